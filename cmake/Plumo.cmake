@@ -1,0 +1,56 @@
+# Project-wide compile options and the helpers every folder uses.
+
+# Numbers must come out bit-identical on x86_64 and aarch64: IEEE arithmetic
+# with no contraction into fused multiply-add and no fast-math.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-strict-aliasing)
+
+set(PLUMO_SANITIZE "" CACHE STRING
+    "Sanitizer build: empty, 'address' (ASan + UBSan) or 'thread' (TSan)")
+if(PLUMO_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(PLUMO_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT PLUMO_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "PLUMO_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# plumo_library(NAME SOURCES... [DEPS libs...])
+# A static library of one layer; its include root is the source tree, so
+# headers are named by folder ("gc/GCHeap.h").
+function(plumo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# plumo_test(NAME [TSAN] SOURCES... [DEPS libs...])
+# A GoogleTest binary registered with CTest case by case. TSAN marks a binary
+# whose cases also run in the thread-sanitizer pass (label "tsan", built by the
+# target plumo_tsan_tests).
+add_custom_target(plumo_tsan_tests)
+function(plumo_test name)
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  set(labels unit)
+  if(ARG_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(plumo_tsan_tests ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+endfunction()
+
+# plumo_benchmark(NAME SOURCES... [DEPS libs...])
+function(plumo_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+endfunction()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the
+# optimised build first, then the thread-sanitizer pass over the tests that
+# are marked for it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/install-deps.sh
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --test-dir build/default --output-on-failure -j "$jobs"
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target plumo_tsan_tests
+TSAN_OPTIONS="halt_on_error=1" \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
