@@ -1,0 +1,87 @@
+// Entry adapters: for each compiled function's C++ type, a template-generated
+// function that unpacks a call block into the native parameters, calls the
+// function and returns its result as one word. Invariant: the block layout is
+// word 0 the MethodEnv, word 1 the receiver, then one word per declared
+// parameter (a double as its bit pattern), then the arguments or rest Array
+// when the method takes one; a void result comes back as undefined.
+#pragma once
+
+#include "vm/abc/aot/AotTypes.h"
+
+#include <bit>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace velmora {
+
+using AotEntryAdapter = AotWord (*)(AotFunction function, const AotWord* block);
+
+// Conversion of one native value to and from a block word.
+template <class T>
+struct AotNativeValue;
+
+template <>
+struct AotNativeValue<int32_t> {
+    static int32_t fromWord(AotWord w) { return int32_t(uint32_t(w)); }
+    static AotWord toWord(int32_t v) { return AotWord(int64_t(v)); }
+    static constexpr AotNativeKind kind = AotNativeKind::Int;
+};
+
+template <>
+struct AotNativeValue<uint32_t> {
+    static uint32_t fromWord(AotWord w) { return uint32_t(w); }
+    static AotWord toWord(uint32_t v) { return AotWord(v); }
+    static constexpr AotNativeKind kind = AotNativeKind::Uint;
+};
+
+template <>
+struct AotNativeValue<double> {
+    static double fromWord(AotWord w) { return std::bit_cast<double>(w); }
+    static AotWord toWord(double v) { return std::bit_cast<AotWord>(v); }
+    static constexpr AotNativeKind kind = AotNativeKind::Number;
+};
+
+template <>
+struct AotNativeValue<Atom> {
+    static Atom fromWord(AotWord w) { return Atom(w); }
+    static AotWord toWord(Atom v) { return AotWord(v); }
+    static constexpr AotNativeKind kind = AotNativeKind::Atom;
+};
+
+template <class T>
+struct AotNativeValue<T*> {
+    static T* fromWord(AotWord w) { return reinterpret_cast<T*>(uintptr_t(w)); }
+    static AotWord toWord(T* v) { return AotWord(reinterpret_cast<uintptr_t>(v)); }
+    static constexpr AotNativeKind kind = AotNativeKind::Pointer;
+};
+
+template <class F>
+struct AotEntryAdapterFor;
+
+template <class R, class... A>
+struct AotEntryAdapterFor<R(MethodEnv*, A...)> {
+    using Function = R (*)(MethodEnv*, A...);
+
+    static AotWord enter(AotFunction function, const AotWord* block) {
+        return call(reinterpret_cast<Function>(function), block, std::index_sequence_for<A...>{});
+    }
+
+private:
+    template <size_t... I>
+    static AotWord call(Function fn, const AotWord* block, std::index_sequence<I...>) {
+        MethodEnv* env = reinterpret_cast<MethodEnv*>(uintptr_t(block[0]));
+        if constexpr (std::is_void_v<R>) {
+            fn(env, AotNativeValue<A>::fromWord(block[1 + I])...);
+            return AotWord(kAtomUndefined);
+        } else {
+            return AotNativeValue<R>::toWord(fn(env, AotNativeValue<A>::fromWord(block[1 + I])...));
+        }
+    }
+};
+
+// The adapter of a compiled function type, e.g. aotEntryAdapter<Atom(MethodEnv*, ScriptObject*)>.
+template <class F>
+inline constexpr AotEntryAdapter aotEntryAdapter = &AotEntryAdapterFor<F>::enter;
+
+} // namespace velmora

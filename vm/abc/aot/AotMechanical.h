@@ -1,0 +1,34 @@
+// The run-time operations that generated (mechanical) method bodies call: a
+// getter or setter of one slot, a class initializer that only stores
+// constants, a constructor that only calls its base, and the initializer of an
+// activation's slots. Declared here for the generated code; defined by the
+// run time. Invariant: each operation keeps the compiled-method convention for
+// the method it stands for (method frame linked and unlinked, TypeError 1009
+// on a null receiver), so a generated body is nothing but one call.
+#pragma once
+
+#include "vm/abc/aot/AotTypes.h"
+
+#include <cstdint>
+
+namespace velmora {
+
+// One static slot a constant-storing class initializer sets: the slot id, the
+// multiname of its public name (0 for a non-public slot, which is only stored
+// directly) and its declared value as the block encodes it.
+struct AotConstantInit {
+    uint32_t slotId;
+    uint32_t publicName;
+    uint32_t valueIndex;
+    uint8_t valueKind;
+    AotNativeKind kind;
+};
+
+AotWord aotMechanicalGetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, AotNativeKind kind);
+void aotMechanicalSetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, AotNativeKind kind, AotWord value);
+Atom aotMechanicalStoreConstants(MethodEnv* env, ScriptObject* classObject, const AotConstantInit* constants,
+                                 uint32_t count);
+Atom aotMechanicalConstructSuper(MethodEnv* env, AotWord receiver, AotNativeKind receiverKind);
+Atom aotMechanicalInitActivation(MethodEnv* env, ScriptObject* activation);
+
+} // namespace velmora

@@ -1,0 +1,35 @@
+// The handful of run-time names that compiled-block records and generated
+// block code refer to, forward-declared so that the records compile before the
+// virtual machine exists. Invariant: an Atom is one pointer-sized word, and
+// every value of a call block (AotWord) is 64 bits wide.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+class AvmCore;
+class MethodEnv;
+class ScriptObject;
+class String;
+class Namespace;
+class ArrayObject;
+
+using Atom = uintptr_t;
+inline constexpr Atom kAtomUndefined = 4;   // tag 4 with a zero pointer
+
+// The native form of a Boolean in the compiled-method convention: one integer word, 0 or 1.
+using AotBool = int32_t;
+
+// One word of a call block (environment, receiver, parameters, arguments Array).
+using AotWord = uint64_t;
+
+// A compiled function of any signature, as stored in tables; converted back to
+// its real type only by the entry adapter generated for that type.
+using AotFunction = void (*)();
+
+// The native forms a declared type can take, for code that handles a value
+// without knowing its C++ type (mechanical bodies, the runtime's converters).
+enum class AotNativeKind : uint8_t { Atom, Bool, Int, Uint, Number, Pointer, Void };
+
+} // namespace velmora

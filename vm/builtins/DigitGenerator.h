@@ -1,0 +1,57 @@
+// DigitGenerator: the decimal digits of a non-negative double, one at a time,
+// for the number formatter.
+//
+// Shortest mode (mode 0) is the free-format method: it stops at the fewest
+// digits that read back as the same double (the rounding interval's ends
+// count when the mantissa is even), and of two equally short candidates
+// equally near the value it takes the even one. The other modes give the
+// exact decimal expansion of the double, ending when it ends.
+//
+// Invariant: value = 0.d1d2d3... * 10^k with d1 non-zero, and r / s is what
+// remains of the value below the digits produced so far (scaled by powers of
+// ten). All state is inline (four BigIntegers, about 2 KB): a generator lives
+// on its caller's stack and needs no release on any exit path.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/core/BigInteger.h"
+
+namespace velmora {
+
+class DigitGenerator {
+ public:
+  DigitGenerator() = default;
+  DigitGenerator(const DigitGenerator&) = delete;  // mMinus_ may point into the object
+  DigitGenerator& operator=(const DigitGenerator&) = delete;
+
+  // value: finite and non-negative (the formatter removes the sign).
+  // mode: 0 shortest, 1 fixed, 2 precision, 3 exponential.
+  void start(double value, int32_t mode);
+
+  // The next digit 0 to 9, or -1 once the last digit has been produced.
+  int32_t nextDigit();
+
+  bool finished() const { return finished_; }
+  // k, the decimal exponent: value = 0.d1d2... * 10^k.
+  int32_t decimalExponent() const { return k_; }
+
+ private:
+  void multiplyRemainderByTen();
+  bool reachesHigh() const;
+
+  int32_t k_ = 0;
+  bool finished_ = false;
+  bool shortest_ = true;
+  bool lowOk_ = false;
+  bool highOk_ = false;
+  BigInteger r_;       // scaled remainder
+  BigInteger s_;       // scaled divisor
+  BigInteger mPlus_;   // scaled distance to the upper end of the rounding interval
+  BigInteger mMinusStorage_;
+  // The lower distance: mPlus_ itself while both distances are equal (all
+  // but the lower edge of a binade), which halves the work per digit.
+  BigInteger* mMinus_ = &mPlus_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,82 @@
+// Number to text: `doubleToString` (the formatter behind every Number to
+// String conversion and Number's toFixed, toPrecision and toExponential),
+// the radix forms and the argument checks of the two Number natives.
+//
+// Invariant: the text is produced into a caller's fixed NumberText (no
+// collected memory, no heap); its capacity holds the longest text any mode
+// or radix can produce (1025 characters for a double in radix 2), and every
+// write is checked against it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace velmora {
+
+// Formatting modes; 1 to 3 are the Number class's constants of those names.
+enum : int32_t {
+  DTOSTR_SHORTEST = 0,
+  DTOSTR_FIXED = 1,
+  DTOSTR_PRECISION = 2,
+  DTOSTR_EXPONENTIAL = 3,
+};
+
+// Errors the Number natives raise (RangeError) when a check below fails.
+constexpr int32_t kErrorPrecisionOutOfRange = 1002;  // three arguments: value, lower, upper
+constexpr int32_t kErrorRadixOutOfRange = 1003;      // one argument: the radix
+
+// Eight-bit text of a number, NUL-terminated.
+class NumberText {
+ public:
+  static constexpr uint32_t kCapacity = 1088;
+
+  NumberText() { chars_[0] = '\0'; }
+
+  const char* data() const { return chars_; }
+  uint32_t length() const { return length_; }
+  std::string_view view() const { return {chars_, length_}; }
+
+  void clear() {
+    length_ = 0;
+    chars_[0] = '\0';
+  }
+  void append(char c);
+  void append(std::string_view text);
+
+ private:
+  char chars_[kCapacity + 1];
+  uint32_t length_ = 0;
+};
+
+// Mode 0 prints the fewest digits that read back as the same double (the
+// exponent form of values from 1e21 up keeps at most `precision` digits);
+// modes 1 to 3 print `precision` fraction digits (fixed, exponential) or
+// significant digits (precision). The precision must be in 0 to 21.
+void doubleToString(double value, int32_t mode, int32_t precision, NumberText& out);
+
+// The integer part of a finite double in a radix from 2 to 36 (exact digits;
+// magnitudes below 1 give "0" without a sign).
+void doubleToRadixString(double value, int32_t radix, NumberText& out);
+
+// A 32-bit integer in a radix from 2 to 36, read as unsigned when the flag is set.
+void integerToRadixString(int32_t value, int32_t radix, bool isUnsigned, NumberText& out);
+
+// Outcome of a Number native's argument check: errorId 0, or the error to
+// raise with the argument and the allowed bounds.
+struct NumberArgumentCheck {
+  int32_t errorId = 0;
+  int32_t lowerBound = 0;
+  int32_t upperBound = 0;
+  bool ok() const { return errorId == 0; }
+};
+
+// Number.toString(radix): radix 10 or a non-finite value gives the shortest
+// form, radix 2 to 36 the radix form, any other radix error 1003.
+NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberText& out);
+
+// toFixed (mode 1), toPrecision (mode 2), toExponential (mode 3): precision
+// 1 to 21 in mode 2, 0 to 20 otherwise, else error 1002 with those bounds.
+NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
+                                  NumberText& out);
+
+}  // namespace velmora

@@ -1,0 +1,46 @@
+// Text to number: the decimal reader (`parseStringNumber`, ToNumber of
+// strings and parseFloat) and the radix reader (`parseIntegerString`,
+// ToNumber's "0x" fallback and parseInt).
+//
+// Invariant: both readers scan the caller's buffer in place, for 8-bit and
+// 16-bit text alike, never allocate and never throw; every result is the
+// double nearest to the number the text denotes (ties to even), except the
+// radix reader's radices that are no power of two, whose value accumulates
+// digit by digit in double arithmetic.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+// A read-only view of a string's code units: Latin-1 bytes or UTF-16 units.
+// The String class hands its buffer (possibly inside a master string's
+// buffer) to this view; nothing is copied.
+struct TextView {
+  const void* data = nullptr;
+  uint32_t length = 0;
+  bool wide = false;
+
+  static TextView latin1(const char* chars, uint32_t count) { return {chars, count, false}; }
+  static TextView utf16(const char16_t* units, uint32_t count) { return {units, count, true}; }
+};
+
+// The white space skipped around numbers: U+0009 to U+000D, U+0020,
+// U+2000 to U+200B, U+2028, U+2029, U+205F and U+3000 (not U+00A0).
+bool isNumberWhiteSpace(uint32_t unit);
+
+// Reads a decimal number (white space, sign, digits, fraction, exponent, or
+// "Infinity"). Strict: the whole text must be the number apart from white
+// space, and white space alone reads as +0. Loose: a number at the start,
+// the rest ignored. Returns false when there is no number.
+bool parseStringNumber(TextView text, double& value, bool strict);
+
+// Reads an integer in a radix from 2 to 36; radix 0 reads decimal, or
+// hexadecimal after "0x". NaN when there is no number (or, strict, when
+// anything but white space follows it) and for any other radix.
+double parseIntegerString(TextView text, int32_t radix, bool strict);
+
+// The exact powers of ten that doubles hold, 10^0 to 10^22.
+extern const double kPowersOfTen[23];
+
+}  // namespace velmora

@@ -1,0 +1,263 @@
+// Number to text: shortest digits against python3's repr, every mode and the
+// radix forms against a table node generates, and the edge-case table.
+#include "vm/builtins/NumberFormatting.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "vm/builtins/DigitGenerator.h"
+#include "vm/core/tests/ExternalTool.h"
+
+namespace velmora {
+namespace {
+
+double doubleOfHex(const std::string& hex) { return std::bit_cast<double>(std::stoull(hex, nullptr, 16)); }
+
+std::string format(double value, int32_t mode, int32_t precision) {
+  NumberText text;
+  doubleToString(value, mode, precision, text);
+  return std::string(text.view());
+}
+
+// The significant digits and the exponent of the first one, of repr's text.
+struct Digits {
+  std::string digits;
+  int exponent = 0;
+  bool operator==(const Digits&) const = default;
+};
+
+Digits digitsOfRepr(std::string text) {
+  if (text[0] == '-') text.erase(0, 1);
+  int power = 0;
+  if (const size_t e = text.find('e'); e != std::string::npos) {
+    power = std::stoi(text.substr(e + 1));
+    text.resize(e);
+  }
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  std::string all = whole + fraction;
+  const size_t first = all.find_first_not_of('0');
+  Digits d;
+  d.exponent = static_cast<int>(whole.size()) - 1 - static_cast<int>(first) + power;
+  all = all.substr(first);
+  all.erase(all.find_last_not_of('0') + 1);
+  d.digits = all;
+  return d;
+}
+
+Digits shortestDigits(double value) {
+  DigitGenerator generator;
+  generator.start(std::fabs(value), DTOSTR_SHORTEST);
+  Digits d;
+  for (int32_t digit; (digit = generator.nextDigit()) >= 0;) d.digits += static_cast<char>('0' + digit);
+  d.exponent = generator.decimalExponent() - 1;
+  return d;
+}
+
+TEST(NumberFormattingTest, ShortestDigitsEqualPythonRepr) {
+  const auto lines =
+      testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
+  int compared = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("short ", 0) != 0) continue;
+    const auto f = testing::splitFields(line);
+    const double value = doubleOfHex(f[1]);
+    if (value == 0.0) continue;
+    EXPECT_EQ(shortestDigits(value), digitsOfRepr(f[2])) << line;
+    ++compared;
+  }
+  EXPECT_GT(compared, 40000);
+}
+
+std::string formatCase(const std::string& kind, double value, int32_t arg) {
+  NumberText text;
+  if (kind == "shortest") {
+    doubleToString(value, DTOSTR_SHORTEST, arg, text);
+  } else if (kind == "fixed") {
+    doubleToString(value, DTOSTR_FIXED, arg, text);
+  } else if (kind == "precision") {
+    doubleToString(value, DTOSTR_PRECISION, arg, text);
+  } else if (kind == "exponential") {
+    doubleToString(value, DTOSTR_EXPONENTIAL, arg, text);
+  } else if (kind == "radix") {
+    doubleToRadixString(value, arg, text);
+  }
+  return std::string(text.view());
+}
+
+// The modes agree with node wherever the formatter has no documented
+// difference, and take the documented form (built by the generator script
+// from node's exact arithmetic) where it has one.
+TEST(NumberFormattingTest, AgreesWithNodeTable) {
+  const auto lines = testing::runToolLines("node " PLUMO_TEST_SCRIPTS "/format_cases.js 4118 6000");
+  ASSERT_GT(lines.size(), 20000u);
+  int documented = 0;
+  for (const std::string& line : lines) {
+    const auto f = testing::splitFields(line);
+    if (f[0] == "int") {
+      const int32_t value = std::stoi(f[1]);
+      const int32_t radix = std::stoi(f[2]);
+      NumberText text;
+      integerToRadixString(value, radix, false, text);
+      EXPECT_EQ(text.view(), f[3]) << line;
+      integerToRadixString(value, radix, true, text);
+      EXPECT_EQ(text.view(), f[4]) << line;
+      continue;
+    }
+    EXPECT_EQ(formatCase(f[0], doubleOfHex(f[1]), std::stoi(f[2])), f[3]) << line;
+    if (f.size() > 4) ++documented;
+  }
+  // The documented differences do occur in the table (and are checked).
+  EXPECT_GT(documented, 1000);
+}
+
+struct FormatCase {
+  double value;
+  int32_t mode;
+  int32_t precision;
+  const char* expected;
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+const FormatCase kFormatCases[] = {
+    {kNaN, DTOSTR_SHORTEST, 15, "NaN"},
+    {kInfinity, DTOSTR_FIXED, 2, "Infinity"},
+    {-kInfinity, DTOSTR_EXPONENTIAL, 2, "-Infinity"},
+    // Shortest.
+    {0.1 + 0.2, DTOSTR_SHORTEST, 15, "0.30000000000000004"},
+    {1.23e-18, DTOSTR_SHORTEST, 15, "1.23e-18"},
+    {9007199254740992.0, DTOSTR_SHORTEST, 15, "9007199254740992"},
+    {0.0, DTOSTR_SHORTEST, 15, "0"},
+    {-0.0, DTOSTR_SHORTEST, 15, "0"},
+    {1.5, DTOSTR_SHORTEST, 15, "1.5"},
+    {0.1, DTOSTR_SHORTEST, 15, "0.1"},
+    {1.0 / 3.0, DTOSTR_SHORTEST, 15, "0.3333333333333333"},
+    {2147483648.0, DTOSTR_SHORTEST, 15, "2147483648"},
+    {-2147483648.0, DTOSTR_SHORTEST, 15, "-2147483648"},
+    {123456789012345678901.0, DTOSTR_SHORTEST, 15, "123456789012345680000"},
+    {1e21, DTOSTR_SHORTEST, 15, "1e+21"},
+    {1e-6, DTOSTR_SHORTEST, 15, "0.000001"},
+    {1e-7, DTOSTR_SHORTEST, 15, "1e-7"},
+    {1.5e-7, DTOSTR_SHORTEST, 15, "1.5e-7"},
+    {1e300, DTOSTR_SHORTEST, 15, "1e+300"},
+    {1.7976931348623157e308, DTOSTR_SHORTEST, 15, "1.79769313486231e+308"},
+    {5e-324, DTOSTR_SHORTEST, 15, "5e-324"},
+    {1125899906842624.25, DTOSTR_SHORTEST, 15, "1125899906842624.2"},  // tie: even digit
+    // Fixed.
+    {1.005, DTOSTR_FIXED, 2, "1.00"},
+    {1.45, DTOSTR_FIXED, 1, "1.4"},
+    {0.5, DTOSTR_FIXED, 0, "1"},
+    {0.4, DTOSTR_FIXED, 0, "0"},
+    {2.5, DTOSTR_FIXED, 0, "3"},
+    {0.0, DTOSTR_FIXED, 0, "0"},
+    {123.456, DTOSTR_FIXED, 2, "123.46"},
+    {0.96, DTOSTR_FIXED, 1, "1.0"},
+    {0.009, DTOSTR_FIXED, 1, "0.0"},
+    {0.009, DTOSTR_FIXED, 2, "0.01"},
+    {0.0, DTOSTR_FIXED, 2, "0.00"},
+    {1e21, DTOSTR_FIXED, 2, "1000000000000000000000.00"},
+    {-1.5, DTOSTR_FIXED, 0, "-2"},
+    {0.1, DTOSTR_FIXED, 20, "0.10000000000000000555"},
+    {1152921504606846976.0, DTOSTR_FIXED, 0, "1152921504606846976"},  // 2^60, exact
+    // Precision.
+    {123.456, DTOSTR_PRECISION, 4, "123.5"},
+    {0.000123, DTOSTR_PRECISION, 2, "0.00012"},
+    {123456.0, DTOSTR_PRECISION, 2, "1.2e+5"},
+    {10000.0, DTOSTR_PRECISION, 2, "1.0e+4"},
+    {96.0, DTOSTR_PRECISION, 1, "1e+2"},
+    {999.0, DTOSTR_PRECISION, 2, "1.0e+3"},
+    {9.99, DTOSTR_PRECISION, 2, "10.0"},
+    {0.0999, DTOSTR_PRECISION, 2, "0.100"},
+    {1.0, DTOSTR_PRECISION, 1, "1"},
+    {0.0, DTOSTR_PRECISION, 3, "0.000"},
+    {1.5e-7, DTOSTR_PRECISION, 2, "0.00000015"},
+    // Exponential.
+    {123456.0, DTOSTR_EXPONENTIAL, 2, "1.23e+5"},
+    {1.26, DTOSTR_EXPONENTIAL, 1, "1.2"},
+    {1.25, DTOSTR_EXPONENTIAL, 1, "1.2"},
+    {1.5, DTOSTR_EXPONENTIAL, 2, "1.50"},
+    {5.0, DTOSTR_EXPONENTIAL, 0, "5"},
+    {0.00015, DTOSTR_EXPONENTIAL, 1, "1.4e-4"},
+    {0.0, DTOSTR_EXPONENTIAL, 2, "0.00"},  // zero: exponent 0, so no exponent part
+    {-0.0, DTOSTR_EXPONENTIAL, 0, "0"},
+};
+
+TEST(NumberFormattingTest, EdgeCaseTable) {
+  for (const FormatCase& c : kFormatCases) {
+    EXPECT_EQ(format(c.value, c.mode, c.precision), c.expected)
+        << c.value << " mode " << c.mode << " precision " << c.precision;
+  }
+}
+
+TEST(NumberFormattingTest, RadixForms) {
+  struct RadixCase {
+    double value;
+    int32_t radix;
+    const char* expected;
+  };
+  const RadixCase cases[] = {
+      {255.0, 16, "ff"},  {-255.0, 16, "-ff"}, {0.5, 2, "0"},    {-0.5, 2, "0"},
+      {2.75, 2, "10"},    {35.9, 36, "z"},     {1e21, 10, "1000000000000000000000"},
+  };
+  for (const RadixCase& c : cases) {
+    NumberText text;
+    doubleToRadixString(c.value, c.radix, text);
+    EXPECT_EQ(text.view(), c.expected) << c.value << " radix " << c.radix;
+  }
+  NumberText text;
+  doubleToRadixString(9007199254740992.0, 2, text);
+  EXPECT_EQ(text.view(), "1" + std::string(53, '0'));
+  doubleToRadixString(-1.7976931348623157e308, 2, text);
+  EXPECT_EQ(text.length(), 1025u);
+  integerToRadixString(-2147483647 - 1, 10, false, text);
+  EXPECT_EQ(text.view(), "-2147483648");
+  integerToRadixString(-2147483647 - 1, 16, false, text);
+  EXPECT_EQ(text.view(), "-80000000");
+  integerToRadixString(-1, 16, true, text);
+  EXPECT_EQ(text.view(), "ffffffff");
+  integerToRadixString(0, 7, false, text);
+  EXPECT_EQ(text.view(), "0");
+}
+
+TEST(NumberFormattingTest, NativeArgumentChecks) {
+  NumberText text;
+  struct ConvertCase {
+    int32_t precision;
+    int32_t mode;
+    int32_t errorId;
+  };
+  const ConvertCase converts[] = {
+      {0, DTOSTR_PRECISION, kErrorPrecisionOutOfRange}, {22, DTOSTR_PRECISION, kErrorPrecisionOutOfRange},
+      {1, DTOSTR_PRECISION, 0},                         {21, DTOSTR_PRECISION, 0},
+      {-1, DTOSTR_FIXED, kErrorPrecisionOutOfRange},    {21, DTOSTR_FIXED, kErrorPrecisionOutOfRange},
+      {-1, DTOSTR_EXPONENTIAL, kErrorPrecisionOutOfRange}, {21, DTOSTR_EXPONENTIAL, kErrorPrecisionOutOfRange},
+      {0, DTOSTR_FIXED, 0},                             {20, DTOSTR_EXPONENTIAL, 0},
+  };
+  for (const ConvertCase& c : converts) {
+    const NumberArgumentCheck check = numberConvert(1.5, c.precision, c.mode, text);
+    EXPECT_EQ(check.errorId, c.errorId) << c.precision << " mode " << c.mode;
+    if (!check.ok()) {
+      EXPECT_EQ(check.lowerBound, c.mode == DTOSTR_PRECISION ? 1 : 0);
+      EXPECT_EQ(check.upperBound, c.mode == DTOSTR_PRECISION ? 21 : 20);
+    }
+  }
+  EXPECT_EQ(numberToStringWithRadix(255.0, 1, text).errorId, kErrorRadixOutOfRange);
+  EXPECT_EQ(numberToStringWithRadix(255.0, 37, text).errorId, kErrorRadixOutOfRange);
+  // Non-finite values and radix 10 take the shortest form before the check.
+  EXPECT_TRUE(numberToStringWithRadix(kNaN, 99, text).ok());
+  EXPECT_EQ(text.view(), "NaN");
+  EXPECT_TRUE(numberToStringWithRadix(0.5, 10, text).ok());
+  EXPECT_EQ(text.view(), "0.5");
+  EXPECT_TRUE(numberToStringWithRadix(-255.5, 16, text).ok());
+  EXPECT_EQ(text.view(), "-ff");
+}
+
+}  // namespace
+}  // namespace velmora

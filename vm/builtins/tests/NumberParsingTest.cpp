@@ -1,0 +1,167 @@
+// Text to number: python3's float() on a large generated sample (both text
+// widths), the grammar's edge cases, the radix reader and the white space.
+#include "vm/builtins/NumberParsing.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "vm/core/tests/ExternalTool.h"
+
+namespace velmora {
+namespace {
+
+std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The decimal reading, or NaN for "no number" (false).
+double decimal(TextView text, bool strict) {
+  double value = 0;
+  return parseStringNumber(text, value, strict) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+double decimal(const std::string& text, bool strict) {
+  return decimal(TextView::latin1(text.data(), static_cast<uint32_t>(text.size())), strict);
+}
+double decimal(const std::u16string& text, bool strict) {
+  return decimal(TextView::utf16(text.data(), static_cast<uint32_t>(text.size())), strict);
+}
+
+double integer(const std::string& text, int32_t radix, bool strict) {
+  return parseIntegerString(TextView::latin1(text.data(), static_cast<uint32_t>(text.size())), radix,
+                            strict);
+}
+
+uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
+
+TEST(NumberParsingTest, EqualsPythonFloat) {
+  const auto lines =
+      testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
+  int compared = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("parse ", 0) != 0) continue;
+    const auto f = testing::splitFields(line);
+    const uint64_t expected = std::stoull(f[2], nullptr, 16);
+    EXPECT_EQ(bitsOf(decimal(f[1], true)), expected) << line;
+    if (compared % 8 == 0) {
+      EXPECT_EQ(bitsOf(decimal(widen(f[1]), true)), expected) << line;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 20000);
+}
+
+struct DecimalCase {
+  const char* text;
+  bool strict;
+  double expected;  // NaN: no number
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+const DecimalCase kDecimalCases[] = {
+    {"", true, 0.0},          {"", false, kNaN},          {" ", true, 0.0},
+    {" ", false, kNaN},       {"\t42\n", true, 42.0},     {"+5", true, 5.0},
+    {"-0", true, -0.0},       {".5", true, 0.5},          {"5.", true, 5.0},
+    {".", true, kNaN},        {"-.", false, kNaN},        {"1e", true, 1.0},
+    {"1e+", true, 1.0},       {"1e-", true, kNaN},        {"1e-", false, kNaN},
+    {"1e- ", true, 1.0},      {"1e-2", true, 0.01},       {"1E2", true, 100.0},
+    {"12px", true, kNaN},     {"12px", false, 12.0},      {"0x10", true, kNaN},
+    {"3.14abc", false, 3.14}, {"1.2.3", false, 1.2},      {"abc", false, kNaN},
+    {"Infinity", true, kInfinity},     {"-Infinity", true, -kInfinity},
+    {"- Infinity", true, -kInfinity},  {"+Infinity", true, kInfinity},
+    {"Infinityx", true, kNaN},         {"Infinityx", false, kNaN},
+    {"Infinity x", true, kInfinity},   {"infinity", true, kNaN},
+    {"-.Infinity", true, kNaN},        {"eInfinity", true, kNaN},
+    {"123456789012345", true, 123456789012345.0},
+    {"1234567890123456", true, 1234567890123456.0},
+    {"1e-320", true, 1e-320},          {"1e308", true, 1e308},
+    {"1e309", true, kInfinity},        {"1e23", true, 1e23},
+    {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
+    // The exponent saturates instead of overflowing.
+    {"1e2147483648", true, kInfinity}, {"1e99999999999999999999", true, kInfinity},
+    {"1e-99999999999999999999", true, 0.0},
+    {"-1e-99999999999999999999", true, -0.0},
+    {"0.0000000000000000000000000000001e31", true, 1.0},
+};
+
+TEST(NumberParsingTest, DecimalEdgeCases) {
+  for (const DecimalCase& c : kDecimalCases) {
+    const double latin1 = decimal(std::string(c.text), c.strict);
+    const double wide = decimal(widen(c.text), c.strict);
+    EXPECT_EQ(bitsOf(latin1), bitsOf(c.expected)) << '"' << c.text << "\" strict " << c.strict;
+    EXPECT_EQ(bitsOf(wide), bitsOf(c.expected)) << '"' << c.text << "\" (16-bit)";
+  }
+}
+
+TEST(NumberParsingTest, VeryLongSignificandsStayExactAndInBounds) {
+  // Far more digits than the 768 kept, with the deciding digit at the end.
+  const std::string ones = "1" + std::string(5000, '0');
+  EXPECT_EQ(decimal(ones + "e-5000", true), 1.0);
+  EXPECT_EQ(decimal(ones, true), kInfinity);
+  EXPECT_EQ(decimal("0." + std::string(5000, '0') + "1", true), 0.0);
+  // 2^53 + 1 is halfway between two doubles: the tie goes to even (2^53),
+  // and any non-zero digit however far down tips it up.
+  EXPECT_EQ(decimal("9007199254740993", true), 9007199254740992.0);
+  EXPECT_EQ(decimal("9007199254740993." + std::string(3000, '0') + "1", true), 9007199254740994.0);
+  EXPECT_EQ(decimal(std::string(4000, '9') + "e-4000", true), 1.0);
+}
+
+TEST(NumberParsingTest, IntegerRadixCases) {
+  struct RadixCase {
+    const char* text;
+    int32_t radix;
+    bool strict;
+    double expected;
+  };
+  const RadixCase cases[] = {
+      {"ff", 16, false, 255.0},
+      {"0xff", 0, false, 255.0},
+      {"0xff", 16, false, 255.0},
+      {"0xff", 10, false, 0.0},
+      {"z", 36, false, 35.0},
+      {"Z", 36, false, 35.0},
+      {"1", 1, false, kNaN},
+      {"1", 37, false, kNaN},
+      {"-0", 10, false, -0.0},
+      {"", 0, false, kNaN},
+      {"0x", 0, false, kNaN},
+      {" 0x1F ", 0, true, 31.0},
+      {"0x1G", 0, true, kNaN},
+      {"0x1G", 0, false, 1.0},
+      {"-0x10", 0, true, -16.0},
+      {"12 ", 10, true, 12.0},
+      {"12 3", 10, true, kNaN},
+      {"2", 2, false, kNaN},
+      // Power-of-two radices above 2^53 round the exact value once.
+      {"100000000000000000000000000000000000000000000000000001", 2, false, 9007199254740992.0},
+      {"100000000000000000000000000000000000000000000000000011", 2, false, 9007199254740996.0},
+      {"20000000000001", 16, false, 9007199254740992.0},
+      {"20000000000003", 16, false, 9007199254740996.0},
+      {"20000000000001000000000000000000001", 16, false, 9007199254740994.0 * 0x1p84},
+  };
+  for (const RadixCase& c : cases) {
+    EXPECT_EQ(bitsOf(integer(c.text, c.radix, c.strict)), bitsOf(c.expected))
+        << '"' << c.text << "\" radix " << c.radix;
+  }
+  EXPECT_EQ(integer(std::string(300, 'f'), 16, true), kInfinity);
+}
+
+TEST(NumberParsingTest, WhiteSpaceSet) {
+  auto expected = [](uint32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
+           c == 0x2029 || c == 0x205F || c == 0x3000;
+  };
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) EXPECT_EQ(isNumberWhiteSpace(c), expected(c)) << std::hex << c;
+  EXPECT_FALSE(isNumberWhiteSpace(0xA0));
+  EXPECT_TRUE(std::isnan(decimal(u"\u00A012", true)));
+  EXPECT_TRUE(std::isnan(decimal(std::string("\xA0" "12"), true)));  // Latin-1 no-break space
+  EXPECT_EQ(decimal(u"\u3000\u200B12\u2029\u205F", true), 12.0);
+  EXPECT_TRUE(std::isnan(decimal(u"\uFEFF12", true)));
+  EXPECT_EQ(parseIntegerString(TextView::utf16(u"\u2028 0x1F\u3000", 7), 0, true), 31.0);
+}
+
+}  // namespace
+}  // namespace velmora

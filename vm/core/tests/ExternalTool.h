@@ -1,0 +1,55 @@
+// Test helper: runs an independent reference tool (python3, node) and reads
+// the lines it prints, so that expected values are never typed by hand.
+//
+// Invariant: a tool that cannot be run, or that exits non-zero, is reported
+// as a failure with its command line; it never yields a silently empty table.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmora::testing {
+
+inline std::vector<std::string> runToolLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run: " << command;
+    return lines;
+  }
+  std::string line;
+  char buffer[4096];
+  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  const int status = pclose(pipe);
+  if (status != 0) {
+    ADD_FAILURE() << "failed (status " << status << "): " << command;
+    lines.clear();
+  }
+  return lines;
+}
+
+// Splits a line at single spaces.
+inline std::vector<std::string> splitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start <= line.size()) {
+    const size_t end = line.find(' ', start);
+    fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return fields;
+}
+
+}  // namespace velmora::testing
