@@ -39,12 +39,14 @@ function(plumo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  set(labels unit)
+  # One label only: a list would be flattened on its way into the
+  # discovered tests' properties.
+  set(label unit)
   if(ARG_TSAN)
-    list(APPEND labels tsan)
+    set(label tsan)
     add_dependencies(plumo_tsan_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${label})
 endfunction()
 
 # plumo_benchmark(NAME SOURCES... [DEPS libs...])

@@ -1,0 +1,111 @@
+// Non-collected memory in fixed-size classes: 41 allocators that carve heap
+// pages into equal items, each behind its own spin lock, and whole heap pages
+// for requests above 2032 bytes.
+//
+// A block is one heap page whose first bytes are a FixedBlock header; the
+// items follow it, so items per block are (4096 - sizeof(FixedBlock)) /
+// item size. The block of an item is its address with the low 12 bits
+// cleared; a page-aligned pointer therefore never denotes an item and marks a
+// whole-page block. Class 0 serves requests of up to 4 bytes with 8-byte
+// items (room for the free-list link on 64-bit), class 1 those of 5 to 8
+// bytes; above that the class of s bytes is table[(s + 7) / 8]. A class lock
+// is never held across a call into the heap.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "gc/SpinLock.h"
+
+namespace gc {
+
+struct GCHeap;
+class FixedAlloc;
+
+constexpr int kFixedClassCount = 41;
+constexpr uint32_t kFixedMaxItemSize = 2032;
+constexpr size_t kFixedLargeLimit = 0xFFFFF000;  // larger requests abort
+
+// Flags of FixedAlloc::alloc and fixedLargeAlloc.
+enum FixedAllocFlags : int {
+  kFixedZero = 1,
+  kFixedMayFail = 2,
+};
+
+struct FixedBlock {
+  void* freeItems;  // returned items, linked through their first word
+  char* untouched;  // next never-used item; null once filled to the end
+  FixedBlock* nextBlock;
+  FixedBlock* prevBlock;
+  uint16_t usedCount;
+  uint16_t itemSize;
+  FixedBlock* prevWithSpace;
+  FixedBlock* nextWithSpace;
+  FixedAlloc* owner;
+};
+
+// Item size of each class, smallest first.
+inline constexpr uint32_t kFixedItemSizes[kFixedClassCount] = {
+    8,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104,
+    112, 120, 128, 144, 160, 176, 184, 192, 200, 208, 224, 232, 248, 264,
+    288, 312, 336, 368, 400, 448, 504, 576, 672, 808, 1016, 1352, 2032};
+// The class that serves a request of size bytes (size <= 2032).
+int fixedSizeClass(size_t size);
+constexpr uint32_t fixedItemsPerBlock(uint32_t itemSize) {
+  return (4096 - static_cast<uint32_t>(sizeof(FixedBlock))) / itemSize;
+}
+
+class FixedAlloc {
+ public:
+  void init(GCHeap* heap, uint32_t itemSize);
+  // One item; kFixedZero zeroes it, kFixedMayFail allows a null result.
+  void* alloc(size_t size, int flags);
+  // Returns an item of this class; an emptied block goes back to the heap.
+  void free(void* item);
+  // Returns every block to the heap, items in use or not (heap teardown).
+  void releaseBlocks();
+  uint64_t bytesInUse() const;
+  static FixedBlock* blockOf(const void* item) {
+    return reinterpret_cast<FixedBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(4095));
+  }
+
+  GCHeap* m_heap = nullptr;
+  uint32_t m_itemsPerBlock = 0;
+  uint32_t m_itemSize = 0;
+  FixedBlock* m_firstBlock = nullptr;
+  FixedBlock* m_lastBlock = nullptr;
+  FixedBlock* m_firstFree = nullptr;  // blocks with room
+  uint32_t m_maxAlloc = 0;            // items of all blocks
+  bool m_isFixedAllocSafe = true;     // the lock is released around heap calls
+  SpinLock m_lock;
+
+ private:
+  FixedBlock* makeBlock(bool mayFail);
+  void linkBlock(FixedBlock* block);
+  void unlinkBlock(FixedBlock* block);
+};
+
+struct FixedAllocSet {
+  void init(GCHeap* heap);
+  void releaseBlocks();
+  // Items in use times their size, plus the whole pages of large requests.
+  uint64_t bytesInUse() const;
+
+  GCHeap* heap = nullptr;
+  FixedAlloc allocs[kFixedClassCount];
+  std::atomic<uint32_t> largePages{0};
+};
+
+// The set of the process heap, or null without a heap.
+FixedAllocSet* fixedAllocSet();
+
+// An item of the smallest fitting class (never zeroed, never null); whole
+// pages above 2032 bytes. The heap must exist.
+void* fixedMalloc(size_t size);
+void fixedFree(void* pointer);
+void* fixedLargeAlloc(FixedAllocSet* set, size_t size, int flags);
+void fixedLargeFree(FixedAllocSet* set, void* pointer);
+size_t fixedLargeSize(FixedAllocSet* set, const void* pointer);
+
+}  // namespace gc

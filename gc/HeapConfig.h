@@ -1,0 +1,37 @@
+// The page heap's configuration record, filled by the platform before the
+// heap is created (the heap keeps its own copy).
+//
+// Page counts are in 4096-byte heap blocks. The environment variables
+// "OWGC_HEAP_LIMIT" and "OWGC_HEAP_SOFT_LIMIT" override the two limits; a
+// value that is not a number, or is negative, counts as unset.
+#pragma once
+
+#include <cstdint>
+
+namespace gc {
+
+constexpr uint32_t kNoHardLimit = 0xFFFFFFFF;
+
+struct HeapConfig {
+  uint32_t initialBlocks = 512;           // pages committed at creation
+  uint32_t hardLimitBlocks = kNoHardLimit;  // compared unsigned
+  uint32_t softLimitBlocks = 0;           // 0: none
+  int32_t oomExitStatus = 0;              // not 0: the abort exits with it
+  // Reserve address space and commit it separately. When false every
+  // expansion is a region of exactly the pages it needs, committed at once,
+  // and only whole regions are ever given back.
+  bool reserveAddressSpace = true;
+  bool releaseWholeRegionsFirst = true;
+  bool logHeap = false;
+  bool decommitFreePages = true;
+  bool logCollections = false;
+  bool sweepEagerly = false;
+  double loadFactor = 2.0;
+  double loadCeilingFactor = 1.0;
+  double collectorTimeShare = 0.25;
+};
+
+// Fills the defaults above, then applies the two environment variables.
+void heapConfigDefaults(HeapConfig& config);
+
+}  // namespace gc
