@@ -1,0 +1,86 @@
+# plumo_abc_block(NAME <block> DECLS <declaration files in order>
+#                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE])
+#
+# Runs the declaration compiler for one byte-code block. It writes, in the
+# calling directory's build folder, <block>Abc.h (indexes, method types and
+# the Methods struct that hand-written code defines), <block>Abc.cpp (block
+# bytes, descriptor, tables, cells), <block>.abc (the stored block) and, with
+# MOVIE, <block>.stub (the 24-byte stub for the movie's byte-code tag).
+#
+# IMPORTS names blocks declared earlier with this function; their declarations
+# (and those they import) are read for names only. INCLUDES are headers the
+# generated source includes for the C++ types named by [native] metadata.
+#
+# Yields an OBJECT library abc_<block> to link into the library that defines
+# the methods, and sets <block>_ABC_HEADER, <block>_ABC_SOURCE,
+# <block>_ABC_BYTES and <block>_ABC_STUB in the caller's scope.
+function(plumo_abc_block)
+  cmake_parse_arguments(ARG "MOVIE" "NAME" "DECLS;IMPORTS;INCLUDES" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_DECLS)
+    message(FATAL_ERROR "plumo_abc_block needs NAME and DECLS")
+  endif()
+
+  set(decls "")
+  foreach(f ${ARG_DECLS})
+    get_filename_component(abs "${f}" ABSOLUTE)
+    list(APPEND decls "${abs}")
+  endforeach()
+
+  # Lower blocks with everything they import themselves, lowest first.
+  set(lower_blocks "")
+  foreach(lower ${ARG_IMPORTS})
+    get_property(known GLOBAL PROPERTY PLUMO_ABC_${lower}_DECLS SET)
+    if(NOT known)
+      message(FATAL_ERROR "plumo_abc_block(${ARG_NAME}): block '${lower}' must be declared before it is imported")
+    endif()
+    get_property(below GLOBAL PROPERTY PLUMO_ABC_${lower}_IMPORTS)
+    list(APPEND lower_blocks ${below} ${lower})
+  endforeach()
+  list(REMOVE_DUPLICATES lower_blocks)
+
+  set(import_args "")
+  set(import_files "")
+  foreach(lower ${lower_blocks})
+    get_property(files GLOBAL PROPERTY PLUMO_ABC_${lower}_DECLS)
+    string(JOIN "," joined ${files})
+    list(APPEND import_args --import "${joined}")
+    list(APPEND import_files ${files})
+  endforeach()
+  set_property(GLOBAL PROPERTY PLUMO_ABC_${ARG_NAME}_DECLS "${decls}")
+  set_property(GLOBAL PROPERTY PLUMO_ABC_${ARG_NAME}_IMPORTS "${lower_blocks}")
+
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(header ${dir}/${ARG_NAME}Abc.h)
+  set(source ${dir}/${ARG_NAME}Abc.cpp)
+  set(bytes ${dir}/${ARG_NAME}.abc)
+  file(RELATIVE_PATH header_include ${PROJECT_BINARY_DIR} ${header})
+  set(outputs ${header} ${source} ${bytes})
+  set(movie_args "")
+  if(ARG_MOVIE)
+    set(stub ${dir}/${ARG_NAME}.stub)
+    list(APPEND outputs ${stub})
+    set(movie_args --movie --stub ${stub})
+  endif()
+  set(include_args "")
+  foreach(inc ${ARG_INCLUDES})
+    list(APPEND include_args --include ${inc})
+  endforeach()
+
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND abcdecl --name ${ARG_NAME} --header ${header} --source ${source} --abc ${bytes}
+            --header-include ${header_include} ${include_args} ${import_args} ${movie_args} ${decls}
+    DEPENDS abcdecl ${decls} ${import_files}
+    COMMENT "abcdecl: byte-code block ${ARG_NAME}"
+    VERBATIM)
+
+  add_library(abc_${ARG_NAME} OBJECT ${source} ${header})
+  target_include_directories(abc_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+
+  set(${ARG_NAME}_ABC_HEADER ${header} PARENT_SCOPE)
+  set(${ARG_NAME}_ABC_SOURCE ${source} PARENT_SCOPE)
+  set(${ARG_NAME}_ABC_BYTES ${bytes} PARENT_SCOPE)
+  if(ARG_MOVIE)
+    set(${ARG_NAME}_ABC_STUB ${stub} PARENT_SCOPE)
+  endif()
+endfunction()

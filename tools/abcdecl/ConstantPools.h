@@ -1,0 +1,76 @@
+// The seven constant pools of a block, filled by interning, and the byte
+// writer of the block format's encodings. Invariant: interning the same value
+// twice gives the same index; index 0 of every pool is never handed out, so a
+// 0 in the block always keeps its meaning of "none" or "any".
+#pragma once
+
+#include "DeclModel.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace abcdecl {
+
+class ByteWriter {
+public:
+    void u8(uint32_t v) { bytes.push_back(uint8_t(v)); }
+    void u16(uint32_t v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); }
+    void u30(uint32_t v);           // also the u32v form of the integer pools
+    void d64(double v);
+    void raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+    void append(const ByteWriter& o) { bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end()); }
+    std::vector<uint8_t> bytes;
+};
+
+// Multiname kinds of the block format.
+enum MultinameKind : uint8_t {
+    kQName = 7, kQNameA = 13, kRTQName = 15, kRTQNameA = 16, kRTQNameL = 17, kRTQNameLA = 18,
+    kMultiname = 9, kMultinameA = 14, kMultinameL = 27, kMultinameLA = 28, kTypeName = 29
+};
+
+class ConstantPools {
+public:
+    uint32_t intIndex(int32_t v);
+    uint32_t uintIndex(uint32_t v);
+    uint32_t doubleIndex(double v);
+    uint32_t stringIndex(const std::string& s);
+    uint32_t namespaceIndex(const NsValue& ns);
+    uint32_t namespaceSetIndex(const std::vector<uint32_t>& members);
+    uint32_t qname(const NsValue& ns, const std::string& name, bool attribute = false);
+    uint32_t multiname(uint8_t kind, uint32_t nameOrNs, uint32_t second = 0, uint32_t third = 0);
+
+    uint32_t stringCount() const { return uint32_t(strings_.size() + 1); }
+    uint32_t multinameCount() const { return uint32_t(multinames_.size() + 1); }
+    void write(ByteWriter& out) const;
+
+private:
+    template <class T>
+    static uint32_t intern(std::map<T, uint32_t>& index, std::vector<T>& list, const T& v) {
+        auto it = index.find(v);
+        if (it != index.end()) return it->second;
+        list.push_back(v);
+        uint32_t i = uint32_t(list.size());
+        index.emplace(v, i);
+        return i;
+    }
+    std::vector<int32_t> ints_;
+    std::map<int32_t, uint32_t> intIndex_;
+    std::vector<uint32_t> uints_;
+    std::map<uint32_t, uint32_t> uintIndex_;
+    std::vector<uint64_t> doubles_;     // bit patterns, so NaN and -0 intern exactly
+    std::map<uint64_t, uint32_t> doubleIndex_;
+    std::vector<std::string> strings_;
+    std::map<std::string, uint32_t> stringIndex_;
+    std::vector<std::pair<uint8_t, uint32_t>> namespaces_;
+    std::map<NsValue, uint32_t> namespaceIndex_;
+    std::vector<std::vector<uint32_t>> sets_;
+    std::map<std::vector<uint32_t>, uint32_t> setIndex_;
+    using MultinameKey = std::tuple<uint8_t, uint32_t, uint32_t, uint32_t>;
+    std::vector<MultinameKey> multinames_;
+    std::map<MultinameKey, uint32_t> multinameIndex_;
+};
+
+} // namespace abcdecl
