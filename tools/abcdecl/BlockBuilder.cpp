@@ -460,8 +460,6 @@ private:
                 Class* i = checkOrder(c, t, "implement");
                 if (!i->isInterface) fail(t.pos, c->name + " cannot implement " + i->dotted() + ": it is not an interface");
             }
-            if (c->constructSuper && !base) fail(c->pos, "[ConstructSuper]: " + c->name + " has no base class");
-            if (c->iinit->body == BodyKind::ConstructSuper && !base) fail(c->iinit->pos, "[ConstructSuper]: " + c->name + " has no base class");
         }
     }
 
@@ -668,6 +666,7 @@ private:
         cpp.cppName = m->body == BodyKind::Abstract ? "" : m->cppName;
         cpp.display = m->displayName;
         cpp.body = m->body;
+        cpp.temporary = m->temporaryBody;
         cpp.native = m->attrs.isNative;
         cpp.returnType = m->role == MethodRole::Iinit ? "Atom" : cppType(m->returnType, m->scope);
         cpp.receiverType = receiverType(m);
@@ -862,6 +861,7 @@ private:
             if (k == "cls") n.classType = v;
             else if (k == "instance") n.instanceType = v;
             else if (k == "methods") continue;   // "auto": natives are bound by their declarations
+            else if (k.empty() && v == "pending") n.pending = true;
             else fail(c->nativeTag->pos, "[native] does not know the argument '" + (k.empty() ? v : k) + "'");
         }
         if (n.classType.empty() && n.instanceType.empty()) fail(c->nativeTag->pos, "[native] names cls, instance or both");

@@ -26,6 +26,7 @@ struct MethodCpp {
     std::string receiverKind;     // AotNativeKind name of the receiver's form
     std::vector<std::string> paramTypes;   // declared parameters, then ArrayObject* when taken
     BodyKind body = BodyKind::Hand;
+    bool temporary = false;       // a generated body marked (temporary): listed apart by the completeness report
     bool native = false;
     uint32_t slotId = 0;          // GetSlot / SetSlot
     std::string slotKind;         // AotNativeKind name of that slot
@@ -43,6 +44,7 @@ struct NativeClassCpp {
     uint32_t number;
     std::string classType, instanceType;   // C++ types named by [native(cls=..., instance=...)]
     bool classHasSlots = false, instanceHasSlots = false;
+    bool pending = false;                  // [native(..., pending)]: the types are not written yet; the entry is empty
 };
 
 struct BuiltBlock {

@@ -150,6 +150,7 @@ struct Method {
     std::vector<Slot> activation;            // slots of the activation object
     BodyKind body = BodyKind::Hand;
     std::string mechanicalSlot;              // GetSlot / SetSlot: the slot's name
+    bool temporaryBody = false;              // a generated body that stands in until the real one is written
     std::vector<Tag> metadata;
     std::optional<uint32_t> apiVersion;
     std::string cppOverride;
@@ -183,6 +184,7 @@ struct Class {
     std::optional<uint32_t> explicitSlot;
     std::optional<uint32_t> apiVersion;
     bool storeConstants = false, constructSuper = false;
+    bool storeConstantsTemporary = false, constructSuperTemporary = false;   // "(temporary)" on the tag
     std::vector<Tag> metadata;
     std::vector<Tag> directives;             // kept alive for nativeTag
     Method* cinit = nullptr;

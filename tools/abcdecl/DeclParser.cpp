@@ -55,6 +55,14 @@ uint32_t tagNumber(const Tag& t, const char* key = nullptr) {
     return uint32_t(n);
 }
 
+// [StoreConstants] and [ConstructSuper] take nothing, or the one word
+// "temporary": the generated body stands in until the real one is written.
+bool temporaryFlag(const Tag& t) {
+    if (t.items.empty()) return false;
+    if (t.items.size() == 1 && t.items[0].first.empty() && t.items[0].second == "temporary") return true;
+    fail(t.pos, "[" + t.name + "] takes no argument but the word temporary");
+}
+
 std::string tagText(const Tag& t) {
     const std::string* v = t.positional(0);
     if (!v) fail(t.pos, "[" + t.name + "] needs a text argument");
@@ -434,8 +442,8 @@ private:
             else if (t.name == "ApiVersion") c->apiVersion = tagNumber(t);
             else if (t.name == "CppName") c->cppOverride = tagText(t);
             else if (t.name == "NoBody") classNoBody = true;
-            else if (t.name == "StoreConstants") c->storeConstants = true;
-            else if (t.name == "ConstructSuper" && !c->isInterface) c->constructSuper = true;
+            else if (t.name == "StoreConstants") { c->storeConstants = true; c->storeConstantsTemporary = temporaryFlag(t); }
+            else if (t.name == "ConstructSuper" && !c->isInterface) { c->constructSuper = true; c->constructSuperTemporary = temporaryFlag(t); }
             else if (t.name == "native" && !c->isInterface) { c->directives.push_back(t); }
             else return false;
             return true;
@@ -463,7 +471,10 @@ private:
         c->cinit->scope = c->scope;
         c->cinit->attrs.isStatic = true;
         if (classNoBody) c->cinit->body = BodyKind::NoBody;
-        if (c->storeConstants) c->cinit->body = BodyKind::StoreConstants;
+        if (c->storeConstants) {
+            c->cinit->body = BodyKind::StoreConstants;
+            c->cinit->temporaryBody = c->storeConstantsTemporary;
+        }
         checkAssertion(c->cinit, classLine);
         expect("{");
         while (!peekIs("}")) {
@@ -489,7 +500,10 @@ private:
             c->iinit->scope = c->scope;
             c->iinit->name = c->name;
             if (classNoBody) c->iinit->body = BodyKind::NoBody;
-            if (c->constructSuper) c->iinit->body = BodyKind::ConstructSuper;
+            if (c->constructSuper) {
+                c->iinit->body = BodyKind::ConstructSuper;
+                c->iinit->temporaryBody = c->constructSuperTemporary;
+            }
             checkAssertion(c->iinit, closeLine);
         }
         current_->traits.push_back({Member::ClassTrait, nullptr, nullptr, c});
@@ -549,7 +563,10 @@ private:
         if (c && c->isInterface && role != MethodRole::Iinit) m->body = BodyKind::Abstract;
         if (isCtor) {
             c->iinit = m;
-            if (c->constructSuper) m->body = BodyKind::ConstructSuper;
+            if (c->constructSuper) {
+                m->body = BodyKind::ConstructSuper;
+                m->temporaryBody = c->constructSuperTemporary;
+            }
         }
         Target target = role == MethodRole::Closure ? Target::Closure
                         : role == MethodRole::Iinit ? Target::Constructor
@@ -568,7 +585,10 @@ private:
             else if (t.name == "Closure" && target == Target::Closure) {
                 if (const std::string* n = t.positional(0)) m->name = *n;
                 else if (const std::string* n2 = t.find("name")) m->name = *n2;
-            } else if (t.name == "ConstructSuper" && target == Target::Constructor) m->body = BodyKind::ConstructSuper;
+            } else if (t.name == "ConstructSuper" && target == Target::Constructor) {
+                m->body = BodyKind::ConstructSuper;
+                m->temporaryBody = temporaryFlag(t);
+            }
             else if ((t.name == "GetSlot" && role == MethodRole::Getter) || (t.name == "SetSlot" && role == MethodRole::Setter)) {
                 m->body = role == MethodRole::Getter ? BodyKind::GetSlot : BodyKind::SetSlot;
                 m->mechanicalSlot = tagText(t);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -122,6 +123,7 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
     call(e[fx::method::Namespace_cinit], {0, 0x300});
     call(e[fx::method::uint_cinit], {0, 0x300});
     call(e[fx::method::int_ctor], {0, AotWord(int64_t(-3))});
+    call(e[fx::method::Object_ctor], {0, 0x500});
     const velmora::AotMethodEntry* init = fx::kDescriptor.activationInitTable.find(fx::method::throwError);
     ASSERT_NE(init, nullptr);
     call(*init, {0, 0x400});
@@ -129,7 +131,7 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
     EXPECT_EQ(fx::kDescriptor.activationInitTable.find(fx::method::Object_static_init), nullptr) << "no slots";
 
     auto& c = fixturehooks::calls;
-    ASSERT_EQ(c.size(), 7u);
+    ASSERT_EQ(c.size(), 8u);
     EXPECT_EQ(c[0].operation, "getSlot");
     EXPECT_EQ(c[0].slotId, fx::slot::Array_length);
     EXPECT_EQ(c[0].kind, velmora::AotNativeKind::Uint);
@@ -148,8 +150,11 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
     EXPECT_EQ(c[5].operation, "constructSuper");
     EXPECT_EQ(c[5].kind, velmora::AotNativeKind::Int);
     EXPECT_EQ(c[5].receiver, AotWord(int64_t(-3)));
-    EXPECT_EQ(c[6].operation, "initActivation");
-    EXPECT_EQ(c[6].receiver, 0x400u);
+    EXPECT_EQ(c[6].operation, "constructSuper") << "the root class's constructor: receiver check only";
+    EXPECT_EQ(c[6].kind, velmora::AotNativeKind::Atom);
+    EXPECT_EQ(c[6].receiver, 0x500u);
+    EXPECT_EQ(c[7].operation, "initActivation");
+    EXPECT_EQ(c[7].receiver, 0x400u);
 }
 
 TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
@@ -170,15 +175,28 @@ TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
     EXPECT_EQ(k[1].classId, int32_t(fx::cls::Array));
     EXPECT_EQ(k[1].creator, nullptr);
     EXPECT_EQ(k[1].instanceSlotOffset, velmora::FixtureArray::kAotSlotOffset);
-    EXPECT_EQ(k[2].classId, -1);
+    EXPECT_EQ(k[2].classId, int32_t(fx::cls::Vector)) << "a pending native class has an empty entry";
+    EXPECT_EQ(k[2].creator, nullptr);
+    EXPECT_EQ(k[2].classSize + k[2].classSlotOffset + k[2].instanceSize + k[2].instanceSlotOffset, 0);
+    EXPECT_EQ(k[3].classId, -1);
     EXPECT_EQ(movie::kNativeMethods[0].methodId, -1);
     EXPECT_EQ(movie::kNativeClasses[0].classId, -1);
+}
+
+TEST(GeneratedBlock, ListsTemporaryBodiesAndPendingNativeClasses) {
+    // Class's initializer (class tag), uint's implicit constructor (class
+    // tag) and Array's declared constructor (constructor tag).
+    static_assert(fx::kTemporaryBodies == std::array<uint32_t, 3>{fx::method::Class_cinit, fx::method::uint_ctor,
+                                                                  fx::method::Array_ctor});
+    static_assert(fx::kPendingNativeClasses == std::array<uint32_t, 1>{fx::cls::Vector});
+    static_assert(movie::kTemporaryBodies.empty() && movie::kPendingNativeClasses.empty());
+    EXPECT_TRUE(fx::kDescriptor.methodTable.isCompiled(fx::method::Array_ctor)) << "a temporary body is a compiled function";
 }
 
 TEST(CompletenessReport, ListsEveryMethodBoundToTheNoBodyStub) {
     std::string report = velmora::aotCompletenessReport(fx::kDescriptor, fx::kNativeMethods);
     std::cout << "fixture methods without a C++ body:\n" << report;
-    std::set<uint32_t> expected = {1, 5, 6, 7, 12, 14, 15, 16, 17, 18, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 38, 39,
+    std::set<uint32_t> expected = {1, 5, 6, 7, 12, 14, 15, 16, 17, 18, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 38,
                                    40, 42, 43, 46, 47, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 65,
                                    66, 67, 68, 69, 70, 71, 72, 73, 74, 75};
     std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(fx::kDescriptor, fx::kNativeMethods);

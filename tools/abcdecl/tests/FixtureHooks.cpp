@@ -1,7 +1,8 @@
 // Stand-ins for the run time's mechanical-body operations: each records its
-// call so the tests can check what a generated body passed.
+// call so the tests can check what a generated body passed. Tests of other
+// blocks link them too (library abcdecl_recording_hooks) until the run time
+// defines the operations.
 #include "tools/abcdecl/tests/FixtureHooks.h"
-#include "tools/abcdecl/tests/FixtureNatives.h"
 
 namespace fixturehooks {
 std::vector<Call> calls;
@@ -36,7 +37,5 @@ Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
     calls.push_back({"initActivation", AotWord(reinterpret_cast<uintptr_t>(activation)), 0, AotNativeKind::Void, 0, {}});
     return kAtomUndefined;
 }
-
-int FixtureObjectClass::createClassClosure() { return 0; }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 // definition must match the declaration the generated header gives it.
 #include "tools/abcdecl/tests/fixtureAbc.h"
 #include "tools/abcdecl/tests/fixturemovieAbc.h"
+#include "tools/abcdecl/tests/FixtureNatives.h"
 
 #include <cmath>
 
@@ -18,8 +19,6 @@ Atom Methods::Object_static_init(MethodEnv*, ScriptObject*) { return kAtomUndefi
 // Returns the receiver word plus the argument, so a test sees both arrive.
 AotBool Methods::Object_AS3_isPrototypeOf(MethodEnv*, Atom self, Atom v) { return AotBool(self + v); }
 
-Atom Methods::Object_ctor(MethodEnv*, Atom self) { return self; }
-
 int32_t Methods::int_AS3_valueOf(MethodEnv*, int32_t self) { return self; }
 
 Atom Methods::throwError(MethodEnv* env, ScriptObject*, ScriptObject*, uint32_t index, ArrayObject* rest) {
@@ -29,6 +28,10 @@ Atom Methods::throwError(MethodEnv* env, ScriptObject*, ScriptObject*, uint32_t 
 Atom Methods::Extras_init(MethodEnv*, ScriptObject*) { return kAtomUndefined; }
 
 } // namespace velmora::abc::fixture
+
+namespace velmora {
+int FixtureObjectClass::createClassClosure() { return 0; }
+} // namespace velmora
 
 namespace velmora::abc::fixturemovie {
 

@@ -1,0 +1,80 @@
+// Builtin block, script 5: Array (class 9, methods 156 to 214). Most
+// operations are private static natives taking the array (or any array-like
+// value) first; one native serves both the AS3 method and the generic
+// prototype function.
+[Script(continued)]
+[NoBody]
+package {
+    [native(cls="ArrayClass", instance="ArrayObject", methods="auto", pending)]
+    [Slot(12)] [StoreConstants(temporary)]
+    public dynamic class Array {                                                             // #156
+        public static const CASEINSENSITIVE:uint = 1;
+        public static const DESCENDING:uint = 2;
+        public static const UNIQUESORT:uint = 4;
+        public static const RETURNINDEXEDARRAY:uint = 8;
+        public static const NUMERIC:uint = 16;
+        public static const length:int = 1;
+
+        // The prototype functions, in the order of their numbers.
+        [Closure("join")] function (sep:* = undefined):String;                              // #157
+        [Closure("pop")] function ():*;                                                      // #158
+        [Closure("toString")] function ():String;                                           // #159
+        [Closure("toLocaleString")] function ():String;                                     // #160
+        [Closure("push")] function (...args):uint;                                          // #161
+        [Closure("reverse")] function ():*;                                                  // #162
+        [Closure("concat")] function (...args):Array;                                       // #163
+        [Closure("shift")] function ():*;                                                    // #164
+        [Closure("slice")] function (A:* = 0, B:* = 4294967295):Array;                     // #165
+        [Closure("unshift")] function (...args):uint;                                       // #166
+        [Closure("splice")] function (...args):*;                                            // #167
+        [Closure("sort")] function (...args):*;                                              // #168
+        [Closure("sortOn")] function (names:*, options:* = 0, ...ignored):*;                // #169
+        [Closure("indexOf")] function (searchElement:*, fromIndex:* = 0):int;               // #170
+        [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = 2147483647):int;  // #171
+        [Closure("every")] function (callback:Function, thisObject:* = null):Boolean;       // #172
+        [Closure("filter")] function (callback:Function, thisObject:* = null):Array;        // #173
+        [Closure("forEach")] function (callback:Function, thisObject:* = null):void;        // #174
+        [Closure("map")] function (callback:Function, thisObject:* = null):Array;           // #175
+        [Closure("some")] function (callback:Function, thisObject:* = null):Boolean;        // #176
+
+        private static final function _join(o:*, sep:*):String;                             // #177
+        private static final native function _pop(o:*):*;                                   // #178
+        private static final native function _reverse(o:*):*;                               // #179
+        private static final native function _concat(o:*, args:Array):Array;               // #180
+        private static final native function _shift(o:*):*;                                 // #181
+        private static final native function _slice(o:*, A:Number, B:Number):Array;        // #182
+        private static final native function _unshift(o:*, args:Array):uint;               // #183
+        private static final native function _splice(o:*, args:Array):Array;               // #184
+        private static final native function _sort(o:*, args:Array):*;                     // #185
+        private static final native function _sortOn(o:*, names:*, options:*):*;           // #186
+        private static final native function _indexOf(o:*, searchElement:*, fromIndex:int):int;   // #187
+        private static final native function _lastIndexOf(o:*, searchElement:*, fromIndex:int = 0):int;   // #188
+        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean;   // #189
+        private static final native function _filter(o:*, callback:Function, thisObject:*):Array;    // #190
+        private static final native function _forEach(o:*, callback:Function, thisObject:*):void;    // #191
+        private static final native function _map(o:*, callback:Function, thisObject:*):Array;       // #192
+        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean;    // #193
+
+        public native function get length():uint;                                           // #194
+        public native function set length(newLength:uint):void;                             // #195
+        [ConstructSuper(temporary)] public function Array(...args);                         // #196
+        AS3 function join(sep:* = undefined):String;                                        // #197
+        AS3 native function pop():*;                                                        // #198
+        AS3 native function push(...args):uint;                                             // #199
+        AS3 function reverse():Array;                                                       // #200
+        AS3 function concat(...args):Array;                                                 // #201
+        AS3 function shift():*;                                                             // #202
+        AS3 function slice(A:* = 0, B:* = 4294967295):Array;                               // #203
+        AS3 native function unshift(...args):uint;                                          // #204
+        AS3 function splice(...args):*;                                                     // #205
+        AS3 function sort(...args):*;                                                       // #206
+        AS3 function sortOn(names:*, options:* = 0, ...ignored):*;                         // #207
+        AS3 function indexOf(searchElement:*, fromIndex:* = 0):int;                        // #208
+        AS3 function lastIndexOf(searchElement:*, fromIndex:* = 2147483647):int;           // #209
+        AS3 function every(callback:Function, thisObject:* = null):Boolean;                // #210
+        AS3 function filter(callback:Function, thisObject:* = null):Array;                 // #211
+        AS3 function forEach(callback:Function, thisObject:* = null):void;                 // #212
+        AS3 function map(callback:Function, thisObject:* = null):Array;                    // #213
+        AS3 function some(callback:Function, thisObject:* = null):Boolean;                 // #214
+    }
+}

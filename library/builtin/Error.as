@@ -1,0 +1,110 @@
+// Builtin block, script 1: Error (class 17, methods 483 to 490) with
+// `throwError`, which compiled builtin methods use to raise an error by
+// number, and its eleven direct subclasses (classes 18 to 28, methods 491 to
+// 512; a static initializer and a constructor each). Closing the script gives
+// its initializer, method 513.
+[Script(1, init=513)]
+[NoBody]
+package {
+    [native(cls="ErrorClass", instance="ErrorObject", methods="auto", pending)]
+    [Slot(1)] [StoreConstants(temporary)]
+    public dynamic class Error {                                                             // #483
+        public var message:*;
+        public var name:*;
+        private var _errorID:int;
+        public static const length:int = 1;
+
+        [Closure("toString")] function ():String;                                            // #484
+        public static final native function getErrorMessage(index:int):String;               // #485
+        [Closure("placeholder")] function (match:*, position:*, string:*):*;                 // #486
+        // The activation holds what the placeholder function finds on its
+        // scope chain; its untyped slots start as undefined.
+        [NeedActivation] public static final function throwError(type:Class, index:uint, ...rest):* { // #487
+            internal var type:Class;
+            internal var index:uint;
+            public var rest:Array;
+            internal var i:*;
+            internal var f:*;
+        }
+        [ConstructSuper(temporary)] public function Error(message:* = "", id:* = 0);         // #488
+        public native function getStackTrace():String;                                       // #489
+        [GetSlot("_errorID")] public function get errorID():int;                             // #490
+    }
+
+    [native(cls="DefinitionErrorClass", instance="DefinitionErrorObject", methods="auto", pending)]
+    [Slot(2)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class DefinitionError extends Error {                                     // #491
+        public static const length:int = 1;
+        public function DefinitionError(message:* = "", id:* = 0);                           // #492
+    }
+
+    [native(cls="EvalErrorClass", instance="EvalErrorObject", methods="auto", pending)]
+    [Slot(3)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class EvalError extends Error {                                           // #493
+        public static const length:int = 1;
+        public function EvalError(message:* = "", id:* = 0);                                 // #494
+    }
+
+    [native(cls="RangeErrorClass", instance="RangeErrorObject", methods="auto", pending)]
+    [Slot(4)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class RangeError extends Error {                                          // #495
+        public static const length:int = 1;
+        public function RangeError(message:* = "", id:* = 0);                                // #496
+    }
+
+    [native(cls="ReferenceErrorClass", instance="ReferenceErrorObject", methods="auto", pending)]
+    [Slot(5)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class ReferenceError extends Error {                                      // #497
+        public static const length:int = 1;
+        public function ReferenceError(message:* = "", id:* = 0);                            // #498
+    }
+
+    [native(cls="SecurityErrorClass", instance="SecurityErrorObject", methods="auto", pending)]
+    [Slot(6)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class SecurityError extends Error {                                       // #499
+        public static const length:int = 1;
+        public function SecurityError(message:* = "", id:* = 0);                             // #500
+    }
+
+    [native(cls="SyntaxErrorClass", instance="SyntaxErrorObject", methods="auto", pending)]
+    [Slot(7)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class SyntaxError extends Error {                                         // #501
+        public static const length:int = 1;
+        public function SyntaxError(message:* = "", id:* = 0);                               // #502
+    }
+
+    [native(cls="TypeErrorClass", instance="TypeErrorObject", methods="auto", pending)]
+    [Slot(8)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class TypeError extends Error {                                           // #503
+        public static const length:int = 1;
+        public function TypeError(message:* = "", id:* = 0);                                 // #504
+    }
+
+    [native(cls="URIErrorClass", instance="URIErrorObject", methods="auto", pending)]
+    [Slot(9)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class URIError extends Error {                                            // #505
+        public static const length:int = 1;
+        public function URIError(message:* = "", id:* = 0);                                  // #506
+    }
+
+    [native(cls="VerifyErrorClass", instance="VerifyErrorObject", methods="auto", pending)]
+    [Slot(10)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class VerifyError extends Error {                                         // #507
+        public static const length:int = 1;
+        public function VerifyError(message:* = "", id:* = 0);                               // #508
+    }
+
+    [native(cls="UninitializedErrorClass", instance="UninitializedErrorObject", methods="auto", pending)]
+    [Slot(11)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class UninitializedError extends Error {                                  // #509
+        public static const length:int = 1;
+        public function UninitializedError(message:* = "", id:* = 0);                        // #510
+    }
+
+    [native(cls="ArgumentErrorClass", instance="ArgumentErrorObject", methods="auto", pending)]
+    [Slot(12)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public dynamic class ArgumentError extends Error {                                       // #511
+        public static const length:int = 1;
+        public function ArgumentError(message:* = "", id:* = 0);                             // #512
+    }
+}

@@ -1,0 +1,33 @@
+// Builtin block, script 5: Class (class 1, methods 37 to 39) and Function
+// (class 2, methods 40 to 51). Class only stores its `length`; Function puts
+// toString, call and apply on its prototype and makes empty functions for the
+// construct operation of its class object. MethodClosure, the third class of
+// this family, closes script 5 (MethodClosure.as).
+[Script(continued)]
+[NoBody]
+package {
+    [native(cls="ClassClass", instance="ClassClosure", methods="auto", pending)]
+    [Slot(3)] [StoreConstants] [ConstructSuper]
+    public dynamic class Class {                                                             // #37
+        public static const length:int = 1;
+        public final native function get prototype():*;                                     // #38
+    }                                                                                        // #39
+
+    [native(cls="FunctionClass", instance="FunctionObject", methods="auto", pending)]
+    [Slot(4)] [StoreConstants(temporary)] [ConstructSuper]
+    public dynamic class Function {                                                          // #40
+        public static const length:int = 1;
+
+        [Closure("toString")] function ():String;                                           // #41
+        [Closure("call")] function (thisArg:* = undefined, ...args):*;                      // #42
+        [Closure("apply")] function (thisArg:* = undefined, argArray:* = undefined):*;      // #43
+        [Closure("emptyFunction")] function ():*;                                            // #44
+        [NeedActivation] private static final function emptyCtor():* {}                   // #45
+
+        public native function get prototype():*;                                           // #46
+        public native function set prototype(p:*):void;                                     // #47
+        public native function get length():int;                                            // #48
+        AS3 native function call(thisArg:* = undefined, ...args):*;                         // #49
+        AS3 native function apply(thisArg:* = undefined, argArray:* = undefined):*;         // #50
+    }                                                                                        // #51
+}

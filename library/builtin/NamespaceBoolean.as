@@ -1,0 +1,32 @@
+// Builtin block, script 5: Namespace (class 3, methods 52 to 59) and Boolean
+// (class 4, methods 60 to 65), two sealed value classes whose objects,
+// construction and getters are native.
+[Script(continued)]
+[NoBody]
+package {
+    [native(cls="NamespaceClass", instance="Namespace", methods="auto", pending)]
+    [Slot(6)] [StoreConstants(temporary)] [ConstructSuper]
+    public final class Namespace {                                                           // #52
+        public static const length:* = 2;
+
+        [Closure("valueOf")] function ():String;                                            // #53
+        [Closure("toString")] function ():String;                                           // #54
+        public native function get prefix():*;                                              // #55
+        public native function get uri():String;                                            // #56
+        AS3 function valueOf():String;                                                      // #57
+        AS3 function toString():String;                                                     // #58
+        public function Namespace(prefix:* = undefined, uri:* = undefined);                 // #59
+    }
+
+    [native(cls="BooleanClass", methods="auto", pending)]
+    [Slot(7)] [StoreConstants(temporary)] [ConstructSuper]
+    public final class Boolean {                                                             // #60
+        public static const length:int = 1;
+
+        [Closure("toString")] function ():String;                                           // #61
+        [Closure("valueOf")] function ():*;                                                  // #62
+        AS3 function toString():String;                                                     // #63
+        AS3 function valueOf():Boolean;                                                     // #64
+        public function Boolean(value:* = undefined);                                       // #65
+    }
+}

@@ -1,0 +1,36 @@
+// Builtin block, script 5: Object, the root class (class 0, methods 19 to 36).
+// Its static initializer only stores `length`; `init` installs the six
+// prototype functions once Function exists. The five natives do the work on
+// properties. Invariant: the methods keep the order of their numbers.
+[Script(continued)]
+[NoBody]
+package {
+    [native(cls="ObjectClass", instance="ScriptObject", methods="auto", pending)]
+    [Slot(2)] [StoreConstants]
+    public dynamic class Object {                                                            // #19
+        public static const length:int = 1;
+
+        private static final native function _hasOwnProperty(o:*, V:String):Boolean;        // #20
+        private static final native function _propertyIsEnumerable(o:*, V:String):Boolean; // #21
+        static protected final native function _setPropertyIsEnumerable(o:*, V:String, enumerable:Boolean):void;   // #22
+        private static final native function _isPrototypeOf(o:*, V:*):Boolean;             // #23
+        private static final native function _toString(o:*):String;                         // #24
+        static protected final function _dontEnumPrototype(proto:Object):void;              // #25
+
+        // The prototype functions that `init` stores on Object.prototype.
+        [Closure("hasOwnProperty")] function (V:* = undefined):Boolean;                     // #26
+        [Closure("propertyIsEnumerable")] function (V:* = undefined):*;                     // #27
+        [Closure("setPropertyIsEnumerable")] function (name:String, enumerable:Boolean):void;   // #28
+        [Closure("isPrototypeOf")] function (V:* = undefined):Boolean;                      // #29
+        [Closure("toString")] function ():String;                                           // #30
+        [Closure("valueOf")] function ():*;                                                  // #31
+
+        [NeedActivation] internal static final function init():* {}                         // #32
+
+        AS3 function isPrototypeOf(V:* = undefined):Boolean;                                // #33
+        AS3 function hasOwnProperty(V:* = undefined):Boolean;                               // #34
+        AS3 function propertyIsEnumerable(V:* = undefined):Boolean;                         // #35
+
+        [ConstructSuper] public function Object();                                          // #36
+    }
+}

@@ -1,0 +1,69 @@
+// Builtin block, script 5: String (class 8, methods 104 to 155). The work on
+// characters is native; the compiled methods convert the receiver and the
+// arguments, pick the native and join the pieces of `concat`.
+[Script(continued)]
+[NoBody]
+package {
+    [native(cls="StringClass", instance="String", methods="auto", pending)]
+    [Slot(11)] [StoreConstants(temporary)] [ConstructSuper]
+    public final class String {                                                              // #104
+        public static const length:int = 1;
+
+        // Stored on the class object itself (it stays enumerable).
+        [Closure("fromCharCode")] function (...rest):*;                                     // #105
+
+        // The prototype functions, in the order of their numbers.
+        [Closure("indexOf")] function (s:String = "undefined", i:Number = 0):int;           // #106
+        [Closure("lastIndexOf")] function (s:String = "undefined", i:Number = 2147483647):int;   // #107
+        [Closure("charAt")] function (i:Number = 0):String;                                 // #108
+        [Closure("charCodeAt")] function (i:Number = 0):Number;                             // #109
+        [Closure("concat")] function (...args):String;                                      // #110
+        [Closure("localeCompare")] function (other:String = undefined):int;                 // #111
+        [Closure("match")] function (p:* = undefined):Array;                                // #112
+        [Closure("replace")] function (p:* = undefined, repl:* = undefined):String;         // #113
+        [Closure("search")] function (p:* = undefined):int;                                 // #114
+        [Closure("slice")] function (start:Number = 0, end:Number = 2147483647):String;     // #115
+        [Closure("split")] function (delim:* = undefined, limit:* = 4294967295):Array;      // #116
+        [Closure("substring")] function (start:Number = 0, end:Number = 2147483647):String; // #117
+        [Closure("substr")] function (start:Number = 0, len:Number = 2147483647):String;    // #118
+        [Closure("toLowerCase")] function ():String;                                        // #119
+        [Closure("toUpperCase")] function ():String;                                        // #120
+        [Closure("toString")] function ():String;                                           // #121
+        [Closure("valueOf")] function ():*;                                                  // #122
+
+        AS3 static final native function fromCharCode(...charcodes):String;                 // #123
+        private static final native function _match(s:String, p:*):Array;                   // #124
+        private static final native function _replace(s:String, p:*, repl:*):String;        // #125
+        private static final native function _search(s:String, p:*):int;                    // #126
+        private static final native function _split(s:String, delim:*, limit:uint):Array;   // #127
+
+        public native function get length():int;                                            // #128
+        private native function _indexOf(s:String, i:int = 0):int;                          // #129
+        AS3 native function indexOf(s:String = "undefined", i:Number = 0):int;              // #130
+        private native function _lastIndexOf(s:String, i:int = 2147483647):int;             // #131
+        AS3 native function lastIndexOf(s:String = "undefined", i:Number = 2147483647):int; // #132
+        private native function _charAt(i:int = 0):String;                                  // #133
+        AS3 native function charAt(i:Number = 0):String;                                    // #134
+        private native function _charCodeAt(i:int = 0):Number;                              // #135
+        AS3 native function charCodeAt(i:Number = 0):Number;                                // #136
+        AS3 function concat(...args):String;                                                // #137
+        AS3 native function localeCompare(other:String = undefined):int;                    // #138
+        AS3 function match(p:* = undefined):Array;                                          // #139
+        AS3 function replace(p:* = undefined, repl:* = undefined):String;                   // #140
+        AS3 function search(p:* = undefined):int;                                           // #141
+        private native function _slice(start:int = 0, end:int = 2147483647):String;         // #142
+        AS3 native function slice(start:Number = 0, end:Number = 2147483647):String;        // #143
+        AS3 function split(delim:* = undefined, limit:* = 4294967295):Array;                // #144
+        private native function _substring(start:int = 0, end:int = 2147483647):String;    // #145
+        AS3 native function substring(start:Number = 0, end:Number = 2147483647):String;    // #146
+        private native function _substr(start:int = 0, len:int = 2147483647):String;        // #147
+        AS3 native function substr(start:Number = 0, len:Number = 2147483647):String;       // #148
+        AS3 native function toLowerCase():String;                                           // #149
+        AS3 function toLocaleLowerCase():String;                                            // #150
+        AS3 native function toUpperCase():String;                                           // #151
+        AS3 function toLocaleUpperCase():String;                                            // #152
+        AS3 function toString():String;                                                     // #153
+        AS3 function valueOf():String;                                                      // #154
+        public function String(value:* = "");                                               // #155
+    }
+}

@@ -1,0 +1,272 @@
+// Builtin block, script 5: the typed vectors of package __AS3__.vec: Vector
+// (class 10, methods 215 and 216) and its four specialisations Vector$object,
+// Vector$int, Vector$uint and Vector$double (classes 11 to 14, methods 217 to
+// 454). The specialisations declare the same members in the same order; only
+// the element type, the `type` accessors and `newThisType` of Vector$object
+// differ. Element storage and the length-changing primitives are native.
+[Script(continued)]
+[NoBody]
+package __AS3__.vec {
+    [native(cls="VectorClass", instance="ObjectVectorObject", methods="auto", pending)]
+    [Slot(16)] [StoreConstants] [ConstructSuper]
+    public final dynamic class Vector {                                                      // #215
+    }                                                                                        // #216
+
+    [native(cls="ObjectVectorClass", instance="ObjectVectorObject", methods="auto", pending)]
+    [Slot(17)] [StoreConstants(temporary)]
+    internal final dynamic class Vector$object {                                             // #217
+        // The prototype functions, in the order of their numbers.
+        [Closure("toString")] function ():String;                                            // #218
+        [Closure("toLocaleString")] function ():String;                                      // #219
+        [Closure("join")] function (separator:* = undefined):String;                         // #220
+        [Closure("concat")] function (...items):*;                                           // #221
+        [Closure("every")] function (callback:*, thisObject:* = undefined):Boolean;          // #222
+        [Closure("filter")] function (callback:*, thisObject:* = undefined):*;               // #223
+        [Closure("forEach")] function (callback:*, thisObject:* = undefined):void;           // #224
+        [Closure("indexOf")] function (searchElement:*, fromIndex:* = undefined):Number;     // #225
+        [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = undefined):Number; // #226
+        [Closure("map")] function (callback:*, thisObject:* = undefined):*;                  // #227
+        [Closure("pop")] function ():*;                                                      // #228
+        [Closure("push")] function (...items):uint;                                          // #229
+        [Closure("reverse")] function ():*;                                                  // #230
+        [Closure("shift")] function ():*;                                                    // #231
+        [Closure("slice")] function (start:* = undefined, end:* = undefined):*;              // #232
+        [Closure("some")] function (callback:*, thisObject:* = undefined):Boolean;           // #233
+        [Closure("sort")] function (compareFunction:*):*;                                    // #234
+        [Closure("splice")] function (start:*, deleteCount:*, ...items):*;                   // #235
+        [Closure("unshift")] function (...items):uint;                                       // #236
+        private static final function castToThisType(item:*):Vector$object;                  // #237
+        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #238
+        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #239
+        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #240
+        private static final native function _sort(o:*, args:Array):*;                       // #241
+        [ConstructSuper(temporary)] public function Vector$object(length:uint = 0, fixed:Boolean = false); // #242
+        private native function set type(t:Object):void;                                     // #243
+        private native function get type():Object;                                           // #244
+        private function newThisType(length:uint = 0):Vector$object;                         // #245
+        public native function get length():uint;                                            // #246
+        public native function set length(value:uint):void;                                  // #247
+        public native function set fixed(f:Boolean):void;                                    // #248
+        public native function get fixed():Boolean;                                          // #249
+        AS3 function toString():String;                                                      // #250
+        AS3 function toLocaleString():String;                                                // #251
+        AS3 function join(separator:String = ","):String;                                    // #252
+        private function _concat(items:Array):*;                                             // #253
+        AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #254
+        AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #255
+        AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #256
+        AS3 native function push(...args):uint;                                              // #257
+        private native function _reverse():void;                                             // #258
+        AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #259
+        private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #260
+        private function _splice(start:*, deleteCount:*, items:Array):*;                     // #261
+        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #262
+        private function _shift():*;                                                         // #263
+        AS3 native function unshift(...args):uint;                                           // #264
+        private native function _filter(callback:Function, thisObject:*):*;                  // #265
+        private native function _map(callback:Function, thisObject:*):*;                     // #266
+        private function clamp(val:Number, len:uint):uint;                                   // #267
+        AS3 function concat(...items):Vector$object;                                         // #268
+        AS3 function filter(checker:Function, thisObject:Object = null):Vector$object;       // #269
+        AS3 native function pop():*;                                                         // #270
+        AS3 function reverse():Vector$object;                                                // #271
+        AS3 function shift():*;                                                              // #272
+        AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$object;         // #273
+        AS3 function sort(comparefn:*):Vector$object;                                        // #274
+        AS3 function splice(start:Number, deleteCount:Number, ...items):Vector$object;       // #275
+        AS3 function indexOf(value:Object, from:Number = 0):Number;                          // #276
+        AS3 function lastIndexOf(value:Object, from:Number = 2147483647):Number;             // #277
+    }
+
+    [native(cls="IntVectorClass", instance="IntVectorObject", methods="auto", pending)]
+    [Slot(18)] [StoreConstants(temporary)]
+    internal final dynamic class Vector$int {                                                // #278
+        // The prototype functions, in the order of their numbers.
+        [Closure("toString")] function ():String;                                            // #279
+        [Closure("toLocaleString")] function ():String;                                      // #280
+        [Closure("join")] function (separator:* = undefined):String;                         // #281
+        [Closure("concat")] function (...items):*;                                           // #282
+        [Closure("every")] function (callback:*, thisObject:* = undefined):Boolean;          // #283
+        [Closure("filter")] function (callback:*, thisObject:* = undefined):*;               // #284
+        [Closure("forEach")] function (callback:*, thisObject:* = undefined):void;           // #285
+        [Closure("indexOf")] function (searchElement:*, fromIndex:* = undefined):Number;     // #286
+        [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = undefined):Number; // #287
+        [Closure("map")] function (callback:*, thisObject:* = undefined):*;                  // #288
+        [Closure("pop")] function ():*;                                                      // #289
+        [Closure("push")] function (...items):uint;                                          // #290
+        [Closure("reverse")] function ():*;                                                  // #291
+        [Closure("shift")] function ():*;                                                    // #292
+        [Closure("slice")] function (start:* = undefined, end:* = undefined):*;              // #293
+        [Closure("some")] function (callback:*, thisObject:* = undefined):Boolean;           // #294
+        [Closure("sort")] function (compareFunction:*):*;                                    // #295
+        [Closure("splice")] function (start:*, deleteCount:*, ...items):*;                   // #296
+        [Closure("unshift")] function (...items):uint;                                       // #297
+        private static final function castToThisType(item:*):Vector$int;                     // #298
+        private static final function newThisType(length:uint = 0):Vector$int;               // #299
+        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #300
+        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #301
+        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #302
+        private static final native function _sort(o:*, args:Array):*;                       // #303
+        [ConstructSuper(temporary)] public function Vector$int(length:uint = 0, fixed:Boolean = false); // #304
+        public native function get length():uint;                                            // #305
+        public native function set length(value:uint):void;                                  // #306
+        public native function set fixed(f:Boolean):void;                                    // #307
+        public native function get fixed():Boolean;                                          // #308
+        AS3 function toString():String;                                                      // #309
+        AS3 function toLocaleString():String;                                                // #310
+        AS3 function join(separator:String = ","):String;                                    // #311
+        private function _concat(items:Array):*;                                             // #312
+        AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #313
+        AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #314
+        AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #315
+        AS3 native function push(...args):uint;                                              // #316
+        private native function _reverse():void;                                             // #317
+        AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #318
+        private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #319
+        private function _splice(start:*, deleteCount:*, items:Array):*;                     // #320
+        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #321
+        private function _shift():*;                                                         // #322
+        AS3 native function unshift(...args):uint;                                           // #323
+        private native function _filter(callback:Function, thisObject:*):*;                  // #324
+        private native function _map(callback:Function, thisObject:*):*;                     // #325
+        private function clamp(val:Number, len:uint):uint;                                   // #326
+        AS3 function concat(...items):Vector$int;                                            // #327
+        AS3 function filter(checker:Function, thisObject:Object = null):Vector$int;          // #328
+        AS3 native function pop():int;                                                       // #329
+        AS3 function reverse():Vector$int;                                                   // #330
+        AS3 function shift():int;                                                            // #331
+        AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$int;            // #332
+        AS3 function sort(comparefn:*):Vector$int;                                           // #333
+        AS3 function splice(start:Number, deleteCount:Number, ...items):Vector$int;          // #334
+        AS3 function indexOf(value:int, from:Number = 0):Number;                             // #335
+        AS3 function lastIndexOf(value:int, from:Number = 2147483647):Number;                // #336
+    }
+
+    [native(cls="UIntVectorClass", instance="UIntVectorObject", methods="auto", pending)]
+    [Slot(19)] [StoreConstants(temporary)]
+    internal final dynamic class Vector$uint {                                               // #337
+        // The prototype functions, in the order of their numbers.
+        [Closure("toString")] function ():String;                                            // #338
+        [Closure("toLocaleString")] function ():String;                                      // #339
+        [Closure("join")] function (separator:* = undefined):String;                         // #340
+        [Closure("concat")] function (...items):*;                                           // #341
+        [Closure("every")] function (callback:*, thisObject:* = undefined):Boolean;          // #342
+        [Closure("filter")] function (callback:*, thisObject:* = undefined):*;               // #343
+        [Closure("forEach")] function (callback:*, thisObject:* = undefined):void;           // #344
+        [Closure("indexOf")] function (searchElement:*, fromIndex:* = undefined):Number;     // #345
+        [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = undefined):Number; // #346
+        [Closure("map")] function (callback:*, thisObject:* = undefined):*;                  // #347
+        [Closure("pop")] function ():*;                                                      // #348
+        [Closure("push")] function (...items):uint;                                          // #349
+        [Closure("reverse")] function ():*;                                                  // #350
+        [Closure("shift")] function ():*;                                                    // #351
+        [Closure("slice")] function (start:* = undefined, end:* = undefined):*;              // #352
+        [Closure("some")] function (callback:*, thisObject:* = undefined):Boolean;           // #353
+        [Closure("sort")] function (compareFunction:*):*;                                    // #354
+        [Closure("splice")] function (start:*, deleteCount:*, ...items):*;                   // #355
+        [Closure("unshift")] function (...items):uint;                                       // #356
+        private static final function castToThisType(item:*):Vector$uint;                    // #357
+        private static final function newThisType(length:uint = 0):Vector$uint;              // #358
+        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #359
+        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #360
+        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #361
+        private static final native function _sort(o:*, args:Array):*;                       // #362
+        [ConstructSuper(temporary)] public function Vector$uint(length:uint = 0, fixed:Boolean = false); // #363
+        public native function get length():uint;                                            // #364
+        public native function set length(value:uint):void;                                  // #365
+        public native function set fixed(f:Boolean):void;                                    // #366
+        public native function get fixed():Boolean;                                          // #367
+        AS3 function toString():String;                                                      // #368
+        AS3 function toLocaleString():String;                                                // #369
+        AS3 function join(separator:String = ","):String;                                    // #370
+        private function _concat(items:Array):*;                                             // #371
+        AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #372
+        AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #373
+        AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #374
+        AS3 native function push(...args):uint;                                              // #375
+        private native function _reverse():void;                                             // #376
+        AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #377
+        private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #378
+        private function _splice(start:*, deleteCount:*, items:Array):*;                     // #379
+        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #380
+        private function _shift():*;                                                         // #381
+        AS3 native function unshift(...args):uint;                                           // #382
+        private native function _filter(callback:Function, thisObject:*):*;                  // #383
+        private native function _map(callback:Function, thisObject:*):*;                     // #384
+        private function clamp(val:Number, len:uint):uint;                                   // #385
+        AS3 function concat(...items):Vector$uint;                                           // #386
+        AS3 function filter(checker:Function, thisObject:Object = null):Vector$uint;         // #387
+        AS3 native function pop():uint;                                                      // #388
+        AS3 function reverse():Vector$uint;                                                  // #389
+        AS3 function shift():uint;                                                           // #390
+        AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$uint;           // #391
+        AS3 function sort(comparefn:*):Vector$uint;                                          // #392
+        AS3 function splice(start:Number, deleteCount:Number, ...items):Vector$uint;         // #393
+        AS3 function indexOf(value:uint, from:Number = 0):Number;                            // #394
+        AS3 function lastIndexOf(value:uint, from:Number = 2147483647):Number;               // #395
+    }
+
+    [native(cls="DoubleVectorClass", instance="DoubleVectorObject", methods="auto", pending)]
+    [Slot(20)] [StoreConstants(temporary)]
+    internal final dynamic class Vector$double {                                             // #396
+        // The prototype functions, in the order of their numbers.
+        [Closure("toString")] function ():String;                                            // #397
+        [Closure("toLocaleString")] function ():String;                                      // #398
+        [Closure("join")] function (separator:* = undefined):String;                         // #399
+        [Closure("concat")] function (...items):*;                                           // #400
+        [Closure("every")] function (callback:*, thisObject:* = undefined):Boolean;          // #401
+        [Closure("filter")] function (callback:*, thisObject:* = undefined):*;               // #402
+        [Closure("forEach")] function (callback:*, thisObject:* = undefined):void;           // #403
+        [Closure("indexOf")] function (searchElement:*, fromIndex:* = undefined):Number;     // #404
+        [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = undefined):Number; // #405
+        [Closure("map")] function (callback:*, thisObject:* = undefined):*;                  // #406
+        [Closure("pop")] function ():*;                                                      // #407
+        [Closure("push")] function (...items):uint;                                          // #408
+        [Closure("reverse")] function ():*;                                                  // #409
+        [Closure("shift")] function ():*;                                                    // #410
+        [Closure("slice")] function (start:* = undefined, end:* = undefined):*;              // #411
+        [Closure("some")] function (callback:*, thisObject:* = undefined):Boolean;           // #412
+        [Closure("sort")] function (compareFunction:*):*;                                    // #413
+        [Closure("splice")] function (start:*, deleteCount:*, ...items):*;                   // #414
+        [Closure("unshift")] function (...items):uint;                                       // #415
+        private static final function castToThisType(item:*):Vector$double;                  // #416
+        private static final function newThisType(length:uint = 0):Vector$double;            // #417
+        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #418
+        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #419
+        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #420
+        private static final native function _sort(o:*, args:Array):*;                       // #421
+        [ConstructSuper(temporary)] public function Vector$double(length:uint = 0, fixed:Boolean = false); // #422
+        public native function get length():uint;                                            // #423
+        public native function set length(value:uint):void;                                  // #424
+        public native function set fixed(f:Boolean):void;                                    // #425
+        public native function get fixed():Boolean;                                          // #426
+        AS3 function toString():String;                                                      // #427
+        AS3 function toLocaleString():String;                                                // #428
+        AS3 function join(separator:String = ","):String;                                    // #429
+        private function _concat(items:Array):*;                                             // #430
+        AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #431
+        AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #432
+        AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #433
+        AS3 native function push(...args):uint;                                              // #434
+        private native function _reverse():void;                                             // #435
+        AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #436
+        private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #437
+        private function _splice(start:*, deleteCount:*, items:Array):*;                     // #438
+        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #439
+        private function _shift():*;                                                         // #440
+        AS3 native function unshift(...args):uint;                                           // #441
+        private native function _filter(callback:Function, thisObject:*):*;                  // #442
+        private native function _map(callback:Function, thisObject:*):*;                     // #443
+        private function clamp(val:Number, len:uint):uint;                                   // #444
+        AS3 function concat(...items):Vector$double;                                         // #445
+        AS3 function filter(checker:Function, thisObject:Object = null):Vector$double;       // #446
+        AS3 native function pop():Number;                                                    // #447
+        AS3 function reverse():Vector$double;                                                // #448
+        AS3 function shift():Number;                                                         // #449
+        AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$double;         // #450
+        AS3 function sort(comparefn:*):Vector$double;                                        // #451
+        AS3 function splice(start:Number, deleteCount:Number, ...items):Vector$double;       // #452
+        AS3 function indexOf(value:Number, from:Number = 0):Number;                          // #453
+        AS3 function lastIndexOf(value:Number, from:Number = 2147483647):Number;             // #454
+    }
+}

@@ -1,0 +1,115 @@
+// Builtin block, script 4 (first file): XML (class 31, methods 667 to 764).
+// The node tree, parser, serializer and most methods are native; the class
+// initializer puts the settings functions on the class and 38 functions on
+// the prototype. The anonymous functions of the class initializer carry the
+// name the block gives them. Script 4 goes on with XMLList and QName.
+[Script(4, init=852)]
+[NoBody]
+package {
+    [native(cls="XMLClass", instance="XMLObject", methods="auto", pending)]
+    [Slot(1)] [StoreConstants(temporary)] [ConstructSuper]
+    public final dynamic class XML {                                                         // #667
+        public static const length:* = 1;
+
+        // The class's public settings functions, then the prototype functions.
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_settings")] function ():Object; // #668
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setSettings")] function (o:* = undefined):void; // #669
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_defaultSettings")] function ():Object; // #670
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasOwnProperty")] function (P:* = undefined):Boolean; // #671
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_propertyIsEnumerable")] function (P:* = undefined):Boolean; // #672
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toString")] function ():String; // #673
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_addNamespace")] function (ns:*):XML; // #674
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_appendChild")] function (child:*):XML; // #675
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_attribute")] function (arg:*):XMLList; // #676
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_attributes")] function ():XMLList; // #677
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_child")] function (propertyName:*):XMLList; // #678
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_childIndex")] function ():int; // #679
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_children")] function ():XMLList; // #680
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_comments")] function ():XMLList; // #681
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_contains")] function (value:*):Boolean; // #682
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_copy")] function ():XML; // #683
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_descendants")] function (name:* = "*"):XMLList; // #684
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_elements")] function (name:* = "*"):XMLList; // #685
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasComplexContent")] function ():Boolean; // #686
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasSimpleContent")] function ():Boolean; // #687
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_inScopeNamespaces")] function ():Array; // #688
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_insertChildAfter")] function (child1:*, child2:*):*; // #689
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_insertChildBefore")] function (child1:*, child2:*):*; // #690
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_length")] function ():int; // #691
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_localName")] function ():Object; // #692
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_name")] function ():Object; // #693
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_namespace")] [NeedArguments] function (prefix:* = null):*; // #694
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_namespaceDeclarations")] function ():Array; // #695
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_nodeKind")] function ():String; // #696
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_normalize")] function ():XML; // #697
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_parent")] function ():*; // #698
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_processingInstructions")] function (name:* = "*"):XMLList; // #699
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_prependChild")] function (value:*):XML; // #700
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_removeNamespace")] function (ns:*):XML; // #701
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_replace")] function (propertyName:*, value:*):XML; // #702
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setChildren")] function (value:*):XML; // #703
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setLocalName")] function (name:*):void; // #704
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setName")] function (name:*):void; // #705
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setNamespace")] function (ns:*):void; // #706
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_text")] function ():XMLList; // #707
+        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toXMLString")] function ():String; // #708
+
+        public static final native function get ignoreComments():Boolean;                    // #709
+        public static final native function set ignoreComments(value:Boolean):void;          // #710
+        public static final native function get ignoreProcessingInstructions():Boolean;      // #711
+        public static final native function set ignoreProcessingInstructions(value:Boolean):void; // #712
+        public static final native function get ignoreWhitespace():Boolean;                  // #713
+        public static final native function set ignoreWhitespace(value:Boolean):void;        // #714
+        public static final native function get prettyPrinting():Boolean;                    // #715
+        public static final native function set prettyPrinting(value:Boolean):void;          // #716
+        public static final native function get prettyIndent():int;                          // #717
+        public static final native function set prettyIndent(value:int):void;                // #718
+        AS3 static final function settings():Object;                                         // #719
+        AS3 static final function setSettings(o:Object = null):void;                         // #720
+        AS3 static final function defaultSettings():Object;                                  // #721
+
+        AS3 native function toString():String;                                               // #722
+        override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #723
+        override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #724
+        AS3 native function addNamespace(ns:*):XML;                                          // #725
+        AS3 native function appendChild(child:*):XML;                                        // #726
+        AS3 native function attribute(arg:*):XMLList;                                        // #727
+        AS3 native function attributes():XMLList;                                            // #728
+        AS3 native function child(propertyName:*):XMLList;                                   // #729
+        AS3 native function childIndex():int;                                                // #730
+        AS3 native function children():XMLList;                                              // #731
+        AS3 native function comments():XMLList;                                              // #732
+        AS3 native function contains(value:*):Boolean;                                       // #733
+        AS3 native function copy():XML;                                                      // #734
+        AS3 native function descendants(name:* = "*"):XMLList;                               // #735
+        AS3 native function elements(name:* = "*"):XMLList;                                  // #736
+        AS3 native function hasComplexContent():Boolean;                                     // #737
+        AS3 native function hasSimpleContent():Boolean;                                      // #738
+        AS3 native function inScopeNamespaces():Array;                                       // #739
+        AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #740
+        AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #741
+        AS3 function length():int;                                                           // #742
+        AS3 native function localName():Object;                                              // #743
+        AS3 native function name():Object;                                                   // #744
+        private native function _namespace(prefix:*, count:int):*;                           // #745
+        [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #746
+        AS3 native function namespaceDeclarations():Array;                                   // #747
+        AS3 native function nodeKind():String;                                               // #748
+        AS3 native function normalize():XML;                                                 // #749
+        AS3 native function parent():*;                                                      // #750
+        AS3 native function processingInstructions(name:* = "*"):XMLList;                    // #751
+        AS3 native function prependChild(value:*):XML;                                       // #752
+        AS3 native function removeNamespace(ns:*):XML;                                       // #753
+        AS3 native function replace(propertyName:*, value:*):XML;                            // #754
+        AS3 native function setChildren(value:*):XML;                                        // #755
+        AS3 native function setLocalName(name:*):void;                                       // #756
+        AS3 native function setName(name:*):void;                                            // #757
+        AS3 native function setNamespace(ns:*):void;                                         // #758
+        AS3 native function text():XMLList;                                                  // #759
+        AS3 native function toXMLString():String;                                            // #760
+        AS3 native function notification():Function;                                         // #761
+        AS3 native function setNotification(f:Function):*;                                   // #762
+        public function XML(value:* = undefined);                                            // #763
+        AS3 function valueOf():XML;                                                          // #764
+    }
+}

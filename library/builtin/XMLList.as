@@ -1,0 +1,95 @@
+// Builtin block, script 4: XMLList (class 32, methods 765 to 844), the E4X
+// list. Its work is native; the class initializer puts 38 functions on the
+// prototype, in the order of XML's, though the AS3 methods keep an order of
+// their own.
+[Script(continued)]
+[NoBody]
+package {
+    [native(cls="XMLListClass", instance="XMLListObject", methods="auto", pending)]
+    [Slot(2)] [StoreConstants(temporary)] [ConstructSuper]
+    public final dynamic class XMLList {                                                     // #765
+        public static const length:* = 1;
+
+        // The prototype functions.
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasOwnProperty")] function (P:* = undefined):Boolean; // #766
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_propertyIsEnumerable")] function (P:* = undefined):Boolean; // #767
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toString")] function ():String; // #768
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_addNamespace")] function (ns:*):XML; // #769
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_appendChild")] function (child:*):XML; // #770
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_attribute")] function (arg:*):XMLList; // #771
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_attributes")] function ():XMLList; // #772
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_child")] function (propertyName:*):XMLList; // #773
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_childIndex")] function ():int; // #774
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_children")] function ():XMLList; // #775
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_comments")] function ():XMLList; // #776
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_contains")] function (value:*):Boolean; // #777
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_copy")] function ():XMLList; // #778
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_descendants")] function (name:* = "*"):XMLList; // #779
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_elements")] function (name:* = "*"):XMLList; // #780
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasComplexContent")] function ():Boolean; // #781
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasSimpleContent")] function ():Boolean; // #782
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_inScopeNamespaces")] function ():Array; // #783
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_insertChildAfter")] function (child1:*, child2:*):*; // #784
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_insertChildBefore")] function (child1:*, child2:*):*; // #785
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_length")] function ():int; // #786
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_localName")] function ():Object; // #787
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_name")] function ():Object; // #788
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_namespace")] [NeedArguments] function (prefix:* = null):*; // #789
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_namespaceDeclarations")] function ():Array; // #790
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_nodeKind")] function ():String; // #791
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_normalize")] function ():XMLList; // #792
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_parent")] function ():*; // #793
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_processingInstructions")] function (name:* = "*"):XMLList; // #794
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_prependChild")] function (value:*):XML; // #795
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_removeNamespace")] function (ns:*):XML; // #796
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_replace")] function (propertyName:*, value:*):XML; // #797
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setChildren")] function (value:*):XML; // #798
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setLocalName")] function (name:*):void; // #799
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setName")] function (name:*):void; // #800
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setNamespace")] function (ns:*):void; // #801
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_text")] function ():XMLList; // #802
+        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toXMLString")] function ():String; // #803
+
+        AS3 native function toString():String;                                               // #804
+        AS3 function valueOf():XMLList;                                                      // #805
+        override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #806
+        override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #807
+        AS3 native function attribute(arg:*):XMLList;                                        // #808
+        AS3 native function attributes():XMLList;                                            // #809
+        AS3 native function child(propertyName:*):XMLList;                                   // #810
+        AS3 native function children():XMLList;                                              // #811
+        AS3 native function comments():XMLList;                                              // #812
+        AS3 native function contains(value:*):Boolean;                                       // #813
+        AS3 native function copy():XMLList;                                                  // #814
+        AS3 native function descendants(name:* = "*"):XMLList;                               // #815
+        AS3 native function elements(name:* = "*"):XMLList;                                  // #816
+        AS3 native function hasComplexContent():Boolean;                                     // #817
+        AS3 native function hasSimpleContent():Boolean;                                      // #818
+        AS3 native function length():int;                                                    // #819
+        AS3 native function name():Object;                                                   // #820
+        AS3 native function normalize():XMLList;                                             // #821
+        AS3 native function parent():*;                                                      // #822
+        AS3 native function processingInstructions(name:* = "*"):XMLList;                    // #823
+        AS3 native function text():XMLList;                                                  // #824
+        AS3 native function toXMLString():String;                                            // #825
+        AS3 native function addNamespace(ns:*):XML;                                          // #826
+        AS3 native function appendChild(child:*):XML;                                        // #827
+        AS3 native function childIndex():int;                                                // #828
+        AS3 native function inScopeNamespaces():Array;                                       // #829
+        AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #830
+        AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #831
+        AS3 native function nodeKind():String;                                               // #832
+        private native function _namespace(prefix:*, count:int):*;                           // #833
+        [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #834
+        AS3 native function localName():Object;                                              // #835
+        AS3 native function namespaceDeclarations():Array;                                   // #836
+        AS3 native function prependChild(value:*):XML;                                       // #837
+        AS3 native function removeNamespace(ns:*):XML;                                       // #838
+        AS3 native function replace(propertyName:*, value:*):XML;                            // #839
+        AS3 native function setChildren(value:*):XML;                                        // #840
+        AS3 native function setLocalName(name:*):void;                                       // #841
+        AS3 native function setName(name:*):void;                                            // #842
+        AS3 native function setNamespace(ns:*):void;                                         // #843
+        public function XMLList(value:* = undefined);                                        // #844
+    }
+}

@@ -1,0 +1,152 @@
+// The completeness report of the builtin block: the methods still bound to
+// the no-body stub (compiled and native), grouped by class, then the
+// temporary generic bodies and the native classes whose C++ types are not
+// written yet. Also checks that the generated bodies are the ones the tables
+// call mechanical and keep their shape, through the declaration compiler's
+// recording stand-ins of the run time's mechanical-body operations.
+#include "library/builtin/builtinAbc.h"
+#include "library/builtin/tests/BuiltinClassTable.h"
+#include "tools/abcdecl/tests/FixtureHooks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace b = velmora::abc::builtin;
+namespace m = velmora::abc::builtin::method;
+using velmora::AotWord;
+
+namespace {
+
+// Generated bodies that are complete: the tables give these static
+// initializers (constants only), constructors (only the base's) and the
+// errorID getter (one slot) in full.
+const std::set<uint32_t> kFinalMechanical = {
+    19, 37, 215, 455, 460,                                   // static initializers
+    36, 39, 51, 59, 65, 79, 91, 103, 155, 216, 458, 481,     // constructors
+    528, 665, 763, 844, 851,
+    490,                                                     // Error/get errorID
+};
+
+std::set<uint32_t> nativeIds() {
+    std::set<uint32_t> out;
+    for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) out.insert(uint32_t(n->methodId));
+    return out;
+}
+
+std::string groupOf(uint32_t method) {
+    if (method <= builtintest::kLastScriptFunction) return "script 5 functions";
+    if (const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(method)) return c->name;
+    return "script initializers";
+}
+
+std::string line(uint32_t method, bool native) {
+    return "  #" + std::to_string(method) + " " + b::kDescriptor.methodNames[method] + (native ? " (native)" : "") + "\n";
+}
+
+// The report: one heading per group in method order, then the two lists.
+std::string completenessReport() {
+    std::set<uint32_t> natives = nativeIds();
+    std::string out = "methods without a body, by class:\n";
+    std::string group;
+    for (uint32_t i : velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods)) {
+        if (groupOf(i) != group) {
+            group = groupOf(i);
+            out += group + ":\n";
+        }
+        out += line(i, natives.count(i) != 0);
+    }
+    out += "temporary generic bodies:\n";
+    for (uint32_t i : b::kTemporaryBodies) out += line(i, false);
+    out += "native classes whose C++ types are not written yet:\n";
+    for (uint32_t c : b::kPendingNativeClasses) out += "  class " + std::to_string(c) + " " + builtintest::builtinClasses()[c].name + "\n";
+    return out;
+}
+
+AotWord call(uint32_t method, std::vector<AotWord> block) {
+    const velmora::AotMethodEntry& e = b::kDescriptor.methodTable.entries[method];
+    return e.adapter(e.function, block.data());
+}
+
+} // namespace
+
+TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
+    std::string report = completenessReport();
+    std::cout << report;
+
+    std::set<uint32_t> temporary(b::kTemporaryBodies.begin(), b::kTemporaryBodies.end());
+    std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
+    std::set<uint32_t> expected;
+    for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
+        if (!kFinalMechanical.count(i) && !temporary.count(i)) expected.insert(i);
+    EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
+        << "every method but the generated ones is bound to the no-body stub";
+
+    for (uint32_t i : temporary) {
+        EXPECT_FALSE(kFinalMechanical.count(i)) << "#" << i << " is complete, not temporary";
+        const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
+        ASSERT_NE(c, nullptr) << "#" << i;
+        EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
+        EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
+    }
+    EXPECT_NE(report.find("Vector$object:\n"), std::string::npos);
+    EXPECT_NE(report.find("(native)"), std::string::npos);
+}
+
+TEST(CompletenessReport, NativesAndNativeClassesAreBoundToStubs) {
+    std::set<uint32_t> natives = nativeIds();
+    EXPECT_EQ(natives.size(), builtintest::kNativeCount);
+    for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
+        EXPECT_EQ(n->thunk, &velmora::aotNoBodyAdapter) << "native #" << n->methodId;
+        EXPECT_FALSE(b::kDescriptor.methodTable.isCompiled(uint32_t(n->methodId))) << "native #" << n->methodId;
+    }
+    ASSERT_EQ(b::kPendingNativeClasses.size(), b::kClassCount) << "every builtin class has a native class";
+    for (uint32_t c = 0; c < b::kClassCount; ++c) {
+        const velmora::AotNativeClassEntry& e = b::kNativeClasses[c];
+        EXPECT_EQ(e.classId, int32_t(c));
+        EXPECT_EQ(e.creator, nullptr);
+        EXPECT_EQ(e.classSize + e.instanceSize, 0) << "class " << c << ": an empty entry until its types exist";
+    }
+    EXPECT_EQ(b::kNativeClasses[b::kClassCount].classId, -1);
+}
+
+TEST(GeneratedBodies, KeepTheShapeOfTheTables) {
+    auto& mechanicalCalls = fixturehooks::calls;   // recorded by the stand-ins of the run time's operations
+    mechanicalCalls.clear();
+    call(m::Math_cinit, {0, 0x10});
+    call(m::uint_cinit, {0, 0x20});
+    call(m::Vector_cinit, {0, 0x30});
+    call(m::Boolean_ctor, {0, 1, velmora::kAtomUndefined});
+    call(m::Object_ctor, {0, 0x40});
+    call(m::Error_get_errorID, {0, 0x50});
+    ASSERT_EQ(mechanicalCalls.size(), 6u);
+
+    // Math: all nine constants stored, the eight public ones by name as well.
+    const auto& math = mechanicalCalls[0].constants;
+    ASSERT_EQ(math.size(), 9u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_NE(math[i].publicName, 0u) << "constant " << i;
+    EXPECT_EQ(math[8].slotId, b::slot::Math_static_NegInfinity);
+    EXPECT_EQ(math[8].publicName, 0u) << "NegInfinity is private: stored directly only";
+
+    // uint.MIN_VALUE is the slot's default and is not stored.
+    const auto& u = mechanicalCalls[1].constants;
+    ASSERT_EQ(u.size(), 2u);
+    EXPECT_EQ(u[0].slotId, b::slot::uint_static_MAX_VALUE);
+    EXPECT_EQ(u[1].slotId, b::slot::uint_static_length);
+    EXPECT_TRUE(mechanicalCalls[2].constants.empty()) << "Vector's initializer does nothing";
+
+    EXPECT_EQ(mechanicalCalls[3].operation, "constructSuper");
+    EXPECT_EQ(mechanicalCalls[3].kind, velmora::AotNativeKind::Bool) << "Boolean passes its receiver as a Boolean";
+    EXPECT_EQ(mechanicalCalls[4].kind, velmora::AotNativeKind::Atom) << "Object's receiver is untyped";
+    EXPECT_EQ(mechanicalCalls[5].operation, "getSlot");
+    EXPECT_EQ(mechanicalCalls[5].slotId, b::slot::Error__errorID);
+    EXPECT_EQ(mechanicalCalls[5].kind, velmora::AotNativeKind::Int);
+
+    // Only throwError's activation has slots to initialise.
+    for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
+        EXPECT_EQ(b::kDescriptor.activationInitTable.find(i) != nullptr, i == m::Error_static_throwError) << "#" << i;
+}
