@@ -1,0 +1,345 @@
+// The collector's lifecycle, scopes, lookups by address, the quick-list
+// reserve, memory requests and its part in the out-of-memory abort.
+//
+// Lock order: the collector's lock (held by the thread inside) before the
+// heap lock; the heap's release path holds the heap lock and only ever
+// tries the collector's lock (onMemoryStatus). The root lock is taken last.
+#include "gc/GC.h"
+
+#include <cstdlib>
+
+#include "gc/GCCallback.h"
+#include "gc/GCHeap.h"
+#include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
+#include "gc/HeapEntry.h"
+#include "gc/StackMemory.h"
+#include "gc/SystemMemory.h"
+
+namespace gc {
+
+void* GC::operator new(size_t size) { return mallocWithRetry(size); }
+void GC::operator delete(void* p) { std::free(p); }
+
+GC::GC(GCHeap* heap, int mode)
+    : m_greedy(mode == kGCModeGreedy),
+      m_disabled(mode == kGCModeDisabled),
+      m_incremental(mode == kGCModeIncremental),
+      m_heap(heap) {
+  // The policy's first budget: the share of a 1 MB heap that may be
+  // allocated before marking starts.
+  double keepShare = 1.0 - 1.0 / heap->config.loadFactor;
+  m_budget.granted = m_budget.remaining = static_cast<int64_t>(keepShare * 1048576.0);
+  m_weakRefs.rebuild(false);
+  for (int c = 0; c < kGCClassCount; ++c) {
+    m_allocs[kGCSetPointers][c] = new GCAlloc(this, c, true, false);
+    m_allocs[kGCSetRC][c] = new GCAlloc(this, c, true, true);
+    m_allocs[kGCSetPlain][c] = new GCAlloc(this, c, false, false);
+  }
+  m_largeAlloc = new GCLargeAlloc(this);
+  m_pageMap.init(heap, &m_pages);
+  m_bitVectors.init(heap, &m_pages);
+  pushStackSegment(kMinimumStackSegment);
+  m_emptyWeakRefRoot = new GCRoot(this, &m_emptyWeakRef, sizeof m_emptyWeakRef);
+
+  GCScopeRecord scope;
+  gcEnterScope(&scope, this);
+  m_emptyWeakRef = new (this, 0) GCWeakRef(nullptr);
+  heapAddCollector(heap, this);
+  heapAddOOMCallback(heap, this);
+  gcLeaveScope(&scope);
+}
+
+GC::~GC() {
+  // A heap torn down by an out-of-memory abort took every page with it:
+  // only the collector's C-library records are left to free.
+  bool heapAlive = heapInstance() == m_heap;
+  if (heapAlive) {
+    freeAllStackMemory();
+    heapRemoveCollector(m_heap, this);
+    heapRemoveOOMCallback(m_heap, this);
+    m_destroying = true;
+    GCScopeRecord scope;
+    gcEnterScope(&scope, this);
+    finalizeForDestruction();
+    gcLeaveScope(&scope);
+    freeAllStackMemory();  // segments a finalizer may have opened
+  } else {
+    abandonStackMemory();
+  }
+
+  for (auto& set : m_allocs) {
+    for (GCAlloc*& a : set) {
+      if (!heapAlive) a->m_firstBlock = nullptr;  // the blocks went with the heap
+      delete a;
+      a = nullptr;
+    }
+  }
+  if (!heapAlive) m_largeAlloc->m_head = nullptr;
+  delete m_largeAlloc;
+  m_largeAlloc = nullptr;
+  if (!heapAlive) return;
+
+  m_bitVectors.release();
+  m_pageMap.release();
+  delete m_emptyWeakRefRoot;
+  m_rootLock.lock();
+  while (GCRoot* root = m_roots) {
+    m_roots = root->next;
+    root->gc = nullptr;
+    root->next = root->prev = nullptr;
+    root->object = nullptr;
+    root->size = 0;
+  }
+  m_rootLock.unlock();
+  while (GCCallback* callback = m_callbacks) {
+    m_callbacks = callback->next;
+    callback->gc = nullptr;
+    callback->next = callback->prev = nullptr;
+  }
+  if (m_lockOwner.load() == currentThreadToken()) {
+    // The destroying thread is still inside: its scope record must not
+    // reach this collector when it is left.
+    if (m_stackTop) m_stackTop->gc = nullptr;
+    m_stackTop = nullptr;
+    m_lockOwner.store(0);
+    m_lock.unlock();
+  }
+}
+
+// Until the sweep exists, destruction finalises in two passes over every
+// object: the first notes (with the queued bit) each object that has a
+// destructor or a weak reference, the second clears the note, runs the
+// destructor and clears the weak reference. Objects that destructors
+// allocate are not noted and not finalised; objects they delete explicitly
+// lose their finalize bit (marking and sweeping are set, so explicit frees
+// are deferred) and are not finalised twice.
+void GC::finalizeForDestruction() {
+  clearMarks();
+  m_marking = m_sweeping = true;
+  const uint32_t interesting = kGCFinalizeBit | kGCWeakRefBit;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) {
+      for (GCBlock* b = a->m_firstBlock; b; b = b->next) {
+        for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
+          uint32_t bits = GCAlloc::bitsAt(b, i);
+          if ((bits & kGCFreeBits) == 0 && (bits & interesting)) GCAlloc::orBits(b, i, kGCQueuedBit);
+        }
+      }
+    }
+  }
+  for (GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) {
+    if (b->flags & (kGCLargeFinalize | kGCLargeWeakRef)) b->flags |= kGCLargeQueued;
+  }
+
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) {
+      for (GCBlock* b = a->m_firstBlock; b; b = b->next) {
+        for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
+          if ((GCAlloc::bitsAt(b, i) & kGCFreeBits) != kGCQueuedBit) continue;
+          GCAlloc::clearBits(b, i, kGCQueuedBit);
+          void* item = b->items + size_t(i) * a->m_itemSize;
+          if (GCAlloc::bitsAt(b, i) & kGCFinalizeBit) {
+            GCAlloc::clearBits(b, i, kGCFinalizeBit);
+            static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
+          }
+          if (GCAlloc::bitsAt(b, i) & kGCWeakRefBit) clearWeakRef(item);
+        }
+      }
+    }
+  }
+  m_largeAlloc->m_finalizing = true;
+  for (GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) {
+    if (!(b->flags & kGCLargeQueued)) continue;
+    b->flags &= ~kGCLargeQueued;
+    void* object = reinterpret_cast<char*>(b) + kGCLargeHeaderSize;
+    if (b->flags & kGCLargeFinalize) {
+      b->flags &= ~kGCLargeFinalize;
+      static_cast<GCFinalizedObject*>(object)->~GCFinalizedObject();
+    }
+    if (b->flags & kGCLargeWeakRef) clearWeakRef(object);
+  }
+  m_largeAlloc->m_finalizing = false;
+  m_marking = m_sweeping = false;
+}
+
+void gcEnterScope(GCScopeRecord* scope, GC* gc) {
+  scope->gc = gc;
+  HeapEntryRecord* record = heapCurrentEntryRecord();
+  scope->previousGC = record ? record->currentGC : nullptr;
+  if (!gc) return;
+  if (record) record->currentGC = gc;
+  uintptr_t me = currentThreadToken();
+  if (gc->m_lockOwner.load(std::memory_order_relaxed) == me) return;  // nested
+  gc->m_lock.lock();
+  gc->m_stackTop = scope;
+  gc->m_lockOwner.store(me, std::memory_order_relaxed);
+  if (gc->m_destroying) return;
+  if (gc->m_collectionPending) gc->collect(false);
+  else gc->zctReap(false);
+}
+
+void gcLeaveScope(GCScopeRecord* scope, bool runPendingWork) {
+  GC* gc = scope->gc;
+  if (gc && gc->m_stackTop == scope) {
+    if (runPendingWork && !gc->m_destroying) {
+      if (gc->m_collectionPending) gc->collect(false);
+      else gc->zctReap(false);
+    }
+    gc->m_stackTop = nullptr;
+    gc->m_lockOwner.store(0, std::memory_order_relaxed);
+    gc->m_lock.unlock();
+  }
+  if (HeapEntryRecord* record = heapCurrentEntryRecord()) record->currentGC = scope->previousGC;
+  scope->gc = nullptr;
+}
+
+void* GC::allocExtra(size_t size, size_t extra, int flags) {
+  size_t total = size + extra;
+  if (total < size) abortTooLargeAllocation();
+  return alloc(total, flags);
+}
+
+void* GC::allocLarge(size_t size, int flags) {
+  if (size >= 0xFFFFFFF9) abortTooLargeAllocation();
+  return m_largeAlloc->alloc((size + 7) & ~size_t(7), flags);
+}
+
+void GC::freeObject(void* object) {
+  if (!object) return;
+  reinterpret_cast<GCPageHeader*>(reinterpret_cast<uintptr_t>(object) & ~uintptr_t(kBlockSize - 1))
+      ->alloc->free(object);
+}
+
+void* GC::findBeginning(const void* address) const {
+  auto a = reinterpret_cast<uintptr_t>(address);
+  uintptr_t page = a & ~uintptr_t(kBlockSize - 1);
+  switch (m_pageMap.kindAt(address)) {
+    case kPageBlock: {
+      auto block = reinterpret_cast<GCBlock*>(page);
+      if (static_cast<const char*>(address) < block->items) return nullptr;  // in the header
+      auto alloc = static_cast<GCAlloc*>(block->header.alloc);
+      return block->items + size_t(alloc->itemIndex(block, address)) * alloc->m_itemSize;
+    }
+    case kPageLargeRest:
+      while (m_pageMap.kindAt(reinterpret_cast<void*>(page)) == kPageLargeRest) page -= kBlockSize;
+      [[fallthrough]];
+    case kPageLargeFirst:
+      return reinterpret_cast<char*>(page) + kGCLargeHeaderSize;
+    default:
+      return nullptr;
+  }
+}
+
+bool GC::isReferenceCounted(const void* address) const {
+  if ((reinterpret_cast<uintptr_t>(address) & (kBlockSize - 1)) == 0) return false;
+  switch (m_pageMap.kindAt(address)) {
+    case kPageBlock: {
+      GCBlock* block = GCAlloc::blockOf(address);
+      return static_cast<GCAlloc*>(block->header.alloc)->m_isRC &&
+             static_cast<const char*>(address) >= block->items;
+    }
+    case kPageLargeRest:
+    case kPageLargeFirst:
+      return GCLargeAlloc::blockOf(findBeginning(address))->flags & kGCLargeRC;
+    default:
+      return false;
+  }
+}
+
+bool GC::setPageMap(const void* address, uint32_t pages, GCPageKind kind, bool mayFail) {
+  if (!m_pageMap.cover(address, pages, mayFail)) return false;
+  m_pageMap.set(address, pages, kind);
+  return true;
+}
+
+void GC::clearPageMap(const void* address, uint32_t pages) {
+  m_pageMap.set(address, pages, kPageUnmanaged);
+}
+
+HeapBlockCounts GC::heapBlockCounts() const {
+  ReentrantLockScope lock(m_heap->lock);
+  return {m_heap->numBlocks, m_heap->numDecommitted, m_heap->numAlloc};
+}
+
+// Collection is not wired in yet: the budget is granted again, and reaps
+// and collections do nothing (a collection still answers its request).
+void GC::allocationBudgetExhausted() { m_budget.remaining = m_budget.granted; }
+
+void GC::collect(bool) { m_collectionPending = false; }
+
+void GC::zctReap(bool) {}
+
+void GC::clearMarks() {
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->giveBackQuickList();
+  }
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->clearMarks();
+  }
+  m_largeAlloc->clearMarks();
+}
+
+GCAlloc* GC::allocatorAtCursor(int cursor) const {
+  static constexpr GCAllocSet kOrder[3] = {kGCSetPointers, kGCSetRC, kGCSetPlain};
+  return m_allocs[kOrder[cursor % 3]][cursor / 3];
+}
+
+void GC::takeFromQuickReserve(uint32_t bytes) {
+  // Each turn returns an allocator to one block's allowance; after a full
+  // round every allowance is back at its base and the reserve at its most.
+  for (int turns = 0; m_quickReserve <= int64_t(bytes) && turns < kGCSetCount * kGCClassCount; ++turns) {
+    GCAlloc* a = allocatorAtCursor(m_quickCursor);
+    m_quickCursor = (m_quickCursor + 1) % (kGCSetCount * kGCClassCount);
+    if (a) a->giveBackQuickList();
+  }
+  m_quickReserve -= bytes;
+}
+
+void GC::onMemoryStatus(MemoryStatus, MemoryStatus newStatus) {
+  if (newStatus != MemoryStatus::ReleaseRequest) return;
+  uintptr_t me = currentThreadToken();
+  if (m_lockOwner.load(std::memory_order_relaxed) == me) {
+    collect(true);
+    return;
+  }
+  // Another thread's memory request: collect only when the collector is
+  // free right now, and never wait for it.
+  HeapEntryRecord* record = heapCurrentEntryRecord();
+  if (!record || record->collectingGC || m_lockOwner.load(std::memory_order_relaxed) != 0) return;
+  if (!m_lock.tryLock()) return;
+  m_lockOwner.store(me, std::memory_order_relaxed);
+  record->collectingGC = this;
+  collect(false);
+  record->collectingGC = nullptr;
+  m_lockOwner.store(0, std::memory_order_relaxed);
+  m_lock.unlock();
+}
+
+void GC::abort() noexcept {
+  if (m_marking || m_sweeping) {
+    clearMarks();
+    m_sweeping = m_marking = false;
+  }
+  if (m_lockOwner.load(std::memory_order_relaxed) != currentThreadToken()) return;
+  m_stackTop = nullptr;
+  m_lockOwner.store(0, std::memory_order_relaxed);
+  m_lock.unlock();
+}
+
+void GC::addCallback(GCCallback* callback) {
+  callback->prev = nullptr;
+  callback->next = m_callbacks;
+  if (m_callbacks) m_callbacks->prev = callback;
+  m_callbacks = callback;
+}
+
+void GC::removeCallback(GCCallback* callback) {
+  if (callback->prev) callback->prev->next = callback->next;
+  else if (m_callbacks == callback) m_callbacks = callback->next;
+  if (callback->next) callback->next->prev = callback->prev;
+  callback->next = callback->prev = nullptr;
+  callback->gc = nullptr;
+}
+
+}  // namespace gc

@@ -1,0 +1,307 @@
+// The collector: one per runtime or player. It owns three sets of 40 size-
+// class allocators (reference-counted, pointer-holding, plain), the large-
+// object allocator, the page map, the roots, the weak-reference table, the
+// callbacks and the auxiliary stack, and it is entered by one thread at a
+// time through gcEnterScope / gcLeaveScope.
+//
+// Invariants: every managed page starts with a GCPageHeader naming this
+// collector; collected memory is used only by the thread that holds the
+// collector's lock (taken by the outermost scope, released by its leave or
+// by abort()); the root list is guarded by its own lock, so roots may be
+// made and destroyed on any thread.
+//
+// Collection is not wired in yet: allocation charges the budget and reaches
+// the policy hook, scopes reach the reap and collect hooks; none of them
+// frees anything (collect only answers a pending request), and the
+// destructor finalises every object with a plain pass.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "gc/GCAlloc.h"
+#include "gc/GCBitVectorPool.h"
+#include "gc/GCLargeAlloc.h"
+#include "gc/GCPageMap.h"
+#include "gc/HeapCollector.h"
+#include "gc/OOMCallback.h"
+#include "gc/PointerTable.h"
+#include "gc/SpinLock.h"
+
+namespace gc {
+
+struct GCHeap;
+class GCCallback;
+class GCRoot;
+class GCWeakRef;
+
+// Collector modes (the constructor's mode argument).
+enum GCMode : int {
+  kGCModeDisabled = 1,     // allocation never collects
+  kGCModeGreedy = 2,       // collect at every allocation
+  kGCModeIncremental = 3,  // incremental marking
+  kGCModeFull = 4,         // any other value: full collections
+};
+
+// The allocator sets, by what their items hold.
+enum GCAllocSet : int { kGCSetRC = 0, kGCSetPointers = 1, kGCSetPlain = 2, kGCSetCount = 3 };
+
+// The page heap's block counters, read together under the heap lock.
+struct HeapBlockCounts {
+  uint32_t totalBlocks;        // pages of all regions
+  uint32_t decommittedBlocks;  // free pages not backed by memory
+  uint32_t blocksInUse;        // pages handed out
+};
+
+// Where an allocStackMemory began: freeStackMemory(marker.top) undoes it
+// and everything allocated after it.
+struct StackMemoryMarker {
+  GC* gc;
+  void* top;
+};
+
+// The scope record of one gcEnterScope, on the entering thread's stack.
+struct GCScopeRecord {
+  GC* gc = nullptr;
+  HeapCollector* previousGC = nullptr;
+};
+
+// Enters the collector (null: the scope does nothing): the thread's heap
+// entry record names it as the current collector, and the outermost scope
+// of a thread takes the collector's lock, waiting while another thread is
+// inside, and reaps (or collects when a collection is pending).
+void gcEnterScope(GCScopeRecord* scope, GC* gc);
+// Leaves: the outermost scope reaps (or collects) unless runPendingWork is
+// false, then releases the lock; every scope restores the thread's previous
+// current collector.
+void gcLeaveScope(GCScopeRecord* scope, bool runPendingWork = true);
+
+class GC final : public OOMCallback, public HeapCollector {
+ public:
+  class RCRootSegment;
+
+  GC(GCHeap* heap, int mode);
+  ~GC() override;
+  GC(const GC&) = delete;
+  GC& operator=(const GC&) = delete;
+  static void* operator new(size_t size);  // C library, one retry
+  static void operator delete(void* p);
+
+  // Allocation. Never null unless flags has kGCMayFail. A size of
+  // 0xFFFFFFF9 or more is the too-large abort; allocExtra treats an
+  // overflowing sum as too large.
+  void* alloc(size_t size, int flags = 0);
+  void* allocExtra(size_t size, size_t extra, int flags = 0);
+  // The allocator that serves size bytes (at most 1968) with those flags.
+  GCAlloc* sizeClassAllocator(size_t size, int flags) const {
+    return m_allocs[setOfFlags(flags)][gcSizeClass(size)];
+  }
+  GCAlloc* allocator(GCAllocSet set, int classIndex) const { return m_allocs[set][classIndex]; }
+  GCLargeAlloc* largeAllocator() const { return m_largeAlloc; }
+
+  // Explicit free of a collected object through the allocator named in its
+  // page header (deleting destructors, the zero-count table). Null: nothing.
+  static void freeObject(void* object);
+  // The collector of a collected object (or of any address in a small
+  // block or in the first page of a large object).
+  static GC* gcOf(const void* object) {
+    return *reinterpret_cast<GC* const*>(reinterpret_cast<uintptr_t>(object) &
+                                         ~uintptr_t(kBlockSize - 1));
+  }
+  // Start of the managed object that holds the address, or null.
+  void* findBeginning(const void* address) const;
+  // True for an address inside a reference-counted object.
+  bool isReferenceCounted(const void* address) const;
+  // Makes the destructor of an allocated object run when it is collected.
+  static void markFinalizable(const void* object);
+
+  // The page map and the managed range.
+  bool setPageMap(const void* address, uint32_t pages, GCPageKind kind, bool mayFail = false);
+  void clearPageMap(const void* address, uint32_t pages);
+  GCPageKind pageKind(const void* address) const { return m_pageMap.kindAt(address); }
+  uintptr_t lowestManaged() const { return m_pageMap.lowest(); }
+  uintptr_t highestManaged() const { return m_pageMap.highest(); }
+
+  // State.
+  GCHeap* heap() const { return m_heap; }
+  bool marking() const { return m_marking; }
+  bool sweeping() const { return m_sweeping; }
+  bool destroying() const { return m_destroying; }
+  bool greedy() const { return m_greedy; }
+  bool incremental() const { return m_incremental; }
+  bool collectionDisabled() const { return m_disabled; }
+  bool polarity() const { return m_polarity; }
+  // When set, scope changes collect instead of reaping; a collection clears it.
+  bool collectionPending() const { return m_collectionPending; }
+  void setCollectionPending(bool pending) { m_collectionPending = pending; }
+  // The object that owns the collector (the player), or null.
+  void* owner() const { return m_owner; }
+  void setOwner(void* owner) { m_owner = owner; }
+  // Pages held in blocks, large objects, the page map and bit vectors.
+  uint32_t pages() const { return m_pages.pages; }
+  uint32_t maxPages() const { return m_pages.maxPages; }
+  HeapBlockCounts heapBlockCounts() const;
+  const GCBudget& budget() const { return m_budget; }
+
+  // Hooks of the collection policy; they do nothing until collection is in.
+  void allocationBudgetExhausted();
+  void collect(bool scanStack);
+  void zctReap(bool scanStack);
+  // Gives back every quick list and clears the mark and queued bits of
+  // every object.
+  void clearMarks();
+
+  // The heap's release request (newStatus 0) collects when the calling
+  // thread holds the collector's lock or can take it without waiting.
+  void memoryStatus(MemoryStatus oldStatus, MemoryStatus newStatus) override {
+    onMemoryStatus(oldStatus, newStatus);
+  }
+  void onMemoryStatus(MemoryStatus oldStatus, MemoryStatus newStatus);
+  // The out-of-memory abort's part: leaves the collector idle with its
+  // lock released (when the calling thread holds it).
+  void abort() noexcept override;
+  // True when the calling thread is inside the collector.
+  bool isLockedByCurrentThread() const {
+    return m_lockOwner.load(std::memory_order_relaxed) == currentThreadToken();
+  }
+
+  // Weak references: one per object, made on first request.
+  static GCWeakRef* getWeakRef(const void* object);
+  void clearWeakRef(const void* object);
+  GCWeakRef* emptyWeakRef() const { return m_emptyWeakRef; }
+  const PointerTable& weakRefTable() const { return m_weakRefs; }
+
+  // Auxiliary stack memory: a bump allocator over segments that are roots.
+  // A request that does not fit the current segment opens a new one of at
+  // least 1000 bytes; freeing to a marker returns the segments opened since.
+  // A size of 0xFFFFFFF9 or more is the too-large abort.
+  void* allocStackMemory(size_t size, StackMemoryMarker* marker);
+  void freeStackMemory(void* top);
+  void freeAllStackMemory();
+  // The segments, newest first (defined in gc/StackMemory.h).
+  const RCRootSegment* stackSegments() const { return m_stackSegments; }
+  void* stackMemoryTop() const { return m_stackMemoryTop; }
+  static constexpr size_t kMinimumStackSegment = 1000;
+
+  // Roots (any thread) and callbacks (the thread inside only).
+  void addRoot(GCRoot* root);
+  void removeRoot(GCRoot* root);
+  void setRootRange(GCRoot* root, const void* start, size_t bytes);
+  // Calls visit(root) for every root, under the root lock.
+  template <class Visit>
+  void forEachRoot(Visit&& visit) {
+    m_rootLock.lock();
+    for (GCRoot* r = m_roots; r; r = rootNext(r)) visit(r);
+    m_rootLock.unlock();
+  }
+  void addCallback(GCCallback* callback);
+  void removeCallback(GCCallback* callback);
+  GCCallback* callbacks() const { return m_callbacks; }
+
+  // The quick-list reserve shared by the allocators (bytes), and the round-
+  // robin cursor whose allocator gives its quick list back when the reserve
+  // runs low.
+  int64_t quickReserve() const { return m_quickReserve; }
+  int quickCursor() const { return m_quickCursor; }
+  static constexpr int64_t kQuickReserveBytes = 1966080;
+
+ private:
+  friend class GCAlloc;
+  friend class GCLargeAlloc;
+  friend void gcEnterScope(GCScopeRecord*, GC*);
+  friend void gcLeaveScope(GCScopeRecord*, bool);
+
+  static int setOfFlags(int flags) {
+    static constexpr uint8_t kSets[16] = {kGCSetPlain, kGCSetPlain, kGCSetPointers, kGCSetPointers,
+                                          kGCSetPlain, kGCSetPlain, kGCSetPointers, kGCSetPointers,
+                                          kGCSetRC,    kGCSetRC,    kGCSetRC,       kGCSetRC,
+                                          kGCSetRC,    kGCSetRC,    kGCSetRC,       kGCSetRC};
+    return kSets[flags & 15];
+  }
+  static GCRoot* rootNext(GCRoot* root);
+  void* allocLarge(size_t size, int flags);
+  // Takes bytes for a quick-list allowance from the reserve, first giving
+  // back quick lists round-robin while the reserve holds no more than that.
+  void takeFromQuickReserve(uint32_t bytes);
+  void returnToQuickReserve(uint32_t bytes) { m_quickReserve += bytes; }
+  GCAlloc* allocatorAtCursor(int cursor) const;
+  void finalizeForDestruction();
+  struct StackSegment;  // one segment's descriptor
+  void* allocStackSegment(size_t size);
+  void pushStackSegment(size_t size);
+  void popStackSegment();
+  // Frees the segments' C-library memory only (their records went with the heap).
+  void abandonStackMemory();
+  // Sets or clears a state bit of an object (small: item bits; large: flags).
+  static void setObjectBits(const void* object, uint32_t smallBits, uint32_t largeFlags, bool on);
+
+  bool m_greedy;
+  bool m_disabled;
+  bool m_incremental;
+  bool m_collectionPending = false;
+  bool m_destroying = false;
+  bool m_marking = false;
+  bool m_sweeping = false;
+  bool m_polarity = true;
+  GCBudget m_budget;
+  GCPageCount m_pages;
+  GCHeap* m_heap;
+  void* m_owner = nullptr;
+  GCWeakRef* m_emptyWeakRef = nullptr;
+  GCRoot* m_emptyWeakRefRoot = nullptr;
+  PointerTable m_weakRefs{32};
+  GCBitVectorPool m_bitVectors;
+  GCPageMap m_pageMap;
+  SpinLock m_lock;
+  std::atomic<uintptr_t> m_lockOwner{0};
+  GCScopeRecord* m_stackTop = nullptr;  // the outermost scope of the thread inside
+  GCAlloc* m_allocs[kGCSetCount][kGCClassCount] = {};
+  GCLargeAlloc* m_largeAlloc = nullptr;
+  int64_t m_quickReserve = kQuickReserveBytes;
+  int m_quickCursor = 0;
+  SpinLock m_rootLock;
+  GCRoot* m_roots = nullptr;
+  GCCallback* m_callbacks = nullptr;
+  RCRootSegment* m_stackSegments = nullptr;
+  StackSegment* m_stackSegment = nullptr;  // the current segment
+  char* m_stackMemoryTop = nullptr;
+};
+
+inline void* GC::alloc(size_t size, int flags) {
+  if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);
+  return allocLarge(size, flags);
+}
+
+inline void GC::setObjectBits(const void* object, uint32_t smallBits, uint32_t largeFlags, bool on) {
+  if ((reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)) == kGCLargeHeaderSize) {
+    GCLargeBlock* block = GCLargeAlloc::blockOf(object);
+    block->flags = on ? block->flags | largeFlags : block->flags & ~largeFlags;
+    return;
+  }
+  GCBlock* block = GCAlloc::blockOf(object);
+  uint32_t index = static_cast<GCAlloc*>(block->header.alloc)->itemIndex(block, object);
+  if (on) GCAlloc::orBits(block, index, smallBits);
+  else GCAlloc::clearBits(block, index, smallBits);
+}
+
+inline void GC::markFinalizable(const void* object) {
+  setObjectBits(object, kGCFinalizeBit, kGCLargeFinalize, true);
+}
+
+// Enters a collector for the lifetime of the object. While an exception
+// unwinds through it, leaving skips the reap (which could itself fail).
+class GCScope {
+ public:
+  explicit GCScope(GC* gc) { gcEnterScope(&m_record, gc); }
+  ~GCScope() noexcept(false) { gcLeaveScope(&m_record, std::uncaught_exceptions() == m_exceptions); }
+  GCScope(const GCScope&) = delete;
+  GCScope& operator=(const GCScope&) = delete;
+
+ private:
+  GCScopeRecord m_record;
+  int m_exceptions = std::uncaught_exceptions();
+};
+
+}  // namespace gc

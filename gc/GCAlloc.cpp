@@ -1,0 +1,281 @@
+// The size-class allocator: blocks, the slow allocation path, explicit free,
+// the quick list with its allowance, and the lazy sweep of one block.
+//
+// Quick-list bookkeeping: A (m_quickAllowance) is how many items the quick
+// list may hold and F (m_quickRoom) the room left, so F = A - items on the
+// quick list. Both start at one block's worth, drawn from the collector's
+// reserve; a free that uses the last room draws another block's worth, and
+// giving the quick list back returns what was drawn above one block.
+#include "gc/GCAlloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "gc/SystemMemory.h"
+
+namespace gc {
+namespace {
+
+// The largest k with 2^k / itemSize + 1 < 8192: offset × (2^k / itemSize + 1)
+// >> k is then the exact item index for every offset in a block.
+uint16_t shiftFor(uint32_t itemSize) {
+  uint16_t shift = 0;
+  for (uint16_t k = 0; k < 31; ++k) {
+    if ((uint64_t(1) << k) / itemSize + 1 < 8192) shift = k;
+  }
+  return shift;
+}
+
+}  // namespace
+
+void* GCAllocBase::operator new(size_t size) { return mallocWithRetry(size); }
+void GCAllocBase::operator delete(void* p) { std::free(p); }
+
+GCAlloc::GCAlloc(GC* gc, int classIndex, bool containsPointers, bool isRC)
+    : m_itemsPerBlock(gcItemsPerBlock(kGCItemSizes[classIndex])),
+      m_itemSize(kGCItemSizes[classIndex]),
+      m_bitsBytes(gcBitsBytes(m_itemsPerBlock)),
+      m_classIndex(static_cast<uint32_t>(classIndex)),
+      m_shift(shiftFor(m_itemSize)),
+      m_containsPointers(containsPointers),
+      m_isRC(isRC),
+      m_gc(gc),
+      m_budget(&gc->m_budget) {
+  uint32_t spare = kBlockSize - static_cast<uint32_t>(sizeof(GCBlock)) - m_itemsPerBlock * m_itemSize;
+  m_bitsInBlock = containsPointers && spare >= m_bitsBytes;
+  m_multiplier = static_cast<uint16_t>((uint32_t(1) << m_shift) / m_itemSize + 1);
+  m_quickRoom = m_quickAllowance = static_cast<int32_t>(m_itemsPerBlock);
+  gc->takeFromQuickReserve(m_itemsPerBlock * m_itemSize);
+}
+
+GCAlloc::~GCAlloc() {
+  m_quickList = nullptr;
+  while (m_firstBlock) releaseBlock(m_firstBlock);
+}
+
+void GCAlloc::budgetExhausted() { m_gc->allocationBudgetExhausted(); }
+
+void GCAlloc::addToFreeList(GCBlock* block) {
+  block->prevFree = nullptr;
+  block->nextFree = m_firstFreeBlock;
+  if (m_firstFreeBlock) m_firstFreeBlock->prevFree = block;
+  m_firstFreeBlock = block;
+}
+
+void GCAlloc::removeFromFreeList(GCBlock* block) {
+  if (block->prevFree) block->prevFree->nextFree = block->nextFree;
+  else if (m_firstFreeBlock == block) m_firstFreeBlock = block->nextFree;
+  else return;  // not on the list
+  if (block->nextFree) block->nextFree->prevFree = block->prevFree;
+  block->prevFree = block->nextFree = nullptr;
+}
+
+void GCAlloc::addToNeedsSweep(GCBlock* block) {
+  removeFromFreeList(block);
+  block->prevFree = nullptr;
+  block->nextFree = m_needsSweep;
+  if (m_needsSweep) m_needsSweep->prevFree = block;
+  m_needsSweep = block;
+  block->flags |= kGCBlockNeedsSweep;
+}
+
+void GCAlloc::removeFromNeedsSweep(GCBlock* block) {
+  if (block->prevFree) block->prevFree->nextFree = block->nextFree;
+  else m_needsSweep = block->nextFree;
+  if (block->nextFree) block->nextFree->prevFree = block->prevFree;
+  block->prevFree = block->nextFree = nullptr;
+  block->flags &= static_cast<uint8_t>(~kGCBlockNeedsSweep);
+}
+
+GCBlock* GCAlloc::makeBlock(bool mayFail) {
+  GC* gc = m_gc;
+  int heapFlags = kHeapExpand | kHeapZero | (mayFail ? kHeapMayFail : 0);
+  auto page = static_cast<char*>(heapAllocPages(gc->m_heap, 1, heapFlags));
+  if (!page) return nullptr;
+  uint32_t* bits = m_bitsInBlock ? reinterpret_cast<uint32_t*>(page + sizeof(GCBlock))
+                                 : gc->m_bitVectors.take(static_cast<int>(m_classIndex), mayFail);
+  if (bits && !gc->setPageMap(page, 1, kPageBlock, mayFail)) {
+    if (!m_bitsInBlock) gc->m_bitVectors.give(static_cast<int>(m_classIndex), bits);
+    bits = nullptr;
+  }
+  if (!bits) {
+    heapFreePages(gc->m_heap, page, true);
+    return nullptr;
+  }
+  if (m_bitsInBlock) std::memset(bits, 0x33, m_bitsBytes);
+  gc->m_pages.add(1);
+
+  auto block = reinterpret_cast<GCBlock*>(page);
+  block->header = {gc, this};
+  block->bits = bits;
+  block->itemSize = m_itemSize;
+  block->items = page + kBlockSize - m_itemsPerBlock * m_itemSize;
+  block->freeCount = static_cast<uint16_t>(m_itemsPerBlock);
+  block->flags = 0;
+  block->polarity = (m_sweepDone ? gc->m_polarity : !gc->m_polarity) ? 1 : 0;
+  // Thread every item into the free list in address order.
+  char* item = block->items;
+  for (uint32_t i = 1; i < m_itemsPerBlock; ++i, item += m_itemSize) {
+    *reinterpret_cast<void**>(item) = item + m_itemSize;
+  }
+  *reinterpret_cast<void**>(item) = nullptr;
+  block->freeList = block->items;
+
+  block->next = nullptr;
+  block->prev = m_lastBlock;
+  if (m_lastBlock) m_lastBlock->next = block;
+  else m_firstBlock = block;
+  m_lastBlock = block;
+  addToFreeList(block);
+  ++m_numBlocks;
+  m_totalItems += static_cast<int32_t>(m_itemsPerBlock);
+  return block;
+}
+
+void GCAlloc::releaseBlock(GCBlock* block) {
+  if (block->prev) block->prev->next = block->next;
+  else m_firstBlock = block->next;
+  if (block->next) block->next->prev = block->prev;
+  else m_lastBlock = block->prev;
+  if (block->flags & kGCBlockNeedsSweep) removeFromNeedsSweep(block);
+  else removeFromFreeList(block);
+  --m_numBlocks;
+  m_totalItems -= static_cast<int32_t>(m_itemsPerBlock);
+  GC* gc = m_gc;
+  if (!m_bitsInBlock) gc->m_bitVectors.give(static_cast<int>(m_classIndex), block->bits);
+  gc->clearPageMap(block, 1);
+  gc->m_pages.remove(1);
+  heapFreePages(gc->m_heap, block, true);
+}
+
+void* GCAlloc::allocSlow(int flags) {
+  GC* gc = m_gc;
+  for (;;) {
+    while (!m_firstFreeBlock) {
+      if (m_needsSweep && !gc->m_sweeping) {
+        sweepBlock(m_needsSweep);
+      } else if (!makeBlock((flags & kGCMayFail) != 0)) {
+        return nullptr;
+      }
+    }
+    if (m_quickRoom >= m_firstFreeBlock->freeCount) break;
+    drawAllowance();
+  }
+  GCBlock* block = m_firstFreeBlock;
+  int32_t count = block->freeCount;
+  m_quickList = block->freeList;
+  block->freeList = nullptr;
+  block->freeCount = 0;
+  removeFromFreeList(block);
+  m_quickRoom -= count;
+
+  void* item = m_quickList;
+  m_quickList = *static_cast<void**>(item);
+  handOut(item, flags);
+  if (gc->m_sweeping) {
+    // A block this sweep has not finalised yet must keep the new item.
+    if ((block->polarity != 0) != gc->m_polarity) orBits(block, itemIndex(block, item), kGCMarkBit);
+    if (gc->m_greedy) giveBackQuickList();
+  }
+  return item;
+}
+
+void GCAlloc::drawAllowance() {
+  m_gc->takeFromQuickReserve(m_itemsPerBlock * m_itemSize);
+  m_quickAllowance += static_cast<int32_t>(m_itemsPerBlock);
+  m_quickRoom += static_cast<int32_t>(m_itemsPerBlock);
+}
+
+void GCAlloc::pushOnQuickList(GCBlock* block, uint32_t index, void* item) {
+  setBits(block, index, kGCFreeBits);
+  *static_cast<void**>(item) = m_quickList;
+  m_quickList = item;
+  if (--m_quickRoom <= 0) drawAllowance();
+}
+
+void GCAlloc::returnToBlock(GCBlock* block, uint32_t index, void* item) {
+  setBits(block, index, kGCFreeBits);
+  *static_cast<void**>(item) = block->freeList;
+  block->freeList = item;
+  ++block->freeCount;
+}
+
+void GCAlloc::free(void* item) {
+  GC* gc = m_gc;
+  GCBlock* block = blockOf(item);
+  uint32_t index = itemIndex(block, item);
+  uint32_t bits = bitsAt(block, index);
+  if (gc->m_marking && (gc->m_sweeping || (bits & kGCQueuedBit))) {
+    // Marking may still reach the item: the sweep reclaims it.
+    clearBits(block, index, kGCFinalizeBit);
+    if (bits & kGCWeakRefBit) gc->clearWeakRef(item);
+    return;
+  }
+  if (block->flags) {
+    if (bits & kGCWeakRefBit) gc->clearWeakRef(item);
+    std::memset(item, 0, m_itemSize);
+    if (block->flags & kGCBlockNeedsSweep) {
+      returnToBlock(block, index, item);
+      sweepBlock(block);
+      return;
+    }
+    pushOnQuickList(block, index, item);
+    return;
+  }
+  std::memset(item, 0, m_itemSize);
+  m_budget->remaining += m_itemSize;
+  pushOnQuickList(block, index, item);
+}
+
+void GCAlloc::giveBackQuickList() {
+  void* item = m_quickList;
+  m_quickList = nullptr;
+  while (item) {
+    void* next = *static_cast<void**>(item);
+    GCBlock* block = blockOf(item);
+    bool hadNone = block->freeCount == 0;
+    returnToBlock(block, itemIndex(block, item), item);
+    if (!(block->flags & kGCBlockNeedsSweep)) {
+      if (block->freeCount == m_itemsPerBlock) releaseBlock(block);
+      else if (hadNone) addToFreeList(block);
+    }
+    item = next;
+  }
+  auto perBlock = static_cast<int32_t>(m_itemsPerBlock);
+  if (m_quickAllowance > perBlock) {
+    m_gc->returnToQuickReserve(static_cast<uint32_t>(m_quickAllowance - perBlock) * m_itemSize);
+    m_quickAllowance = perBlock;
+  }
+  m_quickRoom = m_quickAllowance;
+}
+
+void GCAlloc::sweepBlock(GCBlock* block) {
+  removeFromNeedsSweep(block);
+  char* item = block->items;
+  for (uint32_t i = 0; i < m_itemsPerBlock; ++i, item += m_itemSize) {
+    uint32_t bits = bitsAt(block, i);
+    if ((bits & kGCFreeBits) == kGCFreeBits) continue;
+    if (bits & kGCFreeBits) {
+      clearBits(block, i, kGCFreeBits);  // survived: marks reset
+      continue;
+    }
+    std::memset(item, 0, m_itemSize);  // garbage, finalised already
+    returnToBlock(block, i, item);
+  }
+  if (block->freeCount == m_itemsPerBlock) releaseBlock(block);
+  else if (block->freeCount) addToFreeList(block);
+}
+
+void GCAlloc::clearMarks() {
+  uint32_t words = m_bitsBytes / 4;
+  for (GCBlock* b = m_firstBlock; b; b = b->next) {
+    for (uint32_t w = 0; w < words; ++w) b->bits[w] &= 0xCCCCCCCCu;
+    for (void* item = b->freeList; item; item = *static_cast<void**>(item)) {
+      setBits(b, itemIndex(b, item), kGCFreeBits);
+    }
+  }
+}
+
+}  // namespace gc

@@ -1,0 +1,34 @@
+// A listener of one collector's events: before and after a sweep, before
+// and after a reap of the zero-count table, and for every object reaped.
+//
+// Callbacks are linked at the head of their collector's list when made and
+// unlinked when destroyed, without a lock: only the thread inside the
+// collector makes, destroys or calls them. A collector destroyed first
+// detaches its remaining callbacks (gc cleared).
+#pragma once
+
+#include "gc/GC.h"
+
+namespace gc {
+
+class GCCallback {
+ public:
+  explicit GCCallback(GC* collector) : gc(collector) { collector->addCallback(this); }
+  virtual ~GCCallback() {
+    if (gc) gc->removeCallback(this);
+  }
+  GCCallback(const GCCallback&) = delete;
+  GCCallback& operator=(const GCCallback&) = delete;
+
+  virtual void beforeSweep() {}
+  virtual void afterSweep() {}
+  virtual void beforeReap() {}
+  virtual void afterReap() {}
+  virtual void beforeReapObject(void* object) { (void)object; }
+
+  GC* gc;
+  GCCallback* next = nullptr;
+  GCCallback* prev = nullptr;
+};
+
+}  // namespace gc

@@ -1,0 +1,86 @@
+// Large objects: whole page runs from the heap, entered in the page map
+// (first page, further pages) and linked newest first.
+#include "gc/GCLargeAlloc.h"
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+
+namespace gc {
+
+GCLargeAlloc::GCLargeAlloc(GC* gc) : m_gc(gc) {}
+
+GCLargeAlloc::~GCLargeAlloc() {
+  while (m_head) {
+    GCLargeBlock* block = m_head;
+    m_head = block->next;
+    release(block);
+  }
+}
+
+void* GCLargeAlloc::alloc(size_t size, int flags) {
+  if (size > kGCLargeMaxSize) abortTooLargeAllocation();
+  GC* gc = m_gc;
+  uint32_t pages = gcLargePages(size);
+  uint32_t usable = pages * kBlockSize - kGCLargeHeaderSize;
+  if ((gc->m_budget.remaining -= usable) < 0) gc->allocationBudgetExhausted();
+  bool mayFail = (flags & kGCMayFail) != 0;
+  int heapFlags = kHeapExpand | ((flags & kGCZero) ? kHeapZero : 0) | (mayFail ? kHeapMayFail : 0);
+  auto page = static_cast<char*>(heapAllocPages(gc->m_heap, pages, heapFlags));
+  if (!page) return nullptr;
+  if (!gc->setPageMap(page, 1, kPageLargeFirst, mayFail)) {
+    heapFreePages(gc->m_heap, page, true);
+    return nullptr;
+  }
+  if (pages > 1 && !gc->setPageMap(page + kBlockSize, pages - 1, kPageLargeRest, mayFail)) {
+    gc->clearPageMap(page, 1);
+    heapFreePages(gc->m_heap, page, true);
+    return nullptr;
+  }
+  gc->m_pages.add(pages);
+
+  auto block = reinterpret_cast<GCLargeBlock*>(page);
+  block->header = {gc, this};
+  block->size = usable;
+  block->flags = ((flags & kGCFinalize) ? kGCLargeFinalize : 0u) |
+                 ((flags & (kGCContainsPointers | kGCReferenceCounted)) ? kGCLargeContainsPointers : 0u) |
+                 ((flags & kGCReferenceCounted) ? kGCLargeRC : 0u);
+  if (gc->m_sweeping && !m_finalizing) block->flags |= kGCLargeMark;
+  block->next = m_head;
+  m_head = block;
+  return page + kGCLargeHeaderSize;
+}
+
+void GCLargeAlloc::free(void* object) {
+  GC* gc = m_gc;
+  GCLargeBlock* block = blockOf(object);
+  if (gc->m_marking &&
+      (gc->m_sweeping || (block->flags & (kGCLargeQueued | kGCLargeBeingScanned)))) {
+    // Marking may still reach the object: the sweep reclaims it.
+    block->flags &= ~kGCLargeFinalize;
+    if (block->flags & kGCLargeWeakRef) gc->clearWeakRef(object);
+    return;
+  }
+  gc->m_budget.remaining += block->size;
+  if (block->flags & kGCLargeWeakRef) gc->clearWeakRef(object);
+  for (GCLargeBlock** link = &m_head; *link; link = &(*link)->next) {
+    if (*link == block) {
+      *link = block->next;
+      break;
+    }
+  }
+  release(block);
+}
+
+void GCLargeAlloc::release(GCLargeBlock* block) {
+  uint32_t pages = pagesOf(block);
+  GC* gc = m_gc;
+  gc->clearPageMap(block, pages);
+  gc->m_pages.remove(pages);
+  heapFreePages(gc->m_heap, block, true);
+}
+
+void GCLargeAlloc::clearMarks() {
+  for (GCLargeBlock* b = m_head; b; b = b->next) b->flags &= ~(kGCLargeMark | kGCLargeQueued);
+}
+
+}  // namespace gc

@@ -1,0 +1,66 @@
+// The bases of collected objects, allocated with placement new on a
+// collector: new (gc, flags) T(...).
+//
+// - GCObject: no vtable, no destructor.
+// - GCFinalizedObject: a vtable whose first entries are the complete and the
+//   deleting destructor; the destructor runs when the collector frees the
+//   object, and delete frees it at once through the allocator named in its
+//   page header. It must be the first base of its object, so that the
+//   object's start is its vtable. A destructor may delete what its object
+//   owns, but must not touch collected objects that the collector may have
+//   finalised already.
+// - RCObject: a GCFinalizedObject with the 32-bit count word right after
+//   the vtable pointer (the reference counts use it); allocated from the
+//   reference-counted set.
+//
+// operator new strips kGCMayFail: a constructor must never run on null. Use
+// GC::alloc directly for allocations that may fail. Items are 8-aligned
+// (see gc/GCAlloc.h); types that need more alignment do not belong here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gc/GC.h"
+
+namespace gc {
+
+class GCObject {
+ public:
+  static void* operator new(size_t size, GC* gc, int flags = 0) {
+    return gc->alloc(size, flags & ~kGCMayFail);
+  }
+  // Frees the memory when the constructor throws.
+  static void operator delete(void* p, GC*, int) { GC::freeObject(p); }
+  static void operator delete(void* p) { GC::freeObject(p); }
+};
+
+class GCFinalizedObject {
+ public:
+  virtual ~GCFinalizedObject() = default;
+
+  static void* operator new(size_t size, GC* gc, int flags = 0) {
+    return gc->alloc(size, (flags | kGCFinalize) & ~kGCMayFail);
+  }
+  static void operator delete(void* p, GC*, int) { GC::freeObject(p); }
+  static void operator delete(void* p) { GC::freeObject(p); }
+};
+
+class RCObject : public GCFinalizedObject {
+ public:
+  static void* operator new(size_t size, GC* gc, int flags = 0) {
+    return gc->alloc(size, (flags | kGCFinalize | kGCReferenceCounted) & ~kGCMayFail);
+  }
+  using GCFinalizedObject::operator delete;
+
+  ~RCObject() override { m_countWord = 0; }
+
+  // Count + 1 in the low byte, the zero-count-table index and the pinned,
+  // sticky and in-table bits above; 0 means not counted.
+  uint32_t countWord() const { return m_countWord; }
+
+ protected:
+  uint32_t m_countWord = 0;
+};
+
+}  // namespace gc

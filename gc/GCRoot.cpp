@@ -1,0 +1,72 @@
+// Roots: their sizes and their links in the collector's root list.
+#include "gc/GCRoot.h"
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+
+namespace gc {
+namespace {
+
+size_t ownSize(const void* object) {
+  if (reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)) return FixedAlloc::blockOf(object)->itemSize;
+  return fixedLargeSize(fixedAllocSet(), object);
+}
+
+}  // namespace
+
+GCRoot::GCRoot(GC* collector) : gc(collector), object(this), size(ownSize(this)) {
+  collector->addRoot(this);
+}
+
+GCRoot::GCRoot(GC* collector, const void* start, size_t bytes)
+    : gc(collector), object(start), size(bytes) {
+  collector->addRoot(this);
+}
+
+GCRoot::~GCRoot() { unlink(); }
+
+void GCRoot::setRange(const void* start, size_t bytes) {
+  if (gc) {
+    gc->setRootRange(this, start, bytes);
+    return;
+  }
+  object = start;
+  size = bytes;
+}
+
+void GCRoot::unlink() {
+  if (gc) gc->removeRoot(this);
+}
+
+GCRoot* GC::rootNext(GCRoot* root) { return root->next; }
+
+void GC::addRoot(GCRoot* root) {
+  m_rootLock.lock();
+  root->gc = this;
+  root->prev = nullptr;
+  root->next = m_roots;
+  if (m_roots) m_roots->prev = root;
+  m_roots = root;
+  m_rootLock.unlock();
+}
+
+void GC::setRootRange(GCRoot* root, const void* start, size_t bytes) {
+  m_rootLock.lock();
+  root->object = start;
+  root->size = bytes;
+  m_rootLock.unlock();
+}
+
+void GC::removeRoot(GCRoot* root) {
+  m_rootLock.lock();
+  if (root->gc == this) {
+    if (root->prev) root->prev->next = root->next;
+    else m_roots = root->next;
+    if (root->next) root->next->prev = root->prev;
+    root->next = root->prev = nullptr;
+    root->gc = nullptr;
+  }
+  m_rootLock.unlock();
+}
+
+}  // namespace gc

@@ -1,0 +1,28 @@
+// A weak reference: reads the object until the object is collected or
+// explicitly freed, null afterwards.
+//
+// Invariant: an object has at most one GCWeakRef, found through its
+// collector's weak-reference table (object -> reference); the object's weak
+// bit (item bit 8, or large flag 8) is set exactly while it has an entry.
+// The reference itself is a 16-byte item of the plain set, so marking never
+// follows its field.
+#pragma once
+
+#include "gc/GCObject.h"
+
+namespace gc {
+
+class GCWeakRef final : public GCFinalizedObject {
+ public:
+  // Destroying the reference removes the object's entry.
+  ~GCWeakRef() override;
+  void* get() const { return const_cast<void*>(m_object); }
+
+ private:
+  friend class GC;
+  explicit GCWeakRef(const void* object) : m_object(object) {}
+
+  const void* m_object;
+};
+
+}  // namespace gc

@@ -1,0 +1,47 @@
+// Shared helpers of the collector tests: a fixture that makes a fresh heap
+// and one collector per test (logs captured), and an object that counts its
+// destructor runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "gc/GCObject.h"
+#include "gc/HeapEntry.h"
+#include "gc/HeapLog.h"
+#include "gc/tests/HeapFixture.h"
+
+namespace gc::test {
+
+// A finalized object that counts how often destructors ran.
+struct Counted : GCFinalizedObject {
+  explicit Counted(int* runs) : runs(runs) {}
+  ~Counted() override { ++*runs; }
+  int* runs;
+};
+
+class GCTest : public ::testing::Test {
+ protected:
+  GCTest() { config.initialBlocks = 64; }
+  void SetUp() override {
+    heap = heapCreate(config);
+    ASSERT_NE(heap, nullptr);
+    pagesBefore = heap->numAlloc;
+    fixedBytesBefore = heap->fixedAllocs.bytesInUse();
+    gc = new GC(heap, kGCModeIncremental);
+  }
+  void TearDown() override {
+    delete gc;
+    heapDestroy();
+  }
+
+  HeapConfig config;  // a derived fixture may change it in its constructor
+  GCHeap* heap = nullptr;
+  GC* gc = nullptr;
+  uint32_t pagesBefore = 0;
+  uint64_t fixedBytesBefore = 0;
+  LogCapture quiet;  // the expected abort messages
+};
+
+}  // namespace gc::test
