@@ -10,6 +10,7 @@
 
 #include "gc/GCCallback.h"
 #include "gc/GCHeap.h"
+#include "gc/GCObject.h"
 #include "gc/GCRoot.h"
 #include "gc/GCWeakRef.h"
 #include "gc/HeapEntry.h"
@@ -28,8 +29,13 @@ GC::GC(GCHeap* heap, int mode)
       m_heap(heap) {
   // The policy's first budget: the share of a 1 MB heap that may be
   // allocated before marking starts.
-  double keepShare = 1.0 - 1.0 / heap->config.loadFactor;
-  m_budget.granted = m_budget.remaining = static_cast<int64_t>(keepShare * 1048576.0);
+  m_createdNanos = m_lastEventTime = gcClockNanos();
+  m_policy.L0 = m_policy.L = heap->config.loadFactor;
+  m_policy.keepShare = 1.0 - 1.0 / m_policy.L0;
+  m_policy.timeShare = heap->config.collectorTimeShare;
+  m_policy.ceiling = heap->config.loadCeilingFactor;
+  m_budget.granted = m_budget.remaining = static_cast<int64_t>(m_policy.keepShare * 1048576.0);
+  m_policy.allowance = 1048576.0 - double(m_budget.granted);
   m_weakRefs.rebuild(false);
   for (int c = 0; c < kGCClassCount; ++c) {
     m_allocs[kGCSetPointers][c] = new GCAlloc(this, c, true, false);
@@ -39,6 +45,8 @@ GC::GC(GCHeap* heap, int mode)
   m_largeAlloc = new GCLargeAlloc(this);
   m_pageMap.init(heap, &m_pages);
   m_bitVectors.init(heap, &m_pages);
+  m_workStack.init(heap);
+  m_barrierStack.init(heap);
   pushStackSegment(kMinimumStackSegment);
   m_emptyWeakRefRoot = new GCRoot(this, &m_emptyWeakRef, sizeof m_emptyWeakRef);
 
@@ -61,7 +69,14 @@ GC::~GC() {
     m_destroying = true;
     GCScopeRecord scope;
     gcEnterScope(&scope, this);
-    finalizeForDestruction();
+    // Nothing is marked: the sweep finalises every object and returns
+    // every block.
+    m_workStack.shrink();
+    m_barrierStack.shrink();
+    clearMarks();
+    m_marking = true;
+    sweep();
+    m_marking = false;
     gcLeaveScope(&scope);
     freeAllStackMemory();  // segments a finalizer may have opened
   } else {
@@ -78,8 +93,16 @@ GC::~GC() {
   if (!heapAlive) m_largeAlloc->m_head = nullptr;
   delete m_largeAlloc;
   m_largeAlloc = nullptr;
-  if (!heapAlive) return;
+  if (!heapAlive) {
+    m_zct.abandon();
+    m_workStack.abandon();
+    m_barrierStack.abandon();
+    return;
+  }
 
+  m_zct.release();
+  m_workStack.release();
+  m_barrierStack.release();
   m_bitVectors.release();
   m_pageMap.release();
   delete m_emptyWeakRefRoot;
@@ -105,62 +128,6 @@ GC::~GC() {
     m_lockOwner.store(0);
     m_lock.unlock();
   }
-}
-
-// Until the sweep exists, destruction finalises in two passes over every
-// object: the first notes (with the queued bit) each object that has a
-// destructor or a weak reference, the second clears the note, runs the
-// destructor and clears the weak reference. Objects that destructors
-// allocate are not noted and not finalised; objects they delete explicitly
-// lose their finalize bit (marking and sweeping are set, so explicit frees
-// are deferred) and are not finalised twice.
-void GC::finalizeForDestruction() {
-  clearMarks();
-  m_marking = m_sweeping = true;
-  const uint32_t interesting = kGCFinalizeBit | kGCWeakRefBit;
-  for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) {
-      for (GCBlock* b = a->m_firstBlock; b; b = b->next) {
-        for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
-          uint32_t bits = GCAlloc::bitsAt(b, i);
-          if ((bits & kGCFreeBits) == 0 && (bits & interesting)) GCAlloc::orBits(b, i, kGCQueuedBit);
-        }
-      }
-    }
-  }
-  for (GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) {
-    if (b->flags & (kGCLargeFinalize | kGCLargeWeakRef)) b->flags |= kGCLargeQueued;
-  }
-
-  for (auto& set : m_allocs) {
-    for (GCAlloc* a : set) {
-      for (GCBlock* b = a->m_firstBlock; b; b = b->next) {
-        for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
-          if ((GCAlloc::bitsAt(b, i) & kGCFreeBits) != kGCQueuedBit) continue;
-          GCAlloc::clearBits(b, i, kGCQueuedBit);
-          void* item = b->items + size_t(i) * a->m_itemSize;
-          if (GCAlloc::bitsAt(b, i) & kGCFinalizeBit) {
-            GCAlloc::clearBits(b, i, kGCFinalizeBit);
-            static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
-          }
-          if (GCAlloc::bitsAt(b, i) & kGCWeakRefBit) clearWeakRef(item);
-        }
-      }
-    }
-  }
-  m_largeAlloc->m_finalizing = true;
-  for (GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) {
-    if (!(b->flags & kGCLargeQueued)) continue;
-    b->flags &= ~kGCLargeQueued;
-    void* object = reinterpret_cast<char*>(b) + kGCLargeHeaderSize;
-    if (b->flags & kGCLargeFinalize) {
-      b->flags &= ~kGCLargeFinalize;
-      static_cast<GCFinalizedObject*>(object)->~GCFinalizedObject();
-    }
-    if (b->flags & kGCLargeWeakRef) clearWeakRef(object);
-  }
-  m_largeAlloc->m_finalizing = false;
-  m_marking = m_sweeping = false;
 }
 
 void gcEnterScope(GCScopeRecord* scope, GC* gc) {
@@ -262,13 +229,16 @@ HeapBlockCounts GC::heapBlockCounts() const {
   return {m_heap->numBlocks, m_heap->numDecommitted, m_heap->numAlloc};
 }
 
-// Collection is not wired in yet: the budget is granted again, and reaps
-// and collections do nothing (a collection still answers its request).
-void GC::allocationBudgetExhausted() { m_budget.remaining = m_budget.granted; }
-
-void GC::collect(bool) { m_collectionPending = false; }
-
-void GC::zctReap(bool) {}
+RCObject* GC::countedObjectAt(const void* address) const {
+  auto a = reinterpret_cast<uintptr_t>(address);
+  if (a < m_pageMap.lowest() || a >= m_pageMap.highest()) return nullptr;
+  if (!isReferenceCounted(address)) return nullptr;
+  void* object = findBeginning(address);
+  // An item too small for a vtable and a count word holds no RCObject:
+  // its "count word" would be the next item's first word.
+  if (objectSize(object) < sizeof(RCObject)) return nullptr;
+  return static_cast<RCObject*>(object);
+}
 
 void GC::clearMarks() {
   for (auto& set : m_allocs) {
@@ -278,6 +248,7 @@ void GC::clearMarks() {
     for (GCAlloc* a : set) a->clearMarks();
   }
   m_largeAlloc->clearMarks();
+  m_overflow = false;
 }
 
 GCAlloc* GC::allocatorAtCursor(int cursor) const {
@@ -317,8 +288,19 @@ void GC::onMemoryStatus(MemoryStatus, MemoryStatus newStatus) {
 }
 
 void GC::abort() noexcept {
+  m_lastEvent = 0;
+  m_zct.abort();
+  m_inMarkStep = false;
   if (m_marking || m_sweeping) {
+    m_workStack.shrink();
+    m_barrierStack.shrink();
+    // Finalised blocks that the sweep had not returned yet go back now.
+    freeEmptyBlocks();
     clearMarks();
+    for (auto& set : m_allocs) {
+      for (GCAlloc* a : set) a->m_sweepDone = false;
+    }
+    m_overflow = false;
     m_sweeping = m_marking = false;
   }
   if (m_lockOwner.load(std::memory_order_relaxed) != currentThreadToken()) return;

@@ -10,10 +10,12 @@
 // by abort()); the root list is guarded by its own lock, so roots may be
 // made and destroyed on any thread.
 //
-// Collection is not wired in yet: allocation charges the budget and reaches
-// the policy hook, scopes reach the reap and collect hooks; none of them
-// frees anything (collect only answers a pending request), and the
-// destructor finalises every object with a plain pass.
+// Collection: allocation charges the budget and runs the policy step when
+// it is overdrawn (start marking, one time-sliced marking step, or finish
+// marking and sweep); scopes reap the zero-count table. Marking is
+// incremental while the barriers (gc/WriteBarrier.h) re-queue marked
+// objects that are stored into; the sweep finalises everything unmarked
+// and frees partly used blocks lazily.
 #pragma once
 
 #include <atomic>
@@ -23,12 +25,16 @@
 
 #include "gc/GCAlloc.h"
 #include "gc/GCBitVectorPool.h"
+#include "gc/GCClock.h"
 #include "gc/GCLargeAlloc.h"
+#include "gc/GCMarkStack.h"
 #include "gc/GCPageMap.h"
 #include "gc/HeapCollector.h"
 #include "gc/OOMCallback.h"
 #include "gc/PointerTable.h"
 #include "gc/SpinLock.h"
+#include "gc/StackScan.h"
+#include "gc/ZeroCountTable.h"
 
 namespace gc {
 
@@ -36,6 +42,7 @@ struct GCHeap;
 class GCCallback;
 class GCRoot;
 class GCWeakRef;
+class RCObject;
 
 // Collector modes (the constructor's mode argument).
 enum GCMode : int {
@@ -47,6 +54,53 @@ enum GCMode : int {
 
 // The allocator sets, by what their items hold.
 enum GCAllocSet : int { kGCSetRC = 0, kGCSetPointers = 1, kGCSetPlain = 2, kGCSetCount = 3 };
+
+// Events of the collection policy.
+enum GCPolicyEvent : int {
+  kGCEventStart = 1,           // a collection starts
+  kGCEventStartDone = 2,       // roots marked
+  kGCEventMarkStart = 3,       // a marking step
+  kGCEventMarkEnd = 4,
+  kGCEventFinishStart = 5,     // the final marking
+  kGCEventFinishEnd = 6,
+  kGCEventSweepStart = 7,
+  kGCEventSweepEnd = 8,        // the collection ends
+  kGCEventReapStart = 9,
+  kGCEventReapEnd = 10,
+  kGCEventCount = 11,
+};
+
+// What the collector measured about itself.
+struct GCStatistics {
+  struct Event {
+    uint64_t count = 0;
+    uint64_t totalNanos = 0;
+    uint64_t longestNanos = 0;
+  };
+  Event events[kGCEventCount];
+  uint64_t objectsMarked = 0;
+  uint64_t bytesMarked = 0;       // this collection
+  uint64_t bytesMarkedTotal = 0;  // earlier collections
+  uint64_t markNanos = 0;         // marking time of all collections
+  uint64_t collectionNanos = 0;   // time of all collection phases
+  int64_t markIncrements = 0;
+  int64_t sweeps = 0;
+  uint64_t bytesMarkedAll() const { return bytesMarkedTotal + bytesMarked; }
+};
+
+// The policy's figures (see GC::policyEvent).
+struct GCPolicy {
+  uint32_t minimumPages = 256;
+  double T = 0.005;          // marking time slice, seconds
+  double R = 104857600.0;    // marking rate, bytes a second
+  double L0 = 2.0;           // load factor
+  double L = 2.0;            // current load factor
+  double keepShare = 0.5;    // 1 - 1 / L0
+  double timeShare = 0.25;
+  double ceiling = 1.0;
+  double allowance = 0.0;    // bytes that may be allocated before marking must finish
+  static constexpr double kMinimumRate = 10485760.0;
+};
 
 // The page heap's block counters, read together under the heap lock.
 struct HeapBlockCounts {
@@ -145,13 +199,68 @@ class GC final : public OOMCallback, public HeapCollector {
   HeapBlockCounts heapBlockCounts() const;
   const GCBudget& budget() const { return m_budget; }
 
-  // Hooks of the collection policy; they do nothing until collection is in.
+  // The policy step, run by allocation when the budget is overdrawn.
   void allocationBudgetExhausted();
+  // A full collection now (nothing in mode 1, during a step, a sweep or a
+  // reap): reap, mark (starting when idle), finish marking and sweep.
   void collect(bool scanStack);
-  void zctReap(bool scanStack);
+  // Reaps the zero-count table (with a conservative scan of the stacks).
+  void zctReap(bool scanStack) { m_zct.reap(scanStack); }
+  ZeroCountTable& zct() { return m_zct; }
   // Gives back every quick list and clears the mark and queued bits of
   // every object.
   void clearMarks();
+
+  // Marking.
+  void startCollection();
+  void incrementalMark();
+  void finishIncrementalMark(bool scanStack);
+  void markRoots(bool drainEach);
+  void scanStack();
+  void moveBarrierStack();
+  void recoverFromOverflow();
+  void markItem(GCWorkItem item);
+  void drainWorkStack();
+  bool overflowed() const { return m_overflow; }
+  GCMarkStack& workStack() { return m_workStack; }
+  GCMarkStack& barrierStack() { return m_barrierStack; }
+  // The slow path of every barrier: re-queues a marked container.
+  void writeBarrierTrap(const void* container);
+  // The barrier on a container given explicitly (null: none).
+  void writeBarrierOn(const void* container) {
+    if (m_marking && container) writeBarrierCheck(container);
+  }
+  // The barrier on the object that holds the address, when it is managed.
+  void writeBarrierTrapAddress(const void* address);
+  void writeBarrierCheck(const void* container);
+  // The container of a slot in a small block or in a large object's first
+  // page.
+  void* containerOfSlot(const void* slot) const;
+  static void writeBarrier(GC* gc, const void* container, void* slot, const void* value);
+  static void writeBarrierRC(GC* gc, const void* container, void* slot, const void* value);
+
+  // Sweeping and the policy.
+  void sweep();
+  void sweepWaitingBlocks();
+  void policyEvent(GCPolicyEvent event);
+  uint64_t bytesInUse() const;
+  void setMinimumPages(uint32_t pages) { m_policy.minimumPages = pages; }
+  const GCPolicy& policy() const { return m_policy; }
+  GCPolicy& policyForTesting() { return m_policy; }
+  const GCStatistics& statistics() const { return m_stats; }
+  int64_t budgetRemaining() const { return m_budget.remaining; }
+  double secondsSinceCreation() const { return double(gcClockNanos() - m_createdNanos) / 1e9; }
+
+  // Lookups used by the scanners.
+  static bool isMarked(const void* object);
+  static uint32_t objectSize(const void* object);
+  // The counted object that holds the address (interior pointers count),
+  // or null.
+  RCObject* countedObjectAt(const void* address) const;
+  // Spills the registers and visits every word of the native stack from
+  // the current frame up to the outermost scope (else the thread's stack
+  // base) and of every auxiliary stack segment.
+  void scanStacks(WordVisitor visit, void* context);
 
   // The heap's release request (newStatus 0) collects when the calling
   // thread holds the collector's lock or can take it without waiting.
@@ -227,7 +336,13 @@ class GC final : public OOMCallback, public HeapCollector {
   void takeFromQuickReserve(uint32_t bytes);
   void returnToQuickReserve(uint32_t bytes) { m_quickReserve += bytes; }
   GCAlloc* allocatorAtCursor(int cursor) const;
-  void finalizeForDestruction();
+  void finalizeAllocators();
+  void freeEmptyBlocks();
+  void computeBudgetAfterStep();
+  void computeBudgetAfterCollection();
+  void markValue(uintptr_t value, bool conservative, const void* scanned);
+  void pushWork(const void* object, uintptr_t size, uint32_t* bitsWord, uint32_t queuedBit);
+  void rescanMarkedObjects();
   struct StackSegment;  // one segment's descriptor
   void* allocStackSegment(size_t size);
   void pushStackSegment(size_t size);
@@ -245,7 +360,24 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_marking = false;
   bool m_sweeping = false;
   bool m_polarity = true;
+  bool m_overflow = false;
+  bool m_inMarkStep = false;
+  int m_recursion = 20;  // nested scans of same-page neighbours left
   GCBudget m_budget;
+  GCPolicy m_policy;
+  GCStatistics m_stats;
+  uint64_t m_createdNanos = 0;
+  uint64_t m_collectionStart = 0;
+  uint64_t m_lastEventTime = 0;
+  int m_lastEvent = 0;
+  uint64_t m_collectionTime = 0;  // collector time of the current collection
+  uint64_t m_finishStart = 0;
+  int64_t m_incrementsAtStart = 0;
+  ZeroCountTable m_zct{this};
+  GCMarkStack m_workStack;
+  GCMarkStack m_barrierStack;
+  GCBlock* m_emptyBlocks = nullptr;       // finalised blocks with no survivor
+  GCLargeBlock* m_emptyLarge = nullptr;   // finalised large objects
   GCPageCount m_pages;
   GCHeap* m_heap;
   void* m_owner = nullptr;

@@ -13,6 +13,7 @@
 
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
+#include "gc/GCObject.h"
 #include "gc/SystemMemory.h"
 
 namespace gc {
@@ -135,6 +136,11 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
 }
 
 void GCAlloc::releaseBlock(GCBlock* block) {
+  detachBlock(block);
+  freeDetachedBlock(block);
+}
+
+void GCAlloc::detachBlock(GCBlock* block) {
   if (block->prev) block->prev->next = block->next;
   else m_firstBlock = block->next;
   if (block->next) block->next->prev = block->prev;
@@ -143,6 +149,10 @@ void GCAlloc::releaseBlock(GCBlock* block) {
   else removeFromFreeList(block);
   --m_numBlocks;
   m_totalItems -= static_cast<int32_t>(m_itemsPerBlock);
+  block->next = block->prev = nullptr;
+}
+
+void GCAlloc::freeDetachedBlock(GCBlock* block) {
   GC* gc = m_gc;
   if (!m_bitsInBlock) gc->m_bitVectors.give(static_cast<int>(m_classIndex), block->bits);
   gc->clearPageMap(block, 1);
@@ -276,6 +286,60 @@ void GCAlloc::clearMarks() {
       setBits(b, itemIndex(b, item), kGCFreeBits);
     }
   }
+}
+
+void GCAlloc::finalize(GCBlock** emptyBlocks) {
+  GC* gc = m_gc;
+  GCBlock* next = nullptr;
+  for (GCBlock* b = m_firstBlock; b; b = next) {
+    next = b->next;
+    // Destructors first: they may allocate (marked while this block is not
+    // finalised) or free (deferred), so the block is judged afterwards.
+    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+      uint32_t bits = bitsAt(b, i);
+      if (bits & kGCFreeBits) continue;  // live (marked or queued) or free
+      void* item = b->items + size_t(i) * m_itemSize;
+      if (bits & kGCFinalizeBit) {
+        clearBits(b, i, kGCFinalizeBit);
+        static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
+      }
+      if (bitsAt(b, i) & kGCWeakRefBit) gc->clearWeakRef(item);
+    }
+    uint32_t live = 0, free = 0;
+    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
+      uint32_t bits = bitsAt(b, i) & kGCFreeBits;
+      if (bits == kGCFreeBits) ++free;
+      else if (bits) ++live;
+    }
+    b->polarity = gc->m_polarity ? 1 : 0;
+    if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {
+      detachBlock(b);
+      b->next = *emptyBlocks;
+      *emptyBlocks = b;
+    } else if (live + free == m_itemsPerBlock) {
+      for (uint32_t w = 0; w < m_bitsBytes / 4; ++w) b->bits[w] &= 0xCCCCCCCCu;
+      for (void* item = b->freeList; item; item = *static_cast<void**>(item)) {
+        setBits(b, itemIndex(b, item), kGCFreeBits);
+      }
+      // Free items outside the block's list (a quick list holds them) keep
+      // their free bits too.
+      if (free != b->freeCount) {
+        for (void* item = m_quickList; item; item = *static_cast<void**>(item)) {
+          if (blockOf(item) == b) setBits(b, itemIndex(b, item), kGCFreeBits);
+        }
+      }
+    } else if (!(b->flags & kGCBlockNeedsSweep)) {
+      addToNeedsSweep(b);
+    }
+  }
+  m_sweepDone = true;
+}
+
+uint32_t GCAlloc::itemsInUse() const {
+  uint32_t free = 0;
+  for (GCBlock* b = m_firstBlock; b; b = b->next) free += b->freeCount;
+  for (void* item = m_quickList; item; item = *static_cast<void**>(item)) ++free;
+  return static_cast<uint32_t>(m_totalItems) - free;
 }
 
 }  // namespace gc

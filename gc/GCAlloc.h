@@ -135,6 +135,15 @@ class GCAlloc final : public GCAllocBase {
   // Mark and queued cleared in every block, free items back to 3; the
   // quick list must have been given back.
   void clearMarks();
+  // The sweep's pass over every block: destructors of the unmarked items;
+  // blocks with no survivor are detached and linked (through next) at
+  // *emptyBlocks, blocks whose every used item survived get their marks
+  // reset, the rest wait on needsSweep.
+  void finalize(GCBlock** emptyBlocks);
+  // Returns a detached block's page and bit vector.
+  void freeDetachedBlock(GCBlock* block);
+  // Items handed out (quick-list items are free).
+  uint32_t itemsInUse() const;
 
   static GCBlock* blockOf(const void* item) {
     return reinterpret_cast<GCBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockSize - 1));
@@ -193,6 +202,7 @@ class GCAlloc final : public GCAllocBase {
   void budgetExhausted();
   GCBlock* makeBlock(bool mayFail);
   void releaseBlock(GCBlock* block);
+  void detachBlock(GCBlock* block);
   void pushOnQuickList(GCBlock* block, uint32_t index, void* item);
   void drawAllowance();
   void addToFreeList(GCBlock* block);

@@ -4,6 +4,7 @@
 
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
+#include "gc/GCObject.h"
 
 namespace gc {
 
@@ -80,7 +81,39 @@ void GCLargeAlloc::release(GCLargeBlock* block) {
 }
 
 void GCLargeAlloc::clearMarks() {
-  for (GCLargeBlock* b = m_head; b; b = b->next) b->flags &= ~(kGCLargeMark | kGCLargeQueued);
+  for (GCLargeBlock* b = m_head; b; b = b->next) {
+    b->flags &= ~(kGCLargeMark | kGCLargeQueued | kGCLargeBeingScanned);
+  }
+}
+
+void GCLargeAlloc::finalize(GCLargeBlock** emptyLarge) {
+  // Objects that destructors allocate join m_head meanwhile; they are kept.
+  GCLargeBlock* list = m_head;
+  m_head = nullptr;
+  GCLargeBlock* kept = nullptr;
+  GCLargeBlock** keptTail = &kept;
+  m_finalizing = true;
+  while (GCLargeBlock* b = list) {
+    list = b->next;
+    if (b->flags & (kGCLargeMark | kGCLargeQueued)) {
+      b->flags &= ~(kGCLargeMark | kGCLargeQueued | kGCLargeBeingScanned);
+      b->next = nullptr;
+      *keptTail = b;
+      keptTail = &b->next;
+      continue;
+    }
+    void* object = reinterpret_cast<char*>(b) + kGCLargeHeaderSize;
+    if (b->flags & kGCLargeFinalize) {
+      b->flags &= ~kGCLargeFinalize;
+      static_cast<GCFinalizedObject*>(object)->~GCFinalizedObject();
+    }
+    if (b->flags & kGCLargeWeakRef) m_gc->clearWeakRef(object);
+    b->next = *emptyLarge;
+    *emptyLarge = b;
+  }
+  m_finalizing = false;
+  *keptTail = m_head;
+  m_head = kept;
 }
 
 }  // namespace gc

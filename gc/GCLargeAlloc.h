@@ -49,6 +49,11 @@ class GCLargeAlloc final : public GCAllocBase {
   void free(void* object) override;
   // Mark and queued cleared on every object.
   void clearMarks();
+  // The sweep's pass: survivors get their marks reset; every other object
+  // is unlinked, finalised and linked (through next) at *emptyLarge.
+  void finalize(GCLargeBlock** emptyLarge);
+  // Returns a finalised object's pages.
+  void freeDetached(GCLargeBlock* block) { release(block); }
 
   static GCLargeBlock* blockOf(const void* object) {
     return reinterpret_cast<GCLargeBlock*>(reinterpret_cast<uintptr_t>(object) &

@@ -53,13 +53,27 @@ class RCObject : public GCFinalizedObject {
   }
   using GCFinalizedObject::operator delete;
 
-  ~RCObject() override { m_countWord = 0; }
+  // Leaves the zero-count table when in it; the word becomes 0 (not
+  // counted), so counting skips the object from here on.
+  ~RCObject() override {
+    if (m_countWord & kRCInZCT) GC::gcOf(this)->zct().remove(this, m_countWord);
+    m_countWord = 0;
+  }
 
   // Count + 1 in the low byte, the zero-count-table index and the pinned,
   // sticky and in-table bits above; 0 means not counted.
   uint32_t countWord() const { return m_countWord; }
+  uint32_t* countWordSlot() { return &m_countWord; }
 
  protected:
+  // Starts counting a new object: no counted reference yet (word 1), and
+  // in the zero-count table, so the next reap destroys it unless a counted
+  // store or the stacks keep it.
+  void startCounting() {
+    m_countWord = 1;
+    GC::gcOf(this)->zct().add(this);
+  }
+
   uint32_t m_countWord = 0;
 };
 

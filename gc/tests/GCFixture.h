@@ -29,7 +29,7 @@ class GCTest : public ::testing::Test {
     ASSERT_NE(heap, nullptr);
     pagesBefore = heap->numAlloc;
     fixedBytesBefore = heap->fixedAllocs.bytesInUse();
-    gc = new GC(heap, kGCModeIncremental);
+    gc = new GC(heap, mode);
   }
   void TearDown() override {
     delete gc;
@@ -37,6 +37,9 @@ class GCTest : public ::testing::Test {
   }
 
   HeapConfig config;  // a derived fixture may change it in its constructor
+  // Allocation tests hold objects where marking cannot see them: collection
+  // is off unless a fixture asks for it.
+  int mode = kGCModeDisabled;
   GCHeap* heap = nullptr;
   GC* gc = nullptr;
   uint32_t pagesBefore = 0;

@@ -13,7 +13,11 @@
 namespace gc::test {
 namespace {
 
-using GCLifecycleTest = GCTest;
+// Scopes and memory requests collect: the incremental mode.
+class GCLifecycleTest : public GCTest {
+ protected:
+  GCLifecycleTest() { mode = kGCModeIncremental; }
+};
 
 template <size_t N>
 struct Sized : Counted {

@@ -9,7 +9,11 @@
 namespace gc::test {
 namespace {
 
-using GCThreadsTest = GCTest;
+// Scopes and memory requests collect: the incremental mode.
+class GCThreadsTest : public GCTest {
+ protected:
+  GCThreadsTest() { mode = kGCModeIncremental; }
+};
 
 TEST_F(GCThreadsTest, NestedScopesTakeNoLockWhileAnotherThreadWaits) {
   std::atomic<bool> started{false};

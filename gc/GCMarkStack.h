@@ -1,0 +1,79 @@
+// A mark stack of the collector: work items (a start address and a size
+// word whose low 2 bits are flags) in a chain of 4096-byte heap pages.
+//
+// Each page holds a link to the page below, its entry count and 255 entries
+// of two pointer-sized words. A page that empties becomes the spare (or goes
+// back when a spare is kept already); a full page is followed by the spare
+// or by a new page taken with may-fail and without notifications. The first
+// page is kept for the stack's life, so a push succeeds while fewer than
+// 255 entries are held, whatever the heap can give.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gc {
+
+struct GCHeap;
+
+// Size-word flags of a work item.
+constexpr uintptr_t kWorkObject = 1;        // an object: its own bits are updated when scanned
+constexpr uintptr_t kWorkConservative = 2;  // a word may point anywhere inside an object
+constexpr uintptr_t kWorkFlags = 3;
+// Size words at or above this mark the end of a large object scanned in pieces.
+constexpr uintptr_t kWorkEndMarker = ~uintptr_t(3);
+
+struct GCWorkItem {
+  const void* ptr;
+  uintptr_t size;  // bytes | flags
+  uintptr_t bytes() const { return size & ~kWorkFlags; }
+  bool isObject() const { return size & kWorkObject; }
+  bool isConservative() const { return size & kWorkConservative; }
+  bool isEndMarker() const { return size >= kWorkEndMarker; }
+};
+
+class GCMarkStack {
+ public:
+  static constexpr uint32_t kEntriesPerPage = 255;
+
+  GCMarkStack() = default;
+  GCMarkStack(const GCMarkStack&) = delete;
+  GCMarkStack& operator=(const GCMarkStack&) = delete;
+
+  // Takes the first page (the out-of-memory abort when none can be had).
+  void init(GCHeap* heap);
+  // Returns every page.
+  void release();
+  void abandon() { m_top = m_spare = nullptr; m_older = 0; }
+
+  // False when a new page is needed and none can be had.
+  bool push(const void* ptr, uintptr_t size);
+  bool pop(GCWorkItem& item);
+  size_t count() const { return m_older + (m_top ? m_top->count : 0); }
+  bool empty() const { return count() == 0; }
+  // Back to one page (entries dropped) and no spare.
+  void shrink();
+
+  // Tests: a push fails once the stack holds this many entries (0: no
+  // limit), as when the heap has no page to give.
+  void setEntryLimitForTesting(size_t entries) { m_entryLimit = entries; }
+
+ private:
+  struct Page {
+    Page* prev;
+    uint32_t count;
+    uint32_t unused;
+    GCWorkItem items[kEntriesPerPage];
+  };
+  static_assert(sizeof(Page) == 4096);
+  Page* newPage();
+  void freePage(Page* page);
+
+  GCHeap* m_heap = nullptr;
+  Page* m_top = nullptr;
+  Page* m_spare = nullptr;
+  size_t m_older = 0;  // entries in the pages below the top one
+  size_t m_entryLimit = 0;
+};
+
+}  // namespace gc

@@ -1,0 +1,205 @@
+// The sweep, the collection policy (events, mark rate, step budget and the
+// budget after a collection) and GC::collect.
+//
+// Invariant: the budget figures are 64-bit, so a heap with gigabytes of
+// live data cannot overflow them; for the sizes the policy is tuned for the
+// results equal the 32-bit ones.
+#include <algorithm>
+#include <cmath>
+
+#include "gc/GC.h"
+#include "gc/GCCallback.h"
+#include "gc/GCHeap.h"
+#include "gc/MemoryReport.h"
+#include "gc/PageRun.h"
+
+namespace gc {
+namespace {
+constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
+}
+
+void GC::allocationBudgetExhausted() {
+  if (m_disabled) {
+    m_budget.remaining = m_budget.granted;
+    return;
+  }
+  if (!m_incremental) {
+    collect(true);
+    return;
+  }
+  if (m_sweeping || m_inMarkStep || m_zct.reaping()) return;
+  if (m_marking) {
+    if (m_policy.allowance <= 0) finishIncrementalMark(true);
+    else incrementalMark();
+    return;
+  }
+  startCollection();
+  incrementalMark();
+}
+
+void GC::startCollection() {
+  policyEvent(kGCEventStart);
+  m_incrementsAtStart = m_stats.markIncrements;
+  m_marking = true;
+  sweepWaitingBlocks();
+  markRoots(false);
+  policyEvent(kGCEventStartDone);
+}
+
+void GC::collect(bool scanStack) {
+  if (m_disabled || m_inMarkStep || m_sweeping || m_zct.reaping()) return;
+  zctReap(scanStack);
+  if (!m_marking) {
+    startCollection();
+    incrementalMark();
+  }
+  finishIncrementalMark(scanStack);
+  m_collectionPending = false;
+}
+
+void GC::sweepWaitingBlocks() {
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->giveBackQuickList();
+  }
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) {
+      while (a->m_needsSweep) a->sweepBlock(a->m_needsSweep);
+    }
+  }
+}
+
+void GC::finalizeAllocators() {
+  for (int c = 0; c < kGCClassCount; ++c) {
+    m_allocs[kGCSetRC][c]->finalize(&m_emptyBlocks);
+    m_allocs[kGCSetPointers][c]->finalize(&m_emptyBlocks);
+    m_allocs[kGCSetPlain][c]->finalize(&m_emptyBlocks);
+  }
+  m_largeAlloc->finalize(&m_emptyLarge);
+}
+
+void GC::freeEmptyBlocks() {
+  while (GCBlock* b = m_emptyBlocks) {
+    m_emptyBlocks = b->next;
+    static_cast<GCAlloc*>(b->header.alloc)->freeDetachedBlock(b);
+  }
+  while (GCLargeBlock* b = m_emptyLarge) {
+    m_emptyLarge = b->next;
+    m_largeAlloc->freeDetached(b);
+  }
+}
+
+void GC::sweep() {
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->giveBackQuickList();
+  }
+  m_sweeping = true;
+  m_zct.openSweepArea();
+  ++m_stats.sweeps;
+  uint32_t pagesBefore = m_pages.pages;
+  for (GCCallback* c = m_callbacks; c; c = c->next) c->beforeSweep();
+  // Objects the callbacks marked.
+  drainWorkStack();
+  while (m_overflow) {
+    m_overflow = false;
+    recoverFromOverflow();
+    drainWorkStack();
+  }
+  finalizeAllocators();
+  m_polarity = !m_polarity;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->m_sweepDone = false;
+  }
+  freeEmptyBlocks();
+  if (m_heap->config.sweepEagerly) sweepWaitingBlocks();
+  if (m_heap->config.decommitFreePages) heapDecommit(m_heap);
+  m_sweeping = false;
+  m_marking = false;
+  m_zct.closeSweepArea();
+  for (GCCallback* c = m_callbacks; c; c = c->next) c->afterSweep();
+  if (m_heap->config.logCollections) {
+    uint32_t freed = pagesBefore > m_pages.pages ? pagesBefore - m_pages.pages : 0;
+    gcLog(this, "[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n",
+          static_cast<int>(m_stats.sweeps), static_cast<int>(freed), static_cast<int>(freed * 4),
+          double(gcClockNanos() - m_finishStart) / 1e6, secondsSinceCreation());
+  }
+}
+
+uint64_t GC::bytesInUse() const {
+  uint64_t bytes = 0;
+  for (const auto& set : m_allocs) {
+    for (const GCAlloc* a : set) bytes += uint64_t(a->itemsInUse()) * a->m_itemSize;
+  }
+  for (const GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) bytes += b->size;
+  return bytes;
+}
+
+void GC::computeBudgetAfterStep() {
+  if (m_budget.remaining < 0) m_policy.allowance -= double(-m_budget.remaining);
+  const GCPolicy& p = m_policy;
+  auto g = static_cast<int64_t>(p.T * p.R * (p.L - 1.0) / (p.L * p.L0));
+  m_budget.granted = m_budget.remaining = g;
+  m_policy.allowance -= double(g);
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
+}
+
+void GC::computeBudgetAfterCollection() {
+  GCPolicy& p = m_policy;
+  double elapsed = double(gcClockNanos() - m_collectionStart);
+  double gcTime = double(m_collectionTime);
+  if (p.timeShare * elapsed >= gcTime) {
+    p.L = (p.L + p.L0) / 2.0;
+  } else {
+    double ratio = elapsed > 0 ? std::floor(gcTime / elapsed) : 0.0;
+    p.L = p.L + std::min(1.0, (p.L - 1.0) * (ratio + 1.0));
+    if (p.ceiling != 0.0 && p.L > p.ceiling * p.L0) p.L = p.ceiling * p.L0;
+  }
+  double live = double(bytesInUse());
+  double total = std::max((p.L - 1.0) * live, double(p.minimumPages) * kBlockSize - live);
+  auto budget = static_cast<int64_t>(total * p.keepShare);
+  m_budget.granted = m_budget.remaining = budget;
+  p.allowance = total - double(budget);
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
+}
+
+void GC::policyEvent(GCPolicyEvent event) {
+  uint64_t now = gcClockNanos();
+  uint64_t sinceLast = now - m_lastEventTime;
+  auto& stats = m_stats.events[event];
+  ++stats.count;
+  switch (event) {
+    case kGCEventStart:
+      m_collectionStart = now;
+      m_stats.bytesMarkedTotal += m_stats.bytesMarked;
+      m_stats.bytesMarked = 0;
+      m_collectionTime = 0;
+      break;
+    case kGCEventStartDone:
+    case kGCEventMarkEnd:
+    case kGCEventFinishEnd:
+    case kGCEventSweepEnd:
+      stats.totalNanos += sinceLast;
+      stats.longestNanos = std::max(stats.longestNanos, sinceLast);
+      m_collectionTime += sinceLast;
+      m_stats.collectionNanos += sinceLast;
+      break;
+    case kGCEventReapEnd:
+      stats.totalNanos += sinceLast;
+      stats.longestNanos = std::max(stats.longestNanos, sinceLast);
+      return;  // not recorded as the last event
+    default:
+      break;
+  }
+  m_lastEventTime = now;
+  m_lastEvent = event;
+  if (event == kGCEventStartDone || event == kGCEventMarkEnd || event == kGCEventFinishEnd) {
+    // Every start event is directly followed by its end event's phase.
+    m_stats.markNanos += sinceLast;
+    double seconds = double(m_stats.markNanos) / 1e9;
+    double rate = seconds > 0 ? double(m_stats.bytesMarkedTotal) / seconds : 0.0;
+    m_policy.R = std::max(rate, GCPolicy::kMinimumRate);
+  }
+  if (event == kGCEventMarkEnd) computeBudgetAfterStep();
+  if (event == kGCEventSweepEnd) computeBudgetAfterCollection();
+}
+
+}  // namespace gc

@@ -1,0 +1,53 @@
+// Stack bounds from pthread and the register spill before a stack scan.
+#include "gc/StackScan.h"
+
+#include <pthread.h>
+#include <setjmp.h>
+
+#include <cstring>
+
+namespace gc {
+
+const void* threadStackBase() {
+  thread_local const void* base = nullptr;
+  if (!base) {
+    pthread_attr_t attr;
+    void* address = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstack(&attr, &address, &size);
+      pthread_attr_destroy(&attr);
+    }
+    base = static_cast<char*>(address) + size;
+  }
+  return base;
+}
+
+namespace {
+
+// Kept out of line so that its frame (and the jump buffer of its caller
+// above it) lies between the scan's low end and the caller's frames.
+__attribute__((noinline)) void visitBelow(StackRangeVisitor visit, void* context) {
+  visit(context, __builtin_frame_address(0));
+}
+
+}  // namespace
+
+void withSpilledRegisters(StackRangeVisitor visit, void* context) {
+  jmp_buf registers;
+  setjmp(registers);  // only its side effect: the registers land in the frame
+  visitBelow(visit, context);
+  // Keeps the buffer alive (and in memory) until the scan is over.
+  __asm__ __volatile__("" : : "r"(&registers) : "memory");
+}
+
+__attribute__((no_sanitize("address"))) void scanWordsConservatively(const void* low, const void* high,
+                                                                    WordVisitor visit, void* context) {
+  auto p = (reinterpret_cast<uintptr_t>(low) + sizeof(uintptr_t) - 1) & ~(sizeof(uintptr_t) - 1);
+  auto end = reinterpret_cast<uintptr_t>(high);
+  for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
+    visit(context, *reinterpret_cast<const volatile uintptr_t*>(p));
+  }
+}
+
+}  // namespace gc

@@ -1,0 +1,411 @@
+// The collector's reclamation: reference counts and the zero-count table,
+// the write barriers during incremental marking, marking with mark stacks
+// that cannot grow, the sweep, the policy's budgets, and a randomized
+// mutator checked against a reachability model.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "gc/GCRoot.h"
+#include "gc/WriteBarrier.h"
+#include "gc/tests/GCFixture.h"
+
+namespace gc::test {
+namespace {
+
+// A counted object that notes its death and drops its counted child.
+struct Node : RCObject {
+  explicit Node(int* deaths) : deaths(deaths) { startCounting(); }
+  ~Node() override {
+    ++*deaths;
+    releaseRCPointer(&child);
+  }
+  int* deaths;
+  Node* child = nullptr;
+};
+
+// A collected object with pointer slots that notes its death by id.
+struct Cell : GCFinalizedObject {
+  Cell(std::vector<char>* dead, size_t id) : dead(dead), id(id) {}
+  ~Cell() override { (*dead)[id] = 1; }
+  std::vector<char>* dead;
+  size_t id;
+  Cell* slots[4] = {};
+};
+
+uint64_t g_now = 0;
+uint64_t fakeClock() { return g_now += 1000000; }  // every reading is 1 ms later
+
+class CollectionTest : public GCTest {
+ protected:
+  CollectionTest() { mode = kGCModeIncremental; }
+  void SetUp() override {
+    g_now = 0;
+    previousClock = setGCClockForTesting(fakeClock);
+    GCTest::SetUp();
+  }
+  void TearDown() override {
+    GCTest::TearDown();
+    setGCClockForTesting(previousClock);
+  }
+  GCClockFunction previousClock = nullptr;
+};
+
+// Writes over the dead frames below the caller, so no stale copy of a
+// pointer survives there for the conservative scan.
+__attribute__((noinline)) void clobberStack() {
+  volatile char buffer[8192];
+  for (char& c : const_cast<char(&)[8192]>(buffer)) c = 0;
+}
+
+__attribute__((noinline)) void makeGarbage(GC* gc, int* deaths) {
+  for (int i = 0; i < 50; ++i) (void)new (gc) Node(deaths);
+}
+
+__attribute__((noinline)) void reapWhileHolding(GC* gc, int* deaths, int* deathsSeen) {
+  Node* volatile held = new (gc) Node(deaths);
+  makeGarbage(gc, deaths);
+  clobberStack();
+  gc->zctReap(true);
+  *deathsSeen = *deaths;
+  EXPECT_NE(held->countWord() & kRCInZCT, 0u) << "pinned and kept in the table";
+  EXPECT_EQ(held->countWord() & kRCPinned, 0u) << "the pin is cleared when kept";
+}
+
+using ZeroCountTableTest = CollectionTest;
+
+TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
+  GCScope scope(gc);
+  int deaths = 0, seen = 0;
+  reapWhileHolding(gc, &deaths, &seen);
+  // A stale copy of the last garbage pointer in a register or a dead slot
+  // may pin it: the scan is conservative.
+  EXPECT_GE(seen, 48) << "the unreferenced objects died";
+}
+
+TEST_F(ZeroCountTableTest, LeavingTheOutermostScopeReapsWithoutAStackScan) {
+  int deaths = 0;
+  {
+    GCScope scope(gc);
+    Node* volatile held = new (gc) Node(&deaths);
+    (void)held;
+  }
+  EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
+  GCScope scope(gc);
+  int deaths = 0;
+  Node* holder = new (gc) Node(&deaths);
+  Node* child = new (gc) Node(&deaths);
+  uint32_t index = (child->countWord() & kRCIndexMask) >> kRCIndexShift;
+  ASSERT_EQ(gc->zct().entry(index), child);
+  writeBarrierRCInit(&holder->child, child);
+  EXPECT_EQ(gc->zct().entry(index), nullptr) << "the entry is nulled in place";
+  EXPECT_EQ(child->countWord(), 2u) << "count 1, out of the table";
+  writeBarrierRC(&holder->child, nullptr);
+  EXPECT_NE(child->countWord() & kRCInZCT, 0u);
+  uint32_t again = (child->countWord() & kRCIndexMask) >> kRCIndexShift;
+  EXPECT_NE(again, index) << "a new index";
+  EXPECT_EQ(gc->zct().entry(again), child);
+  EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
+}
+
+TEST_F(ZeroCountTableTest, The254thReferenceMakesTheCountSticky) {
+  GCScope scope(gc);
+  int deaths = 0;
+  Node* object = new (gc) Node(&deaths);
+  for (int i = 0; i < 253; ++i) rcIncrement(object);
+  EXPECT_EQ(object->countWord() & kRCSticky, 0u);
+  EXPECT_EQ(object->countWord() & kRCCountMask, 254u);
+  rcIncrement(object);
+  EXPECT_NE(object->countWord() & kRCSticky, 0u);
+  uint32_t sticky = object->countWord();
+  for (int i = 0; i < 300; ++i) rcDecrement(object);
+  EXPECT_EQ(object->countWord(), sticky) << "no longer counted";
+  clobberStack();
+  gc->zctReap(true);
+  EXPECT_EQ(deaths, 0) << "never reaped";
+}
+
+TEST_F(ZeroCountTableTest, ADestructorThatDropsTheLastReferenceReapsBothInOnePass) {
+  int deaths = 0;
+  int reapsBefore = 0;
+  {
+    GCScope scope(gc);
+    Node* parent = new (gc) Node(&deaths);
+    Node* child = new (gc) Node(&deaths);
+    writeBarrierRCInit(&parent->child, child);
+    reapsBefore = static_cast<int>(gc->statistics().events[kGCEventReapStart].count);
+  }  // leaving reaps without a stack scan
+  EXPECT_EQ(deaths, 2);
+  EXPECT_EQ(gc->statistics().events[kGCEventReapStart].count, uint64_t(reapsBefore) + 1) << "one reap";
+  EXPECT_EQ(gc->zct().lastReap().objects, 2u);
+}
+
+TEST_F(ZeroCountTableTest, AFullTableReapsBeforeItGrows) {
+  GCScope scope(gc);
+  int deaths = 0;
+  std::vector<Node*> nodes;  // native memory: invisible to the stack scan
+  for (uint32_t i = 0; i < ZeroCountTable::kEntriesPerBlock; ++i) nodes.push_back(new (gc) Node(&deaths));
+  EXPECT_EQ(deaths, 0) << "the first block is allowed without a reap";
+  EXPECT_EQ(gc->zct().blocks(), 1u);
+  nodes.push_back(new (gc) Node(&deaths));
+  // A stale copy of the last pointers on the stack may pin a few.
+  EXPECT_GE(deaths, 1000);
+  EXPECT_LE(deaths, 1024);
+  EXPECT_EQ(gc->zct().blocks(), 1u) << "the reap made room";
+}
+
+// Incremental marking and the barriers.
+class MarkingTest : public CollectionTest {
+ protected:
+  void SetUp() override {
+    CollectionTest::SetUp();
+    root = new GCRoot(gc, roots, sizeof roots);
+  }
+  void TearDown() override {
+    delete root;
+    CollectionTest::TearDown();
+  }
+  Cell* cell() {
+    dead.push_back(0);
+    return new (gc, kGCContainsPointers) Cell(&dead, dead.size() - 1);
+  }
+  std::vector<char> dead;
+  void* roots[16] = {};
+  GCRoot* root = nullptr;
+};
+
+TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
+  GCScope scope(gc);
+  Cell* container = cell();
+  Cell* other = cell();
+  roots[0] = container;
+  roots[1] = other;
+  gc->startCollection();
+  gc->drainWorkStack();
+  ASSERT_TRUE(GC::isMarked(container));
+
+  Cell* untouched = cell();  // white: not yet marked
+  Cell* barriered = cell();
+  Cell* plain = cell();
+  writeBarrier(&untouched->slots[0], plain);
+  EXPECT_EQ(gc->barrierStack().count(), 0u) << "a store into a white object touches no stack";
+  writeBarrier(&container->slots[0], barriered);
+  EXPECT_EQ(gc->barrierStack().count(), 1u) << "the marked container is queued again";
+  EXPECT_FALSE(GC::isMarked(container));
+  other->slots[1] = plain;  // no barrier: marking never learns of it
+
+  gc->finishIncrementalMark(false);
+  EXPECT_FALSE(gc->marking());
+  EXPECT_FALSE(dead[barriered->id]) << "kept by the barrier";
+  EXPECT_FALSE(dead[container->id]);
+  EXPECT_TRUE(dead[2]) << "the unreachable white object died";
+  EXPECT_TRUE(dead[4]) << "the unbarriered store lost its object";
+  other->slots[1] = nullptr;
+}
+
+TEST_F(MarkingTest, MarkStacksThatCannotGrowStillKeepEveryReachableObject) {
+  GCScope scope(gc);
+  constexpr int kCells = 2000;
+  auto array = static_cast<Cell**>(gc->alloc(kCells * sizeof(Cell*), kGCContainsPointers | kGCZero));
+  roots[0] = array;
+  for (int i = 0; i < kCells; ++i) {
+    Cell* c = cell();
+    GC::writeBarrier(gc, array, &array[i], c);
+    c->slots[0] = cell();  // a child of each
+  }
+  for (int i = 0; i < 100; ++i) (void)cell();  // garbage
+  gc->workStack().setEntryLimitForTesting(8);
+  gc->barrierStack().setEntryLimitForTesting(8);
+  gc->collect(false);
+  size_t died = 0;
+  for (char d : dead) died += d;
+  EXPECT_EQ(died, 100u) << "exactly the garbage";
+  for (int i = 0; i < kCells; ++i) {
+    ASSERT_FALSE(dead[array[i]->id]);
+    ASSERT_FALSE(dead[array[i]->slots[0]->id]);
+  }
+  EXPECT_FALSE(gc->overflowed());
+  EXPECT_EQ(GCLargeAlloc::blockOf(array)->flags & kGCLargeBeingScanned, 0u);
+}
+
+TEST_F(MarkingTest, ALargeObjectIsScannedInPieces) {
+  GCScope scope(gc);
+  auto big = static_cast<Cell**>(gc->alloc(10000, kGCContainsPointers | kGCZero));
+  ASSERT_EQ(GCLargeAlloc::blockOf(big)->size, 3 * 4096u - kGCLargeHeaderSize);
+  roots[0] = big;
+  Cell* last = cell();
+  big[(GCLargeAlloc::blockOf(big)->size / sizeof(void*)) - 1] = last;
+  gc->collect(false);
+  EXPECT_FALSE(dead[last->id]) << "the last word of the last piece was scanned";
+  EXPECT_EQ(GCLargeAlloc::blockOf(big)->flags & kGCLargeBeingScanned, 0u);
+}
+
+// The sweep and the policy.
+using SweepTest = MarkingTest;
+
+TEST_F(SweepTest, AnAllGarbageBlockReturnsToTheHeap) {
+  GCScope scope(gc);
+  GCAlloc* a = gc->sizeClassAllocator(1312, kGCContainsPointers);
+  ASSERT_EQ(a->m_itemsPerBlock, 3u);
+  std::vector<Cell*> items;
+  for (int i = 0; i < 6; ++i) {
+    void* p = gc->alloc(1312, kGCContainsPointers | kGCFinalize);
+    dead.push_back(0);
+    items.push_back(::new (p) Cell(&dead, dead.size() - 1));
+  }
+  ASSERT_EQ(a->m_numBlocks, 2);
+  roots[0] = items[5];  // one survivor in the second block
+  items.clear();
+  items.shrink_to_fit();
+  uint32_t pages = gc->pages();
+  gc->collect(false);
+  EXPECT_EQ(a->m_numBlocks, 1) << "the first block went back whole";
+  EXPECT_EQ(gc->pages(), pages - 1);
+  EXPECT_NE(a->m_needsSweep, nullptr) << "the block with a survivor waits to be swept";
+  size_t died = 0;
+  for (char d : dead) died += d;
+  EXPECT_EQ(died, 5u) << "destructors ran before the lazy sweep";
+  EXPECT_NE(gc->alloc(1312, kGCContainsPointers), nullptr) << "allocation sweeps the waiting block";
+  EXPECT_EQ(a->m_needsSweep, nullptr);
+  EXPECT_EQ(a->m_numBlocks, 1);
+}
+
+TEST_F(SweepTest, BudgetsAfterACollectionFollowTheLiveData) {
+  GCScope scope(gc);
+  gc->policyForTesting().timeShare = 1.0;  // the fake clock makes every phase look costly
+  gc->collect(false);
+  double live = double(gc->bytesInUse());
+  ASSERT_LT(live, 64.0) << "only the collector's own empty weak reference";
+  int64_t budget = int64_t((1048576.0 - live) * 0.5);
+  EXPECT_EQ(gc->budget().granted, budget) << "nothing live: half of the 1 MB minimum";
+  EXPECT_NEAR(double(budget), 524288.0, 32.0);
+  EXPECT_DOUBLE_EQ(gc->policy().allowance, 1048576.0 - live - double(budget));
+
+  // 4 MB live: the next total is 4 MB, half before marking, half during.
+  auto array = static_cast<void**>(gc->alloc(1100 * sizeof(void*), kGCContainsPointers | kGCZero));
+  roots[0] = array;
+  for (int i = 0; i < 1100 && gc->bytesInUse() < 4 * 1048576; ++i) {
+    GC::writeBarrier(gc, array, &array[i], gc->alloc(4064, 0));  // marking may run meanwhile
+  }
+  gc->collect(false);
+  live = double(gc->bytesInUse());
+  ASSERT_GE(live, 4.0 * 1048576);
+  EXPECT_DOUBLE_EQ(gc->policy().L, 2.0);
+  EXPECT_EQ(gc->budget().granted, int64_t(live * 0.5));
+  EXPECT_EQ(gc->budget().remaining, int64_t(live * 0.5));
+  EXPECT_DOUBLE_EQ(gc->policy().allowance, live - double(int64_t(live * 0.5)));
+}
+
+TEST_F(SweepTest, TheFirstCollectionsStepsUseTheMinimumRate) {
+  GCScope scope(gc);
+  roots[0] = cell();
+  gc->startCollection();
+  gc->incrementalMark();
+  EXPECT_DOUBLE_EQ(gc->policy().R, GCPolicy::kMinimumRate);
+  EXPECT_EQ(gc->budget().granted, 13107);
+  gc->finishIncrementalMark(false);
+  EXPECT_FALSE(dead[0]);
+}
+
+TEST_F(SweepTest, ACostlyCollectionRaisesTheLoadFactorUpToTheCeiling) {
+  GCScope scope(gc);
+  // With the fake clock every phase takes the time between its readings:
+  // far more than a quarter of the collection's elapsed time.
+  gc->policyForTesting().ceiling = 1.25;
+  gc->collect(false);
+  EXPECT_DOUBLE_EQ(gc->policy().L, 2.5) << "2 + min(1, ...) = 3, capped at 1.25 x 2";
+  gc->policyForTesting().ceiling = 0.0;
+  gc->collect(false);
+  EXPECT_DOUBLE_EQ(gc->policy().L, 3.5) << "no ceiling";
+}
+
+class DisabledTest : public MarkingTest {
+ protected:
+  DisabledTest() { mode = kGCModeDisabled; }
+};
+
+TEST_F(DisabledTest, AllocationNeverCollectsAndCollectReturnsAtOnce) {
+  GCScope scope(gc);
+  for (int i = 0; i < 20000; ++i) (void)cell();
+  gc->collect(false);
+  size_t died = 0;
+  for (char d : dead) died += d;
+  EXPECT_EQ(died, 0u);
+  EXPECT_EQ(gc->statistics().events[kGCEventStart].count, 0u);
+}
+
+// A random mutator against a model of the object graph. It only touches
+// objects that the model says are reachable; at each checkpoint (two exact
+// collections, the first finishing any marking in progress) every object
+// reachable from the roots is alive and every other one has died.
+TEST_F(MarkingTest, ARandomMutatorLosesNothingReachableAndKeepsNothingElse) {
+  GCScope scope(gc);
+  std::mt19937 random(12345);
+  std::vector<char> reachable;
+  std::vector<Cell*> reach;
+  auto computeReach = [&] {
+    reachable.assign(dead.size(), 0);
+    reach.clear();
+    std::vector<Cell*> work;
+    for (void* r : roots) {
+      if (r) work.push_back(static_cast<Cell*>(r));
+    }
+    while (!work.empty()) {
+      Cell* c = work.back();
+      work.pop_back();
+      if (reachable[c->id]) continue;
+      reachable[c->id] = 1;
+      reach.push_back(c);
+      for (Cell* s : c->slots) {
+        if (s) work.push_back(s);
+      }
+    }
+  };
+  std::vector<size_t> known;  // ids the model has not seen die
+  for (int round = 0; round < 12; ++round) {
+    for (int op = 0; op < 400; ++op) {
+      computeReach();
+      auto pick = [&]() -> Cell* { return reach.empty() ? nullptr : reach[random() % reach.size()]; };
+      switch (random() % 6) {
+        case 0:
+        case 1: {
+          Cell* c = cell();
+          known.push_back(c->id);
+          if (Cell* parent = pick(); parent && random() % 2) writeBarrier(&parent->slots[random() % 4], c);
+          else roots[random() % 16] = c;
+          break;
+        }
+        case 2:
+          if (Cell* from = pick()) writeBarrier(&from->slots[random() % 4], pick());
+          break;
+        case 3:
+          if (Cell* from = pick()) writeBarrier(&from->slots[random() % 4], nullptr);
+          break;
+        case 4:
+          roots[random() % 16] = random() % 3 ? nullptr : pick();
+          break;
+        default:
+          for (int i = 0; i < 50; ++i) (void)gc->alloc(64, kGCContainsPointers);  // garbage
+          gc->allocationBudgetExhausted();  // a policy step, as allocation runs it
+          break;
+      }
+    }
+    computeReach();
+    gc->collect(false);
+    gc->collect(false);
+    std::vector<size_t> stillKnown;
+    for (size_t id : known) {
+      ASSERT_EQ(dead[id] != 0, reachable[id] == 0) << "object " << id << " in round " << round;
+      if (reachable[id]) stillKnown.push_back(id);
+    }
+    known = stillKnown;
+  }
+  EXPECT_GT(gc->statistics().sweeps, 24);
+}
+
+}  // namespace
+}  // namespace gc::test

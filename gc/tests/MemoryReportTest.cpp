@@ -1,0 +1,91 @@
+// The "[mem]" report: the size format, the output hook catching every line,
+// the collectors' statistics lines and the log lines of each phase.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gc/MemoryReport.h"
+#include "gc/tests/GCFixture.h"
+
+namespace gc::test {
+namespace {
+
+std::vector<std::string>* g_lines = nullptr;
+void capture(const char* text) { g_lines->push_back(text); }
+
+class MemoryReportTest : public GCTest {
+ protected:
+  MemoryReportTest() {
+    mode = kGCModeIncremental;
+    config.logCollections = true;
+  }
+  void SetUp() override {
+    g_lines = &lines;
+    previous = setHeapLogHook(capture);
+    GCTest::SetUp();
+  }
+  void TearDown() override {
+    GCTest::TearDown();
+    setHeapLogHook(previous);
+    g_lines = nullptr;
+  }
+  std::string all() const {
+    std::string text;
+    for (const std::string& l : lines) text += l;
+    return text;
+  }
+  std::vector<std::string> lines;
+  HeapLogHook previous = nullptr;
+};
+
+TEST_F(MemoryReportTest, SizesUpTo1MBPrintInKilobytesAndAboveInMegabytes) {
+  struct Case {
+    uint64_t bytes, whole;
+    const char* line;
+  } cases[] = {
+      {1048576, 2097152, "[mem] x 256 (1024K) 50%\n"},
+      {1052672, 1052672, "[mem] x 257 (1.0M) 100%\n"},
+      {0, 0, "[mem] x 0 (0K) 0%\n"},
+      {uint64_t(6) << 30, uint64_t(12) << 30, "[mem] x 1572864 (6144.0M) 50%\n"},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    reportSize("[mem] x", c.bytes, c.whole);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.line);
+  }
+}
+
+TEST_F(MemoryReportTest, EveryPhaseLineIsFollowedByAReportThroughTheHook) {
+  lines.clear();
+  {
+    GCScope scope(gc);
+    gc->collect(false);
+  }
+  std::string text = all();
+  EXPECT_NE(text.find("[mem] mark(1)"), std::string::npos);
+  EXPECT_NE(text.find("[mem] sweep(1) reclaimed"), std::string::npos);
+  EXPECT_NE(text.find("[mem] ------- gross stats -----\n"), std::string::npos);
+  EXPECT_NE(text.find("[mem] number of collectors 1\n"), std::string::npos);
+  EXPECT_NE(text.find("[mem] -------- gross stats end -----\n"), std::string::npos);
+  EXPECT_NE(text.find("[mem] \tsweeps 1 \n"), std::string::npos);
+  for (const std::string& l : lines) EXPECT_EQ(l.rfind("[mem]", 0), 0u) << l;
+}
+
+TEST_F(MemoryReportTest, LongTextIsCutNotOverrun) {
+  lines.clear();
+  std::string longText(6000, 'x');
+  gcLog(gc, "[mem] %s\n", longText.c_str());
+  std::string text;
+  for (const std::string& l : lines) {
+    if (l.find("gross") != std::string::npos || l.rfind("[mem] GC", 0) == 0) break;
+    text += l;
+  }
+  EXPECT_EQ(text.size(), 4095u) << "the 4096-byte buffer";
+}
+
+TEST_F(MemoryReportTest, PrivatePagesAreKnown) { EXPECT_GT(processPrivatePages(), 0u); }
+
+}  // namespace
+}  // namespace gc::test
