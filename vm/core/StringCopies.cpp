@@ -1,0 +1,70 @@
+// The UTF-8 and UTF-16 copies of a string.
+#include "vm/core/StringCopies.h"
+
+#include <climits>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "vm/core/String.h"
+#include "vm/core/UnicodeUtils.h"
+
+namespace velmora {
+
+namespace {
+
+char kEmptyUtf8[1] = {0};
+char16_t kEmptyUtf16[1] = {0};
+
+void* allocCopy(const String* string, int64_t bytes) {
+  return gc::GC::gcOf(string)->alloc(static_cast<size_t>(bytes), 0);
+}
+
+}  // namespace
+
+Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
+  if (!string || string->length() == 0) return;
+  const int32_t length = string->length();
+  if (!string->is8Bit()) {
+    const char16_t* units = string->chars16();
+    const int32_t bytes = utf16ToUtf8(units, length, nullptr, 0, true);
+    if (bytes < 0) gc::abortTooLargeAllocation();
+    auto* out = static_cast<uint8_t*>(allocCopy(string, int64_t{bytes} + 1));
+    utf16ToUtf8(units, length, out, bytes, true);
+    out[bytes] = 0;
+    m_buffer = reinterpret_cast<char*>(out);
+    m_length = bytes;
+    return;
+  }
+  const uint8_t* chars = string->chars8();
+  int64_t high = 0;
+  if (!string->isPureAscii()) {
+    for (int32_t i = 0; i < length; ++i) high += chars[i] >> 7;
+    if (high == 0) string->setPureAscii();
+  }
+  const int64_t bytes = length + high;
+  if (bytes > INT32_MAX) gc::abortTooLargeAllocation();
+  auto* out = static_cast<uint8_t*>(allocCopy(string, bytes + 1));
+  uint8_t* p = out;
+  for (int32_t i = 0; i < length; ++i) p += utf8Encode(chars[i], p);
+  *p = 0;
+  m_buffer = reinterpret_cast<char*>(out);
+  m_length = static_cast<int32_t>(bytes);
+}
+
+Utf8StringCopy::~Utf8StringCopy() {
+  if (m_buffer != kEmptyUtf8) gc::GC::freeObject(m_buffer);
+}
+
+Utf16StringCopy::Utf16StringCopy(const String* string) : m_buffer(kEmptyUtf16) {
+  if (!string || string->length() == 0) return;
+  m_length = string->length();
+  m_buffer = static_cast<char16_t*>(allocCopy(string, (int64_t{m_length} + 1) * 2));
+  copyCodeUnits(m_buffer, kWidth16, string->chars(), string->width(), m_length);
+  m_buffer[m_length] = 0;
+}
+
+Utf16StringCopy::~Utf16StringCopy() {
+  if (m_buffer != kEmptyUtf16) gc::GC::freeObject(m_buffer);
+}
+
+}  // namespace velmora

@@ -1,0 +1,61 @@
+// Shared fixture of the core tests: a fresh heap and collector per test
+// (the collector tests' fixture), entered through a heap entry and a
+// collector scope, with an AvmCore made inside them; and helpers that read a
+// string's units.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "gc/tests/GCFixture.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/String.h"
+
+namespace velmora::testing {
+
+// The units of a string, whatever its width.
+inline std::u16string unitsOf(const String* s) {
+  std::u16string units;
+  for (int32_t i = 0; i < s->length(); ++i) units.push_back(static_cast<char16_t>(s->unitAt(i)));
+  return units;
+}
+
+// Latin-1 text as units.
+inline std::u16string latin1Units(const std::string& text) {
+  std::u16string units;
+  for (unsigned char c : text) units.push_back(c);
+  return units;
+}
+
+class CoreTest : public gc::test::GCTest {
+ protected:
+  // TearDown has left the scope; the member's leave can no longer throw.
+  ~CoreTest() noexcept override {}
+  void SetUp() override {
+    gc::test::GCTest::SetUp();
+    entry.emplace();
+    ASSERT_TRUE(entry->entered());
+    scope.emplace(gc);
+    core = new AvmCore(gc);
+  }
+  void TearDown() override {
+    delete core;
+    scope.reset();
+    entry.reset();
+    gc::test::GCTest::TearDown();
+  }
+
+  // An own 8-bit copy of Latin-1 text.
+  String* own(const char* text) { return newConstantString(core, text); }
+  String* own16(const std::u16string& units) {
+    return String::createUtf16(core, units.data(), static_cast<int32_t>(units.size()), kWidth16);
+  }
+
+  std::optional<gc::HeapEntry> entry;
+  std::optional<gc::GCScope> scope;
+  AvmCore* core = nullptr;
+};
+
+}  // namespace velmora::testing
