@@ -288,6 +288,7 @@ void GC::onMemoryStatus(MemoryStatus, MemoryStatus newStatus) {
 }
 
 void GC::abort() noexcept {
+  for (GCCallback* c = m_callbacks; c; c = c->next) c->abort();
   m_lastEvent = 0;
   m_zct.abort();
   m_inMarkStep = false;

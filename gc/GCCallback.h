@@ -1,5 +1,6 @@
 // A listener of one collector's events: before and after a sweep, before
-// and after a reap of the zero-count table, and for every object reaped.
+// and after a reap of the zero-count table, for every object reaped, and at
+// the out-of-memory abort.
 //
 // Callbacks are linked at the head of their collector's list when made and
 // unlinked when destroyed, without a lock: only the thread inside the
@@ -25,6 +26,9 @@ class GCCallback {
   virtual void beforeReap() {}
   virtual void afterReap() {}
   virtual void beforeReapObject(void* object) { (void)object; }
+  // The out-of-memory abort: the heap and every object in it go away with
+  // the unwinding, so a listener frees only what it holds outside the heap.
+  virtual void abort() noexcept {}
 
   GC* gc;
   GCCallback* next = nullptr;

@@ -51,7 +51,10 @@ class RCObject : public GCFinalizedObject {
   static void* operator new(size_t size, GC* gc, int flags = 0) {
     return gc->alloc(size, (flags | kGCFinalize | kGCReferenceCounted) & ~kGCMayFail);
   }
-  using GCFinalizedObject::operator delete;
+  // Declared here (not taken over by using) so that new and delete of a
+  // counted class are found in the same class.
+  static void operator delete(void* p, GC*, int) { GC::freeObject(p); }
+  static void operator delete(void* p) { GC::freeObject(p); }
 
   // Leaves the zero-count table when in it; the word becomes 0 (not
   // counted), so counting skips the object from here on.
@@ -64,6 +67,13 @@ class RCObject : public GCFinalizedObject {
   // sticky and in-table bits above; 0 means not counted.
   uint32_t countWord() const { return m_countWord; }
   uint32_t* countWordSlot() { return &m_countWord; }
+  // The count word by address, for the barriers: a finalizer run by the
+  // sweep may release a referent that the same sweep finalized already
+  // (its word is then 0), and a member access of a destroyed object would
+  // be undefined. The word follows the vtable pointer (checked by a test).
+  static uint32_t* countWordOf(const RCObject* object) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(object) + sizeof(void*));
+  }
 
  protected:
   // Starts counting a new object: no counted reference yet (word 1), and

@@ -29,7 +29,8 @@ inline RCObject* rcReferent(const void* value) {
 inline void rcIncrement(const void* value) {
   RCObject* object = rcReferent(value);
   if (!object) return;
-  uint32_t word = object->countWord();
+  uint32_t* slot = RCObject::countWordOf(object);
+  uint32_t word = *slot;
   if (word == 0 || (word & kRCSticky)) return;
   uint32_t next = word + 1;
   if ((word & kRCCountMask) == 0xFE) {
@@ -38,16 +39,17 @@ inline void rcIncrement(const void* value) {
     GC::gcOf(object)->zct().remove(object, word);
     next &= kRCLeaveMask;
   }
-  *object->countWordSlot() = next;
+  *slot = next;
 }
 
 // One counted reference less; at zero the object enters the table.
 inline void rcDecrement(const void* value) {
   RCObject* object = rcReferent(value);
   if (!object) return;
-  uint32_t word = object->countWord();
+  uint32_t* slot = RCObject::countWordOf(object);
+  uint32_t word = *slot;
   if (word == 0 || (word & kRCSticky) || (word & kRCCountMask) == 1) return;
-  *object->countWordSlot() = word - 1;
+  *slot = word - 1;
   if ((word & kRCCountMask) == 2) GC::gcOf(object)->zct().add(object);
 }
 

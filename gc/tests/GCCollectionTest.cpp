@@ -99,6 +99,8 @@ TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
   int deaths = 0;
   Node* holder = new (gc) Node(&deaths);
   Node* child = new (gc) Node(&deaths);
+  // The barriers reach the count word by address.
+  ASSERT_EQ(RCObject::countWordOf(child), child->countWordSlot());
   uint32_t index = (child->countWord() & kRCIndexMask) >> kRCIndexShift;
   ASSERT_EQ(gc->zct().entry(index), child);
   writeBarrierRCInit(&holder->child, child);

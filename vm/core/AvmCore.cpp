@@ -1,16 +1,31 @@
-// AvmCore construction and teardown, the constant strings and the collector
-// callback.
+// AvmCore construction and teardown, the constant strings, the collector
+// callback with the before-sweep purge, live pools, the stack check, the
+// string conveniences, interning and the making of namespaces.
 #include "vm/core/AvmCore.h"
 
-#include <array>
-#include <typeinfo>
+#include <pthread.h>
 
+#include <array>
+#include <cstring>
+#include <iterator>
+
+#include "gc/GCWeakRef.h"
 #include "gc/WriteBarrier.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/QCache.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/StackTrace.h"
 #include "vm/core/String.h"
+#include "vm/core/UnicodeUtils.h"
+#include "vm/core/XmlNames.h"
 
 namespace velmora {
 
 namespace {
+
+constexpr uint32_t kInitialTableSize = 1024;
+// Scratch copies of up to this many bytes live on the native stack.
+constexpr size_t kNativeScratchBytes = 4000;
 
 // The texts of the one-unit strings: static strings point into this table.
 constexpr std::array<char, 128> kAsciiUnits = [] {
@@ -19,53 +34,463 @@ constexpr std::array<char, 128> kAsciiUnits = [] {
   return units;
 }();
 
+// Texts of the constant strings, by CoreString.
+constexpr const char* kConstantTexts[kCoreStringCount] = {
+    "constructor", "",       "true",   "false",  "undefined", "null",     "toString", "toLocaleString",
+    "valueOf",     "length", "object", "function", "xml",     "boolean",  "number",   "string",
+    "uri",         "prefix", "global", "callee", "NeedsDxns", "*",        "Version",  "<anonymous>",
+};
+
+// The order in which construction interns them; the NaN atom is boxed
+// after the first group.
+constexpr CoreString kFirstGroup[] = {
+    kConstructorString, kUndefinedString, kNullStringId,  kTrueString,   kFalseString,
+    kToStringString,    kToLocaleStringString, kValueOfString, kLengthString, kObjectString,
+    kBooleanString,     kNumberString,    kStringString,  kXmlString,    kFunctionString,
+    kGlobalString,      kCalleeString,    kUriString,     kPrefixString,
+};
+constexpr CoreString kSecondGroup[] = {kNeedsDxnsString, kAsteriskString, kVersionString};
+
+// Scratch memory for a copy: a caller's stack buffer when it fits, else the
+// collector's auxiliary stack memory, given back when the scope ends.
+class ScratchUnits {
+ public:
+  ScratchUnits(gc::GC* gc, char16_t* stackBuffer, size_t stackUnits, size_t units) : m_gc(gc) {
+    if (units <= stackUnits) {
+      m_units = stackBuffer;
+      return;
+    }
+    m_units = static_cast<char16_t*>(gc->allocStackMemory(units * sizeof(char16_t), &m_marker));
+    m_onAuxStack = true;
+  }
+  ~ScratchUnits() {
+    if (m_onAuxStack) m_gc->freeStackMemory(m_marker.top);
+  }
+  ScratchUnits(const ScratchUnits&) = delete;
+  ScratchUnits& operator=(const ScratchUnits&) = delete;
+  char16_t* units() const { return m_units; }
+
+ private:
+  gc::GC* m_gc;
+  char16_t* m_units = nullptr;
+  gc::StackMemoryMarker m_marker{};
+  bool m_onAuxStack = false;
+};
+
+// The matcher's target for the regular-expression stack check of this thread.
+struct RegExpStackCheckTarget {
+  AvmCore* core = nullptr;
+  MethodEnv* env = nullptr;
+};
+thread_local RegExpStackCheckTarget tRegExpTarget;
+
 }  // namespace
+
+// ---- collector callback ----
 
 void AvmCore::GCInterface::beforeSweep() {
   if (core) core->beforeSweep();
+}
+
+void AvmCore::GCInterface::abort() noexcept {
+  if (!core) return;
+  core->m_strings.abandon();
+  core->m_namespaces.abandon();
 }
 
 void AvmCore::GCInterface::afterSweep() {
   if (core) core->afterSweep();
 }
 
+AvmCore* AvmCore::fromGC(gc::GC* gc) { return static_cast<AvmCore*>(gc->owner()); }
+
+StackTrace* AvmCore::captureStackTrace() { return velmora::captureStackTrace(this); }
+
+// ---- construction and teardown ----
+
 AvmCore::AvmCore(gc::GC* gc) : gc::GCRoot(gc), m_console(nullptr), m_gc(gc), m_gcInterface(gc) {
+  tbCache = new (m_gc) QCache(m_gc, kTraitsBindingsCacheMax);
+  tmCache = new (m_gc) QCache(m_gc, kTraitsMetadataCacheMax);
+  msCache = new (m_gc) QCache(m_gc, kMethodSignatureCacheMax);
+  m_gc->setOwner(this);
+  m_strings.create(kInitialTableSize);
+  m_namespaces.create(kInitialTableSize);
+  // From here a collection may purge the tables.
   m_gcInterface.core = this;
   m_console.setCore(this);
   makeConstantStrings();
+  m_publicNamespace = new (m_gc) Namespace(emptyString()->asAtom(), emptyString(), kPublicNamespace);
+  m_publicNamespace = internNamespace(m_publicNamespace);
+  gc::rcIncrement(m_publicNamespace);
+  m_zeroBlock = m_gc->alloc(sizeof(void*), gc::kGCZero);
 }
 
 AvmCore::~AvmCore() {
-  m_gcInterface.core = nullptr;
-  releaseConstantStrings();
-}
-
-AvmCore* AvmCore::fromGC(gc::GC* gc) {
-  for (gc::GCCallback* callback = gc->callbacks(); callback; callback = callback->next) {
-    if (typeid(*callback) == typeid(GCInterface)) return static_cast<GCInterface*>(callback)->core;
+  // TODO(sampler): delete the sampler once it exists.
+  for (QCache** cache : {&tbCache, &tmCache, &msCache}) {
+    delete *cache;  // unlinks its records
+    *cache = nullptr;
   }
-  return nullptr;
+  m_strings.destroy();
+  m_gc->setOwner(nullptr);
+  m_namespaces.destroy();
+  // TODO(profiler): delete the profiler once it exists.
+  while (LivePoolNode* node = m_livePools) {
+    m_livePools = node->next;
+    delete node;
+  }
+  m_gcInterface.core = nullptr;
+  if (m_gcInterface.gc) m_gcInterface.gc->removeCallback(&m_gcInterface);
+  m_gcInterface.gc = nullptr;
+  releaseConstantStrings();
+  // The root is unlinked by ~GCRoot.
 }
 
 void AvmCore::makeConstantStrings() {
-  setCounted(m_nullString, newConstantString(this, "null", 4, kWidth8, true));
-  for (uint32_t unit = 0; unit < 128; ++unit) {
-    setCounted(m_cachedChars[unit], newConstantString(this, &kAsciiUnits[unit], 1, kWidth8, true));
+  for (CoreString id : kFirstGroup) {
+    setCounted(m_constants[id], internStaticText(kConstantTexts[id], checkedStrlen(kConstantTexts[id])));
   }
+  m_nanAtom = allocDouble(undefinedNaN());
+  for (CoreString id : kSecondGroup) {
+    setCounted(m_constants[id], internStaticText(kConstantTexts[id], checkedStrlen(kConstantTexts[id])));
+  }
+  setCounted(m_constants[kAnonymousString], newConstantString(this, kConstantTexts[kAnonymousString], -1, kWidth8, true));
+  for (uint32_t unit = 0; unit < 128; ++unit) setCounted(m_cachedChars[unit], internStaticText(&kAsciiUnits[unit], 1));
+  setCounted(m_booleanStrings[0], m_constants[kFalseString]);
+  setCounted(m_booleanStrings[1], m_constants[kTrueString]);
   // Last: until it exists, creating an empty text makes a string of its own.
-  setCounted(m_emptyString, newConstantString(this, "", 0, kWidth8, true));
+  setCounted(m_constants[kEmptyStringId], internStaticText("", 0));
 }
 
 void AvmCore::releaseConstantStrings() {
   for (int unit = 127; unit >= 0; --unit) setCounted(m_cachedChars[unit], nullptr);
-  setCounted(m_nullString, nullptr);
-  setCounted(m_emptyString, nullptr);
+  for (int id = kCoreStringCount - 1; id >= 0; --id) setCounted(m_constants[id], nullptr);
+  setCounted(m_booleanStrings[1], nullptr);
+  setCounted(m_booleanStrings[0], nullptr);
+  gc::rcDecrement(m_publicNamespace);
+  m_publicNamespace = nullptr;
+  m_nanAtom = 0;
 }
 
 void AvmCore::setCounted(String*& slot, String* value) {
+  gc::rcIncrement(value);
   gc::rcDecrement(slot);
   slot = value;
-  gc::rcIncrement(value);
+}
+
+// ---- virtual operations ----
+
+String* AvmCore::formatErrorMessage(int32_t id) {
+  char text[20] = "Error #";
+  char digits[12];
+  char* first = formatDecimal(id, digits + sizeof digits);
+  const auto length = static_cast<int32_t>(digits + sizeof digits - first);
+  std::memcpy(text + 7, first, size_t(length));
+  return newConstantString(this, text, 7 + length);
+}
+
+int32_t AvmCore::messageLanguage() {
+  if (m_messageLanguage < 0) m_messageLanguage = 0;
+  return m_messageLanguage;
+}
+
+// ---- before sweep ----
+
+void AvmCore::beforeSweep() {
+  purgeDeadPools();
+  m_strings.purgeUnmarked();
+  m_namespaces.purgeUnmarked();
+  // TODO(sampler): the sampler's before-sweep step.
+}
+
+void AvmCore::purgeDeadPools() {
+  for (LivePoolNode** link = &m_livePools; *link;) {
+    LivePoolNode* node = *link;
+    void* pool = node->pool ? node->pool->get() : nullptr;
+    if (!pool || gc::GC::isMarked(pool)) {
+      link = &node->next;
+      continue;
+    }
+    if (!m_gc->destroying()) detachPoolStrings(static_cast<PoolObject*>(pool));
+    *link = node->next;
+    delete node;
+  }
+}
+
+void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
+
+gc::GCWeakRef* AvmCore::addLivePool(PoolObject* pool) {
+  auto* node = new LivePoolNode(m_gc);
+  node->next = m_livePools;
+  m_livePools = node;
+  node->pool = gc::GC::getWeakRef(pool);
+  return node->pool;
+}
+
+void AvmCore::initBuiltinPool(int32_t debuggerArgument) {
+  m_debugger = createDebugger(debuggerArgument);
+  m_profiler = createProfiler();
+  // TODO(builtin-pool): the builtin domain, the native-initializer record
+  // and the parse of the builtin block, the builtin flag on its methods.
+  if (m_debugger) m_sampler = createSampler();
+}
+
+VTable* AvmCore::newVTable(Traits* traits, VTable* base, Toplevel* toplevel) {
+  (void)traits, (void)base, (void)toplevel;
+  return nullptr;
+}
+
+// ---- stack limit ----
+
+void AvmCore::setStackLimit(uintptr_t limit) {
+  m_stackLimit = limit;
+  if (!m_interruptReason) m_effectiveStackLimit = limit;
+}
+
+uintptr_t AvmCore::threadStackLimit(size_t reserve) {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* low = nullptr;
+  size_t size = 0;
+  const int status = pthread_attr_getstack(&attributes, &low, &size);
+  pthread_attr_destroy(&attributes);
+  if (status != 0) return 0;
+  return reinterpret_cast<uintptr_t>(low) + reserve;
+}
+
+void AvmCore::handleStackLimit(MethodEnv* env) {
+  if (m_interruptReason) {
+    m_interruptReason = 0;
+    interrupt(env);
+  }
+  stackOverflow(env);
+}
+
+void AvmCore::setRegExpStackCheckTarget(AvmCore* core, MethodEnv* env) { tRegExpTarget = {core, env}; }
+
+void AvmCore::regExpStackCheck() {
+  if (tRegExpTarget.core) tRegExpTarget.core->stackCheck(tRegExpTarget.env);
+}
+
+// ---- strings ----
+
+String* AvmCore::newStringFromUtf8WithLength(const uint8_t* bytes, int32_t count, bool strict) {
+  return newStringFromUtf8(this, bytes, count, kWidthAuto, false, strict);
+}
+
+String* AvmCore::newStringFromUtf8Z(const char* text) {
+  if (!text) return emptyString();
+  return newStringFromUtf8(this, reinterpret_cast<const uint8_t*>(text));
+}
+
+String* AvmCore::newStringFromUtf16(const char16_t* units, int32_t count, bool strict) {
+  return String::createUtf16(this, units, count, kWidthAuto, false, strict);
+}
+
+String* AvmCore::newStringFromUtf16WithByteOrder(bool nativeOrder, const char16_t* units, int32_t count,
+                                                 bool strict) {
+  if (!units || count == 0) return emptyString();
+  if (count < 0) count = utf16Length(units);
+  if (nativeOrder) return newStringFromUtf16(units, count, strict);
+  char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
+  ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(count));
+  for (int32_t i = 0; i < count; ++i) {
+    scratch.units()[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
+  }
+  return newStringFromUtf16(scratch.units(), count, strict);
+}
+
+String* AvmCore::newStringFromLatin1(const char* bytes, int32_t length) {
+  return newConstantString(this, bytes, length);
+}
+
+String* AvmCore::newConstantCString(const char* text) { return newConstantString(this, text, -1, kWidth8, true); }
+
+String* AvmCore::concatOrNull(String* left, String* right) {
+  if (!left) left = nullString();
+  if (!right) right = nullString();
+  if (left->length() == 0) return right;
+  return String::concat(left, right);
+}
+
+bool AvmCore::stringToArrayIndex(String* string, uint32_t& index) { return string->toArrayIndex(index); }
+
+// ---- interning ----
+
+void AvmCore::insertString(uint32_t slot, String* string) { m_strings.insert(slot, string); }
+
+template <class Search, class Create>
+String* AvmCore::internWith(Search search, Create create) {
+  uint32_t slot = search();
+  if (String* found = m_strings.entry(slot)) return found;
+  const uintptr_t* slots = m_strings.slots();
+  String* string = create();
+  if (!string) return nullptr;
+  // Creating may have collected and rebuilt the table.
+  if (m_strings.slots() != slots || m_strings.slotWord(slot) > StringInternTable::kDeleted) {
+    slot = search();
+    if (String* found = m_strings.entry(slot)) return found;
+  }
+  insertString(slot, string);
+  return string;
+}
+
+String* AvmCore::internStaticText(const char* text, int32_t length) {
+  return internWith([&] { return m_strings.findSlotLatin1(text, length); },
+                    [&] { return newConstantString(this, text, length, kWidth8, true); });
+}
+
+String* AvmCore::internLatin1(const char* bytes, int32_t length) {
+  if (!bytes) bytes = "", length = 0;
+  if (length < 0) length = checkedStrlen(bytes);
+  return internWith([&] { return m_strings.findSlotLatin1(bytes, length); },
+                    [&] { return newConstantString(this, bytes, length); });
+}
+
+String* AvmCore::internUtf16(const char16_t* units, int32_t count) {
+  if (!units) count = 0;
+  else if (count < 0) count = utf16Length(units);
+  return internWith([&] { return m_strings.findSlotUtf16(units, count); },
+                    [&] { return String::createUtf16(this, units, count); });
+}
+
+String* AvmCore::internString(String* string) {
+  if (string->isInterned()) return string;
+  return internWith([&] { return m_strings.findSlot(string); },
+                    [&] {
+                      string->detachFromMaster();
+                      return string;
+                    });
+}
+
+String* AvmCore::internUtf8(const uint8_t* bytes, int32_t length, bool strict) {
+  String* string = newStringFromUtf8(this, bytes, length, kWidthAuto, false, strict);
+  return string ? internString(string) : nullptr;
+}
+
+String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
+  if (!bytes) bytes = reinterpret_cast<const uint8_t*>(""), length = 0;
+  if (length < 0) length = checkedStrlen(reinterpret_cast<const char*>(bytes));
+  // Every byte gives at most one unit; a byte taken as Latin-1 gives one too.
+  char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
+  ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
+  char16_t* out = scratch.units();
+  int32_t units = 0;
+  for (int32_t i = 0; i < length;) {
+    uint32_t value;
+    const int32_t sequence = utf8DecodeSequence(bytes + i, length - i, false, value);
+    if (sequence == 0) {
+      out[units++] = bytes[i++];
+      continue;
+    }
+    if (value >= 0x10000) {
+      value -= 0x10000;
+      out[units++] = static_cast<char16_t>(0xD800 + (value >> 10));
+      out[units++] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
+    } else {
+      out[units++] = static_cast<char16_t>(value);
+    }
+    i += sequence;
+  }
+  out[units] = 0;
+  return m_strings.entry(m_strings.findSlotUtf16(out, units));
+}
+
+String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }
+
+String* AvmCore::internIntString(int32_t value) { return internDecimal(value); }
+
+String* AvmCore::internUintString(uint32_t value) { return internDecimal(value); }
+
+String* AvmCore::internDecimal(int64_t value) {
+  char digits[12];
+  char* first = formatDecimal(value, digits + sizeof digits);
+  return internLatin1(first, static_cast<int32_t>(digits + sizeof digits - first));
+}
+
+String* AvmCore::internConstantCString(const char* text) { return internStaticText(text, checkedStrlen(text)); }
+
+String* AvmCore::internWithoutVersionMarker(String* string) {
+  const int32_t length = string->length();
+  if (length == 0) return string;
+  const uint32_t last = string->unitAt(length - 1);
+  if (last < 0xE000 || last > 0xF8FF) return string;
+  return internString(string->substring(0, length - 1));
+}
+
+// ---- namespaces ----
+
+Namespace* AvmCore::internNamespace(Namespace* ns) {
+  if (atomIsNull(ns->prefix())) return ns;
+  return m_namespaces.intern(ns);
+}
+
+Atom AvmCore::defaultPrefix(const String* uri) const {
+  return uri->length() ? kUndefinedAtom : emptyString()->asAtom();
+}
+
+bool AvmCore::isVersionedUri(const String* uri) const {
+  for (int32_t i = 0; i < m_versionedUriCount; ++i) {
+    if (m_versionedUris[i] == uri) return true;
+  }
+  return false;
+}
+
+uint32_t AvmCore::apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const {
+  return kind == kPublicNamespace && isVersionedUri(uri) ? apiMask : 0;
+}
+
+uint32_t AvmCore::callerApiMask() {
+  // TODO(api-versions): the innermost method frame of non-builtin code
+  // decides once method environments exist.
+  return defaultApiVersion();
+}
+
+Namespace* AvmCore::newNamespace(String* uri, NamespaceKind kind, uint32_t apiMask) {
+  auto* ns = new (m_gc) Namespace(defaultPrefix(uri), uri, kind);
+  ns->setApiMask(apiMaskFor(uri, kind, apiMask));
+  return ns;
+}
+
+Namespace* AvmCore::versionedNamespace(Namespace* ns, uint32_t apiMask) {
+  if (!ns->isPublic() || !isVersionedUri(ns->uri())) return ns;
+  if (Namespace* found = m_namespaces.findVersioned(ns->uri(), apiMask)) return found;
+  auto* versioned = new (m_gc) Namespace(defaultPrefix(ns->uri()), ns->uri(), kPublicNamespace);
+  versioned->setApiMask(apiMask);
+  return internNamespace(versioned);
+}
+
+Namespace* AvmCore::newNamespaceFromAtom(Atom uri, NamespaceKind kind) {
+  if (atomIsNamespace(uri)) {
+    const auto* source = static_cast<Namespace*>(atomPtr(uri));
+    auto* ns = new (m_gc) Namespace(source->prefix(), source->uri(), kind);
+    ns->setApiMask(apiMaskFor(source->uri(), kind, kind == kPublicNamespace ? callerApiMask() : 0));
+    return ns;
+  }
+  // TODO(qname): a QName object gives its URI once QName objects exist.
+  String* text = internAtomString(uri);
+  auto* ns = new (m_gc) Namespace(defaultPrefix(text), text, kind);
+  if (kind == kPublicNamespace && isVersionedUri(text)) ns->setApiMask(callerApiMask());
+  return ns;
+}
+
+Namespace* AvmCore::newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind kind) {
+  // TODO(qname): a QName object gives its URI once QName objects exist.
+  String* text = internAtomString(uri);
+  Atom prefixAtom;
+  if (text->length()) {
+    prefixAtom = kUndefinedAtom;
+    if (prefix != kUndefinedAtom) {
+      String* prefixText = atomToString(this, prefix);
+      if (prefixText->length() == 0 || isXMLName(this, prefix)) prefixAtom = internString(prefixText)->asAtom();
+    }
+  } else {
+    if (prefix != kUndefinedAtom && atomToString(this, prefix)->length()) return nullptr;
+    prefixAtom = emptyString()->asAtom();
+  }
+  auto* ns = new (m_gc) Namespace(prefixAtom, text, kind);
+  if (kind == kPublicNamespace && isVersionedUri(text)) ns->setApiMask(callerApiMask());
+  return ns;
 }
 
 }  // namespace velmora

@@ -3,27 +3,89 @@
 // it holds stay alive without write barriers; its counted members are stored
 // with counted assignment.
 //
-// This is the part that strings need: the collector, the console writer, the
-// empty string, "null" and the 128 one-unit strings for units 0 to 127, and
-// the collector callback through which the core is found from its collector
-// and hears of sweeps. Interning, the remaining constants, atoms and the
-// virtual operations of the embedding join it in the same order of
-// construction and teardown.
+// It owns the intern tables of strings and namespaces (held weakly: the
+// tables live in C memory that marking never reads, each entry holds one
+// count, and the before-sweep purge drops what marking did not reach), the
+// constant strings, the one-unit strings, the NaN atom, the public
+// namespace, the chains of running frames, the console writer, the live-pool
+// list and the virtual operations that an embedding overrides.
 //
-// Invariant: while a core exists, its one-unit and empty strings are the
-// only strings of those texts that string creation returns.
+// Invariants: while a core exists, its one-unit and empty strings are the
+// only strings of those texts that string creation returns, and one text
+// has at most one interned String. Nothing of a core lives in process-wide
+// state, so cores may follow one another in one process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gc/GC.h"
 #include "gc/GCCallback.h"
 #include "gc/GCRoot.h"
+#include "vm/core/Atom.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/NamespaceInternTable.h"
 #include "vm/core/PrintWriter.h"
+#include "vm/core/StringInternTable.h"
+
+namespace gc {
+class GCWeakRef;
+}
 
 namespace velmora {
 
 class String;
+class ExceptionFrame;
+class Exception;
+class CallStackEntry;
+class MethodFrameRecord;
+class QCache;
+class Debugger;
+class Profiler;
+class Sampler;
+class PoolObject;
+class Domain;
+class Toplevel;
+class AbcEnv;
+class MethodEnv;
+class Traits;
+class VTable;
+class StackTrace;
+
+// The constant strings of the core, in member order.
+enum CoreString : uint32_t {
+  kConstructorString,
+  kEmptyStringId,
+  kTrueString,
+  kFalseString,
+  kUndefinedString,
+  kNullStringId,
+  kToStringString,
+  kToLocaleStringString,
+  kValueOfString,
+  kLengthString,
+  kObjectString,
+  kFunctionString,
+  kXmlString,
+  kBooleanString,
+  kNumberString,
+  kStringString,
+  kUriString,
+  kPrefixString,
+  kGlobalString,
+  kCalleeString,
+  kNeedsDxnsString,
+  kAsteriskString,
+  kVersionString,
+  kAnonymousString,  // static, not interned
+  kCoreStringCount,
+};
+
+// One traits pointer per builtin type and the class sides (filled when the
+// builtin block is loaded).
+struct BuiltinTraits {
+  Traits* traits[34] = {};
+};
 
 class AvmCore : public gc::GCRoot {
  public:
@@ -33,9 +95,19 @@ class AvmCore : public gc::GCRoot {
    public:
     explicit GCInterface(gc::GC* gc) : gc::GCCallback(gc) {}
     void beforeSweep() override;
+    void abort() noexcept override;
     void afterSweep() override;
 
     AvmCore* core = nullptr;
+  };
+
+  // One registered pool: a root of its own that keeps the pool's weak
+  // reference alive (the pool itself is not held).
+  class LivePoolNode final : public gc::GCRoot {
+   public:
+    explicit LivePoolNode(gc::GC* gc) : gc::GCRoot(gc) {}
+    LivePoolNode* next = nullptr;
+    gc::GCWeakRef* pool = nullptr;
   };
 
   // Made with new (the root range is the core's own fixed-allocator block)
@@ -50,26 +122,221 @@ class AvmCore : public gc::GCRoot {
   PrintWriter& console() { return m_console; }
   void setConsoleStream(OutputStream* stream) { m_console.setOutputStream(stream); }
 
+  // ---- constant strings ----
   // Null until made during construction.
-  String* emptyString() const { return m_emptyString; }
-  String* nullString() const { return m_nullString; }
+  String* constant(CoreString id) const { return m_constants[id]; }
+  String* emptyString() const { return m_constants[kEmptyStringId]; }
+  String* nullString() const { return m_constants[kNullStringId]; }
+  String* undefinedString() const { return m_constants[kUndefinedString]; }
+  // "false" for index 0, "true" for 1 (a boolean atom shifted right by 3).
+  String* booleanString(uint32_t index) const { return m_booleanStrings[index & 1]; }
   String* cachedChar(uint32_t unit) const { return unit < 128 ? m_cachedChars[unit] : nullptr; }
+  Atom nanAtom() const { return m_nanAtom; }
+  Namespace* publicNamespace() const { return m_publicNamespace; }
 
+  // ---- virtual operations of the embedding ----
+  virtual Debugger* createDebugger(int32_t argument) {
+    (void)argument;
+    return nullptr;
+  }
+  virtual Profiler* createProfiler() { return nullptr; }
+  // TODO(sampler): make the core's sampler once the sampler exists.
+  virtual Sampler* createSampler() { return nullptr; }
   // Run by the collector after marking and before sweeping, and after it.
-  virtual void beforeSweep() {}
+  virtual void beforeSweep();
   virtual void afterSweep() {}
+  // Called when the first exception frame is linked on an empty chain
+  // (control enters the machine from outside).
+  virtual void enteringHook() {}
+  // TODO(toplevel): a new Toplevel over the environment once it exists.
+  virtual Toplevel* createToplevel(AbcEnv* abcEnv) {
+    (void)abcEnv;
+    return nullptr;
+  }
+  // The API mask when no running non-builtin code decides.
+  virtual uint32_t defaultApiVersion() = 0;
+  virtual void interrupt(MethodEnv* env) = 0;
+  virtual void stackOverflow(MethodEnv* env) = 0;
+  // TODO(errors): the message tables; until then the bare "Error #id".
+  virtual String* formatErrorMessage(int32_t id);
+  // The index of the message language bank (a negative value becomes 0).
+  virtual int32_t messageLanguage();
+
+  // ---- atoms (the conversions are in AtomConversions.h) ----
+  Atom intToAtom(int32_t value);
+  Atom uintToAtom(uint32_t value);
+  Atom doubleToAtom(double value);
+  // A boxed double (tag 7) in a new 8-byte pointer-free cell.
+  Atom allocDouble(double value);
+  // A new string of the decimal text.
+  String* intToString(int32_t value);
+
+  // ---- string creation ----
+  // count -1: up to the NUL. Null when strict and the text is malformed.
+  String* newStringFromUtf8WithLength(const uint8_t* bytes, int32_t count, bool strict = false);
+  // Null text: the empty string.
+  String* newStringFromUtf8Z(const char* text);
+  String* newStringFromUtf16(const char16_t* units, int32_t count, bool strict = false);
+  // Units in native order when the flag is set, else byte-swapped first;
+  // count -1: up to the first zero unit; null or count 0: the empty string.
+  String* newStringFromUtf16WithByteOrder(bool nativeOrder, const char16_t* units, int32_t count,
+                                          bool strict = false);
+  String* newStringFromLatin1(const char* bytes, int32_t length);
+  // A static string over the caller's text, which must outlive it.
+  String* newConstantCString(const char* text);
+  // A null operand counts as "null"; an empty left gives right itself.
+  String* concatOrNull(String* left, String* right);
+  static bool stringToArrayIndex(String* string, uint32_t& index);
+
+  // ---- interning ----
+  String* internLatin1(const char* bytes, int32_t length = -1);
+  String* internUtf16(const char16_t* units, int32_t count = -1);
+  // Null when strict and the text is malformed.
+  String* internUtf8(const uint8_t* bytes, int32_t length = -1, bool strict = false);
+  // The interned string of the UTF-8 text, or null; never inserts.
+  String* findInternedUtf8(const uint8_t* bytes, int32_t length = -1);
+  String* internString(String* string);
+  String* internStringAtom(Atom atom) { return internString(static_cast<String*>(atomPtr(atom))); }
+  String* internAtomString(Atom atom);
+  String* internIntString(int32_t value);
+  String* internUintString(uint32_t value);
+  // Interns the caller's NUL-terminated text without copying; it must live
+  // as long as the core.
+  String* internConstantCString(const char* text);
+  // A string ending in a version marker (U+E000..U+F8FF) interned without
+  // it; any other string unchanged and not interned.
+  String* internWithoutVersionMarker(String* string);
+  uint32_t findInternSlot(const String* string) { return m_strings.findSlot(string); }
+  const StringInternTable& stringTable() const { return m_strings; }
+  const NamespaceInternTable& namespaceTable() const { return m_namespaces; }
+
+  // ---- namespaces ----
+  Namespace* internNamespace(Namespace* ns);
+  Namespace* newNamespace(String* uri, NamespaceKind kind = kPublicNamespace, uint32_t apiMask = 0);
+  // The namespace of the same URI for an API version, interned; a namespace
+  // that is not public or not versioned is returned unchanged.
+  Namespace* versionedNamespace(Namespace* ns, uint32_t apiMask);
+  Namespace* newNamespaceFromAtom(Atom uri, NamespaceKind kind = kPublicNamespace);
+  // Null when the URI is empty and the prefix is a non-empty text.
+  Namespace* newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind kind = kPublicNamespace);
+  // TODO(api-versions): the versioned URIs are set with the API information;
+  // until then no URI is versioned.
+  bool isVersionedUri(const String* uri) const;
+  // The API mask of the innermost running non-builtin code, else the default.
+  uint32_t callerApiMask();
+
+  // ---- pools ----
+  // Registers a pool for the dead-pool purge; returns its weak reference.
+  gc::GCWeakRef* addLivePool(PoolObject* pool);
+  LivePoolNode* livePools() const { return m_livePools; }
+  // TODO(builtin-pool): debugger, profiler, builtin domain and pool, sampler.
+  void initBuiltinPool(int32_t debuggerArgument);
+  PoolObject* builtinPool() const { return m_builtinPool; }
+  Domain* builtinDomain() const { return m_builtinDomain; }
+  BuiltinTraits& builtinTraits() { return m_builtinTraits; }
+  // TODO(vtables): a VTable with one method environment per dispatch id.
+  VTable* newVTable(Traits* traits, VTable* base, Toplevel* toplevel);
+
+  // ---- stack limit and interrupts ----
+  // The effective limit follows unless an interrupt is requested.
+  void setStackLimit(uintptr_t limit);
+  // The lowest usable address of the calling thread's stack plus reserve.
+  static uintptr_t threadStackLimit(size_t reserve);
+  void requestInterrupt(int32_t reason) { m_interruptReason = reason; }
+  int32_t interruptReason() const { return m_interruptReason; }
+  uintptr_t stackLimit() const { return m_stackLimit; }
+  // Returns when the stack pointer is at or above the effective limit;
+  // otherwise calls the interrupt handler (when one is requested, clearing
+  // it) and then the stack overflow handler.
+  void stackCheck(MethodEnv* env) {
+    char probe;
+    if (reinterpret_cast<uintptr_t>(&probe) >= m_effectiveStackLimit) return;
+    handleStackLimit(env);
+  }
+  // The regular-expression matcher's check: the matcher records its core
+  // and environment for the calling thread before a match.
+  static void setRegExpStackCheckTarget(AvmCore* core, MethodEnv* env);
+  static void regExpStackCheck();
+
+  // ---- frames (linked by the exception and call-stack code) ----
+  ExceptionFrame* exceptionFrame = nullptr;
+  Exception* exceptionAddr = nullptr;
+  CallStackEntry* callStack = nullptr;
+  MethodFrameRecord* currentMethodFrame = nullptr;
+  // The current call stack, innermost entry first.
+  StackTrace* captureStackTrace();
+
+  // ---- state read by other parts ----
+  Debugger* debugger() const { return m_debugger; }
+  Profiler* profiler() const { return m_profiler; }
+  Sampler* sampler() const { return m_sampler; }
+  bool reportCaughtExceptions = false;
+  uintptr_t traceCatchEntry = 0;
+  bool verifyAll() const { return m_switches[7] != 0; }
+
+  // The recent-object caches of built bindings, metadata and method
+  // signatures, made at construction.
+  QCache* tbCache = nullptr;
+  QCache* tmCache = nullptr;
+  QCache* msCache = nullptr;
 
  private:
   void makeConstantStrings();
   void releaseConstantStrings();
+  // Interns a static string over text that lives as long as the core.
+  String* internStaticText(const char* text, int32_t length);
+  String* internDecimal(int64_t value);
+  // Interns the string made by create when the table lacks the text found
+  // by search (a slot search that also rebuilds).
+  template <class Search, class Create>
+  String* internWith(Search search, Create create);
+  void insertString(uint32_t slot, String* string);
+  void purgeDeadPools();
+  // TODO(pools): give the pool's constant strings their own characters when
+  // they lie in its byte-code data.
+  void detachPoolStrings(PoolObject* pool);
+  void handleStackLimit(MethodEnv* env);
+  // Prefix rule of the namespaces the core makes: undefined for a non-empty
+  // URI, else the empty string.
+  Atom defaultPrefix(const String* uri) const;
+  uint32_t apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const;
   // Counted assignment into a member of the core (a root: no marking barrier).
   static void setCounted(String*& slot, String* value);
 
   PrintWriter m_console;
   gc::GC* m_gc;
-  String* m_emptyString = nullptr;
-  String* m_nullString = nullptr;
+  Debugger* m_debugger = nullptr;
+  Profiler* m_profiler = nullptr;
+  Sampler* m_sampler = nullptr;
+  int32_t m_messageLanguage = -1;
+  LivePoolNode* m_livePools = nullptr;
+  // Defaults whose readers lie elsewhere: two bytes, a word and eleven
+  // bytes; the eighth of the eleven is the verify-all switch.
+  uint8_t m_leadingSwitches[2] = {1, 1};
+  uint32_t m_switchWord = 0;
+  uint8_t m_switches[11] = {1, 1, 0, 1, 5, 0, 0, 0, 0, 0, 0};
+  uintptr_t m_effectiveStackLimit = 0;
+  uintptr_t m_stackLimit = 0;
+  int32_t m_interruptReason = 0;
+  String* m_booleanStrings[2] = {};
+  BuiltinTraits m_builtinTraits;
+  PoolObject* m_builtinPool = nullptr;
+  Domain* m_builtinDomain = nullptr;
+  Namespace* m_publicNamespace = nullptr;
+  String* m_constants[kCoreStringCount] = {};
+  Atom m_nanAtom = 0;
   String* m_cachedChars[128] = {};
+  StringInternTable m_strings;
+  NamespaceInternTable m_namespaces;
+  // API information (first version, version count, versioned URIs sorted,
+  // compatibility masks, active mask), set by the embedding.
+  int32_t m_apiFirstVersion = 0;
+  int32_t m_apiVersionCount = 0;
+  int32_t m_versionedUriCount = 0;
+  String** m_versionedUris = nullptr;
+  uint32_t* m_apiCompatibilityMasks = nullptr;
+  uint32_t m_activeApiMask = 0;
+  void* m_zeroBlock = nullptr;
   GCInterface m_gcInterface;
 };
 

@@ -1,7 +1,7 @@
 // Shared fixture of the core tests: a fresh heap and collector per test
 // (the collector tests' fixture), entered through a heap entry and a
-// collector scope, with an AvmCore made inside them; and helpers that read a
-// string's units.
+// collector scope, with a TestCore (an AvmCore with the embedding's
+// operations) made inside them; and helpers that read a string's units.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +29,18 @@ inline std::u16string latin1Units(const std::string& text) {
   return units;
 }
 
+// The embedding's operations for tests: a fixed default API and handlers
+// that count their calls.
+class TestCore : public AvmCore {
+ public:
+  explicit TestCore(gc::GC* gc) : AvmCore(gc) {}
+  uint32_t defaultApiVersion() override { return 1; }
+  void interrupt(MethodEnv*) override { events.push_back('i'); }
+  void stackOverflow(MethodEnv*) override { events.push_back('o'); }
+
+  std::string events;  // 'i' for each interrupt, 'o' for each overflow
+};
+
 class CoreTest : public gc::test::GCTest {
  protected:
   // TearDown has left the scope; the member's leave can no longer throw.
@@ -38,7 +50,7 @@ class CoreTest : public gc::test::GCTest {
     entry.emplace();
     ASSERT_TRUE(entry->entered());
     scope.emplace(gc);
-    core = new AvmCore(gc);
+    core = new TestCore(gc);
   }
   void TearDown() override {
     delete core;
@@ -55,7 +67,7 @@ class CoreTest : public gc::test::GCTest {
 
   std::optional<gc::HeapEntry> entry;
   std::optional<gc::GCScope> scope;
-  AvmCore* core = nullptr;
+  TestCore* core = nullptr;
 };
 
 }  // namespace velmora::testing

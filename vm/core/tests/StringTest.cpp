@@ -583,7 +583,7 @@ class StringAbortTest : public gc::test::GCTest,
 TEST_P(StringAbortTest, IsTheTooLargeAbort) {
   const gc::HeapEntryResult result = gc::heapEnter([&] {
     gc::GCScope scope(gc);
-    GetParam().request(new AvmCore(gc));
+    GetParam().request(new TestCore(gc));
   });
   EXPECT_EQ(result, gc::HeapEntryResult::Aborted);
   EXPECT_NE(gc::test::LogCapture::text().find("attempting to allocate too-large object"),

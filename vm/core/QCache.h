@@ -1,0 +1,75 @@
+// QCache: keeps the most recently built records of a kind (method
+// signatures, traits bindings, traits metadata) alive with strong
+// references, up to a fixed number, so that records in use are not rebuilt
+// again and again while the rest can be collected and rebuilt on demand.
+// Replacement is random.
+//
+// Invariants: the records of a cache form one chain from head through their
+// cacheLink words, count of them; a record's cacheLink is null while it is
+// in no cache (or is the last of the chain). Every head and link store goes
+// through the marking barrier. A record is reached through its start
+// address, so QCachedRecord must be the first base of every cached record.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/GC.h"
+#include "gc/GCObject.h"
+#include "vm/builtins/RandomState.h"
+
+namespace velmora {
+
+// A finalized collected object whose storage always holds pointers, so the
+// marker follows the chain through the cache and its records.
+class QCacheObject : public gc::GCFinalizedObject {
+ public:
+  static void* operator new(size_t size, gc::GC* gc, int flags = 0) {
+    return gc::GCFinalizedObject::operator new(size, gc, flags | gc::kGCContainsPointers);
+  }
+  static void operator delete(void* p, gc::GC*, int) { gc::GC::freeObject(p); }
+  static void operator delete(void* p) { gc::GC::freeObject(p); }
+};
+
+// The base of a record that a cache may hold.
+class QCachedRecord : public QCacheObject {
+ public:
+  // The next (older) record of the cache holding this one.
+  QCachedRecord* cacheLink = nullptr;
+};
+
+// The limits of the core's three caches.
+constexpr int32_t kTraitsBindingsCacheMax = 32;
+constexpr int32_t kTraitsMetadataCacheMax = 1;
+constexpr int32_t kMethodSignatureCacheMax = 32;
+
+class QCache : public QCacheObject {
+ public:
+  // The generator's register is seeded from the time of day unless a seed
+  // (non-zero) is given.
+  QCache(gc::GC* gc, int32_t max, uint32_t seed = 0);
+  // Unlinks every record. When the collector itself finalises the cache it
+  // leaves the chain alone: its records may have been finalised already.
+  ~QCache() override;
+
+  // Puts a newly built record (in no cache) at the head. When the cache is
+  // full a record drawn at random is dropped first and returned (else
+  // null); it survives only while something else references it.
+  QCachedRecord* add(QCachedRecord* record);
+
+  gc::GC* gc() const { return m_gc; }
+  QCachedRecord* head() const { return m_head; }
+  int32_t count() const { return m_count; }
+  int32_t max() const { return m_max; }
+
+ private:
+  void setLink(QCachedRecord* record, QCachedRecord* next);
+  void setHead(QCachedRecord* record);
+
+  gc::GC* m_gc;
+  QCachedRecord* m_head = nullptr;
+  int32_t m_count = 0;
+  int32_t m_max;
+  RandomState m_random;
+};
+
+}  // namespace velmora

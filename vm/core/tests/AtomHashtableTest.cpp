@@ -1,0 +1,233 @@
+// The atom table: sizes and growth thresholds, probing, removal and re-add,
+// enumeration with the don't-enumerate mark, the counts its barriers keep,
+// and the slot assignment helpers.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <vector>
+
+#include "vm/core/AtomHashtable.h"
+#include "vm/core/String.h"
+#include "vm/core/tests/CoreFixture.h"
+
+namespace velmora::testing {
+namespace {
+
+Atom intAtom(int32_t value) { return makeIntAtom(value); }
+uint32_t refs(const String* s) { return (s->countWord() & gc::kRCCountMask) - 1; }
+
+class AtomHashtableTest : public CoreTest {
+ protected:
+  // A table inside a collected block, as objects embed it.
+  AtomHashtable* embeddedTable() {
+    return ::new (gc->alloc(sizeof(AtomHashtable), gc::kGCContainsPointers)) AtomHashtable;
+  }
+  AtomHashtable* initialised(uint32_t expected) {
+    AtomHashtable* table = embeddedTable();
+    atomHashtableInit(*table, gc, expected);
+    return table;
+  }
+  // The numbers of the pairs that nextIndex visits, in order.
+  static std::vector<uint32_t> enumerated(const AtomHashtable& table) {
+    std::vector<uint32_t> numbers;
+    for (uint32_t i = atomHashtableNextIndex(table, 0); i; i = atomHashtableNextIndex(table, i)) numbers.push_back(i);
+    return numbers;
+  }
+};
+
+TEST_F(AtomHashtableTest, InitSizesForTheExpectedCount) {
+  struct Case {
+    uint32_t expected;
+    uint32_t words;
+  };
+  const Case cases[] = {{0, 4}, {2, 4}, {3, 8}, {4, 16}, {5, 16}, {9, 32}, {1u << 26, 0}};
+  for (const Case& c : cases) {
+    AtomHashtable* table = initialised(c.expected);
+    EXPECT_EQ(table->capacityWords(), c.words) << "expected count " << c.expected;
+    EXPECT_EQ(table->pairs() != nullptr, c.words != 0);
+    EXPECT_EQ(table->count(), 0u);
+    table->destroy();
+  }
+}
+
+TEST_F(AtomHashtableTest, GrowsBeforeStoringAtEightyPercent) {
+  // From no array: the capacity after each of seven distinct keys.
+  AtomHashtable* fresh = embeddedTable();
+  const uint32_t fromNothing[] = {4, 8, 8, 16, 16, 16, 32};
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(atomHashtableAddGrow(*fresh, intAtom(i), intAtom(100 + i)));
+    EXPECT_EQ(fresh->capacityWords(), fromNothing[i]) << "after key " << i;
+  }
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(atomHashtableGet(*fresh, intAtom(i)), intAtom(100 + i));
+  fresh->destroy();
+
+  // Made for 3: 8 words hold three keys; the fourth grows it to 16 first.
+  AtomHashtable* three = initialised(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(atomHashtableAddGrow(*three, intAtom(i), intAtom(i)));
+  EXPECT_EQ(three->capacityWords(), 8u);
+  ASSERT_TRUE(atomHashtableAddGrow(*three, intAtom(3), intAtom(3)));
+  EXPECT_EQ(three->capacityWords(), 16u);
+  EXPECT_EQ(three->count(), 4u);
+  three->destroy();
+}
+
+TEST_F(AtomHashtableTest, AddWithoutGrowthKeepsOnePairEmpty) {
+  AtomHashtable* table = initialised(2);  // 4 words, 2 pairs
+  atomHashtableAdd(*table, intAtom(1), intAtom(1));
+  EXPECT_EQ(table->capacityWords(), 4u);
+  atomHashtableAdd(*table, intAtom(1), intAtom(7));  // overwrite: no new pair
+  EXPECT_EQ(table->capacityWords(), 4u);
+  atomHashtableAdd(*table, intAtom(2), intAtom(2));  // would fill the last pair
+  EXPECT_EQ(table->capacityWords(), 8u);
+  EXPECT_EQ(atomHashtableGet(*table, intAtom(1)), intAtom(7));
+  EXPECT_EQ(atomHashtableGet(*table, intAtom(3)), kUndefinedAtom) << "a miss ends at an empty pair";
+  table->destroy();
+}
+
+TEST_F(AtomHashtableTest, CollidingKeysFollowTheProbeSteps) {
+  // 8 pairs; integer atoms v*8+6 have home pair v & 7. Steps of 8, 9, 10
+  // pairs from home 0 visit 0, 0, 1, 3.
+  AtomHashtable* table = initialised(4);
+  ASSERT_EQ(table->pairCount(), 8u);
+  for (int v : {0, 8, 16}) atomHashtableAdd(*table, intAtom(v), intAtom(v));
+  EXPECT_EQ(enumerated(*table), (std::vector<uint32_t>{1, 2, 4}));
+  EXPECT_EQ(atomHashtableKeyAt(*table, 2), intAtom(8));
+  EXPECT_EQ(atomHashtableKeyAt(*table, 4), intAtom(16));
+  EXPECT_EQ(atomHashtableValueAt(*table, 4), intAtom(16));
+  table->destroy();
+}
+
+TEST_F(AtomHashtableTest, RemoveReleasesAndReAddTakesANewPair) {
+  String* a = own("alpha");
+  String* b = own("beta");
+  AtomHashtable* table = initialised(8);  // 32 words
+  atomHashtableAdd(*table, a->asAtom(), b->asAtom());
+  atomHashtableAdd(*table, b->asAtom(), intAtom(2));
+  atomHashtableAdd(*table, intAtom(3), intAtom(3));
+  EXPECT_EQ(refs(a), 1u);
+  EXPECT_EQ(refs(b), 2u) << "one as a value, one as a key";
+  uint32_t pairOfA = 0;
+  for (uint32_t i : enumerated(*table)) {
+    if (atomHashtableKeyAt(*table, i) == a->asAtom()) pairOfA = i;
+  }
+  ASSERT_NE(pairOfA, 0u);
+
+  EXPECT_EQ(atomHashtableRemove(*table, a->asAtom()), b->asAtom());
+  EXPECT_EQ(atomHashtableRemove(*table, a->asAtom()), kUndefinedAtom);
+  EXPECT_EQ(refs(a), 0u);
+  EXPECT_EQ(refs(b), 1u);
+  EXPECT_TRUE(table->hasDeleted());
+  EXPECT_EQ(table->count(), 3u) << "a deleted pair still counts";
+  EXPECT_FALSE(atomHashtableContains(*table, a->asAtom()));
+  EXPECT_EQ(atomHashtableGet(*table, a->asAtom()), kUndefinedAtom);
+
+  atomHashtableAdd(*table, a->asAtom(), intAtom(1));
+  EXPECT_EQ(table->count(), 4u);
+  EXPECT_EQ(enumerated(*table).size(), 3u);
+  EXPECT_EQ(atomHashtableKeyAt(*table, pairOfA), kUndefinedAtom) << "the deleted pair is not reused";
+  EXPECT_EQ(atomHashtableGet(*table, a->asAtom()), intAtom(1));
+
+  // The next growth rehashes at the same size because pairs were deleted;
+  // the one after that doubles.
+  ASSERT_TRUE(atomHashtableGrow(*table));
+  EXPECT_EQ(table->capacityWords(), 32u);
+  EXPECT_EQ(table->count(), 3u);
+  EXPECT_FALSE(table->hasDeleted());
+  ASSERT_TRUE(atomHashtableGrow(*table));
+  EXPECT_EQ(table->capacityWords(), 64u);
+  EXPECT_EQ(atomHashtableGet(*table, a->asAtom()), intAtom(1));
+  EXPECT_EQ(refs(a), 1u) << "rehashing moves counts, adds none";
+
+  table->destroy();
+  EXPECT_EQ(refs(a), 0u);
+  EXPECT_EQ(refs(b), 0u);
+  EXPECT_EQ(table->capacityWords(), 0u);
+}
+
+TEST_F(AtomHashtableTest, DontEnumMarkHidesKeysOnlyWhenTheTableUsesIt) {
+  String* names[] = {own("xx"), own("yy"), own("zz")};
+  AtomHashtable* table = embeddedTable();
+  table->setHasDontEnum();
+  atomHashtableInit(*table, gc, 8);
+  EXPECT_TRUE(table->hasDontEnum());
+  for (String* s : names) atomHashtableAdd(*table, s->asAtom(), intAtom(1));
+  atomHashtableAdd(*table, intAtom(5), intAtom(2));
+  const std::vector<uint32_t> all = enumerated(*table);
+  ASSERT_EQ(all.size(), 4u);
+
+  const Atom y = names[1]->asAtom();
+  atomHashtableSetDontEnum(*table, y, true);
+  atomHashtableSetDontEnum(*table, intAtom(5), true);
+  std::vector<uint32_t> visible = enumerated(*table);
+  ASSERT_EQ(visible.size(), 2u);
+  for (uint32_t i : visible) {
+    const Atom key = atomHashtableKeyAt(*table, i);
+    EXPECT_TRUE(key == names[0]->asAtom() || key == names[2]->asAtom());
+  }
+  EXPECT_FALSE(atomHashtableContains(*table, y));
+  EXPECT_EQ(atomHashtableGet(*table, y), kUndefinedAtom) << "get wants the exact key";
+
+  ASSERT_TRUE(atomHashtableGrow(*table));  // the mark survives a rehash
+  EXPECT_EQ(enumerated(*table).size(), 2u);
+  atomHashtableSetDontEnum(*table, y, false);
+  EXPECT_EQ(atomHashtableGet(*table, y), intAtom(1));
+  EXPECT_EQ(atomHashtableRemove(*table, intAtom(5)), intAtom(2)) << "remove ignores the mark";
+  EXPECT_EQ(enumerated(*table).size(), 3u);
+  table->destroy();
+  for (String* s : names) EXPECT_EQ(refs(s), 0u) << "a marked key is released too";
+
+  // Without the flag, bit 0 of a key is part of the key: true (13) enumerates.
+  AtomHashtable* plain = initialised(4);
+  atomHashtableAdd(*plain, kTrueAtom, intAtom(1));
+  atomHashtableAdd(*plain, kFalseAtom, intAtom(0));
+  EXPECT_EQ(enumerated(*plain).size(), 2u);
+  EXPECT_TRUE(atomHashtableContains(*plain, kTrueAtom));
+  EXPECT_EQ(atomHashtableGet(*plain, kFalseAtom), intAtom(0));
+  EXPECT_EQ(atomHashtableNextIndex(*plain, plain->pairCount()), 0u);
+  plain->destroy();
+}
+
+TEST_F(AtomHashtableTest, HeapHashtableReleasesItsAtomsWhenDeleted) {
+  String* key = own("key");
+  String* value = own("value");
+  auto* table = new (gc) HeapHashtable(gc, 2);
+  EXPECT_FALSE(table->hasWeakKeys());
+  EXPECT_FALSE(table->hasWeakValues());
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(table->add(intAtom(i), value->asAtom()));
+  ASSERT_TRUE(table->add(key->asAtom(), intAtom(9)));
+  EXPECT_EQ(refs(value), 20u);
+  EXPECT_TRUE(table->contains(key->asAtom()));
+  EXPECT_EQ(table->get(intAtom(19)), value->asAtom());
+  EXPECT_EQ(table->remove(intAtom(19)), value->asAtom());
+  EXPECT_EQ(refs(value), 19u);
+  delete table;
+  EXPECT_EQ(refs(key), 0u);
+  EXPECT_EQ(refs(value), 0u);
+}
+
+TEST_F(AtomHashtableTest, SlotAssignmentKeepsCounts) {
+  String* a = own("alpha");
+  String* b = own("beta");
+  auto* slots = static_cast<Atom*>(gc->alloc(4 * sizeof(Atom), gc::kGCContainsPointers));
+  atomSlotAssign(&slots[1], a->asAtom());
+  atomSlotAssign(&slots[1], a->asAtom());
+  EXPECT_EQ(refs(a), 1u) << "an equal atom is not stored again";
+  atomSlotAssign(&slots[1], b->asAtom());
+  EXPECT_EQ(refs(a), 0u);
+  EXPECT_EQ(refs(b), 1u);
+  atomSlotAssign(&slots[1], intAtom(4));
+  EXPECT_EQ(refs(b), 0u);
+  EXPECT_EQ(slots[1], intAtom(4));
+
+  String* counted = nullptr;
+  EXPECT_EQ(rcSlotAssign(&counted, a), a);
+  EXPECT_EQ(refs(a), 1u);
+  rcSlotAssignPlain(&counted, b);
+  EXPECT_EQ(refs(a), 0u);
+  EXPECT_EQ(refs(b), 1u);
+  rcSlotAssign(&counted, static_cast<String*>(nullptr));
+  EXPECT_EQ(refs(b), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::testing

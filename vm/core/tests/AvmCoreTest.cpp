@@ -1,0 +1,136 @@
+// AvmCore: construction and teardown leave the collector as they found it,
+// the constant and one-unit strings are the interned ones, the public
+// namespace, the stack check's handler order, dead-pool purging and the
+// string conveniences.
+#include "vm/core/AvmCore.h"
+
+#include <cmath>
+#include <vector>
+
+#include "gc/GCWeakRef.h"
+#include "vm/core/String.h"
+#include "vm/core/tests/CoreFixture.h"
+
+namespace velmora::testing {
+namespace {
+
+using AvmCoreTest = CoreTest;
+
+// A fixture whose collector collects on request.
+class CollectingCoreTest : public CoreTest {
+ protected:
+  CollectingCoreTest() { mode = gc::kGCModeFull; }
+};
+
+struct Placeholder : gc::GCFinalizedObject {};
+
+class BareCollectorTest : public gc::test::GCTest {};
+
+TEST_F(BareCollectorTest, ConstructionAndTeardownRestoreRootsAndCallbacks) {
+  gc::HeapEntry entry;
+  ASSERT_TRUE(entry.entered());
+  gc::GCScope scope(gc);
+  auto snapshot = [&] {
+    std::vector<const void*> links;
+    gc->forEachRoot([&](gc::GCRoot* root) { links.push_back(root); });
+    links.push_back(nullptr);
+    for (gc::GCCallback* c = gc->callbacks(); c; c = c->next) links.push_back(c);
+    return links;
+  };
+  const auto before = snapshot();
+  for (int round = 0; round < 2; ++round) {
+    auto* core = new TestCore(gc);
+    EXPECT_EQ(AvmCore::fromGC(gc), core);
+    core->addLivePool(reinterpret_cast<PoolObject*>(new (gc) Placeholder));
+    delete core;
+    EXPECT_EQ(snapshot(), before) << "round " << round;
+    EXPECT_EQ(AvmCore::fromGC(gc), nullptr);
+  }
+}
+
+TEST_F(AvmCoreTest, ConstantsAreTheInternedStrings) {
+  const char* texts[] = {"constructor", "", "true", "false", "undefined", "null", "toString", "toLocaleString",
+                         "valueOf", "length", "object", "function", "xml", "boolean", "number", "string",
+                         "uri", "prefix", "global", "callee", "NeedsDxns", "*", "Version"};
+  for (uint32_t id = 0; id < std::size(texts); ++id) {
+    SCOPED_TRACE(texts[id]);
+    String* constant = core->constant(static_cast<CoreString>(id));
+    EXPECT_TRUE(constant->equalsLatin1(texts[id]));
+    EXPECT_EQ(core->internLatin1(texts[id]), constant);
+  }
+  String* anonymous = core->constant(kAnonymousString);
+  EXPECT_TRUE(anonymous->equalsLatin1("<anonymous>"));
+  EXPECT_FALSE(anonymous->isInterned());
+  EXPECT_EQ(core->internLatin1("a"), core->cachedChar('a'));
+  EXPECT_EQ(core->internLatin1("*"), core->cachedChar('*'));
+  const char nul = 0;
+  EXPECT_EQ(core->internLatin1(&nul, 1), core->cachedChar(0));
+  EXPECT_EQ(core->booleanString(0), core->constant(kFalseString));
+  EXPECT_EQ(core->booleanString(1), core->constant(kTrueString));
+  EXPECT_TRUE(std::isnan(atomDoubleValue(core->nanAtom())));
+}
+
+TEST_F(AvmCoreTest, PublicNamespaceIsFoundAgain) {
+  Namespace* ns = core->publicNamespace();
+  EXPECT_EQ(ns->uri(), core->emptyString());
+  EXPECT_EQ(ns->prefix(), core->emptyString()->asAtom());
+  EXPECT_EQ(core->internNamespace(core->newNamespace(core->internLatin1(""))), ns);
+}
+
+TEST_F(AvmCoreTest, StackCheckCallsInterruptThenOverflow) {
+  core->setStackLimit(AvmCore::threadStackLimit(0));
+  ASSERT_NE(core->stackLimit(), 0u);
+  core->requestInterrupt(1);
+  core->stackCheck(nullptr);
+  EXPECT_EQ(core->events, "") << "enough stack: no handler, even with an interrupt requested";
+
+  core->requestInterrupt(0);
+  core->setStackLimit(UINTPTR_MAX);
+  core->requestInterrupt(2);
+  core->stackCheck(nullptr);
+  EXPECT_EQ(core->events, "io");
+  EXPECT_EQ(core->interruptReason(), 0);
+  core->stackCheck(nullptr);
+  EXPECT_EQ(core->events, "ioo");
+
+  AvmCore::setRegExpStackCheckTarget(core, nullptr);
+  AvmCore::regExpStackCheck();
+  AvmCore::setRegExpStackCheckTarget(nullptr, nullptr);
+  AvmCore::regExpStackCheck();
+  EXPECT_EQ(core->events, "iooo");
+}
+
+TEST_F(CollectingCoreTest, DeadPoolsLoseTheirNodes) {
+  Placeholder* kept[1] = {new (gc) Placeholder};
+  gc::GCRoot keep(gc, kept, sizeof kept);
+  gc::GCWeakRef* dead = core->addLivePool(reinterpret_cast<PoolObject*>(new (gc) Placeholder));
+  core->addLivePool(reinterpret_cast<PoolObject*>(kept[0]));
+  ASSERT_NE(dead->get(), nullptr);
+  gc->collect(false);
+  int nodes = 0;
+  for (auto* node = core->livePools(); node; node = node->next, ++nodes) {
+    EXPECT_EQ(node->pool->get(), kept[0]);
+  }
+  EXPECT_EQ(nodes, 1);
+}
+
+TEST_F(AvmCoreTest, StringConveniences) {
+  const char16_t swapped[] = {0x6100, 0x6200, 0x0000};
+  EXPECT_EQ(unitsOf(core->newStringFromUtf16WithByteOrder(false, swapped, -1)), u"ab");
+  EXPECT_EQ(core->newStringFromUtf16WithByteOrder(false, nullptr, 3), core->emptyString());
+  std::vector<char16_t> longText(3000, 0x4100);
+  EXPECT_EQ(unitsOf(core->newStringFromUtf16WithByteOrder(false, longText.data(), 3000)),
+            std::u16string(3000, u'A'));
+  EXPECT_EQ(core->newStringFromUtf8Z(nullptr), core->emptyString());
+  EXPECT_EQ(core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>("\xC3"), 1, true), nullptr);
+  String* x = own("x");
+  EXPECT_EQ(unitsOf(core->concatOrNull(nullptr, x)), u"nullx");
+  EXPECT_EQ(unitsOf(core->concatOrNull(x, nullptr)), u"xnull");
+  EXPECT_EQ(core->concatOrNull(core->emptyString(), x), x);
+  EXPECT_EQ(unitsOf(core->intToString(INT32_MIN)), u"-2147483648");
+  EXPECT_EQ(unitsOf(core->formatErrorMessage(1009)), u"Error #1009");
+  EXPECT_EQ(core->messageLanguage(), 0);
+}
+
+}  // namespace
+}  // namespace velmora::testing

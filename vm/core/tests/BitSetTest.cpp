@@ -1,0 +1,48 @@
+// The bit set on both sides of its 32-bit boundary: the inline word below
+// 32 bits, the collected array from 32 on, and the edges of each form.
+#include <gtest/gtest.h>
+
+#include "gc/tests/GCFixture.h"
+#include "vm/core/BitSet.h"
+
+namespace velmora::testing {
+namespace {
+
+using BitSetTest = gc::test::GCTest;
+
+TEST_F(BitSetTest, FlagsSetAndClearOnEitherSideOfTheInlineBoundary) {
+  struct Case {
+    uint32_t bits;
+    bool isInline;
+    uint32_t minimumCapacity;  // (bits / 32 + 1) 32-bit words when not inline
+  };
+  const Case cases[] = {{0, true, 31},   {31, true, 31},  {32, false, 64},
+                        {63, false, 64}, {64, false, 96}, {1000, false, 1024}};
+  gc::GCScope scope(gc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits);
+    BitSet set(gc, c.bits);
+    EXPECT_EQ(set.isInline(), c.isInline);
+    EXPECT_GE(set.capacity(), c.minimumCapacity);
+    if (c.isInline) {
+      EXPECT_EQ(set.capacity(), BitSet::kInlineBits);
+    }
+    const uint32_t top = set.capacity() - 1;
+    for (uint32_t bit = 0; bit <= top; ++bit) ASSERT_FALSE(set.test(bit)) << bit;
+    const uint32_t marked[] = {0, 30, 31, 32, top};
+    for (uint32_t bit : marked) set.set(bit);
+    for (uint32_t bit = 0; bit <= top; ++bit) {
+      const bool expected = bit == 0 || bit == 30 || bit == 31 || bit == 32 || bit == top;
+      ASSERT_EQ(set.test(bit), expected) << bit;
+    }
+    set.clear(30);
+    EXPECT_FALSE(set.test(30));
+    EXPECT_TRUE(set.test(0));
+    EXPECT_EQ(set.isInline(), c.isInline) << "the form never changes";
+    set.set(top + 1);
+    EXPECT_FALSE(set.test(top + 1)) << "past the capacity nothing is stored";
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
