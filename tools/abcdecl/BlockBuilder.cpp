@@ -8,6 +8,7 @@
 #include "ConstantPools.h"
 #include "DeclParser.h"
 #include "Lexer.h"
+#include "vm/core/SlotLayout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -808,9 +809,8 @@ private:
         slotOffsets(members, classMembers);
     }
 
-    // Offsets of a traits list's new slots from the side's slot start: 32-bit
-    // scalars first, then pointers and atoms, then Numbers, each region in
-    // trait order; the last two regions start on 8-byte boundaries.
+    // Offsets of a traits list's new slots from the side's slot start, laid
+    // out by the run time's own routine (vm/core/SlotLayout.h).
     void slotOffsets(std::vector<Member>& members, bool) {
         std::vector<std::pair<std::string, std::string>> slots;   // cpp name, kind
         for (Member& m : members) {
@@ -820,15 +820,21 @@ private:
         layoutSlots(slots);
     }
 
+    static velmora::SlotGroup slotGroupOf(const std::string& kind) {
+        if (kind == "Int" || kind == "Uint" || kind == "Bool") return velmora::SlotGroup::kScalar32;
+        if (kind == "Number") return velmora::SlotGroup::kNumber;
+        return velmora::SlotGroup::kPointer;
+    }
+
     void layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots) {
-        uint32_t offset = 0;
-        for (auto& [name, kind] : slots)
-            if (kind == "Int" || kind == "Uint" || kind == "Bool") { out_.slotOffsets.push_back({name, offset}); offset += 4; }
-        offset = (offset + 7) & ~7u;
-        for (auto& [name, kind] : slots)
-            if (kind == "Atom" || kind == "Pointer") { out_.slotOffsets.push_back({name, offset}); offset += 8; }
-        for (auto& [name, kind] : slots)
-            if (kind == "Number") { out_.slotOffsets.push_back({name, offset}); offset += 8; }
+        std::vector<uint32_t> offsets(slots.size());
+        velmora::layoutSlots(
+            uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); },
+            [&](uint32_t i, uint32_t offset) { offsets[i] = offset; });
+        // Emitted by region, as before: scalars, pointers, Numbers.
+        for (uint32_t g = 0; g < velmora::kSlotGroupCount; ++g)
+            for (size_t i = 0; i < slots.size(); ++i)
+                if (slotGroupOf(slots[i].second) == velmora::SlotGroup(g)) out_.slotOffsets.push_back({slots[i].first, offsets[i]});
     }
 
     void writeClasses(ByteWriter& w) {

@@ -8,7 +8,6 @@
 
 #include "vm/abc/aot/AotTypes.h"
 
-#include <bit>
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -23,36 +22,36 @@ struct AotNativeValue;
 
 template <>
 struct AotNativeValue<int32_t> {
-    static int32_t fromWord(AotWord w) { return int32_t(uint32_t(w)); }
-    static AotWord toWord(int32_t v) { return AotWord(int64_t(v)); }
+    static int32_t fromWord(AotWord w) { return argumentSlotToInt(w); }
+    static AotWord toWord(int32_t v) { return argumentSlotFromInt(v); }
     static constexpr AotNativeKind kind = AotNativeKind::Int;
 };
 
 template <>
 struct AotNativeValue<uint32_t> {
-    static uint32_t fromWord(AotWord w) { return uint32_t(w); }
-    static AotWord toWord(uint32_t v) { return AotWord(v); }
+    static uint32_t fromWord(AotWord w) { return argumentSlotToUint(w); }
+    static AotWord toWord(uint32_t v) { return argumentSlotFromUint(v); }
     static constexpr AotNativeKind kind = AotNativeKind::Uint;
 };
 
 template <>
 struct AotNativeValue<double> {
-    static double fromWord(AotWord w) { return std::bit_cast<double>(w); }
-    static AotWord toWord(double v) { return std::bit_cast<AotWord>(v); }
+    static double fromWord(AotWord w) { return argumentSlotToDouble(w); }
+    static AotWord toWord(double v) { return argumentSlotFromDouble(v); }
     static constexpr AotNativeKind kind = AotNativeKind::Number;
 };
 
 template <>
 struct AotNativeValue<Atom> {
-    static Atom fromWord(AotWord w) { return Atom(w); }
-    static AotWord toWord(Atom v) { return AotWord(v); }
+    static Atom fromWord(AotWord w) { return Atom(argumentSlotToWord(w)); }
+    static AotWord toWord(Atom v) { return argumentSlotFromWord(v); }
     static constexpr AotNativeKind kind = AotNativeKind::Atom;
 };
 
 template <class T>
 struct AotNativeValue<T*> {
-    static T* fromWord(AotWord w) { return reinterpret_cast<T*>(uintptr_t(w)); }
-    static AotWord toWord(T* v) { return AotWord(reinterpret_cast<uintptr_t>(v)); }
+    static T* fromWord(AotWord w) { return reinterpret_cast<T*>(argumentSlotToWord(w)); }
+    static AotWord toWord(T* v) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(v)); }
     static constexpr AotNativeKind kind = AotNativeKind::Pointer;
 };
 

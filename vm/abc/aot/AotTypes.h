@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vm/abc/ArgumentArea.h"
+
 namespace velmora {
 
 class AvmCore;
@@ -21,8 +23,9 @@ inline constexpr Atom kAtomUndefined = 4;   // tag 4 with a zero pointer
 // The native form of a Boolean in the compiled-method convention: one integer word, 0 or 1.
 using AotBool = int32_t;
 
-// One word of a call block (environment, receiver, parameters, arguments Array).
-using AotWord = uint64_t;
+// One word of a call block (environment, receiver, parameters, arguments Array):
+// a slot of the native argument area.
+using AotWord = ArgumentSlot;
 
 // A compiled function of any signature, as stored in tables; converted back to
 // its real type only by the entry adapter generated for that type.

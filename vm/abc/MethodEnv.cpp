@@ -1,0 +1,148 @@
+// Method environments: construction check, the delegation stub, the lazily
+// built activation vtable and closure table, and the per-method counters.
+#include "vm/abc/MethodEnv.h"
+
+#include "gc/WriteBarrier.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+#include "vm/core/WeakHashtables.h"
+
+namespace velmora {
+
+namespace {
+
+void writeTraitsName(AvmCore* core, Traits* traits) {
+  if (traits) core->console().writeString(traits->formatName(core));
+  else core->console().writeChar('*');
+}
+
+}  // namespace
+
+MethodEnv::MethodEnv(MethodInfo* method, RuntimeScopeChain* scope, uintptr_t scriptFlag)
+    : entry(&delegateToMethod), m_method(method), m_scope(scope), m_activationOrClosures(scriptFlag) {}
+
+MethodEnv* MethodEnv::create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope) {
+  auto* env = new (gc, gc::kGCContainsPointers) MethodEnv(method, scope, 0);
+  env->checkDeclaringTraits();
+  return env;
+}
+
+ScriptMethodEnv* ScriptMethodEnv::create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope) {
+  auto* env = new (gc, gc::kGCContainsPointers) ScriptMethodEnv(method, scope);
+  env->checkDeclaringTraits();
+  return env;
+}
+
+FunctionMethodEnv* FunctionMethodEnv::create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope) {
+  auto* env = new (gc, gc::kGCContainsPointers) FunctionMethodEnv(method, scope);
+  env->checkDeclaringTraits();
+  return env;
+}
+
+void MethodEnv::checkDeclaringTraits() {
+  Traits* declaring = m_method->declaringTraits();
+  Traits* scopeTraits = runtimeHooks().scopeVTableTraits(m_scope);
+  if (declaring == scopeTraits) return;
+  AvmCore* avm = core();
+  avm->console().writeCString("ERROR ").writeString(m_method->getMethodName()).writeChar(' ');
+  writeTraitsName(avm, declaring);
+  avm->console().writeChar(' ');
+  writeTraitsName(avm, scopeTraits);
+  avm->console().writeChar('\n');
+  throwVmError(avm, toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+}
+
+ArgumentSlot MethodEnv::delegateToMethod(MethodEnv* env, int32_t argc, ArgumentSlot* args) {
+  env->entry = env->m_method->entry();
+  return env->entry(env, argc, args);
+}
+
+AvmCore* MethodEnv::core() const { return m_method->pool()->core; }
+Toplevel* MethodEnv::toplevel() const { return runtimeHooks().scopeToplevel(m_scope); }
+AbcEnv* MethodEnv::abcEnv() const { return runtimeHooks().scopeAbcEnv(m_scope); }
+
+// ---- activation and closures ----
+
+void MethodEnv::setActivationOrClosures(const void* pointer, uintptr_t tag) {
+  const uintptr_t word = reinterpret_cast<uintptr_t>(pointer) | tag | (m_activationOrClosures & kScriptFlag);
+  gc::GC::writeBarrier(core()->gc(), this, &m_activationOrClosures, reinterpret_cast<void*>(word));
+}
+
+void MethodEnv::storePair(VTable* vtable, WeakKeyHashtable* closures) {
+  gc::GC* gc = core()->gc();
+  auto* pair = new (gc, gc::kGCContainsPointers) ActivationClosurePair;
+  gc::GC::writeBarrier(gc, pair, &pair->activation, vtable);
+  gc::GC::writeBarrier(gc, pair, &pair->closures, closures);
+  setActivationOrClosures(pair, kPairTag);
+}
+
+VTable* MethodEnv::activationVTable() {
+  if (!m_method->hasFlag(MethodInfo::NEED_ACTIVATION)) return nullptr;
+  void* pointer = reinterpret_cast<void*>(m_activationOrClosures & kPointerMask);
+  const uintptr_t tag = m_activationOrClosures & kTagMask;
+  if (pointer && tag == kPairTag) return static_cast<ActivationClosurePair*>(pointer)->activation;
+  if (pointer && tag == kActivationTag) return static_cast<VTable*>(pointer);
+  ScopeTypeList* list = m_method->activationScope();
+  if (!list) throwVmError(core(), toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  Traits* activation = runtimeHooks().scopeListDeclaringTraits(list);
+  VTable* vtable = runtimeHooks().buildActivationVTable(this, activation, list);
+  if (!pointer) {
+    setActivationOrClosures(vtable, kActivationTag);
+  } else {
+    storePair(vtable, static_cast<WeakKeyHashtable*>(pointer));
+  }
+  return vtable;
+}
+
+WeakKeyHashtable* MethodEnv::closureTable() {
+  void* pointer = reinterpret_cast<void*>(m_activationOrClosures & kPointerMask);
+  const uintptr_t tag = m_activationOrClosures & kTagMask;
+  if (pointer && tag == kClosuresTag) return static_cast<WeakKeyHashtable*>(pointer);
+  if (pointer && tag == kPairTag) return static_cast<ActivationClosurePair*>(pointer)->closures;
+  gc::GC* gc = core()->gc();
+  auto* table = new (gc) WeakKeyHashtable(gc, 2);
+  if (!pointer) {
+    setActivationOrClosures(table, kClosuresTag);
+  } else {
+    storePair(activationVTable(), table);
+  }
+  return table;
+}
+
+ScriptObject* MethodEnv::newActivationObject() {
+  // TODO(objects): the sampler entry "[activation-object]" joins the hook's
+  // instance creation and initialiser call.
+  return runtimeHooks().newActivationObject(this, activationVTable());
+}
+
+ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) { return runtimeHooks().newCatchScopeObject(this, traits); }
+
+ScriptObject* ScriptMethodEnv::initGlobal() {
+  ScriptObject* global = runtimeHooks().newScriptGlobal(this);
+  gc::writeBarrierRC(&m_global, global);
+  return global;
+}
+
+void FunctionMethodEnv::setClosure(ScriptObject* closure) {
+  gc::GC::writeBarrier(core()->gc(), this, &m_closure, closure);
+}
+
+// ---- counters ----
+
+uint64_t MethodEnv::invocationCount() const {
+  if (m_method->methodId() < 0) return 0;
+  const uint64_t* counter = runtimeHooks().invocationCounter(abcEnv(), m_method->methodId());
+  return counter ? *counter : 0;
+}
+
+void MethodEnv::noteEntry() {
+  // TODO(debugger): the debugger's method-entry note, the profiler hook and
+  // the pending sampler sample, once those exist.
+  if (m_method->methodId() < 0) return;
+  if (uint64_t* counter = runtimeHooks().invocationCounter(abcEnv(), m_method->methodId())) ++*counter;
+}
+
+}  // namespace velmora

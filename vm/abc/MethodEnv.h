@@ -1,0 +1,123 @@
+// MethodEnv: the run-time instance of one method in one place, a method
+// joined to the scope chain it runs under. Every call goes through the
+// environment's entry word; it starts as the delegation stub, which copies
+// the method's current entry on the first call. ScriptMethodEnv (a script
+// initialiser's, with the script's global object) and FunctionMethodEnv (a
+// function closure's) add one word each.
+//
+// Invariant: `activationOrClosures` only moves forward: 0, then tag 0 (the
+// activation vtable) or tag 1 (the closure table), then tag 2 (a pair of
+// both); the script flag (bit 2) is fixed at creation and kept through
+// every change. The pointer part is the word with its low 3 bits cleared.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/GCObject.h"
+#include "vm/abc/ArgumentArea.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/core/Atom.h"
+
+namespace velmora {
+
+class AbcEnv;
+class RuntimeScopeChain;
+class ScriptObject;
+class Toplevel;
+class Traits;
+class VTable;
+class WeakKeyHashtable;
+
+// The pair an environment keeps when it has built both its activation
+// vtable and its closure table.
+struct ActivationClosurePair : gc::GCObject {
+  VTable* activation = nullptr;
+  WeakKeyHashtable* closures = nullptr;  // receiver -> method closure
+};
+
+class MethodEnv : public gc::GCObject {
+ public:
+  // Tags of activationOrClosures.
+  static constexpr uintptr_t kActivationTag = 0;
+  static constexpr uintptr_t kClosuresTag = 1;
+  static constexpr uintptr_t kPairTag = 2;
+  static constexpr uintptr_t kTagMask = 3;
+  static constexpr uintptr_t kScriptFlag = 4;
+  static constexpr uintptr_t kPointerMask = ~uintptr_t(7);
+
+  // A new environment (allocated with pointers); checks that the method's
+  // declaring traits are the scope vtable's traits: otherwise the console
+  // line "ERROR <method> <declaring> <scope traits>" and VerifyError #1107.
+  static MethodEnv* create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope);
+
+  // The initial entry: installs the method's entry and runs it.
+  static ArgumentSlot delegateToMethod(MethodEnv* env, int32_t argc, ArgumentSlot* args);
+
+  // Calls the current entry.
+  ArgumentSlot call(int32_t argc, ArgumentSlot* args) { return entry(this, argc, args); }
+
+  MethodInfo* method() const { return m_method; }
+  RuntimeScopeChain* scope() const { return m_scope; }
+  AvmCore* core() const;
+  Toplevel* toplevel() const;
+  AbcEnv* abcEnv() const;
+  uintptr_t activationOrClosures() const { return m_activationOrClosures; }
+  bool isScriptEnv() const { return m_activationOrClosures & kScriptFlag; }
+
+  // Null for a method without NEED_ACTIVATION; otherwise built on first use
+  // (VerifyError #1107 without an activation scope list).
+  VTable* activationVTable();
+  // The table from receiver to method closure, built on first use.
+  WeakKeyHashtable* closureTable();
+  ScriptObject* newActivationObject();
+  ScriptObject* newCatchScopeObject(Traits* traits);
+  // The method's counter; 0 for a method without id.
+  uint64_t invocationCount() const;
+  // Debugger, profiler and sampler notes, then the invocation counter.
+  void noteEntry();
+
+  // The current implementation; public because compiled code and the
+  // stubs store it directly.
+  MethodEntry entry;
+
+ protected:
+  MethodEnv(MethodInfo* method, RuntimeScopeChain* scope, uintptr_t scriptFlag);
+  void checkDeclaringTraits();
+
+ private:
+  // Stores a new pointer and tag, keeping the script flag.
+  void setActivationOrClosures(const void* pointer, uintptr_t tag);
+  void storePair(VTable* vtable, WeakKeyHashtable* closures);
+
+  MethodInfo* const m_method;
+  RuntimeScopeChain* const m_scope;
+  uintptr_t m_activationOrClosures;
+};
+
+class ScriptMethodEnv final : public MethodEnv {
+ public:
+  static ScriptMethodEnv* create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope);
+
+  ScriptObject* global() const { return m_global; }
+  // Creates and stores the script's global object (counted) and returns it.
+  ScriptObject* initGlobal();
+
+ private:
+  ScriptMethodEnv(MethodInfo* method, RuntimeScopeChain* scope) : MethodEnv(method, scope, kScriptFlag) {}
+  ScriptObject* m_global = nullptr;
+};
+
+class FunctionMethodEnv final : public MethodEnv {
+ public:
+  static FunctionMethodEnv* create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope);
+
+  ScriptObject* closure() const { return m_closure; }
+  // Set once the function object is built.
+  void setClosure(ScriptObject* closure);
+
+ private:
+  FunctionMethodEnv(MethodInfo* method, RuntimeScopeChain* scope) : MethodEnv(method, scope, 0) {}
+  ScriptObject* m_closure = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,114 @@
+// The seams between the pools, methods and environments of this folder and
+// the parts of the virtual machine that come later (top level and error
+// classes, domains, scope chains, vtables, script objects, the verifier).
+// Each hook is one function pointer; the later part installs its function
+// at start-up and tests install small fakes. Until then every hook has a
+// conservative default (listed beside it).
+//
+// Invariant: throwError never returns; the callers rely on it (the wrapper
+// throwVmError aborts the process if a hook breaks that rule).
+#pragma once
+
+#include <cstdint>
+
+#include "vm/core/Atom.h"
+
+namespace gc {
+class GC;
+}
+
+namespace velmora {
+
+class AvmCore;
+class AbcEnv;
+class Domain;
+class MethodEnv;
+class MethodInfo;
+class Namespace;
+class RuntimeScopeChain;
+class ScopeTypeChain;
+class ScriptMethodEnv;
+class ScriptObject;
+class String;
+class Toplevel;
+class Traits;
+class VTable;
+
+// The static description of a scope chain (the traits layer calls it a
+// scope type chain).
+using ScopeTypeList = ScopeTypeChain;
+
+// The error classes these parts raise.
+enum class ErrorClass : uint8_t { kError, kTypeError, kReferenceError, kArgumentError, kVerifyError };
+
+// The text of an error class ("VerifyError"...).
+const char* errorClassName(ErrorClass errorClass);
+
+struct RuntimeHooks {
+  // Raises the error on the top level (toplevel may be null while no top
+  // level exists). Default: a thrown string value "<Class>: Error #<id>"
+  // through the core's exception frames. TODO(toplevel): the error object.
+  void (*throwError)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
+                     String* arg2, String* arg3);
+  // Whether the top level can raise VerifyErrors yet. Default: true.
+  bool (*verifyErrorClassReady)(Toplevel* toplevel);
+
+  // Core switches not yet exposed by the core: method names (default on)
+  // and the old vector names (default off).
+  bool (*methodNamesEnabled)(AvmCore* core);
+  bool (*oldVectorNames)(AvmCore* core);
+
+  // Domains. Defaults: no class found; adding does nothing.
+  Traits* (*domainGetClass)(Domain* domain, String* name, Namespace* ns, bool recursive);
+  void (*domainAddClass)(Domain* domain, String* name, Namespace* ns, Traits* traits);
+  // Scope lists and chains. Defaults: null.
+  Traits* (*scopeListDeclaringTraits)(const ScopeTypeList* list);
+  // A copy of the list whose declaring traits are the given ones.
+  ScopeTypeList* (*copyScopeList)(const ScopeTypeList* list, Traits* declaringTraits);
+  Traits* (*scopeVTableTraits)(const RuntimeScopeChain* scope);
+  const ScopeTypeList* (*scopeTypes)(const RuntimeScopeChain* scope);
+  Toplevel* (*scopeToplevel)(const RuntimeScopeChain* scope);
+  AbcEnv* (*scopeAbcEnv)(const RuntimeScopeChain* scope);
+  // The 64-bit invocation counter of a method id in the block's tables.
+  // Default: null (nothing is counted).
+  uint64_t* (*invocationCounter)(AbcEnv* abcEnv, int32_t methodId);
+
+  // Environments. Defaults: null.
+  // Allocates the activation vtable of the traits, derives its scope
+  // chain from the environment's with the list and resolves it.
+  VTable* (*buildActivationVTable)(MethodEnv* env, Traits* activationTraits, ScopeTypeList* list);
+  ScriptObject* (*newActivationObject)(MethodEnv* env, VTable* vtable);
+  ScriptObject* (*newCatchScopeObject)(MethodEnv* env, Traits* traits);
+  ScriptObject* (*newScriptGlobal)(ScriptMethodEnv* env);
+
+  // Verifies a method that has neither native handler nor compiled code
+  // (throws on failure). Default: nothing.
+  void (*verifyMethod)(MethodInfo* method, Toplevel* toplevel, AbcEnv* abcEnv);
+  // Coerces an atom to the type (TypeError 1034 on failure). Default: the
+  // atom unchanged.
+  Atom (*coerceAtom)(Toplevel* toplevel, Atom atom, Traits* traits);
+};
+
+// The process's hooks (code addresses only, no runtime state).
+RuntimeHooks& runtimeHooks();
+// Puts every hook back to its default.
+void resetRuntimeHooks();
+
+// Raises the error through the hook; never returns.
+[[noreturn]] void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id,
+                               String* arg1 = nullptr, String* arg2 = nullptr, String* arg3 = nullptr);
+
+// The error ids these parts raise.
+enum VmErrorId : int32_t {
+  kNotImplementedError = 1001,
+  kAmbiguousBindingError = 1008,
+  kClassNotFoundError = 1014,
+  kIllegalVoidError = 1022,
+  kCpoolIndexRangeError = 1032,
+  kCpoolEntryWrongTypeError = 1033,
+  kArgumentCountError = 1063,
+  kIllegalDefaultValue = 1102,
+  kCorruptAbcError = 1107,
+};
+
+}  // namespace velmora

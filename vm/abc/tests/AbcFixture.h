@@ -1,0 +1,231 @@
+// Shared fixture of the pool, method and environment tests: a core per test
+// (the core tests' fixture), a tiny builder that writes a byte-code block's
+// constant pools, methods and bodies with ByteBuffer and fills a PoolObject
+// from what it wrote (there is no parser yet), captured console output and
+// the text of a thrown error.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gc/WriteBarrier.h"
+#include "vm/abc/ByteBuffer.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/ScriptBuffer.h"
+#include "vm/core/ExceptionFrame.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/NamespaceSet.h"
+#include "vm/core/StringCopies.h"
+#include "vm/core/Traits.h"
+#include "vm/core/tests/CoreFixture.h"
+
+namespace velmora::testing {
+
+inline std::string text(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
+
+// Console output as one string.
+class CapturedConsole : public OutputStream {
+ public:
+  int32_t write(const void* bytes, int32_t count) override {
+    out.append(static_cast<const char*>(bytes), size_t(count));
+    return count;
+  }
+  std::string out;
+};
+
+// A byte-code block written piece by piece; indexes are 1-based as in the
+// format. Every section is written when build() makes the pool.
+class TestBlock {
+ public:
+  struct Method {
+    std::vector<uint32_t> types = {0};  // return type, then parameter types (multiname indexes)
+    uint32_t name = 0;            // string index
+    uint8_t flags = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> options = {};  // value index, kind
+    bool hasBody = false;
+    uint32_t body[4] = {};  // max_stack, local_count, init_scope_depth, max_scope_depth
+  };
+
+  uint32_t string(const std::string& s) { strings.push_back(s); return uint32_t(strings.size()); }
+  uint32_t ns(uint8_t kind, uint32_t uri) { namespaces.push_back({kind, uri}); return uint32_t(namespaces.size()); }
+  uint32_t nsSet(std::vector<uint32_t> members) { nsSets.push_back(members); return uint32_t(nsSets.size()); }
+  // A multiname: kind byte and its u30 fields.
+  uint32_t name(uint8_t kind, std::vector<uint32_t> fields) {
+    names.push_back({kind, fields});
+    return uint32_t(names.size());
+  }
+  uint32_t qname(uint32_t nsIndex, const std::string& local) {
+    return name(kMultinameQName, {nsIndex, string(local)});
+  }
+  uint32_t integer(int32_t v) { ints.push_back(v); return uint32_t(ints.size()); }
+  uint32_t uinteger(uint32_t v) { uints.push_back(v); return uint32_t(uints.size()); }
+  uint32_t number(double v) { doubles.push_back(v); return uint32_t(doubles.size()); }
+  uint32_t method(Method m) { methods.push_back(m); return uint32_t(methods.size() - 1); }
+
+  // Writes the block and makes its pool; methods become MethodInfos in
+  // pool->methods with their bodies set.
+  PoolObject* build(AvmCore* core) {
+    gc::GC* gc = core->gc();
+    auto u30 = [&](uint32_t v) { ByteBuffer::writeU30(bytes, v); };
+    for (uint8_t b : {0x10, 0x00, 0x2E, 0x00}) bytes.add(b);
+    u30(uint32_t(ints.size() + 1));
+    for (int32_t v : ints) u30(uint32_t(v));
+    u30(uint32_t(uints.size() + 1));
+    for (uint32_t v : uints) u30(v);
+    u30(uint32_t(doubles.size() + 1));
+    for (double v : doubles) {
+      uint8_t raw[8];
+      std::memcpy(raw, &v, 8);
+      for (uint8_t b : raw) bytes.add(b);
+    }
+    u30(uint32_t(strings.size() + 1));
+    std::vector<uint32_t> stringAt;
+    const uint32_t stringStart = bytes.length();
+    for (const std::string& s : strings) {
+      stringAt.push_back(bytes.length());
+      u30(uint32_t(s.size()));
+      for (char c : s) bytes.add(uint8_t(c));
+    }
+    const uint32_t stringEnd = bytes.length();
+    u30(uint32_t(namespaces.size() + 1));
+    for (auto [kind, uri] : namespaces) bytes.add(kind), u30(uri);
+    u30(uint32_t(nsSets.size() + 1));
+    for (auto& set : nsSets) {
+      u30(uint32_t(set.size()));
+      for (uint32_t n : set) u30(n);
+    }
+    u30(uint32_t(names.size() + 1));
+    std::vector<uint32_t> nameAt;
+    for (auto& [kind, fields] : names) {
+      nameAt.push_back(bytes.length());
+      bytes.add(kind);
+      for (uint32_t f : fields) u30(f);
+    }
+    u30(uint32_t(methods.size()));
+    std::vector<uint32_t> methodAt;
+    for (const Method& m : methods) {
+      methodAt.push_back(bytes.length());
+      u30(uint32_t(m.types.size() - 1));
+      for (uint32_t t : m.types) u30(t);
+      u30(m.name);
+      bytes.add(m.flags);
+      if (m.flags & MethodInfo::HAS_OPTIONAL) {
+        u30(uint32_t(m.options.size()));
+        for (auto [index, kind] : m.options) u30(index), bytes.add(kind);
+      }
+    }
+    std::vector<uint32_t> bodyAt;
+    for (const Method& m : methods) {
+      bodyAt.push_back(bytes.length());
+      for (uint32_t v : m.body) u30(v);
+      u30(0);  // code_length
+    }
+
+    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.length());
+    PoolObject* pool = PoolObject::create(core, buffer, 4, 1);
+    pool->cpoolInt.add(0);
+    for (int32_t v : ints) pool->cpoolInt.add(v);
+    pool->intCount = uint32_t(ints.size() + 1);
+    pool->cpoolUInt.add(0);
+    for (uint32_t v : uints) pool->cpoolUInt.add(v);
+    pool->uintCount = uint32_t(uints.size() + 1);
+    pool->cpoolDouble.add(nullptr);
+    for (double v : doubles) {
+      auto* cell = static_cast<double*>(gc->alloc(sizeof(double)));
+      *cell = v;
+      pool->cpoolDouble.add(cell);
+    }
+    pool->doubleCount = uint32_t(doubles.size() + 1);
+    pool->allocateStringTable(uint32_t(strings.size() + 1));
+    pool->setStringBounds(stringStart, stringEnd);
+    for (uint32_t i = 0; i < stringAt.size(); ++i) pool->setStringPosition(i + 1, stringAt[i]);
+    pool->cpoolNs.add(nullptr);
+    for (auto [kind, uri] : namespaces) {
+      String* u = uri ? pool->getString(uri) : core->emptyString();
+      Namespace* n = kind == kConstantPrivateNs ? new (gc) Namespace(kUndefinedAtom, u, kPrivateNamespace)
+                                                : core->internNamespace(core->newNamespace(u, kindOf(kind)));
+      gc::rcIncrement(n);
+      pool->cpoolNs.add(n);
+    }
+    pool->nsCount = uint32_t(namespaces.size() + 1);
+    pool->cpoolNsSet.add(nullptr);
+    for (auto& set : nsSets) {
+      NamespaceSet* s = NamespaceSet::create(gc, uint32_t(set.size()));
+      for (uint32_t i = 0; i < set.size(); ++i) s->initAt(i, pool->cpoolNs[set[i]]);
+      pool->cpoolNsSet.add(s);
+    }
+    pool->nsSetCount = uint32_t(nsSets.size() + 1);
+    pool->multinameOffsets.add(0);
+    for (uint32_t at : nameAt) pool->multinameOffsets.add(at - pool->base);
+    for (uint32_t i = 0; i < methods.size(); ++i) {
+      MethodInfo* info = MethodInfo::create(pool, int32_t(i), pool->at(methodAt[i]), methods[i].flags);
+      if (methods[i].hasBody) info->setBody(pool->at(bodyAt[i]));
+      pool->methods.add(info);
+      pool->setMethodNameRef(i, int32_t(methods[i].name));
+    }
+    return pool;
+  }
+
+  std::vector<std::string> strings;
+  std::vector<std::pair<uint8_t, uint32_t>> namespaces;
+  std::vector<std::vector<uint32_t>> nsSets;
+  std::vector<std::pair<uint8_t, std::vector<uint32_t>>> names;
+  std::vector<int32_t> ints;
+  std::vector<uint32_t> uints;
+  std::vector<double> doubles;
+  std::vector<Method> methods;
+  ByteList bytes{nullptr};  // native storage: stays put once built
+
+ private:
+  static NamespaceKind kindOf(uint8_t kind) {
+    switch (kind) {
+      case kConstantPackageInternalNs: return kPackageInternalNamespace;
+      case kConstantProtectedNamespace: return kProtectedNamespace;
+      case kConstantExplicitNamespace: return kExplicitNamespace;
+      case kConstantStaticProtectedNs: return kStaticProtectedNamespace;
+      default: return kPublicNamespace;
+    }
+  }
+};
+
+// A core with the hooks reset, its console captured, and a stand-in top
+// level pointer (the top level does not exist yet; the hooks only pass it).
+class AbcTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    resetRuntimeHooks();
+    core->setConsoleStream(&console);
+  }
+  void TearDown() override {
+    resetRuntimeHooks();
+    CoreTest::TearDown();
+  }
+
+  // The thrown value's text ("VerifyError: Error #1107"), "" when f returns.
+  template <class F>
+  std::string thrown(F&& f) {
+    std::string result;
+    runProtected(core, [&] { f(); }, [&](Exception* e) { result = text(static_cast<String*>(atomPtr(e->value()))); });
+    return result;
+  }
+
+  // A named traits of the pool with a builtin type code.
+  Traits* makeTraits(PoolObject* pool, const char* name, uint8_t builtin, TraitsPosType pos = kTraitsInstance,
+                     Namespace* ns = nullptr) {
+    Traits* t = Traits::create(pool, nullptr, 16, 16, nullptr, pos);
+    t->setName(core->internLatin1(name));
+    t->setNamespace(ns ? ns : core->publicNamespace());
+    t->builtinType = builtin;
+    return t;
+  }
+
+  Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
+  CapturedConsole console;
+};
+
+}  // namespace velmora::testing

@@ -1,0 +1,168 @@
+// TraitsBindings: accessor pairs, the override legality table, protected
+// names seen through the subclass's protected namespace, interfaces
+// satisfied by public methods, and the same-pool rule for slot ids.
+#include "vm/core/tests/TraitsFixture.h"
+
+namespace velmora::testing {
+namespace {
+
+class TraitsBindingsTest : public TraitsTestBase {
+ protected:
+  // Builds with a toplevel; the id of the raised error, or 0.
+  int32_t buildRaising(Traits* t) {
+    try {
+      TraitsBindings::build(t, toplevel, false);
+    } catch (const VerifyFailure& f) {
+      return f.id;
+    }
+    return 0;
+  }
+};
+
+TEST_F(TraitsBindingsTest, GetterAndSetterMakeOnePairWithTheSetterAtTheNextId) {
+  const uint32_t c = block.qname(publicNs, "C"), x = block.qname(publicNs, "x"), m = block.qname(publicNs, "m");
+  const uint32_t record = block.instance(c, 0, 0, {});
+  block.u30(3);
+  block.method(x, kTraitGetter, false, 1);
+  block.method(x, kTraitSetter, false, 2);
+  block.method(m, kTraitMethod, false, 3);
+  finish();
+  Traits* t = declared(c, record, nullptr);
+  EXPECT_EQ(find(t, publicNs, x), makeBinding(0, kBindGetSet));
+  EXPECT_EQ(find(t, publicNs, m), makeBinding(2, kBindMethod));
+  EXPECT_EQ(t->getTraitsBindings()->methodCount, 3u);
+}
+
+// The trait a subclass declares over each kind of inherited name.
+TEST_F(TraitsBindingsTest, OverrideLegalityTable) {
+  const uint32_t b = block.qname(publicNs, "B");
+  const char* names[] = {"none", "m", "v", "g", "s", "gs"};
+  uint32_t n[6];
+  for (int i = 0; i < 6; ++i) n[i] = block.qname(publicNs, names[i]);
+  const uint32_t baseRecord = block.instance(b, 0, 0, {});
+  block.u30(6);
+  block.method(n[1], kTraitMethod, false);
+  block.slot(n[2], 0, 0);
+  block.method(n[3], kTraitGetter, false);
+  block.method(n[4], kTraitSetter, false);
+  block.method(n[5], kTraitGetter, false);
+  block.method(n[5], kTraitSetter, false);
+  struct Case {
+    int inherited;  // index into names
+    uint8_t kind;
+    bool isOverride;
+    bool legal;
+  } cases[] = {
+      {0, kTraitMethod, false, true},  {0, kTraitMethod, true, false}, {0, kTraitGetter, false, true},
+      {1, kTraitMethod, true, true},   {1, kTraitMethod, false, false}, {1, kTraitGetter, true, false},
+      {2, kTraitMethod, true, false},  {2, kTraitGetter, false, false}, {3, kTraitGetter, true, true},
+      {3, kTraitGetter, false, false}, {3, kTraitSetter, false, true},  {3, kTraitSetter, true, false},
+      {4, kTraitSetter, true, true},   {4, kTraitGetter, false, true},  {5, kTraitGetter, true, true},
+      {5, kTraitSetter, false, false}, {5, kTraitMethod, true, false},
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> subs;  // name, record
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint32_t name = block.qname(publicNs, "S" + std::to_string(i));
+    const uint32_t record = block.instance(name, b, 0, {});
+    block.u30(1);
+    block.method(n[cases[i].inherited], cases[i].kind, cases[i].isOverride);
+    subs.push_back({name, record});
+  }
+  finish();
+  Traits* base = declared(b, baseRecord, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Traits* sub = declared(subs[i].first, subs[i].second, base);
+    const int32_t error = buildRaising(sub);
+    EXPECT_EQ(error, cases[i].legal ? 0 : 1053) << "case " << i;
+    if (cases[i].legal || cases[i].inherited == 2) continue;
+    // Without a toplevel an illegal override binds a new name instead.
+    const Binding got = find(sub, publicNs, n[cases[i].inherited]);
+    EXPECT_GE(bindingId(got), base->getTraitsBindings()->methodCount) << "case " << i;
+  }
+}
+
+TEST_F(TraitsBindingsTest, ProtectedNamesAreInheritedUnderTheSubclassProtectedNamespace) {
+  const uint32_t pb = block.ns(kProtectedNamespace, "B"), ps = block.ns(kProtectedNamespace, "S");
+  const uint32_t b = block.qname(publicNs, "B"), s = block.qname(publicNs, "S");
+  const uint32_t pInB = block.qname(pb, "p"), pInS = block.qname(ps, "p"), qInS = block.qname(ps, "q");
+  const uint32_t baseRecord = block.instance(b, 0, pb, {});
+  block.u30(1);
+  block.method(pInB, kTraitMethod, false);
+  const uint32_t subRecord = block.instance(s, b, ps, {});
+  block.u30(2);
+  block.method(pInS, kTraitMethod, true);
+  block.method(qInS, kTraitMethod, false);
+  finish();
+  Traits* base = declared(b, baseRecord, nullptr);
+  base->setProtectedNamespace(nsAt(pb));
+  Traits* sub = declared(s, subRecord, base);
+  sub->setProtectedNamespace(nsAt(ps));
+  EXPECT_EQ(buildRaising(sub), 0);
+  EXPECT_EQ(find(sub, ps, pInS), find(base, pb, pInB));
+  EXPECT_EQ(find(sub, ps, qInS), makeBinding(1, kBindMethod));
+  Traits* declarer = nullptr;
+  sub->getTraitsBindings()->findBindingAndDeclarer(Multiname(nsAt(ps), nameOf(pInS)), &declarer);
+  EXPECT_EQ(declarer, base);
+}
+
+TEST_F(TraitsBindingsTest, AnInterfaceIsSatisfiedByAPublicMethod) {
+  const uint32_t ins = block.ns(kPublicNamespace, "pkg:I");
+  const uint32_t i = block.qname(publicNs, "I"), c = block.qname(publicNs, "C");
+  const uint32_t fInI = block.qname(ins, "f"), fPublic = block.qname(publicNs, "f");
+  const uint32_t ifaceRecord = block.instance(i, 0, 0, {});
+  block.u30(1);
+  block.method(fInI, kTraitMethod, false);
+  const uint32_t classRecord = block.instance(c, 0, 0, {i});
+  block.u30(1);
+  block.method(fPublic, kTraitMethod, false);
+  finish();
+  declared(i, ifaceRecord, nullptr, kTraitsInterface);
+  Traits* cls = declared(c, classRecord, nullptr);
+  EXPECT_EQ(find(cls, ins, fInI), find(cls, publicNs, fPublic));
+  EXPECT_NE(find(cls, ins, fInI), kBindNone);
+  cls->resolveWithBases(toplevel);  // the interface check passes
+  EXPECT_TRUE(cls->isResolved());
+}
+
+TEST_F(TraitsBindingsTest, SlotIdsAreHonouredOnlyWithinOnePool) {
+  // Another block declares a base with two slots.
+  TestBlock other;
+  const uint32_t otherPublic = other.ns(kPublicNamespace, "");
+  const uint32_t ob = other.qname(otherPublic, "OtherBase");
+  const uint32_t o1 = other.qname(otherPublic, "o1"), o2 = other.qname(otherPublic, "o2");
+  const uint32_t otherRecord = other.instance(ob, 0, 0, {});
+  other.u30(2);
+  other.slot(o1, 0, 0);
+  other.slot(o2, 0, 0);
+
+  const uint32_t r = block.qname(publicNs, "Root"), s = block.qname(publicNs, "Sub"), t = block.qname(publicNs, "Own");
+  const uint32_t a = block.qname(publicNs, "a"), b = block.qname(publicNs, "b");
+  const uint32_t rootRecord = block.instance(r, 0, 0, {});
+  block.u30(2);
+  block.slot(a, 2, 0);  // ids written by the compiler, in reverse
+  block.slot(b, 1, 0);
+  const uint32_t subRecord = block.instance(s, 0, 0, {});
+  block.u30(2);
+  block.slot(a, 2, 0);
+  block.slot(b, 1, 0);
+  const uint32_t ownRecord = block.instance(t, 0, 0, {});
+  block.u30(1);
+  block.slot(a, 1, 0);  // inside the same-pool base's slots
+  finish();
+  PoolObject* otherPool = finish(other);
+  Traits* root = declared(r, rootRecord, nullptr);
+  EXPECT_EQ(find(root, publicNs, a), makeBinding(1, kBindVar));
+  EXPECT_EQ(find(root, publicNs, b), makeBinding(0, kBindVar));
+
+  Traits* foreignBase = declared(ob, otherRecord, nullptr, kTraitsInstance, otherPool);
+  Traits* sub = declared(s, subRecord, foreignBase);
+  EXPECT_EQ(find(sub, publicNs, a), makeBinding(2, kBindVar));
+  EXPECT_EQ(find(sub, publicNs, b), makeBinding(3, kBindVar));
+
+  Traits* own = declared(t, ownRecord, root);
+  EXPECT_EQ(buildRaising(own), 1053);
+  EXPECT_EQ(find(own, publicNs, a), makeBinding(1, kBindVar)) << "skipped: the base's slot stays";
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,180 @@
+// Fixture of the traits tests: a tiny byte-code block written by the test
+// (strings, qualified names and type records in the published trait
+// format), turned into a PoolObject whose tables point into it, plus class
+// traits registered in the pool under their names, and a root that keeps
+// what a collection must not take. Errors raised with a toplevel become the
+// C++ exception VerifyFailure carrying the error id.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gc/GCRoot.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/ScriptBuffer.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+#include "vm/core/TraitsBindings.h"
+#include "vm/core/TraitsReader.h"
+#include "vm/core/tests/CoreFixture.h"
+
+namespace velmora::testing {
+
+struct VerifyFailure {
+  int32_t id;
+};
+
+// The block's bytes, written before the pool exists.
+struct TestBlock {
+  std::vector<uint8_t> bytes{0x10, 0x00, 0x2E, 0x00};  // a version word
+  std::vector<uint32_t> strings{0};
+  std::vector<uint32_t> multinames{0};
+  std::vector<std::pair<NamespaceKind, std::string>> namespaces;
+
+  void u8(uint8_t v) { bytes.push_back(v); }
+  void u30(uint32_t v) {
+    do {
+      const uint8_t low = v & 0x7F;
+      v >>= 7;
+      u8(v ? low | 0x80 : low);
+    } while (v);
+  }
+  uint32_t here() const { return uint32_t(bytes.size()); }
+  uint32_t string(const std::string& text) {
+    strings.push_back(here());
+    u30(uint32_t(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return uint32_t(strings.size() - 1);
+  }
+  uint32_t ns(NamespaceKind kind, const std::string& uri) {
+    namespaces.push_back({kind, uri});
+    return uint32_t(namespaces.size());
+  }
+  uint32_t qname(uint32_t nsIndex, const std::string& name) {
+    const uint32_t s = string(name);
+    multinames.push_back(here());
+    u8(kMultinameQName);
+    u30(nsIndex);
+    u30(s);
+    return uint32_t(multinames.size() - 1);
+  }
+
+  // An instance record: name, super, flags, protected namespace, interfaces,
+  // initializer. The trait count and traits follow.
+  uint32_t instance(uint32_t name, uint32_t super, uint32_t protectedNs, const std::vector<uint32_t>& interfaces) {
+    const uint32_t at = here();
+    u30(name);
+    u30(super);
+    u8(protectedNs ? kInstanceProtectedNs : 0);
+    if (protectedNs) u30(protectedNs);
+    u30(uint32_t(interfaces.size()));
+    for (uint32_t i : interfaces) u30(i);
+    u30(0);
+    return at;
+  }
+  void slot(uint32_t name, uint32_t slotId, uint32_t type, bool isConst = false) {
+    u30(name);
+    u8(isConst ? kTraitConst : kTraitSlot);
+    u30(slotId);
+    u30(type);
+    u30(0);
+  }
+  void method(uint32_t name, uint8_t kind, bool isOverride, uint32_t methodIndex = 0) {
+    u30(name);
+    u8(uint8_t(kind | (isOverride ? kTraitOverride << 4 : 0)));
+    u30(0);
+    u30(methodIndex);
+  }
+};
+
+class TraitsTestBase : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    root.reset(new gc::GCRoot(gc, keep, sizeof keep));
+    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
+      throw VerifyFailure{id};
+    };
+    publicNs = block.ns(kPublicNamespace, "");
+  }
+  void TearDown() override {
+    resetRuntimeHooks();
+    // A pool's destructor reads its core, so pools go before the core.
+    for (PoolObject* p : pools) delete p;
+    root.reset();
+    CoreTest::TearDown();
+  }
+
+  // Makes the pool over the block written so far; the block is final.
+  PoolObject* finish() { return pool = finish(block); }
+  PoolObject* finish(TestBlock& block) {
+    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(block.bytes.data(), block.bytes.size());
+    PoolObject* pool = PoolObject::create(core, buffer, 0, 0);
+    pools.push_back(hold(pool));
+    pool->allocateStringTable(uint32_t(block.strings.size()));
+    for (uint32_t i = 1; i < block.strings.size(); ++i) pool->setStringPosition(i, block.strings[i]);
+    for (uint32_t offset : block.multinames) pool->multinameOffsets.add(offset);
+    pool->cpoolNs.add(nullptr);
+    for (auto& [kind, uri] : block.namespaces) {
+      Namespace* ns = core->internNamespace(core->newNamespace(core->internLatin1(uri.c_str()), kind));
+      gc::rcIncrement(ns);
+      pool->cpoolNs.add(ns);
+    }
+    return pool;
+  }
+  Namespace* nsAt(uint32_t index) const { return pool->cpoolNs[index]; }
+  String* nameOf(uint32_t mn, PoolObject* in = nullptr) {
+    Multiname m;
+    (in ? in : pool)->parseMultiname(mn, m);
+    return m.name();
+  }
+
+  // A class without a trait list, found by its name in the public namespace.
+  Traits* type(const char* name, uint8_t builtinType, Traits* base = nullptr, uint32_t size = 16) {
+    Traits* t = Traits::create(pool, base, size, size, nullptr, kTraitsInstance);
+    t->builtinType = builtinType;
+    t->setNamespace(nsAt(publicNs));
+    t->setName(core->internLatin1(name));
+    pool->addNamedClass(t->name(), t->ns(), t);
+    return hold(t);
+  }
+  // An instance traits over a record of the block, named by multiname mn.
+  Traits* declared(uint32_t mn, uint32_t recordAt, Traits* base, TraitsPosType posType = kTraitsInstance,
+                   PoolObject* in = nullptr) {
+    PoolObject* p = in ? in : pool;
+    Traits* t = Traits::create(p, base, base ? base->sizeofInstance() : 16, 16, p->at(recordAt), posType);
+    Multiname m;
+    p->parseMultiname(mn, m);
+    t->setNamespace(m.namespaceOrNull());
+    t->setName(m.name());
+    if (posType == kTraitsInstance || posType == kTraitsInterface) p->addNamedClass(m.name(), m.namespaceOrNull(), t);
+    return hold(t);
+  }
+  template <class T>
+  T* hold(T* object) {
+    keep[kept++] = object;
+    return object;
+  }
+  Binding find(Traits* t, uint32_t nsIndex, uint32_t mn) {
+    return t->getTraitsBindings()->findBinding(Multiname(nsAt(nsIndex), nameOf(mn)));
+  }
+
+  // A stand-in for the toplevel: only passed through to the error hook.
+  Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
+  TestBlock block;
+  uint32_t publicNs = 0;
+  PoolObject* pool = nullptr;
+  std::vector<PoolObject*> pools;
+  void* keep[64] = {};
+  uint32_t kept = 0;
+  std::unique_ptr<gc::GCRoot> root;
+};
+
+}  // namespace velmora::testing
