@@ -90,15 +90,10 @@ PoolObject* PoolObject::create(AvmCore* core, ScriptBufferImpl* buffer, uint32_t
   return new (core->gc(), gc::kGCContainsPointers) PoolObject(core, buffer, base, api);
 }
 
-// The lists' collected storage is left to the collector. A sweep (or the
-// collector's own destruction, which may come after the core's) may have
-// finalised the namespaces already, so only a destruction outside both gives
-// back their counts; the core is not touched.
+// The lists' collected storage is left to the collector. The core is not
+// touched: the collector's own destruction may come after the core's.
 PoolObject::~PoolObject() {
-  gc::GC* collector = gc::GC::gcOf(this);
-  if (!collector->sweeping() && !collector->destroying()) {
-    for (uint32_t i = 0; i < cpoolNs.length(); ++i) gc::rcDecrement(cpoolNs[i]);
-  }
+  for (uint32_t i = 0; i < cpoolNs.length(); ++i) gc::rcDecrement(cpoolNs[i]);
   delete constantStrings;
 }
 

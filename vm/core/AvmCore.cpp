@@ -12,6 +12,7 @@
 #include "gc/GCWeakRef.h"
 #include "gc/WriteBarrier.h"
 #include "vm/core/AtomConversions.h"
+#include "vm/core/NamespaceSet.h"
 #include "vm/core/QCache.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/StackTrace.h"
@@ -429,21 +430,42 @@ Atom AvmCore::defaultPrefix(const String* uri) const {
   return uri->length() ? kUndefinedAtom : emptyString()->asAtom();
 }
 
-bool AvmCore::isVersionedUri(const String* uri) const {
-  for (int32_t i = 0; i < m_versionedUriCount; ++i) {
-    if (m_versionedUris[i] == uri) return true;
+void AvmCore::setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount, const char* const* uris,
+                         const uint32_t* compatibilityMasks) {
+  m_api.set(firstVersion, versionCount, uriCount, uris, compatibilityMasks);
+  m_publicNamespaces = NamespaceSet::create(m_gc, versionCount);
+  for (uint32_t k = 0; k < versionCount; ++k) {
+    Namespace* ns = internNamespace(newNamespace(emptyString(), kPublicNamespace, ApiVersions::bit(k)));
+    m_publicNamespaces->initAt(k, ns);
   }
-  return false;
+  // Every entry is the unnamed public namespace of its version.
+  if (versionCount) m_publicNamespaces->markContainsUnnamedPublic();
+}
+
+uint32_t AvmCore::apiOf(const PoolObject* pool) {
+  return pool ? apiVersionHooks().poolApiMask(pool) : callerApiMask();
+}
+
+uint32_t AvmCore::callerApiMask() {
+  bool found;
+  const MethodEnvCode code = innermostRunningCode(currentMethodFrame, false, found);
+  return found ? code.apiMask : defaultApiVersion();
+}
+
+Namespace* AvmCore::publicNamespaceForMask(uint32_t mask) const {
+  if (!m_publicNamespaces || m_publicNamespaces->count() == 0) return m_publicNamespace;
+  const uint32_t entry = ApiVersions::entryOfMask(mask);
+  // A bit beyond the versions has no entry of its own.
+  return m_publicNamespaces->at(entry < m_publicNamespaces->count() ? entry : 0);
+}
+
+CodeContext* AvmCore::currentCodeContext() const {
+  bool found;
+  return innermostRunningCode(currentMethodFrame, true, found).codeContext;
 }
 
 uint32_t AvmCore::apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const {
   return kind == kPublicNamespace && isVersionedUri(uri) ? apiMask : 0;
-}
-
-uint32_t AvmCore::callerApiMask() {
-  // TODO(api-versions): the innermost method frame of non-builtin code
-  // decides once method environments exist.
-  return defaultApiVersion();
 }
 
 Namespace* AvmCore::newNamespace(String* uri, NamespaceKind kind, uint32_t apiMask) {

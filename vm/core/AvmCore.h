@@ -7,8 +7,9 @@
 // tables live in C memory that marking never reads, each entry holds one
 // count, and the before-sweep purge drops what marking did not reach), the
 // constant strings, the one-unit strings, the NaN atom, the public
-// namespace, the chains of running frames, the console writer, the live-pool
-// list and the virtual operations that an embedding overrides.
+// namespace and the public namespace of each API version, the chains of
+// running frames, the console writer, the live-pool list, the API tables and
+// the virtual operations that an embedding overrides.
 //
 // Invariants: while a core exists, its one-unit and empty strings are the
 // only strings of those texts that string creation returns, and one text
@@ -22,6 +23,7 @@
 #include "gc/GC.h"
 #include "gc/GCCallback.h"
 #include "gc/GCRoot.h"
+#include "vm/core/ApiVersions.h"
 #include "vm/core/Atom.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceInternTable.h"
@@ -39,6 +41,7 @@ class ExceptionFrame;
 class Exception;
 class CallStackEntry;
 class MethodFrameRecord;
+class NamespaceSet;
 class QCache;
 class Debugger;
 class Profiler;
@@ -219,11 +222,36 @@ class AvmCore : public gc::GCRoot {
   Namespace* newNamespaceFromAtom(Atom uri, NamespaceKind kind = kPublicNamespace);
   // Null when the URI is empty and the prefix is a non-empty text.
   Namespace* newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind kind = kPublicNamespace);
-  // TODO(api-versions): the versioned URIs are set with the API information;
-  // until then no URI is versioned.
-  bool isVersionedUri(const String* uri) const;
-  // The API mask of the innermost running non-builtin code, else the default.
+  // Whether a public namespace of the URI carries an API mask (see
+  // ApiVersions.h); no URI is versioned before the API information is set.
+  bool isVersionedUri(const String* uri) const { return m_api.isVersionedUri(uri); }
+
+  // ---- API versions (the tables and walks are in ApiVersions.h) ----
+  // Set once by the embedding; the tables must outlive the core. Makes the
+  // public namespace of every version.
+  void setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount, const char* const* uris,
+                  const uint32_t* compatibilityMasks);
+  const ApiVersions& apiVersions() const { return m_api; }
+  uint32_t activeApiMask() const { return m_api.activeMask(); }
+  uint32_t apiVersionToMask(int32_t version) const { return m_api.versionToMask(version); }
+  // A pool's own API mask; without a pool, the caller's.
+  uint32_t apiOf(const PoolObject* pool);
+  // The API mask of the innermost running non-builtin code, else the
+  // default API version.
   uint32_t callerApiMask();
+  // The public namespaces by version (entry k has API mask 1 << k), null
+  // before the API information is set.
+  NamespaceSet* publicNamespaces() const { return m_publicNamespaces; }
+  // The public namespace of a mask's version: entry k for a mask of exactly
+  // bit k, entry 0 for any other mask; the unversioned public namespace
+  // while there are no entries.
+  Namespace* publicNamespaceForMask(uint32_t mask) const;
+  Namespace* defaultPublicNamespace() const { return publicNamespaceForMask(activeApiMask()); }
+  Namespace* publicNamespaceOf(const PoolObject* pool) { return publicNamespaceForMask(apiOf(pool)); }
+  Namespace* callerPublicNamespace() { return publicNamespaceForMask(callerApiMask()); }
+  // The code context of the innermost running non-builtin code (a
+  // code-context record wins at once), or null.
+  CodeContext* currentCodeContext() const;
 
   // ---- pools ----
   // Registers a pool for the dead-pool purge; returns its weak reference.
@@ -323,19 +351,13 @@ class AvmCore : public gc::GCRoot {
   PoolObject* m_builtinPool = nullptr;
   Domain* m_builtinDomain = nullptr;
   Namespace* m_publicNamespace = nullptr;
+  NamespaceSet* m_publicNamespaces = nullptr;
   String* m_constants[kCoreStringCount] = {};
   Atom m_nanAtom = 0;
   String* m_cachedChars[128] = {};
   StringInternTable m_strings;
   NamespaceInternTable m_namespaces;
-  // API information (first version, version count, versioned URIs sorted,
-  // compatibility masks, active mask), set by the embedding.
-  int32_t m_apiFirstVersion = 0;
-  int32_t m_apiVersionCount = 0;
-  int32_t m_versionedUriCount = 0;
-  String** m_versionedUris = nullptr;
-  uint32_t* m_apiCompatibilityMasks = nullptr;
-  uint32_t m_activeApiMask = 0;
+  ApiVersions m_api;
   void* m_zeroBlock = nullptr;
   GCInterface m_gcInterface;
 };

@@ -1,6 +1,7 @@
 // NamespaceSet: a collected array of namespaces, the namespace part of a
 // multiname that names several. First word: the count shifted left by one
-// (bit 0 is left to its users); then the namespaces.
+// (bit 0 marks a set holding the unnamed public namespace); then the
+// namespaces.
 //
 // Invariant: a member holds one reference count of its namespace, so the
 // zero-count table never frees a namespace that only a set refers to. A set
@@ -27,6 +28,10 @@ class NamespaceSet {
   void initAt(uint32_t index, Namespace* ns);
   // Whether a member has this URI and kind.
   bool containsUriAndKind(uintptr_t uriAndKind) const;
+  // Bit 0 of the count word: a member is the unnamed public namespace
+  // (kind 0, empty URI). Set by whoever fills the set.
+  bool containsUnnamedPublic() const { return m_countWord & 1; }
+  void markContainsUnnamedPublic() { m_countWord |= 1; }
 
  private:
   NamespaceSet() = default;
