@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gc/WriteBarrier.h"
+#include "vm/abc/MethodInfo.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
 #include "vm/core/StringCopies.h"
@@ -15,7 +16,11 @@ namespace velmora {
 
 namespace {
 
-MethodNameLookup gMethodNameLookup = nullptr;
+String* methodInfoName(AvmCore*, const MethodInfo* info) {
+  return const_cast<MethodInfo*>(info)->getMethodName();
+}
+
+MethodNameLookup gMethodNameLookup = methodInfoName;
 
 void link(CallStackEntry* entry, AvmCore* core) {
   entry->core = core;

@@ -100,8 +100,8 @@ StackTrace* captureStackTrace(AvmCore* core);
 // The trace's text, formatted on the first call and kept.
 String* stackTraceFormat(StackTrace* trace, AvmCore* core);
 
-// How a trace line names a method (its printable name, or null for none).
-// Method descriptions install it; until then every method line reads "?()".
+// How a trace line names a method (its printable name, or null for none:
+// "?()"). The default asks the method description; tests install fakes.
 using MethodNameLookup = String* (*)(AvmCore* core, const MethodInfo* info);
 // Installs the lookup (null: none) and returns the previous one.
 MethodNameLookup setMethodNameLookup(MethodNameLookup lookup);
