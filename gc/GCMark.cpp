@@ -219,8 +219,17 @@ void GC::scanStacks(WordVisitor visit, void* context) {
   withSpilledRegisters(
       [](void* c, const void* low) {
         auto* s = static_cast<Scan*>(c);
-        const void* top = s->gc->m_stackTop ? static_cast<const void*>(s->gc->m_stackTop + 1) : threadStackBase();
-        if (s->gc->m_stackTop && !s->gc->isLockedByCurrentThread()) top = threadStackBase();
+        // The outermost scope's record bounds the scan when it lies on this
+        // thread's stack above the scan's low end; a record kept elsewhere
+        // (a member of a heap object) bounds nothing, and the whole stack
+        // is scanned.
+        const void* base = threadStackBase();
+        const void* top = base;
+        const GCScopeRecord* scope = s->gc->m_stackTop;
+        if (scope && s->gc->isLockedByCurrentThread() && static_cast<const void*>(scope) >= low &&
+            static_cast<const void*>(scope + 1) <= base) {
+          top = scope + 1;
+        }
         scanWordsConservatively(low, top, s->visit, s->context);
       },
       &scan);

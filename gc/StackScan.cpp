@@ -2,7 +2,6 @@
 #include "gc/StackScan.h"
 
 #include <pthread.h>
-#include <setjmp.h>
 
 #include <cstring>
 
@@ -25,20 +24,23 @@ const void* threadStackBase() {
 
 namespace {
 
-// Kept out of line so that its frame (and the jump buffer of its caller
-// above it) lies between the scan's low end and the caller's frames.
+// Kept out of line so that its frame (and the saved registers of its
+// caller above it) lies between the scan's low end and the caller's frames.
 __attribute__((noinline)) void visitBelow(StackRangeVisitor visit, void* context) {
   visit(context, __builtin_frame_address(0));
 }
 
 }  // namespace
 
-void withSpilledRegisters(StackRangeVisitor visit, void* context) {
-  jmp_buf registers;
-  setjmp(registers);  // only its side effect: the registers land in the frame
+// __builtin_unwind_init makes this frame save every callee-saved register
+// in its prologue, as plain words. (A jump buffer is no substitute: the C
+// library stores the frame pointer register mangled, and an optimised caller
+// may keep a live pointer in that register.)
+__attribute__((noinline)) void withSpilledRegisters(StackRangeVisitor visit, void* context) {
+  __builtin_unwind_init();
   visitBelow(visit, context);
-  // Keeps the buffer alive (and in memory) until the scan is over.
-  __asm__ __volatile__("" : : "r"(&registers) : "memory");
+  // Not a tail call: the saved registers stay in this frame during the scan.
+  __asm__ __volatile__("" : : : "memory");
 }
 
 __attribute__((no_sanitize("address"))) void scanWordsConservatively(const void* low, const void* high,

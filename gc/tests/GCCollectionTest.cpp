@@ -2,6 +2,7 @@
 // the write barriers during incremental marking, marking with mark stacks
 // that cannot grow, the sweep, the policy's budgets, and a randomized
 // mutator checked against a reachability model.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -82,6 +83,15 @@ TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
   // A stale copy of the last garbage pointer in a register or a dead slot
   // may pin it: the scan is conservative.
   EXPECT_GE(seen, 48) << "the unreferenced objects died";
+}
+
+// Fixtures keep their scope in the (heap) fixture object: such a record
+// bounds nothing, and the reap still sees the whole stack.
+TEST_F(ZeroCountTableTest, AScopeKeptOffTheStackStillLetsTheReapSeeTheStack) {
+  auto scope = std::make_unique<GCScope>(gc);
+  int deaths = 0, seen = 0;
+  reapWhileHolding(gc, &deaths, &seen);
+  EXPECT_GE(seen, 48);
 }
 
 TEST_F(ZeroCountTableTest, LeavingTheOutermostScopeReapsWithoutAStackScan) {
