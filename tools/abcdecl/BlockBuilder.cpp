@@ -509,21 +509,59 @@ private:
         }
     }
 
-    void assignList(std::vector<Member>& members) {
+    // Numbers one traits list. The run time numbers a side's slots in one
+    // sequence with its bases' slots, and honours a written id only when it
+    // lies within the list's own trait count, so a list whose bases have
+    // slots is written with id 0 (automatic: the next number in trait order)
+    // and its ids here are what the run time then gives: the bases' count
+    // plus the position in the list.
+    void assignList(std::vector<Member>& members, uint32_t baseSlots) {
         std::vector<SlotBearing> list;
         for (Member& m : members) {
             if (m.kind == Member::SlotTrait) list.push_back({m.slot->explicitId, m.slot->pos, &m.slot->slotId});
             else if (m.kind == Member::ClassTrait) list.push_back({m.cls->explicitSlot, m.cls->pos, &m.cls->slotId});
         }
         assignIds(list);
+        if (!baseSlots) return;
+        automaticLists_.insert(&members);
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (*list[i].id != i + 1)
+                fail(list[i].pos, "slot id " + std::to_string(*list[i].id) + " reorders the slots of a traits list whose base has " +
+                                      std::to_string(baseSlots) + " slots; there slot ids follow the textual order");
+            *list[i].id += baseSlots;
+        }
+    }
+
+    // The slot count of a class's instance side with its bases' (imported
+    // classes' bases are resolved here; the own block's in resolveClasses).
+    uint32_t instanceSlotCount(const Class* c) {
+        uint32_t n = 0;
+        for (const Member& m : c->instanceTraits) n += m.kind == Member::SlotTrait;
+        const Class* base = nullptr;
+        if (auto it = bases_.find(c); it != bases_.end()) base = it->second;
+        else if (c->base) base = resolveClass(*c->base, c->scope);
+        else if (!c->isInterface && !(c->package.empty() && c->name == "Object")) base = rootClass("Object");
+        return n + (base ? instanceSlotCount(base) : 0);
+    }
+
+    // A class of the unnamed package (Object, Class), or null when no block declares it.
+    Class* rootClass(const std::string& name) {
+        auto it = classes_.find(name);
+        return it == classes_.end() ? nullptr : it->second;
     }
 
     void assignSlotIds() {
+        // A class side's base is Class's instance side; a script's is Object's.
+        const Class* classClass = rootClass("Class");
+        const Class* objectClass = rootClass("Object");
+        const uint32_t classSideBase = classClass ? instanceSlotCount(classClass) : 0;
+        const uint32_t scriptBase = objectClass ? instanceSlotCount(objectClass) : 0;
         for (Class* c : own_.classes) {
-            assignList(c->instanceTraits);
-            assignList(c->classTraits);
+            const Class* base = bases_[c];
+            assignList(c->instanceTraits, base ? instanceSlotCount(base) : 0);
+            assignList(c->classTraits, classSideBase);
         }
-        for (Script* s : own_.scripts) assignList(s->traits);
+        for (Script* s : own_.scripts) assignList(s->traits, scriptBase);
         for (Method* m : own_.methods) {
             std::vector<SlotBearing> list;
             for (Slot& s : m->activation) list.push_back({s.explicitId, s.pos, &s.slotId});
@@ -709,12 +747,13 @@ private:
         for (const Tag& t : metadata) w.u30(metadataIndex(t));
     }
 
-    void writeSlotTrait(ByteWriter& w, Slot* s, bool classMember) {
+    // writtenId: the id stored in the block (0 in an automatic list).
+    void writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t writtenId) {
         NsValue ns = slotNs(s, classMember);
         uint32_t name = pools_.qname(ns, s->name);
         addMultiname(s->cppName, name, s->pos);
         traitHeader(w, name, s->isConst ? kTraitConst : kTraitSlot, s->metadata);
-        w.u30(s->slotId);
+        w.u30(writtenId);
         if (s->isNamespaceDecl) {
             w.u30(0);
             NsValue value = declaredNs(s);
@@ -788,17 +827,18 @@ private:
     }
 
     void writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script) {
+        const bool automatic = automaticLists_.count(&members) != 0;
         w.u30(uint32_t(members.size()));
         for (Member& m : members) {
             switch (m.kind) {
-            case Member::SlotTrait: writeSlotTrait(w, m.slot, classMembers); break;
+            case Member::SlotTrait: writeSlotTrait(w, m.slot, classMembers, automatic ? 0 : m.slot->slotId); break;
             case Member::MethodTrait: writeMethodTrait(w, m.method); break;
             case Member::ClassTrait: {
                 Class* c = m.cls;
                 NsValue ns = classNs(c);
                 uint32_t name = pools_.qname(ns, c->name);
                 traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kAttrFinal : 0);
-                w.u30(c->slotId);
+                w.u30(automatic ? 0 : c->slotId);
                 w.u30(c->number);
                 traitMetadata(w, c->metadata);
                 out_.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
@@ -904,7 +944,7 @@ private:
             w.u30(uint32_t(m->activation.size()));
             std::vector<std::pair<std::string, std::string>> layout;
             for (Slot& s : m->activation) {
-                writeSlotTrait(w, &s, true);
+                writeSlotTrait(w, &s, true, s.slotId);
                 layout.push_back({s.cppName, kindOfCppType(cppType(s.type, s.scope))});
             }
             layoutSlots(layout);
@@ -1036,6 +1076,7 @@ private:
     std::vector<Class*> classesByNumber_;
     std::vector<Script*> scriptsByNumber_;
     std::map<const Class*, Class*> bases_;
+    std::set<const std::vector<Member>*> automaticLists_;   // lists written with slot id 0
     std::vector<Tag> metadata_;
     std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> metadataIndex_;
     std::map<const Slot*, Encoded> encodedSlots_;

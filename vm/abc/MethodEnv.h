@@ -21,12 +21,13 @@
 namespace velmora {
 
 class AbcEnv;
-class RuntimeScopeChain;
+class ScopeChain;
 class ScriptObject;
 class Toplevel;
 class Traits;
 class VTable;
 class WeakKeyHashtable;
+using RuntimeScopeChain = ScopeChain;
 
 // The pair an environment keeps when it has built both its activation
 // vtable and its closure table.

@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/Domain.h"
 #include "vm/core/ExceptionFrame.h"
+#include "vm/core/ScopeChain.h"
 #include "vm/core/String.h"
+#include "vm/core/VTable.h"
 
 namespace velmora {
 
@@ -25,42 +29,55 @@ void throwErrorDefault(AvmCore* core, Toplevel*, ErrorClass errorClass, int32_t 
 bool yes(Toplevel*) { return true; }
 bool methodNamesOn(AvmCore*) { return true; }
 bool oldVectorNamesOff(AvmCore*) { return false; }
-Traits* noClass(Domain*, String*, Namespace*, bool) { return nullptr; }
-void addNothing(Domain*, String*, Namespace*, Traits*) {}
-Traits* noListTraits(const ScopeTypeList*) { return nullptr; }
-ScopeTypeList* noListCopy(const ScopeTypeList*, Traits*) { return nullptr; }
-Traits* noScopeTraits(const RuntimeScopeChain*) { return nullptr; }
-const ScopeTypeList* noScopeTypes(const RuntimeScopeChain*) { return nullptr; }
-Toplevel* noToplevel(const RuntimeScopeChain*) { return nullptr; }
-AbcEnv* noAbcEnv(const RuntimeScopeChain*) { return nullptr; }
-uint64_t* noCounter(AbcEnv*, int32_t) { return nullptr; }
+// The domain, scope and block records of vm/core; null answers for null.
+Traits* domainClass(Domain* domain, String* name, Namespace* ns, bool recursive) {
+  return domain ? domain->getNamedTraits(name, ns, recursive) : nullptr;
+}
+void domainAdd(Domain* domain, String* name, Namespace* ns, Traits* traits) {
+  if (domain) domain->addNamedTraits(name, ns, traits);
+}
+Traits* listTraits(const ScopeTypeList* list) { return list ? list->traits : nullptr; }
+ScopeTypeList* listCopy(const ScopeTypeList* list, Traits* traits) {
+  return list ? list->cloneWithNewTraits(gc::GC::gcOf(list), traits) : nullptr;
+}
+Traits* scopeTraits(const RuntimeScopeChain* scope) {
+  return scope && scope->vtable ? scope->vtable->traits : nullptr;
+}
+const ScopeTypeList* scopeTypeList(const RuntimeScopeChain* scope) { return scope ? scope->scopeTypeChain : nullptr; }
+Toplevel* scopeTop(const RuntimeScopeChain* scope) { return scope ? scope->toplevel() : nullptr; }
+AbcEnv* scopeBlock(const RuntimeScopeChain* scope) { return scope ? scope->abcEnv : nullptr; }
+uint64_t* blockCounter(AbcEnv* abcEnv, int32_t methodId) {
+  return abcEnv ? abcEnv->invocationCounter(methodId) : nullptr;
+}
 VTable* noActivationVTable(MethodEnv*, Traits*, ScopeTypeList*) { return nullptr; }
 ScriptObject* noActivation(MethodEnv*, VTable*) { return nullptr; }
 ScriptObject* noCatchScope(MethodEnv*, Traits*) { return nullptr; }
 ScriptObject* noGlobal(ScriptMethodEnv*) { return nullptr; }
 void noVerifier(MethodInfo*, Toplevel*, AbcEnv*) {}
 Atom sameAtom(Toplevel*, Atom atom, Traits*) { return atom; }
+ClassClosure* noObjectClass(Toplevel*) { return nullptr; }
 
 constexpr RuntimeHooks kDefaults = {
     .throwError = throwErrorDefault,
     .verifyErrorClassReady = yes,
     .methodNamesEnabled = methodNamesOn,
     .oldVectorNames = oldVectorNamesOff,
-    .domainGetClass = noClass,
-    .domainAddClass = addNothing,
-    .scopeListDeclaringTraits = noListTraits,
-    .copyScopeList = noListCopy,
-    .scopeVTableTraits = noScopeTraits,
-    .scopeTypes = noScopeTypes,
-    .scopeToplevel = noToplevel,
-    .scopeAbcEnv = noAbcEnv,
-    .invocationCounter = noCounter,
+    .domainGetClass = domainClass,
+    .domainAddClass = domainAdd,
+    .scopeListDeclaringTraits = listTraits,
+    .copyScopeList = listCopy,
+    .scopeVTableTraits = scopeTraits,
+    .scopeTypes = scopeTypeList,
+    .scopeToplevel = scopeTop,
+    .scopeAbcEnv = scopeBlock,
+    .invocationCounter = blockCounter,
     .buildActivationVTable = noActivationVTable,
     .newActivationObject = noActivation,
     .newCatchScopeObject = noCatchScope,
     .newScriptGlobal = noGlobal,
     .verifyMethod = noVerifier,
     .coerceAtom = sameAtom,
+    .objectClass = noObjectClass,
 };
 
 RuntimeHooks gHooks = kDefaults;

@@ -21,11 +21,12 @@ namespace velmora {
 
 class AvmCore;
 class AbcEnv;
+class ClassClosure;
 class Domain;
 class MethodEnv;
 class MethodInfo;
 class Namespace;
-class RuntimeScopeChain;
+class ScopeChain;
 class ScopeTypeChain;
 class ScriptMethodEnv;
 class ScriptObject;
@@ -34,9 +35,10 @@ class Toplevel;
 class Traits;
 class VTable;
 
-// The static description of a scope chain (the traits layer calls it a
-// scope type chain).
+// The static description of a scope chain and the chain itself
+// (vm/core/ScopeChain.h).
 using ScopeTypeList = ScopeTypeChain;
+using RuntimeScopeChain = ScopeChain;
 
 // The error classes these parts raise.
 enum class ErrorClass : uint8_t { kError, kTypeError, kReferenceError, kArgumentError, kVerifyError };
@@ -58,10 +60,10 @@ struct RuntimeHooks {
   bool (*methodNamesEnabled)(AvmCore* core);
   bool (*oldVectorNames)(AvmCore* core);
 
-  // Domains. Defaults: no class found; adding does nothing.
+  // Domains. Defaults: the Domain's tables (nothing without a domain).
   Traits* (*domainGetClass)(Domain* domain, String* name, Namespace* ns, bool recursive);
   void (*domainAddClass)(Domain* domain, String* name, Namespace* ns, Traits* traits);
-  // Scope lists and chains. Defaults: null.
+  // Scope lists and chains. Defaults: vm/core/ScopeChain.h's (null for null).
   Traits* (*scopeListDeclaringTraits)(const ScopeTypeList* list);
   // A copy of the list whose declaring traits are the given ones.
   ScopeTypeList* (*copyScopeList)(const ScopeTypeList* list, Traits* declaringTraits);
@@ -70,7 +72,7 @@ struct RuntimeHooks {
   Toplevel* (*scopeToplevel)(const RuntimeScopeChain* scope);
   AbcEnv* (*scopeAbcEnv)(const RuntimeScopeChain* scope);
   // The 64-bit invocation counter of a method id in the block's tables.
-  // Default: null (nothing is counted).
+  // Default: the AbcEnv's (null when it does not count).
   uint64_t* (*invocationCounter)(AbcEnv* abcEnv, int32_t methodId);
 
   // Environments. Defaults: null.
@@ -87,6 +89,9 @@ struct RuntimeHooks {
   // Coerces an atom to the type (TypeError 1034 on failure). Default: the
   // atom unchanged.
   Atom (*coerceAtom)(Toplevel* toplevel, Atom atom, Traits* traits);
+  // The top level's Object class, whose prototype new instances get when
+  // their class has none. Default: null (no prototype).
+  ClassClosure* (*objectClass)(Toplevel* toplevel);
 };
 
 // The process's hooks (code addresses only, no runtime state).

@@ -18,6 +18,7 @@
 #include "vm/core/StackTrace.h"
 #include "vm/core/String.h"
 #include "vm/core/UnicodeUtils.h"
+#include "vm/core/VTable.h"
 #include "vm/core/XmlNames.h"
 
 namespace velmora {
@@ -181,15 +182,6 @@ void AvmCore::setCounted(String*& slot, String* value) {
 
 // ---- virtual operations ----
 
-String* AvmCore::formatErrorMessage(int32_t id) {
-  char text[20] = "Error #";
-  char digits[12];
-  char* first = formatDecimal(id, digits + sizeof digits);
-  const auto length = static_cast<int32_t>(digits + sizeof digits - first);
-  std::memcpy(text + 7, first, size_t(length));
-  return newConstantString(this, text, 7 + length);
-}
-
 int32_t AvmCore::messageLanguage() {
   if (m_messageLanguage < 0) m_messageLanguage = 0;
   return m_messageLanguage;
@@ -237,8 +229,7 @@ void AvmCore::initBuiltinPool(int32_t debuggerArgument) {
 }
 
 VTable* AvmCore::newVTable(Traits* traits, VTable* base, Toplevel* toplevel) {
-  (void)traits, (void)base, (void)toplevel;
-  return nullptr;
+  return VTable::create(gc(), traits, base, toplevel);
 }
 
 // ---- stack limit ----

@@ -25,6 +25,7 @@
 #include "gc/GCRoot.h"
 #include "vm/core/ApiVersions.h"
 #include "vm/core/Atom.h"
+#include "vm/core/BuiltinTraits.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceInternTable.h"
 #include "vm/core/PrintWriter.h"
@@ -82,12 +83,6 @@ enum CoreString : uint32_t {
   kVersionString,
   kAnonymousString,  // static, not interned
   kCoreStringCount,
-};
-
-// One traits pointer per builtin type and the class sides (filled when the
-// builtin block is loaded).
-struct BuiltinTraits {
-  Traits* traits[34] = {};
 };
 
 class AvmCore : public gc::GCRoot {
@@ -160,7 +155,8 @@ class AvmCore : public gc::GCRoot {
   virtual uint32_t defaultApiVersion() = 0;
   virtual void interrupt(MethodEnv* env) = 0;
   virtual void stackOverflow(MethodEnv* env) = 0;
-  // TODO(errors): the message tables; until then the bare "Error #id".
+  // "Error #" and the id; while a debugger exists, followed by ": " and the
+  // id's template from the message table when it has one (ErrorFormat.cpp).
   virtual String* formatErrorMessage(int32_t id);
   // The index of the message language bank (a negative value becomes 0).
   virtual int32_t messageLanguage();
@@ -173,6 +169,14 @@ class AvmCore : public gc::GCRoot {
   Atom allocDouble(double value);
   // A new string of the decimal text.
   String* intToString(int32_t value);
+
+  // ---- message arguments (ErrorFormat.cpp) ----
+  // "null", an object's debug name, a string in double quotes, else the
+  // string conversion.
+  String* formatAtom(Atom atom);
+  // "*" without traits; "class " before the instance side of a class
+  // object's traits; the namespace URI and "." when not empty; the name.
+  String* formatTraitsName(Traits* traits);
 
   // ---- string creation ----
   // count -1: up to the NUL. Null when strict and the text is malformed.
@@ -262,7 +266,7 @@ class AvmCore : public gc::GCRoot {
   PoolObject* builtinPool() const { return m_builtinPool; }
   Domain* builtinDomain() const { return m_builtinDomain; }
   BuiltinTraits& builtinTraits() { return m_builtinTraits; }
-  // TODO(vtables): a VTable with one method environment per dispatch id.
+  // A new, unlinked VTable with one method entry per dispatch id.
   VTable* newVTable(Traits* traits, VTable* base, Toplevel* toplevel);
 
   // ---- stack limit and interrupts ----

@@ -140,7 +140,8 @@ FIXTURE_INSTANCE_TRAITS = {
          meth("protected:fx.shapes:Shape::describe", 53),
          meth(PUB + "::grow", 54, attrs=0x50, metadata=[("Deprecated", [])])],
     15: [meth(PUB + "::area", 57, attrs=0x20), meth(PUB + "::volume", 58)],
-    17: [slot("private:Hidden::m_secret", 1, PUB + "::int", ("int", 7))],
+    # Under Shape's two slots the id is written as 0 (the run time's next number).
+    17: [slot("private:Hidden::m_secret", 0, PUB + "::int", ("int", 7))],
 }
 
 FIXTURE_CLASS_TRAITS = {
@@ -385,6 +386,9 @@ REFUSALS = [
     ("slot ids not unique", "package {\n  [Slot(1)] public var a:int;\n  [Slot(1)] public var b:int;\n}", 3,
      r"slot id 1 is already used at", {}),
     ("slot ids with a gap", "package {\n  [Slot(3)] public var a:int;\n}", 2, r"slot ids of this traits list leave a gap: 1 is missing", {}),
+    ("slot ids reordered under a base with slots",
+     "package {\n  public class A { public var x:int; }\n  public class B extends A {\n    [Slot(2)] public var a:int;\n"
+     "    [Slot(1)] public var b:int;\n  }\n}", 4, r"slot id 2 reorders the slots of a traits list whose base has 1 slots", {}),
     ("unknown type", "package { public var a:Missing; }", 1, r"type 'Missing' is not declared", {}),
     ("ambiguous type", "package p { public class T {} }\npackage q { [CppName(\"QT\")] public class T {} }\npackage r {\n  import p.*;\n  import q.*;\n  public var t:T;\n}",
      6, r"type 'T' is ambiguous: p\.T and q\.T", {}),

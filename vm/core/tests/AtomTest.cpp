@@ -9,30 +9,41 @@
 #include <random>
 
 #include "vm/core/AtomConversions.h"
+#include "vm/abc/AbcParser.h"
 #include "vm/core/ScriptObject.h"
-#include "vm/core/tests/CoreFixture.h"
+#include "vm/core/VTable.h"
+#include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::testing {
 namespace {
 
-using AtomTest = CoreTest;
+class AtomTest : public TraitsTestBase {
+ protected:
+  // A vtable over bare traits (no trait list) of the builtin type.
+  VTable* vtableOfType(uint32_t type) {
+    if (!pool) finish();
+    Traits* t = hold(Traits::create(pool, nullptr, kScriptObjectInstanceSize, kScriptObjectInstanceSize, nullptr,
+                                    kTraitsNone));
+    t->builtinType = static_cast<uint8_t>(type);
+    return hold(VTable::create(gc, t, nullptr, nullptr));
+  }
+};
 
 uint32_t refs(const void* object) {
   return (static_cast<const gc::RCObject*>(object)->countWord() & gc::kRCCountMask) - 1;
 }
 
-// An object whose primitives and builtin type the test chooses.
+// An object whose primitives the test chooses; its builtin type is its
+// vtable's.
 class TestObject final : public ScriptObject {
  public:
-  TestObject(Atom valueOf, Atom toString, uint32_t type) : m_valueOf(valueOf), m_toString(toString), m_type(type) {}
+  TestObject(VTable* vtable, Atom valueOf, Atom toString)
+      : ScriptObject(vtable, nullptr), m_valueOf(valueOf), m_toString(toString) {}
   Atom defaultValueViaValueOf() override { return m_valueOf; }
   Atom defaultValueViaToString() override { return m_toString; }
-  uint32_t builtinType() const override { return m_type; }
-  uint64_t byteSize() const override { return sizeof *this; }
 
  private:
   Atom m_valueOf, m_toString;
-  uint32_t m_type;
 };
 
 // ToInt32 from the bit pattern: the value modulo 2^32 in integer arithmetic.
@@ -86,7 +97,7 @@ TEST_F(AtomTest, MakersKeepTheIntegerRangeExactly) {
 }
 
 TEST_F(AtomTest, ConversionTable) {
-  const Atom object = (new (gc) TestObject(makeIntAtom(42), own("obj")->asAtom(), kBuiltinObject))->asAtom();
+  const Atom object = (new (gc) TestObject(vtableOfType(kBuiltinObject), makeIntAtom(42), own("obj")->asAtom()))->asAtom();
   struct Case {
     const char* name;
     Atom atom;
@@ -171,8 +182,8 @@ TEST_F(AtomTest, DoubleToInt32MatchesTheReference) {
 }
 
 TEST_F(AtomTest, BuiltinTypeTests) {
-  const Atom qname = (new (gc) TestObject(kUndefinedAtom, kUndefinedAtom, kBuiltinQName))->asAtom();
-  const Atom other = (new (gc) TestObject(kUndefinedAtom, kUndefinedAtom, kBuiltinOther))->asAtom();
+  const Atom qname = (new (gc) TestObject(vtableOfType(kBuiltinQName), kUndefinedAtom, kUndefinedAtom))->asAtom();
+  const Atom other = (new (gc) TestObject(vtableOfType(kBuiltinOther), kUndefinedAtom, kUndefinedAtom))->asAtom();
   EXPECT_TRUE(atomIsBuiltinType(qname, kBuiltinQName));
   EXPECT_FALSE(atomIsBuiltinType(other, kBuiltinQName));
   EXPECT_FALSE(atomIsBuiltinType(kNullObjectAtom, kBuiltinAny));

@@ -1,0 +1,222 @@
+// AbcParser: reads one byte-code block (or the 24-byte stub that stands for a
+// compiled block) and builds its PoolObject, one MethodInfo per method bound
+// to its native handler or compiled function, and the Traits of every class,
+// class side, script and activation, registering definitions in the pool,
+// the domain and the descriptor's cells. Strings and multinames are only
+// validated here; the pool decodes them on demand.
+//
+// Invariant: a movie's byte-code tag is the only untrusted binary input of
+// the virtual machine. Every read is bounded by the block's end, every
+// count by the bytes left, every index by its pool's count, and every
+// refusal is a VerifyError raised through verifyError; nothing of a refused
+// block is ever run, and no byte code is accepted to run at all (a method
+// gets native or compiled code, or only the no-code entries).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gc/List.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/core/Multiname.h"
+
+namespace velmora {
+
+class AbcParseDump;
+class AvmCore;
+class Domain;
+class Namespace;
+class PoolObject;
+class ScriptBufferImpl;
+class String;
+class Toplevel;
+class Traits;
+struct AotAbcDescriptor;
+struct AotBinding;
+struct AotMethodEntry;
+struct AotNativeMethodEntry;
+
+// The VerifyError ids of the parser.
+enum AbcErrorId : int32_t {
+  kAbcMethodBodyIllegal = 1067,       // "Native method %1 has illegal method body."
+  kAbcInvalidCodeLength = 1043,       // "Invalid code_length=%1."
+  kAbcUnsupportedTraitsKind = 1045,   // "Unsupported traits kind=%1."
+  kAbcMethodReferencedEarly = 1046,   // "MethodInfo-%1 referenced before definition."
+  kAbcMethodIndexRange = 1027,        // "Method_info %1 exceeds method_count=%2."
+  kAbcCpoolIndexRange = 1032,         // "Cpool index %1 is out of range %2."
+  kAbcCpoolEntryWrongType = 1033,     // "Cpool entry %1 is wrong type."
+  kAbcNotAnAbcFile = 1042,            // "Not an ABC file.  major_version=%1 minor_version=%2."
+  kAbcClassReferencedEarly = 1059,    // "ClassInfo-%1 is referenced before definition."
+  kAbcClassIndexRange = 1060,         // "ClassInfo %1 exceeds class_count=%2."
+  kAbcAlreadyBound = 1071,            // "Function %1 has already been bound to %2."
+  kAbcNativeNotAllowed = 1079,        // "Native methods are not allowed in loaded code."
+  kAbcIllegalNamespace = 1080,        // "Illegal value for namespace."
+  kAbcFinalBase = 1103,               // "Class %1 cannot extend final base class."
+  kAbcCorrupt = 1107,                 // "The ABC data is corrupt, attempt to read out of bounds."
+  kAbcCannotExtend = 1110,            // "%1 cannot extend %2."
+  kAbcCannotImplement = 1111,         // "%1 cannot implement %2."
+  kAbcDuplicateBody = 1121,           // "Method %1 has a duplicate method body."
+  kAbcInterfaceBody = 1122,           // "Interface method %1 has illegal method body."
+};
+
+// The version word of a full block (major 46, minor 16).
+constexpr uint32_t kAbcVersion4616 = (46u << 16) | 16u;
+// Bytes of a stub: the version word 0 and a 20-byte digest.
+constexpr uint32_t kAbcStubLength = 24;
+constexpr uint32_t kAbcDigestLength = 20;
+
+// Instance sizes of the object classes when no native class gives one: the
+// host's object, not the phone's 16 and 20 bytes. A plain object is four
+// words (dispatch pointer, count word, vtable, delegate), a class object one
+// more (its prototype). TODO(object-model): sizeof(ScriptObject) and
+// sizeof(ClassClosure) once those classes exist.
+constexpr uint32_t kScriptObjectInstanceSize = 4 * sizeof(void*);
+constexpr uint32_t kClassClosureInstanceSize = kScriptObjectInstanceSize + sizeof(void*);
+
+// The seams to parts of the machine that come later (domains' script
+// tables, the core's builtin types and API tables, the call bridge's
+// thunks, the debugger). Each has a conservative default.
+struct AbcParserHooks {
+  // The core's verbose setting (bit 2: the parse dump). Default: 0.
+  uint32_t (*coreVerbose)(AvmCore* core);
+  // The API mask for a version marker character (U+E000 + v), 0 when v is
+  // not a known version. Default: 0 (no known versions).
+  uint32_t (*apiMaskForMarker)(AvmCore* core, uint32_t marker);
+  // The full API mask of builtin blocks. Default: all bits.
+  uint32_t (*fullApiMask)(AvmCore* core);
+  // The namespace re-made with the union of the API masks the core lists
+  // for the API bits of the name's namespaces. Default: ns unchanged.
+  Namespace* (*versionedScriptNamespace)(AvmCore* core, const Multiname& name, Namespace* ns);
+  // The domain's script table. Defaults: the Domain's (nothing without a
+  // domain).
+  MethodInfo* (*domainGetScript)(Domain* domain, String* name, Namespace* ns);
+  void (*domainAddScript)(Domain* domain, String* name, Namespace* ns, MethodInfo* script);
+  // Empties the core's traits-bindings and traits-metadata caches.
+  // Default: nothing. TODO(qcache): QCache has no emptying operation yet.
+  void (*emptyTraitsCaches)(AvmCore* core);
+  // The core binds its builtin instance types (after the first pool's
+  // instance section) or class types (after its class section) from the
+  // pool. Default: nothing; the core's builtin set-up installs
+  // BuiltinTraits::bind.
+  void (*bindBuiltinTypes)(AvmCore* core, PoolObject* pool, bool classSide);
+  // The entry of a compiled method: the call bridge's thunk that calls the
+  // function through the adapter made from its C++ type (the descriptor's
+  // method table keeps both). Default: the no-code entry, so nothing runs.
+  MethodEntry (*compiledThunk)(const AotMethodEntry* entry);
+  // The entry of a native method, from its table entry (whose adapter the
+  // thunk uses). Default: the no-code entry.
+  MethodEntry (*nativeThunk)(const AotNativeMethodEntry* entry);
+  // Run after a stub's block is parsed, when the core has a debugger.
+  // Default: nothing. TODO(debugger): the AbcFile and source records.
+  void (*registerDebugInfo)(AvmCore* core, PoolObject* pool);
+};
+
+AbcParserHooks& abcParserHooks();
+void resetAbcParserHooks();
+
+class AbcParser {
+ public:
+  // Parses the buffer's block; throws VerifyError on every refusal. With a
+  // binding the block is parsed with its natives and compiled code; without
+  // one only a 24-byte stub whose digest names a registered descriptor is
+  // accepted.
+  static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
+                               const AotBinding* binding, uint32_t api);
+
+  // The compiled block that a movie's stub may name (the movie block's
+  // descriptor, constant data of the executable). Null: none.
+  static void setStubDescriptor(const AotAbcDescriptor* descriptor);
+  static const AotAbcDescriptor* stubDescriptor();
+
+  // Raises VerifyError id on the top level; without one, first writes
+  // "VerifyError: Error #<id>" and the message to the console, since a
+  // failed start-up block has no other witness. The one raising point of
+  // the parser; the later error objects replace its value.
+  [[noreturn]] static void verifyError(AvmCore* core, Toplevel* toplevel, int32_t id, String* arg1 = nullptr,
+                                       String* arg2 = nullptr);
+
+ private:
+  AbcParser(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
+            const AotBinding* binding);
+  ~AbcParser();
+
+  PoolObject* parse(uint32_t api);
+  static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
+                               uint32_t api);
+
+  // ---- sections ----
+  void parseCpool(uint32_t api);
+  void parseIntegers();
+  void parseDoubles();
+  void parseStrings();
+  void parseNamespaces();
+  Namespace* parseNamespaceEntry(uint8_t kind, uint32_t index);
+  template <class List, class Read>
+  void readPool(List& list, uint32_t& poolCount, Read read);
+  void parseNamespaceSets();
+  void parseMultinames();
+  void checkTypeNames(const std::vector<uint32_t>& typeNames);
+  void parseMethodInfos();
+  void parseMetadataInfos();
+  bool parseInstanceInfos();
+  void parseClassInfos();
+  bool parseScriptInfos();
+  void parseMethodBodies();
+  Traits* parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, Traits* base, Namespace* ns, String* name,
+                      MethodInfo* script, const uint8_t* position, uint8_t posType, Namespace* protectedNs);
+  void addScriptDefinition(const Multiname& name, MethodInfo* script);
+  void parseActivation(MethodInfo* method, uint32_t methodIndex);
+
+  // ---- items ----
+  Namespace* parseNamespaceRef();
+  String* resolveUtf8(uint32_t index);
+  void checkStringIndex(uint32_t index);
+  void checkNamespaceSetIndex();
+  void enterVoidType();
+  // A QName index into name; returns the index.
+  uint32_t resolveQName(Multiname& name);
+  uint32_t parseTypeName(Multiname& name);
+  Traits* resolveTypeIndex(uint32_t index);
+  // A method index (initializer, trait or body): #1027 and #1046.
+  MethodInfo* methodAt(uint32_t index);
+  // #1071 for a method already bound; else binds it as the initializer.
+  void checkUnbound(MethodInfo* method);
+  void bindInitializer(MethodInfo* method, Traits* traits);
+
+  // ---- the cursor ----
+  uint8_t readU8();
+  uint32_t readU32v();
+  // Refuses values of 2^30 and more.
+  uint32_t readU30();
+  // Refuses a count above the bytes left.
+  uint32_t readCount();
+  void skip(uint64_t bytes);
+  uint32_t offset() const { return uint32_t(m_pos - m_start); }
+  uint32_t bytesLeft() const { return uint32_t(m_end - m_pos); }
+
+  [[noreturn]] void refuse(int32_t id, String* arg1 = nullptr, String* arg2 = nullptr);
+  [[noreturn]] void refuseIndex(int32_t id, uint32_t index, uint32_t count);
+  String* decimal(uint32_t value);
+  String* methodDisplayName(MethodInfo* method);
+  Traits* coreTraits(uint8_t builtinType) const;
+
+  AvmCore* const m_core;
+  ScriptBufferImpl* const m_code;
+  Toplevel* const m_toplevel;
+  Domain* const m_domain;
+  const AotBinding* const m_binding;
+  PoolObject* m_pool = nullptr;
+  const uint8_t* m_pos;
+  const uint8_t* const m_start;
+  const uint8_t* const m_end;
+  gc::PointerList<Traits*> m_instances;
+  std::vector<String*> m_metadataNames;  // strings kept alive by the pool's table
+  bool m_haveMetadataNames = false;
+  uint32_t m_version = 0;
+  uint32_t m_classCount = 0;
+  uint32_t m_multinameCount = 0;
+  std::unique_ptr<AbcParseDump> m_dump;
+};
+
+}  // namespace velmora

@@ -1,0 +1,81 @@
+// Making, filling, parsing through and releasing a binding.
+#include "vm/abc/AotBinding.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "vm/abc/AbcParser.h"
+#include "vm/abc/ScriptBuffer.h"
+#include "vm/core/AvmCore.h"
+
+namespace velmora {
+
+namespace {
+
+template <class Entry>
+const Entry** allocArray(AvmCore* core, uint32_t count) {
+  if (count >= (1u << 30)) gc::abortTooLargeAllocation();
+  const size_t words = count ? count : 1;
+  return static_cast<const Entry**>(core->gc()->alloc(words * sizeof(void*), gc::kGCZero));
+}
+
+template <class Entry, class IdOf>
+void fill(const Entry** array, uint32_t count, const Entry* first, IdOf idOf) {
+  for (const Entry* e = first; e && idOf(*e) != -1; ++e) {
+    const int32_t id = idOf(*e);
+    if (id < 0 || uint32_t(id) >= count) {
+      std::fprintf(stderr, "fatal: native table entry %d lies outside the binding's %u slots\n", id, count);
+      std::abort();
+    }
+    array[id] = e;
+  }
+}
+
+}  // namespace
+
+AotBinding aotBindingMake(AvmCore* core, const AotAbcDescriptor* descriptor, uint32_t methodCount,
+                          uint32_t classCount) {
+  AotBinding binding{};
+  binding.core = core;
+  binding.descriptor = descriptor;
+  binding.abcBytes = descriptor->abcBytes;
+  binding.abcLength = descriptor->abcLength;
+  binding.methodTable = descriptor->methodTable;
+  binding.nativeMethods = allocArray<AotNativeMethodEntry>(core, methodCount);
+  binding.nativeClasses = allocArray<AotNativeClassEntry>(core, classCount);
+  binding.nativeMethodCount = methodCount;
+  binding.nativeClassCount = classCount;
+  return binding;
+}
+
+void aotBindingFillMethods(AotBinding& binding, const AotNativeMethodEntry* first) {
+  fill(binding.nativeMethods, binding.nativeMethodCount, first,
+       [](const AotNativeMethodEntry& e) { return e.methodId; });
+}
+
+void aotBindingFillClasses(AotBinding& binding, const AotNativeClassEntry* first) {
+  fill(binding.nativeClasses, binding.nativeClassCount, first,
+       [](const AotNativeClassEntry& e) { return e.classId; });
+}
+
+PoolObject* aotBindingParseStored(AotBinding& binding, Domain* domain) {
+  AvmCore* core = binding.core;
+  // TODO(sampler): take a pending sample first once the sampler exists.
+  auto* buffer = new (core->gc()) ConstDataScriptBufferImpl(binding.abcBytes, binding.abcLength);
+  PoolObject* pool = AbcParser::decodeAbc(core, buffer, nullptr, domain, &binding, core->defaultApiVersion());
+  // TODO(debugger): tell the core's debugger of the pool and its buffer.
+  return pool;
+}
+
+void aotBindingRelease(AotBinding& binding) {
+  if (binding.nativeMethods) gc::GC::freeObject(const_cast<AotNativeMethodEntry**>(binding.nativeMethods));
+  if (binding.nativeClasses) gc::GC::freeObject(const_cast<AotNativeClassEntry**>(binding.nativeClasses));
+  binding.nativeMethods = nullptr;
+  binding.nativeClasses = nullptr;
+  binding.nativeMethodCount = 0;
+  binding.nativeClassCount = 0;
+}
+
+}  // namespace velmora

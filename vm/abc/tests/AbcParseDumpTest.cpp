@@ -1,0 +1,55 @@
+// The parse dump of the fixture block, compared with the golden file
+// beside this test.
+#include "vm/abc/tests/AbcParserFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "vm/abc/AbcParseDump.h"
+
+namespace velmora::testing {
+namespace {
+
+using AbcParseDumpTest = ParserTest;
+
+uint32_t parseBitOn(AvmCore*) { return AbcParseDump::kVerboseParse; }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(AbcParseDumpTest, FixtureDumpMatchesGolden) {
+  Fixture f = fixtureBlock();
+  CompiledBlock compiled = fixtureCompiled(f);
+  AotBinding binding = movieBinding(compiled);
+  abcParserHooks().coreVerbose = &parseBitOn;
+  // Only the parser's own lines: the builtin types (and their verbose
+  // diagnostics) are not made for this block.
+  abcParserHooks().bindBuiltinTypes = [](AvmCore*, PoolObject*, bool) {};
+  ASSERT_EQ(parse(compiled.bytes, &binding), 0) << console.out;
+  aotBindingRelease(binding);
+  const std::string golden = std::string(PLUMO_TEST_SCRIPTS) + "/AbcParseDump.golden";
+  if (std::getenv("PLUMO_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << console.out;
+  EXPECT_EQ(console.out, readFile(golden));
+}
+
+TEST_F(AbcParseDumpTest, StringBytesMoveTheColumn) {
+  AbcParseDump dump(core);
+  const std::string raw = "a\tb\nxyz";
+  dump.cpoolString(0, 1, reinterpret_cast<const uint8_t*>(raw.data()), uint32_t(raw.size()));
+  EXPECT_EQ(console.out, "    0:cpool_string[1]=utf8 a\tb\nxyz\n");
+  core->console().writeCString("ab");
+  EXPECT_EQ(core->console().column(), 2);
+}
+
+TEST_F(AbcParseDumpTest, VersionLineComesBeforeTheRefusal) {
+  abcParserHooks().coreVerbose = &parseBitOn;
+  EXPECT_EQ(parse({0x0F, 0, 0x2E, 0}, nullptr), 1042);
+  EXPECT_EQ(console.out.rfind("major=46 minor=15\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velmora::testing

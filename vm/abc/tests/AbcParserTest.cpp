@@ -1,0 +1,271 @@
+// The byte-code parser: version and stub handling, the refusal of every
+// kind of corrupt or illegal block with its VerifyError id, what a good
+// block registers, and mutated blocks that may only ever be refused.
+#include "vm/abc/tests/AbcParserFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/MultinameHashtable.h"
+
+namespace velmora::testing {
+namespace {
+
+std::vector<uint8_t> bytesOf(std::initializer_list<uint8_t> list) { return list; }
+
+TEST_F(ParserTest, VersionAndStubHandling) {
+  Fixture f = fixtureBlock();
+  CompiledBlock compiled = fixtureCompiled(f);
+  AbcParser::setStubDescriptor(&compiled.descriptor);
+  std::vector<uint8_t> wrongDigest = compiled.stub();
+  wrongDigest.back() ^= 1;
+  std::vector<uint8_t> longStub = compiled.stub();
+  longStub.push_back(0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t id;
+  };
+  const Case cases[] = {
+      {"three bytes", bytesOf({0x10, 0, 0x2E}), 1107},
+      {"full block without binding", bytesOf({0x10, 0, 0x2E, 0}), 1107},
+      {"version 46.15", bytesOf({0x0F, 0, 0x2E, 0}), 1042},
+      {"unknown digest", wrongDigest, 1107},
+      {"25-byte stub", longStub, 1107},
+      {"the stored block itself", compiled.bytes, 1107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(parse(c.bytes, nullptr), c.id);
+  }
+  EXPECT_NE(console.out.find("Error #1042: Not an ABC file.  major_version=46 minor_version=15."), std::string::npos);
+
+  PoolObject* pool = nullptr;
+  const std::vector<uint8_t> stub = compiled.stub();
+  ASSERT_EQ(parse(stub, nullptr, &pool), 0);
+  EXPECT_EQ(pool->descriptor, &compiled.descriptor);
+  EXPECT_EQ(pool->bytes(), compiled.descriptor.abcBytes);
+  ASSERT_EQ(pool->scripts.length(), 1u);
+  EXPECT_EQ(compiled.scriptCells[0], pool->scripts[0]);
+  EXPECT_FALSE(pool->isBuiltin);
+}
+
+TEST_F(ParserTest, RefusalOutsideAnyFrameStopsWithAMessage) {
+  const std::vector<uint8_t> bytes = {0x10, 0, 0x2E};
+  auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.size());
+  EXPECT_DEATH(AbcParser::decodeAbc(core, buffer, nullptr, nullptr, nullptr, 1), "VerifyError #1107");
+}
+
+TEST_F(ParserTest, EmptyBlockWithBindingHasNoDefinitions) {
+  CompiledBlock compiled(AbcWriter().write(), 0, 0, {});
+  AotBinding binding = movieBinding(compiled);
+  PoolObject* pool = nullptr;
+  ASSERT_EQ(parse(compiled.bytes, &binding, &pool), 0);
+  EXPECT_EQ(pool->methods.length(), 0u);
+  EXPECT_EQ(pool->classes.length(), 0u);
+  EXPECT_EQ(pool->scripts.length(), 0u);
+  aotBindingRelease(binding);
+}
+
+TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {
+  Fixture f = fixtureBlock();
+  CompiledBlock compiled = fixtureCompiled(f);
+  AotBinding binding = movieBinding(compiled);
+  PoolObject* pool = nullptr;
+  ASSERT_EQ(parse(compiled.bytes, &binding, &pool), 0) << console.out;
+
+  ASSERT_EQ(pool->methods.length(), Fixture::kMethods);
+  ASSERT_EQ(pool->classes.length(), 3u);
+  Traits* base = pool->classes[0]->itraits;
+  Traits* iface = pool->classes[1]->itraits;
+  Traits* derived = pool->classes[2]->itraits;
+  EXPECT_EQ(core->builtinTraits().traits[kBuiltinObject], base);  // the first class without base
+  EXPECT_EQ(derived->base, base);
+  EXPECT_TRUE(iface->isInterface());
+  EXPECT_FALSE(base->isDynamic());
+  EXPECT_TRUE(derived->isDynamic());
+  EXPECT_EQ(derived->protectedNamespace(), pool->cpoolNs[f.internal]);
+  EXPECT_EQ(text(pool->classes[2]->name()), "Derived$");
+  EXPECT_TRUE(pool->classes[2]->isFinal());
+  EXPECT_EQ(pool->getNamedClass(Multiname(pool->cpoolNs[f.pkg], core->internLatin1("Derived"))), derived);
+  EXPECT_NE(derived->metadataPos, nullptr);  // the script's class trait carries metadata
+
+  MethodInfo* run = pool->methods[Fixture::kRun];
+  MethodInfo* getter = pool->methods[Fixture::kGetter];
+  MethodInfo* setter = pool->methods[Fixture::kSetter];
+  EXPECT_EQ(run->declaringTraits(), base);
+  EXPECT_EQ(run->flags() & (MethodInfo::IS_FINAL | MethodInfo::COMPILED | MethodInfo::NATIVE_ONLY |
+                            MethodInfo::NATIVE_ENTRY | MethodInfo::NEEDS_DXNS),
+            uint32_t(MethodInfo::IS_FINAL | MethodInfo::COMPILED | MethodInfo::NATIVE_ONLY |
+                     MethodInfo::NATIVE_ENTRY | MethodInfo::NEEDS_DXNS));
+  EXPECT_EQ(run->handler(), &compiledStandIn);
+  EXPECT_TRUE(getter->hasFlag(MethodInfo::IS_GETTER));
+  EXPECT_TRUE(getter->hasFlag(MethodInfo::IS_OVERRIDE));
+  EXPECT_FALSE(getter->hasFlag(MethodInfo::IS_FINAL));
+  EXPECT_TRUE(setter->hasFlag(MethodInfo::IS_SETTER));
+  EXPECT_EQ(pool->methods[5]->declaringTraits(), derived);
+  EXPECT_EQ(derived->init, pool->methods[5]);
+  EXPECT_EQ(pool->classes[2]->init, pool->methods[4]);
+
+  MethodInfo* plain = pool->methods[Fixture::kPlain];
+  EXPECT_TRUE(plain->hasFlag(MethodInfo::HAS_EXCEPTIONS));
+  EXPECT_NE(plain->body(), nullptr);
+  EXPECT_FALSE(plain->hasFlag(MethodInfo::NATIVE_ENTRY));
+  MethodInfo* withActivation = pool->methods[Fixture::kActivation];
+  ASSERT_NE(withActivation->activationTraits(), nullptr);
+  EXPECT_EQ(compiled.activationCells[Fixture::kActivation], withActivation->activationTraits());
+  EXPECT_EQ(withActivation->activationTraits()->posType(), kTraitsActivation);
+
+  ASSERT_EQ(pool->scripts.length(), 1u);
+  EXPECT_EQ(compiled.scriptCells[0], pool->scripts[0]);
+  EXPECT_EQ(pool->scripts[0]->init, pool->methods[Fixture::kScriptInit]);
+  EXPECT_EQ(pool->privateScriptMethods.length(), 1u);
+  EXPECT_NE(pool->privateScripts.getByMultiname(Multiname(pool->cpoolNs[f.secret], core->internLatin1("hidden"))),
+            MultinameHashtable::kNoBinding);
+  aotBindingRelease(binding);
+}
+
+TEST_F(ParserTest, NativeMethodsNeedTheirEntry) {
+  Fixture f = fixtureBlock();
+  f.w.methods[Fixture::kPlain].flags |= 0x20;
+  CompiledBlock compiled = fixtureCompiled(f);
+  AotBinding movie = movieBinding(compiled);
+  EXPECT_EQ(parse(compiled.bytes, &movie), 1079);
+
+  AotBinding builtin = aotBindingMake(core, &compiled.descriptor, Fixture::kMethods, 3);
+  const AotNativeMethodEntry natives[] = {{&compiledStandIn, 6, nullptr, int32_t(Fixture::kPlain)},
+                                         {nullptr, 0, nullptr, -1}};
+  aotBindingFillMethods(builtin, natives);
+  PoolObject* pool = nullptr;
+  // The plain method is native now: its stored body lacks an activation.
+  EXPECT_EQ(parse(compiled.bytes, &builtin, &pool), 1067);
+  f.w.methods[Fixture::kPlain].flags |= 0x02;
+  CompiledBlock withActivation = fixtureCompiled(f);
+  builtin.descriptor = &withActivation.descriptor;
+  ASSERT_EQ(parse(withActivation.bytes, &builtin, &pool), 0) << console.out;
+  EXPECT_TRUE(pool->isBuiltin);
+  MethodInfo* native = pool->methods[Fixture::kPlain];
+  EXPECT_EQ(native->handler(), &compiledStandIn);
+  EXPECT_EQ(native->handlerAdjust(), 6);
+  EXPECT_FALSE(native->hasFlag(MethodInfo::COMPILED));
+  EXPECT_TRUE(native->hasFlag(MethodInfo::NATIVE_ONLY));
+  aotBindingRelease(movie);
+  aotBindingRelease(builtin);
+}
+
+// Each case changes the fixture (records or written bytes) so that one rule
+// refuses it.
+struct Refusal {
+  const char* what;
+  int32_t id;
+  std::function<void(Fixture&)> edit;
+  std::function<void(std::vector<uint8_t>&)> patch = nullptr;
+};
+
+std::vector<uint8_t> find(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The offset of the first occurrence of a byte pattern.
+size_t offsetOf(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern) {
+  return size_t(std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) - bytes.begin());
+}
+
+const Refusal kRefusals[] = {
+    {"truncated block", 1107, [](Fixture&) {}, [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+    {"u30 of 2^30", 1107, [](Fixture& f) { f.w.names.push_back({7, {0, 1u << 30}}); }},
+    {"count above the bytes left", 1107, [](Fixture& f) { f.w = AbcWriter(); },
+     [](std::vector<uint8_t>& b) { b[4] = 0x7F; }},
+    {"string ending at the block end", 1107, [](Fixture& f) { f.w = AbcWriter(); f.w.string("abc"); },
+     [](std::vector<uint8_t>& b) { b.resize(b.size() - 9); }},
+    {"malformed UTF-8", 1107, [](Fixture&) {},
+     [](std::vector<uint8_t>& b) { b[offsetOf(b, find("Base"))] = 0xC0; }},
+    {"type name with two parameters", 1107, [](Fixture& f) { f.w.names.push_back({29, {f.base, 2, f.x, f.x}}); }},
+    {"type name whose parameter is itself", 1107,
+     [](Fixture& f) { f.w.names.push_back({29, {f.base, 1, uint32_t(f.w.names.size() + 1)}}); }},
+    {"option count of 0", 1107, [](Fixture& f) { f.w.methods[Fixture::kRun].options.clear(); }},
+    {"metadata index out of range", 1107, [](Fixture& f) { f.w.classes[0].traits[1].metadata = {7}; }},
+    {"method bound twice by traits", 1107, [](Fixture& f) { f.w.classes[2].traits[1].index = Fixture::kRun; }},
+    {"code reaching the block end", 1107, [](Fixture&) {},
+     [](std::vector<uint8_t>& b) { b.resize(b.size() - 8); }},
+    {"string index out of range", 1032, [](Fixture& f) { f.w.names.push_back({7, {f.pkg, 99}}); }},
+    {"type name base 0", 1032, [](Fixture& f) { f.w.names.push_back({29, {0, 1, f.x}}); }},
+    {"namespace set index 0", 1032, [](Fixture& f) { f.w.names.push_back({27, {0}}); }},
+    {"handler variable out of range", 1032, [](Fixture& f) { f.w.bodies[1].handlers[0].name = 999; }},
+    {"namespace kind", 1033, [](Fixture& f) { f.w.namespaces.push_back({99, 1}); }},
+    {"multiname kind", 1033, [](Fixture& f) { f.w.names.push_back({99, {}}); }},
+    {"trait name not a QName", 1033, [](Fixture& f) { f.w.classes[0].traits[0].name = f.x + 5; }},
+    {"type name of a type name", 1033,
+     [](Fixture& f) { f.w.names.push_back({29, {uint32_t(f.w.names.size()), 1, f.x}}); }},
+    {"version 47.16", 1042, [](Fixture& f) { f.w.version = (47u << 16) | 16; }},
+    {"native flag in the movie block", 1079, [](Fixture& f) { f.w.methods[3].flags = 0x20; }},
+    {"namespace 0 in a set", 1080, [](Fixture& f) { f.w.nsSets[0].push_back(0); }},
+    {"final base", 1103, [](Fixture& f) { f.w.classes[0].flags |= 0x02; }},
+    {"interface as base", 1110, [](Fixture& f) { f.w.classes[2].super = f.iface; }},
+    {"interface with a base", 1110, [](Fixture& f) { f.w.classes[1].super = f.base; }},
+    {"implementing a class", 1111, [](Fixture& f) { f.w.classes[2].interfaces = {f.base}; }},
+    {"implementing a missing type", 1111, [](Fixture& f) { f.w.classes[2].interfaces = {f.x}; }},
+    {"trait kind 5", 1045, [](Fixture& f) { f.w.classes[0].traits[1].kind = 0x05; }},
+    {"trait kind 9", 1045, [](Fixture& f) { f.w.classes[0].traits[1].kind = 0x09; }},
+    {"class trait before its class", 1059,
+     [](Fixture& f) { f.w.classes[2].traits.push_back({.name = f.x, .kind = 4, .id = 9, .index = 0}); }},
+    {"class index out of range", 1060, [](Fixture& f) { f.w.scripts[0].traits[0].index = 3; }},
+    {"initializer index out of range", 1027, [](Fixture& f) { f.w.classes[1].iinit = Fixture::kMethods; }},
+    {"trait method index out of range", 1027, [](Fixture& f) { f.w.classes[0].traits[1].index = 40; }},
+    {"body method index out of range", 1027, [](Fixture& f) { f.w.bodies[0].method = 12; }},
+    {"initializer bound twice", 1071, [](Fixture& f) { f.w.classes[2].iinit = 1; }},
+    {"script initializer already bound", 1071, [](Fixture& f) { f.w.scripts[0].init = 0; }},
+    {"empty body", 1043, [](Fixture& f) { f.w.bodies[1].codeLength = 0; }},
+    {"body of a compiled method", 1067, [](Fixture& f) { f.w.body({.method = Fixture::kRun, .codeLength = 1}); }},
+    {"duplicate body", 1121, [](Fixture& f) { f.w.body(f.w.bodies[1]); }},
+    {"body of an interface method", 1122, [](Fixture& f) { f.w.body({.method = 3, .codeLength = 1}); }},
+};
+
+TEST_F(ParserTest, RefusalTable) {
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.what);
+    Fixture f = fixtureBlock();
+    r.edit(f);
+    std::vector<uint8_t> bytes = f.w.write();
+    if (r.patch) r.patch(bytes);
+    CompiledBlock compiled(bytes, uint32_t(f.w.methods.size()), uint32_t(f.w.scripts.size()),
+                           {Fixture::kRun, Fixture::kGetter, Fixture::kSetter, Fixture::kActivation});
+    AotBinding binding = movieBinding(compiled);
+    EXPECT_EQ(parse(compiled.bytes, &binding), r.id) << console.out;
+    aotBindingRelease(binding);
+  }
+}
+
+// Truncated and bit-flipped copies of the fixture: each parse ends in a
+// pool or a VerifyError, never in any other error or a fault (the asan
+// build watches the reads). The many fresh error strings also make the
+// zero-count table reap while the error text is being built, which keeps
+// the stack scan honest about pointers held only in registers.
+TEST_F(ParserTest, MutatedBlocksOnlyEverRaiseVerifyError) {
+  Fixture f = fixtureBlock();
+  const std::vector<uint8_t> good = f.w.write();
+  std::mt19937 random(12);
+  int refused = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::vector<uint8_t> bytes = good;
+    if (round % 4 == 0) {
+      bytes.resize(random() % bytes.size());
+    } else {
+      for (int flips = 1 + int(random() % 3); flips > 0; --flips) {
+        bytes[4 + random() % (bytes.size() - 4)] ^= uint8_t(1u << (random() % 8));
+      }
+    }
+    CompiledBlock compiled(bytes, Fixture::kMethods, 1,
+                           {Fixture::kRun, Fixture::kGetter, Fixture::kSetter, Fixture::kActivation});
+    AotBinding binding = movieBinding(compiled);
+    const int32_t id = parse(compiled.bytes, &binding);
+    aotBindingRelease(binding);
+    ASSERT_GE(id, 0) << "round " << round << ": " << lastError;
+    refused += id != 0;
+  }
+  EXPECT_GT(refused, 500);
+}
+
+}  // namespace
+}  // namespace velmora::testing

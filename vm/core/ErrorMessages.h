@@ -1,0 +1,38 @@
+// The virtual machine's error message table: an index of {id, text index}
+// pairs sorted by ascending id and one bank of NUL-terminated UTF-8 texts per
+// message language (the text of a pair is at language * count + text index),
+// and the bisection search shared with the player's own table.
+//
+// Invariant: the index is strictly ascending by id (the search depends on
+// it) and every text index is below the count. The tables are constant data
+// shared by all cores.
+#pragma once
+
+#include <cstdint>
+
+namespace velmora {
+
+class AvmCore;
+class String;
+
+struct ErrorIndexEntry {
+  int32_t id;
+  uint32_t textIndex;
+};
+
+constexpr uint32_t kVmErrorCount = 133;
+constexpr uint32_t kVmMessageLanguageCount = 1;
+
+// The pairs, followed by a {0, 0} pair that the search never reads.
+extern const ErrorIndexEntry kVmErrorIndex[kVmErrorCount + 1];
+extern const char* const kVmErrorTexts[kVmMessageLanguageCount * kVmErrorCount];
+
+// The position of id among the count sorted pairs, or -1.
+int32_t findErrorIndex(int32_t id, const ErrorIndexEntry* index, uint32_t count);
+
+// The text of id as a new String decoded from the UTF-8 of bank (the count
+// texts of one language), or null when the id is absent.
+String* findErrorText(AvmCore* core, int32_t id, const ErrorIndexEntry* index, const char* const* bank,
+                      uint32_t count);
+
+}  // namespace velmora

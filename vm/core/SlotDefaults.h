@@ -1,0 +1,26 @@
+// Slot defaults: stores the declared values of a type's slots (`var x:int =
+// 7`, `const NAME:String = "n"`) into a newly created object of that type:
+// an instance, a class object, a global object or an activation. Nothing in
+// this system runs byte code, so the stores are made natively, once, when the
+// object is created and before any of its initializers runs.
+//
+// The values are read from the block's own trait records (value index and
+// kind, decoded through the type's pool) and the places from the type's
+// bindings, so no second table repeats what the block already says.
+//
+// Invariant: only values that differ from what a zeroed slot already means
+// are stored (undefined or absent for `*` and Object, false, 0, +0 and -0,
+// null); every reference is stored through the counted barriers, so the
+// object's counts and the incremental marker stay right.
+#pragma once
+
+namespace velmora {
+
+class Traits;
+
+// Stores the defaults of traits and of every base, root first. traits is
+// resolved; object is the first byte of a collected allocation laid out by
+// traits (totalSize bytes), normally still zeroed.
+void applySlotDefaults(Traits* traits, void* object);
+
+}  // namespace velmora
