@@ -58,7 +58,8 @@ class SlotDefaultsTest : public TraitsTestBase {
     ASSERT_GT(n, 0);
     std::string dir(exe, size_t(n));
     dir = dir.substr(0, dir.rfind('/'));
-    const std::string out = ::testing::TempDir() + "slot_defaults";
+    // One output per process: the cases of this fixture run in parallel.
+    const std::string out = ::testing::TempDir() + "slot_defaults_" + std::to_string(getpid());
     const std::string command = dir + "/../tools/abcdecl/abcdecl --name sd --header " + out + "Abc.h --source " +
                                 out + "Abc.cpp --abc " + out + ".abc --header-include x.h " PLUMO_TEST_SCRIPTS
                                 "/slot_defaults.as";
