@@ -23,6 +23,7 @@
 #include "vm/abc/aot/AotAbcDescriptor.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Domain.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/String.h"
@@ -57,41 +58,6 @@ constexpr AbcParserHooks kDefaultHooks = {
 
 AbcParserHooks gHooks = kDefaultHooks;
 const AotAbcDescriptor* gStubDescriptor = nullptr;
-
-// The message of each id, for the console line of a parse without a top
-// level. TODO(errors): the error table's texts once it exists.
-struct ErrorText {
-  int32_t id;
-  const char* text;
-};
-constexpr ErrorText kErrorTexts[] = {
-    {kAbcMethodIndexRange, "Method_info %1 exceeds method_count=%2."},
-    {kAbcCpoolIndexRange, "Cpool index %1 is out of range %2."},
-    {kAbcCpoolEntryWrongType, "Cpool entry %1 is wrong type."},
-    {kAbcNotAnAbcFile, "Not an ABC file.  major_version=%1 minor_version=%2."},
-    {kAbcInvalidCodeLength, "Invalid code_length=%1."},
-    {kAbcUnsupportedTraitsKind, "Unsupported traits kind=%1."},
-    {kAbcMethodReferencedEarly, "MethodInfo-%1 referenced before definition."},
-    {kAbcClassReferencedEarly, "ClassInfo-%1 is referenced before definition."},
-    {kAbcClassIndexRange, "ClassInfo %1 exceeds class_count=%2."},
-    {kAbcMethodBodyIllegal, "Native method %1 has illegal method body."},
-    {kAbcAlreadyBound, "Function %1 has already been bound to %2."},
-    {kAbcNativeNotAllowed, "Native methods are not allowed in loaded code."},
-    {kAbcIllegalNamespace, "Illegal value for namespace."},
-    {kAbcFinalBase, "Class %1 cannot extend final base class."},
-    {kAbcCorrupt, "The ABC data is corrupt, attempt to read out of bounds."},
-    {kAbcCannotExtend, "%1 cannot extend %2."},
-    {kAbcCannotImplement, "%1 cannot implement %2."},
-    {kAbcDuplicateBody, "Method %1 has a duplicate method body."},
-    {kAbcInterfaceBody, "Interface method %1 has illegal method body."},
-};
-
-const char* errorText(int32_t id) {
-  for (const ErrorText& e : kErrorTexts) {
-    if (e.id == id) return e.text;
-  }
-  return nullptr;
-}
 
 // Namespace kinds of the constant pool and the namespace type each makes.
 bool namespaceTypeOf(uint8_t kind, NamespaceKind& type) {
@@ -131,7 +97,8 @@ void AbcParser::verifyError(AvmCore* core, Toplevel* toplevel, int32_t id, Strin
   if (!toplevel) {
     PrintWriter& out = core->console();
     out.writeCString("VerifyError: Error #").writeInt(id);
-    if (const char* text = errorText(id)) out.writeCString(": ").formatMessage(text, arg1, arg2);
+    const int32_t at = findErrorIndex(id, kVmErrorIndex, kVmErrorCount);
+    if (at >= 0) out.writeCString(": ").formatMessage(kVmErrorTexts[kVmErrorIndex[at].textIndex], arg1, arg2);
     out.writeChar('\n');
   }
   if (!core->exceptionFrame) {
