@@ -16,9 +16,12 @@ namespace velmora {
 
 namespace {
 
-// TODO(toplevel): construct the error class's object with the message; until
-// the top level exists the thrown value is the text "<Class>: Error #<id>".
-void throwErrorDefault(AvmCore* core, Toplevel*, ErrorClass errorClass, int32_t id, String*, String*, String*) {
+// The top level raises the error object when it can resolve the class;
+// otherwise the thrown value is the text "<Class>: Error #<id>".
+void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
+                       String* arg2, String* arg3) {
+  const auto raise = runtimeHooks().raiseOnToplevel;
+  if (toplevel && raise) raise(toplevel, errorClass, id, arg1, arg2, arg3);
   String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
                                       core->newConstantCString(": "));
   String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
@@ -56,9 +59,12 @@ ScriptObject* noGlobal(ScriptMethodEnv*) { return nullptr; }
 void noVerifier(MethodInfo*, Toplevel*, AbcEnv*) {}
 Atom sameAtom(Toplevel*, Atom atom, Traits*) { return atom; }
 ClassClosure* noObjectClass(Toplevel*) { return nullptr; }
+bool unknownQName(ScriptObject*, Atom&, String*&, bool&) { return false; }
+ScriptObject* noQName(Toplevel*, Atom) { return nullptr; }
 
 constexpr RuntimeHooks kDefaults = {
     .throwError = throwErrorDefault,
+    .raiseOnToplevel = nullptr,
     .verifyErrorClassReady = yes,
     .methodNamesEnabled = methodNamesOn,
     .oldVectorNames = oldVectorNamesOff,
@@ -78,6 +84,8 @@ constexpr RuntimeHooks kDefaults = {
     .verifyMethod = noVerifier,
     .coerceAtom = sameAtom,
     .objectClass = noObjectClass,
+    .readQName = unknownQName,
+    .newAttributeQName = noQName,
 };
 
 RuntimeHooks gHooks = kDefaults;
@@ -85,7 +93,8 @@ RuntimeHooks gHooks = kDefaults;
 }  // namespace
 
 const char* errorClassName(ErrorClass errorClass) {
-  static constexpr const char* kNames[] = {"Error", "TypeError", "ReferenceError", "ArgumentError", "VerifyError"};
+  static constexpr const char* kNames[] = {"Error",      "TypeError", "ReferenceError", "ArgumentError",
+                                                 "VerifyError", "RangeError", "EvalError",     "SecurityError"};
   return kNames[static_cast<int>(errorClass)];
 }
 

@@ -41,17 +41,31 @@ using ScopeTypeList = ScopeTypeChain;
 using RuntimeScopeChain = ScopeChain;
 
 // The error classes these parts raise.
-enum class ErrorClass : uint8_t { kError, kTypeError, kReferenceError, kArgumentError, kVerifyError };
+enum class ErrorClass : uint8_t {
+  kError,
+  kTypeError,
+  kReferenceError,
+  kArgumentError,
+  kVerifyError,
+  kRangeError,
+  kEvalError,
+  kSecurityError,
+};
 
 // The text of an error class ("VerifyError"...).
 const char* errorClassName(ErrorClass errorClass);
 
 struct RuntimeHooks {
   // Raises the error on the top level (toplevel may be null while no top
-  // level exists). Default: a thrown string value "<Class>: Error #<id>"
-  // through the core's exception frames. TODO(toplevel): the error object.
+  // level exists). Default: raiseOnToplevel when both exist, else a thrown
+  // string value "<Class>: Error #<id>" through the core's exception frames.
   void (*throwError)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
                      String* arg2, String* arg3);
+  // Raises the error as an object of its class when the top level can
+  // resolve the class, else returns. Installed by the first top level
+  // (AvmCore::createToplevel); default null.
+  void (*raiseOnToplevel)(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
+                          String* arg3);
   // Whether the top level can raise VerifyErrors yet. Default: true.
   bool (*verifyErrorClassReady)(Toplevel* toplevel);
 
@@ -87,11 +101,20 @@ struct RuntimeHooks {
   // (throws on failure). Default: nothing.
   void (*verifyMethod)(MethodInfo* method, Toplevel* toplevel, AbcEnv* abcEnv);
   // Coerces an atom to the type (TypeError 1034 on failure). Default: the
-  // atom unchanged.
+  // atom unchanged; the top level's coercion once a top level is made.
   Atom (*coerceAtom)(Toplevel* toplevel, Atom atom, Traits* traits);
   // The top level's Object class, whose prototype new instances get when
-  // their class has none. Default: null (no prototype).
+  // their class has none. Default: null (no prototype); the top level's
+  // once a top level is made.
   ClassClosure* (*objectClass)(Toplevel* toplevel);
+
+  // The QName objects of the XML classes. Reads a QName object's URI (null atom for any namespace), local name
+  // and attribute flag; default false (not understood: treated as an
+  // ordinary object).
+  bool (*readQName)(ScriptObject* qname, Atom& uri, String*& localName, bool& attribute);
+  // A new QName of the top level's QName class naming an attribute with
+  // the local name; default null (toAttributeName raises Error 1001).
+  ScriptObject* (*newAttributeQName)(Toplevel* toplevel, Atom localName);
 };
 
 // The process's hooks (code addresses only, no runtime state).

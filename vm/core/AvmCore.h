@@ -146,11 +146,9 @@ class AvmCore : public gc::GCRoot {
   // Called when the first exception frame is linked on an empty chain
   // (control enters the machine from outside).
   virtual void enteringHook() {}
-  // TODO(toplevel): a new Toplevel over the environment once it exists.
-  virtual Toplevel* createToplevel(AbcEnv* abcEnv) {
-    (void)abcEnv;
-    return nullptr;
-  }
+  // A new Toplevel over the builtin block's environment (null before the
+  // block is loaded); installs the top level's hooks (Toplevel.cpp).
+  virtual Toplevel* createToplevel(AbcEnv* abcEnv);
   // The API mask when no running non-builtin code decides.
   virtual uint32_t defaultApiVersion() = 0;
   virtual void interrupt(MethodEnv* env) = 0;

@@ -1,0 +1,89 @@
+// The Object class object: call and construct, the prototype natives and
+// plain instances.
+//
+// Invariant: names reach the dynamic tables interned, so the natives see
+// the same keys as the property protocol.
+#include "vm/builtins/ObjectClass.h"
+
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/ScopeLookup.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+#include "vm/core/TraitsBindings.h"
+#include "vm/core/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
+
+String* internedName(AvmCore* core, String* name) { return core->internString(name ? name : core->nullString()); }
+
+}  // namespace
+
+ScriptObject* createPlainInstance(ClassClosure* classObject) {
+  return ScriptObject::createPlain(classObject->instanceVTable(), classObject->prototypePtr());
+}
+
+ObjectClass::ObjectClass(VTable* cvtable) : ClassClosure(cvtable) {
+  setPrototype(ScriptObject::createPlain(instanceVTable(), nullptr)->asAtom());
+}
+
+Atom ObjectClass::call(int32_t argc, Atom* argv) {
+  if (argc >= 1 && !atomIsNullOrUndefined(argv[1])) return argv[1];
+  return construct(argc, argv);
+}
+
+Atom ObjectClass::construct(int32_t argc, Atom* argv) {
+  if (argc >= 1 && !atomIsNullOrUndefined(argv[1])) return argv[1];
+  return createPlainInstance(this)->asAtom();
+}
+
+bool ObjectClass::hasOwnProperty(AvmCore* core, Toplevel* toplevel, Atom o, String* name) {
+  if (atomIsNullOrUndefined(o)) return false;
+  name = internedName(core, name);
+  if (atomIsObject(o) && objectOf(o)->hasAtomProperty(name->asAtom())) return true;
+  Traits* type = traitsOfAtom(core, toplevel, o);
+  const Multiname publicName(core->callerPublicNamespace(), name);
+  return type && type->getTraitsBindings()->findBinding(publicName) != kBindNone;
+}
+
+bool ObjectClass::propertyIsEnumerable(AvmCore* core, Atom o, String* name) {
+  name = internedName(core, name);
+  if (atomIsObject(o)) return objectOf(o)->atomPropertyIsEnumerable(name->asAtom());
+  if (atomIsNamespace(o)) return name == core->constant(kUriString) || name == core->constant(kPrefixString);
+  return false;
+}
+
+void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Atom o, String* name, bool enumerable) {
+  name = internedName(core, name);
+  if (atomIsObject(o)) {
+    objectOf(o)->setAtomPropertyIsEnumerable(name->asAtom(), enumerable);
+    return;
+  }
+  const Multiname publicName(core->callerPublicNamespace(), name);
+  ClassClosure* objectClass = runtimeHooks().objectClass(toplevel);
+  String* typeName = objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$", -1);
+  throwVmError(core, toplevel, ErrorClass::kReferenceError, kWriteSealedError, publicName.format(core), typeName);
+}
+
+bool ObjectClass::isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom value) {
+  if (atomIsNullOrUndefined(value)) return false;
+  ScriptObject* current = atomIsObject(value) ? objectOf(value)->delegate : searchStartOf(core, toplevel, value);
+  for (; current; current = current->delegate) {
+    if (current->asAtom() == o) return true;
+  }
+  return false;
+}
+
+String* ObjectClass::toString(AvmCore* core, Toplevel* toplevel, Atom o) {
+  if (atomIsObject(o)) return objectOf(o)->toString();
+  Traits* type = traitsOfAtom(core, toplevel, o);
+  String* text = core->concatOrNull(core->newStringFromLatin1("[object ", 8), type ? type->name() : nullptr);
+  return core->concatOrNull(text, core->newStringFromLatin1("]", 1));
+}
+
+}  // namespace velmora

@@ -1,0 +1,430 @@
+// The top level: construction over the builtin block, the builtin class
+// cache, the throwers, the type queries and the E4X name helpers.
+//
+// Invariant: builtin classes are resolved by name through the domain, once
+// each; a class that cannot be resolved leaves its cache entry null, so a
+// later attempt may still succeed once its defining script has run.
+#include "vm/core/Toplevel.h"
+
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/AbcEnv.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/DomainEnv.h"
+#include "vm/core/ExceptionFrame.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/NamespaceSet.h"
+#include "vm/core/ScopeChain.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+// The builtin class number of each error class of the hooks.
+constexpr uint32_t kErrorClassIds[] = {
+    kErrorClassId,       kTypeErrorClassId,  kReferenceErrorClassId, kArgumentErrorClassId,
+    kVerifyErrorClassId, kRangeErrorClassId, kEvalErrorClassId,      kSecurityErrorClassId,
+};
+
+// The error as an object of its class, thrown through the exception frames;
+// returns when the class cannot be resolved.
+void raiseErrorObject(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String*, String*, String*) {
+  ClassClosure* cls = toplevel->classOfError(errorClass);
+  if (!cls) return;
+  AvmCore* core = toplevel->core();
+  Atom argv[3] = {cls->asAtom(), core->formatErrorMessage(id)->asAtom(), makeIntAtom(id)};
+  const Atom error = cls->construct(2, argv);
+  auto* exception = new (core->gc(), gc::kGCContainsPointers) Exception(error, core->captureStackTrace());
+  exceptionFrameThrow(core->exceptionFrame, exception);
+}
+
+Atom coerceHook(Toplevel* toplevel, Atom value, Traits* traits) {
+  return toplevel ? toplevel->coerceAtomFast(value, traits) : value;
+}
+ClassClosure* objectClassHook(Toplevel* toplevel) { return toplevel ? toplevel->objectClass() : nullptr; }
+
+}  // namespace
+
+Toplevel::Toplevel(AvmCore* core, AbcEnv* abcEnv) : m_core(core), m_abcEnv(abcEnv) {
+  // At least one entry per class number, so the getters never index past
+  // the cache whatever the block holds.
+  PoolObject* pool = builtinPool();
+  m_builtinClassCount = pool && pool->classes.length() > kBuiltinClassCount ? pool->classes.length()
+                                                                            : uint32_t(kBuiltinClassCount);
+  m_builtinClasses = static_cast<ClassClosure**>(
+      core->gc()->alloc(m_builtinClassCount * sizeof(ClassClosure*), gc::kGCContainsPointers | gc::kGCZero));
+  if (abcEnv) buildGlobalScope();
+}
+
+void Toplevel::buildGlobalScope() {
+  gc::GC* gc = m_core->gc();
+  PoolObject* pool = m_abcEnv->pool;
+  BuiltinTraits& bt = m_core->builtinTraits();
+  Traits* objectTraits = bt.traits[kBuiltinObject];
+  Traits* classTraits = bt.traits[kBuiltinClass];
+  if (!pool || pool->scripts.length() == 0 || !objectTraits || !classTraits) return;
+  Namespace* dxns = m_core->defaultPublicNamespace();
+
+  VTable* objectVTable = m_core->newVTable(objectTraits, nullptr, this);
+  gc::GC::writeBarrier(gc, this, &m_objectInstanceVTable, objectVTable);
+  objectVTable->resolve(ScopeChain::create(gc, objectVTable, m_abcEnv, bt.emptyObjectScope, nullptr, dxns));
+
+  Traits* scriptTraits = pool->scripts[pool->scripts.length() - 1];
+  VTable* scriptVTable = m_core->newVTable(scriptTraits, objectVTable, this);
+  if (!scriptTraits->declaringScope) {
+    gc::GC::writeBarrier(gc, scriptTraits, &scriptTraits->declaringScope,
+                         ScopeTypeChain::createEmpty(gc, scriptTraits));
+  }
+  ScopeChain* scope = ScopeChain::create(gc, scriptVTable, m_abcEnv, scriptTraits->declaringScope, nullptr, dxns);
+  gc::GC::writeBarrier(gc, this, &m_globalScope, scope);
+  ScriptMethodEnv* init = ScriptMethodEnv::create(gc, scriptTraits->init, scope);
+  gc::GC::writeBarrier(gc, scriptVTable, &scriptVTable->init, init);
+  scriptVTable->resolve(scope);
+
+  ScriptObject* global = ScriptObject::createPlain(scriptVTable, nullptr);
+  gc::writeBarrierRC(&m_global, global);
+
+  VTable* classVTable = m_core->newVTable(classTraits, objectVTable, this);
+  gc::GC::writeBarrier(gc, this, &m_classInstanceVTable, classVTable);
+  classVTable->resolve(ScopeChain::create(gc, classVTable, m_abcEnv, bt.emptyClassScope, nullptr, dxns));
+
+  // Every name of the main script is a global definition of the domain.
+  DomainEnv* domainEnv = m_abcEnv->domainEnv;
+  if (!domainEnv) return;
+  const MultinameHashtable& names = scriptTraits->getTraitsBindings()->bindings;
+  for (uint32_t i = names.nextIndex(0); i; i = names.nextIndex(i)) {
+    const MultinameHashtable::Entry& entry = names.entryAt(i);
+    domainEnv->addScript(entry.name, entry.ns, init);
+  }
+}
+
+Toplevel::~Toplevel() {
+  for (uint32_t i = kCoreClassCount; i-- > 0;) gc::releaseRCPointer(&m_coreClasses[i]);
+  gc::releaseRCPointer(&m_global);
+  m_objectInstanceVTable = nullptr;
+  m_classInstanceVTable = nullptr;
+  m_globalScope = nullptr;
+  m_builtinClasses = nullptr;
+}
+
+void Toplevel::installHooks() {
+  RuntimeHooks& hooks = runtimeHooks();
+  hooks.coerceAtom = coerceHook;
+  hooks.objectClass = objectClassHook;
+  hooks.raiseOnToplevel = raiseErrorObject;
+}
+
+Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) {
+  Toplevel::installHooks();
+  return new (gc(), gc::kGCContainsPointers) Toplevel(this, abcEnv);
+}
+
+ClassClosure* Toplevel::classById(int32_t) { return nullptr; }
+bool Toplevel::isTrustedCaller() { return true; }
+
+// ---- builtin classes ----
+
+ClassClosure* Toplevel::resolveBuiltinClass(uint32_t id) {
+  ClassClosure* found = id < m_builtinClassCount ? findBuiltinClassInPool(id, builtinPool()) : nullptr;
+  if (found) gc::GC::writeBarrierRC(m_core->gc(), m_builtinClasses, &m_builtinClasses[id], found);
+  return found;
+}
+
+ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {
+  if (!pool || id >= pool->classes.length() || !m_abcEnv || !m_abcEnv->domainEnv) return nullptr;
+  Traits* itraits = pool->classes[id]->itraits;
+  if (!itraits) return nullptr;
+  const Multiname name(itraits->ns(), itraits->name());
+  // The defining script's global exists once that script has run.
+  ScriptMethodEnv* script = m_abcEnv->domainEnv->findDefinition(name);
+  ScriptObject* global = script ? script->global() : nullptr;
+  if (!global) return nullptr;
+  const Atom value = getPropertyByBinding(global->asAtom(), &name, global->vtable);
+  return atomIsObject(value) ? static_cast<ClassClosure*>(atomPtr(value)) : nullptr;
+}
+
+ClassClosure* Toplevel::classOfError(ErrorClass errorClass) {
+  return builtinClassAt(kErrorClassIds[static_cast<uint32_t>(errorClass)]);
+}
+
+void Toplevel::setCoreClass(CoreClassKind kind, ClassClosure* classObject) {
+  gc::GC::writeBarrierRC(m_core->gc(), this, &m_coreClasses[kind], classObject);
+}
+
+ScriptObject* Toplevel::primitivePrototype(Atom value) const {
+  if (value <= kUndefinedAtom) return nullptr;
+  CoreClassKind kind;
+  switch (atomKind(value)) {
+    case kStringType: kind = kStringCoreClass; break;
+    case kNamespaceType: kind = kNamespaceCoreClass; break;
+    case kBooleanType: kind = kBooleanCoreClass; break;
+    case kIntegerType:
+    case kDoubleType: kind = kNumberCoreClass; break;
+    default: return nullptr;
+  }
+  ClassClosure* cls = m_coreClasses[kind];
+  return cls ? cls->prototypePtr() : nullptr;
+}
+
+PoolObject* Toplevel::builtinPool() const {
+  if (PoolObject* pool = m_core->builtinPool()) return pool;
+  return m_abcEnv ? m_abcEnv->pool : nullptr;
+}
+
+Traits* Toplevel::builtinTraits(uint8_t code) const { return m_core->builtinTraits().traits[code]; }
+
+// ---- throwers ----
+
+void Toplevel::throwErrorOfClass(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3) {
+  throwVmError(m_core, this, errorClass, id, arg1, arg2, arg3);
+}
+
+void Toplevel::throwPlainError(int32_t id) { throwErrorOfClass(ErrorClass::kError, id); }
+void Toplevel::throwPlainErrorString(int32_t id, String* arg1) { throwErrorOfClass(ErrorClass::kError, id, arg1); }
+void Toplevel::throwRangeError(int32_t id) { throwErrorOfClass(ErrorClass::kRangeError, id); }
+void Toplevel::throwRangeError1(int32_t id, String* arg1) { throwErrorOfClass(ErrorClass::kRangeError, id, arg1); }
+void Toplevel::throwRangeError2(int32_t id, String* arg1, String* arg2) {
+  throwErrorOfClass(ErrorClass::kRangeError, id, arg1, arg2);
+}
+void Toplevel::throwRangeError3(int32_t id, String* arg1, String* arg2, String* arg3) {
+  throwErrorOfClass(ErrorClass::kRangeError, id, arg1, arg2, arg3);
+}
+void Toplevel::throwTypeError(int32_t id, String* arg1, String* arg2) {
+  throwErrorOfClass(ErrorClass::kTypeError, id, arg1, arg2);
+}
+void Toplevel::throwTypeErrorId(int32_t id) { throwErrorOfClass(ErrorClass::kTypeError, id); }
+void Toplevel::throwTypeErrorForName(int32_t id, const char* name) {
+  const Multiname mn(m_core->callerPublicNamespace(), m_core->internUtf8(reinterpret_cast<const uint8_t*>(name)));
+  throwErrorOfClass(ErrorClass::kTypeError, id, mn.format(m_core));
+}
+void Toplevel::throwReferenceErrorId(int32_t id, const Multiname* name) {
+  throwErrorOfClass(ErrorClass::kReferenceError, id, name ? name->format(m_core) : m_core->emptyString());
+}
+void Toplevel::throwReferenceError(int32_t id, const Multiname* name, Traits* traits) {
+  throwErrorOfClass(ErrorClass::kReferenceError, id, name ? name->format(m_core) : m_core->emptyString(),
+                    m_core->formatTraitsName(traits));
+}
+void Toplevel::throwArgumentError(int32_t id, const char* text) {
+  throwErrorOfClass(ErrorClass::kArgumentError, id, m_core->newStringFromUtf8Z(text));
+}
+void Toplevel::throwArgumentErrorString(int32_t id, String* arg1) {
+  throwErrorOfClass(ErrorClass::kArgumentError, id, arg1);
+}
+void Toplevel::throwVerifyError1(int32_t id, String* arg1) { throwErrorOfClass(ErrorClass::kVerifyError, id, arg1); }
+void Toplevel::throwVerifyError(int32_t id, String* arg1, String* arg2) {
+  throwErrorOfClass(ErrorClass::kVerifyError, id, arg1, arg2);
+}
+
+// ---- queries ----
+
+void Toplevel::checkNullReceiver(Atom value) {
+  if (value > kUndefinedAtom) return;
+  // A builtin block without the TypeError class is corrupt. A class that
+  // merely is not made yet (its script has not run) still raises by class
+  // through the hook, and so does a top level without a builtin block.
+  PoolObject* pool = builtinPool();
+  if (m_abcEnv && (!pool || pool->classes.length() <= kTypeErrorClassId)) throwVerifyError(kCorruptBlockId);
+  throwTypeErrorId(value == kUndefinedAtom ? kConvertUndefinedToObjectId : kNullPointerErrorId);
+}
+
+Traits* Toplevel::traitsOfAtom(Atom value) {
+  checkNullReceiver(value);
+  switch (atomKind(value)) {
+    case kObjectType: return static_cast<ScriptObject*>(atomPtr(value))->traits();
+    case kStringType: return builtinTraits(kBuiltinString);
+    case kNamespaceType: return builtinTraits(kBuiltinNamespace);
+    case kBooleanType: return builtinTraits(kBuiltinBoolean);
+    case kIntegerType:
+    case kDoubleType: return builtinTraits(kBuiltinNumber);
+    default: return nullptr;
+  }
+}
+
+Atom Toplevel::inOperator(Atom name, Atom object) {
+  Traits* traits = traitsOfAtom(object);
+  const bool tableKey = atomIsObject(name) && atomIsObject(object) && traits &&
+                        (traits->flags() & Traits::kExternalTable);
+  if (!tableKey) {
+    name = m_core->internAtomString(name)->asAtom();
+    if (traits) {
+      const Multiname mn(m_core->callerPublicNamespace(), static_cast<String*>(atomPtr(name)));
+      if (traits->getTraitsBindings()->findBinding(mn) != kBindNone) return kTrueAtom;
+    }
+  }
+  ScriptObject* o = atomIsObject(object) ? static_cast<ScriptObject*>(atomPtr(object)) : primitivePrototype(object);
+  for (bool first = true; o; o = o->delegate, first = false) {
+    if (!first && tableKey && !atomIsString(name)) name = m_core->internAtomString(name)->asAtom();
+    if (o->hasAtomProperty(name)) return kTrueAtom;
+  }
+  return kFalseAtom;
+}
+
+bool Toplevel::isClassOrFunction(const ScriptObject* object) const {
+  Traits* traits = object->traits();
+  Traits* classTraits = builtinTraits(kBuiltinClass);
+  Traits* functionTraits = builtinTraits(kBuiltinFunction);
+  return (classTraits && traits->isSubtypeOf(classTraits)) || (functionTraits && traits->isSubtypeOf(functionTraits));
+}
+
+Atom Toplevel::instanceOf(Atom value, Atom type) {
+  if (!atomIsObject(type) || !isClassOrFunction(static_cast<ScriptObject*>(atomPtr(type)))) {
+    throwTypeErrorId(kCantUseInstanceofOnNonObjectId);
+  }
+  if (atomIsNull(value)) return kFalseAtom;
+  if (value == kUndefinedAtom) throwTypeErrorId(kConvertUndefinedToObjectId);
+  // Class objects and functions are both class closures (FunctionObject
+  // derives from ClassClosure), so the prototype is one field.
+  ScriptObject* prototype = static_cast<ClassClosure*>(atomPtr(type))->prototypePtr();
+  ScriptObject* o = atomIsObject(value) ? static_cast<ScriptObject*>(atomPtr(value))->delegate
+                                        : primitivePrototype(value);
+  for (; o; o = o->delegate) {
+    if (o == prototype) return kTrueAtom;
+  }
+  return kFalseAtom;
+}
+
+Atom Toplevel::applyType(Atom factory, int32_t argc, Atom* argv) {
+  if (!atomIsObject(factory)) throwTypeErrorId(kTypeAppOfNonParamTypeId);
+  return static_cast<ScriptObject*>(atomPtr(factory))->applyTypeArguments(argc, argv);
+}
+
+uint32_t Toplevel::readU30(const uint8_t*& cursor) {
+  uint64_t value = 0;
+  for (uint32_t shift = 0; shift < 35; shift += 7) {
+    const uint8_t byte = *cursor++;
+    value |= uint64_t(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) break;
+  }
+  if (value >= (uint64_t(1) << 30)) throwVerifyError(kCorruptBlockId);
+  return static_cast<uint32_t>(value);
+}
+
+// ---- E4X names ----
+
+Namespace* Toplevel::defaultXmlNamespace() {
+  const MethodFrameRecord* record = m_core->currentMethodFrame;
+  if (!record) return m_core->publicNamespace();
+  for (; record; record = record->next) {
+    Namespace* ns = nullptr;
+    if (record->env & MethodFrameRecord::kDefaultXmlNamespace) {
+      ns = reinterpret_cast<Namespace* const*>(record + 1)[0];
+    } else if ((record->env & MethodFrameRecord::kCodeContext) || record->env < 4) {
+      continue;
+    } else if (ScopeChain* scope = reinterpret_cast<MethodEnv*>(record->env)->scope()) {
+      ns = scope->defaultXmlNamespace;
+    }
+    if (!ns) break;
+    return ns;
+  }
+  throwTypeErrorId(kNoDefaultNamespaceId);
+}
+
+namespace {
+
+// The text a value names: an object's string conversion, a string, a
+// namespace's URI.
+String* nameText(AvmCore* core, Atom value) {
+  if (atomIsNamespace(value)) return static_cast<Namespace*>(atomPtr(value))->uri();
+  if (atomIsString(value)) return static_cast<String*>(atomPtr(value));
+  return atomToString(core, value);
+}
+
+// The parts of a QName object the XML classes understand (false for any
+// other value, or while they do not).
+struct QNameParts {
+  ScriptObject* qname = nullptr;
+  Atom uri = kNullStringAtom;
+  String* localName = nullptr;
+  bool attribute = false;
+};
+bool readQNameParts(Atom value, QNameParts& parts) {
+  parts.qname = atomAsQName(value);
+  return parts.qname && runtimeHooks().readQName(parts.qname, parts.uri, parts.localName, parts.attribute);
+}
+
+bool isAsterisk(const String* name) { return name && name->length() == 1 && name->unitAt(0) == '*'; }
+bool startsWithAt(const String* name) { return name && name->length() > 0 && name->unitAt(0) == '@'; }
+
+}  // namespace
+
+void Toplevel::toXmlName(Atom value, Multiname& out) {
+  if (value <= kUndefinedAtom) throwTypeErrorId(kConvertUndefinedToObjectId);
+  out = Multiname();
+  QNameParts parts;
+  if (readQNameParts(value, parts)) {
+    out.setFlags(parts.attribute ? Multiname::kAttribute : 0);
+    out.setNamespace(m_core->newNamespaceFromAtom(parts.uri));
+    out.setName(!parts.localName || isAsterisk(parts.localName) ? nullptr : m_core->internString(parts.localName));
+    return;
+  }
+  String* name = nameText(m_core, value);
+  if (startsWithAt(name)) {
+    out.setFlags(Multiname::kAttribute);
+    name = name->substring(1, name->length());
+  }
+  name = m_core->internString(name);
+  out.setName(isAsterisk(name) ? nullptr : name);
+  out.setNamespace(m_core->callerPublicNamespace());
+}
+
+void Toplevel::coerceE4XMultiname(const Multiname* source, Multiname& out) {
+  out = Multiname();
+  out.setFlags(source->flags() & (Multiname::kAttribute | Multiname::kQualified));
+  if (source->isQualified()) {
+    if (source->isNamespaceSet()) {
+      out.setNamespaceSet(source->namespaceSet());
+    } else {
+      out.setNamespace(source->namespaceOrNull());
+    }
+  } else if (source->namespaceCount() > 0 || source->isRuntimeNamespace()) {
+    Namespace* dxns = defaultXmlNamespace();
+    const uint32_t count = source->namespaceCount();
+    bool present = false;
+    for (uint32_t i = 0; i < count && !present; ++i) {
+      Namespace* ns = source->namespaceAt(i);
+      present = ns && ns->uri() == dxns->uri() && ns->kind() == dxns->kind();
+    }
+    if (!present) {
+      NamespaceSet* set = NamespaceSet::create(m_core->gc(), count + 1);
+      for (uint32_t i = 0; i <= count; ++i) {
+        Namespace* ns = i < count ? source->namespaceAt(i) : dxns;
+        set->initAt(i, ns);
+        if (ns && ns->isPublic() && ns->uri()->length() == 0) set->markContainsUnnamedPublic();
+      }
+      out.setNamespaceSet(set);
+    } else if (count <= 1) {
+      out.setNamespace(source->namespaceAt(0));
+    } else {
+      out.setNamespaceSet(source->namespaceSet());
+    }
+  }
+  String* name = source->name();
+  if (!source->isAttribute() && startsWithAt(name)) {
+    out.setFlags(out.flags() | Multiname::kAttribute);
+    name = name->substring(1, name->length());
+  }
+  out.setName(isAsterisk(name) ? nullptr : (name ? m_core->internString(name) : nullptr));
+}
+
+ScriptObject* Toplevel::toAttributeName(Atom value) {
+  if (value <= kUndefinedAtom || atomKind(value) == 0) throwTypeErrorId(kConvertUndefinedToObjectId);
+  Atom name = value;
+  QNameParts parts;
+  if (readQNameParts(value, parts)) {
+    if (parts.attribute) return parts.qname;
+    if (parts.localName) name = parts.localName->asAtom();
+  }
+  ScriptObject* made = runtimeHooks().newAttributeQName(this, nameText(m_core, name)->asAtom());
+  if (!made) throwPlainError(kNotImplementedError);
+  return made;
+}
+
+}  // namespace velmora

@@ -1,0 +1,25 @@
+// Test helper: a resolved instance traits over a record of the traits
+// fixture's block, named by its multiname, with a plain object's size.
+#pragma once
+
+#include "vm/abc/AbcParser.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/Traits.h"
+
+namespace velmora::testing {
+
+inline Traits* resolvedClass(PoolObject* pool, Toplevel* toplevel, uint32_t mn, uint32_t record, Traits* base,
+                             bool isDynamic) {
+  Traits* t = Traits::create(pool, base, kScriptObjectInstanceSize, kScriptObjectInstanceSize, pool->at(record),
+                             kTraitsInstance);
+  Multiname m;
+  pool->parseMultiname(mn, m);
+  t->setNamespace(m.namespaceOrNull());
+  t->setName(m.name());
+  if (isDynamic) t->setFlag(Traits::kDynamic);
+  t->resolveWithBases(toplevel);
+  return t;
+}
+
+}  // namespace velmora::testing
