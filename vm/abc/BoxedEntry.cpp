@@ -127,9 +127,6 @@ uint32_t defaultLength(ScriptObject* array) {
 
 Atom defaultElement(ScriptObject* array, uint32_t index) { return array->getUintProperty(index); }
 
-// Makes this the invoker of natives and compiled methods wherever the
-// boxed entry is part of the program.
-[[maybe_unused]] const bool kInvokerInstalled = (MethodInfo::nativeInvoker = &nativeInvoker, true);
 
 }  // namespace
 

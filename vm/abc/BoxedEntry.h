@@ -26,8 +26,7 @@ Atom enterWithAtoms(MethodEnv* env, Atom receiver, int32_t argc, const Atom* arg
 // and its elements by index (the form of Function.apply).
 Atom enterWithArray(MethodEnv* env, Atom receiver, ScriptObject* array);
 // The invoker of natives and compiled methods: atoms[0] is the receiver,
-// atoms[1..argc] the arguments. Installed as MethodInfo::nativeInvoker when
-// this file is linked.
+// atoms[1..argc] the arguments; MethodInfo::nativeInvoker by default.
 Atom nativeInvoker(MethodEnv* env, int32_t argc, Atom* atoms);
 
 // ArgumentError #1063 naming the method, the required count and argc.

@@ -4,6 +4,7 @@
 
 #include "gc/GCWeakRef.h"
 #include "gc/WriteBarrier.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
@@ -49,7 +50,7 @@ String* oldVectorName(AvmCore* core, String* name) {
 
 }  // namespace
 
-MethodInvoker MethodInfo::nativeInvoker = nullptr;
+MethodInvoker MethodInfo::nativeInvoker = &velmora::nativeInvoker;
 
 MethodInfo::MethodInfo(PoolObject* pool, int32_t methodId, const uint8_t* abcInfo, uint32_t flags)
     : m_entry(&resolveOnFirstCall),

@@ -126,8 +126,7 @@ class MethodInfo final : public gc::GCObject {
   static Atom noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms);
   static bool isNoCodeEntry(MethodEntry entry) { return entry == &noCodeEntry || entry == &noCodeEntryDouble; }
   // The invoker of natives and compiled methods, installed by
-  // resolveAndBind. TODO(invoke): set by the boxed-call bridge; until then
-  // the invoker stays the first-invoke stub's successor, noCodeInvoker.
+  // resolveAndBind: the boxed entry's nativeInvoker (tests replace it).
   static MethodInvoker nativeInvoker;
 
   // ---- binding ----

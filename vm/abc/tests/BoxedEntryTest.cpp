@@ -59,7 +59,7 @@ class BoxedEntryTest : public AbcTest {
   }
   void TearDown() override {
     root.reset();
-    MethodInfo::nativeInvoker = nullptr;
+    MethodInfo::nativeInvoker = &nativeInvoker;
     AbcTest::TearDown();
   }
 

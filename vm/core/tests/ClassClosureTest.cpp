@@ -3,6 +3,7 @@
 // initializer, and the class `Class`, which cannot be constructed.
 #include "vm/core/tests/ClassObjectFixture.h"
 
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 
 namespace velmora::testing {
@@ -26,7 +27,7 @@ class ClassClosureTest : public ClassObjectTest {
     finish();
   }
   void TearDown() override {
-    MethodInfo::nativeInvoker = nullptr;
+    MethodInfo::nativeInvoker = &nativeInvoker;
     ClassObjectTest::TearDown();
   }
   // A class object over a new instance type named name.

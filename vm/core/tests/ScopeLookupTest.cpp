@@ -77,7 +77,7 @@ class ScopeLookupTest : public ClassObjectTest {
     global->setAtomProperty(key("g"), makeIntAtom(2));
   }
   void TearDown() override {
-    MethodInfo::nativeInvoker = nullptr;
+    MethodInfo::nativeInvoker = &nativeInvoker;
     ClassObjectTest::TearDown();
   }
 
