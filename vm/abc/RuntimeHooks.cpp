@@ -7,7 +7,7 @@
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Domain.h"
-#include "vm/core/ExceptionFrame.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/String.h"
 #include "vm/core/VTable.h"
@@ -25,8 +25,7 @@ void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass,
   String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
                                       core->newConstantCString(": "));
   String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
-  auto* exception = new (core->gc(), gc::kGCContainsPointers) Exception(text->asAtom(), core->captureStackTrace());
-  exceptionFrameThrow(core->exceptionFrame, exception);
+  throwAtom(core, text->asAtom());
 }
 
 bool yes(Toplevel*) { return true; }

@@ -8,14 +8,23 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "gc/GCWeakRef.h"
 #include "gc/WriteBarrier.h"
+#include "vm/abc/AbcParser.h"
+#include "vm/abc/AotBinding.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AtomConversions.h"
+#include "vm/core/BlockLoading.h"
+#include "vm/core/Domain.h"
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/QCache.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/StackTrace.h"
+#include "vm/core/Traits.h"
 #include "vm/core/String.h"
 #include "vm/core/UnicodeUtils.h"
 #include "vm/core/VTable.h"
@@ -107,6 +116,18 @@ void AvmCore::GCInterface::afterSweep() {
 AvmCore* AvmCore::fromGC(gc::GC* gc) { return static_cast<AvmCore*>(gc->owner()); }
 
 StackTrace* AvmCore::captureStackTrace() { return velmora::captureStackTrace(this); }
+
+void AvmCore::setCacheSize(const CacheSizes& sizes) {
+  if (verbose & kVerboseCacheSize) {
+    m_console.writeCString("setCacheSize: bindings ").writeInt(sizes.bindings);
+    m_console.writeCString(" metadata ").writeInt(sizes.metadata).writeChar('\n');
+  }
+  const std::pair<QCache*, uint16_t> caches[] = {{tbCache, sizes.bindings}, {tmCache, sizes.metadata},
+                                                 {msCache, sizes.methods}};
+  for (auto [cache, size] : caches) {
+    if (cache) cache->reset(size ? size : kQCacheUnbounded);
+  }
+}
 
 // ---- construction and teardown ----
 
@@ -220,12 +241,34 @@ gc::GCWeakRef* AvmCore::addLivePool(PoolObject* pool) {
   return node->pool;
 }
 
-void AvmCore::initBuiltinPool(int32_t debuggerArgument) {
+void AvmCore::initBuiltinPool(const BuiltinBlockTables& tables, int32_t debuggerArgument) {
   m_debugger = createDebugger(debuggerArgument);
   m_profiler = createProfiler();
-  // TODO(builtin-pool): the builtin domain, the native-initializer record
-  // and the parse of the builtin block, the builtin flag on its methods.
+  m_builtinDomain = new (m_gc) Domain(this, nullptr);
+  if (tables.descriptor) parseBuiltinBlock(tables);
+  // Script global objects are made by the block loader.
+  runtimeHooks().newScriptGlobal = newScriptGlobalObject;
+  // TODO(sampler): initialise the sampler once it exists.
   if (m_debugger) m_sampler = createSampler();
+}
+
+void AvmCore::parseBuiltinBlock(const BuiltinBlockTables& tables) {
+  // The parser binds the core's builtin types from the first pool's
+  // instance and class sections.
+  abcParserHooks().bindBuiltinTypes = &BuiltinTraits::bind;
+  AotBinding binding = aotBindingMake(this, tables.descriptor, tables.methodCount, tables.classCount);
+  aotBindingFillClasses(binding, tables.nativeClasses);
+  aotBindingFillMethods(binding, tables.nativeMethods);
+  m_builtinPool = aotBindingParseStored(binding, m_builtinDomain);
+  for (uint32_t i = 0; i < m_builtinPool->methods.length(); ++i) {
+    m_builtinPool->methods[i]->setFlags(MethodInfo::BUILTIN_METHOD);
+  }
+  for (const gc::PointerList<Traits*>* types : {&m_builtinPool->classes, &m_builtinPool->scripts}) {
+    for (uint32_t i = 0; i < types->length(); ++i) {
+      if (MethodInfo* init = (*types)[i]->init) init->setFlags(MethodInfo::BUILTIN_METHOD);
+    }
+  }
+  aotBindingRelease(binding);
 }
 
 VTable* AvmCore::newVTable(Traits* traits, VTable* base, Toplevel* toplevel) {

@@ -55,6 +55,20 @@ class MethodEnv;
 class Traits;
 class VTable;
 class StackTrace;
+struct AotAbcDescriptor;
+struct AotNativeMethodEntry;
+struct AotNativeClassEntry;
+
+// The builtin block as the embedding hands it to the core: its descriptor
+// (byte code and compiled code) and its native tables, each ended by the
+// entry of id -1, with the number of native-method and native-class slots.
+struct BuiltinBlockTables {
+  const AotAbcDescriptor* descriptor = nullptr;
+  const AotNativeMethodEntry* nativeMethods = nullptr;
+  const AotNativeClassEntry* nativeClasses = nullptr;
+  uint32_t methodCount = 0;
+  uint32_t classCount = 0;
+};
 
 // The constant strings of the core, in member order.
 enum CoreString : uint32_t {
@@ -259,8 +273,14 @@ class AvmCore : public gc::GCRoot {
   // Registers a pool for the dead-pool purge; returns its weak reference.
   gc::GCWeakRef* addLivePool(PoolObject* pool);
   LivePoolNode* livePools() const { return m_livePools; }
-  // TODO(builtin-pool): debugger, profiler, builtin domain and pool, sampler.
-  void initBuiltinPool(int32_t debuggerArgument);
+  // Makes the debugger and profiler, the builtin domain, and parses the
+  // builtin block into it: every method and every class and script
+  // initializer of the builtin pool is marked builtin. Once, after
+  // construction; the tables must outlive the core.
+  // Without a descriptor only the debugger, profiler and builtin domain
+  // are made (cores of tests that need no builtin block).
+  void initBuiltinPool(const BuiltinBlockTables& tables, int32_t debuggerArgument = 0);
+  void initBuiltinPool(int32_t debuggerArgument) { initBuiltinPool(BuiltinBlockTables{}, debuggerArgument); }
   PoolObject* builtinPool() const { return m_builtinPool; }
   Domain* builtinDomain() const { return m_builtinDomain; }
   BuiltinTraits& builtinTraits() { return m_builtinTraits; }
@@ -309,6 +329,18 @@ class AvmCore : public gc::GCRoot {
   QCache* tbCache = nullptr;
   QCache* tmCache = nullptr;
   QCache* msCache = nullptr;
+  // Empties the three caches and sets their maxima; a size of 0 leaves
+  // that cache unbounded. Reported on the console under kVerboseCacheSize.
+  struct CacheSizes {
+    uint16_t bindings;
+    uint16_t metadata;
+    uint16_t methods;
+  };
+  void setCacheSize(const CacheSizes& sizes);
+
+  // The verbose setting: bit 2 the parse dump, bit 5 the cache-size report.
+  static constexpr uint32_t kVerboseCacheSize = 0x20;
+  uint32_t verbose = 0;
 
  private:
   void makeConstantStrings();
@@ -326,6 +358,8 @@ class AvmCore : public gc::GCRoot {
   // they lie in its byte-code data.
   void detachPoolStrings(PoolObject* pool);
   void handleStackLimit(MethodEnv* env);
+  // The builtin block parsed into the builtin domain, its methods marked.
+  void parseBuiltinBlock(const BuiltinBlockTables& tables);
   // Prefix rule of the namespaces the core makes: undefined for a non-empty
   // URI, else the empty string.
   Atom defaultPrefix(const String* uri) const;

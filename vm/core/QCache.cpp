@@ -15,14 +15,26 @@ QCache::QCache(gc::GC* gc, int32_t max, uint32_t seed) : m_gc(gc), m_max(max) {
 
 QCache::~QCache() {
   if (!m_gc->sweeping()) {
-    for (QCachedRecord* r = m_head; r;) {
-      QCachedRecord* next = r->cacheLink;
-      setLink(r, nullptr);
-      r = next;
-    }
+    unlinkAll();
+    return;
   }
   m_head = nullptr;
   m_count = 0;
+}
+
+void QCache::unlinkAll() {
+  for (QCachedRecord* r = m_head; r;) {
+    QCachedRecord* next = r->cacheLink;
+    setLink(r, nullptr);
+    r = next;
+  }
+  setHead(nullptr);
+  m_count = 0;
+}
+
+void QCache::reset(int32_t max) {
+  unlinkAll();
+  m_max = max;
 }
 
 void QCache::setLink(QCachedRecord* record, QCachedRecord* next) {

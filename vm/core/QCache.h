@@ -41,6 +41,8 @@ class QCachedRecord : public QCacheObject {
 constexpr int32_t kTraitsBindingsCacheMax = 32;
 constexpr int32_t kTraitsMetadataCacheMax = 1;
 constexpr int32_t kMethodSignatureCacheMax = 32;
+// The maximum of a cache without a bound.
+constexpr int32_t kQCacheUnbounded = INT32_MAX;
 
 class QCache : public QCacheObject {
  public:
@@ -56,12 +58,16 @@ class QCache : public QCacheObject {
   // null); it survives only while something else references it.
   QCachedRecord* add(QCachedRecord* record);
 
+  // Empties the cache (unlinking every record) and sets its maximum.
+  void reset(int32_t max);
+
   gc::GC* gc() const { return m_gc; }
   QCachedRecord* head() const { return m_head; }
   int32_t count() const { return m_count; }
   int32_t max() const { return m_max; }
 
  private:
+  void unlinkAll();
   void setLink(QCachedRecord* record, QCachedRecord* next);
   void setHead(QCachedRecord* record);
 

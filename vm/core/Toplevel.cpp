@@ -14,6 +14,7 @@
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/DomainEnv.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
@@ -36,14 +37,11 @@ constexpr uint32_t kErrorClassIds[] = {
 
 // The error as an object of its class, thrown through the exception frames;
 // returns when the class cannot be resolved.
-void raiseErrorObject(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String*, String*, String*) {
+void raiseErrorObject(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
+                      String* arg3) {
   ClassClosure* cls = toplevel->classOfError(errorClass);
   if (!cls) return;
-  AvmCore* core = toplevel->core();
-  Atom argv[3] = {cls->asAtom(), core->formatErrorMessage(id)->asAtom(), makeIntAtom(id)};
-  const Atom error = cls->construct(2, argv);
-  auto* exception = new (core->gc(), gc::kGCContainsPointers) Exception(error, core->captureStackTrace());
-  exceptionFrameThrow(core->exceptionFrame, exception);
+  throwErrorWithArgs(toplevel->core(), cls, id, arg1, arg2, arg3);
 }
 
 Atom coerceHook(Toplevel* toplevel, Atom value, Traits* traits) {

@@ -27,6 +27,7 @@
 #include "vm/core/TraitsBindings.h"
 #include "vm/core/TraitsMetadata.h"
 #include "vm/core/TraitsReader.h"
+#include "vm/core/VTable.h"
 
 namespace velmora {
 
@@ -429,6 +430,20 @@ String* Traits::qualifiedName() {
   if (length && text->unitAt(length - 1) == '$') text = text->substring(0, length - 1);
   setCountedField(&m_qualifiedName, text);
   return m_qualifiedName;
+}
+
+// ---------------------------------------------------------------- slot by name
+
+bool findSlotOffsetByName(uint32_t& out, const VTable* vtable, const char* name) {
+  Traits* traits = vtable->traits;
+  String* key = traits->core()->internUtf8(reinterpret_cast<const uint8_t*>(name));
+  const TraitsBindings* tb = traits->getTraitsBindings();
+  const Binding binding = tb->findBindingByLocalName(key);
+  const BindingKind kind = bindingKind(binding);
+  if ((kind != kBindVar && kind != kBindConst) || !tb->ownsTables()) return false;
+  const uint32_t slot = bindingId(binding);
+  out = (tb->slotOffset(slot) / 4) << 3 | tb->slotStorage(slot);
+  return true;
 }
 
 }  // namespace velmora

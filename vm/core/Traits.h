@@ -213,4 +213,10 @@ class Traits : public gc::GCObject {
   uint8_t m_flags = 0;
 };
 
+// For native code that reaches declared slots by name: the slot-table word
+// ((byte offset / 4) * 8 + storage, as TraitsBindings keeps it) of the first
+// binding of the UTF-8 name, in any namespace, from the vtable's traits up
+// through its bases. False, leaving out alone, when that binding is no slot.
+bool findSlotOffsetByName(uint32_t& out, const VTable* vtable, const char* name);
+
 }  // namespace velmora

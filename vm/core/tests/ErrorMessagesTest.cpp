@@ -12,23 +12,11 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/VTable.h"
+#include "vm/core/tests/DebuggerCore.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::testing {
 namespace {
-
-// A core that creates a debugger when the builtin pool is set up with a
-// nonzero argument.
-class DebuggerCore : public TestCore {
- public:
-  using TestCore::TestCore;
-  Debugger* createDebugger(int32_t argument) override {
-    return argument ? reinterpret_cast<Debugger*>(&m_marker) : nullptr;
-  }
-
- private:
-  int m_marker = 0;
-};
 
 std::string utf8Of(const String* s) {
   std::string out;

@@ -1,0 +1,65 @@
+// Error objects and the class objects of Error and its subclasses.
+//
+// Invariant: a fresh ErrorObject holds null (no count) in message and name;
+// every later store goes through the atom barrier, so the destructor's
+// release balances exactly the counts taken.
+#include "vm/builtins/ErrorClass.h"
+
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/StackTrace.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+
+namespace velmora::errors {
+
+// The declared slots start right after the trace, where the class table
+// says they do.
+static_assert(ErrorObjectLayout::kStackTrace == sizeof(ScriptObject));
+static_assert(ErrorObjectLayout::kErrorID == ErrorObject::kAotSlotOffset);
+
+ErrorObject::ErrorObject(VTable* ivtable, ScriptObject* delegate)
+    : ScriptObject(ivtable, delegate), m_errorID(0), m_message(kNullObjectAtom), m_name(kNullObjectAtom) {
+  AvmCore* c = core();
+  if (c->debugger()) gc::GC::writeBarrier(gc(), this, &m_stackTrace, c->captureStackTrace());
+}
+
+ErrorObject::~ErrorObject() {
+  releaseAtomSlot(&m_message);
+  releaseAtomSlot(&m_name);
+  m_stackTrace = nullptr;
+}
+
+ErrorObject* ErrorObject::create(VTable* ivtable, ScriptObject* delegate) {
+  const uint32_t total = ivtable->traits->totalSize();
+  const size_t extra = total > sizeof(ErrorObject) ? total - sizeof(ErrorObject) : 0;
+  return new (gc::GC::gcOf(ivtable), extra) ErrorObject(ivtable, delegate);
+}
+
+String* ErrorObject::getStackTrace() {
+  AvmCore* c = core();
+  if (!c->debugger()) return nullptr;
+  String* text = c->concatOrNull(atomToString(c, asAtom()), c->newStringFromLatin1("\n", 1));
+  if (!m_stackTrace) return text;
+  return c->concatOrNull(text, stackTraceFormat(m_stackTrace, c));
+}
+
+ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable) {
+  ClassClosure* objectClass = runtimeHooks().objectClass(toplevel());
+  ScriptObject* objectPrototype = objectClass ? objectClass->prototypePtr() : nullptr;
+  setPrototype(ErrorObject::create(instanceVTable(), objectPrototype)->asAtom());
+}
+
+Atom ErrorClass::call(int32_t argc, Atom* argv) { return construct(argc, argv); }
+
+ScriptObject* ErrorClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ErrorObject::create(ivtable, prototype);
+}
+
+String* ErrorClass::getErrorMessage(AvmCore* core, int32_t id) { return core->formatErrorMessage(id); }
+
+Atom NativeErrorClass::call(int32_t argc, Atom* argv) { return construct(argc, argv); }
+
+}  // namespace velmora::errors

@@ -1,0 +1,53 @@
+// Call and construction of the Boolean, int, uint and Namespace class
+// objects.
+//
+// Invariant: integer results go through the core's atom makers, so a value
+// outside the integer atom's 29-bit range is always a boxed double.
+#include "vm/builtins/PrimitiveClasses.h"
+
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/String.h"
+
+namespace velmora {
+
+PrimitiveClass::PrimitiveClass(VTable* cvtable) : ClassClosure(cvtable) {
+  if (ClassClosure* objectClass = runtimeHooks().objectClass(toplevel())) createVanillaPrototype(objectClass);
+}
+
+Atom BooleanClass::construct(int32_t argc, Atom* argv) {
+  return argc < 1 ? kFalseAtom : booleanAtom(atomToBoolean(argv[1]));
+}
+
+Atom IntClass::construct(int32_t argc, Atom* argv) {
+  return argc < 1 ? makeIntAtom(0) : core()->intToAtom(atomToInt32(argv[1]));
+}
+
+Atom UIntClass::construct(int32_t argc, Atom* argv) {
+  return argc < 1 ? makeIntAtom(0) : core()->uintToAtom(atomToUint32(argv[1]));
+}
+
+NamespaceClass::NamespaceClass(VTable* cvtable) : PrimitiveClass(cvtable) {}
+
+NamespaceClass::~NamespaceClass() { releaseAtomSlot(&m_extra); }
+
+Atom NamespaceClass::call(int32_t argc, Atom* argv) {
+  if (argc == 1 && atomIsNamespace(argv[1])) return argv[1];
+  return construct(argc, argv);
+}
+
+Atom NamespaceClass::construct(int32_t argc, Atom* argv) {
+  AvmCore* c = core();
+  if (argc < 1) return c->newNamespaceFromAtom(c->emptyString()->asAtom())->asAtom();
+  if (argc == 1) return c->newNamespaceFromAtom(argv[1])->asAtom();
+  String* prefix = atomToString(c, argv[1]);
+  String* uri = atomToString(c, argv[2]);
+  if (prefix->length() && !uri->length()) {
+    throwVmError(c, toplevel(), ErrorClass::kTypeError, kIllegalPrefixError, prefix);
+  }
+  return c->newNamespaceFromPrefix(argv[1], argv[2])->asAtom();
+}
+
+}  // namespace velmora

@@ -1,0 +1,77 @@
+// The class objects of Error and of a builtin subclass: calling them
+// constructs just as `new` does, Error makes ErrorObjects (its prototype is
+// one), and a fresh error holds null message and name and no trace text
+// without a debugger.
+#include <gtest/gtest.h>
+
+#include "vm/builtins/ErrorClass.h"
+#include "vm/core/VTable.h"
+#include "vm/core/tests/ClassObjectFixture.h"
+
+namespace velmora::testing {
+namespace {
+
+class ErrorClassTest : public ClassObjectTest {
+ protected:
+  void SetUp() override {
+    ClassObjectTest::SetUp();
+    finish();
+    errorT = type("Error", kBuiltinError, nullptr, sizeof(errors::ErrorObject));
+    errorClass = make<errors::ErrorClass>("Error$", errorT);
+    typeErrorClass = make<errors::TypeErrorClass>("TypeError$", type("TypeError", kBuiltinOther, errorT));
+  }
+  template <class C>
+  C* make(const char* name, Traits* itraits) {
+    Traits* ctraits = hold(Traits::create(pool, nullptr, sizeof(C), sizeof(C), nullptr, kTraitsClass));
+    ctraits->setName(core->internLatin1(name));
+    ctraits->itraits = itraits;
+    VTable* cvt = linked(ctraits, nullptr);
+    cvt->ivtable = linked(itraits, nullptr);
+    C* made = hold(new (gc) C(cvt));
+    gc::rcIncrement(made);
+    return made;
+  }
+
+  Traits* errorT = nullptr;
+  errors::ErrorClass* errorClass = nullptr;
+  errors::TypeErrorClass* typeErrorClass = nullptr;
+};
+
+TEST_F(ErrorClassTest, CallingConstructsLikeNew) {
+  const struct {
+    ClassClosure* cls;
+    bool errorObject;
+  } cases[] = {{errorClass, true}, {typeErrorClass, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errorObject);
+    Atom argv[2] = {kNullObjectAtom, core->internLatin1("m")->asAtom()};
+    const Atom called = c.cls->call(1, argv);
+    const Atom constructed = c.cls->construct(1, argv);
+    ASSERT_TRUE(atomIsObject(called));
+    ASSERT_TRUE(atomIsObject(constructed));
+    EXPECT_NE(called, constructed);
+    for (Atom made : {called, constructed}) {
+      auto* object = static_cast<ScriptObject*>(atomPtr(made));
+      EXPECT_EQ(object->vtable, c.cls->instanceVTable());
+      EXPECT_EQ(object->delegate, c.cls->prototypePtr());
+      EXPECT_EQ(dynamic_cast<errors::ErrorObject*>(object) != nullptr, c.errorObject);
+    }
+  }
+}
+
+TEST_F(ErrorClassTest, FreshErrorAndPrototypeHoldNullFieldsAndNoTrace) {
+  auto* prototype = dynamic_cast<errors::ErrorObject*>(errorClass->prototypePtr());
+  ASSERT_NE(prototype, nullptr);
+  Atom argv[1] = {kNullObjectAtom};
+  auto* fresh = static_cast<errors::ErrorObject*>(atomPtr(errorClass->construct(0, argv)));
+  for (errors::ErrorObject* e : {prototype, fresh}) {
+    EXPECT_EQ(e->message(), kNullObjectAtom);
+    EXPECT_EQ(e->name(), kNullObjectAtom);
+    EXPECT_EQ(e->errorID(), 0);
+    EXPECT_EQ(e->stackTrace(), nullptr);
+    EXPECT_EQ(e->getStackTrace(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,160 @@
+// Block loading: parse, export of definitions (first definition wins),
+// script environments, pool preparation and the protected run of the main
+// script's initializer.
+//
+// The verify-all queues stay switched off: with no method verifier in this
+// system the core's verify-all switch is never set, so preparePool does not
+// queue anything.
+#include "vm/core/BlockLoading.h"
+
+#include "gc/WriteBarrier.h"
+#include "vm/abc/AbcParser.h"
+#include "vm/abc/ArgumentArea.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/AbcEnv.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/DomainEnv.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/ExceptionFrame.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/ScopeChain.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
+#include "vm/core/TraitsBindings.h"
+#include "vm/core/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+// The catch kind of the frame that guards a main script's initializer.
+constexpr int32_t kCatchKindHandlePool = 3;
+// The pool's verbose bit that prints each exported global name.
+constexpr uint32_t kVerboseExports = 2;
+
+void printExport(AvmCore* core, const MultinameHashtable::Entry& entry) {
+  PrintWriter& out = core->console();
+  out.writeCString("exporting ");
+  if (String* uri = entry.ns ? entry.ns->uri() : nullptr) {
+    out.writeString(uri);
+  } else {
+    out.writeCString("null");
+  }
+  out.writeCString("::").writeString(entry.name).writeChar('\n');
+}
+
+// The main script's initializer after the parse: its declaring traits
+// resolved with the toplevel. (The parser has already recorded any
+// activation traits and compiled activation initializer.)
+void finishScriptInit(Traits* scriptTraits, Toplevel* toplevel) {
+  MethodInfo* init = scriptTraits->init;
+  if (!init) return;
+  if (Traits* declaring = init->declaringTraits()) declaring->resolveWithBases(toplevel);
+}
+
+}  // namespace
+
+PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
+                             const AotBinding* binding, uint32_t api) {
+  // No debugger exists in this system, so there is no new-pool notice.
+  return AbcParser::decodeAbc(core, code, toplevel, domain, binding, api);
+}
+
+void exportDefinitions(AvmCore* core, Traits* scriptTraits, ScriptMethodEnv* env) {
+  AbcEnv* abcEnv = env->abcEnv();
+  DomainEnv* domainEnv = abcEnv->domainEnv;
+  const bool verbose = abcEnv->pool && (abcEnv->pool->verbose & kVerboseExports);
+  const MultinameHashtable& names = scriptTraits->getTraitsBindings()->bindings;
+  for (uint32_t i = names.nextIndex(0); i; i = names.nextIndex(i)) {
+    const MultinameHashtable::Entry& entry = names.entryAt(i);
+    const bool isPrivate = !entry.ns || atomIsNull(entry.ns->prefix());
+    NamedDefinitionTable<ScriptMethodEnv*>& table = isPrivate || !domainEnv ? abcEnv->privateScripts
+                                                                            : domainEnv->scripts;
+    if (table.get(entry.name, entry.ns)) continue;  // the first definition wins
+    if (!isPrivate && domainEnv && verbose) printExport(core, entry);
+    table.add(entry.name, entry.ns, env);
+  }
+}
+
+ScriptMethodEnv* initScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits) {
+  gc::GC* gc = core->gc();
+  scriptTraits->getTraitsBindings();
+  VTable* vtable = core->newVTable(scriptTraits, toplevel->objectInstanceVTable(), toplevel);
+  if (!scriptTraits->declaringScope) {
+    gc::GC::writeBarrier(gc, scriptTraits, &scriptTraits->declaringScope,
+                         ScopeTypeChain::createEmpty(gc, scriptTraits));
+  }
+  ScopeChain* scope =
+      ScopeChain::create(gc, vtable, abcEnv, scriptTraits->declaringScope, nullptr, core->callerPublicNamespace());
+  ScriptMethodEnv* env = ScriptMethodEnv::create(gc, scriptTraits->init, scope);
+  gc::GC::writeBarrier(gc, vtable, &vtable->init, env);
+  exportDefinitions(core, scriptTraits, env);
+  finishScriptInit(scriptTraits, toplevel);
+  return env;
+}
+
+ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*& toplevel,
+                             CodeContext* codeContext) {
+  const uint32_t scriptCount = pool->scripts.length();
+  if (scriptCount == 0) {
+    runtimeHooks().throwError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPointErrorId, nullptr, nullptr,
+                              nullptr);
+  }
+  gc::GC* gc = core->gc();
+  if (!domainEnv) domainEnv = new (gc) DomainEnv(core, core->builtinDomain(), nullptr);
+  AbcEnv* abcEnv = AbcEnv::create(gc, pool, domainEnv, codeContext, pool->methods.length());
+  Traits* mainTraits = pool->scripts[scriptCount - 1];
+  ScriptMethodEnv* main = nullptr;
+  if (toplevel) {
+    main = initScript(core, toplevel, abcEnv, mainTraits);
+  } else {
+    // The new toplevel builds the main script's environment and exports its
+    // names as it is constructed.
+    toplevel = core->createToplevel(abcEnv);
+    domainEnv->setToplevel(toplevel);
+    main = static_cast<ScriptMethodEnv*>(toplevel->globalScope()->vtable->init);
+    finishScriptInit(mainTraits, toplevel);
+  }
+  for (uint32_t i = 0; i + 1 < scriptCount; ++i) initScript(core, toplevel, abcEnv, pool->scripts[i]);
+  return main;
+}
+
+ScriptObject* newScriptGlobalObject(ScriptMethodEnv* env) {
+  Toplevel* toplevel = env->toplevel();
+  ClassClosure* objectClass = toplevel ? toplevel->objectClass() : nullptr;
+  return ScriptObject::createPlain(env->scope()->vtable, objectClass ? objectClass->prototypePtr() : nullptr);
+}
+
+Atom handlePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*& toplevel,
+                CodeContext* codeContext) {
+  const bool toplevelGiven = toplevel != nullptr;
+  ScriptMethodEnv* main = preparePool(core, pool, domainEnv, toplevel, codeContext);
+  if (toplevelGiven) {
+    VTable* vtable = main->scope()->vtable;
+    vtable->resolve(main->scope());
+    runtimeHooks().newScriptGlobal = newScriptGlobalObject;
+    main->initGlobal();
+  }
+  // A new toplevel made the main script's global object itself.
+  ScriptObject* global = main->global() ? main->global() : toplevel->global();
+  ArgumentSlot args[1] = {ArgumentSlot(global ? global->asAtom() : kNullObjectAtom)};
+
+  ExceptionFrame frame;
+  exceptionFramePush(&frame, core);
+  frame.catchKind = kCatchKindHandlePool;
+  ArgumentSlot result = 0;
+  try {
+    result = main->call(0, args);
+  } catch (const ScriptException& thrown) {
+    exceptionFrameEnterCatch(&frame);
+    throwException(core, thrown.exception);
+  }
+  exceptionFrameLeave(&frame);
+  return Atom(result);
+}
+
+}  // namespace velmora

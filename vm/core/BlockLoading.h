@@ -1,0 +1,63 @@
+// Loading byte-code blocks into a domain: parse a block into a pool, bind
+// the pool to a domain environment through an AbcEnv, make one script
+// environment per script, publish each script's names, and run the main
+// (last) script's initializer with its global object.
+//
+// Invariants: a name already defined in a table keeps its first definition
+// (a later block never replaces it); whatever a main script throws, the
+// core's exception-frame, method-frame and call-stack chains are back as they
+// were before handlePool when the exception leaves it.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/core/Atom.h"
+
+namespace velmora {
+
+class AbcEnv;
+class AvmCore;
+class CodeContext;
+class Domain;
+class DomainEnv;
+class PoolObject;
+class ScriptBufferImpl;
+class ScriptMethodEnv;
+class ScriptObject;
+class Toplevel;
+class Traits;
+struct AotBinding;
+
+// The error a block without scripts raises.
+inline constexpr int32_t kNoEntryPointErrorId = 1047;
+
+// Parses the block into a pool of the domain.
+PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
+                             const AotBinding* binding, uint32_t api);
+
+// Publishes every binding of the script traits under env: names whose
+// namespace has no prefix in the block's private table, the others in the
+// domain's table. A name that already has a definition is skipped.
+void exportDefinitions(AvmCore* core, Traits* scriptTraits, ScriptMethodEnv* env);
+
+// The script's VTable, scope chain and initializer environment, with the
+// script's names exported.
+ScriptMethodEnv* initScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits);
+
+// Binds the pool to a domain environment (a new one over the builtin domain
+// when null) and makes every script's environment; without a toplevel one
+// is made and returned through it. The main script's environment.
+ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*& toplevel,
+                             CodeContext* codeContext);
+
+// preparePool, then the main script's initializer run with the global
+// object inside an exception frame; its exception passes through unchanged.
+Atom handlePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*& toplevel,
+                CodeContext* codeContext);
+
+// The global object of a script environment: a plain object of the script's
+// VTable whose delegate is the toplevel's Object prototype (the hook that
+// ScriptMethodEnv::initGlobal calls).
+ScriptObject* newScriptGlobalObject(ScriptMethodEnv* env);
+
+}  // namespace velmora

@@ -1,0 +1,105 @@
+// Raising errors by id, throwing values and the debugger's throw notice.
+//
+// Invariant: a record is reported to the debugger at most once per throw
+// sequence: its kSeenByDebugger flag is set before the notice, so a rethrow
+// of the same record is not reported again unless the debugger cleared it.
+#include "vm/core/ErrorRaising.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vm/builtins/ErrorClass.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/ErrorFormat.h"
+#include "vm/core/ExceptionFrame.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+
+namespace velmora {
+
+namespace {
+
+// The catch kinds of exception frames, as the caught-or-uncaught walk reads
+// them.
+enum CatchKind : int32_t {
+  kCatchAny = 0,
+  kCatchTyped = 1,
+  kCatchStopsSearch = 2,
+  kCatchNativeBoundary = ExceptionFrame::kCatchKindLinked,
+};
+
+// The Error object behind a value of the builtin Error type, or null.
+errors::ErrorObject* errorObjectOf(AvmCore* core, Atom value) {
+  Traits* errorTraits = core->builtinTraits().traits[kBuiltinError];
+  if (!errorTraits || !atomIsObject(value)) return nullptr;
+  auto* object = static_cast<ScriptObject*>(atomPtr(value));
+  if (!object->traits()->isSubtypeOf(errorTraits)) return nullptr;
+  // A class of the Error type whose native class is not bound yet makes
+  // plain instances; only a real ErrorObject carries a trace.
+  return dynamic_cast<errors::ErrorObject*>(object);
+}
+
+}  // namespace
+
+DebuggerExceptionHandler& debuggerExceptionHandler() {
+  static DebuggerExceptionHandler handler = nullptr;
+  return handler;
+}
+
+void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, String* arg1, String* arg2,
+                        String* arg3) {
+  String* message = formatErrorMessageWithArgs(core, id, arg1, arg2, arg3);
+  if (!errorClass) {
+    core->console().writeString(message).writeChar('\n');
+    std::fprintf(stderr, "internal error: error #%d raised before the error classes exist\n", int(id));
+    std::abort();
+  }
+  Atom argv[3] = {kNullObjectAtom, message->asAtom(), core->intToAtom(id)};
+  const Atom error = errorClass->construct(2, argv);
+  throwException(core, newExceptionRecord(core, error));
+}
+
+Exception* newExceptionRecord(AvmCore* core, Atom value) {
+  errors::ErrorObject* error = errorObjectOf(core, value);
+  StackTrace* trace = error ? error->stackTrace() : core->captureStackTrace();
+  return new (core->gc(), gc::kGCContainsPointers) Exception(value, trace);
+}
+
+void throwAtom(AvmCore* core, Atom value) { throwException(core, newExceptionRecord(core, value)); }
+
+bool exceptionWillBeCaught(AvmCore* core) {
+  for (ExceptionFrame* frame = core->exceptionFrame; frame; frame = frame->previous) {
+    switch (frame->catchKind) {
+      case kCatchAny:
+      case kCatchTyped: return true;
+      case kCatchStopsSearch: return false;
+      case kCatchNativeBoundary:
+        // Beyond a native boundary the call-stack entries would be asked
+        // for a handler at their recorded code position; compiled code
+        // records none on this host, so no entry can answer and the walk
+        // goes on with the next frame.
+      default: break;
+    }
+  }
+  return false;
+}
+
+void throwException(AvmCore* core, Exception* exception) {
+  Debugger* debugger = core->debugger();
+  if (debugger && !(exception->flags() & Exception::kSeenByDebugger)) {
+    exception->setFlags(exception->flags() | Exception::kSeenByDebugger);
+    const bool caught = exceptionWillBeCaught(core);
+    const DebuggerExceptionHandler notify = debuggerExceptionHandler();
+    bool keep = true;
+    if (caught && !core->reportCaughtExceptions) {
+      keep = false;
+    } else if (notify) {
+      keep = notify(debugger, exception, caught);
+    }
+    if (!keep) exception->setFlags(exception->flags() & ~Exception::kSeenByDebugger);
+  }
+  exceptionFrameThrow(core->exceptionFrame, exception);
+}
+
+}  // namespace velmora
