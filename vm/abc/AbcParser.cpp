@@ -34,7 +34,7 @@ namespace velmora {
 
 namespace {
 
-uint32_t noVerbose(AvmCore*) { return 0; }
+uint32_t coreVerboseWord(AvmCore* core) { return core->verbose; }
 uint32_t noApiMarker(AvmCore*, uint32_t) { return 0; }
 uint32_t allApis(AvmCore*) { return 0xFFFFFFFFu; }
 Namespace* sameNamespace(AvmCore*, const Multiname&, Namespace* ns) { return ns; }
@@ -52,7 +52,7 @@ MethodEntry noNativeThunk(const AotNativeMethodEntry*) { return &MethodInfo::noC
 void noDebugInfo(AvmCore*, PoolObject*) {}
 
 constexpr AbcParserHooks kDefaultHooks = {
-    &noVerbose,      &noApiMarker,          &allApis,         &sameNamespace, &domainScript, &addDomainScript,
+    &coreVerboseWord,      &noApiMarker,          &allApis,         &sameNamespace, &domainScript, &addDomainScript,
     &noCaches,       &noBuiltinTypes,       &noCompiledThunk, &noNativeThunk, &noDebugInfo,
 };
 

@@ -78,7 +78,8 @@ constexpr uint32_t kClassClosureInstanceSize = kScriptObjectInstanceSize + sizeo
 // tables, the core's builtin types and API tables, the call bridge's
 // thunks, the debugger). Each has a conservative default.
 struct AbcParserHooks {
-  // The core's verbose setting (bit 2: the parse dump). Default: 0.
+  // The core's verbose setting (bit 2: the parse dump). Default: the
+  // core's verbose word.
   uint32_t (*coreVerbose)(AvmCore* core);
   // The API mask for a version marker character (U+E000 + v), 0 when v is
   // not a known version. Default: 0 (no known versions).

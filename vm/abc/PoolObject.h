@@ -187,7 +187,7 @@ class PoolObject : public gc::GCFinalizedObject {
   gc::DataList<int32_t> methodNames;
   const uint32_t api;
   // The core's verbose setting when the pool was made (bit 2: the parse
-  // dump). TODO(verbose): copied from the core once it exposes the setting.
+  // dump), copied by the parser.
   uint32_t verbose = 0;
   bool isBuiltin = false;
   const AotAbcDescriptor* descriptor = nullptr;
