@@ -1,0 +1,82 @@
+// The out-of-line part of the compiled-method convention: linking the
+// method-frame record, the null receiver, the stack check, barriered slot
+// stores and pool decoding. Invariant: the record is linked before anything
+// here can throw.
+#include "vm/abc/aot/AotCompiled.h"
+
+#include "gc/WriteBarrier.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/aot/AotTry.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+
+#include <cstdlib>
+
+namespace velmora {
+
+namespace {
+constexpr int32_t kStackOverflowId = 1023;
+}
+
+void aotThrowNullReceiver(MethodEnv* env) {
+    aotCheckNotNullAtom(env, 0);
+    std::abort();  // not reached: a null atom always raises
+}
+
+void aotStackCheck(MethodEnv* env) {
+    AvmCore* core = env->core();
+    core->stackCheck(env);
+    char probe;
+    if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
+    throwVmError(core, env->toplevel(), ErrorClass::kError, kStackOverflowId);
+}
+
+AotWord aotEnterCompiled(const AotMethodEntry& entry, const AotWord* block) {
+    MethodEnv* env = reinterpret_cast<MethodEnv*>(uintptr_t(block[0]));
+    if (aotIsNoBody(entry)) aotNoBodyStub(env);
+    aotStackCheck(env);
+    return entry.adapter(entry.function, block);
+}
+
+AotWord aotEnterCompiledAlt(const AotMethodEntry& entry, const AotWord* block) { return aotEnterCompiled(entry, block); }
+
+void aotNoBodyStub(MethodEnv* env) {
+    throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptBlockId);
+}
+
+void aotNoBodyStubNumber(MethodEnv* env) { aotNoBodyStub(env); }
+
+AotMethodFrame::AotMethodFrame(MethodEnv* env) : m_core(env->method()->pool()->core) {
+    m_record.next = m_core->currentMethodFrame;
+    m_record.env = reinterpret_cast<uintptr_t>(env);
+    m_core->currentMethodFrame = &m_record;
+    aotStackCheck(env);
+}
+
+AotMethodFrame::~AotMethodFrame() { m_core->currentMethodFrame = m_record.next; }
+
+void aotSetSlotPointer(MethodEnv* env, void* object, uint32_t offset, const void* value) {
+    gc::GC::writeBarrierRC(env->core()->gc(), object, static_cast<char*>(object) + offset, value);
+}
+
+void aotSetSlotAtom(MethodEnv* env, void* object, uint32_t offset, Atom value) {
+    writeBarrierAtom(env->core()->gc(), object, reinterpret_cast<Atom*>(static_cast<char*>(object) + offset), value);
+}
+
+void aotMultiname(MethodEnv* env, uint32_t index, Multiname& name) {
+    name = Multiname();
+    env->method()->pool()->parseMultiname(index, name);
+}
+
+String* aotConstantString(MethodEnv* env, uint32_t index) { return env->method()->pool()->getString(index); }
+
+Atom aotConstantStringAtom(MethodEnv* env, uint32_t index) {
+    return reinterpret_cast<Atom>(aotConstantString(env, index)) | kStringType;
+}
+
+} // namespace velmora

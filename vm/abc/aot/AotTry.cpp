@@ -1,0 +1,63 @@
+// The throw routines of compiled code and the landing of a try statement.
+// Invariant: an exception raised by the landing code itself (leaving the
+// frame, the type test) ends the process with "throw failed"; it cannot be
+// delivered anywhere sound.
+#include "vm/abc/aot/AotTry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gc/HeapLog.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/AtomOperators.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/Toplevel.h"
+
+namespace velmora {
+
+void aotThrow(MethodEnv* env, Atom value) { throwAtom(env->core(), value); }
+
+void aotRethrow(MethodEnv* env, ExceptionFrame*) {
+    AvmCore* core = env->core();
+    throwException(core, core->exceptionAddr);
+}
+
+void aotRestoreTryState(MethodEnv*, ExceptionFrame* frame) { exceptionFrameLeave(frame); }
+
+void aotThrowFailed(const char* text) {
+    gc::heapLog("%s\n", text);
+    std::fflush(stdout);
+    std::abort();
+}
+
+void aotCheckNotNullAtom(MethodEnv* env, Atom value) {
+    if (value > kUndefinedAtom) return;
+    const int32_t id = value == kUndefinedAtom ? kConvertUndefinedToObjectId : kNullPointerErrorId;
+    Toplevel* toplevel = env->toplevel();
+    if (!toplevel) throwVmError(env->core(), nullptr, ErrorClass::kTypeError, id);
+    if (!toplevel->typeErrorClass()) toplevel->throwVerifyError(kCorruptBlockId);
+    toplevel->throwTypeErrorId(id);
+}
+
+void aotLinkTryFrame(MethodEnv* env, ExceptionFrame* frame) {
+    exceptionFramePush(frame, env->core());
+    frame->compiled = 1;
+}
+
+Atom aotCaughtValue(MethodEnv* env, ExceptionFrame* frame, Traits* const* typeCell) {
+    bool caught = false;
+    Atom value = 0;
+    try {
+        exceptionFrameEnterCatch(frame);
+        value = env->core()->exceptionAddr->value();
+        caught = !typeCell || (*typeCell && atomIsType(value, *typeCell));
+    } catch (const ScriptException&) {
+        aotThrowFailed("throw failed");
+    }
+    if (!caught) aotRethrow(env, frame);
+    return value;
+}
+
+} // namespace velmora
