@@ -46,17 +46,24 @@ void aotLinkTryFrame(MethodEnv* env, ExceptionFrame* frame) {
     frame->compiled = 1;
 }
 
-Atom aotCaughtValue(MethodEnv* env, ExceptionFrame* frame, Traits* const* typeCell) {
-    bool caught = false;
+Atom aotLandCatch(MethodEnv* env, ExceptionFrame* frame) {
     Atom value = 0;
     try {
         exceptionFrameEnterCatch(frame);
         value = env->core()->exceptionAddr->value();
-        caught = !typeCell || (*typeCell && atomIsType(value, *typeCell));
     } catch (const ScriptException&) {
         aotThrowFailed("throw failed");
     }
-    if (!caught) aotRethrow(env, frame);
+    return value;
+}
+
+bool aotClauseTakes(Atom value, Traits* const* typeCell) {
+    return !typeCell || (*typeCell && atomIsType(value, *typeCell));
+}
+
+Atom aotCaughtValue(MethodEnv* env, ExceptionFrame* frame, Traits* const* typeCell) {
+    const Atom value = aotLandCatch(env, frame);
+    if (!aotClauseTakes(value, typeCell)) aotRethrow(env, frame);
     return value;
 }
 

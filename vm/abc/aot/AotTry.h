@@ -37,6 +37,20 @@ void aotLinkTryFrame(MethodEnv* env, ExceptionFrame* frame);
 // caught value when the clause takes it (no type cell, or the cell holds
 // traits the value has); otherwise the exception passes on (aotRethrow).
 Atom aotCaughtValue(MethodEnv* env, ExceptionFrame* frame, Traits* const* typeCell);
+// The landing without a type test: leaves the frame and gives the value.
+Atom aotLandCatch(MethodEnv* env, ExceptionFrame* frame);
+// Whether a clause with this type cell takes the value (see aotCaughtValue).
+bool aotClauseTakes(Atom value, Traits* const* typeCell);
+
+// One catch clause of a try statement with several: the first clause in
+// order whose type takes the value runs.
+template <class Handler>
+struct AotCatchClause {
+    Traits* const* typeCell;
+    Handler handler;
+};
+template <class Handler>
+AotCatchClause(Traits* const*, Handler) -> AotCatchClause<Handler>;
 
 // A try statement with one catch clause. typeCell is null for a clause
 // without a type, else the block's cell of the declared type's traits (an
@@ -50,6 +64,23 @@ void aotTryCatch(MethodEnv* env, Traits* const* typeCell, Body&& body, Handler&&
     } catch (const ScriptException&) {
         const Atom value = aotCaughtValue(env, &frame, typeCell);
         handler(value);
+        return;
+    }
+    aotRestoreTryState(env, &frame);
+}
+
+// A try statement with several catch clauses, tried in order; a value that
+// none takes passes on to the callers.
+template <class Body, class... Handlers>
+void aotTryCatchClauses(MethodEnv* env, Body&& body, AotCatchClause<Handlers>... clauses) {
+    ExceptionFrame frame;
+    aotLinkTryFrame(env, &frame);
+    try {
+        body();
+    } catch (const ScriptException&) {
+        const Atom value = aotLandCatch(env, &frame);
+        const bool handled = ((aotClauseTakes(value, clauses.typeCell) && (clauses.handler(value), true)) || ...);
+        if (!handled) aotRethrow(env, &frame);
         return;
     }
     aotRestoreTryState(env, &frame);

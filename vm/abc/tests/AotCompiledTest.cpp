@@ -69,6 +69,19 @@ void nestedCatch(MethodEnv* env, Atom value, Traits* const* innerCell) {
                 [&](Atom caught) { gCaught = caught; });
 }
 
+// try { throw } catch (e: first) { 1 } catch (e: second) { 2 }: records
+// which clause ran.
+int gClause = 0;
+void catchTwo(MethodEnv* env, Atom value, Traits* const* first, Traits* const* second) {
+    AOT_METHOD_FRAME(env);
+    aotTryCatchClauses(env, [&] { thrower(env, value); },
+                       AotCatchClause{first, [](Atom) { gClause = 1; }},
+                       AotCatchClause{second, [](Atom caught) {
+                           gClause = 2;
+                           gCaught = caught;
+                       }});
+}
+
 // try { throw value } catch (e) { throw e + 1 }
 void throwFromCatch(MethodEnv* env, Atom value) {
     AOT_METHOD_FRAME(env);
@@ -189,6 +202,25 @@ TEST_F(AotCompiledTest, TypedClauseCatchesOnlyItsType) {
         EXPECT_EQ(caughtByCaller([&] { nestedCatch(env, value, cell); }), 0u);  // to the outer clause
         EXPECT_EQ(gCaught, value);
         EXPECT_EQ(core->currentMethodFrame, nullptr);
+    }
+}
+
+TEST_F(AotCompiledTest, ClausesAreTriedInOrderAndNoneTakingPassesOn) {
+    const Atom value = core->intToAtom(7);
+    struct Case {
+        Traits** first;
+        Traits** second;
+        int clause;  // 0: to the caller
+    };
+    for (const Case& c : {Case{&gTypeCell, nullptr, 1}, Case{&gOtherCell, &gTypeCell, 2},
+                          Case{&gOtherCell, nullptr, 2}, Case{&gOtherCell, &gOtherCell, 0}}) {
+        gClause = 0;
+        gCaught = 0;
+        const Atom passed = caughtByCaller([&] { catchTwo(env, value, c.first, c.second); });
+        EXPECT_EQ(gClause, c.clause);
+        EXPECT_EQ(passed, c.clause == 0 ? value : 0u);
+        EXPECT_EQ(core->currentMethodFrame, nullptr);
+        EXPECT_EQ(core->exceptionFrame, nullptr);
     }
 }
 
