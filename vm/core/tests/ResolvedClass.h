@@ -1,5 +1,6 @@
 // Test helper: a resolved instance traits over a record of the traits
-// fixture's block, named by its multiname, with a plain object's size.
+// fixture's block, named by its multiname, with a plain object's size;
+// entered in the pool's class table first when asked.
 #pragma once
 
 #include "vm/abc/AbcParser.h"
@@ -10,7 +11,7 @@
 namespace velmora::testing {
 
 inline Traits* resolvedClass(PoolObject* pool, Toplevel* toplevel, uint32_t mn, uint32_t record, Traits* base,
-                             bool isDynamic) {
+                             bool isDynamic, bool enterInPool = false) {
   Traits* t = Traits::create(pool, base, kScriptObjectInstanceSize, kScriptObjectInstanceSize, pool->at(record),
                              kTraitsInstance);
   Multiname m;
@@ -18,6 +19,7 @@ inline Traits* resolvedClass(PoolObject* pool, Toplevel* toplevel, uint32_t mn, 
   t->setNamespace(m.namespaceOrNull());
   t->setName(m.name());
   if (isDynamic) t->setFlag(Traits::kDynamic);
+  if (enterInPool) pool->addNamedClass(m.name(), m.namespaceOrNull(), t);
   t->resolveWithBases(toplevel);
   return t;
 }

@@ -20,6 +20,7 @@
 #include "vm/core/ScopeChain.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/VTable.h"
+#include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::testing {
@@ -114,16 +115,7 @@ class ScriptObjectTest : public TraitsTestBase {
   }
 
   Traits* makeClass(uint32_t mn, uint32_t record, bool isDynamic, Traits* base = nullptr) {
-    Traits* t = Traits::create(pool, base, kScriptObjectInstanceSize, kScriptObjectInstanceSize, pool->at(record),
-                               kTraitsInstance);
-    Multiname m;
-    pool->parseMultiname(mn, m);
-    t->setNamespace(m.namespaceOrNull());
-    t->setName(m.name());
-    if (isDynamic) t->setFlag(Traits::kDynamic);
-    pool->addNamedClass(m.name(), m.namespaceOrNull(), t);
-    t->resolveWithBases(toplevel);
-    return hold(t);
+    return hold(resolvedClass(pool, toplevel, mn, record, base, isDynamic, true));
   }
   VTable* vtableOf(Traits* t, VTable* base = nullptr) { return hold(VTable::create(gc, t, base, toplevel)); }
   template <class T>
