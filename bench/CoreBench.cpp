@@ -4,6 +4,7 @@
 // values takes, and a dynamic-property table lookup.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,26 +26,34 @@ class BenchCore : public velmora::AvmCore {
   void stackOverflow(velmora::MethodEnv*) override {}
 };
 
-// A heap, a collector that does not collect, and a core for one benchmark.
+// A heap, a collector that does not collect, and a core for one benchmark,
+// entered for its whole run.
 struct Runtime {
   Runtime() {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
     gc::heapCreate(config);
     gc = new gc::GC(gc::heapInstance(), gc::kGCModeDisabled);
+    entry.emplace();
+    scope.emplace(gc);
+    core = new BenchCore(gc);
   }
   ~Runtime() {
+    delete core;
+    scope.reset();
+    entry.reset();
     delete gc;
     gc::heapDestroy();
   }
   gc::GC* gc;
+  std::optional<gc::HeapEntry> entry;
+  std::optional<gc::GCScope> scope;
+  BenchCore* core;
 };
 
 void BM_InternExisting(benchmark::State& state) {
   Runtime r;
-  gc::HeapEntry entry;
-  gc::GCScope scope(r.gc);
-  auto* core = new BenchCore(r.gc);
+  BenchCore* core = r.core;
   std::vector<std::string> names;
   for (int i = 0; i < 256; ++i) names.push_back("property" + std::to_string(i));
   for (const std::string& name : names) core->internLatin1(name.c_str());
@@ -52,15 +61,12 @@ void BM_InternExisting(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(core->internLatin1(names[i++ & 255].c_str()));
   }
-  delete core;
 }
 BENCHMARK(BM_InternExisting);
 
 void BM_DoubleToAtomAndBack(benchmark::State& state) {
   Runtime r;
-  gc::HeapEntry entry;
-  gc::GCScope scope(r.gc);
-  auto* core = new BenchCore(r.gc);
+  BenchCore* core = r.core;
   double value = 0;
   for (auto _ : state) {
     velmora::Atom atom = core->doubleToAtom(value);
@@ -68,15 +74,12 @@ void BM_DoubleToAtomAndBack(benchmark::State& state) {
     value += 1;
     if (value > 1e6) value = 0;
   }
-  delete core;
 }
 BENCHMARK(BM_DoubleToAtomAndBack);
 
 void BM_HashtableGet(benchmark::State& state) {
   Runtime r;
-  gc::HeapEntry entry;
-  gc::GCScope scope(r.gc);
-  auto* core = new BenchCore(r.gc);
+  BenchCore* core = r.core;
   auto* table = new (r.gc) velmora::HeapHashtable(r.gc, 64);
   std::vector<velmora::Atom> keys;
   for (int i = 0; i < 64; ++i) {
@@ -88,7 +91,6 @@ void BM_HashtableGet(benchmark::State& state) {
     benchmark::DoNotOptimize(velmora::atomHashtableGet(table->table(), keys[i++ & 63]));
   }
   delete table;
-  delete core;
 }
 BENCHMARK(BM_HashtableGet);
 
