@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
+#include "bench/BenchRuntime.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/AvmCore.h"
@@ -18,38 +16,8 @@
 
 namespace {
 
-class BenchCore : public velmora::AvmCore {
- public:
-  explicit BenchCore(gc::GC* gc) : AvmCore(gc) {}
-  uint32_t defaultApiVersion() override { return 1; }
-  void interrupt(velmora::MethodEnv*) override {}
-  void stackOverflow(velmora::MethodEnv*) override {}
-};
-
-// A heap, a collector that does not collect, and a core for one benchmark,
-// entered for its whole run.
-struct Runtime {
-  Runtime() {
-    gc::HeapConfig config;
-    gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
-    gc = new gc::GC(gc::heapInstance(), gc::kGCModeDisabled);
-    entry.emplace();
-    scope.emplace(gc);
-    core = new BenchCore(gc);
-  }
-  ~Runtime() {
-    delete core;
-    scope.reset();
-    entry.reset();
-    delete gc;
-    gc::heapDestroy();
-  }
-  gc::GC* gc;
-  std::optional<gc::HeapEntry> entry;
-  std::optional<gc::GCScope> scope;
-  BenchCore* core;
-};
+using bench::BenchCore;
+using bench::Runtime;
 
 void BM_InternExisting(benchmark::State& state) {
   Runtime r;

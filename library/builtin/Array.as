@@ -5,7 +5,7 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="ArrayClass", instance="ArrayObject", methods="auto", pending)]
+    [native(cls="ArrayClass", instance="ArrayObject", methods="auto")]
     [Slot(12)] [StoreConstants(temporary)]
     public dynamic class Array {                                                             // #156
         public static const CASEINSENSITIVE:uint = 1;

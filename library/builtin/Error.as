@@ -6,7 +6,7 @@
 [Script(1, init=513)]
 [NoBody]
 package {
-    [native(cls="ErrorClass", instance="ErrorObject", methods="auto", pending)]
+    [native(cls="errors::ErrorClass", instance="errors::ErrorObject", methods="auto")]
     [Slot(1)] [StoreConstants(temporary)]
     public dynamic class Error {                                                             // #483
         public var message:*;
@@ -15,7 +15,7 @@ package {
         public static const length:int = 1;
 
         [Closure("toString")] function ():String;                                            // #484
-        public static final native function getErrorMessage(index:int):String;               // #485
+        [Handler] public static final native function getErrorMessage(index:int):String;               // #485
         [Closure("placeholder")] function (match:*, position:*, string:*):*;                 // #486
         // The activation holds what the placeholder function finds on its
         // scope chain; its untyped slots start as undefined.
@@ -27,81 +27,81 @@ package {
             internal var f:*;
         }
         [ConstructSuper(temporary)] public function Error(message:* = "", id:* = 0);         // #488
-        public native function getStackTrace():String;                                       // #489
+        [Handler(member="errors::ErrorObject::getStackTrace")] public native function getStackTrace():String;                                       // #489
         [GetSlot("_errorID")] public function get errorID():int;                             // #490
     }
 
-    [native(cls="DefinitionErrorClass", instance="DefinitionErrorObject", methods="auto", pending)]
+    [native(cls="errors::DefinitionErrorClass", instance="errors::DefinitionErrorObject", methods="auto")]
     [Slot(2)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class DefinitionError extends Error {                                     // #491
         public static const length:int = 1;
         public function DefinitionError(message:* = "", id:* = 0);                           // #492
     }
 
-    [native(cls="EvalErrorClass", instance="EvalErrorObject", methods="auto", pending)]
+    [native(cls="errors::EvalErrorClass", instance="errors::EvalErrorObject", methods="auto")]
     [Slot(3)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class EvalError extends Error {                                           // #493
         public static const length:int = 1;
         public function EvalError(message:* = "", id:* = 0);                                 // #494
     }
 
-    [native(cls="RangeErrorClass", instance="RangeErrorObject", methods="auto", pending)]
+    [native(cls="errors::RangeErrorClass", instance="errors::RangeErrorObject", methods="auto")]
     [Slot(4)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class RangeError extends Error {                                          // #495
         public static const length:int = 1;
         public function RangeError(message:* = "", id:* = 0);                                // #496
     }
 
-    [native(cls="ReferenceErrorClass", instance="ReferenceErrorObject", methods="auto", pending)]
+    [native(cls="errors::ReferenceErrorClass", instance="errors::ReferenceErrorObject", methods="auto")]
     [Slot(5)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class ReferenceError extends Error {                                      // #497
         public static const length:int = 1;
         public function ReferenceError(message:* = "", id:* = 0);                            // #498
     }
 
-    [native(cls="SecurityErrorClass", instance="SecurityErrorObject", methods="auto", pending)]
+    [native(cls="errors::SecurityErrorClass", instance="errors::SecurityErrorObject", methods="auto")]
     [Slot(6)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class SecurityError extends Error {                                       // #499
         public static const length:int = 1;
         public function SecurityError(message:* = "", id:* = 0);                             // #500
     }
 
-    [native(cls="SyntaxErrorClass", instance="SyntaxErrorObject", methods="auto", pending)]
+    [native(cls="errors::SyntaxErrorClass", instance="errors::SyntaxErrorObject", methods="auto")]
     [Slot(7)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class SyntaxError extends Error {                                         // #501
         public static const length:int = 1;
         public function SyntaxError(message:* = "", id:* = 0);                               // #502
     }
 
-    [native(cls="TypeErrorClass", instance="TypeErrorObject", methods="auto", pending)]
+    [native(cls="errors::TypeErrorClass", instance="errors::TypeErrorObject", methods="auto")]
     [Slot(8)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class TypeError extends Error {                                           // #503
         public static const length:int = 1;
         public function TypeError(message:* = "", id:* = 0);                                 // #504
     }
 
-    [native(cls="URIErrorClass", instance="URIErrorObject", methods="auto", pending)]
+    [native(cls="errors::URIErrorClass", instance="errors::URIErrorObject", methods="auto")]
     [Slot(9)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class URIError extends Error {                                            // #505
         public static const length:int = 1;
         public function URIError(message:* = "", id:* = 0);                                  // #506
     }
 
-    [native(cls="VerifyErrorClass", instance="VerifyErrorObject", methods="auto", pending)]
+    [native(cls="errors::VerifyErrorClass", instance="errors::VerifyErrorObject", methods="auto")]
     [Slot(10)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class VerifyError extends Error {                                         // #507
         public static const length:int = 1;
         public function VerifyError(message:* = "", id:* = 0);                               // #508
     }
 
-    [native(cls="UninitializedErrorClass", instance="UninitializedErrorObject", methods="auto", pending)]
+    [native(cls="errors::UninitializedErrorClass", instance="errors::UninitializedErrorObject", methods="auto")]
     [Slot(11)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class UninitializedError extends Error {                                  // #509
         public static const length:int = 1;
         public function UninitializedError(message:* = "", id:* = 0);                        // #510
     }
 
-    [native(cls="ArgumentErrorClass", instance="ArgumentErrorObject", methods="auto", pending)]
+    [native(cls="errors::ArgumentErrorClass", instance="errors::ArgumentErrorObject", methods="auto")]
     [Slot(12)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public dynamic class ArgumentError extends Error {                                       // #511
         public static const length:int = 1;

@@ -6,14 +6,14 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="ClassClass", instance="ClassClosure", methods="auto", pending)]
+    [native(cls="ClassClass", instance="ClassClosure", methods="auto")]
     [Slot(3)] [StoreConstants] [ConstructSuper]
     public dynamic class Class {                                                             // #37
         public static const length:int = 1;
         public final native function get prototype():*;                                     // #38
     }                                                                                        // #39
 
-    [native(cls="FunctionClass", instance="FunctionObject", methods="auto", pending)]
+    [native(cls="FunctionClass", instance="FunctionObject", methods="auto")]
     [Slot(4)] [StoreConstants(temporary)] [ConstructSuper]
     public dynamic class Function {                                                          // #40
         public static const length:int = 1;
@@ -27,7 +27,7 @@ package {
         public native function get prototype():*;                                           // #46
         public native function set prototype(p:*):void;                                     // #47
         public native function get length():int;                                            // #48
-        AS3 native function call(thisArg:* = undefined, ...args):*;                         // #49
+        [Handler(direct)] AS3 native function call(thisArg:* = undefined, ...args):*;                         // #49
         AS3 native function apply(thisArg:* = undefined, argArray:* = undefined):*;         // #50
     }                                                                                        // #51
 }

@@ -54,10 +54,10 @@ package {
     public native function isXMLName(str:* = undefined):Boolean;                         // #8
     public native function unescape(s:String = "undefined"):String;                      // #9
     public native function escape(s:String = "undefined"):String;                        // #10
-    public native function parseFloat(str:String = "NaN"):Number;                        // #11
-    public native function parseInt(s:String = "NaN", radix:int = 0):Number;             // #12
-    public native function isFinite(d:Number = undefined):Boolean;                       // #13
-    public native function isNaN(d:Number = undefined):Boolean;                          // #14
+    [Handler(direct)] public native function parseFloat(str:String = "NaN"):Number;                        // #11
+    [Handler(direct)] public native function parseInt(s:String = "NaN", radix:int = 0):Number;             // #12
+    [Handler] public native function isFinite(d:Number = undefined):Boolean;                       // #13
+    [Handler] public native function isNaN(d:Number = undefined):Boolean;                          // #14
     public native function encodeURIComponent(uri:String = "undefined"):String;          // #15
     public native function encodeURI(uri:String = "undefined"):String;                   // #16
     public native function decodeURIComponent(uri:String = "undefined"):String;          // #17

@@ -5,7 +5,7 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="MethodClosureClass", instance="MethodClosure", methods="auto", pending)]
+    [native(cls="MethodClosureClass", instance="MethodClosure", methods="auto")]
     [Slot(5)] [StoreConstants] [ConstructSuper]
     private final class MethodClosure extends Function {                                     // #455
         override public function get prototype():*;                                         // #456

@@ -4,7 +4,7 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="NamespaceClass", instance="Namespace", methods="auto", pending)]
+    [native(cls="NamespaceClass", methods="auto")]
     [Slot(6)] [StoreConstants(temporary)] [ConstructSuper]
     public final class Namespace {                                                           // #52
         public static const length:* = 2;
@@ -18,7 +18,7 @@ package {
         public function Namespace(prefix:* = undefined, uri:* = undefined);                 // #59
     }
 
-    [native(cls="BooleanClass", methods="auto", pending)]
+    [native(cls="BooleanClass", methods="auto")]
     [Slot(7)] [StoreConstants(temporary)] [ConstructSuper]
     public final class Boolean {                                                             // #60
         public static const length:int = 1;

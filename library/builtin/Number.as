@@ -35,7 +35,7 @@ package {
         public function Number(value:* = 0);                                                // #79
     }
 
-    [native(cls="IntClass", methods="auto", pending)]
+    [native(cls="IntClass", methods="auto")]
     [Slot(9)] [StoreConstants(temporary)] [ConstructSuper]
     public final class int {                                                                 // #80
         public static const MIN_VALUE:int = -2147483648;
@@ -56,7 +56,7 @@ package {
         public function int(value:* = 0);                                                   // #91
     }
 
-    [native(cls="UIntClass", methods="auto", pending)]
+    [native(cls="UIntClass", methods="auto")]
     [Slot(10)] [StoreConstants(temporary)] [ConstructSuper]
     public final class uint {                                                                // #92
         public static const MIN_VALUE:uint = 0;

@@ -5,16 +5,16 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="ObjectClass", instance="ScriptObject", methods="auto", pending)]
+    [native(cls="ObjectClass", instance="ScriptObject", methods="auto")]
     [Slot(2)] [StoreConstants]
     public dynamic class Object {                                                            // #19
         public static const length:int = 1;
 
-        private static final native function _hasOwnProperty(o:*, V:String):Boolean;        // #20
-        private static final native function _propertyIsEnumerable(o:*, V:String):Boolean; // #21
-        static protected final native function _setPropertyIsEnumerable(o:*, V:String, enumerable:Boolean):void;   // #22
-        private static final native function _isPrototypeOf(o:*, V:*):Boolean;             // #23
-        private static final native function _toString(o:*):String;                         // #24
+        [Handler(direct)] private static final native function _hasOwnProperty(o:*, V:String):Boolean;        // #20
+        [Handler(direct)] private static final native function _propertyIsEnumerable(o:*, V:String):Boolean; // #21
+        [Handler(direct)] static protected final native function _setPropertyIsEnumerable(o:*, V:String, enumerable:Boolean):void;   // #22
+        [Handler(direct)] private static final native function _isPrototypeOf(o:*, V:*):Boolean;             // #23
+        [Handler(direct)] private static final native function _toString(o:*):String;                         // #24
         static protected final function _dontEnumPrototype(proto:Object):void;              // #25
 
         // The prototype functions that `init` stores on Object.prototype.

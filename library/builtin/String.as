@@ -31,7 +31,7 @@ package {
         [Closure("toString")] function ():String;                                           // #121
         [Closure("valueOf")] function ():*;                                                  // #122
 
-        AS3 static final native function fromCharCode(...charcodes):String;                 // #123
+        [Handler(direct)] AS3 static final native function fromCharCode(...charcodes):String;                 // #123
         private static final native function _match(s:String, p:*):Array;                   // #124
         private static final native function _replace(s:String, p:*, repl:*):String;        // #125
         private static final native function _search(s:String, p:*):int;                    // #126
@@ -42,20 +42,20 @@ package {
         AS3 native function indexOf(s:String = "undefined", i:Number = 0):int;              // #130
         private native function _lastIndexOf(s:String, i:int = 2147483647):int;             // #131
         AS3 native function lastIndexOf(s:String = "undefined", i:Number = 2147483647):int; // #132
-        private native function _charAt(i:int = 0):String;                                  // #133
+        [Handler(direct)] private native function _charAt(i:int = 0):String;                                  // #133
         AS3 native function charAt(i:Number = 0):String;                                    // #134
-        private native function _charCodeAt(i:int = 0):Number;                              // #135
+        [Handler(direct)] private native function _charCodeAt(i:int = 0):Number;                              // #135
         AS3 native function charCodeAt(i:Number = 0):Number;                                // #136
         AS3 function concat(...args):String;                                                // #137
-        AS3 native function localeCompare(other:String = undefined):int;                    // #138
+        [Handler(direct)] AS3 native function localeCompare(other:String = undefined):int;                    // #138
         AS3 function match(p:* = undefined):Array;                                          // #139
         AS3 function replace(p:* = undefined, repl:* = undefined):String;                   // #140
         AS3 function search(p:* = undefined):int;                                           // #141
-        private native function _slice(start:int = 0, end:int = 2147483647):String;         // #142
-        AS3 native function slice(start:Number = 0, end:Number = 2147483647):String;        // #143
+        [Handler] private native function _slice(start:int = 0, end:int = 2147483647):String;         // #142
+        [Handler] AS3 native function slice(start:Number = 0, end:Number = 2147483647):String;        // #143
         AS3 function split(delim:* = undefined, limit:* = 4294967295):Array;                // #144
-        private native function _substring(start:int = 0, end:int = 2147483647):String;    // #145
-        AS3 native function substring(start:Number = 0, end:Number = 2147483647):String;    // #146
+        [Handler] private native function _substring(start:int = 0, end:int = 2147483647):String;    // #145
+        [Handler] AS3 native function substring(start:Number = 0, end:Number = 2147483647):String;    // #146
         private native function _substr(start:int = 0, len:int = 2147483647):String;        // #147
         AS3 native function substr(start:Number = 0, len:Number = 2147483647):String;       // #148
         AS3 native function toLowerCase():String;                                           // #149

@@ -108,7 +108,7 @@ package {
         AS3 native function text():XMLList;                                                  // #759
         AS3 native function toXMLString():String;                                            // #760
         AS3 native function notification():Function;                                         // #761
-        AS3 native function setNotification(f:Function):*;                                   // #762
+        [Handler(direct)] AS3 native function setNotification(f:Function):*;                                   // #762
         public function XML(value:* = undefined);                                            // #763
         AS3 function valueOf():XML;                                                          // #764
     }

@@ -5,7 +5,7 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="XMLListClass", instance="XMLListObject", methods="auto", pending)]
+    [native(cls="XMLListClass", instance="XMLListObject", methods="auto")]
     [Slot(2)] [StoreConstants(temporary)] [ConstructSuper]
     public final dynamic class XMLList {                                                     // #765
         public static const length:* = 1;

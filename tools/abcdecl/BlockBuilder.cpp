@@ -707,11 +707,19 @@ private:
         cpp.body = m->body;
         cpp.temporary = m->temporaryBody;
         cpp.native = m->attrs.isNative;
+        cpp.handler = m->handler;
+        cpp.handlerMember = m->handlerMember;
         cpp.returnType = m->role == MethodRole::Iinit ? "Atom" : cppType(m->returnType, m->scope);
         cpp.receiverType = receiverType(m);
         cpp.receiverKind = kindOfCppType(cpp.receiverType);
         for (auto& p : m->params) cpp.paramTypes.push_back(cppType(p.type, m->scope));
-        if (m->hasRest || m->needArguments) cpp.paramTypes.push_back("ArrayObject*");
+        if (m->attrs.isNative && m->hasRest) {
+            // A native takes its rest arguments in place: the first atom (null when none) and the count.
+            cpp.paramTypes.push_back("const Atom*");
+            cpp.paramTypes.push_back("uint32_t");
+        } else if (m->hasRest || m->needArguments) {
+            cpp.paramTypes.push_back("ArrayObject*");
+        }
         if (m->needActivation) {
             for (Slot& s : m->activation) {
                 std::string b = builtinName(s.type, m->scope);

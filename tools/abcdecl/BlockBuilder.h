@@ -24,10 +24,12 @@ struct MethodCpp {
     std::string returnType;
     std::string receiverType;
     std::string receiverKind;     // AotNativeKind name of the receiver's form
-    std::vector<std::string> paramTypes;   // declared parameters, then ArrayObject* when taken
+    std::vector<std::string> paramTypes;   // declared parameters, then ArrayObject* when taken (natives: the rest atoms and their count)
     BodyKind body = BodyKind::Hand;
     bool temporary = false;       // a generated body marked (temporary): listed apart by the completeness report
     bool native = false;
+    HandlerForm handler = HandlerForm::None;   // natives; None with a body means Plain
+    std::string handlerMember;                 // HandlerForm::Member: "Type::function"
     uint32_t slotId = 0;          // GetSlot / SetSlot
     std::string slotKind;         // AotNativeKind name of that slot
     struct Constant { uint32_t slotId, publicName, valueIndex; uint8_t valueKind; std::string kind; };

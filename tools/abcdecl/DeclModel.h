@@ -137,6 +137,12 @@ enum class MethodRole { Function, Method, Getter, Setter, Closure, Cinit, Iinit,
 
 enum class BodyKind { Hand, NoBody, Abstract, Native, GetSlot, SetSlot, StoreConstants, ConstructSuper };
 
+// How a native method's handler is entered ([Handler] on the method): a
+// function the thunk of its signature reads from the method record, a
+// function its own thunk calls directly, or a member function of the
+// receiver's native class.
+enum class HandlerForm { None, Plain, Direct, Member };
+
 struct Method {
     uint32_t index = 0;
     MethodRole role = MethodRole::Method;
@@ -150,6 +156,11 @@ struct Method {
     std::vector<Slot> activation;            // slots of the activation object
     BodyKind body = BodyKind::Hand;
     std::string mechanicalSlot;              // GetSlot / SetSlot: the slot's name
+    HandlerForm handler = HandlerForm::None; // natives: [Handler], [Handler(direct)], [Handler(member="T::f")]
+    std::string handlerMember;               // the member function of [Handler(member=...)]
+
+    // A native with a handler is bound even under [NoBody].
+    bool boundDespiteNoBody() const { return body == BodyKind::Native && handler != HandlerForm::None; }
     bool temporaryBody = false;              // a generated body that stands in until the real one is written
     std::vector<Tag> metadata;
     std::optional<uint32_t> apiVersion;

@@ -18,7 +18,7 @@ namespace {
 const std::set<std::string> kDirectiveTags = {
     "Script", "Name", "String", "NoBody", "NeedArguments", "NeedActivation", "SetDxns",
     "IgnoreExtraArgs", "ParamNames", "Closure", "Slot", "ClassId", "ApiVersion", "CppName",
-    "GetSlot", "SetSlot", "StoreConstants", "ConstructSuper", "native"};
+    "GetSlot", "SetSlot", "StoreConstants", "ConstructSuper", "native", "Handler"};
 
 const std::set<std::string> kKeywords = {
     "package", "import", "use", "class", "interface", "function", "var", "const", "namespace",
@@ -509,6 +509,18 @@ private:
         current_->traits.push_back({Member::ClassTrait, nullptr, nullptr, c});
     }
 
+    // [Handler] (plain), [Handler(direct)] or [Handler(member="Type::function")].
+    void handlerTag(Method* m, const Tag& t) {
+        const std::string* member = t.find("member");
+        const std::string* form = t.positional(0);
+        if (t.items.empty()) m->handler = HandlerForm::Plain;
+        else if (t.items.size() == 1 && form && *form == "direct") m->handler = HandlerForm::Direct;
+        else if (t.items.size() == 1 && member && member->find("::") != std::string::npos) {
+            m->handler = HandlerForm::Member;
+            m->handlerMember = *member;
+        } else fail(t.pos, "[Handler] takes no argument, direct, or member=\"Type::function\"");
+    }
+
     void member(Class* c, std::vector<Tag>& tags, bool classNoBody) {
         SourcePos start = pos();
         Attrs a = attributes();
@@ -518,7 +530,7 @@ private:
         if (a.access == Access::Default) a.access = Access::Internal;
         if (peekIs("function")) {
             Method* m = function(c->scope, a, tags, c);
-            if (classNoBody && (m->body == BodyKind::Hand || m->body == BodyKind::Native)) m->body = BodyKind::NoBody;
+            if (classNoBody && !m->boundDespiteNoBody() && (m->body == BodyKind::Hand || m->body == BodyKind::Native)) m->body = BodyKind::NoBody;
             if (m->role == MethodRole::Closure || m->role == MethodRole::Iinit) return;
             (a.isStatic ? c->classTraits : c->instanceTraits).push_back({Member::MethodTrait, nullptr, m, nullptr});
         } else if (peekIs("var") || peekIs("const")) {
@@ -585,6 +597,8 @@ private:
             else if (t.name == "Closure" && target == Target::Closure) {
                 if (const std::string* n = t.positional(0)) m->name = *n;
                 else if (const std::string* n2 = t.find("name")) m->name = *n2;
+            } else if (t.name == "Handler" && a.isNative) {
+                handlerTag(m, t);
             } else if (t.name == "ConstructSuper" && target == Target::Constructor) {
                 m->body = BodyKind::ConstructSuper;
                 m->temporaryBody = temporaryFlag(t);
@@ -595,7 +609,7 @@ private:
             } else return false;
             return true;
         });
-        if (noBody && (m->body == BodyKind::Hand || m->body == BodyKind::Native)) m->body = BodyKind::NoBody;
+        if (noBody && !m->boundDespiteNoBody() && (m->body == BodyKind::Hand || m->body == BodyKind::Native)) m->body = BodyKind::NoBody;
         if (role == MethodRole::Closure && !m->metadata.empty())
             fail(m->metadata.front().pos, "metadata on a closure has no trait to carry it");
         if (role == MethodRole::Iinit && !m->metadata.empty())

@@ -21,6 +21,7 @@
 namespace velmora {
 
 class AbcEnv;
+class Multiname;
 class ScopeChain;
 class ScriptObject;
 class Toplevel;
@@ -76,6 +77,58 @@ class MethodEnv : public gc::GCObject {
   uint64_t invocationCount() const;
   // Debugger, profiler and sampler notes, then the invocation counter.
   void noteEntry();
+
+  // ---- arguments and rest arrays (MethodEnvArguments.cpp) ----
+  // The `arguments` Array: values[0] is the receiver, values[1..count] the
+  // arguments, which become its elements; its "callee" (not enumerable) is
+  // the method closure bound to the receiver for a class's method, else the
+  // function object. Error #1001 while the top level has no Array class.
+  ArrayObject* createArguments(const Atom* values, int32_t count);
+  // A rest Array holding the count values (room for at least one element).
+  ArrayObject* createRest(const Atom* values, int32_t count);
+
+  // ---- super, late-bound and keyed access, iteration (MethodEnvAccess.cpp) ----
+  // A super call: the name is looked up in the base traits; argv[0] is the
+  // receiver, argc the arguments after it.
+  Atom callSuper(const Multiname* name, int32_t argc, Atom* argv);
+  // Access with a run-time name atom. name is the caller's scratch record;
+  // its name part is filled in here. vtable is the object's.
+  Atom getPropertyByName(Atom object, Multiname* name, VTable* vtable, Atom nameAtom);
+  void setPropertyByName(Atom object, Multiname* name, Atom value, VTable* vtable, Atom nameAtom);
+  // The true or false atom.
+  Atom deletePropertyByName(Atom object, Multiname* name, Atom nameAtom);
+  // Access by a signed integer index (a negative one by its decimal text).
+  Atom getPropertyByIndex(Atom object, int32_t index);
+  void setPropertyByIndex(Atom object, int32_t index, Atom value);
+  // The true or false atom; ReferenceError 1120 on a value that is not an
+  // object.
+  Atom deleteProperty(Atom object, const Multiname* name);
+  Atom getDescendants(Atom value, const Multiname* name);
+  // One step of for-in: moves *index (1-based; 0 ends) and *object along
+  // the delegate chain to the next enumerable entry; false at the end.
+  bool hasNext(Atom* object, int32_t* index);
+
+  // ---- creating functions, classes and objects (MethodEnvCreation.cpp) ----
+  // The scopes of new code are the outer chain's entries followed by the
+  // local scope values (outermost first) up to the new list's size; the
+  // default XML namespace in force is captured.
+
+  // A closure of method (declared in its scope list) over outer and scopes.
+  class FunctionObject* newFunction(MethodInfo* method, const RuntimeScopeChain* outer, const Atom* scopes);
+  // The class object of the class side classTraits (its base class object
+  // or null): VerifyError #1108 for a base that is not the instance
+  // traits' base, TypeError #1009 for a missing base; runs the static
+  // initializer (Object's once Class exists).
+  class ClassClosure* newClass(Traits* classTraits, class ClassClosure* base, const RuntimeScopeChain* outer,
+                               const Atom* scopes);
+  // A plain Object from count name and value pairs in source order
+  // (pairs[2i] a string atom, pairs[2i + 1] its value); a name given twice
+  // keeps its later value.
+  ScriptObject* newObject(const Atom* pairs, uint32_t count);
+  // The default XML namespace in force: the innermost method frame's own
+  // setting or its environment's scope chain's; the core's public namespace
+  // when no method runs; null when no running frame carries one.
+  static class Namespace* currentDefaultXmlNamespace(AvmCore* core);
 
   // The current implementation; public because compiled code and the
   // stubs store it directly.

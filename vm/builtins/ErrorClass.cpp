@@ -32,11 +32,29 @@ ErrorObject::~ErrorObject() {
   m_stackTrace = nullptr;
 }
 
-ErrorObject* ErrorObject::create(VTable* ivtable, ScriptObject* delegate) {
+namespace {
+
+// An error instance of native type T sized by the instance traits (native
+// part plus any slots and table of subclasses).
+template <class T>
+T* newErrorObject(VTable* ivtable, ScriptObject* delegate) {
   const uint32_t total = ivtable->traits->totalSize();
-  const size_t extra = total > sizeof(ErrorObject) ? total - sizeof(ErrorObject) : 0;
-  return new (gc::GC::gcOf(ivtable), extra) ErrorObject(ivtable, delegate);
+  const size_t extra = total > sizeof(T) ? total - sizeof(T) : 0;
+  return new (gc::GC::gcOf(ivtable), extra) T(ivtable, delegate);
 }
+
+}  // namespace
+
+ErrorObject* ErrorObject::create(VTable* ivtable, ScriptObject* delegate) {
+  return newErrorObject<ErrorObject>(ivtable, delegate);
+}
+
+#define PLUMO_DEFINE_NATIVE_ERROR(Name)                                                  \
+  ScriptObject* Name##Class::createInstance(VTable* ivtable, ScriptObject* prototype) { \
+    return newErrorObject<Name##Object>(ivtable, prototype);                            \
+  }
+PLUMO_NATIVE_ERROR_CLASSES(PLUMO_DEFINE_NATIVE_ERROR)
+#undef PLUMO_DEFINE_NATIVE_ERROR
 
 String* ErrorObject::getStackTrace() {
   AvmCore* c = core();

@@ -106,10 +106,12 @@ class NativeErrorClass : public ClassClosure {
   X(UninitializedError)               \
   X(VerifyError)
 
+// Each subclass's class object makes instances of its own instance type.
 #define PLUMO_DECLARE_NATIVE_ERROR(Name)                                 \
   class Name##Class final : public NativeErrorClass {                    \
    public:                                                               \
     using NativeErrorClass::NativeErrorClass;                            \
+    ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override; \
   };                                                                     \
   class Name##Object final : public ErrorObject {                        \
    public:                                                               \

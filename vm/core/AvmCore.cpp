@@ -17,6 +17,8 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/builtins/NativeThunks.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/Domain.h"
@@ -256,6 +258,8 @@ void AvmCore::parseBuiltinBlock(const BuiltinBlockTables& tables) {
   // The parser binds the core's builtin types from the first pool's
   // instance and class sections.
   abcParserHooks().bindBuiltinTypes = &BuiltinTraits::bind;
+  installNativeThunks();
+  aotInstallCompiledCallHooks();
   AotBinding binding = aotBindingMake(this, tables.descriptor, tables.methodCount, tables.classCount);
   aotBindingFillClasses(binding, tables.nativeClasses);
   aotBindingFillMethods(binding, tables.nativeMethods);

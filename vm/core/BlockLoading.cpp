@@ -80,7 +80,8 @@ void exportDefinitions(AvmCore* core, Traits* scriptTraits, ScriptMethodEnv* env
   }
 }
 
-ScriptMethodEnv* initScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits) {
+ScriptMethodEnv* setUpScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits,
+                             Namespace* dxns) {
   gc::GC* gc = core->gc();
   scriptTraits->getTraitsBindings();
   VTable* vtable = core->newVTable(scriptTraits, toplevel->objectInstanceVTable(), toplevel);
@@ -88,11 +89,15 @@ ScriptMethodEnv* initScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, T
     gc::GC::writeBarrier(gc, scriptTraits, &scriptTraits->declaringScope,
                          ScopeTypeChain::createEmpty(gc, scriptTraits));
   }
-  ScopeChain* scope =
-      ScopeChain::create(gc, vtable, abcEnv, scriptTraits->declaringScope, nullptr, core->callerPublicNamespace());
+  ScopeChain* scope = ScopeChain::create(gc, vtable, abcEnv, scriptTraits->declaringScope, nullptr, dxns);
   ScriptMethodEnv* env = ScriptMethodEnv::create(gc, scriptTraits->init, scope);
   gc::GC::writeBarrier(gc, vtable, &vtable->init, env);
   exportDefinitions(core, scriptTraits, env);
+  return env;
+}
+
+ScriptMethodEnv* initScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits) {
+  ScriptMethodEnv* env = setUpScript(core, toplevel, abcEnv, scriptTraits, core->callerPublicNamespace());
   finishScriptInit(scriptTraits, toplevel);
   return env;
 }
@@ -112,8 +117,8 @@ ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainE
   if (toplevel) {
     main = initScript(core, toplevel, abcEnv, mainTraits);
   } else {
-    // The new toplevel builds the main script's environment and exports its
-    // names as it is constructed.
+    // The new toplevel sets the main script up (setUpScript) and makes its
+    // global object as it is constructed.
     toplevel = core->createToplevel(abcEnv);
     domainEnv->setToplevel(toplevel);
     main = static_cast<ScriptMethodEnv*>(toplevel->globalScope()->vtable->init);
@@ -124,23 +129,20 @@ ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainE
 }
 
 ScriptObject* newScriptGlobalObject(ScriptMethodEnv* env) {
+  ScopeChain* scope = env->scope();
+  scope->vtable->resolve(scope);
   Toplevel* toplevel = env->toplevel();
   ClassClosure* objectClass = toplevel ? toplevel->objectClass() : nullptr;
-  return ScriptObject::createPlain(env->scope()->vtable, objectClass ? objectClass->prototypePtr() : nullptr);
+  return ScriptObject::createPlain(scope->vtable, objectClass ? objectClass->prototypePtr() : nullptr);
 }
 
 Atom handlePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*& toplevel,
                 CodeContext* codeContext) {
   const bool toplevelGiven = toplevel != nullptr;
   ScriptMethodEnv* main = preparePool(core, pool, domainEnv, toplevel, codeContext);
-  if (toplevelGiven) {
-    VTable* vtable = main->scope()->vtable;
-    vtable->resolve(main->scope());
-    runtimeHooks().newScriptGlobal = newScriptGlobalObject;
-    main->initGlobal();
-  }
-  // A new toplevel made the main script's global object itself.
-  ScriptObject* global = main->global() ? main->global() : toplevel->global();
+  // A new toplevel has made the main script's global object already.
+  if (toplevelGiven) main->initGlobal();
+  ScriptObject* global = main->global();
   ArgumentSlot args[1] = {ArgumentSlot(global ? global->asAtom() : kNullObjectAtom)};
 
   ExceptionFrame frame;

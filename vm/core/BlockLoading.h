@@ -4,9 +4,12 @@
 // (last) script's initializer with its global object.
 //
 // Invariants: a name already defined in a table keeps its first definition
-// (a later block never replaces it); whatever a main script throws, the
-// core's exception-frame, method-frame and call-stack chains are back as they
-// were before handlePool when the exception leaves it.
+// (a later block never replaces it); a script's initializer runs at most
+// once, since its global object is stored in its environment before it runs
+// (for the main script of a new toplevel, as the toplevel is built);
+// whatever a main script throws, the core's exception-frame, method-frame
+// and call-stack chains are back as they were before handlePool when the
+// exception leaves it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,7 @@ class AvmCore;
 class CodeContext;
 class Domain;
 class DomainEnv;
+class Namespace;
 class PoolObject;
 class ScriptBufferImpl;
 class ScriptMethodEnv;
@@ -40,8 +44,15 @@ PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* to
 // domain's table. A name that already has a definition is skipped.
 void exportDefinitions(AvmCore* core, Traits* scriptTraits, ScriptMethodEnv* env);
 
-// The script's VTable, scope chain and initializer environment, with the
-// script's names exported.
+// The set-up every script gets, the main script of a new toplevel
+// included: bindings, the script VTable over the toplevel's Object VTable,
+// the scope chain with dxns as default XML namespace, the initializer
+// environment (stored as the VTable's), and the script's names exported.
+ScriptMethodEnv* setUpScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits,
+                             Namespace* dxns);
+
+// setUpScript with the caller's public namespace, then the initializer's
+// declaring traits resolved with the toplevel.
 ScriptMethodEnv* initScript(AvmCore* core, Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits);
 
 // Binds the pool to a domain environment (a new one over the builtin domain
@@ -56,7 +67,8 @@ Atom handlePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*
                 CodeContext* codeContext);
 
 // The global object of a script environment: a plain object of the script's
-// VTable whose delegate is the toplevel's Object prototype (the hook that
+// VTable (linked first, when it is not yet) whose delegate is the toplevel's
+// Object prototype, null while that class does not exist (the hook that
 // ScriptMethodEnv::initGlobal calls).
 ScriptObject* newScriptGlobalObject(ScriptMethodEnv* env);
 

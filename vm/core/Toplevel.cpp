@@ -2,16 +2,19 @@
 // cache, the throwers, the type queries and the E4X name helpers.
 //
 // Invariant: builtin classes are resolved by name through the domain, once
-// each; a class that cannot be resolved leaves its cache entry null, so a
-// later attempt may still succeed once its defining script has run.
+// each, running the defining script's initializer on first use; a class
+// that cannot be resolved leaves its cache entry null, so a later attempt
+// may still succeed (a script whose initializer is still running, for one).
 #include "vm/core/Toplevel.h"
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/abc/ScopeLookup.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/BlockLoading.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/DomainEnv.h"
 #include "vm/core/ErrorRaising.h"
@@ -75,33 +78,20 @@ void Toplevel::buildGlobalScope() {
   gc::GC::writeBarrier(gc, this, &m_objectInstanceVTable, objectVTable);
   objectVTable->resolve(ScopeChain::create(gc, objectVTable, m_abcEnv, bt.emptyObjectScope, nullptr, dxns));
 
+  // The main script gets the set-up of every script (its names become the
+  // domain's global definitions); its global object is stored in its
+  // environment too, so a later lookup of one of its names does not run its
+  // initializer a second time.
   Traits* scriptTraits = pool->scripts[pool->scripts.length() - 1];
-  VTable* scriptVTable = m_core->newVTable(scriptTraits, objectVTable, this);
-  if (!scriptTraits->declaringScope) {
-    gc::GC::writeBarrier(gc, scriptTraits, &scriptTraits->declaringScope,
-                         ScopeTypeChain::createEmpty(gc, scriptTraits));
-  }
-  ScopeChain* scope = ScopeChain::create(gc, scriptVTable, m_abcEnv, scriptTraits->declaringScope, nullptr, dxns);
+  ScriptMethodEnv* init = setUpScript(m_core, this, m_abcEnv, scriptTraits, dxns);
+  ScopeChain* scope = init->scope();
   gc::GC::writeBarrier(gc, this, &m_globalScope, scope);
-  ScriptMethodEnv* init = ScriptMethodEnv::create(gc, scriptTraits->init, scope);
-  gc::GC::writeBarrier(gc, scriptVTable, &scriptVTable->init, init);
-  scriptVTable->resolve(scope);
-
-  ScriptObject* global = ScriptObject::createPlain(scriptVTable, nullptr);
-  gc::writeBarrierRC(&m_global, global);
+  scope->vtable->resolve(scope);
+  gc::writeBarrierRC(&m_global, init->initGlobal());
 
   VTable* classVTable = m_core->newVTable(classTraits, objectVTable, this);
   gc::GC::writeBarrier(gc, this, &m_classInstanceVTable, classVTable);
   classVTable->resolve(ScopeChain::create(gc, classVTable, m_abcEnv, bt.emptyClassScope, nullptr, dxns));
-
-  // Every name of the main script is a global definition of the domain.
-  DomainEnv* domainEnv = m_abcEnv->domainEnv;
-  if (!domainEnv) return;
-  const MultinameHashtable& names = scriptTraits->getTraitsBindings()->bindings;
-  for (uint32_t i = names.nextIndex(0); i; i = names.nextIndex(i)) {
-    const MultinameHashtable::Entry& entry = names.entryAt(i);
-    domainEnv->addScript(entry.name, entry.ns, init);
-  }
 }
 
 Toplevel::~Toplevel() {
@@ -118,6 +108,7 @@ void Toplevel::installHooks() {
   hooks.coerceAtom = coerceHook;
   hooks.objectClass = objectClassHook;
   hooks.raiseOnToplevel = raiseErrorObject;
+  hooks.newScriptGlobal = newScriptGlobalObject;
 }
 
 Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) {
@@ -141,11 +132,17 @@ ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {
   Traits* itraits = pool->classes[id]->itraits;
   if (!itraits) return nullptr;
   const Multiname name(itraits->ns(), itraits->name());
-  // The defining script's global exists once that script has run.
+  // The defining script (a global definition of the domain, else one
+  // private to the block) runs its initializer on first use. A name nothing
+  // defines gives null rather than the ReferenceError of a global lookup:
+  // raising that error resolves its class through this very path.
   ScriptMethodEnv* script = m_abcEnv->domainEnv->findDefinition(name);
-  ScriptObject* global = script ? script->global() : nullptr;
-  if (!global) return nullptr;
-  const Atom value = getPropertyByBinding(global->asAtom(), &name, global->vtable);
+  if (!script) script = m_abcEnv->privateScripts.get(name);
+  if (!script || script == DomainEnv::kAmbiguous) return nullptr;
+  const Atom global = ensureScriptInitialized(script);
+  if (!atomIsObject(global)) return nullptr;
+  const Atom value =
+      getPropertyByBinding(global, &name, static_cast<ScriptObject*>(atomPtr(global))->vtable);
   return atomIsObject(value) ? static_cast<ClassClosure*>(atomPtr(value)) : nullptr;
 }
 

@@ -24,6 +24,7 @@
 namespace velmora {
 
 class AbcEnv;
+class ArrayClass;
 class AvmCore;
 class ClassClosure;
 class MethodEnv;
@@ -130,7 +131,8 @@ class Toplevel : public gc::GCFinalizedObject {
   ~Toplevel() override;
 
   // Sets coerceAtom, objectClass and raiseOnToplevel in the hooks to the
-  // top level's own (run by AvmCore::createToplevel).
+  // top level's own, and newScriptGlobal to the block loader's (run by
+  // AvmCore::createToplevel).
   static void installHooks();
 
   // ---- virtual operations ----
@@ -146,6 +148,22 @@ class Toplevel : public gc::GCFinalizedObject {
   VTable* objectInstanceVTable() const { return m_objectInstanceVTable; }
   VTable* classInstanceVTable() const { return m_classInstanceVTable; }
   ScopeChain* globalScope() const { return m_globalScope; }
+
+  // ---- state of class creation (MethodEnvCreation.cpp) ----
+  // Object's class scope, kept until Class exists; Vector.<*>'s class and
+  // instance scopes, from which the specialised vector classes are made.
+  ScopeChain* objectClassScope() const { return m_objectClassScope; }
+  ScopeChain* vectorClassScope() const { return m_vectorClassScope; }
+  ScopeChain* vectorInstanceScope() const { return m_vectorInstanceScope; }
+  void setObjectInstanceVTable(VTable* vtable);
+  void setClassInstanceVTable(VTable* vtable);
+  void setObjectClassScope(ScopeChain* scope);
+  void setVectorScopes(ScopeChain* classScope, ScopeChain* instanceScope);
+  // The instance traits of Vector.<T> by element instance traits, filled by
+  // type application (AotClassCreation.cpp); null when not cached.
+  static constexpr uint32_t kElementTypeCacheSize = 15;
+  Traits* cachedVectorTraits(const Traits* element) const;
+  void cacheVectorTraits(Traits* element, Traits* result);
 
   // ---- builtin classes ----
   ClassClosure* builtinClassAt(uint32_t id) {
@@ -178,6 +196,9 @@ class Toplevel : public gc::GCFinalizedObject {
   // Stored (counted) by the class object's own constructor.
   void setCoreClass(CoreClassKind kind, ClassClosure* classObject);
   ClassClosure* objectClass() const { return m_coreClasses[kObjectCoreClass]; }
+  // The Array class object once it exists (it registers itself), else
+  // null; defined with ArrayClass.
+  ArrayClass* arrayClass() const;
   // The prototype of a primitive value's class (String, Boolean, Number for
   // int and double, Namespace); null for objects, null, undefined, or while
   // the class object does not exist.
@@ -264,6 +285,14 @@ class Toplevel : public gc::GCFinalizedObject {
   VTable* m_classInstanceVTable = nullptr;
   ScopeChain* m_globalScope = nullptr;
   ClassClosure* m_coreClasses[kCoreClassCount] = {};
+  ScopeChain* m_objectClassScope = nullptr;
+  ScopeChain* m_vectorClassScope = nullptr;
+  ScopeChain* m_vectorInstanceScope = nullptr;
+  struct ElementTypeEntry {
+    Traits* element;
+    Traits* result;
+  };
+  ElementTypeEntry m_elementTypeCache[kElementTypeCacheSize] = {};
 };
 
 }  // namespace velmora

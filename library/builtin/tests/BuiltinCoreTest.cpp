@@ -1,13 +1,20 @@
 // A core started with the real builtin block: every method and initializer
-// of the builtin pool is marked builtin, the builtin types are bound, and a
-// top level over the block finds the script defining each builtin class.
+// of the builtin pool is marked builtin, the builtin types are bound, a top
+// level over the block finds the script defining each builtin class, and
+// once the block is loaded every builtin class object is found by number.
+#include <string>
+
 #include "library/builtin/builtinAbc.h"
+#include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/tests/AbcFixture.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/abc/MethodEnv.h"
+#include "vm/builtins/XMLListClass.h"
+#include "vm/builtins/XMLListObject.h"
 #include "vm/core/AbcEnv.h"
+#include "vm/core/AtomOperators.h"
+#include "vm/core/BlockLoading.h"
+#include "vm/core/ClassClosure.h"
 #include "vm/core/DomainEnv.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/Toplevel.h"
@@ -17,7 +24,8 @@ namespace velmora::testing {
 namespace {
 
 BuiltinBlockTables builtinTables() {
-  return {&abc::builtin::kDescriptor, abc::builtin::kNativeMethods, abc::builtin::kNativeClasses, 853, 34};
+  return {&abc::builtin::kDescriptor, abc::builtin::kNativeMethods, abc::builtin::kNativeClasses,
+          abc::builtin::kMethodCount, abc::builtin::kClassCount};
 }
 
 class BuiltinCoreTest : public AbcTest {
@@ -52,8 +60,9 @@ TEST_F(BuiltinCoreTest, MarksEveryMethodAndInitializerBuiltin) {
   EXPECT_NE(bt.stringClass, nullptr);
 }
 
-// The class objects themselves need the block's script initializers to run;
-// until compiled code is callable the lookup stops at the defining script.
+// The script set-up alone, before any initializer runs: the main script's
+// global object is the top level's and is stored in its environment, and
+// every class has a defining script, global or private to the block.
 TEST_F(BuiltinCoreTest, ToplevelFindsTheDefiningScriptOfEveryBuiltinClass) {
   ASSERT_FALSE(failed) << console.out;
   PoolObject* pool = core->builtinPool();
@@ -62,7 +71,10 @@ TEST_F(BuiltinCoreTest, ToplevelFindsTheDefiningScriptOfEveryBuiltinClass) {
   ASSERT_EQ(thrown([&] { main = preparePool(core, pool, nullptr, toplevel, nullptr); }), "") << console.out;
   ASSERT_NE(toplevel, nullptr);
   EXPECT_EQ(toplevel->globalScope()->vtable->init, main);
-  DomainEnv* domainEnv = toplevel->abcEnv()->domainEnv;
+  ASSERT_NE(main->global(), nullptr);
+  EXPECT_EQ(main->global(), toplevel->global());
+  AbcEnv* abcEnv = toplevel->abcEnv();
+  DomainEnv* domainEnv = abcEnv->domainEnv;
   EXPECT_EQ(domainEnv->domain, core->builtinDomain());
   EXPECT_EQ(domainEnv->toplevel(), toplevel);
   ASSERT_EQ(pool->classes.length(), uint32_t(kBuiltinClassCount));
@@ -71,11 +83,50 @@ TEST_F(BuiltinCoreTest, ToplevelFindsTheDefiningScriptOfEveryBuiltinClass) {
     // application reaches them.
     if (id >= kObjectVectorClassId && id <= kDoubleVectorClassId) continue;
     Traits* itraits = pool->classes[id]->itraits;
-    ScriptMethodEnv* script = domainEnv->findDefinition(Multiname(itraits->ns(), itraits->name()));
+    const Multiname name(itraits->ns(), itraits->name());
+    ScriptMethodEnv* script = domainEnv->findDefinition(name);
+    if (!script) script = abcEnv->privateScripts.get(name);
     ASSERT_NE(script, nullptr) << "class " << id;
     EXPECT_NE(script, DomainEnv::kAmbiguous) << "class " << id;
-    EXPECT_EQ(script->abcEnv(), toplevel->abcEnv()) << "class " << id;
+    EXPECT_EQ(script->abcEnv(), abcEnv) << "class " << id;
   }
+}
+
+// The block loaded as a core loads it: the main script runs, and each
+// builtin class object is resolved by number (running its script) and then
+// kept.
+TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
+  ASSERT_FALSE(failed) << console.out;
+  PoolObject* pool = core->builtinPool();
+  // The scripts' initializers create the classes; until each is written
+  // there is nothing to find.
+  std::string unwritten;
+  for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
+    const int32_t init = pool->scripts[i]->init->methodId();
+    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
+  }
+  if (!unwritten.empty()) GTEST_SKIP() << "script initializers without a body:" << unwritten;
+  Toplevel* toplevel = nullptr;
+  ASSERT_EQ(thrown([&] { handlePool(core, pool, nullptr, toplevel, nullptr); }), "") << console.out;
+  ASSERT_NE(toplevel, nullptr);
+  for (uint32_t id = 0; id < kBuiltinClassCount; ++id) {
+    ClassClosure* found = nullptr;
+    EXPECT_EQ(thrown([&] { found = toplevel->builtinClassAt(id); }), "") << "class " << id;
+    ASSERT_NE(found, nullptr) << "class " << id;
+    ASSERT_NE(found->instanceVTable(), nullptr) << "class " << id;
+    EXPECT_EQ(found->instanceVTable()->traits, pool->classes[id]->itraits) << "class " << id;
+    EXPECT_EQ(toplevel->builtinClassAt(id), found) << "class " << id;
+  }
+  // The `+` of two lists makes a new one of the block's XMLList class.
+  auto* listClass = dynamic_cast<XMLListClass*>(toplevel->xmlListClass());
+  ASSERT_NE(listClass, nullptr);
+  XMLListObject* left = XMLListObject::create(listClass, kNullObjectAtom, nullptr);
+  Atom sum = 0;
+  ASSERT_EQ(thrown([&] { sum = atomAdd(core, left->asAtom(), left->asAtom()); }), "");
+  auto* made = atomIsObject(sum) ? dynamic_cast<XMLListObject*>(static_cast<ScriptObject*>(atomPtr(sum))) : nullptr;
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made, left);
+  EXPECT_EQ(made->vtable, listClass->instanceVTable());
 }
 
 }  // namespace

@@ -32,6 +32,25 @@ const std::set<uint32_t> kFinalMechanical = {
     490,                                                     // Error/get errorID
 };
 
+// The natives whose handlers are written: entered through their thunks.
+const std::set<uint32_t> kBoundNatives = {
+    m::parseFloat, m::parseInt, m::isFinite, m::isNaN,
+    m::Object_static__hasOwnProperty, m::Object_static__propertyIsEnumerable, m::Object_static__setPropertyIsEnumerable,
+    m::Object_static__isPrototypeOf, m::Object_static__toString, m::Function_AS3_call,
+    m::String_static_AS3_fromCharCode, m::String__charAt, m::String__charCodeAt, m::String_AS3_localeCompare,
+    m::String__slice, m::String_AS3_slice, m::String__substring, m::String_AS3_substring,
+    m::Math_static__min, m::Math_static__max, m::Math_static_abs, m::Math_static_acos, m::Math_static_asin,
+    m::Math_static_atan, m::Math_static_ceil, m::Math_static_cos, m::Math_static_exp, m::Math_static_floor,
+    m::Math_static_log, m::Math_static_round, m::Math_static_sin, m::Math_static_sqrt, m::Math_static_tan,
+    m::Math_static_atan2, m::Math_static_pow, m::Math_static_max, m::Math_static_min, m::Math_static_random,
+    m::Error_static_getErrorMessage, m::Error_getStackTrace, m::XML_AS3_setNotification,
+};
+
+// Classes whose native class-object types are not written yet (Number,
+// String, the vectors, RegExp, Date, XML and QName): their class
+// objects are plain ClassClosures until then.
+const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29, 30, 31, 33};
+
 std::set<uint32_t> nativeIds() {
     std::set<uint32_t> out;
     for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) out.insert(uint32_t(n->methodId));
@@ -82,9 +101,9 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
     std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
     std::set<uint32_t> expected;
     for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
-        if (!kFinalMechanical.count(i) && !temporary.count(i)) expected.insert(i);
+        if (!kFinalMechanical.count(i) && !temporary.count(i) && !kBoundNatives.count(i)) expected.insert(i);
     EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
-        << "every method but the generated ones is bound to the no-body stub";
+        << "every method but the generated ones and the written natives is bound to the no-body stub";
 
     for (uint32_t i : temporary) {
         EXPECT_FALSE(kFinalMechanical.count(i)) << "#" << i << " is complete, not temporary";
@@ -97,19 +116,23 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
     EXPECT_NE(report.find("(native)"), std::string::npos);
 }
 
-TEST(CompletenessReport, NativesAndNativeClassesAreBoundToStubs) {
+TEST(CompletenessReport, NativesWithoutHandlersAndPendingClassesHaveEmptyEntries) {
     std::set<uint32_t> natives = nativeIds();
     EXPECT_EQ(natives.size(), builtintest::kNativeCount);
+    for (uint32_t id : kBoundNatives) EXPECT_TRUE(natives.count(id)) << "#" << id << " is a native";
     for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
-        EXPECT_EQ(n->thunk, &velmora::aotNoBodyAdapter) << "native #" << n->methodId;
+        const bool bound = kBoundNatives.count(uint32_t(n->methodId)) != 0;
+        EXPECT_EQ(n->thunk != &velmora::aotNoBodyAdapter, bound) << "native #" << n->methodId;
+        EXPECT_NE(n->thunk, nullptr) << "native #" << n->methodId;
         EXPECT_FALSE(b::kDescriptor.methodTable.isCompiled(uint32_t(n->methodId))) << "native #" << n->methodId;
     }
-    ASSERT_EQ(b::kPendingNativeClasses.size(), b::kClassCount) << "every builtin class has a native class";
+    EXPECT_EQ(std::set<uint32_t>(b::kPendingNativeClasses.begin(), b::kPendingNativeClasses.end()), kPendingClasses);
     for (uint32_t c = 0; c < b::kClassCount; ++c) {
         const velmora::AotNativeClassEntry& e = b::kNativeClasses[c];
         EXPECT_EQ(e.classId, int32_t(c));
-        EXPECT_EQ(e.creator, nullptr);
-        EXPECT_EQ(e.classSize + e.instanceSize, 0) << "class " << c << ": an empty entry until its types exist";
+        const bool pending = kPendingClasses.count(c) != 0;
+        EXPECT_EQ(e.creator == nullptr, pending) << "class " << c;
+        EXPECT_EQ(e.classSize == 0, pending) << "class " << c << ": an empty entry until its types exist";
     }
     EXPECT_EQ(b::kNativeClasses[b::kClassCount].classId, -1);
 }

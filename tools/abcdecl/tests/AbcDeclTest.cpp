@@ -6,6 +6,7 @@
 #include "tools/abcdecl/tests/FixtureNatives.h"
 #include "tools/abcdecl/tests/fixtureAbc.h"
 #include "tools/abcdecl/tests/fixturemovieAbc.h"
+#include "vm/builtins/NativeThunks.h"
 
 #include <gtest/gtest.h>
 
@@ -163,8 +164,10 @@ TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
     EXPECT_EQ(ids, (std::vector<int32_t>{2, 4, 5, 12, 15, 17}));
     EXPECT_EQ(fx::kNativeMethods[0].handler, reinterpret_cast<velmora::AotFunction>(&fx::Methods::parseInt));
     EXPECT_EQ(fx::kNativeMethods[2].thunk, &velmora::aotNoBodyAdapter);
-    AotWord block[] = {0, 0, 0, 4};
-    EXPECT_EQ(std::bit_cast<double>(fx::kNativeMethods[0].thunk(fx::kNativeMethods[0].handler, block)), 10.0);
+    // A native with a body is entered through the thunk of its signature, kept in the row.
+    EXPECT_EQ(fx::kNativeMethods[0].thunk,
+              reinterpret_cast<velmora::AotEntryAdapter>(reinterpret_cast<velmora::AotFunction>(
+                  &velmora::NativeThunkBySignature<fx::type::parseInt>::entry)));
 
     const velmora::AotNativeClassEntry* k = fx::kNativeClasses;
     EXPECT_EQ(k[0].classId, 0);

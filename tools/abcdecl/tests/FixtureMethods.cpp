@@ -30,7 +30,8 @@ Atom Methods::Extras_init(MethodEnv*, ScriptObject*) { return kAtomUndefined; }
 } // namespace velmora::abc::fixture
 
 namespace velmora {
-int FixtureObjectClass::createClassClosure() { return 0; }
+template <>
+int nativeClassCreator<FixtureObjectClass>() { return 0; }
 } // namespace velmora
 
 namespace velmora::abc::fixturemovie {

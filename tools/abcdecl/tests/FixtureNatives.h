@@ -11,8 +11,11 @@ namespace velmora {
 
 struct FixtureObjectClass {
     uint64_t fields[5];
-    static int createClassClosure();
 };
+
+// The class creator the generated class table names for a native class type.
+template <class T>
+int nativeClassCreator();
 
 struct FixtureObject {
     uint64_t fields[3];

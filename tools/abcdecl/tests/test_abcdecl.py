@@ -423,6 +423,10 @@ REFUSALS = [
     ("continued script without an earlier one", "[Script(continued)]\npackage {}", 1,
      r"\[Script\(continued\)\] has no script of an earlier file to continue", {"alone": True}),
     ("unterminated string", "package { public const S:String = \"abc; }", 1, r"unterminated string literal", {}),
+    ("Handler with an unknown form", "package {\n  [Handler(inline)] public native function f():void;\n}", 2,
+     r"\[Handler\] takes no argument, direct, or member=", {}),
+    ("Handler member without a class", "package {\n  [Handler(member=\"f\")] public native function f():void;\n}", 2,
+     r"\[Handler\] takes no argument, direct, or member=", {}),
 ]
 
 

@@ -63,7 +63,13 @@ struct AotEntryAdapterFor<R(MethodEnv*, A...)> {
     using Function = R (*)(MethodEnv*, A...);
 
     static AotWord enter(AotFunction function, const AotWord* block) {
+        if (!block) return AotWord(resultKind());  // the question of aotAdapterResultKind
         return call(reinterpret_cast<Function>(function), block, std::index_sequence_for<A...>{});
+    }
+
+    static constexpr AotNativeKind resultKind() {
+        if constexpr (std::is_void_v<R>) return AotNativeKind::Void;
+        else return AotNativeValue<R>::kind;
     }
 
 private:
@@ -82,5 +88,13 @@ private:
 // The adapter of a compiled function type, e.g. aotEntryAdapter<Atom(MethodEnv*, ScriptObject*)>.
 template <class F>
 inline constexpr AotEntryAdapter aotEntryAdapter = &AotEntryAdapterFor<F>::enter;
+
+// The native form of the result of the function type an adapter was made
+// for: an adapter called with a null block answers it instead of calling, so
+// the run time tells a Number result from the C++ type alone. Never ask the
+// no-body adapter (it ends the process on any call).
+inline AotNativeKind aotAdapterResultKind(AotEntryAdapter adapter) {
+    return AotNativeKind(adapter(nullptr, nullptr));
+}
 
 } // namespace velmora

@@ -1,7 +1,7 @@
 // The class objects of Error and of a builtin subclass: calling them
 // constructs just as `new` does, Error makes ErrorObjects (its prototype is
-// one), and a fresh error holds null message and name and no trace text
-// without a debugger.
+// one) and a subclass instances of its own error type, and a fresh error
+// holds null message and name and no trace text without a debugger.
 #include <gtest/gtest.h>
 
 #include "vm/builtins/ErrorClass.h"
@@ -40,10 +40,10 @@ class ErrorClassTest : public ClassObjectTest {
 TEST_F(ErrorClassTest, CallingConstructsLikeNew) {
   const struct {
     ClassClosure* cls;
-    bool errorObject;
-  } cases[] = {{errorClass, true}, {typeErrorClass, false}};
+    bool typeErrorObject;  // the subclass makes instances of its own type
+  } cases[] = {{errorClass, false}, {typeErrorClass, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.errorObject);
+    SCOPED_TRACE(c.typeErrorObject);
     Atom argv[2] = {kNullObjectAtom, core->internLatin1("m")->asAtom()};
     const Atom called = c.cls->call(1, argv);
     const Atom constructed = c.cls->construct(1, argv);
@@ -54,7 +54,8 @@ TEST_F(ErrorClassTest, CallingConstructsLikeNew) {
       auto* object = static_cast<ScriptObject*>(atomPtr(made));
       EXPECT_EQ(object->vtable, c.cls->instanceVTable());
       EXPECT_EQ(object->delegate, c.cls->prototypePtr());
-      EXPECT_EQ(dynamic_cast<errors::ErrorObject*>(object) != nullptr, c.errorObject);
+      EXPECT_NE(dynamic_cast<errors::ErrorObject*>(object), nullptr);
+      EXPECT_EQ(dynamic_cast<errors::TypeErrorObject*>(object) != nullptr, c.typeErrorObject);
     }
   }
 }

@@ -1,13 +1,16 @@
 // Block loading: the first definition of a global name wins across blocks,
 // private names stay in their block, a block without scripts is refused,
-// and the main script's initializer runs with the global object inside a
-// frame that puts the core's chains back when it throws.
+// the main script's initializer runs with the global object inside a frame
+// that puts the core's chains back when it throws, and every script's
+// initializer runs once, into a given toplevel or a new one.
 #include "vm/core/BlockLoading.h"
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/abc/ScopeLookup.h"
 #include "vm/abc/tests/AbcParserFixture.h"
 #include "vm/core/AbcEnv.h"
+#include "vm/core/BuiltinTraits.h"
 #include "vm/core/Domain.h"
 #include "vm/core/DomainEnv.h"
 #include "vm/core/ErrorRaising.h"
@@ -21,6 +24,7 @@ namespace {
 // What the main script's compiled entry saw and does.
 struct MainScriptRun {
   int32_t calls = 0;
+  std::vector<MethodEnv*> ran;
   Atom receiver = 0;
   bool throwValue = false;
   MethodFrameRecord record{};
@@ -29,6 +33,7 @@ MainScriptRun gRun;
 
 ArgumentSlot mainScriptEntry(MethodEnv* env, int32_t, ArgumentSlot* args) {
   ++gRun.calls;
+  gRun.ran.push_back(env);
   gRun.receiver = Atom(args[0]);
   if (!gRun.throwValue) return ArgumentSlot(env->core()->intToAtom(42));
   // Leave the chains as an interrupted method would: a linked method frame
@@ -48,6 +53,8 @@ class BlockLoadingTest : public ParserTest {
     ParserTest::SetUp();
     gRun = {};
     abcParserHooks().compiledThunk = [](const AotMethodEntry*) -> MethodEntry { return &mainScriptEntry; };
+    // The first block parsed defines the core's Object and Class.
+    abcParserHooks().bindBuiltinTypes = &BuiltinTraits::bind;
     toplevel = core->createToplevel(nullptr);
     domain = new (gc) Domain(core, nullptr);
     domainEnv = new (gc) DomainEnv(core, domain, nullptr);
@@ -64,9 +71,28 @@ class BlockLoadingTest : public ParserTest {
               .traits = {{.name = publicName, .kind = 0, .id = 1}, {.name = privateName, .kind = 0, .id = 2}}});
     return load(w, 1);
   }
-  PoolObject* load(const AbcWriter& w, uint32_t scripts) {
+  // Two scripts, both compiled: script 0 defines the public name a::Bar,
+  // the main script the classes Object and Class (enough for a toplevel
+  // over the block) and a::Foo.
+  PoolObject* twoScriptBlock() {
+    AbcWriter w;
+    const uint32_t publicNs = w.ns(22, w.string(""));
+    const uint32_t a = w.ns(22, w.string("a"));
+    const uint32_t object = w.qname(publicNs, "Object");
+    const uint32_t klass = w.qname(publicNs, "Class");
+    for (int i = 0; i < 6; ++i) w.method();
+    w.addClass({.name = object, .iinit = 2, .cinit = 3});
+    w.addClass({.name = klass, .super = object, .iinit = 4, .cinit = 5});
+    w.script({.init = 0, .traits = {{.name = w.qname(a, "Bar"), .kind = 0, .id = 1}}});
+    w.script({.init = 1,
+              .traits = {{.name = object, .kind = 4, .id = 1, .index = 0},
+                         {.name = klass, .kind = 4, .id = 2, .index = 1},
+                         {.name = w.qname(a, "Foo"), .kind = 0, .id = 3}}});
+    return load(w, 2, {0, 1});
+  }
+  PoolObject* load(const AbcWriter& w, uint32_t scripts, std::set<uint32_t> compiledMethods = {0}) {
     const CompiledBlock& block =
-        compiled.emplace_back(w.write(), uint32_t(w.methods.size()), scripts, std::set<uint32_t>{0});
+        compiled.emplace_back(w.write(), uint32_t(w.methods.size()), scripts, compiledMethods);
     AotBinding binding = movieBinding(block);
     PoolObject* pool = nullptr;
     const std::string error = thrown([&] {
@@ -77,8 +103,9 @@ class BlockLoadingTest : public ParserTest {
     EXPECT_EQ(error, "");
     return pool;
   }
-  Multiname fooName() {
-    return Multiname(core->internNamespace(core->newNamespace(core->internLatin1("a"))), core->internLatin1("Foo"));
+  Multiname fooName() { return nameInA("Foo"); }
+  Multiname nameInA(const char* local) {
+    return Multiname(core->internNamespace(core->newNamespace(core->internLatin1("a"))), core->internLatin1(local));
   }
 
   std::deque<CompiledBlock> compiled;
@@ -159,6 +186,48 @@ TEST_F(BlockLoadingTest, ThrowingMainScriptLeavesTheChainsAsTheyWere) {
   EXPECT_EQ(core->currentMethodFrame, methodFrameBefore);
   EXPECT_EQ(core->callStack, callStackBefore);
   EXPECT_EQ(gc->stackMemoryTop(), stackTopBefore);
+}
+
+// A global lookup runs a script's initializer the first time only, and never
+// the main script's again after the block was loaded, whether its global
+// object came from handlePool (given toplevel) or from the new toplevel's
+// construction.
+TEST_F(BlockLoadingTest, EveryScriptInitializerRunsOnce) {
+  for (const bool newToplevel : {false, true}) {
+    SCOPED_TRACE(newToplevel ? "new toplevel" : "given toplevel");
+    gRun = {};
+    PoolObject* pool = twoScriptBlock();
+    ASSERT_NE(pool, nullptr);
+    Toplevel* top = newToplevel ? nullptr : toplevel;
+    DomainEnv* env = newToplevel ? nullptr : new (gc) DomainEnv(core, domain, nullptr);
+    ASSERT_EQ(thrown([&] { handlePool(core, pool, env, top, nullptr); }), "");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(gRun.ran.size(), 1u);
+    auto* main = static_cast<ScriptMethodEnv*>(gRun.ran[0]);
+    ASSERT_NE(main->global(), nullptr);
+    EXPECT_EQ(gRun.receiver, main->global()->asAtom());
+    if (newToplevel) {
+      EXPECT_EQ(top->global(), main->global());
+      EXPECT_EQ(top->globalScope(), main->scope());
+      EXPECT_EQ(main->abcEnv()->domainEnv->domain, core->builtinDomain());
+      EXPECT_EQ(main->abcEnv()->domainEnv->toplevel(), top);
+    }
+    for (int round = 0; round < 2; ++round) {
+      Atom foo = 0, bar = 0;
+      ASSERT_EQ(thrown([&] {
+                  foo = findGlobalDefinition(main, fooName());
+                  bar = findGlobalDefinition(main, nameInA("Bar"));
+                }),
+                "");
+      EXPECT_EQ(foo, main->global()->asAtom());
+      ASSERT_EQ(gRun.ran.size(), 2u) << "round " << round;
+      auto* other = static_cast<ScriptMethodEnv*>(gRun.ran[1]);
+      EXPECT_NE(other, main);
+      ASSERT_NE(other->global(), nullptr);
+      EXPECT_EQ(bar, other->global()->asAtom());
+      EXPECT_EQ(other->global()->vtable, other->scope()->vtable);
+    }
+  }
 }
 
 }  // namespace

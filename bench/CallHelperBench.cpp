@@ -1,0 +1,176 @@
+// A call by name through the call helper (multiname parse, binding lookup,
+// the invoke core's packing and the entry adapter) against a direct C++ call
+// of the same compiled method, in one run.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <vector>
+
+#include "bench/BenchRuntime.h"
+#include "gc/GCRoot.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/ScriptBuffer.h"
+#include "vm/abc/aot/AotCallHelpers.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/core/AbcEnv.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/BuiltinTraits.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/ScopeChain.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
+#include "vm/core/TraitsReader.h"
+#include "vm/core/VTable.h"
+
+namespace {
+
+using namespace velmora;
+
+__attribute__((noinline)) int32_t addOne(MethodEnv*, ScriptObject*, int32_t a) { return a + 1; }
+
+// A block with class C { function addOne(a:int):int } bound to the compiled
+// addOne, an instance of C and the environment of a caller in the block.
+struct CallRuntime {
+  CallRuntime() { build(); }
+  ~CallRuntime() {
+    root.reset();
+    delete pool;
+  }
+
+  void u30(uint32_t v) {
+    do {
+      const uint8_t low = v & 0x7F;
+      v >>= 7;
+      bytes.push_back(v ? low | 0x80 : low);
+    } while (v);
+  }
+  uint32_t string(const char* text) {
+    strings.push_back(uint32_t(bytes.size()));
+    const std::string s(text);
+    u30(uint32_t(s.size()));
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    return uint32_t(strings.size() - 1);
+  }
+  uint32_t qname(const char* text) {
+    const uint32_t s = string(text);
+    names.push_back(uint32_t(bytes.size()));
+    bytes.push_back(kMultinameQName);
+    u30(1);
+    u30(s);
+    return uint32_t(names.size() - 1);
+  }
+
+  void build() {
+    const uint32_t cName = qname("C"), intName = qname("int"), methodName = qname("addOne");
+    const uint32_t methodString = string("addOne");
+    const uint32_t record = uint32_t(bytes.size());
+    u30(1), u30(intName), u30(intName), u30(methodString), bytes.push_back(0);
+    const uint32_t instance = uint32_t(bytes.size());
+    u30(cName), u30(0), bytes.push_back(0), u30(0), u30(0);  // name, super, flags, interfaces, init
+    u30(1), u30(methodName), bytes.push_back(kTraitMethod), u30(0), u30(0);
+    callName = methodName;
+
+    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), uint32_t(bytes.size()));
+    pool = PoolObject::create(core, buffer, 0, 0);
+    pool->allocateStringTable(uint32_t(strings.size()));
+    for (uint32_t i = 1; i < strings.size(); ++i) pool->setStringPosition(i, strings[i]);
+    for (uint32_t offset : names) pool->multinameOffsets.add(offset);
+    pool->cpoolNs.add(nullptr);
+    Namespace* pub = core->publicNamespace();
+    gc::rcIncrement(pub);
+    pool->cpoolNs.add(pub);
+
+    BuiltinTraits& bt = core->builtinTraits();
+    auto type = [&](const char* name, uint8_t code, Traits* base) {
+      Traits* t = Traits::create(pool, base, sizeof(ScriptObject), sizeof(ScriptObject), nullptr, kTraitsInstance);
+      t->builtinType = code;
+      t->setNamespace(pub);
+      t->setName(core->internLatin1(name));
+      pool->addNamedClass(t->name(), pub, t);
+      return keep(t);
+    };
+    Traits* objectT = bt.traits[kBuiltinObject] = type("Object", kBuiltinObject, nullptr);
+    bt.traits[kBuiltinClass] = type("Class", kBuiltinClass, objectT);
+    bt.traits[kBuiltinInt] = type("int", kBuiltinInt, objectT);
+    abcEnv = keep(AbcEnv::create(gc, pool, nullptr, nullptr, 1));
+    top = keep(core->createToplevel(nullptr));
+
+    Traits* c = keep(Traits::create(pool, objectT, sizeof(ScriptObject), sizeof(ScriptObject), pool->at(instance),
+                                    kTraitsInstance));
+    c->setNamespace(pub);
+    c->setName(core->internLatin1("C"));
+    pool->addNamedClass(c->name(), pub, c);
+
+    table[0] = {reinterpret_cast<AotFunction>(&addOne), aotEntryAdapter<decltype(addOne)>};
+    descriptor.methodTable = {table, 1};
+    pool->descriptor = &descriptor;
+    MethodInfo* m = MethodInfo::create(pool, 0, pool->at(record), 0);
+    pool->methods.add(m);
+    m->setCompiledImpl(&aotCompiledThunk, table[0].function);
+    m->makeMethodOf(c);
+
+    VTable* objectVt = keep(VTable::create(gc, objectT, nullptr, top));
+    objectVt->resolve(ScopeChain::create(gc, objectVt, abcEnv, ScopeTypeChain::createEmpty(gc, objectT), nullptr, nullptr));
+    vtable = keep(VTable::create(gc, c, objectVt, top));
+    vtable->resolve(ScopeChain::create(gc, vtable, abcEnv, ScopeTypeChain::createEmpty(gc, c), nullptr, nullptr));
+    object = keep(ScriptObject::createPlain(vtable, nullptr));
+    gc::rcIncrement(object);
+    caller = abcEnv->methodAt(0);
+    root.emplace(gc, kept, sizeof kept);
+  }
+  template <class T>
+  T* keep(T* p) {
+    kept[count++] = p;
+    return p;
+  }
+
+  bench::Runtime runtime;
+  gc::GC* gc = runtime.gc;
+  bench::BenchCore* core = runtime.core;
+  std::vector<uint8_t> bytes{0x10, 0x00, 0x2E, 0x00};
+  std::vector<uint32_t> strings{0}, names{0};
+  PoolObject* pool = nullptr;
+  AbcEnv* abcEnv = nullptr;
+  Toplevel* top = nullptr;
+  VTable* vtable = nullptr;
+  ScriptObject* object = nullptr;
+  MethodEnv* caller = nullptr;
+  uint32_t callName = 0;
+  AotMethodEntry table[1] = {};
+  AotAbcDescriptor descriptor = {};
+  void* kept[16] = {};
+  uint32_t count = 0;
+  std::optional<gc::GCRoot> root;
+};
+
+void BM_DirectCompiledCall(benchmark::State& state) {
+  CallRuntime r;
+  int32_t value = 0;
+  for (auto _ : state) {
+    value = addOne(r.caller, r.object, value);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_DirectCompiledCall);
+
+void BM_CallPropertyThroughHelper(benchmark::State& state) {
+  CallRuntime r;
+  int32_t value = 0;
+  for (auto _ : state) {
+    const auto values = aotValues<0x17000000>(r.object, value);
+    value = aotCallPropertyInt(r.caller, r.callName, r.object, 0x17000000, values.data());
+    benchmark::DoNotOptimize(value);
+  }
+  if (value != int32_t(state.iterations())) state.SkipWithError("the helper gave a wrong result");
+}
+BENCHMARK(BM_CallPropertyThroughHelper);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,204 @@
+// The native handlers of the builtin block that are functions of the block
+// (plain and direct forms; member handlers are named in the declarations and
+// live with their native classes in vm/builtins). Each takes its receiver
+// and declared parameters in native form, as the generated type says, and
+// forwards to the native class or does the small work itself.
+//
+// Invariant: these handlers are entered only through their thunks, which
+// have filled every missing optional parameter with its declared default;
+// a handler never looks at the argument count except through a rest count.
+#include "library/builtin/builtinAbc.h"
+
+#include <cmath>
+#include <limits>
+
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/builtins/ErrorClass.h"
+#include "vm/builtins/MathUtils.h"
+#include "vm/builtins/NumberParsing.h"
+#include "vm/builtins/ObjectClass.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AtomOperators.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/BuiltinTraits.h"
+#include "vm/core/FunctionObject.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+
+namespace velmora::abc::builtin {
+
+namespace {
+
+constexpr int32_t kInvalidArgumentTypeError = 1508;
+
+// parseInt and parseFloat read a null string as the text "null".
+String* orNullText(MethodEnv* env, String* s) { return s ? s : env->core()->nullString(); }
+
+// A slice bound: a negative value counts from the end, both clamp to the length.
+double sliceBound(double value, int32_t length) {
+  if (std::isnan(value)) return 0;
+  value = std::trunc(value);
+  if (value < 0) return std::max(0.0, length + value);
+  return std::min(value, double(length));
+}
+
+String* sliceOf(String* s, double start, double end) {
+  const int32_t from = int32_t(sliceBound(start, s->length()));
+  const int32_t to = int32_t(sliceBound(end, s->length()));
+  return s->substring(from, std::max(from, to));
+}
+
+// A substring bound: clamped to [0, length], NaN is 0.
+int32_t substringBound(double value, int32_t length) {
+  if (std::isnan(value) || value < 0) return 0;
+  return value > length ? length : int32_t(value);
+}
+
+String* substringOf(String* s, double start, double end) {
+  int32_t from = substringBound(start, s->length());
+  int32_t to = substringBound(end, s->length());
+  if (from > to) std::swap(from, to);
+  return s->substring(from, to);
+}
+
+}  // namespace
+
+// ---- global functions ----
+
+double Methods::parseFloat(MethodEnv* env, ScriptObject*, String* str) {
+  double value = 0;
+  if (!parseStringNumber(orNullText(env, str)->textView(), value, false)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
+}
+
+double Methods::parseInt(MethodEnv* env, ScriptObject*, String* s, int32_t radix) {
+  return parseIntegerString(orNullText(env, s)->textView(), radix, false);
+}
+
+AotBool Methods::isFinite(MethodEnv*, ScriptObject*, double d) { return std::isfinite(d) ? 1 : 0; }
+
+AotBool Methods::isNaN(MethodEnv*, ScriptObject*, double d) { return std::isnan(d) ? 1 : 0; }
+
+// ---- Object ----
+
+AotBool Methods::Object_static__hasOwnProperty(MethodEnv* env, ScriptObject*, Atom o, String* name) {
+  return ObjectClass::hasOwnProperty(env->core(), env->toplevel(), o, name) ? 1 : 0;
+}
+
+AotBool Methods::Object_static__propertyIsEnumerable(MethodEnv* env, ScriptObject*, Atom o, String* name) {
+  return ObjectClass::propertyIsEnumerable(env->core(), o, name) ? 1 : 0;
+}
+
+void Methods::Object_static__setPropertyIsEnumerable(MethodEnv* env, ScriptObject*, Atom o, String* name,
+                                                     AotBool enumerable) {
+  ObjectClass::setPropertyIsEnumerable(env->core(), env->toplevel(), o, name, enumerable != 0);
+}
+
+AotBool Methods::Object_static__isPrototypeOf(MethodEnv* env, ScriptObject*, Atom o, Atom v) {
+  return ObjectClass::isPrototypeOf(env->core(), env->toplevel(), o, v) ? 1 : 0;
+}
+
+String* Methods::Object_static__toString(MethodEnv* env, ScriptObject*, Atom o) {
+  return ObjectClass::toString(env->core(), env->toplevel(), o);
+}
+
+// ---- Function ----
+
+// The receiver is converted by the function itself; rest atoms are its arguments.
+Atom Methods::Function_AS3_call(MethodEnv*, ScriptObject* self, Atom thisArg, const Atom* rest, uint32_t count) {
+  return static_cast<FunctionObject*>(self)->callWithReceiver(thisArg, int32_t(count), rest);
+}
+
+// ---- String ----
+
+String* Methods::String_static_AS3_fromCharCode(MethodEnv* env, ScriptObject*, const Atom* codes, uint32_t count) {
+  String* out = env->core()->emptyString();
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t unit = uint32_t(atomToInt32(codes[i])) & 0xFFFF;
+    if (unit < 256) {
+      const uint8_t narrow = uint8_t(unit);
+      out = String::appendChars(out, &narrow, 1, 0);
+    } else {
+      const char16_t wide = char16_t(unit);
+      out = String::appendChars(out, &wide, 1, 1);
+    }
+  }
+  return out;
+}
+
+String* Methods::String__charAt(MethodEnv* env, String* self, int32_t i) {
+  if (i < 0 || i >= self->length()) return env->core()->emptyString();
+  const uint32_t unit = self->unitAt(i);
+  if (String* cached = env->core()->cachedChar(unit)) return cached;
+  const char16_t wide = char16_t(unit);
+  return String::createUtf16(env->core(), &wide, 1);
+}
+
+double Methods::String__charCodeAt(MethodEnv*, String* self, int32_t i) {
+  if (i < 0 || i >= self->length()) return std::numeric_limits<double>::quiet_NaN();
+  return double(self->unitAt(i));
+}
+
+int32_t Methods::String_AS3_localeCompare(MethodEnv*, String* self, String* other) {
+  if (!other) return self->length() == 0 ? 1 : 0;
+  // Receiver's unit minus the other's at the first difference.
+  return other->compare(self);
+}
+
+String* Methods::String__slice(MethodEnv*, String* self, int32_t start, int32_t end) {
+  return sliceOf(self, start, end);
+}
+
+String* Methods::String_AS3_slice(MethodEnv*, String* self, double start, double end) {
+  return sliceOf(self, start, end);
+}
+
+String* Methods::String__substring(MethodEnv*, String* self, int32_t start, int32_t end) {
+  return substringOf(self, start, end);
+}
+
+String* Methods::String_AS3_substring(MethodEnv*, String* self, double start, double end) {
+  return substringOf(self, start, end);
+}
+
+// ---- Math ----
+
+namespace {
+
+template <bool kMax>
+double mathExtremeOfAtoms(double x, double y, const Atom* rest, uint32_t count) {
+  auto restToNumber = [rest](uint32_t i) { return atomToNumber(rest[i]); };
+  return kMax ? mathMax(x, y, count, restToNumber) : mathMin(x, y, count, restToNumber);
+}
+
+}  // namespace
+
+double Methods::Math_static_max(MethodEnv*, ScriptObject*, double x, double y, const Atom* rest, uint32_t count) {
+  return mathExtremeOfAtoms<true>(x, y, rest, count);
+}
+
+double Methods::Math_static_min(MethodEnv*, ScriptObject*, double x, double y, const Atom* rest, uint32_t count) {
+  return mathExtremeOfAtoms<false>(x, y, rest, count);
+}
+
+// ---- Error ----
+
+String* Methods::Error_static_getErrorMessage(MethodEnv* env, ScriptObject*, int32_t index) {
+  return errors::ErrorClass::getErrorMessage(env->core(), index);
+}
+
+// ---- XML ----
+
+// The argument is checked first; the node operation comes with the E4X classes.
+Atom Methods::XML_AS3_setNotification(MethodEnv* env, ScriptObject*, ScriptObject* f) {
+  AvmCore* core = env->core();
+  if (f && !atomIsType(f->asAtom(), core->builtinTraits().traits[kBuiltinFunction])) {
+    env->toplevel()->throwArgumentErrorString(kInvalidArgumentTypeError, core->newStringFromLatin1("f", 1));
+  }
+  env->toplevel()->throwPlainErrorString(kNotImplementedError, core->newStringFromLatin1("XML/setNotification()", 22));
+}
+
+}  // namespace velmora::abc::builtin

@@ -1,0 +1,429 @@
+// The builtin natives through their thunks, on a core started with the real
+// builtin block: defaults filled from the block's optional values, rest
+// arguments in place, the natives that do their work in the thunk, a native
+// without a table row, the class creators and the Error subclasses, and the
+// consistency of the tables with the parsed block.
+#include "library/builtin/builtinAbc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "gc/GCRoot.h"
+#include "vm/abc/AotBinding.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/MethodSignature.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/tests/AbcFixture.h"
+#include "vm/builtins/BuiltinClassCreators.h"
+#include "vm/builtins/NativeThunks.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/BlockLoading.h"
+#include "vm/core/ScopeChain.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+#include "vm/core/tests/DebuggerCore.h"
+
+namespace velmora::testing {
+namespace {
+
+namespace b = abc::builtin;
+namespace m = abc::builtin::method;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+BuiltinBlockTables builtinTables() {
+  return {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount};
+}
+
+// A core with the real builtin block and a top level over it. With the
+// debug switch the core has a debugger (message texts, creation traces).
+class BuiltinNativesTest : public AbcTest {
+ protected:
+  void start(bool debugger) {
+    delete core;
+    core = new DebuggerCore(gc);
+    core->setConsoleStream(&console);
+    const std::string error = thrown([&] {
+      core->initBuiltinPool(builtinTables(), debugger ? 1 : 0);
+      preparePool(core, core->builtinPool(), nullptr, top, nullptr);
+    });
+    ASSERT_EQ(error, "") << console.out;
+    pool = core->builtinPool();
+    // The error classes cannot be made before the block's scripts run:
+    // errors are raised as their text.
+    runtimeHooks().raiseOnToplevel = nullptr;
+    root.emplace(gc, kept.data(), kept.size() * sizeof(void*));
+  }
+  void SetUp() override {
+    AbcTest::SetUp();
+    kept.reserve(64);
+    start(false);
+  }
+  void TearDown() override {
+    root.reset();
+    AbcTest::TearDown();
+  }
+  void keep(void* p) {
+    ASSERT_LT(kept.size(), kept.capacity());
+    kept.push_back(p);
+  }
+
+  // An environment of the method in a scope of its declaring traits.
+  MethodEnv* envOf(uint32_t method) {
+    MethodInfo* info = pool->methods[method];
+    Traits* declaring = info->declaringTraits();
+    VTable* vtable = VTable::create(gc, declaring, nullptr, top);
+    const ScopeTypeChain* types = declaring->declaringScope;
+    if (!types) {
+      ScopeTypeChain* empty = ScopeTypeChain::createEmpty(gc, declaring);
+      keep(empty);
+      types = empty;
+    }
+    ScopeChain* scope = ScopeChain::create(gc, vtable, top->abcEnv(), types, nullptr, nullptr);
+    MethodEnv* env = MethodEnv::create(gc, info, scope);
+    keep(vtable);
+    keep(scope);
+    keep(env);
+    return env;
+  }
+
+  // Calls the method's native entry with the receiver and argument slots.
+  ArgumentSlot callNative(uint32_t method, ArgumentSlot receiver, std::vector<ArgumentSlot> args = {}) {
+    MethodEnv* env = envOf(method);
+    std::vector<ArgumentSlot> area{receiver};
+    area.insert(area.end(), args.begin(), args.end());
+    return pool->methods[method]->nativeThunk()(env, int32_t(args.size()), area.data());
+  }
+  double callNumber(uint32_t method, ArgumentSlot receiver, std::vector<ArgumentSlot> args = {}) {
+    return argumentSlotToDouble(callNative(method, receiver, std::move(args)));
+  }
+  std::string callString(uint32_t method, ArgumentSlot receiver, std::vector<ArgumentSlot> args = {}) {
+    return text(reinterpret_cast<String*>(argumentSlotToWord(callNative(method, receiver, std::move(args)))));
+  }
+
+  static ArgumentSlot number(double d) { return argumentSlotFromDouble(d); }
+  static ArgumentSlot integer(int32_t i) { return argumentSlotFromInt(i); }
+  static ArgumentSlot pointer(const void* p) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(p)); }
+  ArgumentSlot string(const char* s) { return pointer(core->internLatin1(s)); }
+
+  // A class side's vtable linked to its instance side's.
+  VTable* classVTable(uint32_t classId, VTable* ivtable = nullptr) {
+    Traits* ctraits = pool->classes[classId];
+    if (!ivtable) ivtable = VTable::create(gc, ctraits->itraits, nullptr, top);
+    VTable* cvtable = VTable::create(gc, ctraits, nullptr, top);
+    cvtable->ivtable = ivtable;
+    keep(ivtable);
+    keep(cvtable);
+    return cvtable;
+  }
+  ClassClosure* makeObjectClass() {
+    ClassClosure* made = nativeClassCreator<ObjectClass>(classVTable(kObjectClassId, top->objectInstanceVTable()));
+    keep(made);
+    return made;
+  }
+
+  Toplevel* top = nullptr;
+  PoolObject* pool = nullptr;
+  std::vector<void*> kept;
+  std::optional<gc::GCRoot> root;
+};
+
+// ---- defaults and rest arguments through the thunks ----
+
+TEST_F(BuiltinNativesTest, SliceAndSubstringTakeTheirDefaultsFromTheBlock) {
+  struct Case {
+    uint32_t method;
+    std::vector<ArgumentSlot> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {m::String_AS3_slice, {}, "hello"},  // 0 and 2147483647.0
+      {m::String_AS3_slice, {number(1)}, "ello"},
+      {m::String_AS3_slice, {number(-2)}, "lo"},
+      {m::String_AS3_slice, {number(3), number(1)}, ""},
+      {m::String_AS3_slice, {number(kNaN), number(-kInf)}, ""},
+      {m::String__slice, {}, "hello"},
+      {m::String__slice, {integer(-3), integer(-1)}, "ll"},
+      {m::String_AS3_substring, {number(3), number(1)}, "el"},
+      {m::String__substring, {integer(2)}, "llo"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(callString(c.method, string("hello"), c.args), c.expected) << "method " << c.method;
+  }
+}
+
+TEST_F(BuiltinNativesTest, ParseIntReadsNullAsTextAndDefaultsToNaNAndRadixZero) {
+  EXPECT_TRUE(std::isnan(callNumber(m::parseInt, 0)));  // parses "NaN"
+  EXPECT_EQ(callNumber(m::parseInt, 0, {string("0x1F")}), 31.0) << "radix 0 reads the prefix";
+  EXPECT_EQ(callNumber(m::parseInt, 0, {pointer(nullptr), integer(36)}), 1112745.0) << "\"null\" in base 36";
+  EXPECT_TRUE(std::isnan(callNumber(m::parseInt, 0, {pointer(nullptr)})));
+  EXPECT_EQ(callNumber(m::parseFloat, 0, {string("2.5e1x")}), 25.0);
+  EXPECT_TRUE(std::isnan(callNumber(m::parseFloat, 0)));
+  EXPECT_EQ(callNative(m::isNaN, 0), 1u) << "the default is NaN";
+  EXPECT_EQ(callNative(m::isFinite, 0, {number(1)}), 1u);
+}
+
+TEST_F(BuiltinNativesTest, RestNativesWithoutArgumentsGetNoRestAtoms) {
+  EXPECT_EQ(callString(m::String_static_AS3_fromCharCode, 0), "");
+  EXPECT_EQ(callNumber(m::Math_static_max, 0), -kInf);
+  EXPECT_EQ(callNumber(m::Math_static_min, 0), kInf);
+}
+
+// ---- the natives that work inside their thunks ----
+
+TEST_F(BuiltinNativesTest, MathMaxAndMinTable) {
+  struct Case {
+    std::vector<ArgumentSlot> args;
+    double max, min;
+  };
+  const Atom seven = core->internLatin1("7")->asAtom();
+  const Case cases[] = {
+      {{number(1)}, 1, 1},
+      {{number(-0.0), number(0.0)}, 0.0, -0.0},
+      {{number(0.0), number(-0.0)}, 0.0, -0.0},
+      {{number(1), number(2), seven}, 7, 1},
+      {{number(0.0), number(0.0), makeIntAtom(0)}, 0.0, 0.0},
+      {{number(3), number(kNaN)}, kNaN, kNaN},
+      {{number(3), number(4), core->nanAtom()}, kNaN, kNaN},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const double max = callNumber(m::Math_static_max, 0, cases[i].args);
+    const double min = callNumber(m::Math_static_min, 0, cases[i].args);
+    EXPECT_EQ(std::isnan(max), std::isnan(cases[i].max)) << "case " << i;
+    EXPECT_EQ(std::isnan(min), std::isnan(cases[i].min)) << "case " << i;
+    if (std::isnan(max)) continue;
+    EXPECT_EQ(max, cases[i].max) << "case " << i;
+    EXPECT_EQ(std::signbit(max), std::signbit(cases[i].max)) << "case " << i;
+    EXPECT_EQ(min, cases[i].min) << "case " << i;
+    EXPECT_EQ(std::signbit(min), std::signbit(cases[i].min)) << "case " << i;
+  }
+}
+
+// An object whose conversion to a number throws stands in for a valueOf
+// that must not run: after a NaN first argument nothing else is converted.
+TEST_F(BuiltinNativesTest, MathMaxStopsAtANaNFirstArgumentBeforeConvertingTheRest) {
+  ScriptObject* plain = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
+  keep(plain);
+  const ArgumentSlot object = argumentSlotFromWord(plain->asAtom());
+  EXPECT_NE(thrown([&] { callNumber(m::Math_static_max, 0, {number(1), number(2), object}); }), "")
+      << "a later argument is converted when no NaN came first";
+  double result = 0;
+  EXPECT_EQ(thrown([&] { result = callNumber(m::Math_static_max, 0, {number(kNaN), number(2), object}); }), "");
+  EXPECT_TRUE(std::isnan(result));
+}
+
+TEST_F(BuiltinNativesTest, StringNativesInTheirThunks) {
+  EXPECT_EQ(callString(m::String_static_AS3_fromCharCode, 0, {makeIntAtom(0x41), makeIntAtom(0x62)}), "Ab");
+  String* low = reinterpret_cast<String*>(
+      argumentSlotToWord(callNative(m::String_static_AS3_fromCharCode, 0, {argumentSlotFromWord(makeIntAtom(0x10041))})));
+  EXPECT_EQ(text(low), "A") << "only the low 16 bits";
+  EXPECT_EQ(low->length(), 1);
+  String* wide = reinterpret_cast<String*>(
+      argumentSlotToWord(callNative(m::String_static_AS3_fromCharCode, 0, {argumentSlotFromWord(makeIntAtom(0x100))})));
+  EXPECT_FALSE(wide->is8Bit());
+  EXPECT_EQ(wide->unitAt(0), 0x100u);
+
+  EXPECT_EQ(callString(m::String__charAt, string("abc")), "a") << "index 0 by default";
+  EXPECT_EQ(callString(m::String__charAt, string("abc"), {integer(-1)}), "");
+  EXPECT_EQ(callString(m::String__charAt, string("abc"), {integer(3)}), "");
+  EXPECT_EQ(callNumber(m::String__charCodeAt, string("abc"), {integer(1)}), 98.0);
+  EXPECT_TRUE(std::isnan(callNumber(m::String__charCodeAt, string("abc"), {integer(3)})));
+  EXPECT_EQ(argumentSlotToInt(callNative(m::String_AS3_localeCompare, string("a"))), 0);
+  EXPECT_EQ(argumentSlotToInt(callNative(m::String_AS3_localeCompare, string(""))), 1);
+  EXPECT_EQ(argumentSlotToInt(callNative(m::String_AS3_localeCompare, string("a"), {string("b")})), -1);
+}
+
+TEST_F(BuiltinNativesTest, IsPrototypeOfWalksTheDelegateChain) {
+  ScriptObject* parent = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
+  ScriptObject* child = ScriptObject::createPlain(top->objectInstanceVTable(), parent);
+  keep(parent);
+  keep(child);
+  auto isPrototypeOf = [&](Atom o, Atom v) {
+    return callNative(m::Object_static__isPrototypeOf, 0, {argumentSlotFromWord(o), argumentSlotFromWord(v)});
+  };
+  EXPECT_EQ(isPrototypeOf(parent->asAtom(), child->asAtom()), 1u);
+  EXPECT_EQ(isPrototypeOf(child->asAtom(), parent->asAtom()), 0u);
+  EXPECT_EQ(isPrototypeOf(parent->asAtom(), kUndefinedAtom), 0u);
+  EXPECT_EQ(isPrototypeOf(parent->asAtom(), kNullObjectAtom), 0u);
+}
+
+TEST_F(BuiltinNativesTest, SetNotificationRefusesWhatIsNotAFunction) {
+  ScriptObject* plain = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
+  keep(plain);
+  const std::string error = thrown([&] { callNative(m::XML_AS3_setNotification, pointer(plain), {pointer(plain)}); });
+  EXPECT_EQ(error, "ArgumentError: Error #1508");
+}
+
+// ---- binding ----
+
+TEST_F(BuiltinNativesTest, ANativeWithoutATableRowIsRefused) {
+  AotBinding binding = aotBindingMake(core, &b::kDescriptor, b::kMethodCount, b::kClassCount);
+  aotBindingFillClasses(binding, b::kNativeClasses);
+  aotBindingFillMethods(binding, b::kNativeMethods);
+  binding.nativeMethods[m::Math_static_abs] = nullptr;
+  const std::string error = thrown([&] { aotBindingParseStored(binding, core->builtinDomain()); });
+  aotBindingRelease(binding);
+  EXPECT_NE(error.find("1079"), std::string::npos) << error;
+}
+
+TEST_F(BuiltinNativesTest, NativeRowsEnterTheirThunks) {
+  for (const AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
+    const MethodEntry entry = pool->methods[uint32_t(n->methodId)]->nativeThunk();
+    if (n->thunk == &aotNoBodyAdapter) {
+      EXPECT_TRUE(MethodInfo::isNoCodeEntry(entry)) << "native #" << n->methodId;
+    } else {
+      EXPECT_EQ(entry, nativeThunkOfEntry(n)) << "native #" << n->methodId;
+      EXPECT_FALSE(MethodInfo::isNoCodeEntry(entry)) << "native #" << n->methodId;
+    }
+  }
+  // A native not written yet raises its error instead of running anything.
+  EXPECT_NE(thrown([&] { callNative(m::Date_AS3_valueOf, 0); }), "");
+}
+
+// ---- class creators ----
+
+TEST_F(BuiltinNativesTest, MathHasNoPrototypeAndASeededGenerator) {
+  auto* math = static_cast<MathClass*>(nativeClassCreator<MathClass>(classVTable(kMathClassId)));
+  keep(math);
+  EXPECT_EQ(math->prototypePtr(), nullptr);
+  EXPECT_EQ(math->randomState().feedbackMask, RandomState::kFeedbackMask);
+  auto* other = static_cast<MathClass*>(nativeClassCreator<MathClass>(classVTable(kMathClassId)));
+  keep(other);
+  math->seedRandom(12345);
+  other->seedRandom(12345);
+  for (int i = 0; i < 3; ++i) {
+    const double r = callNumber(m::Math_static_random, pointer(math));
+    EXPECT_GE(r, 0.0);
+    EXPECT_LT(r, 1.0);
+    EXPECT_EQ(r, callNumber(m::Math_static_random, pointer(other))) << "the same seed, the same sequence";
+  }
+  EXPECT_EQ(callNumber(m::Math_static_abs, pointer(math), {number(-0.0)}), 0.0);
+  EXPECT_FALSE(std::signbit(callNumber(m::Math_static_abs, pointer(math), {number(-0.0)})));
+  EXPECT_EQ(callNumber(m::Math_static_pow, pointer(math), {number(2), number(10)}), 1024.0);
+}
+
+TEST_F(BuiltinNativesTest, TypeErrorGetsAPlainPrototypeOverObjectsPrototype) {
+  ClassClosure* objectClass = makeObjectClass();
+  ASSERT_EQ(top->objectClass(), objectClass) << "Object's creator registers it";
+  ClassClosure* typeError = nativeClassCreator<errors::TypeErrorClass>(classVTable(kTypeErrorClassId));
+  keep(typeError);
+  ScriptObject* prototype = typeError->prototypePtr();
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(prototype->delegate, objectClass->prototypePtr()) << "not linked to Error's prototype";
+  EXPECT_EQ(prototype->vtable, top->objectInstanceVTable());
+}
+
+class FreshErrorTest : public BuiltinNativesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FreshErrorTest, CreateInstanceGivesTheSubclassTypeWithNullFields) {
+  if (GetParam()) {
+    root.reset();
+    kept.clear();
+    start(true);
+  }
+  ClassClosure* objectClass = makeObjectClass();
+  VTable* cvtable = classVTable(kTypeErrorClassId);
+  ClassClosure* typeError = nativeClassCreator<errors::TypeErrorClass>(cvtable);
+  keep(typeError);
+  ScriptObject* made = typeError->createInstance(cvtable->ivtable, objectClass->prototypePtr());
+  keep(made);
+  auto* error = dynamic_cast<errors::TypeErrorObject*>(made);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->message(), kNullObjectAtom);
+  EXPECT_EQ(error->name(), kNullObjectAtom);
+  EXPECT_EQ(error->errorID(), 0);
+  EXPECT_EQ(error->stackTrace() != nullptr, GetParam()) << "a trace only with the debug switch";
+}
+
+INSTANTIATE_TEST_SUITE_P(DebugSwitch, FreshErrorTest, ::testing::Bool());
+
+// ---- consistency of the tables with the block ----
+
+TEST_F(BuiltinNativesTest, EveryCreatorsNativeSizeIsItsTraitsInstanceSize) {
+  for (const AotNativeClassEntry* e = b::kNativeClasses; e->classId >= 0; ++e) {
+    if (!e->creator) continue;
+    Traits* ctraits = pool->classes[uint32_t(e->classId)];
+    EXPECT_EQ(ctraits->nativeClassCreator, reinterpret_cast<NativeClassCreator>(e->creator)) << "class " << e->classId;
+    EXPECT_EQ(ctraits->sizeofInstance(), e->classSize) << "class " << e->classId;
+    if (e->instanceSize) {
+      EXPECT_EQ(ctraits->itraits->sizeofInstance(), e->instanceSize) << "class " << e->classId;
+    }
+  }
+}
+
+// The native kind of a C++ parameter type and of a declared type.
+template <class T>
+constexpr AotNativeKind kindOf() {
+  if constexpr (std::is_same_v<T, int32_t>) return AotNativeKind::Int;
+  else if constexpr (std::is_same_v<T, uint32_t>) return AotNativeKind::Uint;
+  else if constexpr (std::is_same_v<T, double>) return AotNativeKind::Number;
+  else if constexpr (std::is_same_v<T, Atom>) return AotNativeKind::Atom;
+  else if constexpr (std::is_void_v<T>) return AotNativeKind::Void;
+  else return AotNativeKind::Pointer;
+}
+
+AotNativeKind kindOfTraits(Traits* t, bool result) {
+  if (!t) return AotNativeKind::Atom;
+  switch (t->builtinType) {
+    case kBuiltinBoolean:
+    case kBuiltinInt: return AotNativeKind::Int;
+    case kBuiltinUint: return AotNativeKind::Uint;
+    case kBuiltinNumber: return AotNativeKind::Number;
+    case kBuiltinObject: return AotNativeKind::Atom;
+    case kBuiltinVoid: return result ? AotNativeKind::Void : AotNativeKind::Atom;
+    default: return AotNativeKind::Pointer;
+  }
+}
+
+struct NativeShape {
+  AotNativeKind result;
+  std::vector<AotNativeKind> params;
+  bool rest;
+};
+
+template <class F>
+struct ShapeOf;
+template <class R, class Receiver, class... P>
+struct ShapeOf<R(MethodEnv*, Receiver, P...)> {
+  static NativeShape get() {
+    using Params = NativeParams<P...>;
+    return get(std::make_index_sequence<std::tuple_size_v<typename Params::Declared>>{});
+  }
+  template <size_t... I>
+  static NativeShape get(std::index_sequence<I...>) {
+    using Declared = typename NativeParams<P...>::Declared;
+    return {kindOf<R>(), {kindOf<std::tuple_element_t<I, Declared>>()...}, NativeParams<P...>::kRest};
+  }
+};
+
+TEST_F(BuiltinNativesTest, EveryNativeTypeMatchesTheParsedSignature) {
+  uint32_t checked = 0;
+  auto check = [&](uint32_t method, const NativeShape& shape) {
+    MethodInfo* info = pool->methods[method];
+    MethodSignatureRecord* ms = info->getMethodSignature(top);
+    EXPECT_EQ(shape.result, kindOfTraits(ms->returnTraits, true)) << b::kDescriptor.methodNames[method];
+    ASSERT_EQ(int32_t(shape.params.size()), ms->paramCount) << b::kDescriptor.methodNames[method];
+    for (int32_t i = 1; i <= ms->paramCount; ++i) {
+      EXPECT_EQ(shape.params[size_t(i - 1)], kindOfTraits(ms->paramTraits(i), false))
+          << b::kDescriptor.methodNames[method] << " parameter " << i;
+    }
+    EXPECT_EQ(shape.rest, info->hasFlag(MethodInfo::NEED_REST)) << b::kDescriptor.methodNames[method];
+    ++checked;
+  };
+#define PLUMO_CHECK_NATIVE(id, name) check(id, ShapeOf<b::type::name>::get());
+  PLUMO_ABC_BUILTIN_NATIVES(PLUMO_CHECK_NATIVE)
+#undef PLUMO_CHECK_NATIVE
+  EXPECT_EQ(checked, 293u);
+}
+
+}  // namespace
+}  // namespace velmora::testing

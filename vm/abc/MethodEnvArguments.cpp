@@ -1,0 +1,62 @@
+// The `arguments` and rest Arrays that a method with NEED_ARGUMENTS or
+// NEED_REST receives as the last word of its call block.
+//
+// Invariant: both are plain ArrayObjects of the top level's Array class,
+// filled in order through the Array's element store; `arguments` also
+// carries its "callee", which for-in never shows.
+#include "vm/abc/MethodEnv.h"
+
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/MethodClosure.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+
+namespace velmora {
+
+namespace {
+
+ArrayObject* newFilledArray(MethodEnv* env, const Atom* values, int32_t count, uint32_t capacity) {
+  ArrayClass* arrayClass = env->toplevel()->arrayClass();
+  if (!arrayClass) throwVmError(env->core(), env->toplevel(), ErrorClass::kError, kNotImplementedError);
+  ArrayObject* array = arrayClass->newArray(capacity);
+  for (int32_t i = 0; i < count; ++i) array->storeElement(uint32_t(i), values[i]);
+  return array;
+}
+
+// The closure that `arguments.callee` names; undefined for a method that is
+// neither a class's method nor a function's (a script initializer).
+Atom calleeOf(MethodEnv* env, Atom receiver) {
+  MethodInfo* method = env->method();
+  if (method->hasFlag(MethodInfo::BOUND_TO_CLASS)) {
+    ClassClosure* closureClass = env->toplevel()->coreClass(kMethodClosureCoreClass);
+    if (!closureClass) throwVmError(env->core(), env->toplevel(), ErrorClass::kError, kNotImplementedError);
+    return getBoundMethodClosure(closureClass, env, receiver)->asAtom();
+  }
+  if (method->isFunctionBound()) {
+    ScriptObject* closure = static_cast<FunctionMethodEnv*>(env)->closure();
+    return closure ? closure->asAtom() : kNullObjectAtom;
+  }
+  return kUndefinedAtom;
+}
+
+}  // namespace
+
+ArrayObject* MethodEnv::createArguments(const Atom* values, int32_t count) {
+  ArrayObject* array = newFilledArray(this, values + 1, count, uint32_t(count));
+  const Atom callee = calleeOf(this, values[0]);
+  if (callee == kUndefinedAtom) return array;
+  const Atom name = core()->constant(kCalleeString)->asAtom();
+  array->setAtomProperty(name, callee);
+  array->setAtomPropertyIsEnumerable(name, false);
+  return array;
+}
+
+ArrayObject* MethodEnv::createRest(const Atom* values, int32_t count) {
+  return newFilledArray(this, values, count, count > 0 ? uint32_t(count) : 1);
+}
+
+}  // namespace velmora

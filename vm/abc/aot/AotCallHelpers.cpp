@@ -1,0 +1,291 @@
+// The call helpers: one template each for the entry helper, the dispatch
+// routine, the invoke core and the callstatic helper, instantiated for every
+// row of the lists in the header.
+//
+// Invariant: scratch memory (argument areas, atom arrays) is taken through
+// AOT_SCRATCH_WORDS, so whatever goes to the collector's stack memory is
+// given back on return and while an exception passes.
+#include "vm/abc/aot/AotCallHelpers.h"
+
+#include "vm/abc/BoxedEntry.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/MethodSignature.h"
+#include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/aot/AotCompiled.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/AotOperatorHelpers.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/AbcEnv.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/BuiltinType.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+using Kind = AotResultKind;
+using Form = AotPropertyKind;
+
+// ---- the two signature forms ----
+
+size_t codeCount(AotTypeSignature sig) { return aotSignatureCount(sig); }
+size_t codeCount(const uint8_t* sig) { return aotSignatureCountLongSig(sig); }
+size_t areaBytes(AotTypeSignature sig, MethodEnv* env) { return aotAreaSize(sig, env); }
+size_t areaBytes(const uint8_t* sig, MethodEnv* env) { return aotAreaSizeLongSig(sig, env); }
+int32_t toArea(AotWord* area, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToArea(area, sig, env, values);
+}
+int32_t toArea(AotWord* area, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToAreaLongSig(area, sig, env, values);
+}
+void toAtoms(Atom* atoms, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
+  aotArgsToAtoms(atoms, sig, env, values);
+}
+void toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
+  aotArgsToAtomsLongSig(atoms, sig, env, values);
+}
+AotWord callCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values) {
+  return aotCallCompiled(env, expected, sig, values);
+}
+AotWord callCompiled(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values) {
+  return aotCallCompiledLongSig(env, expected, sig, values);
+}
+
+// ---- result kinds ----
+
+// The type a compiled callee's result is converted to for the kind; for
+// Object the callee's own return type, so that nothing is converted.
+template <Kind K>
+Traits* expectedTraits(AvmCore* core, const MethodSignatureRecord* ms) {
+  Traits* const* builtin = core->builtinTraits().traits;
+  switch (K) {
+    case Kind::Void: return builtin[kBuiltinVoid];
+    case Kind::Atom: return nullptr;
+    case Kind::Object: return ms->returnTraits;
+    case Kind::String: return builtin[kBuiltinString];
+    case Kind::Array: return builtin[kBuiltinArray];
+    case Kind::Number: return builtin[kBuiltinNumber];
+    case Kind::Int: return builtin[kBuiltinInt];
+    case Kind::Uint: return builtin[kBuiltinUint];
+    case Kind::Boolean: return builtin[kBuiltinBoolean];
+  }
+  return nullptr;
+}
+
+ScriptObject* objectOrNull(Atom a) { return atomIsObject(a) ? static_cast<ScriptObject*>(atomPtr(a)) : nullptr; }
+
+// The object a word of the type holds: an atom's object, a class type's
+// pointer, none for the numeric, Boolean, String and Namespace types.
+ScriptObject* objectOfWord(AotWord w, const Traits* t) {
+  const Atom a = argumentSlotToWord(w);
+  switch (t ? t->builtinType : uint8_t(kBuiltinAny)) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+    case kBuiltinVoid: return objectOrNull(a);
+    case kBuiltinBoolean:
+    case kBuiltinInt:
+    case kBuiltinUint:
+    case kBuiltinNumber:
+    case kBuiltinString:
+    case kBuiltinNamespace:
+    case kBuiltinNull: return nullptr;
+    default: return reinterpret_cast<ScriptObject*>(a);
+  }
+}
+
+// A compiled callee's word, already in the native form of expectedTraits<K>.
+template <Kind K>
+AotResultNativeT<K> fromWord(AotWord w, const Traits* form) {
+  if constexpr (K == Kind::Void) {
+    (void)w, (void)form;
+  } else if constexpr (K == Kind::Atom) {
+    return Atom(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::Object) {
+    return objectOfWord(w, form);
+  } else if constexpr (K == Kind::String) {
+    return reinterpret_cast<String*>(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::Array) {
+    return reinterpret_cast<ArrayObject*>(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::Number) {
+    return argumentSlotToDouble(w);
+  } else if constexpr (K == Kind::Int) {
+    return argumentSlotToInt(w);
+  } else if constexpr (K == Kind::Uint) {
+    return argumentSlotToUint(w);
+  } else {
+    return argumentSlotToUint(w) != 0 ? 1 : 0;
+  }
+}
+
+// An atom result in the kind's native form.
+template <Kind K>
+AotResultNativeT<K> fromAtom(MethodEnv* env, Atom a) {
+  if constexpr (K == Kind::Void) {
+    (void)env, (void)a;
+  } else if constexpr (K == Kind::Atom) {
+    return a;
+  } else if constexpr (K == Kind::Object) {
+    return objectOrNull(a);
+  } else if constexpr (K == Kind::Array) {
+    return static_cast<ArrayObject*>(objectOrNull(a));
+  } else if constexpr (K == Kind::String) {
+    if (atomIsNullOrUndefined(a)) return nullptr;
+    return atomIsString(a) ? static_cast<String*>(atomPtr(a)) : atomToString(env->core(), a);
+  } else if constexpr (K == Kind::Number) {
+    return atomToNumber(a);
+  } else if constexpr (K == Kind::Int) {
+    return atomToInt32(a);
+  } else if constexpr (K == Kind::Uint) {
+    return atomToUint32(a);
+  } else {
+    return a == kTrueAtom ? 1 : 0;
+  }
+}
+
+MethodSignatureRecord* resolvedSignature(MethodEnv* env) {
+  MethodInfo* method = env->method();
+  if (!method->hasFlag(MethodInfo::RESOLVED)) method->resolveSignature(env->toplevel());
+  return method->getMethodSignature(env->toplevel());
+}
+
+// ---- the three layers ----
+
+template <Kind K, class Sig>
+AotResultNativeT<K> invoke(MethodEnv* callee, Sig sig, const AotWord* values) {
+  MethodSignatureRecord* ms = resolvedSignature(callee);
+  if (aotCompiledEntry(callee->method())) {
+    Traits* expected = expectedTraits<K>(callee->core(), ms);
+    return fromWord<K>(callCompiled(callee, expected, sig, values), expected);
+  }
+  AOT_SCRATCH_WORDS(area, callee->core()->gc(), areaBytes(sig, callee) / kArgumentSlotBytes);
+  const int32_t argc = toArea(area.data(), sig, callee, values);
+  MethodInfo::checkArgumentCount(callee, argc);
+  const ArgumentSlot result = callee->call(argc, area.data());
+  return fromAtom<K>(callee, boxResult(callee, result, ms->returnTraits));
+}
+
+template <Form F>
+Atom receiverAtom(MethodEnv* env, AotPropertyNativeT<F> receiver) {
+  if constexpr (F == Form::Atom) {
+    (void)env;
+    return receiver;
+  } else {
+    return aotToAtom(env, receiver);
+  }
+}
+
+template <Kind K, Form F, class Sig>
+AotResultNativeT<K> dispatch(MethodEnv* env, const Multiname* name, AotPropertyNativeT<F> receiver, Sig sig,
+                             const AotWord* values) {
+  const Atom object = receiverAtom<F>(env, receiver);
+  VTable* vtable = aotReceiverVTable(env, object);
+  Toplevel* toplevel = env->toplevel();
+  const Binding binding = toplevel->lookupBinding(vtable->traits, name);
+  if (bindingKind(binding) == kBindMethod) return invoke<K>(vtable->methodAt(bindingId(binding)), sig, values);
+  const size_t count = codeCount(sig);
+  AOT_SCRATCH_WORDS(atoms, env->core()->gc(), count);
+  toAtoms(atoms.atoms(), sig, env, values);
+  const Atom result = toplevel->callPropertyByBinding(object, name, int32_t(count) - 1, atoms.atoms(), vtable, binding);
+  return fromAtom<K>(env, result);
+}
+
+// The values as atoms to call, which gets (argc, atoms) with the receiver
+// first.
+template <class Call>
+Atom callWithAtoms(MethodEnv* env, AotTypeSignature sig, const AotWord* values, Call call) {
+  const size_t count = aotSignatureCount(sig);
+  AOT_SCRATCH_WORDS(atoms, env->core()->gc(), count);
+  aotArgsToAtoms(atoms.atoms(), sig, env, values);
+  return call(int32_t(count) - 1, atoms.atoms());
+}
+
+MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
+  AbcEnv* abcEnv = env->abcEnv();
+  MethodEnv* callee = abcEnv ? abcEnv->methodAt(method) : nullptr;
+  if (!callee) throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  return callee;
+}
+
+}  // namespace
+
+#define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                    \
+  AotResultNativeT<AotResultKind::rk> aotDispatchCall##suffix(                                                \
+      MethodEnv* env, const Multiname* name, AotPropertyNativeT<AotPropertyKind::rf> receiver,                \
+      AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                         \
+    return dispatch<AotResultKind::rk, AotPropertyKind::rf>(env, name, receiver, sig, values);                \
+  }                                                                                                           \
+  AotResultNativeT<AotResultKind::rk> aotCallProperty##suffix(                                                \
+      MethodEnv* env, uint32_t index, AotPropertyNativeT<AotPropertyKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
+      const AotWord* values) {                                                                                \
+    Multiname name;                                                                                           \
+    aotMultiname(env, index, name);                                                                           \
+    return aotDispatchCall##suffix(env, &name, receiver, sig, values);                                        \
+  }
+AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
+#undef AOT_DEFINE_CALL_PROPERTY
+
+#define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                              \
+  AotResultNativeT<AotResultKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig,           \
+                                                        const AotWord* values) {                            \
+    return invoke<AotResultKind::rk>(callee, sig, values);                                                  \
+  }
+AOT_INVOKE_CORES(AOT_DEFINE_INVOKE_CORE)
+#undef AOT_DEFINE_INVOKE_CORE
+
+#define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                 \
+  AotResultNativeT<AotResultKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,        \
+                                                            AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+    return aotInvoke##core(staticCallee(env, method), sig, values);                                  \
+  }
+AOT_CALL_STATIC_HELPERS(AOT_DEFINE_CALL_STATIC)
+#undef AOT_DEFINE_CALL_STATIC
+
+Atom aotCallSuperAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+  Multiname name;
+  aotMultiname(env, index, name);
+  return callWithAtoms(env, sig, values, [&](int32_t argc, Atom* atoms) { return env->callSuper(&name, argc, atoms); });
+}
+
+void aotCallSuper(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+  aotCallSuperAlt(env, index, sig, values);
+}
+
+Atom aotCallValue(MethodEnv* env, ScriptObject* f, AotTypeSignature sig, const AotWord* values) {
+  if (!f) env->toplevel()->throwTypeErrorForName(kCallOfNonFunctionId, "value");
+  return callWithAtoms(env, sig, values, [f](int32_t argc, Atom* atoms) { return f->call(argc, atoms); });
+}
+
+Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord* values) {
+  if (!atomIsObject(f)) env->toplevel()->throwTypeErrorForName(kCallOfNonFunctionId, "value");
+  return aotCallValue(env, static_cast<ScriptObject*>(atomPtr(f)), sig, values);
+}
+
+// ---- the list of entry points ----
+
+#define AOT_ENTRY_ROW(fn, same) {#fn, reinterpret_cast<AotFunction>(&fn), #same},
+#define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same) \
+  AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
+#define AOT_INVOKE_ROWS(suffix, rk, sf) AOT_ENTRY_ROW(aotInvoke##suffix, aotInvoke##suffix)
+#define AOT_STATIC_ROWS(suffix, rk, core, sf) AOT_ENTRY_ROW(aotCallStatic##suffix, aotCallStatic##suffix)
+
+const AotCallEntryPoint kAotCallEntryPoints[] = {
+    AOT_CALL_PROPERTY_HELPERS(AOT_PROPERTY_ROWS) AOT_INVOKE_CORES(AOT_INVOKE_ROWS)
+        AOT_CALL_STATIC_HELPERS(AOT_STATIC_ROWS) AOT_ENTRY_ROW(aotCallSuper, aotCallSuper)
+            AOT_ENTRY_ROW(aotCallSuperAlt, aotCallSuper) AOT_ENTRY_ROW(aotCallValue, aotCallValue)
+                AOT_ENTRY_ROW(aotCallValueAlt, aotCallValue)};
+const uint32_t kAotCallEntryPointCount = uint32_t(sizeof kAotCallEntryPoints / sizeof kAotCallEntryPoints[0]);
+
+#undef AOT_ENTRY_ROW
+#undef AOT_PROPERTY_ROWS
+#undef AOT_INVOKE_ROWS
+#undef AOT_STATIC_ROWS
+
+}  // namespace velmora

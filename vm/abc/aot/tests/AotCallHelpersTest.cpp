@@ -1,0 +1,324 @@
+// The call helpers on the fixture block: the direct path and the general
+// path (a function in a slot, a getter's function, a dynamic property,
+// String, Boolean and Number receivers) in one table; the receiver checks;
+// the result kinds on both paths; the count error naming the method; long
+// lists in collector stack memory; callstatic, callsuper and function
+// values; and the list of entry points with each twin against its original.
+#include "vm/abc/aot/tests/CallFixture.h"
+
+#include <functional>
+#include <set>
+#include <string_view>
+
+#include "vm/core/AtomConversions.h"
+
+namespace velmora::testing {
+namespace {
+
+class AotCallHelpersTest : public CallTest {
+ protected:
+  void SetUp() override {
+    CallTest::SetUp();
+    if (HasFatalFailure()) return;
+    // echoInt reached five other ways.
+    const Atom echo = closureOf(kEchoInt);
+    const Multiname slot = nameOf(slotName);
+    top->setProperty(object->asAtom(), &slot, echo, object->vtable);
+    gCall.function = echo;
+    object->setAtomProperty(str("dyn"), echo);
+    for (CoreClassKind kind : {kStringCoreClass, kBooleanCoreClass, kNumberCoreClass})
+      top->coreClass(kind)->prototypePtr()->setAtomProperty(str("onProto"), echo);
+  }
+  uint32_t traitOf(Method m) { return traitName[m]; }
+};
+
+TEST_F(AotCallHelpersTest, DirectAndGeneralPathsReachTheSameMethod) {
+  String* abc = core->internLatin1("abc");
+  const struct {
+    const char* path;
+    std::function<Atom()> call;
+  } cases[] = {
+      {"method", [&] { return aotCallPropertyAtom(caller, traitOf(kEchoInt), object, 0x17000000,
+                                                  aotValues<0x17000000>(object, 5).data()); }},
+      {"slot", [&] { return aotCallPropertyAtom(caller, slotName, object, 0x17000000,
+                                                aotValues<0x17000000>(object, 5).data()); }},
+      {"getter", [&] { return aotCallPropertyAtom(caller, traitOf(kFnGetter), object, 0x17000000,
+                                                  aotValues<0x17000000>(object, 5).data()); }},
+      {"dynamic", [&] { return aotCallPropertyAtomOnAtom(caller, dynName, object->asAtom(), 0xA7000000,
+                                                         aotValues<0xA7000000>(object->asAtom(), 5).data()); }},
+      {"String", [&] { return aotCallPropertyAtomOnAtom(caller, protoName, abc->asAtom(), 0x57000000,
+                                                        aotValues<0x57000000>(abc, 5).data()); }},
+      {"Boolean", [&] { return aotCallPropertyAtomOnAtom(caller, protoName, kTrueAtom, 0x97000000,
+                                                         aotValues<0x97000000>(1, 5).data()); }},
+      {"Number", [&] { return aotCallPropertyAtomOnNumber(caller, protoName, 2.5, 0x67000000,
+                                                          aotValues<0x67000000>(2.5, 5).data()); }},
+      {"int", [&] { return core->internLatin1("5")->asAtom() == aotCallPropertyStringOnInt(
+                                 caller, protoName, 7, 0x77000000, aotValues<0x77000000>(7, 5).data())->asAtom()
+                               ? makeIntAtom(5) : kUndefinedAtom; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.call(), makeIntAtom(5));
+  }
+  // The general path hands callPropertyByBinding argc one less than the codes.
+  object->setAtomProperty(str("dyn"), closureOf(kNat));
+  aotCallPropertyVoidOnAtom(caller, dynName, object->asAtom(), 0xA7770000,
+                            aotValues<0xA7770000>(object->asAtom(), 1, 2, 3).data());
+  EXPECT_EQ(gCall.nativeArgc, 3);
+}
+
+TEST_F(AotCallHelpersTest, NullAndUndefinedReceivers) {
+  const struct {
+    std::function<void()> call;
+    int32_t id;
+  } cases[] = {
+      {[&] { aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), kUndefinedAtom, 0xA0000000,
+                                       aotValues<0xA0000000>(kUndefinedAtom).data()); }, 1010},
+      {[&] { aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), kNullObjectAtom, 0xA0000000,
+                                       aotValues<0xA0000000>(kNullObjectAtom).data()); }, 1009},
+      {[&] { aotCallPropertyAtom(caller, traitOf(kEchoInt), nullptr, 0x10000000,
+                                 aotValues<0x10000000>(static_cast<ScriptObject*>(nullptr)).data()); }, 1009},
+      {[&] { aotCallPropertyStringOnString(caller, protoName, nullptr, 0x50000000,
+                                           aotValues<0x50000000>(static_cast<String*>(nullptr)).data()); }, 1009},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << "no error for " << c.id;
+    } catch (const CallRaised& e) {
+      EXPECT_EQ(e.errorClass, ErrorClass::kTypeError);
+      EXPECT_EQ(e.id, c.id);
+    }
+  }
+}
+
+TEST_F(AotCallHelpersTest, ResultKindsOnBothPaths) {
+  // The same callee by its method name (direct) and through a dynamic
+  // property holding its closure (general).
+  auto names = [&](Method m) {
+    object->setAtomProperty(str("dyn"), closureOf(m));
+    return std::pair<uint32_t, uint32_t>{traitOf(m), dynName};
+  };
+  String* twelve = core->internLatin1("12");
+  for (const bool general : {false, true}) {
+    SCOPED_TRACE(general ? "general" : "direct");
+    auto name = [&](Method m) { return general ? names(m).second : names(m).first; };
+    EXPECT_EQ(aotCallPropertyNumber(caller, name(kEchoInt), object, 0x17000000, aotValues<0x17000000>(object, 7).data()),
+              7.0);
+    EXPECT_EQ(aotCallPropertyInt(caller, name(kEchoUint), object, 0x18000000,
+                                 aotValues<0x18000000>(object, 0xFFFFFFFFu).data()),
+              -1);
+    EXPECT_EQ(aotCallPropertyUint(caller, name(kEchoNumber), object, 0x16000000,
+                                  aotValues<0x16000000>(object, 4294967298.5).data()),
+              2u);
+    EXPECT_EQ(aotCallPropertyInt(caller, name(kEchoNumber), object, 0x16000000,
+                                 aotValues<0x16000000>(object, -2.75).data()),
+              -2);
+    EXPECT_EQ(aotCallPropertyString(caller, name(kEchoString), object, 0x15000000,
+                                    aotValues<0x15000000>(object, twelve).data()),
+              twelve);
+    EXPECT_EQ(aotCallPropertyObject(caller, name(kSelf), object, 0x10000000, aotValues<0x10000000>(object).data()),
+              object);
+    EXPECT_EQ(aotCallPropertyObject(caller, name(kEchoInt), object, 0x17000000, aotValues<0x17000000>(object, 1).data()),
+              nullptr);
+    ArrayObject* rest = aotCallPropertyArray(caller, name(kRest), object, 0x17700000,
+                                             aotValues<0x17700000>(object, 1, 2).data());
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->getLength(), 1u);
+    EXPECT_EQ(aotCallPropertyBoolean(caller, name(kEchoBoolean), object, 0x19000000,
+                                     aotValues<0x19000000>(object, 1).data()),
+              1);
+    gCall.voidRan = false;
+    aotCallPropertyVoid(caller, name(kNoResult), object, 0x10000000, aotValues<0x10000000>(object).data());
+    EXPECT_TRUE(gCall.voidRan);
+  }
+  // The general path's Boolean is 1 only for the true atom: 5 gives 0.
+  object->setAtomProperty(str("dyn"), closureOf(kEchoAny));
+  EXPECT_EQ(aotCallPropertyBoolean(caller, dynName, object, 0x17000000, aotValues<0x17000000>(object, 5).data()), 0);
+  // A String result of a number is its text.
+  EXPECT_EQ(Utf8StringCopy(aotCallPropertyString(caller, dynName, object, 0x17000000,
+                                                 aotValues<0x17000000>(object, 5).data()))
+                .c_str(),
+            std::string("5"));
+  // The native's result through the late path.
+  EXPECT_EQ(aotCallPropertyInt(caller, traitOf(kNat), object, 0x17000000, aotValues<0x17000000>(object, 41).data()),
+            42);
+}
+
+TEST_F(AotCallHelpersTest, CountMismatchNamesTheMethod) {
+  const CallRaised typed = raisedFrom([&] {
+    aotCallPropertyInt(caller, traitOf(kEchoInt), object, 0x17700000, aotValues<0x17700000>(object, 1, 2).data());
+  });
+  EXPECT_EQ(typed.id, 1063);
+  EXPECT_EQ(typed.arg1, "C/echoInt()");
+  EXPECT_EQ(typed.arg2, "1");
+  EXPECT_EQ(typed.arg3, "2");
+  const CallRaised late = raisedFrom(
+      [&] { aotCallPropertyInt(caller, traitOf(kNat), object, 0x10000000, aotValues<0x10000000>(object).data()); });
+  EXPECT_EQ(late.id, 1063);
+  EXPECT_EQ(late.arg1, "C/nat()");
+  EXPECT_EQ(late.arg3, "0");
+  EXPECT_EQ(gCall.nativeArgc, -1);  // the callee did not run
+}
+
+TEST_F(AotCallHelpersTest, LongListsOnTheGeneralPathUseCollectorMemory) {
+  std::vector<uint8_t> sig = {0x17};
+  std::vector<AotWord> values = {word(object), argumentSlotFromInt(4)};
+  for (int i = 0; i < 300; ++i) sig.push_back(0x77), values.push_back(0), values.push_back(0);
+  sig.push_back(0);
+  object->setAtomProperty(str("dyn"), closureOf(kNat));
+  void* const before = gc->stackMemoryTop();
+  aotCallPropertyVoidLongSig(caller, dynName, object, sig.data(), values.data());
+  EXPECT_EQ(gCall.nativeArgc, 601);
+  EXPECT_NE(gCall.stackTopInCallee, before);
+  EXPECT_EQ(gc->stackMemoryTop(), before);
+  values[1] = argumentSlotFromInt(-1);
+  EXPECT_EQ(raisedFrom([&] { aotCallPropertyStringLongSig(caller, dynName, object, sig.data(), values.data()); }).id,
+            1125);
+  EXPECT_EQ(gc->stackMemoryTop(), before);
+}
+
+TEST_F(AotCallHelpersTest, StaticCallsByMethodNumber) {
+  EXPECT_EQ(aotCallStaticInt(caller, kEchoUint, 0x18000000, aotValues<0x18000000>(object, 0xFFFFFFFEu).data()), -2);
+  EXPECT_EQ(aotCallStaticNumber(caller, kTwoOpt, 0x17000000, aotValues<0x17000000>(object, 1).data()), 105.0);
+  EXPECT_EQ(aotCallStaticAtom(caller, kNat, 0x17000000, aotValues<0x17000000>(object, 1).data()), makeIntAtom(2));
+  const uint8_t longSig[] = {0x17, 0x00};
+  EXPECT_EQ(aotCallStaticLongSig(caller, kEchoInt, longSig, aotValues<0x17000000>(object, 3).data()), makeIntAtom(3));
+  EXPECT_EQ(raisedFrom([&] {
+              aotCallStaticInt(caller, kEchoInt, 0x17700000, aotValues<0x17700000>(object, 1, 2).data());
+            }).id,
+            1063);
+}
+
+TEST_F(AotCallHelpersTest, SuperCalls) {
+  MethodEnv* sub = subVTable->methodAt(subVTable->methodCapacity() - 1);
+  ASSERT_EQ(sub->method()->methodId(), int32_t(kSub));
+  ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
+  EXPECT_EQ(aotCallSuperAlt(sub, traitOf(kEchoInt), 0x17000000, aotValues<0x17000000>(d, 6).data()), makeIntAtom(6));
+  EXPECT_EQ(aotCallSuperAlt(sub, traitOf(kFnGetter), 0x17000000, aotValues<0x17000000>(d, 8).data()), makeIntAtom(8));
+  const struct {
+    uint32_t name;
+    int32_t id;
+  } errors[] = {{traitOf(kSetOnly), 1077}, {missingName, 1070}};
+  for (const auto& e : errors) {
+    try {
+      aotCallSuper(sub, e.name, 0x10000000, aotValues<0x10000000>(d).data());
+      ADD_FAILURE() << "no error " << e.id;
+    } catch (const CallRaised& r) {
+      EXPECT_EQ(r.id, e.id);
+    } catch (const Raised& r) {
+      EXPECT_EQ(r.id, e.id);
+    }
+  }
+}
+
+TEST_F(AotCallHelpersTest, FunctionValues) {
+  const Atom echo = closureOf(kEchoInt);
+  auto* f = static_cast<ScriptObject*>(atomPtr(echo));
+  EXPECT_EQ(aotCallValue(caller, f, 0x17000000, aotValues<0x17000000>(object, 9).data()), makeIntAtom(9));
+  EXPECT_EQ(aotCallValueAlt(caller, echo, 0x17000000, aotValues<0x17000000>(object, 9).data()), makeIntAtom(9));
+  auto idOf = [&](std::function<void()> call) {
+    try {
+      call();
+    } catch (const CallRaised& r) {
+      return std::pair<int32_t, std::string>{r.id, r.arg1};
+    } catch (const Raised& r) {
+      return std::pair<int32_t, std::string>{r.id, r.arg1};
+    }
+    return std::pair<int32_t, std::string>{0, ""};
+  };
+  const auto nullValue = idOf([&] { aotCallValue(caller, nullptr, 0x10000000, aotValues<0x10000000>(object).data()); });
+  EXPECT_EQ(nullValue.first, 1006);
+  EXPECT_EQ(nullValue.second, "value");
+  for (Atom notObject : {makeIntAtom(3), str("s"), kNullObjectAtom, kUndefinedAtom}) {
+    const auto r = idOf([&] { aotCallValueAlt(caller, notObject, 0x10000000, aotValues<0x10000000>(object).data()); });
+    EXPECT_EQ(r.first, 1006);
+    EXPECT_EQ(r.second, "value");
+  }
+  EXPECT_EQ(idOf([&] { aotCallValue(caller, object, 0x10000000, aotValues<0x10000000>(object).data()); }).first, 1006);
+}
+
+// ---- the list of entry points ----
+
+template <AotPropertyKind F>
+AotPropertyNativeT<F> receiverFor(ScriptObject* object, String* text) {
+  if constexpr (F == AotPropertyKind::Object) return object;
+  else if constexpr (F == AotPropertyKind::Atom) return object->asAtom();
+  else if constexpr (F == AotPropertyKind::Number) return 2.5;
+  else if constexpr (F == AotPropertyKind::String) return text;
+  else if constexpr (F == AotPropertyKind::Int) return -3;
+  else return 3u;
+}
+constexpr uint32_t receiverCode(AotPropertyKind f) {
+  switch (f) {
+    case AotPropertyKind::Object: return 1;
+    case AotPropertyKind::Atom: return 10;
+    case AotPropertyKind::Number: return 6;
+    case AotPropertyKind::String: return 5;
+    case AotPropertyKind::Int: return 7;
+    default: return 8;
+  }
+}
+
+template <class S>
+S signatureFor(AotTypeSignature word, const uint8_t* bytes) {
+  if constexpr (std::is_pointer_v<S>) return bytes;
+  else return word;
+}
+
+// The same result, or an error from both, from the two calls.
+template <class Call>
+std::pair<bool, std::string> outcome(Call call) {
+  try {
+    if constexpr (std::is_void_v<decltype(call())>) {
+      call();
+      return {true, ""};
+    } else {
+      return {true, ::testing::PrintToString(call())};
+    }
+  } catch (...) {
+    return {false, ""};
+  }
+}
+template <class Twin, class Original>
+void expectSame(Twin twin, Original original, const char* name) {
+  EXPECT_EQ(outcome(twin), outcome(original)) << name;
+}
+
+TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOriginal) {
+  std::set<std::string> names;
+  std::set<AotFunction> addresses;
+  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i) {
+    const AotCallEntryPoint& e = kAotCallEntryPoints[i];
+    ASSERT_NE(e.address, nullptr) << e.name;
+    EXPECT_TRUE(names.insert(e.name).second) << e.name;
+    EXPECT_TRUE(addresses.insert(e.address).second) << e.name;
+  }
+  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i) EXPECT_EQ(names.count(kAotCallEntryPoints[i].sameAs), 1u);
+  EXPECT_EQ(kAotCallEntryPointCount, 2 * 22 + 12 + 9 + 4u);
+
+  // Each twin and its original on the same call of echoAny (through
+  // "onProto" for primitive receivers): the same result or the same error.
+  String* text = core->internLatin1("t");
+  for (CoreClassKind kind : {kStringCoreClass, kNumberCoreClass})
+    top->coreClass(kind)->prototypePtr()->setAtomProperty(str("echoAny"), closureOf(kEchoAny));
+  const uint8_t longSig[] = {0x1A, 0x00};
+  int twins = 0;
+#define CHECK_TWIN(suffix, rk, rf, sf, same)                                                                   \
+  if (std::string_view(#suffix) != #same) {                                                                   \
+    ++twins;                                                                                                  \
+    const auto receiver = receiverFor<AotPropertyKind::rf>(object, text);                                     \
+    const AotWord values[2] = {AotNativeValue<std::remove_const_t<decltype(receiver)>>::toWord(receiver),                          \
+                               argumentSlotFromWord(makeIntAtom(4))};                                        \
+    const auto sig = signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotPropertyKind::rf) << 28 | 0xA000000,    \
+                                                     longSig);                                                \
+    expectSame([&] { return aotCallProperty##suffix(caller, traitOf(kEchoAny), receiver, sig, values); },   \
+               [&] { return aotCallProperty##same(caller, traitOf(kEchoAny), receiver, sig, values); }, #suffix); \
+  }
+  AOT_CALL_PROPERTY_HELPERS(CHECK_TWIN)
+#undef CHECK_TWIN
+  EXPECT_EQ(twins, 5);
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,342 @@
+// Array instances: the dense list and its moves to and from the dynamic
+// table, the length rules, and the push, pop and unshift fast paths.
+//
+// Invariant: the dense list and the table never both hold an index. Every
+// operation that moves elements into the table (a middle delete) marks the
+// lowest moved index in lowSparseIndex, and every pull from the table checks
+// that the marked entry is really there, so an append at the dense end can
+// never shadow a table entry that later reappears.
+#include "vm/builtins/ArrayObject.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AtomHashtable.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/String.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+// 2^32 - 1 names a plain property, not an element: an element index plus
+// one must still be a length.
+constexpr uint32_t kNotAnIndex = 0xFFFFFFFFu;
+
+// Calls f(key) for every live key of the table (don't-enumerate mark
+// removed); f returns false to stop.
+template <class F>
+void forEachTableKey(const AtomHashtable* table, F f) {
+  if (!table || !table->pairs()) return;
+  const uint32_t pairs = table->pairCount();
+  const Atom mark = table->hasDontEnum() ? 1 : 0;
+  for (uint32_t i = 1; i <= pairs; ++i) {
+    const Atom key = atomHashtableKeyAt(*table, i) & ~mark;
+    if (key == 0 || key == kUndefinedAtom) continue;
+    if (!f(key)) return;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life cycle
+
+ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* prototype, uint32_t capacity)
+    : ScriptObject(ivtable, prototype), m_dense(gc::GC::gcOf(this), capacity) {}
+
+ArrayObject::~ArrayObject() {
+  truncateDense(0);
+  gc::GC::freeObject(const_cast<Atom*>(m_dense.buffer()));
+}
+
+ArrayObject* ArrayObject::create(VTable* ivtable, ScriptObject* prototype, uint32_t capacity) {
+  const Traits* t = ivtable->traits;
+  // Slots and table sized for a smaller native part would overlay the
+  // dense list.
+  assert(t->sizeofInstance() >= sizeof(ArrayObject));
+  const uint32_t total = t->totalSize();
+  const size_t extra = total > sizeof(ArrayObject) ? total - sizeof(ArrayObject) : 0;
+  return new (gc::GC::gcOf(ivtable), extra) ArrayObject(ivtable, prototype, capacity);
+}
+
+// ---------------------------------------------------------------- names
+
+Atom ArrayObject::indexName(uint32_t index) const {
+  if (index <= uint32_t(kIntAtomMax)) return makeIntAtom(int32_t(index));
+  return core()->internUintString(index)->asAtom();
+}
+
+Atom ArrayObject::baseGet(uint32_t index) { return ScriptObject::getAtomProperty(indexName(index)); }
+void ArrayObject::baseSet(uint32_t index, Atom value) { ScriptObject::setAtomProperty(indexName(index), value); }
+bool ArrayObject::baseDelete(uint32_t index) { return ScriptObject::deleteAtomProperty(indexName(index)); }
+bool ArrayObject::baseHas(uint32_t index) { return ScriptObject::hasAtomProperty(indexName(index)); }
+
+bool ArrayObject::isIndexName(Atom name, uint32_t& index) const {
+  if (atomIsInteger(name)) {
+    const int32_t value = atomIntValue(name);
+    if (value < 0) return false;
+    index = uint32_t(value);
+    return true;
+  }
+  return atomIsString(name) && static_cast<String*>(atomPtr(name))->toArrayIndex(index);
+}
+
+bool ArrayObject::isLengthName(Atom name) const { return name == core()->constant(kLengthString)->asAtom(); }
+
+// ---------------------------------------------------------------- by name
+
+Atom ArrayObject::getAtomProperty(Atom name) {
+  if (isDynamic()) {
+    uint32_t index;
+    if (isIndexName(name, index)) {
+      if (index < m_dense.length()) return m_dense[index];
+    } else if (isLengthName(name)) {
+      return core()->uintToAtom(m_length);
+    }
+  }
+  return ScriptObject::getAtomProperty(name);
+}
+
+void ArrayObject::setAtomProperty(Atom name, Atom value) {
+  if (!isDynamic()) return ScriptObject::setAtomProperty(name, value);
+  uint32_t index;
+  if (isIndexName(name, index)) return storeElement(index, value);
+  if (isLengthName(name)) return setLength(atomToUint32(value));
+  ScriptObject::setAtomProperty(name, value);
+}
+
+bool ArrayObject::deleteAtomProperty(Atom name) {
+  uint32_t index;
+  if (isDynamic() && isIndexName(name, index) && index < m_dense.length()) return deleteUintProperty(index);
+  return ScriptObject::deleteAtomProperty(name);
+}
+
+bool ArrayObject::hasAtomProperty(Atom name) {
+  uint32_t index;
+  if (isDynamic() && isIndexName(name, index) && index < m_dense.length()) return true;
+  return ScriptObject::hasAtomProperty(name);
+}
+
+bool ArrayObject::atomPropertyIsEnumerable(Atom name) {
+  uint32_t index;
+  if (isDynamic() && isIndexName(name, index) && index < m_dense.length()) return true;
+  return ScriptObject::atomPropertyIsEnumerable(name);
+}
+
+// ---------------------------------------------------------------- by index
+
+Atom ArrayObject::getUintProperty(uint32_t index) {
+  if (isDynamic() && index < m_dense.length()) return m_dense[index];
+  return baseGet(index);
+}
+
+void ArrayObject::setUintProperty(uint32_t index, Atom value) { storeElement(index, value); }
+
+bool ArrayObject::hasUintProperty(uint32_t index) {
+  if (isDynamic() && index < m_dense.length()) return true;
+  return baseHas(index);
+}
+
+Atom ArrayObject::getIntProperty(int32_t index) {
+  if (index < 0) return getAtomProperty(core()->internIntString(index)->asAtom());
+  return getUintProperty(uint32_t(index));
+}
+
+bool ArrayObject::deleteUintProperty(uint32_t index) {
+  const uint32_t count = m_dense.length();
+  if (!isDynamic() || index >= count) return baseDelete(index);
+  if (index + 1 < count) {
+    // The elements above the hole become table entries; the mark makes a
+    // later append at the hole pull them back instead of shadowing them.
+    for (uint32_t k = index + 1; k < count; ++k) baseSet(k, m_dense[k]);
+    if (m_lowSparseIndex == 0 || m_lowSparseIndex > index + 1) m_lowSparseIndex = index + 1;
+  }
+  truncateDense(index);
+  return true;
+}
+
+void ArrayObject::storeElement(uint32_t index, Atom value) {
+  if (isDynamic() && index != kNotAnIndex) {
+    const uint32_t count = m_dense.length();
+    if (index < count) {
+      m_dense.atomListSplice(index, 1, 1, &value, 0);
+      return;
+    }
+    if (index == count) {
+      appendDense(value);
+      if (m_length <= count) m_length = count + 1;
+      absorbSparseTail();
+      return;
+    }
+    if (index >= m_length) m_length = index + 1;
+    if (m_lowSparseIndex == 0 || m_lowSparseIndex > index) m_lowSparseIndex = index;
+  }
+  baseSet(index, value);
+}
+
+// ---------------------------------------------------------------- dense list
+
+void ArrayObject::appendDense(Atom value) { m_dense.atomListSplice(m_dense.length(), 1, 0, &value, 0); }
+
+void ArrayObject::truncateDense(uint32_t from) {
+  const uint32_t count = m_dense.length();
+  if (from < count) m_dense.atomListSplice(from, 0, count - from, nullptr, 0);
+}
+
+void ArrayObject::absorbSparseTail() {
+  if (m_lowSparseIndex == 0 || m_lowSparseIndex != m_dense.length()) return;
+  while (m_lowSparseIndex != 0 && m_lowSparseIndex == m_dense.length()) {
+    const uint32_t at = m_lowSparseIndex;
+    if (!baseHas(at)) {
+      // The marked entry was deleted or cut off by a shorter length since.
+      m_lowSparseIndex = smallestTableIndex();
+      continue;
+    }
+    appendDense(baseGet(at));
+    baseDelete(at);
+    if (at + 1 == m_length) {
+      m_lowSparseIndex = 0;
+    } else if (baseHas(at + 1)) {
+      m_lowSparseIndex = at + 1;
+    } else {
+      m_lowSparseIndex = smallestTableIndex();
+    }
+  }
+  AtomHashtable* table = dynamicTable();
+  if (table && table->pairs() && tableIsEmpty()) {
+    // Deleted pairs are never reused, so a table emptied by the pulls
+    // would otherwise keep its full size.
+    table->destroy();
+    table->setHasDontEnum();
+    atomHashtableInit(*table, gc(), 2);
+  }
+}
+
+uint32_t ArrayObject::smallestTableIndex() const {
+  const uint32_t from = m_dense.length();
+  uint32_t smallest = kNotAnIndex;
+  forEachTableKey(dynamicTable(), [&](Atom key) {
+    uint32_t index;
+    if (isIndexName(key, index) && index >= from) smallest = std::min(smallest, index);
+    return true;
+  });
+  return smallest == kNotAnIndex ? 0 : smallest;
+}
+
+bool ArrayObject::tableIsEmpty() const {
+  bool empty = true;
+  forEachTableKey(dynamicTable(), [&](Atom) { return empty = false; });
+  return empty;
+}
+
+void ArrayObject::deleteTableIndexes(uint32_t from, uint32_t to) {
+  const AtomHashtable* table = dynamicTable();
+  if (!table || !table->pairs() || from >= to) return;
+  if (to - from <= table->pairCount()) {
+    for (uint32_t k = from; k < to; ++k) baseDelete(k);
+    return;
+  }
+  // Fewer pairs than indexes: visit the pairs instead. A removal only marks
+  // its pair deleted, so the walk sees every other pair where it was.
+  forEachTableKey(table, [&](Atom key) {
+    uint32_t index;
+    if (isIndexName(key, index) && index >= from && index < to) ScriptObject::deleteAtomProperty(key);
+    return true;
+  });
+}
+
+// ---------------------------------------------------------------- length
+
+void ArrayObject::setLength(uint32_t n) {
+  if (!isDynamic()) return;
+  if (n < m_length) {
+    const uint32_t count = m_dense.length();
+    truncateDense(n);
+    deleteTableIndexes(std::max(n, count), m_length);
+  }
+  m_length = n;
+}
+
+// ---------------------------------------------------------------- push, pop, unshift
+
+uint32_t ArrayObject::push(const Atom* values, uint32_t count) {
+  if (isSimpleDense()) {
+    // One growth for all the values.
+    m_dense.atomListSplice(m_dense.length(), count, 0, values, 0);
+    m_length += count;
+    return m_length;
+  }
+  for (uint32_t i = 0; i < count; ++i) storeElement(getLength(), values[i]);
+  return m_length;
+}
+
+Atom ArrayObject::pop() {
+  if (isSimpleDense()) {
+    if (m_length == 0) return kUndefinedAtom;
+    --m_length;
+    const Atom last = m_dense[m_length];
+    truncateDense(m_length);
+    return last;
+  }
+  if (getLength() == 0) return kUndefinedAtom;
+  const uint32_t last = m_length - 1;
+  const Atom value = getUintProperty(last);
+  setLength(last);
+  return value;
+}
+
+uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
+  if (count == 0) return getLength();
+  if (isSimpleDense()) {
+    m_dense.atomListSplice(0, count, 0, values, 0);
+    m_length += count;
+    return getLength();
+  }
+  // From the top down, so that no element is overwritten before it moved.
+  const uint32_t n = m_length;
+  for (uint32_t i = n; i-- > 0;) storeElement(i + count, getUintProperty(i));
+  for (uint32_t j = 0; j < count; ++j) storeElement(j, values[j]);
+  setLength(n + count);
+  return getLength();
+}
+
+// ---------------------------------------------------------------- enumeration
+
+int32_t ArrayObject::nextNameIndex(int32_t index) {
+  const uint32_t at = index > 0 ? uint32_t(index) : 0;
+  const uint32_t count = m_dense.length();
+  if (at < count) return int32_t(at + 1);
+  const int32_t next = ScriptObject::nextNameIndex(int32_t(at - count));
+  return next ? next + int32_t(count) : 0;
+}
+
+Atom ArrayObject::nextName(int32_t index) {
+  const uint32_t count = m_dense.length();
+  if (index > 0 && uint32_t(index) <= count) return core()->uintToAtom(uint32_t(index) - 1);
+  return ScriptObject::nextName(index > 0 ? index - int32_t(count) : index);
+}
+
+Atom ArrayObject::nextValue(int32_t index) {
+  const uint32_t count = m_dense.length();
+  if (index > 0 && uint32_t(index) <= count) return m_dense[uint32_t(index) - 1];
+  return ScriptObject::nextValue(index > 0 ? index - int32_t(count) : index);
+}
+
+// ---------------------------------------------------------------- text and size
+
+uint64_t ArrayObject::byteSize() const {
+  const uint64_t base = ScriptObject::byteSize();
+  return isSimpleDense() ? base + uint64_t(m_length) * sizeof(Atom) : base;
+}
+
+String* ArrayObject::formatDebugName(AvmCore* c) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "[]@%llx", static_cast<unsigned long long>(asAtom()));
+  return c->newStringFromLatin1(text, n);
+}
+
+}  // namespace velmora

@@ -1,0 +1,113 @@
+// ArrayObject: the native instance of `Array`. Elements 0 to count-1 live
+// in a dense list of atoms while they follow each other without a hole;
+// every other index-named element is an ordinary dynamic property keyed by
+// the index (an integer key below 2^28, the interned decimal string above).
+// The array moves between the two forms by itself: a store beyond the dense
+// end goes to the table, and an append that reaches the lowest stored index
+// pulls the table's run of indexes back into the dense list.
+//
+// Invariants: the dense count never exceeds `length`, and the dense part has
+// no holes. No dense index is also a key of the table, and `lowSparseIndex`,
+// when not 0, is at most the smallest index key at or above the dense end
+// (it may name an index that has since been removed; the next pull notices).
+// An instance of a sealed subclass keeps an empty dense list and behaves as a
+// plain ScriptObject; `setLength` then does nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/core/AtomList.h"
+#include "vm/core/ScriptObject.h"
+
+namespace velmora {
+
+class ArrayObject : public ScriptObject {
+ public:
+  // The dense list gets room for capacity elements (none for 0); length 0.
+  ArrayObject(VTable* ivtable, ScriptObject* prototype, uint32_t capacity);
+  // Releases the dense elements and frees their buffer.
+  ~ArrayObject() override;
+
+  // An instance with room for the instance traits' declared slots and
+  // table behind the native fields. The traits must have been sized for an
+  // ArrayObject (sizeofInstance at least sizeof(ArrayObject)).
+  static ArrayObject* create(VTable* ivtable, ScriptObject* prototype, uint32_t capacity);
+
+  // ---- the property protocol ----
+  uint64_t byteSize() const override;
+  Atom getAtomProperty(Atom name) override;
+  void setAtomProperty(Atom name, Atom value) override;
+  bool deleteAtomProperty(Atom name) override;
+  bool hasAtomProperty(Atom name) override;
+  bool atomPropertyIsEnumerable(Atom name) override;
+  Atom getUintProperty(uint32_t index) override;
+  void setUintProperty(uint32_t index, Atom value) override;
+  // Never changes `length`.
+  bool deleteUintProperty(uint32_t index) override;
+  bool hasUintProperty(uint32_t index) override;
+  // Dense elements first, in index order, then the table in table order.
+  Atom nextName(int32_t index) override;
+  Atom nextValue(int32_t index) override;
+  int32_t nextNameIndex(int32_t index) override;
+  // "[]@" and the atom in lower-case hexadecimal.
+  String* formatDebugName(AvmCore* core) override;
+
+  // ---- length (Array/get length, Array/set length) ----
+  virtual uint32_t getLength() const { return m_length; }
+  // Removes every element at or above n; a larger n creates none.
+  virtual void setLength(uint32_t n);
+
+  // ---- element operations ----
+  // The one store of an element by index (dense overwrite, append with the
+  // pull of the table's run, or a table entry beyond the dense end).
+  void storeElement(uint32_t index, Atom value);
+  // A negative index names the property of its decimal text.
+  Atom getIntProperty(int32_t index);
+  // Array/push: the new length.
+  uint32_t push(const Atom* values, uint32_t count);
+  // Array/pop: the removed element, or undefined.
+  Atom pop();
+  // Array/unshift: the new length; holes below the old length become
+  // elements holding undefined when the array is not simple dense.
+  uint32_t unshift(const Atom* values, uint32_t count);
+
+  // ---- state ----
+  // Dynamic instance whose dense part covers the whole length: the state
+  // the fast paths of push, pop and unshift (and the Array natives) need.
+  bool isSimpleDense() const { return m_dense.length() == m_length && isDynamic(); }
+  uint32_t denseCount() const { return m_dense.length(); }
+  const AtomList& dense() const { return m_dense; }
+  uint32_t lowSparseIndex() const { return m_lowSparseIndex; }
+
+ private:
+  // The property name of an index as the base operations take it.
+  Atom indexName(uint32_t index) const;
+  // The base (ScriptObject) operations on the table entry of an index.
+  Atom baseGet(uint32_t index);
+  void baseSet(uint32_t index, Atom value);
+  bool baseDelete(uint32_t index);
+  bool baseHas(uint32_t index);
+  // Whether a name atom is an array index, and which.
+  bool isIndexName(Atom name, uint32_t& index) const;
+  bool isLengthName(Atom name) const;
+
+  // Appends one element to the dense list (barrier store).
+  void appendDense(Atom value);
+  // Removes the dense elements from `from` to the end.
+  void truncateDense(uint32_t from);
+  // After an append at the dense end: moves the table's entries at the dense
+  // end, and the run after them, into the dense list.
+  void absorbSparseTail();
+  // The smallest index key in the table, 0 when there is none.
+  uint32_t smallestTableIndex() const;
+  // Whether the table holds no property at all (enumerable or not).
+  bool tableIsEmpty() const;
+  // Deletes every table entry whose index lies in [from, to).
+  void deleteTableIndexes(uint32_t from, uint32_t to);
+
+  AtomList m_dense;
+  uint32_t m_lowSparseIndex = 0;  // 0: none tracked
+  uint32_t m_length = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,52 @@
+// The native class-object types of the builtin block with their roles in the
+// common creator sequence: which core class of the top level each registers
+// as, and how it gets its prototype. The generated class table of the block
+// includes this header and names nativeClassCreator<T> for each type.
+//
+// Invariant: one specialization per type, here and nowhere else; a type
+// without one registers as nothing and gets a plain prototype.
+#pragma once
+
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/ErrorClass.h"
+#include "vm/builtins/MathClass.h"
+#include "vm/builtins/NativeClassCreator.h"
+#include "vm/builtins/ObjectClass.h"
+#include "vm/builtins/PrimitiveClasses.h"
+#include "vm/builtins/XMLListClass.h"
+#include "vm/builtins/XMLListObject.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/FunctionObject.h"
+#include "vm/core/MethodClosure.h"
+
+namespace velmora {
+
+// One row per type: the type, the core class it registers as, its prototype.
+#define PLUMO_NATIVE_CLASS_ROLE(Type, Registers, Prototype)              \
+  template <>                                                           \
+  struct NativeClassRole<Type> {                                        \
+    static constexpr CoreClassKind kRegisters = Registers;              \
+    static constexpr NativePrototype kPrototype = NativePrototype::Prototype; \
+  };
+
+// Object's constructor makes the root prototype (no delegate); Function's
+// makes Function.prototype; the primitive classes' common constructor makes
+// their plain prototypes; Array registers itself and makes an ArrayObject
+// prototype; Error's constructor makes an ErrorObject prototype, while its
+// subclasses (no row) get plain ones, not linked to Error's.
+PLUMO_NATIVE_CLASS_ROLE(ObjectClass, kObjectCoreClass, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(ClassClass, kClassCoreClass, kPlain)
+PLUMO_NATIVE_CLASS_ROLE(FunctionClass, kFunctionCoreClass, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(NamespaceClass, kNamespaceCoreClass, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(BooleanClass, kBooleanCoreClass, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(IntClass, kIntCoreClass, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(UIntClass, kUIntCoreClass, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(ArrayClass, kCoreClassCount, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(MethodClosureClass, kMethodClosureCoreClass, kEmptyFunction)
+PLUMO_NATIVE_CLASS_ROLE(MathClass, kCoreClassCount, kNone)
+PLUMO_NATIVE_CLASS_ROLE(errors::ErrorClass, kCoreClassCount, kByConstructor)
+
+#undef PLUMO_NATIVE_CLASS_ROLE
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+// The steps of the common creator sequence that do not depend on the native
+// type: the extra bytes of the class side's slots, registration with the top
+// level, and the prototype.
+//
+// Invariant: every store of a class object or prototype goes through the
+// counted barriers (setCoreClass, setPrototype, createVanillaPrototype).
+#include "vm/builtins/NativeClassCreator.h"
+
+#include "vm/core/FunctionObject.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+
+namespace velmora {
+
+size_t nativeClassExtraBytes(VTable* cvtable, size_t nativeSize) {
+  const uint32_t total = cvtable->traits->totalSize();
+  return total > nativeSize ? total - nativeSize : 0;
+}
+
+gc::GC* nativeClassCollector(VTable* cvtable) { return gc::GC::gcOf(cvtable); }
+
+void finishNativeClass(ClassClosure* made, CoreClassKind registers, NativePrototype prototype) {
+  Toplevel* top = made->toplevel();
+  if (registers != kCoreClassCount) top->setCoreClass(registers, made);
+  switch (prototype) {
+    case NativePrototype::kPlain:
+      if (ClassClosure* objectClass = top->objectClass()) made->createVanillaPrototype(objectClass);
+      break;
+    case NativePrototype::kEmptyFunction:
+      if (auto* functionClass = static_cast<FunctionClass*>(top->coreClass(kFunctionCoreClass))) {
+        made->setPrototype(functionClass->createEmptyFunction()->asAtom());
+      }
+      break;
+    case NativePrototype::kNone:
+    case NativePrototype::kByConstructor:
+      break;
+  }
+}
+
+}  // namespace velmora
