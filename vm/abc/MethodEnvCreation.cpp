@@ -59,12 +59,6 @@ void setConstructor(AvmCore* core, ScriptObject* prototype, ScriptObject* owner)
   prototype->setAtomPropertyIsEnumerable(name, false);
 }
 
-// The bytes a collected class-like object needs beyond its C++ part.
-size_t extraBytes(const Traits* traits, size_t cppSize) {
-  const uint32_t total = traits->totalSize();
-  return total > cppSize ? total - cppSize : 0;
-}
-
 // The declaring list of a class side's or instance side's initializer;
 // VerifyError #1107 for a type whose scopes were never prepared.
 const ScopeTypeChain* initializerScope(Toplevel* top, const Traits* traits) {
@@ -187,8 +181,7 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const RuntimeScopeCha
 
   ScopeChain* scope = newCodeScope(avm, functionVTable, list, outer, scopes);
   FunctionMethodEnv* callEnv = FunctionMethodEnv::create(gc, method, scope);
-  auto* function = new (gc, extraBytes(functionVTable->traits, sizeof(FunctionObject)))
-      FunctionObject(functionVTable, callEnv);
+  auto* function = ScriptObject::createSized<FunctionObject>(functionVTable, functionVTable, callEnv);
   function->setDelegate(functionClass->prototypePtr());
   ScriptObject* prototype = newPlainObject(top);
   setConstructor(avm, prototype, function);
@@ -229,7 +222,7 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
   if (classTraits->nativeClassCreator) {
     classObject = classTraits->nativeClassCreator(cvtable);
   } else {
-    classObject = new (gc, extraBytes(classTraits, sizeof(ClassClosure))) ClassClosure(cvtable);
+    classObject = ScriptObject::createSized<ClassClosure>(cvtable, cvtable);
     classObject->setPrototype(newPlainObject(top)->asAtom());
   }
   // Object and Class are the top level's own from now on, unless their

@@ -54,13 +54,10 @@ ArrayObject::~ArrayObject() {
 }
 
 ArrayObject* ArrayObject::create(VTable* ivtable, ScriptObject* prototype, uint32_t capacity) {
-  const Traits* t = ivtable->traits;
   // Slots and table sized for a smaller native part would overlay the
   // dense list.
-  assert(t->sizeofInstance() >= sizeof(ArrayObject));
-  const uint32_t total = t->totalSize();
-  const size_t extra = total > sizeof(ArrayObject) ? total - sizeof(ArrayObject) : 0;
-  return new (gc::GC::gcOf(ivtable), extra) ArrayObject(ivtable, prototype, capacity);
+  assert(ivtable->traits->sizeofInstance() >= sizeof(ArrayObject));
+  return createSized<ArrayObject>(ivtable, ivtable, prototype, capacity);
 }
 
 // ---------------------------------------------------------------- names

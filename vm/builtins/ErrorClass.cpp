@@ -38,9 +38,7 @@ namespace {
 // part plus any slots and table of subclasses).
 template <class T>
 T* newErrorObject(VTable* ivtable, ScriptObject* delegate) {
-  const uint32_t total = ivtable->traits->totalSize();
-  const size_t extra = total > sizeof(T) ? total - sizeof(T) : 0;
-  return new (gc::GC::gcOf(ivtable), extra) T(ivtable, delegate);
+  return ScriptObject::createSized<T>(ivtable, ivtable, delegate);
 }
 
 }  // namespace

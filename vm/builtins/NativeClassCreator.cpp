@@ -1,6 +1,5 @@
 // The steps of the common creator sequence that do not depend on the native
-// type: the extra bytes of the class side's slots, registration with the top
-// level, and the prototype.
+// type: registration with the top level and the prototype.
 //
 // Invariant: every store of a class object or prototype goes through the
 // counted barriers (setCoreClass, setPrototype, createVanillaPrototype).
@@ -11,13 +10,6 @@
 #include "vm/core/VTable.h"
 
 namespace velmora {
-
-size_t nativeClassExtraBytes(VTable* cvtable, size_t nativeSize) {
-  const uint32_t total = cvtable->traits->totalSize();
-  return total > nativeSize ? total - nativeSize : 0;
-}
-
-gc::GC* nativeClassCollector(VTable* cvtable) { return gc::GC::gcOf(cvtable); }
 
 void finishNativeClass(ClassClosure* made, CoreClassKind registers, NativePrototype prototype) {
   Toplevel* top = made->toplevel();

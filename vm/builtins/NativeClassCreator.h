@@ -37,13 +37,11 @@ struct NativeClassRole {
 };
 
 // The out-of-line steps shared by every creator.
-size_t nativeClassExtraBytes(VTable* cvtable, size_t nativeSize);
-gc::GC* nativeClassCollector(VTable* cvtable);
 void finishNativeClass(ClassClosure* made, CoreClassKind registers, NativePrototype prototype);
 
 template <class T>
 ClassClosure* nativeClassCreator(VTable* cvtable) {
-  T* made = new (nativeClassCollector(cvtable), nativeClassExtraBytes(cvtable, sizeof(T))) T(cvtable);
+  T* made = ScriptObject::createSized<T>(cvtable, cvtable);
   finishNativeClass(made, NativeClassRole<T>::kRegisters, NativeClassRole<T>::kPrototype);
   return made;
 }

@@ -48,9 +48,7 @@ MethodClosure* getBoundMethodClosure(ClassClosure* closureClass, MethodEnv* env,
     if (atomIsObject(live)) return static_cast<MethodClosure*>(atomPtr(live));
   }
   VTable* ivtable = closureClass->instanceVTable();
-  const uint32_t total = ivtable->traits->totalSize();
-  const size_t extra = total > sizeof(MethodClosure) ? total - sizeof(MethodClosure) : 0;
-  auto* closure = new (closureClass->gc(), extra) MethodClosure(ivtable, env, receiver);
+  auto* closure = ScriptObject::createSized<MethodClosure>(ivtable, ivtable, env, receiver);
   closure->setPrototype(closureClass->getPrototype());
   closure->setDelegate(closureClass->prototypePtr());
   table->add(receiver, weakAtomForm(closure->asAtom()));

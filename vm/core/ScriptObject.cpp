@@ -87,12 +87,15 @@ void* ScriptObject::operator new(size_t size, gc::GC* gc, size_t extraSize) {
   return gc->alloc(size + extraSize, gc::kGCFinalize | gc::kGCReferenceCounted | gc::kGCContainsPointers | gc::kGCZero);
 }
 
+size_t ScriptObject::extraSizeFor(const VTable* vtable, size_t nativeSize) {
+  const uint32_t total = vtable->traits->totalSize();
+  return total > nativeSize ? total - nativeSize : 0;
+}
+
 ScriptObject* ScriptObject::createPlain(VTable* ivtable, ScriptObject* delegate) {
   // Room for the whole instance even when the traits claim a native part
   // that a plain object does not have, so no slot lies past the allocation.
-  const uint32_t total = ivtable->traits->totalSize();
-  const size_t extra = total > sizeof(ScriptObject) ? total - sizeof(ScriptObject) : 0;
-  return new (gc::GC::gcOf(ivtable), extra) ScriptObject(ivtable, delegate);
+  return createSized<ScriptObject>(ivtable, ivtable, delegate);
 }
 
 // ---------------------------------------------------------------- fields

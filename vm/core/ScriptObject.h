@@ -72,6 +72,16 @@ class ScriptObject : public VelmoraScriptableObject {
   static void operator delete(void* p) { gc::GC::freeObject(p); }
   // A plain object of the instance vtable's traits.
   static ScriptObject* createPlain(VTable* ivtable, ScriptObject* delegate);
+  // The bytes to allocate behind a native part of nativeSize so that the
+  // whole instance the vtable's traits describe fits (their slots and
+  // table, also when a subclass's traits are larger than the native part).
+  static size_t extraSizeFor(const VTable* vtable, size_t nativeSize);
+  // A new object of native type T for the vtable, sized by its traits; the
+  // arguments go to T's constructor.
+  template <class T, class... Args>
+  static T* createSized(VTable* vtable, Args&&... args) {
+    return new (gc::GC::gcOf(vtable), extraSizeFor(vtable, sizeof(T))) T(static_cast<Args&&>(args)...);
+  }
 
   // ---- fields ----
   Traits* traits() const;

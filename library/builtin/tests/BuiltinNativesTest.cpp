@@ -51,6 +51,7 @@ class BuiltinNativesTest : public AbcTest {
   void start(bool debugger) {
     delete core;
     core = new DebuggerCore(gc);
+    top = nullptr;
     core->setConsoleStream(&console);
     const std::string error = thrown([&] {
       core->initBuiltinPool(builtinTables(), debugger ? 1 : 0);

@@ -102,9 +102,7 @@ inline CompiledBlock& creationCompiledBlock() {
 }
 
 inline ClassClosure* makeArrayClass(VTable* cvtable) {
-  const size_t total = cvtable->traits->totalSize();
-  return new (gc::GC::gcOf(cvtable), total > sizeof(ArrayClass) ? total - sizeof(ArrayClass) : 0)
-      ArrayClass(cvtable);
+  return ScriptObject::createSized<ArrayClass>(cvtable, cvtable);
 }
 
 class CreationTest : public AbcTest {

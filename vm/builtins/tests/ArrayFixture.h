@@ -53,7 +53,7 @@ inline ArrayClass* makeArrayClassFor(Toplevel* top, PoolObject* pool, Traits* it
   VTable* cvt = linkArrayVTable(top, abcEnv, ctraits, nullptr);
   ClassClosure* objectClass = top->objectClass();
   cvt->ivtable = linkArrayVTable(top, abcEnv, itraits, objectClass ? objectClass->instanceVTable() : nullptr);
-  return new (core->gc()) ArrayClass(cvt);
+  return ScriptObject::createSized<ArrayClass>(cvt, cvt);
 }
 
 // The working Array class; the core's builtin Array type is its instance

@@ -147,7 +147,7 @@ TEST_F(BindingAccessTest, PrimitiveReceiversUseTheirClassPrototype) {
 }
 
 TEST_F(BindingAccessTest, ANameBoundInTwoNamespacesOfASetIsAmbiguous) {
-  TestBlock two;
+  TraitsBlock two;
   const uint32_t a = two.ns(kPublicNamespace, "urn:a"), b = two.ns(kPublicNamespace, "urn:b");
   const uint32_t d = two.qname(a, "D"), xa = two.qname(a, "x"), xb = two.qname(b, "x");
   const uint32_t record = two.instance(d, 0, 0, {});

@@ -126,7 +126,7 @@ TEST_F(TraitsBindingsTest, AnInterfaceIsSatisfiedByAPublicMethod) {
 
 TEST_F(TraitsBindingsTest, SlotIdsAreHonouredOnlyWithinOnePool) {
   // Another block declares a base with two slots.
-  TestBlock other;
+  TraitsBlock other;
   const uint32_t otherPublic = other.ns(kPublicNamespace, "");
   const uint32_t ob = other.qname(otherPublic, "OtherBase");
   const uint32_t o1 = other.qname(otherPublic, "o1"), o2 = other.qname(otherPublic, "o2");

@@ -32,7 +32,7 @@ struct VerifyFailure {
 };
 
 // The block's bytes, written before the pool exists.
-struct TestBlock {
+struct TraitsBlock {
   std::vector<uint8_t> bytes{0x10, 0x00, 0x2E, 0x00};  // a version word
   std::vector<uint32_t> strings{0};
   std::vector<uint32_t> multinames{0};
@@ -114,7 +114,7 @@ class TraitsTestBase : public CoreTest {
 
   // Makes the pool over the block written so far; the block is final.
   PoolObject* finish() { return pool = finish(block); }
-  PoolObject* finish(TestBlock& block) {
+  PoolObject* finish(TraitsBlock& block) {
     auto* buffer = new (gc) ReadOnlyScriptBufferImpl(block.bytes.data(), block.bytes.size());
     PoolObject* pool = PoolObject::create(core, buffer, 0, 0);
     pools.push_back(hold(pool));
@@ -168,7 +168,7 @@ class TraitsTestBase : public CoreTest {
 
   // A stand-in for the toplevel: only passed through to the error hook.
   Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
-  TestBlock block;
+  TraitsBlock block;
   uint32_t publicNs = 0;
   PoolObject* pool = nullptr;
   std::vector<PoolObject*> pools;
