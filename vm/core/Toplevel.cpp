@@ -305,20 +305,7 @@ uint32_t Toplevel::readU30(const uint8_t*& cursor) {
 // ---- E4X names ----
 
 Namespace* Toplevel::defaultXmlNamespace() {
-  const MethodFrameRecord* record = m_core->currentMethodFrame;
-  if (!record) return m_core->publicNamespace();
-  for (; record; record = record->next) {
-    Namespace* ns = nullptr;
-    if (record->env & MethodFrameRecord::kDefaultXmlNamespace) {
-      ns = reinterpret_cast<Namespace* const*>(record + 1)[0];
-    } else if ((record->env & MethodFrameRecord::kCodeContext) || record->env < 4) {
-      continue;
-    } else if (ScopeChain* scope = reinterpret_cast<MethodEnv*>(record->env)->scope()) {
-      ns = scope->defaultXmlNamespace;
-    }
-    if (!ns) break;
-    return ns;
-  }
+  if (Namespace* ns = MethodEnv::currentDefaultXmlNamespace(m_core)) return ns;
   throwTypeErrorId(kNoDefaultNamespaceId);
 }
 

@@ -253,6 +253,7 @@ class Toplevel : public gc::GCFinalizedObject {
   Atom coerceAtomFast(Atom value, Traits* traits);
 
   // ---- E4X names ----
+  // The default XML namespace in force (TypeError 1082 when none is).
   Namespace* defaultXmlNamespace();
   void toXmlName(Atom value, Multiname& out);
   void coerceE4XMultiname(const Multiname* source, Multiname& out);

@@ -15,15 +15,8 @@
 //            a delete, "u" for undefined)
 //   STATE    "len=N keys=K:V;K:V..." with the own keys in numeric order
 "use strict";
-let seed = Number(process.argv[2] || 4101) >>> 0 || 1;
 const count = Number(process.argv[3] || 400);
-function nextWord() {
-  seed ^= seed << 13; seed >>>= 0;
-  seed ^= seed >>> 17;
-  seed ^= seed << 5; seed >>>= 0;
-  return seed;
-}
-const randomInt = (n) => nextWord() % n;
+const { nextWord, randomInt } = require("./seeded_random.js")(Number(process.argv[2] || 4101));
 
 // Indexes around the interesting places: the first few, the integer-key
 // limit of the runtime's tables (2^28), and the largest index.

@@ -12,15 +12,8 @@
 //             rounded, and no exponent part for exponent 0.
 // NODE, when present, is what node itself prints for that case.
 "use strict";
-let seed = Number(process.argv[2] || 4118) >>> 0 || 1;
 const count = Number(process.argv[3] || 6000);
-function nextWord() {
-  seed ^= seed << 13; seed >>>= 0;
-  seed ^= seed >>> 17;
-  seed ^= seed << 5; seed >>>= 0;
-  return seed;
-}
-const randomInt = (n) => nextWord() % n;
+const { nextWord, randomInt } = require("./seeded_random.js")(Number(process.argv[2] || 4118));
 const view = new DataView(new ArrayBuffer(8));
 function bitsOf(x) { view.setFloat64(0, x); return view.getBigUint64(0); }
 function doubleOf(bits) { view.setBigUint64(0, bits); return view.getFloat64(0); }
