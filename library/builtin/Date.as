@@ -4,6 +4,7 @@
 // methods pick the native, shape its arguments and coerce its result; the
 // field setters forward the `arguments` list they receive unchanged.
 [Script(3, init=666)]
+[InitScript]
 [NoBody]
 package {
     [native(cls="DateClass", instance="DateObject", methods="auto", pending)]

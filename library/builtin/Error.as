@@ -4,6 +4,7 @@
 // 512; a static initializer and a constructor each). Closing the script gives
 // its initializer, method 513.
 [Script(1, init=513)]
+[InitScript]
 [NoBody]
 package {
     [native(cls="errors::ErrorClass", instance="errors::ErrorObject", methods="auto")]

@@ -21,11 +21,11 @@ package {
         [Closure("toString")] function ():String;                                           // #41
         [Closure("call")] function (thisArg:* = undefined, ...args):*;                      // #42
         [Closure("apply")] function (thisArg:* = undefined, argArray:* = undefined):*;      // #43
-        [Closure("emptyFunction")] function ():*;                                            // #44
-        [NeedActivation] private static final function emptyCtor():* {}                   // #45
+        [Closure("emptyFunction")] [Body] function ():*;                                     // #44
+        [NeedActivation] [Body] private static final function emptyCtor():* {}            // #45
 
         public native function get prototype():*;                                           // #46
-        public native function set prototype(p:*):void;                                     // #47
+        public native function set prototype(p:*);                                          // #47
         public native function get length():int;                                            // #48
         [Handler(direct)] AS3 native function call(thisArg:* = undefined, ...args):*;                         // #49
         AS3 native function apply(thisArg:* = undefined, argArray:* = undefined):*;         // #50

@@ -2,6 +2,7 @@
 // script's initializer (482). Every function of Math is native; its static
 // initializer only stores the constants.
 [Script(0, init=482)]
+[InitScript]
 [NoBody]
 package {
     [native(cls="MathClass", methods="auto")]

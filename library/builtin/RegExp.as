@@ -3,6 +3,7 @@
 // accessors are native; the compiled half is the text form, `test` and the
 // prototype functions.
 [Script(2, init=529)]
+[InitScript]
 [NoBody]
 package {
     [native(cls="RegExpClass", instance="RegExpObject", methods="auto", pending)]

@@ -4,6 +4,7 @@
 // the prototype. The anonymous functions of the class initializer carry the
 // name the block gives them. Script 4 goes on with XMLList and QName.
 [Script(4, init=852)]
+[InitScript]
 [NoBody]
 package {
     [native(cls="XMLClass", instance="XMLObject", methods="auto", pending)]

@@ -859,13 +859,23 @@ private:
 
     // Offsets of a traits list's new slots from the side's slot start, laid
     // out by the run time's own routine (vm/core/SlotLayout.h).
-    void slotOffsets(std::vector<Member>& members, bool) {
-        std::vector<std::pair<std::string, std::string>> slots;   // cpp name, kind
-        for (Member& m : members) {
+    void slotOffsets(std::vector<Member>& members, bool) { layoutSlots(slotKinds(members)); }
+
+    // The new slots of a traits list as (C++ name, native kind), in trait order.
+    std::vector<std::pair<std::string, std::string>> slotKinds(const std::vector<Member>& members) {
+        std::vector<std::pair<std::string, std::string>> slots;
+        for (const Member& m : members) {
             if (m.kind == Member::SlotTrait)
                 slots.push_back({m.slot->cppName, m.slot->isNamespaceDecl ? "Atom" : kindOfCppType(cppType(m.slot->type, m.slot->scope))});
         }
-        layoutSlots(slots);
+        return slots;
+    }
+
+    // Bytes of a traits list's new slots as the run time lays them out.
+    uint32_t slotAreaBytes(const std::vector<Member>& members) {
+        const auto slots = slotKinds(members);
+        return velmora::layoutSlots(
+            uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); }, [](uint32_t, uint32_t) {});
     }
 
     static velmora::SlotGroup slotGroupOf(const std::string& kind) {
@@ -924,6 +934,8 @@ private:
         };
         n.classHasSlots = !n.classType.empty() && hasSlots(c->classTraits);
         n.instanceHasSlots = !n.instanceType.empty() && hasSlots(c->instanceTraits);
+        if (n.classHasSlots) n.classSlotBytes = slotAreaBytes(c->classTraits);
+        if (n.instanceHasSlots) n.instanceSlotBytes = slotAreaBytes(c->instanceTraits);
         out_.nativeClasses.push_back(n);
     }
 
@@ -1058,6 +1070,14 @@ private:
                     fail(m->pos, "the accessor's type (" + accessorType + ") differs from slot '" + s->name + "' (" + slotType + ")");
                 cpp.slotId = s->slotId;
                 cpp.slotKind = kindOfCppType(slotType);
+            }
+            if (m->body == BodyKind::InitScript) {
+                std::vector<const Class*> made;
+                for (const Member& mem : m->script->traits)
+                    if (mem.kind == Member::ClassTrait) made.push_back(mem.cls);
+                // Class order puts every base of the block before its subclasses.
+                std::sort(made.begin(), made.end(), [](const Class* a, const Class* b) { return a->number < b->number; });
+                for (const Class* c : made) cpp.scriptClasses.push_back({c->number, c->slotId});
             }
             if (m->body == BodyKind::StoreConstants) {
                 for (Member& mem : m->cls->classTraits) {

@@ -34,6 +34,8 @@ struct MethodCpp {
     std::string slotKind;         // AotNativeKind name of that slot
     struct Constant { uint32_t slotId, publicName, valueIndex; uint8_t valueKind; std::string kind; };
     std::vector<Constant> constants;   // StoreConstants
+    struct ScriptClass { uint32_t classIndex, slotId; };
+    std::vector<ScriptClass> scriptClasses;   // InitScript: the script's classes in class order
     bool activationInit = false;
 };
 
@@ -46,6 +48,7 @@ struct NativeClassCpp {
     uint32_t number;
     std::string classType, instanceType;   // C++ types named by [native(cls=..., instance=...)]
     bool classHasSlots = false, instanceHasSlots = false;
+    uint32_t classSlotBytes = 0, instanceSlotBytes = 0;   // the sides' new slots, laid out as the run time does
     bool pending = false;                  // [native(..., pending)]: the types are not written yet; the entry is empty
 };
 

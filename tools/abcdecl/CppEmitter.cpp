@@ -78,7 +78,7 @@ BuiltBlock escaped(const BuiltBlock& in) {
 
 bool isGenerated(const MethodCpp& m) {
     return m.body == BodyKind::GetSlot || m.body == BodyKind::SetSlot || m.body == BodyKind::StoreConstants ||
-           m.body == BodyKind::ConstructSuper;
+           m.body == BodyKind::ConstructSuper || m.body == BodyKind::InitScript;
 }
 
 // The native-method row of a native with a handler: handler, adjustment 0,
@@ -183,7 +183,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
       << "#include \"" << opt.headerInclude << "\"\n\n#include \"vm/abc/aot/AotMechanical.h\"\n";
     if (hasBoundNative(b)) o << "#include \"vm/builtins/NativeThunks.h\"\n";
     for (auto& inc : opt.includes) o << "#include \"" << inc << "\"\n";
-    o << "\n#include <type_traits>\n\nnamespace velmora::abc::" << opt.blockName << " {\n\nnamespace {\n\n";
+    o << "\n#include <algorithm>\n#include <cstddef>\n#include <type_traits>\n\nnamespace velmora::abc::" << opt.blockName << " {\n\nnamespace {\n\n";
 
     o << "alignas(8) constexpr char kBytes[] =\n";
     std::string line = "    \"";
@@ -235,6 +235,15 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
             break;
         case BodyKind::ConstructSuper:
             o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::" << m.receiverKind << ");\n";
+            break;
+        case BodyKind::InitScript:
+            if (m.scriptClasses.empty()) {
+                o << "    return aotMechanicalInitScript(env, self, nullptr, 0);\n";
+                break;
+            }
+            o << "    static constexpr AotScriptClassInit kClasses[] = {\n";
+            for (auto& c : m.scriptClasses) o << "        {" << c.classIndex << ", " << c.slotId << "},\n";
+            o << "    };\n    return aotMechanicalInitScript(env, self, kClasses, " << m.scriptClasses.size() << ");\n";
             break;
         default: break;
         }
@@ -288,11 +297,17 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
             o << "\n";
             continue;
         }
-        auto size = [](const std::string& t) { return t.empty() ? std::string("0") : "uint16_t(sizeof(" + t + "))"; };
+        // A native side's slots live inside its native part: the size covers
+        // them from the type's slot offset when they do not fit in the type.
+        auto size = [](const std::string& t, uint32_t slotBytes) {
+            if (t.empty()) return std::string("0");
+            if (!slotBytes) return "uint16_t(sizeof(" + t + "))";
+            return "uint16_t(std::max<size_t>(sizeof(" + t + "), aotSlotOffset<" + t + ">() + " + std::to_string(slotBytes) + "))";
+        };
         auto offset = [](const std::string& t, bool slots) { return slots ? "aotSlotOffset<" + t + ">()" : std::string("0"); };
         o << "    {" << (c.classType.empty() ? "nullptr" : "reinterpret_cast<AotFunction>(&nativeClassCreator<" + c.classType + ">)")
-          << ", " << c.number << ", " << size(c.classType) << ", " << offset(c.classType, c.classHasSlots) << ", "
-          << size(c.instanceType) << ", " << offset(c.instanceType, c.instanceHasSlots) << "},\n";
+          << ", " << c.number << ", " << size(c.classType, c.classSlotBytes) << ", " << offset(c.classType, c.classHasSlots)
+          << ", " << size(c.instanceType, c.instanceSlotBytes) << ", " << offset(c.instanceType, c.instanceHasSlots) << "},\n";
     }
     o << "    {nullptr, -1, 0, 0, 0, 0},\n};\n\n";
     for (auto& c : b.nativeClasses)

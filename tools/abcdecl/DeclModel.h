@@ -135,7 +135,7 @@ struct Slot {
 
 enum class MethodRole { Function, Method, Getter, Setter, Closure, Cinit, Iinit, ScriptInit };
 
-enum class BodyKind { Hand, NoBody, Abstract, Native, GetSlot, SetSlot, StoreConstants, ConstructSuper };
+enum class BodyKind { Hand, NoBody, Abstract, Native, GetSlot, SetSlot, StoreConstants, ConstructSuper, InitScript };
 
 // How a native method's handler is entered ([Handler] on the method): a
 // function the thunk of its signature reads from the method record, a
@@ -159,8 +159,12 @@ struct Method {
     HandlerForm handler = HandlerForm::None; // natives: [Handler], [Handler(direct)], [Handler(member="T::f")]
     std::string handlerMember;               // the member function of [Handler(member=...)]
 
-    // A native with a handler is bound even under [NoBody].
-    bool boundDespiteNoBody() const { return body == BodyKind::Native && handler != HandlerForm::None; }
+    bool writtenBody = false;                // [Body]: a hand-written body, also under [NoBody]
+
+    // A native with a handler, or a method marked [Body], is bound even under [NoBody].
+    bool boundDespiteNoBody() const {
+        return (body == BodyKind::Native && handler != HandlerForm::None) || (body == BodyKind::Hand && writtenBody);
+    }
     bool temporaryBody = false;              // a generated body that stands in until the real one is written
     std::vector<Tag> metadata;
     std::optional<uint32_t> apiVersion;
@@ -225,6 +229,7 @@ struct Script {
     int privateId = 0;
     std::string privateName;
     bool noBody = false;      // a file-level [NoBody] covered the script
+    bool initScript = false;  // [InitScript]: a generated initializer that creates the classes
     // Filled by the builder.
     uint32_t number = 0;
     std::string cppName;

@@ -18,7 +18,7 @@ namespace {
 const std::set<std::string> kDirectiveTags = {
     "Script", "Name", "String", "NoBody", "NeedArguments", "NeedActivation", "SetDxns",
     "IgnoreExtraArgs", "ParamNames", "Closure", "Slot", "ClassId", "ApiVersion", "CppName",
-    "GetSlot", "SetSlot", "StoreConstants", "ConstructSuper", "native", "Handler"};
+    "GetSlot", "SetSlot", "StoreConstants", "ConstructSuper", "native", "Handler", "Body", "InitScript"};
 
 const std::set<std::string> kKeywords = {
     "package", "import", "use", "class", "interface", "function", "var", "const", "namespace",
@@ -82,9 +82,13 @@ public:
         while (!at(Tok::End)) {
             std::vector<Tag> tags = parseTags();
             std::vector<Tag> attached;
+            bool initScript = false;
             for (Tag& t : tags) {
                 if (t.name == "Script") {
                     scriptTag(t, firstItem);
+                } else if (t.name == "InitScript" && attached.empty()) {
+                    if (!t.items.empty()) fail(t.pos, "[InitScript] takes no arguments");
+                    initScript = true;
                 } else if (t.name == "Name" || t.name == "String") {
                     freeStanding(t, topScope());
                 } else if (t.name == "NoBody" && attached.empty() && (peekIs("package") || at(Tok::End))) {
@@ -94,6 +98,10 @@ public:
                     attached.push_back(t);
                 }
                 firstItem = false;
+            }
+            if (initScript) {
+                ensureScript();
+                current_->initScript = true;
             }
             if (at(Tok::End)) {
                 if (!attached.empty()) fail(attached.front().pos, "[" + attached.front().name + "] is not followed by a definition");
@@ -209,6 +217,7 @@ private:
         init->script = current_;
         init->name = "";
         if (current_->noBody) init->body = BodyKind::NoBody;
+        if (current_->initScript) init->body = BodyKind::InitScript;
         current_->init = init;
         if (current_->assertInit && *current_->assertInit != init->index)
             fail(current_->pos, "script initializer is method " + std::to_string(init->index) +
@@ -599,6 +608,8 @@ private:
                 else if (const std::string* n2 = t.find("name")) m->name = *n2;
             } else if (t.name == "Handler" && a.isNative) {
                 handlerTag(m, t);
+            } else if (t.name == "Body" && !a.isNative && t.items.empty()) {
+                m->writtenBody = true;
             } else if (t.name == "ConstructSuper" && target == Target::Constructor) {
                 m->body = BodyKind::ConstructSuper;
                 m->temporaryBody = temporaryFlag(t);

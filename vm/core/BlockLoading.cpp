@@ -9,7 +9,6 @@
 
 #include "gc/WriteBarrier.h"
 #include "vm/abc/AbcParser.h"
-#include "vm/abc/ArgumentArea.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
@@ -143,20 +142,24 @@ Atom handlePool(AvmCore* core, PoolObject* pool, DomainEnv* domainEnv, Toplevel*
   // A new toplevel has made the main script's global object already.
   if (toplevelGiven) main->initGlobal();
   ScriptObject* global = main->global();
-  ArgumentSlot args[1] = {ArgumentSlot(global ? global->asAtom() : kNullObjectAtom)};
+  // The global object goes in as an atom through the atom invoker, which
+  // gives the initializer its receiver in the native form it declares (an
+  // untagged pointer for the script's own type), the way every other
+  // script initializer is run (ensureScriptInitialized).
+  Atom args[1] = {global ? global->asAtom() : kNullObjectAtom};
 
   ExceptionFrame frame;
   exceptionFramePush(&frame, core);
   frame.catchKind = kCatchKindHandlePool;
-  ArgumentSlot result = 0;
+  Atom result = kUndefinedAtom;
   try {
-    result = main->call(0, args);
+    result = main->method()->invoker()(main, 0, args);
   } catch (const ScriptException& thrown) {
     exceptionFrameEnterCatch(&frame);
     throwException(core, thrown.exception);
   }
   exceptionFrameLeave(&frame);
-  return Atom(result);
+  return result;
 }
 
 }  // namespace velmora

@@ -19,6 +19,7 @@
 #include "vm/core/ScopeChain.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/TraitsBindings.h"
 #include "vm/core/VTable.h"
 
@@ -126,6 +127,10 @@ FunctionClass::FunctionClass(VTable* cvtable) : ClassClosure(cvtable) {
   TraitsBindings* tb = traits()->getTraitsBindings();
   const Binding b = tb->findBindingByLocalName(core()->internLatin1("emptyCtor"));
   m_emptyCtorId = bindingKind(b) == kBindNone ? 0 : bindingId(b);
+  // emptyCtor makes a function, and function creation finds the Function
+  // class through the top level: the builtin block's Function registers
+  // before calling it (its creator would only register afterwards).
+  if (traits()->pool && traits()->pool == core()->builtinPool()) toplevel()->setCoreClass(kFunctionCoreClass, this);
   setPrototype(createEmptyFunction()->asAtom());
 }
 

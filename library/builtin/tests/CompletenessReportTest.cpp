@@ -2,11 +2,9 @@
 // the no-body stub (compiled and native), grouped by class, then the
 // temporary generic bodies and the native classes whose C++ types are not
 // written yet. Also checks that the generated bodies are the ones the tables
-// call mechanical and keep their shape, through the declaration compiler's
-// recording stand-ins of the run time's mechanical-body operations.
+// call mechanical (what they do on a core: BuiltinScriptsTest.cpp).
 #include "library/builtin/builtinAbc.h"
 #include "library/builtin/tests/BuiltinClassTable.h"
-#include "tools/abcdecl/tests/FixtureHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +16,20 @@
 
 namespace b = velmora::abc::builtin;
 namespace m = velmora::abc::builtin::method;
-using velmora::AotWord;
 
 namespace {
 
-// Generated bodies that are complete: the tables give these static
-// initializers (constants only), constructors (only the base's) and the
-// errorID getter (one slot) in full.
+// Bodies that are complete: generated static initializers (constants
+// only), constructors (only the base's), the errorID getter (one slot) and
+// script initializers (classes only), and the empty function and emptyCtor,
+// written by hand.
 const std::set<uint32_t> kFinalMechanical = {
     19, 37, 215, 455, 460,                                   // static initializers
     36, 39, 51, 59, 65, 79, 91, 103, 155, 216, 458, 481,     // constructors
     528, 665, 763, 844, 851,
     490,                                                     // Error/get errorID
+    459, 482, 513, 529, 666, 852,                            // script initializers
+    44, 45,                                                  // Function's empty function and emptyCtor
 };
 
 // The natives whose handlers are written: entered through their thunks.
@@ -86,11 +86,6 @@ std::string completenessReport() {
     return out;
 }
 
-AotWord call(uint32_t method, std::vector<AotWord> block) {
-    const velmora::AotMethodEntry& e = b::kDescriptor.methodTable.entries[method];
-    return e.adapter(e.function, block.data());
-}
-
 } // namespace
 
 TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
@@ -137,38 +132,7 @@ TEST(CompletenessReport, NativesWithoutHandlersAndPendingClassesHaveEmptyEntries
     EXPECT_EQ(b::kNativeClasses[b::kClassCount].classId, -1);
 }
 
-TEST(GeneratedBodies, KeepTheShapeOfTheTables) {
-    auto& mechanicalCalls = fixturehooks::calls;   // recorded by the stand-ins of the run time's operations
-    mechanicalCalls.clear();
-    call(m::Math_cinit, {0, 0x10});
-    call(m::uint_cinit, {0, 0x20});
-    call(m::Vector_cinit, {0, 0x30});
-    call(m::Boolean_ctor, {0, 1, velmora::kAtomUndefined});
-    call(m::Object_ctor, {0, 0x40});
-    call(m::Error_get_errorID, {0, 0x50});
-    ASSERT_EQ(mechanicalCalls.size(), 6u);
-
-    // Math: all nine constants stored, the eight public ones by name as well.
-    const auto& math = mechanicalCalls[0].constants;
-    ASSERT_EQ(math.size(), 9u);
-    for (size_t i = 0; i < 8; ++i) EXPECT_NE(math[i].publicName, 0u) << "constant " << i;
-    EXPECT_EQ(math[8].slotId, b::slot::Math_static_NegInfinity);
-    EXPECT_EQ(math[8].publicName, 0u) << "NegInfinity is private: stored directly only";
-
-    // uint.MIN_VALUE is the slot's default and is not stored.
-    const auto& u = mechanicalCalls[1].constants;
-    ASSERT_EQ(u.size(), 2u);
-    EXPECT_EQ(u[0].slotId, b::slot::uint_static_MAX_VALUE);
-    EXPECT_EQ(u[1].slotId, b::slot::uint_static_length);
-    EXPECT_TRUE(mechanicalCalls[2].constants.empty()) << "Vector's initializer does nothing";
-
-    EXPECT_EQ(mechanicalCalls[3].operation, "constructSuper");
-    EXPECT_EQ(mechanicalCalls[3].kind, velmora::AotNativeKind::Bool) << "Boolean passes its receiver as a Boolean";
-    EXPECT_EQ(mechanicalCalls[4].kind, velmora::AotNativeKind::Atom) << "Object's receiver is untyped";
-    EXPECT_EQ(mechanicalCalls[5].operation, "getSlot");
-    EXPECT_EQ(mechanicalCalls[5].slotId, b::slot::Error__errorID);
-    EXPECT_EQ(mechanicalCalls[5].kind, velmora::AotNativeKind::Int);
-
+TEST(GeneratedBodies, OnlyThrowErrorHasAnActivationInitializer) {
     // Only throwError's activation has slots to initialise.
     for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
         EXPECT_EQ(b::kDescriptor.activationInitTable.find(i) != nullptr, i == m::Error_static_throwError) << "#" << i;

@@ -158,6 +158,27 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
     EXPECT_EQ(c[7].receiver, 0x400u);
 }
 
+// [InitScript]: the script's classes in class order (Circle's fixed number
+// 11 first), each with the global slot that receives it.
+TEST(MechanicalBodies, ScriptInitializerCreatesItsClassesInClassOrder) {
+    fixturehooks::calls.clear();
+    call(fx::kDescriptor.methodTable.entries[fx::method::script0_init], {0, 0x600});
+    ASSERT_EQ(fixturehooks::calls.size(), 1u);
+    const fixturehooks::Call& init = fixturehooks::calls[0];
+    EXPECT_EQ(init.operation, "initScript");
+    EXPECT_EQ(init.receiver, 0x600u);
+    const std::pair<uint32_t, uint32_t> expected[] = {{fx::cls::Circle, fx::slot::script0_Circle},
+                                                      {fx::cls::IShape, fx::slot::script0_IShape},
+                                                      {fx::cls::ISolid, fx::slot::script0_ISolid},
+                                                      {fx::cls::Shape, fx::slot::script0_Shape},
+                                                      {fx::cls::Square, fx::slot::script0_Square}};
+    ASSERT_EQ(init.classes.size(), std::size(expected));
+    for (size_t i = 0; i < init.classes.size(); ++i) {
+        EXPECT_EQ(init.classes[i].classIndex, expected[i].first) << i;
+        EXPECT_EQ(init.classes[i].slotId, expected[i].second) << i;
+    }
+}
+
 TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
     std::vector<int32_t> ids;
     for (const velmora::AotNativeMethodEntry* n = fx::kNativeMethods; n->methodId >= 0; ++n) ids.push_back(n->methodId);
@@ -171,13 +192,16 @@ TEST(NativeTables, ListNativeMethodsAndClassesByNumber) {
 
     const velmora::AotNativeClassEntry* k = fx::kNativeClasses;
     EXPECT_EQ(k[0].classId, 0);
-    EXPECT_EQ(k[0].classSize, sizeof(velmora::FixtureObjectClass));
+    // The native part of a side with slots covers them: Object's one int
+    // static follows the type's fields, in an 8-byte slot area.
+    EXPECT_EQ(k[0].classSize, sizeof(velmora::FixtureObjectClass) + 8);
     EXPECT_EQ(k[0].classSlotOffset, sizeof(velmora::FixtureObjectClass)) << "Object's statics follow its native part";
     EXPECT_EQ(k[0].instanceSize, sizeof(velmora::FixtureObject));
     EXPECT_EQ(k[0].instanceSlotOffset, 0) << "Object declares no instance slots";
     EXPECT_EQ(k[1].classId, int32_t(fx::cls::Array));
     EXPECT_EQ(k[1].creator, nullptr);
     EXPECT_EQ(k[1].instanceSlotOffset, velmora::FixtureArray::kAotSlotOffset);
+    EXPECT_EQ(k[1].instanceSize, sizeof(velmora::FixtureArray)) << "slots placed inside the type add nothing";
     EXPECT_EQ(k[2].classId, int32_t(fx::cls::Vector)) << "a pending native class has an empty entry";
     EXPECT_EQ(k[2].creator, nullptr);
     EXPECT_EQ(k[2].classSize + k[2].classSlotOffset + k[2].instanceSize + k[2].instanceSlotOffset, 0);
@@ -200,7 +224,7 @@ TEST(CompletenessReport, ListsEveryMethodBoundToTheNoBodyStub) {
     std::string report = velmora::aotCompletenessReport(fx::kDescriptor, fx::kNativeMethods);
     std::cout << "fixture methods without a C++ body:\n" << report;
     std::set<uint32_t> expected = {1, 5, 6, 7, 12, 14, 15, 16, 17, 18, 24, 25, 26, 27, 28, 29, 30, 31, 32, 35, 38,
-                                   40, 42, 43, 46, 47, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 65,
+                                   40, 42, 43, 46, 47, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 65,
                                    66, 67, 68, 69, 70, 71, 72, 73, 74, 75};
     std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(fx::kDescriptor, fx::kNativeMethods);
     EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected);

@@ -1,7 +1,7 @@
 // Stand-ins for the run time's mechanical-body operations: each records its
-// call so the tests can check what a generated body passed. Tests of other
-// blocks link them too (library abcdecl_recording_hooks) until the run time
-// defines the operations.
+// call so the tests can check what a generated body passed. Compiled under
+// other names (see CMakeLists.txt), like the fixture blocks that call them,
+// so they never collide with the run time's own definitions.
 #include "tools/abcdecl/tests/FixtureHooks.h"
 
 namespace fixturehooks {
@@ -14,27 +14,34 @@ namespace velmora {
 using fixturehooks::calls;
 
 AotWord aotMechanicalGetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind) {
-    calls.push_back({"getSlot", receiver, slotId, kind, 0, {}});
+    calls.push_back({"getSlot", receiver, slotId, kind, 0, {}, {}});
     return fixturehooks::slotValue;
 }
 
 void aotMechanicalSetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind, AotWord value) {
-    calls.push_back({"setSlot", receiver, slotId, kind, value, {}});
+    calls.push_back({"setSlot", receiver, slotId, kind, value, {}, {}});
 }
 
 Atom aotMechanicalStoreConstants(MethodEnv*, ScriptObject* classObject, const AotConstantInit* constants, uint32_t count) {
     calls.push_back({"storeConstants", AotWord(reinterpret_cast<uintptr_t>(classObject)), 0, AotNativeKind::Void, 0,
-                     std::vector<AotConstantInit>(constants, constants + count)});
+                     std::vector<AotConstantInit>(constants, constants + count), {}});
     return kAtomUndefined;
 }
 
 Atom aotMechanicalConstructSuper(MethodEnv*, AotWord receiver, AotNativeKind receiverKind) {
-    calls.push_back({"constructSuper", receiver, 0, receiverKind, 0, {}});
+    calls.push_back({"constructSuper", receiver, 0, receiverKind, 0, {}, {}});
     return kAtomUndefined;
 }
 
 Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
-    calls.push_back({"initActivation", AotWord(reinterpret_cast<uintptr_t>(activation)), 0, AotNativeKind::Void, 0, {}});
+    calls.push_back({"initActivation", AotWord(reinterpret_cast<uintptr_t>(activation)), 0, AotNativeKind::Void, 0, {}, {}});
+    return kAtomUndefined;
+}
+
+Atom aotMechanicalInitScript(MethodEnv*, ScriptObject* global, const AotScriptClassInit* classes, uint32_t count) {
+    fixturehooks::Call call{"initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::Void, 0, {}, {}};
+    call.classes.assign(classes, classes + count);
+    calls.push_back(call);
     return kAtomUndefined;
 }
 

@@ -17,6 +17,7 @@ struct Call {
     velmora::AotNativeKind kind = velmora::AotNativeKind::Void;
     velmora::AotWord value = 0;
     std::vector<velmora::AotConstantInit> constants;
+    std::vector<velmora::AotScriptClassInit> classes;
 };
 
 extern std::vector<Call> calls;
