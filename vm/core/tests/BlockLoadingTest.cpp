@@ -5,6 +5,7 @@
 // initializer runs once, into a given toplevel or a new one.
 #include "vm/core/BlockLoading.h"
 
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
@@ -25,7 +26,8 @@ namespace {
 struct MainScriptRun {
   int32_t calls = 0;
   std::vector<MethodEnv*> ran;
-  Atom receiver = 0;
+  // The receiver in the native form of the script's type: its pointer.
+  uintptr_t receiver = 0;
   bool throwValue = false;
   MethodFrameRecord record{};
 };
@@ -34,7 +36,7 @@ MainScriptRun gRun;
 ArgumentSlot mainScriptEntry(MethodEnv* env, int32_t, ArgumentSlot* args) {
   ++gRun.calls;
   gRun.ran.push_back(env);
-  gRun.receiver = Atom(args[0]);
+  gRun.receiver = uintptr_t(args[0]);
   if (!gRun.throwValue) return ArgumentSlot(env->core()->intToAtom(42));
   // Leave the chains as an interrupted method would: a linked method frame
   // and stack memory in use.
@@ -51,6 +53,9 @@ class BlockLoadingTest : public ParserTest {
  protected:
   void SetUp() override {
     ParserTest::SetUp();
+    // Global lookups run initializers through the atom invoker; other
+    // fixtures of this binary leave the static one cleared.
+    MethodInfo::nativeInvoker = &nativeInvoker;
     gRun = {};
     abcParserHooks().compiledThunk = [](const AotMethodEntry*) -> MethodEntry { return &mainScriptEntry; };
     // The first block parsed defines the core's Object and Class.
@@ -154,7 +159,7 @@ TEST_F(BlockLoadingTest, MainScriptRunsWithItsGlobalObject) {
   ScriptMethodEnv* main = domainEnv->findDefinition(fooName());
   ASSERT_NE(main, nullptr);
   ASSERT_NE(main->global(), nullptr);
-  EXPECT_EQ(gRun.receiver, main->global()->asAtom());
+  EXPECT_EQ(gRun.receiver, reinterpret_cast<uintptr_t>(main->global()));
   EXPECT_EQ(main->global()->vtable, main->scope()->vtable);
   EXPECT_EQ(core->exceptionFrame, nullptr);
 }
@@ -205,7 +210,7 @@ TEST_F(BlockLoadingTest, EveryScriptInitializerRunsOnce) {
     ASSERT_EQ(gRun.ran.size(), 1u);
     auto* main = static_cast<ScriptMethodEnv*>(gRun.ran[0]);
     ASSERT_NE(main->global(), nullptr);
-    EXPECT_EQ(gRun.receiver, main->global()->asAtom());
+    EXPECT_EQ(gRun.receiver, reinterpret_cast<uintptr_t>(main->global()));
     if (newToplevel) {
       EXPECT_EQ(top->global(), main->global());
       EXPECT_EQ(top->globalScope(), main->scope());
