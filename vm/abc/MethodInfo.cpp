@@ -192,7 +192,8 @@ void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* abcEnv) {
   if (m_flags & NATIVE_ENTRY) {
     // TODO(profiler): the debugging entry wrappers while a profiler is attached.
     m_entry = m_thunk;
-    if (nativeInvoker) m_invoker = nativeInvoker;
+    // Never left on the resolving stub, which would call itself again.
+    m_invoker = nativeInvoker ? nativeInvoker : &velmora::nativeInvoker;
     return;
   }
   if (!m_body) {

@@ -236,5 +236,17 @@ TEST_F(BoxedEntryTest, EnvironmentOutsideItsDeclaringScopeIsCorrupt) {
   EXPECT_EQ(raised([&] { nativeInvoker(env, 1, atoms); }).id, 1107);
 }
 
+TEST_F(BoxedEntryTest, ClearedInvokerSeamFallsBackToTheBoxedEntry) {
+  // A native's first invoke must leave the resolving stub even when a test
+  // cleared the seam; otherwise the stub would call itself forever.
+  MethodInfo::nativeInvoker = nullptr;
+  MethodEnv* env = envOf(indexOf("int"));
+  Atom atoms[2] = {kNullObjectAtom, makeIntAtom(7)};
+  Atom result = 0;
+  EXPECT_EQ(raised([&] { result = env->method()->invoker()(env, 1, atoms); }).id, 0);
+  EXPECT_EQ(result, makeIntAtom(7));
+  EXPECT_EQ(env->method()->invoker(), &nativeInvoker);
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -113,7 +114,7 @@ class CreationTest : public AbcTest {
     startCore();
   }
   void TearDown() override {
-    MethodInfo::nativeInvoker = nullptr;
+    MethodInfo::nativeInvoker = &velmora::nativeInvoker;
     AbcTest::TearDown();
   }
 

@@ -81,7 +81,7 @@ class FunctionTest : public ClassObjectTest {
     runtimeHooks().objectClass = [](Toplevel*) { return gObjectClassForHook; };
   }
   void TearDown() override {
-    MethodInfo::nativeInvoker = nullptr;
+    MethodInfo::nativeInvoker = &velmora::nativeInvoker;
     gObjectClassForHook = nullptr;
     ClassObjectTest::TearDown();
   }

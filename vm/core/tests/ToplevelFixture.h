@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/tests/ClassObjectFixture.h"
@@ -43,7 +44,7 @@ class ToplevelTest : public ClassObjectTest {
     gLastInvoke = {};
   }
   void TearDown() override {
-    MethodInfo::nativeInvoker = nullptr;
+    MethodInfo::nativeInvoker = &velmora::nativeInvoker;
     ClassObjectTest::TearDown();
   }
 
