@@ -120,4 +120,15 @@ void BuiltinTraits::bind(AvmCore* core, PoolObject* pool, bool classSide) {
   }
 }
 
+
+const char* BuiltinTraits::definedNameOf(BuiltinType code) {
+  for (const NamedType& renamed : kVectorNames) {
+    if (renamed.code != code) continue;
+    for (const NamedType& type : kInstanceTypes) {
+      if (type.code == code) return type.name;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace velmora

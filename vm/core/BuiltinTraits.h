@@ -37,6 +37,10 @@ struct BuiltinTraits {
   // specialised vector names and the empty scope type chains. classSide:
   // after its class sides, the class sides above.
   static void bind(AvmCore* core, PoolObject* pool, bool classSide);
+  // The name under which the builtin block defines a builtin type whose
+  // traits bind renames (the specialised vectors: "Vector$int" shows as
+  // "Vector.<int>"); null for every other type.
+  static const char* definedNameOf(BuiltinType code);
 };
 
 }  // namespace velmora

@@ -7,6 +7,8 @@
 // may still succeed (a script whose initializer is still running, for one).
 #include "vm/core/Toplevel.h"
 
+#include "vm/core/BuiltinTraits.h"
+
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -131,7 +133,10 @@ ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {
   if (!pool || id >= pool->classes.length() || !m_abcEnv || !m_abcEnv->domainEnv) return nullptr;
   Traits* itraits = pool->classes[id]->itraits;
   if (!itraits) return nullptr;
-  const Multiname name(itraits->ns(), itraits->name());
+  // The specialised vectors are defined under their block names, not the
+  // display names their traits carry.
+  const char* defined = BuiltinTraits::definedNameOf(BuiltinType(itraits->builtinType));
+  const Multiname name(itraits->ns(), defined ? m_core->internLatin1(defined) : itraits->name());
   // The defining script (a global definition of the domain, else one
   // private to the block) runs its initializer on first use. A name nothing
   // defines gives null rather than the ReferenceError of a global lookup:

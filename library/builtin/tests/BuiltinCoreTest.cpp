@@ -29,14 +29,6 @@ BuiltinBlockTables builtinTables() {
           abc::builtin::kMethodCount, abc::builtin::kClassCount};
 }
 
-// Whether the block's native class row for the class has no creator yet.
-bool nativeClassPending(uint32_t id) {
-  for (const AotNativeClassEntry* row = abc::builtin::kNativeClasses; row->classId >= 0; ++row) {
-    if (uint32_t(row->classId) == id) return row->creator == nullptr;
-  }
-  return false;
-}
-
 class BuiltinCoreTest : public AbcTest {
  protected:
   void SetUp() override {
@@ -121,24 +113,6 @@ TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
   for (uint32_t id = 0; id < kBuiltinClassCount; ++id) {
     ClassClosure* found = nullptr;
     EXPECT_EQ(thrown([&] { found = toplevel->builtinClassAt(id); }), "") << "class " << id;
-    // The specialised vectors' traits carry their display names
-    // ("Vector.<int>"), no name a script binds: their class objects are
-    // found as the core classes they register as.
-    // A vector class whose native type is still pending is made as a
-    // plain class object that registers as nothing.
-    if (id >= kObjectVectorClassId && id <= kDoubleVectorClassId) {
-      if (nativeClassPending(id)) {
-        std::cout << "class " << id << ": native class pending, not checked\n";
-        continue;
-      }
-      constexpr CoreClassKind kVectorKinds[] = {kObjectVectorCoreClass, kIntVectorCoreClass, kUIntVectorCoreClass,
-                                                kDoubleVectorCoreClass};
-      found = toplevel->coreClass(kVectorKinds[id - kObjectVectorClassId]);
-      EXPECT_NE(found, nullptr) << "class " << id;
-      if (!found) continue;
-      EXPECT_EQ(found->instanceVTable()->traits, pool->classes[id]->itraits) << "class " << id;
-      continue;
-    }
     EXPECT_NE(found, nullptr) << "class " << id;
     if (!found) continue;
     ASSERT_NE(found->instanceVTable(), nullptr) << "class " << id;
