@@ -31,8 +31,8 @@ namespace velmora {
 
 namespace {
 
-using Kind = AotResultKind;
-using Form = AotPropertyKind;
+using Kind = AotValueKind;
+using Form = AotValueKind;
 
 // ---- the two signature forms ----
 
@@ -103,7 +103,7 @@ ScriptObject* objectOfWord(AotWord w, const Traits* t) {
 
 // A compiled callee's word, already in the native form of expectedTraits<K>.
 template <Kind K>
-AotResultNativeT<K> fromWord(AotWord w, const Traits* form) {
+AotValueNativeT<K> fromWord(AotWord w, const Traits* form) {
   if constexpr (K == Kind::Void) {
     (void)w, (void)form;
   } else if constexpr (K == Kind::Atom) {
@@ -127,7 +127,7 @@ AotResultNativeT<K> fromWord(AotWord w, const Traits* form) {
 
 // An atom result in the kind's native form.
 template <Kind K>
-AotResultNativeT<K> fromAtom(MethodEnv* env, Atom a) {
+AotValueNativeT<K> fromAtom(MethodEnv* env, Atom a) {
   if constexpr (K == Kind::Void) {
     (void)env, (void)a;
   } else if constexpr (K == Kind::Atom) {
@@ -159,7 +159,7 @@ MethodSignatureRecord* resolvedSignature(MethodEnv* env) {
 // ---- the three layers ----
 
 template <Kind K, class Sig>
-AotResultNativeT<K> invoke(MethodEnv* callee, Sig sig, const AotWord* values) {
+AotValueNativeT<K> invoke(MethodEnv* callee, Sig sig, const AotWord* values) {
   MethodSignatureRecord* ms = resolvedSignature(callee);
   if (aotCompiledEntry(callee->method())) {
     Traits* expected = expectedTraits<K>(callee->core(), ms);
@@ -173,7 +173,7 @@ AotResultNativeT<K> invoke(MethodEnv* callee, Sig sig, const AotWord* values) {
 }
 
 template <Form F>
-Atom receiverAtom(MethodEnv* env, AotPropertyNativeT<F> receiver) {
+Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
   if constexpr (F == Form::Atom) {
     (void)env;
     return receiver;
@@ -183,7 +183,7 @@ Atom receiverAtom(MethodEnv* env, AotPropertyNativeT<F> receiver) {
 }
 
 template <Kind K, Form F, class Sig>
-AotResultNativeT<K> dispatch(MethodEnv* env, const Multiname* name, AotPropertyNativeT<F> receiver, Sig sig,
+AotValueNativeT<K> dispatch(MethodEnv* env, const Multiname* name, AotValueNativeT<F> receiver, Sig sig,
                              const AotWord* values) {
   const Atom object = receiverAtom<F>(env, receiver);
   VTable* vtable = aotReceiverVTable(env, object);
@@ -217,13 +217,13 @@ MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
 }  // namespace
 
 #define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                    \
-  AotResultNativeT<AotResultKind::rk> aotDispatchCall##suffix(                                                \
-      MethodEnv* env, const Multiname* name, AotPropertyNativeT<AotPropertyKind::rf> receiver,                \
+  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(                                                \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::rf> receiver,                \
       AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                         \
-    return dispatch<AotResultKind::rk, AotPropertyKind::rf>(env, name, receiver, sig, values);                \
+    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, name, receiver, sig, values);                \
   }                                                                                                           \
-  AotResultNativeT<AotResultKind::rk> aotCallProperty##suffix(                                                \
-      MethodEnv* env, uint32_t index, AotPropertyNativeT<AotPropertyKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
+  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(                                                \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
       const AotWord* values) {                                                                                \
     Multiname name;                                                                                           \
     aotMultiname(env, index, name);                                                                           \
@@ -233,15 +233,15 @@ AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
 #undef AOT_DEFINE_CALL_PROPERTY
 
 #define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                              \
-  AotResultNativeT<AotResultKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig,           \
+  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig,           \
                                                         const AotWord* values) {                            \
-    return invoke<AotResultKind::rk>(callee, sig, values);                                                  \
+    return invoke<AotValueKind::rk>(callee, sig, values);                                                  \
   }
 AOT_INVOKE_CORES(AOT_DEFINE_INVOKE_CORE)
 #undef AOT_DEFINE_INVOKE_CORE
 
 #define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                 \
-  AotResultNativeT<AotResultKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,        \
+  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,        \
                                                             AOT_CALL_SIG_##sf sig, const AotWord* values) { \
     return aotInvoke##core(staticCallee(env, method), sig, values);                                  \
   }

@@ -29,23 +29,9 @@ namespace velmora {
 class Multiname;
 class Traits;
 
-// The result kinds of the helpers and their native forms.
-enum class AotResultKind : uint8_t { Void, Atom, Object, String, Array, Number, Int, Uint, Boolean };
-
-template <AotResultKind K> struct AotResultNative;
-template <> struct AotResultNative<AotResultKind::Void> { using type = void; };
-template <> struct AotResultNative<AotResultKind::Atom> { using type = Atom; };
-template <> struct AotResultNative<AotResultKind::Object> { using type = ScriptObject*; };
-template <> struct AotResultNative<AotResultKind::String> { using type = String*; };
-template <> struct AotResultNative<AotResultKind::Array> { using type = ArrayObject*; };
-template <> struct AotResultNative<AotResultKind::Number> { using type = double; };
-template <> struct AotResultNative<AotResultKind::Int> { using type = int32_t; };
-template <> struct AotResultNative<AotResultKind::Uint> { using type = uint32_t; };
-template <> struct AotResultNative<AotResultKind::Boolean> { using type = AotBool; };
-template <AotResultKind K> using AotResultNativeT = typename AotResultNative<K>::type;
-
-// The receiver forms of the entry helpers are those of the property
-// helpers (AotPropertyKind: Object, Atom, Number, String, Int, Uint).
+// Results and receivers take the native forms of AotValueKind (AotTypes.h):
+// results Void, Atom, Object, String, Array, Number, Int, Uint, Boolean;
+// receivers Object, Atom, Number, String, Int, Uint.
 
 // The two signature forms: a word, or a nibble string.
 #define AOT_CALL_SIG_Word ::velmora::AotTypeSignature
@@ -85,11 +71,11 @@ template <AotResultKind K> using AotResultNativeT = typename AotResultNative<K>:
   X(Boolean, Boolean, Object, Word, Boolean)
 
 #define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                  \
-  AotResultNativeT<AotResultKind::rk> aotCallProperty##suffix(                                               \
-      MethodEnv* env, uint32_t index, AotPropertyNativeT<AotPropertyKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
+  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(                                               \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
       const AotWord* values);                                                                                \
-  AotResultNativeT<AotResultKind::rk> aotDispatchCall##suffix(                                               \
-      MethodEnv* env, const Multiname* name, AotPropertyNativeT<AotPropertyKind::rf> receiver,               \
+  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(                                               \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::rf> receiver,               \
       AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
 #undef AOT_DECLARE_CALL_PROPERTY
@@ -118,7 +104,7 @@ AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
   X(VoidLongSig, Void, Long)
 
 #define AOT_DECLARE_INVOKE_CORE(suffix, rk, sf) \
-  AotResultNativeT<AotResultKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, const AotWord* values);
+  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
 #undef AOT_DECLARE_INVOKE_CORE
 
@@ -138,7 +124,7 @@ AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
   X(LongSig, Atom, AtomLongSig, Long)
 
 #define AOT_DECLARE_CALL_STATIC(suffix, rk, core, sf)                                            \
-  AotResultNativeT<AotResultKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,    \
+  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,    \
                                                             AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_CALL_STATIC_HELPERS(AOT_DECLARE_CALL_STATIC)
 #undef AOT_DECLARE_CALL_STATIC

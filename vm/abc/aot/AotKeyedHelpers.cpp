@@ -22,8 +22,8 @@ namespace velmora {
 
 namespace {
 
-using Kind = AotPropertyKind;
-template <Kind K> using Native = AotPropertyNativeT<K>;
+using Kind = AotValueKind;
+template <Kind K> using Native = AotValueNativeT<K>;
 
 enum class Op { Set, Init };
 

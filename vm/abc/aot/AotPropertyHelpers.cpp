@@ -27,7 +27,7 @@ namespace velmora {
 
 namespace {
 
-using Kind = AotPropertyKind;
+using Kind = AotValueKind;
 
 enum class Op { Set, Init };
 
@@ -39,7 +39,7 @@ template <> struct NameArg<AotNameForm::ByNamespace> { using type = Namespace*; 
 template <AotNameForm N> using NameArgT = typename NameArg<N>::type;
 
 template <Kind K>
-Atom receiverAtom(AotPropertyNativeT<K> receiver) {
+Atom receiverAtom(AotValueNativeT<K> receiver) {
     if constexpr (K == Kind::Atom) return receiver;
     else if constexpr (K == Kind::Object) return atomFromObject(receiver);
     else if constexpr (K == Kind::String) return atomFromString(receiver);
@@ -47,7 +47,7 @@ Atom receiverAtom(AotPropertyNativeT<K> receiver) {
 }
 
 template <Kind K>
-AotPropertyNativeT<K> convertResult(Atom value) {
+AotValueNativeT<K> convertResult(Atom value) {
     if constexpr (K == Kind::Atom) return value;
     else if constexpr (K == Kind::Object) return static_cast<ScriptObject*>(atomPtr(value));
     else if constexpr (K == Kind::Boolean) return value == kTrueAtom ? 1 : 0;
@@ -99,7 +99,7 @@ bool isNullName(NameArgT<N> runtimePart) {
 }
 
 template <Kind R, AotNameForm N>
-Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotPropertyNativeT<R> receiver) {
+Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver) {
     const Atom object = receiverAtom<R>(receiver);
     Multiname name;
     if (isNullName<N>(runtimePart)) {
@@ -113,8 +113,8 @@ Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotPr
 }
 
 template <Op O, Kind R, AotNameForm N, Kind V>
-void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotPropertyNativeT<R> receiver,
-                   AotPropertyNativeT<V> value) {
+void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver,
+                   AotValueNativeT<V> value) {
     const Atom object = receiverAtom<R>(receiver);
     Multiname name;
     if (isNullName<N>(runtimePart)) {
@@ -166,14 +166,14 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
 #define AOT_PROPERTY_NAME_ARG_ByNamespace ns
 
 #define AOT_DEFINE_GET_PROPERTY(fn, rk, nf, vk, same)                                                  \
-    AotPropertyNativeT<Kind::vk> fn(MethodEnv* env, uint32_t index, AOT_PROPERTY_NAME_PARAM_##nf       \
-                                    AotPropertyNativeT<Kind::rk> receiver) {                           \
+    AotValueNativeT<Kind::vk> fn(MethodEnv* env, uint32_t index, AOT_PROPERTY_NAME_PARAM_##nf       \
+                                    AotValueNativeT<Kind::rk> receiver) {                           \
         return convertResult<Kind::vk>(                                                                \
             readProperty<Kind::rk, AotNameForm::nf>(env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver)); \
     }
 #define AOT_DEFINE_SET_PROPERTY(fn, op, rk, nf, vk, same)                                                    \
-    void fn(MethodEnv* env, uint32_t index, AOT_PROPERTY_NAME_PARAM_##nf AotPropertyNativeT<Kind::rk> receiver, \
-            AotPropertyNativeT<Kind::vk> value) {                                                            \
+    void fn(MethodEnv* env, uint32_t index, AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::rk> receiver, \
+            AotValueNativeT<Kind::vk> value) {                                                            \
         writeProperty<Op::op, Kind::rk, AotNameForm::nf, Kind::vk>(env, index, AOT_PROPERTY_NAME_ARG_##nf,    \
                                                                    receiver, value);                         \
     }

@@ -21,20 +21,6 @@ class Multiname;
 class Toplevel;
 class VTable;
 
-// The native forms of receivers, values and results.
-enum class AotPropertyKind : uint8_t { Atom, Object, String, Namespace, Boolean, Int, Uint, Number };
-
-template <AotPropertyKind K> struct AotPropertyNative;
-template <> struct AotPropertyNative<AotPropertyKind::Atom> { using type = Atom; };
-template <> struct AotPropertyNative<AotPropertyKind::Object> { using type = ScriptObject*; };
-template <> struct AotPropertyNative<AotPropertyKind::String> { using type = String*; };
-template <> struct AotPropertyNative<AotPropertyKind::Namespace> { using type = Namespace*; };
-template <> struct AotPropertyNative<AotPropertyKind::Boolean> { using type = AotBool; };
-template <> struct AotPropertyNative<AotPropertyKind::Int> { using type = int32_t; };
-template <> struct AotPropertyNative<AotPropertyKind::Uint> { using type = uint32_t; };
-template <> struct AotPropertyNative<AotPropertyKind::Number> { using type = double; };
-template <AotPropertyKind K> using AotPropertyNativeT = typename AotPropertyNative<K>::type;
-
 // How a helper gets its name: the multiname index alone, or with a run-time
 // String name, or with a run-time Namespace.
 enum class AotNameForm : uint8_t { Index, ByName, ByNamespace };
@@ -48,9 +34,9 @@ VTable* aotReceiverVTable(MethodEnv* env, Atom receiver);
 
 // The atom a write stores for a value of the kind: the operand conversions of
 // compiled code, and for a Boolean word the true atom only when it is exactly 1.
-template <AotPropertyKind K>
-Atom aotPropertyValueAtom(MethodEnv* env, AotPropertyNativeT<K> value) {
-    if constexpr (K == AotPropertyKind::Boolean) return value == 1 ? kTrueAtom : kFalseAtom;
+template <AotValueKind K>
+Atom aotPropertyValueAtom(MethodEnv* env, AotValueNativeT<K> value) {
+    if constexpr (K == AotValueKind::Boolean) return value == 1 ? kTrueAtom : kFalseAtom;
     else return aotToAtom(env, value);
 }
 
@@ -136,12 +122,12 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
 #define AOT_PROPERTY_NAME_PARAM_ByNamespace ::velmora::Namespace *ns,
 
 #define AOT_DECLARE_GET_PROPERTY(fn, rk, nf, vk, same)                                   \
-    AotPropertyNativeT<AotPropertyKind::vk> fn(MethodEnv* env, uint32_t index,           \
+    AotValueNativeT<AotValueKind::vk> fn(MethodEnv* env, uint32_t index,           \
                                                AOT_PROPERTY_NAME_PARAM_##nf              \
-                                               AotPropertyNativeT<AotPropertyKind::rk> receiver);
+                                               AotValueNativeT<AotValueKind::rk> receiver);
 #define AOT_DECLARE_SET_PROPERTY(fn, op, rk, nf, vk, same)                                \
     void fn(MethodEnv* env, uint32_t index, AOT_PROPERTY_NAME_PARAM_##nf                  \
-            AotPropertyNativeT<AotPropertyKind::rk> receiver, AotPropertyNativeT<AotPropertyKind::vk> value);
+            AotValueNativeT<AotValueKind::rk> receiver, AotValueNativeT<AotValueKind::vk> value);
 AOT_GET_PROPERTY_HELPERS(AOT_DECLARE_GET_PROPERTY)
 AOT_SET_PROPERTY_HELPERS(AOT_DECLARE_SET_PROPERTY)
 #undef AOT_DECLARE_GET_PROPERTY

@@ -240,22 +240,22 @@ TEST_F(AotCallHelpersTest, FunctionValues) {
 
 // ---- the list of entry points ----
 
-template <AotPropertyKind F>
-AotPropertyNativeT<F> receiverFor(ScriptObject* object, String* text) {
-  if constexpr (F == AotPropertyKind::Object) return object;
-  else if constexpr (F == AotPropertyKind::Atom) return object->asAtom();
-  else if constexpr (F == AotPropertyKind::Number) return 2.5;
-  else if constexpr (F == AotPropertyKind::String) return text;
-  else if constexpr (F == AotPropertyKind::Int) return -3;
+template <AotValueKind F>
+AotValueNativeT<F> receiverFor(ScriptObject* object, String* text) {
+  if constexpr (F == AotValueKind::Object) return object;
+  else if constexpr (F == AotValueKind::Atom) return object->asAtom();
+  else if constexpr (F == AotValueKind::Number) return 2.5;
+  else if constexpr (F == AotValueKind::String) return text;
+  else if constexpr (F == AotValueKind::Int) return -3;
   else return 3u;
 }
-constexpr uint32_t receiverCode(AotPropertyKind f) {
+constexpr uint32_t receiverCode(AotValueKind f) {
   switch (f) {
-    case AotPropertyKind::Object: return 1;
-    case AotPropertyKind::Atom: return 10;
-    case AotPropertyKind::Number: return 6;
-    case AotPropertyKind::String: return 5;
-    case AotPropertyKind::Int: return 7;
+    case AotValueKind::Object: return 1;
+    case AotValueKind::Atom: return 10;
+    case AotValueKind::Number: return 6;
+    case AotValueKind::String: return 5;
+    case AotValueKind::Int: return 7;
     default: return 8;
   }
 }
@@ -307,10 +307,10 @@ TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOrigina
 #define CHECK_TWIN(suffix, rk, rf, sf, same)                                                                   \
   if (std::string_view(#suffix) != #same) {                                                                   \
     ++twins;                                                                                                  \
-    const auto receiver = receiverFor<AotPropertyKind::rf>(object, text);                                     \
+    const auto receiver = receiverFor<AotValueKind::rf>(object, text);                                     \
     const AotWord values[2] = {AotNativeValue<std::remove_const_t<decltype(receiver)>>::toWord(receiver),                          \
                                argumentSlotFromWord(makeIntAtom(4))};                                        \
-    const auto sig = signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotPropertyKind::rf) << 28 | 0xA000000,    \
+    const auto sig = signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotValueKind::rf) << 28 | 0xA000000,    \
                                                      longSig);                                                \
     expectSame([&] { return aotCallProperty##suffix(caller, traitOf(kEchoAny), receiver, sig, values); },   \
                [&] { return aotCallProperty##same(caller, traitOf(kEchoAny), receiver, sig, values); }, #suffix); \

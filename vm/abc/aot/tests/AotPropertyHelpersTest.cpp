@@ -25,7 +25,7 @@
 namespace velmora::testing {
 namespace {
 
-using Kind = AotPropertyKind;
+using Kind = AotValueKind;
 
 class AotPropertyHelpersTest : public ToplevelTest {
  protected:
@@ -374,14 +374,14 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   }
   // which: 0 a usable receiver, 1 a null one, 2 undefined (atoms) or null.
   template <Kind R>
-  AotPropertyNativeT<R> receiver(int which) {
+  AotValueNativeT<R> receiver(int which) {
     if constexpr (R == Kind::Atom) return which == 0 ? object->asAtom() : which == 1 ? kNullObjectAtom : kUndefinedAtom;
     else if constexpr (R == Kind::Object) return which == 0 ? object : nullptr;
     else if constexpr (R == Kind::String) return which == 0 ? core->internLatin1("abc") : nullptr;
     else return which == 0 ? core->publicNamespace() : nullptr;
   }
   template <Kind V>
-  AotPropertyNativeT<V> value() {
+  AotValueNativeT<V> value() {
     if constexpr (V == Kind::Atom) return makeIntAtom(3);
     else if constexpr (V == Kind::Object) return dynamicObject;
     else if constexpr (V == Kind::String) return core->internLatin1("s");
