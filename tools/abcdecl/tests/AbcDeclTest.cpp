@@ -99,7 +99,6 @@ TEST(GeneratedBlock, MethodTableBindsEachMethodByItsKind) {
     EXPECT_EQ(fx::kDescriptor.classCount, 18u);
     EXPECT_EQ(fx::kDescriptor.scriptCount, 3u);
     for (uint32_t i = 0; i < fx::kDescriptor.scriptCount; ++i) EXPECT_EQ(fx::kDescriptor.scriptCells[i], nullptr);
-    for (uint32_t i = 0; i < 2 * fx::kDescriptor.classCount; ++i) EXPECT_EQ(fx::kDescriptor.classCells[i], nullptr);
     EXPECT_STREQ(fx::kDescriptor.methodNames[fx::method::Object_AS3_isPrototypeOf], "Object/AS3::isPrototypeOf");
 }
 

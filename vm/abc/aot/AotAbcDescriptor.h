@@ -95,7 +95,6 @@ struct AotAbcDescriptor {
     void** activationCells;                    // one zeroed word per method: its activation Traits
     AotActivationInitTable activationInitTable;
     // Beyond the stored record's fields: what the generated code also provides.
-    void** classCells;                         // two zeroed words per class, for class creation
     uint32_t classCount;
     uint32_t scriptCount;
     const char* const* methodNames;            // display name of each method, for reports
