@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Fails when an #include points up the layers.
+
+Each folder belongs to a layer; a file may include headers of its own layer
+and of the layers below it, never above. Tests and benchmarks sit with the
+layer of the folder they test. Generated headers under the build tree are
+named by the folder that generates them, so the same rule covers them.
+"""
+import os
+import re
+import sys
+
+# Lowest first. Folders of one rank may include each other.
+LAYERS = [
+    ("base", 0),
+    ("gc", 1),
+    ("vm", 2),
+    ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
+    ("render", 4),         # knows nothing of the player
+    ("player", 5),
+    ("text", 6), ("classic", 6),
+    ("net", 7), ("media", 7), ("p2p", 7), ("security", 7), ("services", 7),
+    ("platform", 8),
+    ("library", 9),
+    ("components", 10),
+    ("app", 11),
+    ("bench", 12),
+]
+RANK = dict(LAYERS)
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc", ".def")
+
+
+def layer_of(path):
+    top = path.split("/", 1)[0]
+    return RANK.get(top)
+
+
+def main(root):
+    faults = []
+    for top, _ in LAYERS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = [d for d in dirs if d != "build"]
+            for name in files:
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root)
+                own = layer_of(rel)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = layer_of(m.group(1))
+                        if target is not None and target > own:
+                            faults.append(f"{rel}:{number}: includes {m.group(1)}, a layer above")
+    for fault in faults:
+        print(fault)
+    print(f"layering: {len(faults)} upward includes")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")))
