@@ -1,6 +1,8 @@
-// A call by name through the call helper (multiname parse, binding lookup,
-// the invoke core's packing and the entry adapter) against a direct C++ call
-// of the same compiled method, in one run.
+// A call by name through the call helper (multiname, binding lookup, the
+// invoke core's packing and the entry adapter) against a direct C++ call of
+// the same compiled method, in one run; beside it a slot read and write
+// through the property helpers and a read through the keyed helper with a
+// String key, the paths that share the call helper's name and binding work.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -14,12 +16,15 @@
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/aot/AotCallHelpers.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/AotKeyedHelpers.h"
+#include "vm/abc/aot/AotPropertyHelpers.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinTraits.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
+#include "vm/core/NamespaceSet.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
@@ -34,8 +39,9 @@ using namespace velmora;
 
 __attribute__((noinline)) int32_t addOne(MethodEnv*, ScriptObject*, int32_t a) { return a + 1; }
 
-// A block with class C { function addOne(a:int):int } bound to the compiled
-// addOne, an instance of C and the environment of a caller in the block.
+// A block with class C { function addOne(a:int):int; var count:int } with
+// addOne bound to the compiled function, an instance of C and the
+// environment of a caller in the block.
 struct CallRuntime {
   CallRuntime() { build(); }
   ~CallRuntime() {
@@ -65,15 +71,25 @@ struct CallRuntime {
     u30(s);
     return uint32_t(names.size() - 1);
   }
+  // A run-time name in the public namespace set (namespace set 1).
+  uint32_t runtimeName() {
+    names.push_back(uint32_t(bytes.size()));
+    bytes.push_back(kMultinameMultinameL);
+    u30(1);
+    return uint32_t(names.size() - 1);
+  }
 
   void build() {
     const uint32_t cName = qname("C"), intName = qname("int"), methodName = qname("addOne");
     const uint32_t methodString = string("addOne");
+    slotName = qname("count");
+    keyName = runtimeName();
     const uint32_t record = uint32_t(bytes.size());
     u30(1), u30(intName), u30(intName), u30(methodString), bytes.push_back(0);
     const uint32_t instance = uint32_t(bytes.size());
     u30(cName), u30(0), bytes.push_back(0), u30(0), u30(0);  // name, super, flags, interfaces, init
-    u30(1), u30(methodName), bytes.push_back(kTraitMethod), u30(0), u30(0);
+    u30(2), u30(methodName), bytes.push_back(kTraitMethod), u30(0), u30(0);
+    u30(slotName), bytes.push_back(kTraitSlot), u30(0), u30(intName), u30(0);
     callName = methodName;
 
     auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), uint32_t(bytes.size()));
@@ -85,6 +101,11 @@ struct CallRuntime {
     Namespace* pub = core->publicNamespace();
     gc::rcIncrement(pub);
     pool->cpoolNs.add(pub);
+    NamespaceSet* publicSet = keep(NamespaceSet::create(gc, 1));
+    publicSet->initAt(0, pub);
+    publicSet->markContainsUnnamedPublic();
+    pool->cpoolNsSet.add(nullptr);
+    pool->cpoolNsSet.add(publicSet);
 
     BuiltinTraits& bt = core->builtinTraits();
     auto type = [&](const char* name, uint8_t code, Traits* base) {
@@ -141,7 +162,7 @@ struct CallRuntime {
   VTable* vtable = nullptr;
   ScriptObject* object = nullptr;
   MethodEnv* caller = nullptr;
-  uint32_t callName = 0;
+  uint32_t callName = 0, slotName = 0, keyName = 0;
   AotMethodEntry table[1] = {};
   AotAbcDescriptor descriptor = {};
   void* kept[16] = {};
@@ -170,6 +191,39 @@ void BM_CallPropertyThroughHelper(benchmark::State& state) {
   if (value != int32_t(state.iterations())) state.SkipWithError("the helper gave a wrong result");
 }
 BENCHMARK(BM_CallPropertyThroughHelper);
+
+void BM_GetPropertyThroughHelper(benchmark::State& state) {
+  CallRuntime r;
+  aotSetPropertyInt(r.caller, r.slotName, r.object, 7);
+  int32_t sum = 0;
+  for (auto _ : state) {
+    sum += aotGetPropertyInt(r.caller, r.slotName, r.object);
+    benchmark::DoNotOptimize(sum);
+  }
+  if (sum != 7 * int32_t(state.iterations())) state.SkipWithError("the helper gave a wrong result");
+}
+BENCHMARK(BM_GetPropertyThroughHelper);
+
+void BM_SetPropertyThroughHelper(benchmark::State& state) {
+  CallRuntime r;
+  int32_t value = 0;
+  for (auto _ : state) aotSetPropertyInt(r.caller, r.slotName, r.object, ++value);
+  if (aotGetPropertyInt(r.caller, r.slotName, r.object) != value) state.SkipWithError("the helper stored a wrong value");
+}
+BENCHMARK(BM_SetPropertyThroughHelper);
+
+void BM_GetByStringKeyThroughHelper(benchmark::State& state) {
+  CallRuntime r;
+  aotSetPropertyInt(r.caller, r.slotName, r.object, 7);
+  const Atom key = r.core->internLatin1("count")->asAtom();
+  Atom value = kUndefinedAtom;
+  for (auto _ : state) {
+    value = aotGetByAtomKey(r.caller, r.keyName, key, r.object);
+    benchmark::DoNotOptimize(value);
+  }
+  if (value != makeIntAtom(7)) state.SkipWithError("the helper gave a wrong result");
+}
+BENCHMARK(BM_GetByStringKeyThroughHelper);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // methods, classes and scripts, and the tables that turn the block's
 // indexes into values. Strings are decoded and interned the first time they
 // are asked for; multinames are parsed from the block's bytes every time,
-// into a record the caller provides.
+// into a record the caller provides (compiled code keeps its parsed names
+// in `nameCache`, vm/abc/aot/AotNameCache.h).
 //
 // Invariants: the buffer `code` stays alive (and its bytes valid) as long as
 // the pool. A string-table word is either a block position (tagged, see
@@ -23,6 +24,7 @@
 namespace velmora {
 
 class AvmCore;
+struct AotNameCache;
 class Domain;
 class MethodInfo;
 class Multiname;
@@ -191,6 +193,9 @@ class PoolObject : public gc::GCFinalizedObject {
   uint32_t verbose = 0;
   bool isBuiltin = false;
   const AotAbcDescriptor* descriptor = nullptr;
+  // Compiled code's parsed names and bindings by multiname index; collected
+  // memory, made on first use.
+  AotNameCache* nameCache = nullptr;
 
  private:
   Atom cachedBoxedDefault(Atom*& cache, uint32_t count, uint32_t index, double value);

@@ -113,7 +113,10 @@ Atom Toplevel::constructFound(Atom found, int32_t argc, Atom* argv) {
 // ---- get, set, call, construct, has ----
 
 Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable* vtable) {
-  const Binding b = lookupBinding(vtable->traits, name);
+  return getPropertyByBinding(receiver, name, vtable, lookupBinding(vtable->traits, name));
+}
+
+Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b) {
   switch (bindingKind(b)) {
     case kBindNone: {
       if (atomIsObject(receiver)) return objectOf(receiver)->getMultinameProperty(name);

@@ -243,6 +243,8 @@ class Toplevel : public gc::GCFinalizedObject {
   Binding lookupBindingForCall(Traits* traits, const Multiname* name) { return lookupBinding(traits, name); }
   Binding lookupBindingAndDeclarer(Traits* traits, const Multiname* name, Traits** declarer);
   Atom getPropertyByBinding(Atom receiver, const Multiname* name, VTable* vtable);
+  // The same with the binding the caller looked up for (vtable's traits, name).
+  Atom getPropertyByBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b);
   void setPropertyByBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b);
   void setProperty(Atom receiver, const Multiname* name, Atom value, VTable* vtable);
   Atom callPropertyByBinding(Atom receiver, const Multiname* name, int32_t argc, Atom* argv, VTable* vtable,

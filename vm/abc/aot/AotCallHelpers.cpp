@@ -14,6 +14,7 @@
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/AotNameCache.h"
 #include "vm/abc/aot/AotOperatorHelpers.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/AbcEnv.h"
@@ -86,19 +87,9 @@ ScriptObject* objectOrNull(Atom a) { return atomIsObject(a) ? static_cast<Script
 // pointer, none for the numeric, Boolean, String and Namespace types.
 ScriptObject* objectOfWord(AotWord w, const Traits* t) {
   const Atom a = argumentSlotToWord(w);
-  switch (t ? t->builtinType : uint8_t(kBuiltinAny)) {
-    case kBuiltinAny:
-    case kBuiltinObject:
-    case kBuiltinVoid: return objectOrNull(a);
-    case kBuiltinBoolean:
-    case kBuiltinInt:
-    case kBuiltinUint:
-    case kBuiltinNumber:
-    case kBuiltinString:
-    case kBuiltinNamespace:
-    case kBuiltinNull: return nullptr;
-    default: return reinterpret_cast<ScriptObject*>(a);
-  }
+  const uint8_t type = t ? t->builtinType : uint8_t(kBuiltinAny);
+  if (aotIsClassType(type)) return reinterpret_cast<ScriptObject*>(a);
+  return type == kBuiltinAny || type == kBuiltinObject || type == kBuiltinVoid ? objectOrNull(a) : nullptr;
 }
 
 // A compiled callee's word, already in the native form of expectedTraits<K>.
@@ -182,14 +173,53 @@ Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
   }
 }
 
+// A direct call by a cached name: the plan the entry keeps when it was made
+// for this callee, signature, result kind and receiver rule, else the
+// invoke core (and a new plan where the call allows one). receiverWord: the
+// receiver pointer of an object-form call, whose value 0 passes unchecked
+// when it is that same object (found through its own VTable); 0 for the
+// other forms.
+template <Kind K>
+AotValueNativeT<K> invokeByName(AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig, const AotWord* values,
+                                AotWord receiverWord) {
+  const bool receiverOfCallee = receiverWord != 0 && values[0] == receiverWord;
+  const uint32_t key = uint32_t(K) | (receiverOfCallee ? 0x100u : 0u);
+  const AotCallPlan& plan = entry->plan;
+  if (entry->callee == callee && entry->sig == sig && entry->planKey == key && plan.entry &&
+      callee->method()->handler() == plan.entry->function) {
+    return fromWord<K>(aotCallPlanned(callee, plan, sig, values), plan.expected);
+  }
+  MethodSignatureRecord* ms = resolvedSignature(callee);
+  AotCallPlan made;
+  if (aotMakeCallPlan(callee, expectedTraits<K>(callee->core(), ms), sig, receiverOfCallee, made)) {
+    aotNameKeepPlan(callee, entry, callee, sig, key, made);
+    return fromWord<K>(aotCallPlanned(callee, made, sig, values), made.expected);
+  }
+  return invoke<K>(callee, sig, values);
+}
+template <Kind K>
+AotValueNativeT<K> invokeByName(AotNameEntry*, MethodEnv* callee, const uint8_t* sig, const AotWord* values,
+                                AotWord) {
+  return invoke<K>(callee, sig, values);
+}
+
+// entry: the cached name of an entry helper, whose binding it keeps; null
+// for a dispatch routine, which looks the binding up.
 template <Kind K, Form F, class Sig>
-AotValueNativeT<K> dispatch(MethodEnv* env, const Multiname* name, AotValueNativeT<F> receiver, Sig sig,
-                             const AotWord* values) {
+AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname* name, AotValueNativeT<F> receiver,
+                             Sig sig, const AotWord* values) {
   const Atom object = receiverAtom<F>(env, receiver);
   VTable* vtable = aotReceiverVTable(env, object);
+  const Binding binding =
+      entry ? aotNameBinding(env, entry, vtable) : env->toplevel()->lookupBinding(vtable->traits, name);
+  if (bindingKind(binding) == kBindMethod) {
+    MethodEnv* callee = vtable->methodAt(bindingId(binding));
+    if (!entry) return invoke<K>(callee, sig, values);
+    AotWord receiverWord = 0;
+    if constexpr (F == Form::Object) receiverWord = argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
+    return invokeByName<K>(entry, callee, sig, values, receiverWord);
+  }
   Toplevel* toplevel = env->toplevel();
-  const Binding binding = toplevel->lookupBinding(vtable->traits, name);
-  if (bindingKind(binding) == kBindMethod) return invoke<K>(vtable->methodAt(bindingId(binding)), sig, values);
   const size_t count = codeCount(sig);
   AOT_SCRATCH_WORDS(atoms, env->core()->gc(), count);
   toAtoms(atoms.atoms(), sig, env, values);
@@ -220,14 +250,13 @@ MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
   AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(                                                \
       MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::rf> receiver,                \
       AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                         \
-    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, name, receiver, sig, values);                \
+    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, nullptr, name, receiver, sig, values);       \
   }                                                                                                           \
   AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(                                                \
       MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
       const AotWord* values) {                                                                                \
-    Multiname name;                                                                                           \
-    aotMultiname(env, index, name);                                                                           \
-    return aotDispatchCall##suffix(env, &name, receiver, sig, values);                                        \
+    AotNameEntry* entry = aotNameEntry(env, index);                                                          \
+    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, entry, &entry->name, receiver, sig, values);  \
   }
 AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
 #undef AOT_DEFINE_CALL_PROPERTY

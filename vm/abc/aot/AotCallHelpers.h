@@ -39,9 +39,13 @@ class Traits;
 
 // ---- callproperty ----
 // X(suffix, result kind, receiver form, signature form, the suffix whose code
-// and contract it shares). aotCallProperty<suffix> parses the multiname and
-// calls aotDispatchCall<suffix>, which finds the name on the receiver and
-// calls the invoke core of its result kind on the direct path.
+// and contract it shares). aotCallProperty<suffix> takes the name of the
+// index from the pool's name cache and dispatches as
+// aotDispatchCall<suffix> does, which finds the name on the receiver and
+// calls the invoke core of its result kind on the direct path; the entry
+// helper keeps the binding for the receiver's VTable and, for a compiled
+// callee whose values need no packing beyond moving them, the plan of the
+// call (AotNameCache.h), so a repeated call neither looks up nor re-plans.
 // Results of the general path: Atom and void as called; Object and Array
 // the object (null for anything that is not an object); String the string
 // (null for null and undefined, ToString otherwise); Number ToNumber; int

@@ -9,6 +9,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
+#include "vm/abc/aot/AotNameCache.h"
 #include "vm/abc/aot/AotTry.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"
@@ -28,18 +29,23 @@ void aotThrowNullReceiver(MethodEnv* env) {
     std::abort();  // not reached: a null atom always raises
 }
 
-void aotStackCheck(MethodEnv* env) {
-    AvmCore* core = env->core();
+namespace {
+// The check of aotStackCheck, inlined into every entry of compiled code.
+inline void checkStack(MethodEnv* env) {
+    AvmCore* core = env->method()->pool()->core;
     core->stackCheck(env);
     char probe;
     if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
     throwVmError(core, env->toplevel(), ErrorClass::kError, kStackOverflowId);
 }
+}  // namespace
+
+void aotStackCheck(MethodEnv* env) { checkStack(env); }
 
 AotWord aotEnterCompiled(const AotMethodEntry& entry, const AotWord* block) {
     MethodEnv* env = reinterpret_cast<MethodEnv*>(uintptr_t(block[0]));
     if (aotIsNoBody(entry)) aotNoBodyStub(env);
-    aotStackCheck(env);
+    checkStack(env);
     return entry.adapter(entry.function, block);
 }
 
@@ -55,7 +61,7 @@ AotMethodFrame::AotMethodFrame(MethodEnv* env) : m_core(env->method()->pool()->c
     m_record.next = m_core->currentMethodFrame;
     m_record.env = reinterpret_cast<uintptr_t>(env);
     m_core->currentMethodFrame = &m_record;
-    aotStackCheck(env);
+    checkStack(env);
 }
 
 AotMethodFrame::~AotMethodFrame() { m_core->currentMethodFrame = m_record.next; }
@@ -68,10 +74,7 @@ void aotSetSlotAtom(MethodEnv* env, void* object, uint32_t offset, Atom value) {
     writeBarrierAtom(env->core()->gc(), object, reinterpret_cast<Atom*>(static_cast<char*>(object) + offset), value);
 }
 
-void aotMultiname(MethodEnv* env, uint32_t index, Multiname& name) {
-    name = Multiname();
-    env->method()->pool()->parseMultiname(index, name);
-}
+void aotMultiname(MethodEnv* env, uint32_t index, Multiname& name) { name = aotNameEntry(env, index)->name; }
 
 String* aotConstantString(MethodEnv* env, uint32_t index) { return env->method()->pool()->getString(index); }
 

@@ -2,7 +2,7 @@
 // linked for its whole run (AotMethodFrame, through AOT_METHOD_FRAME or
 // AOT_METHOD_FRAME_CHECKED as its first statement), the null-receiver check,
 // the native-stack check, typed slot access with the right barriers, and the
-// constant-pool names and strings decoded on every use.
+// constant-pool names and strings.
 // Invariant: while a compiled method's own code runs its record heads the
 // core's method-frame chain; every return puts the entry-time head back.
 #pragma once
@@ -94,7 +94,9 @@ void aotSetSlotAtom(MethodEnv* env, void* object, uint32_t offset, Atom value);
 
 // ---- names and strings from the pool of the environment's method ----
 
-// Fills name (reset first) from the pool's multiname index; nothing cached.
+// Sets name to the pool's multiname of the index, parsed once per pool and
+// index and kept (AotNameCache.h); VerifyError 1107 for an index outside
+// the pool's multinames.
 void aotMultiname(MethodEnv* env, uint32_t index, Multiname& name);
 // The pool's string index as a String and as a string atom (tag 2).
 String* aotConstantString(MethodEnv* env, uint32_t index);

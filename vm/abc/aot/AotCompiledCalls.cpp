@@ -273,6 +273,22 @@ AotWord unboxNativeValue(AtomHolder& holder, Toplevel* toplevel, Traits* traits)
   return unboxByTraits(toplevel->core(), toplevel, holder, traits);
 }
 
+bool aotIsClassType(uint8_t type) {
+  switch (type) {
+    case kBuiltinAny:
+    case kBuiltinObject:
+    case kBuiltinBoolean:
+    case kBuiltinInt:
+    case kBuiltinUint:
+    case kBuiltinNumber:
+    case kBuiltinString:
+    case kBuiltinNamespace:
+    case kBuiltinNull:
+    case kBuiltinVoid: return false;
+    default: return true;
+  }
+}
+
 uint8_t aotBuiltinTypeOfCode(AotTypeCode code) { return kCodeBuiltin[uint8_t(code) & 0xF]; }
 
 Atom aotValueToAtom(AvmCore* core, AotWord word, AotTypeCode code) {
@@ -367,6 +383,44 @@ AotWord aotCallCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, 
 AotWord aotCallCompiledLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values) {
   return enterPacked(env, expected,
                      [&](AotWord* block) { return aotPackFromLongSig(env, expected, sig, values, block); });
+}
+
+bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, bool receiverOfCallee,
+                     AotCallPlan& plan) {
+  const AotMethodEntry* entry = aotCompiledEntry(env->method());
+  MethodInfo* method = env->method();
+  if (!entry || method->hasFlag(MethodInfo::NEED_ARGUMENTS | MethodInfo::NEED_REST)) return false;
+  MethodSignatureRecord* ms = signatureOf(env);
+  const size_t count = aotSignatureCount(sig);
+  if (int64_t(count) != int64_t(ms->paramCount) + 1) return false;
+  plan = {entry, converterFor(ms->returnTraits, expected, env->core()), expected, uint32_t(count), 0};
+  AotSignatureReader reader(sig);
+  for (uint32_t i = 0; i < count; ++i) {
+    const AotTypeCode code = reader.next();
+    const uint8_t callerType = kCodeBuiltin[uint8_t(code)];
+    const uint8_t calleeType = builtinOf(ms->paramTraits(int32_t(i)));
+    const bool wordInts = (callerType == kBuiltinInt || callerType == kBuiltinUint) &&
+                          (calleeType == kBuiltinInt || calleeType == kBuiltinUint);
+    // What moveValue passes unchanged; and an object receiver found through
+    // its own VTable, which its coercion to the declaring class returns as
+    // it is.
+    const bool same = (callerType == calleeType && calleeType != kBuiltinObject) || wordInts;
+    const bool receiver = i == 0 && receiverOfCallee && code == AotTypeCode::Object && aotIsClassType(calleeType);
+    if (!same && !receiver) plan.moves |= 1u << i;
+  }
+  return true;
+}
+
+void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig, const AotWord* values,
+                          AotWord* block) {
+  MethodSignatureRecord* ms = signatureOf(env);
+  AvmCore* core = env->core();
+  Toplevel* toplevel = env->toplevel();
+  AotSignatureReader reader(sig);
+  for (uint32_t i = 0; i < plan.count; ++i) {
+    const uint8_t callerType = kCodeBuiltin[uint8_t(reader.next())];
+    if (plan.moves & (1u << i)) block[1 + i] = moveValue(core, toplevel, values[i], callerType, ms->paramTraits(int32_t(i)));
+  }
 }
 
 MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry) {

@@ -19,6 +19,7 @@
 
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/aot/AotAbcDescriptor.h"
+#include "vm/abc/aot/AotCompiled.h"
 #include "vm/abc/aot/AotTypeSignature.h"
 #include "vm/abc/aot/AotTypes.h"
 #include "vm/core/Atom.h"
@@ -51,6 +52,9 @@ Atom boxNativeValue(AtomHolder& holder, AotWord word, Traits* traits);
 // value cannot be of the type).
 AotWord unboxNativeValue(AtomHolder& holder, Toplevel* toplevel, Traits* traits);
 
+// Whether values of the builtin type are untagged pointers that a
+// coercion checks by a subtype test (the class and interface types).
+bool aotIsClassType(uint8_t builtinType);
 // The builtin type by which a value of the code is boxed (kBuiltinAny for `*`).
 uint8_t aotBuiltinTypeOfCode(AotTypeCode code);
 // One value of the code as an atom that may be stored anywhere.
@@ -101,6 +105,53 @@ AotResultConverter aotPackFromLongSig(MethodEnv* env, Traits* expected, const ui
 // The compiled function and adapter of a COMPILED method (from its block's
 // descriptor); null when the method has none.
 const AotMethodEntry* aotCompiledEntry(const MethodInfo* method);
+
+// ---- planned calls ----
+
+// How a call of one compiled callee with values of one signature word is
+// packed when nothing beyond moving the values is needed: the callee's
+// entry, the converter of its result to `expected`, the count of values
+// (receiver included) and which of them change form on the way in (bit i
+// for value i); every other value is the callee's word already.
+struct AotCallPlan {
+  const AotMethodEntry* entry;
+  AotResultConverter convert;
+  Traits* expected;
+  uint32_t count;
+  uint32_t moves;
+};
+
+// A plan for the callee env with the values of sig converted to expected,
+// or false where the call needs the full packing (no compiled function, a
+// rest or `arguments` Array, a count other than the declared parameters).
+// receiverOfCallee: value 0 is an object whose VTable holds env, so a
+// class-typed receiver passes as it is.
+bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, bool receiverOfCallee,
+                     AotCallPlan& plan);
+// Moves the values the plan marks into block (block[1 + i] for value i).
+void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig, const AotWord* values,
+                          AotWord* block);
+// Calls the callee by the plan made for it and sig: the same values, the
+// same stack check and the same result as aotCallCompiled.
+inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig, const AotWord* values) {
+  AotWord block[kAotSignatureWordCodes + 1];
+  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(env));
+  // At most eight values; copied one by one (a library copy costs more).
+  switch (plan.count) {
+    case 8: block[8] = values[7]; [[fallthrough]];
+    case 7: block[7] = values[6]; [[fallthrough]];
+    case 6: block[6] = values[5]; [[fallthrough]];
+    case 5: block[5] = values[4]; [[fallthrough]];
+    case 4: block[4] = values[3]; [[fallthrough]];
+    case 3: block[3] = values[2]; [[fallthrough]];
+    case 2: block[2] = values[1]; [[fallthrough]];
+    case 1: block[1] = values[0]; [[fallthrough]];
+    default: break;
+  }
+  if (plan.moves) aotMovePlannedValues(env, plan, sig, values, block);
+  const AotWord result = aotEnterCompiled(*plan.entry, block);
+  return plan.convert ? plan.convert(result, plan.expected, env) : result;
+}
 
 // The entry of compiled methods: packs the area, enters the function and
 // gives back its result word; the Number form expects a Number result.

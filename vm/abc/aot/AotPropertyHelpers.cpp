@@ -3,7 +3,8 @@
 // one-line function over it.
 //
 // Invariant: the receiver is checked and its VTable chosen before the value
-// is converted or anything is looked up, so a failing receiver allocates
+// is converted or anything is looked up (names by index come from the
+// pool's name cache with the binding it keeps for the VTable), so a failing receiver allocates
 // nothing and stores nothing; a null run-time name goes to the late-bound
 // access of MethodEnv with the null String atom as its key.
 #include "vm/abc/aot/AotPropertyHelpers.h"
@@ -12,6 +13,7 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/aot/AotCompiled.h"
+#include "vm/abc/aot/AotNameCache.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
@@ -101,6 +103,13 @@ bool isNullName(NameArgT<N> runtimePart) {
 template <Kind R, AotNameForm N>
 Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver) {
     const Atom object = receiverAtom<R>(receiver);
+    if constexpr (N == AotNameForm::Index) {
+        // The name as the pool's cache keeps it, with the binding last found
+        // for this receiver's VTable.
+        AotNameEntry* entry = aotNameEntry(env, index);
+        VTable* vtable = aotReceiverVTable(env, object);
+        return env->toplevel()->getPropertyByBinding(object, &entry->name, vtable, aotNameBinding(env, entry, vtable));
+    }
     Multiname name;
     if (isNullName<N>(runtimePart)) {
         VTable* vtable = aotReceiverVTable(env, object);
@@ -116,6 +125,13 @@ template <Op O, Kind R, AotNameForm N, Kind V>
 void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver,
                    AotValueNativeT<V> value) {
     const Atom object = receiverAtom<R>(receiver);
+    if constexpr (O == Op::Set && N == AotNameForm::Index) {
+        AotNameEntry* entry = aotNameEntry(env, index);
+        VTable* vtable = aotReceiverVTable(env, object);
+        const Atom stored = aotPropertyValueAtom<V>(env, value);
+        env->toplevel()->setPropertyByBinding(object, &entry->name, stored, vtable, aotNameBinding(env, entry, vtable));
+        return;
+    }
     Multiname name;
     if (isNullName<N>(runtimePart)) {
         VTable* vtable = aotReceiverVTable(env, object);
@@ -135,7 +151,7 @@ void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotV
 
 }  // namespace
 
-VTable* aotReceiverVTable(MethodEnv* env, Atom receiver) {
+VTable* aotPrimitiveReceiverVTable(MethodEnv* env, Atom receiver) {
     if (atomIsNullOrUndefined(receiver)) throwReceiverError(env, receiver);
     switch (atomKind(receiver)) {
         case kObjectType: return static_cast<ScriptObject*>(atomPtr(receiver))->vtable;

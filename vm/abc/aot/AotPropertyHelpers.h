@@ -4,8 +4,10 @@
 // (one line each over a template core), so every entry point, twins included,
 // is a function of its own that compiled code calls by its own address.
 //
-// Invariant: every call parses its multiname afresh into a record on the
-// native stack and keeps no binding cache; a receiver is checked (TypeError
+// Invariant: names come parsed from the pool's name cache (AotNameCache.h),
+// which also keeps the binding of an index name for the last receiver
+// VTable; dynamic properties are looked up on every access. A receiver is
+// checked (TypeError
 // 1009 for a null of any kind, 1010 for undefined) before anything is read,
 // converted or stored.
 #pragma once
@@ -14,6 +16,7 @@
 
 #include "vm/abc/aot/AotOperatorHelpers.h"
 #include "vm/abc/aot/AotTypes.h"
+#include "vm/core/ScriptObject.h"
 
 namespace velmora {
 
@@ -30,7 +33,12 @@ enum class AotNameForm : uint8_t { Index, ByName, ByNamespace };
 // The VTable the receiver's properties are looked up in: an object's own, the
 // instance VTable of String, Namespace or Boolean, Number's for integer and
 // double atoms. Undefined raises TypeError 1010 and a null of any kind 1009.
-VTable* aotReceiverVTable(MethodEnv* env, Atom receiver);
+VTable* aotPrimitiveReceiverVTable(MethodEnv* env, Atom receiver);
+inline VTable* aotReceiverVTable(MethodEnv* env, Atom receiver) {
+    if (atomKind(receiver) == kObjectType && !atomIsNull(receiver))
+        return static_cast<ScriptObject*>(atomPtr(receiver))->vtable;
+    return aotPrimitiveReceiverVTable(env, receiver);
+}
 
 // The atom a write stores for a value of the kind: the operand conversions of
 // compiled code, and for a Boolean word the true atom only when it is exactly 1.

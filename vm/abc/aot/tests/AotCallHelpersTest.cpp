@@ -2,15 +2,21 @@
 // path (a function in a slot, a getter's function, a dynamic property,
 // String, Boolean and Number receivers) in one table; the receiver checks;
 // the result kinds on both paths; the count error naming the method; long
-// lists in collector stack memory; callstatic, callsuper and function
-// values; and the list of entry points with each twin against its original.
+// lists in collector stack memory; the name cache (one name reached by
+// receivers of several types, signatures and result kinds in turn, dynamic
+// properties and getters read afresh, names kept as the pool parses them);
+// callstatic, callsuper and function values; and the list of entry points
+// with each twin against its original.
 #include "vm/abc/aot/tests/CallFixture.h"
 
 #include <functional>
 #include <set>
 #include <string_view>
 
+#include "vm/abc/aot/AotPropertyHelpers.h"
 #include "vm/core/AtomConversions.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/VTable.h"
 
 namespace velmora::testing {
 namespace {
@@ -143,6 +149,103 @@ TEST_F(AotCallHelpersTest, ResultKindsOnBothPaths) {
   // The native's result through the late path.
   EXPECT_EQ(aotCallPropertyInt(caller, traitOf(kNat), object, 0x17000000, aotValues<0x17000000>(object, 41).data()),
             42);
+}
+
+// The name cache keeps one binding and one call plan per name: every
+// receiver type, signature and result kind that reaches the same name must
+// still get its own answer, in any order.
+TEST_F(AotCallHelpersTest, OneNameServesEveryReceiverTypeSignatureAndKind) {
+  ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
+  auto callInt = [&](Method m, ScriptObject* receiver, int32_t a) {
+    return aotCallPropertyInt(caller, traitOf(m), receiver, 0x17000000, aotValues<0x17000000>(receiver, a).data());
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // C's echoInt, D's override.
+    EXPECT_EQ(callInt(kEchoInt, object, 5), 5);
+    EXPECT_EQ(callInt(kEchoInt, d, 5), 10);
+    // fnGetter: C's getter returning a function (general path) against E's
+    // method (direct path).
+    EXPECT_EQ(callInt(kFnGetter, object, 5), 5);
+    EXPECT_EQ(callInt(kFnGetter, other, 5), 10);
+    // The same callee by other signatures, result kinds and receiver forms.
+    EXPECT_EQ(aotCallPropertyInt(caller, traitOf(kEchoInt), d, 0x16000000, aotValues<0x16000000>(d, 7.9).data()), 14);
+    EXPECT_EQ(aotCallPropertyNumber(caller, traitOf(kEchoInt), d, 0x17000000, aotValues<0x17000000>(d, 4).data()), 8.0);
+    EXPECT_EQ(aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), d->asAtom(), 0xA7000000,
+                                        aotValues<0xA7000000>(d->asAtom(), 3).data()),
+              makeIntAtom(6));
+    String* twelve = aotCallPropertyString(caller, traitOf(kEchoInt), object, 0x17000000,
+                                           aotValues<0x17000000>(object, 12).data());
+    EXPECT_STREQ(Utf8StringCopy(twelve).c_str(), "12");
+  }
+  // A sealed receiver without the name fails as before, also after the name
+  // was cached for the others.
+  const CallRaised missing = raisedFrom([&] { callInt(kEchoInt, other, 5); });
+  EXPECT_EQ(missing.errorClass, ErrorClass::kReferenceError);
+  EXPECT_EQ(missing.id, 1069);
+}
+
+TEST_F(AotCallHelpersTest, DynamicPropertiesAreLookedUpOnEveryCall) {
+  auto callDyn = [&](uint32_t name) {
+    return atomToInt32(aotCallPropertyAtomOnAtom(caller, name, object->asAtom(), 0xA7000000,
+                                                 aotValues<0xA7000000>(object->asAtom(), 5).data()));
+  };
+  // A dynamic property named like a declared method, added after the call
+  // cached the method, does not shadow it.
+  EXPECT_EQ(callDyn(traitOf(kEchoInt)), 5);
+  object->setAtomProperty(str("echoInt"), closureOf(kNat));
+  EXPECT_EQ(callDyn(traitOf(kEchoInt)), 5);
+  // A dynamic property's new value is what the next call calls.
+  object->setAtomProperty(str("dyn"), closureOf(kEchoInt));
+  EXPECT_EQ(callDyn(dynName), 5);
+  object->setAtomProperty(str("dyn"), closureOf(kNat));
+  EXPECT_EQ(callDyn(dynName), 6);
+  // The getter is called afresh: its new function is the one called.
+  EXPECT_EQ(callDyn(traitOf(kFnGetter)), 5);
+  gCall.function = closureOf(kTwice);
+  EXPECT_EQ(callDyn(traitOf(kFnGetter)), 10);
+}
+
+TEST_F(AotCallHelpersTest, PropertyHelpersFollowTheReceiverType) {
+  ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
+  const Multiname slot = nameOf(slotName);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // One name: C's getter, E's method (a closure, not the getter's result).
+    EXPECT_EQ(aotGetPropertyAtom(caller, traitOf(kFnGetter), object), gCall.function);
+    const Atom closure = aotGetPropertyAtom(caller, traitOf(kFnGetter), other);
+    EXPECT_NE(closure, gCall.function);
+    EXPECT_EQ(static_cast<ScriptObject*>(atomPtr(closure))->vtable->traits,
+              top->coreClass(kMethodClosureCoreClass)->instanceVTable()->traits);
+    // C's slot, inherited by D; E has none and is sealed.
+    aotSetPropertyInt(caller, slotName, object, 3 + round);
+    aotSetPropertyInt(caller, slotName, d, 30 + round);
+    EXPECT_EQ(aotGetPropertyInt(caller, slotName, object), 3 + round);
+    EXPECT_EQ(aotGetPropertyInt(caller, slotName, d), 30 + round);
+    EXPECT_EQ(top->getPropertyByBinding(d->asAtom(), &slot, d->vtable), makeIntAtom(30 + round));
+    EXPECT_EQ(raisedFrom([&] { aotSetPropertyInt(caller, slotName, other, 1); }).id, 1056);
+    EXPECT_EQ(raisedFrom([&] { aotGetPropertyInt(caller, slotName, other); }).id, 1069);
+  }
+}
+
+TEST_F(AotCallHelpersTest, NamesComeParsedFromThePool) {
+  // Every name of the block as the pool parses it, asked twice (once
+  // parsed, once kept); an index past the pool's names is a corrupt block.
+  const uint32_t count = pool->multinameOffsets.length();
+  for (uint32_t round = 0; round < 2; ++round) {
+    for (uint32_t i = 1; i < count; ++i) {
+      SCOPED_TRACE(i);
+      Multiname kept;
+      aotMultiname(caller, i, kept);
+      const Multiname parsed = nameOf(i);
+      EXPECT_EQ(kept.name(), parsed.name());
+      EXPECT_EQ(kept.namespaceOrNull(), parsed.namespaceOrNull());
+      EXPECT_EQ(kept.flags(), parsed.flags());
+    }
+  }
+  const CallRaised bad = raisedFrom([&] { aotGetPropertyAtom(caller, count, object); });
+  EXPECT_EQ(bad.errorClass, ErrorClass::kVerifyError);
+  EXPECT_EQ(bad.id, 1107);
 }
 
 TEST_F(AotCallHelpersTest, CountMismatchNamesTheMethod) {

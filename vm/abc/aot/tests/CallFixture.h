@@ -1,7 +1,9 @@
 // Fixture of the compiled-call and call-helper tests: a block whose class C
 // has hand-written compiled methods (one per native form, defaults, a rest
 // array, `arguments`, a void and a pointer result, a mixed signature), one
-// native method, a slot and a getter holding functions; a real top level
+// native method, a slot and a getter holding functions, a subclass D that
+// overrides echoInt and a sealed class E whose method has the getter's
+// name; a real top level
 // with the String, Number and Boolean classes, Array (ArrayFixture.h) and
 // MethodClosure; C's vtable linked so that its environments are in the
 // block's method table. Errors raised become Raised with all three
@@ -90,6 +92,11 @@ inline void thrower(MethodEnv* env, ScriptObject* self, ArrayObject*) {
   throwVmError(env->core(), env->toplevel(), ErrorClass::kRangeError, 1125);
 }
 inline void setOnly(MethodEnv* env, ScriptObject* self, Atom) { AOT_METHOD_FRAME_CHECKED(env, self); }
+// a * 2: D's override of echoInt and E's method fnGetter.
+inline int32_t twice(MethodEnv* env, ScriptObject* self, int32_t a) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return a * 2;
+}
 inline Atom fnGetter(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return gCall.function;
@@ -122,7 +129,10 @@ class CallTest : public ToplevelTest {
   // Method numbers of the block (also C's method traits, in this order).
   enum Method : uint32_t {
     kEchoInt, kEchoUint, kEchoBoolean, kEchoNumber, kEchoString, kEchoObject, kEchoAny, kTwoOpt, kRest, kArgs,
-    kNoResult, kSelf, kMix, kCountRest, kThrower, kFnGetter, kNat, kRelay, kSetOnly, kSub, kMethodCount
+    kNoResult, kSelf, kMix, kCountRest, kThrower, kFnGetter, kNat, kRelay, kSetOnly, kSub,
+    kTwice,     // D's override of echoInt
+    kOtherFn,   // E's method named fnGetter (C's getter)
+    kMethodCount
   };
 
   void SetUp() override {
@@ -176,6 +186,8 @@ class CallTest : public ToplevelTest {
         {"relay", tInt, {tInt}, 0},
         {"setOnly", tVoid, {0}, 0},
         {"sub", 0, {}, 0},
+        {"echoInt", tInt, {tInt}, 0},
+        {"fnGetter", tInt, {tInt}, 0},
     };
     const uint32_t defaultFive = 1;  // int pool entry 1
     for (uint32_t i = 0; i < kMethodCount; ++i) {
@@ -203,8 +215,14 @@ class CallTest : public ToplevelTest {
     // class D extends C { function sub() }
     const uint32_t dName = block.qname(publicNs, "D");
     const uint32_t dInstance = block.instance(dName, cName, 0, {});
-    block.u30(1);
+    block.u30(2);
     block.method(traitName[kSub], kTraitMethod, false, kSub);
+    block.method(traitName[kEchoInt], kTraitMethod, true, kTwice);
+    // class E { function fnGetter(a:int):int }, sealed, unrelated to C
+    const uint32_t eName = block.qname(publicNs, "E");
+    const uint32_t eInstance = block.instance(eName, 0, 0, {});
+    block.u30(1);
+    block.method(traitName[kFnGetter], kTraitMethod, false, kOtherFn);
 
     prepare(kMethodCount);
     pool->cpoolInt.add(0);
@@ -239,6 +257,8 @@ class CallTest : public ToplevelTest {
         entry(&fixture::relay),
         entry(&fixture::setOnly),
         entry(&fixture::echo<Atom>),
+        entry(&fixture::twice),
+        entry(&fixture::twice),
     };
     std::copy(entries, entries + kMethodCount, table);
     descriptor.methodTable = {table, kMethodCount};
@@ -254,7 +274,7 @@ class CallTest : public ToplevelTest {
       }
       if (i == kFnGetter) m->setFlags(MethodInfo::IS_GETTER);
       if (i == kSetOnly) m->setFlags(MethodInfo::IS_SETTER);
-      if (i != kSub) m->makeMethodOf(classT);
+      if (i < kSub) m->makeMethodOf(classT);
       pool->setMethodNameRef(i, int32_t(nameIndex[i]));
     }
     gCall.echoIntName = traitName[kEchoInt];
@@ -263,7 +283,11 @@ class CallTest : public ToplevelTest {
     caller = cls->instanceVTable()->methodAt(0);
     classD = declared(dName, dInstance, classT);
     pool->methods[kSub]->makeMethodOf(classD);
+    pool->methods[kTwice]->makeMethodOf(classD);
     subVTable = hold(link(classD, cls->instanceVTable()));
+    classE = declared(eName, eInstance, objectT);
+    pool->methods[kOtherFn]->makeMethodOf(classE);
+    other = instanceOf(makeClass(classE));
   }
   void TearDown() override {
     resetAbcParserHooks();
@@ -306,9 +330,11 @@ class CallTest : public ToplevelTest {
   ArrayClass* arrayClass = nullptr;
   Traits* classT = nullptr;
   Traits* classD = nullptr;
+  Traits* classE = nullptr;
   VTable* subVTable = nullptr;
   ClassClosure* cls = nullptr;
   ScriptObject* object = nullptr;
+  ScriptObject* other = nullptr;  // an E
   MethodEnv* caller = nullptr;
 };
 
