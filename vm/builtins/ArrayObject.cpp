@@ -228,15 +228,22 @@ void ArrayObject::absorbSparseTail() {
 }
 
 void ArrayObject::markNextTableIndex(uint32_t removed) {
-  // No index key lies at or above the length, and the name 2^32 - 1 is no
-  // index, so the probe of the next index stays below both.
-  if (removed + 1 >= m_length) {
-    m_lowSparseIndex = 0;
-  } else if (baseHas(removed + 1)) {
-    m_lowSparseIndex = removed + 1;
-  } else {
-    m_lowSparseIndex = smallestTableIndex();
+  // The indexes after the removed one are probed first, no more of them
+  // than the table has pairs (so never dearer than a walk of it) and only
+  // integer keys (a larger index would intern its text); a walk finds a key
+  // farther away. So an ascending run of deletes costs the span it covers.
+  // No index key lies at or above the length, which bounds the probes too.
+  const AtomHashtable* table = dynamicTable();
+  const uint32_t pairs = table && table->pairs() ? table->pairCount() : 0;
+  uint32_t next = removed + 1;
+  const uint32_t probeEnd = std::min(next + std::min(pairs, m_length - next), uint32_t(kIntAtomMax) + 1);
+  for (; next < probeEnd; ++next) {
+    if (baseHas(next)) {
+      m_lowSparseIndex = next;
+      return;
+    }
   }
+  m_lowSparseIndex = next < m_length ? smallestTableIndex() : 0;
 }
 
 uint32_t ArrayObject::smallestTableIndex() const {

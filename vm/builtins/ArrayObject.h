@@ -106,7 +106,7 @@ class ArrayObject : public ScriptObject {
   // end, and the run after them, into the dense list.
   void absorbSparseTail();
   // The table entry at the mark is gone: the mark moves to the next index
-  // key (the one after it when present, else found by a walk), or 0.
+  // key (probed for close by, else found by a walk), or 0.
   void markNextTableIndex(uint32_t removed);
   // The smallest index key in the table at or above the dense count, 0 when
   // there is none.

@@ -193,6 +193,46 @@ TEST_F(ArrayObjectTest, ALengthCutBelowTheMarkLeavesNoShadowedEntry) {
   sound(b);
 }
 
+// Removing the smallest table key moves the mark to the next one, whether
+// it lies next door, beyond the probed indexes, or under a String key.
+TEST_F(ArrayObjectTest, TheMarkFollowsEveryRemovalOfTheSmallestKey) {
+  const struct {
+    std::vector<uint32_t> keys;
+    uint32_t removed;
+    bool byName;
+    uint32_t mark;
+  } cases[] = {
+      {{3, 4}, 3, false, 4},
+      {{3, 40}, 3, true, 40},
+      {{3, 5, 7, 9, 11, 13, 15, 200}, 3, false, 5},
+      {{268435455, 268435456}, 268435455, false, 268435456},
+      {{3, 4294967294}, 3, true, 4294967294},
+      {{5}, 5, false, 0},
+      {{3, 8}, 8, false, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed);
+    ArrayObject* a = make({0});
+    for (uint32_t k : c.keys) a->setUintProperty(k, makeIntAtom(1));
+    if (c.byName) {
+      a->deleteAtomProperty(core->internUintString(c.removed)->asAtom());
+    } else {
+      a->deleteUintProperty(c.removed);
+    }
+    EXPECT_EQ(a->lowSparseIndex(), c.mark);
+    EXPECT_STREQ(a->invariantFault(), nullptr);
+  }
+  // A length cut above the mark keeps it, one at or below it clears it.
+  ArrayObject* a = make({0});
+  a->setUintProperty(3, makeIntAtom(3));
+  a->setUintProperty(8, makeIntAtom(8));
+  a->setLength(5);
+  EXPECT_EQ(a->lowSparseIndex(), 3u);
+  a->setLength(3);
+  EXPECT_EQ(a->lowSparseIndex(), 0u);
+  EXPECT_STREQ(a->invariantFault(), nullptr);
+}
+
 TEST_F(ArrayObjectTest, PullingTheRunBackKeepsHiddenNamedProperties) {
   ArrayObject* a = make();
   a->setAtomProperty(name("tag"), makeIntAtom(1));
