@@ -1,16 +1,18 @@
 // Array instances: the dense list and its moves to and from the dynamic
 // table, the length rules, and the push, pop and unshift fast paths.
 //
-// Invariant: the dense list and the table never both hold an index. Every
-// operation that moves elements into the table (a middle delete) marks the
-// lowest moved index in lowSparseIndex, and every pull from the table checks
-// that the marked entry is really there, so an append at the dense end can
-// never shadow a table entry that later reappears.
+// Invariant: the dense list and the table never both hold an index, and
+// lowSparseIndex is exactly the table's smallest index key. Every store into
+// the table lowers the mark to its index, every removal of the marked entry
+// moves the mark to the next key, and a length cut below the mark clears it;
+// so the append that reaches the mark always pulls the entry in, and an
+// append can never shadow a table entry that a later delete would uncover.
 #include "vm/builtins/ArrayObject.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <cstdlib>
 
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AtomHashtable.h"
@@ -39,6 +41,19 @@ void forEachTableKey(const AtomHashtable* table, F f) {
     if (key == 0 || key == kUndefinedAtom) continue;
     if (!f(key)) return;
   }
+}
+
+// The debug check after every operation that changes the dense count, the
+// table's index entries or the length.
+void checkArray(const ArrayObject* array) {
+#ifndef NDEBUG
+  if (const char* fault = array->invariantFault()) {
+    std::fprintf(stderr, "ArrayObject %p: %s\n", static_cast<const void*>(array), fault);
+    std::abort();
+  }
+#else
+  (void)array;
+#endif
 }
 
 }  // namespace
@@ -108,7 +123,7 @@ void ArrayObject::setAtomProperty(Atom name, Atom value) {
 
 bool ArrayObject::deleteAtomProperty(Atom name) {
   uint32_t index;
-  if (isDynamic() && isIndexName(name, index) && index < m_dense.length()) return deleteUintProperty(index);
+  if (isDynamic() && isIndexName(name, index)) return deleteUintProperty(index);
   return ScriptObject::deleteAtomProperty(name);
 }
 
@@ -145,14 +160,22 @@ Atom ArrayObject::getIntProperty(int32_t index) {
 
 bool ArrayObject::deleteUintProperty(uint32_t index) {
   const uint32_t count = m_dense.length();
-  if (!isDynamic() || index >= count) return baseDelete(index);
+  if (!isDynamic()) return baseDelete(index);
+  if (index >= count) {
+    const bool removed = baseDelete(index);
+    if (m_lowSparseIndex != 0 && index == m_lowSparseIndex) markNextTableIndex(index);
+    checkArray(this);
+    return removed;
+  }
   if (index + 1 < count) {
-    // The elements above the hole become table entries; the mark makes a
-    // later append at the hole pull them back instead of shadowing them.
+    // The elements above the hole become table entries, below every entry
+    // already there; the mark makes a later append at the hole pull them
+    // back instead of shadowing them.
     for (uint32_t k = index + 1; k < count; ++k) baseSet(k, m_dense[k]);
-    if (m_lowSparseIndex == 0 || m_lowSparseIndex > index + 1) m_lowSparseIndex = index + 1;
+    m_lowSparseIndex = index + 1;
   }
   truncateDense(index);
+  checkArray(this);
   return true;
 }
 
@@ -167,12 +190,14 @@ void ArrayObject::storeElement(uint32_t index, Atom value) {
       appendDense(value);
       if (m_length <= count) m_length = count + 1;
       absorbSparseTail();
+      checkArray(this);
       return;
     }
     if (index >= m_length) m_length = index + 1;
     if (m_lowSparseIndex == 0 || m_lowSparseIndex > index) m_lowSparseIndex = index;
   }
   baseSet(index, value);
+  checkArray(this);
 }
 
 // ---------------------------------------------------------------- dense list
@@ -188,20 +213,9 @@ void ArrayObject::absorbSparseTail() {
   if (m_lowSparseIndex == 0 || m_lowSparseIndex != m_dense.length()) return;
   while (m_lowSparseIndex != 0 && m_lowSparseIndex == m_dense.length()) {
     const uint32_t at = m_lowSparseIndex;
-    if (!baseHas(at)) {
-      // The marked entry was deleted or cut off by a shorter length since.
-      m_lowSparseIndex = smallestTableIndex();
-      continue;
-    }
     appendDense(baseGet(at));
     baseDelete(at);
-    if (at + 1 == m_length) {
-      m_lowSparseIndex = 0;
-    } else if (baseHas(at + 1)) {
-      m_lowSparseIndex = at + 1;
-    } else {
-      m_lowSparseIndex = smallestTableIndex();
-    }
+    markNextTableIndex(at);
   }
   AtomHashtable* table = dynamicTable();
   if (table && table->pairs() && tableIsEmpty()) {
@@ -211,6 +225,25 @@ void ArrayObject::absorbSparseTail() {
     table->setHasDontEnum();
     atomHashtableInit(*table, gc(), 2);
   }
+}
+
+void ArrayObject::markNextTableIndex(uint32_t removed) {
+  // The indexes after the removed one are probed first, no more of them
+  // than the table has pairs (so never dearer than a walk of it) and only
+  // integer keys (a larger index would intern its text); a walk finds a key
+  // farther away. So an ascending run of deletes costs the span it covers.
+  // No index key lies at or above the length, which bounds the probes too.
+  const AtomHashtable* table = dynamicTable();
+  const uint32_t pairs = table && table->pairs() ? table->pairCount() : 0;
+  uint32_t next = removed + 1;
+  const uint32_t probeEnd = std::min(next + std::min(pairs, m_length - next), uint32_t(kIntAtomMax) + 1);
+  for (; next < probeEnd; ++next) {
+    if (baseHas(next)) {
+      m_lowSparseIndex = next;
+      return;
+    }
+  }
+  m_lowSparseIndex = next < m_length ? smallestTableIndex() : 0;
 }
 
 uint32_t ArrayObject::smallestTableIndex() const {
@@ -254,8 +287,12 @@ void ArrayObject::setLength(uint32_t n) {
     const uint32_t count = m_dense.length();
     truncateDense(n);
     deleteTableIndexes(std::max(n, count), m_length);
+    // Every index key lies at or above the mark: a cut at or below it
+    // removed them all, a cut above it kept the smallest.
+    if (m_lowSparseIndex >= n) m_lowSparseIndex = 0;
   }
   m_length = n;
+  checkArray(this);
 }
 
 // ---------------------------------------------------------------- push, pop, unshift
@@ -265,6 +302,7 @@ uint32_t ArrayObject::push(const Atom* values, uint32_t count) {
     // One growth for all the values.
     m_dense.atomListSplice(m_dense.length(), count, 0, values, 0);
     m_length += count;
+    checkArray(this);
     return m_length;
   }
   for (uint32_t i = 0; i < count; ++i) storeElement(getLength(), values[i]);
@@ -277,6 +315,7 @@ Atom ArrayObject::pop() {
     --m_length;
     const Atom last = m_dense[m_length];
     truncateDense(m_length);
+    checkArray(this);
     return last;
   }
   if (getLength() == 0) return kUndefinedAtom;
@@ -291,6 +330,7 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
   if (isSimpleDense()) {
     m_dense.atomListSplice(0, count, 0, values, 0);
     m_length += count;
+    checkArray(this);
     return getLength();
   }
   // From the top down, so that no element is overwritten before it moved.
@@ -299,6 +339,37 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
   for (uint32_t j = 0; j < count; ++j) storeElement(j, values[j]);
   setLength(n + count);
   return getLength();
+}
+
+// ---------------------------------------------------------------- invariants
+
+const char* ArrayObject::invariantFault() const {
+  const uint32_t count = m_dense.length();
+  if (!isDynamic()) {
+    if (count != 0) return "a sealed instance holds dense elements";
+    if (m_length != 0 || m_lowSparseIndex != 0) return "a sealed instance has a length or a mark";
+    return nullptr;
+  }
+  if (count > m_length) return "the dense count exceeds the length";
+  const char* fault = nullptr;
+  uint32_t smallest = kNotAnIndex;
+  forEachTableKey(dynamicTable(), [&](Atom key) {
+    uint32_t index;
+    if (!isIndexName(key, index)) return true;
+    if (index <= count) {
+      // The append at the dense end would shadow a key there.
+      fault = "a table key is a dense index or the dense end";
+    } else if (index >= m_length) {
+      fault = "a table key lies at or above the length";
+    }
+    smallest = std::min(smallest, index);
+    return fault == nullptr;
+  });
+  if (fault) return fault;
+  if (m_lowSparseIndex != (smallest == kNotAnIndex ? 0 : smallest)) {
+    return "lowSparseIndex is not the smallest index key of the table";
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- enumeration

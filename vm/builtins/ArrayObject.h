@@ -7,9 +7,12 @@
 // pulls the table's run of indexes back into the dense list.
 //
 // Invariants: the dense count never exceeds `length`, and the dense part has
-// no holes. No dense index is also a key of the table, and `lowSparseIndex`,
-// when not 0, is at most the smallest index key at or above the dense end
-// (it may name an index that has since been removed; the next pull notices).
+// no holes. Every index key of the table lies at or above the dense count
+// and below `length`, and `lowSparseIndex` is exactly the smallest of them
+// (0 when there is none), so it is above the dense count whenever it is set:
+// every operation that changes the dense count or the table's index entries
+// moves the mark with them. invariantFault checks all of this; the debug
+// checks run it after each such operation.
 // An instance of a sealed subclass keeps an empty dense list and behaves as a
 // plain ScriptObject; `setLength` then does nothing.
 #pragma once
@@ -42,7 +45,8 @@ class ArrayObject : public ScriptObject {
   bool atomPropertyIsEnumerable(Atom name) override;
   Atom getUintProperty(uint32_t index) override;
   void setUintProperty(uint32_t index, Atom value) override;
-  // Never changes `length`.
+  // Never changes `length`. An index named by a String on the name-keyed
+  // path comes here too, so that the mark follows every removal.
   bool deleteUintProperty(uint32_t index) override;
   bool hasUintProperty(uint32_t index) override;
   // Dense elements first, in index order, then the table in table order.
@@ -78,6 +82,9 @@ class ArrayObject : public ScriptObject {
   uint32_t denseCount() const { return m_dense.length(); }
   const AtomList& dense() const { return m_dense; }
   uint32_t lowSparseIndex() const { return m_lowSparseIndex; }
+  // The first broken invariant of the header comment, as a short text, or
+  // nullptr when the array is sound. Walks the table once.
+  const char* invariantFault() const;
 
  private:
   // The property name of an index as the base operations take it.
@@ -98,7 +105,11 @@ class ArrayObject : public ScriptObject {
   // After an append at the dense end: moves the table's entries at the dense
   // end, and the run after them, into the dense list.
   void absorbSparseTail();
-  // The smallest index key in the table, 0 when there is none.
+  // The table entry at the mark is gone: the mark moves to the next index
+  // key (probed for close by, else found by a walk), or 0.
+  void markNextTableIndex(uint32_t removed);
+  // The smallest index key in the table at or above the dense count, 0 when
+  // there is none.
   uint32_t smallestTableIndex() const;
   // Whether the table holds no property at all (enumerable or not).
   bool tableIsEmpty() const;
@@ -106,7 +117,7 @@ class ArrayObject : public ScriptObject {
   void deleteTableIndexes(uint32_t from, uint32_t to);
 
   AtomList m_dense;
-  uint32_t m_lowSparseIndex = 0;  // 0: none tracked
+  uint32_t m_lowSparseIndex = 0;  // 0: no index key in the table
   uint32_t m_length = 0;
 };
 
