@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
-#include <cstdlib>
 
+#include "base/Check.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/AvmCore.h"
@@ -46,14 +46,10 @@ void forEachTableKey(const AtomHashtable* table, F f) {
 // The debug check after every operation that changes the dense count, the
 // table's index entries or the length.
 void checkArray(const ArrayObject* array) {
-#ifndef NDEBUG
+  if (!base::kDebugChecks) return;
   if (const char* fault = array->invariantFault()) {
-    std::fprintf(stderr, "ArrayObject %p: %s\n", static_cast<const void*>(array), fault);
-    std::abort();
+    PLUMO_FATAL("ArrayObject %p: %s", static_cast<const void*>(array), fault);
   }
-#else
-  (void)array;
-#endif
 }
 
 }  // namespace
