@@ -124,6 +124,29 @@ TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
   EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
 }
 
+// A counted object of a larger size class than Node.
+struct Wide : RCObject {
+  Wide() { startCounting(); }
+  char bytes[200] = {};
+};
+
+// A frame may still hold a pointer to an object that a reap without a
+// stack scan destroyed; the next scan must read that item's count word by
+// address (it holds no object, so no vtable) and pin nothing.
+TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
+  GCScope scope(gc);
+  int deaths = 0;
+  Node* volatile stale = new (gc) Node(&deaths);
+  gc->zctReap(false);
+  ASSERT_EQ(deaths, 1);
+  ASSERT_EQ(*RCObject::countWordOf(stale), 0u);
+  Wide* volatile other = new (gc) Wide;  // another class: the reaped item stays free
+  ASSERT_NE(static_cast<void*>(other), static_cast<void*>(stale));
+  ASSERT_GT(gc->zct().count(), 0u) << "the reap has an entry to consider";
+  gc->zctReap(true);
+  EXPECT_EQ(*RCObject::countWordOf(stale), 0u) << "the free item is not pinned";
+}
+
 TEST_F(ZeroCountTableTest, The254thReferenceMakesTheCountSticky) {
   GCScope scope(gc);
   int deaths = 0;
