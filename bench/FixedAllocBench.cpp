@@ -4,11 +4,9 @@
 // per size (below 1: the fixed classes are faster).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
 
+#include "bench/RatioReporter.h"
 #include "gc/FixedAlloc.h"
 #include "gc/GCHeap.h"
 
@@ -43,34 +41,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FixedMallocFree)->Apply(sizes);
 BENCHMARK(BM_MallocFree)->Apply(sizes);
 
-// Keeps the time per iteration of every run, keyed by size.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
-      auto slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      int size = std::atoi(name.c_str() + slash + 1);
-      double time = run.GetAdjustedRealTime();
-      if (name.rfind("BM_FixedMallocFree", 0) == 0) m_fixed[size] = time;
-      if (name.rfind("BM_MallocFree", 0) == 0) m_malloc[size] = time;
-    }
-  }
-  void printRatios() const {
-    std::printf("\nfixedMalloc/fixedFree time over malloc/free time:\n");
-    for (const auto& [size, fixed] : m_fixed) {
-      auto c = m_malloc.find(size);
-      if (c == m_malloc.end() || c->second <= 0) continue;
-      std::printf("  %5d bytes: %.2f\n", size, fixed / c->second);
-    }
-  }
-
- private:
-  std::map<int, double> m_fixed, m_malloc;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +49,8 @@ int main(int argc, char** argv) {
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
   gc::heapCreate(config);
-  RatioReporter reporter;
+  bench::RatioReporter reporter("fixedMalloc/fixedFree time over malloc/free time:",
+                                {{"BM_FixedMallocFree", "BM_MallocFree"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   gc::heapDestroy();
