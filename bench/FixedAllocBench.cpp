@@ -1,10 +1,12 @@
 // fixedMalloc/fixedFree against the C library's malloc/free for the same
 // sizes, in one run: each iteration takes a batch of items and frees them
-// in the order they were taken; the end of the run prints the time ratio
-// per size (below 1: the fixed classes are faster).
+// in the order they were taken, with no other item live or with 10000; the
+// end of the run prints the time ratio per row (below 1: the fixed classes
+// are faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "bench/RatioReporter.h"
 #include "gc/FixedAlloc.h"
@@ -14,9 +16,13 @@ namespace {
 
 constexpr int kBatch = 256;
 
+// Arguments: the item size, and the items held live around the batches
+// (a heap in use: the C library then keeps its memory between batches).
 template <void* (*Alloc)(size_t), void (*Free)(void*)>
 void allocFreeBatch(benchmark::State& state) {
   auto size = static_cast<size_t>(state.range(0));
+  std::vector<void*> live(static_cast<size_t>(state.range(1)));
+  for (void*& item : live) item = Alloc(size);
   void* items[kBatch];
   for (auto _ : state) {
     for (void*& item : items) {
@@ -27,6 +33,7 @@ void allocFreeBatch(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  for (void* item : live) Free(item);
 }
 
 void* cMalloc(size_t size) { return std::malloc(size); }
@@ -36,7 +43,9 @@ void BM_FixedMallocFree(benchmark::State& state) { allocFreeBatch<gc::fixedMallo
 void BM_MallocFree(benchmark::State& state) { allocFreeBatch<cMalloc, cFree>(state); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int size : {8, 24, 64, 200, 1016, 2032}) b->Arg(size);
+  for (int live : {0, 10000}) {
+    for (int size : {8, 24, 64, 200, 1016, 2032}) b->Args({size, live});
+  }
 }
 BENCHMARK(BM_FixedMallocFree)->Apply(sizes);
 BENCHMARK(BM_MallocFree)->Apply(sizes);

@@ -32,7 +32,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type == Run::RT_Aggregate && !median) continue;
-      Time& time = m_times[{run.run_name.function_name, run.run_name.args}];
+      Key key{run.run_name.function_name, run.run_name.args};
+      if (!m_times.count(key)) m_order.push_back(key);
+      Time& time = m_times[key];
       if (time.fromMedian && !median) continue;
       time = {run.GetAdjustedRealTime(), median};
     }
@@ -41,8 +43,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void printRatios() const {
     std::printf("\n%s\n", m_title.c_str());
     for (const Pair& pair : m_pairs) {
-      for (const auto& [key, project] : m_times) {
+      for (const Key& key : m_order) {
         if (key.first != pair.project) continue;
+        const Time& project = m_times.at(key);
         // A reference without arguments serves every row of its project.
         auto reference = m_times.find({pair.reference, key.second});
         if (reference == m_times.end()) reference = m_times.find({pair.reference, ""});
@@ -54,13 +57,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  using Key = std::pair<std::string, std::string>;  // function name, arguments
   struct Time {
     double value = 0;
     bool fromMedian = false;
   };
   std::string m_title;
   std::vector<Pair> m_pairs;
-  std::map<std::pair<std::string, std::string>, Time> m_times;
+  std::map<Key, Time> m_times;
+  std::vector<Key> m_order;  // the rows in the order they ran
 };
 
 }  // namespace bench
