@@ -1,14 +1,14 @@
 // fixedMalloc/fixedFree against the C library's malloc/free for the same
 // sizes, in one run: each iteration takes a batch of items and frees them
-// in the order they were taken; the end of the run prints the time ratio
-// per size (below 1: the fixed classes are faster).
+// in the order they were taken, with no other item live or with 10000; the
+// end of the run prints the time ratio per row (below 1: the fixed classes
+// are faster).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
+#include <vector>
 
+#include "bench/RatioReporter.h"
 #include "gc/FixedAlloc.h"
 #include "gc/GCHeap.h"
 
@@ -16,9 +16,13 @@ namespace {
 
 constexpr int kBatch = 256;
 
+// Arguments: the item size, and the items held live around the batches
+// (a heap in use: the C library then keeps its memory between batches).
 template <void* (*Alloc)(size_t), void (*Free)(void*)>
 void allocFreeBatch(benchmark::State& state) {
   auto size = static_cast<size_t>(state.range(0));
+  std::vector<void*> live(static_cast<size_t>(state.range(1)));
+  for (void*& item : live) item = Alloc(size);
   void* items[kBatch];
   for (auto _ : state) {
     for (void*& item : items) {
@@ -29,6 +33,7 @@ void allocFreeBatch(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kBatch);
+  for (void* item : live) Free(item);
 }
 
 void* cMalloc(size_t size) { return std::malloc(size); }
@@ -38,38 +43,12 @@ void BM_FixedMallocFree(benchmark::State& state) { allocFreeBatch<gc::fixedMallo
 void BM_MallocFree(benchmark::State& state) { allocFreeBatch<cMalloc, cFree>(state); }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (int size : {8, 24, 64, 200, 1016, 2032}) b->Arg(size);
+  for (int live : {0, 10000}) {
+    for (int size : {8, 24, 64, 200, 1016, 2032}) b->Args({size, live});
+  }
 }
 BENCHMARK(BM_FixedMallocFree)->Apply(sizes);
 BENCHMARK(BM_MallocFree)->Apply(sizes);
-
-// Keeps the time per iteration of every run, keyed by size.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
-      auto slash = name.find('/');
-      if (slash == std::string::npos) continue;
-      int size = std::atoi(name.c_str() + slash + 1);
-      double time = run.GetAdjustedRealTime();
-      if (name.rfind("BM_FixedMallocFree", 0) == 0) m_fixed[size] = time;
-      if (name.rfind("BM_MallocFree", 0) == 0) m_malloc[size] = time;
-    }
-  }
-  void printRatios() const {
-    std::printf("\nfixedMalloc/fixedFree time over malloc/free time:\n");
-    for (const auto& [size, fixed] : m_fixed) {
-      auto c = m_malloc.find(size);
-      if (c == m_malloc.end() || c->second <= 0) continue;
-      std::printf("  %5d bytes: %.2f\n", size, fixed / c->second);
-    }
-  }
-
- private:
-  std::map<int, double> m_fixed, m_malloc;
-};
 
 }  // namespace
 
@@ -79,7 +58,8 @@ int main(int argc, char** argv) {
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
   gc::heapCreate(config);
-  RatioReporter reporter;
+  bench::RatioReporter reporter("fixedMalloc/fixedFree time over malloc/free time:",
+                                {{"BM_FixedMallocFree", "BM_MallocFree"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   gc::heapDestroy();

@@ -1,6 +1,6 @@
-// Non-collected memory in fixed-size classes: 41 allocators that carve heap
-// pages into equal items, each behind its own spin lock, and whole heap pages
-// for requests above 2032 bytes.
+// Non-collected memory in fixed-size classes: groups of 41 allocators that
+// carve heap pages into equal items, and whole heap pages for requests above
+// 2032 bytes.
 //
 // A block is one heap page whose first bytes are a FixedBlock header; the
 // items follow it, so items per block are (4096 - sizeof(FixedBlock)) /
@@ -8,8 +8,15 @@
 // cleared; a page-aligned pointer therefore never denotes an item and marks a
 // whole-page block. Class 0 serves requests of up to 4 bytes with 8-byte
 // items (room for the free-list link on 64-bit), class 1 those of 5 to 8
-// bytes; above that the class of s bytes is table[(s + 7) / 8]. A class lock
-// is never held across a call into the heap.
+// bytes; above that the class of s bytes is table[(s + 7) / 8].
+//
+// Threads: a group of allocators belongs to at most one thread at a time
+// (its claim), and only that thread touches its blocks and lists, without a
+// lock. The set's own group serves the first thread; others get a group of
+// their own. An item freed by another thread goes on its allocator's remote
+// list (lock-free), which the owner drains when it next allocates from that
+// class; a group whose thread has ended is drained by whoever frees into it,
+// and taken over by the next thread that needs a group.
 #pragma once
 
 #include <atomic>
@@ -56,12 +63,17 @@ constexpr uint32_t fixedItemsPerBlock(uint32_t itemSize) {
   return (4096 - static_cast<uint32_t>(sizeof(FixedBlock))) / itemSize;
 }
 
+struct FixedAllocGroup;
+
 class FixedAlloc {
  public:
-  void init(GCHeap* heap, uint32_t itemSize);
-  // One item; kFixedZero zeroes it, kFixedMayFail allows a null result.
+  void init(GCHeap* heap, FixedAllocGroup* group, uint32_t itemSize);
+  // One item of this class; kFixedZero zeroes it, kFixedMayFail allows a
+  // null result. A thread that does not own this allocator's group is
+  // served by its own allocator of the same class.
   void* alloc(size_t size, int flags);
-  // Returns an item of this class; an emptied block goes back to the heap.
+  // Returns an item of this class from any thread; an emptied block goes
+  // back to the heap (at once when the owning thread frees it).
   void free(void* item);
   // Returns every block to the heap, items in use or not (heap teardown).
   void releaseBlocks();
@@ -70,15 +82,26 @@ class FixedAlloc {
     return reinterpret_cast<FixedBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(4095));
   }
 
+  // The owning thread's side: no lock, no atomic read-modify-write.
+  void* allocLocal(int flags);
+  void freeLocal(void* item);
+  // Another thread's free: the item joins the remote list.
+  void freeRemote(void* item);
+  // Returns the remote list's items to their blocks (owner only).
+  void drainRemote();
+  bool hasRemoteItems() const { return m_remoteFree.load(std::memory_order_seq_cst) != nullptr; }
+
   GCHeap* m_heap = nullptr;
+  FixedAllocGroup* m_group = nullptr;
   uint32_t m_itemsPerBlock = 0;
   uint32_t m_itemSize = 0;
   FixedBlock* m_firstBlock = nullptr;
   FixedBlock* m_lastBlock = nullptr;
   FixedBlock* m_firstFree = nullptr;  // blocks with room
   uint32_t m_maxAlloc = 0;            // items of all blocks
-  bool m_isFixedAllocSafe = true;     // the lock is released around heap calls
-  SpinLock m_lock;
+  bool m_isFixedAllocSafe = true;     // no lock is held across heap calls
+  // Items freed by other threads, linked through their first word.
+  std::atomic<void*> m_remoteFree{nullptr};
 
  private:
   FixedBlock* makeBlock(bool mayFail);
@@ -86,15 +109,43 @@ class FixedAlloc {
   void unlinkBlock(FixedBlock* block);
 };
 
-struct FixedAllocSet {
+// The 41 classes that one thread at a time allocates from.
+struct FixedAllocGroup {
+  void init(GCHeap* heap);
+  // True when the calling thread holds the claim.
+  bool ownedByCurrentThread() const {
+    return m_claim.load(std::memory_order_relaxed) == currentThreadToken();
+  }
+  bool tryClaim();
+  // Drains the remote lists, then gives up the claim.
+  void release();
+  // Drains a group that no thread holds (after a remote free into it).
+  void drainUnowned();
+
+  FixedAlloc allocs[kFixedClassCount];
+  std::atomic<uintptr_t> m_claim{0};  // the owning thread's token, 0: none
+  std::atomic<FixedAllocGroup*> m_next{nullptr};
+};
+
+// The heap's allocators: its own group first, then those made for further
+// threads (C-library records, appended under the lock, freed with the set).
+struct FixedAllocSet : FixedAllocGroup {
   void init(GCHeap* heap);
   void releaseBlocks();
   // Items in use times their size, plus the whole pages of large requests.
   uint64_t bytesInUse() const;
+  // Pages held by the size classes of every group.
+  uint64_t blockPages() const;
+  // The calling thread's group: claimed (or made) on its first use.
+  FixedAllocGroup* threadGroup();
 
   GCHeap* heap = nullptr;
-  FixedAlloc allocs[kFixedClassCount];
   std::atomic<uint32_t> largePages{0};
+  uint64_t epoch = 0;  // tells a thread's group of an earlier heap from this one's
+  SpinLock groupsLock;  // the list of groups; never held across a heap call
+
+ private:
+  FixedAllocGroup* claimGroup();
 };
 
 // The set of the process heap, or null without a heap.

@@ -71,9 +71,7 @@ class RCObject : public GCFinalizedObject {
   // sweep may release a referent that the same sweep finalized already
   // (its word is then 0), and a member access of a destroyed object would
   // be undefined. The word follows the vtable pointer (checked by a test).
-  static uint32_t* countWordOf(const RCObject* object) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(object) + sizeof(void*));
-  }
+  static uint32_t* countWordOf(const RCObject* object) { return rcCountWordAt(object); }
 
  protected:
   // Starts counting a new object: no counted reference yet (word 1), and

@@ -126,10 +126,7 @@ void heapReportGrossStats(GCHeap* heap) {
       false);
   heapLog("[mem] ------- gross stats -----\n");
   uint64_t committed = uint64_t(heap->numBlocks - heap->numDecommitted) * kBlockSize;
-  uint64_t unmanagedPages = heap->fixedAllocs.largePages.load();
-  for (const FixedAlloc& f : heap->fixedAllocs.allocs) {
-    if (f.m_itemsPerBlock) unmanagedPages += f.m_maxAlloc / f.m_itemsPerBlock;
-  }
+  uint64_t unmanagedPages = heap->fixedAllocs.largePages.load() + heap->fixedAllocs.blockPages();
   uint64_t unmanaged = unmanagedPages * kBlockSize;
   uint64_t freeBytes = uint64_t(heap->numBlocks - heap->numDecommitted - heap->numAlloc) * kBlockSize;
   uint64_t unmanagedInUse = heap->fixedAllocs.bytesInUse();

@@ -26,11 +26,17 @@ inline RCObject* rcReferent(const void* value) {
 
 // One more counted reference. The 254th makes the count sticky (never
 // counted or reaped again); an object in the zero-count table leaves it.
+// The common case (counted, 1 to 252 references, not in the table) is one
+// test of the word and an add.
 inline void rcIncrement(const void* value) {
   RCObject* object = rcReferent(value);
   if (!object) return;
   uint32_t* slot = RCObject::countWordOf(object);
   uint32_t word = *slot;
+  if ((word & (kRCSticky | kRCInZCT)) == 0 && uint8_t(word - 1) < 0xFD) [[likely]] {
+    *slot = word + 1;
+    return;
+  }
   if (word == 0 || (word & kRCSticky)) return;
   uint32_t next = word + 1;
   if ((word & kRCCountMask) == 0xFE) {
@@ -42,13 +48,15 @@ inline void rcIncrement(const void* value) {
   *slot = next;
 }
 
-// One counted reference less; at zero the object enters the table.
+// One counted reference less; at zero the object enters the table. A word
+// of 0 (not counted) has a low byte below 2 and is skipped with the
+// objects that hold no counted reference.
 inline void rcDecrement(const void* value) {
   RCObject* object = rcReferent(value);
   if (!object) return;
   uint32_t* slot = RCObject::countWordOf(object);
   uint32_t word = *slot;
-  if (word == 0 || (word & kRCSticky) || (word & kRCCountMask) == 1) return;
+  if ((word & kRCSticky) || uint8_t(word) < 2) return;
   *slot = word - 1;
   if ((word & kRCCountMask) == 2) GC::gcOf(object)->zct().add(object);
 }

@@ -20,10 +20,6 @@ constexpr uint32_t kBlockPages = ZeroCountTable::kEntriesPerBlock * sizeof(void*
 constexpr uint32_t kTablePages = ZeroCountTable::kMaxBlocks * sizeof(void*) / kBlockSize;
 constexpr int kPageFlags = kHeapExpand | kHeapZero | kHeapMayFail | kHeapNoNotify;
 
-RCObject*& slotOf(RCObject*** blocks, uint32_t n) {
-  return blocks[n / ZeroCountTable::kEntriesPerBlock][n % ZeroCountTable::kEntriesPerBlock];
-}
-
 }  // namespace
 
 ZeroCountTable::~ZeroCountTable() = default;
@@ -31,13 +27,13 @@ ZeroCountTable::~ZeroCountTable() = default;
 void ZeroCountTable::store(Area& area, RCObject* object, uint32_t keep) {
   uint32_t n = area.count++;
   slotOf(area.blocks, n) = object;
-  uint32_t& word = *object->countWordSlot();
-  word = (word & keep) | (n << kRCIndexShift) | kRCInZCT;
+  setEntryWord(object, n, keep);
 }
 
-void ZeroCountTable::remove(const RCObject* object, uint32_t word) {
-  uint32_t n = (word & kRCIndexMask) >> kRCIndexShift;
-  if (m_reaping && n < m_kept.count && slotOf(m_kept.blocks, n) == object) {
+// A reap pops the main entries from the top and rebuilds the table from the
+// kept ones, so an entry removed meanwhile is nulled, never reused.
+void ZeroCountTable::removeWhileReaping(const RCObject* object, uint32_t n) {
+  if (n < m_kept.count && slotOf(m_kept.blocks, n) == object) {
     slotOf(m_kept.blocks, n) = nullptr;
     return;
   }
@@ -122,6 +118,7 @@ void ZeroCountTable::releaseSpareBlocks() {
 
 void ZeroCountTable::release() {
   m_reaping = false;
+  m_cleared = 0;
   releaseArea(m_kept, 0);
   releaseArea(m_main, 0);
   m_main.count = m_kept.count = 0;
@@ -152,8 +149,10 @@ struct PinContext {
 
 void pinWord(void* context, uintptr_t word) {
   GC* gc = static_cast<PinContext*>(context)->gc;
+  // The word may point into an item that an earlier reap freed: it holds no
+  // object (no vtable) and its count word reads 0, so it is read by address.
   if (RCObject* object = gc->countedObjectAt(reinterpret_cast<const void*>(word))) {
-    uint32_t& count = *object->countWordSlot();
+    uint32_t& count = *RCObject::countWordOf(object);
     if (count != 0) count |= kRCPinned;
   }
 }
@@ -178,6 +177,7 @@ void ZeroCountTable::reapObject(RCObject* object, ReapStats& stats) {
 void ZeroCountTable::reap(bool scanStack) {
   if (m_gc->sweeping() || m_reaping || m_main.count == 0) return;
   m_reaping = true;
+  m_cleared = 0;  // the cleared entries are popped with the others
   m_gc->policyEvent(kGCEventReapStart);
   uint64_t start = gcClockNanos();
   uint32_t pagesBefore = m_gc->pages();
@@ -190,7 +190,7 @@ void ZeroCountTable::reap(bool scanStack) {
     RCObject*& slot = slotOf(m_main.blocks, n);
     RCObject* object = slot;
     slot = nullptr;
-    if (!object) continue;
+    if (!object || isClearedLink(object)) continue;
     uint32_t word = *object->countWordSlot();
     if (word & kRCPinned) {
       if (m_kept.count < m_kept.blockCount * kEntriesPerBlock || grow(m_kept)) {

@@ -116,12 +116,72 @@ TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
   writeBarrierRCInit(&holder->child, child);
   EXPECT_EQ(gc->zct().entry(index), nullptr) << "the entry is nulled in place";
   EXPECT_EQ(child->countWord(), 2u) << "count 1, out of the table";
+  uint32_t written = gc->zct().count();
   writeBarrierRC(&holder->child, nullptr);
   EXPECT_NE(child->countWord() & kRCInZCT, 0u);
   uint32_t again = (child->countWord() & kRCIndexMask) >> kRCIndexShift;
-  EXPECT_NE(again, index) << "a new index";
+  EXPECT_EQ(again, index) << "the cleared entry is taken again";
+  EXPECT_EQ(gc->zct().count(), written) << "no entry appended";
   EXPECT_EQ(gc->zct().entry(again), child);
   EXPECT_EQ(child->countWord() & kRCCountMask, 1u);
+}
+
+// Counted stores that move objects out of the table and back, over and
+// over, reuse the cleared entries: the table does not fill, no reap runs,
+// and a reap still destroys exactly what is in the table.
+TEST_F(ZeroCountTableTest, ObjectsThatLeaveAndReenterReuseClearedEntries) {
+  int deaths = 0;
+  uint64_t reapsBefore = 0;
+  uint32_t written = 0;
+  {
+    GCScope scope(gc);
+    Node* holder = new (gc) Node(&deaths);
+    Node* kept = new (gc) Node(&deaths);
+    writeBarrierRCInit(&holder->child, kept);  // holder stays in the table
+    Node* values[3] = {new (gc) Node(&deaths), new (gc) Node(&deaths), new (gc) Node(&deaths)};
+    written = gc->zct().count();
+    reapsBefore = gc->statistics().events[kGCEventReapStart].count;
+    for (uint32_t i = 0; i < 4 * ZeroCountTable::kEntriesPerBlock; ++i) {
+      writeBarrierRC(&holder->child, values[i % 3]);
+    }
+    // The old value enters before the new one leaves: one entry more at most.
+    EXPECT_LE(gc->zct().count(), written + 1);
+    EXPECT_EQ(gc->statistics().events[kGCEventReapStart].count, reapsBefore) << "the table never filled";
+    // The one referenced object is out of the table, every other one in it.
+    for (Node* node : {holder, kept, values[0], values[1], values[2]}) {
+      bool referenced = node == holder->child;
+      EXPECT_EQ((node->countWord() & kRCInZCT) == 0, referenced);
+      if (!referenced) {
+        uint32_t n = (node->countWord() & kRCIndexMask) >> kRCIndexShift;
+        EXPECT_EQ(gc->zct().entry(n), node);
+      }
+    }
+  }  // leaving reaps without a stack scan: the holder, then what it held
+  EXPECT_EQ(deaths, 5);
+  EXPECT_EQ(gc->zct().count(), 0u);
+}
+
+// A counted object of a larger size class than Node.
+struct Wide : RCObject {
+  Wide() { startCounting(); }
+  char bytes[200] = {};
+};
+
+// A frame may still hold a pointer to an object that a reap without a
+// stack scan destroyed; the next scan must read that item's count word by
+// address (it holds no object, so no vtable) and pin nothing.
+TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
+  GCScope scope(gc);
+  int deaths = 0;
+  Node* volatile stale = new (gc) Node(&deaths);
+  gc->zctReap(false);
+  ASSERT_EQ(deaths, 1);
+  ASSERT_EQ(*RCObject::countWordOf(stale), 0u);
+  Wide* volatile other = new (gc) Wide;  // another class: the reaped item stays free
+  ASSERT_NE(static_cast<void*>(other), static_cast<void*>(stale));
+  ASSERT_GT(gc->zct().count(), 0u) << "the reap has an entry to consider";
+  gc->zctReap(true);
+  EXPECT_EQ(*RCObject::countWordOf(stale), 0u) << "the free item is not pinned";
 }
 
 TEST_F(ZeroCountTableTest, The254thReferenceMakesTheCountSticky) {

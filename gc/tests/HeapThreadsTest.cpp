@@ -1,9 +1,12 @@
-// Several threads allocating and freeing at once: the fixed-size classes
-// under their own locks, and whole pages under the heap lock while another
-// thread runs the decommit policy.
+// Several threads allocating and freeing at once: the fixed-size classes of
+// each thread's own group, items freed by another thread than the one that
+// took them (while it runs and after it ended), and whole pages under the
+// heap lock while another thread runs the decommit policy.
 #include <atomic>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "gc/FixedAlloc.h"
 #include "gc/tests/HeapFixture.h"
@@ -50,6 +53,73 @@ TEST_F(HeapThreadsTest, FixedMallocAndFreeFromSeveralThreads) {
   EXPECT_EQ(heap->fixedAllocs.bytesInUse(), 0u);
   EXPECT_EQ(heap->numAlloc, bookkeepingPages(heap));
   expectConsistent(heap);
+}
+
+// Producers hand their items to consumers that free them while the
+// producers still allocate; the producers end before the last frees, so
+// those go into groups that no thread holds. Every page comes back.
+TEST_F(HeapThreadsTest, ItemsFreedByOtherThreadsDuringAndAfterTheirThreadsLife) {
+  ASSERT_TRUE(create(smallConfig(64)));
+  const size_t sizes[] = {8, 24, 100, 1016, 2032};
+  constexpr int kItems = 3000;
+  std::mutex mutex;
+  std::vector<std::pair<unsigned char*, size_t>> handed;
+  std::atomic<int> producing{kThreads};
+  auto produce = [&](int id) {
+    for (int i = 0; i < kItems; ++i) {
+      size_t size = sizes[(i + id) % std::size(sizes)];
+      auto p = static_cast<unsigned char*>(fixedMalloc(size));
+      std::memset(p, 0xA5, size);
+      std::lock_guard<std::mutex> lock(mutex);
+      handed.emplace_back(p, size);
+    }
+    --producing;
+  };
+  auto consume = [&] {
+    for (;;) {
+      std::pair<unsigned char*, size_t> item{nullptr, 0};
+      bool done = producing.load() == 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!handed.empty()) {
+          item = handed.back();
+          handed.pop_back();
+        }
+      }
+      if (!item.first) {
+        if (done) return;
+        std::this_thread::yield();
+        continue;
+      }
+      for (size_t i = 0; i < item.second; ++i) ASSERT_EQ(item.first[i], 0xA5) << "item overwritten";
+      fixedFree(item.first);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(produce, t);
+  for (int t = 0; t < 2; ++t) threads.emplace_back(consume);
+  for (auto& t : threads) t.join();
+
+  EXPECT_EQ(heap->fixedAllocs.bytesInUse(), 0u);
+  EXPECT_EQ(heap->numAlloc, bookkeepingPages(heap));
+  expectConsistent(heap);
+}
+
+// Items that another thread freed into a group whose thread still holds it
+// wait on its remote list: they count as free, and the heap's destruction
+// returns their blocks with the rest.
+TEST_F(HeapThreadsTest, ItemsFreedIntoALiveThreadsGroupCountAsFree) {
+  ASSERT_TRUE(create(smallConfig(64)));
+  void* items[3];
+  for (void*& item : items) item = fixedMalloc(24);
+  std::thread([&] {
+    fixedFree(items[0]);
+    fixedFree(items[1]);
+  }).join();
+  EXPECT_EQ(heap->fixedAllocs.bytesInUse(), 24u);
+  EXPECT_EQ(fixedMalloc(24), items[1]) << "the owner drains its remote list when it allocates";
+  EXPECT_EQ(heapDestroy(), 48u);
+  heap = nullptr;
 }
 
 TEST_F(HeapThreadsTest, PagesFromSeveralThreadsWhileDecommitting) {

@@ -1,0 +1,71 @@
+// A console reporter that also prints, at the end of a run, the time of
+// each project benchmark over the time of its reference measured in the
+// same binary (below 1: the project is faster).
+//
+// A row pairs the two functions by argument ("BM_Fixed/64" with
+// "BM_Malloc/64"), or takes a reference without arguments. With repetitions the median is compared; the other
+// aggregates (mean, stddev, cv) and the single repetitions never overwrite it.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Pair {
+    std::string project;    // function name of the measured benchmark
+    std::string reference;  // function name of what it is compared with
+  };
+  RatioReporter(std::string title, std::vector<Pair> pairs)
+      : m_title(std::move(title)), m_pairs(std::move(pairs)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      Key key{run.run_name.function_name, run.run_name.args};
+      if (!m_times.count(key)) m_order.push_back(key);
+      Time& time = m_times[key];
+      if (time.fromMedian && !median) continue;
+      time = {run.GetAdjustedRealTime(), median};
+    }
+  }
+
+  void printRatios() const {
+    std::printf("\n%s\n", m_title.c_str());
+    for (const Pair& pair : m_pairs) {
+      for (const Key& key : m_order) {
+        if (key.first != pair.project) continue;
+        const Time& project = m_times.at(key);
+        // A reference without arguments serves every row of its project.
+        auto reference = m_times.find({pair.reference, key.second});
+        if (reference == m_times.end()) reference = m_times.find({pair.reference, ""});
+        if (reference == m_times.end() || reference->second.value <= 0) continue;
+        std::string row = pair.project + (key.second.empty() ? "" : "/" + key.second);
+        std::printf("  %-40s %.2f\n", row.c_str(), project.value / reference->second.value);
+      }
+    }
+  }
+
+ private:
+  using Key = std::pair<std::string, std::string>;  // function name, arguments
+  struct Time {
+    double value = 0;
+    bool fromMedian = false;
+  };
+  std::string m_title;
+  std::vector<Pair> m_pairs;
+  std::map<Key, Time> m_times;
+  std::vector<Key> m_order;  // the rows in the order they ran
+};
+
+}  // namespace bench
