@@ -39,6 +39,7 @@ GCAlloc::GCAlloc(GC* gc, int classIndex, bool containsPointers, bool isRC)
       m_itemSize(kGCItemSizes[classIndex]),
       m_bitsBytes(gcBitsBytes(m_itemsPerBlock)),
       m_classIndex(static_cast<uint32_t>(classIndex)),
+      m_firstItemOffset(kBlockSize - m_itemsPerBlock * m_itemSize),
       m_shift(shiftFor(m_itemSize)),
       m_containsPointers(containsPointers),
       m_isRC(isRC),
@@ -112,7 +113,7 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   block->header = {gc, this};
   block->bits = bits;
   block->itemSize = m_itemSize;
-  block->items = page + kBlockSize - m_itemsPerBlock * m_itemSize;
+  block->items = page + m_firstItemOffset;
   block->freeCount = static_cast<uint16_t>(m_itemsPerBlock);
   block->flags = 0;
   block->polarity = (m_sweepDone ? gc->m_polarity : !gc->m_polarity) ? 1 : 0;
