@@ -215,6 +215,11 @@ class GCAlloc final : public GCAllocBase {
   void removeFromFreeList(GCBlock* block);
   void removeFromNeedsSweep(GCBlock* block);
   void returnToBlock(GCBlock* block, uint32_t index, void* item);
+  // The low bit of every nibble of bit-vector word w that describes an item.
+  uint32_t validNibbles(uint32_t w) const {
+    uint32_t items = m_itemsPerBlock - w * 8;
+    return items >= 8 ? 0x11111111u : 0x11111111u & ((1u << (items * 4)) - 1);
+  }
 };
 
 inline void* GCAlloc::alloc(int flags) {

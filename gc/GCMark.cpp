@@ -24,6 +24,7 @@ namespace {
 constexpr uint32_t kPieceBytes = kGCMaxSmallSize;     // large ranges are scanned this much at a time
 constexpr size_t kBarrierMoveThreshold = 4599;        // barrier entries that force a move
 constexpr int kItemsBetweenClockChecks = 100;
+constexpr int64_t kSliceMillis = 5;  // a step's slice when its budget was used exactly
 constexpr uintptr_t kPrefetchedScanBytes = 64;  // objects whose targets' headers are prefetched first
 
 }  // namespace
@@ -356,7 +357,11 @@ void GC::recoverFromOverflow() {
 
 void GC::incrementalMark() {
   int64_t granted = m_budget.granted > 0 ? m_budget.granted : 1;
-  uint64_t sliceMillis = static_cast<uint64_t>(5 * (granted - m_budget.remaining) / granted);
+  // The slice grows with the overdraft, but never past the base slice: a
+  // large allocation's charge still counts against the allowance, and does
+  // not stretch one step.
+  uint64_t sliceMillis = static_cast<uint64_t>(
+      std::min<int64_t>(kSliceMillis * (granted - m_budget.remaining) / granted, kSliceMillis));
   m_inMarkStep = true;
   if (m_workStack.empty()) {
     if (m_barrierStack.count() >= kBarrierMoveThreshold) moveBarrierStack();
