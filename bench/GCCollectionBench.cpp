@@ -1,40 +1,18 @@
-// The write barriers' fast path (plain and counted, outside marking and
-// during it) and a full collection of a heap of many small objects, with
-// the longest and the average pause of one marking increment reported.
+// The write barriers' fast path, a full collection of a heap of many small
+// objects, and the longest pause of a program that allocates while many
+// objects live; the collections against Boehm's collector in the same run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/GCObject.h"
-#include "gc/GCRoot.h"
-#include "gc/WriteBarrier.h"
+#include "bench/CollectorBench.h"
 
 namespace {
 
-struct Collector {
-  explicit Collector(int mode) {
-    gc::HeapConfig config;
-    gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
-    gc = new gc::GC(gc::heapInstance(), mode);
-  }
-  ~Collector() {
-    delete gc;
-    gc::heapDestroy();
-  }
-  gc::GC* gc;
-};
+using bench::Collector;
+using bench::Pair;
 
 struct Counted : gc::RCObject {
   Counted() { startCounting(); }
   Counted* next = nullptr;
-};
-
-struct Pair : gc::GCObject {
-  Pair* left = nullptr;
-  Pair* right = nullptr;
 };
 
 void BM_WriteBarrier(benchmark::State& state) {
@@ -66,40 +44,89 @@ void BM_WriteBarrierRC(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBarrierRC);
 
-// A heap of many small objects (a binary tree of pairs under one root),
-// collected in full by the incremental machinery.
+// A full collection of count live objects: the whole incremental machinery
+// at once (GC::collect), against Boehm's collector with one marker.
 void BM_FullCollection(benchmark::State& state) {
   Collector c(gc::kGCModeIncremental);
   gc::GCScope scope(c.gc);
   auto count = static_cast<size_t>(state.range(0));
-  Pair* rootSlot = nullptr;
-  gc::GCRoot root(c.gc, &rootSlot, sizeof rootSlot);
-  // A complete tree in an array order: node i has children 2i+1 and 2i+2.
-  Pair** nodes = new Pair*[count];
-  for (size_t i = 0; i < count; ++i) nodes[i] = new (c.gc, gc::kGCContainsPointers) Pair;
-  for (size_t i = 0; i < count; ++i) {
-    if (2 * i + 1 < count) gc::writeBarrier(&nodes[i]->left, nodes[2 * i + 1]);
-    if (2 * i + 2 < count) gc::writeBarrier(&nodes[i]->right, nodes[2 * i + 2]);
-  }
-  rootSlot = nodes[0];
-  delete[] nodes;
-  uint64_t longest = 0, total = 0, steps = 0;
-  for (auto _ : state) {
-    const auto& marks = c.gc->statistics().events[gc::kGCEventMarkEnd];
-    uint64_t stepsBefore = marks.count, totalBefore = marks.totalNanos;
-    c.gc->startCollection();
-    while (!c.gc->workStack().empty()) c.gc->incrementalMark();
-    c.gc->finishIncrementalMark(false);
-    steps += marks.count - stepsBefore;
-    total += marks.totalNanos - totalBefore;
-    if (marks.longestNanos > longest) longest = marks.longestNanos;
-  }
+  bench::LiveTree tree(c.gc, count);
+  c.gc->collect(false);
+  for (auto _ : state) c.gc->collect(false);
   state.counters["objects"] = double(count);
-  state.counters["increments"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
-  state.counters["pause_us_avg"] = steps ? double(total) / double(steps) / 1e3 : 0.0;
-  state.counters["pause_us_max"] = double(longest) / 1e3;
 }
-BENCHMARK(BM_FullCollection)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullCollection)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_BoehmFullCollection(benchmark::State& state) {
+  auto count = static_cast<size_t>(state.range(0));
+  bench::BoehmLiveTree tree(count);
+  GC_gcollect();
+  for (auto _ : state) GC_gcollect();
+  state.counters["objects"] = double(count);
+}
+BENCHMARK(BM_BoehmFullCollection)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The longest single allocation while a program with count live objects
+// allocates and drops small objects, so that collections run as the budget
+// runs out, with the default slice; with a second argument n, every n-th
+// batch also drops a 16 MB buffer. Every allocation is timed.
+constexpr int kPauseBatch = 1000;
+constexpr size_t kPauseItem = 32;
+constexpr size_t kLargeBuffer = 16u << 20;
+
+struct PauseMeter {
+  uint64_t longest = 0;
+  template <class Alloc>
+  void time(Alloc&& alloc) {
+    uint64_t start = gc::gcClockNanos();
+    benchmark::DoNotOptimize(alloc());
+    uint64_t took = gc::gcClockNanos() - start;
+    if (took > longest) longest = took;
+  }
+};
+
+void BM_CollectionPauses(benchmark::State& state) {
+  Collector c(gc::kGCModeIncremental);
+  gc::GCScope scope(c.gc);
+  bench::LiveTree tree(c.gc, static_cast<size_t>(state.range(0)));
+  int64_t largeEvery = state.range(1);
+  c.gc->collect(false);
+  int64_t sweepsBefore = c.gc->statistics().sweeps;
+  PauseMeter meter;
+  int64_t batch = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kPauseBatch; ++i) {
+      meter.time([&] { return c.gc->alloc(kPauseItem, gc::kGCContainsPointers); });
+    }
+    if (largeEvery && ++batch % largeEvery == 0) meter.time([&] { return c.gc->alloc(kLargeBuffer, 0); });
+  }
+  const auto& events = c.gc->statistics().events;
+  state.counters["collections"] = double(c.gc->statistics().sweeps - sweepsBefore);
+  state.counters["pause_ms_max"] = double(meter.longest) / 1e6;
+  state.counters["mark_step_ms_max"] = double(events[gc::kGCEventMarkEnd].longestNanos) / 1e6;
+  state.counters["sweep_ms_max"] = double(events[gc::kGCEventSweepEnd].longestNanos) / 1e6;
+}
+BENCHMARK(BM_CollectionPauses)->Args({1000000, 0})->Args({1000000, 64})->Iterations(4000)->Unit(benchmark::kMillisecond);
+
+void BM_BoehmCollectionPauses(benchmark::State& state) {
+  bench::BoehmLiveTree tree(static_cast<size_t>(state.range(0)));
+  int64_t largeEvery = state.range(1);
+  GC_gcollect();
+  GC_word collectionsBefore = GC_get_gc_no();
+  PauseMeter meter;
+  int64_t batch = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kPauseBatch; ++i) meter.time([&] { return GC_MALLOC(kPauseItem); });
+    if (largeEvery && ++batch % largeEvery == 0) meter.time([&] { return GC_MALLOC_ATOMIC(kLargeBuffer); });
+  }
+  state.counters["collections"] = double(GC_get_gc_no() - collectionsBefore);
+  state.counters["pause_ms_max"] = double(meter.longest) / 1e6;
+}
+BENCHMARK(BM_BoehmCollectionPauses)
+    ->Args({1000000, 0})
+    ->Args({1000000, 64})
+    ->Iterations(4000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -221,6 +221,8 @@ class GC final : public OOMCallback, public HeapCollector {
   void recoverFromOverflow();
   void markItem(GCWorkItem item);
   void drainWorkStack();
+  // Scans up to limit work items; the number scanned.
+  size_t markFromWorkStack(size_t limit);
   bool overflowed() const { return m_overflow; }
   GCMarkStack& workStack() { return m_workStack; }
   GCMarkStack& barrierStack() { return m_barrierStack; }
@@ -341,7 +343,8 @@ class GC final : public OOMCallback, public HeapCollector {
   void computeBudgetAfterStep();
   void computeBudgetAfterCollection();
   void markValue(uintptr_t value, bool conservative, const void* scanned);
-  void pushWork(const void* object, uintptr_t size, uint32_t* bitsWord, uint32_t queuedBit);
+  void markInRange(uintptr_t value, bool conservative, uintptr_t scannedPage);
+  void markObjectBlack(const void* object);
   void rescanMarkedObjects();
   struct StackSegment;  // one segment's descriptor
   void* allocStackSegment(size_t size);

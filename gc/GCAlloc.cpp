@@ -29,6 +29,16 @@ uint16_t shiftFor(uint32_t itemSize) {
   return shift;
 }
 
+// Word-at-a-time views of a bit-vector word (8 items, 4 bits each): a bit
+// at the low end of every nibble whose item is free (mark and queued),
+// live (one of them) or garbage (neither).
+constexpr uint32_t kNibbleLow = 0x11111111u;
+inline uint32_t freeNibbles(uint32_t w) { return w & (w >> 1) & kNibbleLow; }
+inline uint32_t liveNibbles(uint32_t w) { return (w ^ (w >> 1)) & kNibbleLow; }
+inline uint32_t garbageNibbles(uint32_t w) { return ~(w | (w >> 1)) & kNibbleLow; }
+// Mark and queued cleared, free items kept at 3.
+inline uint32_t resetMarks(uint32_t w) { return (w & 0xCCCCCCCCu) | freeNibbles(w) * kGCFreeBits; }
+
 }  // namespace
 
 void* GCAllocBase::operator new(size_t size) { return mallocWithRetry(size); }
@@ -39,6 +49,7 @@ GCAlloc::GCAlloc(GC* gc, int classIndex, bool containsPointers, bool isRC)
       m_itemSize(kGCItemSizes[classIndex]),
       m_bitsBytes(gcBitsBytes(m_itemsPerBlock)),
       m_classIndex(static_cast<uint32_t>(classIndex)),
+      m_firstItemOffset(kBlockSize - m_itemsPerBlock * m_itemSize),
       m_shift(shiftFor(m_itemSize)),
       m_containsPointers(containsPointers),
       m_isRC(isRC),
@@ -112,7 +123,7 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   block->header = {gc, this};
   block->bits = bits;
   block->itemSize = m_itemSize;
-  block->items = page + kBlockSize - m_itemsPerBlock * m_itemSize;
+  block->items = page + m_firstItemOffset;
   block->freeCount = static_cast<uint16_t>(m_itemsPerBlock);
   block->flags = 0;
   block->polarity = (m_sweepDone ? gc->m_polarity : !gc->m_polarity) ? 1 : 0;
@@ -263,16 +274,18 @@ void GCAlloc::giveBackQuickList() {
 
 void GCAlloc::sweepBlock(GCBlock* block) {
   removeFromNeedsSweep(block);
-  char* item = block->items;
-  for (uint32_t i = 0; i < m_itemsPerBlock; ++i, item += m_itemSize) {
-    uint32_t bits = bitsAt(block, i);
-    if ((bits & kGCFreeBits) == kGCFreeBits) continue;
-    if (bits & kGCFreeBits) {
-      clearBits(block, i, kGCFreeBits);  // survived: marks reset
-      continue;
+  uint32_t words = (m_itemsPerBlock + 7) / 8;
+  for (uint32_t w = 0; w < words; ++w) {
+    // Survivors get their marks reset; garbage (finalised already) is
+    // zeroed and freed into the block.
+    uint32_t garbage = garbageNibbles(block->bits[w]) & validNibbles(w);
+    block->bits[w] = resetMarks(block->bits[w]);
+    for (; garbage; garbage &= garbage - 1) {
+      uint32_t i = w * 8 + static_cast<uint32_t>(__builtin_ctz(garbage)) / 4;
+      char* item = block->items + size_t(i) * m_itemSize;
+      std::memset(item, 0, m_itemSize);
+      returnToBlock(block, i, item);
     }
-    std::memset(item, 0, m_itemSize);  // garbage, finalised already
-    returnToBlock(block, i, item);
   }
   if (block->freeCount == m_itemsPerBlock) releaseBlock(block);
   else if (block->freeCount) addToFreeList(block);
@@ -281,35 +294,36 @@ void GCAlloc::sweepBlock(GCBlock* block) {
 void GCAlloc::clearMarks() {
   uint32_t words = m_bitsBytes / 4;
   for (GCBlock* b = m_firstBlock; b; b = b->next) {
-    for (uint32_t w = 0; w < words; ++w) b->bits[w] &= 0xCCCCCCCCu;
-    for (void* item = b->freeList; item; item = *static_cast<void**>(item)) {
-      setBits(b, itemIndex(b, item), kGCFreeBits);
-    }
+    for (uint32_t w = 0; w < words; ++w) b->bits[w] = resetMarks(b->bits[w]);
   }
 }
 
 void GCAlloc::finalize(GCBlock** emptyBlocks) {
   GC* gc = m_gc;
+  uint32_t words = (m_itemsPerBlock + 7) / 8;
   GCBlock* next = nullptr;
   for (GCBlock* b = m_firstBlock; b; b = next) {
     next = b->next;
     // Destructors first: they may allocate (marked while this block is not
     // finalised) or free (deferred), so the block is judged afterwards.
-    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
-      uint32_t bits = bitsAt(b, i);
-      if (bits & kGCFreeBits) continue;  // live (marked or queued) or free
-      void* item = b->items + size_t(i) * m_itemSize;
-      if (bits & kGCFinalizeBit) {
-        clearBits(b, i, kGCFinalizeBit);
-        static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
+    for (uint32_t w = 0; w < words; ++w) {
+      uint32_t garbage = garbageNibbles(b->bits[w]) & validNibbles(w);
+      if (!(b->bits[w] & (garbage * (kGCFinalizeBit | kGCWeakRefBit)))) continue;
+      for (; garbage; garbage &= garbage - 1) {
+        uint32_t i = w * 8 + static_cast<uint32_t>(__builtin_ctz(garbage)) / 4;
+        void* item = b->items + size_t(i) * m_itemSize;
+        if (bitsAt(b, i) & kGCFinalizeBit) {
+          clearBits(b, i, kGCFinalizeBit);
+          static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
+        }
+        if (bitsAt(b, i) & kGCWeakRefBit) gc->clearWeakRef(item);
       }
-      if (bitsAt(b, i) & kGCWeakRefBit) gc->clearWeakRef(item);
     }
     uint32_t live = 0, free = 0;
-    for (uint32_t i = 0; i < m_itemsPerBlock; ++i) {
-      uint32_t bits = bitsAt(b, i) & kGCFreeBits;
-      if (bits == kGCFreeBits) ++free;
-      else if (bits) ++live;
+    for (uint32_t w = 0; w < words; ++w) {
+      uint32_t bits = b->bits[w], valid = validNibbles(w);
+      live += static_cast<uint32_t>(__builtin_popcount(liveNibbles(bits) & valid));
+      free += static_cast<uint32_t>(__builtin_popcount(freeNibbles(bits) & valid));
     }
     b->polarity = gc->m_polarity ? 1 : 0;
     if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {
@@ -317,17 +331,9 @@ void GCAlloc::finalize(GCBlock** emptyBlocks) {
       b->next = *emptyBlocks;
       *emptyBlocks = b;
     } else if (live + free == m_itemsPerBlock) {
-      for (uint32_t w = 0; w < m_bitsBytes / 4; ++w) b->bits[w] &= 0xCCCCCCCCu;
-      for (void* item = b->freeList; item; item = *static_cast<void**>(item)) {
-        setBits(b, itemIndex(b, item), kGCFreeBits);
-      }
-      // Free items outside the block's list (a quick list holds them) keep
-      // their free bits too.
-      if (free != b->freeCount) {
-        for (void* item = m_quickList; item; item = *static_cast<void**>(item)) {
-          if (blockOf(item) == b) setBits(b, itemIndex(b, item), kGCFreeBits);
-        }
-      }
+      // Free items keep their bits, whether on the block's list or a quick
+      // list.
+      for (uint32_t w = 0; w < m_bitsBytes / 4; ++w) b->bits[w] = resetMarks(b->bits[w]);
     } else if (!(b->flags & kGCBlockNeedsSweep)) {
       addToNeedsSweep(b);
     }

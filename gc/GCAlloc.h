@@ -154,6 +154,11 @@ class GCAlloc final : public GCAllocBase {
     auto offset = static_cast<uint32_t>(static_cast<const char*>(address) - block->items);
     return (offset * m_multiplier) >> m_shift;
   }
+  // The same from the address's page offset (at or after the first item),
+  // without reading the block's header.
+  uint32_t itemIndexAt(uint32_t pageOffset) const {
+    return ((pageOffset - m_firstItemOffset) * m_multiplier) >> m_shift;
+  }
   static uint32_t bitsAt(const GCBlock* block, uint32_t index) {
     return (block->bits[index >> 3] >> ((index & 7) * 4)) & 15;
   }
@@ -181,6 +186,7 @@ class GCAlloc final : public GCAllocBase {
   uint32_t m_itemSize;
   uint32_t m_bitsBytes;
   uint32_t m_classIndex;
+  uint32_t m_firstItemOffset;  // page offset of every block's first item
   bool m_bitsInBlock;
   int32_t m_totalItems = 0;
   int32_t m_numBlocks = 0;
@@ -209,6 +215,11 @@ class GCAlloc final : public GCAllocBase {
   void removeFromFreeList(GCBlock* block);
   void removeFromNeedsSweep(GCBlock* block);
   void returnToBlock(GCBlock* block, uint32_t index, void* item);
+  // The low bit of every nibble of bit-vector word w that describes an item.
+  uint32_t validNibbles(uint32_t w) const {
+    uint32_t items = m_itemsPerBlock - w * 8;
+    return items >= 8 ? 0x11111111u : 0x11111111u & ((1u << (items * 4)) - 1);
+  }
 };
 
 inline void* GCAlloc::alloc(int flags) {

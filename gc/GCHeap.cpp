@@ -6,6 +6,7 @@
 // throws; lock scopes on the way out see that the lock is no longer theirs.
 #include "gc/GCHeap.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,7 @@ void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags) {
     if (run) {
       base = run->base;
       heap->numAlloc += pages;
+      heap->inUsePeak = std::max(heap->inUsePeak, heap->numAlloc);
       heapCheckLimits(heap);
     } else if (!(flags & kHeapMayFail)) {
       heapOutOfMemoryAbort(heap);

@@ -54,6 +54,12 @@ struct GCHeap {
   uint32_t regionRecordPages = 0;
   PageRun freeLists[kFreeListCount];
   uint32_t numAlloc = 0;  // pages handed out, bookkeeping pages included
+  // The decommit hysteresis after sweeps (heapDecommitAfterSweep): the most
+  // pages in use since the last sweep, and that figure for each of the last
+  // kDecommitSweepWindow sweeps.
+  uint32_t inUsePeak = 0;
+  uint32_t sweepInUsePeaks[kDecommitSweepWindow] = {};
+  uint32_t sweepPeakCursor = 0;
   OwnedSpinLock lock;
   std::atomic<uintptr_t> lockOwner{0};  // thread dispatching callbacks or updating a list
   HeapConfig config;

@@ -7,6 +7,9 @@
 // (marked, scanned). A push that finds no page leaves the object white and
 // sets the overflow flag; recovery rescans every root and every black
 // object until no push fails, so no reachable object is missed.
+#include <algorithm>
+#include <cstdint>
+
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 #include "gc/GCHeap.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr uint32_t kPieceBytes = kGCMaxSmallSize;     // large ranges are scanned this much at a time
 constexpr size_t kBarrierMoveThreshold = 4599;        // barrier entries that force a move
 constexpr int kItemsBetweenClockChecks = 100;
+constexpr int64_t kSliceMillis = 5;  // a step's slice when its budget was used exactly
+constexpr uintptr_t kPrefetchedScanBytes = 64;  // objects whose targets' headers are prefetched first
 
 }  // namespace
 
@@ -91,78 +96,100 @@ uint32_t GC::objectSize(const void* object) {
 
 // Marks what one word refers to: a white target that holds pointers turns
 // grey (scanned at once when it shares the scanned item's page and the
-// recursion allowance lasts), one that holds none turns black.
-void GC::markValue(uintptr_t value, bool conservative, const void* scanned) {
-  if (value < m_pageMap.lowest() || value >= m_pageMap.highest()) return;
-  const void* address = reinterpret_cast<const void*>(value);
+// recursion allowance lasts), one that holds none turns black. The word is
+// known to lie in the managed range; scannedPage is the page of the item
+// being scanned (0: none). One header lookup and one bit-word access per
+// target; a queued target is prefetched, since the stack hands it out soon.
+inline __attribute__((always_inline)) void GC::markInRange(uintptr_t value, bool conservative,
+                                                           uintptr_t scannedPage) {
   uintptr_t page = value & ~uintptr_t(kBlockSize - 1);
-  switch (m_pageMap.kindAt(address)) {
-    case kPageBlock: {
-      auto block = reinterpret_cast<GCBlock*>(page);
-      if (!conservative) {
-        value &= ~uintptr_t(7);
-        address = reinterpret_cast<const void*>(value);
-      }
-      if (static_cast<const char*>(address) < block->items) return;
-      auto alloc = static_cast<GCAlloc*>(block->header.alloc);
-      uint32_t index = alloc->itemIndex(block, address);
-      char* target = block->items + size_t(index) * alloc->m_itemSize;
-      if (!conservative && target != address) return;
-      if (GCAlloc::bitsAt(block, index) & kGCFreeBits) return;  // grey, black or free
-      if (!alloc->m_containsPointers) {
-        GCAlloc::orBits(block, index, kGCMarkBit);
-        ++m_stats.objectsMarked;
-        m_stats.bytesMarked += alloc->m_itemSize;
-        return;
-      }
-      if ((reinterpret_cast<uintptr_t>(scanned) & ~uintptr_t(kBlockSize - 1)) == page && m_recursion > 0) {
-        --m_recursion;
-        markItem({target, alloc->m_itemSize | kWorkObject});
-        ++m_recursion;
-        return;
-      }
-      GCAlloc::orBits(block, index, kGCQueuedBit);
-      if (!m_workStack.push(target, alloc->m_itemSize | kWorkObject)) {
-        GCAlloc::clearBits(block, index, kGCQueuedBit);
-        m_overflow = true;
-      }
+  GCPageKind kind = m_pageMap.kindInRange(value);
+  if (kind == kPageBlock) {
+    // Only the header's first line is read: the allocator and the bits.
+    auto block = reinterpret_cast<GCBlock*>(page);
+    if (!conservative) value &= ~uintptr_t(7);
+    auto offset = static_cast<uint32_t>(value - page);
+    auto alloc = static_cast<GCAlloc*>(block->header.alloc);
+    if (offset < alloc->m_firstItemOffset) return;
+    uint32_t index = alloc->itemIndexAt(offset);
+    uint32_t itemSize = alloc->m_itemSize;
+    char* target = reinterpret_cast<char*>(page) + alloc->m_firstItemOffset + size_t(index) * itemSize;
+    if (!conservative && reinterpret_cast<uintptr_t>(target) != value) return;
+    uint32_t& word = block->bits[index >> 3];
+    uint32_t shift = (index & 7) * 4;
+    if (word & (kGCFreeBits << shift)) return;  // grey, black or free
+    if (!alloc->m_containsPointers) {
+      word |= kGCMarkBit << shift;
+      ++m_stats.objectsMarked;
+      m_stats.bytesMarked += itemSize;
       return;
     }
-    case kPageLargeRest:
-    case kPageLargeFirst: {
-      if (!conservative) {
-        value &= ~uintptr_t(7);
-        if ((value & (kBlockSize - 1)) != kGCLargeHeaderSize) return;
-        if (m_pageMap.kindAt(reinterpret_cast<void*>(value)) != kPageLargeFirst) return;
-      }
-      void* object = findBeginning(reinterpret_cast<void*>(value));
-      GCLargeBlock* b = GCLargeAlloc::blockOf(object);
-      if (b->flags & (kGCLargeMark | kGCLargeQueued)) return;
-      if (!(b->flags & kGCLargeContainsPointers)) {
-        b->flags |= kGCLargeMark;
-        ++m_stats.objectsMarked;
-        m_stats.bytesMarked += b->size;
-        return;
-      }
-      b->flags |= kGCLargeQueued;
-      if (!m_workStack.push(object, b->size | kWorkObject)) {
-        b->flags &= ~kGCLargeQueued;
-        m_overflow = true;
-      }
+    if (page == scannedPage && m_recursion > 0) {
+      --m_recursion;
+      markItem({target, itemSize | kWorkObject});
+      ++m_recursion;
       return;
     }
-    default:
-      return;
+    word |= kGCQueuedBit << shift;
+    __builtin_prefetch(target);
+    if (!m_workStack.push(target, itemSize | kWorkObject)) {
+      word &= ~(kGCQueuedBit << shift);
+      m_overflow = true;
+    }
+    return;
+  }
+  if (kind == kPageUnmanaged) return;
+  if (!conservative) {
+    value &= ~uintptr_t(7);
+    if ((value & (kBlockSize - 1)) != kGCLargeHeaderSize || kind != kPageLargeFirst) return;
+  }
+  void* object = findBeginning(reinterpret_cast<void*>(value));
+  GCLargeBlock* b = GCLargeAlloc::blockOf(object);
+  if (b->flags & (kGCLargeMark | kGCLargeQueued)) return;
+  if (!(b->flags & kGCLargeContainsPointers)) {
+    b->flags |= kGCLargeMark;
+    ++m_stats.objectsMarked;
+    m_stats.bytesMarked += b->size;
+    return;
+  }
+  b->flags |= kGCLargeQueued;
+  if (!m_workStack.push(object, b->size | kWorkObject)) {
+    b->flags &= ~kGCLargeQueued;
+    m_overflow = true;
   }
 }
 
+void GC::markValue(uintptr_t value, bool conservative, const void* scanned) {
+  if (value < m_pageMap.lowest() || value >= m_pageMap.highest()) return;
+  markInRange(value, conservative, reinterpret_cast<uintptr_t>(scanned) & ~uintptr_t(kBlockSize - 1));
+}
+
+// Turns a grey object black (mark set, queued cleared) and counts it.
+inline void GC::markObjectBlack(const void* object) {
+  if ((reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)) == kGCLargeHeaderSize) {
+    GCLargeBlock* b = GCLargeAlloc::blockOf(object);
+    b->flags = (b->flags & ~kGCLargeQueued) | kGCLargeMark;
+    ++m_stats.objectsMarked;
+    m_stats.bytesMarked += b->size;
+    return;
+  }
+  GCBlock* block = GCAlloc::blockOf(object);
+  auto alloc = static_cast<GCAlloc*>(block->header.alloc);
+  uint32_t index = alloc->itemIndexAt(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)));
+  uint32_t shift = (index & 7) * 4;
+  uint32_t& word = block->bits[index >> 3];
+  word = (word & ~(kGCQueuedBit << shift)) | (kGCMarkBit << shift);
+  ++m_stats.objectsMarked;
+  m_stats.bytesMarked += alloc->m_itemSize;
+}
+
 __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
-  if (item.isEndMarker()) {
+  if (item.isEndMarker()) [[unlikely]] {
     GCLargeAlloc::blockOf(item.ptr)->flags &= ~kGCLargeBeingScanned;
     return;
   }
   uintptr_t bytes = item.bytes();
-  if (bytes > kPieceBytes) {
+  if (bytes > kPieceBytes) [[unlikely]] {
     // The rest waits on the stack, so one object cannot stretch a step.
     // When the pieces cannot be queued the whole range is scanned now.
     bool queued = true;
@@ -177,25 +204,69 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
       if (queued) bytes = kPieceBytes;
     }
   }
-  if (item.isObject()) {
-    setObjectBits(item.ptr, kGCQueuedBit, kGCLargeQueued, false);
-    setObjectBits(item.ptr, kGCMarkBit, kGCLargeMark, true);
-    ++m_stats.objectsMarked;
-    m_stats.bytesMarked += objectSize(item.ptr);
-  }
-  bool conservative = item.isConservative();
+  if (item.isObject()) markObjectBlack(item.ptr);
   auto p = reinterpret_cast<uintptr_t>(item.ptr);
   uintptr_t end = p + bytes;
+  uintptr_t scannedPage = p & ~uintptr_t(kBlockSize - 1);
   p = (p + sizeof(uintptr_t) - 1) & ~(sizeof(uintptr_t) - 1);
+  uintptr_t lowest = m_pageMap.lowest(), highest = m_pageMap.highest();
+  if (bytes <= kPrefetchedScanBytes) {
+    // The targets' block headers are fetched together rather than one miss
+    // after the other.
+    for (uintptr_t q = p; q + sizeof(uintptr_t) <= end; q += sizeof(uintptr_t)) {
+      uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(q);
+      if (value >= lowest && value < highest) __builtin_prefetch(reinterpret_cast<void*>(value & ~uintptr_t(kBlockSize - 1)));
+    }
+  }
+  if (item.isConservative()) {
+    for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
+      uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(p);
+      if (value >= lowest && value < highest) markInRange(value, true, scannedPage);
+    }
+    return;
+  }
   for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
-    markValue(*reinterpret_cast<const volatile uintptr_t*>(p), conservative, item.ptr);
+    uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(p);
+    if (value >= lowest && value < highest) markInRange(value, false, scannedPage);
   }
 }
 
-void GC::drainWorkStack() {
-  GCWorkItem item;
-  while (m_workStack.pop(item)) markItem(item);
+// Scans up to limit items from the work stack. The pops run a few items
+// ahead of the scanning, each popped object prefetched, so that its words
+// have arrived by the time it is scanned. Only whole small objects are taken
+// ahead: a range or an end marker is scanned in stack order, after the
+// objects taken before it, so a large object's end marker still follows all
+// of its pieces.
+size_t GC::markFromWorkStack(size_t limit) {
+  constexpr uint32_t kAhead = 8;
+  GCWorkItem ahead[kAhead];
+  uint32_t first = 0, held = 0;
+  size_t scanned = 0;
+  while (scanned < limit) {
+    GCWorkItem item;
+    while (held < kAhead && scanned + held < limit && m_workStack.pop(item)) {
+      if (!item.isObject() || item.bytes() > kPieceBytes) {
+        // In order: first what was taken ahead of it.
+        for (; held; --held, first = (first + 1) % kAhead, ++scanned) markItem(ahead[first]);
+        markItem(item);
+        ++scanned;
+        continue;
+      }
+      __builtin_prefetch(item.ptr);
+      ahead[(first + held) % kAhead] = item;
+      ++held;
+    }
+    if (!held) break;
+    GCWorkItem next = ahead[first];
+    first = (first + 1) % kAhead;
+    --held;
+    markItem(next);
+    ++scanned;
+  }
+  return scanned;
 }
+
+void GC::drainWorkStack() { markFromWorkStack(SIZE_MAX); }
 
 void GC::markRoots(bool drainEach) {
   forEachRoot([&](GCRoot* root) {
@@ -286,7 +357,11 @@ void GC::recoverFromOverflow() {
 
 void GC::incrementalMark() {
   int64_t granted = m_budget.granted > 0 ? m_budget.granted : 1;
-  uint64_t sliceMillis = static_cast<uint64_t>(5 * (granted - m_budget.remaining) / granted);
+  // The slice grows with the overdraft, but never past the base slice: a
+  // large allocation's charge still counts against the allowance, and does
+  // not stretch one step.
+  uint64_t sliceMillis = static_cast<uint64_t>(
+      std::min<int64_t>(kSliceMillis * (granted - m_budget.remaining) / granted, kSliceMillis));
   m_inMarkStep = true;
   if (m_workStack.empty()) {
     if (m_barrierStack.count() >= kBarrierMoveThreshold) moveBarrierStack();
@@ -308,8 +383,7 @@ void GC::incrementalMark() {
       n = m_workStack.count();
       if (n == 0) break;
     }
-    GCWorkItem item;
-    for (size_t k = 0; k < n && k < size_t(kItemsBetweenClockChecks) && m_workStack.pop(item); ++k) markItem(item);
+    markFromWorkStack(std::min(n, size_t(kItemsBetweenClockChecks)));
     if (gcClockNanos() >= deadline) break;
   }
   ++m_stats.markIncrements;

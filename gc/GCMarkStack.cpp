@@ -21,7 +21,7 @@ GCMarkStack::Page* GCMarkStack::newPage() {
   return static_cast<Page*>(heapAllocPages(m_heap, 1, kHeapExpand | kHeapZero | kHeapMayFail | kHeapNoNotify));
 }
 
-bool GCMarkStack::push(const void* ptr, uintptr_t size) {
+bool GCMarkStack::pushSlow(const void* ptr, uintptr_t size) {
   if (m_entryLimit && count() >= m_entryLimit) return false;
   if (m_top->count == kEntriesPerPage) {
     Page* page = newPage();
@@ -35,15 +35,13 @@ bool GCMarkStack::push(const void* ptr, uintptr_t size) {
   return true;
 }
 
-bool GCMarkStack::pop(GCWorkItem& item) {
-  if (m_top->count == 0) {
-    if (!m_top->prev) return false;
-    Page* empty = m_top;
-    m_top = empty->prev;
-    m_older -= m_top->count;
-    if (m_spare) freePage(empty);
-    else m_spare = empty;
-  }
+bool GCMarkStack::popSlow(GCWorkItem& item) {
+  if (!m_top->prev) return false;
+  Page* empty = m_top;
+  m_top = empty->prev;
+  m_older -= m_top->count;
+  if (m_spare) freePage(empty);
+  else m_spare = empty;
   item = m_top->items[--m_top->count];
   return true;
 }

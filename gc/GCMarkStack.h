@@ -46,9 +46,28 @@ class GCMarkStack {
   void release();
   void abandon() { m_top = m_spare = nullptr; m_older = 0; }
 
-  // False when a new page is needed and none can be had.
-  bool push(const void* ptr, uintptr_t size);
-  bool pop(GCWorkItem& item);
+  // False when a new page is needed and none can be had. Inline while the
+  // top page has room (or entries), out of line at a page boundary.
+  bool push(const void* ptr, uintptr_t size) {
+    if (m_top->count < kEntriesPerPage && m_entryLimit == 0) {
+      m_top->items[m_top->count++] = {ptr, size};
+      return true;
+    }
+    return pushSlow(ptr, size);
+  }
+  bool pop(GCWorkItem& item) {
+    if (m_top->count != 0) {
+      // Two word loads, like the push's two word stores: an entry pushed a
+      // moment ago is then forwarded from the store buffer rather than
+      // stalling a wider load.
+      const GCWorkItem& entry = m_top->items[--m_top->count];
+      item.ptr = entry.ptr;
+      asm("" : : "r"(item.ptr));
+      item.size = entry.size;
+      return true;
+    }
+    return popSlow(item);
+  }
   size_t count() const { return m_older + (m_top ? m_top->count : 0); }
   bool empty() const { return count() == 0; }
   // Back to one page (entries dropped) and no spare.
@@ -68,6 +87,8 @@ class GCMarkStack {
   static_assert(sizeof(Page) == 4096);
   Page* newPage();
   void freePage(Page* page);
+  bool pushSlow(const void* ptr, uintptr_t size);
+  bool popSlow(GCWorkItem& item);
 
   GCHeap* m_heap = nullptr;
   Page* m_top = nullptr;

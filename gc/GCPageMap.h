@@ -59,6 +59,11 @@ class GCPageMap {
   GCPageKind kindAt(const void* address) const {
     auto a = reinterpret_cast<uintptr_t>(address);
     if (a < m_lowest || a >= m_highest) return kPageUnmanaged;
+    return kindInRange(a);
+  }
+
+  // The same for an address known to lie in [lowest, highest).
+  GCPageKind kindInRange(uintptr_t a) const {
     uintptr_t offset = a - m_lowest;
     return static_cast<GCPageKind>((m_map[offset >> 14] >> (((offset >> 12) & 3) * 2)) & 3);
   }

@@ -111,7 +111,7 @@ void GC::sweep() {
   }
   freeEmptyBlocks();
   if (m_heap->config.sweepEagerly) sweepWaitingBlocks();
-  if (m_heap->config.decommitFreePages) heapDecommit(m_heap);
+  if (m_heap->config.decommitFreePages) heapDecommitAfterSweep(m_heap);
   m_sweeping = false;
   m_marking = false;
   m_zct.closeSweepArea();

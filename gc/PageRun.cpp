@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "gc/GCHeap.h"
 #include "gc/HeapLog.h"
@@ -112,8 +113,19 @@ PageRun* splitRun(PageRun* run, uint32_t pages) {
   return rest;
 }
 
-// Merges the adjoining run that follows into this one.
+// Merges the adjoining run that follows into this one. A committed clean
+// part (fresh from the system) stays clean when the dirty part is no larger:
+// that part is cleared now, as it would be when handed out zeroed, so that
+// fresh pages are never cleared and faulted in.
 void absorb(PageRun* run, PageRun* next) {
+  if (run->committed && next->committed && run->dirty != next->dirty) {
+    PageRun* dirty = run->dirty ? run : next;
+    PageRun* clean = run->dirty ? next : run;
+    if (dirty->size <= clean->size) {
+      std::memset(dirty->base, 0, bytesOf(dirty->size));
+      dirty->dirty = false;
+    }
+  }
   run->size += next->size;
   run->dirty = run->dirty || next->dirty;
   std::memset(next, 0, sizeof *next);
@@ -449,20 +461,24 @@ bool decommitRun(GCHeap* heap, PageRun* run, uint32_t wanted) {
   return true;
 }
 
-// How many pages the decommit policy gives back now.
-uint32_t decommitTarget(GCHeap* heap) {
+// How many pages the decommit policy gives back now; limitExceeded tells
+// whether a limit, rather than the quarter rule, asks for them.
+uint32_t decommitTarget(GCHeap* heap, bool& limitExceeded) {
   const HeapConfig& config = heap->config;
   int64_t committed = heap->committedPages();
   int64_t inUse = heap->numAlloc;
   int64_t freePages = committed - inUse;
   int64_t target;
+  limitExceeded = false;
   if (freePages * 100 > committed * 25) {
     target = (freePages * 100 - committed * 25) / 100;
   } else if (config.hardLimitBlocks < committed && inUse < config.hardLimitBlocks) {
     target = committed - config.hardLimitBlocks + 1;
+    limitExceeded = true;
   } else if (config.softLimitBlocks && config.softLimitBlocks < committed &&
              inUse < config.softLimitBlocks) {
     target = committed - config.softLimitBlocks + 1;
+    limitExceeded = true;
   } else {
     return 0;
   }
@@ -644,10 +660,11 @@ void freeBlock(GCHeap* heap, PageRun* run) {
   pushFree(heap, run);
 }
 
-void heapDecommit(GCHeap* heap) {
-  ReentrantLockScope lock(heap->lock);
-  if (!heap->config.decommitFreePages || !heap->notificationsEnabled) return;
-  uint32_t target = decommitTarget(heap);
+namespace {
+
+// Gives back up to target committed free pages, the largest runs first
+// (the heap lock is held).
+void decommitPages(GCHeap* heap, uint32_t target) {
   uint32_t start = heap->committedPages();
   auto givenBack = [&] {
     uint32_t now = heap->committedPages();
@@ -671,6 +688,36 @@ void heapDecommit(GCHeap* heap) {
   }
   if (heap->config.logHeap) heapDumpRegions(heap);
   if (heap->lockOwner.load() == 0) heapReturnToNormal(heap);
+}
+
+}  // namespace
+
+void heapDecommit(GCHeap* heap) {
+  ReentrantLockScope lock(heap->lock);
+  if (!heap->config.decommitFreePages || !heap->notificationsEnabled) return;
+  bool limitExceeded;
+  decommitPages(heap, decommitTarget(heap, limitExceeded));
+}
+
+void heapDecommitAfterSweep(GCHeap* heap) {
+  ReentrantLockScope lock(heap->lock);
+  if (!heap->config.decommitFreePages || !heap->notificationsEnabled) return;
+  heap->sweepInUsePeaks[heap->sweepPeakCursor] = std::max(heap->inUsePeak, heap->numAlloc);
+  heap->sweepPeakCursor = (heap->sweepPeakCursor + 1) % kDecommitSweepWindow;
+  heap->inUsePeak = heap->numAlloc;
+  bool limitExceeded;
+  uint32_t target = decommitTarget(heap, limitExceeded);
+  if (!limitExceeded) {
+    uint64_t recentPeak = *std::max_element(std::begin(heap->sweepInUsePeaks), std::end(heap->sweepInUsePeaks));
+    uint64_t keep = std::max<uint64_t>(recentPeak + recentPeak / 3, heap->config.initialBlocks);
+    uint32_t committed = heap->committedPages();
+    uint32_t spare = committed > keep ? static_cast<uint32_t>(committed - keep) : 0;
+    // Fewer than the smallest decommit are kept too: giving them back would
+    // only thrash.
+    target = std::min(target, spare);
+    if (target < kMinDecommitPages) target = 0;
+  }
+  decommitPages(heap, target);
 }
 
 void removeRegion(GCHeap* heap, HeapRegion* region) {

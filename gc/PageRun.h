@@ -19,6 +19,9 @@ struct GCHeap;
 
 constexpr uint32_t kBlockSize = 4096;
 constexpr int kFreeListCount = 30;
+// Sweeps over which the pages in use are remembered by the decommit
+// hysteresis.
+constexpr int kDecommitSweepWindow = 4;
 
 struct PageRun {
   char* base;
@@ -61,6 +64,12 @@ PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero);
 void freeBlock(GCHeap* heap, PageRun* run);
 // The decommit policy; takes the heap lock itself.
 void heapDecommit(GCHeap* heap);
+// The decommit policy after a collector's sweep, with hysteresis: pages
+// that the last few collection cycles needed at their peak (plus the
+// policy's quarter of slack) stay committed, so that the next cycle does not
+// fault them back; free pages go back once the heap has stayed small for
+// kDecommitSweepWindow sweeps. A limit that is exceeded gives back at once.
+void heapDecommitAfterSweep(GCHeap* heap);
 void removeRegion(GCHeap* heap, HeapRegion* region);
 // Cuts a taken (unlisted) run out of its region and releases it; on failure
 // the run goes back to the free lists and the result is false.

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgc-dev  # Boehm's collector: the reference of the collector benchmarks
   python3 nodejs
 )
 

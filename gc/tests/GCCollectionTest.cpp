@@ -383,6 +383,31 @@ TEST_F(SweepTest, TheFirstCollectionsStepsUseTheMinimumRate) {
   EXPECT_FALSE(dead[0]);
 }
 
+// Every clock reading is 1 ms later, so a step marks as much as its slice
+// allows. A step after a large allocation that overdrew the step budget ten
+// times over marks no more than a step whose budget was used exactly.
+TEST_F(SweepTest, ALargeAllocationDoesNotStretchTheStepItOverdraws) {
+  GCScope scope(gc);
+  Cell* head = cell();
+  roots[0] = head;
+  for (int i = 0; i < 4000; ++i) head = head->slots[0] = cell();  // a chain: one work item at a time
+  gc->startCollection();
+  gc->incrementalMark();
+  // The objects marked by the step that the allocations run.
+  auto stepMarks = [&](size_t size) {
+    int64_t steps = gc->statistics().markIncrements;
+    uint64_t before = gc->statistics().objectsMarked;
+    while (gc->statistics().markIncrements == steps) gc->alloc(size, 0);
+    EXPECT_EQ(gc->statistics().markIncrements, steps + 1);
+    return gc->statistics().objectsMarked - before;
+  };
+  uint64_t exact = stepMarks(8);
+  uint64_t overdrawn = stepMarks(size_t(gc->budget().granted) * 10);
+  EXPECT_GT(exact, 0u);
+  EXPECT_EQ(overdrawn, exact);
+  gc->finishIncrementalMark(false);
+}
+
 TEST_F(SweepTest, ACostlyCollectionRaisesTheLoadFactorUpToTheCeiling) {
   GCScope scope(gc);
   // With the fake clock every phase takes the time between its readings:

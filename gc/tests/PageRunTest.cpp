@@ -270,6 +270,59 @@ INSTANTIATE_TEST_SUITE_P(
         DecommitCase{"OverTheSoftLimit", 32, 0, true, 0, 500, 32}),
     [](const ::testing::TestParamInfo<DecommitCase>& info) { return info.param.name; });
 
+// After a sweep, the pages that the recent cycles needed stay committed;
+// they go back once the heap has stayed small for the whole window.
+TEST_F(PageRunTest, AfterASweepFreePagesAreKeptUntilTheHeapStaysSmall) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  std::vector<char*> runs;
+  takeFourRunsOfAHundred(heap, runs);
+  for (char* run : runs) heapFreePages(heap, run);
+  ASSERT_EQ(heap->committedPages(), 512u);
+  for (int sweep = 0; sweep < kDecommitSweepWindow; ++sweep) {
+    heapDecommitAfterSweep(heap);
+    EXPECT_EQ(heap->committedPages(), 512u) << "sweep " << sweep;
+  }
+  heapDecommitAfterSweep(heap);
+  EXPECT_EQ(heap->committedPages(), 512u - 377u);  // what heapDecommit gives back at once
+  expectConsistent(heap);
+}
+
+TEST_F(PageRunTest, AfterASweepAnExceededLimitGivesBackAtOnce) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  std::vector<char*> runs;
+  takeFourRunsOfAHundred(heap, runs);
+  heap->config.hardLimitBlocks = 500;
+  heapDecommitAfterSweep(heap);
+  EXPECT_EQ(heap->committedPages(), 512u - 32u);
+  expectConsistent(heap);
+}
+
+// A used run freed next to fresh pages is cleared when it is no larger, so
+// the fresh pages are never cleared when handed out; a larger one leaves the
+// merged run dirty.
+TEST_F(PageRunTest, FreshPagesStayCleanWhenASmallerUsedRunJoinsThem) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  struct Row {
+    uint32_t pages;  // of the 62 fresh free pages
+    bool dirty;
+  } rows[] = {{1, false}, {31, false}, {32, true}};
+  for (const Row& row : rows) {
+    auto p = static_cast<char*>(heapAllocPages(heap, row.pages, 0));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xAB, size_t(row.pages) * kBlockSize);
+    heapFreePages(heap, p);
+    PageRun* run = findPageRecord(heap, p);
+    ASSERT_EQ(run->size, 62u);
+    EXPECT_EQ(run->dirty, row.dirty) << row.pages;
+    if (!row.dirty) {
+      EXPECT_EQ(p[0], 0) << row.pages;
+    }
+    run->dirty = false;  // the next row starts from fresh pages again
+    std::memset(p, 0, size_t(row.pages) * kBlockSize);
+    expectConsistent(heap);
+  }
+}
+
 // --- Releasing regions ----------------------------------------------------
 
 class RegionReleaseTest : public HeapTest {
