@@ -49,9 +49,9 @@ constexpr std::array<char, 128> kAsciiUnits = [] {
 
 // Texts of the constant strings, by CoreString.
 constexpr const char* kConstantTexts[kCoreStringCount] = {
-    "constructor", "",       "true",   "false",  "undefined", "null",     "toString", "toLocaleString",
-    "valueOf",     "length", "object", "function", "xml",     "boolean",  "number",   "string",
-    "uri",         "prefix", "global", "callee", "NeedsDxns", "*",        "Version",  "<anonymous>",
+#define VM_CORE_STRING_TEXT(member, text) text,
+    VM_CORE_STRINGS(VM_CORE_STRING_TEXT)
+#undef VM_CORE_STRING_TEXT
 };
 
 // The order in which construction interns them; the NaN atom is boxed
@@ -63,6 +63,21 @@ constexpr CoreString kFirstGroup[] = {
     kGlobalString,      kCalleeString,    kUriString,     kPrefixString,
 };
 constexpr CoreString kSecondGroup[] = {kNeedsDxnsString, kAsteriskString, kVersionString};
+
+// Every constant string is made once: by the groups, or by its own step
+// (the static anonymous string, and the empty string last).
+constexpr bool eachConstantMadeOnce() {
+  uint32_t made[kCoreStringCount] = {};
+  for (CoreString id : kFirstGroup) ++made[id];
+  for (CoreString id : kSecondGroup) ++made[id];
+  ++made[kAnonymousString];
+  ++made[kEmptyStringId];
+  for (uint32_t count : made) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(eachConstantMadeOnce(), "a constant string of VM_CORE_STRINGS is missing from the groups");
 
 // Scratch memory for a copy: a caller's stack buffer when it fits, else the
 // collector's auxiliary stack memory, given back when the scope ends.
