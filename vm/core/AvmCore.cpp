@@ -428,26 +428,8 @@ String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
   // Every byte gives at most one unit; a byte taken as Latin-1 gives one too.
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
-  char16_t* out = scratch.units();
-  int32_t units = 0;
-  for (int32_t i = 0; i < length;) {
-    uint32_t value;
-    const int32_t sequence = utf8DecodeSequence(bytes + i, length - i, false, value);
-    if (sequence == 0) {
-      out[units++] = bytes[i++];
-      continue;
-    }
-    if (value >= 0x10000) {
-      value -= 0x10000;
-      out[units++] = static_cast<char16_t>(0xD800 + (value >> 10));
-      out[units++] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
-    } else {
-      out[units++] = static_cast<char16_t>(value);
-    }
-    i += sequence;
-  }
-  out[units] = 0;
-  return m_strings.entry(m_strings.findSlotUtf16(out, units));
+  const int32_t units = utf8ToUtf16(bytes, length, scratch.units(), length, false);
+  return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units));
 }
 
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }
