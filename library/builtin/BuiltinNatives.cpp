@@ -25,6 +25,7 @@
 #include "vm/core/AtomOperators.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinTraits.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/FunctionObject.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
@@ -33,8 +34,6 @@
 namespace velmora::abc::builtin {
 
 namespace {
-
-constexpr int32_t kInvalidArgumentTypeError = 1508;
 
 // parseInt and parseFloat read a null string as the text "null".
 String* orNullText(MethodEnv* env, String* s) { return s ? s : env->core()->nullString(); }
@@ -218,9 +217,9 @@ String* Methods::Error_static_getErrorMessage(MethodEnv* env, ScriptObject*, int
 Atom Methods::XML_AS3_setNotification(MethodEnv* env, ScriptObject*, ScriptObject* f) {
   AvmCore* core = env->core();
   if (f && !atomIsType(f->asAtom(), core->builtinTraits().traits[kBuiltinFunction])) {
-    env->toplevel()->throwArgumentErrorString(kInvalidArgumentTypeError, core->newStringFromLatin1("f", 1));
+    env->toplevel()->throwArgumentErrorString(kInvalidArgumentValue, core->newStringFromLatin1("f", 1));
   }
-  env->toplevel()->throwPlainErrorString(kNotImplementedError, core->newStringFromLatin1("XML/setNotification()", 22));
+  env->toplevel()->throwPlainErrorString(kMethodNotImplemented, core->newStringFromLatin1("XML/setNotification()", 22));
 }
 
 }  // namespace velmora::abc::builtin

@@ -120,27 +120,27 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
   if (gHooks.coreVerbose(core) & AbcParseDump::kVerboseParse) AbcParseDump::version(core->console(), version);
 
   // Offsets are kept as 32-bit values; no real block comes near 2 GB.
-  if (length <= 3 || length > 0x7FFFFFFF) verifyError(core, toplevel, kAbcCorrupt);
+  if (length <= 3 || length > 0x7FFFFFFF) verifyError(core, toplevel, kCorruptByteCode);
   if (version != 0 && version != kAbcVersion4616) {
-    verifyError(core, toplevel, kAbcNotAnAbcFile, core->internUintString(version >> 16),
+    verifyError(core, toplevel, kNotAByteCodeBlock, core->internUintString(version >> 16),
                 core->internUintString(version & 0xFFFF));
   }
   if (binding) {
     AbcParser parser(core, code, toplevel, domain, binding);
     PoolObject* pool = parser.parse(api);
-    if (!pool) verifyError(core, toplevel, kAbcCorrupt);
+    if (!pool) verifyError(core, toplevel, kCorruptByteCode);
     return pool;
   }
   // Full blocks are accepted only together with their compiled code.
   if (version == 0 && length == kAbcStubLength) return parseStub(core, code, toplevel, domain, api);
-  verifyError(core, toplevel, kAbcCorrupt);
+  verifyError(core, toplevel, kCorruptByteCode);
 }
 
 PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                  uint32_t api) {
   const AotAbcDescriptor* descriptor = gStubDescriptor;
   if (!descriptor || std::memcmp(code->data() + 4, descriptor->digest, kAbcDigestLength) != 0) {
-    verifyError(core, toplevel, kAbcCorrupt);
+    verifyError(core, toplevel, kCorruptByteCode);
   }
   auto* stored = new (core->gc()) ReadOnlyScriptBufferImpl(descriptor->abcBytes, descriptor->abcLength);
   AotBinding binding = aotBindingMake(core, descriptor, 0, 0);
@@ -196,7 +196,7 @@ void AbcParser::enterVoidType() {
 // ---- the cursor ----
 
 uint8_t AbcParser::readU8() {
-  if (m_pos >= m_end) refuse(kAbcCorrupt);
+  if (m_pos >= m_end) refuse(kCorruptByteCode);
   return *m_pos++;
 }
 
@@ -213,18 +213,18 @@ uint32_t AbcParser::readU32v() {
 
 uint32_t AbcParser::readU30() {
   const uint32_t value = readU32v();
-  if (value >= (1u << 30)) refuse(kAbcCorrupt);
+  if (value >= (1u << 30)) refuse(kCorruptByteCode);
   return value;
 }
 
 uint32_t AbcParser::readCount() {
   const uint32_t count = readU30();
-  if (count > bytesLeft()) refuse(kAbcCorrupt);
+  if (count > bytesLeft()) refuse(kCorruptByteCode);
   return count;
 }
 
 void AbcParser::skip(uint64_t bytes) {
-  if (bytes > bytesLeft()) refuse(kAbcCorrupt);
+  if (bytes > bytesLeft()) refuse(kCorruptByteCode);
   m_pos += bytes;
 }
 
@@ -247,7 +247,7 @@ Traits* AbcParser::coreTraits(uint8_t builtinType) const {
 // ---- items ----
 
 void AbcParser::checkStringIndex(uint32_t index) {
-  if (index && index >= m_pool->stringCount) refuseIndex(kAbcCpoolIndexRange, index, m_pool->stringCount);
+  if (index && index >= m_pool->stringCount) refuseIndex(kPoolIndexOutOfRange, index, m_pool->stringCount);
 }
 
 String* AbcParser::resolveUtf8(uint32_t index) {
@@ -258,20 +258,20 @@ String* AbcParser::resolveUtf8(uint32_t index) {
 Namespace* AbcParser::parseNamespaceRef() {
   const uint32_t index = readU30();
   if (!index) return nullptr;
-  if (index >= m_pool->nsCount) refuseIndex(kAbcCpoolIndexRange, index, m_pool->nsCount);
+  if (index >= m_pool->nsCount) refuseIndex(kPoolIndexOutOfRange, index, m_pool->nsCount);
   return m_pool->cpoolNs[index];
 }
 
 void AbcParser::checkNamespaceSetIndex() {
   const uint32_t index = readU30();
-  if (index == 0 || index >= m_pool->nsSetCount) refuseIndex(kAbcCpoolIndexRange, index, m_pool->nsSetCount);
+  if (index == 0 || index >= m_pool->nsSetCount) refuseIndex(kPoolIndexOutOfRange, index, m_pool->nsSetCount);
 }
 
 uint32_t AbcParser::resolveQName(Multiname& name) {
   const uint32_t index = readU30();
-  if (index == 0 || index >= m_multinameCount) refuseIndex(kAbcCpoolIndexRange, index, m_multinameCount);
+  if (index == 0 || index >= m_multinameCount) refuseIndex(kPoolIndexOutOfRange, index, m_multinameCount);
   const uint8_t kind = *m_pool->multinamePosition(index);
-  if (kind != kMultinameQName && kind != kMultinameQNameA) refuse(kAbcCpoolEntryWrongType, decimal(index));
+  if (kind != kMultinameQName && kind != kMultinameQNameA) refuse(kPoolEntryWrongKind, decimal(index));
   m_pool->parseMultiname(index, name);
   return index;
 }
@@ -279,29 +279,29 @@ uint32_t AbcParser::resolveQName(Multiname& name) {
 uint32_t AbcParser::parseTypeName(Multiname& name) {
   const uint32_t index = readU30();
   if (!index) return 0;
-  if (index >= m_multinameCount) refuseIndex(kAbcCpoolIndexRange, index, m_multinameCount);
+  if (index >= m_multinameCount) refuseIndex(kPoolIndexOutOfRange, index, m_multinameCount);
   m_pool->parseMultiname(index, name);
   return index;
 }
 
 Traits* AbcParser::resolveTypeIndex(uint32_t index) {
   if (!index) return nullptr;
-  if (index >= m_multinameCount) refuseIndex(kAbcCpoolIndexRange, index, m_multinameCount);
+  if (index >= m_multinameCount) refuseIndex(kPoolIndexOutOfRange, index, m_multinameCount);
   return m_pool->resolveTypeName(index, m_toplevel, false);
 }
 
 MethodInfo* AbcParser::methodAt(uint32_t index) {
   const uint32_t count = m_pool->methods.length();
-  if (index >= count) refuseIndex(kAbcMethodIndexRange, index, count);
+  if (index >= count) refuseIndex(kMethodIndexBeyondCount, index, count);
   MethodInfo* method = m_pool->methods[index];
-  if (!method) refuse(kAbcMethodReferencedEarly, decimal(index));
+  if (!method) refuse(kMethodUsedBeforeDefinition, decimal(index));
   return method;
 }
 
 void AbcParser::checkUnbound(MethodInfo* method) {
   if (!method->declaringTraits() && !method->isFunctionBound()) return;
   Traits* bound = method->declaringTraits();
-  refuse(kAbcAlreadyBound, methodDisplayName(method),
+  refuse(kFunctionAlreadyBound, methodDisplayName(method),
          bound ? bound->formatName(m_core) : newConstantString(m_core, "*"));
 }
 
@@ -356,7 +356,7 @@ void AbcParser::parseIntegers() {
 
 void AbcParser::parseDoubles() {
   readPool(m_pool->cpoolDouble, m_pool->doubleCount, [this](uint32_t i, uint32_t at) {
-    if (bytesLeft() < 8) refuse(kAbcCorrupt);
+    if (bytesLeft() < 8) refuse(kCorruptByteCode);
     auto* cell = static_cast<double*>(m_core->gc()->alloc(sizeof(double)));
     std::memcpy(cell, m_pos, sizeof(double));  // little-endian, like every host of this system
     m_pos += 8;
@@ -379,7 +379,7 @@ void AbcParser::parseStrings() {
     if (length >= bytesLeft() || utf8ToUtf16(m_pos, int32_t(length), nullptr, 0, true) < 0) {
       m_pool->setStringBounds(0, 0);
       std::memset(m_pool->constantStrings->table, 0, sizeof(uintptr_t) * count);
-      refuse(kAbcCorrupt);
+      refuse(kCorruptByteCode);
     }
     if (m_dump) m_dump->cpoolString(at, i, m_pos, length);
     m_pos += length;
@@ -405,7 +405,7 @@ Namespace* AbcParser::parseNamespaceEntry(uint8_t kind, uint32_t index) {
     return new (m_core->gc()) Namespace(kNullStringAtom, name ? resolveUtf8(name) : m_core->emptyString(),
                                         kPrivateNamespace);
   }
-  if (!namespaceTypeOf(kind, type)) refuse(kAbcCpoolEntryWrongType, decimal(index));
+  if (!namespaceTypeOf(kind, type)) refuse(kPoolEntryWrongKind, decimal(index));
   const uint32_t uriIndex = readU30();
   if (!uriIndex) return m_core->internNamespace(m_core->newNamespaceFromAtom(kUndefinedAtom, type));
   String* uri = resolveUtf8(uriIndex);
@@ -423,7 +423,7 @@ void AbcParser::parseNamespaceSets() {
     NamespaceSet* set = NamespaceSet::create(m_core->gc(), members);
     for (uint32_t j = 0; j < members; ++j) {
       Namespace* ns = parseNamespaceRef();
-      if (!ns) refuse(kAbcIllegalNamespace);
+      if (!ns) refuse(kIllegalNamespaceValue);
       set->initAt(j, ns);
     }
     if (m_dump) m_dump->cpoolNamespaceSet(at, i, set);
@@ -463,16 +463,16 @@ void AbcParser::parseMultinames() {
         break;
       case kMultinameTypeName: {
         const uint32_t base = readU30();
-        if (base == 0 || base >= count) refuseIndex(kAbcCpoolIndexRange, base, count);
-        if (readU30() != 1) refuse(kAbcCorrupt);
+        if (base == 0 || base >= count) refuseIndex(kPoolIndexOutOfRange, base, count);
+        if (readU30() != 1) refuse(kCorruptByteCode);
         // The parameter is resolved by index later, without a range check.
         const uint32_t parameter = readU30();
-        if (parameter >= count) refuseIndex(kAbcCpoolIndexRange, parameter, count);
+        if (parameter >= count) refuseIndex(kPoolIndexOutOfRange, parameter, count);
         typeNames.insert(typeNames.end(), {i, base, parameter});
         break;
       }
       default:
-        refuse(kAbcCpoolEntryWrongType, decimal(i));
+        refuse(kPoolEntryWrongKind, decimal(i));
     }
   }
   checkTypeNames(typeNames);
@@ -492,7 +492,7 @@ void AbcParser::checkTypeNames(const std::vector<uint32_t>& typeNames) {
   std::vector<uint32_t> parameterOf(m_multinameCount, 0);  // 0: not a type name
   for (size_t k = 0; k < typeNames.size(); k += 3) parameterOf[typeNames[k]] = typeNames[k + 2] + 1;
   for (size_t k = 0; k < typeNames.size(); k += 3) {
-    if (parameterOf[typeNames[k + 1]]) refuse(kAbcCpoolEntryWrongType, decimal(typeNames[k]));
+    if (parameterOf[typeNames[k + 1]]) refuse(kPoolEntryWrongKind, decimal(typeNames[k]));
   }
   std::vector<uint8_t> state(m_multinameCount, 0);  // 1: on the current chain, 2: checked
   for (size_t k = 0; k < typeNames.size(); k += 3) {
@@ -501,7 +501,7 @@ void AbcParser::checkTypeNames(const std::vector<uint32_t>& typeNames) {
       state[at] = 1;
       at = parameterOf[at] - 1;
     }
-    if (parameterOf[at] && state[at] == 1) refuse(kAbcCorrupt);
+    if (parameterOf[at] && state[at] == 1) refuse(kCorruptByteCode);
     for (at = typeNames[k]; parameterOf[at] && state[at] == 1; at = parameterOf[at] - 1) state[at] = 2;
   }
 }
@@ -511,7 +511,7 @@ void AbcParser::checkTypeNames(const std::vector<uint32_t>& typeNames) {
 void AbcParser::parseMethodInfos() {
   const uint32_t count = readU30();
   const uint32_t room = count ? count : 1;
-  if (room > bytesLeft()) refuse(kAbcCorrupt);
+  if (room > bytesLeft()) refuse(kCorruptByteCode);
   m_pool->methods.ensureCapacity(room);
   const bool names = runtimeHooks().methodNamesEnabled(m_core);
   if (m_dump) m_dump->count("method_count", count);
@@ -535,7 +535,7 @@ void AbcParser::parseMethodInfos() {
     const AotNativeMethodEntry* native = nullptr;
     const AotMethodEntry* compiled = nullptr;
     if (flags & MethodInfo::NATIVE_ENTRY) {
-      if (i >= m_binding->nativeMethodCount || !m_binding->nativeMethods[i]) refuse(kAbcNativeNotAllowed);
+      if (i >= m_binding->nativeMethodCount || !m_binding->nativeMethods[i]) refuse(kNativeMethodInLoadedCode);
       native = m_binding->nativeMethods[i];
     } else if (m_binding->methodTable.isCompiled(i)) {
       compiled = &m_binding->methodTable.entries[i];
@@ -543,7 +543,7 @@ void AbcParser::parseMethodInfos() {
     }
     if (flags & MethodInfo::HAS_OPTIONAL) {
       const uint32_t optionCount = readU30();
-      if (optionCount == 0 || optionCount > paramCount) refuse(kAbcCorrupt);
+      if (optionCount == 0 || optionCount > paramCount) refuse(kCorruptByteCode);
       for (uint32_t k = 0; k < optionCount; ++k) {
         readU30();
         readU8();
@@ -576,7 +576,7 @@ void AbcParser::parseMetadataInfos() {
     m_pool->metadataPositions.add(offset());
     const uint32_t nameIndex = readU30();
     if (nameIndex == 0 || nameIndex >= m_pool->stringCount) {
-      refuseIndex(kAbcCpoolIndexRange, nameIndex, m_pool->stringCount);
+      refuseIndex(kPoolIndexOutOfRange, nameIndex, m_pool->stringCount);
     }
     m_metadataNames[i] = m_pool->getString(nameIndex);
     const uint32_t items = readU30();
@@ -598,7 +598,7 @@ bool AbcParser::parseInstanceInfos() {
   m_classCount = count;
   if (m_dump) m_dump->count("class_count", count);
   if (!count) return true;
-  if (count > bytesLeft()) refuse(kAbcCorrupt);
+  if (count > bytesLeft()) refuse(kCorruptByteCode);
   m_pool->classes.ensureCapacity(count);
   m_instances.ensureCapacity(count);
   const uint8_t* first = m_pos;
@@ -613,14 +613,14 @@ bool AbcParser::parseInstanceInfos() {
                              (base == coreTraits(kBuiltinFunction) && !m_pool->isBuiltin);
       if (finalBase) {
         if (m_dump) m_dump->cannotExtendFinal(name, base);
-        refuse(kAbcFinalBase, name.format(m_core));
+        refuse(kExtendsFinalClass, name.format(m_core));
       }
-      if (base->isInterface()) refuse(kAbcCannotExtend, name.format(m_core), base->formatName(m_core));
+      if (base->isInterface()) refuse(kCannotExtend, name.format(m_core), base->formatName(m_core));
     }
     const uint8_t flags = readU8();
     Namespace* protectedNs = (flags & 0x08) ? parseNamespaceRef() : nullptr;
     const uint32_t interfaceCount = readU30();
-    if (interfaceCount >= 0x10000000) refuse(kAbcCorrupt);
+    if (interfaceCount >= 0x10000000) refuse(kCorruptByteCode);
     std::vector<Traits*> interfaces;
     for (uint32_t j = 0; j < interfaceCount; ++j) {
       const uint32_t index = readU30();
@@ -632,7 +632,7 @@ bool AbcParser::parseInstanceInfos() {
           m_pool->parseMultiname(index, typeMultiname);
           typeName = typeMultiname.format(m_core);
         }
-        refuse(kAbcCannotImplement, name.format(m_core), typeName);
+        refuse(kCannotImplement, name.format(m_core), typeName);
       }
       interfaces.push_back(type);
     }
@@ -665,7 +665,7 @@ bool AbcParser::parseInstanceInfos() {
     }
     if (!(flags & 0x01)) traits->setFlag(Traits::kDynamic);
     if (flags & 0x02) traits->setFlag(Traits::kFinal);
-    if (isInterface && base) refuse(kAbcCannotExtend, name.format(m_core), base->formatName(m_core));
+    if (isInterface && base) refuse(kCannotExtend, name.format(m_core), base->formatName(m_core));
     bindInitializer(iinit, traits);
     m_instances.add(traits);
     if (m_dump) m_dump->interfaces(interfaces);
@@ -711,7 +711,7 @@ bool AbcParser::parseScriptInfos() {
   const uint32_t count = readU30();
   if (m_dump) m_dump->count("script_count", count);
   if (!count) return true;
-  if (count > bytesLeft()) refuse(kAbcCorrupt);
+  if (count > bytesLeft()) refuse(kCorruptByteCode);
   m_pool->scripts.ensureCapacity(count);
   const AotAbcDescriptor* descriptor = m_binding->descriptor;
   Namespace* publicNs = m_core->versionedNamespace(m_core->publicNamespace(), m_pool->api);
@@ -753,7 +753,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
     const uint32_t nameIndex = resolveQName(traitName);
     const uint8_t kindByte = readU8();
     const uint32_t kind = kindByte & 0x0F;
-    if (kind == 5 || kind > 6) refuse(kAbcUnsupportedTraitsKind, decimal(kind));
+    if (kind == 5 || kind > 6) refuse(kUnsupportedTraitKind, decimal(kind));
     const uint32_t id = readU30();  // slot id or (unused) dispatch id
     const uint32_t second = kind == 0 || kind == 6 ? 0 : readU30();  // method or class index
     Multiname type;
@@ -772,7 +772,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       const uint32_t metadataCount = readU30();
       for (uint32_t k = 0; k < metadataCount; ++k) {
         const uint32_t index = readU30();
-        if (!m_haveMetadataNames || index >= m_pool->metadataCount) refuse(kAbcCorrupt);
+        if (!m_haveMetadataNames || index >= m_pool->metadataCount) refuse(kCorruptByteCode);
         if (m_metadataNames[index] == m_core->constant(kNeedsDxnsString)) needsDxns = true;
         if (m_dump) metadata.push_back(index);
       }
@@ -790,8 +790,8 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
 
     if (script && (kind == 0 || kind == 6 || kind == 4)) addScriptDefinition(traitName, script);
     if (kind == 4) {
-      if (second >= m_classCount) refuseIndex(kAbcClassIndexRange, second, m_classCount);
-      if (second >= m_pool->classes.length()) refuse(kAbcClassReferencedEarly, decimal(second));
+      if (second >= m_classCount) refuseIndex(kClassIndexBeyondCount, second, m_classCount);
+      if (second >= m_pool->classes.length()) refuse(kClassUsedBeforeDefinition, decimal(second));
       Traits* classTraits = m_pool->classes[second];
       Namespace* traitNs = traitName.namespaceOrNull();
       if (script && traitName.name() && traitNs &&
@@ -804,7 +804,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
     } else if (kind >= 1 && kind <= 3) {
       MethodInfo* method = methodAt(second);
       if (names) m_pool->setMethodNameRef(second, -int32_t(nameIndex));
-      if (!method->bindToTraits(traits)) refuse(kAbcCorrupt);
+      if (!method->bindToTraits(traits)) refuse(kCorruptByteCode);
       uint32_t flags = kind == 2 ? uint32_t(MethodInfo::IS_GETTER) : kind == 3 ? uint32_t(MethodInfo::IS_SETTER) : 0u;
       if (kindByte & 0x10) flags |= MethodInfo::IS_FINAL;
       if (kindByte & 0x20) flags |= MethodInfo::IS_OVERRIDE;
@@ -845,9 +845,9 @@ void AbcParser::parseMethodBodies() {
     for (int k = 0; k < 5; ++k) fields[k] = readU30();
     const uint32_t codeLength = fields[4];
     if (codeLength == 0 && !method->hasFlag(MethodInfo::NEED_ACTIVATION)) {
-      refuse(kAbcInvalidCodeLength, decimal(codeLength));
+      refuse(kInvalidCodeLength, decimal(codeLength));
     }
-    if (codeLength >= bytesLeft()) refuse(kAbcCorrupt);
+    if (codeLength >= bytesLeft()) refuse(kCorruptByteCode);
     m_pos += codeLength;
     const uint32_t exceptionCount = readU30();
     fields[5] = exceptionCount;
@@ -862,21 +862,21 @@ void AbcParser::parseMethodBodies() {
       const uint32_t nameIndex = readU30();
       Multiname variable;
       if (nameIndex) {
-        if (nameIndex >= m_multinameCount) refuseIndex(kAbcCpoolIndexRange, nameIndex, m_multinameCount);
+        if (nameIndex >= m_multinameCount) refuseIndex(kPoolIndexOutOfRange, nameIndex, m_multinameCount);
         m_pool->parseMultiname(nameIndex, variable);
       }
       if (m_dump) m_dump->exception(e, from, to, target, typed ? &type : nullptr, nameIndex ? &variable : nullptr);
     }
 
     if (method->hasFlag(MethodInfo::NATIVE_ONLY)) {
-      if (!method->hasFlag(MethodInfo::NEED_ACTIVATION)) refuse(kAbcMethodBodyIllegal, methodDisplayName(method));
+      if (!method->hasFlag(MethodInfo::NEED_ACTIVATION)) refuse(kNativeMethodWithBody, methodDisplayName(method));
       parseActivation(method, methodIndex);
       continue;
     }
     Traits* declaring = method->declaringTraits();
-    if (declaring && declaring->isInterface()) refuse(kAbcInterfaceBody, methodDisplayName(method));
+    if (declaring && declaring->isInterface()) refuse(kInterfaceMethodWithBody, methodDisplayName(method));
     // TODO(debugger): the method's debugger record once a debugger exists.
-    if (method->body()) refuse(kAbcDuplicateBody, methodDisplayName(method));
+    if (method->body()) refuse(kDuplicateMethodBody, methodDisplayName(method));
     method->setBody(bodyPos);
     const uint8_t* traitsPos = m_pos;
     if (method->hasFlag(MethodInfo::NEED_ACTIVATION) || readU30() != 0) {

@@ -19,6 +19,7 @@
 
 #include "gc/List.h"
 #include "vm/abc/MethodInfo.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/Multiname.h"
 
 namespace velmora {
@@ -36,29 +37,6 @@ struct AotAbcDescriptor;
 struct AotBinding;
 struct AotMethodEntry;
 struct AotNativeMethodEntry;
-
-// The VerifyError ids of the parser.
-enum AbcErrorId : int32_t {
-  kAbcMethodBodyIllegal = 1067,       // "Native method %1 has illegal method body."
-  kAbcInvalidCodeLength = 1043,       // "Invalid code_length=%1."
-  kAbcUnsupportedTraitsKind = 1045,   // "Unsupported traits kind=%1."
-  kAbcMethodReferencedEarly = 1046,   // "MethodInfo-%1 referenced before definition."
-  kAbcMethodIndexRange = 1027,        // "Method_info %1 exceeds method_count=%2."
-  kAbcCpoolIndexRange = 1032,         // "Cpool index %1 is out of range %2."
-  kAbcCpoolEntryWrongType = 1033,     // "Cpool entry %1 is wrong type."
-  kAbcNotAnAbcFile = 1042,            // "Not an ABC file.  major_version=%1 minor_version=%2."
-  kAbcClassReferencedEarly = 1059,    // "ClassInfo-%1 is referenced before definition."
-  kAbcClassIndexRange = 1060,         // "ClassInfo %1 exceeds class_count=%2."
-  kAbcAlreadyBound = 1071,            // "Function %1 has already been bound to %2."
-  kAbcNativeNotAllowed = 1079,        // "Native methods are not allowed in loaded code."
-  kAbcIllegalNamespace = 1080,        // "Illegal value for namespace."
-  kAbcFinalBase = 1103,               // "Class %1 cannot extend final base class."
-  kAbcCorrupt = 1107,                 // "The ABC data is corrupt, attempt to read out of bounds."
-  kAbcCannotExtend = 1110,            // "%1 cannot extend %2."
-  kAbcCannotImplement = 1111,         // "%1 cannot implement %2."
-  kAbcDuplicateBody = 1121,           // "Method %1 has a duplicate method body."
-  kAbcInterfaceBody = 1122,           // "Interface method %1 has illegal method body."
-};
 
 // The version word of a full block (major 46, minor 16).
 constexpr uint32_t kAbcVersion4616 = (46u << 16) | 16u;

@@ -61,7 +61,7 @@ constexpr uint32_t kExactTypes = 1u << kBuiltinDate | 1u << kBuiltinMath | 1u <<
 
 [[noreturn]] void throwCoercionError(MethodEnv* env, Atom atom, Traits* declared) {
   AvmCore* core = env->core();
-  throwVmError(core, env->toplevel(), ErrorClass::kTypeError, kCheckTypeFailedError, core->formatAtom(atom),
+  throwVmError(core, env->toplevel(), ErrorClass::kTypeError, kTypeCoercionFailed, core->formatAtom(atom),
                declared->formatName(core));
 }
 
@@ -81,7 +81,7 @@ MethodSignatureRecord* checkedSignature(MethodEnv* env, int32_t argc) {
   const bool tooMany = argc > ms->paramCount && !(method->flags() & MethodInfo::kExtraArgsMask);
   if (tooMany || argc < ms->requiredCount()) throwArgumentCountError(env, argc);
   if (!method->declaringTraits() || method->declaringScope() != runtimeHooks().scopeTypes(env->scope())) {
-    throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+    throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
   }
   return ms;
 }
@@ -141,7 +141,7 @@ void throwArgumentCountError(MethodEnv* env, int32_t argc) {
   // has to be raised, with the empty name.
   AvmCore* core = env->core();
   MethodSignatureRecord* ms = env->method() ? env->method()->getMethodSignature() : nullptr;
-  throwVmError(core, env->toplevel(), ErrorClass::kArgumentError, kArgumentCountError, core->emptyString(),
+  throwVmError(core, env->toplevel(), ErrorClass::kArgumentError, kArgumentCountMismatch, core->emptyString(),
                core->intToString(ms ? ms->requiredCount() : 0), core->intToString(argc));
 }
 

@@ -52,7 +52,7 @@ void MethodEnv::checkDeclaringTraits() {
   avm->console().writeChar(' ');
   writeTraitsName(avm, scopeTraits);
   avm->console().writeChar('\n');
-  throwVmError(avm, toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  throwVmError(avm, toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 ArgumentSlot MethodEnv::delegateToMethod(MethodEnv* env, int32_t argc, ArgumentSlot* args) {
@@ -86,7 +86,7 @@ VTable* MethodEnv::activationVTable() {
   if (pointer && tag == kPairTag) return static_cast<ActivationClosurePair*>(pointer)->activation;
   if (pointer && tag == kActivationTag) return static_cast<VTable*>(pointer);
   ScopeTypeList* list = m_method->activationScope();
-  if (!list) throwVmError(core(), toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  if (!list) throwVmError(core(), toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
   Traits* activation = runtimeHooks().scopeListDeclaringTraits(list);
   VTable* vtable = runtimeHooks().buildActivationVTable(this, activation, list);
   if (!pointer) {

@@ -36,8 +36,8 @@ ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(v
 
 // TypeError 1009 for any null, 1010 for undefined.
 void checkNotNullOrUndefined(Toplevel* top, Atom value) {
-  if (value == kUndefinedAtom) top->throwTypeErrorId(kConvertUndefinedToObjectId);
-  if (atomIsNull(value)) top->throwTypeErrorId(kNullPointerErrorId);
+  if (value == kUndefinedAtom) top->throwTypeErrorId(kUndefinedHasNoProperties);
+  if (atomIsNull(value)) top->throwTypeErrorId(kNullObjectReference);
 }
 
 // The vtable whose base holds the bindings that `super` sees.
@@ -79,7 +79,7 @@ bool atomIsInt32Name(Atom name, int32_t& out) {
 [[noreturn]] void throwIndexWriteSealed(MethodEnv* env, Atom object, String* text) {
   Toplevel* top = env->toplevel();
   const Multiname name(env->core()->publicNamespaceOf(env->method()->pool()), text);
-  top->throwReferenceError(kWriteSealedId, &name, top->traitsOfAtom(object));
+  top->throwReferenceError(kCannotCreateProperty, &name, top->traitsOfAtom(object));
 }
 
 // Whether the value is an object of a class keyed by value (the traits'
@@ -116,7 +116,7 @@ bool doubleIsUint32(double value, uint32_t& out) {
 void checkDeletableKey(MethodEnv* env, Atom key) {
   if (!atomIsBuiltinType(key, kBuiltinXMLList)) return;
   AvmCore* core = env->core();
-  env->toplevel()->throwTypeError(kDeleteTypeNotSupportedId, core->formatTraitsName(objectOf(key)->traits()));
+  env->toplevel()->throwTypeError(kDeleteUnsupportedOperand, core->formatTraitsName(objectOf(key)->traits()));
 }
 
 void nameMultinameByKey(MethodEnv* env, Multiname& name, Atom key) {
@@ -137,17 +137,17 @@ void nameMultinameByKey(MethodEnv* env, Multiname& name, Atom key) {
 // ---- super ----
 
 Atom getSuperProperty(MethodEnv* env, Atom receiver, const Multiname* name) {
-  superBinding(env, name, kReadSealedId);
+  superBinding(env, name, kPropertyNotFound);
   return env->toplevel()->getPropertyByBinding(receiver, name, superVTable(env));
 }
 
 void setSuperProperty(MethodEnv* env, Atom receiver, const Multiname* name, Atom value) {
-  const Binding b = superBinding(env, name, kWriteSealedId);
+  const Binding b = superBinding(env, name, kCannotCreateProperty);
   env->toplevel()->setPropertyByBinding(receiver, name, value, superVTable(env), b);
 }
 
 Atom MethodEnv::callSuper(const Multiname* name, int32_t argc, Atom* argv) {
-  const Binding b = superBinding(this, name, kSuperMethodNotFoundId);
+  const Binding b = superBinding(this, name, kMethodNotFound);
   return toplevel()->callPropertyByBinding(argv[0], name, argc, argv, superVTable(this), b);
 }
 
@@ -218,7 +218,7 @@ void MethodEnv::setPropertyByIndex(Atom object, int32_t index, Atom value) {
 
 Atom MethodEnv::deleteProperty(Atom object, const Multiname* name) {
   Toplevel* top = toplevel();
-  if (!atomIsObject(object)) top->throwReferenceError(kDeleteSealedId, name, top->traitsOfAtom(object));
+  if (!atomIsObject(object)) top->throwReferenceError(kCannotDeleteProperty, name, top->traitsOfAtom(object));
   ScriptObject* o = objectOf(object);
   const Binding b = top->lookupBinding(o->traits(), name);
   if (b == kBindNone) return booleanAtom(o->deleteMultinameProperty(name));
@@ -233,7 +233,7 @@ Atom MethodEnv::getDescendants(Atom value, const Multiname* name) {
   if (atomIsObject(value)) return objectOf(value)->getDescendants(name);
   Toplevel* top = toplevel();
   checkNotNullOrUndefined(top, value);
-  top->throwTypeError(kDescendentsError, core()->formatTraitsName(top->traitsOfAtom(value)));
+  top->throwTypeError(kDescendantsUnsupported, core()->formatTraitsName(top->traitsOfAtom(value)));
 }
 
 // ---- for-in ----

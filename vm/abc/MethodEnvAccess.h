@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "vm/core/Atom.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace velmora {
 
@@ -22,13 +23,6 @@ class MethodEnv;
 class Multiname;
 class MultinameHashtable;
 class TraitsBindings;
-
-// The error ids of late-bound access that the top level does not name.
-enum LateBoundErrorId : int32_t {
-  kSuperMethodNotFoundId = 1070,
-  kDeleteTypeNotSupportedId = 1119,
-  kDeleteSealedId = 1120,
-};
 
 // Option of type description: leave out the bindings of a chain's root
 // class (Object) unless it is an interface.

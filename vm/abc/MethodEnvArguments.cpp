@@ -21,7 +21,7 @@ namespace {
 
 ArrayObject* newFilledArray(MethodEnv* env, const Atom* values, int32_t count, uint32_t capacity) {
   ArrayClass* arrayClass = env->toplevel()->arrayClass();
-  if (!arrayClass) throwVmError(env->core(), env->toplevel(), ErrorClass::kError, kNotImplementedError);
+  if (!arrayClass) throwVmError(env->core(), env->toplevel(), ErrorClass::kError, kMethodNotImplemented);
   ArrayObject* array = arrayClass->newArray(capacity);
   for (int32_t i = 0; i < count; ++i) array->storeElement(uint32_t(i), values[i]);
   return array;
@@ -33,7 +33,7 @@ Atom calleeOf(MethodEnv* env, Atom receiver) {
   MethodInfo* method = env->method();
   if (method->hasFlag(MethodInfo::BOUND_TO_CLASS)) {
     ClassClosure* closureClass = env->toplevel()->coreClass(kMethodClosureCoreClass);
-    if (!closureClass) throwVmError(env->core(), env->toplevel(), ErrorClass::kError, kNotImplementedError);
+    if (!closureClass) throwVmError(env->core(), env->toplevel(), ErrorClass::kError, kMethodNotImplemented);
     return getBoundMethodClosure(closureClass, env, receiver)->asAtom();
   }
   if (method->isFunctionBound()) {

@@ -16,6 +16,7 @@
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/FunctionObject.h"
 #include "vm/core/ScopeChain.h"
@@ -29,8 +30,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr int32_t kIncorrectBaseClassError = 1108;
 
 // The class object the top level records for kind, else the one its domain
 // defines under the builtin class number (null while neither exists).
@@ -48,7 +47,7 @@ ScriptObject* objectPrototype(Toplevel* top) {
 // Without Object's vtable (no builtin block) nothing can be made.
 ScriptObject* newPlainObject(Toplevel* top) {
   VTable* vtable = top->objectInstanceVTable();
-  if (!vtable) top->throwVerifyError(kCorruptAbcError);
+  if (!vtable) top->throwVerifyError(kCorruptByteCode);
   return ScriptObject::createPlain(vtable, objectPrototype(top));
 }
 
@@ -64,7 +63,7 @@ void setConstructor(AvmCore* core, ScriptObject* prototype, ScriptObject* owner)
 const ScopeTypeChain* initializerScope(Toplevel* top, const Traits* traits) {
   const ScopeTypeChain* list = traits->init ? traits->init->declaringScope() : nullptr;
   if (!list) list = traits->declaringScope;
-  if (!list) top->throwVerifyError(kCorruptAbcError);
+  if (!list) top->throwVerifyError(kCorruptByteCode);
   return list;
 }
 
@@ -175,7 +174,7 @@ FunctionObject* MethodEnv::newFunction(MethodInfo* method, const RuntimeScopeCha
   ClassClosure* functionClass = builtinClass(top, kFunctionCoreClass, kFunctionClassId);
   VTable* functionVTable = functionClass ? functionClass->instanceVTable() : nullptr;
   const ScopeTypeChain* list = method->declaringScope();
-  if (!functionVTable || !list) top->throwVerifyError(kCorruptAbcError);
+  if (!functionVTable || !list) top->throwVerifyError(kCorruptByteCode);
   // Objects made by `new f()` are plain Objects.
   gc::writeBarrier(&functionVTable->ivtable, top->objectInstanceVTable());
 
@@ -199,12 +198,12 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
   if (avm->sampler()) samplerEntry.emplace(avm, avm->internConstantCString("[newclass]"));
 
   Traits* itraits = classTraits->itraits;
-  if (!itraits) top->throwVerifyError(kCorruptAbcError);
+  if (!itraits) top->throwVerifyError(kCorruptByteCode);
   if (base) {
     const VTable* baseVTable = base->instanceVTable();
-    if (!baseVTable || baseVTable->traits != itraits->base) top->throwVerifyError(kIncorrectBaseClassError);
+    if (!baseVTable || baseVTable->traits != itraits->base) top->throwVerifyError(kWrongBaseForNewClass);
   } else if (itraits->base) {
-    top->throwTypeErrorId(kNullPointerErrorId);
+    top->throwTypeErrorId(kNullObjectReference);
   }
 
   VTable* ivtable = instanceVTableFor(top, itraits, base);

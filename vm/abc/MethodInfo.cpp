@@ -136,7 +136,7 @@ MethodSignatureRecord* MethodInfo::buildSignature(Toplevel* toplevel) {
       uint32_t optionCount = readU30(p);
       // More options than parameters would overrun the record.
       if (optionCount > paramCount) {
-        if (toplevel) throwVmError(core, toplevel, ErrorClass::kVerifyError, kCorruptAbcError);
+        if (toplevel) throwVmError(core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
         optionCount = paramCount;
       }
       ms->optionalCount = int32_t(optionCount);
@@ -176,7 +176,7 @@ void MethodInfo::resolveSignature(Toplevel* toplevel) {
   if (m_flags & RESOLVED) return;
   MethodSignatureRecord* ms = buildSignature(toplevel);
   if (!(m_flags & NATIVE_ENTRY) && (ms->frameSize < 0 || ms->localCount < 0 || ms->scopeDepth < 0)) {
-    throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kCorruptAbcError);
+    throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
   }
   if (Traits* receiver = ms->receiverType(); receiver && receiver->isInterface()) m_flags |= NATIVE_ONLY;
   m_flags |= RESOLVED;
@@ -198,7 +198,7 @@ void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* abcEnv) {
   }
   if (!m_body) {
     String* name = concat(m_pool->core, getMethodName(), "()");
-    throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kNotImplementedError, name);
+    throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kMethodNotImplemented, name);
   }
   runtimeHooks().verifyMethod(this, toplevel, abcEnv);
   m_entry = returnsNumber ? &noCodeEntryDouble : &noCodeEntry;
@@ -232,7 +232,7 @@ Atom MethodInfo::resolveOnFirstInvoke(MethodEnv* env, int32_t argc, Atom* atoms)
 }
 
 ArgumentSlot MethodInfo::noCodeEntry(MethodEnv* env, int32_t, ArgumentSlot*) {
-  throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 ArgumentSlot MethodInfo::noCodeEntryDouble(MethodEnv* env, int32_t argc, ArgumentSlot* args) {
@@ -247,7 +247,7 @@ void MethodInfo::checkArgumentCount(MethodEnv* env, int32_t argc) {
   AvmCore* core = env->core();
   String* name = method->getMethodName();
   String* shown = name ? concat(core, name, "()") : core->newConstantCString("?()");
-  throwVmError(core, env->toplevel(), ErrorClass::kArgumentError, kArgumentCountError, shown,
+  throwVmError(core, env->toplevel(), ErrorClass::kArgumentError, kArgumentCountMismatch, shown,
                core->intToString(ms->requiredCount()), core->intToString(argc));
 }
 
@@ -255,7 +255,7 @@ Atom MethodInfo::noCodeInvoker(MethodEnv* env, int32_t argc, Atom*) {
   MethodInfo* method = env->method();
   if (!(method->m_flags & NATIVE_ENTRY)) method->resolveSignature(env->toplevel());
   checkArgumentCount(env, argc);
-  throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 Atom MethodInfo::noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms) {
@@ -267,7 +267,7 @@ Atom MethodInfo::noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms) {
     const int32_t n = argc < ms->paramCount ? argc : ms->paramCount;
     for (int32_t i = 1; i <= n; ++i) atoms[i] = runtimeHooks().coerceAtom(env->toplevel(), atoms[i], ms->paramTraits(i));
   }
-  throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 // ---- binding ----
@@ -292,7 +292,7 @@ bool MethodInfo::bindToTraits(Traits* traits) {
 }
 
 Traits* MethodInfo::makeFunctionMethod(Toplevel* toplevel, ScopeTypeList* list) {
-  if (m_flags & BIND_ATTEMPTED) throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kCorruptAbcError);
+  if (m_flags & BIND_ATTEMPTED) throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
   gc::GC* gc = m_pool->core->gc();
   if (m_declaring) {
     m_flags &= ~RESOLVED;

@@ -202,13 +202,13 @@ bool PoolObject::refuse(Toplevel* toplevel, ErrorClass errorClass, int32_t id, S
 bool PoolObject::resolveQNameAt(uint32_t index, Multiname& name, Toplevel* toplevel) {
   const uint32_t count = multinameOffsets.length();
   if (index == 0 || index >= count) {
-    return refuse(toplevel, ErrorClass::kVerifyError, kCpoolIndexRangeError, decimal(core, index),
+    return refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index),
                   decimal(core, count));
   }
   parseMultiname(index, name);
   if (name.isQualified() && !name.isRuntimeNamespace() && !name.isRuntimeName()) return true;
   if (isBuiltin) return true;
-  return refuse(toplevel, ErrorClass::kVerifyError, kCpoolEntryWrongTypeError, decimal(core, index));
+  return refuse(toplevel, ErrorClass::kVerifyError, kPoolEntryWrongKind, decimal(core, index));
 }
 
 // ---- default values ----
@@ -238,7 +238,7 @@ Atom PoolObject::getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint8_
   }
   auto inRange = [&](uint32_t count) {
     if (index < count) return true;
-    refuse(toplevel, ErrorClass::kVerifyError, kCpoolIndexRangeError, decimal(core, index), decimal(core, count));
+    refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index), decimal(core, count));
     return false;
   };
   Atom value = 0;
@@ -281,8 +281,8 @@ Atom PoolObject::getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint8_
   }
   if (legalKind && isLegalDefault(builtin, value)) return value;
   if (!toplevel) return kUndefinedAtom;
-  if (type) throwVmError(core, toplevel, ErrorClass::kVerifyError, kIllegalDefaultValue, type->formatName(core));
-  throwVmError(core, toplevel, ErrorClass::kVerifyError, kCorruptAbcError);
+  if (type) throwVmError(core, toplevel, ErrorClass::kVerifyError, kInvalidDefaultValue, type->formatName(core));
+  throwVmError(core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 bool PoolObject::isLegalDefault(uint32_t builtinType, Atom value) {
@@ -328,7 +328,7 @@ Traits* PoolObject::getTraits(const Multiname& name, Toplevel* toplevel, bool re
     if (!t) continue;
     if (!toplevel) return t;
     if (found && found != t) {
-      throwVmError(core, toplevel, ErrorClass::kReferenceError, kAmbiguousBindingError, name.format(core));
+      throwVmError(core, toplevel, ErrorClass::kReferenceError, kAmbiguousName, name.format(core));
     }
     found = t;
   }
@@ -340,7 +340,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool voi
   const uint32_t count = multinameOffsets.length();
   if (index >= count) {
     // Without a toplevel there is nothing to parse: the name is unknown.
-    refuse(toplevel, ErrorClass::kVerifyError, kCpoolIndexRangeError, decimal(core, index), decimal(core, count));
+    refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index), decimal(core, count));
     return nullptr;
   }
   Multiname name;
@@ -357,10 +357,10 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool voi
       core->console().writeCString(" index=").writeInt(int32_t(index)).writeChar('\n');
       return nullptr;
     }
-    throwVmError(core, toplevel, ErrorClass::kVerifyError, kClassNotFoundError, name.format(core));
+    throwVmError(core, toplevel, ErrorClass::kVerifyError, kUnknownClass, name.format(core));
   }
   if (!voidAllowed && t == core->builtinTraits().traits[kBuiltinVoid]) {
-    refuse(toplevel, ErrorClass::kVerifyError, kIllegalVoidError);
+    refuse(toplevel, ErrorClass::kVerifyError, kVoidOutsideReturnType);
   }
   return t;
 }

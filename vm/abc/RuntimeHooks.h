@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "vm/core/Atom.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace gc {
 class GC;
@@ -125,18 +126,5 @@ void resetRuntimeHooks();
 // Raises the error through the hook; never returns.
 [[noreturn]] void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id,
                                String* arg1 = nullptr, String* arg2 = nullptr, String* arg3 = nullptr);
-
-// The error ids these parts raise.
-enum VmErrorId : int32_t {
-  kNotImplementedError = 1001,
-  kAmbiguousBindingError = 1008,
-  kClassNotFoundError = 1014,
-  kIllegalVoidError = 1022,
-  kCpoolIndexRangeError = 1032,
-  kCpoolEntryWrongTypeError = 1033,
-  kArgumentCountError = 1063,
-  kIllegalDefaultValue = 1102,
-  kCorruptAbcError = 1107,
-};
 
 }  // namespace velmora

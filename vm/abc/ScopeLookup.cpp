@@ -30,7 +30,7 @@ bool hasBinding(Traits* traits, const Multiname& name) {
 }
 
 [[noreturn]] void throwUndefinedVar(MethodEnv* env, const Multiname& name) {
-  throwVmError(env->core(), env->toplevel(), ErrorClass::kReferenceError, kUndefinedVarError,
+  throwVmError(env->core(), env->toplevel(), ErrorClass::kReferenceError, kUndefinedVariable,
                name.format(env->core()));
 }
 
@@ -51,7 +51,7 @@ ScriptMethodEnv* findDefinition(MethodEnv* env, const Multiname& name) {
   ScriptMethodEnv* script = abcEnv->domainEnv ? abcEnv->domainEnv->findDefinition(name) : nullptr;
   if (!script) script = abcEnv->privateScripts.get(name);
   if (script == DomainEnv::kAmbiguous) {
-    throwVmError(env->core(), env->toplevel(), ErrorClass::kReferenceError, kAmbiguousBindingError,
+    throwVmError(env->core(), env->toplevel(), ErrorClass::kReferenceError, kAmbiguousName,
                  name.format(env->core()));
   }
   return script;
@@ -69,7 +69,7 @@ PrimitivePrototypeHook& primitivePrototypeHook() {
 }
 
 Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value) {
-  if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kConvertNullToObjectError);
+  if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kNullObjectReference);
   Traits* const* builtin = core->builtinTraits().traits;
   switch (atomKind(value)) {
     case kObjectType:
@@ -84,13 +84,13 @@ Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value) {
     case kDoubleType:
       return builtin[kBuiltinNumber];
     default:
-      throwVmError(core, toplevel, ErrorClass::kTypeError, kConvertUndefinedToObjectError);
+      throwVmError(core, toplevel, ErrorClass::kTypeError, kUndefinedHasNoProperties);
   }
 }
 
 ScriptObject* searchStartOf(AvmCore* core, Toplevel* toplevel, Atom value) {
-  if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kConvertNullToObjectError);
-  if (atomIsUndefined(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kConvertUndefinedToObjectError);
+  if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kNullObjectReference);
+  if (atomIsUndefined(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kUndefinedHasNoProperties);
   return atomIsObject(value) ? objectOf(value) : primitivePrototypeHook()(toplevel, value);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "vm/core/Atom.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace velmora {
 
@@ -22,13 +23,6 @@ class ScriptObject;
 class Toplevel;
 class Traits;
 using RuntimeScopeChain = ScopeChain;
-
-// The error ids of the lookups.
-enum ScopeLookupErrorId : int32_t {
-  kConvertNullToObjectError = 1009,
-  kConvertUndefinedToObjectError = 1010,
-  kUndefinedVarError = 1065,
-};
 
 // The object to look name up on. scopeBase[0..scopeCount) is the running
 // method's local scope stack, bottom first; withBase, when not null, points

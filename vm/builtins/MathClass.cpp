@@ -13,9 +13,9 @@ namespace velmora {
 
 MathClass::MathClass(VTable* cvtable) : ClassClosure(cvtable) { m_random.seedFromClock(); }
 
-Atom MathClass::call(int32_t, Atom*) { raise(ErrorClass::kTypeError, kErrorMathNotAFunction); }
+Atom MathClass::call(int32_t, Atom*) { raise(ErrorClass::kTypeError, kMathNotAFunction); }
 
-Atom MathClass::construct(int32_t, Atom*) { raise(ErrorClass::kTypeError, kErrorMathNotAConstructor); }
+Atom MathClass::construct(int32_t, Atom*) { raise(ErrorClass::kTypeError, kMathNotAConstructor); }
 
 double MathClass::abs(double x) { return mathAbs(x); }
 double MathClass::acos(double x) { return std::acos(x); }

@@ -10,12 +10,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace velmora {
+#include "vm/core/ErrorMessages.h"
 
-// TypeErrors of the Math class object, which can be neither called nor
-// constructed (raised by the class object, without arguments).
-constexpr int32_t kErrorMathNotAFunction = 1075;
-constexpr int32_t kErrorMathNotAConstructor = 1076;
+namespace velmora {
 
 // x to the power y, with the special cases of the language's power operator.
 double numberPow(double x, double y);

@@ -265,7 +265,7 @@ NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberT
   }
   if (radix < 2 || radix > 36) {
     out.clear();
-    return {kErrorRadixOutOfRange, 2, 36};
+    return {kRadixOutOfRange, 2, 36};
   }
   doubleToRadixString(value, radix, out);
   return {};
@@ -277,7 +277,7 @@ NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
   const int32_t upper = mode == DTOSTR_PRECISION ? 21 : 20;
   if (precision < lower || precision > upper) {
     out.clear();
-    return {kErrorPrecisionOutOfRange, lower, upper};
+    return {kDigitCountOutOfRange, lower, upper};
   }
   doubleToString(value, mode, precision, out);
   return {};

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vm/core/ErrorMessages.h"
+
 namespace velmora {
 
 // Formatting modes; 1 to 3 are the Number class's constants of those names.
@@ -20,10 +22,6 @@ enum : int32_t {
   DTOSTR_PRECISION = 2,
   DTOSTR_EXPONENTIAL = 3,
 };
-
-// Errors the Number natives raise (RangeError) when a check below fails.
-constexpr int32_t kErrorPrecisionOutOfRange = 1002;  // three arguments: value, lower, upper
-constexpr int32_t kErrorRadixOutOfRange = 1003;      // one argument: the radix
 
 // Eight-bit text of a number, NUL-terminated.
 class NumberText {

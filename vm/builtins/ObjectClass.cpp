@@ -67,7 +67,7 @@ void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Ato
   const Multiname publicName(core->callerPublicNamespace(), name);
   ClassClosure* objectClass = runtimeHooks().objectClass(toplevel);
   String* typeName = objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$", -1);
-  throwVmError(core, toplevel, ErrorClass::kReferenceError, kWriteSealedError, publicName.format(core), typeName);
+  throwVmError(core, toplevel, ErrorClass::kReferenceError, kCannotCreateProperty, publicName.format(core), typeName);
 }
 
 bool ObjectClass::isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom value) {

@@ -45,7 +45,7 @@ Atom NamespaceClass::construct(int32_t argc, Atom* argv) {
   String* prefix = atomToString(c, argv[1]);
   String* uri = atomToString(c, argv[2]);
   if (prefix->length() && !uri->length()) {
-    throwVmError(c, toplevel(), ErrorClass::kTypeError, kIllegalPrefixError, prefix);
+    throwVmError(c, toplevel(), ErrorClass::kTypeError, kIllegalPrefixForNoNamespace, prefix);
   }
   return c->newNamespaceFromPrefix(argv[1], argv[2])->asAtom();
 }

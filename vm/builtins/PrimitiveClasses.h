@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "vm/core/ClassClosure.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace velmora {
 
@@ -48,8 +49,6 @@ class UIntClass final : public PrimitiveClass {
 // URI (TypeError #1098 for a non-empty prefix with an empty URI).
 class NamespaceClass final : public PrimitiveClass {
  public:
-  static constexpr int32_t kIllegalPrefixError = 1098;
-
   explicit NamespaceClass(VTable* cvtable);
   ~NamespaceClass() override;
   Atom call(int32_t argc, Atom* argv) override;

@@ -25,7 +25,7 @@ Atom XMLListClass::concat(Atom left, Atom right) {
 Atom XMLListClass::concatHook(AvmCore*, ScriptObject* left, ScriptObject* right) {
   Toplevel* toplevel = left->toplevel();
   auto* type = dynamic_cast<XMLListClass*>(toplevel->xmlListClass());
-  if (!type) toplevel->throwVerifyError(kCorruptBlockId);
+  if (!type) toplevel->throwVerifyError(kCorruptByteCode);
   return type->concat(left->asAtom(), right->asAtom());
 }
 

@@ -49,9 +49,9 @@ constexpr std::array<char, 128> kAsciiUnits = [] {
 
 // Texts of the constant strings, by CoreString.
 constexpr const char* kConstantTexts[kCoreStringCount] = {
-    "constructor", "",       "true",   "false",  "undefined", "null",     "toString", "toLocaleString",
-    "valueOf",     "length", "object", "function", "xml",     "boolean",  "number",   "string",
-    "uri",         "prefix", "global", "callee", "NeedsDxns", "*",        "Version",  "<anonymous>",
+#define VM_CORE_STRING_TEXT(member, text) text,
+    VM_CORE_STRINGS(VM_CORE_STRING_TEXT)
+#undef VM_CORE_STRING_TEXT
 };
 
 // The order in which construction interns them; the NaN atom is boxed
@@ -63,6 +63,21 @@ constexpr CoreString kFirstGroup[] = {
     kGlobalString,      kCalleeString,    kUriString,     kPrefixString,
 };
 constexpr CoreString kSecondGroup[] = {kNeedsDxnsString, kAsteriskString, kVersionString};
+
+// Every constant string is made once: by the groups, or by its own step
+// (the static anonymous string, and the empty string last).
+constexpr bool eachConstantMadeOnce() {
+  uint32_t made[kCoreStringCount] = {};
+  for (CoreString id : kFirstGroup) ++made[id];
+  for (CoreString id : kSecondGroup) ++made[id];
+  ++made[kAnonymousString];
+  ++made[kEmptyStringId];
+  for (uint32_t count : made) {
+    if (count != 1) return false;
+  }
+  return true;
+}
+static_assert(eachConstantMadeOnce(), "a constant string of VM_CORE_STRINGS is missing from the groups");
 
 // Scratch memory for a copy: a caller's stack buffer when it fits, else the
 // collector's auxiliary stack memory, given back when the scope ends.
@@ -413,26 +428,8 @@ String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
   // Every byte gives at most one unit; a byte taken as Latin-1 gives one too.
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
-  char16_t* out = scratch.units();
-  int32_t units = 0;
-  for (int32_t i = 0; i < length;) {
-    uint32_t value;
-    const int32_t sequence = utf8DecodeSequence(bytes + i, length - i, false, value);
-    if (sequence == 0) {
-      out[units++] = bytes[i++];
-      continue;
-    }
-    if (value >= 0x10000) {
-      value -= 0x10000;
-      out[units++] = static_cast<char16_t>(0xD800 + (value >> 10));
-      out[units++] = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
-    } else {
-      out[units++] = static_cast<char16_t>(value);
-    }
-    i += sequence;
-  }
-  out[units] = 0;
-  return m_strings.entry(m_strings.findSlotUtf16(out, units));
+  const int32_t units = utf8ToUtf16(bytes, length, scratch.units(), length, false);
+  return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units));
 }
 
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }

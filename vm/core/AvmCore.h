@@ -70,32 +70,38 @@ struct BuiltinBlockTables {
   uint32_t classCount = 0;
 };
 
-// The constant strings of the core, in member order.
+// The constant strings of the core, in member order: each entry gives the
+// member of CoreString and the text of the string.
+#define VM_CORE_STRINGS(CORE_STRING)                   \
+  CORE_STRING(kConstructorString, "constructor")       \
+  CORE_STRING(kEmptyStringId, "")                      \
+  CORE_STRING(kTrueString, "true")                     \
+  CORE_STRING(kFalseString, "false")                   \
+  CORE_STRING(kUndefinedString, "undefined")           \
+  CORE_STRING(kNullStringId, "null")                   \
+  CORE_STRING(kToStringString, "toString")             \
+  CORE_STRING(kToLocaleStringString, "toLocaleString") \
+  CORE_STRING(kValueOfString, "valueOf")               \
+  CORE_STRING(kLengthString, "length")                 \
+  CORE_STRING(kObjectString, "object")                 \
+  CORE_STRING(kFunctionString, "function")             \
+  CORE_STRING(kXmlString, "xml")                       \
+  CORE_STRING(kBooleanString, "boolean")               \
+  CORE_STRING(kNumberString, "number")                 \
+  CORE_STRING(kStringString, "string")                 \
+  CORE_STRING(kUriString, "uri")                       \
+  CORE_STRING(kPrefixString, "prefix")                 \
+  CORE_STRING(kGlobalString, "global")                 \
+  CORE_STRING(kCalleeString, "callee")                 \
+  CORE_STRING(kNeedsDxnsString, "NeedsDxns")           \
+  CORE_STRING(kAsteriskString, "*")                    \
+  CORE_STRING(kVersionString, "Version")               \
+  CORE_STRING(kAnonymousString, "<anonymous>") /* static, not interned */
+
 enum CoreString : uint32_t {
-  kConstructorString,
-  kEmptyStringId,
-  kTrueString,
-  kFalseString,
-  kUndefinedString,
-  kNullStringId,
-  kToStringString,
-  kToLocaleStringString,
-  kValueOfString,
-  kLengthString,
-  kObjectString,
-  kFunctionString,
-  kXmlString,
-  kBooleanString,
-  kNumberString,
-  kStringString,
-  kUriString,
-  kPrefixString,
-  kGlobalString,
-  kCalleeString,
-  kNeedsDxnsString,
-  kAsteriskString,
-  kVersionString,
-  kAnonymousString,  // static, not interned
+#define VM_CORE_STRING_MEMBER(member, text) member,
+  VM_CORE_STRINGS(VM_CORE_STRING_MEMBER)
+#undef VM_CORE_STRING_MEMBER
   kCoreStringCount,
 };
 

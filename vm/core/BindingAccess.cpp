@@ -73,7 +73,7 @@ bool tagSatisfiesBuiltinType(Atom value, uint8_t builtinType) {
 Binding Toplevel::lookupBinding(Traits* traits, const Multiname* name) {
   if (!traits || !isBindableName(*name)) return kBindNone;
   const Binding b = traits->getTraitsBindings()->findBinding(*name);
-  if (b == MultinameHashtable::kAmbiguousBinding) throwTypeError(kAmbiguousBindingId, name->format(m_core));
+  if (b == MultinameHashtable::kAmbiguousBinding) throwTypeError(kAmbiguousName, name->format(m_core));
   return b;
 }
 
@@ -81,7 +81,7 @@ Binding Toplevel::lookupBindingAndDeclarer(Traits* traits, const Multiname* name
   *declarer = nullptr;
   if (!traits || !isBindableName(*name)) return kBindNone;
   const Binding b = traits->getTraitsBindings()->findBindingAndDeclarer(*name, declarer);
-  if (b == MultinameHashtable::kAmbiguousBinding) throwTypeError(kAmbiguousBindingId, name->format(m_core));
+  if (b == MultinameHashtable::kAmbiguousBinding) throwTypeError(kAmbiguousName, name->format(m_core));
   return b;
 }
 
@@ -101,12 +101,12 @@ Atom Toplevel::primitiveProperty(Atom receiver, const Multiname* name) {
 }
 
 Atom Toplevel::callFound(Atom found, int32_t argc, Atom* argv) {
-  if (!atomIsObject(found)) throwTypeErrorForName(kCallOfNonFunctionId, "value");
+  if (!atomIsObject(found)) throwTypeErrorForName(kNotAFunction, "value");
   return objectOf(found)->call(argc, argv);
 }
 
 Atom Toplevel::constructFound(Atom found, int32_t argc, Atom* argv) {
-  if (!atomIsObject(found)) throwTypeErrorId(kConstructOfNonFunctionId);
+  if (!atomIsObject(found)) throwTypeErrorId(kInstantiateNonConstructor);
   return objectOf(found)->construct(argc, argv);
 }
 
@@ -123,7 +123,7 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
       checkNullReceiver(receiver);
       ScriptObject* prototype = primitivePrototype(receiver);
       if (!prototype || !isPlainPublicName(*name)) {
-        throwReferenceError(kReadSealedId, name, traitsOfAtom(receiver));
+        throwReferenceError(kPropertyNotFound, name, traitsOfAtom(receiver));
       }
       return prototype->getAtomPropertyFromProtoChain(name->name()->asAtom(), prototype, traitsOfAtom(receiver));
     }
@@ -134,14 +134,14 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
       // A top level whose MethodClosure class does not exist yet cannot
       // make closures.
       ClassClosure* closureClass = coreClass(kMethodClosureCoreClass);
-      if (!closureClass) throwPlainError(kNotImplementedError);
+      if (!closureClass) throwPlainError(kMethodNotImplemented);
       return getBoundMethodClosure(closureClass, vtable->methodAt(bindingId(b)), receiver)->asAtom();
     }
     case kBindVar:
     case kBindConst: return objectOf(receiver)->getSlotAtom(bindingId(b));
     case kBindGet:
     case kBindGetSet: return callGetter(vtable, b, receiver);
-    case kBindSet: throwReferenceError(kWriteOnlyId, name, vtable->traits);
+    case kBindSet: throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: return kUndefinedAtom;
   }
 }
@@ -149,18 +149,18 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
 void Toplevel::setPropertyByBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b) {
   switch (bindingKind(b)) {
     case kBindNone:
-      if (!atomIsObject(receiver)) throwReferenceError(kWriteSealedId, name, vtable->traits);
+      if (!atomIsObject(receiver)) throwReferenceError(kCannotCreateProperty, name, vtable->traits);
       objectOf(receiver)->setMultinameProperty(name, value);
       return;
     case kBindMethod:
       if (!atomIsBuiltinTypeMask(receiver, kXmlTypes) || !isPlainPublicName(*name)) {
-        throwReferenceError(kIllegalOverrideOrMethodWriteId, name, vtable->traits);
+        throwReferenceError(kAssignToMethod, name, vtable->traits);
       }
       objectOf(receiver)->setMultinameProperty(name, value);
       return;
     case kBindVar: objectOf(receiver)->coerceAndSetSlotAtom(bindingId(b), value); return;
     case kBindConst:
-    case kBindGet: throwReferenceError(kConstWriteId, name, vtable->traits);
+    case kBindGet: throwReferenceError(kWriteToReadOnly, name, vtable->traits);
     case kBindSet:
     case kBindGetSet: {
       Atom argv[2] = {receiver, value};
@@ -185,7 +185,7 @@ Atom Toplevel::callPropertyByBinding(Atom receiver, const Multiname* name, int32
     case kBindConst: return callFound(objectOf(receiver)->getSlotAtom(bindingId(b)), argc, argv);
     case kBindGet:
     case kBindGetSet: return callFound(callGetter(vtable, b, receiver), argc, argv);
-    case kBindSet: throwReferenceError(kWriteOnlyId, name, vtable->traits);
+    case kBindSet: throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: {
       if (atomIsObject(receiver)) return objectOf(receiver)->callProperty(name, argc, argv);
       return callFound(primitiveProperty(receiver, name), argc, argv);
@@ -207,19 +207,19 @@ Atom Toplevel::constructPropertyByBinding(const Multiname* name, int32_t argc, A
         text = methodName ? m_core->concatOrNull(methodName, m_core->newConstantCString("()"))
                           : m_core->newConstantCString("?()");
       }
-      throwTypeError(kNotConstructorId, text);
+      throwTypeError(kMethodNotConstructor, text);
     }
     case kBindVar:
     case kBindConst: {
       const Atom found = objectOf(receiver)->getSlotAtom(bindingId(b));
       if (!atomIsObject(found) || !isClassOrFunction(objectOf(found))) {
-        throwTypeError(kCantInstantiateId, name->format(m_core));
+        throwTypeError(kNotAConstructor, name->format(m_core));
       }
       return objectOf(found)->construct(argc, argv);
     }
     case kBindGet:
     case kBindGetSet: return constructFound(callGetter(vtable, b, receiver), argc, argv);
-    case kBindSet: throwReferenceError(kWriteOnlyId, name, vtable->traits);
+    case kBindSet: throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: {
       if (atomIsObject(receiver)) return objectOf(receiver)->constructProperty(name, argc, argv);
       return constructFound(primitiveProperty(receiver, name), argc, argv);
@@ -255,7 +255,7 @@ Atom Toplevel::coerceAtom(Atom value, Traits* traits) {
   if (atomIsNullOrUndefined(value)) return traits->builtinType == kBuiltinVoid ? kUndefinedAtom : kNullObjectAtom;
   Traits* valueTraits = atomIsInteger(value) ? builtinTraits(kBuiltinInt) : traitsOfAtom(value);
   if (valueTraits && valueTraits->isSubtypeOf(traits)) return value;
-  throwTypeError(kCheckTypeFailedId, m_core->formatAtom(value), m_core->formatTraitsName(traits));
+  throwTypeError(kTypeCoercionFailed, m_core->formatAtom(value), m_core->formatTraitsName(traits));
 }
 
 Atom Toplevel::coerceAtomFast(Atom value, Traits* traits) {

@@ -105,7 +105,7 @@ ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainE
                              CodeContext* codeContext) {
   const uint32_t scriptCount = pool->scripts.length();
   if (scriptCount == 0) {
-    runtimeHooks().throwError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPointErrorId, nullptr, nullptr,
+    runtimeHooks().throwError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPoint, nullptr, nullptr,
                               nullptr);
   }
   gc::GC* gc = core->gc();

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "vm/core/Atom.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace velmora {
 
@@ -31,9 +32,6 @@ class ScriptObject;
 class Toplevel;
 class Traits;
 struct AotBinding;
-
-// The error a block without scripts raises.
-inline constexpr int32_t kNoEntryPointErrorId = 1047;
 
 // Parses the block into a pool of the domain.
 PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,

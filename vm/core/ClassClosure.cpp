@@ -56,7 +56,7 @@ void ClassClosure::setPrototype(Atom value) {
     gc::GC::writeBarrierRC(gc(), this, &prototype, nullptr);
     return;
   }
-  if (!atomIsObject(value)) raise(ErrorClass::kTypeError, kPrototypeTypeError);
+  if (!atomIsObject(value)) raise(ErrorClass::kTypeError, kPrototypeNotPlainObject);
   gc::GC::writeBarrierRC(gc(), this, &prototype, atomPtr(value));
 }
 
@@ -68,7 +68,7 @@ void ClassClosure::createVanillaPrototype(ClassClosure* objectClass) {
 uint64_t ClassClosure::byteSize() const { return ScriptObject::byteSize() + vtable->sizeEstimate(); }
 
 Atom ClassClosure::call(int32_t argc, Atom* argv) {
-  if (argc != 1) raise(ErrorClass::kArgumentError, kCoerceArgumentCountError, core()->internIntString(argc));
+  if (argc != 1) raise(ErrorClass::kArgumentError, kCoercionArgumentCount, core()->internIntString(argc));
   const Atom x = argv[1];
   const VTable* ivtable = instanceVTable();
   Traits* itraits = ivtable ? ivtable->traits : nullptr;
@@ -111,7 +111,7 @@ String* ClassClosure::formatDebugName(AvmCore* c) {
 Atom ClassClass::construct(int32_t, Atom*) {
   AvmCore* c = core();
   const Multiname name(c->callerPublicNamespace(), c->internLatin1("Class$"));
-  raise(ErrorClass::kTypeError, kCantInstantiateError, name.format(c));
+  raise(ErrorClass::kTypeError, kNotAConstructor, name.format(c));
 }
 
 }  // namespace velmora

@@ -12,16 +12,10 @@
 
 #include <cstdint>
 
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/ScriptObject.h"
 
 namespace velmora {
-
-// The error ids of class objects.
-enum ClassClosureErrorId : int32_t {
-  kPrototypeTypeError = 1049,
-  kCoerceArgumentCountError = 1112,
-  kCantInstantiateError = 1115,
-};
 
 class ClassClosure : public ScriptObject {
  public:

@@ -1,16 +1,42 @@
-// The virtual machine's error message table: an index of {id, text index}
-// pairs sorted by ascending id and one bank of NUL-terminated UTF-8 texts per
-// message language (the text of a pair is at language * count + text index),
-// and the bisection search shared with the player's own table.
+// The virtual machine's error ids and message table: the ErrorId enum, an
+// index of {id, text index} pairs sorted by ascending id and one bank of
+// NUL-terminated UTF-8 texts per message language (the text of a pair is at
+// language * count + text index), and the bisection search shared with the
+// player's own table. All of it is made from the one list in ErrorList.h.
 //
 // Invariant: the index is strictly ascending by id (the search depends on
-// it) and every text index is below the count. The tables are constant data
-// shared by all cores.
+// it; checked at compile time) and every text index is below the count. The
+// tables are constant data shared by all cores.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 namespace velmora {
+
+// Every error the virtual machine raises, by name; the value is the id
+// that scripts see.
+enum ErrorId : int32_t {
+#define VM_ERROR(name, id, text) name = id,
+#include "vm/core/ErrorList.h"
+#undef VM_ERROR
+};
+
+// The ids in list order: the position of an id here is its text index.
+inline constexpr ErrorId kVmErrorIds[] = {
+#define VM_ERROR(name, id, text) name,
+#include "vm/core/ErrorList.h"
+#undef VM_ERROR
+};
+
+constexpr bool errorIdsAscend(const ErrorId* ids, uint32_t count) {
+  for (uint32_t i = 1; i < count; ++i) {
+    if (ids[i - 1] >= ids[i]) return false;
+  }
+  return true;
+}
+static_assert(errorIdsAscend(kVmErrorIds, std::size(kVmErrorIds)),
+              "ErrorList.h must list its ids in ascending order");
 
 class AvmCore;
 class String;
@@ -20,7 +46,7 @@ struct ErrorIndexEntry {
   uint32_t textIndex;
 };
 
-constexpr uint32_t kVmErrorCount = 133;
+constexpr uint32_t kVmErrorCount = std::size(kVmErrorIds);
 constexpr uint32_t kVmMessageLanguageCount = 1;
 
 // The pairs, followed by a {0, 0} pair that the search never reads.

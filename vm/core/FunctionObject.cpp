@@ -115,7 +115,7 @@ Atom FunctionObject::apply(Atom thisArg, Atom argArray) {
     Atom only[1] = {thisArg};
     return invoke(m_callEnv, 0, only);
   }
-  if (!atomIsBuiltinType(argArray, kBuiltinArray)) raise(ErrorClass::kTypeError, kApplyNotAnArrayError);
+  if (!atomIsBuiltinType(argArray, kBuiltinArray)) raise(ErrorClass::kTypeError, kApplyArgumentsNotArray);
   return enterWithArray(m_callEnv, thisArg, static_cast<ScriptObject*>(atomPtr(argArray)));
 }
 
@@ -138,7 +138,7 @@ FunctionObject* FunctionClass::createEmptyFunction() {
   MethodEnv* env = vtable->methodAt(m_emptyCtorId);
   Atom argv[1] = {asAtom()};
   const Atom made = invoke(env, 0, argv);
-  if (!atomIsObject(made)) raise(ErrorClass::kVerifyError, kCorruptClassChainError);
+  if (!atomIsObject(made)) raise(ErrorClass::kVerifyError, kCorruptByteCode);
   return static_cast<FunctionObject*>(atomPtr(made));
 }
 
@@ -150,7 +150,7 @@ void FunctionClass::completeBootstrap(ClassClosure* objectClass, ClassClosure* c
 }
 
 Atom FunctionClass::construct(int32_t argc, Atom*) {
-  if (argc != 0) raise(ErrorClass::kEvalError, kFunctionBodyAsTextError);
+  if (argc != 0) raise(ErrorClass::kEvalError, kFunctionFromSourceUnsupported);
   return createEmptyFunction()->asAtom();
 }
 

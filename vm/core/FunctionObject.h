@@ -14,17 +14,11 @@
 #include <cstdint>
 
 #include "vm/core/ClassClosure.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace velmora {
 
 class MethodEnv;
-
-// The error ids of function objects.
-enum FunctionObjectErrorId : int32_t {
-  kNotConstructorError = 1064,
-  kFunctionBodyAsTextError = 1066,
-  kApplyNotAnArrayError = 1116,
-};
 
 class FunctionObject : public ClassClosure {
  public:

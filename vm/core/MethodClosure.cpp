@@ -26,7 +26,7 @@ MethodClosure::~MethodClosure() {
 }
 
 Atom MethodClosure::construct(int32_t, Atom*) {
-  raise(ErrorClass::kTypeError, kNotConstructorError, methodCallName(m_callEnv));
+  raise(ErrorClass::kTypeError, kMethodNotConstructor, methodCallName(m_callEnv));
 }
 
 Atom MethodClosure::coerceReceiver(Atom) { return m_receiver; }

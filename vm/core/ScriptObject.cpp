@@ -192,7 +192,7 @@ Atom ScriptObject::getByKey(Atom key) {
 }
 
 void ScriptObject::setByKey(Atom key, Atom value) {
-  if (!isDynamic() || !dynamicTable()) raiseSealedKey(kWriteSealedError, key, traits());
+  if (!isDynamic() || !dynamicTable()) raiseSealedKey(kCannotCreateProperty, key, traits());
   if (!atomHashtableAddGrow(*writableTable(), key, value)) gc::abortTooLargeAllocation();
 }
 
@@ -214,7 +214,7 @@ Atom ScriptObject::getAtomPropertyFromProtoChain(Atom name, ScriptObject* first,
   const Atom key = normalizeKey(name);
   Atom value;
   if (findInChain(first, key, value)) return value;
-  raiseSealedKey(kReadSealedError, key, forTraits);
+  raiseSealedKey(kPropertyNotFound, key, forTraits);
 }
 
 void ScriptObject::setAtomProperty(Atom name, Atom value) { setByKey(normalizeKey(name), value); }
@@ -229,7 +229,7 @@ bool ScriptObject::atomPropertyIsEnumerable(Atom name) {
 
 void ScriptObject::setAtomPropertyIsEnumerable(Atom name, bool enumerable) {
   const Atom key = normalizeKey(name);
-  if (!isDynamic()) raiseSealedKey(kWriteSealedError, key, traits());
+  if (!isDynamic()) raiseSealedKey(kCannotCreateProperty, key, traits());
   AtomHashtable* table = dynamicTable();
   // Without the mark bit in use, setting it would change the key itself.
   if (table && table->hasDontEnum()) atomHashtableSetDontEnum(*table, key, !enumerable);
@@ -239,13 +239,13 @@ void ScriptObject::setAtomPropertyIsEnumerable(Atom name, bool enumerable) {
 
 Atom ScriptObject::getMultinameProperty(const Multiname* name) {
   if (isPlainPublicName(name)) return getAtomProperty(name->name()->asAtom());
-  if (!name) raiseSealed(kReadSealedError, Multiname());
-  raiseSealed(name->isNamespaceSet() ? kReadSealedErrorNs : kReadSealedError, *name);
+  if (!name) raiseSealed(kPropertyNotFound, Multiname());
+  raiseSealed(name->isNamespaceSet() ? kPropertyNotFoundInNamespaces : kPropertyNotFound, *name);
 }
 
 void ScriptObject::setMultinameProperty(const Multiname* name, Atom value) {
   if (isDynamic() && isPlainPublicName(name)) return setAtomProperty(name->name()->asAtom(), value);
-  raiseSealed(kWriteSealedError, name ? *name : Multiname());
+  raiseSealed(kCannotCreateProperty, name ? *name : Multiname());
 }
 
 bool ScriptObject::deleteMultinameProperty(const Multiname* name) {
@@ -259,7 +259,7 @@ bool ScriptObject::hasMultinameProperty(const Multiname* name) {
 Atom ScriptObject::callProperty(const Multiname* name, int32_t argc, Atom* argv) {
   const Atom function = name ? getMultinameProperty(name) : kUndefinedAtom;
   if (!atomIsObject(function)) {
-    raise(ErrorClass::kTypeError, kCallOfNonFunctionError, formatMultinameName(core(), name));
+    raise(ErrorClass::kTypeError, kNotAFunction, formatMultinameName(core(), name));
   }
   argv[0] = asAtom();
   return objectOf(function)->call(argc, argv);
@@ -268,7 +268,7 @@ Atom ScriptObject::callProperty(const Multiname* name, int32_t argc, Atom* argv)
 Atom ScriptObject::constructProperty(const Multiname* name, int32_t argc, Atom* argv) {
   const Atom constructor = getMultinameProperty(name);
   argv[0] = asAtom();
-  if (!atomIsObject(constructor)) raise(ErrorClass::kTypeError, kConstructOfNonFunctionError);
+  if (!atomIsObject(constructor)) raise(ErrorClass::kTypeError, kInstantiateNonConstructor);
   return objectOf(constructor)->construct(argc, argv);
 }
 
@@ -303,18 +303,18 @@ bool ScriptObject::hasUintProperty(uint32_t index) {
 // ---------------------------------------------------------------- defaults
 
 Atom ScriptObject::getDescendants(const Multiname*) {
-  raise(ErrorClass::kTypeError, kDescendentsError, core()->formatTraitsName(traits()));
+  raise(ErrorClass::kTypeError, kDescendantsUnsupported, core()->formatTraitsName(traits()));
 }
 
 Atom ScriptObject::call(int32_t, Atom*) {
   AvmCore* c = core();
   const Multiname value(c->callerPublicNamespace(), c->internLatin1("value"));
-  raise(ErrorClass::kTypeError, kCallOfNonFunctionError, value.format(c));
+  raise(ErrorClass::kTypeError, kNotAFunction, value.format(c));
 }
 
-Atom ScriptObject::construct(int32_t, Atom*) { raise(ErrorClass::kTypeError, kConstructOfNonFunctionError); }
+Atom ScriptObject::construct(int32_t, Atom*) { raise(ErrorClass::kTypeError, kInstantiateNonConstructor); }
 
-Atom ScriptObject::applyTypeArguments(int32_t, Atom*) { raise(ErrorClass::kTypeError, kTypeAppOfNonParamType); }
+Atom ScriptObject::applyTypeArguments(int32_t, Atom*) { raise(ErrorClass::kTypeError, kNotAParameterizedType); }
 
 // ---------------------------------------------------------------- enumeration
 
@@ -366,7 +366,7 @@ Atom ScriptObject::callPublicNoArgs(String* name) {
       // Not declared (or write-only): the dynamic property of that name.
       return callProperty(&mn, 0, argv);
   }
-  if (!atomIsObject(function)) raise(ErrorClass::kTypeError, kCallOfNonFunctionError, mn.format(c));
+  if (!atomIsObject(function)) raise(ErrorClass::kTypeError, kNotAFunction, mn.format(c));
   argv[0] = asAtom();
   return objectOf(function)->call(0, argv);
 }
@@ -377,7 +377,7 @@ Atom ScriptObject::toPrimitive(String* first, String* second) {
   if (atomKind(result) != kObjectType) return result;
   result = callPublicNoArgs(second);
   if (atomKind(result) != kObjectType) return result;
-  raise(ErrorClass::kTypeError, kConvertToPrimitiveError, core()->formatTraitsName(traits()));
+  raise(ErrorClass::kTypeError, kCannotConvertToPrimitive, core()->formatTraitsName(traits()));
 }
 
 Atom ScriptObject::defaultValueViaValueOf() {
@@ -398,7 +398,7 @@ ScriptObject* ScriptObject::createInstance(VTable* ivtable, ScriptObject* protot
   const Atom base = scope->scopeAt(scope->size() - 1);
   // A class object naming itself would recurse without end: as corrupt as
   // a scope that is no object.
-  if (!atomIsObject(base) || objectOf(base) == this) raise(ErrorClass::kVerifyError, kCorruptClassChainError);
+  if (!atomIsObject(base) || objectOf(base) == this) raise(ErrorClass::kVerifyError, kCorruptByteCode);
   return objectOf(base)->createInstance(ivtable, prototype);
 }
 
@@ -495,7 +495,7 @@ void ScriptObject::coerceAndSetSlotAtom(uint32_t slot, Atom value) {
                                          : atomIsObject(value) && type && objectOf(value)->traits()->isSubtypeOf(type)) {
       pointer = atomPtr(value);
     } else {
-      raise(ErrorClass::kTypeError, kCheckTypeFailedError, c->formatAtom(value), c->formatTraitsName(type));
+      raise(ErrorClass::kTypeError, kTypeCoercionFailed, c->formatAtom(value), c->formatTraitsName(type));
     }
   }
   gc::GC::writeBarrierRC(gc(), this, at, pointer);

@@ -26,6 +26,7 @@
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/core/Atom.h"
 #include "vm/core/BuiltinType.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/VelmoraScriptableObject.h"
 
 namespace velmora {
@@ -41,20 +42,6 @@ class String;
 class Toplevel;
 class Traits;
 class VTable;
-
-// The error ids the object model raises.
-enum ScriptObjectErrorId : int32_t {
-  kCallOfNonFunctionError = 1006,
-  kConstructOfNonFunctionError = 1007,
-  kDescendentsError = 1016,
-  kCheckTypeFailedError = 1034,
-  kConvertToPrimitiveError = 1050,
-  kWriteSealedError = 1056,
-  kReadSealedError = 1069,
-  kReadSealedErrorNs = 1081,
-  kCorruptClassChainError = 1107,
-  kTypeAppOfNonParamType = 1127,
-};
 
 class ScriptObject : public VelmoraScriptableObject {
  public:

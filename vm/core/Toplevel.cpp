@@ -231,8 +231,8 @@ void Toplevel::checkNullReceiver(Atom value) {
   // merely is not made yet (its script has not run) still raises by class
   // through the hook, and so does a top level without a builtin block.
   PoolObject* pool = builtinPool();
-  if (m_abcEnv && (!pool || pool->classes.length() <= kTypeErrorClassId)) throwVerifyError(kCorruptBlockId);
-  throwTypeErrorId(value == kUndefinedAtom ? kConvertUndefinedToObjectId : kNullPointerErrorId);
+  if (m_abcEnv && (!pool || pool->classes.length() <= kTypeErrorClassId)) throwVerifyError(kCorruptByteCode);
+  throwTypeErrorId(value == kUndefinedAtom ? kUndefinedHasNoProperties : kNullObjectReference);
 }
 
 Traits* Toplevel::traitsOfAtom(Atom value) {
@@ -276,10 +276,10 @@ bool Toplevel::isClassOrFunction(const ScriptObject* object) const {
 
 Atom Toplevel::instanceOf(Atom value, Atom type) {
   if (!atomIsObject(type) || !isClassOrFunction(static_cast<ScriptObject*>(atomPtr(type)))) {
-    throwTypeErrorId(kCantUseInstanceofOnNonObjectId);
+    throwTypeErrorId(kInstanceofNeedsClassOrFunction);
   }
   if (atomIsNull(value)) return kFalseAtom;
-  if (value == kUndefinedAtom) throwTypeErrorId(kConvertUndefinedToObjectId);
+  if (value == kUndefinedAtom) throwTypeErrorId(kUndefinedHasNoProperties);
   // Class objects and functions are both class closures (FunctionObject
   // derives from ClassClosure), so the prototype is one field.
   ScriptObject* prototype = static_cast<ClassClosure*>(atomPtr(type))->prototypePtr();
@@ -292,7 +292,7 @@ Atom Toplevel::instanceOf(Atom value, Atom type) {
 }
 
 Atom Toplevel::applyType(Atom factory, int32_t argc, Atom* argv) {
-  if (!atomIsObject(factory)) throwTypeErrorId(kTypeAppOfNonParamTypeId);
+  if (!atomIsObject(factory)) throwTypeErrorId(kNotAParameterizedType);
   return static_cast<ScriptObject*>(atomPtr(factory))->applyTypeArguments(argc, argv);
 }
 
@@ -303,7 +303,7 @@ uint32_t Toplevel::readU30(const uint8_t*& cursor) {
     value |= uint64_t(byte & 0x7F) << shift;
     if (!(byte & 0x80)) break;
   }
-  if (value >= (uint64_t(1) << 30)) throwVerifyError(kCorruptBlockId);
+  if (value >= (uint64_t(1) << 30)) throwVerifyError(kCorruptByteCode);
   return static_cast<uint32_t>(value);
 }
 
@@ -311,7 +311,7 @@ uint32_t Toplevel::readU30(const uint8_t*& cursor) {
 
 Namespace* Toplevel::defaultXmlNamespace() {
   if (Namespace* ns = MethodEnv::currentDefaultXmlNamespace(m_core)) return ns;
-  throwTypeErrorId(kNoDefaultNamespaceId);
+  throwTypeErrorId(kNoDefaultNamespace);
 }
 
 namespace {
@@ -343,7 +343,7 @@ bool startsWithAt(const String* name) { return name && name->length() > 0 && nam
 }  // namespace
 
 void Toplevel::toXmlName(Atom value, Multiname& out) {
-  if (value <= kUndefinedAtom) throwTypeErrorId(kConvertUndefinedToObjectId);
+  if (value <= kUndefinedAtom) throwTypeErrorId(kUndefinedHasNoProperties);
   out = Multiname();
   QNameParts parts;
   if (readQNameParts(value, parts)) {
@@ -402,7 +402,7 @@ void Toplevel::coerceE4XMultiname(const Multiname* source, Multiname& out) {
 }
 
 ScriptObject* Toplevel::toAttributeName(Atom value) {
-  if (value <= kUndefinedAtom || atomKind(value) == 0) throwTypeErrorId(kConvertUndefinedToObjectId);
+  if (value <= kUndefinedAtom || atomKind(value) == 0) throwTypeErrorId(kUndefinedHasNoProperties);
   Atom name = value;
   QNameParts parts;
   if (readQNameParts(value, parts)) {
@@ -410,7 +410,7 @@ ScriptObject* Toplevel::toAttributeName(Atom value) {
     if (parts.localName) name = parts.localName->asAtom();
   }
   ScriptObject* made = runtimeHooks().newAttributeQName(this, nameText(m_core, name)->asAtom());
-  if (!made) throwPlainError(kNotImplementedError);
+  if (!made) throwPlainError(kMethodNotImplemented);
   return made;
 }
 

@@ -19,6 +19,7 @@
 #include "gc/GCObject.h"
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/core/Atom.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/TraitsBindings.h"
 
 namespace velmora {
@@ -96,27 +97,6 @@ enum CoreClassKind : uint32_t {
   kVectorCoreClass,
   kStringCoreClass,
   kCoreClassCount,
-};
-
-// The error ids the top level raises itself.
-enum ToplevelErrorId : int32_t {
-  kCallOfNonFunctionId = 1006,
-  kConstructOfNonFunctionId = 1007,
-  kAmbiguousBindingId = 1008,
-  kNullPointerErrorId = 1009,
-  kConvertUndefinedToObjectId = 1010,
-  kCheckTypeFailedId = 1034,
-  kIllegalOverrideOrMethodWriteId = 1037,
-  kCantUseInstanceofOnNonObjectId = 1040,
-  kWriteSealedId = 1056,
-  kNotConstructorId = 1064,
-  kReadSealedId = 1069,
-  kConstWriteId = 1074,
-  kWriteOnlyId = 1077,
-  kNoDefaultNamespaceId = 1082,
-  kCorruptBlockId = 1107,
-  kCantInstantiateId = 1115,
-  kTypeAppOfNonParamTypeId = 1127,
 };
 
 class Toplevel : public gc::GCFinalizedObject {

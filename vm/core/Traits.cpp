@@ -20,6 +20,7 @@
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/SlotLayout.h"
@@ -33,7 +34,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int32_t kVerifyIllegalOverride = 1053;
 // Set on an overriding method whose receiver must be coerced.
 constexpr uint32_t kCoerceReceiverFlag = 0x1000;
 // Builtin types whose values are not carried as plain pointers.
@@ -338,7 +338,7 @@ void Traits::checkOverrides(const TraitsBindings* tb, Toplevel* toplevel) {
   }
   if (!implementsNewInterfaces(tb)) ok = false;
   if (ok || !toplevel) return;
-  throwVmError(m_core, toplevel, ErrorClass::kVerifyError, kVerifyIllegalOverride,
+  throwVmError(m_core, toplevel, ErrorClass::kVerifyError, kIllegalOverride,
                Multiname(m_ns, m_name).format(m_core), formatName(m_core));
 }
 

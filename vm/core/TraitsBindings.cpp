@@ -15,6 +15,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/SlotLayout.h"
@@ -25,10 +26,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr uint32_t kVerifyIllegalOverride = 1053;
-constexpr uint32_t kVerifySlotInInterface = 1057;
-constexpr uint32_t kVerifyCorrupt = 1107;
 
 SlotGroup slotGroupOf(SlotStorage storage) {
   if (storage == kSlotNumber) return SlotGroup::kNumber;
@@ -239,7 +236,7 @@ void TraitsBindingsBuilder::walkTraits() {
   if (!m_pool || !m_owner->traitsPos()) return;
   TraitsReader reader(m_pool, m_owner->traitsPos());
   if (!reader.skipToTraitList(m_owner->posType())) {
-    refuse(kVerifyCorrupt);
+    refuse(kCorruptByteCode);
     return;
   }
   const uint32_t count = reader.u30();
@@ -274,34 +271,34 @@ void TraitsBindingsBuilder::walkTraits() {
         break;
     }
   }
-  if (!reader.ok()) refuse(kVerifyCorrupt);
+  if (!reader.ok()) refuse(kCorruptByteCode);
 }
 
 void TraitsBindingsBuilder::slotTrait(const Multiname& name, uint32_t kind, uint32_t slotId, Traits* type,
                                       uint32_t traitCount) {
   if (m_owner->isInterface()) {
-    refuse(kVerifySlotInInterface, typeName());
+    refuse(kOnlyMethodsAllowed, typeName());
     return;
   }
   if (m_tb->bindings.getByMultiname(name) != kBindNone) {
-    refuse(kVerifyCorrupt);
+    refuse(kCorruptByteCode);
     return;
   }
   uint32_t slot;
   if (slotId && TraitsBindings::allowsEarlyBinding(m_owner)) {
     if (slotId > traitCount) {
-      refuse(kVerifyCorrupt);
+      refuse(kCorruptByteCode);
       return;
     }
     slot = slotId - 1;
     if (slot < m_baseSlots) {
-      refuse(kVerifyIllegalOverride, name.format(m_core), m_owner->base->formatName(m_core));
+      refuse(kIllegalOverride, name.format(m_core), m_owner->base->formatName(m_core));
       return;
     }
     // Another trait of the list may already hold this number.
     for (const NewSlot& s : m_newSlots) {
       if (s.slot != slot) continue;
-      refuse(kVerifyCorrupt);
+      refuse(kCorruptByteCode);
       return;
     }
     if (slot >= m_tb->slotCount) m_tb->slotCount = slot + 1;
@@ -332,20 +329,20 @@ void TraitsBindingsBuilder::methodTrait(const Multiname& name, BindingKind k, bo
         log("illegal override in ", typeName(), ": ");
         log("", name.format(m_core), "\n");
       }
-      refuse(kVerifyIllegalOverride, name.format(m_core), typeName());
+      refuse(kIllegalOverride, name.format(m_core), typeName());
       binding = kBindNone;
     }
   }
   if (k == kBindMethod) {
     if (binding != kBindNone && bindingKind(binding) != kBindMethod) {
-      refuse(kVerifyCorrupt);
+      refuse(kCorruptByteCode);
       return;
     }
     if (binding == kBindNone) binding = makeBinding(m_tb->methodCount++, kBindMethod);
     m_newMethods.push_back({bindingId(binding), methodIndex});
   } else if (binding != kBindNone) {
     if (!isAccessorBinding(binding)) {
-      refuse(kVerifyCorrupt);
+      refuse(kCorruptByteCode);
       return;
     }
     binding = makeBinding(bindingId(binding), static_cast<BindingKind>(bindingKind(binding) | k));

@@ -240,7 +240,7 @@ Atom callWithAtoms(MethodEnv* env, AotTypeSignature sig, const AotWord* values, 
 MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
   AbcEnv* abcEnv = env->abcEnv();
   MethodEnv* callee = abcEnv ? abcEnv->methodAt(method) : nullptr;
-  if (!callee) throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  if (!callee) throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
   return callee;
 }
 
@@ -288,12 +288,12 @@ void aotCallSuper(MethodEnv* env, uint32_t index, AotTypeSignature sig, const Ao
 }
 
 Atom aotCallValue(MethodEnv* env, ScriptObject* f, AotTypeSignature sig, const AotWord* values) {
-  if (!f) env->toplevel()->throwTypeErrorForName(kCallOfNonFunctionId, "value");
+  if (!f) env->toplevel()->throwTypeErrorForName(kNotAFunction, "value");
   return callWithAtoms(env, sig, values, [f](int32_t argc, Atom* atoms) { return f->call(argc, atoms); });
 }
 
 Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord* values) {
-  if (!atomIsObject(f)) env->toplevel()->throwTypeErrorForName(kCallOfNonFunctionId, "value");
+  if (!atomIsObject(f)) env->toplevel()->throwTypeErrorForName(kNotAFunction, "value");
   return aotCallValue(env, static_cast<ScriptObject*>(atomPtr(f)), sig, values);
 }
 

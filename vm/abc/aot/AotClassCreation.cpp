@@ -36,14 +36,14 @@ PoolObject* callerPool(MethodEnv* env) { return env->method()->pool(); }
 Traits* classSideAt(MethodEnv* env, uint32_t classIndex) {
   PoolObject* pool = callerPool(env);
   if (classIndex >= pool->classes.length() || !pool->classes[classIndex]->itraits) {
-    env->toplevel()->throwVerifyError(kCorruptAbcError);
+    env->toplevel()->throwVerifyError(kCorruptByteCode);
   }
   return pool->classes[classIndex];
 }
 
 MethodInfo* methodAt(MethodEnv* env, uint32_t methodIndex) {
   PoolObject* pool = callerPool(env);
-  if (methodIndex >= pool->methods.length()) env->toplevel()->throwVerifyError(kCorruptAbcError);
+  if (methodIndex >= pool->methods.length()) env->toplevel()->throwVerifyError(kCorruptByteCode);
   return pool->methods[methodIndex];
 }
 
@@ -134,7 +134,7 @@ ClassClosure* aotNewClass(MethodEnv* env, Traits* const* scopeTypes, uint32_t co
   ClassClosure* baseClass = nullptr;
   if (base) {
     Traits* classTraits = env->core()->builtinTraits().traits[kBuiltinClass];
-    if (!classTraits) top->throwVerifyError(kCorruptAbcError);
+    if (!classTraits) top->throwVerifyError(kCorruptByteCode);
     baseClass = static_cast<ClassClosure*>(atomPtr(top->coerceAtom(base->asAtom(), classTraits)));
   }
   return env->newClass(c, baseClass, env->scope(), scopeValues);
@@ -154,7 +154,7 @@ ScriptObject* aotApplyType(MethodEnv* env, Atom factory, AotTypeSignature sig, c
   AOT_SCRATCH_WORDS(scratch, core->gc(), n);
   Atom* args = scratch.atoms();
   aotArgsToAtoms(args, sig, env, typeArgs);
-  if (!atomIsObject(factory)) top->throwTypeErrorId(kTypeAppOfNonParamTypeId);
+  if (!atomIsObject(factory)) top->throwTypeErrorId(kNotAParameterizedType);
   auto* factoryObject = static_cast<ScriptObject*>(atomPtr(factory));
   const Atom result = factoryObject->applyTypeArguments(int32_t(n), args);
 

@@ -15,6 +15,7 @@
 #include "vm/core/AtomOperators.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BindingAccess.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
@@ -23,14 +24,11 @@ namespace velmora {
 
 namespace {
 
-// "The right-hand side of operator must be a class."
-constexpr int32_t kIsTypeMustBeClassId = 1041;
-
 // Steps after the null test: the cell's traits, the tag table's shortcut,
 // else Toplevel::coerceAtom (which converts or raises 1034 itself).
 Atom coerceToCellType(MethodEnv* env, AotTypeCell typeCell, Atom value) {
     Traits* traits = *typeCell;
-    if (!traits) env->toplevel()->throwTypeError(kCheckTypeFailedId, env->core()->formatAtom(value));
+    if (!traits) env->toplevel()->throwTypeError(kTypeCoercionFailed, env->core()->formatAtom(value));
     if (tagSatisfiesBuiltinType(value, traits->builtinType)) return value;
     return env->toplevel()->coerceAtom(value, traits);
 }
@@ -39,10 +37,10 @@ Atom coerceToCellType(MethodEnv* env, AotTypeCell typeCell, Atom value) {
 Traits* instanceTraitsOfClass(MethodEnv* env, Atom classAtom) {
     const uintptr_t tag = atomKind(classAtom);
     if ((tag != 0 && tag != kObjectType) || atomIsNull(classAtom)) {
-        env->toplevel()->throwTypeErrorId(kNullPointerErrorId);
+        env->toplevel()->throwTypeErrorId(kNullObjectReference);
     }
     Traits* itraits = static_cast<ScriptObject*>(atomPtr(classAtom))->traits()->itraits;
-    if (!itraits) env->toplevel()->throwTypeErrorId(kIsTypeMustBeClassId);
+    if (!itraits) env->toplevel()->throwTypeErrorId(kOperatorNeedsClass);
     return itraits;
 }
 

@@ -12,6 +12,7 @@
 #include "vm/abc/aot/AotNameCache.h"
 #include "vm/abc/aot/AotTry.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
@@ -19,10 +20,6 @@
 #include <cstdlib>
 
 namespace velmora {
-
-namespace {
-constexpr int32_t kStackOverflowId = 1023;
-}
 
 void aotThrowNullReceiver(MethodEnv* env) {
     aotCheckNotNullAtom(env, 0);
@@ -36,7 +33,7 @@ inline void checkStack(MethodEnv* env) {
     core->stackCheck(env);
     char probe;
     if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
-    throwVmError(core, env->toplevel(), ErrorClass::kError, kStackOverflowId);
+    throwVmError(core, env->toplevel(), ErrorClass::kError, kStackOverflow);
 }
 }  // namespace
 
@@ -52,7 +49,7 @@ AotWord aotEnterCompiled(const AotMethodEntry& entry, const AotWord* block) {
 AotWord aotEnterCompiledAlt(const AotMethodEntry& entry, const AotWord* block) { return aotEnterCompiled(entry, block); }
 
 void aotNoBodyStub(MethodEnv* env) {
-    throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptBlockId);
+    throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 void aotNoBodyStubNumber(MethodEnv* env) { aotNoBodyStub(env); }

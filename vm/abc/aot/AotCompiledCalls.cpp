@@ -76,7 +76,7 @@ Atom escape(AvmCore* core, AtomHolder& holder) {
 }
 
 [[noreturn]] void throwCoercion(AvmCore* core, Toplevel* toplevel, Atom atom, Traits* traits) {
-  throwVmError(core, toplevel, ErrorClass::kTypeError, kCheckTypeFailedId, core->formatAtom(atom),
+  throwVmError(core, toplevel, ErrorClass::kTypeError, kTypeCoercionFailed, core->formatAtom(atom),
                core->formatTraitsName(traits));
 }
 

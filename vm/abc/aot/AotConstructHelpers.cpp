@@ -46,7 +46,7 @@ size_t toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* v
 template <class Sig>
 Atom construct(MethodEnv* env, Atom cls, Sig sig, const AotWord* values) {
   AOT_BOXED_VALUES(atoms, env, sig, values);
-  if (!atomIsObject(cls) || atomsCount == 0) env->toplevel()->throwTypeErrorId(kConstructOfNonFunctionId);
+  if (!atomIsObject(cls) || atomsCount == 0) env->toplevel()->throwTypeErrorId(kInstantiateNonConstructor);
   return static_cast<ScriptObject*>(atomPtr(cls))->construct(int32_t(atomsCount) - 1, atoms);
 }
 
@@ -55,7 +55,7 @@ Atom constructProperty(MethodEnv* env, uint32_t index, Sig sig, const AotWord* v
   Multiname name;
   aotMultiname(env, index, name);
   AOT_BOXED_VALUES(atoms, env, sig, values);
-  if (atomsCount == 0) env->toplevel()->throwTypeErrorId(kConvertUndefinedToObjectId);
+  if (atomsCount == 0) env->toplevel()->throwTypeErrorId(kUndefinedHasNoProperties);
   VTable* vtable = aotReceiverVTable(env, atoms[0]);
   return env->toplevel()->constructPropertyByBinding(&name, int32_t(atomsCount) - 1, atoms, vtable);
 }
@@ -68,7 +68,7 @@ template <class Sig>
 ArrayObject* newArray(MethodEnv* env, Sig sig, const AotWord* values) {
   AOT_BOXED_VALUES(atoms, env, sig, values);
   ArrayClass* arrayClass = env->toplevel()->arrayClass();
-  if (!arrayClass) env->toplevel()->throwVerifyError(kCorruptAbcError);
+  if (!arrayClass) env->toplevel()->throwVerifyError(kCorruptByteCode);
   ArrayObject* array = arrayClass->newArray(uint32_t(atomsCount));
   for (uint32_t i = 0; i < atomsCount; ++i) array->setUintProperty(i, atoms[i]);
   return array;

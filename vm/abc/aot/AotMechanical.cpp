@@ -45,7 +45,7 @@ ScriptObject* slotReceiver(MethodEnv* env, AotWord receiver) {
     return reinterpret_cast<ScriptObject*>(word);
   }
   if (atomIsNullOrUndefined(Atom(word))) aotThrowNullReceiver(env);
-  if (!atomIsObject(Atom(word))) env->toplevel()->throwVerifyError(kCorruptAbcError);
+  if (!atomIsObject(Atom(word))) env->toplevel()->throwVerifyError(kCorruptByteCode);
   return static_cast<ScriptObject*>(atomPtr(Atom(word)));
 }
 
@@ -53,7 +53,7 @@ ScriptObject* slotReceiver(MethodEnv* env, AotWord receiver) {
 // not have is corrupt code, never an out-of-bounds access.
 uint32_t slotIndex(MethodEnv* env, ScriptObject* object, uint32_t slotId) {
   const TraitsBindings* tb = object->traits()->getTraitsBindings();
-  if (slotId == 0 || slotId > tb->slotCount) env->toplevel()->throwVerifyError(kCorruptAbcError);
+  if (slotId == 0 || slotId > tb->slotCount) env->toplevel()->throwVerifyError(kCorruptByteCode);
   return slotId - 1;
 }
 
@@ -103,7 +103,7 @@ ScriptObject* classObjectOf(MethodEnv* env, ScriptObject* global, Traits* itrait
     owner = findGlobalDefinition(env, name);
   }
   const Atom value = top->getPropertyByBinding(owner, &name, static_cast<ScriptObject*>(atomPtr(owner))->vtable);
-  if (!atomIsObject(value) || atomIsNull(value)) top->throwVerifyError(kCorruptAbcError);
+  if (!atomIsObject(value) || atomIsNull(value)) top->throwVerifyError(kCorruptByteCode);
   return static_cast<ScriptObject*>(atomPtr(value));
 }
 
@@ -175,7 +175,7 @@ Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScri
   for (uint32_t i = 0; i < count; ++i) {
     const AotScriptClassInit& row = classes[i];
     if (row.classIndex >= pool->classes.length() || !pool->classes[row.classIndex]->itraits) {
-      env->toplevel()->throwVerifyError(kCorruptAbcError);
+      env->toplevel()->throwVerifyError(kCorruptByteCode);
     }
     Traits* itraits = pool->classes[row.classIndex]->itraits;
     std::vector<Traits*> bases;

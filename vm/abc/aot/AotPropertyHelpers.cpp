@@ -17,6 +17,7 @@
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
+#include "vm/core/ErrorMessages.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/ScriptObject.h"
@@ -32,8 +33,6 @@ namespace {
 using Kind = AotValueKind;
 
 enum class Op { Set, Init };
-
-constexpr int32_t kIllegalNamespaceId = 1080;
 
 template <AotNameForm N> struct NameArg { using type = std::nullptr_t; };
 template <> struct NameArg<AotNameForm::ByName> { using type = String*; };
@@ -61,7 +60,7 @@ AotValueNativeT<K> convertResult(Atom value) {
 // TypeError 1010 for undefined, 1009 for a null of any kind or a word with
 // no value tag, raised through the top level's TypeError class.
 [[noreturn]] void throwReceiverError(MethodEnv* env, Atom receiver) {
-    env->toplevel()->throwTypeErrorId(receiver == kUndefinedAtom ? kConvertUndefinedToObjectId : kNullPointerErrorId);
+    env->toplevel()->throwTypeErrorId(receiver == kUndefinedAtom ? kUndefinedHasNoProperties : kNullObjectReference);
 }
 
 // The instance VTable of a primitive's class: the core class object, or the
@@ -71,7 +70,7 @@ VTable* primitiveVTable(MethodEnv* env, CoreClassKind kind, BuiltinClassId id) {
     ClassClosure* classObject = toplevel->coreClass(kind);
     if (!classObject) classObject = toplevel->builtinClassAt(id);
     VTable* vtable = classObject ? classObject->instanceVTable() : nullptr;
-    if (!vtable) toplevel->throwVerifyError(kCorruptBlockId);
+    if (!vtable) toplevel->throwVerifyError(kCorruptByteCode);
     return vtable;
 }
 
@@ -82,7 +81,7 @@ template <AotNameForm N>
 void completeName(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, Multiname& name) {
     if constexpr (N == AotNameForm::ByNamespace) {
         aotMultiname(env, index, name);
-        if (!runtimePart) env->toplevel()->throwTypeErrorId(kIllegalNamespaceId);
+        if (!runtimePart) env->toplevel()->throwTypeErrorId(kIllegalNamespaceValue);
         name.setNamespace(env->core()->internNamespace(runtimePart));
         name.setFlags(name.flags() & ~(Multiname::kRuntimeNamespace | Multiname::kNamespaceSet));
     } else {
@@ -171,7 +170,7 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
     Traits* declarer = nullptr;
     Binding binding = toplevel->lookupBindingAndDeclarer(vtable->traits, name, &declarer);
     if (bindingKind(binding) == kBindConst) {
-        if (!declarer || declarer->init != env->method()) toplevel->throwReferenceError(kConstWriteId, name, vtable->traits);
+        if (!declarer || declarer->init != env->method()) toplevel->throwReferenceError(kWriteToReadOnly, name, vtable->traits);
         binding = makeBinding(bindingId(binding), kBindVar);
     }
     toplevel->setPropertyByBinding(receiver, name, value, vtable, binding);

@@ -34,10 +34,10 @@ void aotThrowFailed(const char* text) {
 
 void aotCheckNotNullAtom(MethodEnv* env, Atom value) {
     if (value > kUndefinedAtom) return;
-    const int32_t id = value == kUndefinedAtom ? kConvertUndefinedToObjectId : kNullPointerErrorId;
+    const int32_t id = value == kUndefinedAtom ? kUndefinedHasNoProperties : kNullObjectReference;
     Toplevel* toplevel = env->toplevel();
     if (!toplevel) throwVmError(env->core(), nullptr, ErrorClass::kTypeError, id);
-    if (!toplevel->typeErrorClass()) toplevel->throwVerifyError(kCorruptBlockId);
+    if (!toplevel->typeErrorClass()) toplevel->throwVerifyError(kCorruptByteCode);
     toplevel->throwTypeErrorId(id);
 }
 

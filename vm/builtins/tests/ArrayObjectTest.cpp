@@ -332,8 +332,8 @@ TEST_F(ArrayObjectTest, SealedSubclassUsesThePlainProtocol) {
   VTable* vt = link(sealedT, objectClass->instanceVTable());
   ArrayObject* a = hold(ArrayObject::create(vt, arrays->prototypePtr(), 4));
   const Atom v = makeIntAtom(1);
-  EXPECT_EQ(raisedBy([&] { a->setUintProperty(0, v); }).id, kWriteSealedError);
-  EXPECT_EQ(raisedBy([&] { a->push(&v, 1); }).id, kWriteSealedError);
+  EXPECT_EQ(raisedBy([&] { a->setUintProperty(0, v); }).id, kCannotCreateProperty);
+  EXPECT_EQ(raisedBy([&] { a->push(&v, 1); }).id, kCannotCreateProperty);
   a->setLength(5);
   EXPECT_EQ(a->getLength(), 0u);
   EXPECT_EQ(a->denseCount(), 0u);

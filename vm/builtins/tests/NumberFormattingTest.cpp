@@ -234,10 +234,10 @@ TEST(NumberFormattingTest, NativeArgumentChecks) {
     int32_t errorId;
   };
   const ConvertCase converts[] = {
-      {0, DTOSTR_PRECISION, kErrorPrecisionOutOfRange}, {22, DTOSTR_PRECISION, kErrorPrecisionOutOfRange},
+      {0, DTOSTR_PRECISION, kDigitCountOutOfRange}, {22, DTOSTR_PRECISION, kDigitCountOutOfRange},
       {1, DTOSTR_PRECISION, 0},                         {21, DTOSTR_PRECISION, 0},
-      {-1, DTOSTR_FIXED, kErrorPrecisionOutOfRange},    {21, DTOSTR_FIXED, kErrorPrecisionOutOfRange},
-      {-1, DTOSTR_EXPONENTIAL, kErrorPrecisionOutOfRange}, {21, DTOSTR_EXPONENTIAL, kErrorPrecisionOutOfRange},
+      {-1, DTOSTR_FIXED, kDigitCountOutOfRange},    {21, DTOSTR_FIXED, kDigitCountOutOfRange},
+      {-1, DTOSTR_EXPONENTIAL, kDigitCountOutOfRange}, {21, DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
       {0, DTOSTR_FIXED, 0},                             {20, DTOSTR_EXPONENTIAL, 0},
   };
   for (const ConvertCase& c : converts) {
@@ -248,8 +248,8 @@ TEST(NumberFormattingTest, NativeArgumentChecks) {
       EXPECT_EQ(check.upperBound, c.mode == DTOSTR_PRECISION ? 21 : 20);
     }
   }
-  EXPECT_EQ(numberToStringWithRadix(255.0, 1, text).errorId, kErrorRadixOutOfRange);
-  EXPECT_EQ(numberToStringWithRadix(255.0, 37, text).errorId, kErrorRadixOutOfRange);
+  EXPECT_EQ(numberToStringWithRadix(255.0, 1, text).errorId, kRadixOutOfRange);
+  EXPECT_EQ(numberToStringWithRadix(255.0, 37, text).errorId, kRadixOutOfRange);
   // Non-finite values and radix 10 take the shortest form before the check.
   EXPECT_TRUE(numberToStringWithRadix(kNaN, 99, text).ok());
   EXPECT_EQ(text.view(), "NaN");

@@ -186,7 +186,7 @@ TEST_F(XMLListObjectTest, PlusOperatorGoesThroughTheTopLevelsListClass) {
   ASSERT_EQ(atomOperatorHooks().xmlConcat, &XMLListClass::concatHook);
   const Raised e = raisedBy([&] { atomAdd(core, xml(), xml()); });
   EXPECT_EQ(e.errorClass, ErrorClass::kVerifyError);
-  EXPECT_EQ(e.id, kCorruptBlockId);
+  EXPECT_EQ(e.id, kCorruptByteCode);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // AvmCore: construction and teardown leave the collector as they found it,
 // the constant and one-unit strings are the interned ones, the public
-// namespace, the stack check's handler order, dead-pool purging and the
-// string conveniences.
+// namespace, the UTF-8 lookup of interned strings, the stack check's handler
+// order, dead-pool purging and the string conveniences.
 #include "vm/core/AvmCore.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "gc/GCWeakRef.h"
@@ -75,6 +76,34 @@ TEST_F(AvmCoreTest, PublicNamespaceIsFoundAgain) {
   EXPECT_EQ(ns->uri(), core->emptyString());
   EXPECT_EQ(ns->prefix(), core->emptyString()->asAtom());
   EXPECT_EQ(core->internNamespace(core->newNamespace(core->internLatin1(""))), ns);
+}
+
+// The lookup decodes as lenient string creation does: a byte that starts no
+// valid sequence is one unit of its own value. The long text needs more
+// units than the stack scratch holds.
+TEST_F(AvmCoreTest, FindInternedUtf8ReadsStrayBytesAsUnits) {
+  std::string longUtf8;
+  std::u16string longUnits;
+  for (int i = 0; i < 3000; ++i) longUtf8 += "\xc3\xa9", longUnits += u'\u00e9';
+  const struct {
+    std::string utf8;
+    std::u16string units;
+  } cases[] = {
+      {"\xe9t\xe9", u"\u00e9t\u00e9"},
+      {"a\xc3\xa9\x80", u"a\u00e9\u0080"},
+      {"\xc3", u"\u00c3"},
+      {"\xf0\x9f\x98", u"\u00f0\u009f\u0098"},
+      {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
+      {longUtf8, longUnits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.utf8.data());
+    const auto length = static_cast<int32_t>(c.utf8.size());
+    EXPECT_EQ(core->findInternedUtf8(bytes, length), nullptr);
+    String* interned = core->internUtf16(c.units.data(), static_cast<int32_t>(c.units.size()));
+    EXPECT_EQ(core->findInternedUtf8(bytes, length), interned);
+  }
 }
 
 TEST_F(AvmCoreTest, StackCheckCallsInterruptThenOverflow) {

@@ -162,12 +162,12 @@ TEST_F(ScriptObjectTest, SealedAndDynamicReadWriteDeleteHas) {
     Atom result;    // get: the value; delete, has: a boolean atom
   } cases[] = {
       {true, kGet, "missing", kNoError, kUndefinedAtom},
-      {false, kGet, "missing", kReadSealedError, 0},
+      {false, kGet, "missing", kPropertyNotFound, 0},
       {true, kGet, "inherited", kNoError, makeIntAtom(7)},
       {false, kGet, "inherited", kNoError, makeIntAtom(7)},
       {true, kHas, "inherited", kNoError, kFalseAtom},
       {false, kHas, "inherited", kNoError, kFalseAtom},
-      {false, kSet, "x", kWriteSealedError, 0},
+      {false, kSet, "x", kCannotCreateProperty, 0},
       {true, kDelete, "absent", kNoError, kTrueAtom},
       {false, kDelete, "absent", kNoError, kFalseAtom},
   };
@@ -201,7 +201,7 @@ TEST_F(ScriptObjectTest, SealedAndDynamicReadWriteDeleteHas) {
   EXPECT_TRUE(d->atomPropertyIsEnumerable(key("x")));
   EXPECT_TRUE(d->deleteAtomProperty(key("x")));
   EXPECT_FALSE(d->hasAtomProperty(key("x")));
-  EXPECT_EQ(raised([&] { object(sealed)->setAtomPropertyIsEnumerable(key("x"), false); }).id, kWriteSealedError);
+  EXPECT_EQ(raised([&] { object(sealed)->setAtomPropertyIsEnumerable(key("x"), false); }).id, kCannotCreateProperty);
 }
 
 TEST_F(ScriptObjectTest, KeysAreNormalised) {
@@ -298,18 +298,18 @@ TEST_F(ScriptObjectTest, NamedOperationsAndDefaultsRaiseTheirErrors) {
     int32_t id;
     const char* arg1;
   } cases[] = {
-      {"private read", [&] { d->getMultinameProperty(&privateName); }, ErrorClass::kReferenceError, kReadSealedError, "p::x"},
-      {"set read", [&] { d->getMultinameProperty(&setName); }, ErrorClass::kReferenceError, kReadSealedErrorNs, nullptr},
-      {"private write", [&] { d->setMultinameProperty(&privateName, 0); }, ErrorClass::kReferenceError, kWriteSealedError, "p::x"},
-      {"sealed write", [&] { s->setMultinameProperty(&missing, 0); }, ErrorClass::kReferenceError, kWriteSealedError, "missing"},
-      {"missing method", [&] { d->callProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kCallOfNonFunctionError, "missing"},
-      {"no name", [&] { d->callProperty(nullptr, 0, argv); }, ErrorClass::kTypeError, kCallOfNonFunctionError, ""},
-      {"non-function", [&] { d->callProperty(&publicName, 0, argv); }, ErrorClass::kTypeError, kCallOfNonFunctionError, "inherited"},
-      {"new missing", [&] { d->constructProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kConstructOfNonFunctionError, nullptr},
-      {"call object", [&] { d->call(0, argv); }, ErrorClass::kTypeError, kCallOfNonFunctionError, "value"},
-      {"construct object", [&] { d->construct(0, argv); }, ErrorClass::kTypeError, kConstructOfNonFunctionError, nullptr},
-      {"descendants", [&] { s->getDescendants(&missing); }, ErrorClass::kTypeError, kDescendentsError, "Sealed"},
-      {"type arguments", [&] { d->applyTypeArguments(0, argv); }, ErrorClass::kTypeError, kTypeAppOfNonParamType, nullptr},
+      {"private read", [&] { d->getMultinameProperty(&privateName); }, ErrorClass::kReferenceError, kPropertyNotFound, "p::x"},
+      {"set read", [&] { d->getMultinameProperty(&setName); }, ErrorClass::kReferenceError, kPropertyNotFoundInNamespaces, nullptr},
+      {"private write", [&] { d->setMultinameProperty(&privateName, 0); }, ErrorClass::kReferenceError, kCannotCreateProperty, "p::x"},
+      {"sealed write", [&] { s->setMultinameProperty(&missing, 0); }, ErrorClass::kReferenceError, kCannotCreateProperty, "missing"},
+      {"missing method", [&] { d->callProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kNotAFunction, "missing"},
+      {"no name", [&] { d->callProperty(nullptr, 0, argv); }, ErrorClass::kTypeError, kNotAFunction, ""},
+      {"non-function", [&] { d->callProperty(&publicName, 0, argv); }, ErrorClass::kTypeError, kNotAFunction, "inherited"},
+      {"new missing", [&] { d->constructProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kInstantiateNonConstructor, nullptr},
+      {"call object", [&] { d->call(0, argv); }, ErrorClass::kTypeError, kNotAFunction, "value"},
+      {"construct object", [&] { d->construct(0, argv); }, ErrorClass::kTypeError, kInstantiateNonConstructor, nullptr},
+      {"descendants", [&] { s->getDescendants(&missing); }, ErrorClass::kTypeError, kDescendantsUnsupported, "Sealed"},
+      {"type arguments", [&] { d->applyTypeArguments(0, argv); }, ErrorClass::kTypeError, kNotAParameterizedType, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -340,7 +340,7 @@ TEST_F(ScriptObjectTest, ConversionToPrimitiveTriesBothMethods) {
       {makeIntAtom(3), str("s"), kNoError, makeIntAtom(3), "s"},
       {kNullObjectAtom, str("s"), kNoError, 0, "s"},
       {makeIntAtom(3), objectResult->asAtom(), kNoError, makeIntAtom(3), "3"},
-      {objectResult->asAtom(), kNullObjectAtom, kConvertToPrimitiveError, 0, nullptr},
+      {objectResult->asAtom(), kNullObjectAtom, kCannotConvertToPrimitive, 0, nullptr},
   };
   for (const Case& c : cases) {
     ScriptObject* methods = object(dynamic);
@@ -391,10 +391,10 @@ TEST_F(ScriptObjectTest, SlotsBoxAndCoerceByStorage) {
       {"sFoo", fooObject->asAtom(), fooObject->asAtom(), 0, kNoError},
       {"sFoo", subObject->asAtom(), subObject->asAtom(), 0, kNoError},
       {"sFoo", kUndefinedAtom, kNullObjectAtom, 0, kNoError},
-      {"sFoo", object(sealed)->asAtom(), kUndefinedAtom, 0, kCheckTypeFailedError},
-      {"sFoo", makeIntAtom(1), kUndefinedAtom, 0, kCheckTypeFailedError},
+      {"sFoo", object(sealed)->asAtom(), kUndefinedAtom, 0, kTypeCoercionFailed},
+      {"sFoo", makeIntAtom(1), kUndefinedAtom, 0, kTypeCoercionFailed},
       {"sNamespace", ns->asAtom(), ns->asAtom(), 0, kNoError},
-      {"sNamespace", str("uri"), kUndefinedAtom, 0, kCheckTypeFailedError},
+      {"sNamespace", str("uri"), kUndefinedAtom, 0, kTypeCoercionFailed},
       {"sObject", kUndefinedAtom, kNullObjectAtom, 0, kNoError},
       {"sAny", kUndefinedAtom, kUndefinedAtom, 0, kNoError},
       {"sAny", makeIntAtom(9), makeIntAtom(9), 0, kNoError},
@@ -406,7 +406,7 @@ TEST_F(ScriptObjectTest, SlotsBoxAndCoerceByStorage) {
       const Atom before = o->getSlotAtom(slot);
       const Raised r = raised([&] { o->coerceAndSetSlotAtom(slot, c.in); });
       EXPECT_EQ(r.errorClass, ErrorClass::kTypeError);
-      EXPECT_EQ(r.id, kCheckTypeFailedError);
+      EXPECT_EQ(r.id, kTypeCoercionFailed);
       EXPECT_EQ(r.arg2, c.slot + 1);  // the declared type's name
       EXPECT_EQ(o->getSlotAtom(slot), before);
       continue;
@@ -476,7 +476,7 @@ TEST_F(ScriptObjectTest, CreateInstanceDelegatesToTheNearestNativeBase) {
   // A scope that does not end with an object is a corrupt class chain.
   const Raised r = raised([&] { classWithScope(makeIntAtom(1))->createInstance(ivtable, proto); });
   EXPECT_EQ(r.errorClass, ErrorClass::kVerifyError);
-  EXPECT_EQ(r.id, kCorruptClassChainError);
+  EXPECT_EQ(r.id, kCorruptByteCode);
 }
 
 TEST_F(ScriptObjectTest, TextForms) {

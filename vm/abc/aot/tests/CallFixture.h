@@ -89,7 +89,7 @@ inline int32_t countRest(MethodEnv* env, ScriptObject* self, ArrayObject* extras
 inline void thrower(MethodEnv* env, ScriptObject* self, ArrayObject*) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   gCall.stackTopInCallee = env->core()->gc()->stackMemoryTop();
-  throwVmError(env->core(), env->toplevel(), ErrorClass::kRangeError, 1125);
+  throwVmError(env->core(), env->toplevel(), ErrorClass::kRangeError, kIndexOutOfRange);
 }
 inline void setOnly(MethodEnv* env, ScriptObject* self, Atom) { AOT_METHOD_FRAME_CHECKED(env, self); }
 // a * 2: D's override of echoInt and E's method fnGetter.
@@ -118,7 +118,7 @@ inline ArgumentSlot natThunk(MethodEnv* env, int32_t argc, ArgumentSlot* area) {
   gCall.nativeArgc = argc;
   gCall.stackTopInCallee = env->core()->gc()->stackMemoryTop();
   const int32_t a = argumentSlotToInt(area[1]);
-  if (a == -1) throwVmError(env->core(), env->toplevel(), ErrorClass::kRangeError, 1125);
+  if (a == -1) throwVmError(env->core(), env->toplevel(), ErrorClass::kRangeError, kIndexOutOfRange);
   return argumentSlotFromInt(a + 1);
 }
 
