@@ -38,7 +38,7 @@ AotNameCache* tableFor(PoolObject* pool, uint32_t count) {
 AotNameEntry* aotNameEntrySlow(MethodEnv* env, uint32_t index) {
   PoolObject* pool = env->method()->pool();
   const uint32_t count = pool->multinameOffsets.length();
-  if (index >= count) throwVmError(pool->core, env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
+  if (index >= count) throwVmError(pool->core, env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
   AotNameCache* table = tableFor(pool, count);
   gc::GC* gc = pool->core->gc();
   AotNameCache::Page*& page = table->pages[index / AotNameCache::kPageEntries];
