@@ -356,21 +356,19 @@ bool AvmCore::stringToArrayIndex(String* string, uint32_t& index) { return strin
 
 // ---- interning ----
 
-void AvmCore::insertString(uint32_t slot, String* string) { m_strings.insert(slot, string); }
-
 template <class Search, class Create>
 String* AvmCore::internWith(Search search, Create create) {
-  uint32_t slot = search();
-  if (String* found = m_strings.entry(slot)) return found;
-  const uintptr_t* slots = m_strings.slots();
+  StringInternTable::Search at = search();
+  if (String* found = m_strings.entry(at.slot)) return found;
+  const InternSlot* slots = m_strings.slots();
   String* string = create();
   if (!string) return nullptr;
   // Creating may have collected and rebuilt the table.
-  if (m_strings.slots() != slots || m_strings.slotWord(slot) > StringInternTable::kDeleted) {
-    slot = search();
-    if (String* found = m_strings.entry(slot)) return found;
+  if (m_strings.slots() != slots || m_strings.slotWord(at.slot) > StringInternTable::kDeleted) {
+    at = search();
+    if (String* found = m_strings.entry(at.slot)) return found;
   }
-  insertString(slot, string);
+  m_strings.insert(at, string);
   return string;
 }
 
@@ -432,7 +430,7 @@ String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
     i += sequence;
   }
   out[units] = 0;
-  return m_strings.entry(m_strings.findSlotUtf16(out, units));
+  return m_strings.entry(m_strings.findSlotUtf16(out, units).slot);
 }
 
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }

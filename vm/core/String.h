@@ -15,8 +15,10 @@
 // detaching operations, which change the buffer but not the text.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "gc/GC.h"
 #include "vm/builtins/NumberParsing.h"
@@ -121,18 +123,11 @@ class String final : public VelmoraScriptableObject {
   // integer reading with "0x" detection; NaN when neither reads it.
   double toNumber() const;
 
-  // The hash of the intern table, over the units whatever the width.
+  // The intern hash of the text: it depends only on the units, never on the
+  // width or the buffer kind, so one text hashes alike in every form.
   uint32_t hashCode() const;
-  template <class Unit>
-  static uint32_t hashUnits(const Unit* units, int32_t count) {
-    uint32_t h = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      // The arithmetic shift right by 28, in unsigned arithmetic.
-      const uint32_t signFill = (0u - (h >> 31)) << 4;
-      h = ((h >> 28) | signFill) ^ (h << 4) ^ static_cast<uint32_t>(units[i]);
-    }
-    return h;
-  }
+  static uint32_t hashUnits(const uint8_t* units, int32_t count);
+  static uint32_t hashUnits(const char16_t* units, int32_t count);
 
   // Units [start, end), both clamped to [0, length]; shares the buffer.
   String* substring(int32_t start, int32_t end);
@@ -229,6 +224,79 @@ inline void stringCharReaderInit(StringCharReader& reader, const String* string)
   reader.string = string;
   reader.chars = string->chars();
   reader.is8Bit = string->is8Bit();
+}
+
+// ---- the intern hash ----
+//
+// The units are read four at a time as one 64-bit word of 16-bit lanes
+// (8-bit text is widened lane by lane on the fly, 16-bit text is loaded as
+// it is: both hosts are little-endian), a short tail fills the low lanes of
+// a last word. Each word is scrambled on its own by two multiplies and a
+// rotation before it is folded into the state by a rotation, a multiply by
+// five and an add (the block step of the well-known 64-bit multiply-rotate
+// hashes); the unit count and a final avalanche (xor-shifts and two odd
+// multiplies) make every bit of the result depend on every unit, so the
+// low bits alone are a good table index.
+static_assert(std::endian::native == std::endian::little, "the lane layout reads 16-bit units in place");
+
+namespace stringhash {
+
+constexpr uint64_t kSeed = 0x243F6A8885A308D3ull;
+constexpr uint64_t kLaneScramble1 = 0x87C37B91114253D5ull;
+constexpr uint64_t kLaneScramble2 = 0x4CF5AD432745937Full;
+constexpr uint64_t kStateAdd = 0x52DCE729ull;
+
+inline uint64_t foldLanes(uint64_t state, uint64_t lanes) {
+  lanes = std::rotl(lanes * kLaneScramble1, 31) * kLaneScramble2;
+  return std::rotl(state ^ lanes, 27) * 5 + kStateAdd;
+}
+
+// Four 8-bit units as four 16-bit lanes.
+inline uint64_t widenLanes(const uint8_t* units) {
+  uint32_t four;
+  std::memcpy(&four, units, 4);
+  uint64_t lanes = four;
+  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
+  return (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+}
+
+inline uint64_t loadLanes(const char16_t* units) {
+  uint64_t lanes;
+  std::memcpy(&lanes, units, 8);
+  return lanes;
+}
+
+inline uint64_t loadLanes(const uint8_t* units) { return widenLanes(units); }
+
+}  // namespace stringhash
+
+// Spreads every bit of a 64-bit word over the low 32 bits of the result.
+inline uint32_t avalancheHash(uint64_t word) {
+  word ^= word >> 33;
+  word *= 0xFF51AFD7ED558CCDull;
+  word ^= word >> 33;
+  word *= 0xC4CEB9FE1A85EC53ull;
+  word ^= word >> 33;
+  return static_cast<uint32_t>(word);
+}
+
+template <class Unit>
+inline uint32_t hashTextUnits(const Unit* units, int32_t count) {
+  uint64_t state = stringhash::kSeed;
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) state = stringhash::foldLanes(state, stringhash::loadLanes(units + i));
+  if (i < count) {
+    uint64_t lanes = 0;
+    for (int shift = 0; i < count; ++i, shift += 16) lanes |= uint64_t{units[i]} << shift;
+    state = stringhash::foldLanes(state, lanes);
+  }
+  return avalancheHash(state ^ static_cast<uint32_t>(count));
+}
+
+inline uint32_t String::hashUnits(const uint8_t* units, int32_t count) { return hashTextUnits(units, count); }
+inline uint32_t String::hashUnits(const char16_t* units, int32_t count) { return hashTextUnits(units, count); }
+inline uint32_t String::hashCode() const {
+  return is8Bit() ? hashUnits(chars8(), m_length) : hashUnits(chars16(), m_length);
 }
 
 }  // namespace velmora

@@ -451,9 +451,9 @@ TEST_F(StringTest, EqualityAndSearches) {
   EXPECT_FALSE(own("\v")->isWhitespace());
 }
 
-// The intern hash against python3's signed 32-bit arithmetic; both widths
-// of one text hash alike.
-TEST_F(StringTest, HashMatchesSignedReferenceInUnsignedArithmetic) {
+// The intern hash against python3's arbitrary-precision arithmetic over
+// 16-bit units; both widths of one text hash alike.
+TEST_F(StringTest, HashMatchesReferenceOverUnits) {
   const auto lines = runToolLines("python3 " PLUMO_TEST_SCRIPTS "/unicode_cases.py 20241215");
   int cases = 0;
   for (const std::string& line : lines) {

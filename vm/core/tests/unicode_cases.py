@@ -2,8 +2,8 @@
 # integers (fixed seed). One case a line:
 #   text UTF8HEX UTF16HEX   random valid text in both encodings (UTF-16 as
 #                           big-endian 4-digit units)
-#   hash UTF16HEX HASH      the intern hash of the units, with 32-bit signed
-#                           arithmetic (arithmetic shift right), as hex
+#   hash UTF16HEX HASH      the intern hash of the units (four 16-bit units a
+#                           64-bit block, low unit first), as hex
 import random
 import sys
 
@@ -25,16 +25,33 @@ def utf16_hex(text):
     return data.hex()
 
 
-def to_s32(v):
-    v &= 0xFFFFFFFF
-    return v - (1 << 32) if v & 0x80000000 else v
+M64 = (1 << 64) - 1
+
+
+def rotl64(v, r):
+    return ((v << r) | (v >> (64 - r))) & M64
+
+
+def fold_block(state, block):
+    block = rotl64(block * 0x87C37B91114253D5 & M64, 31) * 0x4CF5AD432745937F & M64
+    return (rotl64(state ^ block, 27) * 5 + 0x52DCE729) & M64
+
+
+def avalanche(v):
+    v ^= v >> 33
+    v = v * 0xFF51AFD7ED558CCD & M64
+    v ^= v >> 33
+    v = v * 0xC4CEB9FE1A85EC53 & M64
+    v ^= v >> 33
+    return v & 0xFFFFFFFF
 
 
 def intern_hash(units):
-    h = 0
-    for u in units:
-        h = to_s32((h >> 28) ^ to_s32(h << 4) ^ u)
-    return h & 0xFFFFFFFF
+    state = 0x243F6A8885A308D3
+    for i in range(0, len(units), 4):
+        block = sum(u << (16 * k) for k, u in enumerate(units[i:i + 4]))
+        state = fold_block(state, block)
+    return avalanche(state ^ len(units))
 
 
 out = []

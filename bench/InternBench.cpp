@@ -1,0 +1,119 @@
+// Interning against std::unordered_set<std::string> on the same texts in the
+// same order: inserting distinct texts into a fresh table (growth included)
+// and interning texts that are already there (the property-access path).
+// Two kinds of text: random lower-case words and identifier-like names
+// ("name17", "get_x3", "m_field12"), whose texts differ only in a few units.
+// The ratio that matters is project / reference within one run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "bench/BenchRuntime.h"
+#include "vm/core/AvmCore.h"
+
+namespace {
+
+using bench::Runtime;
+
+enum TextKind { kRandomWords, kIdentifiers };
+
+std::vector<std::string> makeTexts(TextKind kind, size_t count) {
+  std::mt19937 rng(20240601);
+  std::vector<std::string> texts;
+  if (kind == kIdentifiers) {
+    static const char* const kStems[] = {"name", "get_x", "set_y", "m_field", "on", "_private", "value",
+                                         "item", "k", "handler_"};
+    for (size_t i = 0; texts.size() < count; ++i) {
+      texts.push_back(kStems[i % std::size(kStems)] + std::to_string(i / std::size(kStems)));
+    }
+  } else {
+    std::unordered_set<std::string> seen;
+    std::uniform_int_distribution<int> length(3, 12), letter('a', 'z');
+    while (texts.size() < count) {
+      std::string word(length(rng), ' ');
+      for (char& c : word) c = static_cast<char>(letter(rng));
+      if (seen.insert(word).second) texts.push_back(word);
+    }
+  }
+  // Interning order is not the order the texts were made in.
+  std::shuffle(texts.begin(), texts.end(), rng);
+  return texts;
+}
+
+void internAll(velmora::AvmCore* core, const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    benchmark::DoNotOptimize(core->internLatin1(w.data(), static_cast<int32_t>(w.size())));
+  }
+}
+
+void insertAll(std::unordered_set<std::string>& set, const std::vector<std::string>& words) {
+  for (const std::string& w : words) benchmark::DoNotOptimize(set.insert(w));
+}
+
+void BM_InsertIntern(benchmark::State& state) {
+  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
+  // One heap for the whole run: each pass takes a fresh core, so its table
+  // starts small while the strings reuse the blocks the last core gave back
+  // (as the reference's allocator reuses its memory).
+  Runtime r;
+  for (auto _ : state) {
+    state.PauseTiming();
+    delete r.core;
+    r.core = new bench::BenchCore(r.gc);
+    state.ResumeTiming();
+    internAll(r.core, words);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
+}
+
+void BM_InsertUnorderedSet(benchmark::State& state) {
+  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unordered_set<std::string> set;
+    state.ResumeTiming();
+    insertAll(set, words);
+    state.PauseTiming();
+    set = {};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
+}
+
+void BM_FindIntern(benchmark::State& state) {
+  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
+  Runtime r;
+  internAll(r.core, words);
+  for (auto _ : state) internAll(r.core, words);
+  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
+}
+
+void BM_FindUnorderedSet(benchmark::State& state) {
+  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
+  std::unordered_set<std::string> set;
+  insertAll(set, words);
+  for (auto _ : state) insertAll(set, words);
+  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
+}
+
+// {text kind, count}: a table that stays in the first cache levels, and one
+// that grows through several rebuilds.
+void textSets(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"ids", "n"});
+  for (int kind : {kRandomWords, kIdentifiers}) {
+    for (int count : {512, 16384}) b->Args({kind, count});
+  }
+}
+
+BENCHMARK(BM_InsertIntern)->Apply(textSets);
+BENCHMARK(BM_InsertUnorderedSet)->Apply(textSets);
+BENCHMARK(BM_FindIntern)->Apply(textSets);
+BENCHMARK(BM_FindUnorderedSet)->Apply(textSets);
+
+}  // namespace
+
+BENCHMARK_MAIN();
