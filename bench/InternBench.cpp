@@ -3,10 +3,12 @@
 // and interning texts that are already there (the property-access path).
 // Two kinds of text: random lower-case words and identifier-like names
 // ("name17", "get_x3", "m_field12"), whose texts differ only in a few units.
-// The ratio that matters is project / reference within one run.
+// Both sides run in turn within each iteration; the ratio counter is the
+// project's time over the reference's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -54,50 +56,59 @@ void insertAll(std::unordered_set<std::string>& set, const std::vector<std::stri
   for (const std::string& w : words) benchmark::DoNotOptimize(set.insert(w));
 }
 
-void BM_InsertIntern(benchmark::State& state) {
+double secondsOf(auto&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration times one pass of each side back to back, so both see the
+// same machine; the iteration time is the project's, and the counters give
+// both sides per text and their ratio.
+struct PairedTimes {
+  double intern = 0, reference = 0;
+
+  void report(benchmark::State& state, size_t texts) {
+    const double passes = double(state.iterations()) * double(texts);
+    state.counters["intern_ns"] = intern * 1e9 / passes;
+    state.counters["set_ns"] = reference * 1e9 / passes;
+    state.counters["ratio"] = intern / reference;
+  }
+};
+
+void BM_Insert(benchmark::State& state) {
   const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
   // One heap for the whole run: each pass takes a fresh core, so its table
   // starts small while the strings reuse the blocks the last core gave back
   // (as the reference's allocator reuses its memory).
   Runtime r;
+  PairedTimes times;
   for (auto _ : state) {
-    state.PauseTiming();
     delete r.core;
     r.core = new bench::BenchCore(r.gc);
-    state.ResumeTiming();
-    internAll(r.core, words);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
-}
-
-void BM_InsertUnorderedSet(benchmark::State& state) {
-  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
-  for (auto _ : state) {
-    state.PauseTiming();
+    const double intern = secondsOf([&] { internAll(r.core, words); });
     std::unordered_set<std::string> set;
-    state.ResumeTiming();
-    insertAll(set, words);
-    state.PauseTiming();
-    set = {};
-    state.ResumeTiming();
+    times.reference += secondsOf([&] { insertAll(set, words); });
+    times.intern += intern;
+    state.SetIterationTime(intern);
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
+  times.report(state, words.size());
 }
 
-void BM_FindIntern(benchmark::State& state) {
+void BM_Find(benchmark::State& state) {
   const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
   Runtime r;
   internAll(r.core, words);
-  for (auto _ : state) internAll(r.core, words);
-  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
-}
-
-void BM_FindUnorderedSet(benchmark::State& state) {
-  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
   std::unordered_set<std::string> set;
   insertAll(set, words);
-  for (auto _ : state) insertAll(set, words);
-  state.SetItemsProcessed(int64_t(state.iterations()) * words.size());
+  PairedTimes times;
+  for (auto _ : state) {
+    const double intern = secondsOf([&] { internAll(r.core, words); });
+    times.reference += secondsOf([&] { insertAll(set, words); });
+    times.intern += intern;
+    state.SetIterationTime(intern);
+  }
+  times.report(state, words.size());
 }
 
 // {text kind, count}: a table that stays in the first cache levels, and one
@@ -109,10 +120,8 @@ void textSets(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_InsertIntern)->Apply(textSets);
-BENCHMARK(BM_InsertUnorderedSet)->Apply(textSets);
-BENCHMARK(BM_FindIntern)->Apply(textSets);
-BENCHMARK(BM_FindUnorderedSet)->Apply(textSets);
+BENCHMARK(BM_Insert)->Apply(textSets)->UseManualTime();
+BENCHMARK(BM_Find)->Apply(textSets)->UseManualTime();
 
 }  // namespace
 

@@ -44,11 +44,22 @@ inline uint32_t probeInternSlots(const InternSlot* slots, uint32_t size, uint32_
   }
 }
 
-// Places an entry that the slots do not hold yet at the first empty slot of
-// its probe sequence.
-inline void placeInternEntry(InternSlot* slots, uint32_t size, const InternSlot& entry) {
-  slots[probeInternSlots(slots, size, entry.hash, [](uint32_t, const InternSlot& s) { return s.word == 0; })] =
-      entry;
+// Moves every entry (a word above lastMarker) of one slot array into an
+// empty one, each to the first empty slot of its probe sequence; the stored
+// hashes place them, no entry is read. The first slot of an entry a few
+// places ahead is fetched early: the new array is mostly empty, so that slot
+// is usually where the entry goes.
+inline void moveInternEntries(const InternSlot* from, uint32_t fromSize, InternSlot* to, uint32_t toSize,
+                              uintptr_t lastMarker) {
+  constexpr uint32_t kAhead = 8;
+  const uint32_t mask = toSize - 1;
+  for (uint32_t i = 0; i < fromSize; ++i) {
+    if (i + kAhead < fromSize) __builtin_prefetch(&to[from[i + kAhead].hash & mask], 1);
+    if (from[i].word <= lastMarker) continue;
+    const uint32_t at =
+        probeInternSlots(to, toSize, from[i].hash, [](uint32_t, const InternSlot& s) { return s.word == 0; });
+    to[at] = from[i];
+  }
 }
 
 }  // namespace velmora

@@ -67,10 +67,7 @@ Namespace* NamespaceInternTable::findVersioned(const String* uri, uint32_t apiMa
 
 void NamespaceInternTable::rebuild(uint32_t newSize) {
   InternSlot* slots = allocInternSlots(newSize);
-  for (uint32_t i = 0; i < m_size; ++i) {
-    // The entry's count moves with it.
-    if (m_slots[i].word) placeInternEntry(slots, newSize, m_slots[i]);
-  }
+  moveInternEntries(m_slots, m_size, slots, newSize, 0);  // the counts move with the entries
   freeInternSlots(m_slots);
   m_slots = slots;
   m_size = newSize;

@@ -15,6 +15,7 @@
 // detaching operations, which change the buffer but not the text.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -228,73 +229,91 @@ inline void stringCharReaderInit(StringCharReader& reader, const String* string)
 
 // ---- the intern hash ----
 //
-// The units are read four at a time as one 64-bit word of 16-bit lanes
-// (8-bit text is widened lane by lane on the fly, 16-bit text is loaded as
-// it is: both hosts are little-endian), a short tail fills the low lanes of
-// a last word. Each word is scrambled on its own by two multiplies and a
-// rotation before it is folded into the state by a rotation, a multiply by
-// five and an add (the block step of the well-known 64-bit multiply-rotate
-// hashes); the unit count and a final avalanche (xor-shifts and two odd
-// multiplies) make every bit of the result depend on every unit, so the
-// low bits alone are a good table index.
-static_assert(std::endian::native == std::endian::little, "the lane layout reads 16-bit units in place");
+// A text whose units all lie below 256 is hashed as its bytes, eight to a
+// 64-bit block (low unit first; both hosts are little-endian); any other
+// text as its 16-bit units, four to a block. Such a text has no 8-bit form,
+// so the two kinds never need to agree, and every form of one text - 8-bit,
+// 16-bit, own, static or dependent - hashes alike. A short tail fills the
+// low end of a last block with zeros above. Each block is xored into the
+// state, which is then replaced by the folded product (the high and low
+// halves of its 128-bit product with an odd constant, xored: the well-known
+// folded multiply, in which every bit of the state reaches the middle of the
+// product). The count is folded in last the same way, so every bit of the
+// result depends on every unit and its low bits alone make a good index.
+static_assert(std::endian::native == std::endian::little, "blocks are read from the text in place");
 
 namespace stringhash {
 
 constexpr uint64_t kSeed = 0x243F6A8885A308D3ull;
-constexpr uint64_t kLaneScramble1 = 0x87C37B91114253D5ull;
-constexpr uint64_t kLaneScramble2 = 0x4CF5AD432745937Full;
-constexpr uint64_t kStateAdd = 0x52DCE729ull;
+constexpr uint64_t kBlockMultiplier = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kFinishMultiplier = 0xD6E8FEB86659FD93ull;
 
-inline uint64_t foldLanes(uint64_t state, uint64_t lanes) {
-  lanes = std::rotl(lanes * kLaneScramble1, 31) * kLaneScramble2;
-  return std::rotl(state ^ lanes, 27) * 5 + kStateAdd;
+inline uint64_t foldedMultiply(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-// Four 8-bit units as four 16-bit lanes.
-inline uint64_t widenLanes(const uint8_t* units) {
-  uint32_t four;
-  std::memcpy(&four, units, 4);
-  uint64_t lanes = four;
-  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
-  return (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+inline uint64_t foldBlock(uint64_t state, uint64_t block) { return foldedMultiply(state ^ block, kBlockMultiplier); }
+
+inline uint32_t finish(uint64_t state, int32_t count) {
+  return static_cast<uint32_t>(foldedMultiply(state ^ static_cast<uint32_t>(count), kFinishMultiplier));
 }
 
-inline uint64_t loadLanes(const char16_t* units) {
-  uint64_t lanes;
-  std::memcpy(&lanes, units, 8);
-  return lanes;
+inline uint64_t load64(const void* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
 }
 
-inline uint64_t loadLanes(const uint8_t* units) { return widenLanes(units); }
+inline uint64_t load32(const void* at) {
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  return word;
+}
 
 }  // namespace stringhash
 
 // Spreads every bit of a 64-bit word over the low 32 bits of the result.
-inline uint32_t avalancheHash(uint64_t word) {
-  word ^= word >> 33;
-  word *= 0xFF51AFD7ED558CCDull;
-  word ^= word >> 33;
-  word *= 0xC4CEB9FE1A85EC53ull;
-  word ^= word >> 33;
-  return static_cast<uint32_t>(word);
-}
+inline uint32_t avalancheHash(uint64_t word) { return stringhash::finish(word, 0); }
 
-template <class Unit>
-inline uint32_t hashTextUnits(const Unit* units, int32_t count) {
-  uint64_t state = stringhash::kSeed;
+inline uint32_t String::hashUnits(const uint8_t* units, int32_t count) {
+  using namespace stringhash;
+  uint64_t state = kSeed;
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) state = stringhash::foldLanes(state, stringhash::loadLanes(units + i));
-  if (i < count) {
-    uint64_t lanes = 0;
-    for (int shift = 0; i < count; ++i, shift += 16) lanes |= uint64_t{units[i]} << shift;
-    state = stringhash::foldLanes(state, lanes);
+  for (; i + 8 <= count; i += 8) state = foldBlock(state, load64(units + i));
+  const int32_t rest = count - i;
+  if (rest == 0) return finish(state, count);
+  // The last rest bytes without reading outside the text: an overlapping
+  // load shifted down, else two overlapping halves, else three single bytes.
+  uint64_t tail;
+  if (count >= 8) {
+    tail = load64(units + count - 8) >> (64 - 8 * rest);
+  } else if (rest >= 4) {
+    tail = load32(units + i) | load32(units + i + rest - 4) << (8 * (rest - 4));
+  } else {
+    tail = uint64_t{units[i]} | uint64_t{units[i + rest / 2]} << (8 * (rest / 2)) |
+           uint64_t{units[i + rest - 1]} << (8 * (rest - 1));
   }
-  return avalancheHash(state ^ static_cast<uint32_t>(count));
+  return finish(foldBlock(state, tail), count);
 }
 
-inline uint32_t String::hashUnits(const uint8_t* units, int32_t count) { return hashTextUnits(units, count); }
-inline uint32_t String::hashUnits(const char16_t* units, int32_t count) { return hashTextUnits(units, count); }
+inline uint32_t String::hashUnits(const char16_t* units, int32_t count) {
+  using namespace stringhash;
+  char16_t wide = 0;
+  for (int32_t i = 0; i < count; ++i) wide |= units[i];
+  const bool narrow = wide < 256;
+  const int shift = narrow ? 8 : 16;
+  const int32_t perBlock = narrow ? 8 : 4;
+  uint64_t state = kSeed;
+  for (int32_t i = 0; i < count; i += perBlock) {
+    const int32_t end = std::min(count, i + perBlock);
+    uint64_t block = 0;
+    for (int32_t k = i; k < end; ++k) block |= uint64_t{units[k]} << (shift * (k - i));
+    state = foldBlock(state, block);
+  }
+  return finish(state, count);
+}
+
 inline uint32_t String::hashCode() const {
   return is8Bit() ? hashUnits(chars8(), m_length) : hashUnits(chars16(), m_length);
 }

@@ -2,10 +2,32 @@
 // rebuilding and the before-sweep purge.
 #include "vm/core/StringInternTable.h"
 
+#include <cstring>
+
 #include "gc/GC.h"
 #include "gc/WriteBarrier.h"
 
 namespace velmora {
+
+namespace {
+
+// Whether count bytes agree: names are short, so eight at a time inline
+// rather than a library call.
+bool sameBytes(const uint8_t* a, const uint8_t* b, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void StringInternTable::create(uint32_t size) {
   m_slots = allocInternSlots(size);
@@ -37,10 +59,7 @@ void StringInternTable::growIfNeeded() {
 
 void StringInternTable::rebuild(uint32_t newSize) {
   InternSlot* slots = allocInternSlots(newSize);
-  for (uint32_t i = 0; i < m_size; ++i) {
-    // The entry's count moves with it.
-    if (m_slots[i].word > kDeleted) placeInternEntry(slots, newSize, m_slots[i]);
-  }
+  moveInternEntries(m_slots, m_size, slots, newSize, kDeleted);  // the counts move with the entries
   freeInternSlots(m_slots);
   m_slots = slots;
   m_size = newSize;
@@ -67,8 +86,12 @@ StringInternTable::Search StringInternTable::findSlot(const String* string) {
 }
 
 StringInternTable::Search StringInternTable::findSlotLatin1(const char* bytes, int32_t length) {
-  return probe(String::hashUnits(reinterpret_cast<const uint8_t*>(bytes), length),
-               [=](const String* candidate) { return candidate->equalsLatin1(bytes, length); });
+  const auto* text = reinterpret_cast<const uint8_t*>(bytes);
+  return probe(String::hashUnits(text, length), [=](const String* candidate) {
+    if (candidate->length() != length) return false;
+    if (candidate->is8Bit()) return sameBytes(candidate->chars8(), text, length);
+    return candidate->equalsLatin1(bytes, length);
+  });
 }
 
 StringInternTable::Search StringInternTable::findSlotUtf16(const char16_t* units, int32_t count) {

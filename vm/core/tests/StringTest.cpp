@@ -5,6 +5,7 @@
 // too-large aborts.
 #include "vm/core/String.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -466,6 +467,12 @@ TEST_F(StringTest, HashMatchesReferenceOverUnits) {
     }
     const auto expected = static_cast<uint32_t>(std::stoul(fields[2], nullptr, 16));
     EXPECT_EQ(own16(units)->hashCode(), expected) << line;
+    if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 256; })) {
+      const std::string bytes(units.begin(), units.end());
+      EXPECT_EQ(String::hashUnits(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size())),
+                expected)
+          << line << " 8-bit";
+    }
   }
   EXPECT_EQ(cases, 100);
   const char* text = "length\xE9";

@@ -2,8 +2,9 @@
 # integers (fixed seed). One case a line:
 #   text UTF8HEX UTF16HEX   random valid text in both encodings (UTF-16 as
 #                           big-endian 4-digit units)
-#   hash UTF16HEX HASH      the intern hash of the units (four 16-bit units a
-#                           64-bit block, low unit first), as hex
+#   hash UTF16HEX HASH      the intern hash of the units (eight to a 64-bit
+#                           block when all fit a byte, else four; low unit
+#                           first), as hex
 import random
 import sys
 
@@ -28,38 +29,32 @@ def utf16_hex(text):
 M64 = (1 << 64) - 1
 
 
-def rotl64(v, r):
-    return ((v << r) | (v >> (64 - r))) & M64
+def folded_multiply(a, b):
+    p = a * b
+    return (p ^ (p >> 64)) & M64
 
 
-def fold_block(state, block):
-    block = rotl64(block * 0x87C37B91114253D5 & M64, 31) * 0x4CF5AD432745937F & M64
-    return (rotl64(state ^ block, 27) * 5 + 0x52DCE729) & M64
-
-
-def avalanche(v):
-    v ^= v >> 33
-    v = v * 0xFF51AFD7ED558CCD & M64
-    v ^= v >> 33
-    v = v * 0xC4CEB9FE1A85EC53 & M64
-    v ^= v >> 33
-    return v & 0xFFFFFFFF
-
-
+# Units that all fit a byte go eight to a block, others four (16 bits each).
 def intern_hash(units):
+    bits = 8 if max(units, default=0) < 256 else 16
+    per_block = 64 // bits
     state = 0x243F6A8885A308D3
-    for i in range(0, len(units), 4):
-        block = sum(u << (16 * k) for k, u in enumerate(units[i:i + 4]))
-        state = fold_block(state, block)
-    return avalanche(state ^ len(units))
+    for i in range(0, len(units), per_block):
+        block = sum(u << (bits * k) for k, u in enumerate(units[i:i + per_block]))
+        state = folded_multiply(state ^ block, 0x9E3779B97F4A7C15)
+    return folded_multiply(state ^ len(units), 0xD6E8FEB86659FD93) & 0xFFFFFFFF
 
 
 out = []
 for _ in range(400):
     text = "".join(chr(code_point()) for _ in range(rng.randint(1, 40)))
     out.append(f"text {text.encode('utf-8').hex()} {utf16_hex(text)}")
-for _ in range(100):
-    text = "".join(chr(code_point()) for _ in range(rng.randint(1, 30)))
+# Half the hash cases are Latin-1 only, of every tail length.
+for n in range(100):
+    if n % 2:
+        text = "".join(chr(rng.randint(0x01, 0xFF)) for _ in range(rng.randint(1, 30)))
+    else:
+        text = "".join(chr(code_point()) for _ in range(rng.randint(1, 30)))
     data = text.encode("utf-16-be", "surrogatepass")
     units = [int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data), 2)]
     out.append(f"hash {data.hex()} {intern_hash(units):x}")
