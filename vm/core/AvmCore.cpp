@@ -371,21 +371,19 @@ bool AvmCore::stringToArrayIndex(String* string, uint32_t& index) { return strin
 
 // ---- interning ----
 
-void AvmCore::insertString(uint32_t slot, String* string) { m_strings.insert(slot, string); }
-
 template <class Search, class Create>
 String* AvmCore::internWith(Search search, Create create) {
-  uint32_t slot = search();
-  if (String* found = m_strings.entry(slot)) return found;
-  const uintptr_t* slots = m_strings.slots();
+  StringInternTable::Search at = search();
+  if (String* found = m_strings.entry(at.slot)) return found;
+  const InternSlot* slots = m_strings.slots();
   String* string = create();
   if (!string) return nullptr;
   // Creating may have collected and rebuilt the table.
-  if (m_strings.slots() != slots || m_strings.slotWord(slot) > StringInternTable::kDeleted) {
-    slot = search();
-    if (String* found = m_strings.entry(slot)) return found;
+  if (m_strings.slots() != slots || m_strings.slotWord(at.slot) > StringInternTable::kDeleted) {
+    at = search();
+    if (String* found = m_strings.entry(at.slot)) return found;
   }
-  insertString(slot, string);
+  m_strings.insert(at, string);
   return string;
 }
 
@@ -429,7 +427,7 @@ String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
   const int32_t units = utf8ToUtf16(bytes, length, scratch.units(), length, false);
-  return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units));
+  return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units).slot);
 }
 
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }

@@ -231,7 +231,7 @@ class AvmCore : public gc::GCRoot {
   // A string ending in a version marker (U+E000..U+F8FF) interned without
   // it; any other string unchanged and not interned.
   String* internWithoutVersionMarker(String* string);
-  uint32_t findInternSlot(const String* string) { return m_strings.findSlot(string); }
+  uint32_t findInternSlot(const String* string) { return m_strings.findSlot(string).slot; }
   const StringInternTable& stringTable() const { return m_strings; }
   const NamespaceInternTable& namespaceTable() const { return m_namespaces; }
 
@@ -358,7 +358,6 @@ class AvmCore : public gc::GCRoot {
   // by search (a slot search that also rebuilds).
   template <class Search, class Create>
   String* internWith(Search search, Create create);
-  void insertString(uint32_t slot, String* string);
   void purgeDeadPools();
   // TODO(pools): give the pool's constant strings their own characters when
   // they lie in its byte-code data.

@@ -1,7 +1,9 @@
 // The core's table of interned namespaces: open addressing over a power-of-
 // two slot array in C memory, keyed by (`uriAndKind`, `apiMask`). A slot is
-// 0 or a Namespace pointer that holds one reference count; there are no
-// deleted markers, so removing entries rebuilds the table.
+// 0 or a Namespace pointer that holds one reference count, beside the hash
+// of its URI pointer (the kind bits left out, so every kind and API mask of
+// one URI shares a probe sequence); there are no deleted markers, so
+// removing entries rebuilds the table.
 //
 // Invariant: an insertion first doubles the table when 5 x count >= 4 x
 // size, so an empty slot always ends the probe.
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 
+#include "vm/core/InternSlots.h"
 #include "vm/core/Namespace.h"
 
 namespace velmora {
@@ -39,10 +42,10 @@ class NamespaceInternTable {
 
  private:
   template <class Match>
-  uint32_t probe(const uintptr_t* slots, uint32_t size, uintptr_t uriAndKind, Match match) const;
+  uint32_t probe(uint32_t hash, Match match) const;
   void rebuild(uint32_t newSize);
 
-  uintptr_t* m_slots = nullptr;
+  InternSlot* m_slots = nullptr;
   uint32_t m_size = 0;
   uint32_t m_count = 0;
 };

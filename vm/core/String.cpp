@@ -389,10 +389,6 @@ double String::toNumber() const {
   return parseIntegerString(textView(), 0, true);
 }
 
-uint32_t String::hashCode() const {
-  return is8Bit() ? hashUnits(chars8(), m_length) : hashUnits(chars16(), m_length);
-}
-
 // ---- substrings and appending ----
 
 String* String::substring(int32_t start, int32_t end) {

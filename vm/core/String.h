@@ -15,8 +15,11 @@
 // detaching operations, which change the buffer but not the text.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "gc/GC.h"
 #include "vm/builtins/NumberParsing.h"
@@ -121,18 +124,11 @@ class String final : public VelmoraScriptableObject {
   // integer reading with "0x" detection; NaN when neither reads it.
   double toNumber() const;
 
-  // The hash of the intern table, over the units whatever the width.
+  // The intern hash of the text: it depends only on the units, never on the
+  // width or the buffer kind, so one text hashes alike in every form.
   uint32_t hashCode() const;
-  template <class Unit>
-  static uint32_t hashUnits(const Unit* units, int32_t count) {
-    uint32_t h = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      // The arithmetic shift right by 28, in unsigned arithmetic.
-      const uint32_t signFill = (0u - (h >> 31)) << 4;
-      h = ((h >> 28) | signFill) ^ (h << 4) ^ static_cast<uint32_t>(units[i]);
-    }
-    return h;
-  }
+  static uint32_t hashUnits(const uint8_t* units, int32_t count);
+  static uint32_t hashUnits(const char16_t* units, int32_t count);
 
   // Units [start, end), both clamped to [0, length]; shares the buffer.
   String* substring(int32_t start, int32_t end);
@@ -229,6 +225,97 @@ inline void stringCharReaderInit(StringCharReader& reader, const String* string)
   reader.string = string;
   reader.chars = string->chars();
   reader.is8Bit = string->is8Bit();
+}
+
+// ---- the intern hash ----
+//
+// A text whose units all lie below 256 is hashed as its bytes, eight to a
+// 64-bit block (low unit first; both hosts are little-endian); any other
+// text as its 16-bit units, four to a block. Such a text has no 8-bit form,
+// so the two kinds never need to agree, and every form of one text - 8-bit,
+// 16-bit, own, static or dependent - hashes alike. A short tail fills the
+// low end of a last block with zeros above. Each block is xored into the
+// state, which is then replaced by the folded product (the high and low
+// halves of its 128-bit product with an odd constant, xored: the well-known
+// folded multiply, in which every bit of the state reaches the middle of the
+// product). The count is folded in last the same way, so every bit of the
+// result depends on every unit and its low bits alone make a good index.
+static_assert(std::endian::native == std::endian::little, "blocks are read from the text in place");
+
+namespace stringhash {
+
+constexpr uint64_t kSeed = 0x243F6A8885A308D3ull;
+constexpr uint64_t kBlockMultiplier = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kFinishMultiplier = 0xD6E8FEB86659FD93ull;
+
+inline uint64_t foldedMultiply(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+inline uint64_t foldBlock(uint64_t state, uint64_t block) { return foldedMultiply(state ^ block, kBlockMultiplier); }
+
+inline uint32_t finish(uint64_t state, int32_t count) {
+  return static_cast<uint32_t>(foldedMultiply(state ^ static_cast<uint32_t>(count), kFinishMultiplier));
+}
+
+inline uint64_t load64(const void* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+inline uint64_t load32(const void* at) {
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  return word;
+}
+
+}  // namespace stringhash
+
+// Spreads every bit of a 64-bit word over the low 32 bits of the result.
+inline uint32_t avalancheHash(uint64_t word) { return stringhash::finish(word, 0); }
+
+inline uint32_t String::hashUnits(const uint8_t* units, int32_t count) {
+  using namespace stringhash;
+  uint64_t state = kSeed;
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) state = foldBlock(state, load64(units + i));
+  const int32_t rest = count - i;
+  if (rest == 0) return finish(state, count);
+  // The last rest bytes without reading outside the text: an overlapping
+  // load shifted down, else two overlapping halves, else three single bytes.
+  uint64_t tail;
+  if (count >= 8) {
+    tail = load64(units + count - 8) >> (64 - 8 * rest);
+  } else if (rest >= 4) {
+    tail = load32(units + i) | load32(units + i + rest - 4) << (8 * (rest - 4));
+  } else {
+    tail = uint64_t{units[i]} | uint64_t{units[i + rest / 2]} << (8 * (rest / 2)) |
+           uint64_t{units[i + rest - 1]} << (8 * (rest - 1));
+  }
+  return finish(foldBlock(state, tail), count);
+}
+
+inline uint32_t String::hashUnits(const char16_t* units, int32_t count) {
+  using namespace stringhash;
+  char16_t wide = 0;
+  for (int32_t i = 0; i < count; ++i) wide |= units[i];
+  const bool narrow = wide < 256;
+  const int shift = narrow ? 8 : 16;
+  const int32_t perBlock = narrow ? 8 : 4;
+  uint64_t state = kSeed;
+  for (int32_t i = 0; i < count; i += perBlock) {
+    const int32_t end = std::min(count, i + perBlock);
+    uint64_t block = 0;
+    for (int32_t k = i; k < end; ++k) block |= uint64_t{units[k]} << (shift * (k - i));
+    state = foldBlock(state, block);
+  }
+  return finish(state, count);
+}
+
+inline uint32_t String::hashCode() const {
+  return is8Bit() ? hashUnits(chars8(), m_length) : hashUnits(chars16(), m_length);
 }
 
 }  // namespace velmora

@@ -2,16 +2,30 @@
 // rebuilding and the before-sweep purge.
 #include "vm/core/StringInternTable.h"
 
+#include <cstring>
+
 #include "gc/GC.h"
 #include "gc/WriteBarrier.h"
-#include "vm/core/InternSlots.h"
 
 namespace velmora {
 
 namespace {
 
-// The start of a text's probe sequence.
-uint32_t startIndex(uint32_t hash) { return hash & 0x7fffffffu; }
+// Whether count bytes agree: names are short, so eight at a time inline
+// rather than a library call.
+bool sameBytes(const uint8_t* a, const uint8_t* b, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < count; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -30,8 +44,8 @@ void StringInternTable::abandon() {
 void StringInternTable::destroy() {
   if (!m_slots) return;
   for (uint32_t i = m_size; i-- > 0;) {
-    if (m_slots[i] > kDeleted) gc::rcDecrement(reinterpret_cast<void*>(m_slots[i]));
-    m_slots[i] = 0;
+    if (m_slots[i].word > kDeleted) gc::rcDecrement(reinterpret_cast<void*>(m_slots[i].word));
+    m_slots[i].word = 0;
   }
   freeInternSlots(m_slots);
   m_slots = nullptr;
@@ -44,50 +58,45 @@ void StringInternTable::growIfNeeded() {
 }
 
 void StringInternTable::rebuild(uint32_t newSize) {
-  uintptr_t* slots = allocInternSlots(newSize);
-  for (uint32_t i = 0; i < m_size; ++i) {
-    const uintptr_t word = m_slots[i];
-    if (word <= kDeleted) continue;
-    const uint32_t at = probeInternSlots(slots, newSize,
-                                         startIndex(reinterpret_cast<String*>(word)->hashCode()),
-                                         [](uint32_t, uintptr_t w) { return w == 0; });
-    slots[at] = word;  // the entry's count moves with it
-  }
+  InternSlot* slots = allocInternSlots(newSize);
+  moveInternEntries(m_slots, m_size, slots, newSize, kDeleted);  // the counts move with the entries
   freeInternSlots(m_slots);
   m_slots = slots;
   m_size = newSize;
   m_deleted = 0;
 }
 
+// A candidate is read only when its stored hash is the text's.
 template <class Equal>
-uint32_t StringInternTable::probe(uint32_t hash, int32_t length, Equal equal) {
+inline StringInternTable::Search StringInternTable::probe(uint32_t hash, Equal equal) {
   growIfNeeded();
-  int64_t firstDeleted = -1;
-  const uint32_t end = probeInternSlots(m_slots, m_size, startIndex(hash), [&](uint32_t index, uintptr_t word) {
-    if (word == 0) return true;
-    if (word == kDeleted) {
-      if (firstDeleted < 0) firstDeleted = index;
-      return false;
-    }
-    const auto* candidate = reinterpret_cast<const String*>(word);
-    return candidate->length() == length && equal(candidate);
+  constexpr uint32_t kNone = UINT32_MAX;
+  uint32_t firstDeleted = kNone;
+  const uint32_t end = probeInternSlots(m_slots, m_size, hash, [&](uint32_t index, const InternSlot& slot) {
+    if (slot.hash == hash && slot.word > kDeleted && equal(reinterpret_cast<const String*>(slot.word))) return true;
+    if (slot.word == kDeleted && firstDeleted == kNone) firstDeleted = index;
+    return slot.word == 0;
   });
-  if (m_slots[end] == 0 && firstDeleted >= 0) return static_cast<uint32_t>(firstDeleted);
-  return end;
+  if (m_slots[end].word == 0 && firstDeleted != kNone) return {firstDeleted, hash};
+  return {end, hash};
 }
 
-uint32_t StringInternTable::findSlot(const String* string) {
-  return probe(string->hashCode(), string->length(),
-               [string](const String* candidate) { return candidate->equals(string); });
+StringInternTable::Search StringInternTable::findSlot(const String* string) {
+  return probe(string->hashCode(), [string](const String* candidate) { return candidate->equals(string); });
 }
 
-uint32_t StringInternTable::findSlotLatin1(const char* bytes, int32_t length) {
-  return probe(String::hashUnits(reinterpret_cast<const uint8_t*>(bytes), length), length,
-               [=](const String* candidate) { return candidate->equalsLatin1(bytes, length); });
+StringInternTable::Search StringInternTable::findSlotLatin1(const char* bytes, int32_t length) {
+  const auto* text = reinterpret_cast<const uint8_t*>(bytes);
+  return probe(String::hashUnits(text, length), [=](const String* candidate) {
+    if (candidate->length() != length) return false;
+    if (candidate->is8Bit()) return sameBytes(candidate->chars8(), text, length);
+    return candidate->equalsLatin1(bytes, length);
+  });
 }
 
-uint32_t StringInternTable::findSlotUtf16(const char16_t* units, int32_t count) {
-  return probe(String::hashUnits(units, count), count, [=](const String* candidate) {
+StringInternTable::Search StringInternTable::findSlotUtf16(const char16_t* units, int32_t count) {
+  return probe(String::hashUnits(units, count), [=](const String* candidate) {
+    if (candidate->length() != count) return false;
     for (int32_t i = 0; i < count; ++i) {
       if (candidate->unitAt(i) != units[i]) return false;
     }
@@ -95,9 +104,10 @@ uint32_t StringInternTable::findSlotUtf16(const char16_t* units, int32_t count) 
   });
 }
 
-void StringInternTable::insert(uint32_t slot, String* string) {
-  if (m_slots[slot] == kDeleted) --m_deleted;
-  m_slots[slot] = reinterpret_cast<uintptr_t>(string);
+void StringInternTable::insert(const Search& at, String* string) {
+  InternSlot& slot = m_slots[at.slot];
+  if (slot.word == kDeleted) --m_deleted;
+  slot = {reinterpret_cast<uintptr_t>(string), at.hash};
   gc::rcIncrement(string);
   ++m_count;
   string->setInterned();
@@ -105,10 +115,10 @@ void StringInternTable::insert(uint32_t slot, String* string) {
 
 void StringInternTable::purgeUnmarked() {
   for (uint32_t i = 0; i < m_size; ++i) {
-    const uintptr_t word = m_slots[i];
+    const uintptr_t word = m_slots[i].word;
     if (word <= kDeleted || gc::GC::isMarked(reinterpret_cast<void*>(word))) continue;
     gc::rcDecrement(reinterpret_cast<void*>(word));
-    m_slots[i] = kDeleted;
+    m_slots[i].word = kDeleted;
     ++m_deleted;
     --m_count;
   }

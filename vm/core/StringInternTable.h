@@ -1,6 +1,8 @@
 // The core's table of interned strings: open addressing over a power-of-two
-// slot array in C memory. A slot is 0 (never used), 1 (deleted: its string
-// died) or a String pointer that holds one reference count.
+// slot array in C memory. A slot's word is 0 (never used), 1 (deleted: its
+// string died) or a String pointer that holds one reference count; beside it
+// the slot keeps that string's hash, which probes compare first and rebuilds
+// place by.
 //
 // Invariants: one text has at most one entry; a search first rebuilds the
 // table when 4 x size < 5 x (count + deleted) + 5 (doubling when size <
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 
+#include "vm/core/InternSlots.h"
 #include "vm/core/String.h"
 
 namespace velmora {
@@ -33,31 +36,36 @@ class StringInternTable {
   uint32_t count() const { return m_count; }
   uint32_t deleted() const { return m_deleted; }
   // Changes whenever the array is rebuilt.
-  const uintptr_t* slots() const { return m_slots; }
-  uintptr_t slotWord(uint32_t slot) const { return m_slots[slot]; }
+  const InternSlot* slots() const { return m_slots; }
+  uintptr_t slotWord(uint32_t slot) const { return m_slots[slot].word; }
   String* entry(uint32_t slot) const {
-    return m_slots[slot] > kDeleted ? reinterpret_cast<String*>(m_slots[slot]) : nullptr;
+    return m_slots[slot].word > kDeleted ? reinterpret_cast<String*>(m_slots[slot].word) : nullptr;
   }
 
+  // Where a slot search ended, with the hash of the text searched for.
+  struct Search {
+    uint32_t slot;
+    uint32_t hash;
+  };
   // The slot of the text: its entry, else where to insert it (the first
   // deleted marker on the probe path, else the empty slot that ended it).
-  uint32_t findSlot(const String* string);
-  uint32_t findSlotLatin1(const char* bytes, int32_t length);
-  uint32_t findSlotUtf16(const char16_t* units, int32_t count);
+  Search findSlot(const String* string);
+  Search findSlotLatin1(const char* bytes, int32_t length);
+  Search findSlotUtf16(const char16_t* units, int32_t count);
 
-  // Enters a string whose text the slot search did not find there.
-  void insert(uint32_t slot, String* string);
+  // Enters a string whose text the search did not find.
+  void insert(const Search& at, String* string);
   // Before the sweep: every entry that marking did not reach becomes a
   // deleted marker and gives back its count.
   void purgeUnmarked();
 
  private:
   template <class Equal>
-  uint32_t probe(uint32_t hash, int32_t length, Equal equal);
+  Search probe(uint32_t hash, Equal equal);
   void growIfNeeded();
   void rebuild(uint32_t newSize);
 
-  uintptr_t* m_slots = nullptr;
+  InternSlot* m_slots = nullptr;
   uint32_t m_size = 0;
   uint32_t m_count = 0;
   uint32_t m_deleted = 0;

@@ -101,5 +101,26 @@ TEST_F(CollectingNamespaceTest, DeadEntriesAreRemoved) {
   EXPECT_EQ(core->internNamespace(core->newNamespace(core->emptyString())), core->publicNamespace());
 }
 
+// The purge's rebuild places the survivors by their stored hashes: each is
+// found again, for its URI and kind, after half the table died.
+TEST_F(CollectingNamespaceTest, SurvivorsAreFoundAfterThePurgeRebuild) {
+  constexpr int kCount = 1500;
+  std::vector<Namespace*> kept(kCount, nullptr);
+  gc::GCRoot keep(gc, kept.data(), kept.size() * sizeof(Namespace*));
+  for (int i = 0; i < kCount; ++i) {
+    const auto kind = i % 3 ? kPublicNamespace : kPrivateNamespace;
+    kept[i] = core->internNamespace(core->newNamespace(core->internIntString(i), kind));
+  }
+  const uint32_t before = core->namespaceTable().count();
+  for (int i = 0; i < kCount; i += 2) kept[i] = nullptr;
+  gc->collect(false);
+  EXPECT_EQ(core->namespaceTable().count(), before - kCount / 2);
+  for (int i = 1; i < kCount; i += 2) {
+    const auto kind = i % 3 ? kPublicNamespace : kPrivateNamespace;
+    EXPECT_EQ(core->internNamespace(core->newNamespace(core->internIntString(i), kind)), kept[i]) << i;
+  }
+  EXPECT_EQ(core->namespaceTable().count(), before - kCount / 2);
+}
+
 }  // namespace
 }  // namespace velmora::testing

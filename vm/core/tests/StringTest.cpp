@@ -5,6 +5,7 @@
 // too-large aborts.
 #include "vm/core/String.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -451,9 +452,9 @@ TEST_F(StringTest, EqualityAndSearches) {
   EXPECT_FALSE(own("\v")->isWhitespace());
 }
 
-// The intern hash against python3's signed 32-bit arithmetic; both widths
-// of one text hash alike.
-TEST_F(StringTest, HashMatchesSignedReferenceInUnsignedArithmetic) {
+// The intern hash against python3's arbitrary-precision arithmetic over
+// 16-bit units; both widths of one text hash alike.
+TEST_F(StringTest, HashMatchesReferenceOverUnits) {
   const auto lines = runToolLines("python3 " PLUMO_TEST_SCRIPTS "/unicode_cases.py 20241215");
   int cases = 0;
   for (const std::string& line : lines) {
@@ -466,6 +467,12 @@ TEST_F(StringTest, HashMatchesSignedReferenceInUnsignedArithmetic) {
     }
     const auto expected = static_cast<uint32_t>(std::stoul(fields[2], nullptr, 16));
     EXPECT_EQ(own16(units)->hashCode(), expected) << line;
+    if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 256; })) {
+      const std::string bytes(units.begin(), units.end());
+      EXPECT_EQ(String::hashUnits(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size())),
+                expected)
+          << line << " 8-bit";
+    }
   }
   EXPECT_EQ(cases, 100);
   const char* text = "length\xE9";

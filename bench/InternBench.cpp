@@ -1,0 +1,128 @@
+// Interning against std::unordered_set<std::string> on the same texts in the
+// same order: inserting distinct texts into a fresh table (growth included)
+// and interning texts that are already there (the property-access path).
+// Two kinds of text: random lower-case words and identifier-like names
+// ("name17", "get_x3", "m_field12"), whose texts differ only in a few units.
+// Both sides run in turn within each iteration; the ratio counter is the
+// project's time over the reference's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "bench/BenchRuntime.h"
+#include "vm/core/AvmCore.h"
+
+namespace {
+
+using bench::Runtime;
+
+enum TextKind { kRandomWords, kIdentifiers };
+
+std::vector<std::string> makeTexts(TextKind kind, size_t count) {
+  std::mt19937 rng(20240601);
+  std::vector<std::string> texts;
+  if (kind == kIdentifiers) {
+    static const char* const kStems[] = {"name", "get_x", "set_y", "m_field", "on", "_private", "value",
+                                         "item", "k", "handler_"};
+    for (size_t i = 0; texts.size() < count; ++i) {
+      texts.push_back(kStems[i % std::size(kStems)] + std::to_string(i / std::size(kStems)));
+    }
+  } else {
+    std::unordered_set<std::string> seen;
+    std::uniform_int_distribution<int> length(3, 12), letter('a', 'z');
+    while (texts.size() < count) {
+      std::string word(length(rng), ' ');
+      for (char& c : word) c = static_cast<char>(letter(rng));
+      if (seen.insert(word).second) texts.push_back(word);
+    }
+  }
+  // Interning order is not the order the texts were made in.
+  std::shuffle(texts.begin(), texts.end(), rng);
+  return texts;
+}
+
+void internAll(velmora::AvmCore* core, const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    benchmark::DoNotOptimize(core->internLatin1(w.data(), static_cast<int32_t>(w.size())));
+  }
+}
+
+void insertAll(std::unordered_set<std::string>& set, const std::vector<std::string>& words) {
+  for (const std::string& w : words) benchmark::DoNotOptimize(set.insert(w));
+}
+
+double secondsOf(auto&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration times one pass of each side back to back, so both see the
+// same machine; the iteration time is the project's, and the counters give
+// both sides per text and their ratio.
+struct PairedTimes {
+  double intern = 0, reference = 0;
+
+  void report(benchmark::State& state, size_t texts) {
+    const double passes = double(state.iterations()) * double(texts);
+    state.counters["intern_ns"] = intern * 1e9 / passes;
+    state.counters["set_ns"] = reference * 1e9 / passes;
+    state.counters["ratio"] = intern / reference;
+  }
+};
+
+void BM_Insert(benchmark::State& state) {
+  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
+  // One heap for the whole run: each pass takes a fresh core, so its table
+  // starts small while the strings reuse the blocks the last core gave back
+  // (as the reference's allocator reuses its memory).
+  Runtime r;
+  PairedTimes times;
+  for (auto _ : state) {
+    delete r.core;
+    r.core = new bench::BenchCore(r.gc);
+    const double intern = secondsOf([&] { internAll(r.core, words); });
+    std::unordered_set<std::string> set;
+    times.reference += secondsOf([&] { insertAll(set, words); });
+    times.intern += intern;
+    state.SetIterationTime(intern);
+  }
+  times.report(state, words.size());
+}
+
+void BM_Find(benchmark::State& state) {
+  const auto words = makeTexts(TextKind(state.range(0)), state.range(1));
+  Runtime r;
+  internAll(r.core, words);
+  std::unordered_set<std::string> set;
+  insertAll(set, words);
+  PairedTimes times;
+  for (auto _ : state) {
+    const double intern = secondsOf([&] { internAll(r.core, words); });
+    times.reference += secondsOf([&] { insertAll(set, words); });
+    times.intern += intern;
+    state.SetIterationTime(intern);
+  }
+  times.report(state, words.size());
+}
+
+// {text kind, count}: a table that stays in the first cache levels, and one
+// that grows through several rebuilds.
+void textSets(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"ids", "n"});
+  for (int kind : {kRandomWords, kIdentifiers}) {
+    for (int count : {512, 16384}) b->Args({kind, count});
+  }
+}
+
+BENCHMARK(BM_Insert)->Apply(textSets)->UseManualTime();
+BENCHMARK(BM_Find)->Apply(textSets)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
