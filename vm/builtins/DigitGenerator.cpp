@@ -9,8 +9,10 @@
 // digit step multiplies r, mPlus and mMinus by ten.
 #include "vm/builtins/DigitGenerator.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "vm/builtins/MathUtils.h"
 
@@ -106,7 +108,53 @@ void setPowerOfTwo(BigInteger& value, uint32_t exponent) {
   BigInteger::shiftLeft(value, exponent, value);
 }
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (uint32_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the decimal digits of n (at most 20) so that they end just before
+// `end`, two at a time and in 32-bit arithmetic below 10^8; returns how many.
+uint32_t writeDigitsBefore(char* end, uint64_t n) {
+  char* p = end;
+  const auto writePair = [&p](uint32_t pair) {
+    p -= 2;
+    std::memcpy(p, &kDigitPairs[2 * pair], 2);
+  };
+  while (n >= 100000000) {
+    uint32_t low = static_cast<uint32_t>(n % 100000000);
+    n /= 100000000;
+    for (int i = 0; i < 4; ++i, low /= 100) writePair(low % 100);
+  }
+  uint32_t rest = static_cast<uint32_t>(n);
+  for (; rest >= 100; rest /= 100) writePair(rest % 100);
+  if (rest >= 10) {
+    writePair(rest);
+  } else {
+    *--p = static_cast<char>('0' + rest);
+  }
+  return static_cast<uint32_t>(end - p);
+}
+
 }  // namespace
+
+uint32_t DigitGenerator::takeDigits(char* out, uint32_t count) {
+  if (fast_) {
+    const uint32_t available = static_cast<uint32_t>(sizeof(fastDigits_)) - fastNext_;
+    const uint32_t taken = count < available ? count : available;
+    std::memcpy(out, fastDigits_ + fastNext_, taken);
+    fastNext_ += taken;
+    finished_ = fastNext_ == sizeof(fastDigits_);
+    return taken;
+  }
+  uint32_t taken = 0;
+  for (; taken < count && !finished_; ++taken) out[taken] = static_cast<char>('0' + nextDigitExact());
+  return taken;
+}
 
 void DigitGenerator::start(double value, int32_t mode) {
   if (mode == 0 && value != 0.0) return startShortestFast(value);
@@ -125,21 +173,8 @@ void DigitGenerator::startShortestFast(double value) {
     decimal.significand /= 10;
     ++decimal.exponent;
   }
-  // The digits from the last, two at a time.
-  char digits[sizeof(fastDigits_)];
-  uint32_t start = sizeof(digits);
-  uint64_t rest = decimal.significand;
-  for (; rest >= 100; rest /= 100) {
-    const uint32_t pair = static_cast<uint32_t>(rest % 100);
-    digits[--start] = static_cast<char>(pair % 10);
-    digits[--start] = static_cast<char>(pair / 10);
-  }
-  if (rest >= 10) digits[--start] = static_cast<char>(rest % 10);
-  digits[--start] = static_cast<char>(rest >= 10 ? rest / 10 : rest);
-  const uint32_t count = sizeof(digits) - start;
-  for (uint32_t i = 0; i < count; ++i) fastDigits_[i] = digits[start + i];
-  fastCount_ = static_cast<uint8_t>(count);
-  fastNext_ = 0;
+  const uint32_t count = writeDigitsBefore(fastDigits_ + sizeof(fastDigits_), decimal.significand);
+  fastNext_ = static_cast<uint32_t>(sizeof(fastDigits_)) - count;
   k_ = decimal.exponent + static_cast<int32_t>(count);
   shortest_ = true;
   finished_ = false;

@@ -42,10 +42,14 @@ class DigitGenerator {
   // The next digit 0 to 9, or -1 once the last digit has been produced.
   int32_t nextDigit() {
     if (!fast_ || finished_) return nextDigitExact();
-    const int32_t digit = fastDigits_[fastNext_++];
-    finished_ = fastNext_ == fastCount_;
+    const int32_t digit = fastDigits_[fastNext_++] - '0';
+    finished_ = fastNext_ == sizeof(fastDigits_);
     return digit;
   }
+
+  // Up to `count` further digits as the characters '0' to '9' into `out`
+  // (fewer when the last digit comes first); returns how many.
+  uint32_t takeDigits(char* out, uint32_t count);
 
   bool finished() const { return finished_; }
   // k, the decimal exponent: value = 0.d1d2... * 10^k.
@@ -60,9 +64,8 @@ class DigitGenerator {
   int32_t k_ = 0;
   bool finished_ = false;
   bool fast_ = false;  // the digits come from fastDigits_
-  uint8_t fastCount_ = 0;
-  uint8_t fastNext_ = 0;
-  char fastDigits_[20];  // at most 17 digits (values, not characters)
+  uint32_t fastNext_ = 0;
+  char fastDigits_[20];  // the fast path's digits (at most 17) end the array
   bool shortest_ = true;
   bool lowOk_ = false;
   bool highOk_ = false;

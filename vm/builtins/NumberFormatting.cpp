@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "vm/builtins/DigitGenerator.h"
 #include "vm/core/BigInteger.h"
@@ -66,7 +67,7 @@ class Formatter {
     // The carry position goes when nothing was carried into it.
     uint32_t from = 0;
     if (layout != Layout::Exponent && length_ > 1 && text_[0] == '0' && text_[1] != '.') from = 1;
-    for (uint32_t i = from; i < length_; ++i) out.append(text_[i]);
+    out.append(std::string_view(text_ + from, length_ - from));
   }
 
  private:
@@ -95,15 +96,27 @@ class Formatter {
     if (length_ >= sizeof(text_)) formatterFault("text overflow");
     text_[length_++] = c;
   }
-  void putDigits(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) put(nextDigitChar());
+  // The room for `count` more characters (a negative count asks for none).
+  uint32_t room(int32_t count) const {
+    if (count <= 0) return 0;
+    if (static_cast<uint32_t>(count) > sizeof(text_) - length_) formatterFault("text overflow");
+    return static_cast<uint32_t>(count);
+  }
+  // Up to `count` digits, fewer when the generator finishes first; returns
+  // how many were written.
+  int32_t putDigitsUpTo(int32_t count) {
+    const uint32_t taken = generator_.takeDigits(text_ + length_, room(count));
+    length_ += taken;
+    return static_cast<int32_t>(taken);
   }
   void putZeros(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) put('0');
+    const uint32_t n = room(count);
+    std::memset(text_ + length_, '0', n);
+    length_ += n;
   }
-  void putRemainingDigits() {
-    while (!generator_.finished()) put(nextDigitChar());
-  }
+  // Exactly `count` digits ("0" once the generator has finished).
+  void putDigits(int32_t count) { putZeros(count - putDigitsUpTo(count)); }
+  void putRemainingDigits() { putDigitsUpTo(static_cast<int32_t>(sizeof(text_) - length_)); }
 
   void writePlain() {
     put('0');  // carry position
@@ -132,7 +145,7 @@ class Formatter {
       // without rounding.
       if (!generator_.finished() && precision_ > 1) {
         put('.');
-        for (int32_t n = 1; n < precision_ && !generator_.finished(); ++n) put(nextDigitChar());
+        putDigitsUpTo(precision_ - 1);
       }
       return;
     }
@@ -151,9 +164,7 @@ class Formatter {
       putRemainingDigits();
       return;
     }
-    int32_t written = 0;
-    for (; written < precision_ && !generator_.finished(); ++written) put(nextDigitChar());
-    putZeros(precision_ - written);
+    putZeros(precision_ - putDigitsUpTo(precision_));
   }
 
   void writeFixedFraction() {
@@ -183,10 +194,12 @@ class Formatter {
 
   void writeExponentPart() {
     put('e');
-    if (exponent_ > 0) put('+');
-    char digits[12];
-    const int length = std::snprintf(digits, sizeof(digits), "%d", static_cast<int>(exponent_));
-    for (int i = 0; i < length; ++i) put(digits[i]);
+    put(exponent_ > 0 ? '+' : '-');
+    // At most three digits: a double's decimal exponent lies in -324 to 308.
+    const uint32_t magnitude = static_cast<uint32_t>(exponent_ > 0 ? exponent_ : -exponent_);
+    if (magnitude >= 100) put(static_cast<char>('0' + magnitude / 100));
+    if (magnitude >= 10) put(static_cast<char>('0' + magnitude / 10 % 10));
+    put(static_cast<char>('0' + magnitude % 10));
   }
 
   DigitGenerator generator_;
@@ -207,7 +220,10 @@ void NumberText::append(char c) {
 }
 
 void NumberText::append(std::string_view text) {
-  for (char c : text) append(c);
+  if (text.size() > kCapacity - length_) formatterFault("text overflow");
+  std::memcpy(chars_ + length_, text.data(), text.size());
+  length_ += static_cast<uint32_t>(text.size());
+  chars_[length_] = '\0';
 }
 
 void doubleToString(double value, int32_t mode, int32_t precision, NumberText& out) {
