@@ -117,23 +117,36 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+void writePair(char* at, uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
+
+// Eight digits of v < 10^8 from `at` on, leading zeros included; the four
+// pairs come from independent divisions.
+void writeEightDigits(char* at, uint32_t v) {
+  const uint32_t high = v / 10000;
+  const uint32_t low = v % 10000;
+  writePair(at, high / 100);
+  writePair(at + 2, high % 100);
+  writePair(at + 4, low / 100);
+  writePair(at + 6, low % 100);
+}
+
 // Writes the decimal digits of n (at most 20) so that they end just before
-// `end`, two at a time and in 32-bit arithmetic below 10^8; returns how many.
+// `end`; returns how many.
 uint32_t writeDigitsBefore(char* end, uint64_t n) {
   char* p = end;
-  const auto writePair = [&p](uint32_t pair) {
-    p -= 2;
-    std::memcpy(p, &kDigitPairs[2 * pair], 2);
-  };
   while (n >= 100000000) {
-    uint32_t low = static_cast<uint32_t>(n % 100000000);
+    p -= 8;
+    writeEightDigits(p, static_cast<uint32_t>(n % 100000000));
     n /= 100000000;
-    for (int i = 0; i < 4; ++i, low /= 100) writePair(low % 100);
   }
   uint32_t rest = static_cast<uint32_t>(n);
-  for (; rest >= 100; rest /= 100) writePair(rest % 100);
+  for (; rest >= 100; rest /= 100) {
+    p -= 2;
+    writePair(p, rest % 100);
+  }
   if (rest >= 10) {
-    writePair(rest);
+    p -= 2;
+    writePair(p, rest);
   } else {
     *--p = static_cast<char>('0' + rest);
   }
@@ -146,7 +159,7 @@ uint32_t DigitGenerator::takeDigits(char* out, uint32_t count) {
   if (fast_) {
     const uint32_t available = static_cast<uint32_t>(sizeof(fastDigits_)) - fastNext_;
     const uint32_t taken = count < available ? count : available;
-    std::memcpy(out, fastDigits_ + fastNext_, taken);
+    copyShortText(out, fastDigits_ + fastNext_, taken);
     fastNext_ += taken;
     finished_ = fastNext_ == sizeof(fastDigits_);
     return taken;

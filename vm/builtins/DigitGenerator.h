@@ -22,10 +22,31 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "vm/core/BigInteger.h"
 
 namespace velmora {
+
+// Copies count characters, count at most 32, without a library call: two
+// overlapping fixed-size moves (number texts are short and of every length).
+inline void copyShortText(char* to, const char* from, uint32_t count) {
+  const auto copyOverlapping = [to, from, count](auto word) {
+    std::memcpy(&word, from, sizeof(word));
+    decltype(word) last;
+    std::memcpy(&last, from + count - sizeof(word), sizeof(word));
+    std::memcpy(to, &word, sizeof(word));
+    std::memcpy(to + count - sizeof(word), &last, sizeof(word));
+  };
+  struct Sixteen {
+    uint64_t a, b;
+  };
+  if (count >= 16) return copyOverlapping(Sixteen{});
+  if (count >= 8) return copyOverlapping(uint64_t{});
+  if (count >= 4) return copyOverlapping(uint32_t{});
+  if (count >= 2) return copyOverlapping(uint16_t{});
+  if (count == 1) *to = *from;
+}
 
 class DigitGenerator {
  public:

@@ -36,8 +36,10 @@ enum class Layout { Plain, Exponent, LeadingZero, FixedFraction };
 // One conversion: the generator, the layout choice and the work text.
 class Formatter {
  public:
-  Formatter(double magnitude, int32_t mode, int32_t precision)
-      : mode_(mode), precision_(precision), isZero_(magnitude == 0.0) {
+  // The text goes into out's buffer from its second character on, which
+  // leaves room for the sign in front.
+  Formatter(double magnitude, int32_t mode, int32_t precision, NumberText& out)
+      : text_(out.buffer() + 1), mode_(mode), precision_(precision), isZero_(magnitude == 0.0) {
     generator_.start(magnitude, mode);
     exponent_ = generator_.decimalExponent() - 1;
     // Zero has no decimal exponent; the generator's estimate (-16) would
@@ -46,7 +48,7 @@ class Formatter {
     if (mode == DTOSTR_EXPONENTIAL && isZero_) exponent_ = 0;
   }
 
-  void format(NumberText& out) {
+  void format(bool negative, NumberText& out) {
     const Layout layout = chooseLayout();
     switch (layout) {
       case Layout::Plain: writePlain(); break;
@@ -65,9 +67,10 @@ class Formatter {
       writeExponentPart();
     }
     // The carry position goes when nothing was carried into it.
-    uint32_t from = 0;
-    if (layout != Layout::Exponent && length_ > 1 && text_[0] == '0' && text_[1] != '.') from = 1;
-    out.append(std::string_view(text_ + from, length_ - from));
+    char* start = text_;
+    if (layout != Layout::Exponent && length_ > 1 && text_[0] == '0' && text_[1] != '.') ++start;
+    if (negative) *--start = '-';
+    out.setText(static_cast<uint32_t>(start - out.buffer()), static_cast<uint32_t>(text_ + length_ - start));
   }
 
  private:
@@ -93,13 +96,13 @@ class Formatter {
   }
 
   void put(char c) {
-    if (length_ >= sizeof(text_)) formatterFault("text overflow");
+    if (length_ >= kTextCapacity) formatterFault("text overflow");
     text_[length_++] = c;
   }
   // The room for `count` more characters (a negative count asks for none).
   uint32_t room(int32_t count) const {
     if (count <= 0) return 0;
-    if (static_cast<uint32_t>(count) > sizeof(text_) - length_) formatterFault("text overflow");
+    if (static_cast<uint32_t>(count) > kTextCapacity - length_) formatterFault("text overflow");
     return static_cast<uint32_t>(count);
   }
   // Up to `count` digits, fewer when the generator finishes first; returns
@@ -116,7 +119,7 @@ class Formatter {
   }
   // Exactly `count` digits ("0" once the generator has finished).
   void putDigits(int32_t count) { putZeros(count - putDigitsUpTo(count)); }
-  void putRemainingDigits() { putDigitsUpTo(static_cast<int32_t>(sizeof(text_) - length_)); }
+  void putRemainingDigits() { putDigitsUpTo(static_cast<int32_t>(kTextCapacity - length_)); }
 
   void writePlain() {
     put('0');  // carry position
@@ -202,28 +205,39 @@ class Formatter {
     put(static_cast<char>('0' + magnitude % 10));
   }
 
+  // Longest: "0." + 323 zeros + 21 digits in mode 2.
+  static constexpr uint32_t kTextCapacity = 400;
+  static_assert(kTextCapacity + 1 <= NumberText::kCapacity);
+
+  char* text_;
   DigitGenerator generator_;
   int32_t mode_;
   int32_t precision_;
   int32_t exponent_ = 0;  // E: the decimal exponent of the first digit
   bool isZero_;
-  char text_[400];  // longest: "0." + 323 zeros + 21 digits in mode 2
   uint32_t length_ = 0;
 };
 
 }  // namespace
 
 void NumberText::append(char c) {
-  if (length_ >= kCapacity) formatterFault("text overflow");
-  chars_[length_++] = c;
-  chars_[length_] = '\0';
+  if (start_ + length_ >= kCapacity) formatterFault("text overflow");
+  chars_[start_ + length_++] = c;
+  chars_[start_ + length_] = '\0';
 }
 
 void NumberText::append(std::string_view text) {
-  if (text.size() > kCapacity - length_) formatterFault("text overflow");
-  std::memcpy(chars_ + length_, text.data(), text.size());
+  if (text.size() > kCapacity - start_ - length_) formatterFault("text overflow");
+  std::memcpy(chars_ + start_ + length_, text.data(), text.size());
   length_ += static_cast<uint32_t>(text.size());
-  chars_[length_] = '\0';
+  chars_[start_ + length_] = '\0';
+}
+
+void NumberText::setText(uint32_t start, uint32_t length) {
+  if (start > kCapacity || length > kCapacity - start) formatterFault("text outside its buffer");
+  start_ = start;
+  length_ = length;
+  chars_[start + length] = '\0';
 }
 
 void doubleToString(double value, int32_t mode, int32_t precision, NumberText& out) {
@@ -236,9 +250,8 @@ void doubleToString(double value, int32_t mode, int32_t precision, NumberText& o
   if (mode == DTOSTR_SHORTEST && isInt32Value(value) && value != -2147483648.0) {
     return integerToRadixString(static_cast<int32_t>(value), 10, false, out);
   }
-  if (value < 0) out.append('-');
-  Formatter formatter(std::fabs(value), mode, precision);
-  formatter.format(out);
+  Formatter formatter(std::fabs(value), mode, precision, out);
+  formatter.format(value < 0, out);
 }
 
 void doubleToRadixString(double value, int32_t radix, NumberText& out) {

@@ -183,7 +183,14 @@ bool fastDecimalToDouble(uint64_t w, int64_t q, double& value) {
   const bool surelyBelowHalf = rest + 2 <= half;
   const bool surelyAboveHalf = rest > half;
   if (!surelyBelowHalf && !surelyAboveHalf) return false;
-  value = roundBitsToDouble(product.high, product.low != 0, int64_t{binaryExponent} + 64);
+  // A normal double's exponent field goes in one less than its value on top
+  // of the mantissa with its leading bit, so a carry out of the mantissa
+  // moves the result up one binade (or to Infinity); a subnormal's mantissa
+  // is its bit pattern.
+  constexpr uint64_t kInfinityBits = uint64_t{0x7FF} << 52;
+  uint64_t pattern = static_cast<uint64_t>(bits >> dropped) + (surelyAboveHalf ? 1 : 0);
+  if (topExponent >= -1022) pattern += static_cast<uint64_t>(topExponent + 1022) << 52;
+  value = std::bit_cast<double>(pattern < kInfinityBits ? pattern : kInfinityBits);
   return true;
 }
 
