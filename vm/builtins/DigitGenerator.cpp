@@ -108,49 +108,39 @@ void setPowerOfTwo(BigInteger& value, uint32_t exponent) {
   BigInteger::shiftLeft(value, exponent, value);
 }
 
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (uint32_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-void writePair(char* at, uint32_t pair) { std::memcpy(at, &kDigitPairs[2 * pair], 2); }
-
-// Eight digits of v < 10^8 from `at` on, leading zeros included; the four
-// pairs come from independent divisions.
-void writeEightDigits(char* at, uint32_t v) {
-  const uint32_t high = v / 10000;
-  const uint32_t low = v % 10000;
-  writePair(at, high / 100);
-  writePair(at + 2, high % 100);
-  writePair(at + 4, low / 100);
-  writePair(at + 6, low % 100);
+// The eight digits of v < 10^8 as characters in one little-endian word (the
+// first digit in the lowest byte), leading zeros included. Lanes of the word
+// are split in parallel: two 32-bit lanes of four digits, then four 16-bit
+// lanes of two, then eight bytes of one, each by a multiplication that
+// divides exactly within its lane's range (by 100 for values below 10^4, by
+// 10 below 100).
+uint64_t eightDigitChars(uint32_t v) {
+  const uint64_t fours = (v / 10000) | (uint64_t{v % 10000} << 32);
+  const uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007F;
+  const uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000F;
+  const uint64_t ones = tens | ((twos - tens * 10) << 8);
+  return ones + 0x3030303030303030;
 }
 
 // Writes the decimal digits of n (at most 20) so that they end just before
-// `end`; returns how many.
+// `end`, eight at a time; the leading word also writes zeros in front of
+// the digits, so 24 characters before `end` must be writable. Returns the
+// number of digits.
 uint32_t writeDigitsBefore(char* end, uint64_t n) {
   char* p = end;
   while (n >= 100000000) {
     p -= 8;
-    writeEightDigits(p, static_cast<uint32_t>(n % 100000000));
+    const uint64_t chars = eightDigitChars(static_cast<uint32_t>(n % 100000000));
+    std::memcpy(p, &chars, 8);
     n /= 100000000;
   }
-  uint32_t rest = static_cast<uint32_t>(n);
-  for (; rest >= 100; rest /= 100) {
-    p -= 2;
-    writePair(p, rest % 100);
-  }
-  if (rest >= 10) {
-    p -= 2;
-    writePair(p, rest);
-  } else {
-    *--p = static_cast<char>('0' + rest);
-  }
-  return static_cast<uint32_t>(end - p);
+  const uint32_t rest = static_cast<uint32_t>(n);
+  const uint64_t chars = eightDigitChars(rest);
+  std::memcpy(p - 8, &chars, 8);
+  const uint32_t restDigits = 1 + (rest >= 10) + (rest >= 100) + (rest >= 1000) + (rest >= 10000) +
+                              (rest >= 100000) + (rest >= 1000000) + (rest >= 10000000);
+  return static_cast<uint32_t>(end - p) + restDigits;
 }
 
 }  // namespace
@@ -186,6 +176,7 @@ void DigitGenerator::startShortestFast(double value) {
     decimal.significand /= 10;
     ++decimal.exponent;
   }
+  static_assert(sizeof(fastDigits_) >= 24, "room for the digit writer's leading word");
   const uint32_t count = writeDigitsBefore(fastDigits_ + sizeof(fastDigits_), decimal.significand);
   fastNext_ = static_cast<uint32_t>(sizeof(fastDigits_)) - count;
   k_ = decimal.exponent + static_cast<int32_t>(count);

@@ -86,7 +86,9 @@ class DigitGenerator {
   bool finished_ = false;
   bool fast_ = false;  // the digits come from fastDigits_
   uint32_t fastNext_ = 0;
-  char fastDigits_[20];  // the fast path's digits (at most 17) end the array
+  // The fast path's digits (at most 17) end the array; it has room for
+  // the zeros that the digit writer may put in front of them.
+  char fastDigits_[32];
   bool shortest_ = true;
   bool lowOk_ = false;
   bool highOk_ = false;

@@ -142,9 +142,10 @@ double exactDecimalToDouble(const BigInteger& w, uint32_t digits, int64_t n) {
 }
 
 // The nearest double to w * 10^q, w non-zero, by Eisel and Lemire's method:
-// the leading 128 bits of w * 10^q from two 64-bit products with the power
+// the leading 128 bits of w * 10^q from 64-bit products with the power
 // table. Those bits are less than two units of their last place below the
-// true product, so the rounding is decided unless a halfway point lies within
+// true product (2^65 units from the first product alone, which mostly
+// suffices), so the rounding is decided unless a halfway point lies within
 // that margin; then this returns false and the caller takes the exact path.
 bool fastDecimalToDouble(uint64_t w, int64_t q, double& value) {
   // Beyond the table the value is below a quarter of the smallest subnormal
@@ -160,38 +161,42 @@ bool fastDecimalToDouble(uint64_t w, int64_t q, double& value) {
   const int32_t e = static_cast<int32_t>(q);
   const int lead = std::countl_zero(w);
   const uint64_t normalized = w << lead;
-  const Unsigned128& power = powerOfTenSignificand(e);
-  Unsigned128 product = multiplyFull(normalized, power.high);
-  const uint64_t lowHigh = multiplyFull(normalized, power.low).high;
-  product.low += lowHigh;
-  if (product.low < lowHigh) ++product.high;
-  // value = (product + delta) * 2^binaryExponent with 0 <= delta < 2, and
-  // product has 127 or 128 bits.
+  // value = (bits + delta) * 2^binaryExponent with 0 <= delta < margin,
+  // and bits has 127 or 128 bits; true when that decides the rounding.
   const int32_t binaryExponent = floorLog2PowerOfTen(e) - 63 - lead;
-  const int32_t bitLength = 127 + static_cast<int32_t>(product.high >> 63);
-  const int32_t topExponent = bitLength - 1 + binaryExponent;
-  // Bits below the double's last place: 53 kept for a normal double, fewer
-  // for a subnormal.
-  const int32_t dropped = topExponent >= -1022 ? bitLength - 53 : -1074 - binaryExponent;
-  if (dropped >= 128) return false;
-  const unsigned __int128 bits = (static_cast<unsigned __int128>(product.high) << 64) | product.low;
-  const unsigned __int128 unit = static_cast<unsigned __int128>(1) << dropped;
-  const unsigned __int128 rest = bits & (unit - 1);
-  const unsigned __int128 half = unit >> 1;
-  // Above the halfway point the value rounds up even when its margin
-  // carries into the kept bits: it then lies just above the rounded result.
-  const bool surelyBelowHalf = rest + 2 <= half;
-  const bool surelyAboveHalf = rest > half;
-  if (!surelyBelowHalf && !surelyAboveHalf) return false;
-  // A normal double's exponent field goes in one less than its value on top
-  // of the mantissa with its leading bit, so a carry out of the mantissa
-  // moves the result up one binade (or to Infinity); a subnormal's mantissa
-  // is its bit pattern.
-  constexpr uint64_t kInfinityBits = uint64_t{0x7FF} << 52;
-  uint64_t pattern = static_cast<uint64_t>(bits >> dropped) + (surelyAboveHalf ? 1 : 0);
-  if (topExponent >= -1022) pattern += static_cast<uint64_t>(topExponent + 1022) << 52;
-  value = std::bit_cast<double>(pattern < kInfinityBits ? pattern : kInfinityBits);
-  return true;
+  const auto roundWithin = [binaryExponent, &value](unsigned __int128 bits, unsigned __int128 margin) {
+    const int32_t bitLength = 127 + static_cast<int32_t>(bits >> 127);
+    const int32_t topExponent = bitLength - 1 + binaryExponent;
+    // Bits below the double's last place: 53 kept for a normal double,
+    // fewer for a subnormal.
+    const int32_t dropped = topExponent >= -1022 ? bitLength - 53 : -1074 - binaryExponent;
+    if (dropped >= 128) return false;
+    const unsigned __int128 unit = static_cast<unsigned __int128>(1) << dropped;
+    const unsigned __int128 rest = bits & (unit - 1);
+    const unsigned __int128 half = unit >> 1;
+    // Above the halfway point the value rounds up even when its margin
+    // carries into the kept bits: it then lies just above the rounded result.
+    const bool surelyBelowHalf = rest + margin <= half;
+    const bool surelyAboveHalf = rest > half;
+    if (!surelyBelowHalf && !surelyAboveHalf) return false;
+    // A normal double's exponent field goes in one less than its value on
+    // top of the mantissa with its leading bit, so a carry out of the
+    // mantissa moves the result up one binade (or to Infinity); a
+    // subnormal's mantissa is its bit pattern.
+    constexpr uint64_t kInfinityBits = uint64_t{0x7FF} << 52;
+    uint64_t pattern = static_cast<uint64_t>(bits >> dropped) + (surelyAboveHalf ? 1 : 0);
+    if (topExponent >= -1022) pattern += static_cast<uint64_t>(topExponent + 1022) << 52;
+    value = std::bit_cast<double>(pattern < kInfinityBits ? pattern : kInfinityBits);
+    return true;
+  };
+  const Unsigned128& power = powerOfTenSignificand(e);
+  const Unsigned128 high = multiplyFull(normalized, power.high);
+  unsigned __int128 bits = (static_cast<unsigned __int128>(high.high) << 64) | high.low;
+  // The product with the table's high half alone is less than 2 * w < 2^65
+  // units below the value; the low half's product brings that to 2.
+  if (roundWithin(bits, static_cast<unsigned __int128>(1) << 65)) return true;
+  bits += multiplyFull(normalized, power.low).high;
+  return roundWithin(bits, 2);
 }
 
 // The nearest double to mantissa * 10^n when a fast method decides it: one
