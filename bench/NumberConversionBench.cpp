@@ -1,12 +1,12 @@
 // Number conversion speed: doubleToString's shortest form against
-// snprintf("%.17g"), and parseStringNumber against strtod, on the same
-// doubles and texts (random bit patterns and everyday values).
+// std::to_chars (shortest), and parseStringNumber against std::from_chars,
+// on the same doubles and texts (random bit patterns and everyday values).
+// Compare the ratios within one run; absolute times vary with machine load.
 #include <benchmark/benchmark.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,12 +54,13 @@ void BM_DoubleToStringShortest(benchmark::State& state) {
   }
 }
 
-void BM_Snprintf17g(benchmark::State& state) {
+void BM_ToCharsShortest(benchmark::State& state) {
   const auto values = sampleDoubles(state.range(0) != 0);
   char buffer[32];
   size_t i = 0;
   for (auto _ : state) {
-    std::snprintf(buffer, sizeof(buffer), "%.17g", values[i++ & 4095]);
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), values[i++ & 4095]);
+    benchmark::DoNotOptimize(result.ptr);
     benchmark::DoNotOptimize(buffer);
   }
 }
@@ -76,20 +77,22 @@ void BM_ParseStringNumber(benchmark::State& state) {
   }
 }
 
-void BM_Strtod(benchmark::State& state) {
+void BM_FromChars(benchmark::State& state) {
   const auto texts = sampleTexts(state.range(0) != 0);
   size_t i = 0;
   for (auto _ : state) {
-    double value = std::strtod(texts[i++ & 4095].c_str(), nullptr);
+    const std::string& s = texts[i++ & 4095];
+    double value = 0;
+    std::from_chars(s.data(), s.data() + s.size(), value);
     benchmark::DoNotOptimize(value);
   }
 }
 
 // Argument: 0 random bit patterns, 1 everyday values.
 BENCHMARK(BM_DoubleToStringShortest)->Arg(0)->Arg(1);
-BENCHMARK(BM_Snprintf17g)->Arg(0)->Arg(1);
+BENCHMARK(BM_ToCharsShortest)->Arg(0)->Arg(1);
 BENCHMARK(BM_ParseStringNumber)->Arg(0)->Arg(1);
-BENCHMARK(BM_Strtod)->Arg(0)->Arg(1);
+BENCHMARK(BM_FromChars)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -1,17 +1,101 @@
-// DigitGenerator: Steele and White's free-format digit generation with the
-// scaling estimate and fix-up of Burger and Dybvig, on BigIntegers.
+// DigitGenerator: the shortest digits by Giulietti's Schubfach method (one
+// 128-bit scaling of the value and of its interval ends, then at most two
+// candidate tests), and the exact method, Steele and White's free-format
+// digit generation with the scaling estimate and fix-up of Burger and Dybvig,
+// on BigIntegers.
 //
-// Invariant: after start(), the value is (r / s) * 10^k and the rounding
+// Invariant: after startExact(), the value is (r / s) * 10^k and the rounding
 // interval is (value - mMinus / s * 10^k, value + mPlus / s * 10^k); each
 // digit step multiplies r, mPlus and mMinus by ten.
 #include "vm/builtins/DigitGenerator.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
+
+#include "vm/builtins/MathUtils.h"
 
 namespace velmora {
 
 namespace {
+
+constexpr uint64_t kLow63Bits = (uint64_t{1} << 63) - 1;
+constexpr uint64_t kHiddenBit = uint64_t{1} << 52;
+
+// floor(log10(2^q)) and floor(log10(3/4 * 2^q)) over the exponents of doubles.
+int32_t floorLog10PowerOfTwo(int32_t q) {
+  return static_cast<int32_t>((int64_t{q} * 661971961083) >> 41);
+}
+int32_t floorLog10ThreeQuartersPowerOfTwo(int32_t q) {
+  return static_cast<int32_t>((int64_t{q} * 661971961083 - 274743187321) >> 41);
+}
+
+// g * cp / 2^127 for g = g1 * 2^63 + g0, rounded to odd: the low bit is set
+// when the quotient is not an integer, so comparisons of such products with
+// multiples of four decide as the exact values would.
+uint64_t roundToOddProduct(uint64_t g1, uint64_t g0, uint64_t cp) {
+  const uint64_t x1 = multiplyFull(g0, cp).high;
+  const Unsigned128 y = multiplyFull(g1, cp);
+  const uint64_t z = (y.low >> 1) + x1;
+  const uint64_t whole = y.high + (z >> 63);
+  return whole | (((z & kLow63Bits) + kLow63Bits) >> 63);
+}
+
+// value = significand * 10^exponent.
+struct DecimalNumber {
+  uint64_t significand;
+  int32_t exponent;
+};
+
+// The shortest decimal in the rounding interval of c * 2^q (the nearest of
+// the shortest, the even one on a tie), by Schubfach. unequalGaps: c is the
+// lowest mantissa of a binade above the lowest, whose gap below is half the
+// gap above.
+DecimalNumber shortestDecimal(uint64_t c, int32_t q, bool unequalGaps) {
+  // An integer below 2^53 is its own shortest form: every other integer
+  // lies outside its interval, which is at most one unit wide.
+  if (q < 0 && q > -53) {
+    const uint64_t whole = c >> -q;
+    if (whole << -q == c) return {whole, 0};
+  }
+  // Four times the value and its interval ends, in units of 2^q.
+  const uint64_t cb = c << 2;
+  const uint64_t cbr = cb + 2;
+  const uint64_t cbl = unequalGaps ? cb - 1 : cb - 2;
+  const int32_t k = unequalGaps ? floorLog10ThreeQuartersPowerOfTwo(q) : floorLog10PowerOfTwo(q);
+  // g = floor(10^-k * 2^(125 - floorLog2PowerOfTen(-k))) + 1, in [2^125,
+  // 2^126).
+  const Unsigned128& power = powerOfTenSignificand(-k);
+  uint64_t gHigh = power.high >> 2;
+  uint64_t gLow = (power.low >> 2) | (power.high << 62);
+  if (++gLow == 0) ++gHigh;
+  const uint64_t g1 = (gHigh << 1) | (gLow >> 63);
+  const uint64_t g0 = gLow & kLow63Bits;
+  // Scaled by 10^-k: vb = 4 * value / 10^k, and the ends likewise.
+  const int32_t h = q + floorLog2PowerOfTen(-k) + 2;
+  const uint64_t vb = roundToOddProduct(g1, g0, cb << h);
+  const uint64_t vbl = roundToOddProduct(g1, g0, cbl << h);
+  const uint64_t vbr = roundToOddProduct(g1, g0, cbr << h);
+  const uint64_t out = c & 1;  // an odd mantissa excludes the interval's ends
+
+  // The interval is narrower than 10^(k+1): at most one multiple of
+  // 10^(k+1) lies in it, and when one does it is the shortest.
+  const uint64_t s = vb >> 2;
+  const uint64_t sp10 = s / 10 * 10;
+  const uint64_t tp10 = sp10 + 10;
+  const bool sp10In = vbl + out <= sp10 << 2;
+  const bool tp10In = (tp10 << 2) + out <= vbr;
+  if (sp10In != tp10In) return {sp10In ? sp10 : tp10, k};
+  // Otherwise the nearer of the multiples of 10^k around the value that lie
+  // in the interval (at least one does: the interval is 10^k wide or more).
+  const uint64_t t = s + 1;
+  const bool sIn = vbl + out <= s << 2;
+  const bool tIn = (t << 2) + out <= vbr;
+  if (sIn != tIn) return {sIn ? s : t, k};
+  const uint64_t middle = (s + t) << 1;  // 4 * (s + 1/2)
+  return {vb < middle || (vb == middle && (s & 1) == 0) ? s : t, k};
+}
 
 void multiplyInPlace(BigInteger& value, const BigInteger& factor) {
   BigInteger product;
@@ -24,11 +108,87 @@ void setPowerOfTwo(BigInteger& value, uint32_t exponent) {
   BigInteger::shiftLeft(value, exponent, value);
 }
 
+// The eight digits of v < 10^8 as characters in one little-endian word (the
+// first digit in the lowest byte), leading zeros included. Lanes of the word
+// are split in parallel: two 32-bit lanes of four digits, then four 16-bit
+// lanes of two, then eight bytes of one, each by a multiplication that
+// divides exactly within its lane's range (by 100 for values below 10^4, by
+// 10 below 100).
+uint64_t eightDigitChars(uint32_t v) {
+  const uint64_t fours = (v / 10000) | (uint64_t{v % 10000} << 32);
+  const uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007F;
+  const uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000F;
+  const uint64_t ones = tens | ((twos - tens * 10) << 8);
+  return ones + 0x3030303030303030;
+}
+
+// Writes the decimal digits of n (at most 20) so that they end just before
+// `end`, eight at a time; the leading word also writes zeros in front of
+// the digits, so 24 characters before `end` must be writable. Returns the
+// number of digits.
+uint32_t writeDigitsBefore(char* end, uint64_t n) {
+  char* p = end;
+  while (n >= 100000000) {
+    p -= 8;
+    const uint64_t chars = eightDigitChars(static_cast<uint32_t>(n % 100000000));
+    std::memcpy(p, &chars, 8);
+    n /= 100000000;
+  }
+  const uint32_t rest = static_cast<uint32_t>(n);
+  const uint64_t chars = eightDigitChars(rest);
+  std::memcpy(p - 8, &chars, 8);
+  const uint32_t restDigits = 1 + (rest >= 10) + (rest >= 100) + (rest >= 1000) + (rest >= 10000) +
+                              (rest >= 100000) + (rest >= 1000000) + (rest >= 10000000);
+  return static_cast<uint32_t>(end - p) + restDigits;
+}
+
 }  // namespace
 
+uint32_t DigitGenerator::takeDigits(char* out, uint32_t count) {
+  if (fast_) {
+    const uint32_t available = static_cast<uint32_t>(sizeof(fastDigits_)) - fastNext_;
+    const uint32_t taken = count < available ? count : available;
+    copyShortText(out, fastDigits_ + fastNext_, taken);
+    fastNext_ += taken;
+    finished_ = fastNext_ == sizeof(fastDigits_);
+    return taken;
+  }
+  uint32_t taken = 0;
+  for (; taken < count && !finished_; ++taken) out[taken] = static_cast<char>('0' + nextDigitExact());
+  return taken;
+}
+
 void DigitGenerator::start(double value, int32_t mode) {
+  if (mode == 0 && value != 0.0) return startShortestFast(value);
+  startExact(value, mode);
+}
+
+void DigitGenerator::startShortestFast(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint32_t biased = static_cast<uint32_t>(bits >> 52);
+  const uint64_t fraction = bits & (kHiddenBit - 1);
+  // value = c * 2^q; subnormals keep their own mantissa (as in startExact).
+  const uint64_t c = biased == 0 ? fraction : fraction | kHiddenBit;
+  const int32_t q = biased == 0 ? -1074 : static_cast<int32_t>(biased) - 1075;
+  DecimalNumber decimal = shortestDecimal(c, q, c == kHiddenBit && biased > 1);
+  while (decimal.significand % 10 == 0) {
+    decimal.significand /= 10;
+    ++decimal.exponent;
+  }
+  static_assert(sizeof(fastDigits_) >= 24, "room for the digit writer's leading word");
+  const uint32_t count = writeDigitsBefore(fastDigits_ + sizeof(fastDigits_), decimal.significand);
+  fastNext_ = static_cast<uint32_t>(sizeof(fastDigits_)) - count;
+  k_ = decimal.exponent + static_cast<int32_t>(count);
+  shortest_ = true;
+  finished_ = false;
+  fast_ = true;
+}
+
+void DigitGenerator::startExact(double value, int32_t mode) {
   shortest_ = mode == 0;
   finished_ = false;
+  fast_ = false;
 
   // value = f * 2^e. Subnormals keep their own (shorter) mantissa and the
   // exponent -1074, so their rounding interval is their true one.
@@ -107,7 +267,7 @@ void DigitGenerator::multiplyRemainderByTen() {
   if (mMinus_ != &mPlus_) mMinus_->multiplyAdd(10, 0);
 }
 
-int32_t DigitGenerator::nextDigit() {
+int32_t DigitGenerator::nextDigitExact() {
   if (finished_) return -1;
   const int32_t digit = static_cast<int32_t>(BigInteger::divideSmallQuotient(r_, s_, r_));
   const int lowOrder = BigInteger::compare(r_, *mMinus_);

@@ -1,23 +1,52 @@
 // DigitGenerator: the decimal digits of a non-negative double, one at a time,
 // for the number formatter.
 //
-// Shortest mode (mode 0) is the free-format method: it stops at the fewest
-// digits that read back as the same double (the rounding interval's ends
-// count when the mantissa is even), and of two equally short candidates
-// equally near the value it takes the even one. The other modes give the
-// exact decimal expansion of the double, ending when it ends.
+// Shortest mode (mode 0) gives the fewest digits that read back as the same
+// double (the rounding interval's ends count when the mantissa is even), and
+// of two equally short candidates equally near the value the even one. The
+// other modes give the exact decimal expansion of the double, ending when it
+// ends.
 //
-// Invariant: value = 0.d1d2d3... * 10^k with d1 non-zero, and r / s is what
-// remains of the value below the digits produced so far (scaled by powers of
-// ten). All state is inline (four BigIntegers, about 2 KB): a generator lives
-// on its caller's stack and needs no release on any exit path.
+// Two methods produce them. The fast one (shortest mode, non-zero values)
+// finds all digits at once from 128-bit products with the power-of-ten table
+// and hands them out from a small buffer. The exact one is the free-format
+// method on BigIntegers; it serves the other modes and zero, and is the
+// reference the fast one is tested against (both give the same digits for
+// every double).
+//
+// Invariant of the exact method: value = 0.d1d2d3... * 10^k with d1 non-zero,
+// and r / s is what remains of the value below the digits produced so far
+// (scaled by powers of ten). All state is inline (four BigIntegers, about
+// 2 KB): a generator lives on its caller's stack and needs no release on any
+// exit path.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "vm/core/BigInteger.h"
 
 namespace velmora {
+
+// Copies count characters, count at most 32, without a library call: two
+// overlapping fixed-size moves (number texts are short and of every length).
+inline void copyShortText(char* to, const char* from, uint32_t count) {
+  const auto copyOverlapping = [to, from, count](auto word) {
+    std::memcpy(&word, from, sizeof(word));
+    decltype(word) last;
+    std::memcpy(&last, from + count - sizeof(word), sizeof(word));
+    std::memcpy(to, &word, sizeof(word));
+    std::memcpy(to + count - sizeof(word), &last, sizeof(word));
+  };
+  struct Sixteen {
+    uint64_t a, b;
+  };
+  if (count >= 16) return copyOverlapping(Sixteen{});
+  if (count >= 8) return copyOverlapping(uint64_t{});
+  if (count >= 4) return copyOverlapping(uint32_t{});
+  if (count >= 2) return copyOverlapping(uint16_t{});
+  if (count == 1) *to = *from;
+}
 
 class DigitGenerator {
  public:
@@ -28,20 +57,38 @@ class DigitGenerator {
   // value: finite and non-negative (the formatter removes the sign).
   // mode: 0 shortest, 1 fixed, 2 precision, 3 exponential.
   void start(double value, int32_t mode);
+  // The same digits by the exact method alone.
+  void startExact(double value, int32_t mode);
 
   // The next digit 0 to 9, or -1 once the last digit has been produced.
-  int32_t nextDigit();
+  int32_t nextDigit() {
+    if (!fast_ || finished_) return nextDigitExact();
+    const int32_t digit = fastDigits_[fastNext_++] - '0';
+    finished_ = fastNext_ == sizeof(fastDigits_);
+    return digit;
+  }
+
+  // Up to `count` further digits as the characters '0' to '9' into `out`
+  // (fewer when the last digit comes first); returns how many.
+  uint32_t takeDigits(char* out, uint32_t count);
 
   bool finished() const { return finished_; }
   // k, the decimal exponent: value = 0.d1d2... * 10^k.
   int32_t decimalExponent() const { return k_; }
 
  private:
+  void startShortestFast(double value);
+  int32_t nextDigitExact();
   void multiplyRemainderByTen();
   bool reachesHigh() const;
 
   int32_t k_ = 0;
   bool finished_ = false;
+  bool fast_ = false;  // the digits come from fastDigits_
+  uint32_t fastNext_ = 0;
+  // The fast path's digits (at most 17) end the array; it has room for
+  // the zeros that the digit writer may put in front of them.
+  char fastDigits_[32];
   bool shortest_ = true;
   bool lowOk_ = false;
   bool highOk_ = false;

@@ -1,8 +1,11 @@
-// numberPow and the other Math algorithms.
+// numberPow and the other Math algorithms, and the table of 128-bit powers of
+// ten.
 //
 // Invariant: numberPow decides every special case before it calls the C
 // library, so its results for NaN, infinities, zeros and negative bases are
-// those of the language's table on every platform.
+// those of the language's table on every platform. The power table is
+// computed by the compiler from exact integers; a wrong entry or exponent
+// fails the build.
 #include "vm/builtins/MathUtils.h"
 
 #include <bit>
@@ -54,6 +57,95 @@ double integerPow(double x, double y) {
 }
 
 }  // namespace
+
+namespace {
+
+// An exact unsigned integer wide enough for 2^1280 (the numerator of the
+// negative powers: 2^1280 / 10^342 still has more than 128 bits) and 10^324,
+// for the compile-time build of the power table only.
+class TableInteger {
+ public:
+  static constexpr uint32_t kWords = 42;
+
+  constexpr explicit TableInteger(uint32_t powerOfTwo) {
+    words_[powerOfTwo / 32] = uint32_t{1} << (powerOfTwo % 32);
+  }
+
+  constexpr void multiplyByTen() {
+    uint64_t carry = 0;
+    for (uint32_t& word : words_) {
+      const uint64_t product = uint64_t{word} * 10 + carry;
+      word = static_cast<uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) throw "power table integer overflow";
+  }
+  // Rounds down, so repeated division is floor(value / 10^n).
+  constexpr void divideByTen() {
+    uint64_t rest = 0;
+    for (uint32_t i = kWords; i-- > 0;) {
+      const uint64_t part = (rest << 32) | words_[i];
+      words_[i] = static_cast<uint32_t>(part / 10);
+      rest = part % 10;
+    }
+  }
+  constexpr int32_t bitLength() const {
+    for (uint32_t i = kWords; i-- > 0;) {
+      if (words_[i] != 0) return static_cast<int32_t>(i * 32 + 32 - std::countl_zero(words_[i]));
+    }
+    return 0;
+  }
+  constexpr bool bit(int32_t index) const {
+    return index >= 0 && ((words_[index / 32] >> (index % 32)) & 1) != 0;
+  }
+  // The 128 bits from the leading one down (zeros below bit 0), so the
+  // result is floor(value * 2^(128 - bitLength)).
+  constexpr Unsigned128 leading128() const {
+    const int32_t top = bitLength() - 1;
+    Unsigned128 parts{0, 0};
+    for (int32_t i = 0; i < 128; ++i) {
+      const uint64_t b = bit(top - i) ? 1 : 0;
+      if (i < 64) {
+        parts.high |= b << (63 - i);
+      } else {
+        parts.low |= b << (127 - i);
+      }
+    }
+    return parts;
+  }
+
+ private:
+  uint32_t words_[kWords] = {};
+};
+
+consteval PowerOfTenTable makePowerOfTenSignificands() {
+  PowerOfTenTable table{};
+  constexpr int32_t kNumeratorBits = 1280;
+  TableInteger power(0);  // 10^e for e >= 0
+  for (int32_t e = 0; e <= kMaxTabledPowerOfTen; ++e) {
+    if (power.bitLength() - 1 != floorLog2PowerOfTen(e)) throw "floorLog2PowerOfTen is wrong";
+    table[static_cast<uint32_t>(e - kMinTabledPowerOfTen)] = power.leading128();
+    power.multiplyByTen();
+  }
+  TableInteger quotient(kNumeratorBits);  // floor(2^1280 / 10^-e) for e < 0
+  for (int32_t e = -1; e >= kMinTabledPowerOfTen; --e) {
+    quotient.divideByTen();
+    // floor(log2(2^1280 * 10^e)) is that of its floor: powers of two are
+    // integers.
+    if (quotient.bitLength() - 1 - kNumeratorBits != floorLog2PowerOfTen(e)) {
+      throw "floorLog2PowerOfTen is wrong";
+    }
+    if (quotient.bitLength() < 128) throw "too few numerator bits";
+    table[static_cast<uint32_t>(e - kMinTabledPowerOfTen)] = quotient.leading128();
+  }
+  return table;
+}
+
+}  // namespace
+
+namespace detail {
+constinit const PowerOfTenTable kPowerOfTenSignificands = makePowerOfTenSignificands();
+}
 
 double numberPow(double x, double y) {
   if (std::isnan(y)) return kNaN;

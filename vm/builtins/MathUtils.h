@@ -1,12 +1,15 @@
 // The algorithms behind the Math natives and the small numeric tests:
 // `numberPow` (also the decimal scaling of the number conversions), round,
-// abs, the min and max forms, and the NaN, infinity and integer tests.
+// abs, the min and max forms, the NaN, infinity and integer tests, and the
+// 128-bit powers of ten of the fast number conversions.
 //
 // Invariant: these are pure functions of their doubles (no state, no
 // allocation); the Math class object binds them as natives and keeps the
-// generator state (RandomState) for Math.random.
+// generator state (RandomState) for Math.random. The power table is built by
+// the compiler and checked while it is built.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -68,5 +71,42 @@ int32_t doubleInfinitySign(double value);
 bool isNaNDouble(double value);
 // +0 for NaN, infinities and zeros themselves, otherwise truncated toward zero.
 double toIntegerDouble(double value);
+
+// floor(log2(10^e)); checked against exact integers over the power table's
+// range where the table is built.
+constexpr int32_t floorLog2PowerOfTen(int32_t e) {
+  return static_cast<int32_t>((int64_t{e} * 913124641741) >> 38);
+}
+
+// An unsigned 128-bit value in two halves.
+struct Unsigned128 {
+  uint64_t high;
+  uint64_t low;
+};
+
+// The full product a * b.
+inline Unsigned128 multiplyFull(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return {static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product)};
+}
+
+// The powers of ten in the table: the shortest-digit generator needs 10^-292
+// to 10^324, the decimal reader's fast path 10^-342 to 10^308.
+constexpr int32_t kMinTabledPowerOfTen = -342;
+constexpr int32_t kMaxTabledPowerOfTen = 324;
+
+using PowerOfTenTable = std::array<Unsigned128, kMaxTabledPowerOfTen - kMinTabledPowerOfTen + 1>;
+
+namespace detail {
+extern const PowerOfTenTable kPowerOfTenSignificands;
+}
+
+// The leading 128 bits of 10^e, rounded down: 10^e = (high * 2^64 + low + t)
+// * 2^(floorLog2PowerOfTen(e) - 127) with 0 <= t < 1 and bit 63 of high set;
+// t = 0 (the significand is exact) for 0 <= e <= 55. e in
+// kMinTabledPowerOfTen to kMaxTabledPowerOfTen.
+inline const Unsigned128& powerOfTenSignificand(int32_t e) {
+  return detail::kPowerOfTenSignificands[static_cast<uint32_t>(e - kMinTabledPowerOfTen)];
+}
 
 }  // namespace velmora

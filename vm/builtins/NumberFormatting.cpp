@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "vm/builtins/DigitGenerator.h"
 #include "vm/core/BigInteger.h"
@@ -35,8 +36,10 @@ enum class Layout { Plain, Exponent, LeadingZero, FixedFraction };
 // One conversion: the generator, the layout choice and the work text.
 class Formatter {
  public:
-  Formatter(double magnitude, int32_t mode, int32_t precision)
-      : mode_(mode), precision_(precision), isZero_(magnitude == 0.0) {
+  // The text goes into out's buffer from its second character on, which
+  // leaves room for the sign in front.
+  Formatter(double magnitude, int32_t mode, int32_t precision, NumberText& out)
+      : text_(out.buffer() + 1), mode_(mode), precision_(precision), isZero_(magnitude == 0.0) {
     generator_.start(magnitude, mode);
     exponent_ = generator_.decimalExponent() - 1;
     // Zero has no decimal exponent; the generator's estimate (-16) would
@@ -45,7 +48,7 @@ class Formatter {
     if (mode == DTOSTR_EXPONENTIAL && isZero_) exponent_ = 0;
   }
 
-  void format(NumberText& out) {
+  void format(bool negative, NumberText& out) {
     const Layout layout = chooseLayout();
     switch (layout) {
       case Layout::Plain: writePlain(); break;
@@ -64,9 +67,10 @@ class Formatter {
       writeExponentPart();
     }
     // The carry position goes when nothing was carried into it.
-    uint32_t from = 0;
-    if (layout != Layout::Exponent && length_ > 1 && text_[0] == '0' && text_[1] != '.') from = 1;
-    for (uint32_t i = from; i < length_; ++i) out.append(text_[i]);
+    char* start = text_;
+    if (layout != Layout::Exponent && length_ > 1 && text_[0] == '0' && text_[1] != '.') ++start;
+    if (negative) *--start = '-';
+    out.setText(static_cast<uint32_t>(start - out.buffer()), static_cast<uint32_t>(text_ + length_ - start));
   }
 
  private:
@@ -92,18 +96,30 @@ class Formatter {
   }
 
   void put(char c) {
-    if (length_ >= sizeof(text_)) formatterFault("text overflow");
+    if (length_ >= kTextCapacity) formatterFault("text overflow");
     text_[length_++] = c;
   }
-  void putDigits(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) put(nextDigitChar());
+  // The room for `count` more characters (a negative count asks for none).
+  uint32_t room(int32_t count) const {
+    if (count <= 0) return 0;
+    if (static_cast<uint32_t>(count) > kTextCapacity - length_) formatterFault("text overflow");
+    return static_cast<uint32_t>(count);
+  }
+  // Up to `count` digits, fewer when the generator finishes first; returns
+  // how many were written.
+  int32_t putDigitsUpTo(int32_t count) {
+    const uint32_t taken = generator_.takeDigits(text_ + length_, room(count));
+    length_ += taken;
+    return static_cast<int32_t>(taken);
   }
   void putZeros(int32_t count) {
-    for (int32_t i = 0; i < count; ++i) put('0');
+    const uint32_t n = room(count);
+    std::memset(text_ + length_, '0', n);
+    length_ += n;
   }
-  void putRemainingDigits() {
-    while (!generator_.finished()) put(nextDigitChar());
-  }
+  // Exactly `count` digits ("0" once the generator has finished).
+  void putDigits(int32_t count) { putZeros(count - putDigitsUpTo(count)); }
+  void putRemainingDigits() { putDigitsUpTo(static_cast<int32_t>(kTextCapacity - length_)); }
 
   void writePlain() {
     put('0');  // carry position
@@ -132,7 +148,7 @@ class Formatter {
       // without rounding.
       if (!generator_.finished() && precision_ > 1) {
         put('.');
-        for (int32_t n = 1; n < precision_ && !generator_.finished(); ++n) put(nextDigitChar());
+        putDigitsUpTo(precision_ - 1);
       }
       return;
     }
@@ -151,9 +167,7 @@ class Formatter {
       putRemainingDigits();
       return;
     }
-    int32_t written = 0;
-    for (; written < precision_ && !generator_.finished(); ++written) put(nextDigitChar());
-    putZeros(precision_ - written);
+    putZeros(precision_ - putDigitsUpTo(precision_));
   }
 
   void writeFixedFraction() {
@@ -183,31 +197,47 @@ class Formatter {
 
   void writeExponentPart() {
     put('e');
-    if (exponent_ > 0) put('+');
-    char digits[12];
-    const int length = std::snprintf(digits, sizeof(digits), "%d", static_cast<int>(exponent_));
-    for (int i = 0; i < length; ++i) put(digits[i]);
+    put(exponent_ > 0 ? '+' : '-');
+    // At most three digits: a double's decimal exponent lies in -324 to 308.
+    const uint32_t magnitude = static_cast<uint32_t>(exponent_ > 0 ? exponent_ : -exponent_);
+    if (magnitude >= 100) put(static_cast<char>('0' + magnitude / 100));
+    if (magnitude >= 10) put(static_cast<char>('0' + magnitude / 10 % 10));
+    put(static_cast<char>('0' + magnitude % 10));
   }
 
+  // Longest: "0." + 323 zeros + 21 digits in mode 2.
+  static constexpr uint32_t kTextCapacity = 400;
+  static_assert(kTextCapacity + 1 <= NumberText::kCapacity);
+
+  char* text_;
   DigitGenerator generator_;
   int32_t mode_;
   int32_t precision_;
   int32_t exponent_ = 0;  // E: the decimal exponent of the first digit
   bool isZero_;
-  char text_[400];  // longest: "0." + 323 zeros + 21 digits in mode 2
   uint32_t length_ = 0;
 };
 
 }  // namespace
 
 void NumberText::append(char c) {
-  if (length_ >= kCapacity) formatterFault("text overflow");
-  chars_[length_++] = c;
-  chars_[length_] = '\0';
+  if (start_ + length_ >= kCapacity) formatterFault("text overflow");
+  chars_[start_ + length_++] = c;
+  chars_[start_ + length_] = '\0';
 }
 
 void NumberText::append(std::string_view text) {
-  for (char c : text) append(c);
+  if (text.size() > kCapacity - start_ - length_) formatterFault("text overflow");
+  std::memcpy(chars_ + start_ + length_, text.data(), text.size());
+  length_ += static_cast<uint32_t>(text.size());
+  chars_[start_ + length_] = '\0';
+}
+
+void NumberText::setText(uint32_t start, uint32_t length) {
+  if (start > kCapacity || length > kCapacity - start) formatterFault("text outside its buffer");
+  start_ = start;
+  length_ = length;
+  chars_[start + length] = '\0';
 }
 
 void doubleToString(double value, int32_t mode, int32_t precision, NumberText& out) {
@@ -220,9 +250,8 @@ void doubleToString(double value, int32_t mode, int32_t precision, NumberText& o
   if (mode == DTOSTR_SHORTEST && isInt32Value(value) && value != -2147483648.0) {
     return integerToRadixString(static_cast<int32_t>(value), 10, false, out);
   }
-  if (value < 0) out.append('-');
-  Formatter formatter(std::fabs(value), mode, precision);
-  formatter.format(out);
+  Formatter formatter(std::fabs(value), mode, precision, out);
+  formatter.format(value < 0, out);
 }
 
 void doubleToRadixString(double value, int32_t radix, NumberText& out) {

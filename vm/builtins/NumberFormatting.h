@@ -5,7 +5,8 @@
 // Invariant: the text is produced into a caller's fixed NumberText (no
 // collected memory, no heap); its capacity holds the longest text any mode
 // or radix can produce (1025 characters for a double in radix 2), and every
-// write is checked against it.
+// write is checked against it. The text need not start at the buffer's
+// first character.
 #pragma once
 
 #include <cstdint>
@@ -30,19 +31,26 @@ class NumberText {
 
   NumberText() { chars_[0] = '\0'; }
 
-  const char* data() const { return chars_; }
+  const char* data() const { return chars_ + start_; }
   uint32_t length() const { return length_; }
-  std::string_view view() const { return {chars_, length_}; }
+  std::string_view view() const { return {data(), length_}; }
 
   void clear() {
+    start_ = 0;
     length_ = 0;
     chars_[0] = '\0';
   }
   void append(char c);
   void append(std::string_view text);
 
+  // For the formatter, which builds its text in place (no copy): the whole
+  // buffer, then where in it the text lies.
+  char* buffer() { return chars_; }
+  void setText(uint32_t start, uint32_t length);
+
  private:
   char chars_[kCapacity + 1];
+  uint32_t start_ = 0;
   uint32_t length_ = 0;
 };
 

@@ -3,14 +3,19 @@
 // Invariant: the width test happens once per call (the readers are templates
 // over the code-unit type); the common decimal case (at most 2^53 as an
 // integer significand, a power of ten up to 10^22) is one correctly rounded
-// double operation, everything else goes through exact BigInteger arithmetic
-// whose sizes are bounded below the 130-word capacity by the limits here.
+// double operation, other significands of up to 19 digits are rounded from a
+// 128-bit product when its margin allows, and everything else goes through
+// exact BigInteger arithmetic whose sizes are bounded below the 130-word
+// capacity by the limits here.
 #include "vm/builtins/NumberParsing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "vm/builtins/MathUtils.h"
 #include "vm/core/BigInteger.h"
 
 namespace velmora {
@@ -54,6 +59,29 @@ struct Text {
   uint32_t skipWhiteSpace(uint32_t i) const {
     while (i < length && isNumberWhiteSpace(at(i))) ++i;
     return i;
+  }
+  // Whether the eight units from i are all digits (8-bit text only), and
+  // their value: the digits as one little-endian word, each byte less '0',
+  // joined into pairs, then fours, then eight, by multiplications.
+  bool eightDigitsAt(uint32_t i, uint64_t& value) const {
+    if constexpr (sizeof(Unit) != 1 || std::endian::native != std::endian::little) {
+      return false;
+    } else {
+      if (length < 8 || i > length - 8) return false;
+      uint64_t word;
+      std::memcpy(&word, units + i, 8);
+      // Every byte 0x30 to 0x39: high nibble 3, and adding 6 keeps it 3.
+      constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+      const uint64_t high = (word & kHighNibbles) | (((word + 0x0606060606060606) & kHighNibbles) >> 4);
+      if (high != 0x3333333333333333) return false;
+      uint64_t v = word - 0x3030303030303030;
+      v = v * 10 + (v >> 8);  // bytes 0, 2, 4, 6: the pairs of digits
+      constexpr uint64_t kPairMask = 0x000000FF000000FF;
+      value = ((v & kPairMask) * (100 + (uint64_t{1000000} << 32)) +
+               ((v >> 16) & kPairMask) * (1 + (uint64_t{10000} << 32))) >>
+              32;
+      return true;
+    }
   }
   bool startsWith(uint32_t i, const char* word) const {
     for (; *word != '\0'; ++word, ++i) {
@@ -113,8 +141,82 @@ double exactDecimalToDouble(const BigInteger& w, uint32_t digits, int64_t n) {
   return quotientToDouble(w, power);
 }
 
-// The value of the digit runs times 10^n, for a non-negative number.
-template <typename Unit>
+// The nearest double to w * 10^q, w non-zero, by Eisel and Lemire's method:
+// the leading 128 bits of w * 10^q from 64-bit products with the power
+// table. Those bits are less than two units of their last place below the
+// true product (2^65 units from the first product alone, which mostly
+// suffices), so the rounding is decided unless a halfway point lies within
+// that margin; then this returns false and the caller takes the exact path.
+bool fastDecimalToDouble(uint64_t w, int64_t q, double& value) {
+  // Beyond the table the value is below a quarter of the smallest subnormal
+  // (w < 10^19) or above the largest double (w >= 1).
+  if (q < kMinTabledPowerOfTen) {
+    value = 0.0;
+    return true;
+  }
+  if (q > 308) {
+    value = kInfinity;
+    return true;
+  }
+  const int32_t e = static_cast<int32_t>(q);
+  const int lead = std::countl_zero(w);
+  const uint64_t normalized = w << lead;
+  // value = (bits + delta) * 2^binaryExponent with 0 <= delta < margin,
+  // and bits has 127 or 128 bits; true when that decides the rounding.
+  const int32_t binaryExponent = floorLog2PowerOfTen(e) - 63 - lead;
+  const auto roundWithin = [binaryExponent, &value](unsigned __int128 bits, unsigned __int128 margin) {
+    const int32_t bitLength = 127 + static_cast<int32_t>(bits >> 127);
+    const int32_t topExponent = bitLength - 1 + binaryExponent;
+    // Bits below the double's last place: 53 kept for a normal double,
+    // fewer for a subnormal.
+    const int32_t dropped = topExponent >= -1022 ? bitLength - 53 : -1074 - binaryExponent;
+    if (dropped >= 128) return false;
+    const unsigned __int128 unit = static_cast<unsigned __int128>(1) << dropped;
+    const unsigned __int128 rest = bits & (unit - 1);
+    const unsigned __int128 half = unit >> 1;
+    // Above the halfway point the value rounds up even when its margin
+    // carries into the kept bits: it then lies just above the rounded result.
+    const bool surelyBelowHalf = rest + margin <= half;
+    const bool surelyAboveHalf = rest > half;
+    if (!surelyBelowHalf && !surelyAboveHalf) return false;
+    // A normal double's exponent field goes in one less than its value on
+    // top of the mantissa with its leading bit, so a carry out of the
+    // mantissa moves the result up one binade (or to Infinity); a
+    // subnormal's mantissa is its bit pattern.
+    constexpr uint64_t kInfinityBits = uint64_t{0x7FF} << 52;
+    uint64_t pattern = static_cast<uint64_t>(bits >> dropped) + (surelyAboveHalf ? 1 : 0);
+    if (topExponent >= -1022) pattern += static_cast<uint64_t>(topExponent + 1022) << 52;
+    value = std::bit_cast<double>(pattern < kInfinityBits ? pattern : kInfinityBits);
+    return true;
+  };
+  const Unsigned128& power = powerOfTenSignificand(e);
+  const Unsigned128 high = multiplyFull(normalized, power.high);
+  unsigned __int128 bits = (static_cast<unsigned __int128>(high.high) << 64) | high.low;
+  // The product with the table's high half alone is less than 2 * w < 2^65
+  // units below the value; the low half's product brings that to 2.
+  if (roundWithin(bits, static_cast<unsigned __int128>(1) << 65)) return true;
+  bits += multiplyFull(normalized, power.low).high;
+  return roundWithin(bits, 2);
+}
+
+// The nearest double to mantissa * 10^n when a fast method decides it: one
+// correctly rounded operation on exact operands, or the 128-bit product.
+bool fastDecimalValue(uint64_t mantissa, int64_t n, double& value) {
+  if (mantissa == 0) {
+    value = 0.0;
+    return true;
+  }
+  if (mantissa <= (uint64_t{1} << 53) && n >= -22 && n <= 22) {
+    const double v = static_cast<double>(mantissa);
+    value = n >= 0 ? v * kPowersOfTen[n] : v / kPowersOfTen[-n];
+    return true;
+  }
+  return fastDecimalToDouble(mantissa, n, value);
+}
+
+// The value of the digit runs times 10^n, for a non-negative number; every
+// value by exact BigInteger arithmetic when kExactOnly is set.
+template <bool kExactOnly, typename Unit>
 double decimalValue(const DigitRuns<Unit>& runs, int64_t n) {
   const uint32_t total = runs.count();
   uint32_t first = 0;
@@ -125,14 +227,11 @@ double decimalValue(const DigitRuns<Unit>& runs, int64_t n) {
   n += total - 1 - last;  // trailing zeros move into the exponent
   const uint32_t significant = last - first + 1;
 
-  if (significant <= 19) {
+  if (significant <= 19 && !kExactOnly) {
     uint64_t mantissa = 0;
     for (uint32_t k = first; k <= last; ++k) mantissa = mantissa * 10 + runs.digit(k);
-    // One correctly rounded operation on exact operands.
-    if (mantissa <= (uint64_t{1} << 53) && n >= -22 && n <= 22) {
-      const double v = static_cast<double>(mantissa);
-      return n >= 0 ? v * kPowersOfTen[n] : v / kPowersOfTen[-n];
-    }
+    double v;
+    if (fastDecimalValue(mantissa, n, v)) return v;
   }
 
   const uint32_t kept = significant <= kKeptDigits ? significant : kKeptDigits;
@@ -163,7 +262,30 @@ double decimalValue(const DigitRuns<Unit>& runs, int64_t n) {
 
 double withSign(double v, bool negative) { return negative ? -v : v; }
 
+// The significand gathered while the digits are scanned: exact while at most
+// 19 digits follow its first non-zero one.
+struct Significand {
+  uint64_t value = 0;
+  uint32_t digits = 0;  // from the first non-zero one
+};
+
+// Scans the digit run from k into the significand; returns the end of the run.
 template <typename Unit>
+[[gnu::always_inline]] inline uint32_t scanDigits(const Text<Unit>& text, uint32_t k,
+                                                  Significand& significand) {
+  if (significand.digits == 0) {
+    while (k < text.length && text.at(k) == '0') ++k;  // leading zeros
+  }
+  const uint32_t start = k;
+  uint64_t value = significand.value;
+  // 8-bit text goes eight digits at a time.
+  for (uint64_t eight; text.eightDigitsAt(k, eight); k += 8) value = value * 100000000 + eight;
+  for (; text.isDigitAt(k); ++k) value = value * 10 + (text.at(k) - '0');
+  significand = {value, significand.digits + (k - start)};
+  return k;
+}
+
+template <bool kExactOnly, typename Unit>
 bool parseDecimal(const Text<Unit>& text, double& value, bool strict) {
   uint32_t i = text.skipWhiteSpace(0);
   if (i == text.length) {
@@ -179,13 +301,13 @@ bool parseDecimal(const Text<Unit>& text, double& value, bool strict) {
   }
   const uint32_t afterSign = i;
 
+  Significand significand;
   DigitRuns<Unit> runs{text, i, 0, i, 0};
-  while (text.isDigitAt(i)) ++i;
+  i = scanDigits(text, i, significand);
   runs.intCount = i - runs.intStart;
   if (i < text.length && text.at(i) == '.') {
-    uint32_t j = i + 1;
-    runs.fracStart = j;
-    while (text.isDigitAt(j)) ++j;
+    runs.fracStart = i + 1;
+    const uint32_t j = scanDigits(text, runs.fracStart, significand);
     runs.fracCount = j - runs.fracStart;
     if (runs.count() > 0) i = j;  // a lone "." is no number
   }
@@ -212,18 +334,21 @@ bool parseDecimal(const Text<Unit>& text, double& value, bool strict) {
     } else if (i < text.length && text.at(i) == '+') {
       ++i;
     }
-    for (; text.isDigitAt(i); ++i) {
-      const int32_t digit = static_cast<int32_t>(text.at(i) - '0');
-      exponent = exponent <= (std::numeric_limits<int32_t>::max() - digit) / 10
-                     ? exponent * 10 + digit
-                     : std::numeric_limits<int32_t>::max();
-    }
+    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+    int64_t magnitude = 0;
+    for (; text.isDigitAt(i); ++i) magnitude = std::min<int64_t>(magnitude * 10 + (text.at(i) - '0'), kLimit);
+    exponent = static_cast<int32_t>(magnitude);
     if (exponentNegative) exponent = -exponent;
   }
 
   i = text.skipWhiteSpace(i);
   if (strict && i != text.length) return false;
-  value = withSign(decimalValue(runs, int64_t{exponent} - runs.fracCount), negative);
+  const int64_t n = int64_t{exponent} - runs.fracCount;
+  double magnitude;
+  if (kExactOnly || significand.digits > 19 || !fastDecimalValue(significand.value, n, magnitude)) {
+    magnitude = decimalValue<kExactOnly>(runs, n);
+  }
+  value = withSign(magnitude, negative);
   return true;
 }
 
@@ -297,15 +422,24 @@ double parseInteger(const Text<Unit>& text, int32_t radix, bool strict) {
   return withSign(v, negative);
 }
 
+template <bool kExactOnly>
+bool parseDecimalText(TextView text, double& value, bool strict) {
+  if (text.wide) {
+    return parseDecimal<kExactOnly>(
+        Text<char16_t>{static_cast<const char16_t*>(text.data), text.length}, value, strict);
+  }
+  return parseDecimal<kExactOnly>(
+      Text<uint8_t>{static_cast<const uint8_t*>(text.data), text.length}, value, strict);
+}
+
 }  // namespace
 
 bool parseStringNumber(TextView text, double& value, bool strict) {
-  if (text.wide) {
-    return parseDecimal(Text<char16_t>{static_cast<const char16_t*>(text.data), text.length},
-                        value, strict);
-  }
-  return parseDecimal(Text<uint8_t>{static_cast<const uint8_t*>(text.data), text.length}, value,
-                      strict);
+  return parseDecimalText<false>(text, value, strict);
+}
+
+bool parseStringNumberExact(TextView text, double& value, bool strict) {
+  return parseDecimalText<true>(text, value, strict);
 }
 
 double parseIntegerString(TextView text, int32_t radix, bool strict) {

@@ -4,8 +4,11 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,15 +53,77 @@ Digits digitsOfRepr(std::string text) {
   return d;
 }
 
-Digits shortestDigits(double value) {
-  DigitGenerator generator;
-  generator.start(std::fabs(value), DTOSTR_SHORTEST);
+Digits generatedDigits(DigitGenerator& generator) {
   Digits d;
   for (int32_t digit; (digit = generator.nextDigit()) >= 0;) d.digits += static_cast<char>('0' + digit);
   d.exponent = generator.decimalExponent() - 1;
+  EXPECT_TRUE(generator.finished());
   return d;
 }
 
+Digits shortestDigits(double value) {
+  DigitGenerator generator;
+  generator.start(std::fabs(value), DTOSTR_SHORTEST);
+  return generatedDigits(generator);
+}
+
+// The shortest digits by the exact method alone (the fast path's reference).
+Digits exactShortestDigits(double value) {
+  DigitGenerator generator;
+  generator.startExact(std::fabs(value), DTOSTR_SHORTEST);
+  return generatedDigits(generator);
+}
+
+// Positive finite doubles of every class the fast path treats apart, seeded:
+// each binade's lowest (unequal gaps) and highest mantissa and their
+// neighbours, subnormals (the smallest exhaustively), integers, short
+// decimals and their neighbours, and random bit patterns.
+std::vector<double> shortestDigitSample() {
+  std::vector<double> values;
+  const auto add = [&values](uint64_t bits) {
+    const double value = std::bit_cast<double>(bits & ~(uint64_t{1} << 63));
+    if (std::isfinite(value) && value != 0.0) values.push_back(value);
+  };
+  for (uint64_t biased = 0; biased < 0x7FF; ++biased) {
+    for (uint64_t fraction : {uint64_t{0}, uint64_t{1}, uint64_t{2}, (uint64_t{1} << 52) - 1,
+                              (uint64_t{1} << 52) - 2, uint64_t{1} << 51}) {
+      add(biased << 52 | fraction);
+    }
+  }
+  for (uint64_t bits = 1; bits <= 20000; ++bits) add(bits);
+  std::mt19937_64 random(4118);
+  for (int i = 0; i < 20000; ++i) add(random() & ((uint64_t{1} << 52) - 1));  // subnormals
+  for (int i = 0; i < 20000; ++i) {
+    // Integers of 1 to 64 bits.
+    const uint64_t whole = random() >> (random() % 64);
+    add(std::bit_cast<uint64_t>(static_cast<double>(whole)));
+  }
+  for (int i = 0; i < 30000; ++i) {
+    // Short decimals and the doubles just beside them.
+    const std::string text =
+        std::to_string(random() % 100000) + "e" + std::to_string(static_cast<int>(random() % 640) - 330);
+    const uint64_t bits = std::bit_cast<uint64_t>(std::strtod(text.c_str(), nullptr));
+    add(bits);
+    add(bits + 1);
+    add(bits - 1);
+  }
+  for (int i = 0; i < 200000; ++i) add(random());
+  return values;
+}
+
+TEST(NumberFormattingTest, FastShortestDigitsEqualExactMethod) {
+  const std::vector<double> values = shortestDigitSample();
+  ASSERT_GT(values.size(), 300000u);
+  int failures = 0;
+  for (double value : values) {
+    const Digits fast = shortestDigits(value);
+    const Digits exact = exactShortestDigits(value);
+    if (fast == exact) continue;
+    ADD_FAILURE() << std::hexfloat << value << ": " << fast.digits << "e" << fast.exponent << " against "
+                  << exact.digits << "e" << exact.exponent;
+    if (++failures == 20) break;
+  }
+}
 TEST(NumberFormattingTest, ShortestDigitsEqualPythonRepr) {
   const auto lines =
       testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");

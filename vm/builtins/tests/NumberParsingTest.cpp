@@ -4,11 +4,16 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "vm/builtins/NumberFormatting.h"
+#include "vm/core/BigInteger.h"
 #include "vm/core/tests/ExternalTool.h"
 
 namespace velmora {
@@ -107,6 +112,102 @@ TEST(NumberParsingTest, VeryLongSignificandsStayExactAndInBounds) {
   EXPECT_EQ(decimal("9007199254740993", true), 9007199254740992.0);
   EXPECT_EQ(decimal("9007199254740993." + std::string(3000, '0') + "1", true), 9007199254740994.0);
   EXPECT_EQ(decimal(std::string(4000, '9') + "e-4000", true), 1.0);
+}
+
+// The exact decimal digits of a BigInteger.
+std::string decimalDigits(BigInteger value) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + value.divideByWord(10)));
+  } while (!value.isZero());
+  return digits;
+}
+
+// Decimal texts of every kind the fast paths treat apart, seeded: the exact
+// halfway points between neighbouring doubles and those digits cut to 16 to
+// 20 digits, with the last digit moved up one (just above or below the
+// point); 17-digit and shortest forms of random doubles; random significands
+// of 1 to 20 digits over the whole exponent range; the ends of the range.
+std::vector<std::string> decimalSample() {
+  std::vector<std::string> texts = {"1.7976931348623157e308", "1.7976931348623158e308",
+                                    "1.7976931348623159e308", "2.2250738585072011e-308",
+                                    "2.2250738585072014e-308", "4.9406564584124654e-324",
+                                    "2.4703282292062327e-324", "2.4703282292062328e-324",
+                                    "9007199254740993",       "9223372036854775808",
+                                    "18446744073709551615",   "18446744073709551616"};
+  std::mt19937_64 random(4117);
+  const auto randomDouble = [&random] {
+    for (;;) {
+      const double x = std::bit_cast<double>(random() >> 1);
+      if (std::isfinite(x) && x != 0.0) return x;
+    }
+  };
+  const auto addCuts = [&texts](const std::string& digits, int64_t exponent) {
+    texts.push_back(digits + "e" + std::to_string(exponent));
+    for (size_t kept = 16; kept <= 20 && kept < digits.size(); ++kept) {
+      std::string cut = digits.substr(0, kept);
+      const int64_t shifted = exponent + static_cast<int64_t>(digits.size() - kept);
+      texts.push_back(cut + "e" + std::to_string(shifted));
+      if (cut.back() != '9') {
+        ++cut.back();
+        texts.push_back(cut + "e" + std::to_string(shifted));
+      }
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    // The point halfway above x = m * 2^e is (2m + 1) * 2^(e-1).
+    const uint64_t bits = std::bit_cast<uint64_t>(randomDouble());
+    const uint64_t biased = bits >> 52;
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
+    // Exponents near the middle of the range keep the exact text short enough.
+    const int64_t e = static_cast<int64_t>(random() % 240) - 160;
+    BigInteger half(2 * m + 1);
+    if (e - 1 >= 0) {
+      BigInteger::shiftLeft(half, static_cast<uint32_t>(e - 1), half);
+      addCuts(decimalDigits(half), 0);
+    } else {
+      // (2m + 1) / 2^j = (2m + 1) * 5^j / 10^j
+      for (int64_t j = 0; j < 1 - e; ++j) half.multiplyAdd(5, 0);
+      addCuts(decimalDigits(half), e - 1);
+    }
+  }
+  NumberText text;
+  char buffer[40];
+  for (int i = 0; i < 40000; ++i) {
+    const double x = randomDouble();
+    std::snprintf(buffer, sizeof(buffer), "%.17g", x);
+    texts.emplace_back(buffer);
+    doubleToString(x, DTOSTR_SHORTEST, 15, text);
+    texts.emplace_back(text.view());
+  }
+  for (int i = 0; i < 60000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 20);
+    std::string significand;
+    for (int d = 0; d < digits; ++d) significand += static_cast<char>('0' + random() % 10);
+    const int exponent = static_cast<int>(random() % 700) - 360;
+    texts.push_back(significand + "e" + std::to_string(exponent));
+    // The same value with a point, leading and trailing zeros.
+    texts.push_back("00" + significand.substr(0, 1) + "." + significand.substr(1) + "000e" +
+                    std::to_string(exponent + digits - 1));
+  }
+  return texts;
+}
+
+TEST(NumberParsingTest, FastPathsEqualExactReading) {
+  const std::vector<std::string> texts = decimalSample();
+  ASSERT_GT(texts.size(), 250000u);
+  int failures = 0;
+  for (const std::string& t : texts) {
+    const TextView view = TextView::latin1(t.data(), static_cast<uint32_t>(t.size()));
+    double fast = 0;
+    double exact = 0;
+    ASSERT_TRUE(parseStringNumber(view, fast, true)) << t;
+    ASSERT_TRUE(parseStringNumberExact(view, exact, true)) << t;
+    if (bitsOf(fast) == bitsOf(exact)) continue;
+    ADD_FAILURE() << t << ": " << std::hexfloat << fast << " against " << exact;
+    if (++failures == 20) break;
+  }
 }
 
 TEST(NumberParsingTest, IntegerRadixCases) {
