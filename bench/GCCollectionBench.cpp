@@ -32,7 +32,7 @@ struct Counted : gc::RCObject {
   Counted* next = nullptr;
 };
 
-struct Pair : gc::GCObject {
+struct Pair : gc::GCTracedObject {
   Pair* left = nullptr;
   Pair* right = nullptr;
 };
@@ -40,8 +40,8 @@ struct Pair : gc::GCObject {
 void BM_WriteBarrier(benchmark::State& state) {
   Collector c(gc::kGCModeDisabled);
   gc::GCScope scope(c.gc);
-  auto* holder = new (c.gc, gc::kGCContainsPointers) Pair;
-  auto* value = new (c.gc, gc::kGCContainsPointers) Pair;
+  auto* holder = new (c.gc) Pair;
+  auto* value = new (c.gc) Pair;
   for (auto _ : state) {
     gc::writeBarrier(&holder->left, value);
     benchmark::ClobberMemory();
@@ -76,7 +76,7 @@ void BM_FullCollection(benchmark::State& state) {
   gc::GCRoot root(c.gc, &rootSlot, sizeof rootSlot);
   // A complete tree in an array order: node i has children 2i+1 and 2i+2.
   Pair** nodes = new Pair*[count];
-  for (size_t i = 0; i < count; ++i) nodes[i] = new (c.gc, gc::kGCContainsPointers) Pair;
+  for (size_t i = 0; i < count; ++i) nodes[i] = new (c.gc) Pair;
   for (size_t i = 0; i < count; ++i) {
     if (2 * i + 1 < count) gc::writeBarrier(&nodes[i]->left, nodes[2 * i + 1]);
     if (2 * i + 2 < count) gc::writeBarrier(&nodes[i]->right, nodes[2 * i + 2]);

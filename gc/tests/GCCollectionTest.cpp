@@ -27,7 +27,7 @@ struct Node : RCObject {
 };
 
 // A collected object with pointer slots that notes its death by id.
-struct Cell : GCFinalizedObject {
+struct Cell : GCFinalizedTracedObject {
   Cell(std::vector<char>* dead, size_t id) : dead(dead), id(id) {}
   ~Cell() override { (*dead)[id] = 1; }
   std::vector<char>* dead;
@@ -183,7 +183,7 @@ class MarkingTest : public CollectionTest {
   }
   Cell* cell() {
     dead.push_back(0);
-    return new (gc, kGCContainsPointers) Cell(&dead, dead.size() - 1);
+    return new (gc) Cell(&dead, dead.size() - 1);
   }
   std::vector<char> dead;
   void* roots[16] = {};

@@ -14,12 +14,16 @@
 
 namespace gc::test {
 
-// A finalized object that counts how often destructors ran.
-struct Counted : GCFinalizedObject {
-  explicit Counted(int* runs) : runs(runs) {}
-  ~Counted() override { ++*runs; }
+// A finalized object that counts how often destructors ran, of the plain
+// set or (TracedCounted) of the pointer set.
+template <class Base>
+struct CountedAs : Base {
+  explicit CountedAs(int* runs) : runs(runs) {}
+  ~CountedAs() override { ++*runs; }
   int* runs;
 };
+using Counted = CountedAs<GCFinalizedPlainObject>;
+using TracedCounted = CountedAs<GCFinalizedTracedObject>;
 
 class GCTest : public ::testing::Test {
  protected:

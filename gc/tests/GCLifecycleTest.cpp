@@ -19,9 +19,9 @@ class GCLifecycleTest : public GCTest {
   GCLifecycleTest() { mode = kGCModeIncremental; }
 };
 
-template <size_t N>
-struct Sized : Counted {
-  using Counted::Counted;
+template <size_t N, class Base = Counted>
+struct Sized : Base {
+  using Base::Base;
   char payload[N];
 };
 
@@ -51,7 +51,7 @@ TEST_F(GCLifecycleTest, DestroyingRunsEveryFinalizerOnceAndLeavesTheHeapAsBefore
     GCScope scope(gc);
     for (int i = 0; i < 300; ++i) {
       new (gc) Sized<8>(&runs);
-      new (gc, kGCContainsPointers) Sized<200>(&runs);
+      new (gc) Sized<200, TracedCounted>(&runs);
       new (gc) CountedRC(&runs);
       expected += 3;
     }

@@ -22,7 +22,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kStringAllocFlags = gc::kGCZero | gc::kGCContainsPointers;
 constexpr int32_t kAppendMaxExtra = 0x3FFFFF;
 constexpr int32_t kRetryMaxExtraBytes = 16384;
 
@@ -93,19 +92,19 @@ String* String::createDynamic(gc::GC* gc, const void* chars, int32_t length, int
   uint32_t flags = static_cast<uint32_t>(width) | (spare << kSpareShift);
   if (pureAscii && width == kWidth8) flags |= kPureAscii;
   // A pending sample of the sampler is taken here once the sampler exists.
-  auto* string = new (gc, kStringAllocFlags) String(0, 0, length, flags);
+  auto* string = new (gc) String(0, 0, length, flags);
   gc::writeBarrier(&string->m_buffer, buffer);
   if (chars) std::memcpy(buffer, chars, size_t(length) << width);
   return string;
 }
 
 String* String::createStatic(gc::GC* gc, const void* chars, int32_t length, uint32_t flags) {
-  return new (gc, kStringAllocFlags)
+  return new (gc)
       String(reinterpret_cast<uintptr_t>(chars), 0, length, flags | kStaticKind);
 }
 
 String* String::createDependent(String* master, int32_t offset, int32_t length, uint32_t flags) {
-  auto* string = new (master->collector(), kStringAllocFlags)
+  auto* string = new (master->collector())
       String(uintptr_t(offset) << master->width(), 0, length, flags | kDependentKind);
   gc::writeBarrierRCInit(&string->m_masterOrIndex, master);
   return string;

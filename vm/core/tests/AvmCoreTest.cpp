@@ -22,7 +22,7 @@ class CollectingCoreTest : public CoreTest {
   CollectingCoreTest() { mode = gc::kGCModeFull; }
 };
 
-struct Placeholder : gc::GCFinalizedObject {};
+struct Placeholder : gc::GCFinalizedPlainObject {};
 
 class BareCollectorTest : public gc::test::GCTest {};
 
