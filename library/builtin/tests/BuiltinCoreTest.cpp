@@ -33,6 +33,16 @@ BuiltinBlockTables builtinTables() {
           abc::builtin::kMethodCount, abc::builtin::kClassCount};
 }
 
+// The method numbers of the script initializers still without a body.
+std::string unwrittenInitializers(PoolObject* pool) {
+  std::string unwritten;
+  for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
+    const int32_t init = pool->scripts[i]->init->methodId();
+    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
+  }
+  return unwritten;
+}
+
 class BuiltinCoreTest : public AbcTest {
  protected:
   void SetUp() override {
@@ -105,11 +115,7 @@ TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
   PoolObject* pool = core->builtinPool();
   // The scripts' initializers create the classes; until each is written
   // there is nothing to find.
-  std::string unwritten;
-  for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
-    const int32_t init = pool->scripts[i]->init->methodId();
-    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
-  }
+  const std::string unwritten = unwrittenInitializers(pool);
   if (!unwritten.empty()) GTEST_SKIP() << "script initializers without a body:" << unwritten;
   Toplevel* toplevel = nullptr;
   ASSERT_EQ(thrown([&] { handlePool(core, pool, nullptr, toplevel, nullptr); }), "") << console.out;
@@ -154,11 +160,7 @@ class BuiltinCollectionTest : public BuiltinCoreTest {
   // Loads the block as a core does; the top level is kept by a root.
   void load() {
     PoolObject* pool = core->builtinPool();
-    std::string unwritten;
-    for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
-      const int32_t init = pool->scripts[i]->init->methodId();
-      if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
-    }
+    const std::string unwritten = unwrittenInitializers(pool);
     if (!unwritten.empty()) GTEST_SKIP() << "script initializers without a body:" << unwritten;
     keep.emplace(gc, &loaded, sizeof loaded);
     ASSERT_EQ(thrown([&] { handlePool(core, pool, nullptr, loaded, nullptr); }), "") << console.out;
