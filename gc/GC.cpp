@@ -56,6 +56,7 @@ GC::GC(GCHeap* heap, int mode)
   heapAddCollector(heap, this);
   heapAddOOMCallback(heap, this);
   gcLeaveScope(&scope);
+  setStressInterval(heap->config.gcStressInterval);
 }
 
 GC::~GC() {

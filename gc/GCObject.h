@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "gc/GC.h"
 
@@ -52,7 +53,7 @@ class GCObject {
     static_assert(detail::kAlwaysFalse<Args...>,
                   "derive from GCPlainObject or GCTracedObject: the base says whether the object holds "
                   "collected pointers");
-    return nullptr;
+    throw std::bad_alloc();  // never reached: the assertion fails first
   }
 };
 
@@ -65,7 +66,7 @@ class GCFinalizedObject {
     static_assert(detail::kAlwaysFalse<Args...>,
                   "derive from GCFinalizedPlainObject, GCFinalizedTracedObject or RCObject: the base says "
                   "whether the object holds collected pointers");
-    return nullptr;
+    throw std::bad_alloc();  // never reached: the assertion fails first
   }
   static void operator delete(void* p) { GC::freeObject(p); }
 };

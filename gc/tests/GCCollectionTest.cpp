@@ -40,7 +40,12 @@ uint64_t fakeClock() { return g_now += 1000000; }  // every reading is 1 ms late
 
 class CollectionTest : public GCTest {
  protected:
-  CollectionTest() { mode = kGCModeIncremental; }
+  // These tests drive the phases themselves and count what each did: no
+  // stress collections in between.
+  CollectionTest() {
+    mode = kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
   void SetUp() override {
     g_now = 0;
     previousClock = setGCClockForTesting(fakeClock);

@@ -27,7 +27,13 @@ using TracedCounted = CountedAs<GCFinalizedTracedObject>;
 
 class GCTest : public ::testing::Test {
  protected:
-  GCTest() { config.initialBlocks = 64; }
+  // The environment applies (PLUMO_GC_STRESS among it); a fixture whose
+  // tests count collections opts out of the stress by clearing
+  // config.gcStressInterval in its constructor.
+  GCTest() {
+    heapConfigDefaults(config);
+    config.initialBlocks = 64;
+  }
   void SetUp() override {
     heap = heapCreate(config);
     ASSERT_NE(heap, nullptr);

@@ -16,7 +16,12 @@ namespace {
 // Scopes and memory requests collect: the incremental mode.
 class GCLifecycleTest : public GCTest {
  protected:
-  GCLifecycleTest() { mode = kGCModeIncremental; }
+  // Garbage that the tests keep until the collector goes (owners that
+  // delete their partners) and table sizes they count: no stress.
+  GCLifecycleTest() {
+    mode = kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
 };
 
 template <size_t N, class Base = Counted>

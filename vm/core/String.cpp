@@ -416,6 +416,11 @@ String* String::substr(int32_t start, int32_t count) {
 }
 
 String* String::appendChars(String* left, const void* chars, int32_t count, int32_t width) {
+  return appendUnits(left, nullptr, chars, count, width);
+}
+
+String* String::appendUnits(String* left, const String* source, const void* chars, int32_t count,
+                            int32_t width) {
   if (count < 1) return left;
   gc::GC* gc = left->collector();
   if (left->m_length == 0 && count == 1) {
@@ -445,6 +450,7 @@ String* String::appendChars(String* left, const void* chars, int32_t count, int3
   const auto extra = static_cast<int32_t>(std::min<int64_t>(capacity - newLength, kAppendMaxExtra));
   const int32_t resultWidth = std::max(left->width(), width);
   String* result = createDynamic(gc, nullptr, static_cast<int32_t>(newLength), resultWidth, false, extra);
+  if (source) chars = source->chars();
   char* out = static_cast<char*>(result->ownChars());
   copyCodeUnits(out, resultWidth, left->chars(), left->width(), left->m_length);
   copyCodeUnits(out + (size_t(left->m_length) << resultWidth), resultWidth, chars, width, count);
@@ -453,7 +459,7 @@ String* String::appendChars(String* left, const void* chars, int32_t count, int3
 
 String* String::concat(String* left, String* right) {
   if (!right || right->m_length == 0) return left;
-  return appendChars(left, right->chars(), right->m_length, right->width());
+  return appendUnits(left, right, right->chars(), right->m_length, right->width());
 }
 
 String* String::concatStrings(String* left, String* right) {

@@ -214,7 +214,9 @@ class BuiltinCollectionTest : public BuiltinCoreTest {
       ASSERT_EQ(thrown([&] { now = loaded->builtinClassAt(id); }), "") << "class " << id;
       ASSERT_NE(now, nullptr) << "class " << id;
       EXPECT_EQ(now->instanceVTable()->traits, pool->classes[id]->itraits) << "class " << id;
-      if (found[id]) EXPECT_EQ(now, found[id]) << "class " << id << " was made again";
+      if (found[id]) {
+        EXPECT_EQ(now, found[id]) << "class " << id << " was made again";
+      }
       found[id] = now;
     }
   }

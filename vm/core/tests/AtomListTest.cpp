@@ -107,7 +107,11 @@ struct Holder : gc::GCFinalizedTracedObject {
 
 class AtomListMarkingTest : public AtomListTest {
  protected:
-  AtomListMarkingTest() { mode = gc::kGCModeIncremental; }
+  // The test starts and finishes the marking itself: no stress.
+  AtomListMarkingTest() {
+    mode = gc::kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
 };
 
 TEST_F(AtomListMarkingTest, AtomsStoredWhileTheMarkerRunsSurviveGrowthAndMoves) {
