@@ -34,7 +34,7 @@ struct Collector {
   gc::GC* gc;
 };
 
-struct Pair : gc::GCObject {
+struct Pair : gc::GCTracedObject {
   Pair* left = nullptr;
   Pair* right = nullptr;
 };
@@ -56,7 +56,7 @@ class LiveTree {
   LiveTree(gc::GC* gc, size_t count) : m_root(gc, &m_top, sizeof m_top) {
     Pair** index = new Pair*[count ? count : 1];
     buildTree(
-        count, index, &m_top, [gc] { return new (gc, gc::kGCContainsPointers) Pair; },
+        count, index, &m_top, [gc] { return new (gc) Pair; },
         [](Pair** slot, Pair* child) { gc::writeBarrier(slot, child); });
     delete[] index;
   }

@@ -18,8 +18,8 @@ struct Counted : gc::RCObject {
 void BM_WriteBarrier(benchmark::State& state) {
   Collector c(gc::kGCModeDisabled);
   gc::GCScope scope(c.gc);
-  auto* holder = new (c.gc, gc::kGCContainsPointers) Pair;
-  auto* value = new (c.gc, gc::kGCContainsPointers) Pair;
+  auto* holder = new (c.gc) Pair;
+  auto* value = new (c.gc) Pair;
   for (auto _ : state) {
     gc::writeBarrier(&holder->left, value);
     benchmark::ClobberMemory();

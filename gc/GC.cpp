@@ -52,10 +52,11 @@ GC::GC(GCHeap* heap, int mode)
 
   GCScopeRecord scope;
   gcEnterScope(&scope, this);
-  m_emptyWeakRef = new (this, 0) GCWeakRef(nullptr);
+  m_emptyWeakRef = new (this) GCWeakRef(nullptr);
   heapAddCollector(heap, this);
   heapAddOOMCallback(heap, this);
   gcLeaveScope(&scope);
+  setStressInterval(heap->config.gcStressInterval);
 }
 
 GC::~GC() {

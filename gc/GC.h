@@ -201,6 +201,13 @@ class GC final : public OOMCallback, public HeapCollector {
 
   // The policy step, run by allocation when the budget is overdrawn.
   void allocationBudgetExhausted();
+  // Stress: with n not 0, every n-th allocation collects (full mode: a full
+  // collection; incremental: a reap with a stack scan, then the policy's
+  // marking step), whatever the budget; 0 ends it. Ignored in mode 1. The
+  // allocation fast path is untouched: the budget is kept overdrawn, so
+  // every allocation reaches the policy step, which counts.
+  void setStressInterval(uint32_t n);
+  uint32_t stressInterval() const { return m_stressInterval; }
   // A full collection now (nothing in mode 1, during a step, a sweep or a
   // reap): reap, mark (starting when idle), finish marking and sweep.
   void collect(bool scanStack);
@@ -366,6 +373,8 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_overflow = false;
   bool m_inMarkStep = false;
   int m_recursion = 20;  // nested scans of same-page neighbours left
+  uint32_t m_stressInterval = 0;
+  uint32_t m_stressCountdown = 0;  // allocations until the next stress collection
   GCBudget m_budget;
   GCPolicy m_policy;
   GCStatistics m_stats;

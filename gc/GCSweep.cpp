@@ -18,16 +18,30 @@ namespace {
 constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
 }
 
+void GC::setStressInterval(uint32_t n) {
+  const bool wasOn = m_stressInterval;
+  m_stressInterval = m_disabled ? 0 : n;
+  m_stressCountdown = m_stressInterval;
+  if (m_stressInterval) m_budget.remaining = 0;
+  else if (wasOn) m_budget.remaining = m_budget.granted;
+}
+
 void GC::allocationBudgetExhausted() {
   if (m_disabled) {
     m_budget.remaining = m_budget.granted;
     return;
+  }
+  if (m_stressInterval) {
+    m_budget.remaining = 0;  // the next allocation comes here again
+    if (--m_stressCountdown) return;
+    m_stressCountdown = m_stressInterval;
   }
   if (!m_incremental) {
     collect(true);
     return;
   }
   if (m_sweeping || m_inMarkStep || m_zct.reaping()) return;
+  if (m_stressInterval) zctReap(true);
   if (m_marking) {
     if (m_policy.allowance <= 0) finishIncrementalMark(true);
     else incrementalMark();
@@ -140,6 +154,7 @@ void GC::computeBudgetAfterStep() {
   m_budget.granted = m_budget.remaining = g;
   m_policy.allowance -= double(g);
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
+  else if (m_stressInterval) m_budget.remaining = 0;
 }
 
 void GC::computeBudgetAfterCollection() {
@@ -159,6 +174,7 @@ void GC::computeBudgetAfterCollection() {
   m_budget.granted = m_budget.remaining = budget;
   p.allowance = total - double(budget);
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
+  else if (m_stressInterval) m_budget.remaining = 0;
 }
 
 void GC::policyEvent(GCPolicyEvent event) {

@@ -11,7 +11,7 @@ GCWeakRef* GC::getWeakRef(const void* object) {
   GC* gc = gcOf(object);
   auto key = reinterpret_cast<uintptr_t>(object);
   if (uintptr_t* found = gc->m_weakRefs.find(key)) return reinterpret_cast<GCWeakRef*>(*found);
-  auto ref = new (gc, 0) GCWeakRef(object);
+  auto ref = new (gc) GCWeakRef(object);
   gc->m_weakRefs.put(key, reinterpret_cast<uintptr_t>(ref));
   setObjectBits(object, kGCWeakRefBit, kGCLargeWeakRef, true);
   if ((key & (kBlockSize - 1)) != kGCLargeHeaderSize) GCAlloc::blockOf(object)->flags |= kGCBlockHasWeakRef;

@@ -12,7 +12,7 @@
 
 namespace gc {
 
-class GCWeakRef final : public GCFinalizedObject {
+class GCWeakRef final : public GCFinalizedPlainObject {
  public:
   // Destroying the reference removes the object's entry.
   ~GCWeakRef() override;

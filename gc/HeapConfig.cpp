@@ -1,6 +1,6 @@
 // Defaults of the heap configuration and the environment overrides.
 //
-// The limit variables are read with strtol in base 10 as 4096-byte pages; a
+// The variables are read with strtol in base 10 as 4096-byte pages; a
 // value with no leading digits or a negative one leaves the default, and a
 // value beyond 32 bits saturates at 0xFFFFFFFF.
 #include "gc/HeapConfig.h"
@@ -26,6 +26,7 @@ void heapConfigDefaults(HeapConfig& config) {
   config = HeapConfig{};
   readBlockCount("OWGC_HEAP_LIMIT", config.hardLimitBlocks);
   readBlockCount("OWGC_HEAP_SOFT_LIMIT", config.softLimitBlocks);
+  readBlockCount("PLUMO_GC_STRESS", config.gcStressInterval);
 }
 
 }  // namespace gc

@@ -2,8 +2,9 @@
 // heap is created (the heap keeps its own copy).
 //
 // Page counts are in 4096-byte heap blocks. The environment variables
-// "OWGC_HEAP_LIMIT" and "OWGC_HEAP_SOFT_LIMIT" override the two limits; a
-// value that is not a number, or is negative, counts as unset.
+// "OWGC_HEAP_LIMIT" and "OWGC_HEAP_SOFT_LIMIT" override the two limits, and
+// "PLUMO_GC_STRESS" the collection stress interval; a value that is not a
+// number, or is negative, counts as unset.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,11 @@ struct HeapConfig {
   double loadFactor = 2.0;
   double loadCeilingFactor = 1.0;
   double collectorTimeShare = 0.25;
+  // Not 0: every collector of the heap that may collect does so at every
+  // gcStressInterval-th allocation (a full collection, or a reap with a
+  // stack scan and a marking step), so that a missing root, allocation flag
+  // or barrier shows at once. A debugging switch; see GC::setStressInterval.
+  uint32_t gcStressInterval = 0;
 };
 
 // Fills the defaults above, then applies the two environment variables.

@@ -14,16 +14,26 @@
 
 namespace gc::test {
 
-// A finalized object that counts how often destructors ran.
-struct Counted : GCFinalizedObject {
-  explicit Counted(int* runs) : runs(runs) {}
-  ~Counted() override { ++*runs; }
+// A finalized object that counts how often destructors ran, of the plain
+// set or (TracedCounted) of the pointer set.
+template <class Base>
+struct CountedAs : Base {
+  explicit CountedAs(int* runs) : runs(runs) {}
+  ~CountedAs() override { ++*runs; }
   int* runs;
 };
+using Counted = CountedAs<GCFinalizedPlainObject>;
+using TracedCounted = CountedAs<GCFinalizedTracedObject>;
 
 class GCTest : public ::testing::Test {
  protected:
-  GCTest() { config.initialBlocks = 64; }
+  // The environment applies (PLUMO_GC_STRESS among it); a fixture whose
+  // tests count collections opts out of the stress by clearing
+  // config.gcStressInterval in its constructor.
+  GCTest() {
+    heapConfigDefaults(config);
+    config.initialBlocks = 64;
+  }
   void SetUp() override {
     heap = heapCreate(config);
     ASSERT_NE(heap, nullptr);

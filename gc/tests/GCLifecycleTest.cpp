@@ -16,12 +16,17 @@ namespace {
 // Scopes and memory requests collect: the incremental mode.
 class GCLifecycleTest : public GCTest {
  protected:
-  GCLifecycleTest() { mode = kGCModeIncremental; }
+  // Garbage that the tests keep until the collector goes (owners that
+  // delete their partners) and table sizes they count: no stress.
+  GCLifecycleTest() {
+    mode = kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
 };
 
-template <size_t N>
-struct Sized : Counted {
-  using Counted::Counted;
+template <size_t N, class Base = Counted>
+struct Sized : Base {
+  using Base::Base;
   char payload[N];
 };
 
@@ -51,7 +56,7 @@ TEST_F(GCLifecycleTest, DestroyingRunsEveryFinalizerOnceAndLeavesTheHeapAsBefore
     GCScope scope(gc);
     for (int i = 0; i < 300; ++i) {
       new (gc) Sized<8>(&runs);
-      new (gc, kGCContainsPointers) Sized<200>(&runs);
+      new (gc) Sized<200, TracedCounted>(&runs);
       new (gc) CountedRC(&runs);
       expected += 3;
     }

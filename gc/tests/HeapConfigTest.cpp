@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace gc {
 namespace {
@@ -53,6 +54,26 @@ TEST(HeapConfigTest, LimitVariablesAreDecimalPageCounts) {
   }
   unsetenv("OWGC_HEAP_LIMIT");
   unsetenv("OWGC_HEAP_SOFT_LIMIT");
+}
+
+// The stress switch reads like the limits; the variable of the process (a
+// stress run sets it) is put back afterwards.
+TEST(HeapConfigTest, StressVariableIsADecimalInterval) {
+  const char* outer = std::getenv("PLUMO_GC_STRESS");
+  const std::string kept = outer ? outer : "";
+  struct Row {
+    const char* value;
+    uint32_t interval;
+  } rows[] = {{nullptr, 0}, {"1", 1}, {"25", 25}, {"abc", 0}, {"-3", 0}};
+  for (const Row& row : rows) {
+    if (row.value) setenv("PLUMO_GC_STRESS", row.value, 1);
+    else unsetenv("PLUMO_GC_STRESS");
+    HeapConfig config;
+    heapConfigDefaults(config);
+    EXPECT_EQ(config.gcStressInterval, row.interval) << (row.value ? row.value : "(unset)");
+  }
+  if (outer) setenv("PLUMO_GC_STRESS", kept.c_str(), 1);
+  else unsetenv("PLUMO_GC_STRESS");
 }
 
 }  // namespace

@@ -78,14 +78,14 @@ TEST_F(ListTest, ACollectedListOfTwoToTheThirtyIsTheTooLargeAbort) {
 }
 
 // A collected object holding a pointer list of cells that note their death.
-struct Cell : GCFinalizedObject {
+struct Cell : GCFinalizedPlainObject {
   Cell(std::vector<char>* dead, size_t id) : dead(dead), id(id) {}
   ~Cell() override { (*dead)[id] = 1; }
   std::vector<char>* dead;
   size_t id;
 };
 
-struct Holder : GCFinalizedObject {
+struct Holder : GCFinalizedTracedObject {
   explicit Holder(GC* gc) : cells(gc) {}
   PointerList<Cell*> cells;
 };
@@ -100,7 +100,7 @@ TEST_F(ListMarkingTest, StorageThatGrowsDuringMarkingKeepsItsElements) {
   GCScope scope(gc);
   void* roots[1] = {};
   GCRoot root(gc, roots, sizeof roots);
-  auto holder = new (gc, kGCContainsPointers) Holder(gc);
+  auto holder = new (gc) Holder(gc);
   roots[0] = holder;
   auto cell = [&] {
     dead.push_back(0);

@@ -25,19 +25,19 @@ MethodEnv::MethodEnv(MethodInfo* method, RuntimeScopeChain* scope, uintptr_t scr
     : entry(&delegateToMethod), m_method(method), m_scope(scope), m_activationOrClosures(scriptFlag) {}
 
 MethodEnv* MethodEnv::create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope) {
-  auto* env = new (gc, gc::kGCContainsPointers) MethodEnv(method, scope, 0);
+  auto* env = new (gc) MethodEnv(method, scope, 0);
   env->checkDeclaringTraits();
   return env;
 }
 
 ScriptMethodEnv* ScriptMethodEnv::create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope) {
-  auto* env = new (gc, gc::kGCContainsPointers) ScriptMethodEnv(method, scope);
+  auto* env = new (gc) ScriptMethodEnv(method, scope);
   env->checkDeclaringTraits();
   return env;
 }
 
 FunctionMethodEnv* FunctionMethodEnv::create(gc::GC* gc, MethodInfo* method, RuntimeScopeChain* scope) {
-  auto* env = new (gc, gc::kGCContainsPointers) FunctionMethodEnv(method, scope);
+  auto* env = new (gc) FunctionMethodEnv(method, scope);
   env->checkDeclaringTraits();
   return env;
 }
@@ -73,7 +73,7 @@ void MethodEnv::setActivationOrClosures(const void* pointer, uintptr_t tag) {
 
 void MethodEnv::storePair(VTable* vtable, WeakKeyHashtable* closures) {
   gc::GC* gc = core()->gc();
-  auto* pair = new (gc, gc::kGCContainsPointers) ActivationClosurePair;
+  auto* pair = new (gc) ActivationClosurePair;
   gc::GC::writeBarrier(gc, pair, &pair->activation, vtable);
   gc::GC::writeBarrier(gc, pair, &pair->closures, closures);
   setActivationOrClosures(pair, kPairTag);

@@ -32,12 +32,12 @@ using RuntimeScopeChain = ScopeChain;
 
 // The pair an environment keeps when it has built both its activation
 // vtable and its closure table.
-struct ActivationClosurePair : gc::GCObject {
+struct ActivationClosurePair : gc::GCTracedObject {
   VTable* activation = nullptr;
   WeakKeyHashtable* closures = nullptr;  // receiver -> method closure
 };
 
-class MethodEnv : public gc::GCObject {
+class MethodEnv : public gc::GCTracedObject {
  public:
   // Tags of activationOrClosures.
   static constexpr uintptr_t kActivationTag = 0;

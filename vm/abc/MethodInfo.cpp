@@ -62,7 +62,7 @@ MethodInfo::MethodInfo(PoolObject* pool, int32_t methodId, const uint8_t* abcInf
       m_methodId(methodId) {}
 
 MethodInfo* MethodInfo::create(PoolObject* pool, int32_t methodId, const uint8_t* abcInfo, uint32_t flags) {
-  return new (pool->core->gc(), gc::kGCContainsPointers) MethodInfo(pool, methodId, abcInfo, flags);
+  return new (pool->core->gc()) MethodInfo(pool, methodId, abcInfo, flags);
 }
 
 void MethodInfo::setNativeImpl(MethodEntry thunk, AotFunction handler, intptr_t handlerAdjust) {

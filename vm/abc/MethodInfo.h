@@ -41,7 +41,7 @@ using MethodEntry = ArgumentSlot (*)(MethodEnv* env, int32_t argc, ArgumentSlot*
 // (environment, argument count, atoms with the receiver first) -> an atom.
 using MethodInvoker = Atom (*)(MethodEnv* env, int32_t argc, Atom* atoms);
 
-class MethodInfo final : public gc::GCObject {
+class MethodInfo final : public gc::GCTracedObject {
  public:
   enum Flag : uint32_t {
     NEED_ARGUMENTS = 0x01,

@@ -9,9 +9,7 @@ namespace velmora {
 
 MethodSignatureRecord* MethodSignatureRecord::create(gc::GC* gc, uint32_t paramCount, bool withDefaults) {
   const size_t tail = (size_t(paramCount) + 1) * sizeof(Traits*) + (withDefaults ? paramCount * sizeof(Atom) : 0);
-  void* memory = gc->allocExtra(sizeof(MethodSignatureRecord), tail,
-                                gc::kGCZero | gc::kGCContainsPointers | gc::kGCFinalize);
-  return ::new (memory) MethodSignatureRecord(paramCount, withDefaults);
+  return new (gc, gc::GCTail{tail}) MethodSignatureRecord(paramCount, withDefaults);
 }
 
 MethodSignatureRecord::~MethodSignatureRecord() {

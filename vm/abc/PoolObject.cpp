@@ -87,7 +87,7 @@ PoolObject::PoolObject(AvmCore* core, ScriptBufferImpl* buffer, uint32_t base, u
 }
 
 PoolObject* PoolObject::create(AvmCore* core, ScriptBufferImpl* buffer, uint32_t base, uint32_t api) {
-  return new (core->gc(), gc::kGCContainsPointers) PoolObject(core, buffer, base, api);
+  return new (core->gc()) PoolObject(core, buffer, base, api);
 }
 
 // The lists' collected storage is left to the collector. The core is not

@@ -81,7 +81,7 @@ enum MultinameKind : uint8_t {
   kMultinameTypeName = 29,
 };
 
-class PoolObject : public gc::GCFinalizedObject {
+class PoolObject : public gc::GCFinalizedTracedObject {
  public:
   // One string-table word: a block position (offset << 1 | 1) or a
   // String pointer (8-aligned, bit 0 clear). Zero: neither (index 0).
@@ -108,7 +108,7 @@ class PoolObject : public gc::GCFinalizedObject {
     uint32_t count = 0;
   };
 
-  // Allocated with new (gc, kGCContainsPointers) PoolObject(...); enters
+  // Allocated with new (gc) PoolObject(...); enters
   // the core's live-pool list. base: offset of the byte after the version.
   PoolObject(AvmCore* core, ScriptBufferImpl* buffer, uint32_t base, uint32_t api);
   ~PoolObject() override;

@@ -17,7 +17,7 @@ namespace velmora {
 
 // The common form. Allocated with new (gc) on the collector of the pool that
 // will keep it.
-class ScriptBufferImpl : public gc::GCFinalizedObject {
+class ScriptBufferImpl : public gc::GCFinalizedPlainObject {
  public:
   ~ScriptBufferImpl() override;
   ScriptBufferImpl(const ScriptBufferImpl&) = delete;

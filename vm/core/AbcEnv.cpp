@@ -23,9 +23,7 @@ AbcEnv* AbcEnv::create(gc::GC* gc, PoolObject* pool, DomainEnv* domainEnv, CodeC
   if (countInvocations && methodCount) {
     methodData = static_cast<uint64_t*>(gc->alloc(size_t(methodCount) * sizeof(uint64_t), gc::kGCZero));
   }
-  void* memory = gc->allocExtra(sizeof(AbcEnv), size_t(methodCount) * sizeof(MethodEnv*),
-                                gc::kGCContainsPointers | gc::kGCZero | gc::kGCFinalize);
-  return ::new (memory) AbcEnv(gc, pool, domainEnv, codeContext, methodCount, methodData);
+  return new (gc, gc::GCTail{size_t(methodCount) * sizeof(MethodEnv*)}) AbcEnv(gc, pool, domainEnv, codeContext, methodCount, methodData);
 }
 
 AbcEnv::~AbcEnv() { m_methodData = nullptr; }

@@ -22,7 +22,7 @@ class MethodEnv;
 class PoolObject;
 class ScriptMethodEnv;
 
-class AbcEnv : public gc::GCFinalizedObject {
+class AbcEnv : public gc::GCFinalizedTracedObject {
  public:
   // methodCount: the pool's method count; countInvocations: the core's
   // per-method bookkeeping option.

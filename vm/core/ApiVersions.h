@@ -23,7 +23,7 @@ class String;
 
 // The base of the embedding's code context (the movie and security context
 // on whose behalf script runs). The core only passes it around.
-class CodeContext : public gc::GCFinalizedObject {};
+class CodeContext : public gc::GCFinalizedPlainObject {};
 
 // What the method layer reports of the code a method environment runs:
 // env -> method -> pool for the first two, env -> scope chain -> ABC

@@ -131,18 +131,11 @@ void atomHashtableRemoveAt(AtomHashtable& table, uint32_t i);
 // tables); an absent key is ignored.
 void atomHashtableSetDontEnum(AtomHashtable& table, Atom key, bool dontEnum);
 
-// An AtomHashtable in a collected object of its own. Allocate with
-// new (gc) T(...): operator new adds the pointer-holding flag.
-class HeapHashtable : public gc::GCFinalizedObject {
+// An AtomHashtable in a collected object of its own, new (gc) T(...).
+class HeapHashtable : public gc::GCFinalizedTracedObject {
  public:
   HeapHashtable(gc::GC* gc, uint32_t expectedCount) { atomHashtableInit(m_table, gc, expectedCount); }
   ~HeapHashtable() override { m_table.destroy(); }
-
-  static void* operator new(size_t size, gc::GC* gc, int flags = 0) {
-    return GCFinalizedObject::operator new(size, gc, flags | gc::kGCContainsPointers);
-  }
-  static void operator delete(void* p, gc::GC*, int) { gc::GC::freeObject(p); }
-  static void operator delete(void* p) { gc::GC::freeObject(p); }
 
   // Inserts or overwrites, growing when due; false at the size limit.
   virtual bool add(Atom key, Atom value) { return atomHashtableAddGrow(m_table, key, value); }

@@ -15,7 +15,7 @@ class AvmCore;
 class MethodInfo;
 class Traits;
 
-class Domain : public gc::GCFinalizedObject {
+class Domain : public gc::GCFinalizedTracedObject {
  public:
   Domain(AvmCore* core, Domain* base);
 

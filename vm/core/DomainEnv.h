@@ -46,7 +46,7 @@ class GlobalMemoryProvider {
   ~GlobalMemoryProvider() = default;
 };
 
-class DomainEnv : public gc::GCFinalizedObject, public GlobalMemorySubscriber {
+class DomainEnv : public gc::GCFinalizedTracedObject, public GlobalMemorySubscriber {
  public:
   static constexpr uint32_t kDefaultMemorySize = 1024;
   static inline ScriptMethodEnv* const kAmbiguous = NamedDefinitionTable<ScriptMethodEnv*>::kAmbiguous;

@@ -63,7 +63,7 @@ void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, Str
 Exception* newExceptionRecord(AvmCore* core, Atom value) {
   errors::ErrorObject* error = errorObjectOf(core, value);
   StackTrace* trace = error ? error->stackTrace() : core->captureStackTrace();
-  return new (core->gc(), gc::kGCContainsPointers) Exception(value, trace);
+  return new (core->gc()) Exception(value, trace);
 }
 
 void throwAtom(AvmCore* core, Atom value) { throwException(core, newExceptionRecord(core, value)); }

@@ -43,12 +43,11 @@ class MethodFrameRecord {
 // The thrown-value record a throw makes (also known by its record name,
 // ExceptionRecord). The core's current exception is the last one thrown;
 // catch code reads the value from it.
-class Exception : public gc::GCObject {
+class Exception : public gc::GCTracedObject {
  public:
   // Bit of flags: the debugger has been told of this throw.
   static constexpr uint32_t kSeenByDebugger = 2;
 
-  // Allocate with new (gc, kGCContainsPointers).
   Exception(Atom value, StackTrace* stackTrace);
 
   Atom value() const { return m_value; }

@@ -9,9 +9,7 @@
 namespace velmora {
 
 NamespaceSet* NamespaceSet::create(gc::GC* gc, uint32_t count) {
-  void* memory = gc->allocExtra(sizeof(NamespaceSet), size_t(count) * sizeof(Namespace*),
-                                gc::kGCZero | gc::kGCContainsPointers);
-  auto* set = new (memory) NamespaceSet();
+  auto* set = new (gc, gc::GCTail{size_t(count) * sizeof(Namespace*)}) NamespaceSet();
   set->m_countWord = uintptr_t{count} << 1;
   return set;
 }

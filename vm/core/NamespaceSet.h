@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
-#include "gc/GC.h"
+#include "gc/GCObject.h"
 
 namespace velmora {
 
 class Namespace;
 
-class NamespaceSet {
+class NamespaceSet : public gc::GCTracedObject {
  public:
   // count members, all null until set.
   static NamespaceSet* create(gc::GC* gc, uint32_t count);

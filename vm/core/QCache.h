@@ -21,14 +21,7 @@ namespace velmora {
 
 // A finalized collected object whose storage always holds pointers, so the
 // marker follows the chain through the cache and its records.
-class QCacheObject : public gc::GCFinalizedObject {
- public:
-  static void* operator new(size_t size, gc::GC* gc, int flags = 0) {
-    return gc::GCFinalizedObject::operator new(size, gc, flags | gc::kGCContainsPointers);
-  }
-  static void operator delete(void* p, gc::GC*, int) { gc::GC::freeObject(p); }
-  static void operator delete(void* p) { gc::GC::freeObject(p); }
-};
+class QCacheObject : public gc::GCFinalizedTracedObject {};
 
 // The base of a record that a cache may hold.
 class QCachedRecord : public QCacheObject {

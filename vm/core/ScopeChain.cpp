@@ -15,9 +15,7 @@ namespace velmora {
 // ---- ScopeTypeChain ----
 
 ScopeTypeChain* ScopeTypeChain::allocate(gc::GC* gc, uint32_t size, uint32_t fullSize, Traits* traits) {
-  void* memory = gc->allocExtra(sizeof(ScopeTypeChain), size_t(fullSize) * sizeof(uintptr_t),
-                                gc::kGCContainsPointers | gc::kGCZero);
-  return ::new (memory) ScopeTypeChain(size, fullSize, traits);
+  return new (gc, gc::GCTail{size_t(fullSize) * sizeof(uintptr_t)}) ScopeTypeChain(size, fullSize, traits);
 }
 
 ScopeTypeChain* ScopeTypeChain::create(gc::GC* gc, Traits* traits, const ScopeTypeChain* outer,
@@ -71,9 +69,7 @@ ScopeChain::ScopeChain(VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* typ
 ScopeChain* ScopeChain::create(gc::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTypeChain,
                                const ScopeChain* outer, Namespace* defaultXmlNamespace) {
   const uint32_t size = scopeTypeChain->size;
-  void* memory = gc->allocExtra(sizeof(ScopeChain), size_t(size) * sizeof(Atom),
-                                gc::kGCContainsPointers | gc::kGCZero);
-  auto* chain = ::new (memory) ScopeChain(vtable, abcEnv, scopeTypeChain, defaultXmlNamespace);
+  auto* chain = new (gc, gc::GCTail{size_t(size) * sizeof(Atom)}) ScopeChain(vtable, abcEnv, scopeTypeChain, defaultXmlNamespace);
   const uint32_t inherited = outer ? std::min(outer->size(), size) : 0;
   for (uint32_t i = 0; i < size; ++i) {
     writeBarrierAtomInit(gc, chain, &chain->scopes()[i], i < inherited ? outer->scopeAt(i) : kUndefinedAtom);

@@ -26,7 +26,7 @@ class Toplevel;
 class Traits;
 class VTable;
 
-class ScopeTypeChain : public gc::GCObject {
+class ScopeTypeChain : public gc::GCTracedObject {
  public:
   static constexpr uintptr_t kWithScope = 1;
 
@@ -64,7 +64,7 @@ class ScopeTypeChain : public gc::GCObject {
   const uintptr_t* entries() const { return reinterpret_cast<const uintptr_t*>(this + 1); }
 };
 
-class ScopeChain : public gc::GCObject {
+class ScopeChain : public gc::GCTracedObject {
  public:
   // A chain for code of vtable in block abcEnv: the outer chain's scopes
   // (none without one) followed by undefined up to the type chain's size.

@@ -84,7 +84,7 @@ ScriptObject::~ScriptObject() {
 }
 
 void* ScriptObject::operator new(size_t size, gc::GC* gc, size_t extraSize) {
-  return gc->alloc(size + extraSize, gc::kGCFinalize | gc::kGCReferenceCounted | gc::kGCContainsPointers | gc::kGCZero);
+  return gc->alloc(size + extraSize, kGCAllocFlags | gc::kGCZero);
 }
 
 size_t ScriptObject::extraSizeFor(const VTable* vtable, size_t nativeSize) {

@@ -132,9 +132,7 @@ StackTrace* captureStackTrace(AvmCore* core) {
   const CallStackEntry* head = core->callStack;
   const uint32_t depth = head ? head->depth : 0;
   gc::GC* gc = core->gc();
-  void* memory = gc->allocExtra(sizeof(StackTrace), size_t(depth) * sizeof(StackTraceElement),
-                                gc::kGCContainsPointers | gc::kGCZero);
-  StackTrace* trace = ::new (memory) StackTrace(depth);
+  StackTrace* trace = new (gc, gc::GCTail{size_t(depth) * sizeof(StackTraceElement)}) StackTrace(depth);
   StackTraceElement* element = trace->mutableElements();
   // The depth bounds the walk, so the elements stay inside the block even
   // if a chain were inconsistent.

@@ -73,7 +73,7 @@ struct StackTraceElement {
 };
 
 // A collected copy of the chain, innermost entry first.
-class StackTrace : public gc::GCObject {
+class StackTrace : public gc::GCTracedObject {
  public:
   // Lines formatted at most; deeper entries are left out of the text.
   static constexpr uint32_t kMaxFormattedLines = 64;

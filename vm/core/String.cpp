@@ -22,7 +22,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kStringAllocFlags = gc::kGCZero | gc::kGCContainsPointers;
 constexpr int32_t kAppendMaxExtra = 0x3FFFFF;
 constexpr int32_t kRetryMaxExtraBytes = 16384;
 
@@ -93,19 +92,19 @@ String* String::createDynamic(gc::GC* gc, const void* chars, int32_t length, int
   uint32_t flags = static_cast<uint32_t>(width) | (spare << kSpareShift);
   if (pureAscii && width == kWidth8) flags |= kPureAscii;
   // A pending sample of the sampler is taken here once the sampler exists.
-  auto* string = new (gc, kStringAllocFlags) String(0, 0, length, flags);
+  auto* string = new (gc) String(0, 0, length, flags);
   gc::writeBarrier(&string->m_buffer, buffer);
   if (chars) std::memcpy(buffer, chars, size_t(length) << width);
   return string;
 }
 
 String* String::createStatic(gc::GC* gc, const void* chars, int32_t length, uint32_t flags) {
-  return new (gc, kStringAllocFlags)
+  return new (gc)
       String(reinterpret_cast<uintptr_t>(chars), 0, length, flags | kStaticKind);
 }
 
 String* String::createDependent(String* master, int32_t offset, int32_t length, uint32_t flags) {
-  auto* string = new (master->collector(), kStringAllocFlags)
+  auto* string = new (master->collector())
       String(uintptr_t(offset) << master->width(), 0, length, flags | kDependentKind);
   gc::writeBarrierRCInit(&string->m_masterOrIndex, master);
   return string;
@@ -413,6 +412,11 @@ String* String::substr(int32_t start, int32_t count) {
 }
 
 String* String::appendChars(String* left, const void* chars, int32_t count, int32_t width) {
+  return appendUnits(left, nullptr, chars, count, width);
+}
+
+String* String::appendUnits(String* left, const String* source, const void* chars, int32_t count,
+                            int32_t width) {
   if (count < 1) return left;
   gc::GC* gc = left->collector();
   if (left->m_length == 0 && count == 1) {
@@ -442,6 +446,7 @@ String* String::appendChars(String* left, const void* chars, int32_t count, int3
   const auto extra = static_cast<int32_t>(std::min<int64_t>(capacity - newLength, kAppendMaxExtra));
   const int32_t resultWidth = std::max(left->width(), width);
   String* result = createDynamic(gc, nullptr, static_cast<int32_t>(newLength), resultWidth, false, extra);
+  if (source) chars = source->chars();
   char* out = static_cast<char*>(result->ownChars());
   copyCodeUnits(out, resultWidth, left->chars(), left->width(), left->m_length);
   copyCodeUnits(out + (size_t(left->m_length) << resultWidth), resultWidth, chars, width, count);
@@ -450,7 +455,7 @@ String* String::appendChars(String* left, const void* chars, int32_t count, int3
 
 String* String::concat(String* left, String* right) {
   if (!right || right->m_length == 0) return left;
-  return appendChars(left, right->chars(), right->m_length, right->width());
+  return appendUnits(left, right, right->chars(), right->m_length, right->width());
 }
 
 String* String::concatStrings(String* left, String* right) {

@@ -161,6 +161,11 @@ class String final : public VelmoraScriptableObject {
 
   static String* createStatic(gc::GC* gc, const void* chars, int32_t length, uint32_t flags);
   static String* createDependent(String* master, int32_t offset, int32_t length, uint32_t flags);
+  // appendChars; with a source string, chars are its units, read again
+  // after the result is allocated: that allocation may reap a source that
+  // nothing but this call refers to.
+  static String* appendUnits(String* left, const String* source, const void* chars, int32_t count,
+                             int32_t width);
   // The core's empty string, or a new empty string without a core.
   static String* emptyString(gc::GC* gc);
   // The core's one-unit string for units below 128, else null.

@@ -15,6 +15,10 @@ namespace {
 char kEmptyUtf8[1] = {0};
 char16_t kEmptyUtf16[1] = {0};
 
+// The allocation may collect, reaps included: callers read the string's
+// characters only afterwards, through the string itself, so the string
+// stays referenced from the stack (a string held by nothing else, such as
+// a temporary, would otherwise be reaped with its buffer).
 void* allocCopy(const String* string, int64_t bytes) {
   return gc::GC::gcOf(string)->alloc(static_cast<size_t>(bytes), 0);
 }
@@ -29,7 +33,7 @@ Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
     const int32_t bytes = utf16ToUtf8(units, length, nullptr, 0, true);
     if (bytes < 0) gc::abortTooLargeAllocation();
     auto* out = static_cast<uint8_t*>(allocCopy(string, int64_t{bytes} + 1));
-    utf16ToUtf8(units, length, out, bytes, true);
+    utf16ToUtf8(string->chars16(), length, out, bytes, true);
     out[bytes] = 0;
     m_buffer = reinterpret_cast<char*>(out);
     m_length = bytes;
@@ -44,6 +48,7 @@ Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
   const int64_t bytes = length + high;
   if (bytes > INT32_MAX) gc::abortTooLargeAllocation();
   auto* out = static_cast<uint8_t*>(allocCopy(string, bytes + 1));
+  chars = string->chars8();
   uint8_t* p = out;
   for (int32_t i = 0; i < length; ++i) p += utf8Encode(chars[i], p);
   *p = 0;

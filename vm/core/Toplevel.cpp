@@ -115,7 +115,7 @@ void Toplevel::installHooks() {
 
 Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) {
   Toplevel::installHooks();
-  return new (gc(), gc::kGCContainsPointers) Toplevel(this, abcEnv);
+  return new (gc()) Toplevel(this, abcEnv);
 }
 
 ClassClosure* Toplevel::classById(int32_t) { return nullptr; }

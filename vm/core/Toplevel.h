@@ -99,9 +99,9 @@ enum CoreClassKind : uint32_t {
   kCoreClassCount,
 };
 
-class Toplevel : public gc::GCFinalizedObject {
+class Toplevel : public gc::GCFinalizedTracedObject {
  public:
-  // Allocate with new (gc, kGCContainsPointers). The core is passed since
+  // Allocate with new (gc). The core is passed since
   // the block environment is null before the builtin block is loaded. With
   // a block environment whose pool has scripts, builds the vtables of Object and Class, the
   // main script's vtable, scope, initializer environment and global object

@@ -62,7 +62,7 @@ Traits* Traits::create(PoolObject* pool, Traits* base, uint32_t sizeofInstance, 
   AvmCore* core = pool->core;
   gc::GC* gc = core->gc();
   // TODO(sampler): take a pending sample first once the sampler exists.
-  auto* t = new (gc, gc::kGCContainsPointers) Traits();
+  auto* t = new (gc) Traits();
   t->m_core = core;
   t->base = base;
   t->pool = pool;

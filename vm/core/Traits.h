@@ -57,7 +57,7 @@ enum TraitsPosType : uint8_t {
 // native class table).
 using NativeClassCreator = ClassClosure* (*)(VTable* cvtable);
 
-class Traits : public gc::GCObject {
+class Traits : public gc::GCTracedObject {
  public:
   // Bits of flags().
   static constexpr uint8_t kDynamic = 0x01;

@@ -29,9 +29,7 @@ bool poolIsVerbose(const MethodInfo* method) { return method->pool() && method->
 
 VTable* VTable::create(gc::GC* gc, Traits* traits, VTable* base, Toplevel* toplevel) {
   const uint32_t capacity = std::max<uint32_t>(1, traits->getTraitsBindings()->methodCount);
-  void* memory = gc->allocExtra(sizeof(VTable), size_t(capacity) * sizeof(MethodEnv*),
-                                gc::kGCContainsPointers | gc::kGCZero);
-  return ::new (memory) VTable(toplevel, base, traits, capacity);
+  return new (gc, gc::GCTail{size_t(capacity) * sizeof(MethodEnv*)}) VTable(toplevel, base, traits, capacity);
 }
 
 void VTable::setMethod(uint32_t dispatchId, MethodEnv* env) {

@@ -23,7 +23,7 @@ class String;
 class Toplevel;
 class Traits;
 
-class VTable : public gc::GCObject {
+class VTable : public gc::GCTracedObject {
  public:
   // A new, unlinked VTable with room for the traits' method count (at
   // least one entry); only toplevel, base and traits are set.

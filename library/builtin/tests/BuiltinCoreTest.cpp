@@ -1,10 +1,13 @@
 // A core started with the real builtin block: every method and initializer
 // of the builtin pool is marked builtin, the builtin types are bound, a top
 // level over the block finds the script defining each builtin class, and
-// once the block is loaded every builtin class object is found by number.
+// once the block is loaded every builtin class object is found by number,
+// also after full and incremental collections.
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "gc/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -16,6 +19,7 @@
 #include "vm/core/AtomOperators.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/ClassClosure.h"
+#include "vm/core/Domain.h"
 #include "vm/core/DomainEnv.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/Toplevel.h"
@@ -27,6 +31,16 @@ namespace {
 BuiltinBlockTables builtinTables() {
   return {&abc::builtin::kDescriptor, abc::builtin::kNativeMethods, abc::builtin::kNativeClasses,
           abc::builtin::kMethodCount, abc::builtin::kClassCount};
+}
+
+// The method numbers of the script initializers still without a body.
+std::string unwrittenInitializers(PoolObject* pool) {
+  std::string unwritten;
+  for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
+    const int32_t init = pool->scripts[i]->init->methodId();
+    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
+  }
+  return unwritten;
 }
 
 class BuiltinCoreTest : public AbcTest {
@@ -101,11 +115,7 @@ TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
   PoolObject* pool = core->builtinPool();
   // The scripts' initializers create the classes; until each is written
   // there is nothing to find.
-  std::string unwritten;
-  for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
-    const int32_t init = pool->scripts[i]->init->methodId();
-    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
-  }
+  const std::string unwritten = unwrittenInitializers(pool);
   if (!unwritten.empty()) GTEST_SKIP() << "script initializers without a body:" << unwritten;
   Toplevel* toplevel = nullptr;
   ASSERT_EQ(thrown([&] { handlePool(core, pool, nullptr, toplevel, nullptr); }), "") << console.out;
@@ -129,6 +139,126 @@ TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, left);
   EXPECT_EQ(made->vtable, listClass->instanceVTable());
+}
+
+// The same core in a collector that collects: the loaded block must keep
+// its domain, its domain environment and their tables alive through every
+// kind of collection, since nothing but the core and the top level hold them.
+class BuiltinCollectionTest : public BuiltinCoreTest {
+ protected:
+  BuiltinCollectionTest() { mode = gc::kGCModeIncremental; }
+  void SetUp() override {
+    BuiltinCoreTest::SetUp();
+    ASSERT_FALSE(failed) << console.out;
+    load();
+  }
+  void TearDown() override {
+    keep.reset();
+    BuiltinCoreTest::TearDown();
+  }
+
+  // Loads the block as a core does; the top level is kept by a root.
+  void load() {
+    PoolObject* pool = core->builtinPool();
+    const std::string unwritten = unwrittenInitializers(pool);
+    if (!unwritten.empty()) GTEST_SKIP() << "script initializers without a body:" << unwritten;
+    keep.emplace(gc, &loaded, sizeof loaded);
+    ASSERT_EQ(thrown([&] { handlePool(core, pool, nullptr, loaded, nullptr); }), "") << console.out;
+    ASSERT_NE(loaded, nullptr);
+  }
+
+  // An incremental collection in steps, with lookups (which allocate and
+  // store) between them.
+  void collectIncrementally() {
+    gc->startCollection();
+    for (int step = 0; step < 4 && gc->marking(); ++step) {
+      gc->incrementalMark();
+      expectNamesFound();
+    }
+    gc->finishIncrementalMark(true);
+  }
+
+  // Every named builtin class is found by name in the builtin domain and
+  // its defining script in the domain environment or the block's own table.
+  void expectNamesFound() {
+    PoolObject* pool = core->builtinPool();
+    AbcEnv* abcEnv = loaded->abcEnv();
+    DomainEnv* domainEnv = abcEnv->domainEnv;
+    ASSERT_EQ(domainEnv->domain, core->builtinDomain());
+    Namespace* publicNs = core->publicNamespace();
+    EXPECT_EQ(core->builtinDomain()->getNamedTraits(core->internLatin1("Object"), publicNs, true),
+              pool->classes[kObjectClassId]->itraits);
+    for (uint32_t id = 0; id < kBuiltinClassCount; ++id) {
+      if (id >= kObjectVectorClassId && id <= kDoubleVectorClassId) continue;
+      Traits* itraits = pool->classes[id]->itraits;
+      const Multiname name(itraits->ns(), itraits->name());
+      ScriptMethodEnv* script = domainEnv->findDefinition(name);
+      if (script) {
+        EXPECT_EQ(core->builtinDomain()->getNamedTraits(itraits->name(), itraits->ns(), true), itraits)
+            << "class " << id;
+      } else {
+        script = abcEnv->privateScripts.get(name);
+      }
+      ASSERT_NE(script, nullptr) << "class " << id;
+      EXPECT_EQ(script->abcEnv(), abcEnv) << "class " << id;
+    }
+  }
+
+  // Every builtin class object is found by number, with its block's traits;
+  // the first call resolves the classes not yet resolved.
+  void expectClassesFound(std::vector<ClassClosure*>& found) {
+    PoolObject* pool = core->builtinPool();
+    found.resize(kBuiltinClassCount);
+    for (uint32_t id = 0; id < kBuiltinClassCount; ++id) {
+      ClassClosure* now = nullptr;
+      ASSERT_EQ(thrown([&] { now = loaded->builtinClassAt(id); }), "") << "class " << id;
+      ASSERT_NE(now, nullptr) << "class " << id;
+      EXPECT_EQ(now->instanceVTable()->traits, pool->classes[id]->itraits) << "class " << id;
+      if (found[id]) {
+        EXPECT_EQ(now, found[id]) << "class " << id << " was made again";
+      }
+      found[id] = now;
+    }
+  }
+
+  Toplevel* loaded = nullptr;
+  std::optional<gc::GCRoot> keep;
+};
+
+TEST_F(BuiltinCollectionTest, TheLoadedBlockSurvivesFullCollections) {
+  gc->collect(true);
+  gc->collect(true);
+  expectNamesFound();
+  std::vector<ClassClosure*> found;
+  expectClassesFound(found);  // resolved only now, after the collections
+  for (int round = 0; round < 3; ++round) {
+    gc->collect(true);
+    expectNamesFound();
+    expectClassesFound(found);
+  }
+}
+
+TEST_F(BuiltinCollectionTest, TheLoadedBlockSurvivesIncrementalCollections) {
+  std::vector<ClassClosure*> found;
+  for (int round = 0; round < 3; ++round) {
+    collectIncrementally();
+    expectNamesFound();
+    expectClassesFound(found);
+  }
+}
+
+// The collector goes with the core after the collections: every finalizer
+// (the domains' tables among them) runs on live memory.
+TEST_F(BuiltinCollectionTest, TheCollectorIsDestroyedCleanlyAfterCollections) {
+  for (int round = 0; round < 3; ++round) gc->collect(true);
+  collectIncrementally();
+  keep.reset();
+  delete core;
+  core = nullptr;
+  scope.reset();
+  delete gc;
+  gc = nullptr;
+  EXPECT_EQ(heap->fixedAllocs.bytesInUse(), fixedBytesBefore) << "native memory left behind";
 }
 
 }  // namespace

@@ -100,21 +100,25 @@ TEST_F(AtomListTest, SpliceMatchesTheModelAndReleasesExactlyTheDeletedAtoms) {
   }
 }
 
-struct Holder : gc::GCFinalizedObject {
+struct Holder : gc::GCFinalizedTracedObject {
   explicit Holder(gc::GC* gc) : atoms(gc, 0) {}
   AtomList atoms;
 };
 
 class AtomListMarkingTest : public AtomListTest {
  protected:
-  AtomListMarkingTest() { mode = gc::kGCModeIncremental; }
+  // The test starts and finishes the marking itself: no stress.
+  AtomListMarkingTest() {
+    mode = gc::kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
 };
 
 TEST_F(AtomListMarkingTest, AtomsStoredWhileTheMarkerRunsSurviveGrowthAndMoves) {
   gc::GCScope scope(gc);
   void* roots[1] = {};
   gc::GCRoot root(gc, roots, sizeof roots);
-  auto holder = new (gc, gc::kGCContainsPointers) Holder(gc);
+  auto holder = new (gc) Holder(gc);
   roots[0] = holder;
   Atom first = atom();
   holder->atoms.atomListSplice(0, 1, 0, &first, 0);

@@ -20,10 +20,14 @@ using AvmCoreTest = CoreTest;
 // A fixture whose collector collects on request.
 class CollectingCoreTest : public CoreTest {
  protected:
-  CollectingCoreTest() { mode = gc::kGCModeFull; }
+  // A pool held only weakly must live until the test collects: no stress.
+  CollectingCoreTest() {
+    mode = gc::kGCModeFull;
+    config.gcStressInterval = 0;
+  }
 };
 
-struct Placeholder : gc::GCFinalizedObject {};
+struct Placeholder : gc::GCFinalizedPlainObject {};
 
 class BareCollectorTest : public gc::test::GCTest {};
 

@@ -48,7 +48,7 @@ class ExceptionFrameTest : public testing::CoreTest {
     return gc->allocStackMemory(bytes, &marker);
   }
   [[noreturn]] void throwValue(Atom value) {
-    auto* exception = new (gc, gc::kGCContainsPointers) Exception(value, nullptr);
+    auto* exception = new (gc) Exception(value, nullptr);
     exceptionFrameThrow(core->exceptionFrame, exception);
   }
 

@@ -38,7 +38,12 @@ void expectTableInvariants(AvmCore* core) {
 
 class CollectingInternTest : public CoreTest {
  protected:
-  CollectingInternTest() { mode = gc::kGCModeFull; }
+  // The tests count the table's rebuilds around their own collections (and
+  // a full collection at every one of their many interns takes minutes).
+  CollectingInternTest() {
+    mode = gc::kGCModeFull;
+    config.gcStressInterval = 0;
+  }
   // Interns fresh texts until the table holds count entries.
   void fillTo(uint32_t count, std::vector<String*>* made = nullptr) {
     while (core->stringTable().count() < count) {

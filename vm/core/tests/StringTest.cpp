@@ -249,6 +249,28 @@ TEST_F(StringTest, ConcatRules) {
 
 // A reap without the stack scan frees every object that no count keeps:
 // dependent strings must count their master, the core its constants.
+// A collection at every allocation: a string that only the running call
+// refers to (a temporary) must live until the call has read its units.
+class StressedStringTest : public CoreTest {
+ protected:
+  StressedStringTest() { mode = gc::kGCModeFull; }
+  void SetUp() override {
+    CoreTest::SetUp();
+    gc->setStressInterval(1);
+  }
+};
+
+TEST_F(StressedStringTest, CopiesAndConcatenationReadTemporariesBeforeTheyAreReaped) {
+  const std::string latin1 = "caf\xE9 au lait";
+  EXPECT_EQ(std::string(Utf8StringCopy(core->newStringFromLatin1(latin1.data(), int32_t(latin1.size()))).c_str()),
+            "caf\xC3\xA9 au lait");
+  EXPECT_EQ(std::string(Utf8StringCopy(own16(u"\u20AC and more")).c_str()), "\xE2\x82\xAC and more");
+  EXPECT_EQ(std::u16string(Utf16StringCopy(own("sixteen bits")).c_str()), u"sixteen bits");
+  // A static left string lends no room: the result is a new allocation.
+  String* joined = String::concat(fixed(core, "left half, "), own("right half"));
+  EXPECT_EQ(unitsOf(joined), u"left half, right half");
+}
+
 TEST_F(StringTest, CountedReferencesKeepMastersAndConstantsThroughAReap) {
   String* master = String::appendChars(fixed(core, "master text"), "!", 1, kWidth8);
   String* sub = master->substring(1, 6);
