@@ -20,22 +20,7 @@ namespace abcdecl {
 
 namespace {
 
-constexpr uint8_t kNsPrivate = 5, kNsNamespace = 8, kNsPackage = 22, kNsInternal = 23, kNsProtected = 24,
-                  kNsExplicit = 25, kNsStaticProtected = 26;
-
-// Method flags of the block format.
-constexpr uint8_t kNeedArguments = 0x01, kNeedActivation = 0x02, kNeedRest = 0x04, kHasOptional = 0x08,
-                  kIgnoreExtraArgs = 0x10, kNative = 0x20, kSetDxns = 0x40, kHasParamNames = 0x80;
-
-// Constant kinds of default values.
-constexpr uint8_t kValueUndefined = 0, kValueUtf8 = 1, kValueInt = 3, kValueUint = 4, kValueDouble = 6,
-                  kValueFalse = 10, kValueTrue = 11, kValueNull = 12;
-
-// Trait kinds and attributes.
-constexpr uint8_t kTraitSlot = 0, kTraitMethod = 1, kTraitGetter = 2, kTraitSetter = 3, kTraitClass = 4,
-                  kTraitConst = 6, kAttrFinal = 0x10, kAttrOverride = 0x20, kAttrMetadata = 0x40;
-
-constexpr uint32_t kMaxApiVersion = 0xF8FF - 0xE000;
+constexpr uint32_t kMaxApiVersion = kApiMarkerLast - kApiMarkerFirst;
 
 std::string sanitize(const std::string& s) {
     std::string out;
@@ -49,7 +34,7 @@ bool endsWithApiMarker(const std::string& s) {
     if (s.size() < 3) return false;
     unsigned char a = s[s.size() - 3], b = s[s.size() - 2];
     uint32_t cp = (uint32_t(a & 0x0F) << 12) | (uint32_t(b & 0x3F) << 6) | (uint32_t(s.back()) & 0x3F);
-    return (a & 0xF0) == 0xE0 && cp >= 0xE000 && cp <= 0xF8FF;
+    return (a & 0xF0) == 0xE0 && isApiMarker(cp);
 }
 
 class Builder {
@@ -80,8 +65,7 @@ public:
         writeMetadata(metadataSection);
 
         ByteWriter block;
-        block.u16(16);
-        block.u16(46);
+        block.version();
         pools_.write(block);
         block.append(methods);
         block.append(metadataSection);
@@ -175,8 +159,8 @@ private:
     static NsValue withApi(NsValue ns, const std::optional<uint32_t>& api, const SourcePos& pos) {
         if (!api) return ns;
         if (*api > kMaxApiVersion) fail(pos, "API version " + std::to_string(*api) + " is out of range");
-        if (ns.kind == kNsPrivate) fail(pos, "a private name cannot carry an API version");
-        appendUtf8(ns.uri, 0xE000 + *api);
+        if (ns.kind == kConstantPrivateNs) fail(pos, "a private name cannot carry an API version");
+        appendUtf8(ns.uri, kApiMarkerFirst + *api);
         return ns;
     }
 
@@ -186,27 +170,27 @@ private:
     }
 
     NsValue privateNs(const Scope& scope, const SourcePos& pos) const {
-        if (scope.cls) return {kNsPrivate, scope.cls->qualified(), scope.cls->privateId};
+        if (scope.cls) return {kConstantPrivateNs, scope.cls->qualified(), scope.cls->privateId};
         Script* s = scope.pkg->script;
         if (!s) fail(pos, "private outside a script");
-        return {kNsPrivate, s->privateName, s->privateId};
+        return {kConstantPrivateNs, s->privateName, s->privateId};
     }
 
     NsValue resolveNsExpr(const NsExpr& e, const Scope& scope) {
         const std::string& pkg = scope.pkg->package;
         switch (e.kind) {
-        case NsExpr::Public: if (e.hasArg) checkUri(e.arg, e.pos); return {kNsPackage, e.hasArg ? e.arg : pkg};
-        case NsExpr::Internal: if (e.hasArg) checkUri(e.arg, e.pos); return {kNsInternal, e.hasArg ? e.arg : pkg};
+        case NsExpr::Public: if (e.hasArg) checkUri(e.arg, e.pos); return {kConstantPackageNamespace, e.hasArg ? e.arg : pkg};
+        case NsExpr::Internal: if (e.hasArg) checkUri(e.arg, e.pos); return {kConstantPackageInternalNs, e.hasArg ? e.arg : pkg};
         case NsExpr::Protected:
         case NsExpr::StaticProtected: {
-            uint8_t kind = e.kind == NsExpr::Protected ? kNsProtected : kNsStaticProtected;
+            uint8_t kind = e.kind == NsExpr::Protected ? kConstantProtectedNamespace : kConstantStaticProtectedNs;
             if (e.hasArg) { checkUri(e.arg, e.pos); return {kind, e.arg}; }
             if (!scope.cls) fail(e.pos, "protected and staticprotected without a URI need a class");
             return {kind, scope.cls->qualified()};
         }
         case NsExpr::Private: return privateNs(scope, e.pos);
-        case NsExpr::Explicit: checkUri(e.arg, e.pos); return {kNsExplicit, e.arg};
-        case NsExpr::Literal: checkUri(e.arg, e.pos); return {kNsNamespace, e.arg};
+        case NsExpr::Explicit: checkUri(e.arg, e.pos); return {kConstantExplicitNamespace, e.arg};
+        case NsExpr::Literal: checkUri(e.arg, e.pos); return {kConstantNamespace, e.arg};
         case NsExpr::Named: return declaredNs(resolveNamespaceDecl(e.arg, scope, e.pos));
         }
         return {};
@@ -214,7 +198,7 @@ private:
 
     NsValue declaredNs(const Slot* decl) {
         checkUri(decl->namespaceUri, decl->pos);
-        return {kNsNamespace, decl->namespaceUri};
+        return {kConstantNamespace, decl->namespaceUri};
     }
 
     // The namespace of a definition's name.
@@ -224,12 +208,12 @@ private:
         NsValue ns;
         switch (a.access) {
         case Access::Default:
-        case Access::Internal: ns = {kNsInternal, pkg}; break;
-        case Access::Public: ns = {kNsPackage, classMember ? std::string() : pkg}; break;
+        case Access::Internal: ns = {kConstantPackageInternalNs, pkg}; break;
+        case Access::Public: ns = {kConstantPackageNamespace, classMember ? std::string() : pkg}; break;
         case Access::Private: ns = privateNs(scope, pos); break;
         case Access::Protected:
             if (!scope.cls) fail(pos, "protected belongs to class members");
-            ns = {a.isStatic ? kNsStaticProtected : kNsProtected, scope.cls->qualified()};
+            ns = {a.isStatic ? kConstantStaticProtectedNs : kConstantProtectedNamespace, scope.cls->qualified()};
             break;
         case Access::User: ns = declaredNs(resolveNamespaceDecl(a.userNs, scope, pos)); break;
         }
@@ -242,7 +226,7 @@ private:
     }
 
     NsValue memberNs(const Method* m) {
-        if (m->cls && m->cls->isInterface) return {kNsNamespace, m->cls->qualified()};
+        if (m->cls && m->cls->isInterface) return {kConstantNamespace, m->cls->qualified()};
         return definitionNs(m->attrs, m->scope, m->cls != nullptr, m->apiVersion, m->pos);
     }
 
@@ -255,15 +239,15 @@ private:
         std::vector<NsValue> set;
         if (scope.cls) {
             set.push_back(privateNs(scope, pos));
-            set.push_back({kNsProtected, scope.cls->qualified()});
-            set.push_back({kNsStaticProtected, scope.cls->qualified()});
+            set.push_back({kConstantProtectedNamespace, scope.cls->qualified()});
+            set.push_back({kConstantStaticProtectedNs, scope.cls->qualified()});
         }
-        set.push_back({kNsInternal, scope.pkg->package});
-        set.push_back({kNsPackage, scope.pkg->package});
-        set.push_back({kNsPackage, ""});
+        set.push_back({kConstantPackageInternalNs, scope.pkg->package});
+        set.push_back({kConstantPackageNamespace, scope.pkg->package});
+        set.push_back({kConstantPackageNamespace, ""});
         for (auto& u : scope.pkg->usedNamespaces) set.push_back(declaredNs(resolveNamespaceDecl(u, scope, pos)));
-        for (auto& p : scope.pkg->importedPackages) set.push_back({kNsPackage, p});
-        for (auto& q : scope.pkg->importedClasses) set.push_back({kNsPackage, q.substr(0, q.find_last_of('.'))});
+        for (auto& p : scope.pkg->importedPackages) set.push_back({kConstantPackageNamespace, p});
+        for (auto& q : scope.pkg->importedClasses) set.push_back({kConstantPackageNamespace, q.substr(0, q.find_last_of('.'))});
         std::vector<uint32_t> out;
         for (auto& ns : set) {
             uint32_t i = pools_.namespaceIndex(ns);
@@ -277,13 +261,13 @@ private:
 
     uint32_t typeName(const TypeExpr& t, const Scope& scope) {
         if (t.any) return 0;
-        if (t.name == "void") return pools_.qname({kNsPackage, ""}, "void");
+        if (t.name == "void") return pools_.qname({kConstantPackageNamespace, ""}, "void");
         Class* c = resolveClass(t, scope);
         if (!t.param) return classQName(c);
         if (c->dotted() != "__AS3__.vec.Vector") fail(t.pos, "only Vector takes a type parameter");
         if (!t.param->any && t.param->name == "void") fail(t.param->pos, "type void may only be used as a function return type");
         uint32_t param = typeName(*t.param, scope);
-        return pools_.multiname(kTypeName, classQName(c), param);
+        return pools_.multiname(kMultinameTypeName, classQName(c), param);
     }
 
     // The builtin type a declared type stands for ("" for any other class).
@@ -334,7 +318,7 @@ private:
 
     // ------------------------------------------------------------ values
     struct Encoded {
-        uint8_t kind = kValueUndefined;
+        uint8_t kind = kConstantUndefined;
         uint32_t index = 0;
     };
 
@@ -350,14 +334,14 @@ private:
             return {};
         case ValueExpr::Null:
             if (b == "Boolean" || b == "int" || b == "uint" || b == "Number") return refuse("null");
-            return {kValueNull, kValueNull};
+            return {kConstantNull, kConstantNull};
         case ValueExpr::True:
         case ValueExpr::False:
             if (b != "Boolean" && !untyped) return refuse(v.kind == ValueExpr::True ? "true" : "false");
-            return v.kind == ValueExpr::True ? Encoded{kValueTrue, kValueTrue} : Encoded{kValueFalse, kValueFalse};
+            return v.kind == ValueExpr::True ? Encoded{kConstantTrue, kConstantTrue} : Encoded{kConstantFalse, kConstantFalse};
         case ValueExpr::String:
             if (b != "String" && !untyped) return refuse("a string");
-            return {kValueUtf8, pools_.stringIndex(v.text)};
+            return {kConstantUtf8, pools_.stringIndex(v.text)};
         case ValueExpr::Namespace:
             if (b != "Namespace" && !untyped) return refuse("a namespace");
             {
@@ -374,19 +358,19 @@ private:
             bool exact = std::isfinite(d) && std::floor(d) == d;
             if (b == "int") {
                 if (!exact || d < -2147483648.0 || d > 2147483647.0) return refuse(text);
-                return {kValueInt, pools_.intIndex(int32_t(int64_t(d)))};
+                return {kConstantInt, pools_.intIndex(int32_t(int64_t(d)))};
             }
             if (b == "uint") {
                 if (!exact || d < 0 || d > 4294967295.0) return refuse(text);
-                return {kValueUint, pools_.uintIndex(uint32_t(int64_t(d)))};
+                return {kConstantUInt, pools_.uintIndex(uint32_t(int64_t(d)))};
             }
-            if (b == "Number") return {kValueDouble, pools_.doubleIndex(d)};
+            if (b == "Number") return {kConstantDouble, pools_.doubleIndex(d)};
             if (!untyped) return refuse(text);
             if (integral && v.integer >= INT32_MIN && v.integer <= INT32_MAX)
-                return {kValueInt, pools_.intIndex(int32_t(v.integer))};
+                return {kConstantInt, pools_.intIndex(int32_t(v.integer))};
             if (integral && v.integer >= 0 && v.integer <= int64_t(UINT32_MAX))
-                return {kValueUint, pools_.uintIndex(uint32_t(v.integer))};
-            return {kValueDouble, pools_.doubleIndex(d)};
+                return {kConstantUInt, pools_.uintIndex(uint32_t(v.integer))};
+            return {kConstantDouble, pools_.doubleIndex(d)};
         }
         }
         return {};
@@ -671,17 +655,17 @@ private:
             if (!paramSeen.insert(p.name).second) fail(p.pos, "parameter '" + p.name + "' is declared twice");
 
         uint8_t flags = 0;
-        if (m->needArguments) flags |= kNeedArguments;
-        if (m->needActivation) flags |= kNeedActivation;
-        if (m->hasRest) flags |= kNeedRest;
-        if (m->ignoreExtraArgs) flags |= kIgnoreExtraArgs;
-        if (m->attrs.isNative) flags |= kNative;
-        if (m->setDxns) flags |= kSetDxns;
-        if (m->paramNames && !m->params.empty()) flags |= kHasParamNames;
+        if (m->needArguments) flags |= kMethodNeedArguments;
+        if (m->needActivation) flags |= kMethodNeedActivation;
+        if (m->hasRest) flags |= kMethodNeedRest;
+        if (m->ignoreExtraArgs) flags |= kMethodIgnoreExtraArgs;
+        if (m->attrs.isNative) flags |= kMethodNative;
+        if (m->setDxns) flags |= kMethodSetDxns;
+        if (m->paramNames && !m->params.empty()) flags |= kMethodHasParamNames;
         size_t optional = 0;
         for (auto& p : m->params)
             if (p.defaultValue) ++optional;
-        if (optional) flags |= kHasOptional;
+        if (optional) flags |= kMethodHasOptional;
 
         w.u30(uint32_t(m->params.size()));
         w.u30(typeName(m->returnType, m->scope));
@@ -698,7 +682,7 @@ private:
                 w.u8(e.kind);
             }
         }
-        if (flags & kHasParamNames)
+        if (flags & kMethodHasParamNames)
             for (auto& p : m->params) w.u30(pools_.stringIndex(p.name));
 
         // The C++ side.
@@ -746,7 +730,7 @@ private:
 
     void traitHeader(ByteWriter& w, uint32_t name, uint8_t kind, const std::vector<Tag>& metadata, uint8_t attrs = 0) {
         w.u30(name);
-        w.u8(kind | attrs | (metadata.empty() ? 0 : kAttrMetadata));
+        w.u8(traitKindByte(kind, attrs | (metadata.empty() ? 0 : kTraitMetadata)));
     }
 
     void traitMetadata(ByteWriter& w, const std::vector<Tag>& metadata) {
@@ -766,7 +750,7 @@ private:
             w.u30(0);
             NsValue value = declaredNs(s);
             w.u30(pools_.namespaceIndex(value));
-            w.u8(kNsNamespace);
+            w.u8(kConstantNamespace);
         } else {
             w.u30(typeName(s->type, s->scope));
             Encoded e = s->value ? encodeValue(*s->value, s->type, s->scope) : Encoded{};
@@ -788,7 +772,7 @@ private:
         uint8_t kind = m->role == MethodRole::Getter ? kTraitGetter : m->role == MethodRole::Setter ? kTraitSetter : kTraitMethod;
         uint32_t name = pools_.qname(ns, m->name);
         if (!m->cppName.empty()) addMultiname(m->cppName, name, m->pos);
-        uint8_t attrs = (m->attrs.isFinal ? kAttrFinal : 0) | (m->attrs.isOverride ? kAttrOverride : 0);
+        uint8_t attrs = (m->attrs.isFinal ? kTraitFinal : 0) | (m->attrs.isOverride ? kTraitOverride : 0);
         traitHeader(w, name, kind, m->metadata, attrs);
         w.u30(0);
         w.u30(m->index);
@@ -845,7 +829,7 @@ private:
                 Class* c = m.cls;
                 NsValue ns = classNs(c);
                 uint32_t name = pools_.qname(ns, c->name);
-                traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kAttrFinal : 0);
+                traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kTraitFinal : 0);
                 w.u30(automatic ? 0 : c->slotId);
                 w.u30(c->number);
                 traitMetadata(w, c->metadata);
@@ -902,9 +886,10 @@ private:
             addMultiname(c->cppName, classQName(c), c->pos);
             Class* base = bases_[c];
             w.u30(base ? (c->base ? typeName(*c->base, c->scope) : classQName(base)) : 0);
-            uint8_t flags = (c->attrs.isDynamic ? 0 : 0x01) | (c->attrs.isFinal ? 0x02 : 0) | (c->isInterface ? 0x04 : 0x08);
+            uint8_t flags = (c->attrs.isDynamic ? 0 : kInstanceSealed) | (c->attrs.isFinal ? kInstanceFinal : 0) |
+                            (c->isInterface ? kInstanceInterface : kInstanceProtectedNs);
             w.u8(flags);
-            if (!c->isInterface) w.u30(pools_.namespaceIndex({kNsProtected, c->qualified()}));
+            if (!c->isInterface) w.u30(pools_.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
             w.u30(uint32_t(c->interfaces.size()));
             for (auto& t : c->interfaces) w.u30(typeName(t, c->scope));
             w.u30(c->iinit->index);
@@ -1018,21 +1003,21 @@ private:
             if (!t.param) fail(n.pos, "a typename is written Vector.<T>");
             return typeName(t, n.scope);
         }
-        if (n.kind == "rtqnamelate") return pools_.multiname(n.text == "@" ? kRTQNameLA : kRTQNameL, 0);
+        if (n.kind == "rtqnamelate") return pools_.multiname(n.text == "@" ? kMultinameRTQNameLA : kMultinameRTQNameL, 0);
         if (n.kind == "multinamelate")
-            return pools_.multiname(n.text == "@" ? kMultinameLA : kMultinameL, pools_.namespaceSetIndex(openNamespaceSet(n.scope, n.pos)));
+            return pools_.multiname(n.text == "@" ? kMultinameMultinameLA : kMultinameMultinameL, pools_.namespaceSetIndex(openNamespaceSet(n.scope, n.pos)));
         NameText t = parseNameText(n.text, n.pos);
         uint32_t name = t.name.empty() ? 0 : pools_.stringIndex(t.name);
         if (n.kind == "rtqname") {
             if (t.ns) fail(n.pos, "a run-time qualified name has no namespace");
-            return pools_.multiname(t.attribute ? kRTQNameA : kRTQName, name);
+            return pools_.multiname(t.attribute ? kMultinameRTQNameA : kMultinameRTQName, name);
         }
         if (n.kind == "multiname") {
             if (t.ns) fail(n.pos, "a multiname takes the open namespaces, not one namespace");
-            return pools_.multiname(t.attribute ? kMultinameA : kMultiname, name, pools_.namespaceSetIndex(openNamespaceSet(n.scope, n.pos)));
+            return pools_.multiname(t.attribute ? kMultinameMultinameA : kMultinameMultiname, name, pools_.namespaceSetIndex(openNamespaceSet(n.scope, n.pos)));
         }
-        NsValue ns = t.ns ? resolveNsExpr(*t.ns, n.scope) : NsValue{kNsPackage, ""};
-        return pools_.multiname(t.attribute ? kQNameA : kQName, pools_.namespaceIndex(ns), name);
+        NsValue ns = t.ns ? resolveNsExpr(*t.ns, n.scope) : NsValue{kConstantPackageNamespace, ""};
+        return pools_.multiname(t.attribute ? kMultinameQNameA : kMultinameQName, pools_.namespaceIndex(ns), name);
     }
 
     // ------------------------------------------------------------ mechanical bodies
@@ -1086,7 +1071,7 @@ private:
                     Encoded e = encodedSlots_[s];
                     if (isTypeDefault(*s)) continue;   // the slot already holds it: nothing to store
                     NsValue ns = slotNs(s, true);
-                    uint32_t publicName = ns.kind == kNsPackage ? pools_.qname(ns, s->name) : 0;
+                    uint32_t publicName = ns.kind == kConstantPackageNamespace ? pools_.qname(ns, s->name) : 0;
                     cpp.constants.push_back({s->slotId, publicName, e.index, e.kind,
                                              kindOfCppType(cppType(s->type, s->scope))});
                 }
