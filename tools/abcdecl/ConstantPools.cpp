@@ -7,20 +7,6 @@
 
 namespace abcdecl {
 
-void ByteWriter::u30(uint32_t v) {
-    do {
-        uint8_t b = v & 0x7F;
-        v >>= 7;
-        if (v) b |= 0x80;
-        u8(b);
-    } while (v);
-}
-
-void ByteWriter::d64(double v) {
-    uint64_t bits = std::bit_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) u8(uint32_t(bits >> (8 * i)) & 0xFF);
-}
-
 uint32_t ConstantPools::intIndex(int32_t v) { return intern(intIndex_, ints_, v); }
 uint32_t ConstantPools::uintIndex(uint32_t v) { return intern(uintIndex_, uints_, v); }
 uint32_t ConstantPools::doubleIndex(double v) { return intern(doubleIndex_, doubles_, std::bit_cast<uint64_t>(v)); }
@@ -41,7 +27,7 @@ uint32_t ConstantPools::namespaceSetIndex(const std::vector<uint32_t>& members) 
 uint32_t ConstantPools::qname(const NsValue& ns, const std::string& name, bool attribute) {
     uint32_t nsIndex = namespaceIndex(ns);
     uint32_t nameIndex = stringIndex(name);
-    return multiname(attribute ? kQNameA : kQName, nsIndex, nameIndex);
+    return multiname(attribute ? kMultinameQNameA : kMultinameQName, nsIndex, nameIndex);
 }
 
 uint32_t ConstantPools::multiname(uint8_t kind, uint32_t a, uint32_t b, uint32_t c) {
@@ -75,12 +61,12 @@ void ConstantPools::write(ByteWriter& out) const {
     for (const auto& [kind, a, b, c] : multinames_) {
         out.u8(kind);
         switch (kind) {
-        case kQName: case kQNameA: out.u30(a); out.u30(b); break;          // namespace, name
-        case kRTQName: case kRTQNameA: out.u30(a); break;                 // name
-        case kRTQNameL: case kRTQNameLA: break;
-        case kMultiname: case kMultinameA: out.u30(a); out.u30(b); break; // name, set
-        case kMultinameL: case kMultinameLA: out.u30(a); break;           // set
-        case kTypeName: out.u30(a); out.u30(1); out.u30(b); break;        // base, 1, parameter
+        case kMultinameQName: case kMultinameQNameA: out.u30(a); out.u30(b); break;          // namespace, name
+        case kMultinameRTQName: case kMultinameRTQNameA: out.u30(a); break;                 // name
+        case kMultinameRTQNameL: case kMultinameRTQNameLA: break;
+        case kMultinameMultiname: case kMultinameMultinameA: out.u30(a); out.u30(b); break; // name, set
+        case kMultinameMultinameL: case kMultinameMultinameLA: out.u30(a); break;           // set
+        case kMultinameTypeName: out.u30(a); out.u30(kTypeNameParameterCount); out.u30(b); break;        // base, 1, parameter
         }
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DeclModel.h"
+#include "vm/abc/AbcFormat.h"
 
 #include <cstdint>
 #include <map>
@@ -14,21 +15,24 @@
 
 namespace abcdecl {
 
+// Appends the block's encodings (the run time's own writers, so both sides
+// agree on every byte).
 class ByteWriter {
+    struct Put {
+        std::vector<uint8_t>& bytes;
+        void operator()(uint8_t b) const { bytes.push_back(b); }
+    };
+    Put put() { return {bytes}; }
+
 public:
     void u8(uint32_t v) { bytes.push_back(uint8_t(v)); }
-    void u16(uint32_t v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); }
-    void u30(uint32_t v);           // also the u32v form of the integer pools
-    void d64(double v);
+    void u16(uint32_t v) { writeU16(put(), v); }
+    void u30(uint32_t v) { writeU30(put(), v); }   // also the u32v form of the integer pools
+    void d64(double v) { writeD64(put(), v); }
+    void version() { writeVersionWord(put()); }
     void raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
     void append(const ByteWriter& o) { bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end()); }
     std::vector<uint8_t> bytes;
-};
-
-// Multiname kinds of the block format.
-enum MultinameKind : uint8_t {
-    kQName = 7, kQNameA = 13, kRTQName = 15, kRTQNameA = 16, kRTQNameL = 17, kRTQNameLA = 18,
-    kMultiname = 9, kMultinameA = 14, kMultinameL = 27, kMultinameLA = 28, kTypeName = 29
 };
 
 class ConstantPools {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Diagnostics.h"
+#include "vm/abc/AbcFormat.h"
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace abcdecl {
+
+// The block format's numbers and encodings, shared with the run time.
+using namespace velmora::abcformat;
 
 struct Class;
 struct Script;
@@ -104,7 +108,7 @@ struct Scope {
 // A resolved namespace: kind byte of the block format, URI (or private name),
 // and for private namespaces the identity that keeps two of them apart.
 struct NsValue {
-    uint8_t kind = 22;
+    uint8_t kind = kConstantPackageNamespace;
     std::string uri;
     int privateId = 0;
     bool operator<(const NsValue& o) const {

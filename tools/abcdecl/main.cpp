@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         writeFile(a.header, header);
         writeFile(a.source, source);
         if (a.movie) {
-            std::string stub(4, '\0');
+            std::string stub(kAbcVersionWordLength, '\0');   // the version word 0, then the digest
             stub.append(digest.begin(), digest.end());
             writeFile(a.stub, stub);
         }

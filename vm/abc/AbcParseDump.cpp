@@ -1,6 +1,7 @@
 // The parse dump's line forms.
 #include "vm/abc/AbcParseDump.h"
 
+#include "vm/abc/AbcFormat.h"
 #include "vm/abc/NamespaceSetText.h"
 #include "vm/builtins/NumberFormatting.h"
 #include "vm/core/AvmCore.h"
@@ -23,7 +24,7 @@ constexpr const char* kConstantKindNames[30] = {
     "protected", "explicit",  "staticprotected", "multinamelate", "@multinamelate", "typename",
 };
 
-constexpr const char* kTraitKindNames[7] = {"slot", "method", "getter", "setter", "class", "", "const"};
+constexpr const char* kTraitKindNames[kTraitConst + 1] = {"slot", "method", "getter", "setter", "class", "", "const"};
 
 void writeUint(PrintWriter& out, uint32_t value) {
   NumberText text;
@@ -302,8 +303,8 @@ void AbcParseDump::methodTrait(uint32_t kind, const Multiname& name, uint32_t di
   writeUint(m_out, dispId);
   m_out.writeCString(" (ignored) method_index=");
   writeUint(m_out, methodIndex);
-  m_out.writeCString((attributes & 0x1) ? " attr=final" : " attr=virtual");
-  if (attributes & 0x2) m_out.writeCString("|override");
+  m_out.writeCString((attributes & kTraitFinal) ? " attr=final" : " attr=virtual");
+  if (attributes & kTraitOverride) m_out.writeCString("|override");
   m_out.writeChar('\n');
 }
 

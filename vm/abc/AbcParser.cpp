@@ -72,13 +72,6 @@ bool namespaceTypeOf(uint8_t kind, NamespaceKind& type) {
   }
 }
 
-// The little-endian version word at the block's start.
-uint32_t versionWord(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-bool isVersionMarker(uint32_t unit) { return unit >= 0xE000 && unit <= 0xF8FF; }
-
 // The binding's temporary arrays of a stub parse, freed on every way out.
 struct BindingRelease {
   AotBinding& binding;
@@ -116,11 +109,11 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
                                  const AotBinding* binding, uint32_t api) {
   const uint8_t* data = code->data();
   const size_t length = code->length();
-  const uint32_t version = length > 3 ? versionWord(data) : 0;
+  const uint32_t version = length >= kAbcVersionWordLength ? readVersionWord(data) : 0;
   if (gHooks.coreVerbose(core) & AbcParseDump::kVerboseParse) AbcParseDump::version(core->console(), version);
 
   // Offsets are kept as 32-bit values; no real block comes near 2 GB.
-  if (length <= 3 || length > 0x7FFFFFFF) verifyError(core, toplevel, kCorruptByteCode);
+  if (length < kAbcVersionWordLength || length > 0x7FFFFFFF) verifyError(core, toplevel, kCorruptByteCode);
   if (version != 0 && version != kAbcVersion4616) {
     verifyError(core, toplevel, kNotAByteCodeBlock, core->internUintString(version >> 16),
                 core->internUintString(version & 0xFFFF));
@@ -139,7 +132,7 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
 PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                  uint32_t api) {
   const AotAbcDescriptor* descriptor = gStubDescriptor;
-  if (!descriptor || std::memcmp(code->data() + 4, descriptor->digest, kAbcDigestLength) != 0) {
+  if (!descriptor || std::memcmp(code->data() + kAbcVersionWordLength, descriptor->digest, kAbcDigestLength) != 0) {
     verifyError(core, toplevel, kCorruptByteCode);
   }
   auto* stored = new (core->gc()) ReadOnlyScriptBufferImpl(descriptor->abcBytes, descriptor->abcLength);
@@ -157,11 +150,11 @@ AbcParser::AbcParser(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, 
       m_toplevel(toplevel),
       m_domain(domain),
       m_binding(binding),
-      m_pos(code->data() + 4),
+      m_pos(code->data() + kAbcVersionWordLength),
       m_start(code->data()),
       m_end(code->data() + code->length()),
       m_instances(core->gc()),
-      m_version(versionWord(m_start)) {}
+      m_version(readVersionWord(m_start)) {}
 
 AbcParser::~AbcParser() = default;
 
@@ -200,20 +193,17 @@ uint8_t AbcParser::readU8() {
   return *m_pos++;
 }
 
-// Five bytes at most, like the pool's reader, so both see the same lengths.
+// The format's checked readers, so the parser and the pool's unchecked
+// reader see the same lengths.
 uint32_t AbcParser::readU32v() {
-  uint32_t value = 0;
-  for (int shift = 0; shift < 35; shift += 7) {
-    const uint8_t byte = readU8();
-    value |= uint32_t(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) break;
-  }
+  uint32_t value;
+  if (!readU32vChecked(m_pos, m_end, value)) refuse(kCorruptByteCode);
   return value;
 }
 
 uint32_t AbcParser::readU30() {
-  const uint32_t value = readU32v();
-  if (value >= (1u << 30)) refuse(kCorruptByteCode);
+  uint32_t value;
+  if (!readU30Checked(m_pos, m_end, value)) refuse(kCorruptByteCode);
   return value;
 }
 
@@ -356,10 +346,10 @@ void AbcParser::parseIntegers() {
 
 void AbcParser::parseDoubles() {
   readPool(m_pool->cpoolDouble, m_pool->doubleCount, [this](uint32_t i, uint32_t at) {
-    if (bytesLeft() < 8) refuse(kCorruptByteCode);
+    if (bytesLeft() < sizeof(double)) refuse(kCorruptByteCode);
     auto* cell = static_cast<double*>(m_core->gc()->alloc(sizeof(double)));
     std::memcpy(cell, m_pos, sizeof(double));  // little-endian, like every host of this system
-    m_pos += 8;
+    m_pos += sizeof(double);
     if (m_dump) m_dump->cpoolDouble(at, i, *cell);
     return cell;
   });
@@ -411,9 +401,9 @@ Namespace* AbcParser::parseNamespaceEntry(uint8_t kind, uint32_t index) {
   String* uri = resolveUtf8(uriIndex);
   const int32_t length = uri->length();
   const uint32_t last = length ? uri->unitAt(length - 1) : 0;
-  uint32_t apiMask = isVersionMarker(last) ? gHooks.apiMaskForMarker(m_core, last) : 0;
+  uint32_t apiMask = isApiMarker(last) ? gHooks.apiMaskForMarker(m_core, last) : 0;
   if (!apiMask) apiMask = m_pool->isBuiltin ? gHooks.fullApiMask(m_core) : m_pool->api;
-  if (isVersionMarker(last)) uri = m_core->internWithoutVersionMarker(uri);
+  if (isApiMarker(last)) uri = m_core->internWithoutVersionMarker(uri);
   return m_core->internNamespace(m_core->newNamespace(uri, type, apiMask));
 }
 
@@ -464,7 +454,7 @@ void AbcParser::parseMultinames() {
       case kMultinameTypeName: {
         const uint32_t base = readU30();
         if (base == 0 || base >= count) refuseIndex(kPoolIndexOutOfRange, base, count);
-        if (readU30() != 1) refuse(kCorruptByteCode);
+        if (readU30() != kTypeNameParameterCount) refuse(kCorruptByteCode);
         // The parameter is resolved by index later, without a range check.
         const uint32_t parameter = readU30();
         if (parameter >= count) refuseIndex(kPoolIndexOutOfRange, parameter, count);
@@ -618,9 +608,9 @@ bool AbcParser::parseInstanceInfos() {
       if (base->isInterface()) refuse(kCannotExtend, name.format(m_core), base->formatName(m_core));
     }
     const uint8_t flags = readU8();
-    Namespace* protectedNs = (flags & 0x08) ? parseNamespaceRef() : nullptr;
+    Namespace* protectedNs = (flags & kInstanceProtectedNs) ? parseNamespaceRef() : nullptr;
     const uint32_t interfaceCount = readU30();
-    if (interfaceCount >= 0x10000000) refuse(kCorruptByteCode);
+    if (interfaceCount >= kInstanceInterfaceLimit) refuse(kCorruptByteCode);
     std::vector<Traits*> interfaces;
     for (uint32_t j = 0; j < interfaceCount; ++j) {
       const uint32_t index = readU30();
@@ -655,7 +645,7 @@ bool AbcParser::parseInstanceInfos() {
       }
     }
     if (m_dump) m_dump->instance(uint32_t(start - first), i, name, base, interfaceCount, iinitIndex);
-    const bool isInterface = flags & 0x04;
+    const bool isInterface = flags & kInstanceInterface;
     Traits* traits = parseTraits(size, slots, base, ns, name.name(), nullptr, start,
                                  isInterface ? kTraitsInterface : kTraitsInstance, protectedNs);
     if (!traits) return false;
@@ -663,8 +653,8 @@ bool AbcParser::parseInstanceInfos() {
       m_core->builtinTraits().traits[kBuiltinObject] = traits;
       traits->builtinType = kBuiltinObject;
     }
-    if (!(flags & 0x01)) traits->setFlag(Traits::kDynamic);
-    if (flags & 0x02) traits->setFlag(Traits::kFinal);
+    if (!(flags & kInstanceSealed)) traits->setFlag(Traits::kDynamic);
+    if (flags & kInstanceFinal) traits->setFlag(Traits::kFinal);
     if (isInterface && base) refuse(kCannotExtend, name.format(m_core), base->formatName(m_core));
     bindInitializer(iinit, traits);
     m_instances.add(traits);
@@ -752,14 +742,16 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
     Multiname traitName;
     const uint32_t nameIndex = resolveQName(traitName);
     const uint8_t kindByte = readU8();
-    const uint32_t kind = kindByte & 0x0F;
-    if (kind == 5 || kind > 6) refuse(kUnsupportedTraitKind, decimal(kind));
+    const uint8_t kind = traitKindOf(kindByte);
+    const uint8_t attributes = traitAttributesOf(kindByte);
+    if (kind == kTraitFunction || kind > kTraitConst) refuse(kUnsupportedTraitKind, decimal(kind));
+    const bool slotKind = isSlotTraitKind(kind);
     const uint32_t id = readU30();  // slot id or (unused) dispatch id
-    const uint32_t second = kind == 0 || kind == 6 ? 0 : readU30();  // method or class index
+    const uint32_t second = slotKind ? 0 : readU30();  // method or class index
     Multiname type;
     uint32_t valueIndex = 0;
     bool typed = false;
-    if (kind == 0 || kind == 6) {
+    if (slotKind) {
       typed = parseTypeName(type) != 0;
       valueIndex = readU30();
       if (valueIndex) readU8();
@@ -768,7 +760,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
     const uint8_t* metadataPos = m_pos;
     bool needsDxns = false;
     std::vector<uint32_t> metadata;
-    if (kindByte & 0x40) {
+    if (attributes & kTraitMetadata) {
       const uint32_t metadataCount = readU30();
       for (uint32_t k = 0; k < metadataCount; ++k) {
         const uint32_t index = readU30();
@@ -778,18 +770,18 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       }
     }
     if (m_dump) {
-      if (kind == 0 || kind == 6) {
-        m_dump->slotTrait(kind == 6, traitName, id, valueIndex, typed ? &type : nullptr);
-      } else if (kind == 4) {
+      if (slotKind) {
+        m_dump->slotTrait(kind == kTraitConst, traitName, id, valueIndex, typed ? &type : nullptr);
+      } else if (kind == kTraitClass) {
         m_dump->classTrait(traitName, id, second < m_pool->classes.length() ? m_pool->classes[second] : nullptr);
       } else {
-        m_dump->methodTrait(kind, traitName, id, second, kindByte >> 4);
+        m_dump->methodTrait(kind, traitName, id, second, attributes);
       }
       for (uint32_t index : metadata) m_dump->traitMetadata(m_metadataNames[index]);
     }
 
-    if (script && (kind == 0 || kind == 6 || kind == 4)) addScriptDefinition(traitName, script);
-    if (kind == 4) {
+    if (script && (slotKind || kind == kTraitClass)) addScriptDefinition(traitName, script);
+    if (kind == kTraitClass) {
       if (second >= m_classCount) refuseIndex(kClassIndexBeyondCount, second, m_classCount);
       if (second >= m_pool->classes.length()) refuse(kClassUsedBeforeDefinition, decimal(second));
       Traits* classTraits = m_pool->classes[second];
@@ -800,14 +792,16 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
                                       gHooks.versionedScriptNamespace(m_core, traitName, traitNs),
                                       classTraits->itraits);
       }
-      if (kindByte & 0x40) (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
-    } else if (kind >= 1 && kind <= 3) {
+      if (attributes & kTraitMetadata) (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
+    } else if (kind >= kTraitMethod && kind <= kTraitSetter) {
       MethodInfo* method = methodAt(second);
       if (names) m_pool->setMethodNameRef(second, -int32_t(nameIndex));
       if (!method->bindToTraits(traits)) refuse(kCorruptByteCode);
-      uint32_t flags = kind == 2 ? uint32_t(MethodInfo::IS_GETTER) : kind == 3 ? uint32_t(MethodInfo::IS_SETTER) : 0u;
-      if (kindByte & 0x10) flags |= MethodInfo::IS_FINAL;
-      if (kindByte & 0x20) flags |= MethodInfo::IS_OVERRIDE;
+      uint32_t flags = kind == kTraitGetter   ? uint32_t(MethodInfo::IS_GETTER)
+                       : kind == kTraitSetter ? uint32_t(MethodInfo::IS_SETTER)
+                                              : 0u;
+      if (attributes & kTraitFinal) flags |= MethodInfo::IS_FINAL;
+      if (attributes & kTraitOverride) flags |= MethodInfo::IS_OVERRIDE;
       if (needsDxns) flags |= MethodInfo::NEEDS_DXNS;
       method->setFlags(flags);
     }

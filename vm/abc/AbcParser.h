@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gc/List.h"
+#include "vm/abc/AbcFormat.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/Multiname.h"
@@ -38,11 +39,6 @@ struct AotBinding;
 struct AotMethodEntry;
 struct AotNativeMethodEntry;
 
-// The version word of a full block (major 46, minor 16).
-constexpr uint32_t kAbcVersion4616 = (46u << 16) | 16u;
-// Bytes of a stub: the version word 0 and a 20-byte digest.
-constexpr uint32_t kAbcStubLength = 24;
-constexpr uint32_t kAbcDigestLength = 20;
 
 // Instance sizes of the object classes when no native class gives one: the
 // host's object, not the phone's 16 and 20 bytes. A plain object is four

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "gc/GCObject.h"
+#include "vm/abc/AbcFormat.h"
 #include "vm/abc/ArgumentArea.h"
 #include "vm/abc/aot/AotTypes.h"
 #include "vm/core/Atom.h"
@@ -44,14 +45,15 @@ using MethodInvoker = Atom (*)(MethodEnv* env, int32_t argc, Atom* atoms);
 class MethodInfo final : public gc::GCTracedObject {
  public:
   enum Flag : uint32_t {
-    NEED_ARGUMENTS = 0x01,
-    NEED_ACTIVATION = 0x02,
-    NEED_REST = 0x04,
-    HAS_OPTIONAL = 0x08,
-    IGNORE_EXTRA_ARGS = 0x10,
-    NATIVE_ENTRY = 0x20,
-    SET_DXNS = 0x40,
-    HAS_PARAM_NAMES = 0x80,
+    // The block's flag byte, kept as the low 8 bits.
+    NEED_ARGUMENTS = kMethodNeedArguments,
+    NEED_ACTIVATION = kMethodNeedActivation,
+    NEED_REST = kMethodNeedRest,
+    HAS_OPTIONAL = kMethodHasOptional,
+    IGNORE_EXTRA_ARGS = kMethodIgnoreExtraArgs,
+    NATIVE_ENTRY = kMethodNative,
+    SET_DXNS = kMethodSetDxns,
+    HAS_PARAM_NAMES = kMethodHasParamNames,
     IS_GETTER = 0x100,
     IS_SETTER = 0x200,
     IS_OVERRIDE = 0x400,

@@ -17,6 +17,7 @@
 #include "gc/GCObject.h"
 #include "gc/GCRoot.h"
 #include "gc/List.h"
+#include "vm/abc/AbcFormat.h"
 #include "vm/core/Atom.h"
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/core/MultinameHashtable.h"
@@ -35,51 +36,6 @@ class String;
 class Toplevel;
 class Traits;
 struct AotAbcDescriptor;
-
-// Reads a u30 (or u32v) at p and advances p. Five bytes at most; bits
-// above 32 are dropped.
-inline uint32_t readU30(const uint8_t*& p) {
-  uint32_t value = 0;
-  for (int shift = 0; shift < 35; shift += 7) {
-    const uint8_t byte = *p++;
-    value |= uint32_t(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) break;
-  }
-  return value;
-}
-
-// Constant kinds of default values (slot values and optional parameters).
-enum ConstantKind : uint8_t {
-  kConstantUtf8 = 1,
-  kConstantInt = 3,
-  kConstantUInt = 4,
-  kConstantPrivateNs = 5,
-  kConstantDouble = 6,
-  kConstantNamespace = 8,
-  kConstantFalse = 10,
-  kConstantTrue = 11,
-  kConstantNull = 12,
-  kConstantPackageNamespace = 22,
-  kConstantPackageInternalNs = 23,
-  kConstantProtectedNamespace = 24,
-  kConstantExplicitNamespace = 25,
-  kConstantStaticProtectedNs = 26,
-};
-
-// Multiname kinds of the block format.
-enum MultinameKind : uint8_t {
-  kMultinameQName = 7,
-  kMultinameQNameA = 13,
-  kMultinameRTQName = 15,
-  kMultinameRTQNameA = 16,
-  kMultinameRTQNameL = 17,
-  kMultinameRTQNameLA = 18,
-  kMultinameMultiname = 9,
-  kMultinameMultinameA = 14,
-  kMultinameMultinameL = 27,
-  kMultinameMultinameLA = 28,
-  kMultinameTypeName = 29,
-};
 
 class PoolObject : public gc::GCFinalizedTracedObject {
  public:

@@ -297,14 +297,13 @@ Atom Toplevel::applyType(Atom factory, int32_t argc, Atom* argv) {
 }
 
 uint32_t Toplevel::readU30(const uint8_t*& cursor) {
-  uint64_t value = 0;
-  for (uint32_t shift = 0; shift < 35; shift += 7) {
-    const uint8_t byte = *cursor++;
-    value |= uint64_t(byte & 0x7F) << shift;
-    if (!(byte & 0x80)) break;
-  }
-  if (value >= (uint64_t(1) << 30)) throwVerifyError(kCorruptByteCode);
-  return static_cast<uint32_t>(value);
+  const uint8_t* first = cursor;
+  const uint32_t value = velmora::readU30(cursor);
+  // A fifth byte with bits above bit 31 is refused too: the whole encoding
+  // is the number, not just the bits a 32-bit word keeps.
+  const bool beyond32 = cursor - first == kVarIntMaxBytes && (cursor[-1] & 0x70) != 0;
+  if (value >= kU30Limit || beyond32) throwVerifyError(kCorruptByteCode);
+  return value;
 }
 
 // ---- E4X names ----

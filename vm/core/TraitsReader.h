@@ -9,27 +9,11 @@
 
 #include <cstdint>
 
+#include "vm/abc/AbcFormat.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/Traits.h"
 
 namespace velmora {
-
-// Trait kinds (low 4 bits of the kind byte) and attributes (high 4 bits).
-enum TraitKind : uint8_t {
-  kTraitSlot = 0,
-  kTraitMethod = 1,
-  kTraitGetter = 2,
-  kTraitSetter = 3,
-  kTraitClass = 4,
-  kTraitFunction = 5,
-  kTraitConst = 6,
-};
-constexpr uint8_t kTraitFinal = 0x1;
-constexpr uint8_t kTraitOverride = 0x2;
-constexpr uint8_t kTraitMetadata = 0x4;
-
-// Instance flag that announces a protected namespace in the header.
-constexpr uint8_t kInstanceProtectedNs = 0x08;
 
 struct TraitRecord {
   uint32_t nameIndex = 0;
@@ -58,12 +42,8 @@ class TraitsReader {
   }
   uint32_t u30() {
     uint32_t value = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-      const uint8_t byte = u8();
-      value |= uint32_t(byte & 0x7F) << shift;
-      if (!(byte & 0x80)) break;
-    }
-    return m_ok ? value : 0;
+    if (!m_ok || !readU32vChecked(m_p, m_end, value)) return fail();
+    return value;
   }
 
   // Over an instance header up to its interface count; the count follows.
@@ -97,8 +77,8 @@ class TraitsReader {
     t = TraitRecord{};
     t.nameIndex = u30();
     const uint8_t kindByte = u8();
-    t.kind = kindByte & 0x0F;
-    t.attributes = kindByte >> 4;
+    t.kind = traitKindOf(kindByte);
+    t.attributes = traitAttributesOf(kindByte);
     switch (t.kind) {
       case kTraitSlot:
       case kTraitConst:

@@ -1,6 +1,6 @@
 // Shared fixture of the pool, method and environment tests: a core per test
 // (the core tests' fixture), a tiny builder that writes a byte-code block's
-// constant pools, methods and bodies with ByteBuffer and fills a PoolObject
+// constant pools, methods and bodies with TestBlockWriter and fills a PoolObject
 // from what it wrote (there is no parser yet), captured console output and
 // the text of a thrown error.
 #pragma once
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "gc/WriteBarrier.h"
-#include "vm/abc/ByteBuffer.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/abc/ScriptBuffer.h"
+#include "vm/abc/tests/TestBlockWriter.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
@@ -39,7 +39,7 @@ class CapturedConsole : public OutputStream {
 
 // A byte-code block written piece by piece; indexes are 1-based as in the
 // format. Every section is written when build() makes the pool.
-class TestBlock {
+class TestBlock : public TestPools {
  public:
   struct Method {
     std::vector<uint32_t> types = {0};  // return type, then parameter types (multiname indexes)
@@ -70,63 +70,26 @@ class TestBlock {
   // pool->methods with their bodies set.
   PoolObject* build(AvmCore* core) {
     gc::GC* gc = core->gc();
-    auto u30 = [&](uint32_t v) { ByteBuffer::writeU30(bytes, v); };
-    for (uint8_t b : {0x10, 0x00, 0x2E, 0x00}) bytes.add(b);
-    u30(uint32_t(ints.size() + 1));
-    for (int32_t v : ints) u30(uint32_t(v));
-    u30(uint32_t(uints.size() + 1));
-    for (uint32_t v : uints) u30(v);
-    u30(uint32_t(doubles.size() + 1));
-    for (double v : doubles) {
-      uint8_t raw[8];
-      std::memcpy(raw, &v, 8);
-      for (uint8_t b : raw) bytes.add(b);
-    }
-    u30(uint32_t(strings.size() + 1));
-    std::vector<uint32_t> stringAt;
-    const uint32_t stringStart = bytes.length();
-    for (const std::string& s : strings) {
-      stringAt.push_back(bytes.length());
-      u30(uint32_t(s.size()));
-      for (char c : s) bytes.add(uint8_t(c));
-    }
-    const uint32_t stringEnd = bytes.length();
-    u30(uint32_t(namespaces.size() + 1));
-    for (auto [kind, uri] : namespaces) bytes.add(kind), u30(uri);
-    u30(uint32_t(nsSets.size() + 1));
-    for (auto& set : nsSets) {
-      u30(uint32_t(set.size()));
-      for (uint32_t n : set) u30(n);
-    }
-    u30(uint32_t(names.size() + 1));
-    std::vector<uint32_t> nameAt;
-    for (auto& [kind, fields] : names) {
-      nameAt.push_back(bytes.length());
-      bytes.add(kind);
-      for (uint32_t f : fields) u30(f);
-    }
-    u30(uint32_t(methods.size()));
+    TestBlockWriter out;
+    out.version();
+    const TestBlockWriter::PoolPositions at = out.pools(*this, false);
+    out.u30(uint32_t(methods.size()));
     std::vector<uint32_t> methodAt;
     for (const Method& m : methods) {
-      methodAt.push_back(bytes.length());
-      u30(uint32_t(m.types.size() - 1));
-      for (uint32_t t : m.types) u30(t);
-      u30(m.name);
-      bytes.add(m.flags);
-      if (m.flags & MethodInfo::HAS_OPTIONAL) {
-        u30(uint32_t(m.options.size()));
-        for (auto [index, kind] : m.options) u30(index), bytes.add(kind);
-      }
+      methodAt.push_back(out.here());
+      const std::vector<uint32_t> params(m.types.begin() + 1, m.types.end());
+      out.methodRecord(m.types[0], params, m.name, m.flags, m.options);
     }
     std::vector<uint32_t> bodyAt;
     for (const Method& m : methods) {
-      bodyAt.push_back(bytes.length());
-      for (uint32_t v : m.body) u30(v);
-      u30(0);  // code_length
+      bodyAt.push_back(out.here());
+      for (uint32_t v : m.body) out.u30(v);
+      out.u30(0);  // code_length
     }
+    bytes = std::move(out.bytes);
 
-    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.length());
-    PoolObject* pool = PoolObject::create(core, buffer, 4, 1);
+    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.size());
+    PoolObject* pool = PoolObject::create(core, buffer, kAbcVersionWordLength, 1);
     pool->cpoolInt.add(0);
     for (int32_t v : ints) pool->cpoolInt.add(v);
     pool->intCount = uint32_t(ints.size() + 1);
@@ -141,8 +104,8 @@ class TestBlock {
     }
     pool->doubleCount = uint32_t(doubles.size() + 1);
     pool->allocateStringTable(uint32_t(strings.size() + 1));
-    pool->setStringBounds(stringStart, stringEnd);
-    for (uint32_t i = 0; i < stringAt.size(); ++i) pool->setStringPosition(i + 1, stringAt[i]);
+    pool->setStringBounds(at.stringStart, at.stringEnd);
+    for (uint32_t i = 0; i < at.strings.size(); ++i) pool->setStringPosition(i + 1, at.strings[i]);
     pool->cpoolNs.add(nullptr);
     for (auto [kind, uri] : namespaces) {
       String* u = uri ? pool->getString(uri) : core->emptyString();
@@ -160,7 +123,7 @@ class TestBlock {
     }
     pool->nsSetCount = uint32_t(nsSets.size() + 1);
     pool->multinameOffsets.add(0);
-    for (uint32_t at : nameAt) pool->multinameOffsets.add(at - pool->base);
+    for (uint32_t offset : at.names) pool->multinameOffsets.add(offset - pool->base);
     for (uint32_t i = 0; i < methods.size(); ++i) {
       MethodInfo* info = MethodInfo::create(pool, int32_t(i), pool->at(methodAt[i]), methods[i].flags);
       if (methods[i].hasBody) info->setBody(pool->at(bodyAt[i]));
@@ -170,15 +133,8 @@ class TestBlock {
     return pool;
   }
 
-  std::vector<std::string> strings;
-  std::vector<std::pair<uint8_t, uint32_t>> namespaces;
-  std::vector<std::vector<uint32_t>> nsSets;
-  std::vector<std::pair<uint8_t, std::vector<uint32_t>>> names;
-  std::vector<int32_t> ints;
-  std::vector<uint32_t> uints;
-  std::vector<double> doubles;
   std::vector<Method> methods;
-  ByteList bytes{nullptr};  // native storage: stays put once built
+  std::vector<uint8_t> bytes;  // stays put once built: the pool points into it
 
  private:
   static NamespaceKind kindOf(uint8_t kind) {

@@ -1,8 +1,8 @@
 // Fixture of the traits tests: a tiny byte-code block written by the test
-// (strings, qualified names and type records in the published trait
-// format), turned into a PoolObject whose tables point into it, plus class
-// traits registered in the pool under their names, and a root that keeps
-// what a collection must not take. Errors raised with a toplevel become the
+// with the tests' block writer (strings, qualified names and type records
+// in the published trait format), turned into a PoolObject whose tables
+// point into it, plus class traits registered in the pool under their
+// names, and a root that keeps what a collection must not take. Errors raised with a toplevel become the
 // C++ exception VerifyFailure carrying the error id.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/abc/ScriptBuffer.h"
+#include "vm/abc/tests/TestBlockWriter.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/String.h"
@@ -31,26 +32,19 @@ struct VerifyFailure {
   int32_t id;
 };
 
-// The block's bytes, written before the pool exists.
-struct TraitsBlock {
-  std::vector<uint8_t> bytes{0x10, 0x00, 0x2E, 0x00};  // a version word
+// The block's bytes, written before the pool exists, through the tests'
+// block writer: strings and names where they are declared, records in the
+// published format.
+struct TraitsBlock : TestBlockWriter {
+  TraitsBlock() { version(); }
+
   std::vector<uint32_t> strings{0};
   std::vector<uint32_t> multinames{0};
   std::vector<std::pair<NamespaceKind, std::string>> namespaces;
 
-  void u8(uint8_t v) { bytes.push_back(v); }
-  void u30(uint32_t v) {
-    do {
-      const uint8_t low = v & 0x7F;
-      v >>= 7;
-      u8(v ? low | 0x80 : low);
-    } while (v);
-  }
-  uint32_t here() const { return uint32_t(bytes.size()); }
-  uint32_t string(const std::string& text) {
+  uint32_t string(const std::string& value) {
     strings.push_back(here());
-    u30(uint32_t(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    text(value);
     return uint32_t(strings.size() - 1);
   }
   uint32_t ns(NamespaceKind kind, const std::string& uri) {
@@ -60,9 +54,7 @@ struct TraitsBlock {
   uint32_t qname(uint32_t nsIndex, const std::string& name) {
     const uint32_t s = string(name);
     multinames.push_back(here());
-    u8(kMultinameQName);
-    u30(nsIndex);
-    u30(s);
+    multiname(kMultinameQName, {nsIndex, s});
     return uint32_t(multinames.size() - 1);
   }
 
@@ -70,27 +62,14 @@ struct TraitsBlock {
   // initializer. The trait count and traits follow.
   uint32_t instance(uint32_t name, uint32_t super, uint32_t protectedNs, const std::vector<uint32_t>& interfaces) {
     const uint32_t at = here();
-    u30(name);
-    u30(super);
-    u8(protectedNs ? kInstanceProtectedNs : 0);
-    if (protectedNs) u30(protectedNs);
-    u30(uint32_t(interfaces.size()));
-    for (uint32_t i : interfaces) u30(i);
-    u30(0);
+    instanceRecord(name, super, protectedNs ? kInstanceProtectedNs : 0, protectedNs, interfaces, 0);
     return at;
   }
   void slot(uint32_t name, uint32_t slotId, uint32_t type, bool isConst = false) {
-    u30(name);
-    u8(isConst ? kTraitConst : kTraitSlot);
-    u30(slotId);
-    u30(type);
-    u30(0);
+    trait(name, isConst ? kTraitConst : kTraitSlot, slotId, type);
   }
   void method(uint32_t name, uint8_t kind, bool isOverride, uint32_t methodIndex = 0) {
-    u30(name);
-    u8(uint8_t(kind | (isOverride ? kTraitOverride << 4 : 0)));
-    u30(0);
-    u30(methodIndex);
+    trait(name, traitKindByte(kind, isOverride ? kTraitOverride : 0), 0, methodIndex);
   }
 };
 
