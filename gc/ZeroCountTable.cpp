@@ -153,7 +153,8 @@ struct PinContext {
 void pinWord(void* context, uintptr_t word) {
   GC* gc = static_cast<PinContext*>(context)->gc;
   if (RCObject* object = gc->countedObjectAt(reinterpret_cast<const void*>(word))) {
-    uint32_t& count = *object->countWordSlot();
+    // By address: the word may lie in a free item, which is no object.
+    uint32_t& count = *RCObject::countWordOf(object);
     if (count != 0) count |= kRCPinned;
   }
 }
