@@ -182,6 +182,13 @@ class GC final : public OOMCallback, public HeapCollector {
   GCHeap* heap() const { return m_heap; }
   bool marking() const { return m_marking; }
   bool sweeping() const { return m_sweeping; }
+  // From the start of a sweep until its last destructor has run, also
+  // between the bounded steps of a lazy sweep (while the program runs and
+  // sweeping() is false).
+  bool sweepInProgress() const { return m_sweeping || m_finalizePending; }
+  // True for an object that the running sweep will finalise: unreached by
+  // the last marking and not finalised yet.
+  bool awaitsFinalization(const void* object) const;
   bool destroying() const { return m_destroying; }
   bool greedy() const { return m_greedy; }
   bool incremental() const { return m_incremental; }
@@ -214,7 +221,9 @@ class GC final : public OOMCallback, public HeapCollector {
   // Marking.
   void startCollection();
   void incrementalMark();
-  void finishIncrementalMark(bool scanStack);
+  // With lazySweep the sweep runs for one bounded step and goes on as
+  // allocation exhausts its step budgets; otherwise it runs to its end.
+  void finishIncrementalMark(bool scanStack, bool lazySweep = false);
   void markRoots(bool drainEach);
   void scanStack();
   void moveBarrierStack();
@@ -241,8 +250,14 @@ class GC final : public OOMCallback, public HeapCollector {
   static void writeBarrier(GC* gc, const void* container, void* slot, const void* value);
   static void writeBarrierRC(GC* gc, const void* container, void* slot, const void* value);
 
-  // Sweeping and the policy.
+  // Sweeping and the policy. sweep() runs a whole sweep; a lazy one starts
+  // with startSweep and goes on with continueSweep (bounded steps, or to
+  // its end).
   void sweep();
+  void startSweep();
+  void continueSweep(bool toTheEnd);
+  // A lazy sweep's step: its slice in milliseconds.
+  static constexpr int64_t kSweepSliceMillis = 1;
   void sweepWaitingBlocks();
   void policyEvent(GCPolicyEvent event);
   uint64_t bytesInUse() const;
@@ -338,7 +353,15 @@ class GC final : public OOMCallback, public HeapCollector {
   void takeFromQuickReserve(uint32_t bytes);
   void returnToQuickReserve(uint32_t bytes) { m_quickReserve += bytes; }
   GCAlloc* allocatorAtCursor(int cursor) const;
-  void finalizeAllocators();
+  // Finalises allocators in the sweep's order (class by class: counted,
+  // pointer, plain set; then the large objects) until deadline; true when
+  // all are done.
+  bool finalizeAllocators(uint64_t deadline);
+  bool runSweep(uint64_t deadline);
+  void endSweep();
+  void pauseSweep();
+  void resetSweep();
+  int64_t stepBudget() const;
   void freeEmptyBlocks();
   void computeBudgetAfterStep();
   void computeBudgetAfterCollection();
@@ -363,6 +386,12 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_marking = false;
   bool m_sweeping = false;
   bool m_polarity = true;
+  bool m_finalizePending = false;  // a sweep has destructors left to run
+  uint8_t m_sweepEpoch = 0;        // the running (or last) sweep's number, mod 256
+  int m_sweepCursor = 0;           // the allocator the sweep finalises, in sweep order
+  uint64_t m_sweepPausedAt = 0;    // when the lazy sweep's last step ended
+  uint64_t m_sweepPausedNanos = 0; // program time between its steps
+  uint32_t m_sweepPagesBefore = 0;
   bool m_overflow = false;
   bool m_inMarkStep = false;
   int m_recursion = 20;  // nested scans of same-page neighbours left

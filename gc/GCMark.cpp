@@ -399,7 +399,7 @@ void GC::incrementalMark() {
   }
 }
 
-void GC::finishIncrementalMark(bool scanStack) {
+void GC::finishIncrementalMark(bool scanStack, bool lazySweep) {
   if (m_zct.reaping()) return;
   while (m_overflow) {
     m_overflow = false;
@@ -423,7 +423,12 @@ void GC::finishIncrementalMark(bool scanStack) {
   m_zct.releaseSpareBlocks();
   policyEvent(kGCEventFinishEnd);
   policyEvent(kGCEventSweepStart);
-  sweep();
+  startSweep();
+  uint64_t deadline = lazySweep ? gcClockNanos() + uint64_t(kSweepSliceMillis) * 1000000 : UINT64_MAX;
+  if (!runSweep(deadline)) {
+    pauseSweep();
+    return;
+  }
   policyEvent(kGCEventSweepEnd);
 }
 
