@@ -243,7 +243,13 @@ class GC final : public OOMCallback, public HeapCollector {
   }
   // The barrier on the object that holds the address, when it is managed.
   void writeBarrierTrapAddress(const void* address);
+  // Re-queues a marked container: inline for a small item, out of line
+  // for a large object.
   void writeBarrierCheck(const void* container);
+  // The barrier while marking on the container of a slot in a small block
+  // or in a large object's first page (told apart by the page header's
+  // allocator, so no page-map lookup).
+  void writeBarrierSlotMarking(const void* slot);
   // The container of a slot in a small block or in a large object's first
   // page.
   void* containerOfSlot(const void* slot) const;
@@ -369,6 +375,16 @@ class GC final : public OOMCallback, public HeapCollector {
   void markInRange(uintptr_t value, bool conservative, uintptr_t scannedPage);
   void markObjectBlack(const void* object);
   void rescanMarkedObjects();
+  void writeBarrierCheckLarge(const void* container);
+  // The barrier's test of item index of a small block: a marked item turns
+  // grey (mark cleared, queued set) and goes to the barrier stack.
+  void writeBarrierOnItem(GCBlock* block, const GCAlloc* alloc, uint32_t index) {
+    uint32_t shift = (index & 7) * 4;
+    uint32_t& word = block->bits[index >> 3];
+    if (((word >> shift) & kGCFreeBits) != kGCMarkBit) [[likely]] return;
+    word ^= (kGCMarkBit | kGCQueuedBit) << shift;
+    writeBarrierTrap(block->items + size_t(index) * alloc->m_itemSize);
+  }
   struct StackSegment;  // one segment's descriptor
   void* allocStackSegment(size_t size);
   void pushStackSegment(size_t size);
@@ -436,6 +452,32 @@ class GC final : public OOMCallback, public HeapCollector {
 inline void* GC::alloc(size_t size, int flags) {
   if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);
   return allocLarge(size, flags);
+}
+
+inline void GC::writeBarrierCheck(const void* container) {
+  auto address = reinterpret_cast<uintptr_t>(container);
+  if (!container) return;
+  auto offset = static_cast<uint32_t>(address & (kBlockSize - 1));
+  if (offset == kGCLargeHeaderSize) {
+    writeBarrierCheckLarge(container);
+    return;
+  }
+  GCBlock* block = GCAlloc::blockOf(container);
+  auto alloc = static_cast<const GCAlloc*>(block->header.alloc);
+  writeBarrierOnItem(block, alloc, alloc->itemIndexAt(offset));
+}
+
+inline void GC::writeBarrierSlotMarking(const void* slot) {
+  auto address = reinterpret_cast<uintptr_t>(slot);
+  GCBlock* block = GCAlloc::blockOf(slot);
+  if (block->header.alloc == m_largeAlloc) {
+    writeBarrierCheckLarge(reinterpret_cast<char*>(block) + kGCLargeHeaderSize);
+    return;
+  }
+  auto alloc = static_cast<const GCAlloc*>(block->header.alloc);
+  auto offset = static_cast<uint32_t>(address & (kBlockSize - 1));
+  if (offset < alloc->m_firstItemOffset) return;  // the block header: no container
+  writeBarrierOnItem(block, alloc, alloc->itemIndexAt(offset));
 }
 
 inline void GC::setObjectBits(const void* object, uint32_t smallBits, uint32_t largeFlags, bool on) {

@@ -36,6 +36,10 @@ constexpr uint32_t kNibbleLow = 0x11111111u;
 inline uint32_t freeNibbles(uint32_t w) { return w & (w >> 1) & kNibbleLow; }
 inline uint32_t liveNibbles(uint32_t w) { return (w ^ (w >> 1)) & kNibbleLow; }
 inline uint32_t garbageNibbles(uint32_t w) { return ~(w | (w >> 1)) & kNibbleLow; }
+// The number of nibbles flagged in a view above: the multiply sums the
+// eight nibbles into the top one (at most 8, so no carry leaves it). The
+// builtin would be a library call without a popcount instruction.
+inline uint32_t nibbleCount(uint32_t view) { return (view * kNibbleLow) >> 28; }
 // Mark and queued cleared, free items kept at 3.
 inline uint32_t resetMarks(uint32_t w) { return (w & 0xCCCCCCCCu) | freeNibbles(w) * kGCFreeBits; }
 
@@ -344,8 +348,8 @@ void GCAlloc::finalizeBlock(GCBlock* b, GCBlock** emptyBlocks) {
   uint32_t live = 0, free = 0;
   for (uint32_t w = 0; w < words; ++w) {
     uint32_t bits = b->bits[w], valid = validNibbles(w);
-    live += static_cast<uint32_t>(__builtin_popcount(liveNibbles(bits) & valid));
-    free += static_cast<uint32_t>(__builtin_popcount(freeNibbles(bits) & valid));
+    live += nibbleCount(liveNibbles(bits) & valid);
+    free += nibbleCount(freeNibbles(bits) & valid);
   }
   b->polarity = gc->m_sweepEpoch;
   if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {

@@ -46,19 +46,10 @@ void* GC::containerOfSlot(const void* slot) const {
   }
 }
 
-void GC::writeBarrierCheck(const void* container) {
-  if (!container) return;
-  if ((reinterpret_cast<uintptr_t>(container) & (kBlockSize - 1)) == kGCLargeHeaderSize) {
-    GCLargeBlock* b = GCLargeAlloc::blockOf(container);
-    if (!(b->flags & kGCLargeMark)) return;
-    b->flags = (b->flags & ~kGCLargeMark) | kGCLargeQueued;
-  } else {
-    GCBlock* b = GCAlloc::blockOf(container);
-    uint32_t i = static_cast<GCAlloc*>(b->header.alloc)->itemIndex(b, container);
-    if ((GCAlloc::bitsAt(b, i) & kGCFreeBits) != kGCMarkBit) return;
-    GCAlloc::clearBits(b, i, kGCMarkBit);
-    GCAlloc::orBits(b, i, kGCQueuedBit);
-  }
+void GC::writeBarrierCheckLarge(const void* container) {
+  GCLargeBlock* b = GCLargeAlloc::blockOf(container);
+  if (!(b->flags & kGCLargeMark)) return;
+  b->flags = (b->flags & ~kGCLargeMark) | kGCLargeQueued;
   writeBarrierTrap(container);
 }
 

@@ -281,6 +281,22 @@ TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   other->slots[1] = nullptr;
 }
 
+// The slot form finds a large container from the slot's page header.
+TEST_F(MarkingTest, AStoreIntoTheFirstPageOfAMarkedLargeObjectKeepsTheStoredObject) {
+  GCScope scope(gc);
+  auto big = static_cast<Cell**>(gc->alloc(10000, kGCContainsPointers | kGCZero));
+  roots[0] = big;
+  gc->startCollection();
+  gc->drainWorkStack();
+  ASSERT_TRUE(GC::isMarked(big));
+  Cell* stored = cell();
+  writeBarrier(&big[3], stored);
+  EXPECT_EQ(gc->barrierStack().count(), 1u);
+  EXPECT_FALSE(GC::isMarked(big));
+  gc->finishIncrementalMark(false);
+  EXPECT_FALSE(dead[stored->id]);
+}
+
 TEST_F(MarkingTest, MarkStacksThatCannotGrowStillKeepEveryReachableObject) {
   GCScope scope(gc);
   constexpr int kCells = 2000;
