@@ -74,14 +74,20 @@ constexpr int kPauseBatch = 1000;
 constexpr size_t kPauseItem = 32;
 constexpr size_t kLargeBuffer = 16u << 20;
 
+// With a collector, the longest allocation that ran no marking step is
+// kept apart (the start of a collection, the final marking, sweep steps).
 struct PauseMeter {
+  const gc::GC* gc = nullptr;
   uint64_t longest = 0;
+  uint64_t longestUnmarked = 0;
   template <class Alloc>
   void time(Alloc&& alloc) {
+    int64_t steps = gc ? gc->statistics().markIncrements : 0;
     uint64_t start = gc::gcClockNanos();
     benchmark::DoNotOptimize(alloc());
     uint64_t took = gc::gcClockNanos() - start;
     if (took > longest) longest = took;
+    if (gc && gc->statistics().markIncrements == steps && took > longestUnmarked) longestUnmarked = took;
   }
 };
 
@@ -92,7 +98,7 @@ void BM_CollectionPauses(benchmark::State& state) {
   int64_t largeEvery = state.range(1);
   c.gc->collect(false);
   int64_t sweepsBefore = c.gc->statistics().sweeps;
-  PauseMeter meter;
+  PauseMeter meter{c.gc};
   int64_t batch = 0;
   for (auto _ : state) {
     for (int i = 0; i < kPauseBatch; ++i) {
@@ -104,7 +110,7 @@ void BM_CollectionPauses(benchmark::State& state) {
   state.counters["collections"] = double(c.gc->statistics().sweeps - sweepsBefore);
   state.counters["pause_ms_max"] = double(meter.longest) / 1e6;
   state.counters["mark_step_ms_max"] = double(events[gc::kGCEventMarkEnd].longestNanos) / 1e6;
-  state.counters["sweep_ms_max"] = double(events[gc::kGCEventSweepEnd].longestNanos) / 1e6;
+  state.counters["other_pause_ms_max"] = double(meter.longestUnmarked) / 1e6;
 }
 BENCHMARK(BM_CollectionPauses)->Args({1000000, 0})->Args({1000000, 64})->Iterations(4000)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,8 @@
 // traffic (both objects hold another counted reference, so no count reaches
 // zero) and with it (each store drops the old object's count to zero, so it
 // enters the table, and takes the new one out of it). The end of the run
-// prints each barrier's time over the plain store's.
+// prints each barrier's time over the plain store's. One row stores while
+// marking runs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -69,6 +70,16 @@ void BM_WriteBarrier(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBarrier);
 
+// While marking runs, into a container that marking has not reached yet:
+// the common case, with the container's bits tested inline.
+void BM_WriteBarrierWhileMarking(benchmark::State& state) {
+  Collector c;
+  c.gc->startCollection();
+  storeLoop(state, c, [](void* slot, const void* value) { gc::writeBarrier(slot, value); });
+  c.gc->finishIncrementalMark(false);
+}
+BENCHMARK(BM_WriteBarrierWhileMarking);
+
 // Argument 1: with zero-count traffic.
 void BM_WriteBarrierRC(benchmark::State& state) {
   Collector c;
@@ -87,7 +98,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter("barrier time over plain store time:",
-                                {{"BM_WriteBarrier", "BM_PlainStore"}, {"BM_WriteBarrierRC", "BM_PlainStore"}});
+                                {{"BM_WriteBarrier", "BM_PlainStore"},
+                                 {"BM_WriteBarrierWhileMarking", "BM_PlainStore"},
+                                 {"BM_WriteBarrierRC", "BM_PlainStore"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

@@ -199,6 +199,18 @@ void* GC::findBeginning(const void* address) const {
   }
 }
 
+bool GC::awaitsFinalization(const void* object) const {
+  if (!m_finalizePending) return false;
+  if ((reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)) == kGCLargeHeaderSize) {
+    // Large objects are finalised last; those made since the sweep began are marked.
+    return !(GCLargeAlloc::blockOf(object)->flags & (kGCLargeMark | kGCLargeQueued));
+  }
+  GCBlock* b = GCAlloc::blockOf(object);
+  if (b->polarity == m_sweepEpoch) return false;
+  uint32_t bits = GCAlloc::bitsAt(b, static_cast<GCAlloc*>(b->header.alloc)->itemIndex(b, object));
+  return !(bits & (kGCMarkBit | kGCQueuedBit));
+}
+
 bool GC::isReferenceCounted(const void* address) const {
   if ((reinterpret_cast<uintptr_t>(address) & (kBlockSize - 1)) == 0) return false;
   switch (m_pageMap.kindAt(address)) {
@@ -242,6 +254,7 @@ RCObject* GC::countedObjectAt(const void* address) const {
 }
 
 void GC::clearMarks() {
+  if (m_finalizePending) resetSweep();
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) a->giveBackQuickList();
   }
@@ -293,15 +306,13 @@ void GC::abort() noexcept {
   m_lastEvent = 0;
   m_zct.abort();
   m_inMarkStep = false;
-  if (m_marking || m_sweeping) {
+  if (m_marking || m_sweeping || m_finalizePending) {
     m_workStack.shrink();
     m_barrierStack.shrink();
     // Finalised blocks that the sweep had not returned yet go back now.
     freeEmptyBlocks();
     clearMarks();
-    for (auto& set : m_allocs) {
-      for (GCAlloc* a : set) a->m_sweepDone = false;
-    }
+    resetSweep();
     m_overflow = false;
     m_sweeping = m_marking = false;
   }

@@ -182,6 +182,13 @@ class GC final : public OOMCallback, public HeapCollector {
   GCHeap* heap() const { return m_heap; }
   bool marking() const { return m_marking; }
   bool sweeping() const { return m_sweeping; }
+  // From the start of a sweep until its last destructor has run, also
+  // between the bounded steps of a lazy sweep (while the program runs and
+  // sweeping() is false).
+  bool sweepInProgress() const { return m_sweeping || m_finalizePending; }
+  // True for an object that the running sweep will finalise: unreached by
+  // the last marking and not finalised yet.
+  bool awaitsFinalization(const void* object) const;
   bool destroying() const { return m_destroying; }
   bool greedy() const { return m_greedy; }
   bool incremental() const { return m_incremental; }
@@ -221,7 +228,9 @@ class GC final : public OOMCallback, public HeapCollector {
   // Marking.
   void startCollection();
   void incrementalMark();
-  void finishIncrementalMark(bool scanStack);
+  // With lazySweep the sweep runs for one bounded step and goes on as
+  // allocation exhausts its step budgets; otherwise it runs to its end.
+  void finishIncrementalMark(bool scanStack, bool lazySweep = false);
   void markRoots(bool drainEach);
   void scanStack();
   void moveBarrierStack();
@@ -241,15 +250,27 @@ class GC final : public OOMCallback, public HeapCollector {
   }
   // The barrier on the object that holds the address, when it is managed.
   void writeBarrierTrapAddress(const void* address);
+  // Re-queues a marked container: inline for a small item, out of line
+  // for a large object.
   void writeBarrierCheck(const void* container);
+  // The barrier while marking on the container of a slot in a small block
+  // or in a large object's first page (told apart by the page header's
+  // allocator, so no page-map lookup).
+  void writeBarrierSlotMarking(const void* slot);
   // The container of a slot in a small block or in a large object's first
   // page.
   void* containerOfSlot(const void* slot) const;
   static void writeBarrier(GC* gc, const void* container, void* slot, const void* value);
   static void writeBarrierRC(GC* gc, const void* container, void* slot, const void* value);
 
-  // Sweeping and the policy.
+  // Sweeping and the policy. sweep() runs a whole sweep; a lazy one starts
+  // with startSweep and goes on with continueSweep (bounded steps, or to
+  // its end).
   void sweep();
+  void startSweep();
+  void continueSweep(bool toTheEnd);
+  // A lazy sweep's step: its slice in milliseconds.
+  static constexpr int64_t kSweepSliceMillis = 1;
   void sweepWaitingBlocks();
   void policyEvent(GCPolicyEvent event);
   uint64_t bytesInUse() const;
@@ -345,7 +366,15 @@ class GC final : public OOMCallback, public HeapCollector {
   void takeFromQuickReserve(uint32_t bytes);
   void returnToQuickReserve(uint32_t bytes) { m_quickReserve += bytes; }
   GCAlloc* allocatorAtCursor(int cursor) const;
-  void finalizeAllocators();
+  // Finalises allocators in the sweep's order (class by class: counted,
+  // pointer, plain set; then the large objects) until deadline; true when
+  // all are done.
+  bool finalizeAllocators(uint64_t deadline);
+  bool runSweep(uint64_t deadline);
+  void endSweep();
+  void pauseSweep();
+  void resetSweep();
+  int64_t stepBudget() const;
   void freeEmptyBlocks();
   void computeBudgetAfterStep();
   void computeBudgetAfterCollection();
@@ -353,6 +382,16 @@ class GC final : public OOMCallback, public HeapCollector {
   void markInRange(uintptr_t value, bool conservative, uintptr_t scannedPage);
   void markObjectBlack(const void* object);
   void rescanMarkedObjects();
+  void writeBarrierCheckLarge(const void* container);
+  // The barrier's test of item index of a small block: a marked item turns
+  // grey (mark cleared, queued set) and goes to the barrier stack.
+  void writeBarrierOnItem(GCBlock* block, const GCAlloc* alloc, uint32_t index) {
+    uint32_t shift = (index & 7) * 4;
+    uint32_t& word = block->bits[index >> 3];
+    if (((word >> shift) & kGCFreeBits) != kGCMarkBit) [[likely]] return;
+    word ^= (kGCMarkBit | kGCQueuedBit) << shift;
+    writeBarrierTrap(block->items + size_t(index) * alloc->m_itemSize);
+  }
   struct StackSegment;  // one segment's descriptor
   void* allocStackSegment(size_t size);
   void pushStackSegment(size_t size);
@@ -370,6 +409,12 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_marking = false;
   bool m_sweeping = false;
   bool m_polarity = true;
+  bool m_finalizePending = false;  // a sweep has destructors left to run
+  uint8_t m_sweepEpoch = 0;        // the running (or last) sweep's number, mod 256
+  int m_sweepCursor = 0;           // the allocator the sweep finalises, in sweep order
+  uint64_t m_sweepPausedAt = 0;    // when the lazy sweep's last step ended
+  uint64_t m_sweepPausedNanos = 0; // program time between its steps
+  uint32_t m_sweepPagesBefore = 0;
   bool m_overflow = false;
   bool m_inMarkStep = false;
   int m_recursion = 20;  // nested scans of same-page neighbours left
@@ -416,6 +461,32 @@ class GC final : public OOMCallback, public HeapCollector {
 inline void* GC::alloc(size_t size, int flags) {
   if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);
   return allocLarge(size, flags);
+}
+
+inline void GC::writeBarrierCheck(const void* container) {
+  auto address = reinterpret_cast<uintptr_t>(container);
+  if (!container) return;
+  auto offset = static_cast<uint32_t>(address & (kBlockSize - 1));
+  if (offset == kGCLargeHeaderSize) {
+    writeBarrierCheckLarge(container);
+    return;
+  }
+  GCBlock* block = GCAlloc::blockOf(container);
+  auto alloc = static_cast<const GCAlloc*>(block->header.alloc);
+  writeBarrierOnItem(block, alloc, alloc->itemIndexAt(offset));
+}
+
+inline void GC::writeBarrierSlotMarking(const void* slot) {
+  auto address = reinterpret_cast<uintptr_t>(slot);
+  GCBlock* block = GCAlloc::blockOf(slot);
+  if (block->header.alloc == m_largeAlloc) {
+    writeBarrierCheckLarge(reinterpret_cast<char*>(block) + kGCLargeHeaderSize);
+    return;
+  }
+  auto alloc = static_cast<const GCAlloc*>(block->header.alloc);
+  auto offset = static_cast<uint32_t>(address & (kBlockSize - 1));
+  if (offset < alloc->m_firstItemOffset) return;  // the block header: no container
+  writeBarrierOnItem(block, alloc, alloc->itemIndexAt(offset));
 }
 
 inline void GC::setObjectBits(const void* object, uint32_t smallBits, uint32_t largeFlags, bool on) {

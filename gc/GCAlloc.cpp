@@ -36,6 +36,10 @@ constexpr uint32_t kNibbleLow = 0x11111111u;
 inline uint32_t freeNibbles(uint32_t w) { return w & (w >> 1) & kNibbleLow; }
 inline uint32_t liveNibbles(uint32_t w) { return (w ^ (w >> 1)) & kNibbleLow; }
 inline uint32_t garbageNibbles(uint32_t w) { return ~(w | (w >> 1)) & kNibbleLow; }
+// The number of nibbles flagged in a view above: the multiply sums the
+// eight nibbles into the top one (at most 8, so no carry leaves it). The
+// builtin would be a library call without a popcount instruction.
+inline uint32_t nibbleCount(uint32_t view) { return (view * kNibbleLow) >> 28; }
 // Mark and queued cleared, free items kept at 3.
 inline uint32_t resetMarks(uint32_t w) { return (w & 0xCCCCCCCCu) | freeNibbles(w) * kGCFreeBits; }
 
@@ -68,6 +72,10 @@ GCAlloc::~GCAlloc() {
 }
 
 void GCAlloc::budgetExhausted() { m_gc->allocationBudgetExhausted(); }
+
+bool GCAlloc::awaitsFinalization(const GCBlock* block) const {
+  return m_gc->m_finalizePending && block->polarity != m_gc->m_sweepEpoch;
+}
 
 void GCAlloc::addToFreeList(GCBlock* block) {
   block->prevFree = nullptr;
@@ -126,7 +134,8 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   block->items = page + m_firstItemOffset;
   block->freeCount = static_cast<uint16_t>(m_itemsPerBlock);
   block->flags = 0;
-  block->polarity = (m_sweepDone ? gc->m_polarity : !gc->m_polarity) ? 1 : 0;
+  // Nothing in a new block waits for a running sweep.
+  block->polarity = gc->m_sweepEpoch;
   // Thread every item into the free list in address order.
   char* item = block->items;
   for (uint32_t i = 1; i < m_itemsPerBlock; ++i, item += m_itemSize) {
@@ -143,6 +152,7 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   addToFreeList(block);
   ++m_numBlocks;
   m_totalItems += static_cast<int32_t>(m_itemsPerBlock);
+  m_freeInBlocks += static_cast<int32_t>(m_itemsPerBlock);
   return block;
 }
 
@@ -152,6 +162,7 @@ void GCAlloc::releaseBlock(GCBlock* block) {
 }
 
 void GCAlloc::detachBlock(GCBlock* block) {
+  if (m_finalizeNext == block) m_finalizeNext = block->next;
   if (block->prev) block->prev->next = block->next;
   else m_firstBlock = block->next;
   if (block->next) block->next->prev = block->prev;
@@ -160,6 +171,7 @@ void GCAlloc::detachBlock(GCBlock* block) {
   else removeFromFreeList(block);
   --m_numBlocks;
   m_totalItems -= static_cast<int32_t>(m_itemsPerBlock);
+  m_freeInBlocks -= block->freeCount;
   block->next = block->prev = nullptr;
 }
 
@@ -174,8 +186,12 @@ void GCAlloc::freeDetachedBlock(GCBlock* block) {
 void* GCAlloc::allocSlow(int flags) {
   GC* gc = m_gc;
   for (;;) {
-    while (!m_firstFreeBlock) {
-      if (m_needsSweep && !gc->m_sweeping) {
+    // A block the running sweep has not finalised yet leaves the list; the
+    // sweep puts it back when it still has room.
+    while (!m_firstFreeBlock || awaitsFinalization(m_firstFreeBlock)) {
+      if (m_firstFreeBlock) {
+        removeFromFreeList(m_firstFreeBlock);
+      } else if (m_needsSweep && !gc->sweepInProgress()) {
         sweepBlock(m_needsSweep);
       } else if (!makeBlock((flags & kGCMayFail) != 0)) {
         return nullptr;
@@ -191,15 +207,12 @@ void* GCAlloc::allocSlow(int flags) {
   block->freeCount = 0;
   removeFromFreeList(block);
   m_quickRoom -= count;
+  m_freeInBlocks -= count;
 
   void* item = m_quickList;
   m_quickList = *static_cast<void**>(item);
   handOut(item, flags);
-  if (gc->m_sweeping) {
-    // A block this sweep has not finalised yet must keep the new item.
-    if ((block->polarity != 0) != gc->m_polarity) orBits(block, itemIndex(block, item), kGCMarkBit);
-    if (gc->m_greedy) giveBackQuickList();
-  }
+  if (gc->m_sweeping && gc->m_greedy) giveBackQuickList();
   return item;
 }
 
@@ -221,6 +234,7 @@ void GCAlloc::returnToBlock(GCBlock* block, uint32_t index, void* item) {
   *static_cast<void**>(item) = block->freeList;
   block->freeList = item;
   ++block->freeCount;
+  ++m_freeInBlocks;
 }
 
 void GCAlloc::free(void* item) {
@@ -234,12 +248,16 @@ void GCAlloc::free(void* item) {
     if (bits & kGCWeakRefBit) gc->clearWeakRef(item);
     return;
   }
-  if (block->flags) {
+  bool waiting = awaitsFinalization(block);
+  if (block->flags || waiting) {
     if (bits & kGCWeakRefBit) gc->clearWeakRef(item);
     std::memset(item, 0, m_itemSize);
-    if (block->flags & kGCBlockNeedsSweep) {
+    if ((block->flags & kGCBlockNeedsSweep) || waiting) {
+      // Into the block: a running sweep has not finished its destructors,
+      // so the block's items are not handed out yet.
+      if (!block->flags) m_budget->remaining += m_itemSize;
       returnToBlock(block, index, item);
-      sweepBlock(block);
+      if ((block->flags & kGCBlockNeedsSweep) && !gc->sweepInProgress()) sweepBlock(block);
       return;
     }
     pushOnQuickList(block, index, item);
@@ -298,54 +316,56 @@ void GCAlloc::clearMarks() {
   }
 }
 
-void GCAlloc::finalize(GCBlock** emptyBlocks) {
-  GC* gc = m_gc;
-  uint32_t words = (m_itemsPerBlock + 7) / 8;
-  GCBlock* next = nullptr;
-  for (GCBlock* b = m_firstBlock; b; b = next) {
-    next = b->next;
-    // Destructors first: they may allocate (marked while this block is not
-    // finalised) or free (deferred), so the block is judged afterwards.
-    for (uint32_t w = 0; w < words; ++w) {
-      uint32_t garbage = garbageNibbles(b->bits[w]) & validNibbles(w);
-      if (!(b->bits[w] & (garbage * (kGCFinalizeBit | kGCWeakRefBit)))) continue;
-      for (; garbage; garbage &= garbage - 1) {
-        uint32_t i = w * 8 + static_cast<uint32_t>(__builtin_ctz(garbage)) / 4;
-        void* item = b->items + size_t(i) * m_itemSize;
-        if (bitsAt(b, i) & kGCFinalizeBit) {
-          clearBits(b, i, kGCFinalizeBit);
-          static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
-        }
-        if (bitsAt(b, i) & kGCWeakRefBit) gc->clearWeakRef(item);
-      }
-    }
-    uint32_t live = 0, free = 0;
-    for (uint32_t w = 0; w < words; ++w) {
-      uint32_t bits = b->bits[w], valid = validNibbles(w);
-      live += static_cast<uint32_t>(__builtin_popcount(liveNibbles(bits) & valid));
-      free += static_cast<uint32_t>(__builtin_popcount(freeNibbles(bits) & valid));
-    }
-    b->polarity = gc->m_polarity ? 1 : 0;
-    if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {
-      detachBlock(b);
-      b->next = *emptyBlocks;
-      *emptyBlocks = b;
-    } else if (live + free == m_itemsPerBlock) {
-      // Free items keep their bits, whether on the block's list or a quick
-      // list.
-      for (uint32_t w = 0; w < m_bitsBytes / 4; ++w) b->bits[w] = resetMarks(b->bits[w]);
-    } else if (!(b->flags & kGCBlockNeedsSweep)) {
-      addToNeedsSweep(b);
-    }
+bool GCAlloc::finalize(GCBlock** emptyBlocks, uint64_t deadline) {
+  uint8_t epoch = m_gc->m_sweepEpoch;
+  for (uint32_t n = 1; GCBlock* b = m_finalizeNext; ++n) {
+    if (n % 8 == 0 && gcClockNanos() >= deadline) return false;
+    m_finalizeNext = b->next;
+    if (b->polarity != epoch) finalizeBlock(b, emptyBlocks);  // else made during this sweep
   }
   m_sweepDone = true;
+  return true;
 }
 
-uint32_t GCAlloc::itemsInUse() const {
-  uint32_t free = 0;
-  for (GCBlock* b = m_firstBlock; b; b = b->next) free += b->freeCount;
-  for (void* item = m_quickList; item; item = *static_cast<void**>(item)) ++free;
-  return static_cast<uint32_t>(m_totalItems) - free;
+void GCAlloc::finalizeBlock(GCBlock* b, GCBlock** emptyBlocks) {
+  GC* gc = m_gc;
+  uint32_t words = (m_itemsPerBlock + 7) / 8;
+  // Destructors first: they may allocate (never from a block the sweep has
+  // not finalised) or free (deferred), so the block is judged afterwards.
+  for (uint32_t w = 0; w < words; ++w) {
+    uint32_t garbage = garbageNibbles(b->bits[w]) & validNibbles(w);
+    if (!(b->bits[w] & (garbage * (kGCFinalizeBit | kGCWeakRefBit)))) continue;
+    for (; garbage; garbage &= garbage - 1) {
+      uint32_t i = w * 8 + static_cast<uint32_t>(__builtin_ctz(garbage)) / 4;
+      void* item = b->items + size_t(i) * m_itemSize;
+      if (bitsAt(b, i) & kGCFinalizeBit) {
+        clearBits(b, i, kGCFinalizeBit);
+        static_cast<GCFinalizedObject*>(item)->~GCFinalizedObject();
+      }
+      if (bitsAt(b, i) & kGCWeakRefBit) gc->clearWeakRef(item);
+    }
+  }
+  uint32_t live = 0, free = 0;
+  for (uint32_t w = 0; w < words; ++w) {
+    uint32_t bits = b->bits[w], valid = validNibbles(w);
+    live += nibbleCount(liveNibbles(bits) & valid);
+    free += nibbleCount(freeNibbles(bits) & valid);
+  }
+  b->polarity = gc->m_sweepEpoch;
+  if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {
+    detachBlock(b);
+    b->next = *emptyBlocks;
+    *emptyBlocks = b;
+  } else if (live + free == m_itemsPerBlock) {
+    // Free items keep their bits, whether on the block's list or a quick
+    // list; a block that allocation passed over while it waited rejoins
+    // the free list.
+    for (uint32_t w = 0; w < m_bitsBytes / 4; ++w) b->bits[w] = resetMarks(b->bits[w]);
+    bool listed = b->prevFree || m_firstFreeBlock == b;
+    if (b->freeCount && !listed && !(b->flags & kGCBlockNeedsSweep)) addToFreeList(b);
+  } else if (!(b->flags & kGCBlockNeedsSweep)) {
+    addToNeedsSweep(b);
+  }
 }
 
 }  // namespace gc

@@ -85,7 +85,7 @@ struct GCBlock {
   uint32_t itemSize;
   uint16_t freeCount;
   uint8_t flags;     // kGCBlock... flags
-  uint8_t polarity;  // bit 0: the collector's polarity once finalised by a sweep
+  uint8_t polarity;  // the number (mod 256) of the last sweep that finalised the block
 };
 static_assert(sizeof(GCBlock) == 80, "the block header layout is part of the size tables");
 
@@ -135,15 +135,21 @@ class GCAlloc final : public GCAllocBase {
   // Mark and queued cleared in every block, free items back to 3; the
   // quick list must have been given back.
   void clearMarks();
-  // The sweep's pass over every block: destructors of the unmarked items;
-  // blocks with no survivor are detached and linked (through next) at
-  // *emptyBlocks, blocks whose every used item survived get their marks
-  // reset, the rest wait on needsSweep.
-  void finalize(GCBlock** emptyBlocks);
+  // The sweep's pass over the blocks, in list order from where the last
+  // call stopped (beginFinalize starts at the first block): destructors of
+  // the unmarked items; blocks with no survivor are detached and linked
+  // (through next) at *emptyBlocks, blocks whose every used item survived
+  // get their marks reset, the rest wait on needsSweep. Stops once the
+  // clock reaches deadline; true when every block is finalised.
+  void beginFinalize() { m_finalizeNext = m_firstBlock; }
+  bool finalize(GCBlock** emptyBlocks, uint64_t deadline);
   // Returns a detached block's page and bit vector.
   void freeDetachedBlock(GCBlock* block);
-  // Items handed out (quick-list items are free).
-  uint32_t itemsInUse() const;
+  // Items handed out (quick-list items are free): every item less those in
+  // the blocks' free lists and on the quick list (A - F).
+  uint32_t itemsInUse() const {
+    return static_cast<uint32_t>(m_totalItems - m_freeInBlocks - (m_quickAllowance - m_quickRoom));
+  }
 
   static GCBlock* blockOf(const void* item) {
     return reinterpret_cast<GCBlock*>(reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockSize - 1));
@@ -190,11 +196,13 @@ class GCAlloc final : public GCAllocBase {
   bool m_bitsInBlock;
   int32_t m_totalItems = 0;
   int32_t m_numBlocks = 0;
+  int32_t m_freeInBlocks = 0;  // the sum of the blocks' freeCount
   uint16_t m_multiplier;
   uint16_t m_shift;
   bool m_containsPointers;
   bool m_isRC;
   bool m_sweepDone = false;
+  GCBlock* m_finalizeNext = nullptr;  // the next block a running sweep finalises
   GC* m_gc;
   GCBudget* m_budget;
 
@@ -206,6 +214,12 @@ class GCAlloc final : public GCAllocBase {
     ++m_quickRoom;
   }
   void budgetExhausted();
+  // True while a running sweep has yet to finalise the block: its items'
+  // bits still tell this collection's survivors, and its garbage (and free
+  // items) are not to be handed out before every destructor of the sweep
+  // has run.
+  bool awaitsFinalization(const GCBlock* block) const;
+  void finalizeBlock(GCBlock* block, GCBlock** emptyBlocks);
   GCBlock* makeBlock(bool mayFail);
   void releaseBlock(GCBlock* block);
   void detachBlock(GCBlock* block);

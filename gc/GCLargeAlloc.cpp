@@ -45,7 +45,7 @@ void* GCLargeAlloc::alloc(size_t size, int flags) {
   block->flags = ((flags & kGCFinalize) ? kGCLargeFinalize : 0u) |
                  ((flags & (kGCContainsPointers | kGCReferenceCounted)) ? kGCLargeContainsPointers : 0u) |
                  ((flags & kGCReferenceCounted) ? kGCLargeRC : 0u);
-  if (gc->m_sweeping && !m_finalizing) block->flags |= kGCLargeMark;
+  if (gc->sweepInProgress() && !m_finalizing) block->flags |= kGCLargeMark;
   block->next = m_head;
   m_head = block;
   return page + kGCLargeHeaderSize;

@@ -46,19 +46,10 @@ void* GC::containerOfSlot(const void* slot) const {
   }
 }
 
-void GC::writeBarrierCheck(const void* container) {
-  if (!container) return;
-  if ((reinterpret_cast<uintptr_t>(container) & (kBlockSize - 1)) == kGCLargeHeaderSize) {
-    GCLargeBlock* b = GCLargeAlloc::blockOf(container);
-    if (!(b->flags & kGCLargeMark)) return;
-    b->flags = (b->flags & ~kGCLargeMark) | kGCLargeQueued;
-  } else {
-    GCBlock* b = GCAlloc::blockOf(container);
-    uint32_t i = static_cast<GCAlloc*>(b->header.alloc)->itemIndex(b, container);
-    if ((GCAlloc::bitsAt(b, i) & kGCFreeBits) != kGCMarkBit) return;
-    GCAlloc::clearBits(b, i, kGCMarkBit);
-    GCAlloc::orBits(b, i, kGCQueuedBit);
-  }
+void GC::writeBarrierCheckLarge(const void* container) {
+  GCLargeBlock* b = GCLargeAlloc::blockOf(container);
+  if (!(b->flags & kGCLargeMark)) return;
+  b->flags = (b->flags & ~kGCLargeMark) | kGCLargeQueued;
   writeBarrierTrap(container);
 }
 
@@ -399,7 +390,7 @@ void GC::incrementalMark() {
   }
 }
 
-void GC::finishIncrementalMark(bool scanStack) {
+void GC::finishIncrementalMark(bool scanStack, bool lazySweep) {
   if (m_zct.reaping()) return;
   while (m_overflow) {
     m_overflow = false;
@@ -423,7 +414,12 @@ void GC::finishIncrementalMark(bool scanStack) {
   m_zct.releaseSpareBlocks();
   policyEvent(kGCEventFinishEnd);
   policyEvent(kGCEventSweepStart);
-  sweep();
+  startSweep();
+  uint64_t deadline = lazySweep ? gcClockNanos() + uint64_t(kSweepSliceMillis) * 1000000 : UINT64_MAX;
+  if (!runSweep(deadline)) {
+    pauseSweep();
+    return;
+  }
   policyEvent(kGCEventSweepEnd);
 }
 

@@ -41,9 +41,13 @@ void GC::allocationBudgetExhausted() {
     return;
   }
   if (m_sweeping || m_inMarkStep || m_zct.reaping()) return;
+  if (m_finalizePending) {
+    continueSweep(false);
+    return;
+  }
   if (m_stressInterval) zctReap(true);
   if (m_marking) {
-    if (m_policy.allowance <= 0) finishIncrementalMark(true);
+    if (m_policy.allowance <= 0) finishIncrementalMark(true, true);
     else incrementalMark();
     return;
   }
@@ -52,6 +56,7 @@ void GC::allocationBudgetExhausted() {
 }
 
 void GC::startCollection() {
+  if (m_finalizePending) continueSweep(true);
   policyEvent(kGCEventStart);
   m_incrementsAtStart = m_stats.markIncrements;
   m_marking = true;
@@ -62,6 +67,7 @@ void GC::startCollection() {
 
 void GC::collect(bool scanStack) {
   if (m_disabled || m_inMarkStep || m_sweeping || m_zct.reaping()) return;
+  if (m_finalizePending) continueSweep(true);
   zctReap(scanStack);
   if (!m_marking) {
     startCollection();
@@ -82,13 +88,14 @@ void GC::sweepWaitingBlocks() {
   }
 }
 
-void GC::finalizeAllocators() {
-  for (int c = 0; c < kGCClassCount; ++c) {
-    m_allocs[kGCSetRC][c]->finalize(&m_emptyBlocks);
-    m_allocs[kGCSetPointers][c]->finalize(&m_emptyBlocks);
-    m_allocs[kGCSetPlain][c]->finalize(&m_emptyBlocks);
+bool GC::finalizeAllocators(uint64_t deadline) {
+  static constexpr GCAllocSet kOrder[kGCSetCount] = {kGCSetRC, kGCSetPointers, kGCSetPlain};
+  for (; m_sweepCursor < kGCSetCount * kGCClassCount; ++m_sweepCursor) {
+    GCAlloc* a = m_allocs[kOrder[m_sweepCursor % kGCSetCount]][m_sweepCursor / kGCSetCount];
+    if (!a->finalize(&m_emptyBlocks, deadline)) return false;
   }
   m_largeAlloc->finalize(&m_emptyLarge);
+  return true;
 }
 
 void GC::freeEmptyBlocks() {
@@ -103,13 +110,21 @@ void GC::freeEmptyBlocks() {
 }
 
 void GC::sweep() {
+  startSweep();
+  runSweep(UINT64_MAX);
+}
+
+// Everything before the first destructor: the quick lists go back, the
+// callbacks' marks are drained, and every block waits for finalisation
+// (its polarity is an earlier sweep's number).
+void GC::startSweep() {
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) a->giveBackQuickList();
   }
   m_sweeping = true;
   m_zct.openSweepArea();
   ++m_stats.sweeps;
-  uint32_t pagesBefore = m_pages.pages;
+  m_sweepPagesBefore = m_pages.pages;
   for (GCCallback* c = m_callbacks; c; c = c->next) c->beforeSweep();
   // Objects the callbacks marked.
   drainWorkStack();
@@ -118,7 +133,27 @@ void GC::sweep() {
     recoverFromOverflow();
     drainWorkStack();
   }
-  finalizeAllocators();
+  ++m_sweepEpoch;
+  m_finalizePending = true;
+  m_sweepCursor = 0;
+  m_sweepPausedNanos = 0;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->beginFinalize();
+  }
+}
+
+// Finalises until deadline; true when the sweep has ended. Called with
+// sweeping and marking set.
+bool GC::runSweep(uint64_t deadline) {
+  if (!finalizeAllocators(deadline)) return false;
+  endSweep();
+  return true;
+}
+
+// The sweep's end, once every destructor has run: the blocks and large
+// objects with no survivor go back to the heap.
+void GC::endSweep() {
+  m_finalizePending = false;
   m_polarity = !m_polarity;
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) a->m_sweepDone = false;
@@ -131,10 +166,55 @@ void GC::sweep() {
   m_zct.closeSweepArea();
   for (GCCallback* c = m_callbacks; c; c = c->next) c->afterSweep();
   if (m_heap->config.logCollections) {
-    uint32_t freed = pagesBefore > m_pages.pages ? pagesBefore - m_pages.pages : 0;
+    uint32_t freed = m_sweepPagesBefore > m_pages.pages ? m_sweepPagesBefore - m_pages.pages : 0;
+    // The collector's own time: the final marking and the sweep's steps.
+    uint64_t nanos = gcClockNanos() - m_finishStart - m_sweepPausedNanos;
     gcLog(this, "[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n",
           static_cast<int>(m_stats.sweeps), static_cast<int>(freed), static_cast<int>(freed * 4),
-          double(gcClockNanos() - m_finishStart) / 1e6, secondsSinceCreation());
+          double(nanos) / 1e6, secondsSinceCreation());
+  }
+}
+
+// Between two steps of a lazy sweep the program runs as after a sweep:
+// no barrier, no sweep rules for the zero-count table; allocation passes
+// over the blocks still to be finalised, and the next step comes when the
+// step budget runs out.
+void GC::pauseSweep() {
+  m_sweeping = false;
+  m_marking = false;
+  m_zct.closeSweepArea();
+  m_sweepPausedAt = gcClockNanos();
+  m_budget.granted = m_budget.remaining = stepBudget();
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
+}
+
+void GC::continueSweep(bool toTheEnd) {
+  if (!m_finalizePending || m_sweeping) return;
+  uint64_t now = gcClockNanos();
+  m_sweepPausedNanos += now - m_sweepPausedAt;
+  m_sweeping = true;
+  m_marking = true;
+  m_zct.openSweepArea();
+  if (!runSweep(toTheEnd ? UINT64_MAX : now + uint64_t(kSweepSliceMillis) * 1000000)) {
+    pauseSweep();
+    return;
+  }
+  // The sweep's event counts the collector's time only.
+  m_lastEventTime += m_sweepPausedNanos;
+  policyEvent(kGCEventSweepEnd);
+}
+
+// A sweep given up (the out-of-memory abort, the collector's destruction
+// after clearMarks): blocks already finalised carry this sweep's number,
+// the others an earlier one, and the next sweep's number differs from both.
+void GC::resetSweep() {
+  m_finalizePending = false;
+  m_sweepCursor = 0;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) {
+      a->m_sweepDone = false;
+      a->m_finalizeNext = nullptr;
+    }
   }
 }
 
@@ -147,10 +227,14 @@ uint64_t GC::bytesInUse() const {
   return bytes;
 }
 
+int64_t GC::stepBudget() const {
+  const GCPolicy& p = m_policy;
+  return static_cast<int64_t>(p.T * p.R * (p.L - 1.0) / (p.L * p.L0));
+}
+
 void GC::computeBudgetAfterStep() {
   if (m_budget.remaining < 0) m_policy.allowance -= double(-m_budget.remaining);
-  const GCPolicy& p = m_policy;
-  auto g = static_cast<int64_t>(p.T * p.R * (p.L - 1.0) / (p.L * p.L0));
+  int64_t g = stepBudget();
   m_budget.granted = m_budget.remaining = g;
   m_policy.allowance -= double(g);
   if (m_greedy) m_budget.remaining = kGreedyRemaining;

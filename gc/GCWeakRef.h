@@ -16,7 +16,15 @@ class GCWeakRef final : public GCFinalizedPlainObject {
  public:
   // Destroying the reference removes the object's entry.
   ~GCWeakRef() override;
-  void* get() const { return const_cast<void*>(m_object); }
+  // Null also for an object that a lazy sweep has yet to finalise: the
+  // program must not reach it again between the sweep's steps.
+  void* get() const {
+    if (m_object && GC::gcOf(this)->sweepInProgress() && !GC::gcOf(this)->sweeping() &&
+        GC::gcOf(this)->awaitsFinalization(m_object)) [[unlikely]] {
+      return nullptr;
+    }
+    return const_cast<void*>(m_object);
+  }
 
  private:
   friend class GC;

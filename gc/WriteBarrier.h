@@ -8,7 +8,9 @@
 // word to store (a pointer, or an atom whose low 3 bits are its tag).
 // Stores into further pages of a large object use the GC:: forms with an
 // explicit container. The common path is one load of the marking flag; the
-// count updates are a load, an add and a test of the low byte.
+// count updates are a load, an add and a test of the low byte. While
+// marking, the container's bits are tested inline; only a marked container
+// (or a large one) leaves the inline path.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +67,7 @@ inline void rcDecrement(const void* value) {
 // container re-queues it.
 inline void writeBarrierSlot(const void* slot) {
   GC* gc = GC::gcOf(slot);
-  if (gc->marking()) gc->writeBarrierCheck(gc->containerOfSlot(slot));
+  if (gc->marking()) [[unlikely]] gc->writeBarrierSlotMarking(slot);
 }
 
 // Plain barrier: the container is found from the slot; no counting.

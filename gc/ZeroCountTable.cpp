@@ -176,7 +176,7 @@ void ZeroCountTable::reapObject(RCObject* object, ReapStats& stats) {
 }
 
 void ZeroCountTable::reap(bool scanStack) {
-  if (m_gc->sweeping() || m_reaping || m_main.count == 0) return;
+  if (m_gc->sweepInProgress() || m_reaping || m_main.count == 0) return;
   m_reaping = true;
   m_cleared = 0;  // the cleared entries are popped with the others
   m_gc->policyEvent(kGCEventReapStart);

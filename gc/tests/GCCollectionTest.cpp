@@ -5,10 +5,12 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
 #include "gc/WriteBarrier.h"
 #include "gc/tests/GCFixture.h"
 
@@ -284,6 +286,22 @@ TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   other->slots[1] = nullptr;
 }
 
+// The slot form finds a large container from the slot's page header.
+TEST_F(MarkingTest, AStoreIntoTheFirstPageOfAMarkedLargeObjectKeepsTheStoredObject) {
+  GCScope scope(gc);
+  auto big = static_cast<Cell**>(gc->alloc(10000, kGCContainsPointers | kGCZero));
+  roots[0] = big;
+  gc->startCollection();
+  gc->drainWorkStack();
+  ASSERT_TRUE(GC::isMarked(big));
+  Cell* stored = cell();
+  writeBarrier(&big[3], stored);
+  EXPECT_EQ(gc->barrierStack().count(), 1u);
+  EXPECT_FALSE(GC::isMarked(big));
+  gc->finishIncrementalMark(false);
+  EXPECT_FALSE(dead[stored->id]);
+}
+
 TEST_F(MarkingTest, MarkStacksThatCannotGrowStillKeepEveryReachableObject) {
   GCScope scope(gc);
   constexpr int kCells = 2000;
@@ -349,6 +367,67 @@ TEST_F(SweepTest, AnAllGarbageBlockReturnsToTheHeap) {
   EXPECT_NE(gc->alloc(1312, kGCContainsPointers), nullptr) << "allocation sweeps the waiting block";
   EXPECT_EQ(a->m_needsSweep, nullptr);
   EXPECT_EQ(a->m_numBlocks, 1);
+}
+
+// An object that notes its size in the order of the destructors.
+struct Ordered : GCFinalizedObject {
+  Ordered(std::vector<uint32_t>* order, uint32_t size) : order(order), size(size) {}
+  ~Ordered() override { order->push_back(size); }
+  std::vector<uint32_t>* order;
+  uint32_t size;
+};
+
+// The lazy sweep (every clock reading is 1 ms later, so a step finalises
+// seven blocks): the program runs between its steps, the destructors still
+// run class by class, allocation meanwhile takes no item of a block still to
+// be finalised, and a weak reference to an object that waits for its
+// destructor already reads null.
+TEST_F(SweepTest, ALazySweepFinalisesInBoundedStepsInTheSweepsOrder) {
+  GCScope scope(gc);
+  std::vector<uint32_t> order;
+  std::vector<void*> garbage;
+  auto make = [&](uint32_t size) {
+    void* p = gc->alloc(size, kGCContainsPointers | kGCFinalize);
+    return ::new (p) Ordered(&order, size);
+  };
+  for (int i = 0; i < 60; ++i) garbage.push_back(make(1312));   // 20 blocks of class 38
+  for (int i = 0; i < 1420; ++i) garbage.push_back(make(56));  // 20 blocks of class 6
+  Ordered* live = make(56);
+  roots[0] = live;
+  roots[1] = GC::getWeakRef(garbage[0]);
+  roots[2] = GC::getWeakRef(live);
+  uint64_t sweepsEnded = gc->statistics().events[kGCEventSweepEnd].count;
+
+  gc->startCollection();
+  gc->finishIncrementalMark(false, true);
+  EXPECT_TRUE(gc->sweepInProgress());
+  EXPECT_FALSE(gc->sweeping());
+  EXPECT_FALSE(gc->marking()) << "no barrier between the steps";
+  EXPECT_GT(order.size(), 0u);
+  EXPECT_LT(order.size(), garbage.size());
+  EXPECT_EQ(static_cast<GCWeakRef*>(roots[1])->get(), nullptr) << "its destructor is still to run";
+  EXPECT_EQ(static_cast<GCWeakRef*>(roots[2])->get(), live);
+
+  Ordered* made = make(56);  // between the steps
+  roots[3] = made;
+  EXPECT_EQ(std::find(garbage.begin(), garbage.end(), made), garbage.end()) << "no garbage reused";
+  int steps = 0;
+  while (gc->sweepInProgress() && steps < 100) {
+    ++steps;
+    gc->allocationBudgetExhausted();
+  }
+  EXPECT_FALSE(gc->sweepInProgress());
+  EXPECT_GT(steps, 3);
+  EXPECT_EQ(gc->statistics().events[kGCEventSweepEnd].count, sweepsEnded + 1);
+  ASSERT_EQ(order.size(), garbage.size()) << "exactly the garbage died";
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "class 6 before class 38";
+  EXPECT_EQ(static_cast<GCWeakRef*>(roots[1])->get(), nullptr);
+  EXPECT_EQ(static_cast<GCWeakRef*>(roots[2])->get(), live);
+  gc->collect(false);
+  EXPECT_EQ(order.size(), garbage.size()) << "what was made between the steps lives on";
+  for (void*& r : roots) r = nullptr;
+  gc->collect(false);  // the rest die while the order is still there to note it
+  EXPECT_EQ(order.size(), garbage.size() + 2);
 }
 
 TEST_F(SweepTest, BudgetsAfterACollectionFollowTheLiveData) {
