@@ -10,10 +10,13 @@ import os
 import re
 import sys
 
-# Lowest first. Folders of one rank may include each other.
+# Lowest first. Folders of one rank may include each other. An entry may name a
+# sub-folder: the longest matching entry decides, so a low-level part of a high
+# folder (the threads of the platform layer) can sit just above the collector.
 LAYERS = [
     ("base", 0),
     ("gc", 1),
+    ("platform/threads", 1.5), ("p2p/transport/util", 1.5),
     ("vm", 2),
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
     ("render", 4),         # knows nothing of the player
@@ -32,13 +35,17 @@ SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc", ".def")
 
 
 def layer_of(path):
-    top = path.split("/", 1)[0]
-    return RANK.get(top)
+    parts = path.split("/")
+    for length in range(len(parts), 0, -1):
+        rank = RANK.get("/".join(parts[:length]))
+        if rank is not None:
+            return rank
+    return None
 
 
 def main(root):
     faults = []
-    for top, _ in LAYERS:
+    for top in sorted({name.split("/", 1)[0] for name, _ in LAYERS}):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
             dirs[:] = [d for d in dirs if d != "build"]
             for name in files:
