@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/threads/TimeServices.h"
+
 namespace velmora {
 
 namespace {
@@ -53,6 +55,10 @@ uint64_t mathMantissa(double x, int32_t& exponent) {
 }
 
 const char* platformGetenv(const char* name) { return std::getenv(name); }
+
+double localTimeOffset(double utcMillis) {
+  return static_cast<double>(platform::localZoneOffsets(utcMillis).totalSeconds) * 1000.0;
+}
 
 int64_t millisFromClock(int64_t seconds, int64_t microseconds) { return seconds * 1000 + microseconds / 1000; }
 

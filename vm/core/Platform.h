@@ -1,5 +1,5 @@
 // The virtual machine's only way to the host's C library: the double math
-// functions, the wall clock and the environment. `mathAbs` (clearing the
+// functions, the wall clock, the local zone and the environment. `mathAbs` (clearing the
 // sign bit, no call) lives with the Math algorithms in MathUtils.h.
 //
 // Invariants: every wrapper is reentrant and passes its argument to the
@@ -37,6 +37,12 @@ const char* platformGetenv(const char* name);
 int64_t timeMillis();
 // The same instant as a double, fraction dropped.
 double timeMillisDouble();
+
+// Local time minus UTC at the instant (milliseconds since 1970), daylight
+// saving included, in milliseconds; 0 for an instant the zone database
+// cannot place. It reads the platform's one source of zone facts, so Date
+// and the platform's time services never disagree.
+double localTimeOffset(double utcMillis);
 
 // The clock arithmetic of the two above, from a reading in seconds and
 // microseconds: seconds * 1000 + microseconds / 1000 (integer division),

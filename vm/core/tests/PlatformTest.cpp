@@ -1,15 +1,20 @@
 // The host wrappers and the small core utilities: mantissa splitting, the
-// clock arithmetic past the 32-bit millisecond range, slot lookup by name
+// clock arithmetic past the 32-bit millisecond range, the local zone's
+// offset around every change since 1980 (python3's zoneinfo and the
+// platform's time services agree with it), slot lookup by name
 // through base classes, and the reset of the core's caches.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "platform/threads/TimeServices.h"
+#include "platform/threads/tests/ZoneFacts.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/core/Platform.h"
 #include "vm/core/QCache.h"
 #include "vm/core/VTable.h"
+#include "vm/core/tests/ExternalTool.h"
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 
@@ -50,6 +55,21 @@ TEST(PlatformTest, ClockArithmeticStaysRightBeyond32BitMilliseconds) {
   EXPECT_GE(timeMillisDouble(), double(now));
   EXPECT_EQ(mathFloor(-1.5), -2.0);
   EXPECT_EQ(mathAtan2(0.0, -1.0), std::atan2(0.0, -1.0));
+}
+
+TEST(PlatformTest, LocalTimeOffsetIsTheZoneOffsetPlusDaylightSaving) {
+  using platform::test::ZoneFact;
+  const std::string scripts = PLUMO_TEST_SCRIPTS "/../../../platform/threads/tests";
+  int compared = 0;
+  for (const std::string& line : runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
+    const ZoneFact fact = ZoneFact::parse(line);
+    platform::test::ZoneScope zone(fact.zone.c_str());
+    const double t = fact.milliseconds();
+    EXPECT_EQ(localTimeOffset(t), double(fact.totalSeconds) * 1000.0) << line;
+    EXPECT_EQ(localTimeOffset(t), platform::getTimeZoneOffset(t) + platform::getDaylightSavingOffset(t)) << line;
+    ++compared;
+  }
+  EXPECT_GT(compared, 100);
 }
 
 struct RecordingStream : OutputStream {
