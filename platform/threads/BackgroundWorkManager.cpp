@@ -115,9 +115,9 @@ BackgroundWork* BackgroundWorkManager::takeNextWork() {
   while (!state.first) {
     if (state.stop) return nullptr;
     beforeWait();
-    const bool timedOut = m_idleTimeout < 0
-                              ? (m_monitor.wait(), false)
-                              : m_monitor.waitMilliseconds(static_cast<uint32_t>(m_idleTimeout));
+    bool timedOut = false;
+    if (m_idleTimeout < 0) m_monitor.wait();
+    else timedOut = m_monitor.waitMilliseconds(static_cast<uint32_t>(m_idleTimeout));
     if (!timedOut) {
       state.timedOut = false;
       continue;
@@ -134,16 +134,19 @@ BackgroundWork* BackgroundWorkManager::takeNextWork() {
 }
 
 void BackgroundWorkManager::workerLoop() {
-  // Destroyed when the loop ends, normally or by the out-of-memory abort.
-  struct WorkerEnd {
+  // The end of the worker, after the loop returns or the out-of-memory
+  // abort unwinds it; locals go in reverse order: workerExited, then the
+  // services with their file manager, then the worker-ended flag, after
+  // which the main thread may reap the manager.
+  struct EndedFlag {
+    std::atomic<bool>& flag;
+    ~EndedFlag() { flag.store(true); }
+  } ended{m_workerEnded};
+  BackgroundServicesImpl services(m_files);
+  struct ExitNotice {
     BackgroundWorkManager& manager;
-    BackgroundServicesImpl services;
-    ~WorkerEnd() {
-      manager.workerExited();
-      manager.m_workerEnded.store(true);
-    }
-  };
-  WorkerEnd end{*this, BackgroundServicesImpl(m_files)};
+    ~ExitNotice() { manager.workerExited(); }
+  } exitNotice{*this};
   for (;;) {
     BackgroundWork* work = nullptr;
     {
@@ -152,7 +155,7 @@ void BackgroundWorkManager::workerLoop() {
       if (!work) return;
       m_monitor.current = work;
     }
-    work->run(end.services);
+    work->run(services);
     {
       CriticalSectionScope scope(m_monitor);
       m_monitor.current = nullptr;

@@ -250,15 +250,15 @@ TEST_F(BackgroundWorkManagerTest, ShutdownCancelsTheRunningItemAndDeletesTheQueu
   for (const char* name : {"b", "c", "d"}) manager.enqueueWork(new JournalWork(journal, name));
   while (journal.lines().empty()) sleepMilliseconds(1);  // "run running"
 
-  manager.shutdown();
+  manager.close();  // closing, then shutdown
   EXPECT_EQ(sink.detached, 1);
   ASSERT_TRUE(sink.awaitPending(1));  // the running item's completion
   sink.deliverNext(manager);
-  manager.waitForWorkerEnd();
+  while (!manager.isFinished()) sleepMilliseconds(1);
   EXPECT_EQ(journal.lines(), (std::vector<std::string>{"run running", "cancel running", "cancel b",
                                                        "delete b", "cancel c", "delete c", "cancel d",
                                                        "delete d", "complete running", "delete running"}));
-  EXPECT_EQ(files.destroyed.load(), 1) << "the worker's file manager went with it";
+  EXPECT_EQ(files.destroyed.load(), 1) << "the file manager goes before the manager reads as finished";
 }
 
 TEST_F(BackgroundWorkManagerTest, DestroyingAManagerDeletesWhatIsQueuedUnrun) {

@@ -133,6 +133,20 @@ TEST_F(ThreadTest, TheBodyOfAThreadRunsInsideTheHeap) {
   EXPECT_TRUE(inside.load());
 }
 
+// Without a usable heap the body is skipped, and the record must still
+// read as finished.
+TEST(ThreadWithoutHeapTest, ASkippedBodyStillClearsTheRunningFlag) {
+  ASSERT_EQ(gc::heapInstance(), nullptr);
+  PlatformThread record;
+  initPlatformThread(&record, 0);
+  std::atomic<bool> ran{false};
+  auto body = [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); };
+  ASSERT_EQ(startPlatformThread(&record, body, &ran, 0), 0);
+  EXPECT_TRUE(stopPlatformThread(&record, 5000));
+  destroyPlatformThread(&record);
+  EXPECT_FALSE(ran.load());
+}
+
 TEST(ProcessorCountTest, IsAtLeastOne) { EXPECT_GE(getProcessorCount(), 1); }
 
 // Allocates until the hard limit ends in the abort.

@@ -66,7 +66,8 @@ TEST(PlatformTest, LocalTimeOffsetIsTheZoneOffsetPlusDaylightSaving) {
     platform::test::ZoneScope zone(fact.zone.c_str());
     const double t = fact.milliseconds();
     EXPECT_EQ(localTimeOffset(t), double(fact.totalSeconds) * 1000.0) << line;
-    EXPECT_EQ(localTimeOffset(t), platform::getTimeZoneOffset(t) + platform::getDaylightSavingOffset(t)) << line;
+    EXPECT_EQ(localTimeOffset(t), platform::getTimeZoneOffset(t) + platform::getDaylightSavingOffset(t))
+        << line;
     ++compared;
   }
   EXPECT_GT(compared, 100);
