@@ -122,9 +122,6 @@ class BackgroundWorkManager {
   // Both the worker has ended and the manager is closing.
   bool isFinished() const { return m_workerEnded.load() && m_closing.load(); }
 
-  CorePlayer* player() const { return m_player; }
-  int32_t idleTimeout() const { return m_idleTimeout; }
-
  protected:
   // On the worker, holding the monitor, before each wait.
   virtual void beforeWait() {}
