@@ -115,9 +115,8 @@ bool Data::appendHex(const void* source, uint32_t count) {
 
 bool Data::appendHexOf(const Data* other) { return other && appendHex(other->m_bytes, other->m_length); }
 
-bool Data::appendFromHex(const char* text) {
-  if (!text) return true;
-  const size_t size = std::strlen(text);
+bool Data::appendFromHex(std::string_view text) {
+  const size_t size = text.size();
   if (size % 2 != 0 || size / 2 > UINT32_MAX) return false;
   const uint32_t end = m_length;
   if (!increaseLength(static_cast<uint32_t>(size / 2))) return false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "p2p/transport/util/Object.h"
 
@@ -52,8 +53,10 @@ class Data : public Object {
   bool appendHex(const void* source, uint32_t count);
   bool appendHexOf(const Data* other);
   // Pairs of hexadecimal digits of either case; an odd length or any other
-  // character fails with the buffer unchanged. Null appends nothing.
-  bool appendFromHex(const char* text);
+  // character fails with the buffer unchanged. Null appends nothing. Text
+  // from a peer comes as a view, so nothing is read past its end.
+  bool appendFromHex(const char* text) { return !text || appendFromHex(std::string_view(text)); }
+  bool appendFromHex(std::string_view text);
 
   // Lexicographic, unsigned bytes, a proper prefix first: -1, 0 or 1 for this
   // buffer against the range.

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/Check.h"
+
 namespace RTMFPUtil {
 
 class Object {
@@ -25,6 +27,7 @@ class Object {
   }
   // The object while it still lives, else null (it was destroyed).
   Object* release() {
+    PLUMO_DCHECK(m_refCount > 0);
     if (--m_refCount != 0) return this;
     delete this;
     return nullptr;

@@ -101,6 +101,9 @@ TEST_F(DataTest, Hex) {
     want.insert(want.end(), row.appended.begin(), row.appended.end());
     EXPECT_EQ(contents(d), want) << (row.text ? row.text : "null");
   }
+  Data view;
+  EXPECT_TRUE(view.appendFromHex(std::string_view("0a1z", 2))) << "a view ends where it says";
+  EXPECT_EQ(contents(view), std::vector<uint8_t>{0x0A});
   Data d;
   ASSERT_TRUE(d.appendHex("\x0a\xff\x10", 3));
   ASSERT_TRUE(d.appendHex(nullptr, 1));
