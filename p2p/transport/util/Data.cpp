@@ -143,7 +143,9 @@ int Data::compareBytes(const void* bytes, uint32_t count) const {
   return m_length > count ? 1 : -1;
 }
 
-int Data::compare(const Data* other) const { return other ? compareBytes(other->m_bytes, other->m_length) : -1; }
+int Data::compare(const Data* other) const {
+  return other ? compareBytes(other->m_bytes, other->m_length) : -1;
+}
 
 uint32_t Data::hash() const { return hashBytes(m_bytes, m_length); }
 

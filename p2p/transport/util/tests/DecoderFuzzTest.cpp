@@ -52,7 +52,9 @@ TEST_F(DecoderFuzzTest, RandomBytesStayWithinTheLimit) {
 
     // Hex text: random characters, mostly digits, in a block of its size.
     auto text = std::make_unique<char[]>(size ? size : 1);
-    for (size_t i = 0; i < size; ++i) text[i] = rng() % 8 ? "0123456789abcdefABCDEF"[rng() % 22] : char(input[i]);
+    for (size_t i = 0; i < size; ++i) {
+      text[i] = rng() % 8 ? "0123456789abcdefABCDEF"[rng() % 22] : char(input[i]);
+    }
     Data d("pre", 3, 0);
     if (!d.appendFromHex(std::string_view(text.get(), size))) {
       ASSERT_EQ(d.length(), 3u);

@@ -25,7 +25,9 @@ Object* recordRemove(Object* object, intptr_t index) {
 
 std::string order(const List& list) {
   std::string names;
-  for (int32_t i = list.next(0); i > 0; i = list.next(i)) names += static_cast<Probe*>(list.objectAt(i))->name();
+  for (int32_t i = list.next(0); i > 0; i = list.next(i)) {
+    names += static_cast<Probe*>(list.objectAt(i))->name();
+  }
   return names;
 }
 
@@ -125,11 +127,11 @@ TEST_F(ProbeList, OrderMovesAndRotation) {
     const char* after;
   } rows[] = {{"front", 'A', "ACB"}, {"back", 'C', "ABC"}, {"back", 0, "ABC"},
               {"rotate", 'B', "CAB"}, {"front", 'B', "BCA"}, {"rotate", 0, "BCA"}};
+  auto named = [](Object* o, void* name, void*) {
+    return static_cast<Probe*>(o)->name() == *static_cast<char*>(name);
+  };
   for (const Row& row : rows) {
-    const int32_t index =
-        row.target ? list.find([](Object* o, void* n, void*) { return static_cast<Probe*>(o)->name() == *static_cast<char*>(n); },
-                               const_cast<char*>(&row.target), nullptr)
-                   : 0;
+    const int32_t index = row.target ? list.find(named, const_cast<char*>(&row.target), nullptr) : 0;
     bool done = std::string(row.op) == "front" ? list.moveToFront(index)
                 : std::string(row.op) == "back" ? list.moveToBack(index)
                                                 : list.rotateAfter(index);
@@ -182,7 +184,8 @@ TEST_F(ListTest, SumListStaysInStepUnderRandomOperations) {
     const int action = int(rng() % 6);
     if (action < 3 || model.empty()) {
       packets.push_back(std::make_unique<Packet>(int32_t(rng() % 1500)));
-      int32_t where = model.empty() || action == 0 ? 0 : std::next(model.begin(), rng() % model.size())->first;
+      const bool atEnd = model.empty() || action == 0;
+      const int32_t where = atEnd ? 0 : std::next(model.begin(), rng() % model.size())->first;
       int32_t index = list.insert(packets.back().get(), where, action == 1);
       ASSERT_GT(index, 1);
       model[index] = packets.back()->m_length;

@@ -153,7 +153,8 @@ TEST_F(SockaddrTest, TextCases) {
       {"1:0:0:2:0:0:3:4", 0, true, "1::2:0:0:3:4"},
       {"1:0:2:0:3:0:4:0", 0, true, "1:0:2:0:3:0:4:0"},
       {"1::", 0, true, "1::"},
-      {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 65535, false, "[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535"},
+      {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 65535, false,
+       "[ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]:65535"},
       {"0.0.0.0", 0, false, "0.0.0.0:0"},
       {"255.255.255.255", 65535, true, "255.255.255.255"},
   };

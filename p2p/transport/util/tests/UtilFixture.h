@@ -65,7 +65,9 @@ inline std::vector<std::string> modelLines(const std::string& command) {
 // The bytes of a hexadecimal text (no validation: the model writes it).
 inline std::vector<uint8_t> bytesOfHex(const std::string& hex) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  }
   return bytes;
 }
 
