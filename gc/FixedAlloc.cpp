@@ -79,7 +79,7 @@ void* FixedAlloc::allocLocal(int flags) {
   if (!m_firstFree) {
     // The heap call may run callbacks that allocate here again: the lists
     // are consistent across it.
-    FixedBlock* block = makeBlock(flags & kFixedMayFail);  // may abort
+    FixedBlock* block = makeBlock(flags);  // may abort
     if (block) linkBlock(block);
     if (!m_firstFree) {
       if (flags & kFixedMayFail) return nullptr;
@@ -105,8 +105,14 @@ void* FixedAlloc::allocLocal(int flags) {
   return item;
 }
 
-FixedBlock* FixedAlloc::makeBlock(bool mayFail) {
-  void* page = heapAllocPages(m_heap, 1, kHeapExpand | (mayFail ? kHeapMayFail : 0));
+// The heap flags of a request with these fixed-allocator flags.
+static int heapFailFlags(int flags) {
+  return ((flags & kFixedMayFail) ? kHeapMayFail : 0) |
+         ((flags & kFixedPastSoftLimit) ? kHeapPastSoftLimit : 0);
+}
+
+FixedBlock* FixedAlloc::makeBlock(int flags) {
+  void* page = heapAllocPages(m_heap, 1, kHeapExpand | heapFailFlags(flags));
   if (!page) return nullptr;
   auto block = static_cast<FixedBlock*>(page);
   std::memset(block, 0, sizeof *block);
@@ -339,8 +345,7 @@ void fixedFree(void* pointer) {
 void* fixedLargeAlloc(FixedAllocSet* set, size_t size, int flags) {
   if (size >= kFixedLargeLimit) abortTooLargeAllocation();
   auto pages = static_cast<uint32_t>((size + kBlockSize - 1) / kBlockSize);
-  int heapFlags = kHeapExpand | ((flags & kFixedZero) ? kHeapZero : 0) |
-                  ((flags & kFixedMayFail) ? kHeapMayFail : 0);
+  int heapFlags = kHeapExpand | ((flags & kFixedZero) ? kHeapZero : 0) | heapFailFlags(flags);
   void* p = heapAllocPages(set->heap, pages, heapFlags);
   if (p) set->largePages += pages;
   return p;

@@ -38,6 +38,10 @@ constexpr size_t kFixedLargeLimit = 0xFFFFF000;  // larger requests abort
 enum FixedAllocFlags : int {
   kFixedZero = 1,
   kFixedMayFail = 2,
+  // With kFixedMayFail: null only when no page can be had, not merely
+  // because the heap is over its soft limit (memory the caller cannot do
+  // without, which it would rather end the process than go without).
+  kFixedPastSoftLimit = 4,
 };
 
 struct FixedBlock {
@@ -104,7 +108,7 @@ class FixedAlloc {
   std::atomic<void*> m_remoteFree{nullptr};
 
  private:
-  FixedBlock* makeBlock(bool mayFail);
+  FixedBlock* makeBlock(int flags);
   void linkBlock(FixedBlock* block);
   void unlinkBlock(FixedBlock* block);
 };

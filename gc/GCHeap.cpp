@@ -230,7 +230,8 @@ void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags) {
   }
   if (!base) return nullptr;
   // A request that may fail does fail while the soft limit is exceeded.
-  if ((flags & kHeapMayFail) && heap->status.load() == MemoryStatus::SoftLimitExceeded) {
+  if ((flags & (kHeapMayFail | kHeapPastSoftLimit)) == kHeapMayFail &&
+      heap->status.load() == MemoryStatus::SoftLimitExceeded) {
     heapFreePages(heap, base, true);
     return nullptr;
   }

@@ -31,6 +31,7 @@ enum HeapAllocFlags : int {
   kHeapZero = 2,      // zero the pages
   kHeapMayFail = 8,   // null instead of the abort; null while over the soft limit
   kHeapNoNotify = 16, // no status dispatch or release request during the call
+  kHeapPastSoftLimit = 32,  // with kHeapMayFail: served over the soft limit too
 };
 
 struct GCHeap {

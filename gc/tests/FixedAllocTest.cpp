@@ -116,6 +116,11 @@ TEST_F(FixedAllocTest, MayFailRequestsFailOverTheSoftLimit) {
   EXPECT_EQ(fixedLargeAlloc(&heap->fixedAllocs, 9000, kFixedMayFail), nullptr);
   EXPECT_EQ(heap->fixedAllocs.largePages.load(), 0u);
   EXPECT_NE(fixedMalloc(40), nullptr);  // may not fail: succeeds
+  // Past the soft limit: fails only when no page can be had.
+  constexpr int kNeeded = kFixedMayFail | kFixedPastSoftLimit;
+  EXPECT_NE(heap->fixedAllocs.allocs[30].alloc(300, kNeeded), nullptr);
+  EXPECT_NE(fixedLargeAlloc(&heap->fixedAllocs, 9000, kNeeded), nullptr);
+  EXPECT_EQ(heap->fixedAllocs.largePages.load(), 3u);
 }
 
 TEST_F(FixedAllocTest, ATooLargeRequestIsAnAbort) {
