@@ -70,6 +70,7 @@ int64_t reduceToTurn(int32_t angle, int b) {
 
 int32_t sineTableLookup(int32_t angle, int b, int c) {
   PLUMO_DCHECK(b >= 0 && b <= kMaxAngleBits && c >= 0 && c <= kMaxSineBits);
+  PLUMO_DCHECK(angle >= 0 && angle <= (90 << b));
   uint32_t index;
   int64_t part = 0;  // the part of the quarter degree, b - 2 fraction bits
   int shift = b - 2;

@@ -107,6 +107,31 @@ TEST(HashTableTest, ReplacingReleasesTheOldPair) {
   EXPECT_TRUE(table.hasArray());
 }
 
+// A table whose chain arrays run out after construction.
+class NoGrowthTable : public HashTable {
+ public:
+  NoGrowthTable() : HashTable(2) {}
+  bool refuse = true;
+
+ protected:
+  Bucket** newBucketArray(int32_t count) override { return refuse ? nullptr : HashTable::newBucketArray(count); }
+};
+
+TEST(HashTableTest, FailedGrowthKeepsTheTableAndTriesAgain) {
+  NoGrowthTable table;
+  for (uintptr_t key = 0; key < 5; ++key) ASSERT_TRUE(table.insert(key, key + 1));
+  EXPECT_EQ(table.chainCount(), 2);
+  for (uintptr_t key = 0; key < 5; ++key) {
+    uintptr_t value = 0;
+    ASSERT_TRUE(table.lookup(key, &value));
+    EXPECT_EQ(value, key + 1);
+  }
+  table.refuse = false;
+  ASSERT_TRUE(table.insert(5, 6));
+  EXPECT_EQ(table.chainCount(), 4);
+  EXPECT_EQ(table.count(), 6);
+}
+
 TEST(HashTableTest, WalksFollowChainsAndForEachEntryStopsAtFalse) {
   RecordingTable table(15);  // 7 entries grow it to 30 chains; keys 0..3 hash to chains 0..3
   for (uintptr_t key : {0, 7, 14, 1, 2, 3}) table.insert(key, key * 10);

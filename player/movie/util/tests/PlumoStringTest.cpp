@@ -66,6 +66,11 @@ TEST(PlumoStringTest, AppendNGrowsAnExactlyFullBuffer) {
   EXPECT_EQ(text(self), "012345678956789");
 }
 
+TEST(PlumoStringDeathTest, SizesAboveInt32Abort) {
+  PlumoString s;
+  EXPECT_DEATH(s.initWithCapacity(size_t{1} << 31), "check failed");
+}
+
 TEST(PlumoStringTest, EmptyFormsInTheComparisons) {
   PlumoString none, none2, empty, a;
   empty.assignText("");
