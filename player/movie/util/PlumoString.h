@@ -55,6 +55,7 @@ class PlumoString {
   void appendN(const char* text, size_t n);
   void append(const char* text);
   void appendChar(char c);  // any byte, NUL included
+  // The first three bytes of a three-letter code (fewer when the text ends sooner).
   void appendThreeChars(const char* text);
   // Digits 0-9a-z; radix 10 prints a sign, other radixes the unsigned pattern.
   // A radix outside 2-36 appends nothing.
@@ -68,7 +69,7 @@ class PlumoString {
   void appendUrlEncoded(const char* text, int movieVersion, bool spaceAsPlus, bool convert,
                         const TextHooks& hooks = TextHooks::standard());
 
-  // The formatter: %d %x (32-bit int), %p (a pointer-sized word), %s (C
+  // The formatter: %d %x (32-bit int), %p (a uintptr_t word), %s (C
   // text), %c (a byte), %b ("t"/"f"), %f (double), %2 (int, two digits),
   // %3 (first three bytes of a C text), %%. Any other directive drops both
   // bytes and consumes nothing; a '%' at the end ends the format.
