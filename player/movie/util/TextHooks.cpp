@@ -1,0 +1,23 @@
+// The standard text hooks: no code-page conversion, and numbers through the
+// virtual machine's Number-to-String formatter.
+#include "player/movie/util/TextHooks.h"
+
+#include "player/movie/util/TextHelpers.h"
+#include "player/movie/util/VmUtilities.h"
+
+namespace player {
+
+char* TextHooks::copyStringAsUTF8(const char*, uint8_t) const { return nullptr; }
+
+char* TextHooks::formatScriptNumber(double value) const {
+  NumberText text;
+  doubleToString(value, DTOSTR_SHORTEST, 15, text);
+  return copyTextN(text.data(), text.length());
+}
+
+const TextHooks& TextHooks::standard() {
+  static const TextHooks hooks;
+  return hooks;
+}
+
+}  // namespace player

@@ -1,0 +1,38 @@
+// PlumoString and the C-text helpers on the virtual machine's strings: the
+// UTF-8 copy of 8-bit and 16-bit strings and the allocated empty form for
+// empty ones.
+#include <gtest/gtest.h>
+
+#include "player/movie/util/PlumoString.h"
+#include "player/movie/util/TextHelpers.h"
+#include "player/movie/util/tests/NewText.h"
+#include "vm/core/tests/CoreFixture.h"
+
+namespace player {
+namespace {
+
+class VmTextTest : public velmora::testing::CoreTest {};
+
+TEST_F(VmTextTest, StringsBecomeUtf8Text) {
+  struct Case {
+    velmora::String* string;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {own("plain"), "plain"},
+      {own16(u"caf\u00E9 \u20AC"), "caf\xC3\xA9 \xE2\x82\xAC"},
+      {own(""), ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    PlumoString s;
+    s.initFromString(c.string);
+    ASSERT_NE(s.c_str(), nullptr) << c.expected;  // empty strings give the allocated empty form
+    EXPECT_STREQ(s.c_str(), c.expected);
+    EXPECT_EQ(s.size(), s.length() + 1);
+    EXPECT_EQ(adoptNewText(newUtf8TextFromString(c.string)), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace player
