@@ -40,14 +40,10 @@ struct Cell : GCFinalizedTracedObject {
 uint64_t g_now = 0;
 uint64_t fakeClock() { return g_now += 1000000; }  // every reading is 1 ms later
 
+// Incremental collection on the fake clock.
 class CollectionTest : public GCTest {
  protected:
-  // These tests drive the phases themselves and count what each did: no
-  // stress collections in between.
-  CollectionTest() {
-    mode = kGCModeIncremental;
-    config.gcStressInterval = 0;
-  }
+  CollectionTest() { mode = kGCModeIncremental; }
   void SetUp() override {
     g_now = 0;
     previousClock = setGCClockForTesting(fakeClock);
@@ -81,7 +77,11 @@ __attribute__((noinline)) void reapWhileHolding(GC* gc, int* deaths, int* deaths
   EXPECT_EQ(held->countWord() & kRCPinned, 0u) << "the pin is cleared when kept";
 }
 
-using ZeroCountTableTest = CollectionTest;
+class ZeroCountTableTest : public CollectionTest {
+ protected:
+  // The tests reap or switch the stress themselves and count each reap's work: no stress.
+  ZeroCountTableTest() { config.gcStressInterval = 0; }
+};
 
 TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
   GCScope scope(gc);
@@ -237,8 +237,8 @@ TEST_F(ZeroCountTableTest, AFullTableReapsBeforeItGrows) {
   EXPECT_EQ(gc->zct().blocks(), 1u) << "the reap made room";
 }
 
-// Incremental marking and the barriers.
-class MarkingTest : public CollectionTest {
+// Cells under a root of 16 slots.
+class CellTest : public CollectionTest {
  protected:
   void SetUp() override {
     CollectionTest::SetUp();
@@ -255,6 +255,13 @@ class MarkingTest : public CollectionTest {
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
+};
+
+// Incremental marking and the barriers.
+class MarkingTest : public CellTest {
+ protected:
+  // The tests drive the phases themselves and count what each did: no stress.
+  MarkingTest() { config.gcStressInterval = 0; }
 };
 
 TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
@@ -549,7 +556,7 @@ __attribute__((noinline)) void allocateOnce(GC* gc) { (void)gc->alloc(16, 0); }
 // Incremental stress reaps with a stack scan at the next allocation: the
 // counted garbage dies there (but for what stale stack words still pin),
 // the object on the stack lives.
-TEST_F(CollectionTest, IncrementalStressReapsAtTheNextAllocation) {
+TEST_F(ZeroCountTableTest, IncrementalStressReapsAtTheNextAllocation) {
   GCScope scope(gc);
   int deaths = 0;
   Node* volatile held = new (gc) Node(&deaths);
@@ -576,8 +583,11 @@ TEST_F(DisabledTest, TheStressIntervalComesFromTheHeapConfiguration) {
 // A random mutator against a model of the object graph. It only touches
 // objects that the model says are reachable; at each checkpoint (two exact
 // collections, the first finishing any marking in progress) every object
-// reachable from the roots is alive and every other one has died.
-TEST_F(MarkingTest, ARandomMutatorLosesNothingReachableAndKeepsNothingElse) {
+// reachable from the roots is alive and every other one has died. Checked
+// only there, it runs under the stress the environment asks for.
+using MutatorTest = CellTest;
+
+TEST_F(MutatorTest, ARandomMutatorLosesNothingReachableAndKeepsNothingElse) {
   GCScope scope(gc);
   std::mt19937 random(12345);
   std::vector<char> reachable;

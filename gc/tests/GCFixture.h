@@ -29,7 +29,8 @@ class GCTest : public ::testing::Test {
  protected:
   // The environment applies (PLUMO_GC_STRESS among it); a fixture whose
   // tests count collections opts out of the stress by clearing
-  // config.gcStressInterval in its constructor.
+  // config.gcStressInterval in its constructor, a single test by
+  // gc->setStressInterval(0) before it allocates.
   GCTest() {
     heapConfigDefaults(config);
     config.initialBlocks = 64;

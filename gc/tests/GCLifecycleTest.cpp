@@ -16,12 +16,7 @@ namespace {
 // Scopes and memory requests collect: the incremental mode.
 class GCLifecycleTest : public GCTest {
  protected:
-  // Garbage that the tests keep until the collector goes (owners that
-  // delete their partners) and table sizes they count: no stress.
-  GCLifecycleTest() {
-    mode = kGCModeIncremental;
-    config.gcStressInterval = 0;
-  }
+  GCLifecycleTest() { mode = kGCModeIncremental; }
 };
 
 template <size_t N, class Base = Counted>
@@ -50,6 +45,7 @@ int rootCount(GC* gc) {
 }
 
 TEST_F(GCLifecycleTest, DestroyingRunsEveryFinalizerOnceAndLeavesTheHeapAsBefore) {
+  gc->setStressInterval(0);  // the garbage must wait for the collector's end, and every run is counted
   int runs = 0;
   int expected = 0;
   {
@@ -247,6 +243,7 @@ TEST_F(GCLifecycleTest, OneWeakReferencePerObjectClearedByAnExplicitFree) {
 }
 
 TEST_F(GCLifecycleTest, TheWeakReferenceTableGrowsAndShrinks) {
+  gc->setStressInterval(0);  // the objects are held where marking cannot see them, and the table is sized
   GCScope scope(gc);
   std::vector<void*> objects;
   for (int i = 0; i < 200; ++i) {

@@ -92,7 +92,11 @@ struct Holder : GCFinalizedTracedObject {
 
 class ListMarkingTest : public GCTest {
  protected:
-  ListMarkingTest() { mode = kGCModeIncremental; }
+  // The test starts and finishes the marking itself: no stress.
+  ListMarkingTest() {
+    mode = kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
   std::vector<char> dead;  // outlives the collector, whose teardown kills every cell
 };
 

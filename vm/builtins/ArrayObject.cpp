@@ -330,10 +330,24 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
     return getLength();
   }
   // From the top down, so that no element is overwritten before it moved.
+  // A target past 2^32 - 2 is no index: it is the plain property of its
+  // decimal text (2^32 - 1 is one already), and the length stops at
+  // 2^32 - 1; in 32 bits the targets and the length would wrap onto the
+  // low elements.
   const uint32_t n = m_length;
-  for (uint32_t i = n; i-- > 0;) storeElement(i + count, getUintProperty(i));
+  for (uint32_t i = n; i-- > 0;) {
+    const Atom value = getUintProperty(i);
+    const uint64_t to = uint64_t(i) + count;
+    if (to <= kNotAnIndex) {
+      storeElement(uint32_t(to), value);
+      continue;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(to));
+    ScriptObject::setAtomProperty(core()->internLatin1(text)->asAtom(), value);
+  }
   for (uint32_t j = 0; j < count; ++j) storeElement(j, values[j]);
-  setLength(n + count);
+  setLength(uint32_t(std::min<uint64_t>(uint64_t(n) + count, kNotAnIndex)));
   return getLength();
 }
 

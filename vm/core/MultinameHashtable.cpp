@@ -2,11 +2,14 @@
 //
 // Invariant: the probe of a name starts at (address >> 3) & 0x0FFFFFFF
 // modulo the capacity, with steps of 7, 8, 9 ... entries; every store of a
-// name or namespace goes through the counted barrier of the entry array.
+// name or namespace goes through the counted barrier of the entry array;
+// the layout depends only on the capacity and the sequence of adds, not on
+// how often the table grew on the way.
 #include "vm/core/MultinameHashtable.h"
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "gc/GCHeap.h"
 #include "gc/WriteBarrier.h"
@@ -76,12 +79,19 @@ void MultinameHashtable::grow() {
   Entry* old = m_entries;
   const uint32_t oldCapacity = m_capacity;
   allocEntries(oldCapacity ? 2 * oldCapacity : 2);
-  // The counts move with the entries; one marking barrier covers the array.
+  // The entries go back in the order of their first add, which leaves the
+  // layout a table made at this size would have after the same adds: a
+  // rebuild at the remembered capacity then walks its entries in the same
+  // order as the first build, whatever the names' addresses. The old array
+  // is freed next, so it is sorted in place (entry number k to old[k]).
   for (uint32_t i = 0; i < oldCapacity; ++i) {
-    if (!old[i].name) continue;
-    uint32_t index = homeOf(old[i].name);
+    while (old[i].name && old[i].order != i) std::swap(old[i], old[old[i].order]);
+  }
+  // The counts move with the entries; one marking barrier covers the array.
+  for (uint32_t k = 0; k < m_count; ++k) {
+    uint32_t index = homeOf(old[k].name);
     for (uint32_t step = 7; m_entries[index].name; ++step) index = (index + step) & (m_capacity - 1);
-    m_entries[index] = old[i];
+    m_entries[index] = old[k];
   }
   m_gc->writeBarrierOn(m_entries);
   gc::GC::freeObject(old);
@@ -107,7 +117,7 @@ void MultinameHashtable::add(String* name, Namespace* ns, uint32_t binding) {
   if (!entry.name) {
     gc::GC::writeBarrierRC(m_gc, m_entries, &entry.name, name);
     gc::GC::writeBarrierRC(m_gc, m_entries, &entry.ns, ns);
-    ++m_count;
+    entry.order = m_count++;
   }
   entry.multiNS |= otherNamespace;
   entry.value = binding;

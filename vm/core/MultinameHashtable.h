@@ -1,6 +1,8 @@
 // The name-and-namespace table: maps an interned name and a namespace to a
 // binding word; the storage of every traits' bindings. Open addressing over
-// a collected array of entries, probed by the name's address.
+// a collected array of entries, probed by the name's address; growth
+// re-inserts in the order the entries were made, so the layout (and the
+// walk by nextIndex) is that of a table made at its final size.
 //
 // Invariants: the capacity is a power of two of at least 2 (0 before init)
 // and add keeps the entries below 80 % of it, so every probe ends at an
@@ -34,7 +36,7 @@ class MultinameHashtable {
     uint32_t value;    // the binding
     uint32_t apis;     // OR of the API masks stored under this entry
     uint32_t multiNS;  // 1: the name is also stored under another URI or kind
-    uint32_t unused;
+    uint32_t order;    // number of the add that made the entry (0 first); growth keeps this order
   };
 
   // The table allocates its entries from gc; no entries until init or add.

@@ -327,6 +327,32 @@ TEST_F(ArrayObjectTest, IndexNamesAndSignedIndexes) {
   EXPECT_EQ(a->getAtomProperty(name("4294967295")), makeIntAtom(4));
 }
 
+// Push stores each value at the length of the moment and throws nothing: at
+// the top the last index takes the first value, and from there on every
+// value lands under the name "4294967295" while the length stays.
+TEST_F(ArrayObjectTest, PushAtTheTopStoresUnderTheLastNameWithoutWrapping) {
+  const Atom values[] = {makeIntAtom(7), makeIntAtom(8)};
+  const struct {
+    uint32_t length, count;
+    bool lastIndexHeld;  // element 4294967294 holds 7
+    int32_t named;       // the value under "4294967295", 0 for none
+  } cases[] = {{4294967294u, 1, true, 0}, {4294967294u, 2, true, 8}, {4294967295u, 1, false, 7},
+               {4294967295u, 2, false, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "length " << c.length << ", " << c.count << " values");
+    ArrayObject* a = make();
+    a->setLength(c.length);
+    EXPECT_EQ(a->push(values, c.count), 4294967295u);
+    EXPECT_EQ(a->getLength(), 4294967295u);
+    EXPECT_EQ(a->hasUintProperty(4294967294u), c.lastIndexHeld);
+    EXPECT_EQ(a->getUintProperty(4294967294u), c.lastIndexHeld ? makeIntAtom(7) : kUndefinedAtom);
+    const Atom named = a->getAtomProperty(name("4294967295"));
+    EXPECT_EQ(named, c.named ? makeIntAtom(c.named) : kUndefinedAtom);
+    EXPECT_EQ(a->getUintProperty(0), kUndefinedAtom) << "nothing wrapped to the bottom";
+    EXPECT_EQ(a->denseCount(), 0u);
+  }
+}
+
 TEST_F(ArrayObjectTest, SealedSubclassUsesThePlainProtocol) {
   Traits* sealedT = hold(makeArrayTraits(pool, core, true));
   VTable* vt = link(sealedT, objectClass->instanceVTable());

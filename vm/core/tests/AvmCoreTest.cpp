@@ -17,14 +17,10 @@ namespace {
 
 using AvmCoreTest = CoreTest;
 
-// A fixture whose collector collects on request.
+// A fixture whose collector collects.
 class CollectingCoreTest : public CoreTest {
  protected:
-  // A pool held only weakly must live until the test collects: no stress.
-  CollectingCoreTest() {
-    mode = gc::kGCModeFull;
-    config.gcStressInterval = 0;
-  }
+  CollectingCoreTest() { mode = gc::kGCModeFull; }
 };
 
 struct Placeholder : gc::GCFinalizedPlainObject {};
@@ -134,11 +130,14 @@ TEST_F(AvmCoreTest, StackCheckCallsInterruptThenOverflow) {
 }
 
 TEST_F(CollectingCoreTest, DeadPoolsLoseTheirNodes) {
-  Placeholder* kept[1] = {new (gc) Placeholder};
+  // The second is held only until both are registered.
+  Placeholder* kept[2] = {new (gc) Placeholder, nullptr};
   gc::GCRoot keep(gc, kept, sizeof kept);
-  gc::GCWeakRef* dead = core->addLivePool(reinterpret_cast<PoolObject*>(new (gc) Placeholder));
+  kept[1] = new (gc) Placeholder;
+  gc::GCWeakRef* dead = core->addLivePool(reinterpret_cast<PoolObject*>(kept[1]));
   core->addLivePool(reinterpret_cast<PoolObject*>(kept[0]));
   ASSERT_NE(dead->get(), nullptr);
+  kept[1] = nullptr;
   gc->collect(false);
   int nodes = 0;
   for (auto* node = core->livePools(); node; node = node->next, ++nodes) {

@@ -1,8 +1,11 @@
 // The name-and-namespace table: sizes and growth, API versions merged into
-// one entry, names under several namespaces (multiNS) and the ambiguous
-// answer of a namespace-set lookup.
+// one entry, names under several namespaces (multiNS), the ambiguous
+// answer of a namespace-set lookup, and growth that leaves the layout a
+// table made at its final size would have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "vm/core/Multiname.h"
@@ -150,6 +153,41 @@ TEST_F(MultinameHashtableTest, ANameUnderTwoNamespacesIsAmbiguousInASetWithBoth)
   EXPECT_EQ(table.capacity(), 16u);
   EXPECT_EQ(table.getByMultiname(Multiname(set({pub, prot}), x)), Table::kAmbiguousBinding);
   EXPECT_EQ(table.getByMultiname(Multiname(pub, x)), 0x11u);
+}
+
+// A traits' bindings are built by growing from the smallest table and
+// rebuilt after a collection at the remembered capacity; both must visit
+// the same entries in the same order. Names whose addresses share the bits
+// the probe starts from collide at every capacity up to 8.
+TEST_F(MultinameHashtableTest, GrowthLeavesTheLayoutOfATableMadeAtItsFinalSize) {
+  Table all(gc);  // counts every candidate, so none is freed and reused
+  all.init(256);
+  Namespace* pub = ns("", kPublicNamespace);
+  std::vector<String*> same[8];
+  for (uint32_t i = 0; i < 160; ++i) {
+    String* s = name(("k" + std::to_string(i)).c_str());
+    all.add(s, pub, 1);
+    same[(reinterpret_cast<uintptr_t>(s) >> 3) & 7].push_back(s);
+  }
+  auto layout = [](const Table& table) {
+    std::vector<std::pair<String*, uint32_t>> out;
+    for (uint32_t i = table.nextIndex(0); i; i = table.nextIndex(i)) out.push_back({table.entryAt(i).name, i});
+    return out;
+  };
+  const std::vector<String*>& names = *std::max_element(
+      std::begin(same), std::end(same), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  ASSERT_GE(names.size(), 6u);
+  for (uint32_t count = 4; count <= 6; ++count) {
+    Table grown(gc), made(gc);
+    grown.init(2);
+    made.init(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      grown.add(names[i], pub, i);
+      made.add(names[i], pub, i);
+    }
+    ASSERT_EQ(grown.capacity(), made.capacity());
+    EXPECT_EQ(layout(grown), layout(made)) << count << " colliding names";
+  }
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ void expectTableInvariants(AvmCore* core) {
 
 class CollectingInternTest : public CoreTest {
  protected:
-  // The tests count the table's rebuilds around their own collections (and
-  // a full collection at every one of their many interns takes minutes).
+  // The tests count the markers and rebuilds around their own collections: no stress.
   CollectingInternTest() {
     mode = gc::kGCModeFull;
     config.gcStressInterval = 0;

@@ -12,12 +12,7 @@ class TraitsTest : public TraitsTestBase {};
 
 class TraitsCollectionTest : public TraitsTestBase {
  protected:
-  // Under stress the rebuilt bindings number two slots the other way round
-  // (not yet understood): no stress until that is settled.
-  TraitsCollectionTest() {
-    mode = gc::kGCModeIncremental;
-    config.gcStressInterval = 0;
-  }
+  TraitsCollectionTest() { mode = gc::kGCModeIncremental; }
 };
 
 TEST_F(TraitsTest, NineLevelHierarchyContinuesThroughTheSecondaryList) {
