@@ -381,6 +381,10 @@ class GC final : public OOMCallback, public HeapCollector {
   void markValue(uintptr_t value, bool conservative, const void* scanned);
   void markInRange(uintptr_t value, bool conservative, uintptr_t scannedPage);
   void markObjectBlack(const void* object);
+  void markSmallObjectBlack(const void* object);
+  template <bool kConservative>
+  void scanWords(uintptr_t p, uintptr_t end, uintptr_t scannedPage);
+  void scanSmallObject(GCWorkItem item);
   void rescanMarkedObjects();
   void writeBarrierCheckLarge(const void* container);
   // The barrier's test of item index of a small block: a marked item turns

@@ -25,7 +25,6 @@ constexpr uint32_t kPieceBytes = kGCMaxSmallSize;     // large ranges are scanne
 constexpr size_t kBarrierMoveThreshold = 4599;        // barrier entries that force a move
 constexpr int kItemsBetweenClockChecks = 100;
 constexpr int64_t kSliceMillis = 5;  // a step's slice when its budget was used exactly
-constexpr uintptr_t kPrefetchedScanBytes = 64;  // objects whose targets' headers are prefetched first
 
 }  // namespace
 
@@ -164,14 +163,41 @@ inline void GC::markObjectBlack(const void* object) {
     m_stats.bytesMarked += b->size;
     return;
   }
+  markSmallObjectBlack(object);
+}
+
+inline __attribute__((always_inline)) void GC::markSmallObjectBlack(const void* object) {
   GCBlock* block = GCAlloc::blockOf(object);
   auto alloc = static_cast<GCAlloc*>(block->header.alloc);
-  uint32_t index = alloc->itemIndexAt(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1)));
+  auto offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object) & (kBlockSize - 1));
+  uint32_t index = alloc->itemIndexAt(offset);
   uint32_t shift = (index & 7) * 4;
   uint32_t& word = block->bits[index >> 3];
   word = (word & ~(kGCQueuedBit << shift)) | (kGCMarkBit << shift);
   ++m_stats.objectsMarked;
   m_stats.bytesMarked += alloc->m_itemSize;
+}
+
+// Marks what every word of [p, end) that lies in the managed range refers
+// to; p is word-aligned. One unsigned compare tells whether a word lies in
+// the range (never empty while something in it is scanned).
+template <bool kConservative>
+__attribute__((no_sanitize("address"))) inline __attribute__((always_inline)) void GC::scanWords(
+    uintptr_t p, uintptr_t end, uintptr_t scannedPage) {
+  uintptr_t lowest = m_pageMap.lowest(), span = m_pageMap.highest() - lowest;
+  for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
+    uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(p);
+    if (value - lowest < span) markInRange(value, kConservative, scannedPage);
+  }
+}
+
+// The common item of the work stack, a whole small object scanned exactly,
+// without markItem's tests for pieces and end markers.
+__attribute__((no_sanitize("address"))) inline __attribute__((always_inline)) void GC::scanSmallObject(
+    GCWorkItem item) {
+  markSmallObjectBlack(item.ptr);
+  auto p = reinterpret_cast<uintptr_t>(item.ptr);
+  scanWords<false>(p, p + item.bytes(), p & ~uintptr_t(kBlockSize - 1));
 }
 
 __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
@@ -200,26 +226,8 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
   uintptr_t end = p + bytes;
   uintptr_t scannedPage = p & ~uintptr_t(kBlockSize - 1);
   p = (p + sizeof(uintptr_t) - 1) & ~(sizeof(uintptr_t) - 1);
-  uintptr_t lowest = m_pageMap.lowest(), highest = m_pageMap.highest();
-  if (bytes <= kPrefetchedScanBytes) {
-    // The targets' block headers are fetched together rather than one miss
-    // after the other.
-    for (uintptr_t q = p; q + sizeof(uintptr_t) <= end; q += sizeof(uintptr_t)) {
-      uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(q);
-      if (value >= lowest && value < highest) __builtin_prefetch(reinterpret_cast<void*>(value & ~uintptr_t(kBlockSize - 1)));
-    }
-  }
-  if (item.isConservative()) {
-    for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
-      uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(p);
-      if (value >= lowest && value < highest) markInRange(value, true, scannedPage);
-    }
-    return;
-  }
-  for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
-    uintptr_t value = *reinterpret_cast<const volatile uintptr_t*>(p);
-    if (value >= lowest && value < highest) markInRange(value, false, scannedPage);
-  }
+  if (item.isConservative()) scanWords<true>(p, end, scannedPage);
+  else scanWords<false>(p, end, scannedPage);
 }
 
 // Scans up to limit items from the work stack. The pops run a few items
@@ -230,7 +238,12 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
 // of its pieces.
 size_t GC::markFromWorkStack(size_t limit) {
   constexpr uint32_t kAhead = 8;
-  GCWorkItem ahead[kAhead];
+  // The items taken ahead, their two words apart: the popped item's words
+  // were just stored one at a time, and a load of both at once would wait
+  // for the stores rather than take them from the store buffer.
+  const void* aheadPtr[kAhead];
+  uintptr_t aheadSize[kAhead];
+  auto takeAhead = [&](uint32_t at) { return GCWorkItem{aheadPtr[at], aheadSize[at]}; };
   uint32_t first = 0, held = 0;
   size_t scanned = 0;
   while (scanned < limit) {
@@ -238,20 +251,23 @@ size_t GC::markFromWorkStack(size_t limit) {
     while (held < kAhead && scanned + held < limit && m_workStack.pop(item)) {
       if (!item.isObject() || item.bytes() > kPieceBytes) {
         // In order: first what was taken ahead of it.
-        for (; held; --held, first = (first + 1) % kAhead, ++scanned) markItem(ahead[first]);
+        for (; held; --held, first = (first + 1) % kAhead, ++scanned) markItem(takeAhead(first));
         markItem(item);
         ++scanned;
         continue;
       }
       __builtin_prefetch(item.ptr);
-      ahead[(first + held) % kAhead] = item;
+      uint32_t at = (first + held) % kAhead;
+      aheadPtr[at] = item.ptr;
+      aheadSize[at] = item.size;
       ++held;
     }
     if (!held) break;
-    GCWorkItem next = ahead[first];
+    GCWorkItem next = takeAhead(first);
     first = (first + 1) % kAhead;
     --held;
-    markItem(next);
+    if (next.isConservative()) markItem(next);
+    else scanSmallObject(next);
     ++scanned;
   }
   return scanned;
