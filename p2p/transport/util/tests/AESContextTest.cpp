@@ -70,12 +70,10 @@ TEST(AESContext, CbcMatchesBlockByBlockAndOpenssl) {
     EXPECT_EQ(ivWhole, lastBlock);
     EXPECT_EQ(ivStep, lastBlock);
 
-    TempFile input(plain);
-    const auto lines = toolLines(
-        "openssl", "enc -aes-" + std::to_string(row.keyBytes * 8) + "-cbc -nopad -K " + hexOf(key) + " -iv " +
-                       hexOf(iv) + " -in " + input.path() + " | od -An -v -tx1 | tr -d ' \\n'; echo");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], hexOf(whole));
+    TempFile input(plain), output;
+    toolLines("openssl", "enc -aes-" + std::to_string(row.keyBytes * 8) + "-cbc -nopad -K " + hexOf(key) +
+                             " -iv " + hexOf(iv) + " -in " + input.path() + " -out " + output.path());
+    EXPECT_EQ(readFile(output.path()), whole);
 
     Bytes back(plain.size());
     Bytes ivBack = iv;
@@ -90,10 +88,14 @@ enum Operation { kEncryptBlock, kDecryptBlock, kCbcEncrypt, kCbcDecrypt };
 // One operation; the CBC calls take two blocks.
 bool run(AESContext& context, Operation operation, uint8_t* iv, const uint8_t* input, uint8_t* output) {
   switch (operation) {
-    case kEncryptBlock: return context.encryptBlock(input, output);
-    case kDecryptBlock: return context.decryptBlock(input, output);
-    case kCbcEncrypt: return context.cbcEncrypt(iv, input, 2, output);
-    case kCbcDecrypt: return context.cbcDecrypt(iv, input, 2, output);
+    case kEncryptBlock:
+      return context.encryptBlock(input, output);
+    case kDecryptBlock:
+      return context.decryptBlock(input, output);
+    case kCbcEncrypt:
+      return context.cbcEncrypt(iv, input, 2, output);
+    case kCbcDecrypt:
+      return context.cbcDecrypt(iv, input, 2, output);
   }
   return false;
 }

@@ -94,7 +94,7 @@ TEST(UINT256, EdgeCases) {
 
 // Every output may be one of the inputs.
 TEST(UINT256, RandomOperationsMatchPython) {
-  const auto lines = modelLines("python3 " PLUMO_TEST_SCRIPTS "/uint256_cases.py 256 3000");
+  const auto lines = toolLines("python3", PLUMO_TEST_SCRIPTS "/uint256_cases.py 256 3000");
   ASSERT_EQ(lines.size(), 3000u);
   for (const std::string& line : lines) {
     std::istringstream fields(line);
