@@ -112,7 +112,7 @@ bool UINT256::isBetween(const UINT256& start, const UINT256& end, const UINT256&
 double UINT256::toFraction() const {
   double r = 0;
   for (int i = kWordCount - 1; i >= 0; --i) r = (m_words[i] + r) / kWordScale;
-  // Numbers within 2^203 of the maximum round up to 1, which is not a
+  // Numbers next to the maximum round up to 1, which is not a
   // position on the ring.
   return r < 1 ? r : kBelowOne;
 }

@@ -29,7 +29,6 @@ class UINT256 : public Object {
   void setMaximum();  // 2^256 - 1
   void setBytes(const void* bytes);
   void getBytes(void* bytes) const;
-  uint32_t word(int index) const { return m_words[index]; }
 
   static void add(const UINT256& a, const UINT256& b, UINT256& output);
   static void negate(const UINT256& a, UINT256& output);
@@ -50,7 +49,8 @@ class UINT256 : public Object {
   // x lies on the arc running upwards from start to end, both included.
   static bool isBetween(const UINT256& start, const UINT256& end, const UINT256& x);
 
-  // The number over 2^256, in [0, 1).
+  // The number over 2^256, in [0, 1): the numbers next to the maximum that
+  // would round to 1 give the largest double below it.
   double toFraction() const;
   // At most 0 (and NaN) give zero, at least 1 the maximum; words beyond a
   // double's precision come out 0.

@@ -89,7 +89,7 @@ TEST(UINT256, EdgeCases) {
   EXPECT_TRUE(out.isZero());
   const uint32_t words[8] = {0x01020304, 5, 6, 7, 8, 9, 10, 0xA0B0C0D0};
   EXPECT_EQ(hexOf(UINT256(words)).substr(0, 8), "01020304");
-  EXPECT_EQ(UINT256(UINT256(words)).word(7), 0xA0B0C0D0u);
+  EXPECT_EQ(hexOf(UINT256(UINT256(words))).substr(56), "a0b0c0d0") << "a copy";
 }
 
 // Every output may be one of the inputs.
