@@ -6,6 +6,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
+  libmbedtls-dev  # AES, SHA-256 and the big numbers of Diffie-Hellman
+  openssl  # the command-line reference of the crypto tests
+  libssl-dev  # libcrypto: the reference of the crypto benchmark only
   python3 nodejs
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
 )
