@@ -21,7 +21,11 @@
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/aot/AotAbcDescriptor.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/builtins/NativeThunks.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/BuiltinTraits.h"
+#include "vm/core/Debugger.h"
 #include "vm/core/Domain.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/Namespace.h"
@@ -34,29 +38,13 @@ namespace velmora {
 
 namespace {
 
-uint32_t coreVerboseWord(AvmCore* core) { return core->verbose; }
-uint32_t noApiMarker(AvmCore*, uint32_t) { return 0; }
-uint32_t allApis(AvmCore*) { return 0xFFFFFFFFu; }
-Namespace* sameNamespace(AvmCore*, const Multiname&, Namespace* ns) { return ns; }
+// The domain's script of the name (none without a domain, none when two
+// scripts define it).
 MethodInfo* domainScript(Domain* domain, String* name, Namespace* ns) {
   MethodInfo* script = domain ? domain->getNamedScript(name, ns) : nullptr;
   return script == NamedDefinitionTable<MethodInfo*>::kAmbiguous ? nullptr : script;
 }
-void addDomainScript(Domain* domain, String* name, Namespace* ns, MethodInfo* script) {
-  if (domain) domain->addNamedScript(name, ns, script);
-}
-void noCaches(AvmCore*) {}
-void noBuiltinTypes(AvmCore*, PoolObject*, bool) {}
-MethodEntry noCompiledThunk(const AotMethodEntry*) { return &MethodInfo::noCodeEntry; }
-MethodEntry noNativeThunk(const AotNativeMethodEntry*) { return &MethodInfo::noCodeEntry; }
-void noDebugInfo(AvmCore*, PoolObject*) {}
 
-constexpr AbcParserHooks kDefaultHooks = {
-    &coreVerboseWord,      &noApiMarker,          &allApis,         &sameNamespace, &domainScript, &addDomainScript,
-    &noCaches,       &noBuiltinTypes,       &noCompiledThunk, &noNativeThunk, &noDebugInfo,
-};
-
-AbcParserHooks gHooks = kDefaultHooks;
 const AotAbcDescriptor* gStubDescriptor = nullptr;
 
 // Namespace kinds of the constant pool and the namespace type each makes.
@@ -87,9 +75,6 @@ struct BindingRelease {
 
 }  // namespace
 
-AbcParserHooks& abcParserHooks() { return gHooks; }
-void resetAbcParserHooks() { gHooks = kDefaultHooks; }
-
 void AbcParser::setStubDescriptor(const AotAbcDescriptor* descriptor) { gStubDescriptor = descriptor; }
 const AotAbcDescriptor* AbcParser::stubDescriptor() { return gStubDescriptor; }
 
@@ -117,7 +102,7 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
   const uint8_t* data = code->data();
   const size_t length = code->length();
   const uint32_t version = length > 3 ? versionWord(data) : 0;
-  if (gHooks.coreVerbose(core) & AbcParseDump::kVerboseParse) AbcParseDump::version(core->console(), version);
+  if (core->verbose & AbcParseDump::kVerboseParse) AbcParseDump::version(core->console(), version);
 
   // Offsets are kept as 32-bit values; no real block comes near 2 GB.
   if (length <= 3 || length > 0x7FFFFFFF) verifyError(core, toplevel, kAbcCorrupt);
@@ -146,7 +131,7 @@ PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel
   AotBinding binding = aotBindingMake(core, descriptor, 0, 0);
   BindingRelease release{binding};
   PoolObject* pool = decodeAbc(core, stored, toplevel, domain, &binding, api);
-  if (core->debugger()) gHooks.registerDebugInfo(core, pool);
+  if (Debugger* debugger = core->debugger()) debugger->registerDebugInfo(pool);
   return pool;
 }
 
@@ -166,17 +151,18 @@ AbcParser::AbcParser(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, 
 AbcParser::~AbcParser() = default;
 
 PoolObject* AbcParser::parse(uint32_t api) {
-  gHooks.emptyTraitsCaches(m_core);
+  // TODO(qcache): empty the core's traits-bindings and traits-metadata
+  // caches once QCache has an emptying operation.
   parseCpool(api);
   parseMethodInfos();
   parseMetadataInfos();
   if (!parseInstanceInfos()) return nullptr;
   if (!coreTraits(kBuiltinClass)) {
     // The first block (the builtin library) defines the core's own types.
-    gHooks.bindBuiltinTypes(m_core, m_pool, false);
+    BuiltinTraits::bind(m_core, m_pool, false);
     enterVoidType();
     parseClassInfos();
-    gHooks.bindBuiltinTypes(m_core, m_pool, true);
+    BuiltinTraits::bind(m_core, m_pool, true);
   } else {
     parseClassInfos();
   }
@@ -318,7 +304,7 @@ void AbcParser::parseCpool(uint32_t api) {
   m_pool->domain = m_domain;
   m_pool->isBuiltin = m_binding->nativeMethodCount != 0 || m_binding->nativeClassCount != 0;
   m_pool->descriptor = m_binding->descriptor;
-  m_pool->verbose = gHooks.coreVerbose(m_core);
+  m_pool->verbose = m_core->verbose;
   if (m_pool->verbose & AbcParseDump::kVerboseParse) m_dump = std::make_unique<AbcParseDump>(m_core);
 
   parseIntegers();
@@ -411,8 +397,9 @@ Namespace* AbcParser::parseNamespaceEntry(uint8_t kind, uint32_t index) {
   String* uri = resolveUtf8(uriIndex);
   const int32_t length = uri->length();
   const uint32_t last = length ? uri->unitAt(length - 1) : 0;
-  uint32_t apiMask = isVersionMarker(last) ? gHooks.apiMaskForMarker(m_core, last) : 0;
-  if (!apiMask) apiMask = m_pool->isBuiltin ? gHooks.fullApiMask(m_core) : m_pool->api;
+  // The core knows no API version of a marker yet: a marked URI takes the
+  // pool's mask like an unmarked one (every API for the builtin block).
+  const uint32_t apiMask = m_pool->isBuiltin ? 0xFFFFFFFFu : m_pool->api;
   if (isVersionMarker(last)) uri = m_core->internWithoutVersionMarker(uri);
   return m_core->internNamespace(m_core->newNamespace(uri, type, apiMask));
 }
@@ -554,8 +541,8 @@ void AbcParser::parseMethodInfos() {
     }
 
     MethodInfo* method = MethodInfo::create(m_pool, int32_t(i), start, flags);
-    if (native) method->setNativeImpl(gHooks.nativeThunk(native), native->handler, native->adjustment);
-    if (compiled) method->setCompiledImpl(gHooks.compiledThunk(compiled), compiled->function);
+    if (native) method->setNativeImpl(nativeThunkOfEntry(native), native->handler, native->adjustment);
+    if (compiled) method->setCompiledImpl(aotCompiledThunkFor(compiled), compiled->function);
     if (names) m_pool->setMethodNameRef(i, int32_t(nameIndex));
     m_pool->methods.add(method);
     if (m_dump) {
@@ -797,7 +784,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       if (script && traitName.name() && traitNs &&
           !runtimeHooks().domainGetClass(m_domain, traitName.name(), traitNs, true)) {
         runtimeHooks().domainAddClass(m_domain, traitName.name(),
-                                      gHooks.versionedScriptNamespace(m_core, traitName, traitNs),
+                                      traitNs,
                                       classTraits->itraits);
       }
       if (kindByte & 0x40) (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
@@ -825,8 +812,8 @@ void AbcParser::addScriptDefinition(const Multiname& name, MethodInfo* script) {
     m_pool->privateScripts.add(name.name(), ns, m_pool->privateScriptMethods.length());
     return;
   }
-  if (gHooks.domainGetScript(m_domain, name.name(), ns)) return;
-  gHooks.domainAddScript(m_domain, name.name(), gHooks.versionedScriptNamespace(m_core, name, ns), script);
+  if (!m_domain || domainScript(m_domain, name.name(), ns)) return;
+  m_domain->addNamedScript(name.name(), ns, script);
 }
 
 // ---- method bodies ----
