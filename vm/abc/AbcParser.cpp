@@ -175,8 +175,8 @@ void AbcParser::enterVoidType() {
   Traits* voidTraits = coreTraits(kBuiltinVoid);
   if (!voidTraits || !voidTraits->name()) return;
   Namespace* ns = m_core->publicNamespace();
-  if (runtimeHooks().domainGetClass(m_domain, voidTraits->name(), ns, true)) return;
-  runtimeHooks().domainAddClass(m_domain, voidTraits->name(), ns, voidTraits);
+  if (!m_domain || m_domain->getNamedTraits(voidTraits->name(), ns, true)) return;
+  m_domain->addNamedTraits(voidTraits->name(), ns, voidTraits);
 }
 
 // ---- the cursor ----
@@ -500,7 +500,7 @@ void AbcParser::parseMethodInfos() {
   const uint32_t room = count ? count : 1;
   if (room > bytesLeft()) refuse(kAbcCorrupt);
   m_pool->methods.ensureCapacity(room);
-  const bool names = runtimeHooks().methodNamesEnabled(m_core);
+  const bool names = m_core->methodNamesEnabled;
   if (m_dump) m_dump->count("method_count", count);
   const uint8_t* first = m_pos;
   for (uint32_t i = 0; i < count; ++i) {
@@ -657,7 +657,7 @@ bool AbcParser::parseInstanceInfos() {
     m_instances.add(traits);
     if (m_dump) m_dump->interfaces(interfaces);
     // An unnamed class has nothing to be found by.
-    if (name.name() && ns && !runtimeHooks().domainGetClass(m_domain, name.name(), ns, true) &&
+    if (name.name() && ns && !(m_domain && m_domain->getNamedTraits(name.name(), ns, true)) &&
         !m_pool->getNamedClass(name)) {
       m_pool->addNamedClass(name.name(), ns, traits);
     }
@@ -733,7 +733,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
   traits->setName(name);
   traits->setProtectedNamespace(protectedNs);
   if (m_dump) m_dump->traitCount(count);
-  const bool names = runtimeHooks().methodNamesEnabled(m_core);
+  const bool names = m_core->methodNamesEnabled;
 
   for (uint32_t t = 0; t < count; ++t) {
     Multiname traitName;
@@ -781,11 +781,9 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       if (second >= m_pool->classes.length()) refuse(kAbcClassReferencedEarly, decimal(second));
       Traits* classTraits = m_pool->classes[second];
       Namespace* traitNs = traitName.namespaceOrNull();
-      if (script && traitName.name() && traitNs &&
-          !runtimeHooks().domainGetClass(m_domain, traitName.name(), traitNs, true)) {
-        runtimeHooks().domainAddClass(m_domain, traitName.name(),
-                                      traitNs,
-                                      classTraits->itraits);
+      if (script && traitName.name() && traitNs && m_domain &&
+          !m_domain->getNamedTraits(traitName.name(), traitNs, true)) {
+        m_domain->addNamedTraits(traitName.name(), traitNs, classTraits->itraits);
       }
       if (kindByte & 0x40) (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
     } else if (kind >= 1 && kind <= 3) {
@@ -876,7 +874,7 @@ void AbcParser::parseMethodBodies() {
 void AbcParser::parseActivation(MethodInfo* method, uint32_t methodIndex) {
   String* name = nullptr;
   Namespace* ns = nullptr;
-  if (runtimeHooks().methodNamesEnabled(m_core)) {
+  if (m_core->methodNamesEnabled) {
     if (String* methodName = method->getMethodName()) {
       name = m_core->internString(methodName);
       ns = m_core->versionedNamespace(m_core->publicNamespace(), m_pool->api);

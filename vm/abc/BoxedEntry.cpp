@@ -11,6 +11,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ScopeChain.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Namespace.h"
@@ -80,7 +81,7 @@ MethodSignatureRecord* checkedSignature(MethodEnv* env, int32_t argc) {
   MethodInfo* method = env->method();
   const bool tooMany = argc > ms->paramCount && !(method->flags() & MethodInfo::kExtraArgsMask);
   if (tooMany || argc < ms->requiredCount()) throwArgumentCountError(env, argc);
-  if (!method->declaringTraits() || method->declaringScope() != runtimeHooks().scopeTypes(env->scope())) {
+  if (!method->declaringTraits() || method->declaringScope() != (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
     throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptAbcError);
   }
   return ms;

@@ -28,24 +28,11 @@ void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass,
   throwAtom(core, text->asAtom());
 }
 
-bool yes(Toplevel*) { return true; }
-bool methodNamesOn(AvmCore*) { return true; }
-bool oldVectorNamesOff(AvmCore*) { return false; }
-// The domain, scope and block records of vm/core; null answers for null.
-Traits* domainClass(Domain* domain, String* name, Namespace* ns, bool recursive) {
-  return domain ? domain->getNamedTraits(name, ns, recursive) : nullptr;
-}
-void domainAdd(Domain* domain, String* name, Namespace* ns, Traits* traits) {
-  if (domain) domain->addNamedTraits(name, ns, traits);
-}
+// The scope and block records of vm/core; null answers for null.
 Traits* listTraits(const ScopeTypeList* list) { return list ? list->traits : nullptr; }
-ScopeTypeList* listCopy(const ScopeTypeList* list, Traits* traits) {
-  return list ? list->cloneWithNewTraits(gc::GC::gcOf(list), traits) : nullptr;
-}
 Traits* scopeTraits(const RuntimeScopeChain* scope) {
   return scope && scope->vtable ? scope->vtable->traits : nullptr;
 }
-const ScopeTypeList* scopeTypeList(const RuntimeScopeChain* scope) { return scope ? scope->scopeTypeChain : nullptr; }
 Toplevel* scopeTop(const RuntimeScopeChain* scope) { return scope ? scope->toplevel() : nullptr; }
 AbcEnv* scopeBlock(const RuntimeScopeChain* scope) { return scope ? scope->abcEnv : nullptr; }
 uint64_t* blockCounter(AbcEnv* abcEnv, int32_t methodId) {
@@ -55,7 +42,6 @@ VTable* noActivationVTable(MethodEnv*, Traits*, ScopeTypeList*) { return nullptr
 ScriptObject* noActivation(MethodEnv*, VTable*) { return nullptr; }
 ScriptObject* noCatchScope(MethodEnv*, Traits*) { return nullptr; }
 ScriptObject* noGlobal(ScriptMethodEnv*) { return nullptr; }
-void noVerifier(MethodInfo*, Toplevel*, AbcEnv*) {}
 Atom sameAtom(Toplevel*, Atom atom, Traits*) { return atom; }
 ClassClosure* noObjectClass(Toplevel*) { return nullptr; }
 bool unknownQName(ScriptObject*, Atom&, String*&, bool&) { return false; }
@@ -64,15 +50,8 @@ ScriptObject* noQName(Toplevel*, Atom) { return nullptr; }
 constexpr RuntimeHooks kDefaults = {
     .throwError = throwErrorDefault,
     .raiseOnToplevel = nullptr,
-    .verifyErrorClassReady = yes,
-    .methodNamesEnabled = methodNamesOn,
-    .oldVectorNames = oldVectorNamesOff,
-    .domainGetClass = domainClass,
-    .domainAddClass = domainAdd,
     .scopeListDeclaringTraits = listTraits,
-    .copyScopeList = listCopy,
     .scopeVTableTraits = scopeTraits,
-    .scopeTypes = scopeTypeList,
     .scopeToplevel = scopeTop,
     .scopeAbcEnv = scopeBlock,
     .invocationCounter = blockCounter,
@@ -80,7 +59,6 @@ constexpr RuntimeHooks kDefaults = {
     .newActivationObject = noActivation,
     .newCatchScopeObject = noCatchScope,
     .newScriptGlobal = noGlobal,
-    .verifyMethod = noVerifier,
     .coerceAtom = sameAtom,
     .objectClass = noObjectClass,
     .readQName = unknownQName,

@@ -341,6 +341,10 @@ class AvmCore : public gc::GCRoot {
   // The verbose setting: bit 2 the parse dump, bit 5 the cache-size report.
   static constexpr uint32_t kVerboseCacheSize = 0x20;
   uint32_t verbose = 0;
+  // Whether methods report their names (else "MethodInfo-<id>"), and
+  // whether the specialised vectors go by their old names.
+  bool methodNamesEnabled = true;
+  bool oldVectorNames = false;
 
  private:
   void makeConstantStrings();
