@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vm/abc/BoxedEntry.h"
+#include "vm/abc/MethodInfo.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Domain.h"
 #include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
 namespace velmora {
@@ -68,6 +71,40 @@ constexpr RuntimeHooks kDefaults = {
 RuntimeHooks gHooks = kDefaults;
 
 }  // namespace
+
+std::vector<std::string> AvmCore::standIns() const {
+  // The table as the machine sets it up: the defaults, then the top level's.
+  RuntimeHooks real = kDefaults;
+  Toplevel::installHooks(real);
+  std::vector<std::string> found;
+#define PLUMO_CHECK_HOOK(field) \
+  if (gHooks.field != real.field) found.push_back("runtimeHooks()." #field " is a stand-in");
+  PLUMO_CHECK_HOOK(throwError)
+  PLUMO_CHECK_HOOK(raiseOnToplevel)
+  PLUMO_CHECK_HOOK(scopeListDeclaringTraits)
+  PLUMO_CHECK_HOOK(scopeVTableTraits)
+  PLUMO_CHECK_HOOK(scopeToplevel)
+  PLUMO_CHECK_HOOK(scopeAbcEnv)
+  PLUMO_CHECK_HOOK(invocationCounter)
+  PLUMO_CHECK_HOOK(buildActivationVTable)
+  PLUMO_CHECK_HOOK(newActivationObject)
+  PLUMO_CHECK_HOOK(newCatchScopeObject)
+  PLUMO_CHECK_HOOK(newScriptGlobal)
+  PLUMO_CHECK_HOOK(coerceAtom)
+  PLUMO_CHECK_HOOK(objectClass)
+  PLUMO_CHECK_HOOK(readQName)
+  PLUMO_CHECK_HOOK(newAttributeQName)
+#undef PLUMO_CHECK_HOOK
+  static_assert(sizeof(RuntimeHooks) == 15 * sizeof(void*), "every hook field is checked above");
+  if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
+  // The machine's own settings that still have no body.
+  if (real.buildActivationVTable == &noActivationVTable) found.push_back("buildActivationVTable has no body");
+  if (real.newActivationObject == &noActivation) found.push_back("newActivationObject has no body");
+  if (real.newCatchScopeObject == &noCatchScope) found.push_back("newCatchScopeObject has no body");
+  if (real.readQName == &unknownQName) found.push_back("readQName has no body");
+  if (real.newAttributeQName == &noQName) found.push_back("newAttributeQName has no body");
+  return found;
+}
 
 const char* errorClassName(ErrorClass errorClass) {
   static constexpr const char* kNames[] = {"Error",      "TypeError", "ReferenceError", "ArgumentError",

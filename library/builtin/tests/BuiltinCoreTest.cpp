@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/builtin/builtinAbc.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -129,6 +130,31 @@ TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, left);
   EXPECT_EQ(made->vtable, listClass->instanceVTable());
+}
+
+// A core started with the builtin block and a top level reaches only the
+// machine's own code: no stand-in is left in a seam, the debugger, profiler
+// and sampler are the embedding's (none here), and the seams whose own code
+// is not written yet are exactly the ones listed (each leaves the list when
+// its code is called directly).
+TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
+  ASSERT_FALSE(failed) << console.out;
+  Toplevel* toplevel = nullptr;
+  ASSERT_EQ(thrown([&] { preparePool(core, core->builtinPool(), nullptr, toplevel, nullptr); }), "") << console.out;
+  ASSERT_NE(toplevel, nullptr);
+  EXPECT_EQ(core->debugger(), nullptr);
+  EXPECT_EQ(core->profiler(), nullptr);
+  EXPECT_EQ(core->sampler(), nullptr);
+  const std::vector<std::string> stubs = {
+      "buildActivationVTable has no body", "newActivationObject has no body", "newCatchScopeObject has no body",
+      "readQName has no body",             "newAttributeQName has no body",
+  };
+  EXPECT_EQ(core->standIns(), stubs);
+  // A fake left in a seam is found.
+  MethodInfo::nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
+  EXPECT_EQ(core->standIns().front(), "MethodInfo::nativeInvoker is a stand-in");
+  MethodInfo::nativeInvoker = &nativeInvoker;
+  EXPECT_EQ(core->standIns(), stubs);
 }
 
 }  // namespace
