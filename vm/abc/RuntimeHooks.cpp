@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vm/abc/BoxedEntry.h"
+#include "vm/abc/MethodInfo.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Domain.h"
 #include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
 namespace velmora {
@@ -28,24 +31,11 @@ void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass,
   throwAtom(core, text->asAtom());
 }
 
-bool yes(Toplevel*) { return true; }
-bool methodNamesOn(AvmCore*) { return true; }
-bool oldVectorNamesOff(AvmCore*) { return false; }
-// The domain, scope and block records of vm/core; null answers for null.
-Traits* domainClass(Domain* domain, String* name, Namespace* ns, bool recursive) {
-  return domain ? domain->getNamedTraits(name, ns, recursive) : nullptr;
-}
-void domainAdd(Domain* domain, String* name, Namespace* ns, Traits* traits) {
-  if (domain) domain->addNamedTraits(name, ns, traits);
-}
+// The scope and block records of vm/core; null answers for null.
 Traits* listTraits(const ScopeTypeList* list) { return list ? list->traits : nullptr; }
-ScopeTypeList* listCopy(const ScopeTypeList* list, Traits* traits) {
-  return list ? list->cloneWithNewTraits(gc::GC::gcOf(list), traits) : nullptr;
-}
 Traits* scopeTraits(const RuntimeScopeChain* scope) {
   return scope && scope->vtable ? scope->vtable->traits : nullptr;
 }
-const ScopeTypeList* scopeTypeList(const RuntimeScopeChain* scope) { return scope ? scope->scopeTypeChain : nullptr; }
 Toplevel* scopeTop(const RuntimeScopeChain* scope) { return scope ? scope->toplevel() : nullptr; }
 AbcEnv* scopeBlock(const RuntimeScopeChain* scope) { return scope ? scope->abcEnv : nullptr; }
 uint64_t* blockCounter(AbcEnv* abcEnv, int32_t methodId) {
@@ -55,7 +45,6 @@ VTable* noActivationVTable(MethodEnv*, Traits*, ScopeTypeList*) { return nullptr
 ScriptObject* noActivation(MethodEnv*, VTable*) { return nullptr; }
 ScriptObject* noCatchScope(MethodEnv*, Traits*) { return nullptr; }
 ScriptObject* noGlobal(ScriptMethodEnv*) { return nullptr; }
-void noVerifier(MethodInfo*, Toplevel*, AbcEnv*) {}
 Atom sameAtom(Toplevel*, Atom atom, Traits*) { return atom; }
 ClassClosure* noObjectClass(Toplevel*) { return nullptr; }
 bool unknownQName(ScriptObject*, Atom&, String*&, bool&) { return false; }
@@ -64,15 +53,8 @@ ScriptObject* noQName(Toplevel*, Atom) { return nullptr; }
 constexpr RuntimeHooks kDefaults = {
     .throwError = throwErrorDefault,
     .raiseOnToplevel = nullptr,
-    .verifyErrorClassReady = yes,
-    .methodNamesEnabled = methodNamesOn,
-    .oldVectorNames = oldVectorNamesOff,
-    .domainGetClass = domainClass,
-    .domainAddClass = domainAdd,
     .scopeListDeclaringTraits = listTraits,
-    .copyScopeList = listCopy,
     .scopeVTableTraits = scopeTraits,
-    .scopeTypes = scopeTypeList,
     .scopeToplevel = scopeTop,
     .scopeAbcEnv = scopeBlock,
     .invocationCounter = blockCounter,
@@ -80,7 +62,6 @@ constexpr RuntimeHooks kDefaults = {
     .newActivationObject = noActivation,
     .newCatchScopeObject = noCatchScope,
     .newScriptGlobal = noGlobal,
-    .verifyMethod = noVerifier,
     .coerceAtom = sameAtom,
     .objectClass = noObjectClass,
     .readQName = unknownQName,
@@ -90,6 +71,40 @@ constexpr RuntimeHooks kDefaults = {
 RuntimeHooks gHooks = kDefaults;
 
 }  // namespace
+
+std::vector<std::string> AvmCore::standIns() const {
+  // The table as the machine sets it up: the defaults, then the top level's.
+  RuntimeHooks real = kDefaults;
+  Toplevel::installHooks(real);
+  std::vector<std::string> found;
+#define PLUMO_CHECK_HOOK(field) \
+  if (gHooks.field != real.field) found.push_back("runtimeHooks()." #field " is a stand-in");
+  PLUMO_CHECK_HOOK(throwError)
+  PLUMO_CHECK_HOOK(raiseOnToplevel)
+  PLUMO_CHECK_HOOK(scopeListDeclaringTraits)
+  PLUMO_CHECK_HOOK(scopeVTableTraits)
+  PLUMO_CHECK_HOOK(scopeToplevel)
+  PLUMO_CHECK_HOOK(scopeAbcEnv)
+  PLUMO_CHECK_HOOK(invocationCounter)
+  PLUMO_CHECK_HOOK(buildActivationVTable)
+  PLUMO_CHECK_HOOK(newActivationObject)
+  PLUMO_CHECK_HOOK(newCatchScopeObject)
+  PLUMO_CHECK_HOOK(newScriptGlobal)
+  PLUMO_CHECK_HOOK(coerceAtom)
+  PLUMO_CHECK_HOOK(objectClass)
+  PLUMO_CHECK_HOOK(readQName)
+  PLUMO_CHECK_HOOK(newAttributeQName)
+#undef PLUMO_CHECK_HOOK
+  static_assert(sizeof(RuntimeHooks) == 15 * sizeof(void*), "every hook field is checked above");
+  if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
+  // The machine's own settings that still have no body.
+  if (real.buildActivationVTable == &noActivationVTable) found.push_back("buildActivationVTable has no body");
+  if (real.newActivationObject == &noActivation) found.push_back("newActivationObject has no body");
+  if (real.newCatchScopeObject == &noCatchScope) found.push_back("newCatchScopeObject has no body");
+  if (real.readQName == &unknownQName) found.push_back("readQName has no body");
+  if (real.newAttributeQName == &noQName) found.push_back("newAttributeQName has no body");
+  return found;
+}
 
 const char* errorClassName(ErrorClass errorClass) {
   static constexpr const char* kNames[] = {"Error",      "TypeError", "ReferenceError", "ArgumentError",

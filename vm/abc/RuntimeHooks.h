@@ -67,23 +67,10 @@ struct RuntimeHooks {
   // (AvmCore::createToplevel); default null.
   void (*raiseOnToplevel)(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
                           String* arg3);
-  // Whether the top level can raise VerifyErrors yet. Default: true.
-  bool (*verifyErrorClassReady)(Toplevel* toplevel);
 
-  // Core switches not yet exposed by the core: method names (default on)
-  // and the old vector names (default off).
-  bool (*methodNamesEnabled)(AvmCore* core);
-  bool (*oldVectorNames)(AvmCore* core);
-
-  // Domains. Defaults: the Domain's tables (nothing without a domain).
-  Traits* (*domainGetClass)(Domain* domain, String* name, Namespace* ns, bool recursive);
-  void (*domainAddClass)(Domain* domain, String* name, Namespace* ns, Traits* traits);
   // Scope lists and chains. Defaults: vm/core/ScopeChain.h's (null for null).
   Traits* (*scopeListDeclaringTraits)(const ScopeTypeList* list);
-  // A copy of the list whose declaring traits are the given ones.
-  ScopeTypeList* (*copyScopeList)(const ScopeTypeList* list, Traits* declaringTraits);
   Traits* (*scopeVTableTraits)(const RuntimeScopeChain* scope);
-  const ScopeTypeList* (*scopeTypes)(const RuntimeScopeChain* scope);
   Toplevel* (*scopeToplevel)(const RuntimeScopeChain* scope);
   AbcEnv* (*scopeAbcEnv)(const RuntimeScopeChain* scope);
   // The 64-bit invocation counter of a method id in the block's tables.
@@ -98,9 +85,6 @@ struct RuntimeHooks {
   ScriptObject* (*newCatchScopeObject)(MethodEnv* env, Traits* traits);
   ScriptObject* (*newScriptGlobal)(ScriptMethodEnv* env);
 
-  // Verifies a method that has neither native handler nor compiled code
-  // (throws on failure). Default: nothing.
-  void (*verifyMethod)(MethodInfo* method, Toplevel* toplevel, AbcEnv* abcEnv);
   // Coerces an atom to the type (TypeError 1034 on failure). Default: the
   // atom unchanged; the top level's coercion once a top level is made.
   Atom (*coerceAtom)(Toplevel* toplevel, Atom atom, Traits* traits);

@@ -270,11 +270,6 @@ void AvmCore::initBuiltinPool(const BuiltinBlockTables& tables, int32_t debugger
 }
 
 void AvmCore::parseBuiltinBlock(const BuiltinBlockTables& tables) {
-  // The parser binds the core's builtin types from the first pool's
-  // instance and class sections.
-  abcParserHooks().bindBuiltinTypes = &BuiltinTraits::bind;
-  installNativeThunks();
-  aotInstallCompiledCallHooks();
   AotBinding binding = aotBindingMake(this, tables.descriptor, tables.methodCount, tables.classCount);
   aotBindingFillClasses(binding, tables.nativeClasses);
   aotBindingFillMethods(binding, tables.nativeMethods);

@@ -11,6 +11,7 @@
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
+#include "vm/core/Debugger.h"
 #include "vm/core/ErrorFormat.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/String.h"
@@ -41,11 +42,6 @@ errors::ErrorObject* errorObjectOf(AvmCore* core, Atom value) {
 }
 
 }  // namespace
-
-DebuggerExceptionHandler& debuggerExceptionHandler() {
-  static DebuggerExceptionHandler handler = nullptr;
-  return handler;
-}
 
 void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, String* arg1, String* arg2,
                         String* arg3) {
@@ -90,13 +86,7 @@ void throwException(AvmCore* core, Exception* exception) {
   if (debugger && !(exception->flags() & Exception::kSeenByDebugger)) {
     exception->setFlags(exception->flags() | Exception::kSeenByDebugger);
     const bool caught = exceptionWillBeCaught(core);
-    const DebuggerExceptionHandler notify = debuggerExceptionHandler();
-    bool keep = true;
-    if (caught && !core->reportCaughtExceptions) {
-      keep = false;
-    } else if (notify) {
-      keep = notify(debugger, exception, caught);
-    }
+    const bool keep = (!caught || core->reportCaughtExceptions) && debugger->exceptionThrown(exception, caught);
     if (!keep) exception->setFlags(exception->flags() & ~Exception::kSeenByDebugger);
   }
   exceptionFrameThrow(core->exceptionFrame, exception);

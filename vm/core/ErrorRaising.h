@@ -16,7 +16,6 @@ namespace velmora {
 
 class AvmCore;
 class ClassClosure;
-class Debugger;
 class Exception;
 class String;
 
@@ -42,12 +41,5 @@ Exception* newExceptionRecord(AvmCore* core, Atom value);
 // Whether a throw now would land in a catching frame: walks the core's
 // exception frames from the innermost outward by their catch kind.
 bool exceptionWillBeCaught(AvmCore* core);
-
-// The debugger's exception operation: told of each reported throw and
-// whether it will be caught; returns whether the record stays marked as
-// reported. Installed by whoever supplies the debugger; without one the
-// record simply stays marked.
-using DebuggerExceptionHandler = bool (*)(Debugger* debugger, Exception* exception, bool willBeCaught);
-DebuggerExceptionHandler& debuggerExceptionHandler();
 
 }  // namespace velmora

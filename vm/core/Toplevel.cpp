@@ -105,8 +105,7 @@ Toplevel::~Toplevel() {
   m_builtinClasses = nullptr;
 }
 
-void Toplevel::installHooks() {
-  RuntimeHooks& hooks = runtimeHooks();
+void Toplevel::installHooks(RuntimeHooks& hooks) {
   hooks.coerceAtom = coerceHook;
   hooks.objectClass = objectClassHook;
   hooks.raiseOnToplevel = raiseErrorObject;
@@ -114,7 +113,7 @@ void Toplevel::installHooks() {
 }
 
 Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) {
-  Toplevel::installHooks();
+  Toplevel::installHooks(runtimeHooks());
   return new (gc()) Toplevel(this, abcEnv);
 }
 

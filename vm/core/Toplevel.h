@@ -112,8 +112,8 @@ class Toplevel : public gc::GCFinalizedTracedObject {
 
   // Sets coerceAtom, objectClass and raiseOnToplevel in the hooks to the
   // top level's own, and newScriptGlobal to the block loader's (run by
-  // AvmCore::createToplevel).
-  static void installHooks();
+  // AvmCore::createToplevel with the process's hooks).
+  static void installHooks(RuntimeHooks& hooks);
 
   // ---- virtual operations ----
   // A player-library class by class id; none in the core.

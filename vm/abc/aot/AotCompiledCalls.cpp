@@ -430,8 +430,6 @@ MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry) {
   return aotAdapterResultKind(entry->adapter) == AotNativeKind::Number ? &aotCompiledThunkNumber : &aotCompiledThunk;
 }
 
-void aotInstallCompiledCallHooks() { abcParserHooks().compiledThunk = &aotCompiledThunkFor; }
-
 AotScratchWords::AotScratchWords(gc::GC* gc, size_t count, AotWord* stack) : m_words(stack) {
   if (stack) return;
   gc::StackMemoryMarker marker{};

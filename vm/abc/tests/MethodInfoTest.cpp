@@ -45,7 +45,7 @@ TEST_F(MethodInfoTest, NamingTable) {
       {method(loose), "m"},             {method(anonymous), "<anonymous>"}, {unnamed, "MethodInfo-77"},
   };
   for (auto [info, expected] : cases) EXPECT_EQ(text(info->getMethodName()), expected);
-  runtimeHooks().methodNamesEnabled = [](AvmCore*) { return false; };
+  core->methodNamesEnabled = false;
   EXPECT_EQ(text(method(getter)->getMethodName()), "MethodInfo-0");
 }
 

@@ -142,7 +142,7 @@ TEST_F(ToplevelTest, ThrowersNameTheirClassAndArguments) {
 TEST_F(ToplevelTest, InstalledHooksServeTheTopLevel) {
   prepare();
   resetRuntimeHooks();
-  Toplevel::installHooks();
+  Toplevel::installHooks(runtimeHooks());
   EXPECT_EQ(runtimeHooks().coerceAtom(top, kUndefinedAtom, objectT), kNullObjectAtom);
   EXPECT_EQ(runtimeHooks().objectClass(top), objectClass);
   std::string thrown;
