@@ -5,6 +5,7 @@
 #include "gc/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
+#include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
@@ -44,7 +45,7 @@ FunctionMethodEnv* FunctionMethodEnv::create(gc::GC* gc, MethodInfo* method, Run
 
 void MethodEnv::checkDeclaringTraits() {
   Traits* declaring = m_method->declaringTraits();
-  Traits* scopeTraits = runtimeHooks().scopeVTableTraits(m_scope);
+  Traits* scopeTraits = m_scope && m_scope->vtable ? m_scope->vtable->traits : nullptr;
   if (declaring == scopeTraits) return;
   AvmCore* avm = core();
   avm->console().writeCString("ERROR ").writeString(m_method->getMethodName()).writeChar(' ');
@@ -61,8 +62,6 @@ ArgumentSlot MethodEnv::delegateToMethod(MethodEnv* env, int32_t argc, ArgumentS
 }
 
 AvmCore* MethodEnv::core() const { return m_method->pool()->core; }
-Toplevel* MethodEnv::toplevel() const { return runtimeHooks().scopeToplevel(m_scope); }
-AbcEnv* MethodEnv::abcEnv() const { return runtimeHooks().scopeAbcEnv(m_scope); }
 
 // ---- activation and closures ----
 
@@ -87,7 +86,7 @@ VTable* MethodEnv::activationVTable() {
   if (pointer && tag == kActivationTag) return static_cast<VTable*>(pointer);
   ScopeTypeList* list = m_method->activationScope();
   if (!list) throwVmError(core(), toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
-  Traits* activation = runtimeHooks().scopeListDeclaringTraits(list);
+  Traits* activation = list->traits;
   VTable* vtable = runtimeHooks().buildActivationVTable(this, activation, list);
   if (!pointer) {
     setActivationOrClosures(vtable, kActivationTag);
@@ -132,9 +131,14 @@ void FunctionMethodEnv::setClosure(ScriptObject* closure) {
 
 // ---- counters ----
 
+uint64_t* MethodEnv::invocationCounter() const {
+  AbcEnv* block = abcEnv();
+  return block ? block->invocationCounter(m_method->methodId()) : nullptr;
+}
+
 uint64_t MethodEnv::invocationCount() const {
   if (m_method->methodId() < 0) return 0;
-  const uint64_t* counter = runtimeHooks().invocationCounter(abcEnv(), m_method->methodId());
+  const uint64_t* counter = invocationCounter();
   return counter ? *counter : 0;
 }
 
@@ -142,7 +146,7 @@ void MethodEnv::noteEntry() {
   // TODO(debugger): the debugger's method-entry note, the profiler hook and
   // the pending sampler sample, once those exist.
   if (m_method->methodId() < 0) return;
-  if (uint64_t* counter = runtimeHooks().invocationCounter(abcEnv(), m_method->methodId())) ++*counter;
+  if (uint64_t* counter = invocationCounter()) ++*counter;
 }
 
 }  // namespace velmora

@@ -23,7 +23,8 @@ constexpr uintptr_t kScopeListTag = 1;
 
 Traits* traitsOfWord(uintptr_t word) {
   if (word & kScopeListTag) {
-    return runtimeHooks().scopeListDeclaringTraits(reinterpret_cast<const ScopeTypeList*>(word & ~kScopeListTag));
+    const auto* list = reinterpret_cast<const ScopeTypeList*>(word & ~kScopeListTag);
+    return list ? list->traits : nullptr;
   }
   return reinterpret_cast<Traits*>(word);
 }
@@ -312,7 +313,7 @@ Traits* MethodInfo::resolveActivationTraits(Toplevel* toplevel) {
   Traits* activation = activationTraits();
   if (!activation) return nullptr;
   ScopeTypeList* list = declaringScope();
-  if (runtimeHooks().scopeListDeclaringTraits(list) != activation) {
+  if (list && list->traits != activation) {
     list = list ? list->cloneWithNewTraits(gc::GC::gcOf(list), activation) : nullptr;
   }
   activation->resolveWithBases(toplevel);

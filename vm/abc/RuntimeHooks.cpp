@@ -31,16 +31,6 @@ void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass,
   throwAtom(core, text->asAtom());
 }
 
-// The scope and block records of vm/core; null answers for null.
-Traits* listTraits(const ScopeTypeList* list) { return list ? list->traits : nullptr; }
-Traits* scopeTraits(const RuntimeScopeChain* scope) {
-  return scope && scope->vtable ? scope->vtable->traits : nullptr;
-}
-Toplevel* scopeTop(const RuntimeScopeChain* scope) { return scope ? scope->toplevel() : nullptr; }
-AbcEnv* scopeBlock(const RuntimeScopeChain* scope) { return scope ? scope->abcEnv : nullptr; }
-uint64_t* blockCounter(AbcEnv* abcEnv, int32_t methodId) {
-  return abcEnv ? abcEnv->invocationCounter(methodId) : nullptr;
-}
 VTable* noActivationVTable(MethodEnv*, Traits*, ScopeTypeList*) { return nullptr; }
 ScriptObject* noActivation(MethodEnv*, VTable*) { return nullptr; }
 ScriptObject* noCatchScope(MethodEnv*, Traits*) { return nullptr; }
@@ -53,11 +43,6 @@ ScriptObject* noQName(Toplevel*, Atom) { return nullptr; }
 constexpr RuntimeHooks kDefaults = {
     .throwError = throwErrorDefault,
     .raiseOnToplevel = nullptr,
-    .scopeListDeclaringTraits = listTraits,
-    .scopeVTableTraits = scopeTraits,
-    .scopeToplevel = scopeTop,
-    .scopeAbcEnv = scopeBlock,
-    .invocationCounter = blockCounter,
     .buildActivationVTable = noActivationVTable,
     .newActivationObject = noActivation,
     .newCatchScopeObject = noCatchScope,
@@ -81,11 +66,6 @@ std::vector<std::string> AvmCore::standIns() const {
   if (gHooks.field != real.field) found.push_back("runtimeHooks()." #field " is a stand-in");
   PLUMO_CHECK_HOOK(throwError)
   PLUMO_CHECK_HOOK(raiseOnToplevel)
-  PLUMO_CHECK_HOOK(scopeListDeclaringTraits)
-  PLUMO_CHECK_HOOK(scopeVTableTraits)
-  PLUMO_CHECK_HOOK(scopeToplevel)
-  PLUMO_CHECK_HOOK(scopeAbcEnv)
-  PLUMO_CHECK_HOOK(invocationCounter)
   PLUMO_CHECK_HOOK(buildActivationVTable)
   PLUMO_CHECK_HOOK(newActivationObject)
   PLUMO_CHECK_HOOK(newCatchScopeObject)
@@ -95,7 +75,7 @@ std::vector<std::string> AvmCore::standIns() const {
   PLUMO_CHECK_HOOK(readQName)
   PLUMO_CHECK_HOOK(newAttributeQName)
 #undef PLUMO_CHECK_HOOK
-  static_assert(sizeof(RuntimeHooks) == 15 * sizeof(void*), "every hook field is checked above");
+  static_assert(sizeof(RuntimeHooks) == 10 * sizeof(void*), "every hook field is checked above");
   if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
   // The machine's own settings that still have no body.
   if (real.buildActivationVTable == &noActivationVTable) found.push_back("buildActivationVTable has no body");

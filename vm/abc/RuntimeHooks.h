@@ -68,15 +68,6 @@ struct RuntimeHooks {
   void (*raiseOnToplevel)(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
                           String* arg3);
 
-  // Scope lists and chains. Defaults: vm/core/ScopeChain.h's (null for null).
-  Traits* (*scopeListDeclaringTraits)(const ScopeTypeList* list);
-  Traits* (*scopeVTableTraits)(const RuntimeScopeChain* scope);
-  Toplevel* (*scopeToplevel)(const RuntimeScopeChain* scope);
-  AbcEnv* (*scopeAbcEnv)(const RuntimeScopeChain* scope);
-  // The 64-bit invocation counter of a method id in the block's tables.
-  // Default: the AbcEnv's (null when it does not count).
-  uint64_t* (*invocationCounter)(AbcEnv* abcEnv, int32_t methodId);
-
   // Environments. Defaults: null.
   // Allocates the activation vtable of the traits, derives its scope
   // chain from the environment's with the list and resolves it.

@@ -44,7 +44,6 @@ class FunctionTest : public ClassObjectTest {
     ClassObjectTest::SetUp();
     MethodInfo::nativeInvoker = &nativeInvoker;
     gRecorded = {};
-    runtimeHooks().scopeVTableTraits = [](const RuntimeScopeChain* s) { return s ? s->vtable->traits : nullptr; };
     const uint32_t holderName = block.qname(publicNs, "Holder");
     const uint32_t holderRecord = block.instance(holderName, 0, 0, {});
     block.u30(0);
