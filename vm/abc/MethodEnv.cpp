@@ -6,6 +6,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AbcEnv.h"
+#include "vm/core/BlockLoading.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
@@ -120,7 +121,7 @@ ScriptObject* MethodEnv::newActivationObject() {
 ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) { return runtimeHooks().newCatchScopeObject(this, traits); }
 
 ScriptObject* ScriptMethodEnv::initGlobal() {
-  ScriptObject* global = runtimeHooks().newScriptGlobal(this);
+  ScriptObject* global = newScriptGlobalObject(this);
   gc::writeBarrierRC(&m_global, global);
   return global;
 }

@@ -14,6 +14,7 @@
 #include "vm/core/QCache.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora {
 
@@ -268,7 +269,7 @@ Atom MethodInfo::noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms) {
   if (method->declaringScope() == (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
     MethodSignatureRecord* ms = method->getMethodSignature();
     const int32_t n = argc < ms->paramCount ? argc : ms->paramCount;
-    for (int32_t i = 1; i <= n; ++i) atoms[i] = runtimeHooks().coerceAtom(env->toplevel(), atoms[i], ms->paramTraits(i));
+    for (int32_t i = 1; i <= n; ++i) atoms[i] = Toplevel::coerceIn(env->toplevel(), atoms[i], ms->paramTraits(i));
   }
   throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }

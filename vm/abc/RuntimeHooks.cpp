@@ -23,8 +23,7 @@ namespace {
 // otherwise the thrown value is the text "<Class>: Error #<id>".
 void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
                        String* arg2, String* arg3) {
-  const auto raise = runtimeHooks().raiseOnToplevel;
-  if (toplevel && raise) raise(toplevel, errorClass, id, arg1, arg2, arg3);
+  if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
   String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
                                       core->newConstantCString(": "));
   String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
@@ -34,21 +33,14 @@ void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass,
 VTable* noActivationVTable(MethodEnv*, Traits*, ScopeTypeList*) { return nullptr; }
 ScriptObject* noActivation(MethodEnv*, VTable*) { return nullptr; }
 ScriptObject* noCatchScope(MethodEnv*, Traits*) { return nullptr; }
-ScriptObject* noGlobal(ScriptMethodEnv*) { return nullptr; }
-Atom sameAtom(Toplevel*, Atom atom, Traits*) { return atom; }
-ClassClosure* noObjectClass(Toplevel*) { return nullptr; }
 bool unknownQName(ScriptObject*, Atom&, String*&, bool&) { return false; }
 ScriptObject* noQName(Toplevel*, Atom) { return nullptr; }
 
 constexpr RuntimeHooks kDefaults = {
     .throwError = throwErrorDefault,
-    .raiseOnToplevel = nullptr,
     .buildActivationVTable = noActivationVTable,
     .newActivationObject = noActivation,
     .newCatchScopeObject = noCatchScope,
-    .newScriptGlobal = noGlobal,
-    .coerceAtom = sameAtom,
-    .objectClass = noObjectClass,
     .readQName = unknownQName,
     .newAttributeQName = noQName,
 };
@@ -58,24 +50,18 @@ RuntimeHooks gHooks = kDefaults;
 }  // namespace
 
 std::vector<std::string> AvmCore::standIns() const {
-  // The table as the machine sets it up: the defaults, then the top level's.
-  RuntimeHooks real = kDefaults;
-  Toplevel::installHooks(real);
+  const RuntimeHooks& real = kDefaults;
   std::vector<std::string> found;
 #define PLUMO_CHECK_HOOK(field) \
   if (gHooks.field != real.field) found.push_back("runtimeHooks()." #field " is a stand-in");
   PLUMO_CHECK_HOOK(throwError)
-  PLUMO_CHECK_HOOK(raiseOnToplevel)
   PLUMO_CHECK_HOOK(buildActivationVTable)
   PLUMO_CHECK_HOOK(newActivationObject)
   PLUMO_CHECK_HOOK(newCatchScopeObject)
-  PLUMO_CHECK_HOOK(newScriptGlobal)
-  PLUMO_CHECK_HOOK(coerceAtom)
-  PLUMO_CHECK_HOOK(objectClass)
   PLUMO_CHECK_HOOK(readQName)
   PLUMO_CHECK_HOOK(newAttributeQName)
 #undef PLUMO_CHECK_HOOK
-  static_assert(sizeof(RuntimeHooks) == 10 * sizeof(void*), "every hook field is checked above");
+  static_assert(sizeof(RuntimeHooks) == 6 * sizeof(void*), "every hook field is checked above");
   if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
   // The machine's own settings that still have no body.
   if (real.buildActivationVTable == &noActivationVTable) found.push_back("buildActivationVTable has no body");

@@ -62,11 +62,6 @@ struct RuntimeHooks {
   // string value "<Class>: Error #<id>" through the core's exception frames.
   void (*throwError)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
                      String* arg2, String* arg3);
-  // Raises the error as an object of its class when the top level can
-  // resolve the class, else returns. Installed by the first top level
-  // (AvmCore::createToplevel); default null.
-  void (*raiseOnToplevel)(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
-                          String* arg3);
 
   // Environments. Defaults: null.
   // Allocates the activation vtable of the traits, derives its scope
@@ -74,15 +69,6 @@ struct RuntimeHooks {
   VTable* (*buildActivationVTable)(MethodEnv* env, Traits* activationTraits, ScopeTypeList* list);
   ScriptObject* (*newActivationObject)(MethodEnv* env, VTable* vtable);
   ScriptObject* (*newCatchScopeObject)(MethodEnv* env, Traits* traits);
-  ScriptObject* (*newScriptGlobal)(ScriptMethodEnv* env);
-
-  // Coerces an atom to the type (TypeError 1034 on failure). Default: the
-  // atom unchanged; the top level's coercion once a top level is made.
-  Atom (*coerceAtom)(Toplevel* toplevel, Atom atom, Traits* traits);
-  // The top level's Object class, whose prototype new instances get when
-  // their class has none. Default: null (no prototype); the top level's
-  // once a top level is made.
-  ClassClosure* (*objectClass)(Toplevel* toplevel);
 
   // The QName objects of the XML classes. Reads a QName object's URI (null atom for any namespace), local name
   // and attribute flag; default false (not understood: treated as an

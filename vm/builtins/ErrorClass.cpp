@@ -12,6 +12,7 @@
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora::errors {
 
@@ -63,7 +64,7 @@ String* ErrorObject::getStackTrace() {
 }
 
 ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable) {
-  ClassClosure* objectClass = runtimeHooks().objectClass(toplevel());
+  ClassClosure* objectClass = Toplevel::objectClassOf(toplevel());
   ScriptObject* objectPrototype = objectClass ? objectClass->prototypePtr() : nullptr;
   setPrototype(ErrorObject::create(instanceVTable(), objectPrototype)->asAtom());
 }

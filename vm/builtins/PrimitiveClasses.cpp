@@ -10,11 +10,12 @@
 #include "vm/core/AvmCore.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora {
 
 PrimitiveClass::PrimitiveClass(VTable* cvtable) : ClassClosure(cvtable) {
-  if (ClassClosure* objectClass = runtimeHooks().objectClass(toplevel())) createVanillaPrototype(objectClass);
+  if (ClassClosure* objectClass = Toplevel::objectClassOf(toplevel())) createVanillaPrototype(objectClass);
 }
 
 Atom BooleanClass::construct(int32_t argc, Atom* argv) {

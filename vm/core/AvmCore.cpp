@@ -263,8 +263,6 @@ void AvmCore::initBuiltinPool(const BuiltinBlockTables& tables, int32_t debugger
   m_profiler = createProfiler();
   m_builtinDomain = new (m_gc) Domain(this, nullptr);
   if (tables.descriptor) parseBuiltinBlock(tables);
-  // Script global objects are made by the block loader.
-  runtimeHooks().newScriptGlobal = newScriptGlobalObject;
   // TODO(sampler): initialise the sampler once it exists.
   if (m_debugger) m_sampler = createSampler();
 }

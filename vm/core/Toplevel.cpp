@@ -40,20 +40,6 @@ constexpr uint32_t kErrorClassIds[] = {
     kVerifyErrorClassId, kRangeErrorClassId, kEvalErrorClassId,      kSecurityErrorClassId,
 };
 
-// The error as an object of its class, thrown through the exception frames;
-// returns when the class cannot be resolved.
-void raiseErrorObject(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
-                      String* arg3) {
-  ClassClosure* cls = toplevel->classOfError(errorClass);
-  if (!cls) return;
-  throwErrorWithArgs(toplevel->core(), cls, id, arg1, arg2, arg3);
-}
-
-Atom coerceHook(Toplevel* toplevel, Atom value, Traits* traits) {
-  return toplevel ? toplevel->coerceAtomFast(value, traits) : value;
-}
-ClassClosure* objectClassHook(Toplevel* toplevel) { return toplevel ? toplevel->objectClass() : nullptr; }
-
 }  // namespace
 
 Toplevel::Toplevel(AvmCore* core, AbcEnv* abcEnv) : m_core(core), m_abcEnv(abcEnv) {
@@ -105,16 +91,12 @@ Toplevel::~Toplevel() {
   m_builtinClasses = nullptr;
 }
 
-void Toplevel::installHooks(RuntimeHooks& hooks) {
-  hooks.coerceAtom = coerceHook;
-  hooks.objectClass = objectClassHook;
-  hooks.raiseOnToplevel = raiseErrorObject;
-  hooks.newScriptGlobal = newScriptGlobalObject;
-}
+Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) { return new (gc()) Toplevel(this, abcEnv); }
 
-Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) {
-  Toplevel::installHooks(runtimeHooks());
-  return new (gc()) Toplevel(this, abcEnv);
+void Toplevel::raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3) {
+  ClassClosure* cls = classOfError(errorClass);
+  if (!cls) return;
+  throwErrorWithArgs(m_core, cls, id, arg1, arg2, arg3);
 }
 
 ClassClosure* Toplevel::classById(int32_t) { return nullptr; }

@@ -110,16 +110,22 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   Toplevel(AvmCore* core, AbcEnv* abcEnv);
   ~Toplevel() override;
 
-  // Sets coerceAtom, objectClass and raiseOnToplevel in the hooks to the
-  // top level's own, and newScriptGlobal to the block loader's (run by
-  // AvmCore::createToplevel with the process's hooks).
-  static void installHooks(RuntimeHooks& hooks);
+  // The coercion and the Object class where the top level may be absent
+  // (code running before any top level exists): the value unchanged, no
+  // class.
+  static Atom coerceIn(Toplevel* toplevel, Atom value, Traits* traits) {
+    return toplevel ? toplevel->coerceAtomFast(value, traits) : value;
+  }
+  static ClassClosure* objectClassOf(Toplevel* toplevel) { return toplevel ? toplevel->objectClass() : nullptr; }
 
   // ---- virtual operations ----
   // A player-library class by class id; none in the core.
   virtual ClassClosure* classById(int32_t classId);
   // Whether the running code may use trusted operations; true in the core.
   virtual bool isTrustedCaller();
+  // Throws the error as an object of its class when the top level can
+  // resolve the class; returns otherwise (the caller then throws its text).
+  virtual void raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3);
 
   // ---- fields ----
   AvmCore* core() const { return m_core; }

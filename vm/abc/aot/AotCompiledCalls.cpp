@@ -103,7 +103,7 @@ AotWord unboxByTraits(AvmCore* core, Toplevel* toplevel, AtomHolder& holder, Tra
   const Atom a = escape(core, holder);
   if (type == kBuiltinNull && atomIsNull(a)) return 0;
   if (type == kBuiltinVoid && atomIsUndefined(a)) return 0;
-  const Atom coerced = runtimeHooks().coerceAtom(toplevel, a, traits);
+  const Atom coerced = Toplevel::coerceIn(toplevel, a, traits);
   return atomIsNullOrUndefined(coerced) ? 0 : pointerWord(atomPtr(coerced));
 }
 

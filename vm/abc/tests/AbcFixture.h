@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gc/GCRoot.h"
 #include "gc/WriteBarrier.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -20,6 +22,7 @@
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/StringCopies.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 #include "vm/core/tests/CoreFixture.h"
 
@@ -148,17 +151,20 @@ class TestBlock : public TestPools {
   }
 };
 
-// A core with the hooks reset, its console captured, and a stand-in top
-// level pointer (the top level does not exist yet; the hooks only pass it).
+// A core with the hooks reset, its console captured, and a top level
+// without a block.
 class AbcTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
     resetRuntimeHooks();
     core->setConsoleStream(&console);
+    toplevel = new (gc) Toplevel(core, nullptr);
+    toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
   }
   void TearDown() override {
     resetRuntimeHooks();
+    toplevelRoot.reset();
     CoreTest::TearDown();
   }
 
@@ -180,7 +186,10 @@ class AbcTest : public CoreTest {
     return t;
   }
 
-  Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
+  // A top level without a block: no builtin class resolves, so errors are
+  // thrown as their text.
+  Toplevel* toplevel = nullptr;
+  std::optional<gc::GCRoot> toplevelRoot;
   CapturedConsole console;
 };
 

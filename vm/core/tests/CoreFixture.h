@@ -12,6 +12,7 @@
 #include "gc/tests/GCFixture.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora::testing {
 
@@ -37,9 +38,25 @@ class TestCore : public AvmCore {
   uint32_t defaultApiVersion() override { return 1; }
   void interrupt(MethodEnv*) override { events.push_back('i'); }
   void stackOverflow(MethodEnv*) override { events.push_back('o'); }
+  // With errorsAsText, the top levels made raise every error as its text
+  // ("TypeError: Error #1009"), never as an object of its class.
+  Toplevel* createToplevel(AbcEnv* abcEnv) override;
 
   std::string events;  // 'i' for each interrupt, 'o' for each overflow
+  bool errorsAsText = false;
 };
+
+// The top level of a core whose errors are raised as text.
+class TextErrorToplevel : public Toplevel {
+ public:
+  using Toplevel::Toplevel;
+  void raiseErrorObject(ErrorClass, int32_t, String*, String*, String*) override {}
+};
+
+inline Toplevel* TestCore::createToplevel(AbcEnv* abcEnv) {
+  if (!errorsAsText) return AvmCore::createToplevel(abcEnv);
+  return new (gc()) TextErrorToplevel(this, abcEnv);
+}
 
 class CoreTest : public gc::test::GCTest {
  protected:

@@ -76,12 +76,10 @@ class FunctionTest : public ClassObjectTest {
     addMethod(emptyCtorRecord)->setNativeImpl(&makeEmptyFunction, nullptr, 0);
     objectClass = makeClass("Object", kBuiltinObject);
     objectClass->createVanillaPrototype(objectClass);
-    gObjectClassForHook = objectClass;
-    runtimeHooks().objectClass = [](Toplevel*) { return gObjectClassForHook; };
+    toplevel->setCoreClass(kObjectCoreClass, objectClass);
   }
   void TearDown() override {
     MethodInfo::nativeInvoker = &velmora::nativeInvoker;
-    gObjectClassForHook = nullptr;
     ClassObjectTest::TearDown();
   }
 
@@ -129,7 +127,6 @@ class FunctionTest : public ClassObjectTest {
     return hold(made);
   }
 
-  static inline ClassClosure* gObjectClassForHook = nullptr;
   uint32_t functionClassRecord = 0;
   Traits* holder = nullptr;
   VTable* holderVTable = nullptr;

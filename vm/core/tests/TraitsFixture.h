@@ -25,6 +25,7 @@
 #include "vm/core/TraitsBindings.h"
 #include "vm/core/TraitsReader.h"
 #include "vm/core/tests/CoreFixture.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora::testing {
 
@@ -78,6 +79,7 @@ class TraitsTestBase : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     root.reset(new gc::GCRoot(gc, keep, sizeof keep));
+    toplevel = hold(new (gc) Toplevel(core, nullptr));
     runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
       throw VerifyFailure{id};
     };
@@ -145,8 +147,9 @@ class TraitsTestBase : public CoreTest {
     return t->getTraitsBindings()->findBinding(Multiname(nsAt(nsIndex), nameOf(mn)));
   }
 
-  // A stand-in for the toplevel: only passed through to the error hook.
-  Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
+  // A top level without a block: no builtin class resolves, so errors fall
+  // back to the error hook's handling.
+  Toplevel* toplevel = nullptr;
   TraitsBlock block;
   uint32_t publicNs = 0;
   PoolObject* pool = nullptr;
