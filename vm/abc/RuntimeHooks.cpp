@@ -19,17 +19,6 @@ namespace velmora {
 
 namespace {
 
-// The top level raises the error object when it can resolve the class;
-// otherwise the thrown value is the text "<Class>: Error #<id>".
-void throwErrorDefault(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
-                       String* arg2, String* arg3) {
-  if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
-  String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
-                                      core->newConstantCString(": "));
-  String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
-  throwAtom(core, text->asAtom());
-}
-
 VTable* noActivationVTable(MethodEnv*, Traits*, ScopeTypeList*) { return nullptr; }
 ScriptObject* noActivation(MethodEnv*, VTable*) { return nullptr; }
 ScriptObject* noCatchScope(MethodEnv*, Traits*) { return nullptr; }
@@ -37,7 +26,6 @@ bool unknownQName(ScriptObject*, Atom&, String*&, bool&) { return false; }
 ScriptObject* noQName(Toplevel*, Atom) { return nullptr; }
 
 constexpr RuntimeHooks kDefaults = {
-    .throwError = throwErrorDefault,
     .buildActivationVTable = noActivationVTable,
     .newActivationObject = noActivation,
     .newCatchScopeObject = noCatchScope,
@@ -54,14 +42,13 @@ std::vector<std::string> AvmCore::standIns() const {
   std::vector<std::string> found;
 #define PLUMO_CHECK_HOOK(field) \
   if (gHooks.field != real.field) found.push_back("runtimeHooks()." #field " is a stand-in");
-  PLUMO_CHECK_HOOK(throwError)
   PLUMO_CHECK_HOOK(buildActivationVTable)
   PLUMO_CHECK_HOOK(newActivationObject)
   PLUMO_CHECK_HOOK(newCatchScopeObject)
   PLUMO_CHECK_HOOK(readQName)
   PLUMO_CHECK_HOOK(newAttributeQName)
 #undef PLUMO_CHECK_HOOK
-  static_assert(sizeof(RuntimeHooks) == 6 * sizeof(void*), "every hook field is checked above");
+  static_assert(sizeof(RuntimeHooks) == 5 * sizeof(void*), "every hook field is checked above");
   if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
   // The machine's own settings that still have no body.
   if (real.buildActivationVTable == &noActivationVTable) found.push_back("buildActivationVTable has no body");
@@ -82,11 +69,15 @@ RuntimeHooks& runtimeHooks() { return gHooks; }
 
 void resetRuntimeHooks() { gHooks = kDefaults; }
 
+// The top level raises the error object when it can resolve the class;
+// otherwise the thrown value is the text "<Class>: Error #<id>".
 void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
                   String* arg3) {
-  gHooks.throwError(core, toplevel, errorClass, id, arg1, arg2, arg3);
-  std::fputs("fatal: an error hook returned\n", stderr);
-  std::abort();
+  if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
+  String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
+                                      core->newConstantCString(": "));
+  String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
+  throwAtom(core, text->asAtom());
 }
 
 }  // namespace velmora

@@ -57,11 +57,6 @@ enum class ErrorClass : uint8_t {
 const char* errorClassName(ErrorClass errorClass);
 
 struct RuntimeHooks {
-  // Raises the error on the top level (toplevel may be null while no top
-  // level exists). Default: raiseOnToplevel when both exist, else a thrown
-  // string value "<Class>: Error #<id>" through the core's exception frames.
-  void (*throwError)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
-                     String* arg2, String* arg3);
 
   // Environments. Defaults: null.
   // Allocates the activation vtable of the traits, derives its scope

@@ -105,8 +105,7 @@ ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainE
                              CodeContext* codeContext) {
   const uint32_t scriptCount = pool->scripts.length();
   if (scriptCount == 0) {
-    runtimeHooks().throwError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPoint, nullptr, nullptr,
-                              nullptr);
+    throwVmError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPoint);
   }
   gc::GC* gc = core->gc();
   if (!domainEnv) domainEnv = new (gc) DomainEnv(core, core->builtinDomain(), nullptr);

@@ -23,7 +23,9 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/StringCopies.h"
 #include "vm/core/Toplevel.h"
+#include "vm/core/ScopeChain.h"
 #include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::testing {
@@ -159,7 +161,7 @@ class AbcTest : public CoreTest {
     CoreTest::SetUp();
     resetRuntimeHooks();
     core->setConsoleStream(&console);
-    toplevel = new (gc) Toplevel(core, nullptr);
+    toplevel = core->createToplevel(nullptr);
     toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
   }
   void TearDown() override {
@@ -190,6 +192,15 @@ class AbcTest : public CoreTest {
   // thrown as their text.
   Toplevel* toplevel = nullptr;
   std::optional<gc::GCRoot> toplevelRoot;
+
+  // A chain on the fixture's top level for the method, which is bound to
+  // new traits of its own (the chain's vtable has them).
+  RuntimeScopeChain* scopeOnToplevel(MethodInfo* method) {
+    Traits* owner = makeTraits(method->pool(), "Owner", kBuiltinOther);
+    method->bindToTraits(owner);
+    VTable* vtable = VTable::create(gc, owner, nullptr, toplevel);
+    return ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner), nullptr, nullptr);
+  }
   CapturedConsole console;
 };
 

@@ -77,7 +77,7 @@ class ScriptObjectTest : public TraitsTestBase {
   }
   void setUpClasses() {
     TraitsTestBase::SetUp();
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a, String* b, String*) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a, String* b, String*) {
       throw Raised{c, id, text(a), text(b)};
     };
     const char* slotTypes[] = {"int", "uint", "Boolean", "Number", "String", "Foo", "Namespace", "Object", nullptr};

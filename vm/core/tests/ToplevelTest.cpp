@@ -141,7 +141,7 @@ TEST_F(ToplevelTest, ThrowersNameTheirClassAndArguments) {
 // to the text while the error class cannot be resolved.
 TEST_F(ToplevelTest, TheTopLevelServesCoercionObjectClassAndErrors) {
   prepare();
-  resetRuntimeHooks();
+  core->errorCatcher = nullptr;
   EXPECT_EQ(Toplevel::coerceIn(top, kUndefinedAtom, objectT), kNullObjectAtom);
   EXPECT_EQ(Toplevel::coerceIn(nullptr, kUndefinedAtom, objectT), kUndefinedAtom);
   EXPECT_EQ(Toplevel::objectClassOf(top), objectClass);

@@ -79,8 +79,8 @@ class TraitsTestBase : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     root.reset(new gc::GCRoot(gc, keep, sizeof keep));
-    toplevel = hold(new (gc) Toplevel(core, nullptr));
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
+    toplevel = hold(core->createToplevel(nullptr));
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
       throw VerifyFailure{id};
     };
     publicNs = block.ns(kPublicNamespace, "");
