@@ -18,7 +18,7 @@
 #include "vm/abc/AotBinding.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/aot/AotAbcDescriptor.h"
 #include "vm/abc/aot/AotCompiledCalls.h"

@@ -10,7 +10,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"

@@ -4,7 +4,7 @@
 
 #include "gc/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/AvmCore.h"
@@ -87,8 +87,7 @@ VTable* MethodEnv::activationVTable() {
   if (pointer && tag == kActivationTag) return static_cast<VTable*>(pointer);
   ScopeTypeList* list = m_method->activationScope();
   if (!list) throwVmError(core(), toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
-  Traits* activation = list->traits;
-  VTable* vtable = runtimeHooks().buildActivationVTable(this, activation, list);
+  VTable* vtable = buildActivationVTable(list);
   if (!pointer) {
     setActivationOrClosures(vtable, kActivationTag);
   } else {
@@ -112,13 +111,26 @@ WeakKeyHashtable* MethodEnv::closureTable() {
   return table;
 }
 
-ScriptObject* MethodEnv::newActivationObject() {
-  // TODO(objects): the sampler entry "[activation-object]" joins the hook's
-  // instance creation and initialiser call.
-  return runtimeHooks().newActivationObject(this, activationVTable());
+// The activation traits' vtable over a chain derived from this
+// environment's with the list, resolved.
+VTable* MethodEnv::buildActivationVTable(ScopeTypeList* list) {
+  VTable* vtable = core()->newVTable(list->traits, nullptr, toplevel());
+  const Namespace* dxns = m_scope ? m_scope->defaultXmlNamespace : nullptr;
+  vtable->resolve(ScopeChain::create(core()->gc(), vtable, abcEnv(), list, m_scope, const_cast<Namespace*>(dxns)));
+  return vtable;
 }
 
-ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) { return runtimeHooks().newCatchScopeObject(this, traits); }
+ScriptObject* MethodEnv::newActivationObject() {
+  // TODO(objects): the instance of activationVTable() with its initialiser
+  // run and the sampler entry "[activation-object]"; none is made yet.
+  return nullptr;
+}
+
+ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) {
+  // TODO(objects): the catch scope instance of the traits; none is made yet.
+  (void)traits;
+  return nullptr;
+}
 
 ScriptObject* ScriptMethodEnv::initGlobal() {
   ScriptObject* global = newScriptGlobalObject(this);

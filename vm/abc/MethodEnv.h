@@ -145,6 +145,7 @@ class MethodEnv : public gc::GCTracedObject {
   // Stores a new pointer and tag, keeping the script flag.
   void setActivationOrClosures(const void* pointer, uintptr_t tag);
   void storePair(VTable* vtable, WeakKeyHashtable* closures);
+  VTable* buildActivationVTable(ScopeTypeList* list);
   // The block's counter of this method; null when the block does not count.
   uint64_t* invocationCounter() const;
 

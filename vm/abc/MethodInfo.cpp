@@ -8,7 +8,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/QCache.h"

@@ -8,7 +8,7 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/DomainEnv.h"

@@ -5,7 +5,7 @@
 // release balances exactly the counts taken.
 #include "vm/builtins/ErrorClass.h"
 
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/StackTrace.h"

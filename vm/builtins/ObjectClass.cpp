@@ -5,7 +5,7 @@
 // the same keys as the property protocol.
 #include "vm/builtins/ObjectClass.h"
 
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"

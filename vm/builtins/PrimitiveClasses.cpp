@@ -5,7 +5,7 @@
 // outside the integer atom's 29-bit range is always a boxed double.
 #include "vm/builtins/PrimitiveClasses.h"
 
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Namespace.h"

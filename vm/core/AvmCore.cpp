@@ -14,9 +14,10 @@
 #include "gc/WriteBarrier.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/AotBinding.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/builtins/NativeThunks.h"
 #include "vm/core/AtomConversions.h"
@@ -249,6 +250,12 @@ void AvmCore::purgeDeadPools() {
 }
 
 void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
+
+std::vector<std::string> AvmCore::standIns() const {
+  std::vector<std::string> found;
+  if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
+  return found;
+}
 
 gc::GCWeakRef* AvmCore::addLivePool(PoolObject* pool) {
   auto* node = new LivePoolNode(m_gc);

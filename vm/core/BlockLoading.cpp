@@ -11,7 +11,6 @@
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"

@@ -15,6 +15,7 @@
 #include "vm/core/ErrorFormat.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 
 namespace velmora {
@@ -90,6 +91,21 @@ void throwException(AvmCore* core, Exception* exception) {
     if (!keep) exception->setFlags(exception->flags() & ~Exception::kSeenByDebugger);
   }
   exceptionFrameThrow(core->exceptionFrame, exception);
+}
+
+const char* errorClassName(ErrorClass errorClass) {
+  static constexpr const char* kNames[] = {"Error",       "TypeError",  "ReferenceError", "ArgumentError",
+                                           "VerifyError", "RangeError", "EvalError",      "SecurityError"};
+  return kNames[static_cast<int>(errorClass)];
+}
+
+void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
+                  String* arg3) {
+  if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
+  String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
+                                      core->newConstantCString(": "));
+  String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
+  throwAtom(core, text->asAtom());
 }
 
 }  // namespace velmora

@@ -314,7 +314,7 @@ struct QNameParts {
 };
 bool readQNameParts(Atom value, QNameParts& parts) {
   parts.qname = atomAsQName(value);
-  return parts.qname && runtimeHooks().readQName(parts.qname, parts.uri, parts.localName, parts.attribute);
+  return parts.qname && parts.qname->readQName(parts.uri, parts.localName, parts.attribute);
 }
 
 bool isAsterisk(const String* name) { return name && name->length() == 1 && name->unitAt(0) == '*'; }
@@ -389,9 +389,10 @@ ScriptObject* Toplevel::toAttributeName(Atom value) {
     if (parts.attribute) return parts.qname;
     if (parts.localName) name = parts.localName->asAtom();
   }
-  ScriptObject* made = runtimeHooks().newAttributeQName(this, nameText(m_core, name)->asAtom());
-  if (!made) throwPlainError(kMethodNotImplemented);
-  return made;
+  // TODO(e4x): a new attribute QName of the QName class over
+  // nameText(m_core, name) once the class exists.
+  (void)name;
+  throwPlainError(kMethodNotImplemented);
 }
 
 }  // namespace velmora

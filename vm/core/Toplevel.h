@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "gc/GCObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/Atom.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/TraitsBindings.h"

@@ -263,10 +263,8 @@ TEST_F(BuiltinCollectionTest, TheCollectorIsDestroyedCleanlyAfterCollections) {
 }
 
 // A core started with the builtin block and a top level reaches only the
-// machine's own code: no stand-in is left in a seam, the debugger, profiler
-// and sampler are the embedding's (none here), and the seams whose own code
-// is not written yet are exactly the ones listed (each leaves the list when
-// its code is called directly).
+// machine's own code: no stand-in is left in a seam, and the debugger,
+// profiler and sampler are the embedding's (none here).
 TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
   ASSERT_FALSE(failed) << console.out;
   Toplevel* toplevel = nullptr;
@@ -275,16 +273,13 @@ TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
   EXPECT_EQ(core->debugger(), nullptr);
   EXPECT_EQ(core->profiler(), nullptr);
   EXPECT_EQ(core->sampler(), nullptr);
-  const std::vector<std::string> stubs = {
-      "buildActivationVTable has no body", "newActivationObject has no body", "newCatchScopeObject has no body",
-      "readQName has no body",             "newAttributeQName has no body",
-  };
-  EXPECT_EQ(core->standIns(), stubs);
+  const std::vector<std::string> none;
+  EXPECT_EQ(core->standIns(), none);
   // A fake left in a seam is found.
   MethodInfo::nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
   EXPECT_EQ(core->standIns().front(), "MethodInfo::nativeInvoker is a stand-in");
   MethodInfo::nativeInvoker = &nativeInvoker;
-  EXPECT_EQ(core->standIns(), stubs);
+  EXPECT_EQ(core->standIns(), none);
 }
 
 }  // namespace

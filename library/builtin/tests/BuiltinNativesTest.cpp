@@ -18,7 +18,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/builtins/BuiltinClassCreators.h"
 #include "vm/builtins/NativeThunks.h"

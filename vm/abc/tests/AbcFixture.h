@@ -15,7 +15,7 @@
 #include "gc/WriteBarrier.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/tests/TestBlockWriter.h"
 #include "vm/core/ExceptionFrame.h"
@@ -153,19 +153,17 @@ class TestBlock : public TestPools {
   }
 };
 
-// A core with the hooks reset, its console captured, and a top level
+// A core with its console captured and a top level
 // without a block.
 class AbcTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    resetRuntimeHooks();
     core->setConsoleStream(&console);
     toplevel = core->createToplevel(nullptr);
     toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
   }
   void TearDown() override {
-    resetRuntimeHooks();
     toplevelRoot.reset();
     CoreTest::TearDown();
   }

@@ -11,7 +11,6 @@ namespace velmora::testing {
 namespace {
 
 Traits* gActivationTraits = nullptr;
-VTable* gActivationVTable = nullptr;
 int gThunkCalls = 0;
 
 ArgumentSlot countingThunk(MethodEnv*, int32_t argc, ArgumentSlot* args) {
@@ -23,14 +22,10 @@ class MethodEnvTest : public AbcTest {
  protected:
   void SetUp() override {
     AbcTest::SetUp();
-    runtimeHooks().buildActivationVTable = [](MethodEnv*, Traits* traits, ScopeTypeList*) {
-      return traits == gActivationTraits ? gActivationVTable : nullptr;
-    };
     block.method({.types = {0}, .name = block.string("run")});
     block.method({.types = {0}, .name = block.string("local"), .flags = MethodInfo::NEED_ACTIVATION});
     pool = block.build(core);
     gActivationTraits = makeTraits(pool, "activation", kBuiltinOther, kTraitsActivation);
-    gActivationVTable = static_cast<VTable*>(gc->alloc(16));
     gThunkCalls = 0;
     abcEnv = AbcEnv::create(gc, pool, nullptr, nullptr, pool->methods.length(), true);
     activationList = ScopeTypeChain::createEmpty(gc, gActivationTraits);
@@ -77,17 +72,21 @@ TEST_F(MethodEnvTest, ActivationAndClosureTagTransitions) {
       const uintptr_t flag = script ? MethodEnv::kScriptFlag : 0;
       EXPECT_EQ(env->activationOrClosures(), flag);
       WeakKeyHashtable* table = nullptr;
+      VTable* activation = nullptr;
       if (closuresFirst) {
         table = env->closureTable();
         EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(table) | MethodEnv::kClosuresTag | flag);
-        EXPECT_EQ(env->activationVTable(), gActivationVTable);
+        activation = env->activationVTable();
       } else {
-        EXPECT_EQ(env->activationVTable(), gActivationVTable);
-        EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(gActivationVTable) | flag);
+        activation = env->activationVTable();
+        EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(activation) | flag);
         table = env->closureTable();
       }
+      // Built once, for the list's traits.
+      ASSERT_NE(activation, nullptr);
+      EXPECT_EQ(activation->traits, gActivationTraits);
       EXPECT_EQ(env->activationOrClosures() & 7, MethodEnv::kPairTag | flag);
-      EXPECT_EQ(env->activationVTable(), gActivationVTable);
+      EXPECT_EQ(env->activationVTable(), activation);
       EXPECT_EQ(env->closureTable(), table);
       EXPECT_EQ(env->isScriptEnv(), script);
     }

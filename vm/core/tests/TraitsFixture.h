@@ -15,7 +15,7 @@
 
 #include "gc/GCRoot.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/tests/TestBlockWriter.h"
 #include "vm/core/Multiname.h"
@@ -86,7 +86,6 @@ class TraitsTestBase : public CoreTest {
     publicNs = block.ns(kPublicNamespace, "");
   }
   void TearDown() override {
-    resetRuntimeHooks();
     // A pool's destructor reads its core, so pools go before the core.
     for (PoolObject* p : pools) delete p;
     root.reset();
