@@ -10,8 +10,8 @@
 // Invariants: an entry of the builtin class cache goes from null to its
 // class object once and never changes; the core class references each hold
 // one count. Every thrower ends in an ActionScript exception and never
-// returns. Until the error classes exist, errors are raised through the
-// error hook (RuntimeHooks.h) with their class and id.
+// returns. Until an error class can be resolved, its errors are thrown as
+// their text (throwVmError in ErrorRaising.h).
 #pragma once
 
 #include <cstdint>
@@ -207,7 +207,7 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   [[noreturn]] void throwArgumentErrorString(int32_t id, String* arg1);
   [[noreturn]] void throwVerifyError1(int32_t id, String* arg1);
   [[noreturn]] void throwVerifyError(int32_t id, String* arg1 = nullptr, String* arg2 = nullptr);
-  // Raises an error of the class through the error hook.
+  // Raises an error of the class (throwVmError).
   [[noreturn]] void throwErrorOfClass(ErrorClass errorClass, int32_t id, String* arg1 = nullptr,
                                       String* arg2 = nullptr, String* arg3 = nullptr);
 
