@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotClassCreation.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/builtins/ErrorClass.h"

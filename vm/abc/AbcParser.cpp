@@ -18,10 +18,14 @@
 #include "vm/abc/AotBinding.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/aot/AotAbcDescriptor.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/builtins/NativeThunks.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/BuiltinTraits.h"
+#include "vm/core/Debugger.h"
 #include "vm/core/Domain.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/Namespace.h"
@@ -34,29 +38,13 @@ namespace velmora {
 
 namespace {
 
-uint32_t coreVerboseWord(AvmCore* core) { return core->verbose; }
-uint32_t noApiMarker(AvmCore*, uint32_t) { return 0; }
-uint32_t allApis(AvmCore*) { return 0xFFFFFFFFu; }
-Namespace* sameNamespace(AvmCore*, const Multiname&, Namespace* ns) { return ns; }
+// The domain's script of the name (none without a domain, none when two
+// scripts define it).
 MethodInfo* domainScript(Domain* domain, String* name, Namespace* ns) {
   MethodInfo* script = domain ? domain->getNamedScript(name, ns) : nullptr;
   return script == NamedDefinitionTable<MethodInfo*>::kAmbiguous ? nullptr : script;
 }
-void addDomainScript(Domain* domain, String* name, Namespace* ns, MethodInfo* script) {
-  if (domain) domain->addNamedScript(name, ns, script);
-}
-void noCaches(AvmCore*) {}
-void noBuiltinTypes(AvmCore*, PoolObject*, bool) {}
-MethodEntry noCompiledThunk(const AotMethodEntry*) { return &MethodInfo::noCodeEntry; }
-MethodEntry noNativeThunk(const AotNativeMethodEntry*) { return &MethodInfo::noCodeEntry; }
-void noDebugInfo(AvmCore*, PoolObject*) {}
 
-constexpr AbcParserHooks kDefaultHooks = {
-    &coreVerboseWord,      &noApiMarker,          &allApis,         &sameNamespace, &domainScript, &addDomainScript,
-    &noCaches,       &noBuiltinTypes,       &noCompiledThunk, &noNativeThunk, &noDebugInfo,
-};
-
-AbcParserHooks gHooks = kDefaultHooks;
 const AotAbcDescriptor* gStubDescriptor = nullptr;
 
 // Namespace kinds of the constant pool and the namespace type each makes.
@@ -79,9 +67,6 @@ struct BindingRelease {
 };
 
 }  // namespace
-
-AbcParserHooks& abcParserHooks() { return gHooks; }
-void resetAbcParserHooks() { gHooks = kDefaultHooks; }
 
 void AbcParser::setStubDescriptor(const AotAbcDescriptor* descriptor) { gStubDescriptor = descriptor; }
 const AotAbcDescriptor* AbcParser::stubDescriptor() { return gStubDescriptor; }
@@ -110,7 +95,7 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
   const uint8_t* data = code->data();
   const size_t length = code->length();
   const uint32_t version = length >= kAbcVersionWordLength ? readVersionWord(data) : 0;
-  if (gHooks.coreVerbose(core) & AbcParseDump::kVerboseParse) AbcParseDump::version(core->console(), version);
+  if (core->verbose & AbcParseDump::kVerboseParse) AbcParseDump::version(core->console(), version);
 
   // Offsets are kept as 32-bit values; no real block comes near 2 GB.
   if (length < kAbcVersionWordLength || length > 0x7FFFFFFF) verifyError(core, toplevel, kCorruptByteCode);
@@ -139,7 +124,7 @@ PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel
   AotBinding binding = aotBindingMake(core, descriptor, 0, 0);
   BindingRelease release{binding};
   PoolObject* pool = decodeAbc(core, stored, toplevel, domain, &binding, api);
-  if (core->debugger()) gHooks.registerDebugInfo(core, pool);
+  if (Debugger* debugger = core->debugger()) debugger->registerDebugInfo(pool);
   return pool;
 }
 
@@ -159,17 +144,18 @@ AbcParser::AbcParser(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, 
 AbcParser::~AbcParser() = default;
 
 PoolObject* AbcParser::parse(uint32_t api) {
-  gHooks.emptyTraitsCaches(m_core);
+  // TODO(qcache): empty the core's traits-bindings and traits-metadata
+  // caches once QCache has an emptying operation.
   parseCpool(api);
   parseMethodInfos();
   parseMetadataInfos();
   if (!parseInstanceInfos()) return nullptr;
   if (!coreTraits(kBuiltinClass)) {
     // The first block (the builtin library) defines the core's own types.
-    gHooks.bindBuiltinTypes(m_core, m_pool, false);
+    BuiltinTraits::bind(m_core, m_pool, false);
     enterVoidType();
     parseClassInfos();
-    gHooks.bindBuiltinTypes(m_core, m_pool, true);
+    BuiltinTraits::bind(m_core, m_pool, true);
   } else {
     parseClassInfos();
   }
@@ -182,8 +168,8 @@ void AbcParser::enterVoidType() {
   Traits* voidTraits = coreTraits(kBuiltinVoid);
   if (!voidTraits || !voidTraits->name()) return;
   Namespace* ns = m_core->publicNamespace();
-  if (runtimeHooks().domainGetClass(m_domain, voidTraits->name(), ns, true)) return;
-  runtimeHooks().domainAddClass(m_domain, voidTraits->name(), ns, voidTraits);
+  if (!m_domain || m_domain->getNamedTraits(voidTraits->name(), ns, true)) return;
+  m_domain->addNamedTraits(voidTraits->name(), ns, voidTraits);
 }
 
 // ---- the cursor ----
@@ -308,7 +294,7 @@ void AbcParser::parseCpool(uint32_t api) {
   m_pool->domain = m_domain;
   m_pool->isBuiltin = m_binding->nativeMethodCount != 0 || m_binding->nativeClassCount != 0;
   m_pool->descriptor = m_binding->descriptor;
-  m_pool->verbose = gHooks.coreVerbose(m_core);
+  m_pool->verbose = m_core->verbose;
   if (m_pool->verbose & AbcParseDump::kVerboseParse) m_dump = std::make_unique<AbcParseDump>(m_core);
 
   parseIntegers();
@@ -401,8 +387,9 @@ Namespace* AbcParser::parseNamespaceEntry(uint8_t kind, uint32_t index) {
   String* uri = resolveUtf8(uriIndex);
   const int32_t length = uri->length();
   const uint32_t last = length ? uri->unitAt(length - 1) : 0;
-  uint32_t apiMask = isApiMarker(last) ? gHooks.apiMaskForMarker(m_core, last) : 0;
-  if (!apiMask) apiMask = m_pool->isBuiltin ? gHooks.fullApiMask(m_core) : m_pool->api;
+  // The core knows no API version of a marker yet: a marked URI takes the
+  // pool's mask like an unmarked one (every API for the builtin block).
+  const uint32_t apiMask = m_pool->isBuiltin ? 0xFFFFFFFFu : m_pool->api;
   if (isApiMarker(last)) uri = m_core->internWithoutVersionMarker(uri);
   return m_core->internNamespace(m_core->newNamespace(uri, type, apiMask));
 }
@@ -503,7 +490,7 @@ void AbcParser::parseMethodInfos() {
   const uint32_t room = count ? count : 1;
   if (room > bytesLeft()) refuse(kCorruptByteCode);
   m_pool->methods.ensureCapacity(room);
-  const bool names = runtimeHooks().methodNamesEnabled(m_core);
+  const bool names = m_core->methodNamesEnabled;
   if (m_dump) m_dump->count("method_count", count);
   const uint8_t* first = m_pos;
   for (uint32_t i = 0; i < count; ++i) {
@@ -544,8 +531,8 @@ void AbcParser::parseMethodInfos() {
     }
 
     MethodInfo* method = MethodInfo::create(m_pool, int32_t(i), start, flags);
-    if (native) method->setNativeImpl(gHooks.nativeThunk(native), native->handler, native->adjustment);
-    if (compiled) method->setCompiledImpl(gHooks.compiledThunk(compiled), compiled->function);
+    if (native) method->setNativeImpl(nativeThunkOfEntry(native), native->handler, native->adjustment);
+    if (compiled) method->setCompiledImpl(aotCompiledThunkFor(compiled), compiled->function);
     if (names) m_pool->setMethodNameRef(i, int32_t(nameIndex));
     m_pool->methods.add(method);
     if (m_dump) {
@@ -660,7 +647,7 @@ bool AbcParser::parseInstanceInfos() {
     m_instances.add(traits);
     if (m_dump) m_dump->interfaces(interfaces);
     // An unnamed class has nothing to be found by.
-    if (name.name() && ns && !runtimeHooks().domainGetClass(m_domain, name.name(), ns, true) &&
+    if (name.name() && ns && !(m_domain && m_domain->getNamedTraits(name.name(), ns, true)) &&
         !m_pool->getNamedClass(name)) {
       m_pool->addNamedClass(name.name(), ns, traits);
     }
@@ -736,7 +723,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
   traits->setName(name);
   traits->setProtectedNamespace(protectedNs);
   if (m_dump) m_dump->traitCount(count);
-  const bool names = runtimeHooks().methodNamesEnabled(m_core);
+  const bool names = m_core->methodNamesEnabled;
 
   for (uint32_t t = 0; t < count; ++t) {
     Multiname traitName;
@@ -786,11 +773,9 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       if (second >= m_pool->classes.length()) refuse(kClassUsedBeforeDefinition, decimal(second));
       Traits* classTraits = m_pool->classes[second];
       Namespace* traitNs = traitName.namespaceOrNull();
-      if (script && traitName.name() && traitNs &&
-          !runtimeHooks().domainGetClass(m_domain, traitName.name(), traitNs, true)) {
-        runtimeHooks().domainAddClass(m_domain, traitName.name(),
-                                      gHooks.versionedScriptNamespace(m_core, traitName, traitNs),
-                                      classTraits->itraits);
+      if (script && traitName.name() && traitNs && m_domain &&
+          !m_domain->getNamedTraits(traitName.name(), traitNs, true)) {
+        m_domain->addNamedTraits(traitName.name(), traitNs, classTraits->itraits);
       }
       if (attributes & kTraitMetadata) (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
     } else if (kind >= kTraitMethod && kind <= kTraitSetter) {
@@ -819,8 +804,8 @@ void AbcParser::addScriptDefinition(const Multiname& name, MethodInfo* script) {
     m_pool->privateScripts.add(name.name(), ns, m_pool->privateScriptMethods.length());
     return;
   }
-  if (gHooks.domainGetScript(m_domain, name.name(), ns)) return;
-  gHooks.domainAddScript(m_domain, name.name(), gHooks.versionedScriptNamespace(m_core, name, ns), script);
+  if (!m_domain || domainScript(m_domain, name.name(), ns)) return;
+  m_domain->addNamedScript(name.name(), ns, script);
 }
 
 // ---- method bodies ----
@@ -883,7 +868,7 @@ void AbcParser::parseMethodBodies() {
 void AbcParser::parseActivation(MethodInfo* method, uint32_t methodIndex) {
   String* name = nullptr;
   Namespace* ns = nullptr;
-  if (runtimeHooks().methodNamesEnabled(m_core)) {
+  if (m_core->methodNamesEnabled) {
     if (String* methodName = method->getMethodName()) {
       name = m_core->internString(methodName);
       ns = m_core->versionedNamespace(m_core->publicNamespace(), m_pool->api);

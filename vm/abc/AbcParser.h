@@ -48,48 +48,6 @@ struct AotNativeMethodEntry;
 constexpr uint32_t kScriptObjectInstanceSize = 4 * sizeof(void*);
 constexpr uint32_t kClassClosureInstanceSize = kScriptObjectInstanceSize + sizeof(void*);
 
-// The seams to parts of the machine that come later (domains' script
-// tables, the core's builtin types and API tables, the call bridge's
-// thunks, the debugger). Each has a conservative default.
-struct AbcParserHooks {
-  // The core's verbose setting (bit 2: the parse dump). Default: the
-  // core's verbose word.
-  uint32_t (*coreVerbose)(AvmCore* core);
-  // The API mask for a version marker character (U+E000 + v), 0 when v is
-  // not a known version. Default: 0 (no known versions).
-  uint32_t (*apiMaskForMarker)(AvmCore* core, uint32_t marker);
-  // The full API mask of builtin blocks. Default: all bits.
-  uint32_t (*fullApiMask)(AvmCore* core);
-  // The namespace re-made with the union of the API masks the core lists
-  // for the API bits of the name's namespaces. Default: ns unchanged.
-  Namespace* (*versionedScriptNamespace)(AvmCore* core, const Multiname& name, Namespace* ns);
-  // The domain's script table. Defaults: the Domain's (nothing without a
-  // domain).
-  MethodInfo* (*domainGetScript)(Domain* domain, String* name, Namespace* ns);
-  void (*domainAddScript)(Domain* domain, String* name, Namespace* ns, MethodInfo* script);
-  // Empties the core's traits-bindings and traits-metadata caches.
-  // Default: nothing. TODO(qcache): QCache has no emptying operation yet.
-  void (*emptyTraitsCaches)(AvmCore* core);
-  // The core binds its builtin instance types (after the first pool's
-  // instance section) or class types (after its class section) from the
-  // pool. Default: nothing; the core's builtin set-up installs
-  // BuiltinTraits::bind.
-  void (*bindBuiltinTypes)(AvmCore* core, PoolObject* pool, bool classSide);
-  // The entry of a compiled method: the call bridge's thunk that calls the
-  // function through the adapter made from its C++ type (the descriptor's
-  // method table keeps both). Default: the no-code entry, so nothing runs.
-  MethodEntry (*compiledThunk)(const AotMethodEntry* entry);
-  // The entry of a native method, from its table entry (whose adapter the
-  // thunk uses). Default: the no-code entry.
-  MethodEntry (*nativeThunk)(const AotNativeMethodEntry* entry);
-  // Run after a stub's block is parsed, when the core has a debugger.
-  // Default: nothing. TODO(debugger): the AbcFile and source records.
-  void (*registerDebugInfo)(AvmCore* core, PoolObject* pool);
-};
-
-AbcParserHooks& abcParserHooks();
-void resetAbcParserHooks();
-
 class AbcParser {
  public:
   // Parses the buffer's block; throws VerifyError on every refusal. With a

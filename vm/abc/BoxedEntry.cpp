@@ -10,7 +10,8 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/ScopeChain.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Namespace.h"
@@ -80,7 +81,7 @@ MethodSignatureRecord* checkedSignature(MethodEnv* env, int32_t argc) {
   MethodInfo* method = env->method();
   const bool tooMany = argc > ms->paramCount && !(method->flags() & MethodInfo::kExtraArgsMask);
   if (tooMany || argc < ms->requiredCount()) throwArgumentCountError(env, argc);
-  if (!method->declaringTraits() || method->declaringScope() != runtimeHooks().scopeTypes(env->scope())) {
+  if (!method->declaringTraits() || method->declaringScope() != (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
     throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
   }
   return ms;
@@ -121,19 +122,16 @@ Atom enterBoxed(MethodEnv* env, Atom receiver, int32_t argc, ArgAt argAt) {
   return env->method()->invoker()(env, argc, all);
 }
 
-uint32_t defaultLength(ScriptObject* array) {
+// How enterWithArray reads an array-like object: its public "length"
+// (ToUint32) and its elements by index. TODO(array): the Array class's dense
+// fast path.
+uint32_t arrayLength(ScriptObject* array) {
   return atomToUint32(array->getAtomProperty(array->core()->constant(kLengthString)->asAtom()));
 }
 
-Atom defaultElement(ScriptObject* array, uint32_t index) { return array->getUintProperty(index); }
-
+Atom arrayElement(ScriptObject* array, uint32_t index) { return array->getUintProperty(index); }
 
 }  // namespace
-
-ArraySource& arraySource() {
-  static ArraySource source{&defaultLength, &defaultElement};
-  return source;
-}
 
 void throwArgumentCountError(MethodEnv* env, int32_t argc) {
   if (env->method()) MethodInfo::checkArgumentCount(env, argc);
@@ -246,11 +244,11 @@ Atom enterWithAtoms(MethodEnv* env, Atom receiver, int32_t argc, const Atom* arg
 }
 
 Atom enterWithArray(MethodEnv* env, Atom receiver, ScriptObject* array) {
-  const uint32_t length = arraySource().length(array);
+  const uint32_t length = arrayLength(array);
   // More arguments than any signature can name is a count error, not an
   // allocation of the array's whole length.
   const int32_t argc = length > uint32_t(INT32_MAX / 2) ? INT32_MAX / 2 : int32_t(length);
-  return enterBoxed(env, receiver, argc, [array](int32_t i) { return arraySource().element(array, uint32_t(i - 1)); });
+  return enterBoxed(env, receiver, argc, [array](int32_t i) { return arrayElement(array, uint32_t(i - 1)); });
 }
 
 Atom nativeInvoker(MethodEnv* env, int32_t argc, Atom* atoms) {

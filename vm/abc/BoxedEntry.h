@@ -41,13 +41,4 @@ ArgumentSlot unboxReceiver(Atom receiver, Traits* declared);
 // The atom of a native result of the declared return type.
 Atom boxResult(MethodEnv* env, ArgumentSlot result, Traits* returnTraits);
 
-// How enterWithArray reads an array-like object. The defaults read the
-// public "length" property (ToUint32) and the elements by index; the Array
-// class installs its dense fast path here once it exists.
-struct ArraySource {
-  uint32_t (*length)(ScriptObject* array);
-  Atom (*element)(ScriptObject* array, uint32_t index);
-};
-ArraySource& arraySource();
-
 }  // namespace velmora

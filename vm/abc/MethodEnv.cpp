@@ -4,7 +4,9 @@
 
 #include "gc/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/AbcEnv.h"
+#include "vm/core/BlockLoading.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
@@ -44,7 +46,7 @@ FunctionMethodEnv* FunctionMethodEnv::create(gc::GC* gc, MethodInfo* method, Run
 
 void MethodEnv::checkDeclaringTraits() {
   Traits* declaring = m_method->declaringTraits();
-  Traits* scopeTraits = runtimeHooks().scopeVTableTraits(m_scope);
+  Traits* scopeTraits = m_scope && m_scope->vtable ? m_scope->vtable->traits : nullptr;
   if (declaring == scopeTraits) return;
   AvmCore* avm = core();
   avm->console().writeCString("ERROR ").writeString(m_method->getMethodName()).writeChar(' ');
@@ -61,8 +63,6 @@ ArgumentSlot MethodEnv::delegateToMethod(MethodEnv* env, int32_t argc, ArgumentS
 }
 
 AvmCore* MethodEnv::core() const { return m_method->pool()->core; }
-Toplevel* MethodEnv::toplevel() const { return runtimeHooks().scopeToplevel(m_scope); }
-AbcEnv* MethodEnv::abcEnv() const { return runtimeHooks().scopeAbcEnv(m_scope); }
 
 // ---- activation and closures ----
 
@@ -87,8 +87,7 @@ VTable* MethodEnv::activationVTable() {
   if (pointer && tag == kActivationTag) return static_cast<VTable*>(pointer);
   ScopeTypeList* list = m_method->activationScope();
   if (!list) throwVmError(core(), toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
-  Traits* activation = runtimeHooks().scopeListDeclaringTraits(list);
-  VTable* vtable = runtimeHooks().buildActivationVTable(this, activation, list);
+  VTable* vtable = buildActivationVTable(list);
   if (!pointer) {
     setActivationOrClosures(vtable, kActivationTag);
   } else {
@@ -112,16 +111,29 @@ WeakKeyHashtable* MethodEnv::closureTable() {
   return table;
 }
 
-ScriptObject* MethodEnv::newActivationObject() {
-  // TODO(objects): the sampler entry "[activation-object]" joins the hook's
-  // instance creation and initialiser call.
-  return runtimeHooks().newActivationObject(this, activationVTable());
+// The activation traits' vtable over a chain derived from this
+// environment's with the list, resolved.
+VTable* MethodEnv::buildActivationVTable(ScopeTypeList* list) {
+  VTable* vtable = core()->newVTable(list->traits, nullptr, toplevel());
+  const Namespace* dxns = m_scope ? m_scope->defaultXmlNamespace : nullptr;
+  vtable->resolve(ScopeChain::create(core()->gc(), vtable, abcEnv(), list, m_scope, const_cast<Namespace*>(dxns)));
+  return vtable;
 }
 
-ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) { return runtimeHooks().newCatchScopeObject(this, traits); }
+ScriptObject* MethodEnv::newActivationObject() {
+  // TODO(objects): the instance of activationVTable() with its initialiser
+  // run and the sampler entry "[activation-object]"; none is made yet.
+  return nullptr;
+}
+
+ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) {
+  // TODO(objects): the catch scope instance of the traits; none is made yet.
+  (void)traits;
+  return nullptr;
+}
 
 ScriptObject* ScriptMethodEnv::initGlobal() {
-  ScriptObject* global = runtimeHooks().newScriptGlobal(this);
+  ScriptObject* global = newScriptGlobalObject(this);
   gc::writeBarrierRC(&m_global, global);
   return global;
 }
@@ -132,9 +144,14 @@ void FunctionMethodEnv::setClosure(ScriptObject* closure) {
 
 // ---- counters ----
 
+uint64_t* MethodEnv::invocationCounter() const {
+  AbcEnv* block = abcEnv();
+  return block ? block->invocationCounter(m_method->methodId()) : nullptr;
+}
+
 uint64_t MethodEnv::invocationCount() const {
   if (m_method->methodId() < 0) return 0;
-  const uint64_t* counter = runtimeHooks().invocationCounter(abcEnv(), m_method->methodId());
+  const uint64_t* counter = invocationCounter();
   return counter ? *counter : 0;
 }
 
@@ -142,7 +159,7 @@ void MethodEnv::noteEntry() {
   // TODO(debugger): the debugger's method-entry note, the profiler hook and
   // the pending sampler sample, once those exist.
   if (m_method->methodId() < 0) return;
-  if (uint64_t* counter = runtimeHooks().invocationCounter(abcEnv(), m_method->methodId())) ++*counter;
+  if (uint64_t* counter = invocationCounter()) ++*counter;
 }
 
 }  // namespace velmora

@@ -17,6 +17,7 @@
 #include "vm/abc/ArgumentArea.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/core/Atom.h"
+#include "vm/core/ScopeChain.h"
 
 namespace velmora {
 
@@ -61,8 +62,10 @@ class MethodEnv : public gc::GCTracedObject {
   MethodInfo* method() const { return m_method; }
   RuntimeScopeChain* scope() const { return m_scope; }
   AvmCore* core() const;
-  Toplevel* toplevel() const;
-  AbcEnv* abcEnv() const;
+  // Read through the scope chain on every call (hot: compiled code's
+  // helpers ask for it); both null without a chain.
+  Toplevel* toplevel() const { return m_scope ? m_scope->toplevel() : nullptr; }
+  AbcEnv* abcEnv() const { return m_scope ? m_scope->abcEnv : nullptr; }
   uintptr_t activationOrClosures() const { return m_activationOrClosures; }
   bool isScriptEnv() const { return m_activationOrClosures & kScriptFlag; }
 
@@ -142,6 +145,9 @@ class MethodEnv : public gc::GCTracedObject {
   // Stores a new pointer and tag, keeping the script flag.
   void setActivationOrClosures(const void* pointer, uintptr_t tag);
   void storePair(VTable* vtable, WeakKeyHashtable* closures);
+  VTable* buildActivationVTable(ScopeTypeList* list);
+  // The block's counter of this method; null when the block does not count.
+  uint64_t* invocationCounter() const;
 
   MethodInfo* const m_method;
   RuntimeScopeChain* const m_scope;

@@ -124,7 +124,7 @@ void nameMultinameByKey(MethodEnv* env, Multiname& name, Atom key) {
   String* localName;
   bool attribute;
   ScriptObject* qname = atomAsQName(key);
-  if (qname && runtimeHooks().readQName(qname, uri, localName, attribute)) {
+  if (qname && qname->readQName(uri, localName, attribute)) {
     const bool wasAttribute = name.isAttribute();
     env->toplevel()->toXmlName(key, name);
     if (wasAttribute) name.setFlags(name.flags() | Multiname::kAttribute);

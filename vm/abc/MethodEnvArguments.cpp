@@ -7,7 +7,7 @@
 #include "vm/abc/MethodEnv.h"
 
 #include "vm/abc/MethodInfo.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/AvmCore.h"

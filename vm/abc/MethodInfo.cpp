@@ -8,11 +8,13 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/ScopeChain.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/QCache.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora {
 
@@ -22,7 +24,8 @@ constexpr uintptr_t kScopeListTag = 1;
 
 Traits* traitsOfWord(uintptr_t word) {
   if (word & kScopeListTag) {
-    return runtimeHooks().scopeListDeclaringTraits(reinterpret_cast<const ScopeTypeList*>(word & ~kScopeListTag));
+    const auto* list = reinterpret_cast<const ScopeTypeList*>(word & ~kScopeListTag);
+    return list ? list->traits : nullptr;
   }
   return reinterpret_cast<Traits*>(word);
 }
@@ -184,7 +187,7 @@ void MethodInfo::resolveSignature(Toplevel* toplevel) {
   if (number && ms->returnTraits == number && m_entry == &resolveOnFirstCall) m_entry = &resolveOnFirstCallDouble;
 }
 
-void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* abcEnv) {
+void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* /*abcEnv*/) {
   resolveSignature(toplevel);
   MethodSignatureRecord* ms = getMethodSignature(toplevel);
   Traits* number = m_pool->core->builtinTraits().traits[kBuiltinNumber];
@@ -200,7 +203,8 @@ void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* abcEnv) {
     String* name = concat(m_pool->core, getMethodName(), "()");
     throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kMethodNotImplemented, name);
   }
-  runtimeHooks().verifyMethod(this, toplevel, abcEnv);
+  // No verifier runs: there is no interpreter, and a method without code
+  // raises its error when entered.
   m_entry = returnsNumber ? &noCodeEntryDouble : &noCodeEntry;
   bool typed = false;
   for (int32_t i = 1; i <= ms->paramCount; ++i) typed |= ms->paramTraits(i) != nullptr;
@@ -262,10 +266,10 @@ Atom MethodInfo::noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms) {
   MethodInfo* method = env->method();
   if (!(method->m_flags & NATIVE_ENTRY)) method->resolveSignature(env->toplevel());
   checkArgumentCount(env, argc);
-  if (method->declaringScope() == runtimeHooks().scopeTypes(env->scope())) {
+  if (method->declaringScope() == (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
     MethodSignatureRecord* ms = method->getMethodSignature();
     const int32_t n = argc < ms->paramCount ? argc : ms->paramCount;
-    for (int32_t i = 1; i <= n; ++i) atoms[i] = runtimeHooks().coerceAtom(env->toplevel(), atoms[i], ms->paramTraits(i));
+    for (int32_t i = 1; i <= n; ++i) atoms[i] = Toplevel::coerceIn(env->toplevel(), atoms[i], ms->paramTraits(i));
   }
   throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
@@ -310,8 +314,8 @@ Traits* MethodInfo::resolveActivationTraits(Toplevel* toplevel) {
   Traits* activation = activationTraits();
   if (!activation) return nullptr;
   ScopeTypeList* list = declaringScope();
-  if (runtimeHooks().scopeListDeclaringTraits(list) != activation) {
-    list = runtimeHooks().copyScopeList(list, activation);
+  if (list && list->traits != activation) {
+    list = list ? list->cloneWithNewTraits(gc::GC::gcOf(list), activation) : nullptr;
   }
   activation->resolveWithBases(toplevel);
   activation->declaringScope = list;
@@ -327,12 +331,12 @@ String* MethodInfo::nameWithTraits(Traits* traits, bool allNamespaces) {
   auto fallback = [&] {
     return core->concatOrNull(core->newConstantCString("MethodInfo-"), core->intToString(m_methodId));
   };
-  if (!runtimeHooks().methodNamesEnabled(core) || m_methodId < 0) return fallback();
+  if (!core->methodNamesEnabled || m_methodId < 0) return fallback();
   String* name = m_pool->getMethodNameString(uint32_t(m_methodId));
   if (name && name->length() == 0) name = core->constant(kAnonymousString);
   if (!traits) return name ? name : fallback();
   String* text = traits->formatName(core);
-  if (runtimeHooks().oldVectorNames(core)) text = oldVectorName(core, text);
+  if (core->oldVectorNames) text = oldVectorName(core, text);
   if (traits->init == this) {
     if (traits->posType() == kTraitsClass) return concat(core, text, "cinit");
     if (traits->posType() == kTraitsScript) return concat(core, text, "$init");

@@ -8,6 +8,7 @@
 #include "gc/SystemMemory.h"
 #include "gc/WriteBarrier.h"
 #include "vm/abc/ScriptBuffer.h"
+#include "vm/core/Domain.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"
@@ -323,7 +324,7 @@ Traits* PoolObject::getTraits(const Multiname& name, Toplevel* toplevel, bool re
   Traits* found = nullptr;
   for (uint32_t i = 0; i < count; ++i) {
     Namespace* ns = name.namespaceAt(i);
-    Traits* t = runtimeHooks().domainGetClass(domain, name.name(), ns, recursive);
+    Traits* t = domain ? domain->getNamedTraits(name.name(), ns, recursive) : nullptr;
     if (!t) t = getNamedClass(Multiname(ns, name.name()));
     if (!t) continue;
     if (!toplevel) return t;
@@ -352,7 +353,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool voi
                                                                  : nullptr;
   }
   if (!t) {
-    if (!toplevel || !runtimeHooks().verifyErrorClassReady(toplevel)) {
+    if (!toplevel) {
       core->console().writeCString("class not found: ").writeString(name.format(core));
       core->console().writeCString(" index=").writeInt(int32_t(index)).writeChar('\n');
       return nullptr;
@@ -384,7 +385,7 @@ Traits* PoolObject::resolveParameterizedType(Toplevel* toplevel, Traits* base, T
   if (!objectVector) return nullptr;
   Traits* made = Traits::newParameterizedTraits(objectVector, name, ns, objectVector->base);
   if (home->domain) {
-    runtimeHooks().domainAddClass(home->domain, name, ns, made);
+    if (home->domain) home->domain->addNamedTraits(name, ns, made);
   } else {
     home->addNamedClass(name, ns, made);
   }
@@ -412,7 +413,7 @@ void PoolObject::setMethodNameRef(uint32_t methodIndex, int32_t reference) {
 }
 
 String* PoolObject::getMethodNameString(uint32_t methodIndex) {
-  if (!runtimeHooks().methodNamesEnabled(core) || methodIndex >= methodNames.length()) return nullptr;
+  if (!core->methodNamesEnabled || methodIndex >= methodNames.length()) return nullptr;
   const int32_t reference = methodNames[methodIndex];
   if (reference >= 0) return reference ? getStringOrNull(uint32_t(reference)) : core->emptyString();
   Multiname name;

@@ -19,7 +19,7 @@
 #include "gc/List.h"
 #include "vm/abc/AbcFormat.h"
 #include "vm/core/Atom.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/MultinameHashtable.h"
 
 namespace velmora {

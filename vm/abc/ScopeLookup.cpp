@@ -8,7 +8,7 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/DomainEnv.h"
@@ -57,16 +57,13 @@ ScriptMethodEnv* findDefinition(MethodEnv* env, const Multiname& name) {
   return script;
 }
 
+// The prototype of the class of a primitive value (String, Boolean, Number
+// for integers and doubles, Namespace); null without a top level.
 ScriptObject* toplevelPrototype(Toplevel* toplevel, Atom value) {
   return toplevel ? toplevel->primitivePrototype(value) : nullptr;
 }
 
 }  // namespace
-
-PrimitivePrototypeHook& primitivePrototypeHook() {
-  static PrimitivePrototypeHook hook = &toplevelPrototype;
-  return hook;
-}
 
 Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value) {
   if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kNullObjectReference);
@@ -91,7 +88,7 @@ Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value) {
 ScriptObject* searchStartOf(AvmCore* core, Toplevel* toplevel, Atom value) {
   if (atomIsNull(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kNullObjectReference);
   if (atomIsUndefined(value)) throwVmError(core, toplevel, ErrorClass::kTypeError, kUndefinedHasNoProperties);
-  return atomIsObject(value) ? objectOf(value) : primitivePrototypeHook()(toplevel, value);
+  return atomIsObject(value) ? objectOf(value) : toplevelPrototype(toplevel, value);
 }
 
 Atom ensureScriptInitialized(ScriptMethodEnv* script) {

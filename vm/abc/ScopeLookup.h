@@ -51,10 +51,5 @@ Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value);
 // prototype of a primitive's class (null when the top level has none).
 ScriptObject* searchStartOf(AvmCore* core, Toplevel* toplevel, Atom value);
 
-// The prototype of the class of a primitive value (String, Boolean, Number
-// for integers and doubles, Namespace). The default asks the top level
-// (null without one); tests that run on a stand-in top level replace it.
-using PrimitivePrototypeHook = ScriptObject* (*)(Toplevel* toplevel, Atom value);
-PrimitivePrototypeHook& primitivePrototypeHook();
 
 }  // namespace velmora

@@ -5,13 +5,14 @@
 // release balances exactly the counts taken.
 #include "vm/builtins/ErrorClass.h"
 
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/StackTrace.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora::errors {
 
@@ -63,7 +64,7 @@ String* ErrorObject::getStackTrace() {
 }
 
 ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable) {
-  ClassClosure* objectClass = runtimeHooks().objectClass(toplevel());
+  ClassClosure* objectClass = Toplevel::objectClassOf(toplevel());
   ScriptObject* objectPrototype = objectClass ? objectClass->prototypePtr() : nullptr;
   setPrototype(ErrorObject::create(instanceVTable(), objectPrototype)->asAtom());
 }

@@ -32,6 +32,4 @@ MethodEntry nativeThunkOfEntry(const AotNativeMethodEntry* entry) {
   return reinterpret_cast<MethodEntry>(reinterpret_cast<AotFunction>(entry->thunk));
 }
 
-void installNativeThunks() { abcParserHooks().nativeThunk = &nativeThunkOfEntry; }
-
 }  // namespace velmora

@@ -49,8 +49,6 @@ double nativeDefaultNumber(Atom atom);
 // The entry of a native row: its thunk, or the no-code entry for a row of the
 // no-body stub (a native whose handler is not written yet).
 MethodEntry nativeThunkOfEntry(const AotNativeMethodEntry* entry);
-// Puts nativeThunkOfEntry into the parser's hooks.
-void installNativeThunks();
 
 // One native value: read from a slot, made from a default atom, and turned
 // into a result slot.

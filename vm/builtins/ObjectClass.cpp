@@ -5,7 +5,7 @@
 // the same keys as the property protocol.
 #include "vm/builtins/ObjectClass.h"
 
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"
@@ -13,6 +13,7 @@
 #include "vm/core/Traits.h"
 #include "vm/core/TraitsBindings.h"
 #include "vm/core/VTable.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora {
 
@@ -65,7 +66,7 @@ void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Ato
     return;
   }
   const Multiname publicName(core->callerPublicNamespace(), name);
-  ClassClosure* objectClass = runtimeHooks().objectClass(toplevel);
+  ClassClosure* objectClass = Toplevel::objectClassOf(toplevel);
   String* typeName = objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$", -1);
   throwVmError(core, toplevel, ErrorClass::kReferenceError, kCannotCreateProperty, publicName.format(core), typeName);
 }

@@ -5,16 +5,17 @@
 // outside the integer atom's 29-bit range is always a boxed double.
 #include "vm/builtins/PrimitiveClasses.h"
 
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora {
 
 PrimitiveClass::PrimitiveClass(VTable* cvtable) : ClassClosure(cvtable) {
-  if (ClassClosure* objectClass = runtimeHooks().objectClass(toplevel())) createVanillaPrototype(objectClass);
+  if (ClassClosure* objectClass = Toplevel::objectClassOf(toplevel())) createVanillaPrototype(objectClass);
 }
 
 Atom BooleanClass::construct(int32_t argc, Atom* argv) {

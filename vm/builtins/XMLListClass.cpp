@@ -2,14 +2,11 @@
 #include "vm/builtins/XMLListClass.h"
 
 #include "vm/builtins/XMLListObject.h"
-#include "vm/core/AtomOperators.h"
 #include "vm/core/Toplevel.h"
 
 namespace velmora {
 
-XMLListClass::XMLListClass(VTable* cvtable) : ClassClosure(cvtable) {
-  atomOperatorHooks().xmlConcat = &concatHook;
-}
+XMLListClass::XMLListClass(VTable* cvtable) : ClassClosure(cvtable) {}
 
 ScriptObject* XMLListClass::createInstance(VTable*, ScriptObject*) {
   return XMLListObject::create(this, kNullObjectAtom, nullptr);
@@ -22,7 +19,7 @@ Atom XMLListClass::concat(Atom left, Atom right) {
   return list->asAtom();
 }
 
-Atom XMLListClass::concatHook(AvmCore*, ScriptObject* left, ScriptObject* right) {
+Atom XMLListClass::concatOperands(ScriptObject* left, ScriptObject* right) {
   Toplevel* toplevel = left->toplevel();
   auto* type = dynamic_cast<XMLListClass*>(toplevel->xmlListClass());
   if (!type) toplevel->throwVerifyError(kCorruptByteCode);

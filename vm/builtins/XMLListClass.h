@@ -1,7 +1,6 @@
 // XMLListClass: the class object of the E4X class XMLList. Its instances
 // are XMLListObjects; it also serves the `+` operator of two XML or
-// XMLList values, which the core reaches through its operator hooks
-// (installed when the first XMLList class object is made).
+// XMLList values, which the core's atom operators call.
 //
 // Invariant: XMLList is final, so the instance vtable of this class object
 // is the only one its lists ever have.
@@ -14,7 +13,7 @@ namespace velmora {
 class XMLListClass : public ClassClosure {
  public:
   // The class object over its class vtable; the creator of the builtin
-  // classes gives it its prototype. Installs the `+` hook.
+  // classes gives it its prototype.
   explicit XMLListClass(VTable* cvtable);
 
   // A new, empty list with no target.
@@ -24,9 +23,10 @@ class XMLListClass : public ClassClosure {
   // no target, holding left's items (or left itself), then right's.
   Atom concat(Atom left, Atom right);
 
-  // The `+` hook: concat on the XMLList class of left's top level
-  // (VerifyError 1107 when its builtin block has no XMLList class).
-  static Atom concatHook(AvmCore* core, ScriptObject* left, ScriptObject* right);
+  // The `+` of two XML or XMLList objects: concat on the XMLList class of
+  // left's top level (VerifyError 1107 when its builtin block has no
+  // XMLList class).
+  static Atom concatOperands(ScriptObject* left, ScriptObject* right);
 };
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "vm/builtins/XMLListClass.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinType.h"
@@ -34,23 +35,10 @@ bool stringsEqual(Atom left, Atom right) { return left == right || stringOf(left
 
 bool isBuiltin(Atom atom, uint32_t code) { return atomIsObject(atom) && objectOf(atom)->builtinType() == code; }
 
-bool xmlWithSimpleContent(Atom atom) {
-  const AtomOperatorHooks& hooks = atomOperatorHooks();
-  return hooks.xmlHasSimpleContent && isBuiltin(atom, kBuiltinXML) && hooks.xmlHasSimpleContent(objectOf(atom));
-}
-
 Atom toPrimitive(Atom atom) { return objectOf(atom)->defaultValueViaValueOf(); }
 
-// == of two non-null objects.
-bool objectsEqual(AvmCore* core, Atom left, Atom right) {
-  if (left == right) return true;
-  const AtomOperatorHooks& hooks = atomOperatorHooks();
-  const uint32_t type = objectOf(left)->builtinType();
-  if (type != objectOf(right)->builtinType()) return false;
-  if (type == kBuiltinXML && hooks.xmlEquals) return hooks.xmlEquals(core, objectOf(left), objectOf(right));
-  if (type == kBuiltinQName && hooks.qnameEquals) return hooks.qnameEquals(objectOf(left), objectOf(right));
-  return false;
-}
+// == of two non-null objects: identity.
+bool objectsEqual(Atom left, Atom right) { return left == right; }
 
 // == of two namespaces: by URI, kind and API when both have a prefix.
 bool namespacesEqual(Atom left, Atom right) {
@@ -62,13 +50,13 @@ bool namespacesEqual(Atom left, Atom right) {
 }
 
 // == of two operands of the same folded tag.
-bool sameTagEquals(AvmCore* core, uintptr_t tag, Atom left, Atom right) {
+bool sameTagEquals(uintptr_t tag, Atom left, Atom right) {
   switch (tag) {
     case 0:
     case kSpecialType:
       return true;
     case kObjectType:
-      return objectsEqual(core, left, right);
+      return objectsEqual(left, right);
     case kStringType:
       return stringsEqual(left, right);
     case kNamespaceType:
@@ -107,21 +95,13 @@ static_assert(kTypesByTag[0] == 0x800 && kTypesByTag[2] == 0x12000 && kTypesByTa
 
 }  // namespace
 
-AtomOperatorHooks& atomOperatorHooks() {
-  static AtomOperatorHooks hooks;
-  return hooks;
-}
-
 Atom atomStrictEquals(AvmCore*, Atom left, Atom right) {
   if (atomIsNull(left) || atomIsNull(right)) return booleanAtom(atomIsNull(left) && atomIsNull(right));
   const uintptr_t tag = atomKind(left);
   if (tag == atomKind(right)) {
     switch (tag) {
       case kObjectType: {
-        if (left == right) return kTrueAtom;
-        const AtomOperatorHooks& hooks = atomOperatorHooks();
-        const bool bothXml = isBuiltin(left, kBuiltinXML) && isBuiltin(right, kBuiltinXML);
-        return booleanAtom(bothXml && hooks.xmlSameNode && hooks.xmlSameNode(objectOf(left), objectOf(right)));
+        return booleanAtom(left == right);
       }
       case kStringType:
         return booleanAtom(stringsEqual(left, right));
@@ -135,15 +115,10 @@ Atom atomStrictEquals(AvmCore*, Atom left, Atom right) {
 }
 
 Atom atomEquals(AvmCore* core, Atom left, Atom right) {
-  const AtomOperatorHooks& hooks = atomOperatorHooks();
   for (;;) {
-    if (hooks.xmlListEquals) {
-      if (isBuiltin(left, kBuiltinXMLList)) return hooks.xmlListEquals(core, objectOf(left), right);
-      if (isBuiltin(right, kBuiltinXMLList)) return hooks.xmlListEquals(core, objectOf(right), left);
-    }
     const uintptr_t lt = tagOf(left);
     const uintptr_t rt = tagOf(right);
-    if (lt == rt) return booleanAtom(sameTagEquals(core, lt, left, right));
+    if (lt == rt) return booleanAtom(sameTagEquals(lt, left, right));
     if ((lt == 0 && rt == kSpecialType) || (lt == kSpecialType && rt == 0)) return kTrueAtom;
     if (isNumberTag(lt) && isNumberTag(rt)) return booleanAtom(numbersEqual(left, right));
     if (isNumberTag(lt) && rt == kStringType) {
@@ -153,9 +128,6 @@ Atom atomEquals(AvmCore* core, Atom left, Atom right) {
     if (lt == kStringType && isNumberTag(rt)) {
       left = numericAtom(core, left);
       continue;
-    }
-    if (xmlWithSimpleContent(left) || xmlWithSimpleContent(right)) {
-      return booleanAtom(atomToString(core, left)->equals(atomToString(core, right)));
     }
     if (lt == kBooleanType) {
       left = makeIntAtom(left == kTrueAtom ? 1 : 0);
@@ -204,10 +176,9 @@ Atom atomAdd(AvmCore* core, Atom left, Atom right) {
   if (atomIsNumber(left) && atomIsNumber(right)) return addNumbers(core, left, right);
   if (atomIsString(left) || atomIsString(right)) return concatenate(core, left, right);
   if (isBuiltin(left, kBuiltinDate) || isBuiltin(right, kBuiltinDate)) return concatenate(core, left, right);
-  const AtomOperatorHooks& hooks = atomOperatorHooks();
   constexpr uint32_t kXmlTypes = (1u << kBuiltinXML) | (1u << kBuiltinXMLList);
-  if (hooks.xmlConcat && atomIsBuiltinTypeMask(left, kXmlTypes) && atomIsBuiltinTypeMask(right, kXmlTypes)) {
-    return hooks.xmlConcat(core, objectOf(left), objectOf(right));
+  if (atomIsBuiltinTypeMask(left, kXmlTypes) && atomIsBuiltinTypeMask(right, kXmlTypes)) {
+    return XMLListClass::concatOperands(objectOf(left), objectOf(right));
   }
   if (atomIsObject(left)) left = toPrimitive(left);
   if (atomIsObject(right)) right = toPrimitive(right);

@@ -16,31 +16,11 @@
 namespace velmora {
 
 class AvmCore;
-class ScriptObject;
 class Traits;
 
-// Operations of classes that live above this layer (XML, XMLList, QName).
-// The class library installs them when it registers those classes; while a
-// hook is null no object of that class can exist, and the operators fall
-// back to identity.
-struct AtomOperatorHooks {
-  // The XMLList's own equality with any other value, as a boolean atom.
-  Atom (*xmlListEquals)(AvmCore* core, ScriptObject* list, Atom other) = nullptr;
-  // == of two XML objects (string comparison when one side is text-like
-  // and the other has simple content, else deep node equality).
-  bool (*xmlEquals)(AvmCore* core, ScriptObject* left, ScriptObject* right) = nullptr;
-  // === of two XML objects: whether they wrap the same node.
-  bool (*xmlSameNode)(ScriptObject* left, ScriptObject* right) = nullptr;
-  bool (*xmlHasSimpleContent)(ScriptObject* xml) = nullptr;
-  // == of two QName objects: identical URIs and local names.
-  bool (*qnameEquals)(ScriptObject* left, ScriptObject* right) = nullptr;
-  // A new XMLList of left's class environment holding left's items, then
-  // right's, as an object atom.
-  Atom (*xmlConcat)(AvmCore* core, ScriptObject* left, ScriptObject* right) = nullptr;
-};
-
-// The process's hooks (set once, on the script thread, before any use).
-AtomOperatorHooks& atomOperatorHooks();
+// TODO(xml): the equality of XMLList values with anything, of XML and of
+// QName objects, joins == and === once those objects exist; until then
+// they compare as ordinary objects.
 
 // Boolean atoms (kTrueAtom / kFalseAtom).
 Atom atomEquals(AvmCore* core, Atom left, Atom right);

@@ -14,9 +14,10 @@
 #include "gc/WriteBarrier.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/AotBinding.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/builtins/NativeThunks.h"
 #include "vm/core/AtomConversions.h"
@@ -250,6 +251,12 @@ void AvmCore::purgeDeadPools() {
 
 void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
 
+std::vector<std::string> AvmCore::standIns() const {
+  std::vector<std::string> found;
+  if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
+  return found;
+}
+
 gc::GCWeakRef* AvmCore::addLivePool(PoolObject* pool) {
   auto* node = new LivePoolNode(m_gc);
   node->next = m_livePools;
@@ -263,18 +270,11 @@ void AvmCore::initBuiltinPool(const BuiltinBlockTables& tables, int32_t debugger
   m_profiler = createProfiler();
   m_builtinDomain = new (m_gc) Domain(this, nullptr);
   if (tables.descriptor) parseBuiltinBlock(tables);
-  // Script global objects are made by the block loader.
-  runtimeHooks().newScriptGlobal = newScriptGlobalObject;
   // TODO(sampler): initialise the sampler once it exists.
   if (m_debugger) m_sampler = createSampler();
 }
 
 void AvmCore::parseBuiltinBlock(const BuiltinBlockTables& tables) {
-  // The parser binds the core's builtin types from the first pool's
-  // instance and class sections.
-  abcParserHooks().bindBuiltinTypes = &BuiltinTraits::bind;
-  installNativeThunks();
-  aotInstallCompiledCallHooks();
   AotBinding binding = aotBindingMake(this, tables.descriptor, tables.methodCount, tables.classCount);
   aotBindingFillClasses(binding, tables.nativeClasses);
   aotBindingFillMethods(binding, tables.nativeMethods);

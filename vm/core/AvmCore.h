@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "gc/GC.h"
 #include "gc/GCCallback.h"
@@ -178,6 +180,12 @@ class AvmCore : public gc::GCRoot {
   virtual String* formatErrorMessage(int32_t id);
   // The index of the message language bank (a negative value becomes 0).
   virtual int32_t messageLanguage();
+
+  // What the machine reaches that is not its own code: each process-wide
+  // seam that holds something other than what the machine itself sets up (a
+  // stand-in left by a test), then each seam whose own setting is a stub
+  // without a body. Empty once every path is the real code.
+  std::vector<std::string> standIns() const;
 
   // ---- atoms (the conversions are in AtomConversions.h) ----
   Atom intToAtom(int32_t value);
@@ -347,6 +355,10 @@ class AvmCore : public gc::GCRoot {
   // The verbose setting: bit 2 the parse dump, bit 5 the cache-size report.
   static constexpr uint32_t kVerboseCacheSize = 0x20;
   uint32_t verbose = 0;
+  // Whether methods report their names (else "MethodInfo-<id>"), and
+  // whether the specialised vectors go by their old names.
+  bool methodNamesEnabled = true;
+  bool oldVectorNames = false;
 
  private:
   void makeConstantStrings();

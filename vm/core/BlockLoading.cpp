@@ -11,7 +11,6 @@
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
@@ -105,8 +104,7 @@ ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainE
                              CodeContext* codeContext) {
   const uint32_t scriptCount = pool->scripts.length();
   if (scriptCount == 0) {
-    runtimeHooks().throwError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPoint, nullptr, nullptr,
-                              nullptr);
+    throwVmError(core, toplevel, ErrorClass::kVerifyError, kNoEntryPoint);
   }
   gc::GC* gc = core->gc();
   if (!domainEnv) domainEnv = new (gc) DomainEnv(core, core->builtinDomain(), nullptr);

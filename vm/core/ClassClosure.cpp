@@ -13,6 +13,7 @@
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora {
 
@@ -73,12 +74,12 @@ Atom ClassClosure::call(int32_t argc, Atom* argv) {
   const VTable* ivtable = instanceVTable();
   Traits* itraits = ivtable ? ivtable->traits : nullptr;
   if (!itraits || tagProvesType(x, itraits)) return x;
-  return runtimeHooks().coerceAtom(toplevel(), x, itraits);
+  return Toplevel::coerceIn(toplevel(), x, itraits);
 }
 
 ScriptObject* ClassClosure::prototypeForInstances() {
   if (prototype) return prototype;
-  ClassClosure* objectClass = runtimeHooks().objectClass(toplevel());
+  ClassClosure* objectClass = Toplevel::objectClassOf(toplevel());
   if (objectClass && objectClass->prototype) gc::GC::writeBarrierRC(gc(), this, &prototype, objectClass->prototype);
   return prototype;
 }

@@ -11,9 +11,11 @@
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
+#include "vm/core/Debugger.h"
 #include "vm/core/ErrorFormat.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 
 namespace velmora {
@@ -41,11 +43,6 @@ errors::ErrorObject* errorObjectOf(AvmCore* core, Atom value) {
 }
 
 }  // namespace
-
-DebuggerExceptionHandler& debuggerExceptionHandler() {
-  static DebuggerExceptionHandler handler = nullptr;
-  return handler;
-}
 
 void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, String* arg1, String* arg2,
                         String* arg3) {
@@ -90,16 +87,25 @@ void throwException(AvmCore* core, Exception* exception) {
   if (debugger && !(exception->flags() & Exception::kSeenByDebugger)) {
     exception->setFlags(exception->flags() | Exception::kSeenByDebugger);
     const bool caught = exceptionWillBeCaught(core);
-    const DebuggerExceptionHandler notify = debuggerExceptionHandler();
-    bool keep = true;
-    if (caught && !core->reportCaughtExceptions) {
-      keep = false;
-    } else if (notify) {
-      keep = notify(debugger, exception, caught);
-    }
+    const bool keep = (!caught || core->reportCaughtExceptions) && debugger->exceptionThrown(exception, caught);
     if (!keep) exception->setFlags(exception->flags() & ~Exception::kSeenByDebugger);
   }
   exceptionFrameThrow(core->exceptionFrame, exception);
+}
+
+const char* errorClassName(ErrorClass errorClass) {
+  static constexpr const char* kNames[] = {"Error",       "TypeError",  "ReferenceError", "ArgumentError",
+                                           "VerifyError", "RangeError", "EvalError",      "SecurityError"};
+  return kNames[static_cast<int>(errorClass)];
+}
+
+void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
+                  String* arg3) {
+  if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
+  String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
+                                      core->newConstantCString(": "));
+  String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
+  throwAtom(core, text->asAtom());
 }
 
 }  // namespace velmora

@@ -6,19 +6,44 @@
 //
 // Invariant: none of the throwing functions returns. A throw needs a linked
 // exception frame (every entry into the core links one first).
+//
+// throwVmError is the way the machine raises an error by class and id: the
+// top level throws an object of the class when it can resolve the class
+// (Toplevel::raiseErrorObject); otherwise, and without a top level, the
+// thrown value is the text "<Class>: Error #<id>".
 #pragma once
 
 #include <cstdint>
 
 #include "vm/core/Atom.h"
+#include "vm/core/ErrorMessages.h"
 
 namespace velmora {
 
 class AvmCore;
 class ClassClosure;
-class Debugger;
 class Exception;
 class String;
+class Toplevel;
+
+// The error classes the machine raises by class and id.
+enum class ErrorClass : uint8_t {
+  kError,
+  kTypeError,
+  kReferenceError,
+  kArgumentError,
+  kVerifyError,
+  kRangeError,
+  kEvalError,
+  kSecurityError,
+};
+
+// The text of an error class ("VerifyError"...).
+const char* errorClassName(ErrorClass errorClass);
+
+// Raises the error on the top level (which may be null while none exists).
+[[noreturn]] void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id,
+                               String* arg1 = nullptr, String* arg2 = nullptr, String* arg3 = nullptr);
 
 // Builds the message of id with its arguments filled in (the bare "Error #"
 // and id without a debugger), constructs errorClass with (message, id) and
@@ -42,12 +67,5 @@ Exception* newExceptionRecord(AvmCore* core, Atom value);
 // Whether a throw now would land in a catching frame: walks the core's
 // exception frames from the innermost outward by their catch kind.
 bool exceptionWillBeCaught(AvmCore* core);
-
-// The debugger's exception operation: told of each reported throw and
-// whether it will be caught; returns whether the record stays marked as
-// reported. Installed by whoever supplies the debugger; without one the
-// record simply stays marked.
-using DebuggerExceptionHandler = bool (*)(Debugger* debugger, Exception* exception, bool willBeCaught);
-DebuggerExceptionHandler& debuggerExceptionHandler();
 
 }  // namespace velmora

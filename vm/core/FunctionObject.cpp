@@ -71,7 +71,7 @@ Atom FunctionObject::coerceReceiver(Atom receiver) {
   }
   Traits* type = m_callEnv->method()->getMethodSignature(toplevel())->receiverType();
   if (!type || kindSatisfies(receiver, type)) return receiver;
-  return runtimeHooks().coerceAtom(toplevel(), receiver, type);
+  return Toplevel::coerceIn(toplevel(), receiver, type);
 }
 
 Atom FunctionObject::call(int32_t argc, Atom* argv) {
@@ -83,7 +83,7 @@ Atom FunctionObject::construct(int32_t argc, Atom* argv) {
   ScriptObject* proto = prototypeForInstances();
   VTable* ivtable = instanceVTable();
   if (!ivtable) {
-    ClassClosure* objectClass = runtimeHooks().objectClass(toplevel());
+    ClassClosure* objectClass = Toplevel::objectClassOf(toplevel());
     ivtable = objectClass ? objectClass->instanceVTable() : nullptr;
   }
   if (!ivtable) return ScriptObject::construct(argc, argv);

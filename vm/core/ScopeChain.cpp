@@ -81,8 +81,6 @@ void ScopeChain::setScope(uint32_t i, Atom scope) {
   writeBarrierAtom(gc::GC::gcOf(this), this, &scopes()[i], scope);
 }
 
-Toplevel* ScopeChain::toplevel() const { return vtable ? vtable->toplevel() : nullptr; }
-
 ScopeChain* ScopeChain::retarget(VTable* newVTable, AbcEnv* newAbcEnv, const ScopeTypeChain* types) {
   if (newVTable == vtable && newAbcEnv == abcEnv) return this;
   gc::GC* gc = gc::GC::gcOf(this);

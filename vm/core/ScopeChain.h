@@ -16,6 +16,7 @@
 
 #include "gc/GCObject.h"
 #include "vm/core/Atom.h"
+#include "vm/core/VTable.h"
 
 namespace velmora {
 
@@ -81,7 +82,7 @@ class ScopeChain : public gc::GCTracedObject {
   void setScope(uint32_t i, Atom scope);
   Atom scopeAt(uint32_t i) const { return scopes()[i]; }
   uint32_t size() const { return scopeTypeChain->size; }
-  Toplevel* toplevel() const;
+  Toplevel* toplevel() const { return vtable ? vtable->toplevel() : nullptr; }
 
   VTable* const vtable;
   AbcEnv* const abcEnv;

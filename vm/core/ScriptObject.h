@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "gc/GCObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/Atom.h"
 #include "vm/core/BuiltinType.h"
 #include "vm/core/ErrorMessages.h"
@@ -138,6 +138,13 @@ class ScriptObject : public VelmoraScriptableObject {
   // Display name + "@" + the atom in hexadecimal ("{}@..." when unnamed).
   virtual String* formatDebugName(AvmCore* core);
   virtual MethodEnv* functionEnvironment() const { return nullptr; }
+  // A QName object's URI (the null atom for any namespace), local name and
+  // attribute flag; false for an object that is no QName (the default).
+  // TODO(e4x): the QName class answers once it exists.
+  virtual bool readQName(Atom& uri, String*& localName, bool& attribute) {
+    (void)uri, (void)localName, (void)attribute;
+    return false;
+  }
 
   // ---- declared slots ----
   // The slot's value boxed as an atom.

@@ -40,20 +40,6 @@ constexpr uint32_t kErrorClassIds[] = {
     kVerifyErrorClassId, kRangeErrorClassId, kEvalErrorClassId,      kSecurityErrorClassId,
 };
 
-// The error as an object of its class, thrown through the exception frames;
-// returns when the class cannot be resolved.
-void raiseErrorObject(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
-                      String* arg3) {
-  ClassClosure* cls = toplevel->classOfError(errorClass);
-  if (!cls) return;
-  throwErrorWithArgs(toplevel->core(), cls, id, arg1, arg2, arg3);
-}
-
-Atom coerceHook(Toplevel* toplevel, Atom value, Traits* traits) {
-  return toplevel ? toplevel->coerceAtomFast(value, traits) : value;
-}
-ClassClosure* objectClassHook(Toplevel* toplevel) { return toplevel ? toplevel->objectClass() : nullptr; }
-
 }  // namespace
 
 Toplevel::Toplevel(AvmCore* core, AbcEnv* abcEnv) : m_core(core), m_abcEnv(abcEnv) {
@@ -105,17 +91,12 @@ Toplevel::~Toplevel() {
   m_builtinClasses = nullptr;
 }
 
-void Toplevel::installHooks() {
-  RuntimeHooks& hooks = runtimeHooks();
-  hooks.coerceAtom = coerceHook;
-  hooks.objectClass = objectClassHook;
-  hooks.raiseOnToplevel = raiseErrorObject;
-  hooks.newScriptGlobal = newScriptGlobalObject;
-}
+Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) { return new (gc()) Toplevel(this, abcEnv); }
 
-Toplevel* AvmCore::createToplevel(AbcEnv* abcEnv) {
-  Toplevel::installHooks();
-  return new (gc()) Toplevel(this, abcEnv);
+void Toplevel::raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3) {
+  ClassClosure* cls = classOfError(errorClass);
+  if (!cls) return;
+  throwErrorWithArgs(m_core, cls, id, arg1, arg2, arg3);
 }
 
 ClassClosure* Toplevel::classById(int32_t) { return nullptr; }
@@ -333,7 +314,7 @@ struct QNameParts {
 };
 bool readQNameParts(Atom value, QNameParts& parts) {
   parts.qname = atomAsQName(value);
-  return parts.qname && runtimeHooks().readQName(parts.qname, parts.uri, parts.localName, parts.attribute);
+  return parts.qname && parts.qname->readQName(parts.uri, parts.localName, parts.attribute);
 }
 
 bool isAsterisk(const String* name) { return name && name->length() == 1 && name->unitAt(0) == '*'; }
@@ -408,9 +389,10 @@ ScriptObject* Toplevel::toAttributeName(Atom value) {
     if (parts.attribute) return parts.qname;
     if (parts.localName) name = parts.localName->asAtom();
   }
-  ScriptObject* made = runtimeHooks().newAttributeQName(this, nameText(m_core, name)->asAtom());
-  if (!made) throwPlainError(kMethodNotImplemented);
-  return made;
+  // TODO(e4x): a new attribute QName of the QName class over
+  // nameText(m_core, name) once the class exists.
+  (void)name;
+  throwPlainError(kMethodNotImplemented);
 }
 
 }  // namespace velmora

@@ -10,14 +10,14 @@
 // Invariants: an entry of the builtin class cache goes from null to its
 // class object once and never changes; the core class references each hold
 // one count. Every thrower ends in an ActionScript exception and never
-// returns. Until the error classes exist, errors are raised through the
-// error hook (RuntimeHooks.h) with their class and id.
+// returns. Until an error class can be resolved, its errors are thrown as
+// their text (throwVmError in ErrorRaising.h).
 #pragma once
 
 #include <cstdint>
 
 #include "gc/GCObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/Atom.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/TraitsBindings.h"
@@ -110,16 +110,22 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   Toplevel(AvmCore* core, AbcEnv* abcEnv);
   ~Toplevel() override;
 
-  // Sets coerceAtom, objectClass and raiseOnToplevel in the hooks to the
-  // top level's own, and newScriptGlobal to the block loader's (run by
-  // AvmCore::createToplevel).
-  static void installHooks();
+  // The coercion and the Object class where the top level may be absent
+  // (code running before any top level exists): the value unchanged, no
+  // class.
+  static Atom coerceIn(Toplevel* toplevel, Atom value, Traits* traits) {
+    return toplevel ? toplevel->coerceAtomFast(value, traits) : value;
+  }
+  static ClassClosure* objectClassOf(Toplevel* toplevel) { return toplevel ? toplevel->objectClass() : nullptr; }
 
   // ---- virtual operations ----
   // A player-library class by class id; none in the core.
   virtual ClassClosure* classById(int32_t classId);
   // Whether the running code may use trusted operations; true in the core.
   virtual bool isTrustedCaller();
+  // Throws the error as an object of its class when the top level can
+  // resolve the class; returns otherwise (the caller then throws its text).
+  virtual void raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3);
 
   // ---- fields ----
   AvmCore* core() const { return m_core; }
@@ -201,7 +207,7 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   [[noreturn]] void throwArgumentErrorString(int32_t id, String* arg1);
   [[noreturn]] void throwVerifyError1(int32_t id, String* arg1);
   [[noreturn]] void throwVerifyError(int32_t id, String* arg1 = nullptr, String* arg2 = nullptr);
-  // Raises an error of the class through the error hook.
+  // Raises an error of the class (throwVmError).
   [[noreturn]] void throwErrorOfClass(ErrorClass errorClass, int32_t id, String* arg1 = nullptr,
                                       String* arg2 = nullptr, String* arg3 = nullptr);
 

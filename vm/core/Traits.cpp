@@ -17,7 +17,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ErrorMessages.h"

@@ -9,6 +9,7 @@
 
 #include "gc/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
@@ -259,6 +260,26 @@ TEST_F(BuiltinCollectionTest, TheCollectorIsDestroyedCleanlyAfterCollections) {
   delete gc;
   gc = nullptr;
   EXPECT_EQ(heap->fixedAllocs.bytesInUse(), fixedBytesBefore) << "native memory left behind";
+}
+
+// A core started with the builtin block and a top level reaches only the
+// machine's own code: no stand-in is left in a seam, and the debugger,
+// profiler and sampler are the embedding's (none here).
+TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
+  ASSERT_FALSE(failed) << console.out;
+  Toplevel* toplevel = nullptr;
+  ASSERT_EQ(thrown([&] { preparePool(core, core->builtinPool(), nullptr, toplevel, nullptr); }), "") << console.out;
+  ASSERT_NE(toplevel, nullptr);
+  EXPECT_EQ(core->debugger(), nullptr);
+  EXPECT_EQ(core->profiler(), nullptr);
+  EXPECT_EQ(core->sampler(), nullptr);
+  const std::vector<std::string> none;
+  EXPECT_EQ(core->standIns(), none);
+  // A fake left in a seam is found.
+  MethodInfo::nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
+  EXPECT_EQ(core->standIns().front(), "MethodInfo::nativeInvoker is a stand-in");
+  MethodInfo::nativeInvoker = &nativeInvoker;
+  EXPECT_EQ(core->standIns(), none);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/builtins/BuiltinClassCreators.h"
 #include "vm/builtins/NativeThunks.h"
@@ -51,6 +51,9 @@ class BuiltinNativesTest : public AbcTest {
   void start(bool debugger) {
     delete core;
     core = new DebuggerCore(gc);
+    // The error classes cannot be made before the block's scripts run:
+    // errors are raised as their text.
+    core->errorsAsText = true;
     top = nullptr;
     core->setConsoleStream(&console);
     const std::string error = thrown([&] {
@@ -59,9 +62,6 @@ class BuiltinNativesTest : public AbcTest {
     });
     ASSERT_EQ(error, "") << console.out;
     pool = core->builtinPool();
-    // The error classes cannot be made before the block's scripts run:
-    // errors are raised as their text.
-    runtimeHooks().raiseOnToplevel = nullptr;
     root.emplace(gc, kept.data(), kept.size() * sizeof(void*));
   }
   void SetUp() override {

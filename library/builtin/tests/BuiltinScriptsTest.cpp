@@ -15,7 +15,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/abc/aot/AotMechanical.h"
@@ -46,6 +46,8 @@ class BuiltinScriptsTest : public AbcTest {
  protected:
   void SetUp() override {
     AbcTest::SetUp();
+    // Errors are raised as their text, so a failure reads as a message.
+    core->errorsAsText = true;
     ASSERT_EQ(thrown([&] {
                 core->initBuiltinPool(builtinTables());
                 main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
@@ -53,8 +55,6 @@ class BuiltinScriptsTest : public AbcTest {
               "")
         << console.out;
     pool = core->builtinPool();
-    // Errors are raised as their text, so a failure reads as a message.
-    runtimeHooks().raiseOnToplevel = nullptr;
     // The main script's global exists already, so a lookup would not run
     // its initializer: run it as loading a block does, with atoms.
     ASSERT_EQ(thrown([&] {

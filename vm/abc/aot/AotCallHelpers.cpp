@@ -11,7 +11,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/abc/aot/AotNameCache.h"

@@ -98,7 +98,7 @@ void prepareFunction(MethodEnv* env, MethodInfo* m, uint32_t methodIndex, Traits
       pool->descriptor ? pool->descriptor->activationInitTable.find(methodIndex) : nullptr;
   if (initEntry && !activation->init) {
     MethodInfo* init = MethodInfo::create(pool, -1, nullptr, 0);
-    init->setCompiledImpl(abcParserHooks().compiledThunk(initEntry), initEntry->function);
+    init->setCompiledImpl(aotCompiledThunkFor(initEntry), initEntry->function);
     init->bindToTraits(activation);
     gc::writeBarrier(&activation->init, init);
   }

@@ -8,7 +8,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotNameCache.h"
 #include "vm/abc/aot/AotTry.h"
 #include "vm/core/AvmCore.h"

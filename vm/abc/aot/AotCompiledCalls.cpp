@@ -13,7 +13,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
@@ -103,7 +103,7 @@ AotWord unboxByTraits(AvmCore* core, Toplevel* toplevel, AtomHolder& holder, Tra
   const Atom a = escape(core, holder);
   if (type == kBuiltinNull && atomIsNull(a)) return 0;
   if (type == kBuiltinVoid && atomIsUndefined(a)) return 0;
-  const Atom coerced = runtimeHooks().coerceAtom(toplevel, a, traits);
+  const Atom coerced = Toplevel::coerceIn(toplevel, a, traits);
   return atomIsNullOrUndefined(coerced) ? 0 : pointerWord(atomPtr(coerced));
 }
 
@@ -429,8 +429,6 @@ MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry) {
   if (!entry->adapter || aotIsNoBody(*entry)) return &aotCompiledThunk;
   return aotAdapterResultKind(entry->adapter) == AotNativeKind::Number ? &aotCompiledThunkNumber : &aotCompiledThunk;
 }
-
-void aotInstallCompiledCallHooks() { abcParserHooks().compiledThunk = &aotCompiledThunkFor; }
 
 AotScratchWords::AotScratchWords(gc::GC* gc, size_t count, AotWord* stack) : m_words(stack) {
   if (stack) return;

@@ -168,8 +168,6 @@ AotWord aotCallCompiledLongSig(MethodEnv* env, Traits* expected, const uint8_t* 
 // function returns a double (asked of its template-made adapter,
 // aotAdapterResultKind), else the plain form.
 MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry);
-// Points the byte-code parser's compiled-method hook at aotCompiledThunkFor.
-void aotInstallCompiledCallHooks();
 
 // ---- scratch memory of one call ----
 

@@ -12,7 +12,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/abc/aot/AotClassCreation.h"
 #include "vm/abc/aot/AotCompiled.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "gc/GC.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"

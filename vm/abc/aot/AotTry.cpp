@@ -9,7 +9,6 @@
 
 #include "gc/HeapLog.h"
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/RuntimeHooks.h"
 #include "vm/core/AtomOperators.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ErrorRaising.h"

@@ -7,20 +7,25 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gc/GCRoot.h"
 #include "gc/WriteBarrier.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/tests/TestBlockWriter.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/StringCopies.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/ScopeChain.h"
 #include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::testing {
@@ -148,17 +153,18 @@ class TestBlock : public TestPools {
   }
 };
 
-// A core with the hooks reset, its console captured, and a stand-in top
-// level pointer (the top level does not exist yet; the hooks only pass it).
+// A core with its console captured and a top level
+// without a block.
 class AbcTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    resetRuntimeHooks();
     core->setConsoleStream(&console);
+    toplevel = core->createToplevel(nullptr);
+    toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
   }
   void TearDown() override {
-    resetRuntimeHooks();
+    toplevelRoot.reset();
     CoreTest::TearDown();
   }
 
@@ -180,7 +186,19 @@ class AbcTest : public CoreTest {
     return t;
   }
 
-  Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
+  // A top level without a block: no builtin class resolves, so errors are
+  // thrown as their text.
+  Toplevel* toplevel = nullptr;
+  std::optional<gc::GCRoot> toplevelRoot;
+
+  // A chain on the fixture's top level for the method, which is bound to
+  // new traits of its own (the chain's vtable has them).
+  RuntimeScopeChain* scopeOnToplevel(MethodInfo* method) {
+    Traits* owner = makeTraits(method->pool(), "Owner", kBuiltinOther);
+    method->bindToTraits(owner);
+    VTable* vtable = VTable::create(gc, owner, nullptr, toplevel);
+    return ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner), nullptr, nullptr);
+  }
   CapturedConsole console;
 };
 

@@ -12,8 +12,6 @@ namespace {
 
 using AbcParseDumpTest = ParserTest;
 
-uint32_t parseBitOn(AvmCore*) { return AbcParseDump::kVerboseParse; }
-
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -22,13 +20,26 @@ std::string readFile(const std::string& path) {
 }
 
 TEST_F(AbcParseDumpTest, FixtureDumpMatchesGolden) {
+  // Only the parser's own lines: the builtin types (and their verbose
+  // diagnostics) are made by the first block, before the dump is on.
+  AbcWriter first;
+  const uint32_t publicNs = first.ns(22, first.string(""));
+  const uint32_t object = first.qname(publicNs, "Object");
+  const uint32_t klass = first.qname(publicNs, "Class");
+  for (int i = 0; i < 5; ++i) first.method();
+  first.addClass({.name = object, .iinit = 1, .cinit = 2});
+  first.addClass({.name = klass, .super = object, .iinit = 3, .cinit = 4});
+  first.script({.init = 0, .traits = {{.name = object, .kind = 4, .id = 1, .index = 0},
+                                      {.name = klass, .kind = 4, .id = 2, .index = 1}}});
+  const CompiledBlock firstBlock(first.write(), uint32_t(first.methods.size()), 1, {0});
+  AotBinding firstBinding = movieBinding(firstBlock);
+  ASSERT_EQ(parse(firstBlock.bytes, &firstBinding), 0) << lastError;
+  aotBindingRelease(firstBinding);
+  console.out.clear();
   Fixture f = fixtureBlock();
   CompiledBlock compiled = fixtureCompiled(f);
   AotBinding binding = movieBinding(compiled);
-  abcParserHooks().coreVerbose = &parseBitOn;
-  // Only the parser's own lines: the builtin types (and their verbose
-  // diagnostics) are not made for this block.
-  abcParserHooks().bindBuiltinTypes = [](AvmCore*, PoolObject*, bool) {};
+  core->verbose = AbcParseDump::kVerboseParse;
   ASSERT_EQ(parse(compiled.bytes, &binding), 0) << console.out;
   aotBindingRelease(binding);
   const std::string golden = std::string(PLUMO_TEST_SCRIPTS) + "/AbcParseDump.golden";
@@ -46,7 +57,7 @@ TEST_F(AbcParseDumpTest, StringBytesMoveTheColumn) {
 }
 
 TEST_F(AbcParseDumpTest, VersionLineComesBeforeTheRefusal) {
-  abcParserHooks().coreVerbose = &parseBitOn;
+  core->verbose = AbcParseDump::kVerboseParse;
   EXPECT_EQ(parse({0x0F, 0, 0x2E, 0}, nullptr), 1042);
   EXPECT_EQ(console.out.rfind("major=46 minor=15\n", 0), 0u);
 }

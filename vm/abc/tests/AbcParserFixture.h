@@ -50,12 +50,7 @@ struct CompiledBlock {
 
 class ParserTest : public AbcTest {
  protected:
-  void SetUp() override {
-    AbcTest::SetUp();
-    resetAbcParserHooks();
-  }
   void TearDown() override {
-    resetAbcParserHooks();
     AbcParser::setStubDescriptor(nullptr);
     AbcTest::TearDown();
   }

@@ -25,7 +25,6 @@ Atom gCaught = 0;
 bool gBodyRan = false;
 Traits* gTypeCell = nullptr;
 Traits* gOtherCell = nullptr;
-decltype(RuntimeHooks::throwError) gDefaultThrow = nullptr;
 
 Atom leaf(MethodEnv* env, ScriptObject* self) {
     AOT_METHOD_FRAME_CHECKED(env, self);
@@ -153,16 +152,22 @@ TEST_F(AotCompiledTest, RecordHeadsTheChainAndEveryExitRestoresIt) {
 }
 
 TEST_F(AotCompiledTest, NullReceiverRaises1009WithTheRecordAtTheHead) {
-    gDefaultThrow = runtimeHooks().throwError;
-    runtimeHooks().throwError = [](AvmCore* c, Toplevel* t, ErrorClass k, int32_t id, String* a, String* b, String* d) {
-        gHeadIsRecord = c->currentMethodFrame != nullptr;
-        if (gHeadIsRecord) gHeadSeen = *c->currentMethodFrame;
-        gDefaultThrow(c, t, k, id, a, b, d);
-    };
     EXPECT_EQ(thrown([&] { leaf(env, nullptr); }), "TypeError: Error #1009");
     EXPECT_FALSE(gBodyRan);
+    EXPECT_EQ(core->currentMethodFrame, nullptr);
+    // The same method on a top level: its catcher sees the raise (a top
+    // level without the TypeError class raises VerifyError #1107) while
+    // the method's record is at the head. It looks and returns, so the
+    // error is then raised as usual.
+    MethodEnv* onTop = MethodEnv::create(gc, pool->methods[0], scopeOnToplevel(pool->methods[0]));
+    core->errorCatcher = [](AvmCore* c, Toplevel*, ErrorClass, int32_t, String*, String*, String*) {
+        gHeadIsRecord = c->currentMethodFrame != nullptr;
+        if (gHeadIsRecord) gHeadSeen = *c->currentMethodFrame;
+    };
+    EXPECT_EQ(thrown([&] { leaf(onTop, nullptr); }), "VerifyError: Error #1107");
+    EXPECT_FALSE(gBodyRan);
     ASSERT_TRUE(gHeadIsRecord);
-    EXPECT_EQ(gHeadSeen.env, reinterpret_cast<uintptr_t>(env));
+    EXPECT_EQ(gHeadSeen.env, reinterpret_cast<uintptr_t>(onTop));
     EXPECT_EQ(gHeadSeen.next, nullptr);
     EXPECT_EQ(core->currentMethodFrame, nullptr);
 }

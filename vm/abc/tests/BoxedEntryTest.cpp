@@ -26,7 +26,7 @@ class BoxedEntryTest : public AbcTest {
   void SetUp() override {
     AbcTest::SetUp();
     MethodInfo::nativeInvoker = &nativeInvoker;
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String* a, String* b, String* c) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String* a, String* b, String* c) {
       std::string args;
       for (String* s : {a, b, c}) {
         if (s) args += (args.empty() ? "" : "|") + text(s);

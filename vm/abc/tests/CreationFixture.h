@@ -146,7 +146,6 @@ class CreationTest : public AbcTest {
     gc = new gc::GC(heap, mode);
     scope.emplace(gc);
     core = new TestCore(gc);
-    resetRuntimeHooks();
     core->setConsoleStream(&console);
     gCreationCalls.clear();
     top = nullptr;

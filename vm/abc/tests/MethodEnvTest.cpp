@@ -4,20 +4,13 @@
 #include "vm/abc/tests/AbcFixture.h"
 
 #include "vm/abc/MethodEnv.h"
+#include "vm/core/AbcEnv.h"
+#include "vm/core/VTable.h"
 
 namespace velmora::testing {
 namespace {
 
-// A scope chain stand-in: the traits of its vtable and the counters of its
-// block.
-struct FakeScope {
-  Traits* traits = nullptr;
-  uint64_t counters[4] = {};
-};
-RuntimeScopeChain* asScope(FakeScope* scope) { return reinterpret_cast<RuntimeScopeChain*>(scope); }
-
 Traits* gActivationTraits = nullptr;
-VTable* gActivationVTable = nullptr;
 int gThunkCalls = 0;
 
 ArgumentSlot countingThunk(MethodEnv*, int32_t argc, ArgumentSlot* args) {
@@ -29,36 +22,32 @@ class MethodEnvTest : public AbcTest {
  protected:
   void SetUp() override {
     AbcTest::SetUp();
-    runtimeHooks().scopeVTableTraits = [](const RuntimeScopeChain* s) {
-      return s ? reinterpret_cast<const FakeScope*>(s)->traits : nullptr;
-    };
-    runtimeHooks().invocationCounter = [](AbcEnv* abcEnv, int32_t id) {
-      return &reinterpret_cast<FakeScope*>(abcEnv)->counters[id];
-    };
-    runtimeHooks().scopeAbcEnv = [](const RuntimeScopeChain* s) {
-      return reinterpret_cast<AbcEnv*>(const_cast<RuntimeScopeChain*>(s));
-    };
-    runtimeHooks().scopeListDeclaringTraits = [](const ScopeTypeList*) { return gActivationTraits; };
-    runtimeHooks().buildActivationVTable = [](MethodEnv*, Traits* traits, ScopeTypeList*) {
-      return traits == gActivationTraits ? gActivationVTable : nullptr;
-    };
     block.method({.types = {0}, .name = block.string("run")});
     block.method({.types = {0}, .name = block.string("local"), .flags = MethodInfo::NEED_ACTIVATION});
     pool = block.build(core);
     gActivationTraits = makeTraits(pool, "activation", kBuiltinOther, kTraitsActivation);
-    gActivationVTable = static_cast<VTable*>(gc->alloc(16));
     gThunkCalls = 0;
+    abcEnv = AbcEnv::create(gc, pool, nullptr, nullptr, pool->methods.length(), true);
+    activationList = ScopeTypeChain::createEmpty(gc, gActivationTraits);
+  }
+
+  // A chain in the counting block whose vtable has the traits (none for
+  // null traits).
+  RuntimeScopeChain* scopeOf(Traits* traits) {
+    VTable* vtable = traits ? VTable::create(gc, traits, nullptr, nullptr) : nullptr;
+    return ScopeChain::create(gc, vtable, abcEnv, ScopeTypeChain::createEmpty(gc, traits), nullptr, nullptr);
   }
 
   TestBlock block;  // the pool's bytes
   PoolObject* pool = nullptr;
-  FakeScope scope;
+  AbcEnv* abcEnv = nullptr;
+  ScopeTypeList* activationList = nullptr;
 };
 
 TEST_F(MethodEnvTest, FirstCallInstallsTheEntryOnce) {
   MethodInfo* method = pool->methods[0];
   method->setNativeImpl(&countingThunk, nullptr, 0);
-  MethodEnv* env = MethodEnv::create(gc, method, asScope(&scope));
+  MethodEnv* env = MethodEnv::create(gc, method, scopeOf(nullptr));
   EXPECT_EQ(env->entry, &MethodEnv::delegateToMethod);
   ArgumentSlot args[2] = {40, 0};
   EXPECT_EQ(env->call(2, args), 42u);
@@ -66,7 +55,7 @@ TEST_F(MethodEnvTest, FirstCallInstallsTheEntryOnce) {
   EXPECT_EQ(method->entry(), &countingThunk);
   EXPECT_TRUE(method->hasFlag(MethodInfo::RESOLVED));
   EXPECT_EQ(env->call(1, args), 41u);
-  MethodEnv* second = MethodEnv::create(gc, method, asScope(&scope));
+  MethodEnv* second = MethodEnv::create(gc, method, scopeOf(nullptr));
   EXPECT_EQ(second->call(0, args), 40u);
   EXPECT_EQ(second->entry, &countingThunk);
   EXPECT_EQ(gThunkCalls, 3);
@@ -74,26 +63,30 @@ TEST_F(MethodEnvTest, FirstCallInstallsTheEntryOnce) {
 
 TEST_F(MethodEnvTest, ActivationAndClosureTagTransitions) {
   MethodInfo* method = pool->methods[1];
-  method->setActivation(reinterpret_cast<ScopeTypeList*>(uintptr_t(0x3000)));
+  method->setActivation(activationList);
   for (bool script : {false, true}) {
     for (bool closuresFirst : {false, true}) {
       SCOPED_TRACE(script * 2 + closuresFirst);
-      MethodEnv* env = script ? ScriptMethodEnv::create(gc, method, asScope(&scope))
-                              : MethodEnv::create(gc, method, asScope(&scope));
+      MethodEnv* env = script ? ScriptMethodEnv::create(gc, method, scopeOf(nullptr))
+                              : MethodEnv::create(gc, method, scopeOf(nullptr));
       const uintptr_t flag = script ? MethodEnv::kScriptFlag : 0;
       EXPECT_EQ(env->activationOrClosures(), flag);
       WeakKeyHashtable* table = nullptr;
+      VTable* activation = nullptr;
       if (closuresFirst) {
         table = env->closureTable();
         EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(table) | MethodEnv::kClosuresTag | flag);
-        EXPECT_EQ(env->activationVTable(), gActivationVTable);
+        activation = env->activationVTable();
       } else {
-        EXPECT_EQ(env->activationVTable(), gActivationVTable);
-        EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(gActivationVTable) | flag);
+        activation = env->activationVTable();
+        EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(activation) | flag);
         table = env->closureTable();
       }
+      // Built once, for the list's traits.
+      ASSERT_NE(activation, nullptr);
+      EXPECT_EQ(activation->traits, gActivationTraits);
       EXPECT_EQ(env->activationOrClosures() & 7, MethodEnv::kPairTag | flag);
-      EXPECT_EQ(env->activationVTable(), gActivationVTable);
+      EXPECT_EQ(env->activationVTable(), activation);
       EXPECT_EQ(env->closureTable(), table);
       EXPECT_EQ(env->isScriptEnv(), script);
     }
@@ -101,30 +94,30 @@ TEST_F(MethodEnvTest, ActivationAndClosureTagTransitions) {
 }
 
 TEST_F(MethodEnvTest, ActivationNeedsTheFlagAndAScopeList) {
-  MethodEnv* plain = MethodEnv::create(gc, pool->methods[0], asScope(&scope));
+  MethodEnv* plain = MethodEnv::create(gc, pool->methods[0], scopeOf(nullptr));
   EXPECT_EQ(plain->activationVTable(), nullptr);
   EXPECT_EQ(plain->activationOrClosures(), 0u);
-  MethodEnv* listless = MethodEnv::create(gc, pool->methods[1], asScope(&scope));
+  MethodEnv* listless = MethodEnv::create(gc, pool->methods[1], scopeOf(nullptr));
   EXPECT_EQ(thrown([&] { listless->activationVTable(); }), "VerifyError: Error #1107");
 }
 
 TEST_F(MethodEnvTest, DeclaringTraitsMismatchWritesTheConsoleLineAndFails) {
   MethodInfo* method = pool->methods[0];
   method->bindToTraits(makeTraits(pool, "Owner", kBuiltinOther));
-  scope.traits = makeTraits(pool, "Other", kBuiltinOther);
-  EXPECT_EQ(thrown([&] { MethodEnv::create(gc, method, asScope(&scope)); }), "VerifyError: Error #1107");
+  RuntimeScopeChain* other = scopeOf(makeTraits(pool, "Other", kBuiltinOther));
+  EXPECT_EQ(thrown([&] { MethodEnv::create(gc, method, other); }), "VerifyError: Error #1107");
   EXPECT_EQ(console.out, "ERROR Owner/run Owner Other\n");
-  scope.traits = method->declaringTraits();
-  EXPECT_EQ(thrown([&] { MethodEnv::create(gc, method, asScope(&scope)); }), "");
+  RuntimeScopeChain* own = scopeOf(method->declaringTraits());
+  EXPECT_EQ(thrown([&] { MethodEnv::create(gc, method, own); }), "");
 }
 
 TEST_F(MethodEnvTest, InvocationCounters) {
-  MethodEnv* env = MethodEnv::create(gc, pool->methods[1], asScope(&scope));
+  MethodEnv* env = MethodEnv::create(gc, pool->methods[1], scopeOf(nullptr));
   env->noteEntry();
   env->noteEntry();
   EXPECT_EQ(env->invocationCount(), 2u);
-  EXPECT_EQ(scope.counters[1], 2u);
-  MethodEnv* anonymous = MethodEnv::create(gc, MethodInfo::create(pool, -1, nullptr, 0), asScope(&scope));
+  EXPECT_EQ(*abcEnv->invocationCounter(1), 2u);
+  MethodEnv* anonymous = MethodEnv::create(gc, MethodInfo::create(pool, -1, nullptr, 0), scopeOf(nullptr));
   anonymous->noteEntry();
   EXPECT_EQ(anonymous->invocationCount(), 0u);
 }

@@ -11,10 +11,6 @@
 namespace velmora::testing {
 namespace {
 
-Traits* gListTraits = nullptr;  // the declaring traits of every fake scope list
-Traits* fakeListTraits(const ScopeTypeList*) { return gListTraits; }
-ScopeTypeList* fakeList() { return reinterpret_cast<ScopeTypeList*>(uintptr_t(0x2000)); }
-
 using MethodInfoTest = AbcTest;
 
 TEST_F(MethodInfoTest, NamingTable) {
@@ -45,7 +41,7 @@ TEST_F(MethodInfoTest, NamingTable) {
       {method(loose), "m"},             {method(anonymous), "<anonymous>"}, {unnamed, "MethodInfo-77"},
   };
   for (auto [info, expected] : cases) EXPECT_EQ(text(info->getMethodName()), expected);
-  runtimeHooks().methodNamesEnabled = [](AvmCore*) { return false; };
+  core->methodNamesEnabled = false;
   EXPECT_EQ(text(method(getter)->getMethodName()), "MethodInfo-0");
 }
 
@@ -113,8 +109,8 @@ TEST_F(MethodInfoTest, FunctionRule) {
   PoolObject* pool = block.build(core);
   Traits* intT = makeTraits(pool, "int", kBuiltinInt);
   pool->addNamedClass(intT->name(), intT->ns(), intT);
-  gListTraits = makeTraits(pool, "Outer", kBuiltinOther);
-  runtimeHooks().scopeListDeclaringTraits = fakeListTraits;
+  Traits* outer = makeTraits(pool, "Outer", kBuiltinOther);
+  ScopeTypeList* list = ScopeTypeChain::createEmpty(gc, outer);
   struct Case {
     uint32_t method;
     uint32_t addedFlags;
@@ -124,15 +120,15 @@ TEST_F(MethodInfoTest, FunctionRule) {
   for (const Case& c : {Case{none, MethodInfo::IGNORE_EXTRA_ARGS, 0}, Case{loose, allOptional, 2},
                         Case{strict, 0, 0}}) {
     MethodInfo* info = pool->methods[c.method];
-    EXPECT_EQ(info->makeFunctionMethod(toplevel, fakeList()), gListTraits);
+    EXPECT_EQ(info->makeFunctionMethod(toplevel, list), outer);
     EXPECT_EQ(info->flags() & (allOptional | MethodInfo::FUNCTION_METHOD | MethodInfo::RESOLVED),
               c.addedFlags | MethodInfo::FUNCTION_METHOD | MethodInfo::RESOLVED);
     MethodSignatureRecord* ms = info->getMethodSignature();
     EXPECT_EQ(ms->optionalCount, c.optional);
     for (int32_t k = 0; k < c.optional; ++k) EXPECT_EQ(ms->defaultAt(k), kUndefinedAtom);
   }
-  pool->methods[bound]->bindToTraits(gListTraits);
-  EXPECT_EQ(thrown([&] { pool->methods[bound]->makeFunctionMethod(toplevel, fakeList()); }),
+  pool->methods[bound]->bindToTraits(outer);
+  EXPECT_EQ(thrown([&] { pool->methods[bound]->makeFunctionMethod(toplevel, list); }),
             "VerifyError: Error #1107");
 }
 

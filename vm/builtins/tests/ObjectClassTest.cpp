@@ -19,7 +19,6 @@ class ObjectClassTest : public ClassObjectTest {
  protected:
   void SetUp() override {
     ClassObjectTest::SetUp();
-    saved = primitivePrototypeHook();
     const uint32_t baseName = block.qname(publicNs, "Base");
     const uint32_t declaredName = block.qname(publicNs, "declared");
     const uint32_t subName = block.qname(publicNs, "Sub");
@@ -46,11 +45,15 @@ class ObjectClassTest : public ClassObjectTest {
     objectClass = counted(new (gc) ObjectClass(cvt));
     subInstance = counted(ScriptObject::createPlain(linked(sub, nullptr), objectClass->prototypePtr()));
     gStringPrototype = counted(createPlainInstance(objectClass));
-    primitivePrototypeHook() = [](Toplevel*, Atom value) { return atomIsString(value) ? gStringPrototype : nullptr; };
-  }
-  void TearDown() override {
-    primitivePrototypeHook() = saved;
-    ClassObjectTest::TearDown();
+    // Strings take gStringPrototype through the top level's String class.
+    Traits* stringCtraits = hold(Traits::create(pool, nullptr, sizeof(ClassClosure), sizeof(ClassClosure), nullptr,
+                                                kTraitsClass));
+    stringCtraits->itraits = core->builtinTraits().traits[kBuiltinString];
+    VTable* stringCvt = linked(stringCtraits, nullptr);
+    stringCvt->ivtable = linked(stringCtraits->itraits, nullptr);
+    ClassClosure* stringClass = counted(new (gc) ClassClosure(stringCvt));
+    stringClass->setPrototype(gStringPrototype->asAtom());
+    toplevel->setCoreClass(kStringCoreClass, stringClass);
   }
   Traits* classTraits(uint32_t mn, uint32_t record, Traits* base) {
     return hold(resolvedClass(pool, toplevel, mn, record, base, true));
@@ -64,7 +67,6 @@ class ObjectClassTest : public ClassObjectTest {
   String* name(const char* s) { return core->internLatin1(s); }
   std::string textOf(String* s) { return Utf8StringCopy(s).c_str(); }
 
-  PrimitivePrototypeHook saved = nullptr;
   ObjectClass* objectClass = nullptr;
   ScriptObject* subInstance = nullptr;
 };

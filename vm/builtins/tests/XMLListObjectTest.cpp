@@ -26,10 +26,6 @@ class XMLListObjectTest : public ToplevelTest {
     listClass = makeClass<XMLListClass>(type("XMLList", kBuiltinXMLList, objectT, sizeof(XMLListObject)));
     xmlClass = makeClass(type("XML", kBuiltinXML, objectT, sizeof(ScriptObject)));
   }
-  void TearDown() override {
-    atomOperatorHooks() = AtomOperatorHooks();
-    ToplevelTest::TearDown();
-  }
   Atom xml() { return instanceOf(xmlClass)->asAtom(); }
   XMLListObject* list(Atom target = kNullObjectAtom, const Multiname* property = nullptr) {
     return hold(XMLListObject::create(listClass, target, property));
@@ -183,7 +179,6 @@ TEST_F(XMLListObjectTest, DestroyingAListReturnsItsCounts) {
 // The operator reaches the list class of the left operand's top level;
 // one whose builtin block has no XMLList class is corrupt.
 TEST_F(XMLListObjectTest, PlusOperatorGoesThroughTheTopLevelsListClass) {
-  ASSERT_EQ(atomOperatorHooks().xmlConcat, &XMLListClass::concatHook);
   const Raised e = raisedBy([&] { atomAdd(core, xml(), xml()); });
   EXPECT_EQ(e.errorClass, ErrorClass::kVerifyError);
   EXPECT_EQ(e.id, kCorruptByteCode);

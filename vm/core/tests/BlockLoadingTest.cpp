@@ -57,9 +57,6 @@ class BlockLoadingTest : public ParserTest {
     // fixtures of this binary leave the static one cleared.
     MethodInfo::nativeInvoker = &nativeInvoker;
     gRun = {};
-    abcParserHooks().compiledThunk = [](const AotMethodEntry*) -> MethodEntry { return &mainScriptEntry; };
-    // The first block parsed defines the core's Object and Class.
-    abcParserHooks().bindBuiltinTypes = &BuiltinTraits::bind;
     toplevel = core->createToplevel(nullptr);
     domain = new (gc) Domain(core, nullptr);
     domainEnv = new (gc) DomainEnv(core, domain, nullptr);
@@ -106,6 +103,10 @@ class BlockLoadingTest : public ParserTest {
     });
     aotBindingRelease(binding);
     EXPECT_EQ(error, "");
+    // Every compiled method of the block runs the recording entry.
+    for (uint32_t m : compiledMethods) {
+      if (pool && m < pool->methods.length()) pool->methods[m]->setCompiledImpl(&mainScriptEntry, &compiledStandIn);
+    }
     return pool;
   }
   Multiname fooName() { return nameInA("Foo"); }

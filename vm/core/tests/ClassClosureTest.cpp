@@ -5,13 +5,11 @@
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/core/AtomConversions.h"
 
 namespace velmora::testing {
 namespace {
 
-constexpr Atom kCoerced = makeIntAtom(-7);
-int gCoercions = 0;
-ClassClosure* gObjectClass = nullptr;
 Atom gInitReceiver = 0;
 int32_t gInitArgc = -1;
 
@@ -19,10 +17,6 @@ class ClassClosureTest : public ClassObjectTest {
  protected:
   void SetUp() override {
     ClassObjectTest::SetUp();
-    gCoercions = 0;
-    gObjectClass = nullptr;
-    runtimeHooks().coerceAtom = [](Toplevel*, Atom, Traits*) { return ++gCoercions, kCoerced; };
-    runtimeHooks().objectClass = [](Toplevel*) { return gObjectClass; };
     initRecord = methodRecord();
     finish();
   }
@@ -63,12 +57,22 @@ TEST_F(ClassClosureTest, CallReturnsTheArgumentWhenItsTagProvesTheType) {
       {kBuiltinVoid, kUndefinedAtom, true},    {kBuiltinNull, kNullObjectAtom, true},
       {kBuiltinNamespace, ns, true},           {kBuiltinOther, obj, false},        {kBuiltinOther, kNullObjectAtom, false},
   };
+  // The id raised, else the result's tag and text.
+  auto outcome = [&](auto f) {
+    Atom result = 0;
+    const int32_t id = raised([&] { result = f(); }).id;
+    if (id) return "raised " + std::to_string(id);
+    if (atomIsObject(result)) return "object " + std::to_string(result);
+    return std::to_string(result & 7) + ":" + Utf8StringCopy(atomToString(core, result)).c_str();
+  };
   for (const Case& k : cases) {
-    c->instanceVTable()->traits->builtinType = k.type;
-    gCoercions = 0;
-    const Atom result = callWith(c, k.x);
-    EXPECT_EQ(result, k.unchanged ? k.x : kCoerced) << "type " << int(k.type) << " atom " << k.x;
-    EXPECT_EQ(gCoercions, k.unchanged ? 0 : 1);
+    Traits* itraits = c->instanceVTable()->traits;
+    itraits->builtinType = k.type;
+    const std::string got = outcome([&] { return callWith(c, k.x); });
+    const std::string want = k.unchanged ? outcome([&] { return k.x; })
+                                         : outcome([&] { return toplevel->coerceAtom(k.x, itraits); });
+    EXPECT_EQ(got, want) << "type " << int(k.type) << " atom " << k.x;
+    if (k.unchanged) EXPECT_EQ(callWith(c, k.x), k.x);
   }
 }
 
@@ -97,9 +101,10 @@ TEST_F(ClassClosureTest, PrototypeAcceptsObjectsAndNullOnly) {
 }
 
 TEST_F(ClassClosureTest, ConstructGivesObjectsPrototypeAndRunsTheInitializer) {
-  gObjectClass = makeClass("Object", kBuiltinObject);
-  gObjectClass->createVanillaPrototype(gObjectClass);
-  ScriptObject* objectPrototype = gObjectClass->prototypePtr();
+  ClassClosure* objectClass = makeClass("Object", kBuiltinObject);
+  objectClass->createVanillaPrototype(objectClass);
+  toplevel->setCoreClass(kObjectCoreClass, objectClass);
+  ScriptObject* objectPrototype = objectClass->prototypePtr();
   ASSERT_NE(objectPrototype, nullptr);
   ClassClosure* c = makeClass("C");
   MethodInfo* init = addMethod(initRecord);

@@ -24,7 +24,7 @@ class ClassObjectTest : public TraitsTestBase {
  protected:
   void SetUp() override {
     TraitsTestBase::SetUp();
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String* arg, String*, String*) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String* arg, String*, String*) {
       throw RaisedError{id, arg ? Utf8StringCopy(arg).c_str() : ""};
     };
   }

@@ -12,6 +12,7 @@
 #include "gc/tests/GCFixture.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora::testing {
 
@@ -37,9 +38,33 @@ class TestCore : public AvmCore {
   uint32_t defaultApiVersion() override { return 1; }
   void interrupt(MethodEnv*) override { events.push_back('i'); }
   void stackOverflow(MethodEnv*) override { events.push_back('o'); }
+  // The top levels made raise errors as the test asks (TestToplevel).
+  Toplevel* createToplevel(AbcEnv* abcEnv) override;
 
+  // What the test sees of an error raised on one of its top levels: the
+  // catcher first (it usually throws a record of the class and id), then,
+  // if it returns, the machine's own raising, or with errorsAsText only the
+  // text ("TypeError: Error #1009") in place of an object of the class.
+  using ErrorCatcher = void (*)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
+                                String* arg2, String* arg3);
+  ErrorCatcher errorCatcher = nullptr;
+  bool errorsAsText = false;
   std::string events;  // 'i' for each interrupt, 'o' for each overflow
 };
+
+// The top level of a test core: raises through the core's catcher and
+// switch.
+class TestToplevel : public Toplevel {
+ public:
+  using Toplevel::Toplevel;
+  void raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3) override {
+    auto* test = static_cast<TestCore*>(core());
+    if (test->errorCatcher) test->errorCatcher(test, this, errorClass, id, arg1, arg2, arg3);
+    if (!test->errorsAsText) Toplevel::raiseErrorObject(errorClass, id, arg1, arg2, arg3);
+  }
+};
+
+inline Toplevel* TestCore::createToplevel(AbcEnv* abcEnv) { return new (gc()) TestToplevel(this, abcEnv); }
 
 class CoreTest : public gc::test::GCTest {
  protected:

@@ -40,15 +40,26 @@ class RecordingClass final : public ClassClosure {
 struct Notice {
   bool caught;
 };
-std::vector<Notice> gNotices;
-bool gKeepFlag = true;
+
+// A debugger that records each throw notice and answers with keepFlag.
+class NoticeDebugger : public Debugger {
+ public:
+  bool exceptionThrown(Exception*, bool caught) override {
+    notices.push_back({caught});
+    return keepFlag;
+  }
+  std::vector<Notice> notices;
+  bool keepFlag = true;
+};
 
 class ErrorRaisingTest : public ClassObjectTest {
  protected:
   void SetUp() override {
     ClassObjectTest::SetUp();
     delete core;
-    core = new DebuggerCore(gc);
+    auto* debuggerCore = new DebuggerCore(gc);
+    debuggerCore->debuggerToMake = &debugger;
+    core = debuggerCore;
     finish();
     Traits* itraits = type("Error", kBuiltinError, nullptr, sizeof(errors::ErrorObject));
     core->builtinTraits().traits[kBuiltinError] = itraits;
@@ -59,16 +70,6 @@ class ErrorRaisingTest : public ClassObjectTest {
     cvt->ivtable = linked(itraits, nullptr);
     errorClass = hold(new (gc) RecordingClass(cvt));
     gc::rcIncrement(errorClass);
-    gNotices.clear();
-    gKeepFlag = true;
-    debuggerExceptionHandler() = [](Debugger*, Exception*, bool caught) {
-      gNotices.push_back({caught});
-      return gKeepFlag;
-    };
-  }
-  void TearDown() override {
-    debuggerExceptionHandler() = nullptr;
-    ClassObjectTest::TearDown();
   }
   // The record that reaches a native catch site around body.
   template <class F>
@@ -79,6 +80,7 @@ class ErrorRaisingTest : public ClassObjectTest {
   }
   std::string text(Atom atom) { return Utf8StringCopy(static_cast<String*>(atomPtr(atom))).c_str(); }
 
+  NoticeDebugger debugger;  // outlives the core: the fixture deletes the core in TearDown
   RecordingClass* errorClass = nullptr;
 };
 
@@ -146,8 +148,8 @@ TEST_F(ErrorRaisingTest, DebuggerNoticeFollowsTheCatchKindsOfTheFrames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kinds.size());
-    gNotices.clear();
-    gKeepFlag = c.keep;
+    debugger.notices.clear();
+    debugger.keepFlag = c.keep;
     core->reportCaughtExceptions = c.reportCaught;
     Exception* e = caught([&] {
       std::vector<std::unique_ptr<ExceptionFrame>> frames;
@@ -157,18 +159,18 @@ TEST_F(ErrorRaisingTest, DebuggerNoticeFollowsTheCatchKindsOfTheFrames) {
       }
       throwAtom(core, makeIntAtom(1));
     });
-    ASSERT_EQ(int(gNotices.size()), c.notices);
+    ASSERT_EQ(int(debugger.notices.size()), c.notices);
     if (c.notices) {
-      EXPECT_EQ(gNotices[0].caught, c.caught);
+      EXPECT_EQ(debugger.notices[0].caught, c.caught);
     }
     EXPECT_EQ((e->flags() & Exception::kSeenByDebugger) != 0, c.flagKept);
   }
   // A record already reported is not reported again when rethrown.
-  gNotices.clear();
-  gKeepFlag = true;
+  debugger.notices.clear();
+  debugger.keepFlag = true;
   Exception* first = caught([&] { throwAtom(core, makeIntAtom(2)); });
   caught([&] { throwException(core, first); });
-  EXPECT_EQ(gNotices.size(), 1u);
+  EXPECT_EQ(debugger.notices.size(), 1u);
 }
 
 TEST_F(ErrorRaisingTest, NoClassIsAnInternalFatalError) {

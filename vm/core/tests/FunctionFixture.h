@@ -44,7 +44,6 @@ class FunctionTest : public ClassObjectTest {
     ClassObjectTest::SetUp();
     MethodInfo::nativeInvoker = &nativeInvoker;
     gRecorded = {};
-    runtimeHooks().scopeVTableTraits = [](const RuntimeScopeChain* s) { return s ? s->vtable->traits : nullptr; };
     const uint32_t holderName = block.qname(publicNs, "Holder");
     const uint32_t holderRecord = block.instance(holderName, 0, 0, {});
     block.u30(0);
@@ -77,12 +76,10 @@ class FunctionTest : public ClassObjectTest {
     addMethod(emptyCtorRecord)->setNativeImpl(&makeEmptyFunction, nullptr, 0);
     objectClass = makeClass("Object", kBuiltinObject);
     objectClass->createVanillaPrototype(objectClass);
-    gObjectClassForHook = objectClass;
-    runtimeHooks().objectClass = [](Toplevel*) { return gObjectClassForHook; };
+    toplevel->setCoreClass(kObjectCoreClass, objectClass);
   }
   void TearDown() override {
     MethodInfo::nativeInvoker = &velmora::nativeInvoker;
-    gObjectClassForHook = nullptr;
     ClassObjectTest::TearDown();
   }
 
@@ -130,7 +127,6 @@ class FunctionTest : public ClassObjectTest {
     return hold(made);
   }
 
-  static inline ClassClosure* gObjectClassForHook = nullptr;
   uint32_t functionClassRecord = 0;
   Traits* holder = nullptr;
   VTable* holderVTable = nullptr;

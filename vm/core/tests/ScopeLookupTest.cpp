@@ -29,7 +29,6 @@ struct ScriptRun {
   MethodEnv* env = nullptr;
 };
 ScriptRun gRun;
-ScriptObject* gNextGlobal = nullptr;
 
 ArgumentSlot scriptBody(MethodEnv*, int32_t, ArgumentSlot*) {
   ++gRun.runs;
@@ -44,7 +43,6 @@ class ScopeLookupTest : public ClassObjectTest {
     ClassObjectTest::SetUp();
     MethodInfo::nativeInvoker = &nativeInvoker;
     gRun = {};
-    runtimeHooks().newScriptGlobal = [](ScriptMethodEnv*) { return gNextGlobal; };
     const uint32_t boundName = block.qname(publicNs, "Bound");
     xName = block.qname(publicNs, "x");
     const uint32_t boundRecord = block.instance(boundName, 0, 0, {});
@@ -107,9 +105,9 @@ class ScopeLookupTest : public ClassObjectTest {
     for (uint32_t i = 0; i < entries.size(); ++i) scope->setScope(i, entries[i].object->asAtom());
     return scope;
   }
-  ScriptMethodEnv* script(ScriptObject* itsGlobal) {
+  // A script of the holder; its global object is made when it first runs.
+  ScriptMethodEnv* script() {
     holder->declaringScope = const_cast<ScopeTypeChain*>(env->scope()->scopeTypeChain);
-    gNextGlobal = itsGlobal;
     return hold(ScriptMethodEnv::create(gc, scriptMethod, env->scope()));
   }
   Multiname name(const char* text, bool attribute = false) {
@@ -190,15 +188,18 @@ TEST_F(ScopeLookupTest, ScriptInitialiserRunsOnceEvenWhenItThrowsOrLooksItselfUp
   for (bool throwIt : {false, true}) {
     SCOPED_TRACE(throwIt ? "throwing" : "returning");
     const Multiname defined = name(throwIt ? "thrower" : "returner");
-    ScriptObject* itsGlobal = object(dyn);
-    ScriptMethodEnv* s = script(itsGlobal);
+    ScriptMethodEnv* s = script();
     domainEnv->addScript(defined.name(), defined.namespaceOrNull(), s);
     gRun = {.throwIt = throwIt, .lookUpOwnName = true, .ownName = &defined, .env = env};
-    const RaisedError first = raised([&] { EXPECT_EQ(findGlobalDefinition(env, defined), itsGlobal->asAtom()); });
+    Atom found = kUndefinedAtom;
+    const RaisedError first = raised([&] { found = findGlobalDefinition(env, defined); });
     EXPECT_EQ(first.id, throwIt ? -1 : 0);
+    ASSERT_NE(s->global(), nullptr);
+    const Atom itsGlobal = s->global()->asAtom();
+    if (!throwIt) EXPECT_EQ(found, itsGlobal);
     EXPECT_EQ(gRun.runs, 1);
-    EXPECT_EQ(findGlobalDefinition(env, defined), itsGlobal->asAtom());
-    EXPECT_EQ(findGlobalProperty(env, global->asAtom(), defined), itsGlobal->asAtom());
+    EXPECT_EQ(findGlobalDefinition(env, defined), itsGlobal);
+    EXPECT_EQ(findGlobalProperty(env, global->asAtom(), defined), itsGlobal);
     EXPECT_EQ(gRun.runs, 1);
   }
   EXPECT_EQ(raised([&] { findGlobalDefinition(env, name("undefinedName")); }).id, 1065);
@@ -209,8 +210,8 @@ TEST_F(ScopeLookupTest, TwoMatchingDefinitionsAreAmbiguousFromAChildDomain) {
   Namespace* a = core->internNamespace(core->newNamespace(core->internLatin1("a")));
   Namespace* b = core->internNamespace(core->newNamespace(core->internLatin1("b")));
   String* d = core->internLatin1("d");
-  domainEnv->addScript(d, a, script(object(dyn)));
-  domainEnv->addScript(d, b, script(object(dyn)));
+  domainEnv->addScript(d, a, script());
+  domainEnv->addScript(d, b, script());
   auto* childEnv = hold(new (gc) DomainEnv(core, hold(new (gc) Domain(core, domain)), domainEnv));
   AbcEnv* childAbc = hold(AbcEnv::create(gc, pool, childEnv, nullptr, 4));
   ScopeChain* childScope = hold(ScopeChain::create(gc, holderVTable, childAbc, env->scope()->scopeTypeChain,

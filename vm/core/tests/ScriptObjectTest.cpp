@@ -77,10 +77,9 @@ class ScriptObjectTest : public TraitsTestBase {
   }
   void setUpClasses() {
     TraitsTestBase::SetUp();
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a, String* b, String*) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a, String* b, String*) {
       throw Raised{c, id, text(a), text(b)};
     };
-    runtimeHooks().scopeVTableTraits = [](const RuntimeScopeChain* s) { return s->vtable->traits; };
     const char* slotTypes[] = {"int", "uint", "Boolean", "Number", "String", "Foo", "Namespace", "Object", nullptr};
     // Names first: a name's text goes into the block where it is made.
     const uint32_t slotsName = block.qname(publicNs, "Slots");

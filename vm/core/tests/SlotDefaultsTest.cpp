@@ -69,10 +69,6 @@ class SlotDefaultsTest : public TraitsTestBase {
     ASSERT_FALSE(bytes.empty());
     parse();
   }
-  void TearDown() override {
-    resetAbcParserHooks();
-    TraitsTestBase::TearDown();
-  }
 
   // Parses the block as the first one, its root classes standing for the
   // core's builtin types.
@@ -87,25 +83,18 @@ class SlotDefaultsTest : public TraitsTestBase {
     descriptor.scriptCells = scriptCells.data();
     descriptor.activationCells = activationCells.data();
     descriptor.scriptCount = scripts;
-    abcParserHooks().bindBuiltinTypes = [](AvmCore* core, PoolObject* pool, bool classSide) {
-      if (classSide) return;
-      const std::pair<const char*, uint8_t> types[] = {
-          {"Class", kBuiltinClass},     {"int", kBuiltinInt},         {"uint", kBuiltinUint},
-          {"Number", kBuiltinNumber},   {"Boolean", kBuiltinBoolean}, {"String", kBuiltinString},
-          {"Namespace", kBuiltinNamespace}};
-      for (auto [name, code] : types) {
-        Traits* t = pool->getNamedClass(Multiname(core->publicNamespace(), core->internLatin1(name)));
-        ASSERT_NE(t, nullptr) << name;
-        t->builtinType = code;
-        core->builtinTraits().traits[code] = t;
-      }
-    };
     AotBinding binding = aotBindingMake(core, &descriptor, 0, 0);
     auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.size());
     pool = AbcParser::decodeAbc(core, buffer, nullptr, nullptr, &binding, 1);
     aotBindingRelease(binding);
     ASSERT_NE(pool, nullptr);
     pools.push_back(hold(pool));
+    // The first block binds the core's builtin types by name: the block's
+    // root classes stand for them.
+    for (uint8_t code : {kBuiltinClass, kBuiltinInt, kBuiltinUint, kBuiltinNumber, kBuiltinBoolean, kBuiltinString,
+                         kBuiltinNamespace}) {
+      ASSERT_NE(core->builtinTraits().traits[code], nullptr) << int(code);
+    }
   }
 
   Traits* instanceOf(const char* cls) { return pool->classes[header.at(std::string("cls::") + cls)]->itraits; }

@@ -34,7 +34,7 @@ class ToplevelTest : public ClassObjectTest {
  protected:
   void SetUp() override {
     ClassObjectTest::SetUp();
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String*) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String*) {
       throw Raised{c, id, a1 ? Utf8StringCopy(a1).c_str() : "", a2 ? Utf8StringCopy(a2).c_str() : ""};
     };
     MethodInfo::nativeInvoker = [](MethodEnv* env, int32_t argc, Atom* argv) {

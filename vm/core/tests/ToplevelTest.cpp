@@ -136,15 +136,16 @@ TEST_F(ToplevelTest, ThrowersNameTheirClassAndArguments) {
   }
 }
 
-// The hooks the top level installs: coercion and the Object class are its
-// own, and the default error hook raises through it, falling back to the
-// text while the error class cannot be resolved.
-TEST_F(ToplevelTest, InstalledHooksServeTheTopLevel) {
+// Coercion and the Object class are the top level's own (none without a
+// top level), and the default error raising goes through it, falling back
+// to the text while the error class cannot be resolved.
+TEST_F(ToplevelTest, TheTopLevelServesCoercionObjectClassAndErrors) {
   prepare();
-  resetRuntimeHooks();
-  Toplevel::installHooks();
-  EXPECT_EQ(runtimeHooks().coerceAtom(top, kUndefinedAtom, objectT), kNullObjectAtom);
-  EXPECT_EQ(runtimeHooks().objectClass(top), objectClass);
+  core->errorCatcher = nullptr;
+  EXPECT_EQ(Toplevel::coerceIn(top, kUndefinedAtom, objectT), kNullObjectAtom);
+  EXPECT_EQ(Toplevel::coerceIn(nullptr, kUndefinedAtom, objectT), kUndefinedAtom);
+  EXPECT_EQ(Toplevel::objectClassOf(top), objectClass);
+  EXPECT_EQ(Toplevel::objectClassOf(nullptr), nullptr);
   std::string thrown;
   runProtected(
       core, [&] { top->traitsOfAtom(kNullObjectAtom); },

@@ -15,7 +15,7 @@
 
 #include "gc/GCRoot.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/RuntimeHooks.h"
+#include "vm/core/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/tests/TestBlockWriter.h"
 #include "vm/core/Multiname.h"
@@ -25,6 +25,7 @@
 #include "vm/core/TraitsBindings.h"
 #include "vm/core/TraitsReader.h"
 #include "vm/core/tests/CoreFixture.h"
+#include "vm/core/Toplevel.h"
 
 namespace velmora::testing {
 
@@ -78,13 +79,13 @@ class TraitsTestBase : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     root.reset(new gc::GCRoot(gc, keep, sizeof keep));
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
+    toplevel = hold(core->createToplevel(nullptr));
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
       throw VerifyFailure{id};
     };
     publicNs = block.ns(kPublicNamespace, "");
   }
   void TearDown() override {
-    resetRuntimeHooks();
     // A pool's destructor reads its core, so pools go before the core.
     for (PoolObject* p : pools) delete p;
     root.reset();
@@ -145,8 +146,9 @@ class TraitsTestBase : public CoreTest {
     return t->getTraitsBindings()->findBinding(Multiname(nsAt(nsIndex), nameOf(mn)));
   }
 
-  // A stand-in for the toplevel: only passed through to the error hook.
-  Toplevel* const toplevel = reinterpret_cast<Toplevel*>(uintptr_t(0x1000));
+  // A top level without a block: no builtin class resolves, so errors fall
+  // back to the error hook's handling.
+  Toplevel* toplevel = nullptr;
   TraitsBlock block;
   uint32_t publicNs = 0;
   PoolObject* pool = nullptr;

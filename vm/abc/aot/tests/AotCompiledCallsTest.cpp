@@ -290,16 +290,13 @@ TEST_F(AotCompiledCallsTest, LongListsUseCollectorStackMemoryAndGiveItBack) {
   EXPECT_EQ(gc->stackMemoryTop(), before);
 }
 
-TEST_F(AotCompiledCallsTest, TheParserHookGivesCompiledMethodsTheThunk) {
-  resetAbcParserHooks();
-  EXPECT_EQ(abcParserHooks().compiledThunk(&table[kEchoInt]), &MethodInfo::noCodeEntry);
-  aotInstallCompiledCallHooks();
+TEST_F(AotCompiledCallsTest, CompiledMethodsGetTheThunkOfTheirResultKind) {
   // Chosen from the C++ type of the function: double results get the Number form.
-  EXPECT_EQ(abcParserHooks().compiledThunk(&table[kEchoInt]), &aotCompiledThunk);
-  EXPECT_EQ(abcParserHooks().compiledThunk(&table[kEchoNumber]), &aotCompiledThunkNumber);
-  EXPECT_EQ(abcParserHooks().compiledThunk(&table[kMix]), &aotCompiledThunkNumber);
-  EXPECT_EQ(abcParserHooks().compiledThunk(&table[kNoResult]), &aotCompiledThunk);
-  EXPECT_EQ(abcParserHooks().compiledThunk(&kAotNoBodyEntry), &aotCompiledThunk);
+  EXPECT_EQ(aotCompiledThunkFor(&table[kEchoInt]), &aotCompiledThunk);
+  EXPECT_EQ(aotCompiledThunkFor(&table[kEchoNumber]), &aotCompiledThunkNumber);
+  EXPECT_EQ(aotCompiledThunkFor(&table[kMix]), &aotCompiledThunkNumber);
+  EXPECT_EQ(aotCompiledThunkFor(&table[kNoResult]), &aotCompiledThunk);
+  EXPECT_EQ(aotCompiledThunkFor(&kAotNoBodyEntry), &aotCompiledThunk);
   EXPECT_EQ(aotAdapterResultKind(table[kSelf].adapter), AotNativeKind::Pointer);
   EXPECT_EQ(aotAdapterResultKind(table[kNoResult].adapter), AotNativeKind::Void);
   EXPECT_EQ(aotCompiledEntry(envOf(kEchoInt)->method()), &table[kEchoInt]);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/RuntimeHooks.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::testing {
@@ -19,17 +18,21 @@ public:
     Atom primitive;
 };
 
-inline Toplevel* gOperatorTop = nullptr;
-
 class AotOperatorTest : public ToplevelTest {
 protected:
     void SetUp() override {
         ToplevelTest::SetUp();
         const uint32_t record = methodRecord();
         prepare(1);
-        gOperatorTop = top;
-        runtimeHooks().scopeToplevel = [](const RuntimeScopeChain*) { return gOperatorTop; };
-        env = hold(MethodEnv::create(gc, addMethod(record), nullptr));
+        // The method runs in a chain of its own traits, whose vtable is the
+        // test's top level's.
+        Traits* owner = type("Operators", kBuiltinOther, objectT, sizeof(ScriptObject));
+        MethodInfo* method = addMethod(record);
+        method->bindToTraits(owner);
+        VTable* vtable = hold(VTable::create(gc, owner, nullptr, top));
+        ScopeChain* scope = hold(ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner),
+                                                    nullptr, nullptr));
+        env = hold(MethodEnv::create(gc, method, scope));
     }
 
     // An instance of a class of its own whose traits leave room for the

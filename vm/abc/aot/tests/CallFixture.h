@@ -150,7 +150,7 @@ class CallTest : public ToplevelTest {
   void build() {
     gCall = {};
     MethodInfo::nativeInvoker = &nativeInvoker;
-    runtimeHooks().throwError = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String* a3) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String* a3) {
       auto text = [](String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : std::string(); };
       throw CallRaised{c, id, text(a1), text(a2), text(a3)};
     };
@@ -263,14 +263,13 @@ class CallTest : public ToplevelTest {
     std::copy(entries, entries + kMethodCount, table);
     descriptor.methodTable = {table, kMethodCount};
     pool->descriptor = &descriptor;
-    aotInstallCompiledCallHooks();
     for (uint32_t i = 0; i < kMethodCount; ++i) {
       MethodInfo* m = MethodInfo::create(pool, int32_t(i), pool->at(recordAt[i]), flags[i]);
       pool->methods.add(m);
       if (i == kNat) {
         m->setNativeImpl(&fixture::natThunk, nullptr, 0);
       } else {
-        m->setCompiledImpl(abcParserHooks().compiledThunk(&table[i]), table[i].function);
+        m->setCompiledImpl(aotCompiledThunkFor(&table[i]), table[i].function);
       }
       if (i == kFnGetter) m->setFlags(MethodInfo::IS_GETTER);
       if (i == kSetOnly) m->setFlags(MethodInfo::IS_SETTER);
@@ -288,10 +287,6 @@ class CallTest : public ToplevelTest {
     classE = declared(eName, eInstance, objectT);
     pool->methods[kOtherFn]->makeMethodOf(classE);
     other = instanceOf(makeClass(classE));
-  }
-  void TearDown() override {
-    resetAbcParserHooks();
-    ToplevelTest::TearDown();
   }
 
   template <class F>

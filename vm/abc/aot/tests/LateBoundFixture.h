@@ -67,11 +67,19 @@ class CallableObject : public ScriptObject {
   }
 };
 
-// The fake QName objects: object address -> {URI, local name}.
-struct FakeQName {
-  std::string uri, localName;
+// A stand-in QName object: a plain object of the QName traits that reads
+// as a QName of its URI and local name.
+class FakeQName : public ScriptObject {
+ public:
+  FakeQName(VTable* vtable, ScriptObject* delegate) : ScriptObject(vtable, delegate) {}
+  bool readQName(Atom& uri, String*& localName, bool& attribute) override {
+    uri = core()->internLatin1(m_uri.c_str())->asAtom();
+    localName = core()->internLatin1(m_localName.c_str());
+    attribute = false;
+    return true;
+  }
+  std::string m_uri, m_localName;
 };
-inline std::map<const ScriptObject*, FakeQName> gFakeQNames;
 
 class LateBoundTest : public ToplevelTest {
  protected:
@@ -136,16 +144,6 @@ class LateBoundTest : public ToplevelTest {
     // Linking takes the mark from the base; a dictionary class carries its own.
     dictionaryT->setFlag(Traits::kExternalTable);
     gAccessLog.clear();
-    gFakeQNames.clear();
-    runtimeHooks().readQName = [](ScriptObject* q, Atom& uri, String*& localName, bool& attribute) {
-      auto found = gFakeQNames.find(q);
-      if (found == gFakeQNames.end()) return false;
-      AvmCore* c = q->core();
-      uri = c->internLatin1(found->second.uri.c_str())->asAtom();
-      localName = c->internLatin1(found->second.localName.c_str());
-      attribute = false;
-      return true;
-    };
   }
 
   // What the access logged on a recording object, or "error <id>".
@@ -167,8 +165,9 @@ class LateBoundTest : public ToplevelTest {
     return hold(new (gc, t->totalSize() - t->sizeofInstance()) T(vt, objectClass->prototypePtr()));
   }
   Atom qname(const char* uri, const char* localName) {
-    ScriptObject* q = make<ScriptObject>(qnameT);
-    gFakeQNames[q] = {uri, localName};
+    FakeQName* q = make<FakeQName>(qnameT);
+    q->m_uri = uri;
+    q->m_localName = localName;
     return q->asAtom();
   }
   uint32_t attributeQName(uint32_t nsIndex, const char* name) {
