@@ -72,7 +72,9 @@ TEST_F(ClassClosureTest, CallReturnsTheArgumentWhenItsTagProvesTheType) {
     const std::string want = k.unchanged ? outcome([&] { return k.x; })
                                          : outcome([&] { return toplevel->coerceAtom(k.x, itraits); });
     EXPECT_EQ(got, want) << "type " << int(k.type) << " atom " << k.x;
-    if (k.unchanged) EXPECT_EQ(callWith(c, k.x), k.x);
+    if (k.unchanged) {
+      EXPECT_EQ(callWith(c, k.x), k.x);
+    }
   }
 }
 

@@ -196,7 +196,9 @@ TEST_F(ScopeLookupTest, ScriptInitialiserRunsOnceEvenWhenItThrowsOrLooksItselfUp
     EXPECT_EQ(first.id, throwIt ? -1 : 0);
     ASSERT_NE(s->global(), nullptr);
     const Atom itsGlobal = s->global()->asAtom();
-    if (!throwIt) EXPECT_EQ(found, itsGlobal);
+    if (!throwIt) {
+      EXPECT_EQ(found, itsGlobal);
+    }
     EXPECT_EQ(gRun.runs, 1);
     EXPECT_EQ(findGlobalDefinition(env, defined), itsGlobal);
     EXPECT_EQ(findGlobalProperty(env, global->asAtom(), defined), itsGlobal);
