@@ -12,11 +12,11 @@
 #include <climits>
 #include <cstring>
 
+#include "base/UnicodeUtils.h"
 #include "gc/GCHeap.h"
 #include "gc/WriteBarrier.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/CollectedBlock.h"
-#include "vm/core/UnicodeUtils.h"
 
 namespace velmora {
 

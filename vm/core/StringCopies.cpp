@@ -3,10 +3,10 @@
 
 #include <climits>
 
+#include "base/UnicodeUtils.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "vm/core/String.h"
-#include "vm/core/UnicodeUtils.h"
 
 namespace velmora {
 

@@ -1,10 +1,10 @@
 // UTF-8 / UTF-16 converters: one loop per direction serves the counting and
 // the writing pass.
-#include "vm/core/UnicodeUtils.h"
+#include "base/UnicodeUtils.h"
 
 #include <climits>
 
-namespace velmora {
+namespace base {
 
 int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity,
                     bool replaceTrailingSurrogate) {
@@ -88,4 +88,4 @@ int32_t utf16Length(const char16_t* units) {
   return n;
 }
 
-}  // namespace velmora
+}  // namespace base

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace velmora {
+namespace base {
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
@@ -90,4 +90,4 @@ int32_t utf8Encode(int32_t codePoint, uint8_t* out);
 // Units before the first zero unit.
 int32_t utf16Length(const char16_t* units);
 
-}  // namespace velmora
+}  // namespace base

@@ -2,16 +2,16 @@
 // surrogates, the trailing high surrogate), the encoder's lengths at every
 // boundary, output capacity, and random valid text round-tripped against
 // python3's codecs.
-#include "vm/core/UnicodeUtils.h"
+#include "base/UnicodeUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vm/core/tests/ExternalTool.h"
+#include "base/tests/ExternalTool.h"
 
-namespace velmora {
+namespace base {
 namespace {
 
 std::vector<uint8_t> fromHex(const std::string& hex) {
@@ -154,4 +154,4 @@ TEST(UnicodeUtilsTest, RandomTextRoundTripsAgainstPythonCodecs) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace base
