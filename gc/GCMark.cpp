@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/Bits.h"
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 #include "gc/GCHeap.h"
@@ -199,7 +200,7 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
   auto p = reinterpret_cast<uintptr_t>(item.ptr);
   uintptr_t end = p + bytes;
   uintptr_t scannedPage = p & ~uintptr_t(kBlockSize - 1);
-  p = (p + sizeof(uintptr_t) - 1) & ~(sizeof(uintptr_t) - 1);
+  p = base::alignUp(p, uintptr_t{sizeof(uintptr_t)});
   uintptr_t lowest = m_pageMap.lowest(), highest = m_pageMap.highest();
   if (bytes <= kPrefetchedScanBytes) {
     // The targets' block headers are fetched together rather than one miss
@@ -324,7 +325,7 @@ void GC::moveBarrierStack() {
 void GC::rescanMarkedObjects() {
   for (GCAllocSet set : {kGCSetPointers, kGCSetRC}) {
     for (GCAlloc* a : m_allocs[set]) {
-      for (GCBlock* b = a->m_firstBlock; b; b = b->next) {
+      for (GCBlock* b : a->m_blocks) {
         for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
           if ((GCAlloc::bitsAt(b, i) & kGCFreeBits) != kGCMarkBit) continue;
           markItem({b->items + size_t(i) * a->m_itemSize, a->m_itemSize});
