@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "vm/builtins/NumberFormatting.h"
-#include "vm/builtins/NumberParsing.h"
+#include "base/NumberFormatting.h"
+#include "base/NumberParsing.h"
 
 namespace {
 
-using velmora::NumberText;
+using base::NumberText;
 
 std::vector<double> sampleDoubles(bool everyday) {
   std::mt19937_64 random(20240611);
@@ -38,7 +38,7 @@ std::vector<std::string> sampleTexts(bool everyday) {
   std::vector<std::string> texts;
   NumberText text;
   for (double x : sampleDoubles(everyday)) {
-    velmora::doubleToString(x, velmora::DTOSTR_SHORTEST, 15, text);
+    base::doubleToString(x, base::DTOSTR_SHORTEST, 15, text);
     texts.emplace_back(text.view());
   }
   return texts;
@@ -49,7 +49,7 @@ void BM_DoubleToStringShortest(benchmark::State& state) {
   NumberText text;
   size_t i = 0;
   for (auto _ : state) {
-    velmora::doubleToString(values[i++ & 4095], velmora::DTOSTR_SHORTEST, 15, text);
+    base::doubleToString(values[i++ & 4095], base::DTOSTR_SHORTEST, 15, text);
     benchmark::DoNotOptimize(text.data());
   }
 }
@@ -71,7 +71,7 @@ void BM_ParseStringNumber(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& s = texts[i++ & 4095];
     double value = 0;
-    velmora::parseStringNumber(velmora::TextView::latin1(s.data(), static_cast<uint32_t>(s.size())),
+    base::parseStringNumber(base::TextView::latin1(s.data(), static_cast<uint32_t>(s.size())),
                                value, true);
     benchmark::DoNotOptimize(value);
   }

@@ -4,6 +4,8 @@
 // (pushAbortUnwind / popAbortUnwind) while their effect lasts.
 #pragma once
 
+#include "base/IntrusiveList.h"
+
 namespace gc {
 
 class AbortUnwindObject {
@@ -12,8 +14,9 @@ class AbortUnwindObject {
   // Undoes the object's effect; it may unlink itself. Must not fail.
   virtual void unwind() noexcept = 0;
 
-  AbortUnwindObject* next = nullptr;
-  AbortUnwindObject* previous = nullptr;
+  base::ListLink<AbortUnwindObject> link;
 };
+
+using AbortUnwindList = base::IntrusiveList<AbortUnwindObject, &AbortUnwindObject::link>;
 
 }  // namespace gc

@@ -76,17 +76,17 @@ void* FixedAlloc::alloc(size_t, int flags) {
 
 void* FixedAlloc::allocLocal(int flags) {
   if (m_remoteFree.load(std::memory_order_relaxed)) [[unlikely]] drainRemote();
-  if (!m_firstFree) {
+  if (m_withSpace.empty()) {
     // The heap call may run callbacks that allocate here again: the lists
     // are consistent across it.
     FixedBlock* block = makeBlock(flags);  // may abort
     if (block) linkBlock(block);
-    if (!m_firstFree) {
+    if (m_withSpace.empty()) {
       if (flags & kFixedMayFail) return nullptr;
       abortInconsistentHeap("Failed to abort");
     }
   }
-  FixedBlock* b = m_firstFree;
+  FixedBlock* b = m_withSpace.first();
   ++b->usedCount;
   void* item;
   if (b->freeItems) {
@@ -96,11 +96,7 @@ void* FixedAlloc::allocLocal(int flags) {
     item = b->untouched;
     b->untouched = b->usedCount == m_itemsPerBlock ? nullptr : b->untouched + m_itemSize;
   }
-  if (b->usedCount == m_itemsPerBlock) {
-    m_firstFree = b->nextWithSpace;
-    b->nextWithSpace = nullptr;
-    if (m_firstFree) m_firstFree->prevWithSpace = nullptr;
-  }
+  if (b->usedCount == m_itemsPerBlock) m_withSpace.remove(b);
   if (flags & kFixedZero) std::memset(item, 0, m_itemSize);
   return item;
 }
@@ -114,8 +110,7 @@ static int heapFailFlags(int flags) {
 FixedBlock* FixedAlloc::makeBlock(int flags) {
   void* page = heapAllocPages(m_heap, 1, kHeapExpand | heapFailFlags(flags));
   if (!page) return nullptr;
-  auto block = static_cast<FixedBlock*>(page);
-  std::memset(block, 0, sizeof *block);
+  auto block = new (page) FixedBlock();
   block->itemSize = static_cast<uint16_t>(m_itemSize);
   block->untouched = static_cast<char*>(page) + sizeof(FixedBlock);
   block->owner = this;
@@ -126,24 +121,14 @@ FixedBlock* FixedAlloc::makeBlock(int flags) {
 // the with-space list at the head.
 void FixedAlloc::linkBlock(FixedBlock* block) {
   m_maxAlloc += m_itemsPerBlock;
-  block->prevBlock = m_lastBlock;
-  if (m_lastBlock) m_lastBlock->nextBlock = block;
-  else m_firstBlock = block;
-  m_lastBlock = block;
-  block->nextWithSpace = m_firstFree;
-  if (m_firstFree) m_firstFree->prevWithSpace = block;
-  m_firstFree = block;
+  m_blocks.pushBack(block);
+  m_withSpace.pushFront(block);
 }
 
 void FixedAlloc::unlinkBlock(FixedBlock* block) {
   m_maxAlloc -= m_itemsPerBlock;
-  if (block->prevBlock) block->prevBlock->nextBlock = block->nextBlock;
-  else m_firstBlock = block->nextBlock;
-  if (block->nextBlock) block->nextBlock->prevBlock = block->prevBlock;
-  else m_lastBlock = block->prevBlock;
-  if (block->prevWithSpace) block->prevWithSpace->nextWithSpace = block->nextWithSpace;
-  else if (m_firstFree == block) m_firstFree = block->nextWithSpace;
-  if (block->nextWithSpace) block->nextWithSpace->prevWithSpace = block->prevWithSpace;
+  m_blocks.remove(block);
+  if (m_withSpace.contains(block)) m_withSpace.remove(block);
 }
 
 void FixedAlloc::free(void* item) {
@@ -158,12 +143,7 @@ void FixedAlloc::freeLocal(void* item) {
   FixedBlock* b = blockOf(item);
   *static_cast<void**>(item) = b->freeItems;
   b->freeItems = item;
-  if (b->usedCount == m_itemsPerBlock) {
-    b->prevWithSpace = nullptr;
-    b->nextWithSpace = m_firstFree;
-    if (m_firstFree) m_firstFree->prevWithSpace = b;
-    m_firstFree = b;
-  }
+  if (b->usedCount == m_itemsPerBlock) m_withSpace.pushFront(b);
   if (--b->usedCount != 0) return;
   unlinkBlock(b);
   heapFreePages(m_heap, b, true);
@@ -200,12 +180,13 @@ void FixedAlloc::drainRemote() {
 }
 
 void FixedAlloc::releaseBlocks() {
-  FixedBlock* b = m_firstBlock;
-  m_firstBlock = m_lastBlock = m_firstFree = nullptr;
+  FixedBlock* b = m_blocks.first();
+  m_blocks.forget();
+  m_withSpace.forget();
   m_maxAlloc = 0;
   m_remoteFree.store(nullptr);
   while (b) {
-    FixedBlock* next = b->nextBlock;
+    FixedBlock* next = m_blocks.next(b);
     heapFreePages(m_heap, b, false);
     b = next;
   }
@@ -214,7 +195,7 @@ void FixedAlloc::releaseBlocks() {
 // Items on the remote list are free, though their blocks still count them.
 uint64_t FixedAlloc::bytesInUse() const {
   uint64_t bytes = 0;
-  for (FixedBlock* b = m_firstBlock; b; b = b->nextBlock) bytes += uint64_t(b->usedCount) * m_itemSize;
+  for (const FixedBlock* b : m_blocks) bytes += uint64_t(b->usedCount) * m_itemSize;
   for (void* item = m_remoteFree.load(std::memory_order_acquire); item; item = *static_cast<void**>(item)) {
     bytes -= m_itemSize;
   }

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/IntrusiveList.h"
 #include "gc/SpinLock.h"
 
 namespace gc {
@@ -47,12 +48,10 @@ enum FixedAllocFlags : int {
 struct FixedBlock {
   void* freeItems;  // returned items, linked through their first word
   char* untouched;  // next never-used item; null once filled to the end
-  FixedBlock* nextBlock;
-  FixedBlock* prevBlock;
+  base::ListLink<FixedBlock> blockLink;  // all blocks of the class, oldest first
   uint16_t usedCount;
   uint16_t itemSize;
-  FixedBlock* prevWithSpace;
-  FixedBlock* nextWithSpace;
+  base::ListLink<FixedBlock> spaceLink;  // the blocks with room
   FixedAlloc* owner;
 };
 
@@ -99,9 +98,8 @@ class FixedAlloc {
   FixedAllocGroup* m_group = nullptr;
   uint32_t m_itemsPerBlock = 0;
   uint32_t m_itemSize = 0;
-  FixedBlock* m_firstBlock = nullptr;
-  FixedBlock* m_lastBlock = nullptr;
-  FixedBlock* m_firstFree = nullptr;  // blocks with room
+  base::IntrusiveList<FixedBlock, &FixedBlock::blockLink> m_blocks;
+  base::IntrusiveList<FixedBlock, &FixedBlock::spaceLink> m_withSpace;  // blocks with room
   uint32_t m_maxAlloc = 0;            // items of all blocks
   bool m_isFixedAllocSafe = true;     // no lock is held across heap calls
   // Items freed by other threads, linked through their first word.

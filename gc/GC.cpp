@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "base/Bits.h"
 #include "gc/GCCallback.h"
 #include "gc/GCHeap.h"
 #include "gc/GCObject.h"
@@ -86,7 +87,7 @@ GC::~GC() {
 
   for (auto& set : m_allocs) {
     for (GCAlloc*& a : set) {
-      if (!heapAlive) a->m_firstBlock = nullptr;  // the blocks went with the heap
+      if (!heapAlive) a->m_blocks.forget();  // the blocks went with the heap
       delete a;
       a = nullptr;
     }
@@ -108,19 +109,13 @@ GC::~GC() {
   m_pageMap.release();
   delete m_emptyWeakRefRoot;
   m_rootLock.lock();
-  while (GCRoot* root = m_roots) {
-    m_roots = root->next;
+  while (GCRoot* root = m_roots.popFront()) {
     root->gc = nullptr;
-    root->next = root->prev = nullptr;
     root->object = nullptr;
     root->size = 0;
   }
   m_rootLock.unlock();
-  while (GCCallback* callback = m_callbacks) {
-    m_callbacks = callback->next;
-    callback->gc = nullptr;
-    callback->next = callback->prev = nullptr;
-  }
+  while (GCCallback* callback = m_callbacks.popFront()) callback->gc = nullptr;
   if (m_lockOwner.load() == currentThreadToken()) {
     // The destroying thread is still inside: its scope record must not
     // reach this collector when it is left.
@@ -170,7 +165,7 @@ void* GC::allocExtra(size_t size, size_t extra, int flags) {
 
 void* GC::allocLarge(size_t size, int flags) {
   if (size >= 0xFFFFFFF9) abortTooLargeAllocation();
-  return m_largeAlloc->alloc((size + 7) & ~size_t(7), flags);
+  return m_largeAlloc->alloc(base::alignUp(size, size_t{8}), flags);
 }
 
 void GC::freeObject(void* object) {
@@ -302,7 +297,7 @@ void GC::onMemoryStatus(MemoryStatus, MemoryStatus newStatus) {
 }
 
 void GC::abort() noexcept {
-  for (GCCallback* c = m_callbacks; c; c = c->next) c->abort();
+  for (GCCallback* c : m_callbacks) c->abort();
   m_lastEvent = 0;
   m_zct.abort();
   m_inMarkStep = false;
@@ -322,19 +317,17 @@ void GC::abort() noexcept {
   m_lock.unlock();
 }
 
-void GC::addCallback(GCCallback* callback) {
-  callback->prev = nullptr;
-  callback->next = m_callbacks;
-  if (m_callbacks) m_callbacks->prev = callback;
-  m_callbacks = callback;
-}
+void GC::addCallback(GCCallback* callback) { m_callbacks.pushFront(callback); }
 
 void GC::removeCallback(GCCallback* callback) {
-  if (callback->prev) callback->prev->next = callback->next;
-  else if (m_callbacks == callback) m_callbacks = callback->next;
-  if (callback->next) callback->next->prev = callback->prev;
-  callback->next = callback->prev = nullptr;
+  if (m_callbacks.contains(callback)) m_callbacks.remove(callback);
   callback->gc = nullptr;
+}
+
+GCCallback::GCCallback(GC* collector) : gc(collector) { collector->addCallback(this); }
+
+GCCallback::~GCCallback() {
+  if (gc) gc->removeCallback(this);
 }
 
 }  // namespace gc

@@ -25,10 +25,12 @@
 
 #include "gc/GCAlloc.h"
 #include "gc/GCBitVectorPool.h"
+#include "gc/GCCallback.h"
 #include "gc/GCClock.h"
 #include "gc/GCLargeAlloc.h"
 #include "gc/GCMarkStack.h"
 #include "gc/GCPageMap.h"
+#include "gc/GCRoot.h"
 #include "gc/HeapCollector.h"
 #include "gc/OOMCallback.h"
 #include "gc/PointerTable.h"
@@ -332,12 +334,12 @@ class GC final : public OOMCallback, public HeapCollector {
   template <class Visit>
   void forEachRoot(Visit&& visit) {
     m_rootLock.lock();
-    for (GCRoot* r = m_roots; r; r = rootNext(r)) visit(r);
+    for (GCRoot* r : m_roots) visit(r);
     m_rootLock.unlock();
   }
   void addCallback(GCCallback* callback);
   void removeCallback(GCCallback* callback);
-  GCCallback* callbacks() const { return m_callbacks; }
+  const base::IntrusiveList<GCCallback, &GCCallback::link>& callbacks() const { return m_callbacks; }
 
   // The quick-list reserve shared by the allocators (bytes), and the round-
   // robin cursor whose allocator gives its quick list back when the reserve
@@ -359,7 +361,6 @@ class GC final : public OOMCallback, public HeapCollector {
                                           kGCSetRC,    kGCSetRC,    kGCSetRC,       kGCSetRC};
     return kSets[flags & 15];
   }
-  static GCRoot* rootNext(GCRoot* root);
   void* allocLarge(size_t size, int flags);
   // Takes bytes for a quick-list allowance from the reserve, first giving
   // back quick lists round-robin while the reserve holds no more than that.
@@ -455,8 +456,8 @@ class GC final : public OOMCallback, public HeapCollector {
   int64_t m_quickReserve = kQuickReserveBytes;
   int m_quickCursor = 0;
   SpinLock m_rootLock;
-  GCRoot* m_roots = nullptr;
-  GCCallback* m_callbacks = nullptr;
+  base::IntrusiveList<GCRoot, &GCRoot::link> m_roots;
+  base::IntrusiveList<GCCallback, &GCCallback::link> m_callbacks;
   RCRootSegment* m_stackSegments = nullptr;
   StackSegment* m_stackSegment = nullptr;  // the current segment
   char* m_stackMemoryTop = nullptr;

@@ -68,7 +68,7 @@ GCAlloc::GCAlloc(GC* gc, int classIndex, bool containsPointers, bool isRC)
 
 GCAlloc::~GCAlloc() {
   m_quickList = nullptr;
-  while (m_firstBlock) releaseBlock(m_firstBlock);
+  while (GCBlock* block = m_blocks.first()) releaseBlock(block);
 }
 
 void GCAlloc::budgetExhausted() { m_gc->allocationBudgetExhausted(); }
@@ -77,35 +77,20 @@ bool GCAlloc::awaitsFinalization(const GCBlock* block) const {
   return m_gc->m_finalizePending && block->polarity != m_gc->m_sweepEpoch;
 }
 
-void GCAlloc::addToFreeList(GCBlock* block) {
-  block->prevFree = nullptr;
-  block->nextFree = m_firstFreeBlock;
-  if (m_firstFreeBlock) m_firstFreeBlock->prevFree = block;
-  m_firstFreeBlock = block;
-}
+void GCAlloc::addToFreeList(GCBlock* block) { m_freeBlocks.pushFront(block); }
 
 void GCAlloc::removeFromFreeList(GCBlock* block) {
-  if (block->prevFree) block->prevFree->nextFree = block->nextFree;
-  else if (m_firstFreeBlock == block) m_firstFreeBlock = block->nextFree;
-  else return;  // not on the list
-  if (block->nextFree) block->nextFree->prevFree = block->prevFree;
-  block->prevFree = block->nextFree = nullptr;
+  if (m_freeBlocks.contains(block)) m_freeBlocks.remove(block);
 }
 
 void GCAlloc::addToNeedsSweep(GCBlock* block) {
   removeFromFreeList(block);
-  block->prevFree = nullptr;
-  block->nextFree = m_needsSweep;
-  if (m_needsSweep) m_needsSweep->prevFree = block;
-  m_needsSweep = block;
+  m_needsSweep.pushFront(block);
   block->flags |= kGCBlockNeedsSweep;
 }
 
 void GCAlloc::removeFromNeedsSweep(GCBlock* block) {
-  if (block->prevFree) block->prevFree->nextFree = block->nextFree;
-  else m_needsSweep = block->nextFree;
-  if (block->nextFree) block->nextFree->prevFree = block->prevFree;
-  block->prevFree = block->nextFree = nullptr;
+  m_needsSweep.remove(block);
   block->flags &= static_cast<uint8_t>(~kGCBlockNeedsSweep);
 }
 
@@ -144,11 +129,7 @@ GCBlock* GCAlloc::makeBlock(bool mayFail) {
   *reinterpret_cast<void**>(item) = nullptr;
   block->freeList = block->items;
 
-  block->next = nullptr;
-  block->prev = m_lastBlock;
-  if (m_lastBlock) m_lastBlock->next = block;
-  else m_firstBlock = block;
-  m_lastBlock = block;
+  m_blocks.pushBack(block);  // the page came zeroed: both links are clear
   addToFreeList(block);
   ++m_numBlocks;
   m_totalItems += static_cast<int32_t>(m_itemsPerBlock);
@@ -162,17 +143,13 @@ void GCAlloc::releaseBlock(GCBlock* block) {
 }
 
 void GCAlloc::detachBlock(GCBlock* block) {
-  if (m_finalizeNext == block) m_finalizeNext = block->next;
-  if (block->prev) block->prev->next = block->next;
-  else m_firstBlock = block->next;
-  if (block->next) block->next->prev = block->prev;
-  else m_lastBlock = block->prev;
+  if (m_finalizeNext == block) m_finalizeNext = m_blocks.next(block);
+  m_blocks.remove(block);
   if (block->flags & kGCBlockNeedsSweep) removeFromNeedsSweep(block);
   else removeFromFreeList(block);
   --m_numBlocks;
   m_totalItems -= static_cast<int32_t>(m_itemsPerBlock);
   m_freeInBlocks -= block->freeCount;
-  block->next = block->prev = nullptr;
 }
 
 void GCAlloc::freeDetachedBlock(GCBlock* block) {
@@ -188,19 +165,19 @@ void* GCAlloc::allocSlow(int flags) {
   for (;;) {
     // A block the running sweep has not finalised yet leaves the list; the
     // sweep puts it back when it still has room.
-    while (!m_firstFreeBlock || awaitsFinalization(m_firstFreeBlock)) {
-      if (m_firstFreeBlock) {
-        removeFromFreeList(m_firstFreeBlock);
-      } else if (m_needsSweep && !gc->sweepInProgress()) {
-        sweepBlock(m_needsSweep);
+    while (!m_freeBlocks.first() || awaitsFinalization(m_freeBlocks.first())) {
+      if (GCBlock* first = m_freeBlocks.first()) {
+        removeFromFreeList(first);
+      } else if (!m_needsSweep.empty() && !gc->sweepInProgress()) {
+        sweepBlock(m_needsSweep.first());
       } else if (!makeBlock((flags & kGCMayFail) != 0)) {
         return nullptr;
       }
     }
-    if (m_quickRoom >= m_firstFreeBlock->freeCount) break;
+    if (m_quickRoom >= m_freeBlocks.first()->freeCount) break;
     drawAllowance();
   }
-  GCBlock* block = m_firstFreeBlock;
+  GCBlock* block = m_freeBlocks.first();
   int32_t count = block->freeCount;
   m_quickList = block->freeList;
   block->freeList = nullptr;
@@ -311,7 +288,7 @@ void GCAlloc::sweepBlock(GCBlock* block) {
 
 void GCAlloc::clearMarks() {
   uint32_t words = m_bitsBytes / 4;
-  for (GCBlock* b = m_firstBlock; b; b = b->next) {
+  for (GCBlock* b : m_blocks) {
     for (uint32_t w = 0; w < words; ++w) b->bits[w] = resetMarks(b->bits[w]);
   }
 }
@@ -320,7 +297,7 @@ bool GCAlloc::finalize(GCBlock** emptyBlocks, uint64_t deadline) {
   uint8_t epoch = m_gc->m_sweepEpoch;
   for (uint32_t n = 1; GCBlock* b = m_finalizeNext; ++n) {
     if (n % 8 == 0 && gcClockNanos() >= deadline) return false;
-    m_finalizeNext = b->next;
+    m_finalizeNext = m_blocks.next(b);
     if (b->polarity != epoch) finalizeBlock(b, emptyBlocks);  // else made during this sweep
   }
   m_sweepDone = true;
@@ -354,15 +331,14 @@ void GCAlloc::finalizeBlock(GCBlock* b, GCBlock** emptyBlocks) {
   b->polarity = gc->m_sweepEpoch;
   if (live == 0 && free == b->freeCount && !(b->flags & kGCBlockNeedsSweep)) {
     detachBlock(b);
-    b->next = *emptyBlocks;
+    b->link.next = *emptyBlocks;
     *emptyBlocks = b;
   } else if (live + free == m_itemsPerBlock) {
     // Free items keep their bits, whether on the block's list or a quick
     // list; a block that allocation passed over while it waited rejoins
     // the free list.
     for (uint32_t w = 0; w < m_bitsBytes / 4; ++w) b->bits[w] = resetMarks(b->bits[w]);
-    bool listed = b->prevFree || m_firstFreeBlock == b;
-    if (b->freeCount && !listed && !(b->flags & kGCBlockNeedsSweep)) addToFreeList(b);
+    if (b->freeCount && !m_freeBlocks.contains(b) && !(b->flags & kGCBlockNeedsSweep)) addToFreeList(b);
   } else if (!(b->flags & kGCBlockNeedsSweep)) {
     addToNeedsSweep(b);
   }

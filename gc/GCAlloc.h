@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/IntrusiveList.h"
 #include "gc/PageRun.h"
 
 namespace gc {
@@ -75,11 +76,11 @@ struct GCPageHeader {
 
 struct GCBlock {
   GCPageHeader header;
-  GCBlock* next;  // all blocks of the allocator, in creation order
-  GCBlock* prev;
+  // All blocks of the allocator, in creation order. A detached empty block
+  // waits for its release on a chain through link.next.
+  base::ListLink<GCBlock> link;
   void* freeList;  // the block's free items, linked through their first word
-  GCBlock* prevFree;  // the allocator's free list, or its needsSweep list
-  GCBlock* nextFree;
+  base::ListLink<GCBlock> freeLink;  // the allocator's free list, or its needsSweep list
   uint32_t* bits;
   char* items;  // the first item
   uint32_t itemSize;
@@ -138,10 +139,10 @@ class GCAlloc final : public GCAllocBase {
   // The sweep's pass over the blocks, in list order from where the last
   // call stopped (beginFinalize starts at the first block): destructors of
   // the unmarked items; blocks with no survivor are detached and linked
-  // (through next) at *emptyBlocks, blocks whose every used item survived
+  // (through link.next) at *emptyBlocks, blocks whose every used item survived
   // get their marks reset, the rest wait on needsSweep. Stops once the
   // clock reaches deadline; true when every block is finalised.
-  void beginFinalize() { m_finalizeNext = m_firstBlock; }
+  void beginFinalize() { m_finalizeNext = m_blocks.first(); }
   bool finalize(GCBlock** emptyBlocks, uint64_t deadline);
   // Returns a detached block's page and bit vector.
   void freeDetachedBlock(GCBlock* block);
@@ -181,10 +182,9 @@ class GCAlloc final : public GCAllocBase {
   }
 
   // The allocator's state; the collector's sweep and the tests read it.
-  GCBlock* m_firstBlock = nullptr;
-  GCBlock* m_lastBlock = nullptr;
-  GCBlock* m_firstFreeBlock = nullptr;
-  GCBlock* m_needsSweep = nullptr;
+  base::IntrusiveList<GCBlock, &GCBlock::link> m_blocks;
+  base::IntrusiveList<GCBlock, &GCBlock::freeLink> m_freeBlocks;
+  base::IntrusiveList<GCBlock, &GCBlock::freeLink> m_needsSweep;
   void* m_quickList = nullptr;
   int32_t m_quickRoom;       // F: room left on the quick list
   int32_t m_quickAllowance;  // A: items the quick list may hold

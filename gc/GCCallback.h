@@ -8,16 +8,16 @@
 // detaches its remaining callbacks (gc cleared).
 #pragma once
 
-#include "gc/GC.h"
+#include "base/IntrusiveList.h"
 
 namespace gc {
 
+class GC;
+
 class GCCallback {
  public:
-  explicit GCCallback(GC* collector) : gc(collector) { collector->addCallback(this); }
-  virtual ~GCCallback() {
-    if (gc) gc->removeCallback(this);
-  }
+  explicit GCCallback(GC* collector);
+  virtual ~GCCallback();
   GCCallback(const GCCallback&) = delete;
   GCCallback& operator=(const GCCallback&) = delete;
 
@@ -31,8 +31,7 @@ class GCCallback {
   virtual void abort() noexcept {}
 
   GC* gc;
-  GCCallback* next = nullptr;
-  GCCallback* prev = nullptr;
+  base::ListLink<GCCallback> link;
 };
 
 }  // namespace gc

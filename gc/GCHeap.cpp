@@ -350,9 +350,9 @@ void heapOutOfMemoryAbort(GCHeap* heap) {
       record->collectingGC = nullptr;
     }
     if (record->currentGC) record->currentGC->abort();
-    while (AbortUnwindObject* head = record->abortUnwindHead) {
+    while (AbortUnwindObject* head = record->abortUnwind.first()) {
       head->unwind();
-      if (record->abortUnwindHead == head) popAbortUnwind(record, head);
+      if (record->abortUnwind.first() == head) popAbortUnwind(record, head);
     }
   }
   throw HeapAbort{};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/Bits.h"
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 #include "gc/GCHeap.h"
@@ -225,7 +226,7 @@ __attribute__((no_sanitize("address"))) void GC::markItem(GCWorkItem item) {
   auto p = reinterpret_cast<uintptr_t>(item.ptr);
   uintptr_t end = p + bytes;
   uintptr_t scannedPage = p & ~uintptr_t(kBlockSize - 1);
-  p = (p + sizeof(uintptr_t) - 1) & ~(sizeof(uintptr_t) - 1);
+  p = base::alignUp(p, uintptr_t{sizeof(uintptr_t)});
   if (item.isConservative()) scanWords<true>(p, end, scannedPage);
   else scanWords<false>(p, end, scannedPage);
 }
@@ -340,7 +341,7 @@ void GC::moveBarrierStack() {
 void GC::rescanMarkedObjects() {
   for (GCAllocSet set : {kGCSetPointers, kGCSetRC}) {
     for (GCAlloc* a : m_allocs[set]) {
-      for (GCBlock* b = a->m_firstBlock; b; b = b->next) {
+      for (GCBlock* b : a->m_blocks) {
         for (uint32_t i = 0; i < a->m_itemsPerBlock; ++i) {
           if ((GCAlloc::bitsAt(b, i) & kGCFreeBits) != kGCMarkBit) continue;
           markItem({b->items + size_t(i) * a->m_itemSize, a->m_itemSize});

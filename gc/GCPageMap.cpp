@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Bits.h"
 #include "gc/GCHeap.h"
 
 namespace gc {
@@ -42,8 +43,8 @@ void GCPageMap::release() {
 
 bool GCPageMap::cover(const void* address, uint32_t pages, bool mayFail) {
   auto a = reinterpret_cast<uintptr_t>(address);
-  uintptr_t low = a & ~(kMapGrain - 1);
-  uintptr_t high = (a + uintptr_t(pages) * kBlockSize + kMapGrain - 1) & ~(kMapGrain - 1);
+  uintptr_t low = base::alignDown(a, uintptr_t{kMapGrain});
+  uintptr_t high = base::alignUp(a + uintptr_t(pages) * kBlockSize, uintptr_t{kMapGrain});
   for (;;) {
     if (m_lowest <= low && high <= m_highest) return true;
     bool empty = m_highest == 0;

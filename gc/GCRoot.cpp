@@ -38,15 +38,10 @@ void GCRoot::unlink() {
   if (gc) gc->removeRoot(this);
 }
 
-GCRoot* GC::rootNext(GCRoot* root) { return root->next; }
-
 void GC::addRoot(GCRoot* root) {
   m_rootLock.lock();
   root->gc = this;
-  root->prev = nullptr;
-  root->next = m_roots;
-  if (m_roots) m_roots->prev = root;
-  m_roots = root;
+  m_roots.pushFront(root);
   m_rootLock.unlock();
 }
 
@@ -60,10 +55,7 @@ void GC::setRootRange(GCRoot* root, const void* start, size_t bytes) {
 void GC::removeRoot(GCRoot* root) {
   m_rootLock.lock();
   if (root->gc == this) {
-    if (root->prev) root->prev->next = root->next;
-    else m_roots = root->next;
-    if (root->next) root->next->prev = root->prev;
-    root->next = root->prev = nullptr;
+    m_roots.remove(root);
     root->gc = nullptr;
   }
   m_rootLock.unlock();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 
+#include "base/IntrusiveList.h"
 #include "gc/FixedAlloc.h"
 
 namespace gc {
@@ -39,8 +40,7 @@ class GCRoot {
 
   // Names as the collector keeps them; changed only under the root lock.
   GC* gc;
-  GCRoot* next = nullptr;
-  GCRoot* prev = nullptr;
+  base::ListLink<GCRoot> link;
   const void* object;
   size_t size;
 };

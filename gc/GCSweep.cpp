@@ -83,7 +83,7 @@ void GC::sweepWaitingBlocks() {
   }
   for (auto& set : m_allocs) {
     for (GCAlloc* a : set) {
-      while (a->m_needsSweep) a->sweepBlock(a->m_needsSweep);
+      while (GCBlock* b = a->m_needsSweep.first()) a->sweepBlock(b);
     }
   }
 }
@@ -100,7 +100,7 @@ bool GC::finalizeAllocators(uint64_t deadline) {
 
 void GC::freeEmptyBlocks() {
   while (GCBlock* b = m_emptyBlocks) {
-    m_emptyBlocks = b->next;
+    m_emptyBlocks = b->link.next;
     static_cast<GCAlloc*>(b->header.alloc)->freeDetachedBlock(b);
   }
   while (GCLargeBlock* b = m_emptyLarge) {
@@ -125,7 +125,7 @@ void GC::startSweep() {
   m_zct.openSweepArea();
   ++m_stats.sweeps;
   m_sweepPagesBefore = m_pages.pages;
-  for (GCCallback* c = m_callbacks; c; c = c->next) c->beforeSweep();
+  for (GCCallback* c : m_callbacks) c->beforeSweep();
   // Objects the callbacks marked.
   drainWorkStack();
   while (m_overflow) {
@@ -164,7 +164,7 @@ void GC::endSweep() {
   m_sweeping = false;
   m_marking = false;
   m_zct.closeSweepArea();
-  for (GCCallback* c = m_callbacks; c; c = c->next) c->afterSweep();
+  for (GCCallback* c : m_callbacks) c->afterSweep();
   if (m_heap->config.logCollections) {
     uint32_t freed = m_sweepPagesBefore > m_pages.pages ? m_sweepPagesBefore - m_pages.pages : 0;
     // The collector's own time: the final marking and the sweep's steps.

@@ -32,7 +32,7 @@ void heapEnterScope(HeapEntryRecord* record) {
   record->heap = nullptr;
   record->currentGC = nullptr;
   record->collectingGC = nullptr;
-  record->abortUnwindHead = nullptr;
+  record->abortUnwind.forget();
   record->previous = heapCurrentEntryRecord();
   GCHeap* heap = heapInstance();
   if (record->previous || !heap || !heap->entryKeyValid) return;
@@ -63,17 +63,11 @@ bool heapInAbortState() {
 }
 
 void pushAbortUnwind(HeapEntryRecord* record, AbortUnwindObject* object) {
-  object->previous = nullptr;
-  object->next = record->abortUnwindHead;
-  if (object->next) object->next->previous = object;
-  record->abortUnwindHead = object;
+  record->abortUnwind.pushFront(object);
 }
 
 void popAbortUnwind(HeapEntryRecord* record, AbortUnwindObject* object) {
-  if (object->previous) object->previous->next = object->next;
-  else if (record->abortUnwindHead == object) record->abortUnwindHead = object->next;
-  if (object->next) object->next->previous = object->previous;
-  object->next = object->previous = nullptr;
+  if (record->abortUnwind.contains(object)) record->abortUnwind.remove(object);
 }
 
 HeapEntry::HeapEntry() {

@@ -29,7 +29,7 @@ struct HeapEntryRecord {
   GCHeap* heap = nullptr;               // set only while linked
   HeapCollector* currentGC = nullptr;     // the collector the thread works in
   HeapCollector* collectingGC = nullptr;  // collected for a memory request
-  AbortUnwindObject* abortUnwindHead = nullptr;
+  AbortUnwindList abortUnwind;  // newest first
   HeapEntryRecord* previous = nullptr;
 };
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/Bits.h"
 #include "gc/GCHeap.h"
 #include "gc/HeapLog.h"
 
@@ -25,8 +26,6 @@ constexpr uint32_t kExpansionQuantum = 32;     // pages
 constexpr uint32_t kRegionReservePages = 512;  // 2 MB
 constexpr uint32_t kMinDecommitPages = 32;
 constexpr uint32_t kSortedListMinPages = 16;
-
-uint64_t roundUp(uint64_t n, uint64_t quantum) { return (n + quantum - 1) / quantum * quantum; }
 
 size_t bytesOf(uint32_t pages) { return size_t(pages) * kBlockSize; }
 
@@ -295,7 +294,7 @@ char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop) {
 // Pages of PageRun array needed for a heap that grows by pages.
 uint32_t arrayPagesFor(GCHeap* heap, uint64_t pages, bool needRegionPage) {
   uint64_t records = heap->numBlocks + pages + 1 + (needRegionPage ? 1 : 0);
-  return static_cast<uint32_t>(roundUp(records * sizeof(PageRun), kBlockSize) / kBlockSize);
+  return static_cast<uint32_t>(base::roundUpToMultiple(records * sizeof(PageRun), kBlockSize) / kBlockSize);
 }
 
 // --- Taking runs ------------------------------------------------------
@@ -326,7 +325,7 @@ PageRun* recommit(GCHeap* heap, PageRun* run, uint32_t pages, bool& zero) {
   uint32_t unit = systemPageBlocks(heap);
   if (run->size > pages) {
     uint32_t amount = static_cast<uint32_t>(
-        std::min<uint64_t>(run->size, roundUp(std::max(pages, kMinDecommitPages), unit)));
+        std::min<uint64_t>(run->size, base::roundUpToMultiple(std::max(pages, kMinDecommitPages), unit)));
     if (run->size > amount) pushFree(heap, splitRun(run, amount));
   }
   // The pieces: the run and, when it is too small, the free runs after it
@@ -425,7 +424,7 @@ bool decommitRun(GCHeap* heap, PageRun* run, uint32_t wanted) {
     pushFree(heap, run);
     run = inner;
   }
-  uint32_t keep = static_cast<uint32_t>(std::min<uint64_t>(count, roundUp(wanted, unit)));
+  uint32_t keep = static_cast<uint32_t>(std::min<uint64_t>(count, base::roundUpToMultiple(wanted, unit)));
   if (run->size > keep) pushFree(heap, splitRun(run, keep));
 
   uint32_t committed = heap->committedPages();
@@ -514,7 +513,7 @@ PageRun* findPageRecord(GCHeap* heap, const void* address) {
 
 bool heapExpand(GCHeap* heap, uint32_t wanted) {
   if (heap->committedPages() > heap->config.hardLimitBlocks) return false;
-  uint64_t pages = roundUp(std::max<uint32_t>(wanted, 1), kExpansionQuantum);
+  uint64_t pages = base::roundUpToMultiple(std::max<uint32_t>(wanted, 1), kExpansionQuantum);
 
   // Room for the bookkeeping: the array moves into the new memory when its
   // run is too small, and a page is set aside for region records when none is.
@@ -528,7 +527,7 @@ bool heapExpand(GCHeap* heap, uint32_t wanted) {
     arrayPages = needed > arrayCapacity ? needed : 0;
     uint64_t required = pages + arrayPages + (needRegionPage ? 1 : 0);
     if (total >= required) break;
-    total = roundUp(required, kExpansionQuantum);
+    total = base::roundUpToMultiple(required, kExpansionQuantum);
   }
   if (uint64_t(heap->numBlocks) + total >= UINT32_MAX) return false;
   auto count = static_cast<uint32_t>(total);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/Bits.h"
+
 namespace gc {
 
 const void* threadStackBase() {
@@ -45,7 +47,7 @@ __attribute__((noinline)) void withSpilledRegisters(StackRangeVisitor visit, voi
 
 __attribute__((no_sanitize("address"))) void scanWordsConservatively(const void* low, const void* high,
                                                                     WordVisitor visit, void* context) {
-  auto p = (reinterpret_cast<uintptr_t>(low) + sizeof(uintptr_t) - 1) & ~(sizeof(uintptr_t) - 1);
+  auto p = base::alignUp(reinterpret_cast<uintptr_t>(low), uintptr_t{sizeof(uintptr_t)});
   auto end = reinterpret_cast<uintptr_t>(high);
   for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {
     visit(context, *reinterpret_cast<const volatile uintptr_t*>(p));

@@ -170,7 +170,7 @@ void ZeroCountTable::reapObject(RCObject* object, ReapStats& stats) {
   word &= kRCLeaveMask;
   stats.bytes += GC::objectSize(object);
   ++stats.objects;
-  for (GCCallback* c = m_gc->callbacks(); c; c = c->next) c->beforeReapObject(object);
+  for (GCCallback* c : m_gc->callbacks()) c->beforeReapObject(object);
   object->~RCObject();  // virtual: the object's own destructor
   GC::freeObject(object);
 }
@@ -183,7 +183,7 @@ void ZeroCountTable::reap(bool scanStack) {
   uint64_t start = gcClockNanos();
   uint32_t pagesBefore = m_gc->pages();
   if (scanStack) pinReferencedObjects();
-  for (GCCallback* c = m_gc->callbacks(); c; c = c->next) c->beforeReap();
+  for (GCCallback* c : m_gc->callbacks()) c->beforeReap();
 
   ReapStats stats;
   while (m_main.count > 0) {
@@ -209,7 +209,7 @@ void ZeroCountTable::reap(bool scanStack) {
   m_kept = old;
   m_kept.count = 0;
   updateLimit();
-  for (GCCallback* c = m_gc->callbacks(); c; c = c->next) c->afterReap();
+  for (GCCallback* c : m_gc->callbacks()) c->afterReap();
 
   m_lastReap = stats;
   if (m_gc->heap()->config.logCollections) {

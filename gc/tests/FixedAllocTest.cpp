@@ -68,8 +68,8 @@ TEST_F(FixedAllocTest, BlocksFillInOrderAndTheLastFreeReturnsThePage) {
   for (int i = 0; i < 3; ++i) fixedFree(items[i]);
   EXPECT_EQ(pagesInUse(), before);
   EXPECT_EQ(alloc.m_maxAlloc, 0u);
-  EXPECT_EQ(alloc.m_firstBlock, nullptr);
-  EXPECT_EQ(alloc.m_firstFree, nullptr);
+  EXPECT_EQ(alloc.m_blocks.first(), nullptr);
+  EXPECT_EQ(alloc.m_withSpace.first(), nullptr);
   expectConsistent(heap);
 }
 

@@ -286,16 +286,16 @@ TEST_F(GCAllocTest, FreeIntoABlockWaitingToBeSweptSweepsIt) {
   std::fill(items[1], items[1] + 1312, 0x5A);
   GCAlloc::orBits(block, a->itemIndex(block, items[0]), kGCMarkBit);  // a survivor
   a->addToNeedsSweep(block);                                          // items[1] is garbage
-  ASSERT_EQ(a->m_needsSweep, block);
+  ASSERT_EQ(a->m_needsSweep.first(), block);
 
   GC::freeObject(items[2]);
-  EXPECT_EQ(a->m_needsSweep, nullptr);
+  EXPECT_EQ(a->m_needsSweep.first(), nullptr);
   EXPECT_FALSE(block->flags & kGCBlockNeedsSweep);
   EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, items[0])), 0u) << "survivor, marks reset";
   EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, items[1])), kGCFreeBits);
   EXPECT_EQ(GCAlloc::bitsAt(block, a->itemIndex(block, items[2])), kGCFreeBits);
   EXPECT_EQ(block->freeCount, 2u);
-  EXPECT_EQ(a->m_firstFreeBlock, block);
+  EXPECT_EQ(a->m_freeBlocks.first(), block);
   EXPECT_EQ(items[1][100], 0) << "freed items are zeroed";
 }
 
@@ -376,7 +376,7 @@ TEST_F(GCAllocTest, QuickListAllowanceAndReserveFollowTheModel) {
   auto allocate = [&](int i) {
     GCAlloc* a = allocatorAt(i);
     if (model[i].quick == 0) {
-      int64_t count = a->m_firstFreeBlock ? a->m_firstFreeBlock->freeCount : ipb(i);
+      int64_t count = a->m_freeBlocks.first() ? a->m_freeBlocks.first()->freeCount : ipb(i);
       while (model[i].room < count) draw(i);
       model[i].quick = count;
       model[i].room -= count;

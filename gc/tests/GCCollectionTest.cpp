@@ -367,12 +367,12 @@ TEST_F(SweepTest, AnAllGarbageBlockReturnsToTheHeap) {
   gc->collect(false);
   EXPECT_EQ(a->m_numBlocks, 1) << "the first block went back whole";
   EXPECT_EQ(gc->pages(), pages - 1);
-  EXPECT_NE(a->m_needsSweep, nullptr) << "the block with a survivor waits to be swept";
+  EXPECT_NE(a->m_needsSweep.first(), nullptr) << "the block with a survivor waits to be swept";
   size_t died = 0;
   for (char d : dead) died += d;
   EXPECT_EQ(died, 5u) << "destructors ran before the lazy sweep";
   EXPECT_NE(gc->alloc(1312, kGCContainsPointers), nullptr) << "allocation sweeps the waiting block";
-  EXPECT_EQ(a->m_needsSweep, nullptr);
+  EXPECT_EQ(a->m_needsSweep.first(), nullptr);
   EXPECT_EQ(a->m_numBlocks, 1);
 }
 

@@ -94,7 +94,7 @@ TEST_F(GCLifecycleTest, DestroyingDetachesRootsAndCallbacksLeftBehind) {
   char buffer[64];
   auto root = new GCRoot(gc, buffer, sizeof buffer);
   Listener listener(gc);
-  EXPECT_EQ(gc->callbacks(), &listener);
+  EXPECT_EQ(gc->callbacks().first(), &listener);
   delete gc;
   gc = nullptr;
   EXPECT_EQ(root->gc, nullptr);
@@ -209,12 +209,12 @@ TEST_F(GCLifecycleTest, CallbacksLinkAtTheHeadAndUnlink) {
   Listener first(gc);
   {
     Listener second(gc);
-    EXPECT_EQ(gc->callbacks(), &second);
-    EXPECT_EQ(second.next, &first);
-    EXPECT_EQ(first.prev, &second);
+    EXPECT_EQ(gc->callbacks().first(), &second);
+    EXPECT_EQ(second.link.next, &first);
+    EXPECT_EQ(first.link.prev, &second);
   }
-  EXPECT_EQ(gc->callbacks(), &first);
-  EXPECT_EQ(first.prev, nullptr);
+  EXPECT_EQ(gc->callbacks().first(), &first);
+  EXPECT_EQ(first.link.prev, nullptr);
 }
 
 TEST_F(GCLifecycleTest, OneWeakReferencePerObjectClearedByAnExplicitFree) {

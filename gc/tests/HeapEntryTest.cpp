@@ -115,8 +115,8 @@ TEST_F(HeapEntryTest, AbortStopsTheCollectorsAndUnwindsTheRecordsInOrder) {
   EXPECT_EQ(result, HeapEntryResult::Aborted);
   EXPECT_EQ(order, (std::vector<int>{100, 200, 3, 2, 1}));
   EXPECT_TRUE(current.cleared);
-  EXPECT_EQ(u2.next, nullptr);
-  EXPECT_EQ(u2.previous, nullptr);
+  EXPECT_EQ(u2.link.next, nullptr);
+  EXPECT_EQ(u2.link.prev, nullptr);
 }
 
 // The abort notice runs while the thread leaves its outermost entry, from a
@@ -140,12 +140,12 @@ TEST_F(HeapEntryTest, PoppingAnyRecordKeepsTheListLinked) {
   pushAbortUnwind(&record, &b);
   pushAbortUnwind(&record, &c);  // c, b, a
   popAbortUnwind(&record, &b);
-  EXPECT_EQ(record.abortUnwindHead, &c);
-  EXPECT_EQ(c.next, &a);
-  EXPECT_EQ(a.previous, &c);
+  EXPECT_EQ(record.abortUnwind.first(), &c);
+  EXPECT_EQ(c.link.next, &a);
+  EXPECT_EQ(a.link.prev, &c);
   popAbortUnwind(&record, &c);
-  EXPECT_EQ(record.abortUnwindHead, &a);
-  EXPECT_EQ(a.previous, nullptr);
+  EXPECT_EQ(record.abortUnwind.first(), &a);
+  EXPECT_EQ(a.link.prev, nullptr);
 }
 
 TEST_F(HeapEntryTest, AbortStateIsSeenOnlyFromOutside) {

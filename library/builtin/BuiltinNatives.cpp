@@ -13,13 +13,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/MathUtils.h"
+#include "base/NumberParsing.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotClassCreation.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/builtins/ErrorClass.h"
-#include "vm/builtins/MathUtils.h"
-#include "vm/builtins/NumberParsing.h"
 #include "vm/builtins/ObjectClass.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AtomOperators.h"
@@ -192,7 +192,7 @@ namespace {
 template <bool kMax>
 double mathExtremeOfAtoms(double x, double y, const Atom* rest, uint32_t count) {
   auto restToNumber = [rest](uint32_t i) { return atomToNumber(rest[i]); };
-  return kMax ? mathMax(x, y, count, restToNumber) : mathMin(x, y, count, restToNumber);
+  return kMax ? base::mathMax(x, y, count, restToNumber) : base::mathMin(x, y, count, restToNumber);
 }
 
 }  // namespace

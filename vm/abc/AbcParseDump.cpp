@@ -1,9 +1,9 @@
 // The parse dump's line forms.
 #include "vm/abc/AbcParseDump.h"
 
+#include "base/NumberFormatting.h"
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/NamespaceSetText.h"
-#include "vm/builtins/NumberFormatting.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/UnicodeUtils.h"
 #include "gc/GC.h"
 #include "vm/abc/AbcParseDump.h"
 #include "vm/abc/AotBinding.h"
@@ -32,7 +33,6 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
-#include "vm/core/UnicodeUtils.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "vm/builtins/MathUtils.h"
+#include "base/MathUtils.h"
 
 namespace velmora {
 
@@ -17,7 +17,7 @@ Atom MathClass::call(int32_t, Atom*) { raise(ErrorClass::kTypeError, kMathNotAFu
 
 Atom MathClass::construct(int32_t, Atom*) { raise(ErrorClass::kTypeError, kMathNotAConstructor); }
 
-double MathClass::abs(double x) { return mathAbs(x); }
+double MathClass::abs(double x) { return base::mathAbs(x); }
 double MathClass::acos(double x) { return std::acos(x); }
 double MathClass::asin(double x) { return std::asin(x); }
 double MathClass::atan(double x) { return std::atan(x); }
@@ -26,13 +26,13 @@ double MathClass::cos(double x) { return std::cos(x); }
 double MathClass::exp(double x) { return std::exp(x); }
 double MathClass::floor(double x) { return std::floor(x); }
 double MathClass::log(double x) { return std::log(x); }
-double MathClass::round(double x) { return mathRound(x); }
+double MathClass::round(double x) { return base::mathRound(x); }
 double MathClass::sin(double x) { return std::sin(x); }
 double MathClass::sqrt(double x) { return std::sqrt(x); }
 double MathClass::tan(double x) { return std::tan(x); }
 double MathClass::atan2(double y, double x) { return std::atan2(y, x); }
-double MathClass::pow(double x, double y) { return numberPow(x, y); }
-double MathClass::min2(double x, double y) { return mathMinPair(x, y); }
-double MathClass::max2(double x, double y) { return mathMaxPair(x, y); }
+double MathClass::pow(double x, double y) { return base::numberPow(x, y); }
+double MathClass::min2(double x, double y) { return base::mathMinPair(x, y); }
+double MathClass::max2(double x, double y) { return base::mathMaxPair(x, y); }
 
 }  // namespace velmora

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "vm/builtins/RandomState.h"
+#include "base/RandomState.h"
+#include "vm/core/BaseNames.h"
 #include "vm/core/ClassClosure.h"
 
 namespace velmora {

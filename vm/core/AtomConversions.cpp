@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "vm/builtins/NumberFormatting.h"
+#include "base/NumberFormatting.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinType.h"
 #include "vm/core/Namespace.h"

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/UnicodeUtils.h"
 #include "gc/GCWeakRef.h"
 #include "gc/WriteBarrier.h"
 #include "vm/abc/AbcParser.h"
@@ -29,7 +30,6 @@
 #include "vm/core/StackTrace.h"
 #include "vm/core/Traits.h"
 #include "vm/core/String.h"
-#include "vm/core/UnicodeUtils.h"
 #include "vm/core/VTable.h"
 #include "vm/core/XmlNames.h"
 

@@ -1,6 +1,6 @@
 // The virtual machine's only way to the host's C library: the double math
 // functions, the wall clock, the local zone and the environment. `mathAbs` (clearing the
-// sign bit, no call) lives with the Math algorithms in MathUtils.h.
+// sign bit, no call) lives with the Math algorithms in base/MathUtils.h.
 //
 // Invariants: every wrapper is reentrant and passes its argument to the
 // host function unchanged; clock values are 64-bit, so they stay right far
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "vm/builtins/MathUtils.h"
+#include "base/MathUtils.h"
 
 namespace velmora {
 

@@ -2,8 +2,8 @@
 // templates.
 #include "vm/core/PrintWriter.h"
 
+#include "base/UnicodeUtils.h"
 #include "vm/core/String.h"
-#include "vm/core/UnicodeUtils.h"
 
 namespace velmora {
 

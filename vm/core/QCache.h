@@ -13,9 +13,10 @@
 
 #include <cstdint>
 
+#include "base/RandomState.h"
 #include "gc/GC.h"
 #include "gc/GCObject.h"
-#include "vm/builtins/RandomState.h"
+#include "vm/core/BaseNames.h"
 
 namespace velmora {
 

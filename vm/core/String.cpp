@@ -12,11 +12,11 @@
 #include <climits>
 #include <cstring>
 
+#include "base/UnicodeUtils.h"
 #include "gc/GCHeap.h"
 #include "gc/WriteBarrier.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/CollectedBlock.h"
-#include "vm/core/UnicodeUtils.h"
 
 namespace velmora {
 
@@ -66,13 +66,9 @@ void copyCodeUnits(void* dst, int32_t dstWidth, const void* src, int32_t srcWidt
   if (dstWidth == srcWidth) {
     std::memcpy(dst, src, size_t(count) << dstWidth);
   } else if (dstWidth == kWidth16) {
-    auto* out = static_cast<char16_t*>(dst);
-    const auto* in = static_cast<const uint8_t*>(src);
-    for (int32_t i = 0; i < count; ++i) out[i] = in[i];
+    base::widenLatin1(static_cast<const uint8_t*>(src), count, static_cast<char16_t*>(dst));
   } else {
-    auto* out = static_cast<uint8_t*>(dst);
-    const auto* in = static_cast<const char16_t*>(src);
-    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(in[i]);
+    base::narrowToLatin1(static_cast<const char16_t*>(src), count, static_cast<uint8_t*>(dst));
   }
 }
 
@@ -186,22 +182,10 @@ String* newStringFromUtf8(AvmCore* core, const uint8_t* bytes, int32_t length, i
   if (length < 0) length = checkedStrlen(reinterpret_cast<const char*>(bytes));
   // Units by kind: ASCII, other 8-bit units (including bytes taken as
   // Latin-1), 16-bit units and surrogate pairs.
-  int32_t ascii = 0, latin1 = 0, wide = 0, pairs = 0;
-  for (int32_t i = 0; i < length;) {
-    uint32_t value;
-    const int32_t sequence = utf8DecodeSequence(bytes + i, length - i, strict, value);
-    if (sequence == 0) {
-      if (strict) return nullptr;
-      ++latin1, ++i;
-      continue;
-    }
-    if (value < 0x80) ++ascii;
-    else if (value < 0x100) ++latin1;
-    else if (value < 0x10000) ++wide;
-    else ++pairs;
-    i += sequence;
-  }
-  const bool needs16 = wide || pairs;
+  const base::Utf8UnitCounts counts = base::countUtf8Units(bytes, length, strict);
+  if (!counts.valid) return nullptr;
+  const int32_t ascii = counts.ascii, latin1 = counts.latin1;
+  const bool needs16 = counts.needs16();
   if (width == kWidthAuto) width = needs16 ? kWidth16 : kWidth8;
   gc::GC* gc = core->gc();
   if (width == kWidth8) {
@@ -214,16 +198,10 @@ String* newStringFromUtf8(AvmCore* core, const uint8_t* bytes, int32_t length, i
     const bool allAscii = ascii == length;
     if (allAscii && staticAllowed) return String::createStatic(gc, bytes, length, String::kPureAscii);
     String* string = String::createDynamic(gc, nullptr, units, kWidth8, allAscii);
-    auto* out = static_cast<uint8_t*>(string->ownChars());
-    for (int32_t i = 0; i < length;) {
-      uint32_t value;
-      const int32_t sequence = utf8DecodeSequence(bytes + i, length - i, false, value);
-      *out++ = static_cast<uint8_t>(sequence ? value : bytes[i]);
-      i += sequence ? sequence : 1;
-    }
+    base::utf8ToLatin1(bytes, length, static_cast<uint8_t*>(string->ownChars()));
     return string;
   }
-  const int32_t units = ascii + latin1 + wide + 2 * pairs;
+  const int32_t units = ascii + latin1 + counts.wide + 2 * counts.pairs;
   String* string = String::createDynamic(gc, nullptr, units, kWidth16, false);
   if (utf8ToUtf16(bytes, length, static_cast<char16_t*>(string->ownChars()), units, strict) < 0) {
     return nullptr;

@@ -21,9 +21,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/TextView.h"
 #include "gc/GC.h"
-#include "vm/builtins/NumberParsing.h"
 #include "vm/core/Atom.h"
+#include "vm/core/BaseNames.h"
 #include "vm/core/VelmoraScriptableObject.h"
 
 namespace velmora {

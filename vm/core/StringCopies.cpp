@@ -3,10 +3,10 @@
 
 #include <climits>
 
+#include "base/UnicodeUtils.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "vm/core/String.h"
-#include "vm/core/UnicodeUtils.h"
 
 namespace velmora {
 
@@ -39,19 +39,15 @@ Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
     m_length = bytes;
     return;
   }
-  const uint8_t* chars = string->chars8();
-  int64_t high = 0;
+  int64_t bytes = length;
   if (!string->isPureAscii()) {
-    for (int32_t i = 0; i < length; ++i) high += chars[i] >> 7;
-    if (high == 0) string->setPureAscii();
+    bytes = base::latin1ToUtf8(string->chars8(), length, nullptr);
+    if (bytes == length) string->setPureAscii();
   }
-  const int64_t bytes = length + high;
   if (bytes > INT32_MAX) gc::abortTooLargeAllocation();
   auto* out = static_cast<uint8_t*>(allocCopy(string, bytes + 1));
-  chars = string->chars8();
-  uint8_t* p = out;
-  for (int32_t i = 0; i < length; ++i) p += utf8Encode(chars[i], p);
-  *p = 0;
+  base::latin1ToUtf8(string->chars8(), length, out);
+  out[bytes] = 0;
   m_buffer = reinterpret_cast<char*>(out);
   m_length = static_cast<int32_t>(bytes);
 }

@@ -12,16 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/tests/ArrayFixture.h"
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/StringCopies.h"
-#include "vm/core/tests/ExternalTool.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::testing {
 namespace {
+
+using base::testing::runToolLines;
+using base::testing::splitFields;
 
 class ArrayObjectTest : public ToplevelTest {
  protected:

@@ -24,7 +24,7 @@
 "use strict";
 const count = Number(process.argv[3] || 400);
 const mode = process.argv[4] || "mixed";
-const { nextWord, randomInt } = require("./seeded_random.js")(Number(process.argv[2] || 4101));
+const { nextWord, randomInt } = require("../../../base/tests/seeded_random.js")(Number(process.argv[2] || 4101));
 
 // Indexes around the interesting places: the first few, the integer-key
 // limit of the runtime's tables (2^28), and the largest index.

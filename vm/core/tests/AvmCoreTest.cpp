@@ -35,7 +35,7 @@ TEST_F(BareCollectorTest, ConstructionAndTeardownRestoreRootsAndCallbacks) {
     std::vector<const void*> links;
     gc->forEachRoot([&](gc::GCRoot* root) { links.push_back(root); });
     links.push_back(nullptr);
-    for (gc::GCCallback* c = gc->callbacks(); c; c = c->next) links.push_back(c);
+    for (gc::GCCallback* c : gc->callbacks()) links.push_back(c);
     return links;
   };
   const auto before = snapshot();

@@ -12,15 +12,18 @@
 #include <optional>
 #include <vector>
 
+#include "base/UnicodeUtils.h"
+#include "base/tests/ExternalTool.h"
 #include "gc/WriteBarrier.h"
 #include "vm/core/CollectedBlock.h"
 #include "vm/core/StringCopies.h"
-#include "vm/core/UnicodeUtils.h"
 #include "vm/core/tests/CoreFixture.h"
-#include "vm/core/tests/ExternalTool.h"
 
 namespace velmora::testing {
 namespace {
+
+using base::testing::runToolLines;
+using base::testing::splitFields;
 
 using StringTest = CoreTest;
 
@@ -477,7 +480,7 @@ TEST_F(StringTest, EqualityAndSearches) {
 // The intern hash against python3's arbitrary-precision arithmetic over
 // 16-bit units; both widths of one text hash alike.
 TEST_F(StringTest, HashMatchesReferenceOverUnits) {
-  const auto lines = runToolLines("python3 " PLUMO_TEST_SCRIPTS "/unicode_cases.py 20241215");
+  const auto lines = runToolLines("python3 " PLUMO_BASE_TEST_SCRIPTS "/unicode_cases.py 20241215");
   int cases = 0;
   for (const std::string& line : lines) {
     const auto fields = splitFields(line);

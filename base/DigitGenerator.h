@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vm/core/BigInteger.h"
+#include "base/BigInteger.h"
 
-namespace velmora {
+namespace base {
 
 // Copies count characters, count at most 32, without a library call: two
 // overlapping fixed-size moves (number texts are short and of every length).
@@ -101,4 +101,4 @@ class DigitGenerator {
   BigInteger* mMinus_ = &mPlus_;
 };
 
-}  // namespace velmora
+}  // namespace base

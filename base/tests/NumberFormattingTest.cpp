@@ -1,6 +1,6 @@
 // Number to text: shortest digits against python3's repr, every mode and the
 // radix forms against a table node generates, and the edge-case table.
-#include "vm/builtins/NumberFormatting.h"
+#include "base/NumberFormatting.h"
 
 #include <bit>
 #include <cmath>
@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "vm/builtins/DigitGenerator.h"
-#include "vm/core/tests/ExternalTool.h"
+#include "base/DigitGenerator.h"
+#include "base/tests/ExternalTool.h"
 
-namespace velmora {
+namespace base {
 namespace {
 
 double doubleOfHex(const std::string& hex) { return std::bit_cast<double>(std::stoull(hex, nullptr, 16)); }
@@ -291,38 +291,5 @@ TEST(NumberFormattingTest, RadixForms) {
   EXPECT_EQ(text.view(), "0");
 }
 
-TEST(NumberFormattingTest, NativeArgumentChecks) {
-  NumberText text;
-  struct ConvertCase {
-    int32_t precision;
-    int32_t mode;
-    int32_t errorId;
-  };
-  const ConvertCase converts[] = {
-      {0, DTOSTR_PRECISION, kDigitCountOutOfRange}, {22, DTOSTR_PRECISION, kDigitCountOutOfRange},
-      {1, DTOSTR_PRECISION, 0},                         {21, DTOSTR_PRECISION, 0},
-      {-1, DTOSTR_FIXED, kDigitCountOutOfRange},    {21, DTOSTR_FIXED, kDigitCountOutOfRange},
-      {-1, DTOSTR_EXPONENTIAL, kDigitCountOutOfRange}, {21, DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
-      {0, DTOSTR_FIXED, 0},                             {20, DTOSTR_EXPONENTIAL, 0},
-  };
-  for (const ConvertCase& c : converts) {
-    const NumberArgumentCheck check = numberConvert(1.5, c.precision, c.mode, text);
-    EXPECT_EQ(check.errorId, c.errorId) << c.precision << " mode " << c.mode;
-    if (!check.ok()) {
-      EXPECT_EQ(check.lowerBound, c.mode == DTOSTR_PRECISION ? 1 : 0);
-      EXPECT_EQ(check.upperBound, c.mode == DTOSTR_PRECISION ? 21 : 20);
-    }
-  }
-  EXPECT_EQ(numberToStringWithRadix(255.0, 1, text).errorId, kRadixOutOfRange);
-  EXPECT_EQ(numberToStringWithRadix(255.0, 37, text).errorId, kRadixOutOfRange);
-  // Non-finite values and radix 10 take the shortest form before the check.
-  EXPECT_TRUE(numberToStringWithRadix(kNaN, 99, text).ok());
-  EXPECT_EQ(text.view(), "NaN");
-  EXPECT_TRUE(numberToStringWithRadix(0.5, 10, text).ok());
-  EXPECT_EQ(text.view(), "0.5");
-  EXPECT_TRUE(numberToStringWithRadix(-255.5, 16, text).ok());
-  EXPECT_EQ(text.view(), "-ff");
-}
-
 }  // namespace
-}  // namespace velmora
+}  // namespace base

@@ -7,16 +7,16 @@
 // Invariant: after startExact(), the value is (r / s) * 10^k and the rounding
 // interval is (value - mMinus / s * 10^k, value + mPlus / s * 10^k); each
 // digit step multiplies r, mPlus and mMinus by ten.
-#include "vm/builtins/DigitGenerator.h"
+#include "base/DigitGenerator.h"
 
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 
-#include "vm/builtins/MathUtils.h"
+#include "base/MathUtils.h"
 
-namespace velmora {
+namespace base {
 
 namespace {
 
@@ -290,4 +290,4 @@ int32_t DigitGenerator::nextDigitExact() {
   return shortest_ && (digit & 1) == 0 ? digit : digit + 1;
 }
 
-}  // namespace velmora
+}  // namespace base

@@ -3,11 +3,11 @@
 //
 // Invariant: the hash wraps modulo 2^32 (unsigned arithmetic); its right
 // shifts are arithmetic, as on the signed words the generator was made for.
-#include "vm/builtins/RandomState.h"
+#include "base/RandomState.h"
 
-#include <sys/time.h>
+#include <chrono>
 
-namespace velmora {
+namespace base {
 
 namespace {
 
@@ -41,10 +41,10 @@ void RandomState::seed(uint32_t value) {
 }
 
 void RandomState::seedFromClock() {
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  const uint64_t millis = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                          static_cast<uint64_t>(now.tv_usec) / 1000u;
+  // The system clock is the wall clock; whole milliseconds since 1970.
+  using std::chrono::milliseconds;
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto millis = static_cast<uint64_t>(std::chrono::duration_cast<milliseconds>(sinceEpoch).count());
   seed(static_cast<uint32_t>(millis));
 }
 
@@ -57,4 +57,4 @@ int32_t randomBelow(int32_t limit, RandomState& state) {
   return static_cast<int32_t>(step(state) % static_cast<uint32_t>(limit));
 }
 
-}  // namespace velmora
+}  // namespace base

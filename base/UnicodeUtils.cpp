@@ -1,10 +1,10 @@
 // UTF-8 / UTF-16 converters: one loop per direction serves the counting and
 // the writing pass.
-#include "vm/core/UnicodeUtils.h"
+#include "base/UnicodeUtils.h"
 
 #include <climits>
 
-namespace velmora {
+namespace base {
 
 int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity,
                     bool replaceTrailingSurrogate) {
@@ -88,4 +88,56 @@ int32_t utf16Length(const char16_t* units) {
   return n;
 }
 
-}  // namespace velmora
+int64_t latin1ToUtf8(const uint8_t* chars, int32_t count, uint8_t* out) {
+  if (!out) {
+    int64_t high = 0;
+    for (int32_t i = 0; i < count; ++i) high += chars[i] >> 7;
+    return count + high;
+  }
+  uint8_t* p = out;
+  for (int32_t i = 0; i < count; ++i) p += utf8Encode(chars[i], p);
+  return p - out;
+}
+
+Utf8UnitCounts countUtf8Units(const uint8_t* bytes, int32_t count, bool strict) {
+  Utf8UnitCounts counts;
+  for (int32_t i = 0; i < count;) {
+    uint32_t value;
+    const int32_t sequence = utf8DecodeSequence(bytes + i, count - i, strict, value);
+    if (sequence == 0) {
+      if (strict) {
+        counts.valid = false;
+        return counts;
+      }
+      ++counts.latin1, ++i;
+      continue;
+    }
+    if (value < 0x80) ++counts.ascii;
+    else if (value < 0x100) ++counts.latin1;
+    else if (value < 0x10000) ++counts.wide;
+    else ++counts.pairs;
+    i += sequence;
+  }
+  return counts;
+}
+
+int32_t utf8ToLatin1(const uint8_t* bytes, int32_t count, uint8_t* out) {
+  uint8_t* p = out;
+  for (int32_t i = 0; i < count;) {
+    uint32_t value;
+    const int32_t sequence = utf8DecodeSequence(bytes + i, count - i, false, value);
+    *p++ = static_cast<uint8_t>(sequence ? value : bytes[i]);
+    i += sequence ? sequence : 1;
+  }
+  return static_cast<int32_t>(p - out);
+}
+
+void widenLatin1(const uint8_t* chars, int32_t count, char16_t* out) {
+  for (int32_t i = 0; i < count; ++i) out[i] = chars[i];
+}
+
+void narrowToLatin1(const char16_t* units, int32_t count, uint8_t* out) {
+  for (int32_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(units[i]);
+}
+
+}  // namespace base

@@ -13,9 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "vm/core/ErrorMessages.h"
-
-namespace velmora {
+namespace base {
 
 // x to the power y, with the special cases of the language's power operator.
 double numberPow(double x, double y);
@@ -109,4 +107,4 @@ inline const Unsigned128& powerOfTenSignificand(int32_t e) {
   return detail::kPowerOfTenSignificands[static_cast<uint32_t>(e - kMinTabledPowerOfTen)];
 }
 
-}  // namespace velmora
+}  // namespace base

@@ -11,19 +11,9 @@
 
 #include <cstdint>
 
-namespace velmora {
+#include "base/TextView.h"
 
-// A read-only view of a string's code units: Latin-1 bytes or UTF-16 units.
-// The String class hands its buffer (possibly inside a master string's
-// buffer) to this view; nothing is copied.
-struct TextView {
-  const void* data = nullptr;
-  uint32_t length = 0;
-  bool wide = false;
-
-  static TextView latin1(const char* chars, uint32_t count) { return {chars, count, false}; }
-  static TextView utf16(const char16_t* units, uint32_t count) { return {units, count, true}; }
-};
+namespace base {
 
 // The white space skipped around numbers: U+0009 to U+000D, U+0020,
 // U+2000 to U+200B, U+2028, U+2029, U+205F and U+3000 (not U+00A0).
@@ -47,4 +37,4 @@ double parseIntegerString(TextView text, int32_t radix, bool strict);
 // The exact powers of ten that doubles hold, 10^0 to 10^22.
 extern const double kPowersOfTen[23];
 
-}  // namespace velmora
+}  // namespace base

@@ -3,26 +3,17 @@
 // Invariant: every result is normalised (no leading zero words, count >= 1)
 // and every write is preceded by a capacity check; all arithmetic is on
 // unsigned types (32 x 32 -> 64-bit partial products and carries).
-#include "vm/core/BigInteger.h"
+#include "base/BigInteger.h"
 
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-namespace velmora {
+#include "base/Check.h"
 
-namespace {
-
-[[noreturn]] void bigIntegerFault(const char* what) {
-  std::fprintf(stderr, "fatal: BigInteger %s\n", what);
-  std::abort();
-}
-
-}  // namespace
+namespace base {
 
 void BigInteger::requireCapacity(uint64_t words) {
-  if (words > kCapacity) bigIntegerFault("capacity of 130 words exceeded");
+  if (words > kCapacity) PLUMO_FATAL("BigInteger capacity of 130 words exceeded");
 }
 
 void BigInteger::setCount(uint32_t used) {
@@ -45,7 +36,7 @@ void BigInteger::setUint64(uint64_t value) {
 
 void BigInteger::setFromDouble(double value) {
   if (!(value >= 0.0) || value > 1.7976931348623157e308) {
-    bigIntegerFault("set from a negative or non-finite double");
+    PLUMO_FATAL("BigInteger set from a negative or non-finite double");
   }
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const uint32_t biased = static_cast<uint32_t>(bits >> 52);  // sign bit is 0
@@ -90,7 +81,7 @@ void BigInteger::multiplyAdd(uint32_t factor, uint32_t addend) {
 }
 
 uint32_t BigInteger::divideByWord(uint32_t divisor) {
-  if (divisor == 0) bigIntegerFault("division by zero");
+  if (divisor == 0) PLUMO_FATAL("BigInteger division by zero");
   uint64_t rest = 0;
   for (uint32_t i = count_; i-- > 0;) {
     const uint64_t current = (rest << 32) | words_[i];
@@ -102,7 +93,7 @@ uint32_t BigInteger::divideByWord(uint32_t divisor) {
 }
 
 void BigInteger::multiply(const BigInteger& a, const BigInteger& b, BigInteger& result) {
-  if (&result == &a || &result == &b) bigIntegerFault("product written over an operand");
+  if (&result == &a || &result == &b) PLUMO_FATAL("BigInteger product written over an operand");
   if (a.isZero() || b.isZero()) {
     result.setUint64(0);
     return;
@@ -223,7 +214,7 @@ void BigInteger::shiftRight(const BigInteger& source, uint32_t bits, BigInteger&
 uint32_t BigInteger::divideSmallQuotient(const BigInteger& dividend, const BigInteger& divisor,
                                          BigInteger& remainder) {
   if (divisor.isZero() || &divisor == &remainder || &divisor == &dividend) {
-    bigIntegerFault("division with a zero or shared divisor");
+    PLUMO_FATAL("BigInteger division with a zero or shared divisor");
   }
   if (compare(dividend, divisor) < 0) {
     remainder.assign(dividend);
@@ -239,7 +230,7 @@ uint32_t BigInteger::divideSmallQuotient(const BigInteger& dividend, const BigIn
   };
   const uint32_t top = dividend.word(n);
   if (dividend.count_ > n + 1 || (shift != 0 && (top >> (32 - shift)) != 0)) {
-    bigIntegerFault("quotient does not fit one word");
+    PLUMO_FATAL("BigInteger quotient does not fit one word");
   }
   const uint64_t divisorTop = shifted(divisor.words_[n - 1], divisor.word(n - 2));
   const uint64_t dividendTop = (uint64_t{shifted(top, dividend.word(n - 1))} << 32) |
@@ -255,7 +246,7 @@ uint32_t BigInteger::divideSmallQuotient(const BigInteger& dividend, const BigIn
     --quotient;
   }
   addOrSubtract(dividend, product, false, remainder);
-  if (compare(remainder, divisor) >= 0) bigIntegerFault("quotient does not fit one word");
+  if (compare(remainder, divisor) >= 0) PLUMO_FATAL("BigInteger quotient does not fit one word");
   return quotient;
 }
 
@@ -334,4 +325,4 @@ double roundBitsToDouble(uint64_t bits, bool sticky, int64_t exponent) {
                                (mantissa & ((uint64_t{1} << 52) - 1)));
 }
 
-}  // namespace velmora
+}  // namespace base

@@ -1,6 +1,6 @@
 // Text to number: python3's float() on a large generated sample (both text
 // widths), the grammar's edge cases, the radix reader and the white space.
-#include "vm/builtins/NumberParsing.h"
+#include "base/NumberParsing.h"
 
 #include <bit>
 #include <cmath>
@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "vm/builtins/NumberFormatting.h"
-#include "vm/core/BigInteger.h"
-#include "vm/core/tests/ExternalTool.h"
+#include "base/BigInteger.h"
+#include "base/NumberFormatting.h"
+#include "base/tests/ExternalTool.h"
 
-namespace velmora {
+namespace base {
 namespace {
 
 std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -265,4 +265,4 @@ TEST(NumberParsingTest, WhiteSpaceSet) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace base

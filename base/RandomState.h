@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace velmora {
+namespace base {
 
 struct RandomState {
   static constexpr uint32_t kFeedbackMask = 0x48000000;
@@ -32,4 +32,4 @@ double nextRandom(RandomState& state);
 // generator when limit <= 0.
 int32_t randomBelow(int32_t limit, RandomState& state);
 
-}  // namespace velmora
+}  // namespace base

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace velmora {
+namespace base {
 
 class BigInteger {
  public:
@@ -89,4 +89,4 @@ class BigInteger {
 // Handles subnormal results, underflow to +0 and overflow to +Infinity.
 double roundBitsToDouble(uint64_t bits, bool sticky, int64_t exponent);
 
-}  // namespace velmora
+}  // namespace base

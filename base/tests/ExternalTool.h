@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace velmora::testing {
+namespace base::testing {
 
 inline std::vector<std::string> runToolLines(const std::string& command) {
   std::vector<std::string> lines;
@@ -52,4 +52,4 @@ inline std::vector<std::string> splitFields(const std::string& line) {
   return fields;
 }
 
-}  // namespace velmora::testing
+}  // namespace base::testing

@@ -1,6 +1,6 @@
 // Number to text: `doubleToString` (the formatter behind every Number to
-// String conversion and Number's toFixed, toPrecision and toExponential),
-// the radix forms and the argument checks of the two Number natives.
+// String conversion and Number's toFixed, toPrecision and toExponential)
+// and the radix forms.
 //
 // Invariant: the text is produced into a caller's fixed NumberText (no
 // collected memory, no heap); its capacity holds the longest text any mode
@@ -12,9 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "vm/core/ErrorMessages.h"
-
-namespace velmora {
+namespace base {
 
 // Formatting modes; 1 to 3 are the Number class's constants of those names.
 enum : int32_t {
@@ -67,22 +65,4 @@ void doubleToRadixString(double value, int32_t radix, NumberText& out);
 // A 32-bit integer in a radix from 2 to 36, read as unsigned when the flag is set.
 void integerToRadixString(int32_t value, int32_t radix, bool isUnsigned, NumberText& out);
 
-// Outcome of a Number native's argument check: errorId 0, or the error to
-// raise with the argument and the allowed bounds.
-struct NumberArgumentCheck {
-  int32_t errorId = 0;
-  int32_t lowerBound = 0;
-  int32_t upperBound = 0;
-  bool ok() const { return errorId == 0; }
-};
-
-// Number.toString(radix): radix 10 or a non-finite value gives the shortest
-// form, radix 2 to 36 the radix form, any other radix error 1003.
-NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberText& out);
-
-// toFixed (mode 1), toPrecision (mode 2), toExponential (mode 3): precision
-// 1 to 21 in mode 2, 0 to 20 otherwise, else error 1002 with those bounds.
-NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
-                                  NumberText& out);
-
-}  // namespace velmora
+}  // namespace base

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace velmora {
+namespace base {
 
 constexpr uint32_t kReplacementCharacter = 0xFFFD;
 
@@ -90,4 +90,30 @@ int32_t utf8Encode(int32_t codePoint, uint8_t* out);
 // Units before the first zero unit.
 int32_t utf16Length(const char16_t* units);
 
-}  // namespace velmora
+// Latin-1 to UTF-8 (two bytes for each unit from 0x80). Returns the bytes
+// written, or needed when out is null.
+int64_t latin1ToUtf8(const uint8_t* chars, int32_t count, uint8_t* out);
+
+// The UTF-16 units a UTF-8 text decodes to, by kind. Outside strict mode a
+// byte that starts no valid sequence counts as one Latin-1 unit; in strict
+// mode the first such byte ends the count with valid false.
+struct Utf8UnitCounts {
+  int32_t ascii = 0;   // below 0x80
+  int32_t latin1 = 0;  // 0x80 to 0xFF
+  int32_t wide = 0;    // 0x100 to 0xFFFF
+  int32_t pairs = 0;   // beyond 0xFFFF: two units each
+  bool valid = true;
+  bool needs16() const { return wide != 0 || pairs != 0; }
+};
+Utf8UnitCounts countUtf8Units(const uint8_t* bytes, int32_t count, bool strict);
+
+// UTF-8 to Latin-1 for a text that needs no 16-bit unit (countUtf8Units):
+// one byte a code point, a byte that starts no valid sequence taken as it
+// is. Returns the bytes written.
+int32_t utf8ToLatin1(const uint8_t* bytes, int32_t count, uint8_t* out);
+
+// Copies count units between the widths: widening, or keeping the low byte.
+void widenLatin1(const uint8_t* chars, int32_t count, char16_t* out);
+void narrowToLatin1(const char16_t* units, int32_t count, uint8_t* out);
+
+}  // namespace base

@@ -6,12 +6,12 @@
 // those of the language's table on every platform. The power table is
 // computed by the compiler from exact integers; a wrong entry or exponent
 // fails the build.
-#include "vm/builtins/MathUtils.h"
+#include "base/MathUtils.h"
 
 #include <bit>
 #include <limits>
 
-namespace velmora {
+namespace base {
 
 namespace {
 
@@ -199,4 +199,4 @@ double toIntegerDouble(double value) {
   return std::trunc(value);  // infinities and zeros come back unchanged
 }
 
-}  // namespace velmora
+}  // namespace base

@@ -1,6 +1,6 @@
 // The Math algorithms: the power table, min and max with their lazy rest
 // conversion, round, abs, the numeric tests and the random generator.
-#include "vm/builtins/MathUtils.h"
+#include "base/MathUtils.h"
 
 #include <bit>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vm/builtins/RandomState.h"
+#include "base/RandomState.h"
 
-namespace velmora {
+namespace base {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -187,4 +187,4 @@ TEST(MathUtilsTest, RandomGenerator) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace base

@@ -1,17 +1,17 @@
 // The UTF-8 / UTF-16 converters: the UTF-16 to UTF-8 table (pairs, lone
 // surrogates, the trailing high surrogate), the encoder's lengths at every
-// boundary, output capacity, and random valid text round-tripped against
-// python3's codecs.
-#include "vm/core/UnicodeUtils.h"
+// boundary, output capacity, random valid text round-tripped against
+// python3's codecs (with its unit counts), and the 8-bit conversions.
+#include "base/UnicodeUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "vm/core/tests/ExternalTool.h"
+#include "base/tests/ExternalTool.h"
 
-namespace velmora {
+namespace base {
 namespace {
 
 std::vector<uint8_t> fromHex(const std::string& hex) {
@@ -149,9 +149,56 @@ TEST(UnicodeUtilsTest, RandomTextRoundTripsAgainstPythonCodecs) {
     const Utf8Result encoded = toUtf8(utf16);
     ASSERT_TRUE(encoded.ok) << line;
     ASSERT_EQ(encoded.bytes, utf8) << line;
+    // The unit counts by kind agree with python's UTF-16.
+    const Utf8UnitCounts counts = countUtf8Units(utf8.data(), bytes, true);
+    ASSERT_TRUE(counts.valid) << line;
+    int32_t expected[4] = {};  // ascii, latin1, wide, pair halves
+    for (char16_t u : utf16) {
+      ++expected[u < 0x80 ? 0 : u < 0x100 ? 1 : isHighSurrogate(u) || isLowSurrogate(u) ? 3 : 2];
+    }
+    EXPECT_EQ(counts.ascii, expected[0]) << line;
+    EXPECT_EQ(counts.latin1, expected[1]) << line;
+    EXPECT_EQ(counts.wide, expected[2]) << line;
+    EXPECT_EQ(2 * counts.pairs, expected[3]) << line;
   }
   EXPECT_EQ(cases, 400);
 }
 
+// The 8-bit paths: Latin-1 to UTF-8 (both passes), UTF-8 to Latin-1 with
+// loose bytes taken as they are, and the widening and narrowing copies.
+TEST(UnicodeUtilsTest, EightBitConversions) {
+  const uint8_t latin1[] = {'a', 0x7F, 0x80, 0xE9, 0xFF};
+  EXPECT_EQ(latin1ToUtf8(latin1, 5, nullptr), 8);
+  uint8_t utf8[8];
+  EXPECT_EQ(latin1ToUtf8(latin1, 5, utf8), 8);
+  EXPECT_EQ(std::vector<uint8_t>(utf8, utf8 + 8),
+            (std::vector<uint8_t>{'a', 0x7F, 0xC2, 0x80, 0xC3, 0xA9, 0xC3, 0xBF}));
+  uint8_t back[8];
+  EXPECT_EQ(utf8ToLatin1(utf8, 8, back), 5);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 5), std::vector<uint8_t>(latin1, latin1 + 5));
+
+  // A stray continuation byte and a truncated lead are Latin-1 units of
+  // their own outside strict mode, and invalidate the text in strict mode.
+  const uint8_t loose[] = {0x80, 'x', 0xC3};
+  const Utf8UnitCounts counts = countUtf8Units(loose, 3, false);
+  EXPECT_TRUE(counts.valid);
+  EXPECT_EQ(counts.ascii, 1);
+  EXPECT_EQ(counts.latin1, 2);
+  EXPECT_FALSE(counts.needs16());
+  EXPECT_FALSE(countUtf8Units(loose, 3, true).valid);
+  EXPECT_EQ(utf8ToLatin1(loose, 3, back), 3);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(loose, loose + 3));
+  const uint8_t euro[] = {0xE2, 0x82, 0xAC};
+  EXPECT_TRUE(countUtf8Units(euro, 3, true).needs16());
+
+  char16_t wide[5];
+  widenLatin1(latin1, 5, wide);
+  EXPECT_EQ(std::u16string(wide, 5), (std::u16string{u'a', 0x7F, 0x80, 0xE9, 0xFF}));
+  const char16_t units[] = {0x41, 0x1E9, 0xFFFF};
+  uint8_t narrow[3];
+  narrowToLatin1(units, 3, narrow);
+  EXPECT_EQ(std::vector<uint8_t>(narrow, narrow + 3), (std::vector<uint8_t>{0x41, 0xE9, 0xFF}));
+}
+
 }  // namespace
-}  // namespace velmora
+}  // namespace base

@@ -5,26 +5,20 @@
 // position "0" first in every layout but the exponent one), the sign is put
 // in front last, and rounding (modes 1 and 2) only ever walks the digits
 // already written.
-#include "vm/builtins/NumberFormatting.h"
+#include "base/NumberFormatting.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "vm/builtins/DigitGenerator.h"
-#include "vm/core/BigInteger.h"
+#include "base/BigInteger.h"
+#include "base/Check.h"
+#include "base/DigitGenerator.h"
 
-namespace velmora {
+namespace base {
 
 namespace {
 
 constexpr char kRadixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-
-[[noreturn]] void formatterFault(const char* what) {
-  std::fprintf(stderr, "fatal: number formatter %s\n", what);
-  std::abort();
-}
 
 bool isInt32Value(double value) {
   return value >= -2147483648.0 && value <= 2147483647.0 &&
@@ -96,13 +90,15 @@ class Formatter {
   }
 
   void put(char c) {
-    if (length_ >= kTextCapacity) formatterFault("text overflow");
+    if (length_ >= kTextCapacity) PLUMO_FATAL("number formatter text overflow");
     text_[length_++] = c;
   }
   // The room for `count` more characters (a negative count asks for none).
   uint32_t room(int32_t count) const {
     if (count <= 0) return 0;
-    if (static_cast<uint32_t>(count) > kTextCapacity - length_) formatterFault("text overflow");
+    if (static_cast<uint32_t>(count) > kTextCapacity - length_) {
+      PLUMO_FATAL("number formatter text overflow");
+    }
     return static_cast<uint32_t>(count);
   }
   // Up to `count` digits, fewer when the generator finishes first; returns
@@ -221,20 +217,22 @@ class Formatter {
 }  // namespace
 
 void NumberText::append(char c) {
-  if (start_ + length_ >= kCapacity) formatterFault("text overflow");
+  if (start_ + length_ >= kCapacity) PLUMO_FATAL("number formatter text overflow");
   chars_[start_ + length_++] = c;
   chars_[start_ + length_] = '\0';
 }
 
 void NumberText::append(std::string_view text) {
-  if (text.size() > kCapacity - start_ - length_) formatterFault("text overflow");
+  if (text.size() > kCapacity - start_ - length_) PLUMO_FATAL("number formatter text overflow");
   std::memcpy(chars_ + start_ + length_, text.data(), text.size());
   length_ += static_cast<uint32_t>(text.size());
   chars_[start_ + length_] = '\0';
 }
 
 void NumberText::setText(uint32_t start, uint32_t length) {
-  if (start > kCapacity || length > kCapacity - start) formatterFault("text outside its buffer");
+  if (start > kCapacity || length > kCapacity - start) {
+    PLUMO_FATAL("number formatter text outside its buffer");
+  }
   start_ = start;
   length_ = length;
   chars_[start + length] = '\0';
@@ -243,7 +241,7 @@ void NumberText::setText(uint32_t start, uint32_t length) {
 void doubleToString(double value, int32_t mode, int32_t precision, NumberText& out) {
   out.clear();
   if (mode < DTOSTR_SHORTEST || mode > DTOSTR_EXPONENTIAL || precision < 0 || precision > 21) {
-    formatterFault("mode or precision out of range");
+    PLUMO_FATAL("number formatter mode or precision out of range");
   }
   if (std::isnan(value)) return out.append("NaN");
   if (std::isinf(value)) return out.append(value > 0 ? "Infinity" : "-Infinity");
@@ -256,7 +254,9 @@ void doubleToString(double value, int32_t mode, int32_t precision, NumberText& o
 
 void doubleToRadixString(double value, int32_t radix, NumberText& out) {
   out.clear();
-  if (radix < 2 || radix > 36 || !std::isfinite(value)) formatterFault("radix form of a bad value");
+  if (radix < 2 || radix > 36 || !std::isfinite(value)) {
+    PLUMO_FATAL("number formatter radix form of a bad value");
+  }
   const double magnitude = std::floor(std::fabs(value));
   if (magnitude < 1.0) return out.append('0');
   // Exact digits of the integer part (double arithmetic would lose them for
@@ -272,7 +272,7 @@ void doubleToRadixString(double value, int32_t radix, NumberText& out) {
 
 void integerToRadixString(int32_t value, int32_t radix, bool isUnsigned, NumberText& out) {
   out.clear();
-  if (radix < 2 || radix > 36) formatterFault("radix out of range");
+  if (radix < 2 || radix > 36) PLUMO_FATAL("number formatter radix out of range");
   const bool negative = !isUnsigned && value < 0;
   // Negated as unsigned, so -2147483648 needs no special case.
   uint32_t magnitude = static_cast<uint32_t>(value);
@@ -287,29 +287,4 @@ void integerToRadixString(int32_t value, int32_t radix, bool isUnsigned, NumberT
   out.append(std::string_view(digits + start, sizeof(digits) - start));
 }
 
-NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberText& out) {
-  if (radix == 10 || !std::isfinite(value)) {
-    doubleToString(value, DTOSTR_SHORTEST, 15, out);
-    return {};
-  }
-  if (radix < 2 || radix > 36) {
-    out.clear();
-    return {kRadixOutOfRange, 2, 36};
-  }
-  doubleToRadixString(value, radix, out);
-  return {};
-}
-
-NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
-                                  NumberText& out) {
-  const int32_t lower = mode == DTOSTR_PRECISION ? 1 : 0;
-  const int32_t upper = mode == DTOSTR_PRECISION ? 21 : 20;
-  if (precision < lower || precision > upper) {
-    out.clear();
-    return {kDigitCountOutOfRange, lower, upper};
-  }
-  doubleToString(value, mode, precision, out);
-  return {};
-}
-
-}  // namespace velmora
+}  // namespace base

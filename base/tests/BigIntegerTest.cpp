@@ -1,6 +1,6 @@
 // BigInteger against python3's integers on random operands, toDouble against
 // glibc strtod, the small edge cases, and the capacity checks.
-#include "vm/core/BigInteger.h"
+#include "base/BigInteger.h"
 
 #include <bit>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "vm/core/tests/ExternalTool.h"
+#include "base/tests/ExternalTool.h"
 
-namespace velmora {
+namespace base {
 namespace {
 
 BigInteger fromHex(const std::string& hex) {
@@ -174,4 +174,4 @@ TEST_F(BigIntegerDeathTest, OverrunsEndTheProcess) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace base

@@ -7,7 +7,7 @@
 // 128-bit product when its margin allows, and everything else goes through
 // exact BigInteger arithmetic whose sizes are bounded below the 130-word
 // capacity by the limits here.
-#include "vm/builtins/NumberParsing.h"
+#include "base/NumberParsing.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,10 +15,10 @@
 #include <cstring>
 #include <limits>
 
-#include "vm/builtins/MathUtils.h"
-#include "vm/core/BigInteger.h"
+#include "base/BigInteger.h"
+#include "base/MathUtils.h"
 
-namespace velmora {
+namespace base {
 
 const double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -451,4 +451,4 @@ double parseIntegerString(TextView text, int32_t radix, bool strict) {
                       strict);
 }
 
-}  // namespace velmora
+}  // namespace base
