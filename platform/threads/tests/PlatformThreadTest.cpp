@@ -183,7 +183,7 @@ TEST_F(SectionTest, AnAbortUnderASectionEnteredThreeTimesReleasesIt) {
         else enterCriticalSection(section);
       }
       countInside = section.enterCount();
-      EXPECT_EQ(gc::heapCurrentEntryRecord()->abortUnwindHead, &section);
+      EXPECT_EQ(gc::heapCurrentEntryRecord()->abortUnwind.first(), &section);
       exhaustHeap();
     });
     EXPECT_EQ(result, gc::HeapEntryResult::Aborted) << scoped;
@@ -191,8 +191,8 @@ TEST_F(SectionTest, AnAbortUnderASectionEnteredThreeTimesReleasesIt) {
     EXPECT_EQ(section.enterCount(), 0u) << scoped;
     EXPECT_EQ(section.lockDepth(), 0u) << scoped;
     EXPECT_FALSE(section.heldByCurrentThread()) << scoped;
-    EXPECT_EQ(section.next, nullptr);
-    EXPECT_EQ(section.previous, nullptr);
+    EXPECT_EQ(section.link.next, nullptr);
+    EXPECT_EQ(section.link.prev, nullptr);
     EXPECT_TRUE(lockableByAnotherThread(section)) << scoped;
     gc::heapDestroy();
   }
@@ -208,7 +208,7 @@ TEST_F(SectionTest, OnlyEntriesInsideTheHeapAreCountedAndLinked) {
       CriticalSectionScope inside(section);
       EXPECT_EQ(section.enterCount(), 1u);
       EXPECT_EQ(section.lockDepth(), 2u);
-      EXPECT_EQ(gc::heapCurrentEntryRecord()->abortUnwindHead, &section);
+      EXPECT_EQ(gc::heapCurrentEntryRecord()->abortUnwind.first(), &section);
     });
     EXPECT_EQ(section.enterCount(), 0u);
     EXPECT_FALSE(lockableByAnotherThread(section));

@@ -3,19 +3,19 @@
 // change of its include and its using line here.
 #pragma once
 
-#include "vm/builtins/MathUtils.h"
-#include "vm/builtins/NumberFormatting.h"
-#include "vm/builtins/RandomState.h"
+#include "base/MathUtils.h"
+#include "base/NumberFormatting.h"
+#include "base/RandomState.h"
 #include "vm/core/StringCopies.h"
 
 namespace player {
 
-using velmora::DTOSTR_SHORTEST;
-using velmora::doubleInfinitySign;
-using velmora::doubleToString;
-using velmora::isNaNDouble;
-using velmora::NumberText;
-using velmora::RandomState;
+using base::DTOSTR_SHORTEST;
+using base::doubleInfinitySign;
+using base::doubleToString;
+using base::isNaNDouble;
+using base::NumberText;
+using base::RandomState;
 using velmora::Utf8StringCopy;
 
 }  // namespace player

@@ -14,7 +14,7 @@
 #include "vm/core/Platform.h"
 #include "vm/core/QCache.h"
 #include "vm/core/VTable.h"
-#include "vm/core/tests/ExternalTool.h"
+#include "base/tests/ExternalTool.h"
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 
@@ -61,7 +61,7 @@ TEST(PlatformTest, LocalTimeOffsetIsTheZoneOffsetPlusDaylightSaving) {
   using platform::test::ZoneFact;
   const std::string scripts = PLUMO_TEST_SCRIPTS "/../../../platform/threads/tests";
   int compared = 0;
-  for (const std::string& line : runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
+  for (const std::string& line : base::testing::runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
     const ZoneFact fact = ZoneFact::parse(line);
     platform::test::ZoneScope zone(fact.zone.c_str());
     const double t = fact.milliseconds();

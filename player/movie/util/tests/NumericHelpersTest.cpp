@@ -68,7 +68,7 @@ TEST(NumericHelpersTest, RandomNextGivesTheVirtualMachineSequence) {
     for (int i = 0; i < 1000; ++i) {
       const int32_t next = randomNext(ours);
       ASSERT_GE(next, 0);
-      ASSERT_EQ(next, static_cast<int32_t>(velmora::nextRandom(vm) * 2147483648.0)) << seed << " step " << i;
+      ASSERT_EQ(next, static_cast<int32_t>(base::nextRandom(vm) * 2147483648.0)) << seed << " step " << i;
     }
   }
 }
