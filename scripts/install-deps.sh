@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
   python3 nodejs
+  python3-numpy  # the 4x4 matrix tests check against numpy
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
 )
 
