@@ -360,9 +360,9 @@ void matrix3DToEuler(Vector4* out, const Matrix3D& m) {
   const float y = narrow(-std::asin(double(a[0][2])));
   if (std::fabs(std::cos(double(y))) >= 1e-5) {
     *out = {narrow(std::atan2(double(a[1][2]), double(a[2][2]))), y,
-            narrow(std::atan2(double(a[0][1]), double(a[0][0]))), out->w};
+            narrow(std::atan2(double(a[0][1]), double(a[0][0]))), 0.0f};
   } else {
-    *out = {narrow(std::atan2(double(a[1][0]), double(a[1][1]))), y, 0.0f, out->w};  // gimbal lock
+    *out = {narrow(std::atan2(double(a[1][0]), double(a[1][1]))), y, 0.0f, 0.0f};  // gimbal lock
   }
 }
 
@@ -441,7 +441,7 @@ bool matrix3DDecompose(const Matrix3D& m, Vector4* outTranslation, Matrix3D* out
     r.m[2][0] = -r.m[2][0], r.m[2][1] = -r.m[2][1], r.m[2][2] = -r.m[2][2];
   }
   *outRotation = r;
-  *outScale = {sx, sy, sz, outScale->w};
+  *outScale = {sx, sy, sz, 0.0f};
   return true;
 }
 
