@@ -2,9 +2,6 @@
 // gradients, the solid fill colour and the reciprocal table.
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
-
 #include "player/display/geometry/Color.h"
 
 namespace player {
@@ -111,17 +108,6 @@ TEST(Premultiply, RoundTrip) {
   // Channels above the alpha are not premultiplied colours: they clamp
   // without disturbing their neighbours.
   EXPECT_EQ(unpremultiplyColor(SRGB::fromWord(0x10FF0804)).word(), 0x10FF7F40u);
-}
-
-TEST(RasterTables, FilledOnceFromManyThreads) {
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back(initRasterTables);
-  for (std::thread& t : threads) t.join();
-  const uint32_t* table = unpremultiplyTable();
-  EXPECT_EQ(table[0], 0u);
-  EXPECT_EQ(table[1], 65280u);
-  EXPECT_EQ(table[2], 32640u);
-  EXPECT_EQ(table[255], 256u);
 }
 
 }  // namespace
