@@ -100,6 +100,9 @@ class List {
     m_data[index] = value;
   }
 
+  // Drops the elements from count on (count <= length); the capacity stays.
+  void truncate(uint32_t count) { m_length = count < m_length ? count : m_length; }
+
   uint32_t length() const { return m_length; }
   uint32_t capacity() const { return m_capacity; }
   const T* data() const { return m_data; }

@@ -10,6 +10,7 @@ packages=(
   openssl  # the command-line reference of the crypto tests
   libssl-dev  # libcrypto: the reference of the crypto benchmark only
   python3 nodejs
+  python3-numpy  # the 4x4 matrix tests check against numpy
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
 )
 
