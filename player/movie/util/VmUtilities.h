@@ -6,12 +6,14 @@
 #include "vm/builtins/MathUtils.h"
 #include "vm/builtins/NumberFormatting.h"
 #include "vm/builtins/RandomState.h"
+#include "vm/core/AtomConversions.h"
 #include "vm/core/StringCopies.h"
 
 namespace player {
 
 using velmora::DTOSTR_SHORTEST;
 using velmora::doubleInfinitySign;
+using velmora::doubleToInt32;
 using velmora::doubleToString;
 using velmora::isNaNDouble;
 using velmora::NumberText;
