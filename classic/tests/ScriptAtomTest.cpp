@@ -8,17 +8,10 @@
 
 #include "classic/values/ScriptAtom.h"
 #include "gc/WriteBarrier.h"
-#include "gc/tests/GCFixture.h"
+#include "classic/tests/ClassicFixture.h"
 
 namespace classic {
 namespace {
-
-struct TestPlayer : ClassicPlayerServices {
-  gc::GC* collector = nullptr;
-  bool allowAccess = true;
-  gc::GC* gc() override { return collector; }
-  bool canAccessObject(gc::RCObject*) override { return allowAccess; }
-};
 
 // An opaque classic object.
 struct ClassicObject : gc::RCObject {
@@ -33,14 +26,7 @@ struct Holder : gc::GCFinalizedTracedObject {
   ScriptAtom slot;
 };
 
-class ScriptAtomTest : public gc::test::GCTest {
- protected:
-  void SetUp() override {
-    GCTest::SetUp();
-    player.collector = gc;
-  }
-  TestPlayer player;
-};
+using ScriptAtomTest = test::ClassicTest;
 
 TEST_F(ScriptAtomTest, NumbersAtTheEdgesOfTheIntegerRange) {
   const double inf = std::numeric_limits<double>::infinity();

@@ -165,7 +165,9 @@ TEST(TextConversions, ByteOrderMarksAndEncodings) {
 }
 
 TEST(TextConversions, Utf8ToUtf16CopyWidensAndGivesBackMemory) {
-  EXPECT_EQ(std::u16string(utf8ToUtf16Copy("")), u"");
+  char16_t* emptyText = utf8ToUtf16Copy("");
+  EXPECT_EQ(emptyText[0], 0);
+  gc::systemDelete(emptyText);
   char16_t* empty = utf8ToUtf16Copy(nullptr);
   EXPECT_EQ(empty[0], 0);
   gc::systemDelete(empty);

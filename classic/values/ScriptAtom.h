@@ -19,14 +19,18 @@
 
 namespace classic {
 
-// What the classic values need from the player: its collector and the
-// security check of object access across contexts.
+// What the classic values need from the player: its collector, the
+// security check of object access across contexts and the empty string.
+class StringRep16;
+
 class ClassicPlayerServices {
  public:
   virtual ~ClassicPlayerServices() = default;
   virtual gc::GC* gc() = 0;
   // Whether the running code may hold the object (the contexts differ).
   virtual bool canAccessObject(gc::RCObject* object) = 0;
+  // The one empty string that stands for every empty classic string.
+  virtual StringRep16* emptyString() = 0;
 };
 
 enum AtomTag : uintptr_t {
