@@ -66,6 +66,8 @@ void StringRep16::setUnits(const char16_t* units, int64_t count) {
   gc::writeBarrier(&m_units, copy);
 }
 
+void StringRep16::setLowerTwin(StringRep16* twin) { gc::writeBarrier(&m_lowerTwin, twin); }
+
 void StringRep16::join() {
   if (!m_prefix) return;
   auto* joined = static_cast<char16_t*>(gc::GC::gcOf(this)->alloc(

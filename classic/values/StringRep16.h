@@ -38,6 +38,11 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   int64_t length() const { return m_length; }
   uint8_t codePage() const { return m_codePage; }
   const StringRep16* prefix() const { return m_prefix; }
+  // For interned names, the interned name of the lower-case text (itself
+  // when the text has no upper-case letter); null otherwise. Name tables
+  // hash by it and match names ignoring case by comparing it.
+  StringRep16* lowerTwin() const { return m_lowerTwin; }
+  void setLowerTwin(StringRep16* twin);
 
   // NaN for a negative index and (UTF-16 strings) past the end; 0 past the
   // end of a code-page string.
