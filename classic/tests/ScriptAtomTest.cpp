@@ -8,6 +8,7 @@
 
 #include "classic/values/ScriptAtom.h"
 #include "gc/WriteBarrier.h"
+#include "player/movie/util/tests/NewText.h"
 #include "classic/tests/ClassicFixture.h"
 
 namespace classic {
@@ -140,6 +141,72 @@ TEST_F(ScriptAtomTest, BoxedValuesAreReadThroughTheBox) {
   delete box;
   EXPECT_EQ(object->references(), 0);
   EXPECT_TRUE(object->inZeroCountTable());
+}
+
+TEST_F(ScriptAtomTest, BindingKeepsTheValueAndItsCount) {
+  auto* holder = new (gc) Holder();
+  auto* object = new (gc) ClassicObject();
+  ScriptAtom objectAtom;
+  ScriptAtom::initObject(objectAtom, object, player);
+  ScriptAtom::setInObject(gc, holder, holder->slot, objectAtom);
+  ScriptAtom name;
+  name.m_data = reinterpret_cast<uintptr_t>(new (gc) StringRep16(u"_root.v", -1, 0)) | kAtomName;
+
+  ScriptAtom::bindInObject(holder->slot, player, name);
+  EXPECT_NE(holder->slot.box(), nullptr);
+  EXPECT_EQ(holder->slot.kind(), kAtomObject);
+  EXPECT_EQ(holder->slot.untaggedPointer(), object);
+  ScriptAtom fields;
+  ScriptAtom::boundTextFields(fields, holder->slot);
+  EXPECT_EQ(fields.m_data, name.m_data);
+  EXPECT_EQ(object->references(), 1);  // the box's, the slot's own went with the old word
+  // Binding again under the same name keeps the value. The replaced box
+  // holds its reference until the zero-count table is reaped.
+  ScriptAtom::bindInObject(holder->slot, player, name);
+  EXPECT_EQ(holder->slot.untaggedPointer(), object);
+  EXPECT_EQ(object->references(), 2);
+  gc->zctReap(false);
+  EXPECT_EQ(object->references(), 1);
+  // A non-name unbinds and leaves the value in place.
+  ScriptAtom notAName;
+  ScriptAtom::initInt(notAName, 3, player);
+  ScriptAtom::bindInObject(holder->slot, player, notAName);
+  EXPECT_EQ(holder->slot.box(), nullptr);
+  EXPECT_EQ(holder->slot.m_data, objectAtom.m_data);
+  EXPECT_EQ(object->references(), 2);
+  gc->zctReap(false);
+  EXPECT_EQ(object->references(), 1);
+  ScriptAtom::boundTextFields(fields, holder->slot);
+  EXPECT_EQ(fields.m_data, kAtomUndefined);
+
+  // The uncounted form stores plain words.
+  ScriptAtom local;
+  ScriptAtom::initInt(local, 5, player);
+  ScriptAtom::initBound(local, player, name);
+  EXPECT_EQ(local.integerValue(), 5);
+  EXPECT_NE(local.box(), nullptr);
+}
+
+TEST_F(ScriptAtomTest, StringAtomsAndTheirTexts) {
+  ScriptAtom atom;
+  ScriptAtom::initStringFromText(atom, player, nullptr, 5);
+  EXPECT_EQ(atom.m_data, kAtomUndefined);  // left as it was
+  ScriptAtom::initStringFromText(atom, player, nullptr, 6);
+  EXPECT_EQ(atom.untaggedPointer(), player.emptyString());
+  EXPECT_EQ(ScriptAtom::toEncodedTextCopy(atom), nullptr);  // an empty string gives no text
+  ScriptAtom undefinedAtom;
+  EXPECT_EQ(player::adoptNewText(ScriptAtom::toEncodedTextCopy(undefinedAtom)), "");
+
+  ScriptAtom::initStringFromText(atom, player, "h\xE9", 5);
+  EXPECT_EQ(player::adoptNewText(ScriptAtom::toEncodedTextCopy(atom)), "h\xE9");
+  EXPECT_EQ(player::adoptNewText(ScriptAtom::toUtf8Copy(atom)), "h\xC3\xA9");
+  ScriptAtom::initStringFromText(atom, player, "h\xC3\xA9", 8);
+  EXPECT_EQ(player::adoptNewText(ScriptAtom::toEncodedTextCopy(atom)), "h\xC3\xA9");
+  EXPECT_EQ(atom.kind(), kAtomString);
+  EXPECT_FALSE(ScriptAtom::isNonEmptyName(atom));
+  ScriptAtom name;
+  name.m_data = reinterpret_cast<uintptr_t>(atom.untaggedPointer()) | kAtomName;
+  EXPECT_TRUE(ScriptAtom::isNonEmptyName(name));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "classic/values/StringRep16.h"
+#include "gc/SystemMemory.h"
 #include "gc/WriteBarrier.h"
 #include "player/movie/util/VmUtilities.h"
 
@@ -127,6 +129,70 @@ void ScriptAtom::destroy(ScriptAtom& slot) {
     setInObject(gc, gc->findBeginning(&slot), slot, ScriptAtom{});
   }
   slot.m_data = 0;
+}
+
+void ScriptAtom::initStringFromText(ScriptAtom& out, ClassicPlayerServices& player, const char* text,
+                                    int version) {
+  if (version <= 5 && !text) return;
+  initString(out, newStringRep16(player, text, version));
+}
+
+void ScriptAtom::setString(ScriptAtom& atom, StringRep16* rep) {
+  release(atom);
+  initString(atom, rep);
+}
+
+char* ScriptAtom::toUtf8Copy(const ScriptAtom& atom) {
+  auto* rep = static_cast<StringRep16*>(atom.untaggedPointer());
+  return rep ? rep->toUtf8Copy() : static_cast<char*>(gc::systemNew(1, gc::kSystemZero));
+}
+
+char* ScriptAtom::toEncodedTextCopy(const ScriptAtom& atom) {
+  auto* rep = static_cast<StringRep16*>(atom.untaggedPointer());
+  return rep ? rep->toEncodedCopy() : static_cast<char*>(gc::systemNew(1, gc::kSystemZero));
+}
+
+bool ScriptAtom::isNonEmptyName(const ScriptAtom& atom) {
+  return atom.kind() == kAtomName && static_cast<StringRep16*>(atom.untaggedPointer())->length() != 0;
+}
+
+void ScriptAtom::boundTextFields(ScriptAtom& out, const ScriptAtom& atom) {
+  TextField* b = atom.box();
+  out.m_data = b ? b->m_name.m_data : kAtomUndefined;
+}
+
+namespace {
+
+// The binding of both forms; `counted` stores the slot through
+// setInObject, else with plain word stores.
+void bind(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom, bool counted) {
+  auto storeSlot = [&](uintptr_t word) {
+    if (counted) {
+      gc::GC* gc = gc::GC::gcOf(&slot);
+      ScriptAtom::setInObject(gc, gc->findBeginning(&slot), slot, ScriptAtom{word});
+    } else {
+      slot.m_data = word;
+    }
+  };
+  if (nameAtom.kind() == kAtomName) {
+    auto* box = new (player.gc()) TextField();
+    TextField::setValue(box, slot);
+    if (box->m_name.value() != nameAtom.value())
+      ScriptAtom::setInObject(player.gc(), box, box->m_name, ScriptAtom{nameAtom.value()});
+    storeSlot(reinterpret_cast<uintptr_t>(box) | kAtomBound);
+  } else if (TextField* box = slot.box()) {
+    storeSlot(box->m_value.m_data);
+  }
+}
+
+}  // namespace
+
+void ScriptAtom::bindInObject(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom) {
+  bind(slot, player, nameAtom, true);
+}
+
+void ScriptAtom::initBound(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom) {
+  bind(slot, player, nameAtom, false);
 }
 
 TextField::~TextField() {

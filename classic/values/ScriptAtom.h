@@ -73,6 +73,14 @@ struct ScriptAtom {
   static void initNumber(ScriptAtom& out, double value, ClassicPlayerServices& player);
   static void initInt(ScriptAtom& out, int32_t value, ClassicPlayerServices& player);
   static void initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayerServices& player);
+  static void initString(ScriptAtom& out, StringRep16* rep) {
+    out.m_data = reinterpret_cast<uintptr_t>(rep) | kAtomString;
+  }
+  // A new string of the text (see newStringRep16); version 5 and below with
+  // null text leave the atom as it was.
+  static void initStringFromText(ScriptAtom& out, ClassicPlayerServices& player, const char* text, int version);
+  // Binds an uncounted atom to the text fields of a name (plain stores).
+  static void initBound(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom);
 
   static void setUndefined(ScriptAtom& atom);
   static void setNull(ScriptAtom& atom);
@@ -82,11 +90,24 @@ struct ScriptAtom {
   // Adds a reference to the object it stores.
   static void setObject(ScriptAtom& atom, gc::RCObject* object, ClassicPlayerServices& player);
 
+  static void setString(ScriptAtom& atom, StringRep16* rep);
+
+  // New C text of a string or name atom: UTF-8, or its own code page when
+  // flagged. A zero pointer part gives new empty text; an empty string null.
+  static char* toUtf8Copy(const ScriptAtom& atom);
+  static char* toEncodedTextCopy(const ScriptAtom& atom);
+  static bool isNonEmptyName(const ScriptAtom& atom);
+  // The box's name for a bound atom (not looked through), else undefined.
+  static void boundTextFields(ScriptAtom& out, const ScriptAtom& atom);
+
   static void assign(ScriptAtom& dst, const ScriptAtom& src);
   // Assignment into an atom inside the collected object `container`.
   static void setInObject(gc::GC* gc, const void* container, ScriptAtom& slot, const ScriptAtom& value);
   // The destructor of an atom member of a collected object.
   static void destroy(ScriptAtom& slot);
+  // A name binds the slot's value to the text fields of the name through a
+  // new box; anything else unbinds a bound slot, keeping its value.
+  static void bindInObject(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom);
 };
 
 // The bound-variable box: a variable's name (kind 5 once bound) and value.

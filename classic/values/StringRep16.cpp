@@ -101,6 +101,20 @@ char* StringRep16::toUtf8Copy() {
   return copy;
 }
 
+char* StringRep16::toEncodedCopy() {
+  if (m_length == 0) return nullptr;
+  if (m_codePage != 1) return toUtf8Copy();
+  const char16_t* units = buffer();
+  char* bytes = static_cast<char*>(gc::systemNew(static_cast<size_t>(m_length) * 2 + 1));
+  char* w = bytes;
+  for (const char16_t* u = units; *u; ++u) {
+    if (*u > 0xFF) *w++ = static_cast<char>(*u >> 8);
+    *w++ = static_cast<char>(*u & 0xFF);
+  }
+  *w = 0;
+  return bytes;
+}
+
 int64_t StringRep16::findSeparator(char16_t ch, int64_t from) {
   const char16_t* units = buffer();
   for (int64_t i = from; i < m_length && units[i]; ++i)

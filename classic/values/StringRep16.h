@@ -49,6 +49,9 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   double charCodeAt(int64_t index);
   // New text, null for an empty string; the UTF-8 form is cached.
   char* toUtf8Copy();
+  // New text, null for an empty string: code-page strings unpacked to their
+  // bytes (a unit above 0xFF gives two, high first), others as toUtf8Copy.
+  char* toEncodedCopy();
   // The distance from `from` to the first `ch`, -1 when none or when it is
   // the last unit.
   int64_t findSeparator(char16_t ch, int64_t from);
