@@ -6,12 +6,14 @@
 #include "base/MathUtils.h"
 #include "base/NumberFormatting.h"
 #include "base/RandomState.h"
+#include "vm/core/AtomConversions.h"
 #include "vm/core/StringCopies.h"
 
 namespace player {
 
 using base::DTOSTR_SHORTEST;
 using base::doubleInfinitySign;
+using velmora::doubleToInt32;
 using base::doubleToString;
 using base::isNaNDouble;
 using base::NumberText;

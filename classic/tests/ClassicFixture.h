@@ -1,0 +1,33 @@
+// Test support: a collector per test and a player double that answers the
+// classic values' services (access allowed unless a test refuses it, one
+// empty string).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/StringRep16.h"
+#include "gc/tests/GCFixture.h"
+
+namespace classic::test {
+
+struct TestPlayer : ClassicPlayerServices {
+  gc::GC* collector = nullptr;
+  bool allowAccess = true;
+  StringRep16* empty = nullptr;
+  gc::GC* gc() override { return collector; }
+  bool canAccessObject(gc::RCObject*) override { return allowAccess; }
+  StringRep16* emptyString() override { return empty; }
+};
+
+class ClassicTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    player.collector = gc;
+    player.empty = new (gc) StringRep16();
+  }
+  TestPlayer player;
+};
+
+}  // namespace classic::test

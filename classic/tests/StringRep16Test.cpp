@@ -1,0 +1,116 @@
+// The classic string: chains and their join, the reading tables, compares
+// across code pages and substrings.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "classic/tests/ClassicFixture.h"
+#include "classic/values/StringRep16.h"
+#include "player/movie/util/tests/NewText.h"
+
+namespace classic {
+namespace {
+
+class StringRep16Test : public test::ClassicTest {
+ protected:
+  StringRep16* make(const char16_t* units, uint8_t codePage = 0) {
+    return new (gc) StringRep16(units, -1, codePage);
+  }
+  std::u16string text(StringRep16* s) { return std::u16string(s->buffer(), static_cast<size_t>(s->length())); }
+};
+
+TEST_F(StringRep16Test, AppendsChainAndJoinOnFirstRead) {
+  StringRep16* cell = make(u"a");
+  concatStringRep16(player, cell, make(u"b"));
+  concatStringRep16(player, cell, make(u"c"));
+  EXPECT_EQ(cell->length(), 3);
+  ASSERT_NE(cell->prefix(), nullptr);
+  ASSERT_NE(cell->prefix()->prefix(), nullptr);
+  EXPECT_EQ(cell->prefix()->prefix()->prefix(), nullptr);  // two nodes over the first letter
+  EXPECT_EQ(text(cell), u"abc");
+  EXPECT_EQ(cell->prefix(), nullptr);
+  // Empty operands add no node.
+  StringRep16* single = make(u"x");
+  concatStringRep16(player, single, player.emptyString());
+  EXPECT_EQ(text(single), u"x");
+  StringRep16* empty = player.emptyString();
+  concatStringRep16(player, empty, single);
+  EXPECT_EQ(empty, single);
+}
+
+TEST_F(StringRep16Test, ManyAppendsJoinOnce) {
+  StringRep16* cell = player.emptyString();
+  std::u16string expected;
+  for (int i = 0; i < 100000; ++i) {
+    char16_t unit = static_cast<char16_t>('a' + i % 26);
+    char16_t one[2] = {unit, 0};
+    concatStringRep16(player, cell, make(one));
+    expected += unit;
+  }
+  EXPECT_EQ(cell->length(), 100000);
+  EXPECT_EQ(text(cell), expected);
+}
+
+TEST_F(StringRep16Test, ReadingTables) {
+  StringRep16* abc = make(u"abc");
+  StringRep16* old = make(u"abc", 1);
+  EXPECT_TRUE(std::isnan(abc->charCodeAt(5)));
+  EXPECT_EQ(old->charCodeAt(5), 0);
+  EXPECT_TRUE(std::isnan(abc->charCodeAt(-1)));
+  EXPECT_EQ(abc->charCodeAt(1), 'b');
+
+  EXPECT_EQ(make(u"a:b")->findSeparator(':', 0), 1);
+  EXPECT_EQ(make(u"ab:")->findSeparator(':', 0), -1);
+  EXPECT_EQ(make(u"ab")->findSeparator(':', 0), -1);
+  EXPECT_TRUE(make(u"ab")->startsWithText("abc"));
+  EXPECT_FALSE(make(u"ab")->startsWithText("ax"));
+  EXPECT_FALSE(make(u"\u00E9")->startsWithText("\xE9"));
+  EXPECT_EQ(player::adoptNewText(make(u"h\u00E9")->toUtf8Copy()), "h\xC3\xA9");
+  EXPECT_EQ(player.emptyString()->toUtf8Copy(), nullptr);
+}
+
+TEST_F(StringRep16Test, CompareTable) {
+  StringRep16* empty = player.emptyString();
+  StringRep16* a = make(u"a");
+  struct Case {
+    StringRep16* x;
+    StringRep16* y;
+    int64_t result;
+  } cases[] = {
+      {empty, a, 1},
+      {a, empty, -1},
+      {a, nullptr, 1},
+      {a, a, 0},
+      {make(u"\u00E9", 1), make(u"\u00E9", 0), 1},  // code pages differ above ASCII
+      {make(u"abc", 1), make(u"abc", 0), 0},        // ASCII is the same in both
+      {make(u"ab"), make(u"ac"), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StringRep16::compare(c.x, c.y), c.result);
+}
+
+TEST_F(StringRep16Test, SubstringsAndConstruction) {
+  StringRep16* five = make(u"abcde");
+  EXPECT_EQ(text(five->substring(player, 1, -1)), u"bcde");
+  EXPECT_EQ(five->substring(player, 2, 2), player.emptyString());
+  EXPECT_EQ(five->substring(player, 5, -1), player.emptyString());
+  EXPECT_EQ(text(five->substring(player, 1, 3)), u"bc");
+  EXPECT_EQ(five->substring(player, 1, 3)->codePage(), 0);
+  EXPECT_EQ(text(new (gc) StringRep16(u"abcdef", 3, 0)), u"abc");
+
+  EXPECT_EQ(newStringRep16(player, nullptr, 8), player.emptyString());
+  EXPECT_EQ(newStringRep16(player, "", 5), player.emptyString());
+  StringRep16* decoded = newStringRep16(player, "h\xC3\xA9", 6);
+  EXPECT_EQ(text(decoded), u"h\u00E9");
+  EXPECT_EQ(decoded->codePage(), 0);
+  StringRep16* packed = newStringRep16(player, "h\xE9", 5);
+  EXPECT_EQ(text(packed), u"h\u00E9");
+  EXPECT_EQ(packed->codePage(), 1);
+  EXPECT_EQ(text(newStringRep16(player, "ab\xE2\x82", 8)), u"ab");  // the cut sequence's 0 is dropped
+  std::string longText(1000, 'x');
+  EXPECT_EQ(newStringRep16(player, longText.c_str(), 8)->length(), 1000);
+  EXPECT_EQ(newStringRep16FromWide(player, u"abc", 2, 5)->codePage(), 1);
+}
+
+}  // namespace
+}  // namespace classic

@@ -1,0 +1,126 @@
+// ScriptAtom, the value of the classic object layer: one pointer-sized word
+// whose low three bits are a tag (0 integer of 29 bits, 1 boxed double, 2
+// constant, 3 timeline handle, 4 string, 5 name, 6 classic object, 7 bound
+// variable box), and TextField, the counted box that binds a variable to the
+// text fields that show it. Classic objects are opaque counted objects here.
+//
+// Invariants: only tags 6 and 7 are counted. `init…` operations write a word
+// whose old content is not owned and add no reference; `set…`, `assign` and
+// `setInObject` own what they hold and release what they replace. A tag-7
+// word is read through its box, and a box never holds a box. Integers are
+// kept in the signed 29-bit range; every other number, NaN and the
+// infinities included, is a boxed double; negative zero is integer 0.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/GC.h"
+#include "gc/GCObject.h"
+
+namespace classic {
+
+// What the classic values need from the player: its collector, the
+// security check of object access across contexts and the empty string.
+class StringRep16;
+
+class ClassicPlayerServices {
+ public:
+  virtual ~ClassicPlayerServices() = default;
+  virtual gc::GC* gc() = 0;
+  // Whether the running code may hold the object (the contexts differ).
+  virtual bool canAccessObject(gc::RCObject* object) = 0;
+  // The one empty string that stands for every empty classic string.
+  virtual StringRep16* emptyString() = 0;
+};
+
+enum AtomTag : uintptr_t {
+  kAtomInteger = 0,
+  kAtomNumber = 1,
+  kAtomConstant = 2,
+  kAtomHandle = 3,
+  kAtomString = 4,
+  kAtomName = 5,
+  kAtomObject = 6,
+  kAtomBound = 7,
+};
+constexpr uintptr_t kAtomTagMask = 7;
+constexpr uintptr_t kAtomUndefined = 2;
+constexpr uintptr_t kAtomNull = 10;
+constexpr uintptr_t kAtomFalse = 18;
+constexpr uintptr_t kAtomTrue = 50;
+constexpr int32_t kAtomIntegerMax = 268435455;
+constexpr int32_t kAtomIntegerMin = -268435456;
+
+class TextField;
+
+struct ScriptAtom {
+  uintptr_t m_data = kAtomUndefined;
+
+  // The word after looking through a bound box.
+  uintptr_t value() const;
+  // The tag, or for constants the low five bits (2, 10 or 18 for booleans).
+  uintptr_t kind() const;
+  bool isInteger() const { return (value() & kAtomTagMask) == kAtomInteger; }
+  int32_t integerValue() const { return static_cast<int32_t>(static_cast<intptr_t>(value()) >> 3); }
+  // Integer or boxed double as a double; the caller has tested the kind.
+  double numberValue() const;
+  bool booleanValue() const { return value() > 31 && kind() == 18; }
+  void* untaggedPointer() const { return reinterpret_cast<void*>(value() & ~kAtomTagMask); }
+  TextField* box() const;
+
+  static void initCopy(ScriptAtom& out, const ScriptAtom& atom) { out.m_data = atom.m_data; }
+  static void initBoolean(ScriptAtom& out, int b) { out.m_data = (b & 0xFF) ? kAtomTrue : kAtomFalse; }
+  static void initNumber(ScriptAtom& out, double value, ClassicPlayerServices& player);
+  static void initInt(ScriptAtom& out, int32_t value, ClassicPlayerServices& player);
+  static void initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayerServices& player);
+  static void initString(ScriptAtom& out, StringRep16* rep) {
+    out.m_data = reinterpret_cast<uintptr_t>(rep) | kAtomString;
+  }
+  // A new string of the text (see newStringRep16); version 5 and below with
+  // null text leave the atom as it was.
+  static void initStringFromText(ScriptAtom& out, ClassicPlayerServices& player, const char* text, int version);
+  // Binds an uncounted atom to the text fields of a name (plain stores).
+  static void initBound(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom);
+
+  static void setUndefined(ScriptAtom& atom);
+  static void setNull(ScriptAtom& atom);
+  static void setBoolean(ScriptAtom& atom, int b);
+  static void setNumber(ScriptAtom& atom, double value, ClassicPlayerServices& player);
+  static void setInt(ScriptAtom& atom, int32_t value, ClassicPlayerServices& player);
+  // Adds a reference to the object it stores.
+  static void setObject(ScriptAtom& atom, gc::RCObject* object, ClassicPlayerServices& player);
+
+  static void setString(ScriptAtom& atom, StringRep16* rep);
+
+  // New C text of a string or name atom: UTF-8, or its own code page when
+  // flagged. A zero pointer part gives new empty text; an empty string null.
+  static char* toUtf8Copy(const ScriptAtom& atom);
+  static char* toEncodedTextCopy(const ScriptAtom& atom);
+  static bool isNonEmptyName(const ScriptAtom& atom);
+  // The box's name for a bound atom (not looked through), else undefined.
+  static void boundTextFields(ScriptAtom& out, const ScriptAtom& atom);
+
+  static void assign(ScriptAtom& dst, const ScriptAtom& src);
+  // Assignment into an atom inside the collected object `container`.
+  static void setInObject(gc::GC* gc, const void* container, ScriptAtom& slot, const ScriptAtom& value);
+  // The destructor of an atom member of a collected object.
+  static void destroy(ScriptAtom& slot);
+  // A name binds the slot's value to the text fields of the name through a
+  // new box; anything else unbinds a bound slot, keeping its value.
+  static void bindInObject(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom);
+};
+
+// The bound-variable box: a variable's name (kind 5 once bound) and value.
+class TextField : public gc::RCObject {
+ public:
+  TextField() { startCounting(); }
+  ~TextField() override;
+
+  // Stores the value (looked through when it is itself a box) when it differs.
+  static void setValue(TextField* box, const ScriptAtom& atom);
+
+  ScriptAtom m_name;
+  ScriptAtom m_value;
+};
+
+}  // namespace classic

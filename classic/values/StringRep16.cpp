@@ -1,0 +1,196 @@
+// The classic string (see the header): construction, the chain join,
+// reading and comparing.
+#include "classic/values/StringRep16.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "classic/values/PlatformText.h"
+#include "classic/values/TextConversions.h"
+#include "gc/GCHeap.h"
+#include "gc/SystemMemory.h"
+#include "gc/WriteBarrier.h"
+
+namespace classic {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A zero-terminated unit buffer of `count` units from the string's collector.
+char16_t* allocUnits(const void* owner, int64_t count) {
+  if (count < 0 || count >= INT32_MAX) gc::abortTooLargeAllocation();
+  return static_cast<char16_t*>(gc::GC::gcOf(owner)->alloc((static_cast<size_t>(count) + 1) * sizeof(char16_t)));
+}
+
+bool allBelow128(const char16_t* units) {
+  for (; *units; ++units)
+    if (*units >= 128) return false;
+  return true;
+}
+
+}  // namespace
+
+StringRep16::StringRep16(const char16_t* units, int64_t maxLength, uint8_t codePage) : m_codePage(codePage) {
+  int64_t length = 0;
+  if (units)
+    while (static_cast<uint64_t>(length) < static_cast<uint64_t>(maxLength) && units[length]) ++length;
+  setUnits(units, length);
+}
+
+StringRep16::StringRep16(StringRep16* source, int64_t start, int64_t count) : m_codePage(source->m_codePage) {
+  setUnits(source->buffer() + start, count);
+}
+
+StringRep16::StringRep16(StringRep16* left, StringRep16* right)
+    : m_length(left->m_length + right->m_length), m_codePage(left->m_codePage) {
+  if (m_length >= INT32_MAX) gc::abortTooLargeAllocation();
+  gc::writeBarrier(&m_prefix, left);
+  gc::writeBarrier(&m_units, right->buffer());
+}
+
+StringRep16::~StringRep16() {
+  gc::systemDelete(m_ownedText);
+  gc::systemDelete(m_utf8);
+  m_ownedText = m_utf8 = nullptr;
+  m_prefix = m_lowerTwin = nullptr;
+  m_units = nullptr;
+}
+
+void StringRep16::setUnits(const char16_t* units, int64_t count) {
+  char16_t* copy = allocUnits(this, count);
+  if (count) std::memcpy(copy, units, static_cast<size_t>(count) * sizeof(char16_t));
+  copy[count] = 0;
+  m_length = count;
+  gc::writeBarrier(&m_units, copy);
+}
+
+void StringRep16::setLowerTwin(StringRep16* twin) { gc::writeBarrier(&m_lowerTwin, twin); }
+
+void StringRep16::join() {
+  if (!m_prefix) return;
+  auto* joined = static_cast<char16_t*>(gc::GC::gcOf(this)->alloc(
+      (static_cast<size_t>(m_length) + 1) * sizeof(char16_t), gc::kGCMayFail));
+  if (!joined) return;
+  joined[m_length] = 0;
+  // Each node copies what it added to where its prefix ends.
+  const StringRep16* node = this;
+  for (; node->m_prefix; node = node->m_prefix) {
+    int64_t at = node->m_prefix->m_length;
+    std::memcpy(joined + at, node->m_units, static_cast<size_t>(node->m_length - at) * sizeof(char16_t));
+  }
+  std::memcpy(joined, node->m_units, static_cast<size_t>(node->m_length) * sizeof(char16_t));
+  gc::writeBarrier(&m_units, joined);
+  gc::writeBarrier(&m_prefix, nullptr);
+}
+
+double StringRep16::charCodeAt(int64_t index) {
+  if (index < 0) return kNaN;
+  if (index >= m_length) return m_codePage == 1 ? 0 : kNaN;
+  return buffer()[index];
+}
+
+char* StringRep16::toUtf8Copy() {
+  if (m_length == 0) return nullptr;
+  if (!m_utf8) m_utf8 = utf16ToUtf8Copy(buffer(), false);
+  if (!m_utf8) return nullptr;
+  size_t n = std::strlen(m_utf8);
+  char* copy = static_cast<char*>(gc::systemNew(n + 1));
+  std::memcpy(copy, m_utf8, n + 1);
+  return copy;
+}
+
+char* StringRep16::toEncodedCopy() {
+  if (m_length == 0) return nullptr;
+  if (m_codePage != 1) return toUtf8Copy();
+  const char16_t* units = buffer();
+  char* bytes = static_cast<char*>(gc::systemNew(static_cast<size_t>(m_length) * 2 + 1));
+  char* w = bytes;
+  for (const char16_t* u = units; *u; ++u) {
+    if (*u > 0xFF) *w++ = static_cast<char>(*u >> 8);
+    *w++ = static_cast<char>(*u & 0xFF);
+  }
+  *w = 0;
+  return bytes;
+}
+
+int64_t StringRep16::findSeparator(char16_t ch, int64_t from) {
+  const char16_t* units = buffer();
+  for (int64_t i = from; i < m_length && units[i]; ++i)
+    if (units[i] == ch) return i == m_length - 1 ? -1 : i - from;
+  return -1;
+}
+
+bool StringRep16::startsWithText(const char* text) {
+  const char16_t* units = buffer();
+  for (; *units && *text; ++units, ++text)
+    if (static_cast<int>(*units) != static_cast<int>(static_cast<signed char>(*text))) return false;
+  return true;
+}
+
+StringRep16* StringRep16::substring(ClassicPlayerServices& player, int64_t start, int64_t end) {
+  int64_t count = (end == -1 ? m_length : end) - start;
+  if (m_length == 0 || start == end || start >= m_length || count <= 0) return player.emptyString();
+  return new (player.gc()) StringRep16(this, start, count);
+}
+
+int64_t StringRep16::compare(StringRep16* a, StringRep16* b) {
+  if (a == b) return 0;
+  if (!b) return a->m_length;
+  if (a->m_length == 0) return b->m_length == 0 ? 0 : 1;
+  if (b->m_length == 0) return -1;
+  const char16_t* x = a->buffer();
+  const char16_t* y = b->buffer();
+  if (a->m_codePage != b->m_codePage && !(allBelow128(x) && allBelow128(y))) return 1;
+  while (*x && *x == *y) ++x, ++y;
+  return static_cast<int64_t>(*x) - static_cast<int64_t>(*y);
+}
+
+void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other) {
+  if (other->length() == 0) return;
+  if (cell->length() == 0) {
+    cell = other;
+    return;
+  }
+  cell = new (player.gc()) StringRep16(cell, other);
+}
+
+StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version) {
+  if (!text || !text[0]) return player.emptyString();
+  size_t length = std::strlen(text);
+  if (version <= 5) {
+    auto* packed = static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i) {
+      if (isDbcsLeadByte(bytes[i])) {
+        if (i + 1 == length) break;  // a lead byte in last place is dropped
+        packed[n++] = static_cast<char16_t>(bytes[i] * 256 + bytes[i + 1]);
+        ++i;
+      } else {
+        packed[n++] = bytes[i];
+      }
+    }
+    packed[n] = 0;
+    auto* string = new (player.gc()) StringRep16(packed, static_cast<int64_t>(n), 1);
+    gc::systemDelete(packed);
+    return string;
+  }
+  char16_t local[256];
+  char16_t* units = length <= 255 ? local : static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
+  int64_t n = decodeUtf8(text, static_cast<int64_t>(length), units, static_cast<int64_t>(length));
+  if (n > 0 && units[n - 1] == 0) --n;  // the terminator after a cut sequence
+  units[n] = 0;
+  StringRep16* string = n == 0 ? player.emptyString() : new (player.gc()) StringRep16(units, n, 0);
+  if (units != local) gc::systemDelete(units);
+  return string;
+}
+
+StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,
+                                    int version) {
+  if (!units || !units[0] || maxLength == 0) return player.emptyString();
+  return new (player.gc()) StringRep16(units, maxLength, version < 6 ? 1 : 0);
+}
+
+}  // namespace classic

@@ -1,0 +1,87 @@
+// StringRep16, the classic layer's string: 16-bit units in the collector,
+// appended in constant time by chaining nodes and joined on first read, with
+// a cached UTF-8 form and a code-page flag for text of movies of version 5
+// and below (one unit a byte, or lead byte * 256 + trail byte).
+//
+// Invariants: a joined string's units end with a 0 unit, and a 0 inside the
+// text ends it for every walk. A string never changes after construction
+// except by joining. A concatenation node holds only the units it added
+// (its length minus its prefix's). Every empty result is the player's one
+// empty string. Lengths above INT32_MAX end in the heap's too-large abort.
+#pragma once
+
+#include <cstdint>
+
+#include "classic/values/ScriptAtom.h"
+#include "gc/GCObject.h"
+
+namespace classic {
+
+class StringRep16 : public gc::GCFinalizedTracedObject {
+ public:
+  // An empty string (the player makes its one empty string this way).
+  StringRep16() : StringRep16(static_cast<const char16_t*>(nullptr), 0, 0) {}
+  // At most maxLength units (compared unsigned: a negative maxLength takes
+  // the whole text) up to the text's 0; null text is empty.
+  StringRep16(const char16_t* units, int64_t maxLength, uint8_t codePage);
+  // `count` units of the joined source from `start`, in the source's code page.
+  StringRep16(StringRep16* source, int64_t start, int64_t count);
+  // A concatenation node: left is not joined, right is, and its units are shared.
+  StringRep16(StringRep16* left, StringRep16* right);
+  ~StringRep16() override;
+
+  const char16_t* buffer() {
+    join();
+    return m_units;
+  }
+  void join();
+  int64_t length() const { return m_length; }
+  uint8_t codePage() const { return m_codePage; }
+  const StringRep16* prefix() const { return m_prefix; }
+  // For interned names, the interned name of the lower-case text (itself
+  // when the text has no upper-case letter); null otherwise. Name tables
+  // hash by it and match names ignoring case by comparing it.
+  StringRep16* lowerTwin() const { return m_lowerTwin; }
+  void setLowerTwin(StringRep16* twin);
+
+  // NaN for a negative index and (UTF-16 strings) past the end; 0 past the
+  // end of a code-page string.
+  double charCodeAt(int64_t index);
+  // New text, null for an empty string; the UTF-8 form is cached.
+  char* toUtf8Copy();
+  // New text, null for an empty string: code-page strings unpacked to their
+  // bytes (a unit above 0xFF gives two, high first), others as toUtf8Copy.
+  char* toEncodedCopy();
+  // The distance from `from` to the first `ch`, -1 when none or when it is
+  // the last unit.
+  int64_t findSeparator(char16_t ch, int64_t from);
+  // Units and bytes agree while both last; bytes above 0x7F never match.
+  bool startsWithText(const char* text);
+  // A new string of [start, end) (end -1: the length), or the empty string.
+  StringRep16* substring(ClassicPlayerServices& player, int64_t start, int64_t end);
+
+  // 0 when equal; texts of different code pages are equal only when ASCII.
+  static int64_t compare(StringRep16* a, StringRep16* b);
+  static bool equals(StringRep16* a, StringRep16* b) { return compare(a, b) == 0; }
+
+ private:
+  void setUnits(const char16_t* units, int64_t count);
+
+  StringRep16* m_prefix = nullptr;
+  char* m_ownedText = nullptr;
+  char* m_utf8 = nullptr;
+  int64_t m_length = 0;
+  StringRep16* m_lowerTwin = nullptr;
+  uint8_t m_codePage = 0;
+  char16_t* m_units = nullptr;
+};
+
+// Appends `other` to the string in `cell` (a new node unless one is empty).
+void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
+// From C text: version 5 and below packs code-page bytes (flagged), 6 and
+// above decodes UTF-8. Null or empty text gives the empty string.
+StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version);
+StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,
+                                    int version);
+
+}  // namespace classic
