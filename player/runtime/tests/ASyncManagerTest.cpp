@@ -278,5 +278,39 @@ TEST_F(ASyncManagerTest, EventFdWakeUpCountsPendingWakeUps) {
   queue.reapClosedTargets(nullptr);
 }
 
+class NoFiles : public platform::FileManagerFactory {
+ public:
+  CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(CoreFileManager*) override {}
+};
+
+struct WorkNote : platform::BackgroundWorkMessage {
+  WorkNote(platform::BackgroundWorkManager** delivered, int* deleted) : delivered(delivered), deleted(deleted) {}
+  ~WorkNote() override { ++*deleted; }
+  void deliver(platform::BackgroundWorkManager& manager) override { *delivered = &manager; }
+  platform::BackgroundWorkManager** delivered;
+  int* deleted;
+};
+
+TEST_F(ASyncManagerTest, BackgroundWorkMessagesReturnToTheirManager) {
+  auto* target = new BackgroundWorkTarget(manager, kPlayerA);
+  NoFiles files;
+  platform::BackgroundWorkManager work(nullptr, *target, files);
+  target->attachManager(&work);
+  platform::BackgroundWorkManager* delivered = nullptr;
+  int deleted = 0;
+  std::thread poster([&] { target->post(new WorkNote(&delivered, &deleted)); });
+  poster.join();
+  manager.processMessages(100);
+  EXPECT_EQ(delivered, &work);
+  EXPECT_EQ(deleted, 1);
+  delivered = nullptr;
+  target->post(new WorkNote(&delivered, &deleted));
+  target->detachManager(work);
+  manager.processMessages(100);
+  EXPECT_EQ(delivered, nullptr);
+  EXPECT_EQ(deleted, 2);
+}
+
 }  // namespace
 }  // namespace player
