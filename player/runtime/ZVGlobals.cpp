@@ -58,9 +58,8 @@ class OemScanner {
     const size_t n = strlen(key);
     if (left() < n) return false;
     for (size_t i = 0; i < n; ++i) {
-      if (std::tolower(static_cast<unsigned char>(m_at[i])) != std::tolower(static_cast<unsigned char>(key[i]))) {
-        return false;
-      }
+      const int a = std::tolower(static_cast<unsigned char>(m_at[i]));
+      if (a != std::tolower(static_cast<unsigned char>(key[i]))) return false;
     }
     return true;
   }
@@ -227,11 +226,7 @@ bool ZVGlobals::loadOemConfig(CoreFileManager& files, PlumoFileString& folder) {
   if (folder.isEmpty()) return false;
   PlumoFileString path(folder);
   path.appendPathUtf8("oem.cfg");
-  size_t length = 0;
-  // Read whole first so the length bounds the scan; then as text through the byte-order mark.
-  uint8_t* bytes = readWholeFile(files, path, length);
-  if (!bytes) return false;
-  gc::systemDelete(bytes);
+  // The text read checks the file's size before it allocates.
   char* text = readTextFile(files, path);
   if (!text) return false;
   applyOemConfig(text, strlen(text));
@@ -315,7 +310,9 @@ void ZVGlobals::logError(CoreFileManager*, const char* format, ...) {
   fflush(stderr);
 }
 
-void ZVGlobals::enableDiagnosticCategory(uint32_t category) { m_diagnosticMask |= 1u << std::min(category, 31u); }
+void ZVGlobals::enableDiagnosticCategory(uint32_t category) {
+  m_diagnosticMask |= 1u << std::min(category, 31u);
+}
 
 void ZVGlobals::diagnosticLog(uint32_t category, const char* format, ...) {
   if (!(m_diagnosticMask & (1u << std::min(category, 31u)))) return;

@@ -34,7 +34,11 @@ char* convertCodePageToUtf8(const char* text) {
 // Decodes one sequence at p; 0 and no advance for a malformed one.
 static uint32_t decodeUtf8(const unsigned char*& p) {
   const unsigned char lead = *p;
-  int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
   if (extra < 0) return 0;
   uint32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
   for (int i = 1; i <= extra; ++i) {

@@ -93,7 +93,8 @@ bool int64ToInt32Clamped(int64_t value, int32_t& out) {
   return true;
 }
 
-bool writeFile(CoreFileManager& manager, PlumoFileString& path, const void* data, size_t length, int32_t mode) {
+bool writeFile(CoreFileManager& manager, PlumoFileString& path, const void* data, size_t length,
+               int32_t mode) {
   AppendFile file(manager.openForWrite(path, mode));
   return file && file->append(data, length);
 }
@@ -128,7 +129,8 @@ char* readTextFile(CoreFileManager& manager, PlumoFileString& path) {
   if (!bytes) return nullptr;
   char* text;
   if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    text = copyTextN(reinterpret_cast<char*>(bytes) + 3, strnlen(reinterpret_cast<char*>(bytes) + 3, length - 3));
+    const char* rest = reinterpret_cast<char*>(bytes) + 3;
+    text = copyTextN(rest, strnlen(rest, length - 3));
   } else if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     text = utf16ToUtf8(bytes + 2, length - 2, false);
   } else if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {

@@ -85,7 +85,9 @@ class CoreFileManager {
   virtual bool deleteFile(player::PlumoFileString&) { return false; }
   virtual bool fileTimes(player::PlumoFileString&, double&, double&) { return false; }
   virtual int32_t accessLevel(player::PlumoFileString&) { return 0; }
-  virtual player::FileListing* openListing(player::PlumoFileString&, player::FileListingEntry&) { return nullptr; }
+  virtual player::FileListing* openListing(player::PlumoFileString&, player::FileListingEntry&) {
+    return nullptr;
+  }
   virtual bool nextEntry(player::FileListing*, player::FileListingEntry&) { return false; }
   virtual void closeListing(player::FileListing*) {}
   virtual bool userDocumentsFolder(player::PlumoFileString&) { return false; }
@@ -118,7 +120,8 @@ using ::CoreFileManager;
 bool int64ToInt32Saturated(int64_t value, int32_t& out);
 // The value and false within 0..INT32_MAX; else true with 0 or INT32_MAX.
 bool int64ToInt32Clamped(int64_t value, int32_t& out);
-bool writeFile(CoreFileManager& manager, PlumoFileString& path, const void* data, size_t length, int32_t mode);
+bool writeFile(CoreFileManager& manager, PlumoFileString& path, const void* data, size_t length,
+               int32_t mode);
 bool readFileExactly(CoreFileManager& manager, PlumoFileString& path, void* buffer, size_t count);
 // New systemNew buffer of the file and two zero bytes, or null.
 uint8_t* readWholeFile(CoreFileManager& manager, PlumoFileString& path, size_t& length);

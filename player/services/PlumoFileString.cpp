@@ -78,7 +78,8 @@ PlumoFileString& PlumoFileString::assign(const PlumoFileString& other) {
   return *this;
 }
 
-void PlumoFileString::concatenate(PlumoFileString& a, PlumoFileString& b, bool utf8, PlumoFileString& result) {
+void PlumoFileString::concatenate(PlumoFileString& a, PlumoFileString& b, bool utf8,
+                                  PlumoFileString& result) {
   char* joined = utf8 ? concatText(a.utf8(), b.utf8()) : concatText(a.codePage(), b.codePage());
   result.store(joined, utf8);
 }

@@ -153,7 +153,7 @@ TEST_F(ASyncManagerTest, ClosedAndUnknownTargetsLoseTheirMessages) {
   std::atomic<int> deleted{0};
   int destroyed = 0;
   auto* closedEarly = new RecordingTarget(manager, kPlayerA);
-  auto* closedLate = new RecordingTarget(manager, kPlayerA);
+  auto* closedLate = new RecordingTarget(manager, kPlayerA, &destroyed);
   auto* reaped = new RecordingTarget(manager, kPlayerB, &destroyed);
   closedEarly->close();
   const int wakeUps = host.wakeUps.load();
@@ -164,13 +164,13 @@ TEST_F(ASyncManagerTest, ClosedAndUnknownTargetsLoseTheirMessages) {
   reaped->post(new Note(2, 0, &deleted));
   closedLate->close();
   reaped->close();
-  manager.reapClosedTargets(kPlayerA);
-  EXPECT_EQ(destroyed, 0);  // another player's target stays
   manager.reapClosedTargets(kPlayerB);
-  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(destroyed, 1);  // another player's closed target stays
   manager.processMessages(100);
   EXPECT_EQ(deleted.load(), 3);
   EXPECT_TRUE(closedLate->received.empty());
+  manager.reapClosedTargets(kPlayerA);
+  EXPECT_EQ(destroyed, 2);
 }
 
 TEST_F(ASyncManagerTest, ADrainInsideAHandlerReturnsAtOnce) {
@@ -285,7 +285,8 @@ class NoFiles : public platform::FileManagerFactory {
 };
 
 struct WorkNote : platform::BackgroundWorkMessage {
-  WorkNote(platform::BackgroundWorkManager** delivered, int* deleted) : delivered(delivered), deleted(deleted) {}
+  WorkNote(platform::BackgroundWorkManager** delivered, int* deleted)
+      : delivered(delivered), deleted(deleted) {}
   ~WorkNote() override { ++*deleted; }
   void deliver(platform::BackgroundWorkManager& manager) override { *delivered = &manager; }
   platform::BackgroundWorkManager** delivered;

@@ -97,7 +97,8 @@ TEST_F(ZVGlobalsTest, StartUpFileValues) {
     EXPECT_EQ(globals.config.adaptRateEnable, c.enabled) << c.text;
     EXPECT_EQ(globals.config.assetCacheSize, c.cacheSize) << c.text;
   }
-  const char* limits = "HeapSoftLimit 64\rHeapHardLimit = 4096\nAdaptRateMinRender=1\nAdaptRateTrigger=2\nAdaptRateMax=3";
+  const char* limits =
+      "HeapSoftLimit 64\rHeapHardLimit = 4096\nAdaptRateMinRender=1\nAdaptRateTrigger=2\nAdaptRateMax=3";
   globals.applyOemConfig(limits, strlen(limits));
   EXPECT_EQ(globals.heapConfig.softLimitBlocks, 16384u);
   EXPECT_EQ(globals.heapConfig.hardLimitBlocks, 1048576u);  // 4096 MB does not wrap to 0
@@ -196,7 +197,8 @@ class FolderFileManager : public CoreFileManager {
   explicit FolderFileManager(std::string dataFolder) : m_dataFolder(std::move(dataFolder)) {}
   class File : public PlumoFileBase {
    public:
-    File(CoreFileManager& manager, PlumoFileString& path, FILE* file) : PlumoFileBase(manager, path), m_file(file) {}
+    File(CoreFileManager& manager, PlumoFileString& path, FILE* file)
+        : PlumoFileBase(manager, path), m_file(file) {}
     ~File() override { fclose(m_file); }
     bool size(int64_t&) override { return false; }
     bool read(void*, size_t, size_t&) override { return false; }

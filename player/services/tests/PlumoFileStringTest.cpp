@@ -43,7 +43,8 @@ TEST(PlumoFileStringTest, SplitLastTable) {
     bool split;
     const char* before;
     const char* leaf;
-  } cases[] = {{"/a/b", true, "/a", "b"}, {"/a", true, "", "a"}, {"a/", true, "a", ""}, {"a", false, "a", "a"}};
+  } cases[] = {
+      {"/a/b", true, "/a", "b"}, {"/a", true, "", "a"}, {"a/", true, "a", ""}, {"a", false, "a", "a"}};
   for (const auto& c : cases) {
     PlumoFileString path(c.path);
     PlumoFileString leaf;
