@@ -94,6 +94,33 @@ class OemScanner {
 
 // Megabytes to 4096-byte blocks, in 64 bits so that large values do not wrap; clamped to the
 // 32-bit block count.
+// The path with "." and empty components dropped and ".." taken back, so
+// that paths are compared by what they name.
+std::string normalisedPath(const char* path) {
+  std::vector<std::string> parts;
+  const std::string text = path ? path : "";
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('/', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string result = !text.empty() && text[0] == '/' ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) result += (i ? "/" : "") + parts[i];
+  return result;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& root) {
+  if (path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == '/' || (!root.empty() && root.back() == '/');
+}
+
 uint32_t megabytesToBlocks(int32_t megabytes) {
   if (megabytes <= 0) return 0;
   const uint64_t blocks = (static_cast<uint64_t>(megabytes) << 20) >> 12;
@@ -140,6 +167,51 @@ void ZVGlobals::initHeap() {
   gc::heapCreate(heapConfig);
 }
 
+CorePlayer* ZVGlobals::createPlayer(gc::GC* collector, bool flag) {
+  if (!gc::heapInstance()) initHeap();
+  CorePlayer* player = nullptr;
+  const gc::HeapEntryResult result = gc::heapEnter([&] {
+    acquire();
+    // The construction's reference goes on every way out, an abort included.
+    struct Reference {
+      ZVGlobals& globals;
+      ~Reference() { globals.release(); }
+    } reference{*this};
+    outOfMemory = false;
+    player = m_platform.constructPlayer(*this, collector, flag);
+  });
+  return result == gc::HeapEntryResult::Completed ? player : nullptr;
+}
+
+PlatformSoundMix* ZVGlobals::getSoundMix() {
+  CriticalSectionScope hold(*m_lock);
+  if (!m_soundMix) m_soundMix = new PlatformSoundMix;
+  return m_soundMix;
+}
+
+int32_t ZVGlobals::isTrustedPath(CoreFileManager&, PlumoFileString& path) {
+  CriticalSectionScope hold(*m_logLock);
+  m_trustedPathsLoaded = true;
+  const std::string asked = normalisedPath(path.utf8());
+  auto inList = [&](const std::vector<std::string>& list) {
+    for (const std::string& entry : list) {
+      if (isAtOrBelow(asked, normalisedPath(entry.c_str()))) return true;
+    }
+    return false;
+  };
+  return inList(trustedPaths) || (useSecondTrustedPaths && inList(secondTrustedPaths)) ? 3 : 0;
+}
+
+int32_t ZVGlobals::trustedAnswer() {
+  CriticalSectionScope hold(*m_logLock);
+  m_trustedPathsLoaded = true;
+  return m_trustedAnswer;
+}
+
+bool ZVGlobals::isInList(const std::vector<std::string>& list, const char* text) {
+  return text && std::find(list.begin(), list.end(), text) != list.end();
+}
+
 void ZVGlobals::acquire() {
   CriticalSectionScope hold(*m_lock);
   if (m_useCount == 0) setUp();
@@ -182,6 +254,9 @@ void ZVGlobals::tearDown() {
   m_messageQueue->closeAllTargets();
   m_platform.platformTearDown(*this);
   platformReady = false;
+  if (m_soundMix) m_soundMix->stopPlayers();
+  delete m_soundMix;
+  m_soundMix = nullptr;
   if (m_heap) gc::heapRemoveOOMCallback(m_heap, m_oomListener);
   m_heap = nullptr;
   delete m_oomListener;

@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gc/HeapConfig.h"
@@ -24,6 +25,7 @@
 class CorePlayer;
 
 namespace gc {
+class GC;
 struct GCHeap;
 }
 
@@ -79,6 +81,14 @@ class OOMListener : public gc::OOMCallback {
 };
 }  // namespace CoreGlobals
 
+// The sound mix's stand-in until the sound output exists: the globals make
+// one on demand and stop and delete it at teardown.
+class PlatformSoundMix {
+ public:
+  virtual ~PlatformSoundMix() = default;
+  virtual void stopPlayers() {}
+};
+
 // The platform's part of the globals.
 class ZVGlobalsPlatform {
  public:
@@ -90,6 +100,9 @@ class ZVGlobalsPlatform {
   virtual void platformTearDown(ZVGlobals& globals) = 0;
   // A file manager for one use (the leak report, the out-of-memory log).
   virtual CoreFileManager* createTemporaryFileManager() = 0;
+  // The platform player for the globals and collector (null: the platform
+  // makes its own); it acquires the globals and registers itself.
+  virtual CorePlayer* constructPlayer(ZVGlobals& globals, gc::GC* collector, bool flag) = 0;
 };
 
 // The start-up file's settings, with the defaults of every set-up.
@@ -124,6 +137,10 @@ class ZVGlobals {
   void acquire();
   void release();
   void initHeap();
+  // The platform player made inside a heap entry, holding a reference to
+  // the globals meanwhile; null when the heap refuses or aborts.
+  CorePlayer* createPlayer(gc::GC* collector, bool flag);
+  PlatformSoundMix* getSoundMix();
 
   // Reads folder/"oem.cfg"; false when the folder is empty or the file unreadable.
   bool loadOemConfig(CoreFileManager& files, PlumoFileString& folder);
@@ -136,6 +153,12 @@ class ZVGlobals {
   bool downloadFlagForNonApplicationContent(const SecurityContext* context) const;
   bool fullScreenFlagForNonApplicationContent(const SecurityContext* context) const;
   bool fontFlagForNonApplicationContent(const SecurityContext* context) const;
+
+  // 3 when the path (normalised) is a trusted path or lies below one, else 0.
+  int32_t isTrustedPath(CoreFileManager& files, PlumoFileString& path);
+  int32_t trustedAnswer();
+  bool isInListA(const char* text) const { return isInList(domainListA, text); }
+  bool isInListB(const char* text) const { return isInList(domainListB, text); }
 
   void addPlayer(CorePlayer* player);
   void removePlayer(CorePlayer* player);
@@ -165,6 +188,14 @@ class ZVGlobals {
   const std::vector<CorePlayer*>& players() const { return m_players; }
   gc::OOMCallback* oomListener() { return m_oomListener; }
 
+  // The trusted paths (the second list counts only with its flag) and the
+  // two domain lists, as the platform's settings give them.
+  std::vector<std::string> trustedPaths;
+  std::vector<std::string> secondTrustedPaths;
+  bool useSecondTrustedPaths = false;
+  std::vector<std::string> domainListA;
+  std::vector<std::string> domainListB;
+
   OemConfig config;
   Restrictions restrictions;
   gc::HeapConfig heapConfig;  // the soft and hard limits come from "oem.cfg"
@@ -177,6 +208,7 @@ class ZVGlobals {
   void setUp();
   void tearDown();
   bool restricted(bool flag, const SecurityContext* context) const;
+  static bool isInList(const std::vector<std::string>& list, const char* text);
 
   ZVGlobalsPlatform& m_platform;
   ASyncHost& m_host;
@@ -184,6 +216,9 @@ class ZVGlobals {
   platform::CriticalSection* m_lock = nullptr;
   platform::CriticalSection* m_logLock = nullptr;
   ASyncManager* m_messageQueue = nullptr;
+  PlatformSoundMix* m_soundMix = nullptr;
+  bool m_trustedPathsLoaded = false;
+  uint8_t m_trustedAnswer = 0;
   VirtualGlobals* m_virtualGlobals = nullptr;
   bool m_ownsVirtualGlobals = false;
   PlumoFileString* m_configurationDirectory = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "gc/GCHeap.h"
+#include "gc/HeapEntry.h"
 #include "player/services/tests/MemoryFileManager.h"
 
 namespace player {
@@ -30,6 +31,13 @@ class TestPlatform : public ZVGlobalsPlatform, public platform::FileManagerFacto
   CoreFileManager* createTemporaryFileManager() override { return temporary ? temporary() : nullptr; }
   CoreFileManager* createFileManager() override { return new MemoryFileManager; }
   void destroyFileManager(CoreFileManager* manager) override { delete manager; }
+  CorePlayer* constructPlayer(ZVGlobals& globals, gc::GC*, bool) override {
+    useCountWhileConstructing = globals.useCount();
+    if (abortConstruction) throw gc::HeapAbort{};
+    return reinterpret_cast<CorePlayer*>(0x1000);
+  }
+  bool abortConstruction = false;
+  int32_t useCountWhileConstructing = 0;
 
   MemoryFileManager files;
   std::function<CoreFileManager*()> temporary;
@@ -188,6 +196,53 @@ TEST_F(ZVGlobalsTest, DiagnosticLogsGoToTheirCategoryFiles) {
   globals.enableDiagnosticCategory(6);
   globals.diagnosticLog(6, "no file");
   EXPECT_EQ(files.files.size(), 1u);
+  globals.release();
+}
+
+TEST_F(ZVGlobalsTest, TrustedPathsAreComparedNormalised) {
+  globals.acquire();
+  globals.trustedPaths = {"/opt/app/", "/srv/./data"};
+  globals.secondTrustedPaths = {"/extra"};
+  const struct {
+    const char* path;
+    int32_t withoutSecond;
+    int32_t withSecond;
+  } cases[] = {
+      {"/opt/app", 3, 3},          {"/opt/app/x/y", 3, 3}, {"/opt/apple", 0, 0},
+      {"/srv/data/../data/f", 3, 3}, {"/srv//data", 3, 3},   {"/srv/data/../etc", 0, 0},
+      {"/extra/f", 0, 3},          {"/", 0, 0},
+  };
+  for (const auto& c : cases) {
+    PlumoFileString path(c.path);
+    globals.useSecondTrustedPaths = false;
+    EXPECT_EQ(globals.isTrustedPath(*globals.fileManager(), path), c.withoutSecond) << c.path;
+    globals.useSecondTrustedPaths = true;
+    EXPECT_EQ(globals.isTrustedPath(*globals.fileManager(), path), c.withSecond) << c.path;
+  }
+  EXPECT_EQ(globals.trustedAnswer(), 0);
+  globals.domainListA = {"example.org"};
+  EXPECT_TRUE(globals.isInListA("example.org"));
+  EXPECT_FALSE(globals.isInListB("example.org"));
+  EXPECT_FALSE(globals.isInListA(nullptr));
+  EXPECT_FALSE(globals.isInListA("example.org.evil"));
+  globals.release();
+}
+
+TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
+  EXPECT_EQ(globals.createPlayer(nullptr, false), nullptr);  // no heap: refused
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  gc::heapCreate(config);
+  EXPECT_NE(globals.createPlayer(nullptr, false), nullptr);
+  EXPECT_EQ(platform.useCountWhileConstructing, 1);
+  EXPECT_EQ(globals.useCount(), 0);
+  platform.abortConstruction = true;
+  EXPECT_EQ(globals.createPlayer(nullptr, false), nullptr);
+  EXPECT_EQ(globals.useCount(), 0);
+  EXPECT_EQ(platform.tearDowns, 2);
+  gc::heapDestroy();
+  globals.acquire();
+  EXPECT_EQ(globals.getSoundMix(), globals.getSoundMix());
   globals.release();
 }
 
