@@ -1,0 +1,293 @@
+// The message queue's posting, draining, reaping and player removal.
+#include "player/runtime/ASyncManager.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "gc/HeapEntry.h"
+#include "platform/threads/PlatformThread.h"
+#include "platform/threads/TimeServices.h"
+
+namespace player {
+
+using platform::CriticalSectionScope;
+
+int32_t ASyncHost::timerMilliseconds() { return platform::getTimerMilliseconds(); }
+
+EventFdWakeUp::EventFdWakeUp() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+EventFdWakeUp::~EventFdWakeUp() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+void EventFdWakeUp::wakeMainThreadForMessages(NetworkASync*) {
+  const uint64_t one = 1;
+  // A full counter already means a pending wake-up; nothing is lost.
+  [[maybe_unused]] ssize_t written = write(m_fd, &one, sizeof one);
+}
+
+uint64_t EventFdWakeUp::takeWakeUps(int timeoutMilliseconds) {
+  pollfd entry{m_fd, POLLIN, 0};
+  if (poll(&entry, 1, timeoutMilliseconds) <= 0) return 0;
+  uint64_t count = 0;
+  return read(m_fd, &count, sizeof count) == sizeof count ? count : 0;
+}
+
+// Clears the queue's processing mark, which the owner set under the lock, on
+// every way out of a drain or a flush, an abort's unwinding included.
+class ASyncManager::ProcessingScope {
+ public:
+  explicit ProcessingScope(ASyncManager& manager) : m_manager(manager) {}
+  ~ProcessingScope() {
+    CriticalSectionScope hold(m_manager.m_lock);
+    m_manager.m_queue.processingQueue = false;
+  }
+  ProcessingScope(const ProcessingScope&) = delete;
+  ProcessingScope& operator=(const ProcessingScope&) = delete;
+
+ private:
+  ASyncManager& m_manager;
+};
+
+ASyncManager::~ASyncManager() {
+  NetworkASyncMessageImpl* message = m_queue.first;
+  m_queue.first = m_queue.last = nullptr;
+  while (message) {
+    NetworkASyncMessageImpl* next = message->m_next;
+    delete message;
+    message = next;
+  }
+}
+
+int32_t ASyncManager::nextTargetId() {
+  CriticalSectionScope hold(m_lock);
+  return ++m_lastTargetId;
+}
+
+void ASyncManager::addTarget(NetworkASync* target) {
+  CriticalSectionScope hold(m_lock);
+  target->m_nextTarget = m_targets;
+  m_targets = target;
+}
+
+NetworkASync* ASyncManager::findTarget(int32_t id) {
+  CriticalSectionScope hold(m_lock);
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    if (target->m_targetId == id) return target->m_closed ? nullptr : target;
+  }
+  return nullptr;
+}
+
+NetworkASync* ASyncManager::findClosedTarget(int32_t id) {
+  CriticalSectionScope hold(m_lock);
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    if (target->m_targetId == id) return target->m_closed ? target : nullptr;
+  }
+  return nullptr;
+}
+
+bool ASyncManager::isQueueEmpty() {
+  CriticalSectionScope hold(m_lock);
+  return m_queue.first == nullptr;
+}
+
+void ASyncManager::post(NetworkASync* target, NetworkASyncMessageImpl* message) {
+  if (target->m_closed) {
+    delete message;
+    return;
+  }
+  message->m_next = nullptr;
+  message->m_targetId = target->m_targetId;
+  bool wasEmpty;
+  {
+    CriticalSectionScope hold(m_lock);
+    wasEmpty = m_queue.first == nullptr;
+    if (wasEmpty) {
+      m_queue.first = message;
+    } else {
+      m_queue.last->m_next = message;
+    }
+    m_queue.last = message;
+  }
+  if (wasEmpty) m_host.wakeMainThreadForMessages(target);
+}
+
+bool ASyncManager::deliverOne(NetworkASyncMessageImpl* message) {
+  bool goOn = true;
+  if (NetworkASync* target = findTarget(message->m_targetId)) {
+    CorePlayer* player = target->m_player;
+    if (player && m_host.isMemoryAborted(player)) {
+      m_host.destroyAfterMemoryAbort(player);
+      goOn = false;
+    } else {
+      goOn = gc::heapEnter([&] { message->deliver(target); }) == gc::HeapEntryResult::Completed;
+    }
+  }
+  delete message;
+  return goOn;
+}
+
+void ASyncManager::processMessages(int32_t budgetMilliseconds) {
+  const int32_t start = m_host.timerMilliseconds();
+  {
+    CriticalSectionScope hold(m_lock);
+    // A drain further up the stack, or a flush, has the queue.
+    if (m_queue.processingQueue) return;
+    m_queue.processingQueue = true;
+  }
+  ProcessingScope processing(*this);
+  int32_t elapsed = 0;
+  for (;;) {
+    NetworkASyncMessageImpl* message;
+    NetworkASync* wakeTarget = nullptr;
+    {
+      CriticalSectionScope hold(m_lock);
+      message = m_queue.first;
+      if (!message) return;
+      if (elapsed > budgetMilliseconds) {
+        wakeTarget = m_targets;
+        message = nullptr;
+      } else {
+        m_queue.first = message->m_next;
+      }
+    }
+    if (!message) {
+      // Out of budget: a later drain takes the rest. The wake-up runs outside the lock.
+      if (wakeTarget) m_host.wakeMainThreadForMessages(wakeTarget);
+      return;
+    }
+    if (!deliverOne(message)) return;
+    elapsed = m_host.timerMilliseconds() - start;
+  }
+}
+
+void ASyncManager::processMessagesUnlessSuspended(int32_t budgetMilliseconds) {
+  if (m_suspendCount > 0) return;
+  processMessages(budgetMilliseconds);
+}
+
+void ASyncManager::reapClosedTargets(CorePlayer* player) {
+  CriticalSectionScope hold(m_lock);
+  NetworkASync** link = &m_targets;
+  while (NetworkASync* target = *link) {
+    if (target->isReapable() && (!target->m_player || target->m_player == player || !player)) {
+      *link = target->m_nextTarget;
+      delete target;
+    } else {
+      link = &target->m_nextTarget;
+    }
+  }
+}
+
+void ASyncManager::closeTarget(NetworkASync* target) {
+  if (target->m_closed) return;
+  target->m_closed = true;
+  target->onClosed();
+}
+
+void ASyncManager::closeAllTargets() {
+  CriticalSectionScope hold(m_lock);
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    target->m_closed = true;
+    target->onClosed();
+  }
+}
+
+void ASyncManager::flushQueue() {
+  NetworkASyncMessageImpl* message;
+  {
+    CriticalSectionScope hold(m_lock);
+    message = m_queue.first;
+    m_queue.first = m_queue.last = nullptr;
+    m_queue.processingQueue = true;
+  }
+  ProcessingScope processing(*this);
+  while (message) {
+    NetworkASyncMessageImpl* next = message->m_next;
+    delete message;
+    message = next;
+  }
+}
+
+void ASyncManager::removePlayer(CorePlayer* player) {
+  // A post under way on another thread completes first.
+  { CriticalSectionScope hold(m_lock); }
+  bool anyWorker = false;
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    if (target->m_player == player && !target->m_workerFinished) {
+      target->shutdownWorker();
+      anyWorker = true;
+    }
+  }
+  flushQueue();
+  if (anyWorker) {
+    const int32_t deadline = m_host.timerMilliseconds() + kWorkerWaitMilliseconds;
+    for (;;) {
+      const int32_t remaining = deadline - m_host.timerMilliseconds();
+      if (remaining <= 0 || !m_targets) break;
+      bool running = false;
+      for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+        if (target->m_player != player) continue;
+        if (!target->m_closed) {
+          closeTarget(target);
+          // It no longer belongs to the player: later passes skip it.
+          target->m_formerPlayer = player;
+          target->m_player = nullptr;
+        }
+        if (!target->m_workerFinished) {
+          target->waitForWorker(remaining, kWorkerWaitMilliseconds);
+          running = true;
+        }
+      }
+      if (!running || !waitForWorkerEnd(player, remaining)) break;
+    }
+  } else {
+    for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+      if (target->m_player == player) closeTarget(target);
+    }
+  }
+  reapClosedTargets(player);
+}
+
+NetworkASync::NetworkASync(ASyncManager& manager, CorePlayer* player)
+    : m_manager(manager), m_targetId(manager.nextTargetId()), m_player(player) {
+  manager.addTarget(this);
+}
+
+void NetworkASync::post(NetworkASyncMessageImpl* message) { m_manager.post(this, message); }
+
+bool ASyncManager::waitForWorkerEnd(CorePlayer* player, int32_t remaining) {
+  CriticalSectionScope hold(m_workers);
+  // Checked inside the monitor, where workers report their end: none is missed.
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    if ((target->m_player == player || target->m_formerPlayer == player) && !target->m_workerFinished) {
+      m_workers.waitMilliseconds(static_cast<uint32_t>(remaining));
+      return true;
+    }
+  }
+  return false;
+}
+
+void ASyncManager::workerFinished(NetworkASync* target) {
+  CriticalSectionScope hold(m_workers);
+  target->m_workerFinished = true;
+  m_workers.notifyAll();
+}
+
+void NetworkASync::markWorkerFinished() { m_manager.workerFinished(this); }
+
+void NetworkASync::close() { ASyncManager::closeTarget(this); }
+
+void BackgroundWorkTarget::detachManager(platform::BackgroundWorkManager& manager) {
+  if (m_workManager == &manager) m_workManager = nullptr;
+}
+
+void BackgroundWorkTarget::handleMessage(Message& message) {
+  if (m_workManager) message.m_message->deliver(*m_workManager);
+}
+
+void BackgroundWorkTarget::shutdownWorker() {
+  if (m_workManager) m_workManager->shutdown();
+}
+
+}  // namespace player

@@ -1,0 +1,197 @@
+// The asynchronous message queue: worker threads post messages to targets
+// (NetworkASync) and the main thread delivers them, in arrival order, under a
+// time budget. The manager is the registry of targets and owns the end of
+// their lives: a target is closed, and deleted by a reap once its worker has
+// finished.
+//
+// Invariants: the queue (first, last, processingQueue) and the last target id
+// change only under the manager's lock, and no delivery or wake-up runs under
+// it; processingQueue is set exactly while a drain delivers or a flush
+// empties the queue, and is cleared on every way out of either; the registry
+// changes only on the main thread; every queued message is deleted exactly
+// once (delivered, dropped, flushed or with the manager).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/threads/BackgroundWorkManager.h"
+#include "platform/threads/Monitor.h"
+#include "platform/threads/PlatformCriticalSection.h"
+
+class CorePlayer;
+
+namespace player {
+
+class NetworkASync;
+
+// The platform's side of the queue.
+class ASyncHost {
+ public:
+  virtual ~ASyncHost() = default;
+  // Called on the posting thread when the queue stops being empty; it must
+  // only make the main thread drain later, never drain itself.
+  virtual void wakeMainThreadForMessages(NetworkASync* target) = 0;
+  virtual bool isMemoryAborted(CorePlayer*) { return false; }
+  virtual void destroyAfterMemoryAbort(CorePlayer*) {}
+  virtual int32_t timerMilliseconds();
+};
+
+// The wake-up of a headless main loop: an eventfd that the loop polls.
+class EventFdWakeUp : public ASyncHost {
+ public:
+  EventFdWakeUp();
+  ~EventFdWakeUp() override;
+  EventFdWakeUp(const EventFdWakeUp&) = delete;
+  EventFdWakeUp& operator=(const EventFdWakeUp&) = delete;
+
+  void wakeMainThreadForMessages(NetworkASync* target) override;
+  int fd() const { return m_fd; }
+  // The wake-ups since the last call (0 when none is pending); waits up to
+  // timeoutMilliseconds (-1: without limit) for one.
+  uint64_t takeWakeUps(int timeoutMilliseconds);
+
+ private:
+  int m_fd;
+};
+
+class NetworkASyncMessageImpl {
+ public:
+  virtual ~NetworkASyncMessageImpl() = default;
+  virtual void deliver(NetworkASync* target) = 0;
+
+  NetworkASyncMessageImpl* m_next = nullptr;
+  int32_t m_targetId = 0;
+};
+
+// A message of class Msg for targets of class Target, which handle it with
+// handleMessage(Msg&).
+template <class Msg, class Target>
+class NetworkASyncMessage : public NetworkASyncMessageImpl {
+ public:
+  void deliver(NetworkASync* target) override {
+    static_cast<Target*>(target)->handleMessage(static_cast<Msg&>(*this));
+  }
+};
+
+struct MessageQueue {
+  NetworkASyncMessageImpl* first = nullptr;
+  NetworkASyncMessageImpl* last = nullptr;  // valid only while first is not null
+  bool processingQueue = false;
+};
+
+class ASyncManager {
+ public:
+  // The longest that removePlayer waits for workers.
+  static constexpr int32_t kWorkerWaitMilliseconds = 60000;
+
+  explicit ASyncManager(ASyncHost& host) : m_host(host) {}
+  ~ASyncManager();  // deletes the queued messages, not the targets
+  ASyncManager(const ASyncManager&) = delete;
+  ASyncManager& operator=(const ASyncManager&) = delete;
+
+  int32_t nextTargetId();
+  void addTarget(NetworkASync* target);
+  NetworkASync* findTarget(int32_t id);
+  NetworkASync* findClosedTarget(int32_t id);
+  // From any thread, through NetworkASync::post.
+  void post(NetworkASync* target, NetworkASyncMessageImpl* message);
+  void processMessages(int32_t budgetMilliseconds);
+  void processMessagesUnlessSuspended(int32_t budgetMilliseconds);
+  void suspend() { ++m_suspendCount; }
+  void resume() { --m_suspendCount; }
+  void reapClosedTargets(CorePlayer* player);
+  void removePlayer(CorePlayer* player);
+  void closeAllTargets();
+
+  bool isQueueEmpty();
+  ASyncHost& host() { return m_host; }
+
+ private:
+  friend class NetworkASync;
+  class ProcessingScope;
+  bool deliverOne(NetworkASyncMessageImpl* message);
+  void flushQueue();
+  // Waits until a worker of the player's former targets reports its end or
+  // remaining milliseconds pass; false when none was running.
+  bool waitForWorkerEnd(CorePlayer* player, int32_t remaining);
+  void workerFinished(NetworkASync* target);
+  // Closes target unless it is closed already.
+  static void closeTarget(NetworkASync* target);
+
+  ASyncHost& m_host;
+  NetworkASync* m_targets = nullptr;
+  platform::CriticalSection m_lock;
+  struct WorkerState {};
+  platform::Monitor<WorkerState> m_workers;  // where workers report their end
+  MessageQueue m_queue;
+  int32_t m_suspendCount = 0;  // main thread only
+  int32_t m_lastTargetId = 0;
+};
+
+// A message target. The manager deletes it (reapClosedTargets) once it is
+// closed and its worker has finished; nothing else may.
+class NetworkASync {
+ public:
+  NetworkASync(ASyncManager& manager, CorePlayer* player);
+  virtual ~NetworkASync() = default;
+  NetworkASync(const NetworkASync&) = delete;
+  NetworkASync& operator=(const NetworkASync&) = delete;
+
+  bool isReapable() const { return m_workerFinished && m_closed; }
+  virtual void onClosed() {}
+  virtual void shutdownWorker() {}
+  virtual void waitForWorker(int32_t /*remainingMilliseconds*/, int32_t /*totalMilliseconds*/) {}
+
+  // From any thread; the message is owned by the queue from here on.
+  void post(NetworkASyncMessageImpl* message);
+  // Closes the target: later posts are dropped, and so are queued messages.
+  void close();
+
+  int32_t targetId() const { return m_targetId; }
+  bool closed() const { return m_closed; }
+  CorePlayer* player() const { return m_player; }
+  ASyncManager& manager() const { return m_manager; }
+
+  // A subclass calls markWorkerStarted just before it starts a worker, and
+  // the worker calls markWorkerFinished as the last thing it does.
+  void markWorkerStarted() { m_workerFinished = false; }
+  void markWorkerFinished();
+  bool workerFinished() const { return m_workerFinished; }
+
+ private:
+  friend class ASyncManager;
+  ASyncManager& m_manager;
+  std::atomic<bool> m_workerFinished{true};
+  std::atomic<bool> m_closed{false};
+  int32_t m_targetId;
+  NetworkASync* m_nextTarget = nullptr;
+  CorePlayer* m_player;
+  CorePlayer* m_formerPlayer = nullptr;  // the player a removal took it from
+};
+
+// A target that carries a background worker's messages: it is the sink of
+// the BackgroundWorkManager attached to it, and delivers each message back
+// to that manager on the main thread.
+class BackgroundWorkTarget : public NetworkASync, public platform::BackgroundMessageSink {
+ public:
+  class Message : public NetworkASyncMessage<Message, BackgroundWorkTarget> {
+   public:
+    explicit Message(platform::BackgroundWorkMessage* message) : m_message(message) {}
+    ~Message() override { delete m_message; }
+    platform::BackgroundWorkMessage* m_message;
+  };
+
+  using NetworkASync::NetworkASync;
+  void attachManager(platform::BackgroundWorkManager* manager) { m_workManager = manager; }
+  platform::BackgroundWorkManager* workManager() const { return m_workManager; }
+
+  void post(platform::BackgroundWorkMessage* message) override { NetworkASync::post(new Message(message)); }
+  void detachManager(platform::BackgroundWorkManager& manager) override;
+  void handleMessage(Message& message);
+  void shutdownWorker() override;
+
+ private:
+  platform::BackgroundWorkManager* m_workManager = nullptr;
+};
+
+}  // namespace player

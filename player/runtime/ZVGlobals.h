@@ -1,0 +1,233 @@
+// ZVGlobals: the process-wide state that every player shares (the message
+// queue, the restriction flags, the start-up configuration from "oem.cfg",
+// the heap and frame-rate adaptation settings, diagnostic logging and the
+// live players). The first acquire sets it up, the last release tears it
+// down, and finalTeardown (when the movie player goes) may write a leak
+// report.
+//
+// Invariants: the use count changes only under the globals' lock; the
+// record is set up exactly while the use count is above 0 (or a teardown is
+// under way); every set-up puts the defaults back and reads "oem.cfg" again.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gc/HeapConfig.h"
+#include "gc/OOMCallback.h"
+#include "platform/threads/BackgroundWorkManager.h"
+#include "platform/threads/PlatformCriticalSection.h"
+#include "player/runtime/ASyncManager.h"
+#include "player/services/CoreFileManager.h"
+
+class CorePlayer;
+
+namespace gc {
+class GC;
+struct GCHeap;
+}
+
+namespace player {
+
+class ZVGlobals;
+
+// The security context a restriction query is asked for.
+class SecurityContext {
+ public:
+  virtual ~SecurityContext() = default;
+  // The context's domain is the application sandbox or the runtime's own.
+  virtual bool isApplicationOrRuntimeDomain() const = 0;
+};
+
+class SensorEventSource {
+ public:
+  virtual ~SensorEventSource() = default;
+};
+
+// Which sensors the platform has; this base has none.
+class VirtualGlobals {
+ public:
+  explicit VirtualGlobals(ZVGlobals* globals) : m_globals(globals) {}
+  virtual ~VirtualGlobals();
+  VirtualGlobals(const VirtualGlobals&) = delete;
+  VirtualGlobals& operator=(const VirtualGlobals&) = delete;
+
+  virtual bool accelerometerSupported() { return m_accelerometerSupported; }
+  virtual bool geolocationSupported() { return m_geolocationSupported; }
+  virtual void releaseSensorSource(SensorEventSource* source);
+  virtual SensorEventSource* createAccelerometerSource() { return nullptr; }
+  virtual SensorEventSource* createGeolocationSource() { return nullptr; }
+  ZVGlobals* globals() const { return m_globals; }
+
+ protected:
+  ZVGlobals* m_globals;
+  SensorEventSource* m_accelerometer = nullptr;
+  SensorEventSource* m_geolocation = nullptr;
+  bool m_accelerometerSupported = false;
+  bool m_geolocationSupported = false;
+};
+
+namespace CoreGlobals {
+// Tells the globals when the heap runs out of memory.
+class OOMListener : public gc::OOMCallback {
+ public:
+  explicit OOMListener(ZVGlobals* globals) : m_globals(globals) {}
+  void memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) override;
+
+ private:
+  ZVGlobals* m_globals;
+};
+}  // namespace CoreGlobals
+
+// The sound mix's stand-in until the sound output exists: the globals make
+// one on demand and stop and delete it at teardown.
+class PlatformSoundMix {
+ public:
+  virtual ~PlatformSoundMix() = default;
+  virtual void stopPlayers() {}
+};
+
+// The platform's part of the globals.
+class ZVGlobalsPlatform {
+ public:
+  virtual ~ZVGlobalsPlatform() = default;
+  // The platform's set-up: may make the virtual globals and read "oem.cfg"
+  // from its resource folder (loadOemConfig) into the globals.
+  virtual void platformSetUp(ZVGlobals& globals) = 0;
+  // Clears what platformSetUp made, the virtual globals included.
+  virtual void platformTearDown(ZVGlobals& globals) = 0;
+  // A file manager for one use (the leak report, the out-of-memory log).
+  virtual CoreFileManager* createTemporaryFileManager() = 0;
+  // The platform player for the globals and collector (null: the platform
+  // makes its own); it acquires the globals and registers itself.
+  virtual CorePlayer* constructPlayer(ZVGlobals& globals, gc::GC* collector, bool flag) = 0;
+};
+
+// The start-up file's settings, with the defaults of every set-up.
+struct OemConfig {
+  uint32_t screenDpi = 72;
+  bool adaptRateEnable = false;
+  int32_t adaptRateMinRender = 500;
+  int32_t adaptRateTrigger = 200;
+  int32_t adaptRateMax = 100;
+  bool assetCacheSizeSet = false;
+  int32_t assetCacheSize = 0;  // megabytes
+};
+
+// The diagnostic categories that have a file.
+enum DiagnosticCategory : uint32_t {
+  kPlayerStats = 0,
+  kExtVideo = 1,
+  kPlayerLifeEvents = 2,
+  kPlayerInstanceManagement = 3,
+  kGpuStats = 4,
+  kMemoryStats = 5,
+};
+
+class ZVGlobals {
+ public:
+  ZVGlobals(ZVGlobalsPlatform& platform, ASyncHost& host, platform::FileManagerFactory& files);
+  ~ZVGlobals();  // the final teardown
+  ZVGlobals(const ZVGlobals&) = delete;
+  ZVGlobals& operator=(const ZVGlobals&) = delete;
+
+  void prepare();
+  void acquire();
+  void release();
+  void initHeap();
+  // The platform player made inside a heap entry, holding a reference to
+  // the globals meanwhile; null when the heap refuses or aborts.
+  CorePlayer* createPlayer(gc::GC* collector, bool flag);
+  PlatformSoundMix* getSoundMix();
+
+  // Reads folder/"oem.cfg"; false when the folder is empty or the file unreadable.
+  bool loadOemConfig(CoreFileManager& files, PlumoFileString& folder);
+  // The settings of the text of a start-up file.
+  void applyOemConfig(const char* text, size_t length);
+
+  bool flagForNonApplicationContent(const SecurityContext* context) const;
+  bool flag2ForNonApplicationContent(const SecurityContext* context) const;
+  bool hardwareFlagForNonApplicationContent(const SecurityContext* context) const;
+  bool downloadFlagForNonApplicationContent(const SecurityContext* context) const;
+  bool fullScreenFlagForNonApplicationContent(const SecurityContext* context) const;
+  bool fontFlagForNonApplicationContent(const SecurityContext* context) const;
+
+  // 3 when the path (normalised) is a trusted path or lies below one, else 0.
+  int32_t isTrustedPath(CoreFileManager& files, PlumoFileString& path);
+  int32_t trustedAnswer();
+  bool isInListA(const char* text) const { return isInList(domainListA, text); }
+  bool isInListB(const char* text) const { return isInList(domainListB, text); }
+
+  void addPlayer(CorePlayer* player);
+  void removePlayer(CorePlayer* player);
+
+  // Formatted to the standard error stream, under the log lock.
+  void logError(CoreFileManager* files, const char* format, ...);
+  // Into the category's file in the "Logs" folder, when the category is enabled.
+  void diagnosticLog(uint32_t category, const char* format, ...);
+  void enableDiagnosticCategory(uint32_t category);
+
+  // The restriction flags, as the platform or an administrator sets them.
+  struct Restrictions {
+    bool cameraAndMicrophone = false;
+    bool localFileRead = false;
+    bool fileUpload = false;
+    bool fileDownload = false;
+    bool fullScreen = false;
+    bool deviceFontEnumeration = false;
+  };
+
+  ASyncManager* messageQueue() const { return m_messageQueue; }
+  int32_t useCount() const { return m_useCount; }
+  VirtualGlobals* virtualGlobals() const { return m_virtualGlobals; }
+  void setVirtualGlobals(VirtualGlobals* globals) { m_virtualGlobals = globals; }
+  CoreFileManager* fileManager() const { return m_fileManager; }
+  PlumoFileString& configurationDirectory() { return *m_configurationDirectory; }
+  const std::vector<CorePlayer*>& players() const { return m_players; }
+  gc::OOMCallback* oomListener() { return m_oomListener; }
+
+  // The trusted paths (the second list counts only with its flag) and the
+  // two domain lists, as the platform's settings give them.
+  std::vector<std::string> trustedPaths;
+  std::vector<std::string> secondTrustedPaths;
+  bool useSecondTrustedPaths = false;
+  std::vector<std::string> domainListA;
+  std::vector<std::string> domainListB;
+
+  OemConfig config;
+  Restrictions restrictions;
+  gc::HeapConfig heapConfig;  // the soft and hard limits come from "oem.cfg"
+  bool platformReady = false;
+  bool createHeap = false;
+  bool leakReport = false;
+  std::atomic<bool> outOfMemory{false};
+
+ private:
+  void setUp();
+  void tearDown();
+  bool restricted(bool flag, const SecurityContext* context) const;
+  static bool isInList(const std::vector<std::string>& list, const char* text);
+
+  ZVGlobalsPlatform& m_platform;
+  ASyncHost& m_host;
+  platform::FileManagerFactory& m_files;
+  platform::CriticalSection* m_lock = nullptr;
+  platform::CriticalSection* m_logLock = nullptr;
+  ASyncManager* m_messageQueue = nullptr;
+  PlatformSoundMix* m_soundMix = nullptr;
+  bool m_trustedPathsLoaded = false;
+  uint8_t m_trustedAnswer = 0;
+  VirtualGlobals* m_virtualGlobals = nullptr;
+  bool m_ownsVirtualGlobals = false;
+  PlumoFileString* m_configurationDirectory = nullptr;
+  CoreGlobals::OOMListener* m_oomListener = nullptr;
+  gc::GCHeap* m_heap = nullptr;  // the heap the listener is registered with
+  std::vector<CorePlayer*> m_players;
+  CoreFileManager* m_fileManager = nullptr;
+  uint32_t m_diagnosticMask = 0;
+  int32_t m_useCount = 0;
+};
+
+}  // namespace player

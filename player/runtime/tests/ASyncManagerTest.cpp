@@ -1,0 +1,317 @@
+// The message queue: ordering across posting threads, wake-ups, the drain's
+// budget, dropped messages, re-entrant and suspended drains, reaping and
+// player removal with running workers.
+#include "player/runtime/ASyncManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "gc/GCHeap.h"
+#include "gc/HeapEntry.h"
+
+namespace player {
+namespace {
+
+class CountingHost : public ASyncHost {
+ public:
+  void wakeMainThreadForMessages(NetworkASync* target) override {
+    ++wakeUps;
+    lastWakeTarget = target;
+  }
+  int32_t timerMilliseconds() override { return now.load(); }
+
+  std::atomic<int> wakeUps{0};
+  std::atomic<NetworkASync*> lastWakeTarget{nullptr};
+  std::atomic<int32_t> now{0};
+};
+
+class RecordingTarget;
+
+struct Note : NetworkASyncMessage<Note, RecordingTarget> {
+  Note(int poster, int sequence, std::atomic<int>* deleted = nullptr)
+      : poster(poster), sequence(sequence), deleted(deleted) {}
+  ~Note() override {
+    if (deleted) ++*deleted;
+  }
+  int poster;
+  int sequence;
+  std::atomic<int>* deleted;
+};
+
+class RecordingTarget : public NetworkASync {
+ public:
+  RecordingTarget(ASyncManager& manager, CorePlayer* player, int* destroyed = nullptr)
+      : NetworkASync(manager, player), m_destroyed(destroyed) {}
+  ~RecordingTarget() override {
+    if (m_destroyed) ++*m_destroyed;
+  }
+  void handleMessage(Note& note) {
+    received.emplace_back(note.poster, note.sequence);
+    if (onNote) onNote(note);
+  }
+  void onClosed() override { ++closedCalls; }
+
+  std::vector<std::pair<int, int>> received;
+  std::function<void(Note&)> onNote;
+  int closedCalls = 0;
+
+ private:
+  int* m_destroyed;
+};
+
+CorePlayer* const kPlayerA = reinterpret_cast<CorePlayer*>(0x1000);
+CorePlayer* const kPlayerB = reinterpret_cast<CorePlayer*>(0x2000);
+
+class ASyncManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    gc::heapCreate(config);
+  }
+  void TearDown() override {
+    manager.closeAllTargets();
+    manager.reapClosedTargets(nullptr);
+    gc::heapDestroy();
+  }
+
+  CountingHost host;
+  ASyncManager manager{host};
+};
+
+TEST_F(ASyncManagerTest, IdsStartAtOneAndLookupsSkipClosedTargets) {
+  auto* first = new RecordingTarget(manager, kPlayerA);
+  auto* second = new RecordingTarget(manager, kPlayerA);
+  EXPECT_EQ(first->targetId(), 1);
+  EXPECT_EQ(second->targetId(), 2);
+  EXPECT_EQ(manager.findTarget(1), first);
+  EXPECT_EQ(manager.findClosedTarget(1), nullptr);
+  first->close();
+  first->close();
+  EXPECT_EQ(first->closedCalls, 1);
+  EXPECT_EQ(manager.findTarget(1), nullptr);
+  EXPECT_EQ(manager.findClosedTarget(1), first);
+  EXPECT_EQ(manager.findTarget(3), nullptr);
+}
+
+TEST_F(ASyncManagerTest, ManyPostersEachArriveOnceInTheirOwnOrder) {
+  constexpr int kPosters = 4;
+  constexpr int kPerPoster = 500;
+  auto* target = new RecordingTarget(manager, kPlayerA);
+  std::atomic<int> finished{0};
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p) {
+    posters.emplace_back([&, p] {
+      for (int i = 0; i < kPerPoster; ++i) target->post(new Note(p, i));
+      ++finished;
+    });
+  }
+  // The main thread drains while the posters run.
+  while (finished.load() < kPosters || !manager.isQueueEmpty()) manager.processMessages(1000);
+  for (auto& poster : posters) poster.join();
+  ASSERT_EQ(target->received.size(), size_t{kPosters * kPerPoster});
+  std::vector<int> next(kPosters, 0);
+  for (const auto& [poster, sequence] : target->received) EXPECT_EQ(sequence, next[poster]++);
+  EXPECT_LE(host.wakeUps.load(), kPosters * kPerPoster);
+}
+
+TEST_F(ASyncManagerTest, OneWakeUpPerTransitionToNonEmpty) {
+  auto* target = new RecordingTarget(manager, kPlayerA);
+  target->post(new Note(0, 0));
+  target->post(new Note(0, 1));
+  EXPECT_EQ(host.wakeUps.load(), 1);
+  EXPECT_EQ(host.lastWakeTarget.load(), target);
+  manager.processMessages(100);
+  EXPECT_EQ(target->received.size(), 2u);
+  EXPECT_EQ(host.wakeUps.load(), 1);  // the drain emptied the queue: nothing to wake for
+  target->post(new Note(0, 2));
+  EXPECT_EQ(host.wakeUps.load(), 2);
+}
+
+TEST_F(ASyncManagerTest, TheBudgetStopsTheDrainAndWakesForTheRest) {
+  auto* target = new RecordingTarget(manager, kPlayerA);
+  auto* head = new RecordingTarget(manager, kPlayerA);
+  target->onNote = [&](Note&) { host.now += 10; };
+  for (int i = 0; i < 5; ++i) target->post(new Note(0, i));
+  host.wakeUps = 0;
+  manager.processMessages(15);  // elapsed 0 and 10 deliver; 20 stops
+  EXPECT_EQ(target->received.size(), 2u);
+  EXPECT_EQ(host.wakeUps.load(), 1);
+  EXPECT_EQ(host.lastWakeTarget.load(), head);
+  manager.processMessages(0);  // a budget of 0 still delivers the first message
+  EXPECT_EQ(target->received.size(), 3u);
+  manager.processMessages(1000);
+  ASSERT_EQ(target->received.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(target->received[i].second, i);
+}
+
+TEST_F(ASyncManagerTest, ClosedAndUnknownTargetsLoseTheirMessages) {
+  std::atomic<int> deleted{0};
+  int destroyed = 0;
+  auto* closedEarly = new RecordingTarget(manager, kPlayerA);
+  auto* closedLate = new RecordingTarget(manager, kPlayerA, &destroyed);
+  auto* reaped = new RecordingTarget(manager, kPlayerB, &destroyed);
+  closedEarly->close();
+  const int wakeUps = host.wakeUps.load();
+  closedEarly->post(new Note(0, 0, &deleted));
+  EXPECT_EQ(deleted.load(), 1);  // at once, on the posting thread
+  EXPECT_EQ(host.wakeUps.load(), wakeUps);
+  closedLate->post(new Note(1, 0, &deleted));
+  reaped->post(new Note(2, 0, &deleted));
+  closedLate->close();
+  reaped->close();
+  manager.reapClosedTargets(kPlayerB);
+  EXPECT_EQ(destroyed, 1);  // another player's closed target stays
+  manager.processMessages(100);
+  EXPECT_EQ(deleted.load(), 3);
+  EXPECT_TRUE(closedLate->received.empty());
+  manager.reapClosedTargets(kPlayerA);
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(ASyncManagerTest, ADrainInsideAHandlerReturnsAtOnce) {
+  auto* target = new RecordingTarget(manager, kPlayerA);
+  target->onNote = [&](Note& note) {
+    if (note.sequence == 0) {
+      target->post(new Note(0, 2));
+      manager.processMessages(1000);
+      EXPECT_EQ(target->received.size(), 1u);
+    }
+  };
+  target->post(new Note(0, 0));
+  target->post(new Note(0, 1));
+  manager.processMessages(1000);
+  ASSERT_EQ(target->received.size(), 3u);
+  EXPECT_EQ(target->received[2].second, 2);
+}
+
+TEST_F(ASyncManagerTest, AnAbortInAHandlerLeavesTheQueueUsable) {
+  auto* target = new RecordingTarget(manager, kPlayerA);
+  target->onNote = [&](Note& note) {
+    if (note.sequence == 0) throw gc::HeapAbort{};
+  };
+  target->post(new Note(0, 0));
+  target->post(new Note(0, 1));
+  manager.processMessages(1000);
+  EXPECT_EQ(target->received.size(), 1u);
+  manager.processMessages(1000);  // not taken for a drain still under way
+  EXPECT_EQ(target->received.size(), 2u);
+}
+
+TEST_F(ASyncManagerTest, SuspendedPlatformDrainsLeaveTheQueue) {
+  auto* target = new RecordingTarget(manager, kPlayerA);
+  target->post(new Note(0, 0));
+  manager.suspend();
+  manager.processMessagesUnlessSuspended(1000);
+  EXPECT_TRUE(target->received.empty());
+  manager.processMessages(1000);
+  EXPECT_EQ(target->received.size(), 1u);
+  manager.resume();
+  target->post(new Note(0, 1));
+  manager.processMessagesUnlessSuspended(1000);
+  EXPECT_EQ(target->received.size(), 2u);
+}
+
+// A target whose worker posts until it is asked to stop.
+class WorkerTarget : public RecordingTarget {
+ public:
+  WorkerTarget(ASyncManager& manager, int* destroyed) : RecordingTarget(manager, kPlayerA, destroyed) {
+    markWorkerStarted();
+    m_thread = std::thread([this] {
+      for (int i = 0; !m_stop.load(); ++i) {
+        post(new Note(9, i));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      markWorkerFinished();
+    });
+  }
+  ~WorkerTarget() override { m_thread.join(); }
+  void shutdownWorker() override { m_stop = true; }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+TEST_F(ASyncManagerTest, RemovingAPlayerWaitsForItsWorkersAndReapsThem) {
+  int destroyed = 0;
+  const int32_t workerId = (new WorkerTarget(manager, &destroyed))->targetId();
+  const int32_t idleId = (new RecordingTarget(manager, kPlayerA, &destroyed))->targetId();
+  auto* other = new RecordingTarget(manager, kPlayerB, &destroyed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  manager.removePlayer(kPlayerA);
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(manager.findTarget(workerId), nullptr);
+  EXPECT_EQ(manager.findClosedTarget(workerId), nullptr);
+  EXPECT_EQ(manager.findClosedTarget(idleId), nullptr);
+  EXPECT_EQ(manager.findTarget(other->targetId()), other);
+  EXPECT_TRUE(manager.isQueueEmpty());
+}
+
+TEST_F(ASyncManagerTest, RemovingAPlayerWithoutWorkersClosesItsTargets) {
+  int destroyed = 0;
+  auto* target = new RecordingTarget(manager, kPlayerA, &destroyed);
+  std::atomic<int> deleted{0};
+  target->post(new Note(0, 0, &deleted));
+  manager.removePlayer(kPlayerA);
+  EXPECT_EQ(deleted.load(), 1);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ASyncManagerTest, EventFdWakeUpCountsPendingWakeUps) {
+  EventFdWakeUp wake;
+  ASSERT_GE(wake.fd(), 0);
+  EXPECT_EQ(wake.takeWakeUps(0), 0u);
+  ASyncManager queue(wake);
+  auto* target = new RecordingTarget(queue, kPlayerA);
+  std::thread poster([&] { target->post(new Note(0, 0)); });
+  EXPECT_EQ(wake.takeWakeUps(5000), 1u);
+  poster.join();
+  queue.processMessages(100);
+  EXPECT_EQ(target->received.size(), 1u);
+  queue.closeAllTargets();
+  queue.reapClosedTargets(nullptr);
+}
+
+class NoFiles : public platform::FileManagerFactory {
+ public:
+  CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(CoreFileManager*) override {}
+};
+
+struct WorkNote : platform::BackgroundWorkMessage {
+  WorkNote(platform::BackgroundWorkManager** delivered, int* deleted)
+      : delivered(delivered), deleted(deleted) {}
+  ~WorkNote() override { ++*deleted; }
+  void deliver(platform::BackgroundWorkManager& manager) override { *delivered = &manager; }
+  platform::BackgroundWorkManager** delivered;
+  int* deleted;
+};
+
+TEST_F(ASyncManagerTest, BackgroundWorkMessagesReturnToTheirManager) {
+  auto* target = new BackgroundWorkTarget(manager, kPlayerA);
+  NoFiles files;
+  platform::BackgroundWorkManager work(nullptr, *target, files);
+  target->attachManager(&work);
+  platform::BackgroundWorkManager* delivered = nullptr;
+  int deleted = 0;
+  std::thread poster([&] { target->post(new WorkNote(&delivered, &deleted)); });
+  poster.join();
+  manager.processMessages(100);
+  EXPECT_EQ(delivered, &work);
+  EXPECT_EQ(deleted, 1);
+  delivered = nullptr;
+  target->post(new WorkNote(&delivered, &deleted));
+  target->detachManager(work);
+  manager.processMessages(100);
+  EXPECT_EQ(delivered, nullptr);
+  EXPECT_EQ(deleted, 2);
+}
+
+}  // namespace
+}  // namespace player

@@ -1,0 +1,180 @@
+// The file-manager helpers and the space-checked writes of PlumoFileBase.
+#include "player/services/CoreFileManager.h"
+
+#include <cstring>
+#include <memory>
+
+#include "gc/SystemMemory.h"
+#include "player/movie/util/TextHelpers.h"
+#include "player/services/CodePage.h"
+
+namespace player {
+
+namespace {
+
+template <class File>
+struct FileCloser {
+  void operator()(File* file) const { delete file; }
+};
+using ReadFile = std::unique_ptr<IPlumoFileReadOnly, FileCloser<IPlumoFileReadOnly>>;
+using AppendFile = std::unique_ptr<IPlumoFileAppendOnly, FileCloser<IPlumoFileAppendOnly>>;
+
+constexpr int kMaxLinkRounds = 30;
+
+// UTF-16 (either byte order) to new UTF-8 text; unpaired surrogates become U+FFFD.
+char* utf16ToUtf8(const uint8_t* bytes, size_t length, bool bigEndian) {
+  const size_t units = length / 2;
+  char* out = static_cast<char*>(gc::systemNew(units * 3 + 1));
+  char* cursor = out;
+  auto unitAt = [&](size_t i) -> uint32_t {
+    return bigEndian ? (bytes[2 * i] << 8) | bytes[2 * i + 1] : bytes[2 * i] | (bytes[2 * i + 1] << 8);
+  };
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t c = unitAt(i);
+    if (c == 0) break;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(++i) - 0xDC00);
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      *cursor++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *cursor++ = static_cast<char>(0xC0 | (c >> 6));
+      *cursor++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *cursor++ = static_cast<char>(0xE0 | (c >> 12));
+      *cursor++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *cursor++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      // A pair takes two units (six bytes of room) for its four bytes.
+      *cursor++ = static_cast<char>(0xF0 | (c >> 18));
+      *cursor++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *cursor++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *cursor++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  *cursor = 0;
+  return out;
+}
+
+}  // namespace
+
+bool PlumoFileBase::volumeHasRoom() {
+  double freeBytes = 0;
+  double totalBytes = 0;
+  if (!m_manager.volumeSpace(m_path, freeBytes, totalBytes)) return false;
+  return freeBytes > totalBytes / 100.0;
+}
+
+bool PlumoFileBase::checkedWrite(const void* data, size_t length) {
+  return volumeHasRoom() && platformWrite(data, length);
+}
+
+bool PlumoFileBase::checkedAppend(const void* data, size_t length) {
+  return volumeHasRoom() && platformAppend(data, length);
+}
+
+bool int64ToInt32Saturated(int64_t value, int32_t& out) {
+  if ((static_cast<uint64_t>(value) >> 32) == 0) {
+    out = static_cast<int32_t>(value);
+    return false;
+  }
+  out = value < 0 ? 0 : -1;
+  return true;
+}
+
+bool int64ToInt32Clamped(int64_t value, int32_t& out) {
+  if (value >= 0 && value <= INT32_MAX) {
+    out = static_cast<int32_t>(value);
+    return false;
+  }
+  out = value < 0 ? 0 : INT32_MAX;
+  return true;
+}
+
+bool writeFile(CoreFileManager& manager, PlumoFileString& path, const void* data, size_t length,
+               int32_t mode) {
+  AppendFile file(manager.openForWrite(path, mode));
+  return file && file->append(data, length);
+}
+
+bool readFileExactly(CoreFileManager& manager, PlumoFileString& path, void* buffer, size_t count) {
+  ReadFile file(manager.openForRead(path));
+  size_t got = 0;
+  return file && file->read(buffer, count, got) && got == count;
+}
+
+uint8_t* readWholeFile(CoreFileManager& manager, PlumoFileString& path, size_t& length) {
+  length = 0;
+  ReadFile file(manager.openForRead(path));
+  int64_t size = 0;
+  // The size is checked before anything is allocated: it must fit in 32 bits with its two zero bytes.
+  if (!file || !file->size(size) || size < 0 || size > INT32_MAX - 2) return nullptr;
+  auto* buffer = static_cast<uint8_t*>(gc::systemNew(static_cast<size_t>(size) + 2, gc::kSystemMayFail));
+  if (!buffer) return nullptr;
+  size_t got = 0;
+  if (!file->read(buffer, static_cast<size_t>(size), got) || got != static_cast<size_t>(size)) {
+    gc::systemDelete(buffer);
+    return nullptr;
+  }
+  buffer[size] = buffer[size + 1] = 0;
+  length = static_cast<size_t>(size);
+  return buffer;
+}
+
+char* readTextFile(CoreFileManager& manager, PlumoFileString& path) {
+  size_t length = 0;
+  uint8_t* bytes = readWholeFile(manager, path, length);
+  if (!bytes) return nullptr;
+  char* text;
+  if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+    const char* rest = reinterpret_cast<char*>(bytes) + 3;
+    text = copyTextN(rest, strnlen(rest, length - 3));
+  } else if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
+    text = utf16ToUtf8(bytes + 2, length - 2, false);
+  } else if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
+    text = utf16ToUtf8(bytes + 2, length - 2, true);
+  } else {
+    text = convertCodePageToUtf8(reinterpret_cast<char*>(bytes));
+  }
+  gc::systemDelete(bytes);
+  return text;
+}
+
+bool isValidOpenMode(int32_t mode) {
+  if ((mode & 3) == 0 || (mode & 0xC) != 0 || (mode & ~0xFF) != 0) return false;
+  return (mode & 0xF0) == 0 || (mode & 2) != 0;
+}
+
+bool logsFolder(CoreFileManager& manager, PlumoFileString& path) {
+  if (!manager.userDocumentsFolder(path)) return false;
+  path.appendPathUtf8("Logs");
+  return manager.createFolders(path);
+}
+
+bool writeLogFile(CoreFileManager& manager, const char* name, const char* text, int32_t mode) {
+  PlumoFileString path;
+  if (!logsFolder(manager, path)) return false;
+  const size_t length = text ? strlen(text) : 0;
+  if (length == 0 && mode != 1) return true;
+  path.appendPathUtf8(name);
+  return writeFile(manager, path, text ? text : "", length, mode);
+}
+
+bool resolveLinks(CoreFileManager& manager, PlumoFileString& path) {
+  for (int round = 0; round < kMaxLinkRounds; ++round) {
+    PlumoFileString before(path);
+    if (!manager.resolveLinkOnce(path)) return false;
+    if (path.equals(before)) return true;
+  }
+  return false;
+}
+
+bool createParentFolder(CoreFileManager& manager, PlumoFileString& path) {
+  PlumoFileString parent(path);
+  if (!PlumoFileString::splitLast(parent, nullptr) || parent.isEmpty()) return false;
+  return manager.createFolders(parent);
+}
+
+}  // namespace player

@@ -1,0 +1,136 @@
+// CoreFileManager: the one interface through which the player reaches files,
+// the file objects it hands out, and the helpers built on it (whole-file and
+// text reads, the "Logs" folder, links, saturating conversions).
+//
+// Invariants: the base holds no state (the platform subclass keeps the last
+// error code), so it may be used from worker threads; every helper closes
+// each file it opens on every path. Operations answer false or null on
+// failure; the base's defaults answer failure for everything the platform
+// does not supply.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "player/services/PlumoFileString.h"
+
+// The file manager lives in the global namespace, where the platform
+// layer's worker seams (FileManagerFactory) already name it.
+class CoreFileManager;
+
+namespace player {
+
+// Error codes of the file managers.
+constexpr int32_t kFileErrorNotFound = 3003;
+constexpr int32_t kFileErrorIsFolder = 3006;
+
+class IPlumoFileReadOnly {
+ public:
+  virtual ~IPlumoFileReadOnly() = default;  // closes
+  virtual bool size(int64_t& size) = 0;
+  virtual bool read(void* buffer, size_t count, size_t& countRead) = 0;
+};
+
+class IPlumoFileReadWriteTemp : public IPlumoFileReadOnly {
+ public:
+  virtual bool write(const void* data, size_t length) = 0;
+};
+
+class IPlumoFileAppendOnly {
+ public:
+  virtual bool append(const void* data, size_t length) = 0;
+  virtual ~IPlumoFileAppendOnly() = default;  // closes
+};
+
+// A platform file: writes and appends go through only while more than one
+// hundredth of the file's volume is free.
+class PlumoFileBase : public IPlumoFileReadWriteTemp, public IPlumoFileAppendOnly {
+ public:
+  PlumoFileBase(CoreFileManager& manager, const PlumoFileString& path) : m_manager(manager), m_path(path) {}
+  bool write(const void* data, size_t length) override { return checkedWrite(data, length); }
+  bool append(const void* data, size_t length) override { return checkedAppend(data, length); }
+  bool checkedWrite(const void* data, size_t length);
+  bool checkedAppend(const void* data, size_t length);
+
+ protected:
+  virtual bool platformWrite(const void* data, size_t length) = 0;
+  virtual bool platformAppend(const void* data, size_t length) = 0;
+
+ private:
+  bool volumeHasRoom();
+
+  CoreFileManager& m_manager;
+  PlumoFileString m_path;
+};
+
+struct FileListingEntry {
+  int32_t kind = 0;  // 1 a folder, 2 and 3 the folder's own and parent entries
+  PlumoFileString name;
+};
+
+class FileListing;
+
+}  // namespace player
+
+class CoreFileManager {
+ public:
+  virtual ~CoreFileManager() = default;
+
+  virtual player::IPlumoFileReadWriteTemp* openTempFile(player::PlumoFileString&) { return nullptr; }
+  // Mode 1 replaces the file; any other appends.
+  virtual player::IPlumoFileAppendOnly* openForWrite(player::PlumoFileString&, int32_t) { return nullptr; }
+  virtual player::IPlumoFileReadOnly* openForRead(player::PlumoFileString&) { return nullptr; }
+  virtual bool fileExists(player::PlumoFileString&) { return false; }
+  virtual bool fileSize(player::PlumoFileString&, int64_t&) { return false; }
+  virtual bool deleteFile(player::PlumoFileString&) { return false; }
+  virtual bool fileTimes(player::PlumoFileString&, double&, double&) { return false; }
+  virtual int32_t accessLevel(player::PlumoFileString&) { return 0; }
+  virtual player::FileListing* openListing(player::PlumoFileString&, player::FileListingEntry&) {
+    return nullptr;
+  }
+  virtual bool nextEntry(player::FileListing*, player::FileListingEntry&) { return false; }
+  virtual void closeListing(player::FileListing*) {}
+  virtual bool userDocumentsFolder(player::PlumoFileString&) { return false; }
+  virtual bool assetCacheRoot(player::PlumoFileString&) { return false; }
+  virtual bool currentFolder(player::PlumoFileString&) { return false; }
+  virtual bool createFolders(player::PlumoFileString&) { return false; }
+  virtual bool removeFolder(player::PlumoFileString&) { return false; }
+  virtual bool homeFolder(player::PlumoFileString&) { return false; }
+  virtual bool isFolder(player::PlumoFileString&) { return false; }
+  virtual bool volumeSpace(player::PlumoFileString&, double&, double&) { return false; }
+  virtual bool pathSize(player::PlumoFileString&, int64_t&) { return false; }
+  virtual bool isHidden(player::PlumoFileString&) { return false; }
+  virtual bool isSymbolicLink(player::PlumoFileString&) { return false; }
+  virtual bool makeSymbolicLink(player::PlumoFileString&, player::PlumoFileString&) { return false; }
+  virtual bool readSymbolicLink(player::PlumoFileString&, player::PlumoFileString&) { return false; }
+  virtual bool copyFile(player::PlumoFileString&, player::PlumoFileString&, bool) { return false; }
+  virtual bool moveFile(player::PlumoFileString&, player::PlumoFileString&, bool) { return false; }
+  virtual bool deleteTree(player::PlumoFileString&) { return false; }
+  // One level of links; path is in and out.
+  virtual bool resolveLinkOnce(player::PlumoFileString&) { return false; }
+  virtual bool volumeFreeSpace(player::PlumoFileString&, double&) { return false; }
+  virtual int32_t lastErrorCode() { return 0; }
+};
+
+namespace player {
+
+using ::CoreFileManager;
+
+// Low word and false when the high word is 0; else true with 0 (negative) or -1 (too large).
+bool int64ToInt32Saturated(int64_t value, int32_t& out);
+// The value and false within 0..INT32_MAX; else true with 0 or INT32_MAX.
+bool int64ToInt32Clamped(int64_t value, int32_t& out);
+bool writeFile(CoreFileManager& manager, PlumoFileString& path, const void* data, size_t length,
+               int32_t mode);
+bool readFileExactly(CoreFileManager& manager, PlumoFileString& path, void* buffer, size_t count);
+// New systemNew buffer of the file and two zero bytes, or null.
+uint8_t* readWholeFile(CoreFileManager& manager, PlumoFileString& path, size_t& length);
+// New UTF-8 text of the file (byte-order marks select the conversion), or null.
+char* readTextFile(CoreFileManager& manager, PlumoFileString& path);
+bool isValidOpenMode(int32_t mode);
+bool logsFolder(CoreFileManager& manager, PlumoFileString& path);
+bool writeLogFile(CoreFileManager& manager, const char* name, const char* text, int32_t mode);
+bool resolveLinks(CoreFileManager& manager, PlumoFileString& path);
+bool createParentFolder(CoreFileManager& manager, PlumoFileString& path);
+
+}  // namespace player

@@ -1,0 +1,123 @@
+// Paths: joins, splits, equality, copies, stale caches and the code page.
+#include "player/services/PlumoFileString.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "player/services/CodePage.h"
+#include "gc/SystemMemory.h"
+
+namespace player {
+namespace {
+
+TEST(PlumoFileStringTest, AppendPathNeverDoublesTheSeparator) {
+  const struct {
+    const char* base;
+    const char* component;
+    const char* expected;
+  } cases[] = {{"", "a", "/a"}, {"x", "a", "x/a"}, {"x/", "a", "x/a"}, {"/", "b", "/b"}};
+  for (const auto& c : cases) {
+    PlumoFileString path(c.base);
+    path.appendPathUtf8(c.component);
+    EXPECT_STREQ(path.utf8(), c.expected) << c.base;
+  }
+}
+
+TEST(PlumoFileStringTest, TrailingSeparatorRefusesZeroAndNegativeBytes) {
+  for (char separator : {'\0', static_cast<char>(0x80)}) {
+    PlumoFileString path("x");
+    EXPECT_FALSE(path.ensureTrailingSeparator(separator));
+    EXPECT_STREQ(path.utf8(), "x");
+  }
+  PlumoFileString empty;
+  EXPECT_TRUE(empty.ensureTrailingSeparator('/'));
+  EXPECT_STREQ(empty.utf8(), "/");
+  EXPECT_FALSE(empty.ensureTrailingSeparator('/'));
+}
+
+TEST(PlumoFileStringTest, SplitLastTable) {
+  const struct {
+    const char* path;
+    bool split;
+    const char* before;
+    const char* leaf;
+  } cases[] = {
+      {"/a/b", true, "/a", "b"}, {"/a", true, "", "a"}, {"a/", true, "a", ""}, {"a", false, "a", "a"}};
+  for (const auto& c : cases) {
+    PlumoFileString path(c.path);
+    PlumoFileString leaf;
+    EXPECT_EQ(PlumoFileString::splitLast(path, &leaf), c.split) << c.path;
+    EXPECT_STREQ(path.utf8(), c.before) << c.path;
+    EXPECT_STREQ(leaf.utf8(), c.leaf) << c.path;
+    PlumoFileString again(c.path);
+    EXPECT_EQ(PlumoFileString::splitLast(again, nullptr), c.split);
+  }
+}
+
+TEST(PlumoFileStringTest, EqualityIsByteForByteOnTheUtf8Form) {
+  PlumoFileString upper("A");
+  PlumoFileString lower("a");
+  EXPECT_FALSE(upper.equals(lower));
+  PlumoFileString codePage;
+  codePage.setCodePage("a");
+  EXPECT_FALSE(codePage.isUtf8Primary());
+  EXPECT_TRUE(codePage.equals(lower));
+}
+
+TEST(PlumoFileStringTest, CopiesAreDeepAndChangesDropStaleForms) {
+  PlumoFileString path("/old");
+  ASSERT_EQ(path.utf16()[1], u'o');
+  PlumoFileString copy(path);
+  path.setUtf8("/new");
+  EXPECT_EQ(path.utf16()[1], u'n');
+  EXPECT_EQ(copy.utf16()[1], u'o');
+  EXPECT_STREQ(copy.utf8(), "/old");
+  copy = copy;
+  EXPECT_STREQ(copy.codePage(), "/old");
+  path.appendPath(path);
+  EXPECT_STREQ(path.utf8(), "/new//new");
+}
+
+TEST(PlumoFileStringTest, UnpairedUtf8GivesNoUtf16Form) {
+  PlumoFileString path("\xC3");
+  EXPECT_EQ(path.utf16(), nullptr);
+}
+
+// The code page's bytes 0x80-0xFF against the system's own converter.
+TEST(PlumoFileStringTest, CodePagePathMatchesIconv) {
+  std::string bytes = "/tmp/";
+  for (int c = 0x80; c <= 0xFF; ++c) bytes.push_back(static_cast<char>(c));
+  char name[] = "/tmp/plumo_codepage_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  FILE* out = fdopen(fd, "wb");
+  fwrite(bytes.data(), 1, bytes.size(), out);
+  fclose(out);
+  const std::string command = std::string("iconv -f MACINTOSH -t UTF-8 ") + name;
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string expected;
+  char buffer[512];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) expected.append(buffer, got);
+  ASSERT_EQ(pclose(pipe), 0);
+  remove(name);
+
+  PlumoFileString path;
+  path.setCodePage(bytes.c_str());
+  ASSERT_NE(path.utf8(), nullptr);
+  EXPECT_EQ(std::string(path.utf8()), expected);
+  // A code-page path's UTF-8 form is valid UTF-8 that reads back unchanged.
+  char* again = copyStringAsUtf8(path.utf8());
+  EXPECT_STREQ(again, expected.c_str());
+  gc::systemDelete(again);
+  PlumoFileString leaf;
+  PlumoFileString::splitLast(path, &leaf);
+  EXPECT_STREQ(path.codePage(), "/tmp");
+  EXPECT_FALSE(leaf.isUtf8Primary());
+}
+
+}  // namespace
+}  // namespace player
