@@ -34,17 +34,19 @@ class Monitor : public State, public CriticalSection {
 
   // Until notified.
   void wait() {
-    const uint64_t seen = beginWait();
+    const uint32_t counted = releaseOwnerForWait();  // checks the single hold
+    const uint64_t seen = m_notifications;
     waitWithoutDeadline(m_condition, fMutex, [&] { return m_notifications != seen; });
-    retakeOwnerAfterWait();
+    retakeOwnerAfterWait(counted);
   }
   // Until notified or for the milliseconds on the monitor's clock; true
   // when it timed out.
   bool waitMilliseconds(uint32_t milliseconds) {
-    const uint64_t seen = beginWait();
+    const uint32_t counted = releaseOwnerForWait();
+    const uint64_t seen = m_notifications;
     const bool timedOut = waitWithDeadline(*m_clock, m_condition, fMutex, milliseconds,
                                            [&] { return m_notifications != seen; });
-    retakeOwnerAfterWait();
+    retakeOwnerAfterWait(counted);
     return timedOut;
   }
   void notify() {
@@ -59,11 +61,6 @@ class Monitor : public State, public CriticalSection {
   }
 
  private:
-  uint64_t beginWait() {
-    releaseOwnerForWait();  // checks the single hold
-    return m_notifications;
-  }
-
   pthread_cond_t m_condition;
   uint64_t m_notifications = 0;  // under the section's mutex
   WaitClock* m_clock;

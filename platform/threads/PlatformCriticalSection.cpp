@@ -51,15 +51,25 @@ void PlatformCriticalSection::leave() {
   pthread_mutex_unlock(&fMutex);
 }
 
-void PlatformCriticalSection::releaseOwnerForWait() {
+uint32_t PlatformCriticalSection::releaseOwnerForWait() {
   PLUMO_CHECK(heldByCurrentThread() && m_lockDepth == 1);
+  const uint32_t counted = m_enterCount;
+  if (counted != 0) {
+    m_enterCount = 0;
+    if (gc::HeapEntryRecord* record = gc::heapCurrentEntryRecord()) gc::popAbortUnwind(record, this);
+  }
   m_lockDepth = 0;
   m_owner.store(0, std::memory_order_relaxed);
+  return counted;
 }
 
-void PlatformCriticalSection::retakeOwnerAfterWait() {
+void PlatformCriticalSection::retakeOwnerAfterWait(uint32_t enterCount) {
   m_lockDepth = 1;
   m_owner.store(gc::currentThreadToken(), std::memory_order_relaxed);
+  if (enterCount != 0) {
+    m_enterCount = enterCount;
+    if (gc::HeapEntryRecord* record = gc::heapCurrentEntryRecord()) gc::pushAbortUnwind(record, this);
+  }
 }
 
 void PlatformCriticalSection::abortRelease() noexcept {

@@ -58,8 +58,11 @@ class PlatformCriticalSection : public CoreCriticalSectionBase {
   template <class State>
   friend class Monitor;
   // Around a condition wait, which releases and retakes the mutex itself.
-  void releaseOwnerForWait();
-  void retakeOwnerAfterWait();
+  // The waiter's counted entries and its abort-unwind link go with it: while
+  // it waits another thread may hold the section, count its own entries and
+  // link it into its own list. Returns the waiter's count for the retake.
+  uint32_t releaseOwnerForWait();
+  void retakeOwnerAfterWait(uint32_t enterCount);
 
   std::atomic<uintptr_t> m_owner{0};  // gc::currentThreadToken of the holder
   uint32_t m_lockDepth = 0;

@@ -260,6 +260,32 @@ TEST(MonitorTest, AWaitEndsAtItsDeadline) {
   advancer.join();
 }
 
+// While a waiter inside the heap waits, a thread outside it takes the section:
+// its uncounted entry leaves the waiter's count and link alone, and the
+// waiter's own leave unlinks the section.
+TEST_F(SectionTest, AWaitersCountedEntrySurvivesAnotherHolderDuringTheWait) {
+  VirtualClock clock;
+  Monitor<Counter> monitor(&clock);
+  CriticalSection* section = &monitor;
+  std::thread outsider([&] {
+    clock.awaitWaiterBeyondNow();
+    CriticalSectionScope scope(monitor);
+    monitor.value = 1;
+    monitor.notify();
+  });
+  gc::heapEnter([&] {
+    {
+      CriticalSectionScope scope(monitor);
+      while (monitor.value == 0) monitor.waitMilliseconds(1000);
+      EXPECT_EQ(monitor.enterCount(), 1u);
+      EXPECT_EQ(gc::heapCurrentEntryRecord()->abortUnwind.first(), section);
+    }
+    EXPECT_EQ(monitor.enterCount(), 0u);
+    EXPECT_TRUE(gc::heapCurrentEntryRecord()->abortUnwind.empty());
+  });
+  outsider.join();
+}
+
 TEST(MonitorDeathTest, AWaiterHoldingTheSectionTwiceIsStopped) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Monitor<Counter> monitor;
