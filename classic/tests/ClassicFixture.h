@@ -18,14 +18,17 @@ struct TestPlayer : ClassicPlayerServices {
   gc::GC* gc() override { return collector; }
   bool canAccessObject(gc::RCObject*) override { return allowAccess; }
   StringRep16* emptyString() override { return empty; }
+  void attach(gc::GC* to) {
+    collector = to;
+    empty = new (to) StringRep16();
+  }
 };
 
 class ClassicTest : public gc::test::GCTest {
  protected:
   void SetUp() override {
     GCTest::SetUp();
-    player.collector = gc;
-    player.empty = new (gc) StringRep16();
+    player.attach(gc);
   }
   TestPlayer player;
 };

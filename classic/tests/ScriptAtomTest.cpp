@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Check.h"
 #include "classic/values/ScriptAtom.h"
+#include "classic/values/StringRep16.h"
 #include "gc/WriteBarrier.h"
 #include "player/movie/util/tests/NewText.h"
 #include "classic/tests/ClassicFixture.h"
@@ -207,6 +209,26 @@ TEST_F(ScriptAtomTest, StringAtomsAndTheirTexts) {
   ScriptAtom name;
   name.m_data = reinterpret_cast<uintptr_t>(atom.untaggedPointer()) | kAtomName;
   EXPECT_TRUE(ScriptAtom::isNonEmptyName(name));
+}
+
+// Stores that would corrupt a word or miss the barrier stop debug builds.
+TEST_F(ScriptAtomTest, MisuseStopsDebugBuilds) {
+  if (!base::kDebugChecks) GTEST_SKIP() << "debug checks are off";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto* object = new (gc) ClassicObject();
+  auto* holder = new (gc) Holder();
+  auto* other = new (gc) Holder();
+  ScriptAtom atom;
+  ScriptAtom objectAtom;
+  ScriptAtom::initObject(objectAtom, object, player);
+  StringRep16* chained = new (gc) StringRep16(u"a", -1, 0);
+  concatStringRep16(player, chained, new (gc) StringRep16(u"b", -1, 0));
+  auto* unaligned = reinterpret_cast<gc::RCObject*>(reinterpret_cast<uintptr_t>(object) + 2);
+  EXPECT_DEATH(ScriptAtom::initString(atom, nullptr), "check failed");
+  EXPECT_DEATH(ScriptAtom::initObject(atom, unaligned, player), "check failed");
+  EXPECT_DEATH(ScriptAtom::setInObject(gc, other, holder->slot, objectAtom), "check failed");
+  EXPECT_DEATH(ScriptAtom::setInObject(gc, holder, atom, objectAtom), "check failed");  // not inside it
+  EXPECT_DEATH(StringRep16::compareWithBuffer(chained, u"ab", 0), "check failed");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "classic/tests/ClassicFixture.h"
 #include "classic/values/StringRep16.h"
+#include "classic/values/TextConversions.h"
 #include "player/movie/util/tests/NewText.h"
+#include "vm/core/tests/CoreFixture.h"
 
 namespace classic {
 namespace {
@@ -110,6 +112,101 @@ TEST_F(StringRep16Test, SubstringsAndConstruction) {
   std::string longText(1000, 'x');
   EXPECT_EQ(newStringRep16(player, longText.c_str(), 8)->length(), 1000);
   EXPECT_EQ(newStringRep16FromWide(player, u"abc", 2, 5)->codePage(), 1);
+}
+
+TEST_F(StringRep16Test, SubstringEqualsTable) {
+  StringRep16* empty = player.emptyString();
+  StringRep16* five = make(u"abcde");
+  StringRep16* accented = make(u"a\u00E9b");
+  struct Case {
+    StringRep16* string;
+    int64_t start, end;
+    StringRep16* other;
+    bool equal;
+  } cases[] = {
+      {five, 1, 3, make(u"bc"), true},
+      {five, 1, -1, make(u"bcde"), true},
+      {five, 1, 3, make(u"bd"), false},
+      {five, 1, 3, make(u"bcd"), false},             // lengths differ
+      {five, 2, 2, empty, true},                     // empty ranges equal only the empty string
+      {five, 2, 2, make(u"c"), false},
+      {five, 5, -1, empty, true},
+      {five, 7, 9, make(u"x"), false},
+      {empty, 0, -1, empty, true},
+      {five, 0, 2, make(u"ab", 1), true},            // ASCII across code pages
+      {accented, 1, 2, make(u"\u00E9", 1), false},   // code pages differ above ASCII
+      {make(u"a\u00E9b", 1), 1, 2, make(u"\u00E9", 1), true},
+      {accented, 1, 2, make(u"\u00E9"), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.string->substringEquals(c.start, c.end, c.other), c.equal)
+        << std::string(c.string->length() ? "" : "empty ") << c.start << ".." << c.end;
+}
+
+TEST_F(StringRep16Test, CompareWithBufferTable) {
+  StringRep16* empty = player.emptyString();
+  StringRep16* abc = make(u"abc");
+  StringRep16* accented = make(u"\u00E9");
+  struct Case {
+    StringRep16* string;
+    const char16_t* units;
+    uint8_t codePage;
+    int64_t result;
+  } cases[] = {
+      {abc, abc->buffer(), 0, 0},  // the string's own units
+      {abc, nullptr, 0, -1},
+      {empty, u"a", 0, 1},
+      {empty, u"", 0, 0},
+      {abc, u"", 0, -1},
+      {abc, u"abc", 0, 0},
+      {abc, u"abd", 0, -1},
+      {abc, u"ab", 0, 'c'},
+      {abc, u"abc", 1, 0},             // ASCII across code pages
+      {accented, u"\u00E9", 1, 1},     // code pages differ above ASCII
+      {accented, u"\u00E9", 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StringRep16::compareWithBuffer(c.string, c.units, c.codePage), c.result) << c.result;
+}
+
+TEST_F(StringRep16Test, WideTextBufferTakesJoinedStrings) {
+  StringRep16* cell = make(u"ab");
+  concatStringRep16(player, cell, make(u"cd"));
+  WideTextBuffer buffer(2);
+  buffer.appendUnit('<');
+  buffer.appendString(cell);
+  buffer.appendString(player.emptyString());
+  EXPECT_EQ(std::u16string(buffer.units(), static_cast<size_t>(buffer.count())), u"<abcd");
+  EXPECT_GT(buffer.capacity(), buffer.count());
+  EXPECT_EQ(buffer.units()[buffer.count()], 0);
+}
+
+// Strings of the virtual machine, 8-bit and 16-bit, become UTF-16 classic strings.
+class VmStringTest : public velmora::testing::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    player.attach(gc);
+  }
+  test::TestPlayer player;
+};
+
+TEST_F(VmStringTest, NewStringRep16FromString) {
+  struct Case {
+    velmora::String* string;
+    std::u16string expected;
+  } cases[] = {
+      {own("plain"), u"plain"},
+      {own16(u"caf\u00E9 \u20AC"), u"caf\u00E9 \u20AC"},
+      {own("caf\xE9"), u"caf\u00E9"},  // 8-bit strings hold Latin-1
+  };
+  for (const Case& c : cases) {
+    StringRep16* rep = newStringRep16FromString(player, c.string);
+    EXPECT_EQ(std::u16string(rep->buffer(), static_cast<size_t>(rep->length())), c.expected);
+    EXPECT_EQ(rep->codePage(), 0);
+  }
+  EXPECT_EQ(newStringRep16FromString(player, own("")), player.empty);
+  EXPECT_EQ(newStringRep16FromString(player, nullptr), player.empty);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ uintptr_t makeNumberWord(double value, ClassicPlayerServices& player) {
   if (static_cast<double>(extended) == value) return integerWord(extended);
   void* box = player.gc()->alloc(sizeof(double));
   std::memcpy(box, &value, sizeof value);
-  return reinterpret_cast<uintptr_t>(box) | kAtomNumber;
+  return ScriptAtom::taggedWord(box, kAtomNumber);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
     out.m_data = kAtomUndefined;
     return;
   }
-  out.m_data = reinterpret_cast<uintptr_t>(object) | kAtomObject;
+  out.m_data = taggedWord(object, kAtomObject);
 }
 
 void ScriptAtom::setUndefined(ScriptAtom& atom) {
@@ -113,6 +113,8 @@ void ScriptAtom::assign(ScriptAtom& dst, const ScriptAtom& src) {
 }
 
 void ScriptAtom::setInObject(gc::GC* gc, const void* container, ScriptAtom& slot, const ScriptAtom& value) {
+  // The barrier must trap the object that holds the slot, or marking misses the new value.
+  PLUMO_DCHECK(container && gc->findBeginning(&slot) == container);
   uintptr_t word = value.m_data;
   release(slot);
   uintptr_t tag = word & kAtomTagMask;
@@ -179,7 +181,7 @@ void bind(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nam
     TextField::setValue(box, slot);
     if (box->m_name.value() != nameAtom.value())
       ScriptAtom::setInObject(player.gc(), box, box->m_name, ScriptAtom{nameAtom.value()});
-    storeSlot(reinterpret_cast<uintptr_t>(box) | kAtomBound);
+    storeSlot(ScriptAtom::taggedWord(box, kAtomBound));
   } else if (TextField* box = slot.box()) {
     storeSlot(box->m_value.m_data);
   }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "base/Check.h"
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 
@@ -73,9 +74,7 @@ struct ScriptAtom {
   static void initNumber(ScriptAtom& out, double value, ClassicPlayerServices& player);
   static void initInt(ScriptAtom& out, int32_t value, ClassicPlayerServices& player);
   static void initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayerServices& player);
-  static void initString(ScriptAtom& out, StringRep16* rep) {
-    out.m_data = reinterpret_cast<uintptr_t>(rep) | kAtomString;
-  }
+  static void initString(ScriptAtom& out, StringRep16* rep) { out.m_data = taggedWord(rep, kAtomString); }
   // A new string of the text (see newStringRep16); version 5 and below with
   // null text leave the atom as it was.
   static void initStringFromText(ScriptAtom& out, ClassicPlayerServices& player, const char* text, int version);
@@ -108,6 +107,14 @@ struct ScriptAtom {
   // A name binds the slot's value to the text fields of the name through a
   // new box; anything else unbinds a bound slot, keeping its value.
   static void bindInObject(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom);
+
+  // The word of a pointer and a tag. Storing a null or unaligned pointer is a
+  // caller's fault: its low bits would be read as the tag.
+  static uintptr_t taggedWord(const void* pointer, AtomTag tag) {
+    auto word = reinterpret_cast<uintptr_t>(pointer);
+    PLUMO_DCHECK(word != 0 && (word & kAtomTagMask) == 0);
+    return word | tag;
+  }
 };
 
 // The bound-variable box: a variable's name (kind 5 once bound) and value.

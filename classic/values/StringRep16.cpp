@@ -6,11 +6,13 @@
 #include <cstring>
 #include <limits>
 
+#include "base/Check.h"
 #include "classic/values/PlatformText.h"
 #include "classic/values/TextConversions.h"
 #include "gc/GCHeap.h"
 #include "gc/SystemMemory.h"
 #include "gc/WriteBarrier.h"
+#include "vm/core/StringCopies.h"
 
 namespace classic {
 
@@ -24,10 +26,13 @@ char16_t* allocUnits(const void* owner, int64_t count) {
   return static_cast<char16_t*>(gc::GC::gcOf(owner)->alloc((static_cast<size_t>(count) + 1) * sizeof(char16_t)));
 }
 
-bool allBelow128(const char16_t* units) {
-  for (; *units; ++units)
-    if (*units >= 128) return false;
-  return true;
+// The last steps of every compare, on two non-empty NUL-terminated texts:
+// the difference of the first differing units, but texts of different code
+// pages are equal only when both are ASCII.
+int64_t compareUnits(const char16_t* x, uint8_t xCodePage, const char16_t* y, uint8_t yCodePage) {
+  if (xCodePage != yCodePage && !(isAsciiWide(x, -1) && isAsciiWide(y, -1))) return 1;
+  while (*x && *x == *y) ++x, ++y;
+  return static_cast<int64_t>(*x) - static_cast<int64_t>(*y);
 }
 
 }  // namespace
@@ -140,11 +145,27 @@ int64_t StringRep16::compare(StringRep16* a, StringRep16* b) {
   if (!b) return a->m_length;
   if (a->m_length == 0) return b->m_length == 0 ? 0 : 1;
   if (b->m_length == 0) return -1;
-  const char16_t* x = a->buffer();
-  const char16_t* y = b->buffer();
-  if (a->m_codePage != b->m_codePage && !(allBelow128(x) && allBelow128(y))) return 1;
-  while (*x && *x == *y) ++x, ++y;
-  return static_cast<int64_t>(*x) - static_cast<int64_t>(*y);
+  return compareUnits(a->buffer(), a->m_codePage, b->buffer(), b->m_codePage);
+}
+
+int64_t StringRep16::compareWithBuffer(const StringRep16* string, const char16_t* units, uint8_t codePage) {
+  PLUMO_DCHECK(!string->m_prefix);
+  if (string->m_units == units) return 0;
+  if (!units) return -1;
+  if (string->m_length == 0) return units[0] ? 1 : 0;
+  if (!units[0]) return -1;
+  return compareUnits(string->m_units, string->m_codePage, units, codePage);
+}
+
+bool StringRep16::substringEquals(int64_t start, int64_t end, StringRep16* other) {
+  if (m_length == 0 || start == end || start >= m_length) return other->m_length == 0;
+  int64_t count = (end == -1 ? m_length : end) - start;
+  if (count <= 0 || other->m_length != count) return false;
+  // The range holds no 0 unit (no string does), so it is a whole text of `count` units.
+  const char16_t* x = buffer() + start;
+  const char16_t* y = other->buffer();
+  if (m_codePage != other->m_codePage && !(isAsciiWide(x, count) && isAsciiWide(y, count))) return false;
+  return std::memcmp(x, y, static_cast<size_t>(count) * sizeof(char16_t)) == 0;
 }
 
 void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other) {
@@ -185,6 +206,12 @@ StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int
   StringRep16* string = n == 0 ? player.emptyString() : new (player.gc()) StringRep16(units, n, 0);
   if (units != local) gc::systemDelete(units);
   return string;
+}
+
+StringRep16* newStringRep16FromString(ClassicPlayerServices& player, const velmora::String* string) {
+  velmora::Utf16StringCopy units(string);
+  if (units.length() == 0) return player.emptyString();
+  return new (player.gc()) StringRep16(units.c_str(), units.length(), 0);
 }
 
 StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,

@@ -15,6 +15,10 @@
 #include "classic/values/ScriptAtom.h"
 #include "gc/GCObject.h"
 
+namespace velmora {
+class String;
+}
+
 namespace classic {
 
 class StringRep16 : public gc::GCFinalizedTracedObject {
@@ -57,12 +61,19 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   int64_t findSeparator(char16_t ch, int64_t from);
   // Units and bytes agree while both last; bytes above 0x7F never match.
   bool startsWithText(const char* text);
+  // Whether [start, end) (end -1: the length) equals `other` under the rules
+  // of compare; an empty range equals only an empty string.
+  bool substringEquals(int64_t start, int64_t end, StringRep16* other);
   // A new string of [start, end) (end -1: the length), or the empty string.
   StringRep16* substring(ClassicPlayerServices& player, int64_t start, int64_t end);
 
   // 0 when equal; texts of different code pages are equal only when ASCII.
   static int64_t compare(StringRep16* a, StringRep16* b);
   static bool equals(StringRep16* a, StringRep16* b) { return compare(a, b) == 0; }
+  // compare against NUL-terminated units of a code page, for joined strings
+  // only (it does not join): null units -1, an empty string 1 unless the
+  // units are empty too, empty units -1.
+  static int64_t compareWithBuffer(const StringRep16* string, const char16_t* units, uint8_t codePage);
 
  private:
   void setUnits(const char16_t* units, int64_t count);
@@ -81,6 +92,8 @@ void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, String
 // From C text: version 5 and below packs code-page bytes (flagged), 6 and
 // above decodes UTF-8. Null or empty text gives the empty string.
 StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version);
+// From a VM string, as UTF-16 (code page 0); null or empty gives the empty string.
+StringRep16* newStringRep16FromString(ClassicPlayerServices& player, const velmora::String* string);
 StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,
                                     int version);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "classic/values/PlatformText.h"
+#include "classic/values/StringRep16.h"
 #include "gc/SystemMemory.h"
 #include "player/movie/util/TextHelpers.h"
 
@@ -314,5 +315,7 @@ void WideTextBuffer::appendUnit(char16_t unit) {
   if (m_count + 1 >= m_capacity) reserve(2 * m_capacity);
   m_units[m_count++] = unit;
 }
+
+void WideTextBuffer::appendString(StringRep16* string) { append(string->buffer(), string->length()); }
 
 }  // namespace classic
