@@ -279,6 +279,11 @@ void heapReturnToNormal(GCHeap* heap) {
   if (heap->committedPages() <= soft) dispatchStatus(heap, MemoryStatus::Normal);
 }
 
+void heapReevaluateStatus(GCHeap* heap) {
+  ReentrantLockScope lock(heap->lock);
+  if (heap->lockOwner.load() == 0) heapReturnToNormal(heap);
+}
+
 void heapNotifyAbort(GCHeap* heap) {
   ReentrantLockScope lock(heap->lock);
   if (heap->status.load() != MemoryStatus::Abort || heap->abortNotified) return;

@@ -109,6 +109,10 @@ bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages);
 void heapStatusChange(GCHeap* heap, MemoryStatus status);
 // Back to Normal once C is at most the soft limit.
 void heapReturnToNormal(GCHeap* heap);
+// heapReturnToNormal under the heap lock, for callers outside the heap. Does
+// nothing while a callback is being dispatched: the dispatching thread
+// re-evaluates once its callbacks return.
+void heapReevaluateStatus(GCHeap* heap);
 // Tells the callbacks of the abort (once); takes the heap lock.
 void heapNotifyAbort(GCHeap* heap);
 // Destroys the heap; the caller holds the entry lock.

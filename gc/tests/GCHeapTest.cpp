@@ -57,6 +57,35 @@ TEST_F(GCHeapTest, SoftLimitFailsMayFailRequestsAndReportsTheStatus) {
   expectConsistent(heap);
 }
 
+// A caller outside the heap (the player's globals) asks for a fresh look at
+// the status, e.g. after the limits were changed: it leaves the exceeded
+// state only once the committed pages fit the soft limit.
+TEST_F(GCHeapTest, ReevaluatingTheStatusReturnsToNormalOnlyWithinTheSoftLimit) {
+  HeapConfig config = smallConfig(32);
+  config.softLimitBlocks = 100;
+  ASSERT_TRUE(create(config));
+  StatusRecorder recorder;
+  heapAddOOMCallback(heap, &recorder);
+  void* a = heapAllocPages(heap, 150, kHeapExpand);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(heap->status.load(), Status::SoftLimitExceeded);
+  size_t calls = recorder.calls.size();
+
+  heapReevaluateStatus(heap);
+  EXPECT_EQ(heap->status.load(), Status::SoftLimitExceeded);
+  EXPECT_EQ(recorder.calls.size(), calls);
+
+  heap->config.softLimitBlocks = heap->committedPages();
+  heapReevaluateStatus(heap);
+  EXPECT_EQ(heap->status.load(), Status::Normal);
+  ASSERT_EQ(recorder.calls.size(), calls + 1);
+  EXPECT_EQ(recorder.calls.back(), std::make_pair(Status::SoftLimitExceeded, Status::Normal));
+  EXPECT_FALSE(heap->lock.heldByCurrentThread());
+  heapFreePages(heap, a);
+  heapRemoveOOMCallback(heap, &recorder);
+  expectConsistent(heap);
+}
+
 TEST_F(GCHeapTest, NoNotifyRequestsStayQuiet) {
   HeapConfig config = smallConfig(32);
   config.softLimitBlocks = 100;

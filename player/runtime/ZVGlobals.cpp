@@ -376,6 +376,11 @@ void ZVGlobals::removePlayer(CorePlayer* player) {
   m_players.erase(std::remove(m_players.begin(), m_players.end(), player), m_players.end());
 }
 
+void ZVGlobals::checkMemoryPressure() {
+  gc::GCHeap* heap = gc::heapInstance();
+  if (heap && heap->status.load() == gc::MemoryStatus::SoftLimitExceeded) gc::heapReevaluateStatus(heap);
+}
+
 void ZVGlobals::logError(CoreFileManager*, const char* format, ...) {
   CriticalSectionScope hold(*m_logLock);
   va_list arguments;

@@ -246,6 +246,26 @@ TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
   globals.release();
 }
 
+TEST_F(ZVGlobalsTest, CheckingMemoryPressureLeavesTheSoftLimitStateOnlyWhenWithinIt) {
+  globals.checkMemoryPressure();  // no heap: nothing to look at
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  config.initialBlocks = 32;
+  config.softLimitBlocks = 64;
+  gc::GCHeap* heap = gc::heapCreate(config);
+  ASSERT_NE(heap, nullptr);
+  void* pages = gc::heapAllocPages(heap, 100, gc::kHeapExpand);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  globals.checkMemoryPressure();
+  EXPECT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  heap->config.softLimitBlocks = heap->committedPages();
+  globals.checkMemoryPressure();
+  EXPECT_EQ(heap->status.load(), gc::MemoryStatus::Normal);
+  gc::heapFreePages(heap, pages);
+  gc::heapDestroy();
+}
+
 // A file manager over the real file system, enough for the leak report.
 class FolderFileManager : public CoreFileManager {
  public:
