@@ -284,6 +284,13 @@ void heapReevaluateStatus(GCHeap* heap) {
   if (heap->lockOwner.load() == 0) heapReturnToNormal(heap);
 }
 
+void heapSetLimits(GCHeap* heap, uint32_t softLimitBlocks, uint32_t hardLimitBlocks) {
+  ReentrantLockScope lock(heap->lock);
+  heap->config.softLimitBlocks = softLimitBlocks;
+  heap->config.hardLimitBlocks = hardLimitBlocks;
+  heapReevaluateStatus(heap);
+}
+
 void heapNotifyAbort(GCHeap* heap) {
   ReentrantLockScope lock(heap->lock);
   if (heap->status.load() != MemoryStatus::Abort || heap->abortNotified) return;

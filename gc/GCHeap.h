@@ -113,6 +113,9 @@ void heapReturnToNormal(GCHeap* heap);
 // nothing while a callback is being dispatched: the dispatching thread
 // re-evaluates once its callbacks return.
 void heapReevaluateStatus(GCHeap* heap);
+// Replaces the soft and hard limits of a live heap under the heap lock, then
+// re-evaluates the status. A lower limit takes effect at the next allocation.
+void heapSetLimits(GCHeap* heap, uint32_t softLimitBlocks, uint32_t hardLimitBlocks);
 // Tells the callbacks of the abort (once); takes the heap lock.
 void heapNotifyAbort(GCHeap* heap);
 // Destroys the heap; the caller holds the entry lock.

@@ -58,9 +58,9 @@ TEST_F(GCHeapTest, SoftLimitFailsMayFailRequestsAndReportsTheStatus) {
 }
 
 // A caller outside the heap (the player's globals) asks for a fresh look at
-// the status, e.g. after the limits were changed: it leaves the exceeded
-// state only once the committed pages fit the soft limit.
-TEST_F(GCHeapTest, ReevaluatingTheStatusReturnsToNormalOnlyWithinTheSoftLimit) {
+// the status, or changes the limits of the live heap: the exceeded state
+// ends only once the committed pages fit the soft limit.
+TEST_F(GCHeapTest, ReevaluatingTheStatusOrSettingLimitsReturnsToNormalOnlyWithinTheSoftLimit) {
   HeapConfig config = smallConfig(32);
   config.softLimitBlocks = 100;
   ASSERT_TRUE(create(config));
@@ -75,8 +75,7 @@ TEST_F(GCHeapTest, ReevaluatingTheStatusReturnsToNormalOnlyWithinTheSoftLimit) {
   EXPECT_EQ(heap->status.load(), Status::SoftLimitExceeded);
   EXPECT_EQ(recorder.calls.size(), calls);
 
-  heap->config.softLimitBlocks = heap->committedPages();
-  heapReevaluateStatus(heap);
+  heapSetLimits(heap, heap->committedPages(), kNoHardLimit);
   EXPECT_EQ(heap->status.load(), Status::Normal);
   ASSERT_EQ(recorder.calls.size(), calls + 1);
   EXPECT_EQ(recorder.calls.back(), std::make_pair(Status::SoftLimitExceeded, Status::Normal));

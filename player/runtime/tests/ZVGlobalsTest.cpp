@@ -266,6 +266,29 @@ TEST_F(ZVGlobalsTest, CheckingMemoryPressureLeavesTheSoftLimitStateOnlyWhenWithi
   gc::heapDestroy();
 }
 
+// The heap the globals make exists before the file is read: the limits go
+// into it (a hard limit of 0 is no limit), and a raised soft limit that the
+// committed pages now fit ends the exceeded state.
+TEST_F(ZVGlobalsTest, StartUpLimitsReachTheLiveHeap) {
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  config.initialBlocks = 32;
+  config.softLimitBlocks = 64;
+  gc::GCHeap* heap = gc::heapCreate(config);
+  ASSERT_NE(heap, nullptr);
+  void* pages = gc::heapAllocPages(heap, 100, gc::kHeapExpand);
+  ASSERT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  const char* text = "HeapSoftLimit 1\nHeapHardLimit = x";
+  globals.applyOemConfig(text, strlen(text));
+  EXPECT_EQ(heap->config.softLimitBlocks, 256u);
+  EXPECT_EQ(heap->config.hardLimitBlocks, gc::kNoHardLimit);
+  EXPECT_EQ(heap->status.load(), gc::MemoryStatus::Normal);
+  globals.applyOemConfig("ScreenDPI 90", 12);  // no limit lines: the heap's stay
+  EXPECT_EQ(heap->config.softLimitBlocks, 256u);
+  gc::heapFreePages(heap, pages);
+  gc::heapDestroy();
+}
+
 // A file manager over the real file system, enough for the leak report.
 class FolderFileManager : public CoreFileManager {
  public:
