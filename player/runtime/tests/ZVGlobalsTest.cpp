@@ -246,38 +246,43 @@ TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
   globals.release();
 }
 
-TEST_F(ZVGlobalsTest, CheckingMemoryPressureLeavesTheSoftLimitStateOnlyWhenWithinIt) {
+// A process heap of 32 initial blocks driven over its soft limit of 64.
+class ZVGlobalsHeapTest : public ZVGlobalsTest {
+ protected:
+  void overSoftLimit() {
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    config.initialBlocks = 32;
+    config.softLimitBlocks = 64;
+    heap = gc::heapCreate(config);
+    ASSERT_NE(heap, nullptr);
+    pages = gc::heapAllocPages(heap, 100, gc::kHeapExpand);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  }
+  void TearDown() override {
+    if (pages) gc::heapFreePages(heap, pages);
+    if (heap) gc::heapDestroy();
+  }
+  gc::GCHeap* heap = nullptr;
+  void* pages = nullptr;
+};
+
+TEST_F(ZVGlobalsHeapTest, CheckingMemoryPressureLeavesTheSoftLimitStateOnlyWhenWithinIt) {
   globals.checkMemoryPressure();  // no heap: nothing to look at
-  gc::HeapConfig config;
-  gc::heapConfigDefaults(config);
-  config.initialBlocks = 32;
-  config.softLimitBlocks = 64;
-  gc::GCHeap* heap = gc::heapCreate(config);
-  ASSERT_NE(heap, nullptr);
-  void* pages = gc::heapAllocPages(heap, 100, gc::kHeapExpand);
-  ASSERT_NE(pages, nullptr);
-  ASSERT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  overSoftLimit();
   globals.checkMemoryPressure();
   EXPECT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
   heap->config.softLimitBlocks = heap->committedPages();
   globals.checkMemoryPressure();
   EXPECT_EQ(heap->status.load(), gc::MemoryStatus::Normal);
-  gc::heapFreePages(heap, pages);
-  gc::heapDestroy();
 }
 
 // The heap the globals make exists before the file is read: the limits go
 // into it (a hard limit of 0 is no limit), and a raised soft limit that the
 // committed pages now fit ends the exceeded state.
-TEST_F(ZVGlobalsTest, StartUpLimitsReachTheLiveHeap) {
-  gc::HeapConfig config;
-  gc::heapConfigDefaults(config);
-  config.initialBlocks = 32;
-  config.softLimitBlocks = 64;
-  gc::GCHeap* heap = gc::heapCreate(config);
-  ASSERT_NE(heap, nullptr);
-  void* pages = gc::heapAllocPages(heap, 100, gc::kHeapExpand);
-  ASSERT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+TEST_F(ZVGlobalsHeapTest, StartUpLimitsReachTheLiveHeap) {
+  overSoftLimit();
   const char* text = "HeapSoftLimit 1\nHeapHardLimit = x";
   globals.applyOemConfig(text, strlen(text));
   EXPECT_EQ(heap->config.softLimitBlocks, 256u);
@@ -285,8 +290,6 @@ TEST_F(ZVGlobalsTest, StartUpLimitsReachTheLiveHeap) {
   EXPECT_EQ(heap->status.load(), gc::MemoryStatus::Normal);
   globals.applyOemConfig("ScreenDPI 90", 12);  // no limit lines: the heap's stay
   EXPECT_EQ(heap->config.softLimitBlocks, 256u);
-  gc::heapFreePages(heap, pages);
-  gc::heapDestroy();
 }
 
 // A file manager over the real file system, enough for the leak report.
