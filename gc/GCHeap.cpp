@@ -279,6 +279,18 @@ void heapReturnToNormal(GCHeap* heap) {
   if (heap->committedPages() <= soft) dispatchStatus(heap, MemoryStatus::Normal);
 }
 
+void heapReevaluateStatus(GCHeap* heap) {
+  ReentrantLockScope lock(heap->lock);
+  if (heap->lockOwner.load() == 0) heapReturnToNormal(heap);
+}
+
+void heapSetLimits(GCHeap* heap, uint32_t softLimitBlocks, uint32_t hardLimitBlocks) {
+  ReentrantLockScope lock(heap->lock);
+  heap->config.softLimitBlocks = softLimitBlocks;
+  heap->config.hardLimitBlocks = hardLimitBlocks;
+  heapReevaluateStatus(heap);
+}
+
 void heapNotifyAbort(GCHeap* heap) {
   ReentrantLockScope lock(heap->lock);
   if (heap->status.load() != MemoryStatus::Abort || heap->abortNotified) return;

@@ -109,6 +109,13 @@ bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages);
 void heapStatusChange(GCHeap* heap, MemoryStatus status);
 // Back to Normal once C is at most the soft limit.
 void heapReturnToNormal(GCHeap* heap);
+// heapReturnToNormal under the heap lock, for callers outside the heap. Does
+// nothing while a callback is being dispatched: the dispatching thread
+// re-evaluates once its callbacks return.
+void heapReevaluateStatus(GCHeap* heap);
+// Replaces the soft and hard limits of a live heap under the heap lock, then
+// re-evaluates the status. A lower limit takes effect at the next allocation.
+void heapSetLimits(GCHeap* heap, uint32_t softLimitBlocks, uint32_t hardLimitBlocks);
 // Tells the callbacks of the abort (once); takes the heap lock.
 void heapNotifyAbort(GCHeap* heap);
 // Destroys the heap; the caller holds the entry lock.

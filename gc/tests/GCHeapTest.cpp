@@ -57,6 +57,34 @@ TEST_F(GCHeapTest, SoftLimitFailsMayFailRequestsAndReportsTheStatus) {
   expectConsistent(heap);
 }
 
+// A caller outside the heap (the player's globals) asks for a fresh look at
+// the status, or changes the limits of the live heap: the exceeded state
+// ends only once the committed pages fit the soft limit.
+TEST_F(GCHeapTest, ReevaluatingTheStatusOrSettingLimitsReturnsToNormalOnlyWithinTheSoftLimit) {
+  HeapConfig config = smallConfig(32);
+  config.softLimitBlocks = 100;
+  ASSERT_TRUE(create(config));
+  StatusRecorder recorder;
+  heapAddOOMCallback(heap, &recorder);
+  void* a = heapAllocPages(heap, 150, kHeapExpand);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(heap->status.load(), Status::SoftLimitExceeded);
+  size_t calls = recorder.calls.size();
+
+  heapReevaluateStatus(heap);
+  EXPECT_EQ(heap->status.load(), Status::SoftLimitExceeded);
+  EXPECT_EQ(recorder.calls.size(), calls);
+
+  heapSetLimits(heap, heap->committedPages(), kNoHardLimit);
+  EXPECT_EQ(heap->status.load(), Status::Normal);
+  ASSERT_EQ(recorder.calls.size(), calls + 1);
+  EXPECT_EQ(recorder.calls.back(), std::make_pair(Status::SoftLimitExceeded, Status::Normal));
+  EXPECT_FALSE(heap->lock.heldByCurrentThread());
+  heapFreePages(heap, a);
+  heapRemoveOOMCallback(heap, &recorder);
+  expectConsistent(heap);
+}
+
 TEST_F(GCHeapTest, NoNotifyRequestsStayQuiet) {
   HeapConfig config = smallConfig(32);
   config.softLimitBlocks = 100;

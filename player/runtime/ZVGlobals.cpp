@@ -127,6 +127,14 @@ uint32_t megabytesToBlocks(int32_t megabytes) {
   return static_cast<uint32_t>(std::min<uint64_t>(blocks, UINT32_MAX));
 }
 
+// A hard limit of 0 (or a value that is not a number) would end the process
+// at its next allocation: it means no hard limit, as a soft limit of 0 means
+// no soft limit.
+uint32_t hardLimitFromMegabytes(int32_t megabytes) {
+  const uint32_t blocks = megabytesToBlocks(megabytes);
+  return blocks ? blocks : gc::kNoHardLimit;
+}
+
 }  // namespace
 
 VirtualGlobals::~VirtualGlobals() {
@@ -311,6 +319,7 @@ bool ZVGlobals::loadOemConfig(CoreFileManager& files, PlumoFileString& folder) {
 
 void ZVGlobals::applyOemConfig(const char* text, size_t length) {
   OemScanner scan(text, length);
+  bool limitsRead = false;
   while (!scan.atEnd()) {
     const char c = *scan.at();
     if (c == '#') {
@@ -327,8 +336,14 @@ void ZVGlobals::applyOemConfig(const char* text, size_t length) {
       scan.skipBlanksAndEquals();
       switch (key.key) {
         case OemKey::ScreenDpi: config.screenDpi = static_cast<uint32_t>(scan.readInteger()); break;
-        case OemKey::HeapSoftLimit: heapConfig.softLimitBlocks = megabytesToBlocks(scan.readInteger()); break;
-        case OemKey::HeapHardLimit: heapConfig.hardLimitBlocks = megabytesToBlocks(scan.readInteger()); break;
+        case OemKey::HeapSoftLimit:
+          heapConfig.softLimitBlocks = megabytesToBlocks(scan.readInteger());
+          limitsRead = true;
+          break;
+        case OemKey::HeapHardLimit:
+          heapConfig.hardLimitBlocks = hardLimitFromMegabytes(scan.readInteger());
+          limitsRead = true;
+          break;
         case OemKey::AssetCacheSize: {
           const int32_t value = scan.readInteger();
           config.assetCacheSize = config.assetCacheSizeSet ? std::min(config.assetCacheSize, value) : value;
@@ -344,6 +359,10 @@ void ZVGlobals::applyOemConfig(const char* text, size_t length) {
     }
     scan.skipLine();
   }
+  // The heap made by initHeap (or by the host) exists before the file is
+  // read: the limits go into the live heap as well.
+  gc::GCHeap* heap = gc::heapInstance();
+  if (limitsRead && heap) gc::heapSetLimits(heap, heapConfig.softLimitBlocks, heapConfig.hardLimitBlocks);
 }
 
 bool ZVGlobals::restricted(bool flag, const SecurityContext* context) const {
@@ -374,6 +393,11 @@ void ZVGlobals::addPlayer(CorePlayer* player) { m_players.push_back(player); }
 
 void ZVGlobals::removePlayer(CorePlayer* player) {
   m_players.erase(std::remove(m_players.begin(), m_players.end(), player), m_players.end());
+}
+
+void ZVGlobals::checkMemoryPressure() {
+  gc::GCHeap* heap = gc::heapInstance();
+  if (heap && heap->status.load() == gc::MemoryStatus::SoftLimitExceeded) gc::heapReevaluateStatus(heap);
 }
 
 void ZVGlobals::logError(CoreFileManager*, const char* format, ...) {

@@ -162,6 +162,10 @@ class ZVGlobals {
 
   void addPlayer(CorePlayer* player);
   void removePlayer(CorePlayer* player);
+  // Lets the process heap leave the soft-limit state once its committed
+  // pages fit the limit again (the heap looks at that itself only when it
+  // allocates or decommits).
+  void checkMemoryPressure();
 
   // Formatted to the standard error stream, under the log lock.
   void logError(CoreFileManager* files, const char* format, ...);

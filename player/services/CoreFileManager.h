@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "player/services/PlumoFileString.h"
 
@@ -99,13 +100,25 @@ class CoreFileManager {
   virtual bool isFolder(player::PlumoFileString&) { return false; }
   virtual bool volumeSpace(player::PlumoFileString&, double&, double&) { return false; }
   virtual bool pathSize(player::PlumoFileString&, int64_t&) { return false; }
+  // A "file:" URL of the path ("~" expanded), and the path of such a URL
+  // (percent escapes resolved).
+  virtual bool fileUrlOfPath(player::PlumoFileString&, std::string&) { return false; }
+  virtual bool pathOfFileUrl(const char*, player::PlumoFileString&) { return false; }
   virtual bool isHidden(player::PlumoFileString&) { return false; }
   virtual bool isSymbolicLink(player::PlumoFileString&) { return false; }
   virtual bool makeSymbolicLink(player::PlumoFileString&, player::PlumoFileString&) { return false; }
   virtual bool readSymbolicLink(player::PlumoFileString&, player::PlumoFileString&) { return false; }
+  // Null, with kFileErrorIsFolder as the last error, for a folder.
+  virtual player::PlumoFileBase* openNonFolder(player::PlumoFileString&, int32_t) { return nullptr; }
+  virtual bool userHomeFolder(player::PlumoFileString&) { return false; }
+  virtual bool desktopFolder(player::PlumoFileString&) { return false; }
+  virtual bool documentsFolder(player::PlumoFileString&) { return false; }
+  virtual bool applicationSupportFolder(player::PlumoFileString&) { return false; }
   virtual bool copyFile(player::PlumoFileString&, player::PlumoFileString&, bool) { return false; }
   virtual bool moveFile(player::PlumoFileString&, player::PlumoFileString&, bool) { return false; }
   virtual bool deleteTree(player::PlumoFileString&) { return false; }
+  // The listing of the volumes: a single root "/".
+  virtual player::FileListing* volumeListing(player::FileListingEntry&) { return nullptr; }
   // One level of links; path is in and out.
   virtual bool resolveLinkOnce(player::PlumoFileString&) { return false; }
   virtual bool volumeFreeSpace(player::PlumoFileString&, double&) { return false; }

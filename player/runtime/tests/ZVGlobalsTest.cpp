@@ -246,6 +246,52 @@ TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
   globals.release();
 }
 
+// A process heap of 32 initial blocks driven over its soft limit of 64.
+class ZVGlobalsHeapTest : public ZVGlobalsTest {
+ protected:
+  void overSoftLimit() {
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    config.initialBlocks = 32;
+    config.softLimitBlocks = 64;
+    heap = gc::heapCreate(config);
+    ASSERT_NE(heap, nullptr);
+    pages = gc::heapAllocPages(heap, 100, gc::kHeapExpand);
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  }
+  void TearDown() override {
+    if (pages) gc::heapFreePages(heap, pages);
+    if (heap) gc::heapDestroy();
+  }
+  gc::GCHeap* heap = nullptr;
+  void* pages = nullptr;
+};
+
+TEST_F(ZVGlobalsHeapTest, CheckingMemoryPressureLeavesTheSoftLimitStateOnlyWhenWithinIt) {
+  globals.checkMemoryPressure();  // no heap: nothing to look at
+  overSoftLimit();
+  globals.checkMemoryPressure();
+  EXPECT_EQ(heap->status.load(), gc::MemoryStatus::SoftLimitExceeded);
+  heap->config.softLimitBlocks = heap->committedPages();
+  globals.checkMemoryPressure();
+  EXPECT_EQ(heap->status.load(), gc::MemoryStatus::Normal);
+}
+
+// The heap the globals make exists before the file is read: the limits go
+// into it (a hard limit of 0 is no limit), and a raised soft limit that the
+// committed pages now fit ends the exceeded state.
+TEST_F(ZVGlobalsHeapTest, StartUpLimitsReachTheLiveHeap) {
+  overSoftLimit();
+  const char* text = "HeapSoftLimit 1\nHeapHardLimit = x";
+  globals.applyOemConfig(text, strlen(text));
+  EXPECT_EQ(heap->config.softLimitBlocks, 256u);
+  EXPECT_EQ(heap->config.hardLimitBlocks, gc::kNoHardLimit);
+  EXPECT_EQ(heap->status.load(), gc::MemoryStatus::Normal);
+  globals.applyOemConfig("ScreenDPI 90", 12);  // no limit lines: the heap's stay
+  EXPECT_EQ(heap->config.softLimitBlocks, 256u);
+}
+
 // A file manager over the real file system, enough for the leak report.
 class FolderFileManager : public CoreFileManager {
  public:
