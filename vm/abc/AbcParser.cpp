@@ -9,10 +9,9 @@
 // range checks.
 #include "vm/abc/AbcParser.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/Check.h"
 #include "base/UnicodeUtils.h"
 #include "gc/GC.h"
 #include "vm/abc/AbcParseDump.h"
@@ -82,8 +81,7 @@ void AbcParser::verifyError(AvmCore* core, Toplevel* toplevel, int32_t id, Strin
   if (!core->exceptionFrame) {
     // Nothing could catch it (a start-up block parsed outside any entry):
     // start-up stops here.
-    std::fprintf(stderr, "fatal: VerifyError #%d raised outside any exception frame\n", int(id));
-    std::abort();
+    PLUMO_FATAL("VerifyError #%d raised outside any exception frame", int(id));
   }
   throwVmError(core, toplevel, ErrorClass::kVerifyError, id, arg1, arg2);
 }
