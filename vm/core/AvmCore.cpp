@@ -253,7 +253,7 @@ void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
 
 std::vector<std::string> AvmCore::standIns() const {
   std::vector<std::string> found;
-  if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
+  if (nativeInvoker != &velmora::nativeInvoker) found.push_back("AvmCore::nativeInvoker is a stand-in");
   return found;
 }
 

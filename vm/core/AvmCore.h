@@ -25,6 +25,7 @@
 #include "gc/GC.h"
 #include "gc/GCCallback.h"
 #include "gc/GCRoot.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/core/ApiVersions.h"
 #include "vm/core/Atom.h"
 #include "vm/core/BuiltinTraits.h"
@@ -181,10 +182,9 @@ class AvmCore : public gc::GCRoot {
   // The index of the message language bank (a negative value becomes 0).
   virtual int32_t messageLanguage();
 
-  // What the machine reaches that is not its own code: each process-wide
-  // seam that holds something other than what the machine itself sets up (a
-  // stand-in left by a test), then each seam whose own setting is a stub
-  // without a body. Empty once every path is the real code.
+  // What the machine reaches that is not its own code: each of the core's
+  // seams that holds something other than what the machine itself sets up
+  // (a stand-in left by a test). Empty once every path is the real code.
   std::vector<std::string> standIns() const;
 
   // ---- atoms (the conversions are in AtomConversions.h) ----
@@ -335,6 +335,9 @@ class AvmCore : public gc::GCRoot {
   Profiler* profiler() const { return m_profiler; }
   Sampler* sampler() const { return m_sampler; }
   bool reportCaughtExceptions = false;
+  // The invoker resolveAndBind gives natives and compiled methods; a test
+  // puts its own in to watch the calls (null falls back to the boxed entry).
+  MethodInvoker nativeInvoker = &velmora::nativeInvoker;
   uintptr_t traceCatchEntry = 0;
   bool verifyAll() const { return m_switches[7] != 0; }
 

@@ -276,9 +276,9 @@ TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
   const std::vector<std::string> none;
   EXPECT_EQ(core->standIns(), none);
   // A fake left in a seam is found.
-  MethodInfo::nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
-  EXPECT_EQ(core->standIns().front(), "MethodInfo::nativeInvoker is a stand-in");
-  MethodInfo::nativeInvoker = &nativeInvoker;
+  core->nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
+  EXPECT_EQ(core->standIns().front(), "AvmCore::nativeInvoker is a stand-in");
+  core->nativeInvoker = &nativeInvoker;
   EXPECT_EQ(core->standIns(), none);
 }
 
