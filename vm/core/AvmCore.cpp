@@ -254,6 +254,8 @@ void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
 std::vector<std::string> AvmCore::standIns() const {
   std::vector<std::string> found;
   if (nativeInvoker != &velmora::nativeInvoker) found.push_back("AvmCore::nativeInvoker is a stand-in");
+  if (apiVersionHooks != kDefaultApiVersionHooks) found.push_back("AvmCore::apiVersionHooks is a stand-in");
+  if (methodNameLookup != &traceMethodName) found.push_back("AvmCore::methodNameLookup is a stand-in");
   return found;
 }
 
@@ -476,12 +478,12 @@ void AvmCore::setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t u
 }
 
 uint32_t AvmCore::apiOf(const PoolObject* pool) {
-  return pool ? apiVersionHooks().poolApiMask(pool) : callerApiMask();
+  return pool ? apiVersionHooks.poolApiMask(pool) : callerApiMask();
 }
 
 uint32_t AvmCore::callerApiMask() {
   bool found;
-  const MethodEnvCode code = innermostRunningCode(currentMethodFrame, false, found);
+  const MethodEnvCode code = innermostRunningCode(apiVersionHooks, currentMethodFrame, false, found);
   return found ? code.apiMask : defaultApiVersion();
 }
 
@@ -494,7 +496,7 @@ Namespace* AvmCore::publicNamespaceForMask(uint32_t mask) const {
 
 CodeContext* AvmCore::currentCodeContext() const {
   bool found;
-  return innermostRunningCode(currentMethodFrame, true, found).codeContext;
+  return innermostRunningCode(apiVersionHooks, currentMethodFrame, true, found).codeContext;
 }
 
 uint32_t AvmCore::apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const {

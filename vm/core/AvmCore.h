@@ -32,6 +32,7 @@
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceInternTable.h"
 #include "vm/core/PrintWriter.h"
+#include "vm/core/StackTrace.h"
 #include "vm/core/StringInternTable.h"
 
 namespace gc {
@@ -262,6 +263,8 @@ class AvmCore : public gc::GCRoot {
   void setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount, const char* const* uris,
                   const uint32_t* compatibilityMasks);
   const ApiVersions& apiVersions() const { return m_api; }
+  // How the walks below read frames and pools; a test puts fakes in.
+  ApiVersionHooks apiVersionHooks = kDefaultApiVersionHooks;
   uint32_t activeApiMask() const { return m_api.activeMask(); }
   uint32_t apiVersionToMask(int32_t version) const { return m_api.versionToMask(version); }
   // A pool's own API mask; without a pool, the caller's.
@@ -329,6 +332,8 @@ class AvmCore : public gc::GCRoot {
   MethodFrameRecord* currentMethodFrame = nullptr;
   // The current call stack, innermost entry first.
   StackTrace* captureStackTrace();
+  // How trace lines name methods; a test puts a fake in.
+  MethodNameLookup methodNameLookup = &traceMethodName;
 
   // ---- state read by other parts ----
   Debugger* debugger() const { return m_debugger; }
