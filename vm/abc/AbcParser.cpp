@@ -350,7 +350,7 @@ void AbcParser::parseStrings() {
     m_pool->setStringPosition(i, offset());
     const uint32_t length = readU30();
     // The bytes must end before the block does, and be strict UTF-8.
-    if (length >= bytesLeft() || utf8ToUtf16(m_pos, int32_t(length), nullptr, 0, true) < 0) {
+    if (length >= bytesLeft() || base::utf8ToUtf16(m_pos, int32_t(length), nullptr, 0, true) < 0) {
       m_pool->setStringBounds(0, 0);
       std::memset(m_pool->constantStrings->table, 0, sizeof(uintptr_t) * count);
       refuse(kCorruptByteCode);

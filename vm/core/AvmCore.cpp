@@ -346,7 +346,7 @@ String* AvmCore::newStringFromUtf16(const char16_t* units, int32_t count, bool s
 String* AvmCore::newStringFromUtf16WithByteOrder(bool nativeOrder, const char16_t* units, int32_t count,
                                                  bool strict) {
   if (!units || count == 0) return emptyString();
-  if (count < 0) count = utf16Length(units);
+  if (count < 0) count = base::utf16Length(units);
   if (nativeOrder) return newStringFromUtf16(units, count, strict);
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(count));
@@ -403,7 +403,7 @@ String* AvmCore::internLatin1(const char* bytes, int32_t length) {
 
 String* AvmCore::internUtf16(const char16_t* units, int32_t count) {
   if (!units) count = 0;
-  else if (count < 0) count = utf16Length(units);
+  else if (count < 0) count = base::utf16Length(units);
   return internWith([&] { return m_strings.findSlotUtf16(units, count); },
                     [&] { return String::createUtf16(this, units, count); });
 }
@@ -428,7 +428,7 @@ String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
   // Every byte gives at most one unit; a byte taken as Latin-1 gives one too.
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
-  const int32_t units = utf8ToUtf16(bytes, length, scratch.units(), length, false);
+  const int32_t units = base::utf8ToUtf16(bytes, length, scratch.units(), length, false);
   return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units).slot);
 }
 
