@@ -71,14 +71,14 @@ String* substringOf(String* s, double start, double end) {
 
 double Methods::parseFloat(MethodEnv* env, ScriptObject*, String* str) {
   double value = 0;
-  if (!parseStringNumber(orNullText(env, str)->textView(), value, false)) {
+  if (!base::parseStringNumber(orNullText(env, str)->textView(), value, false)) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   return value;
 }
 
 double Methods::parseInt(MethodEnv* env, ScriptObject*, String* s, int32_t radix) {
-  return parseIntegerString(orNullText(env, s)->textView(), radix, false);
+  return base::parseIntegerString(orNullText(env, s)->textView(), radix, false);
 }
 
 AotBool Methods::isFinite(MethodEnv*, ScriptObject*, double d) { return std::isfinite(d) ? 1 : 0; }

@@ -27,8 +27,8 @@ constexpr const char* kConstantKindNames[30] = {
 constexpr const char* kTraitKindNames[kTraitConst + 1] = {"slot", "method", "getter", "setter", "class", "", "const"};
 
 void writeUint(PrintWriter& out, uint32_t value) {
-  NumberText text;
-  doubleToString(double(value), DTOSTR_SHORTEST, 15, text);
+  base::NumberText text;
+  base::doubleToString(double(value), base::DTOSTR_SHORTEST, 15, text);
   out.writeCString(text.data());
 }
 
@@ -82,8 +82,8 @@ void AbcParseDump::cpoolDouble(uint32_t offset, uint32_t index, double value) {
   line(offset).writeCString("cpool_double[");
   m_out.writeInt(int32_t(index));
   m_out.writeCString("]=double ");
-  NumberText text;
-  doubleToString(value, DTOSTR_SHORTEST, 15, text);
+  base::NumberText text;
+  base::doubleToString(value, base::DTOSTR_SHORTEST, 15, text);
   m_out.writeCString(text.data());
   m_out.writeChar('\n');
 }

@@ -9,10 +9,9 @@
 // range checks.
 #include "vm/abc/AbcParser.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "base/Check.h"
 #include "base/UnicodeUtils.h"
 #include "gc/GC.h"
 #include "vm/abc/AbcParseDump.h"
@@ -82,8 +81,7 @@ void AbcParser::verifyError(AvmCore* core, Toplevel* toplevel, int32_t id, Strin
   if (!core->exceptionFrame) {
     // Nothing could catch it (a start-up block parsed outside any entry):
     // start-up stops here.
-    std::fprintf(stderr, "fatal: VerifyError #%d raised outside any exception frame\n", int(id));
-    std::abort();
+    PLUMO_FATAL("VerifyError #%d raised outside any exception frame", int(id));
   }
   throwVmError(core, toplevel, ErrorClass::kVerifyError, id, arg1, arg2);
 }
@@ -352,7 +350,7 @@ void AbcParser::parseStrings() {
     m_pool->setStringPosition(i, offset());
     const uint32_t length = readU30();
     // The bytes must end before the block does, and be strict UTF-8.
-    if (length >= bytesLeft() || utf8ToUtf16(m_pos, int32_t(length), nullptr, 0, true) < 0) {
+    if (length >= bytesLeft() || base::utf8ToUtf16(m_pos, int32_t(length), nullptr, 0, true) < 0) {
       m_pool->setStringBounds(0, 0);
       std::memset(m_pool->constantStrings->table, 0, sizeof(uintptr_t) * count);
       refuse(kCorruptByteCode);

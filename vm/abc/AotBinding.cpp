@@ -1,9 +1,7 @@
 // Making, filling, parsing through and releasing a binding.
 #include "vm/abc/AotBinding.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "base/Check.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "vm/abc/AbcParser.h"
@@ -25,10 +23,8 @@ template <class Entry, class IdOf>
 void fill(const Entry** array, uint32_t count, const Entry* first, IdOf idOf) {
   for (const Entry* e = first; e && idOf(*e) != -1; ++e) {
     const int32_t id = idOf(*e);
-    if (id < 0 || uint32_t(id) >= count) {
-      std::fprintf(stderr, "fatal: native table entry %d lies outside the binding's %u slots\n", id, count);
-      std::abort();
-    }
+    if (id < 0 || uint32_t(id) >= count)
+      PLUMO_FATAL("native table entry %d lies outside the binding's %u slots", id, count);
     array[id] = e;
   }
 }

@@ -25,8 +25,10 @@ Atom enterWithAtoms(MethodEnv* env, Atom receiver, int32_t argc, const Atom* arg
 // The same with the arguments read from an array-like object: its length
 // and its elements by index (the form of Function.apply).
 Atom enterWithArray(MethodEnv* env, Atom receiver, ScriptObject* array);
+// (environment, argument count, atoms with the receiver first) -> an atom.
+using MethodInvoker = Atom (*)(MethodEnv* env, int32_t argc, Atom* atoms);
 // The invoker of natives and compiled methods: atoms[0] is the receiver,
-// atoms[1..argc] the arguments; MethodInfo::nativeInvoker by default.
+// atoms[1..argc] the arguments; AvmCore::nativeInvoker by default.
 Atom nativeInvoker(MethodEnv* env, int32_t argc, Atom* atoms);
 
 // ArgumentError #1063 naming the method, the required count and argc.

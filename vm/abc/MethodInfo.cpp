@@ -53,7 +53,6 @@ String* oldVectorName(AvmCore* core, String* name) {
 
 }  // namespace
 
-MethodInvoker MethodInfo::nativeInvoker = &velmora::nativeInvoker;
 
 MethodInfo::MethodInfo(PoolObject* pool, int32_t methodId, const uint8_t* abcInfo, uint32_t flags)
     : m_entry(&resolveOnFirstCall),
@@ -196,7 +195,8 @@ void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* /*abcEnv*/) {
     // TODO(profiler): the debugging entry wrappers while a profiler is attached.
     m_entry = m_thunk;
     // Never left on the resolving stub, which would call itself again.
-    m_invoker = nativeInvoker ? nativeInvoker : &velmora::nativeInvoker;
+    MethodInvoker invoker = m_pool->core->nativeInvoker;
+    m_invoker = invoker ? invoker : &velmora::nativeInvoker;
     return;
   }
   if (!m_body) {

@@ -18,6 +18,7 @@
 #include "gc/GCObject.h"
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/ArgumentArea.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/abc/aot/AotTypes.h"
 #include "vm/core/Atom.h"
 
@@ -39,8 +40,6 @@ class Traits;
 
 // (environment, argument count, native argument area) -> the native result.
 using MethodEntry = ArgumentSlot (*)(MethodEnv* env, int32_t argc, ArgumentSlot* args);
-// (environment, argument count, atoms with the receiver first) -> an atom.
-using MethodInvoker = Atom (*)(MethodEnv* env, int32_t argc, Atom* atoms);
 
 class MethodInfo final : public gc::GCTracedObject {
  public:
@@ -127,9 +126,6 @@ class MethodInfo final : public gc::GCTracedObject {
   static Atom noCodeInvoker(MethodEnv* env, int32_t argc, Atom* atoms);
   static Atom noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms);
   static bool isNoCodeEntry(MethodEntry entry) { return entry == &noCodeEntry || entry == &noCodeEntryDouble; }
-  // The invoker of natives and compiled methods, installed by
-  // resolveAndBind: the boxed entry's nativeInvoker (tests replace it).
-  static MethodInvoker nativeInvoker;
 
   // ---- binding ----
   bool bindToTraits(Traits* traits);

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "base/RandomState.h"
-#include "vm/core/BaseNames.h"
 #include "vm/core/ClassClosure.h"
 
 namespace velmora {
@@ -23,10 +22,10 @@ class MathClass final : public ClassClosure {
   Atom construct(int32_t argc, Atom* argv) override;
 
   void seedRandom(uint32_t seed) { m_random.seed(seed); }
-  const RandomState& randomState() const { return m_random; }
+  const base::RandomState& randomState() const { return m_random; }
 
   // The natives of one or two Numbers.
-  double random() { return nextRandom(m_random); }
+  double random() { return base::nextRandom(m_random); }
   double abs(double x);
   double acos(double x);
   double asin(double x);
@@ -46,7 +45,7 @@ class MathClass final : public ClassClosure {
   double max2(double x, double y);
 
  private:
-  RandomState m_random;
+  base::RandomState m_random;
 };
 
 }  // namespace velmora

@@ -10,9 +10,9 @@ namespace velmora {
 using base::DTOSTR_PRECISION;
 using base::DTOSTR_SHORTEST;
 
-NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberText& out) {
+NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, base::NumberText& out) {
   if (radix == 10 || !std::isfinite(value)) {
-    base::doubleToString(value, DTOSTR_SHORTEST, 15, out);
+    base::doubleToString(value, base::DTOSTR_SHORTEST, 15, out);
     return {};
   }
   if (radix < 2 || radix > 36) {
@@ -24,9 +24,9 @@ NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberT
 }
 
 NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
-                                  NumberText& out) {
-  const int32_t lower = mode == DTOSTR_PRECISION ? 1 : 0;
-  const int32_t upper = mode == DTOSTR_PRECISION ? 21 : 20;
+                                  base::NumberText& out) {
+  const int32_t lower = mode == base::DTOSTR_PRECISION ? 1 : 0;
+  const int32_t upper = mode == base::DTOSTR_PRECISION ? 21 : 20;
   if (precision < lower || precision > upper) {
     out.clear();
     return {kDigitCountOutOfRange, lower, upper};

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "base/NumberFormatting.h"
-#include "vm/core/BaseNames.h"
 
 namespace velmora {
 
@@ -25,11 +24,11 @@ struct NumberArgumentCheck {
 
 // Number.toString(radix): radix 10 or a non-finite value gives the shortest
 // form, radix 2 to 36 the radix form, any other radix error 1003.
-NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, NumberText& out);
+NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, base::NumberText& out);
 
 // toFixed (mode 1), toPrecision (mode 2), toExponential (mode 3): precision
 // 1 to 21 in mode 2, 0 to 20 otherwise, else error 1002 with those bounds.
 NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
-                                  NumberText& out);
+                                  base::NumberText& out);
 
 }  // namespace velmora

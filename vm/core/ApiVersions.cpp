@@ -13,8 +13,6 @@
 
 namespace velmora {
 
-namespace {
-
 // The code context of a frame comes with the block environments of a later
 // layer; until then only the builtin flag and the API mask are known.
 MethodEnvCode poolCodeOf(const MethodEnv* env) {
@@ -26,8 +24,7 @@ MethodEnvCode poolCodeOf(const MethodEnv* env) {
 }
 uint32_t poolApiOf(const PoolObject* pool) { return pool->api; }
 
-constexpr ApiVersionHooks kDefaultHooks = {poolCodeOf, poolApiOf};
-ApiVersionHooks gHooks = kDefaultHooks;
+namespace {
 
 // A unit beyond an entry's end that marks the name's API version.
 constexpr uint32_t kVersionMarkerFloor = 0xE000;
@@ -50,9 +47,6 @@ int compareWithEntry(const String* uri, const char* entry) {
 }
 
 }  // namespace
-
-ApiVersionHooks& apiVersionHooks() { return gHooks; }
-void resetApiVersionHooks() { gHooks = kDefaultHooks; }
 
 void ApiVersions::set(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount, const char* const* uris,
                       const uint32_t* compatibilityMasks) {
@@ -88,7 +82,8 @@ uint32_t ApiVersions::entryOfMask(uint32_t mask) {
   return std::has_single_bit(mask) ? static_cast<uint32_t>(std::countr_zero(mask)) : 0;
 }
 
-MethodEnvCode innermostRunningCode(const MethodFrameRecord* head, bool contextRecordsCount, bool& found) {
+MethodEnvCode innermostRunningCode(const ApiVersionHooks& hooks, const MethodFrameRecord* head,
+                                   bool contextRecordsCount, bool& found) {
   constexpr uintptr_t kFlagBits = MethodFrameRecord::kCodeContext | MethodFrameRecord::kDefaultXmlNamespace;
   for (const MethodFrameRecord* record = head; record; record = record->next) {
     const uintptr_t pointer = record->env & ~kFlagBits;
@@ -101,7 +96,7 @@ MethodEnvCode innermostRunningCode(const MethodFrameRecord* head, bool contextRe
       code.codeContext = reinterpret_cast<CodeContext*>(pointer);
       return code;
     }
-    const MethodEnvCode code = gHooks.methodEnvCode(reinterpret_cast<const MethodEnv*>(pointer));
+    const MethodEnvCode code = hooks.methodEnvCode(reinterpret_cast<const MethodEnv*>(pointer));
     if (code.builtin) continue;
     found = true;
     return code;

@@ -34,16 +34,19 @@ struct MethodEnvCode {
   CodeContext* codeContext = nullptr;
 };
 
-// How the walks read a frame's environment and a pool. The defaults read
-// the method's pool (its builtin flag and API mask) and give no code
-// context until block environments carry one; tests install fakes.
+// How a core's walks read a frame's environment and a pool (each core
+// holds its own). The defaults read the method's pool (its builtin flag and
+// API mask) and give no code context until block environments carry one;
+// tests put fakes into their core.
 struct ApiVersionHooks {
   MethodEnvCode (*methodEnvCode)(const MethodEnv* env);
   uint32_t (*poolApiMask)(const PoolObject* pool);
+  bool operator==(const ApiVersionHooks&) const = default;
 };
 
-ApiVersionHooks& apiVersionHooks();
-void resetApiVersionHooks();
+MethodEnvCode poolCodeOf(const MethodEnv* env);
+uint32_t poolApiOf(const PoolObject* pool);
+inline constexpr ApiVersionHooks kDefaultApiVersionHooks = {&poolCodeOf, &poolApiOf};
 
 class ApiVersions {
  public:
@@ -82,7 +85,8 @@ class ApiVersions {
 // The innermost running code that decides, walking from head outward:
 // empty records and builtin methods are skipped; a code-context record gives
 // its context when contexts count, and is skipped otherwise. Sets found to
-// false when the chain is exhausted.
-MethodEnvCode innermostRunningCode(const MethodFrameRecord* head, bool contextRecordsCount, bool& found);
+// false when the chain is exhausted. hooks reads each environment.
+MethodEnvCode innermostRunningCode(const ApiVersionHooks& hooks, const MethodFrameRecord* head,
+                                   bool contextRecordsCount, bool& found);
 
 }  // namespace velmora

@@ -94,8 +94,8 @@ String* atomToString(AvmCore* core, Atom atom) {
       case kIntegerType:
         return core->intToString(atomIntValue(atom));
       default: {
-        NumberText text;
-        doubleToString(atomDoubleValue(atom), DTOSTR_SHORTEST, 15, text);
+        base::NumberText text;
+        base::doubleToString(atomDoubleValue(atom), base::DTOSTR_SHORTEST, 15, text);
         return newConstantString(core, text.data(), static_cast<int32_t>(text.length()));
       }
     }

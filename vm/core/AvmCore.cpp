@@ -253,7 +253,9 @@ void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
 
 std::vector<std::string> AvmCore::standIns() const {
   std::vector<std::string> found;
-  if (MethodInfo::nativeInvoker != &nativeInvoker) found.push_back("MethodInfo::nativeInvoker is a stand-in");
+  if (nativeInvoker != &velmora::nativeInvoker) found.push_back("AvmCore::nativeInvoker is a stand-in");
+  if (apiVersionHooks != kDefaultApiVersionHooks) found.push_back("AvmCore::apiVersionHooks is a stand-in");
+  if (methodNameLookup != &traceMethodName) found.push_back("AvmCore::methodNameLookup is a stand-in");
   return found;
 }
 
@@ -344,7 +346,7 @@ String* AvmCore::newStringFromUtf16(const char16_t* units, int32_t count, bool s
 String* AvmCore::newStringFromUtf16WithByteOrder(bool nativeOrder, const char16_t* units, int32_t count,
                                                  bool strict) {
   if (!units || count == 0) return emptyString();
-  if (count < 0) count = utf16Length(units);
+  if (count < 0) count = base::utf16Length(units);
   if (nativeOrder) return newStringFromUtf16(units, count, strict);
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(count));
@@ -401,7 +403,7 @@ String* AvmCore::internLatin1(const char* bytes, int32_t length) {
 
 String* AvmCore::internUtf16(const char16_t* units, int32_t count) {
   if (!units) count = 0;
-  else if (count < 0) count = utf16Length(units);
+  else if (count < 0) count = base::utf16Length(units);
   return internWith([&] { return m_strings.findSlotUtf16(units, count); },
                     [&] { return String::createUtf16(this, units, count); });
 }
@@ -426,7 +428,7 @@ String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
   // Every byte gives at most one unit; a byte taken as Latin-1 gives one too.
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
-  const int32_t units = utf8ToUtf16(bytes, length, scratch.units(), length, false);
+  const int32_t units = base::utf8ToUtf16(bytes, length, scratch.units(), length, false);
   return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units).slot);
 }
 
@@ -476,12 +478,12 @@ void AvmCore::setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t u
 }
 
 uint32_t AvmCore::apiOf(const PoolObject* pool) {
-  return pool ? apiVersionHooks().poolApiMask(pool) : callerApiMask();
+  return pool ? apiVersionHooks.poolApiMask(pool) : callerApiMask();
 }
 
 uint32_t AvmCore::callerApiMask() {
   bool found;
-  const MethodEnvCode code = innermostRunningCode(currentMethodFrame, false, found);
+  const MethodEnvCode code = innermostRunningCode(apiVersionHooks, currentMethodFrame, false, found);
   return found ? code.apiMask : defaultApiVersion();
 }
 
@@ -494,7 +496,7 @@ Namespace* AvmCore::publicNamespaceForMask(uint32_t mask) const {
 
 CodeContext* AvmCore::currentCodeContext() const {
   bool found;
-  return innermostRunningCode(currentMethodFrame, true, found).codeContext;
+  return innermostRunningCode(apiVersionHooks, currentMethodFrame, true, found).codeContext;
 }
 
 uint32_t AvmCore::apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const {

@@ -25,12 +25,14 @@
 #include "gc/GC.h"
 #include "gc/GCCallback.h"
 #include "gc/GCRoot.h"
+#include "vm/abc/BoxedEntry.h"
 #include "vm/core/ApiVersions.h"
 #include "vm/core/Atom.h"
 #include "vm/core/BuiltinTraits.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceInternTable.h"
 #include "vm/core/PrintWriter.h"
+#include "vm/core/StackTrace.h"
 #include "vm/core/StringInternTable.h"
 
 namespace gc {
@@ -181,10 +183,9 @@ class AvmCore : public gc::GCRoot {
   // The index of the message language bank (a negative value becomes 0).
   virtual int32_t messageLanguage();
 
-  // What the machine reaches that is not its own code: each process-wide
-  // seam that holds something other than what the machine itself sets up (a
-  // stand-in left by a test), then each seam whose own setting is a stub
-  // without a body. Empty once every path is the real code.
+  // What the machine reaches that is not its own code: each of the core's
+  // seams that holds something other than what the machine itself sets up
+  // (a stand-in left by a test). Empty once every path is the real code.
   std::vector<std::string> standIns() const;
 
   // ---- atoms (the conversions are in AtomConversions.h) ----
@@ -262,6 +263,8 @@ class AvmCore : public gc::GCRoot {
   void setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount, const char* const* uris,
                   const uint32_t* compatibilityMasks);
   const ApiVersions& apiVersions() const { return m_api; }
+  // How the walks below read frames and pools; a test puts fakes in.
+  ApiVersionHooks apiVersionHooks = kDefaultApiVersionHooks;
   uint32_t activeApiMask() const { return m_api.activeMask(); }
   uint32_t apiVersionToMask(int32_t version) const { return m_api.versionToMask(version); }
   // A pool's own API mask; without a pool, the caller's.
@@ -329,12 +332,17 @@ class AvmCore : public gc::GCRoot {
   MethodFrameRecord* currentMethodFrame = nullptr;
   // The current call stack, innermost entry first.
   StackTrace* captureStackTrace();
+  // How trace lines name methods; a test puts a fake in.
+  MethodNameLookup methodNameLookup = &traceMethodName;
 
   // ---- state read by other parts ----
   Debugger* debugger() const { return m_debugger; }
   Profiler* profiler() const { return m_profiler; }
   Sampler* sampler() const { return m_sampler; }
   bool reportCaughtExceptions = false;
+  // The invoker resolveAndBind gives natives and compiled methods; a test
+  // puts its own in to watch the calls (null falls back to the boxed entry).
+  MethodInvoker nativeInvoker = &velmora::nativeInvoker;
   uintptr_t traceCatchEntry = 0;
   bool verifyAll() const { return m_switches[7] != 0; }
 

@@ -5,9 +5,7 @@
 // of the same record is not reported again unless the debugger cleared it.
 #include "vm/core/ErrorRaising.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "base/Check.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
@@ -49,8 +47,7 @@ void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, Str
   String* message = formatErrorMessageWithArgs(core, id, arg1, arg2, arg3);
   if (!errorClass) {
     core->console().writeString(message).writeChar('\n');
-    std::fprintf(stderr, "internal error: error #%d raised before the error classes exist\n", int(id));
-    std::abort();
+    PLUMO_FATAL("error #%d raised before the error classes exist", int(id));
   }
   Atom argv[3] = {kNullObjectAtom, message->asAtom(), core->intToAtom(id)};
   const Atom error = errorClass->construct(2, argv);

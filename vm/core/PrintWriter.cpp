@@ -45,8 +45,8 @@ PrintWriter& PrintWriter::writeString(const String* string) {
   const int32_t length = string->length();
   for (int32_t i = 0; i < length;) {
     const uint32_t codePoint =
-        reader.is8Bit ? reader[i++] : utf16NextCodePoint(string->chars16(), length, i);
-    used += utf8Encode(static_cast<int32_t>(codePoint), buffer + used);
+        reader.is8Bit ? reader[i++] : base::utf16NextCodePoint(string->chars16(), length, i);
+    used += base::utf8Encode(static_cast<int32_t>(codePoint), buffer + used);
     if (used > int32_t(sizeof buffer) - 4) {
       write(buffer, used);
       used = 0;
@@ -58,7 +58,7 @@ PrintWriter& PrintWriter::writeString(const String* string) {
 
 PrintWriter& PrintWriter::writeCodepoint(int32_t codePoint) {
   uint8_t bytes[6];
-  write(bytes, utf8Encode(codePoint, bytes));
+  write(bytes, base::utf8Encode(codePoint, bytes));
   return *this;
 }
 

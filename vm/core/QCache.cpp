@@ -46,7 +46,7 @@ void QCache::setHead(QCachedRecord* record) { gc::GC::writeBarrier(m_gc, this, &
 QCachedRecord* QCache::add(QCachedRecord* record) {
   QCachedRecord* dropped = nullptr;
   if (m_count >= m_max && m_head) {
-    const int32_t p = randomBelow(m_count, m_random);
+    const int32_t p = base::randomBelow(m_count, m_random);
     if (p == 0) {
       dropped = m_head;
       setHead(dropped->cacheLink);

@@ -16,7 +16,6 @@
 #include "base/RandomState.h"
 #include "gc/GC.h"
 #include "gc/GCObject.h"
-#include "vm/core/BaseNames.h"
 
 namespace velmora {
 
@@ -69,7 +68,7 @@ class QCache : public QCacheObject {
   QCachedRecord* m_head = nullptr;
   int32_t m_count = 0;
   int32_t m_max;
-  RandomState m_random;
+  base::RandomState m_random;
 };
 
 }  // namespace velmora

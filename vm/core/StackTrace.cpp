@@ -14,13 +14,11 @@
 
 namespace velmora {
 
-namespace {
-
-String* methodInfoName(AvmCore*, const MethodInfo* info) {
+String* traceMethodName(AvmCore*, const MethodInfo* info) {
   return const_cast<MethodInfo*>(info)->getMethodName();
 }
 
-MethodNameLookup gMethodNameLookup = methodInfoName;
+namespace {
 
 void link(CallStackEntry* entry, AvmCore* core) {
   entry->core = core;
@@ -67,7 +65,8 @@ void appendFileName(TextUnits& text, AvmCore* core, String* fileName) {
 
 // "\tat name()[file:line]" for one element with a method.
 void appendLine(TextUnits& text, AvmCore* core, const StackTraceElement& element) {
-  String* name = gMethodNameLookup ? gMethodNameLookup(core, element.methodInfo()) : nullptr;
+  MethodNameLookup lookup = core->methodNameLookup;
+  String* name = lookup ? lookup(core, element.methodInfo()) : nullptr;
   appendLatin1(text, "\tat ");
   if (name) {
     appendUnits(text, name);
@@ -171,12 +170,6 @@ String* stackTraceFormat(StackTrace* trace, AvmCore* core) {
   String* text = String::createUtf16(core, units.data(), static_cast<int32_t>(units.size()));
   gc::GC::writeBarrierRC(core->gc(), trace, &trace->m_text, text);
   return text;
-}
-
-MethodNameLookup setMethodNameLookup(MethodNameLookup lookup) {
-  MethodNameLookup previous = gMethodNameLookup;
-  gMethodNameLookup = lookup;
-  return previous;
 }
 
 }  // namespace velmora

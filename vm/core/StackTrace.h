@@ -101,9 +101,9 @@ StackTrace* captureStackTrace(AvmCore* core);
 String* stackTraceFormat(StackTrace* trace, AvmCore* core);
 
 // How a trace line names a method (its printable name, or null for none:
-// "?()"). The default asks the method description; tests install fakes.
+// "?()"); each core holds its own (AvmCore::methodNameLookup, null: none).
 using MethodNameLookup = String* (*)(AvmCore* core, const MethodInfo* info);
-// Installs the lookup (null: none) and returns the previous one.
-MethodNameLookup setMethodNameLookup(MethodNameLookup lookup);
+// The default lookup: the method description's name.
+String* traceMethodName(AvmCore* core, const MethodInfo* info);
 
 }  // namespace velmora

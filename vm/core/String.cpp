@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/NumberParsing.h"
 #include "base/UnicodeUtils.h"
 #include "gc/GCHeap.h"
 #include "gc/WriteBarrier.h"
@@ -142,7 +143,7 @@ String* newConstantString(AvmCore* core, const char* bytes, int32_t length, int3
 String* String::createUtf16(AvmCore* core, const char16_t* units, int32_t count, int32_t width,
                             bool staticAllowed, bool strict) {
   if (!units) count = 0;
-  else if (count < 0) count = utf16Length(units);
+  else if (count < 0) count = base::utf16Length(units);
   int32_t ascii = 0;
   bool needs16 = false;
   if (width != kWidth16) {
@@ -154,8 +155,8 @@ String* String::createUtf16(AvmCore* core, const char16_t* units, int32_t count,
       }
       if (u < 256) continue;
       needs16 = true;
-      if (!isHighSurrogate(u)) continue;
-      if (i + 1 < count && isLowSurrogate(units[i + 1])) ++i;
+      if (!base::isHighSurrogate(u)) continue;
+      if (i + 1 < count && base::isLowSurrogate(units[i + 1])) ++i;
       else if (strict) return nullptr;
     }
   }
@@ -203,7 +204,7 @@ String* newStringFromUtf8(AvmCore* core, const uint8_t* bytes, int32_t length, i
   }
   const int32_t units = ascii + latin1 + counts.wide + 2 * counts.pairs;
   String* string = String::createDynamic(gc, nullptr, units, kWidth16, false);
-  if (utf8ToUtf16(bytes, length, static_cast<char16_t*>(string->ownChars()), units, strict) < 0) {
+  if (base::utf8ToUtf16(bytes, length, static_cast<char16_t*>(string->ownChars()), units, strict) < 0) {
     return nullptr;
   }
   return string;
@@ -362,8 +363,8 @@ Atom String::toIntAtom() {
 double String::toNumber() const {
   if (m_length == 0) return 0;
   double value;
-  if (parseStringNumber(textView(), value, true)) return value;
-  return parseIntegerString(textView(), 0, true);
+  if (base::parseStringNumber(textView(), value, true)) return value;
+  return base::parseIntegerString(textView(), 0, true);
 }
 
 // ---- substrings and appending ----

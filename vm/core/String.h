@@ -24,7 +24,6 @@
 #include "base/TextView.h"
 #include "gc/GC.h"
 #include "vm/core/Atom.h"
-#include "vm/core/BaseNames.h"
 #include "vm/core/VelmoraScriptableObject.h"
 
 namespace velmora {
@@ -96,7 +95,7 @@ class String final : public VelmoraScriptableObject {
   const uint8_t* chars8() const { return static_cast<const uint8_t*>(chars()); }
   const char16_t* chars16() const { return static_cast<const char16_t*>(chars()); }
   // The units read in place, for the number readers.
-  TextView textView() const { return {chars(), static_cast<uint32_t>(m_length), !is8Bit()}; }
+  base::TextView textView() const { return {chars(), static_cast<uint32_t>(m_length), !is8Bit()}; }
   // 0 <= index < length.
   uint32_t unitAt(int32_t index) const { return is8Bit() ? chars8()[index] : chars16()[index]; }
 

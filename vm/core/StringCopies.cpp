@@ -30,10 +30,10 @@ Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
   const int32_t length = string->length();
   if (!string->is8Bit()) {
     const char16_t* units = string->chars16();
-    const int32_t bytes = utf16ToUtf8(units, length, nullptr, 0, true);
+    const int32_t bytes = base::utf16ToUtf8(units, length, nullptr, 0, true);
     if (bytes < 0) gc::abortTooLargeAllocation();
     auto* out = static_cast<uint8_t*>(allocCopy(string, int64_t{bytes} + 1));
-    utf16ToUtf8(string->chars16(), length, out, bytes, true);
+    base::utf16ToUtf8(string->chars16(), length, out, bytes, true);
     out[bytes] = 0;
     m_buffer = reinterpret_cast<char*>(out);
     m_length = bytes;

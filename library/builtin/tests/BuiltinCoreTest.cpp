@@ -17,12 +17,14 @@
 #include "vm/builtins/XMLListClass.h"
 #include "vm/builtins/XMLListObject.h"
 #include "vm/core/AbcEnv.h"
+#include "vm/core/ApiVersions.h"
 #include "vm/core/AtomOperators.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/Domain.h"
 #include "vm/core/DomainEnv.h"
 #include "vm/core/ScopeChain.h"
+#include "vm/core/StackTrace.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
@@ -275,10 +277,17 @@ TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
   EXPECT_EQ(core->sampler(), nullptr);
   const std::vector<std::string> none;
   EXPECT_EQ(core->standIns(), none);
-  // A fake left in a seam is found.
-  MethodInfo::nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
-  EXPECT_EQ(core->standIns().front(), "MethodInfo::nativeInvoker is a stand-in");
-  MethodInfo::nativeInvoker = &nativeInvoker;
+  // A fake left in any seam is found.
+  core->nativeInvoker = [](MethodEnv*, int32_t, Atom*) { return kUndefinedAtom; };
+  core->apiVersionHooks.poolApiMask = [](const PoolObject*) { return 0u; };
+  core->methodNameLookup = nullptr;
+  const std::vector<std::string> all = {"AvmCore::nativeInvoker is a stand-in",
+                                        "AvmCore::apiVersionHooks is a stand-in",
+                                        "AvmCore::methodNameLookup is a stand-in"};
+  EXPECT_EQ(core->standIns(), all);
+  core->nativeInvoker = &nativeInvoker;
+  core->apiVersionHooks = kDefaultApiVersionHooks;
+  core->methodNameLookup = &traceMethodName;
   EXPECT_EQ(core->standIns(), none);
 }
 

@@ -296,7 +296,7 @@ TEST_F(BuiltinNativesTest, MathHasNoPrototypeAndASeededGenerator) {
   auto* math = static_cast<MathClass*>(nativeClassCreator<MathClass>(classVTable(kMathClassId)));
   keep(math);
   EXPECT_EQ(math->prototypePtr(), nullptr);
-  EXPECT_EQ(math->randomState().feedbackMask, RandomState::kFeedbackMask);
+  EXPECT_EQ(math->randomState().feedbackMask, base::RandomState::kFeedbackMask);
   auto* other = static_cast<MathClass*>(nativeClassCreator<MathClass>(classVTable(kMathClassId)));
   keep(other);
   math->seedRandom(12345);

@@ -7,12 +7,11 @@
 // and changes only through the cells it points to.
 #pragma once
 
+#include "base/Check.h"
 #include "vm/abc/aot/AotEntryAdapter.h"
 #include "vm/abc/aot/AotTypes.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -121,8 +120,7 @@ struct AotBinding {
 inline void aotNoBodyFunction() {}
 
 inline AotWord aotNoBodyAdapter(AotFunction, const AotWord*) {
-    std::fputs("compiled method without a C++ body was called\n", stderr);
-    std::abort();
+    PLUMO_FATAL("compiled method without a C++ body was called");
 }
 
 inline constexpr AotMethodEntry kAotNoBodyEntry = {&aotNoBodyFunction, &aotNoBodyAdapter};

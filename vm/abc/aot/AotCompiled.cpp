@@ -4,6 +4,7 @@
 // here can throw.
 #include "vm/abc/aot/AotCompiled.h"
 
+#include "base/Check.h"
 #include "gc/WriteBarrier.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -17,13 +18,11 @@
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
 
-#include <cstdlib>
-
 namespace velmora {
 
 void aotThrowNullReceiver(MethodEnv* env) {
     aotCheckNotNullAtom(env, 0);
-    std::abort();  // not reached: a null atom always raises
+    PLUMO_UNREACHABLE("a null atom always raises");
 }
 
 namespace {

@@ -4,10 +4,7 @@
 // delivered anywhere sound.
 #include "vm/abc/aot/AotTry.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "gc/HeapLog.h"
+#include "base/Check.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/AtomOperators.h"
 #include "vm/core/AvmCore.h"
@@ -25,11 +22,7 @@ void aotRethrow(MethodEnv* env, ExceptionFrame*) {
 
 void aotRestoreTryState(MethodEnv*, ExceptionFrame* frame) { exceptionFrameLeave(frame); }
 
-void aotThrowFailed(const char* text) {
-    gc::heapLog("%s\n", text);
-    std::fflush(stdout);
-    std::abort();
-}
+void aotThrowFailed(const char* text) { PLUMO_FATAL("%s", text); }
 
 void aotCheckNotNullAtom(MethodEnv* env, Atom value) {
     if (value > kUndefinedAtom) return;

@@ -236,7 +236,7 @@ TEST_F(AotCompiledTest, ThrowFromCatchBodyReachesTheCaller) {
 }
 
 TEST_F(AotCompiledTest, ThrowFailedEndsTheProcess) {
-    EXPECT_DEATH(aotThrowFailed("throw failed"), "");  // its text goes to standard output
+    EXPECT_DEATH(aotThrowFailed("throw failed"), "throw failed");
 }
 
 TEST_F(AotCompiledTest, EntryCallsThroughTheAdapter) {

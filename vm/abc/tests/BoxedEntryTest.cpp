@@ -25,7 +25,6 @@ class BoxedEntryTest : public AbcTest {
  protected:
   void SetUp() override {
     AbcTest::SetUp();
-    MethodInfo::nativeInvoker = &nativeInvoker;
     core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String* a, String* b, String* c) {
       std::string args;
       for (String* s : {a, b, c}) {
@@ -59,7 +58,6 @@ class BoxedEntryTest : public AbcTest {
   }
   void TearDown() override {
     root.reset();
-    MethodInfo::nativeInvoker = &nativeInvoker;
     AbcTest::TearDown();
   }
 
@@ -239,7 +237,7 @@ TEST_F(BoxedEntryTest, EnvironmentOutsideItsDeclaringScopeIsCorrupt) {
 TEST_F(BoxedEntryTest, ClearedInvokerSeamFallsBackToTheBoxedEntry) {
   // A native's first invoke must leave the resolving stub even when a test
   // cleared the seam; otherwise the stub would call itself forever.
-  MethodInfo::nativeInvoker = nullptr;
+  core->nativeInvoker = nullptr;
   MethodEnv* env = envOf(indexOf("int"));
   Atom atoms[2] = {kNullObjectAtom, makeIntAtom(7)};
   Atom result = 0;

@@ -113,10 +113,6 @@ class CreationTest : public AbcTest {
     gCreationCalls.clear();
     startCore();
   }
-  void TearDown() override {
-    MethodInfo::nativeInvoker = &velmora::nativeInvoker;
-    AbcTest::TearDown();
-  }
 
   // The builtin block parsed, its top level made and the main script's
   // global object in place.
@@ -133,7 +129,7 @@ class CreationTest : public AbcTest {
     pool = core->builtinPool();
     ASSERT_EQ(thrown([&] { main = preparePool(core, pool, nullptr, top, nullptr); }), "") << console.out;
     global = top->global();
-    MethodInfo::nativeInvoker = [](MethodEnv* env, int32_t, Atom* argv) {
+    core->nativeInvoker = [](MethodEnv* env, int32_t, Atom* argv) {
       gCreationCalls.push_back({env->method()->methodId(), argv[0]});
       return kUndefinedAtom;
     };

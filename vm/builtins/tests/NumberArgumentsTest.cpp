@@ -18,25 +18,26 @@ using base::DTOSTR_PRECISION;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(NumberArgumentsTest, BoundsGiveTheRangeErrorIdsElseTheText) {
-  NumberText text;
+  base::NumberText text;
   struct ConvertCase {
     int32_t precision;
     int32_t mode;
     int32_t errorId;
   };
   const ConvertCase converts[] = {
-      {0, DTOSTR_PRECISION, kDigitCountOutOfRange}, {22, DTOSTR_PRECISION, kDigitCountOutOfRange},
-      {1, DTOSTR_PRECISION, 0},                         {21, DTOSTR_PRECISION, 0},
-      {-1, DTOSTR_FIXED, kDigitCountOutOfRange},    {21, DTOSTR_FIXED, kDigitCountOutOfRange},
-      {-1, DTOSTR_EXPONENTIAL, kDigitCountOutOfRange}, {21, DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
-      {0, DTOSTR_FIXED, 0},                             {20, DTOSTR_EXPONENTIAL, 0},
+      {0, base::DTOSTR_PRECISION, kDigitCountOutOfRange}, {22, base::DTOSTR_PRECISION, kDigitCountOutOfRange},
+      {1, base::DTOSTR_PRECISION, 0}, {21, base::DTOSTR_PRECISION, 0},
+      {-1, base::DTOSTR_FIXED, kDigitCountOutOfRange}, {21, base::DTOSTR_FIXED, kDigitCountOutOfRange},
+      {-1, base::DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
+      {21, base::DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
+      {0, base::DTOSTR_FIXED, 0}, {20, base::DTOSTR_EXPONENTIAL, 0},
   };
   for (const ConvertCase& c : converts) {
     const NumberArgumentCheck check = numberConvert(1.5, c.precision, c.mode, text);
     EXPECT_EQ(check.errorId, c.errorId) << c.precision << " mode " << c.mode;
     if (!check.ok()) {
-      EXPECT_EQ(check.lowerBound, c.mode == DTOSTR_PRECISION ? 1 : 0);
-      EXPECT_EQ(check.upperBound, c.mode == DTOSTR_PRECISION ? 21 : 20);
+      EXPECT_EQ(check.lowerBound, c.mode == base::DTOSTR_PRECISION ? 1 : 0);
+      EXPECT_EQ(check.upperBound, c.mode == base::DTOSTR_PRECISION ? 21 : 20);
     }
   }
   EXPECT_EQ(numberToStringWithRadix(255.0, 1, text).errorId, kRadixOutOfRange);

@@ -75,11 +75,10 @@ class ApiVersionsTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    apiVersionHooks() = {fakeEnvCode, fakePoolApi};
+    core->apiVersionHooks = {fakeEnvCode, fakePoolApi};
   }
   void TearDown() override {
     core->currentMethodFrame = nullptr;
-    resetApiVersionHooks();
     CoreTest::TearDown();
   }
   void setPlayerTables() { core->setApiInfo(660, 11, kUriCount, kUris, kCompatibility); }

@@ -53,9 +53,6 @@ class BlockLoadingTest : public ParserTest {
  protected:
   void SetUp() override {
     ParserTest::SetUp();
-    // Global lookups run initializers through the atom invoker; other
-    // fixtures of this binary leave the static one cleared.
-    MethodInfo::nativeInvoker = &nativeInvoker;
     gRun = {};
     toplevel = core->createToplevel(nullptr);
     domain = new (gc) Domain(core, nullptr);

@@ -20,10 +20,6 @@ class ClassClosureTest : public ClassObjectTest {
     initRecord = methodRecord();
     finish();
   }
-  void TearDown() override {
-    MethodInfo::nativeInvoker = &nativeInvoker;
-    ClassObjectTest::TearDown();
-  }
   // A class object over a new instance type named name.
   template <class Class = ClassClosure>
   Class* makeClass(const char* name, uint8_t builtinType = kBuiltinOther) {
@@ -111,7 +107,7 @@ TEST_F(ClassClosureTest, ConstructGivesObjectsPrototypeAndRunsTheInitializer) {
   ClassClosure* c = makeClass("C");
   MethodInfo* init = addMethod(initRecord);
   init->setNativeImpl(&MethodInfo::noCodeEntry, nullptr, 0);
-  MethodInfo::nativeInvoker = [](MethodEnv*, int32_t argc, Atom* argv) {
+  core->nativeInvoker = [](MethodEnv*, int32_t argc, Atom* argv) {
     gInitArgc = argc, gInitReceiver = argv[0];
     return kUndefinedAtom;
   };

@@ -42,7 +42,6 @@ class FunctionTest : public ClassObjectTest {
  protected:
   void SetUp() override {
     ClassObjectTest::SetUp();
-    MethodInfo::nativeInvoker = &nativeInvoker;
     gRecorded = {};
     const uint32_t holderName = block.qname(publicNs, "Holder");
     const uint32_t holderRecord = block.instance(holderName, 0, 0, {});
@@ -77,10 +76,6 @@ class FunctionTest : public ClassObjectTest {
     objectClass = makeClass("Object", kBuiltinObject);
     objectClass->createVanillaPrototype(objectClass);
     toplevel->setCoreClass(kObjectCoreClass, objectClass);
-  }
-  void TearDown() override {
-    MethodInfo::nativeInvoker = &velmora::nativeInvoker;
-    ClassObjectTest::TearDown();
   }
 
   // A class object over a new instance type; Class is the C++ class.

@@ -41,7 +41,7 @@ TEST_P(QCacheTest, DropsTheRecordAtARandomPositionWhenFull) {
   const int32_t max = GetParam();
   gc::GCScope scope(gc);
   auto cache = new (gc) QCache(gc, max, kSeed);
-  RandomState model;
+  base::RandomState model;
   model.seed(kSeed);
   std::vector<QCachedRecord*> expected;  // newest first
   std::vector<Record*> all;
@@ -50,7 +50,7 @@ TEST_P(QCacheTest, DropsTheRecordAtARandomPositionWhenFull) {
     QCachedRecord* dropped = cache->add(r);
     QCachedRecord* expectedDrop = nullptr;
     if (int32_t(expected.size()) == max) {
-      auto at = expected.begin() + randomBelow(max, model);
+      auto at = expected.begin() + base::randomBelow(max, model);
       expectedDrop = *at;
       expected.erase(at);
     }

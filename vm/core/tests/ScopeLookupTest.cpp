@@ -41,7 +41,6 @@ class ScopeLookupTest : public ClassObjectTest {
  protected:
   void SetUp() override {
     ClassObjectTest::SetUp();
-    MethodInfo::nativeInvoker = &nativeInvoker;
     gRun = {};
     const uint32_t boundName = block.qname(publicNs, "Bound");
     xName = block.qname(publicNs, "x");
@@ -73,10 +72,6 @@ class ScopeLookupTest : public ClassObjectTest {
     withObject->setAtomProperty(key("x"), makeIntAtom(1));
     global = object(dyn);
     global->setAtomProperty(key("g"), makeIntAtom(2));
-  }
-  void TearDown() override {
-    MethodInfo::nativeInvoker = &nativeInvoker;
-    ClassObjectTest::TearDown();
   }
 
   Traits* makeClass(uint32_t mn, uint32_t record, bool isDynamic) {

@@ -27,11 +27,7 @@ class StackTraceTest : public testing::CoreTest {
  protected:
   void SetUp() override {
     testing::CoreTest::SetUp();
-    previousLookup = setMethodNameLookup(fakeMethodName);
-  }
-  void TearDown() override {
-    setMethodNameLookup(previousLookup);
-    testing::CoreTest::TearDown();
+    core->methodNameLookup = fakeMethodName;
   }
   static const MethodInfo* info(const FakeMethod& method) {
     return reinterpret_cast<const MethodInfo*>(&method);
@@ -40,8 +36,6 @@ class StackTraceTest : public testing::CoreTest {
     Utf8StringCopy utf8(stackTraceFormat(captureStackTrace(core), core));
     return utf8.c_str();
   }
-
-  MethodNameLookup previousLookup = nullptr;
 };
 
 TEST_F(StackTraceTest, EntriesLinkWithDepthsAndUnlinkInOrder) {

@@ -82,12 +82,12 @@ TEST_F(StringTest, Utf8DecodingTable) {
       // The converter agrees with the string's decoding.
       const auto count = static_cast<int32_t>(c.bytes.size());
       std::u16string units(expected->size(), u'\0');
-      EXPECT_EQ(utf8ToUtf16(c.bytes.data(), count, nullptr, 0, strict),
+      EXPECT_EQ(base::utf8ToUtf16(c.bytes.data(), count, nullptr, 0, strict),
                 static_cast<int32_t>(units.size()));
-      utf8ToUtf16(c.bytes.data(), count, units.data(), static_cast<int32_t>(units.size()), strict);
+      base::utf8ToUtf16(c.bytes.data(), count, units.data(), static_cast<int32_t>(units.size()), strict);
       EXPECT_EQ(units, *expected);
     }
-    EXPECT_EQ(utf8ToUtf16(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), nullptr, 0, true) < 0,
+    EXPECT_EQ(base::utf8ToUtf16(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), nullptr, 0, true) < 0,
               !c.strict.has_value());
   }
 }
@@ -595,7 +595,7 @@ TEST_F(StringTest, CharReaderAndTextView) {
   EXPECT_TRUE(reader.is8Bit);
   EXPECT_EQ(reader[0], 'c');
   EXPECT_EQ(reader[2], 'e');
-  const TextView view = s->textView();
+  const base::TextView view = s->textView();
   EXPECT_EQ(view.data, s->chars());
   EXPECT_EQ(view.length, 3u);
   EXPECT_FALSE(view.wide);

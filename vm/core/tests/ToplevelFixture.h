@@ -37,15 +37,11 @@ class ToplevelTest : public ClassObjectTest {
     core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String*) {
       throw Raised{c, id, a1 ? Utf8StringCopy(a1).c_str() : "", a2 ? Utf8StringCopy(a2).c_str() : ""};
     };
-    MethodInfo::nativeInvoker = [](MethodEnv* env, int32_t argc, Atom* argv) {
+    core->nativeInvoker = [](MethodEnv* env, int32_t argc, Atom* argv) {
       gLastInvoke = {env->method()->methodId(), argc, argv[argc]};
       return makeIntAtom(env->method()->methodId());
     };
     gLastInvoke = {};
-  }
-  void TearDown() override {
-    MethodInfo::nativeInvoker = &velmora::nativeInvoker;
-    ClassObjectTest::TearDown();
   }
 
   // Finishes the block and makes the builtin types, the top level and the

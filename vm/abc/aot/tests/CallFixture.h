@@ -149,7 +149,7 @@ class CallTest : public ToplevelTest {
   }
   void build() {
     gCall = {};
-    MethodInfo::nativeInvoker = &nativeInvoker;
+    core->nativeInvoker = &nativeInvoker;  // the top level's fixture puts a recorder in
     core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String* a3) {
       auto text = [](String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : std::string(); };
       throw CallRaised{c, id, text(a1), text(a2), text(a3)};
