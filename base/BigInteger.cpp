@@ -40,7 +40,7 @@ void BigInteger::setFromDouble(double value) {
   }
   const uint64_t bits = std::bit_cast<uint64_t>(value);
   const uint32_t biased = static_cast<uint32_t>(bits >> 52);  // sign bit is 0
-  if (biased < 1023) {  // below 1 (zeros and subnormals included)
+  if (biased < 1023) {                                        // below 1 (zeros and subnormals included)
     setUint64(0);
     return;
   }
@@ -126,8 +126,7 @@ int BigInteger::compare(const BigInteger& a, const BigInteger& b) {
   return 0;
 }
 
-void BigInteger::addOrSubtract(const BigInteger& a, const BigInteger& b, bool add,
-                               BigInteger& result) {
+void BigInteger::addOrSubtract(const BigInteger& a, const BigInteger& b, bool add, BigInteger& result) {
   // Each word of the result is written after the words of the same index
   // have been read, so the result may share storage with either operand.
   if (add) {

@@ -47,8 +47,7 @@ class BigInteger {
   // result = a * b; result must be neither operand.
   static void multiply(const BigInteger& a, const BigInteger& b, BigInteger& result);
   // result = a + b when add is set, else |a - b|. result may be a or b.
-  static void addOrSubtract(const BigInteger& a, const BigInteger& b, bool add,
-                            BigInteger& result);
+  static void addOrSubtract(const BigInteger& a, const BigInteger& b, bool add, BigInteger& result);
   // result = source << bits / source >> bits. result may be source.
   static void shiftLeft(const BigInteger& source, uint32_t bits, BigInteger& result);
   static void shiftRight(const BigInteger& source, uint32_t bits, BigInteger& result);

@@ -24,9 +24,7 @@ constexpr uint64_t kLow63Bits = (uint64_t{1} << 63) - 1;
 constexpr uint64_t kHiddenBit = uint64_t{1} << 52;
 
 // floor(log10(2^q)) and floor(log10(3/4 * 2^q)) over the exponents of doubles.
-int32_t floorLog10PowerOfTwo(int32_t q) {
-  return static_cast<int32_t>((int64_t{q} * 661971961083) >> 41);
-}
+int32_t floorLog10PowerOfTwo(int32_t q) { return static_cast<int32_t>((int64_t{q} * 661971961083) >> 41); }
 int32_t floorLog10ThreeQuartersPowerOfTwo(int32_t q) {
   return static_cast<int32_t>((int64_t{q} * 661971961083 - 274743187321) >> 41);
 }

@@ -92,9 +92,9 @@ class DigitGenerator {
   bool shortest_ = true;
   bool lowOk_ = false;
   bool highOk_ = false;
-  BigInteger r_;       // scaled remainder
-  BigInteger s_;       // scaled divisor
-  BigInteger mPlus_;   // scaled distance to the upper end of the rounding interval
+  BigInteger r_;      // scaled remainder
+  BigInteger s_;      // scaled divisor
+  BigInteger mPlus_;  // scaled distance to the upper end of the rounding interval
   BigInteger mMinusStorage_;
   // The lower distance: mPlus_ itself while both distances are equal (all
   // but the lower edge of a binade), which halves the work per digit.

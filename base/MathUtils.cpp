@@ -19,8 +19,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool isInt32Integer(double y) {
-  return y >= -2147483648.0 && y <= 2147483647.0 &&
-         static_cast<double>(static_cast<int32_t>(y)) == y;
+  return y >= -2147483648.0 && y <= 2147483647.0 && static_cast<double>(static_cast<int32_t>(y)) == y;
 }
 
 bool isInteger(double y) { return std::isfinite(y) && std::trunc(y) == y; }
@@ -173,9 +172,7 @@ double numberPow(double x, double y) {
   return y < 0 ? kInfinity : 0.0;
 }
 
-double mathAbs(double x) {
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63));
-}
+double mathAbs(double x) { return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63)); }
 
 double mathRound(double x) {
   // floor(x) and x - floor(x) are exact for every finite double, so this is

@@ -45,16 +45,23 @@ class Formatter {
   void format(bool negative, NumberText& out) {
     const Layout layout = chooseLayout();
     switch (layout) {
-      case Layout::Plain: writePlain(); break;
-      case Layout::Exponent: writeExponent(); break;
-      case Layout::LeadingZero: writeLeadingZero(); break;
-      case Layout::FixedFraction: writeFixedFraction(); break;
+      case Layout::Plain:
+        writePlain();
+        break;
+      case Layout::Exponent:
+        writeExponent();
+        break;
+      case Layout::LeadingZero:
+        writeLeadingZero();
+        break;
+      case Layout::FixedFraction:
+        writeFixedFraction();
+        break;
     }
     const bool rounds = mode_ == DTOSTR_FIXED || mode_ == DTOSTR_PRECISION;
     // In the fixed-fraction layout a deciding digit inside the leading
     // zeros rounds nothing.
-    const bool decidingDigitWritten =
-        layout != Layout::FixedFraction || -exponent_ - 1 <= precision_;
+    const bool decidingDigitWritten = layout != Layout::FixedFraction || -exponent_ - 1 <= precision_;
     if (rounds && decidingDigitWritten && nextDigitChar() >= '5') roundUp();
     if (exponent_ != 0 && (layout == Layout::Exponent ||
                            (layout == Layout::Plain && mode_ == DTOSTR_SHORTEST && exponent_ < -6))) {
@@ -71,11 +78,13 @@ class Formatter {
   Layout chooseLayout() const {
     const int32_t e = exponent_;
     switch (mode_) {
-      case DTOSTR_EXPONENTIAL: return Layout::Exponent;
+      case DTOSTR_EXPONENTIAL:
+        return Layout::Exponent;
       case DTOSTR_PRECISION:
         if (e < 0) return Layout::LeadingZero;
         return e < precision_ ? Layout::Plain : Layout::Exponent;
-      case DTOSTR_FIXED: return e >= 0 ? Layout::Plain : Layout::FixedFraction;
+      case DTOSTR_FIXED:
+        return e >= 0 ? Layout::Plain : Layout::FixedFraction;
       default:
         if (e > 20) return Layout::Exponent;
         if (e >= 0 || e < -6) return Layout::Plain;

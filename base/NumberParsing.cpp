@@ -20,15 +20,13 @@
 
 namespace base {
 
-const double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool isNumberWhiteSpace(uint32_t unit) {
   if (unit <= 0x20) return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
   if (unit < 0x2000) return false;
-  return unit <= 0x200B || unit == 0x2028 || unit == 0x2029 || unit == 0x205F ||
-         unit == 0x3000;
+  return unit <= 0x200B || unit == 0x2028 || unit == 0x2029 || unit == 0x205F || unit == 0x3000;
 }
 
 namespace {
@@ -362,8 +360,7 @@ uint32_t radixDigitValue(uint32_t unit) {
 // The exact value of the digits in a power-of-two radix, rounded once: the
 // first 64 bits from the leading 1 and a sticky bit for the rest.
 template <typename Unit>
-double exactPowerOfTwoRadix(const Text<Unit>& text, uint32_t start, uint32_t end,
-                            uint32_t radix) {
+double exactPowerOfTwoRadix(const Text<Unit>& text, uint32_t start, uint32_t end, uint32_t radix) {
   const uint32_t bitsPerDigit = static_cast<uint32_t>(std::countr_zero(radix));
   while (start < end && radixDigitValue(text.at(start)) == 0) ++start;
   uint64_t bits = 0;
@@ -425,11 +422,11 @@ double parseInteger(const Text<Unit>& text, int32_t radix, bool strict) {
 template <bool kExactOnly>
 bool parseDecimalText(TextView text, double& value, bool strict) {
   if (text.wide) {
-    return parseDecimal<kExactOnly>(
-        Text<char16_t>{static_cast<const char16_t*>(text.data), text.length}, value, strict);
+    return parseDecimal<kExactOnly>(Text<char16_t>{static_cast<const char16_t*>(text.data), text.length},
+                                    value, strict);
   }
-  return parseDecimal<kExactOnly>(
-      Text<uint8_t>{static_cast<const uint8_t*>(text.data), text.length}, value, strict);
+  return parseDecimal<kExactOnly>(Text<uint8_t>{static_cast<const uint8_t*>(text.data), text.length}, value,
+                                  strict);
 }
 
 }  // namespace
@@ -444,11 +441,9 @@ bool parseStringNumberExact(TextView text, double& value, bool strict) {
 
 double parseIntegerString(TextView text, int32_t radix, bool strict) {
   if (text.wide) {
-    return parseInteger(Text<char16_t>{static_cast<const char16_t*>(text.data), text.length},
-                        radix, strict);
+    return parseInteger(Text<char16_t>{static_cast<const char16_t*>(text.data), text.length}, radix, strict);
   }
-  return parseInteger(Text<uint8_t>{static_cast<const uint8_t*>(text.data), text.length}, radix,
-                      strict);
+  return parseInteger(Text<uint8_t>{static_cast<const uint8_t*>(text.data), text.length}, radix, strict);
 }
 
 }  // namespace base

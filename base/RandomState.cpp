@@ -48,9 +48,7 @@ void RandomState::seedFromClock() {
   seed(static_cast<uint32_t>(millis));
 }
 
-double nextRandom(RandomState& state) {
-  return static_cast<double>(step(state)) * (1.0 / 2147483648.0);
-}
+double nextRandom(RandomState& state) { return static_cast<double>(step(state)) * (1.0 / 2147483648.0); }
 
 int32_t randomBelow(int32_t limit, RandomState& state) {
   if (limit <= 0) return 0;

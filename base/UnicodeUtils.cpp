@@ -24,8 +24,7 @@ int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t 
   return static_cast<int32_t>(written);
 }
 
-int32_t utf8ToUtf16(const uint8_t* bytes, int32_t count, char16_t* out, int32_t capacity,
-                    bool strict) {
+int32_t utf8ToUtf16(const uint8_t* bytes, int32_t count, char16_t* out, int32_t capacity, bool strict) {
   int32_t written = 0;
   int32_t i = 0;
   while (i < count) {

@@ -21,8 +21,7 @@ inline bool isLowSurrogate(uint32_t unit) { return unit - 0xDC00u < 0x400u; }
 // U+10FFFF, and in strict mode a lead byte 0xF8-0xFF; outside strict mode
 // such a lead reads as a four-byte lead by its low 3 bits). Three-byte forms
 // of surrogate values are accepted.
-inline int32_t utf8DecodeSequence(const uint8_t* bytes, int32_t remaining, bool strict,
-                                  uint32_t& value) {
+inline int32_t utf8DecodeSequence(const uint8_t* bytes, int32_t remaining, bool strict, uint32_t& value) {
   const uint32_t lead = bytes[0];
   if (lead < 0x80) {
     value = lead;
@@ -80,8 +79,7 @@ int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t 
 // UTF-8 to UTF-16. Returns the units written, or needed when out is null;
 // -1 when out is too small or, in strict mode, on the first invalid byte.
 // Outside strict mode an invalid byte becomes one unit of its own value.
-int32_t utf8ToUtf16(const uint8_t* bytes, int32_t count, char16_t* out, int32_t capacity,
-                    bool strict);
+int32_t utf8ToUtf16(const uint8_t* bytes, int32_t count, char16_t* out, int32_t capacity, bool strict);
 
 // Writes the 1 to 6 byte form of a non-negative value into out (room for 6
 // bytes) and returns its length; 0 for a negative value.

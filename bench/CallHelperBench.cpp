@@ -109,7 +109,8 @@ struct CallRuntime {
 
     BuiltinTraits& bt = core->builtinTraits();
     auto type = [&](const char* name, uint8_t code, Traits* base) {
-      Traits* t = Traits::create(pool, base, sizeof(ScriptObject), sizeof(ScriptObject), nullptr, kTraitsInstance);
+      Traits* t =
+          Traits::create(pool, base, sizeof(ScriptObject), sizeof(ScriptObject), nullptr, kTraitsInstance);
       t->builtinType = code;
       t->setNamespace(pub);
       t->setName(core->internLatin1(name));
@@ -122,8 +123,8 @@ struct CallRuntime {
     abcEnv = keep(AbcEnv::create(gc, pool, nullptr, nullptr, 1));
     top = keep(core->createToplevel(nullptr));
 
-    Traits* c = keep(Traits::create(pool, objectT, sizeof(ScriptObject), sizeof(ScriptObject), pool->at(instance),
-                                    kTraitsInstance));
+    Traits* c = keep(Traits::create(pool, objectT, sizeof(ScriptObject), sizeof(ScriptObject),
+                                    pool->at(instance), kTraitsInstance));
     c->setNamespace(pub);
     c->setName(core->internLatin1("C"));
     pool->addNamedClass(c->name(), pub, c);
@@ -137,9 +138,11 @@ struct CallRuntime {
     m->makeMethodOf(c);
 
     VTable* objectVt = keep(VTable::create(gc, objectT, nullptr, top));
-    objectVt->resolve(ScopeChain::create(gc, objectVt, abcEnv, ScopeTypeChain::createEmpty(gc, objectT), nullptr, nullptr));
+    objectVt->resolve(
+        ScopeChain::create(gc, objectVt, abcEnv, ScopeTypeChain::createEmpty(gc, objectT), nullptr, nullptr));
     vtable = keep(VTable::create(gc, c, objectVt, top));
-    vtable->resolve(ScopeChain::create(gc, vtable, abcEnv, ScopeTypeChain::createEmpty(gc, c), nullptr, nullptr));
+    vtable->resolve(
+        ScopeChain::create(gc, vtable, abcEnv, ScopeTypeChain::createEmpty(gc, c), nullptr, nullptr));
     object = keep(ScriptObject::createPlain(vtable, nullptr));
     gc::rcIncrement(object);
     caller = abcEnv->methodAt(0);
@@ -208,7 +211,8 @@ void BM_SetPropertyThroughHelper(benchmark::State& state) {
   CallRuntime r;
   int32_t value = 0;
   for (auto _ : state) aotSetPropertyInt(r.caller, r.slotName, r.object, ++value);
-  if (aotGetPropertyInt(r.caller, r.slotName, r.object) != value) state.SkipWithError("the helper stored a wrong value");
+  if (aotGetPropertyInt(r.caller, r.slotName, r.object) != value)
+    state.SkipWithError("the helper stored a wrong value");
 }
 BENCHMARK(BM_SetPropertyThroughHelper);
 

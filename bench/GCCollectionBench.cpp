@@ -112,7 +112,11 @@ void BM_CollectionPauses(benchmark::State& state) {
   state.counters["mark_step_ms_max"] = double(events[gc::kGCEventMarkEnd].longestNanos) / 1e6;
   state.counters["other_pause_ms_max"] = double(meter.longestUnmarked) / 1e6;
 }
-BENCHMARK(BM_CollectionPauses)->Args({1000000, 0})->Args({1000000, 64})->Iterations(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectionPauses)
+    ->Args({1000000, 0})
+    ->Args({1000000, 64})
+    ->Iterations(4000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BoehmCollectionPauses(benchmark::State& state) {
   bench::BoehmLiveTree tree(static_cast<size_t>(state.range(0)));

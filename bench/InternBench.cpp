@@ -27,8 +27,8 @@ std::vector<std::string> makeTexts(TextKind kind, size_t count) {
   std::mt19937 rng(20240601);
   std::vector<std::string> texts;
   if (kind == kIdentifiers) {
-    static const char* const kStems[] = {"name", "get_x", "set_y", "m_field", "on", "_private", "value",
-                                         "item", "k", "handler_"};
+    static const char* const kStems[] = {"name",     "get_x", "set_y", "m_field", "on",
+                                         "_private", "value", "item",  "k",       "handler_"};
     for (size_t i = 0; texts.size() < count; ++i) {
       texts.push_back(kStems[i % std::size(kStems)] + std::to_string(i / std::size(kStems)));
     }

@@ -25,7 +25,8 @@ struct Texts {
 };
 
 Texts makeTexts(size_t count) {
-  static const char* const kStems[] = {"name", "onEnterFrame", "x", "scaleX", "_alpha", "text", "item", "handler_"};
+  static const char* const kStems[] = {"name",   "onEnterFrame", "x",    "scaleX",
+                                       "_alpha", "text",         "item", "handler_"};
   Texts texts;
   for (size_t i = 0; i < count; ++i) {
     texts.stored.push_back(kStems[i % std::size(kStems)] + std::to_string(i / std::size(kStems)));
@@ -53,7 +54,9 @@ void lookUpInTable(benchmark::State& state, uint8_t flags) {
 }
 
 // Case-sensitive keys, as the reference compares them.
-void BM_VarHashTableLookup(benchmark::State& state) { lookUpInTable(state, player::VarHashTable::kCaseSensitive); }
+void BM_VarHashTableLookup(benchmark::State& state) {
+  lookUpInTable(state, player::VarHashTable::kCaseSensitive);
+}
 // The flags of most users: keys that ignore ASCII case.
 void BM_VarHashTableLookupIgnoreCase(benchmark::State& state) { lookUpInTable(state, 0); }
 

@@ -22,8 +22,7 @@ uint32_t querySystemPageSize() {
 }
 
 bool mapNoAccess(char* at, size_t bytes) {
-  void* p = mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE,
-                 -1, 0);
+  void* p = mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
   return p == at;
 }
 

@@ -75,7 +75,8 @@ void* FixedAlloc::alloc(size_t, int flags) {
 }
 
 void* FixedAlloc::allocLocal(int flags) {
-  if (m_remoteFree.load(std::memory_order_relaxed)) [[unlikely]] drainRemote();
+  if (m_remoteFree.load(std::memory_order_relaxed)) [[unlikely]]
+    drainRemote();
   if (m_withSpace.empty()) {
     // The heap call may run callbacks that allocate here again: the lists
     // are consistent across it.
@@ -153,8 +154,8 @@ void FixedAlloc::freeRemote(void* item) {
   void* head = m_remoteFree.load(std::memory_order_relaxed);
   do {
     *static_cast<void**>(item) = head;
-  } while (!m_remoteFree.compare_exchange_weak(head, item, std::memory_order_seq_cst,
-                                               std::memory_order_relaxed));
+  } while (
+      !m_remoteFree.compare_exchange_weak(head, item, std::memory_order_seq_cst, std::memory_order_relaxed));
   // The push and this read pair with the owner's release of its claim and
   // its later look at the lists: one of the two sees the other's write, so
   // no item stays behind in a group that nobody drains.
@@ -276,7 +277,8 @@ uint64_t FixedAllocSet::blockPages() const {
 }
 
 FixedAllocGroup* FixedAllocSet::threadGroup() {
-  if (t_group.epoch == epoch) [[likely]] return t_group.group;
+  if (t_group.epoch == epoch) [[likely]]
+    return t_group.group;
   return claimGroup();
 }
 
@@ -339,8 +341,6 @@ void fixedLargeFree(FixedAllocSet* set, void* pointer) {
   heapFreePages(set->heap, pointer, true);
 }
 
-size_t fixedLargeSize(FixedAllocSet* set, const void* pointer) {
-  return heapSizeOfRun(set->heap, pointer);
-}
+size_t fixedLargeSize(FixedAllocSet* set, const void* pointer) { return heapSizeOfRun(set->heap, pointer); }
 
 }  // namespace gc

@@ -46,8 +46,8 @@ enum FixedAllocFlags : int {
 };
 
 struct FixedBlock {
-  void* freeItems;  // returned items, linked through their first word
-  char* untouched;  // next never-used item; null once filled to the end
+  void* freeItems;                       // returned items, linked through their first word
+  char* untouched;                       // next never-used item; null once filled to the end
   base::ListLink<FixedBlock> blockLink;  // all blocks of the class, oldest first
   uint16_t usedCount;
   uint16_t itemSize;
@@ -57,9 +57,8 @@ struct FixedBlock {
 
 // Item size of each class, smallest first.
 inline constexpr uint32_t kFixedItemSizes[kFixedClassCount] = {
-    8,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104,
-    112, 120, 128, 144, 160, 176, 184, 192, 200, 208, 224, 232, 248, 264,
-    288, 312, 336, 368, 400, 448, 504, 576, 672, 808, 1016, 1352, 2032};
+    8,   8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112, 120, 128, 144,  160,  176, 184,
+    192, 200, 208, 224, 232, 248, 264, 288, 312, 336, 368, 400, 448, 504, 576, 672, 808, 1016, 1352, 2032};
 // The class that serves a request of size bytes (size <= 2032).
 int fixedSizeClass(size_t size);
 constexpr uint32_t fixedItemsPerBlock(uint32_t itemSize) {
@@ -100,8 +99,8 @@ class FixedAlloc {
   uint32_t m_itemSize = 0;
   base::IntrusiveList<FixedBlock, &FixedBlock::blockLink> m_blocks;
   base::IntrusiveList<FixedBlock, &FixedBlock::spaceLink> m_withSpace;  // blocks with room
-  uint32_t m_maxAlloc = 0;            // items of all blocks
-  bool m_isFixedAllocSafe = true;     // no lock is held across heap calls
+  uint32_t m_maxAlloc = 0;                                              // items of all blocks
+  bool m_isFixedAllocSafe = true;                                       // no lock is held across heap calls
   // Items freed by other threads, linked through their first word.
   std::atomic<void*> m_remoteFree{nullptr};
 
@@ -143,7 +142,7 @@ struct FixedAllocSet : FixedAllocGroup {
 
   GCHeap* heap = nullptr;
   std::atomic<uint32_t> largePages{0};
-  uint64_t epoch = 0;  // tells a thread's group of an earlier heap from this one's
+  uint64_t epoch = 0;   // tells a thread's group of an earlier heap from this one's
   SpinLock groupsLock;  // the list of groups; never held across a heap call
 
  private:

@@ -228,9 +228,7 @@ bool GC::setPageMap(const void* address, uint32_t pages, GCPageKind kind, bool m
   return true;
 }
 
-void GC::clearPageMap(const void* address, uint32_t pages) {
-  m_pageMap.set(address, pages, kPageUnmanaged);
-}
+void GC::clearPageMap(const void* address, uint32_t pages) { m_pageMap.set(address, pages, kPageUnmanaged); }
 
 HeapBlockCounts GC::heapBlockCounts() const {
   ReentrantLockScope lock(m_heap->lock);

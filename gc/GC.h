@@ -59,14 +59,14 @@ enum GCAllocSet : int { kGCSetRC = 0, kGCSetPointers = 1, kGCSetPlain = 2, kGCSe
 
 // Events of the collection policy.
 enum GCPolicyEvent : int {
-  kGCEventStart = 1,           // a collection starts
-  kGCEventStartDone = 2,       // roots marked
-  kGCEventMarkStart = 3,       // a marking step
+  kGCEventStart = 1,      // a collection starts
+  kGCEventStartDone = 2,  // roots marked
+  kGCEventMarkStart = 3,  // a marking step
   kGCEventMarkEnd = 4,
-  kGCEventFinishStart = 5,     // the final marking
+  kGCEventFinishStart = 5,  // the final marking
   kGCEventFinishEnd = 6,
   kGCEventSweepStart = 7,
-  kGCEventSweepEnd = 8,        // the collection ends
+  kGCEventSweepEnd = 8,  // the collection ends
   kGCEventReapStart = 9,
   kGCEventReapEnd = 10,
   kGCEventCount = 11,
@@ -93,14 +93,14 @@ struct GCStatistics {
 // The policy's figures (see GC::policyEvent).
 struct GCPolicy {
   uint32_t minimumPages = 256;
-  double T = 0.005;          // marking time slice, seconds
-  double R = 104857600.0;    // marking rate, bytes a second
-  double L0 = 2.0;           // load factor
-  double L = 2.0;            // current load factor
-  double keepShare = 0.5;    // 1 - 1 / L0
+  double T = 0.005;        // marking time slice, seconds
+  double R = 104857600.0;  // marking rate, bytes a second
+  double L0 = 2.0;         // load factor
+  double L = 2.0;          // current load factor
+  double keepShare = 0.5;  // 1 - 1 / L0
   double timeShare = 0.25;
   double ceiling = 1.0;
-  double allowance = 0.0;    // bytes that may be allocated before marking must finish
+  double allowance = 0.0;  // bytes that may be allocated before marking must finish
   static constexpr double kMinimumRate = 10485760.0;
 };
 
@@ -163,8 +163,7 @@ class GC final : public OOMCallback, public HeapCollector {
   // The collector of a collected object (or of any address in a small
   // block or in the first page of a large object).
   static GC* gcOf(const void* object) {
-    return *reinterpret_cast<GC* const*>(reinterpret_cast<uintptr_t>(object) &
-                                         ~uintptr_t(kBlockSize - 1));
+    return *reinterpret_cast<GC* const*>(reinterpret_cast<uintptr_t>(object) & ~uintptr_t(kBlockSize - 1));
   }
   // Start of the managed object that holds the address, or null.
   void* findBeginning(const void* address) const;
@@ -393,7 +392,8 @@ class GC final : public OOMCallback, public HeapCollector {
   void writeBarrierOnItem(GCBlock* block, const GCAlloc* alloc, uint32_t index) {
     uint32_t shift = (index & 7) * 4;
     uint32_t& word = block->bits[index >> 3];
-    if (((word >> shift) & kGCFreeBits) != kGCMarkBit) [[likely]] return;
+    if (((word >> shift) & kGCFreeBits) != kGCMarkBit) [[likely]]
+      return;
     word ^= (kGCMarkBit | kGCQueuedBit) << shift;
     writeBarrierTrap(block->items + size_t(index) * alloc->m_itemSize);
   }
@@ -414,11 +414,11 @@ class GC final : public OOMCallback, public HeapCollector {
   bool m_marking = false;
   bool m_sweeping = false;
   bool m_polarity = true;
-  bool m_finalizePending = false;  // a sweep has destructors left to run
-  uint8_t m_sweepEpoch = 0;        // the running (or last) sweep's number, mod 256
-  int m_sweepCursor = 0;           // the allocator the sweep finalises, in sweep order
-  uint64_t m_sweepPausedAt = 0;    // when the lazy sweep's last step ended
-  uint64_t m_sweepPausedNanos = 0; // program time between its steps
+  bool m_finalizePending = false;   // a sweep has destructors left to run
+  uint8_t m_sweepEpoch = 0;         // the running (or last) sweep's number, mod 256
+  int m_sweepCursor = 0;            // the allocator the sweep finalises, in sweep order
+  uint64_t m_sweepPausedAt = 0;     // when the lazy sweep's last step ended
+  uint64_t m_sweepPausedNanos = 0;  // program time between its steps
   uint32_t m_sweepPagesBefore = 0;
   bool m_overflow = false;
   bool m_inMarkStep = false;
@@ -438,8 +438,8 @@ class GC final : public OOMCallback, public HeapCollector {
   ZeroCountTable m_zct{this};
   GCMarkStack m_workStack;
   GCMarkStack m_barrierStack;
-  GCBlock* m_emptyBlocks = nullptr;       // finalised blocks with no survivor
-  GCLargeBlock* m_emptyLarge = nullptr;   // finalised large objects
+  GCBlock* m_emptyBlocks = nullptr;      // finalised blocks with no survivor
+  GCLargeBlock* m_emptyLarge = nullptr;  // finalised large objects
   GCPageCount m_pages;
   GCHeap* m_heap;
   void* m_owner = nullptr;

@@ -50,9 +50,8 @@ constexpr uint8_t kGCBlockHasWeakRef = 2;  // holds (or held) an object with a w
 constexpr int kGCClassCount = 40;
 constexpr uint32_t kGCMaxSmallSize = 1968;
 inline constexpr uint16_t kGCItemSizes[kGCClassCount] = {
-    8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112,
-    120, 128, 144, 160, 168, 176, 184, 192, 200, 216, 224, 240, 256, 280,
-    296, 328, 352, 392, 432, 488, 560, 656, 784, 984, 1312, 1968};
+    8,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,  96,  104, 112, 120, 128, 144, 160, 168,  176,
+    184, 192, 200, 216, 224, 240, 256, 280, 296, 328, 352, 392, 432, 488, 560, 656, 784, 984, 1312, 1968};
 
 // The class of a request of size bytes (0 to 1968): the table entry
 // (size + 7) / 8, so that 0 and 1 to 8 both take the 8-byte class.
@@ -79,7 +78,7 @@ struct GCBlock {
   // All blocks of the allocator, in creation order. A detached empty block
   // waits for its release on a chain through link.next.
   base::ListLink<GCBlock> link;
-  void* freeList;  // the block's free items, linked through their first word
+  void* freeList;                    // the block's free items, linked through their first word
   base::ListLink<GCBlock> freeLink;  // the allocator's free list, or its needsSweep list
   uint32_t* bits;
   char* items;  // the first item

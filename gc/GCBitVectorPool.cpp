@@ -14,8 +14,8 @@ void GCBitVectorPool::init(GCHeap* heap, GCPageCount* count) {
 }
 
 bool GCBitVectorPool::newPage(bool mayFail) {
-  auto page = static_cast<char*>(
-      heapAllocPages(m_heap, 1, kHeapExpand | kHeapZero | (mayFail ? kHeapMayFail : 0)));
+  auto page =
+      static_cast<char*>(heapAllocPages(m_heap, 1, kHeapExpand | kHeapZero | (mayFail ? kHeapMayFail : 0)));
   if (!page) return false;
   m_count->add(1);
   *reinterpret_cast<void**>(page) = m_pages;

@@ -66,8 +66,7 @@ class LockOwnerScope {
 // they already were), restoring them afterwards.
 class NotificationScope {
  public:
-  NotificationScope(GCHeap* heap, bool silence)
-      : m_heap(heap), m_saved(heap->notificationsEnabled) {
+  NotificationScope(GCHeap* heap, bool silence) : m_heap(heap), m_saved(heap->notificationsEnabled) {
     if (silence) heap->notificationsEnabled = false;
   }
   ~NotificationScope() {
@@ -155,8 +154,7 @@ GCHeap::~GCHeap() {
   if (g_heap.load() == this) g_heap.store(nullptr);
   uint32_t arrayPages = 0;
   if (blocks) arrayPages = findPageRecord(this, blocks)->size;
-  if (numAlloc != arrayPages + regionRecordPages && status.load() != MemoryStatus::Abort &&
-      config.logHeap) {
+  if (numAlloc != arrayPages + regionRecordPages && status.load() != MemoryStatus::Abort && config.logHeap) {
     logUnfreedBlocks(this);
   }
   arena.destroy();

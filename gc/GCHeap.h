@@ -27,10 +27,10 @@ namespace gc {
 
 // Flags of heapAllocPages.
 enum HeapAllocFlags : int {
-  kHeapExpand = 1,    // may grow the heap
-  kHeapZero = 2,      // zero the pages
-  kHeapMayFail = 8,   // null instead of the abort; null while over the soft limit
-  kHeapNoNotify = 16, // no status dispatch or release request during the call
+  kHeapExpand = 1,          // may grow the heap
+  kHeapZero = 2,            // zero the pages
+  kHeapMayFail = 8,         // null instead of the abort; null while over the soft limit
+  kHeapNoNotify = 16,       // no status dispatch or release request during the call
   kHeapPastSoftLimit = 32,  // with kHeapMayFail: served over the soft limit too
 };
 

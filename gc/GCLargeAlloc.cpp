@@ -54,8 +54,7 @@ void* GCLargeAlloc::alloc(size_t size, int flags) {
 void GCLargeAlloc::free(void* object) {
   GC* gc = m_gc;
   GCLargeBlock* block = blockOf(object);
-  if (gc->m_marking &&
-      (gc->m_sweeping || (block->flags & (kGCLargeQueued | kGCLargeBeingScanned)))) {
+  if (gc->m_marking && (gc->m_sweeping || (block->flags & (kGCLargeQueued | kGCLargeBeingScanned)))) {
     // Marking may still reach the object: the sweep reclaims it.
     block->flags &= ~kGCLargeFinalize;
     if (block->flags & kGCLargeWeakRef) gc->clearWeakRef(object);

@@ -56,8 +56,7 @@ class GCLargeAlloc final : public GCAllocBase {
   void freeDetached(GCLargeBlock* block) { release(block); }
 
   static GCLargeBlock* blockOf(const void* object) {
-    return reinterpret_cast<GCLargeBlock*>(reinterpret_cast<uintptr_t>(object) &
-                                           ~uintptr_t(kBlockSize - 1));
+    return reinterpret_cast<GCLargeBlock*>(reinterpret_cast<uintptr_t>(object) & ~uintptr_t(kBlockSize - 1));
   }
   static uint32_t pagesOf(const GCLargeBlock* block) {
     return (block->size + kGCLargeHeaderSize) / kBlockSize;

@@ -18,7 +18,8 @@ GCMarkStack::Page* GCMarkStack::newPage() {
     m_spare = nullptr;
     return page;
   }
-  return static_cast<Page*>(heapAllocPages(m_heap, 1, kHeapExpand | kHeapZero | kHeapMayFail | kHeapNoNotify));
+  return static_cast<Page*>(
+      heapAllocPages(m_heap, 1, kHeapExpand | kHeapZero | kHeapMayFail | kHeapNoNotify));
 }
 
 bool GCMarkStack::pushSlow(const void* ptr, uintptr_t size) {

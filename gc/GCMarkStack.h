@@ -44,7 +44,10 @@ class GCMarkStack {
   void init(GCHeap* heap);
   // Returns every page.
   void release();
-  void abandon() { m_top = m_spare = nullptr; m_older = 0; }
+  void abandon() {
+    m_top = m_spare = nullptr;
+    m_older = 0;
+  }
 
   // False when a new page is needed and none can be had. Inline while the
   // top page has room (or entries), out of line at a page boundary.

@@ -14,12 +14,9 @@ size_t ownSize(const void* object) {
 
 }  // namespace
 
-GCRoot::GCRoot(GC* collector) : gc(collector), object(this), size(ownSize(this)) {
-  collector->addRoot(this);
-}
+GCRoot::GCRoot(GC* collector) : gc(collector), object(this), size(ownSize(this)) { collector->addRoot(this); }
 
-GCRoot::GCRoot(GC* collector, const void* start, size_t bytes)
-    : gc(collector), object(start), size(bytes) {
+GCRoot::GCRoot(GC* collector, const void* start, size_t bytes) : gc(collector), object(start), size(bytes) {
   collector->addRoot(this);
 }
 

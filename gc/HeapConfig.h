@@ -14,10 +14,10 @@ namespace gc {
 constexpr uint32_t kNoHardLimit = 0xFFFFFFFF;
 
 struct HeapConfig {
-  uint32_t initialBlocks = 512;           // pages committed at creation
+  uint32_t initialBlocks = 512;             // pages committed at creation
   uint32_t hardLimitBlocks = kNoHardLimit;  // compared unsigned
-  uint32_t softLimitBlocks = 0;           // 0: none
-  int32_t oomExitStatus = 0;              // not 0: the abort exits with it
+  uint32_t softLimitBlocks = 0;             // 0: none
+  int32_t oomExitStatus = 0;                // not 0: the abort exits with it
   // Reserve address space and commit it separately. When false every
   // expansion is a region of exactly the pages it needs, committed at once,
   // and only whole regions are ever given back.

@@ -26,10 +26,10 @@ struct GCHeap;
 // The thread's entry record. The catch site of the outermost entry takes the
 // place of a jump buffer.
 struct HeapEntryRecord {
-  GCHeap* heap = nullptr;               // set only while linked
+  GCHeap* heap = nullptr;                 // set only while linked
   HeapCollector* currentGC = nullptr;     // the collector the thread works in
   HeapCollector* collectingGC = nullptr;  // collected for a memory request
-  AbortUnwindList abortUnwind;  // newest first
+  AbortUnwindList abortUnwind;            // newest first
   HeapEntryRecord* previous = nullptr;
 };
 

@@ -51,8 +51,8 @@ class IterableList {
   void compact();
 
   void** m_items = nullptr;
-  uint32_t m_count = 0;     // live entries
-  uint32_t m_end = 0;       // slots in use, holes included
+  uint32_t m_count = 0;  // live entries
+  uint32_t m_end = 0;    // slots in use, holes included
   uint32_t m_capacity = 0;
   uint32_t m_iterating = 0;
   bool m_holes = false;
@@ -69,8 +69,7 @@ class IterableListOf {
   void release() { m_list.release(); }
   template <class Visit>
   void forEachFromCursor(Visit&& visit, bool moveCursor) {
-    m_list.forEachFromCursor([&](void* item) { return visit(static_cast<T*>(item)); },
-                             moveCursor);
+    m_list.forEachFromCursor([&](void* item) { return visit(static_cast<T*>(item)); }, moveCursor);
   }
 
  private:

@@ -130,8 +130,7 @@ void listEnsureCapacityData(DataList<T>& list, uint32_t count) {
   list.ensureCapacity(count);
 }
 template <class T, int Storage>
-requires(Storage != kListData) void listEnsureCapacityPointers(List<T, Storage>& list,
-                                                               uint32_t count) {
+requires(Storage != kListData) void listEnsureCapacityPointers(List<T, Storage>& list, uint32_t count) {
   list.ensureCapacity(count);
 }
 

@@ -101,10 +101,11 @@ void gcReportStatistics(GC* gc) {
       uint64_t used = uint64_t(a->itemsInUse()) * a->m_itemSize;
       if (used == 0) continue;
       uint64_t capacity = uint64_t(a->m_totalItems) * a->m_itemSize;
-      heapLog("[mem] gc[%d] %s allocator:   %d%% efficiency %d bytes (%d kb) in use out of %d bytes (%d kb)\n",
-              static_cast<int>(a->m_itemSize), kKinds[set],
-              static_cast<int>(capacity ? used * 100 / capacity : 100), static_cast<int>(used),
-              static_cast<int>(used / 1024), static_cast<int>(capacity), static_cast<int>(capacity / 1024));
+      heapLog(
+          "[mem] gc[%d] %s allocator:   %d%% efficiency %d bytes (%d kb) in use out of %d bytes (%d kb)\n",
+          static_cast<int>(a->m_itemSize), kKinds[set],
+          static_cast<int>(capacity ? used * 100 / capacity : 100), static_cast<int>(used),
+          static_cast<int>(used / 1024), static_cast<int>(capacity), static_cast<int>(capacity / 1024));
     }
   }
 }

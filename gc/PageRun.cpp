@@ -36,13 +36,9 @@ uint32_t pagesBetween(const char* from, const char* to) {
 }
 
 // Pages of a system page; 1 on hosts with 4 KB pages.
-uint32_t systemPageBlocks(GCHeap* heap) {
-  return std::max<uint32_t>(1, heap->systemPageSize / kBlockSize);
-}
+uint32_t systemPageBlocks(GCHeap* heap) { return std::max<uint32_t>(1, heap->systemPageSize / kBlockSize); }
 
-bool isEndMarker(GCHeap* heap, const PageRun* record) {
-  return record == heap->blocks + heap->numBlocks;
-}
+bool isEndMarker(GCHeap* heap, const PageRun* record) { return record == heap->blocks + heap->numBlocks; }
 
 PageRun* followingRecord(PageRun* run) { return run + run->size; }
 
@@ -54,9 +50,7 @@ PageRun* adjoiningNext(GCHeap* heap, PageRun* run) {
   return next;
 }
 
-PageRun* adjoiningPrevious(PageRun* run) {
-  return run->sizePrevious ? run - run->sizePrevious : nullptr;
-}
+PageRun* adjoiningPrevious(PageRun* run) { return run->sizePrevious ? run - run->sizePrevious : nullptr; }
 
 // Sets the sizePrevious of the record after the run (the end marker too).
 void linkFollowing(PageRun* run) {
@@ -474,8 +468,7 @@ uint32_t decommitTarget(GCHeap* heap, bool& limitExceeded) {
   } else if (config.hardLimitBlocks < committed && inUse < config.hardLimitBlocks) {
     target = committed - config.hardLimitBlocks + 1;
     limitExceeded = true;
-  } else if (config.softLimitBlocks && config.softLimitBlocks < committed &&
-             inUse < config.softLimitBlocks) {
+  } else if (config.softLimitBlocks && config.softLimitBlocks < committed && inUse < config.softLimitBlocks) {
     target = committed - config.softLimitBlocks + 1;
     limitExceeded = true;
   } else {
@@ -552,9 +545,8 @@ bool heapExpand(GCHeap* heap, uint32_t wanted) {
     auto array = reinterpret_cast<PageRun*>(memory);
     if (oldArray) {
       PageRun* oldEnd = oldArray + oldCount;
-      remapFreeLinks(heap, [&](PageRun* p) {
-        return p >= oldArray && p <= oldEnd ? array + (p - oldArray) : p;
-      });
+      remapFreeLinks(heap,
+                     [&](PageRun* p) { return p >= oldArray && p <= oldEnd ? array + (p - oldArray) : p; });
       std::memcpy(array, oldArray, (oldCount + 1) * sizeof(PageRun));
     }
     heap->blocks = array;
@@ -707,7 +699,8 @@ void heapDecommitAfterSweep(GCHeap* heap) {
   bool limitExceeded;
   uint32_t target = decommitTarget(heap, limitExceeded);
   if (!limitExceeded) {
-    uint64_t recentPeak = *std::max_element(std::begin(heap->sweepInUsePeaks), std::end(heap->sweepInUsePeaks));
+    uint64_t recentPeak =
+        *std::max_element(std::begin(heap->sweepInUsePeaks), std::end(heap->sweepInUsePeaks));
     uint64_t keep = std::max<uint64_t>(recentPeak + recentPeak / 3, heap->config.initialBlocks);
     uint32_t committed = heap->committedPages();
     uint32_t spare = committed > keep ? static_cast<uint32_t>(committed - keep) : 0;

@@ -53,8 +53,7 @@ class PointerTable {
 
  private:
   // Word index of the key's pair, or of the empty slot where it would go.
-  uint32_t probe(const uintptr_t* pairs, uint32_t capacity, uintptr_t key,
-                 uint32_t* firstRemoved) const;
+  uint32_t probe(const uintptr_t* pairs, uint32_t capacity, uintptr_t key, uint32_t* firstRemoved) const;
   bool hasArray() const;
 
   uintptr_t* m_pairs;

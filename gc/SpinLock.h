@@ -29,8 +29,7 @@ class SpinLock {
     }
   }
   bool tryLock() noexcept {
-    return !m_locked.load(std::memory_order_relaxed) &&
-           !m_locked.exchange(true, std::memory_order_acquire);
+    return !m_locked.load(std::memory_order_relaxed) && !m_locked.exchange(true, std::memory_order_acquire);
   }
   void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
   // Forces the lock open; only for a lock that no thread can be holding.
@@ -71,8 +70,7 @@ class OwnedSpinLock {
 // heap lock itself before its exception unwinds through such scopes.
 class ReentrantLockScope {
  public:
-  explicit ReentrantLockScope(OwnedSpinLock& lock) noexcept
-      : m_lock(lock), m_took(lock.lockReentrant()) {}
+  explicit ReentrantLockScope(OwnedSpinLock& lock) noexcept : m_lock(lock), m_took(lock.lockReentrant()) {}
   ~ReentrantLockScope() {
     if (m_took && m_lock.heldByCurrentThread()) m_lock.unlock();
   }

@@ -20,7 +20,8 @@ namespace gc {
 class GC::RCRootSegment final : public GCRoot {
  public:
   RCRootSegment(GC* gc, void* block, size_t usable)
-      : GCRoot(gc, static_cast<char*>(block) + kHeaderBytes, usable), block(block),
+      : GCRoot(gc, static_cast<char*>(block) + kHeaderBytes, usable),
+        block(block),
         blockSize(usable + kHeaderBytes) {}
 
   static constexpr size_t kHeaderBytes = 8;

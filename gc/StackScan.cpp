@@ -46,7 +46,7 @@ __attribute__((noinline)) void withSpilledRegisters(StackRangeVisitor visit, voi
 }
 
 __attribute__((no_sanitize("address"))) void scanWordsConservatively(const void* low, const void* high,
-                                                                    WordVisitor visit, void* context) {
+                                                                     WordVisitor visit, void* context) {
   auto p = base::alignUp(reinterpret_cast<uintptr_t>(low), uintptr_t{sizeof(uintptr_t)});
   auto end = reinterpret_cast<uintptr_t>(high);
   for (; p + sizeof(uintptr_t) <= end; p += sizeof(uintptr_t)) {

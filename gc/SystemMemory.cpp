@@ -30,9 +30,7 @@ void* systemMalloc(size_t size) {
   return allocator ? allocator(size) : std::malloc(size);
 }
 
-SystemMallocFn setSystemMallocForTesting(SystemMallocFn allocator) {
-  return g_malloc.exchange(allocator);
-}
+SystemMallocFn setSystemMallocForTesting(SystemMallocFn allocator) { return g_malloc.exchange(allocator); }
 
 void* systemNew(size_t size, int flags) {
   void* p = systemMalloc(size);

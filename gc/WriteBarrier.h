@@ -67,7 +67,8 @@ inline void rcDecrement(const void* value) {
 // container re-queues it.
 inline void writeBarrierSlot(const void* slot) {
   GC* gc = GC::gcOf(slot);
-  if (gc->marking()) [[unlikely]] gc->writeBarrierSlotMarking(slot);
+  if (gc->marking()) [[unlikely]]
+    gc->writeBarrierSlotMarking(slot);
 }
 
 // Plain barrier: the container is found from the slot; no counting.

@@ -153,8 +153,8 @@ class ZeroCountTable {
 
   GC* m_gc;
   Area m_main;
-  Area m_kept;  // the entries a running reap keeps; its blocks are the spares
-  uint32_t m_limit = 0;  // the fast path stores while count is below it
+  Area m_kept;             // the entries a running reap keeps; its blocks are the spares
+  uint32_t m_limit = 0;    // the fast path stores while count is below it
   uint32_t m_cleared = 0;  // the most recently cleared entry plus 1; 0: none
   bool m_reaping = false;
   bool m_sweepArea = false;

@@ -70,15 +70,13 @@ TEST(BigIntegerTest, AgreesWithPythonIntegers) {
       expected = f[3];
     } else if (op == "div") {
       BigInteger remainder = fromHex(f[1]);
-      const uint32_t quotient =
-          BigInteger::divideSmallQuotient(remainder, fromHex(f[2]), remainder);
+      const uint32_t quotient = BigInteger::divideSmallQuotient(remainder, fromHex(f[2]), remainder);
       EXPECT_EQ(std::to_string(quotient), std::to_string(std::stoul(f[3], nullptr, 16))) << line;
       result = remainder;
       expected = f[4];
     } else if (op == "dbl") {
       const double expectedDouble = std::strtod(f[2].c_str(), nullptr);
-      EXPECT_EQ(std::bit_cast<uint64_t>(fromHex(f[1]).toDouble()),
-                std::bit_cast<uint64_t>(expectedDouble))
+      EXPECT_EQ(std::bit_cast<uint64_t>(fromHex(f[1]).toDouble()), std::bit_cast<uint64_t>(expectedDouble))
           << line;
       ++checked;
       continue;
@@ -169,8 +167,7 @@ TEST_F(BigIntegerDeathTest, OverrunsEndTheProcess) {
   BigInteger product;
   EXPECT_DEATH(BigInteger::multiply(wide, wide, product), "capacity");
   BigInteger remainder(uint64_t{1} << 40);
-  EXPECT_DEATH(BigInteger::divideSmallQuotient(remainder, BigInteger(3), remainder),
-               "quotient does not fit");
+  EXPECT_DEATH(BigInteger::divideSmallQuotient(remainder, BigInteger(3), remainder), "quotient does not fit");
 }
 
 }  // namespace

@@ -125,8 +125,7 @@ TEST(NumberFormattingTest, FastShortestDigitsEqualExactMethod) {
   }
 }
 TEST(NumberFormattingTest, ShortestDigitsEqualPythonRepr) {
-  const auto lines =
-      testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
+  const auto lines = testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
   int compared = 0;
   for (const std::string& line : lines) {
     if (line.rfind("short ", 0) != 0) continue;
@@ -268,8 +267,13 @@ TEST(NumberFormattingTest, RadixForms) {
     const char* expected;
   };
   const RadixCase cases[] = {
-      {255.0, 16, "ff"},  {-255.0, 16, "-ff"}, {0.5, 2, "0"},    {-0.5, 2, "0"},
-      {2.75, 2, "10"},    {35.9, 36, "z"},     {1e21, 10, "1000000000000000000000"},
+      {255.0, 16, "ff"},
+      {-255.0, 16, "-ff"},
+      {0.5, 2, "0"},
+      {-0.5, 2, "0"},
+      {2.75, 2, "10"},
+      {35.9, 36, "z"},
+      {1e21, 10, "1000000000000000000000"},
   };
   for (const RadixCase& c : cases) {
     NumberText text;

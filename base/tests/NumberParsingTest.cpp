@@ -34,15 +34,13 @@ double decimal(const std::u16string& text, bool strict) {
 }
 
 double integer(const std::string& text, int32_t radix, bool strict) {
-  return parseIntegerString(TextView::latin1(text.data(), static_cast<uint32_t>(text.size())), radix,
-                            strict);
+  return parseIntegerString(TextView::latin1(text.data(), static_cast<uint32_t>(text.size())), radix, strict);
 }
 
 uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 TEST(NumberParsingTest, EqualsPythonFloat) {
-  const auto lines =
-      testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
+  const auto lines = testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
   int compared = 0;
   for (const std::string& line : lines) {
     if (line.rfind("parse ", 0) != 0) continue;
@@ -67,26 +65,50 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 const DecimalCase kDecimalCases[] = {
-    {"", true, 0.0},          {"", false, kNaN},          {" ", true, 0.0},
-    {" ", false, kNaN},       {"\t42\n", true, 42.0},     {"+5", true, 5.0},
-    {"-0", true, -0.0},       {".5", true, 0.5},          {"5.", true, 5.0},
-    {".", true, kNaN},        {"-.", false, kNaN},        {"1e", true, 1.0},
-    {"1e+", true, 1.0},       {"1e-", true, kNaN},        {"1e-", false, kNaN},
-    {"1e- ", true, 1.0},      {"1e-2", true, 0.01},       {"1E2", true, 100.0},
-    {"12px", true, kNaN},     {"12px", false, 12.0},      {"0x10", true, kNaN},
-    {"3.14abc", false, 3.14}, {"1.2.3", false, 1.2},      {"abc", false, kNaN},
-    {"Infinity", true, kInfinity},     {"-Infinity", true, -kInfinity},
-    {"- Infinity", true, -kInfinity},  {"+Infinity", true, kInfinity},
-    {"Infinityx", true, kNaN},         {"Infinityx", false, kNaN},
-    {"Infinity x", true, kInfinity},   {"infinity", true, kNaN},
-    {"-.Infinity", true, kNaN},        {"eInfinity", true, kNaN},
+    {"", true, 0.0},
+    {"", false, kNaN},
+    {" ", true, 0.0},
+    {" ", false, kNaN},
+    {"\t42\n", true, 42.0},
+    {"+5", true, 5.0},
+    {"-0", true, -0.0},
+    {".5", true, 0.5},
+    {"5.", true, 5.0},
+    {".", true, kNaN},
+    {"-.", false, kNaN},
+    {"1e", true, 1.0},
+    {"1e+", true, 1.0},
+    {"1e-", true, kNaN},
+    {"1e-", false, kNaN},
+    {"1e- ", true, 1.0},
+    {"1e-2", true, 0.01},
+    {"1E2", true, 100.0},
+    {"12px", true, kNaN},
+    {"12px", false, 12.0},
+    {"0x10", true, kNaN},
+    {"3.14abc", false, 3.14},
+    {"1.2.3", false, 1.2},
+    {"abc", false, kNaN},
+    {"Infinity", true, kInfinity},
+    {"-Infinity", true, -kInfinity},
+    {"- Infinity", true, -kInfinity},
+    {"+Infinity", true, kInfinity},
+    {"Infinityx", true, kNaN},
+    {"Infinityx", false, kNaN},
+    {"Infinity x", true, kInfinity},
+    {"infinity", true, kNaN},
+    {"-.Infinity", true, kNaN},
+    {"eInfinity", true, kNaN},
     {"123456789012345", true, 123456789012345.0},
     {"1234567890123456", true, 1234567890123456.0},
-    {"1e-320", true, 1e-320},          {"1e308", true, 1e308},
-    {"1e309", true, kInfinity},        {"1e23", true, 1e23},
+    {"1e-320", true, 1e-320},
+    {"1e308", true, 1e308},
+    {"1e309", true, kInfinity},
+    {"1e23", true, 1e23},
     {"2.2250738585072011e-308", true, 2.2250738585072011e-308},
     // The exponent saturates instead of overflowing.
-    {"1e2147483648", true, kInfinity}, {"1e99999999999999999999", true, kInfinity},
+    {"1e2147483648", true, kInfinity},
+    {"1e99999999999999999999", true, kInfinity},
     {"1e-99999999999999999999", true, 0.0},
     {"-1e-99999999999999999999", true, -0.0},
     {"0.0000000000000000000000000000001e31", true, 1.0},
@@ -129,12 +151,11 @@ std::string decimalDigits(BigInteger value) {
 // point); 17-digit and shortest forms of random doubles; random significands
 // of 1 to 20 digits over the whole exponent range; the ends of the range.
 std::vector<std::string> decimalSample() {
-  std::vector<std::string> texts = {"1.7976931348623157e308", "1.7976931348623158e308",
-                                    "1.7976931348623159e308", "2.2250738585072011e-308",
-                                    "2.2250738585072014e-308", "4.9406564584124654e-324",
-                                    "2.4703282292062327e-324", "2.4703282292062328e-324",
-                                    "9007199254740993",       "9223372036854775808",
-                                    "18446744073709551615",   "18446744073709551616"};
+  std::vector<std::string> texts = {
+      "1.7976931348623157e308",  "1.7976931348623158e308",  "1.7976931348623159e308",
+      "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9406564584124654e-324",
+      "2.4703282292062327e-324", "2.4703282292062328e-324", "9007199254740993",
+      "9223372036854775808",     "18446744073709551615",    "18446744073709551616"};
   std::mt19937_64 random(4117);
   const auto randomDouble = [&random] {
     for (;;) {
@@ -258,7 +279,9 @@ TEST(NumberParsingTest, WhiteSpaceSet) {
   for (uint32_t c = 0; c <= 0xFFFF; ++c) EXPECT_EQ(isNumberWhiteSpace(c), expected(c)) << std::hex << c;
   EXPECT_FALSE(isNumberWhiteSpace(0xA0));
   EXPECT_TRUE(std::isnan(decimal(u"\u00A012", true)));
-  EXPECT_TRUE(std::isnan(decimal(std::string("\xA0" "12"), true)));  // Latin-1 no-break space
+  EXPECT_TRUE(std::isnan(decimal(std::string("\xA0"
+                                             "12"),
+                                 true)));  // Latin-1 no-break space
   EXPECT_EQ(decimal(u"\u3000\u200B12\u2029\u205F", true), 12.0);
   EXPECT_TRUE(std::isnan(decimal(u"\uFEFF12", true)));
   EXPECT_EQ(parseIntegerString(TextView::utf16(u"\u2028 0x1F\u3000", 7), 0, true), 31.0);

@@ -17,8 +17,8 @@ TEST(CharsetTable, NamesToCodePagesAndBack) {
   struct Case {
     const char* name;
     int codePage;
-  } cases[] = {{"UTF-8", 65001}, {"Utf-8", 65001}, {"utf-8", 65001}, {"unicodefffe", 1201},
-               {"UTF-16BE", 1201}, {"utf-16", 1200}, {"Shift_JIS", 932}, {"cn-big5", 950},
+  } cases[] = {{"UTF-8", 65001},         {"Utf-8", 65001},    {"utf-8", 65001},        {"unicodefffe", 1201},
+               {"UTF-16BE", 1201},       {"utf-16", 1200},    {"Shift_JIS", 932},      {"cn-big5", 950},
                {"x-mac-turkish", 10081}, {"us-ascii", 20127}, {"no-such-charset", -1}, {"", -1}};
   for (const Case& c : cases) EXPECT_EQ(charsetToCodePage(table.get(), c.name), c.codePage) << c.name;
   EXPECT_STREQ(codePageToCharset(table.get(), 65001), "utf-8");

@@ -30,9 +30,15 @@ std::string randomText(std::mt19937& random) {
   for (int i = 0; i < edits && !seed.empty(); ++i) {
     size_t at = random() % seed.size();
     switch (random() % 3) {
-      case 0: seed[at] = kAlphabet[pick(random)]; break;
-      case 1: seed.erase(at, 1 + random() % 4); break;
-      default: seed.insert(at, 1, kAlphabet[pick(random)]); break;
+      case 0:
+        seed[at] = kAlphabet[pick(random)];
+        break;
+      case 1:
+        seed.erase(at, 1 + random() % 4);
+        break;
+      default:
+        seed.insert(at, 1, kAlphabet[pick(random)]);
+        break;
     }
   }
   for (char& c : seed)

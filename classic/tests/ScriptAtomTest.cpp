@@ -36,8 +36,8 @@ TEST_F(ScriptAtomTest, NumbersAtTheEdgesOfTheIntegerRange) {
   struct Case {
     double value;
     bool integer;
-  } cases[] = {{268435455, true}, {-268435456, true}, {268435456, false}, {-268435457, false},
-               {3.0, true},       {-0.0, true},       {2.5, false},       {std::nan(""), false},
+  } cases[] = {{268435455, true}, {-268435456, true}, {268435456, false},   {-268435457, false},
+               {3.0, true},       {-0.0, true},       {2.5, false},         {std::nan(""), false},
                {inf, false},      {-inf, false},      {4294967296.0, false}};
   for (const Case& c : cases) {
     ScriptAtom atom;

@@ -19,7 +19,9 @@ class StringRep16Test : public test::ClassicTest {
   StringRep16* make(const char16_t* units, uint8_t codePage = 0) {
     return new (gc) StringRep16(units, -1, codePage);
   }
-  std::u16string text(StringRep16* s) { return std::u16string(s->buffer(), static_cast<size_t>(s->length())); }
+  std::u16string text(StringRep16* s) {
+    return std::u16string(s->buffer(), static_cast<size_t>(s->length()));
+  }
 };
 
 TEST_F(StringRep16Test, AppendsChainAndJoinOnFirstRead) {
@@ -127,14 +129,14 @@ TEST_F(StringRep16Test, SubstringEqualsTable) {
       {five, 1, 3, make(u"bc"), true},
       {five, 1, -1, make(u"bcde"), true},
       {five, 1, 3, make(u"bd"), false},
-      {five, 1, 3, make(u"bcd"), false},             // lengths differ
-      {five, 2, 2, empty, true},                     // empty ranges equal only the empty string
+      {five, 1, 3, make(u"bcd"), false},  // lengths differ
+      {five, 2, 2, empty, true},          // empty ranges equal only the empty string
       {five, 2, 2, make(u"c"), false},
       {five, 5, -1, empty, true},
       {five, 7, 9, make(u"x"), false},
       {empty, 0, -1, empty, true},
-      {five, 0, 2, make(u"ab", 1), true},            // ASCII across code pages
-      {accented, 1, 2, make(u"\u00E9", 1), false},   // code pages differ above ASCII
+      {five, 0, 2, make(u"ab", 1), true},           // ASCII across code pages
+      {accented, 1, 2, make(u"\u00E9", 1), false},  // code pages differ above ASCII
       {make(u"a\u00E9b", 1), 1, 2, make(u"\u00E9", 1), true},
       {accented, 1, 2, make(u"\u00E9"), true},
   };
@@ -154,15 +156,10 @@ TEST_F(StringRep16Test, CompareWithBufferTable) {
     int64_t result;
   } cases[] = {
       {abc, abc->buffer(), 0, 0},  // the string's own units
-      {abc, nullptr, 0, -1},
-      {empty, u"a", 0, 1},
-      {empty, u"", 0, 0},
-      {abc, u"", 0, -1},
-      {abc, u"abc", 0, 0},
-      {abc, u"abd", 0, -1},
-      {abc, u"ab", 0, 'c'},
-      {abc, u"abc", 1, 0},             // ASCII across code pages
-      {accented, u"\u00E9", 1, 1},     // code pages differ above ASCII
+      {abc, nullptr, 0, -1},       {empty, u"a", 0, 1}, {empty, u"", 0, 0},
+      {abc, u"", 0, -1},           {abc, u"abc", 0, 0}, {abc, u"abd", 0, -1},
+      {abc, u"ab", 0, 'c'},        {abc, u"abc", 1, 0},  // ASCII across code pages
+      {accented, u"\u00E9", 1, 1},                       // code pages differ above ASCII
       {accented, u"\u00E9", 0, 0},
   };
   for (const Case& c : cases)

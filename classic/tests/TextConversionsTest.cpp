@@ -104,12 +104,12 @@ TEST(TextConversions, InvalidUtf8DecodesByArithmetic) {
   } cases[] = {
       {"\xC3\xA9", u"\u00E9"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"\xED\xA0\x80", u"\uFFFD"},          // a surrogate code point
-      {"\x80", u"\u0080"},                  // a lone continuation byte
+      {"\xED\xA0\x80", u"\uFFFD"},  // a surrogate code point
+      {"\x80", u"\u0080"},          // a lone continuation byte
       {"a\xBF", u"a\u00BF"},
-      {"\xC0\xAF", u"/"},                   // overlong forms are accepted
+      {"\xC0\xAF", u"/"},  // overlong forms are accepted
       {"\xE0\x80\xAF", u"/"},
-      {"\xF4\x90\x80\x80", u"\uFFFD"},      // above U+10FFFF
+      {"\xF4\x90\x80\x80", u"\uFFFD"},                      // above U+10FFFF
       {"ab\xE2\x82", std::u16string(u"ab") + char16_t(0)},  // cut: a counted terminator
   };
   for (const Case& c : cases) EXPECT_EQ(decodeAll(c.bytes), c.units) << c.bytes;
@@ -130,9 +130,11 @@ TEST(TextConversions, Utf16ToUtf8HandlesSurrogates) {
     const char* bytes;
   } cases[] = {
       {u"\U0001F600", "\xF0\x9F\x98\x80"},
-      {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},        // lone high: U+FFFD
-      {std::u16string(1, char16_t(0xDE00)), "\xED\xB8\x80"},        // lone low: its own value
-      {std::u16string({char16_t(0xD83D), u'a'}), "\xEF\xBF\xBD" "a"},
+      {std::u16string(1, char16_t(0xD83D)), "\xEF\xBF\xBD"},  // lone high: U+FFFD
+      {std::u16string(1, char16_t(0xDE00)), "\xED\xB8\x80"},  // lone low: its own value
+      {std::u16string({char16_t(0xD83D), u'a'}),
+       "\xEF\xBF\xBD"
+       "a"},
   };
   for (const Case& c : cases) EXPECT_EQ(encodeAll(c.units), c.bytes);
   char out[2] = {'x', 'x'};
@@ -153,8 +155,8 @@ TEST(TextConversions, ByteOrderMarksAndEncodings) {
   EXPECT_EQ(detectByteOrderMark(nullptr), 6);
 
   EXPECT_EQ(adoptNewText(convertTextToUtf8("h\xC3\xA9", 0, 0, 0)), "h\xC3\xA9");
-  EXPECT_EQ(adoptNewText(convertTextToUtf8("a\0b\0\0", 2, 0, 0)), "ab");  // little-endian units
-  EXPECT_EQ(adoptNewText(convertTextToUtf8("\0a\0b\0", 1, 0, 0)), "ab");  // swapped units
+  EXPECT_EQ(adoptNewText(convertTextToUtf8("a\0b\0\0", 2, 0, 0)), "ab");    // little-endian units
+  EXPECT_EQ(adoptNewText(convertTextToUtf8("\0a\0b\0", 1, 0, 0)), "ab");    // swapped units
   EXPECT_EQ(adoptNewText(convertTextToUtf8("\xE9", 6, 0, 0)), "\xC3\xA9");  // the system code page
   EXPECT_EQ(adoptNewText(convertTextToUtf8("abc", 7, 0, 0)), "");
   EXPECT_EQ(adoptNewText(convertTextToUtf8(nullptr, 0, 0, 0)), "");
@@ -217,8 +219,8 @@ TEST(NumberReading, IntegersAndDecimals) {
     bool ok;
     int32_t value;
   } ints[] = {
-      {" -ff", 16, false, true, -255}, {"12z", 10, false, true, 12}, {"12z", 10, true, false, 0},
-      {"+", 10, false, false, 0},      {"5", 37, false, false, 0},  {"z", 10, false, false, 0},
+      {" -ff", 16, false, true, -255},   {"12z", 10, false, true, 12}, {"12z", 10, true, false, 0},
+      {"+", 10, false, false, 0},        {"5", 37, false, false, 0},   {"z", 10, false, false, 0},
       {"4294967297", 10, true, true, 1},
   };
   for (const IntCase& c : ints) {
@@ -233,7 +235,7 @@ TEST(NumberReading, IntegersAndDecimals) {
     bool strict;
     bool ok;
     double value;
-  } decimals[] = {{"1.5e2", false, true, 150}, {".", false, false, 0}, {"3x", false, true, 3},
+  } decimals[] = {{"1.5e2", false, true, 150}, {".", false, false, 0},       {"3x", false, true, 3},
                   {"3x", true, false, 0},      {" -.25", true, true, -0.25}, {"7e", true, false, 0}};
   for (const DecimalCase& c : decimals) {
     double value = 0;

@@ -102,8 +102,10 @@ TEST(XMLTokenizer, GoldensThroughBothForms) {
       {"<?xml version=\"1.0\"?><r/>", {}, {"4:<?xml version=\"1.0\"?>", "1:r/", "-1"}, {}},
       {"<!-- c --><a/>", {}, {"1:a/", "-1"}, {}},
       {"<![CDATA[x<y]]>", {}, {"6:x<y", "-1"}, {}},
-      {"<!DOCTYPE d [<!ENTITY e \"v\"><!ENTITY f \"w\">]><d/>", {},
-       {"5:<!DOCTYPE d [<!ENTITY e \"v\"><!ENTITY f \"w\">]>", "1:d/", "-1"}, {}},
+      {"<!DOCTYPE d [<!ENTITY e \"v\"><!ENTITY f \"w\">]><d/>",
+       {},
+       {"5:<!DOCTYPE d [<!ENTITY e \"v\"><!ENTITY f \"w\">]>", "1:d/", "-1"},
+       {}},
       // Entities: the 8-bit table ignores case, the 16-bit names do not.
       {"<a v='&AMP;'/>", {}, {"1:a/ v=&"}, {"1:a/ v=&AMP;"}},
       {"<a v='&#65;&#x41;&#X41;'/>", {}, {"1:a/ v=AA&#X41;"}, {}},
@@ -139,8 +141,10 @@ TEST(XMLTokenizer, GoldensThroughBothForms) {
       // A repeated attribute is listed twice, the later one first.
       {"<a k='1' k='2'>", {}, {"1:a k=2 k=1", "-1"}, {}},
       // Long texts leave the inline buffer.
-      {"<averyveryverylongelementnamethatgoesonandon/>", {},
-       {"1:averyveryverylongelementnamethatgoesonandon/", "-1"}, {}},
+      {"<averyveryverylongelementnamethatgoesonandon/>",
+       {},
+       {"1:averyveryverylongelementnamethatgoesonandon/", "-1"},
+       {}},
   };
   for (const Golden& g : goldens) {
     Tokens eight = run8(g.text, g.options);

@@ -59,7 +59,8 @@ char16_t* copyUtf16ForCodePage(const char16_t* units, int codePage) {
   int64_t length = units ? wideStringLength(units) : 0;
   auto* copy = static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
   for (int64_t i = 0; i < length; ++i)
-    copy[i] = codePage == kCodePageUtf16BE ? static_cast<char16_t>((units[i] << 8) | (units[i] >> 8)) : units[i];
+    copy[i] =
+        codePage == kCodePageUtf16BE ? static_cast<char16_t>((units[i] << 8) | (units[i] >> 8)) : units[i];
   copy[length] = 0;
   return copy;
 }

@@ -19,10 +19,14 @@ namespace {
 
 const char* iconvName(int encoding) {
   switch (encoding) {
-    case 3: return "CP932";
-    case 4: return "CP936";
-    case 5: return "BIG5";
-    default: return "CP1252";
+    case 3:
+      return "CP932";
+    case 4:
+      return "CP936";
+    case 5:
+      return "BIG5";
+    default:
+      return "CP1252";
   }
 }
 

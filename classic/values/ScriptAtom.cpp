@@ -34,7 +34,8 @@ uintptr_t makeNumberWord(double value, ClassicPlayerServices& player) {
 }  // namespace
 
 TextField* ScriptAtom::box() const {
-  return (m_data & kAtomTagMask) == kAtomBound ? reinterpret_cast<TextField*>(m_data & ~kAtomTagMask) : nullptr;
+  return (m_data & kAtomTagMask) == kAtomBound ? reinterpret_cast<TextField*>(m_data & ~kAtomTagMask)
+                                               : nullptr;
 }
 
 uintptr_t ScriptAtom::value() const {

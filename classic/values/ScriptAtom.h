@@ -77,7 +77,8 @@ struct ScriptAtom {
   static void initString(ScriptAtom& out, StringRep16* rep) { out.m_data = taggedWord(rep, kAtomString); }
   // A new string of the text (see newStringRep16); version 5 and below with
   // null text leave the atom as it was.
-  static void initStringFromText(ScriptAtom& out, ClassicPlayerServices& player, const char* text, int version);
+  static void initStringFromText(ScriptAtom& out, ClassicPlayerServices& player, const char* text,
+                                 int version);
   // Binds an uncounted atom to the text fields of a name (plain stores).
   static void initBound(ScriptAtom& slot, ClassicPlayerServices& player, const ScriptAtom& nameAtom);
 

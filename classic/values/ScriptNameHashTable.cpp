@@ -13,7 +13,9 @@ namespace {
 constexpr uintptr_t kEmpty = 0;
 constexpr uintptr_t kDeleted = 1;
 
-const StringRep16* foldedForm(const StringRep16* name) { return name->lowerTwin() ? name->lowerTwin() : name; }
+const StringRep16* foldedForm(const StringRep16* name) {
+  return name->lowerTwin() ? name->lowerTwin() : name;
+}
 
 const StringRep16* keyName(uintptr_t key) { return reinterpret_cast<const StringRep16*>(key); }
 

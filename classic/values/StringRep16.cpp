@@ -23,7 +23,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A zero-terminated unit buffer of `count` units from the string's collector.
 char16_t* allocUnits(const void* owner, int64_t count) {
   if (count < 0 || count >= INT32_MAX) gc::abortTooLargeAllocation();
-  return static_cast<char16_t*>(gc::GC::gcOf(owner)->alloc((static_cast<size_t>(count) + 1) * sizeof(char16_t)));
+  return static_cast<char16_t*>(
+      gc::GC::gcOf(owner)->alloc((static_cast<size_t>(count) + 1) * sizeof(char16_t)));
 }
 
 // The last steps of every compare, on two non-empty NUL-terminated texts:
@@ -75,8 +76,8 @@ void StringRep16::setLowerTwin(StringRep16* twin) { gc::writeBarrier(&m_lowerTwi
 
 void StringRep16::join() {
   if (!m_prefix) return;
-  auto* joined = static_cast<char16_t*>(gc::GC::gcOf(this)->alloc(
-      (static_cast<size_t>(m_length) + 1) * sizeof(char16_t), gc::kGCMayFail));
+  auto* joined = static_cast<char16_t*>(
+      gc::GC::gcOf(this)->alloc((static_cast<size_t>(m_length) + 1) * sizeof(char16_t), gc::kGCMayFail));
   if (!joined) return;
   joined[m_length] = 0;
   // Each node copies what it added to where its prefix ends.
@@ -199,7 +200,8 @@ StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int
     return string;
   }
   char16_t local[256];
-  char16_t* units = length <= 255 ? local : static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
+  char16_t* units =
+      length <= 255 ? local : static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
   int64_t n = decodeUtf8(text, static_cast<int64_t>(length), units, static_cast<int64_t>(length));
   if (n > 0 && units[n - 1] == 0) --n;  // the terminator after a cut sequence
   units[n] = 0;

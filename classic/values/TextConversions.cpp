@@ -92,8 +92,8 @@ char16_t* utf8ToUtf16Copy(const char* text) {
     out[len] = 0;
     return out;
   }
-  int64_t total = static_cast<int64_t>(i) + decodeUtf8(text + i, static_cast<int64_t>(len - i), out + i,
-                                                       static_cast<int64_t>(len - i));
+  int64_t total = static_cast<int64_t>(i) +
+                  decodeUtf8(text + i, static_cast<int64_t>(len - i), out + i, static_cast<int64_t>(len - i));
   if (total == 0) {
     gc::systemDelete(out);
     return nullptr;
@@ -172,7 +172,8 @@ char* utf16ToUtf8Copy(const char16_t* units, bool swap) {
   char16_t* swapped = nullptr;
   if (swap) {
     swapped = static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
-    for (int64_t i = 0; i < length; ++i) swapped[i] = static_cast<char16_t>((units[i] << 8) | (units[i] >> 8));
+    for (int64_t i = 0; i < length; ++i)
+      swapped[i] = static_cast<char16_t>((units[i] << 8) | (units[i] >> 8));
     units = swapped;
   }
   int64_t count = utf16ToUtf8(units, length, nullptr, 0);

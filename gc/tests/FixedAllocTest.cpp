@@ -24,10 +24,9 @@ TEST_F(FixedAllocTest, RequestsGoToTheSmallestFittingClass) {
     size_t request;
     int sizeClass;
     uint32_t itemSize;
-  } rows[] = {{1, 0, 8},       {4, 0, 8},       {5, 1, 8},       {8, 1, 8},
-              {9, 2, 16},      {16, 2, 16},     {17, 3, 24},     {128, 16, 128},
-              {129, 17, 144},  {161, 19, 176},  {177, 20, 184},  {1016, 38, 1016},
-              {1017, 39, 1352}, {1353, 40, 2032}, {2032, 40, 2032}};
+  } rows[] = {{1, 0, 8},      {4, 0, 8},        {5, 1, 8},        {8, 1, 8},        {9, 2, 16},
+              {16, 2, 16},    {17, 3, 24},      {128, 16, 128},   {129, 17, 144},   {161, 19, 176},
+              {177, 20, 184}, {1016, 38, 1016}, {1017, 39, 1352}, {1353, 40, 2032}, {2032, 40, 2032}};
   for (const Row& row : rows) {
     EXPECT_EQ(fixedSizeClass(row.request), row.sizeClass) << row.request;
     auto item = static_cast<char*>(fixedMalloc(row.request));
@@ -126,9 +125,8 @@ TEST_F(FixedAllocTest, MayFailRequestsFailOverTheSoftLimit) {
 TEST_F(FixedAllocTest, ATooLargeRequestIsAnAbort) {
   LogCapture log;
   EXPECT_EQ(heapEnter([] { fixedMalloc(kFixedLargeLimit); }), HeapEntryResult::Aborted);
-  EXPECT_NE(LogCapture::text().find(
-                "Implementation limit exceeded: attempting to allocate too-large object\n"
-                "error: out of memory\n"),
+  EXPECT_NE(LogCapture::text().find("Implementation limit exceeded: attempting to allocate too-large object\n"
+                                    "error: out of memory\n"),
             std::string::npos);
 }
 

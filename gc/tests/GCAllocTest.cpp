@@ -172,10 +172,10 @@ TEST(GCPageMapTest, RangeGrowsBothWays) {
       uint32_t pages;
       GCPageKind kind;
     } entries[] = {{200 * kMB, 3, kPageBlock},
-                   {10 * kMB + 4096, 1, kPageLargeFirst},    // downward, past one map page
+                   {10 * kMB + 4096, 1, kPageLargeFirst},  // downward, past one map page
                    {10 * kMB + 8192, 5, kPageLargeRest},
-                   {330 * kMB - 4096, 2, kPageBlock},        // upward
-                   {4096, 1, kPageLargeFirst}};              // downward again
+                   {330 * kMB - 4096, 2, kPageBlock},  // upward
+                   {4096, 1, kPageLargeFirst}};        // downward again
     uintptr_t low = UINTPTR_MAX, high = 0;
     for (size_t e = 0; e < std::size(entries); ++e) {
       const Entry& x = entries[e];
@@ -431,25 +431,25 @@ TEST_P(GCTooLargeTest, IsTheTooLargeAbort) {
     GetParam().request(gc);
   });
   EXPECT_EQ(result, HeapEntryResult::Aborted);
-  EXPECT_NE(LogCapture::text().find(
-                "Implementation limit exceeded: attempting to allocate too-large object\n"),
-            std::string::npos);
+  EXPECT_NE(
+      LogCapture::text().find("Implementation limit exceeded: attempting to allocate too-large object\n"),
+      std::string::npos);
   EXPECT_FALSE(gc->isLockedByCurrentThread()) << "the abort released the collector";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, GCTooLargeTest,
-    ::testing::Values(
-        TooLarge{"AllocAtTheLimit", [](GC* gc) { gc->alloc(0xFFFFFFF9, 0); }},
-        TooLarge{"AllocHuge", [](GC* gc) { gc->alloc(SIZE_MAX, kGCMayFail); }},
-        TooLarge{"LargeHeaderWouldOverflow", [](GC* gc) { gc->alloc(kGCLargeMaxSize + 1, 0); }},
-        TooLarge{"ExtraOverflows", [](GC* gc) { gc->allocExtra(SIZE_MAX - 8, 16, 0); }},
-        TooLarge{"ExtraSumTooLarge", [](GC* gc) { gc->allocExtra(0x80000000u, 0x80000000u, 0); }},
-        TooLarge{"StackMemory",
-                 [](GC* gc) {
-                   StackMemoryMarker marker;
-                   gc->allocStackMemory(0xFFFFFFF9, &marker);
-                 }}),
+    ::testing::Values(TooLarge{"AllocAtTheLimit", [](GC* gc) { gc->alloc(0xFFFFFFF9, 0); }},
+                      TooLarge{"AllocHuge", [](GC* gc) { gc->alloc(SIZE_MAX, kGCMayFail); }},
+                      TooLarge{"LargeHeaderWouldOverflow", [](GC* gc) { gc->alloc(kGCLargeMaxSize + 1, 0); }},
+                      TooLarge{"ExtraOverflows", [](GC* gc) { gc->allocExtra(SIZE_MAX - 8, 16, 0); }},
+                      TooLarge{"ExtraSumTooLarge",
+                               [](GC* gc) { gc->allocExtra(0x80000000u, 0x80000000u, 0); }},
+                      TooLarge{"StackMemory",
+                               [](GC* gc) {
+                                 StackMemoryMarker marker;
+                                 gc->allocStackMemory(0xFFFFFFF9, &marker);
+                               }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class GCSoftLimitTest : public GCTest {

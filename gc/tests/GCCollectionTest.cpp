@@ -397,7 +397,7 @@ TEST_F(SweepTest, ALazySweepFinalisesInBoundedStepsInTheSweepsOrder) {
     void* p = gc->alloc(size, kGCContainsPointers | kGCFinalize);
     return ::new (p) Ordered(&order, size);
   };
-  for (int i = 0; i < 60; ++i) garbage.push_back(make(1312));   // 20 blocks of class 38
+  for (int i = 0; i < 60; ++i) garbage.push_back(make(1312));  // 20 blocks of class 38
   for (int i = 0; i < 1420; ++i) garbage.push_back(make(56));  // 20 blocks of class 6
   Ordered* live = make(56);
   roots[0] = live;

@@ -37,11 +37,11 @@ TEST(HeapConfigTest, LimitVariablesAreDecimalPageCounts) {
       {"1000", 1000, 1000},
       {"  42", 42, 42},
       {"0", 0, 0},
-      {"12abc", 12, 12},  // strtol reads the leading digits
-      {"0x10", 0, 0},     // base 10: the digits before the x
+      {"12abc", 12, 12},         // strtol reads the leading digits
+      {"0x10", 0, 0},            // base 10: the digits before the x
       {"abc", kNoHardLimit, 0},  // not a number: unset
       {"", kNoHardLimit, 0},
-      {"-5", kNoHardLimit, 0},   // negative: unset
+      {"-5", kNoHardLimit, 0},  // negative: unset
       {"99999999999", 0xFFFFFFFF, 0xFFFFFFFF},
   };
   for (const Row& row : rows) {

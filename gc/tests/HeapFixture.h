@@ -116,9 +116,7 @@ inline size_t systemPagesOf(size_t bytes) {
 }
 
 // Writes to every page, so that the kernel backs it.
-inline void touch(void* address, uint32_t pages) {
-  std::memset(address, 0xA5, size_t(pages) * kBlockSize);
-}
+inline void touch(void* address, uint32_t pages) { std::memset(address, 0xA5, size_t(pages) * kBlockSize); }
 
 // A callback that records every call and can act on release requests.
 struct StatusRecorder : OOMCallback {

@@ -27,8 +27,7 @@ TEST_F(ListTest, AFullListGrowsByTheInsertionRule) {
       for (uint32_t i = 0; i < c.capacity; ++i) list.add(i);
       ASSERT_EQ(list.capacity(), c.capacity);
       list.add(c.capacity);
-      EXPECT_EQ(list.capacity(), c.grown)
-          << "from " << c.capacity << (owner ? " collected" : " native");
+      EXPECT_EQ(list.capacity(), c.grown) << "from " << c.capacity << (owner ? " collected" : " native");
       for (uint32_t i = 0; i <= c.capacity; ++i) ASSERT_EQ(list[i], i);
     }
   }
@@ -60,8 +59,7 @@ TEST_F(ListTest, EnsureCapacityGrowsToExactlyTheCountAndKeepsTheElements) {
     list.ensureCapacity(1000);
     EXPECT_EQ(list.capacity(), 1000u) << "no growth factor";
     EXPECT_EQ(list.length(), 3u);
-    for (uintptr_t i = 1; i <= 3; ++i)
-      EXPECT_EQ(list[uint32_t(i - 1)], reinterpret_cast<void*>(i * 8));
+    for (uintptr_t i = 1; i <= 3; ++i) EXPECT_EQ(list[uint32_t(i - 1)], reinterpret_cast<void*>(i * 8));
   }
 }
 
@@ -72,9 +70,9 @@ TEST_F(ListTest, ACollectedListOfTwoToTheThirtyIsTheTooLargeAbort) {
     list.ensureCapacity(1u << 30);
   });
   EXPECT_EQ(result, HeapEntryResult::Aborted);
-  EXPECT_NE(LogCapture::text().find(
-                "Implementation limit exceeded: attempting to allocate too-large object\n"),
-            std::string::npos);
+  EXPECT_NE(
+      LogCapture::text().find("Implementation limit exceeded: attempting to allocate too-large object\n"),
+      std::string::npos);
 }
 
 // A collected object holding a pointer list of cells that note their death.

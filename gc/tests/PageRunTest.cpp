@@ -51,10 +51,10 @@ TEST_F(PageRunTest, ExpansionRoundsToThirtyTwoPagesAndGrowsTheRegionInPlace) {
     uint32_t committed;
     uint32_t reserved;
   } steps[] = {
-      {1, 96, 512},     // one page commits 32, inside the reservation
-      {100, 256, 512},  // 128 pages plus a moved array of 3 pages: 160
-      {300, 608, 1024}, // 352 pages; the tail is short, 512 more are reserved
-      {600, 1248, 1248},// 640 pages; exactly what is missing is reserved
+      {1, 96, 512},       // one page commits 32, inside the reservation
+      {100, 256, 512},    // 128 pages plus a moved array of 3 pages: 160
+      {300, 608, 1024},   // 352 pages; the tail is short, 512 more are reserved
+      {600, 1248, 1248},  // 640 pages; exactly what is missing is reserved
   };
   for (const Step& step : steps) {
     takeAllCommittedFree();
@@ -253,22 +253,21 @@ TEST_P(DecommitPolicyTest, GivesBackWhatThePolicySays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DecommitPolicyTest,
-    ::testing::Values(
-        // 105 free of 512: no more than a quarter, nothing to do.
-        DecommitCase{"QuarterFreeIsKept", 32, 0, true, 0, 0, 0},
-        // 205 free: (20500 - 12800) / 100.
-        DecommitCase{"AboveAQuarter", 32, 1, true, 0, 0, 77},
-        // 505 free: (50500 - 12800) / 100.
-        DecommitCase{"MostlyFree", 32, 4, true, 0, 0, 377},
-        // Would be 377, but C may not fall below 480.
-        DecommitCase{"NeverBelowInitialBlocks", 480, 4, true, 0, 0, 32},
-        DecommitCase{"OffSwitch", 32, 4, false, 0, 0, 0},
-        // C above the hard limit while the pages in use fit: 13, raised to 32.
-        DecommitCase{"OverTheHardLimit", 32, 0, true, 500, 0, 32},
-        DecommitCase{"OverTheSoftLimit", 32, 0, true, 0, 500, 32}),
-    [](const ::testing::TestParamInfo<DecommitCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DecommitPolicyTest,
+                         ::testing::Values(
+                             // 105 free of 512: no more than a quarter, nothing to do.
+                             DecommitCase{"QuarterFreeIsKept", 32, 0, true, 0, 0, 0},
+                             // 205 free: (20500 - 12800) / 100.
+                             DecommitCase{"AboveAQuarter", 32, 1, true, 0, 0, 77},
+                             // 505 free: (50500 - 12800) / 100.
+                             DecommitCase{"MostlyFree", 32, 4, true, 0, 0, 377},
+                             // Would be 377, but C may not fall below 480.
+                             DecommitCase{"NeverBelowInitialBlocks", 480, 4, true, 0, 0, 32},
+                             DecommitCase{"OffSwitch", 32, 4, false, 0, 0, 0},
+                             // C above the hard limit while the pages in use fit: 13, raised to 32.
+                             DecommitCase{"OverTheHardLimit", 32, 0, true, 500, 0, 32},
+                             DecommitCase{"OverTheSoftLimit", 32, 0, true, 0, 500, 32}),
+                         [](const ::testing::TestParamInfo<DecommitCase>& info) { return info.param.name; });
 
 // After a sweep, the pages that the recent cycles needed stay committed;
 // they go back once the heap has stayed small for the whole window.

@@ -129,13 +129,15 @@ Atom Methods::Function_static_emptyCtor(MethodEnv* env, ScriptObject* self) {
 }
 
 // The receiver is converted by the function itself; rest atoms are its arguments.
-Atom Methods::Function_AS3_call(MethodEnv*, ScriptObject* self, Atom thisArg, const Atom* rest, uint32_t count) {
+Atom Methods::Function_AS3_call(MethodEnv*, ScriptObject* self, Atom thisArg, const Atom* rest,
+                                uint32_t count) {
   return static_cast<FunctionObject*>(self)->callWithReceiver(thisArg, int32_t(count), rest);
 }
 
 // ---- String ----
 
-String* Methods::String_static_AS3_fromCharCode(MethodEnv* env, ScriptObject*, const Atom* codes, uint32_t count) {
+String* Methods::String_static_AS3_fromCharCode(MethodEnv* env, ScriptObject*, const Atom* codes,
+                                                uint32_t count) {
   String* out = env->core()->emptyString();
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t unit = uint32_t(atomToInt32(codes[i])) & 0xFFFF;
@@ -197,11 +199,13 @@ double mathExtremeOfAtoms(double x, double y, const Atom* rest, uint32_t count) 
 
 }  // namespace
 
-double Methods::Math_static_max(MethodEnv*, ScriptObject*, double x, double y, const Atom* rest, uint32_t count) {
+double Methods::Math_static_max(MethodEnv*, ScriptObject*, double x, double y, const Atom* rest,
+                                uint32_t count) {
   return mathExtremeOfAtoms<true>(x, y, rest, count);
 }
 
-double Methods::Math_static_min(MethodEnv*, ScriptObject*, double x, double y, const Atom* rest, uint32_t count) {
+double Methods::Math_static_min(MethodEnv*, ScriptObject*, double x, double y, const Atom* rest,
+                                uint32_t count) {
   return mathExtremeOfAtoms<false>(x, y, rest, count);
 }
 
@@ -219,7 +223,8 @@ Atom Methods::XML_AS3_setNotification(MethodEnv* env, ScriptObject*, ScriptObjec
   if (f && !atomIsType(f->asAtom(), core->builtinTraits().traits[kBuiltinFunction])) {
     env->toplevel()->throwArgumentErrorString(kInvalidArgumentValue, core->newStringFromLatin1("f", 1));
   }
-  env->toplevel()->throwPlainErrorString(kMethodNotImplemented, core->newStringFromLatin1("XML/setNotification()", 22));
+  env->toplevel()->throwPlainErrorString(kMethodNotImplemented,
+                                         core->newStringFromLatin1("XML/setNotification()", 22));
 }
 
 }  // namespace velmora::abc::builtin

@@ -10,7 +10,9 @@ int64_t morphStep(int64_t a, int64_t b, int32_t ratio) {
   return a + (p >> 16) + ((p >> 15) & 1);
 }
 int32_t morphInt(int32_t a, int32_t b, int32_t ratio) { return static_cast<int32_t>(morphStep(a, b, ratio)); }
-uint8_t morphByte(uint8_t a, uint8_t b, int32_t ratio) { return static_cast<uint8_t>(morphStep(a, b, ratio)); }
+uint8_t morphByte(uint8_t a, uint8_t b, int32_t ratio) {
+  return static_cast<uint8_t>(morphStep(a, b, ratio));
+}
 uint16_t morphShort(uint16_t a, uint16_t b, int32_t ratio) {
   return static_cast<uint16_t>(morphStep(a, b, ratio));
 }
@@ -53,8 +55,13 @@ void morphMatrix(MATRIX* start, MATRIX* end, int32_t ratio, MATRIX* out, const P
     };
     r = {lerp(s.a, e.a), lerp(s.b, e.b), lerp(s.c, e.c), lerp(s.d, e.d), 0, 0, kFloatForm};
   } else {
-    r = {morphInt(s.a, e.a, ratio), morphInt(s.b, e.b, ratio), morphInt(s.c, e.c, ratio),
-         morphInt(s.d, e.d, ratio), 0, 0, kFixedForm};
+    r = {morphInt(s.a, e.a, ratio),
+         morphInt(s.b, e.b, ratio),
+         morphInt(s.c, e.c, ratio),
+         morphInt(s.d, e.d, ratio),
+         0,
+         0,
+         kFixedForm};
   }
   r.tx = morphInt(s.tx, e.tx, ratio);
   r.ty = morphInt(s.ty, e.ty, ratio);

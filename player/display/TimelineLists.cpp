@@ -63,7 +63,8 @@ NewScriptThreadListIterator::NewScriptThreadListIterator(NewScriptThreadList* li
 }
 
 NewScriptThreadListIterator::~NewScriptThreadListIterator() {
-  unregisterIterator(&m_list->m_iters, this, [](auto* it) -> auto& { return it->m_next; });
+  unregisterIterator(
+      &m_list->m_iters, this, [](auto* it) -> auto& { return it->m_next; });
   m_list->compact();
 }
 
@@ -104,7 +105,8 @@ ScriptThreadListIterator::ScriptThreadListIterator(ScriptThreadList* list)
 }
 
 ScriptThreadListIterator::~ScriptThreadListIterator() {
-  unregisterIterator(&m_list->m_iters, this, [](auto* it) -> auto& { return it->m_next; });
+  unregisterIterator(
+      &m_list->m_iters, this, [](auto* it) -> auto& { return it->m_next; });
 }
 
 ListedScriptThread* ScriptThreadListIterator::next() {

@@ -17,24 +17,32 @@ using platform::CriticalSectionScope;
 
 namespace {
 
-
 const char* diagnosticFile(uint32_t category) {
-  static const char* const kFiles[] = {"playerstats.txt",  "extvideo.txt",  "playerlifeevents.txt",
-                                       "playerinstancemanagement.txt", "gpustats.txt", "memorystats.txt"};
+  static const char* const kFiles[] = {"playerstats.txt",      "extvideo.txt",
+                                       "playerlifeevents.txt", "playerinstancemanagement.txt",
+                                       "gpustats.txt",         "memorystats.txt"};
   return category < sizeof kFiles / sizeof kFiles[0] ? kFiles[category] : nullptr;
 }
 
 // The start-up file's keys, matched in this order as case-blind prefixes.
-enum class OemKey { ScreenDpi, HeapSoftLimit, HeapHardLimit, AssetCacheSize, AdaptEnable, AdaptMinRender,
-                    AdaptTrigger, AdaptMax };
+enum class OemKey {
+  ScreenDpi,
+  HeapSoftLimit,
+  HeapHardLimit,
+  AssetCacheSize,
+  AdaptEnable,
+  AdaptMinRender,
+  AdaptTrigger,
+  AdaptMax
+};
 struct OemKeyName {
   const char* name;
   OemKey key;
 };
 constexpr OemKeyName kOemKeys[] = {
-    {"ScreenDPI", OemKey::ScreenDpi},          {"HeapSoftLimit", OemKey::HeapSoftLimit},
-    {"HeapHardLimit", OemKey::HeapHardLimit},  {"AssetCacheSize", OemKey::AssetCacheSize},
-    {"AdaptRateEnable", OemKey::AdaptEnable},  {"AdaptRateMinRender", OemKey::AdaptMinRender},
+    {"ScreenDPI", OemKey::ScreenDpi},           {"HeapSoftLimit", OemKey::HeapSoftLimit},
+    {"HeapHardLimit", OemKey::HeapHardLimit},   {"AssetCacheSize", OemKey::AssetCacheSize},
+    {"AdaptRateEnable", OemKey::AdaptEnable},   {"AdaptRateMinRender", OemKey::AdaptMinRender},
     {"AdaptRateTrigger", OemKey::AdaptTrigger}, {"AdaptRateMax", OemKey::AdaptMax},
 };
 
@@ -335,7 +343,9 @@ void ZVGlobals::applyOemConfig(const char* text, size_t length) {
       scan.advance(strlen(key.name));
       scan.skipBlanksAndEquals();
       switch (key.key) {
-        case OemKey::ScreenDpi: config.screenDpi = static_cast<uint32_t>(scan.readInteger()); break;
+        case OemKey::ScreenDpi:
+          config.screenDpi = static_cast<uint32_t>(scan.readInteger());
+          break;
         case OemKey::HeapSoftLimit:
           heapConfig.softLimitBlocks = megabytesToBlocks(scan.readInteger());
           limitsRead = true;
@@ -350,10 +360,18 @@ void ZVGlobals::applyOemConfig(const char* text, size_t length) {
           config.assetCacheSizeSet = true;
           break;
         }
-        case OemKey::AdaptEnable: config.adaptRateEnable = scan.readBoolean(); break;
-        case OemKey::AdaptMinRender: config.adaptRateMinRender = scan.readInteger(); break;
-        case OemKey::AdaptTrigger: config.adaptRateTrigger = scan.readInteger(); break;
-        case OemKey::AdaptMax: config.adaptRateMax = scan.readInteger(); break;
+        case OemKey::AdaptEnable:
+          config.adaptRateEnable = scan.readBoolean();
+          break;
+        case OemKey::AdaptMinRender:
+          config.adaptRateMinRender = scan.readInteger();
+          break;
+        case OemKey::AdaptTrigger:
+          config.adaptRateTrigger = scan.readInteger();
+          break;
+        case OemKey::AdaptMax:
+          config.adaptRateMax = scan.readInteger();
+          break;
       }
       break;
     }

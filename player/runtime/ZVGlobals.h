@@ -27,7 +27,7 @@ class CorePlayer;
 namespace gc {
 class GC;
 struct GCHeap;
-}
+}  // namespace gc
 
 namespace player {
 

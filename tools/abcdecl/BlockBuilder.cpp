@@ -33,43 +33,43 @@
 namespace abcdecl {
 
 BuiltBlock Builder::run() {
-    registerDefinitions();
-    numberClasses();
-    numberScripts();
-    resolveClasses();
-    assignSlotIds();
-    checkDuplicateTraits();
-    assignCppNames();
-    out_.methodCount = uint32_t(own_.methods.size());
-    out_.classCount = uint32_t(classesByNumber_.size());
-    out_.scriptCount = uint32_t(scriptsByNumber_.size());
-    out_.methods.resize(own_.methods.size());
+  registerDefinitions();
+  numberClasses();
+  numberScripts();
+  resolveClasses();
+  assignSlotIds();
+  checkDuplicateTraits();
+  assignCppNames();
+  out_.methodCount = uint32_t(own_.methods.size());
+  out_.classCount = uint32_t(classesByNumber_.size());
+  out_.scriptCount = uint32_t(scriptsByNumber_.size());
+  out_.methods.resize(own_.methods.size());
 
-    ByteWriter methods, metadataSection, classes, scripts, bodies;
-    writeMethods(methods);
-    writeClasses(classes);
-    writeScripts(scripts);
-    writeBodies(bodies);
-    extraNamesAndStrings();
-    mechanicalBodies();
-    writeMetadata(metadataSection);
+  ByteWriter methods, metadataSection, classes, scripts, bodies;
+  writeMethods(methods);
+  writeClasses(classes);
+  writeScripts(scripts);
+  writeBodies(bodies);
+  extraNamesAndStrings();
+  mechanicalBodies();
+  writeMetadata(metadataSection);
 
-    ByteWriter block;
-    block.version();
-    pools_.write(block);
-    block.append(methods);
-    block.append(metadataSection);
-    block.append(classes);
-    block.append(scripts);
-    block.append(bodies);
-    out_.bytes = std::move(block.bytes);
-    out_.stringCount = pools_.stringCount();
-    out_.multinameCount = pools_.multinameCount();
-    return std::move(out_);
+  ByteWriter block;
+  block.version();
+  pools_.write(block);
+  block.append(methods);
+  block.append(metadataSection);
+  block.append(classes);
+  block.append(scripts);
+  block.append(bodies);
+  out_.bytes = std::move(block.bytes);
+  out_.stringCount = pools_.stringCount();
+  out_.multinameCount = pools_.multinameCount();
+  return std::move(out_);
 }
 
 BuiltBlock buildBlock(Block& own, const std::vector<Block*>& imports, const BuildOptions& options) {
-    return Builder(own, imports, options).run();
+  return Builder(own, imports, options).run();
 }
 
-} // namespace abcdecl
+}  // namespace abcdecl

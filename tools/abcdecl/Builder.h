@@ -21,181 +21,185 @@
 namespace abcdecl {
 
 class Builder {
-public:
-    Builder(Block& own, const std::vector<Block*>& imports, const BuildOptions& options)
-        : own_(own), imports_(imports), options_(options) {}
+ public:
+  Builder(Block& own, const std::vector<Block*>& imports, const BuildOptions& options)
+      : own_(own), imports_(imports), options_(options) {}
 
-    BuiltBlock run();
+  BuiltBlock run();
 
-private:
-    // ---- symbols (BuilderNames.cpp)
-    void registerDefinitions();
-    static std::vector<std::string> openPackages(const Scope& scope);
-    // Finds a definition by simple or dotted name among the open packages.
-    template <class T>
-    T* lookup(const std::map<std::string, T*>& table, const std::string& name, const Scope& scope, const SourcePos& pos,
-              const char* what) {
-        if (name.find('.') != std::string::npos) {
-            auto it = table.find(name);
-            if (it != table.end()) return it->second;
-            fail(pos, std::string(what) + " '" + name + "' is not declared (in this block or an imported one)");
-        }
-        std::vector<std::string> candidates;
-        for (auto& p : openPackages(scope)) candidates.push_back(p.empty() ? name : p + "." + name);
-        for (auto& q : scope.pkg->importedClasses) {
-            size_t dot = q.find_last_of('.');
-            if (q.substr(dot + 1) == name) candidates.push_back(q);
-        }
-        T* found = nullptr;
-        std::string foundName;
-        for (auto& c : candidates) {
-            auto it = table.find(c);
-            if (it == table.end() || !visible(it->second, scope)) continue;
-            if (found && found != it->second)
-                fail(pos, std::string(what) + " '" + name + "' is ambiguous: " + foundName + " and " + c);
-            found = it->second;
-            foundName = c;
-        }
-        if (!found) fail(pos, std::string(what) + " '" + name + "' is not declared (in this block or an imported one)");
-        return found;
+ private:
+  // ---- symbols (BuilderNames.cpp)
+  void registerDefinitions();
+  static std::vector<std::string> openPackages(const Scope& scope);
+  // Finds a definition by simple or dotted name among the open packages.
+  template <class T>
+  T* lookup(const std::map<std::string, T*>& table, const std::string& name, const Scope& scope,
+            const SourcePos& pos, const char* what) {
+    if (name.find('.') != std::string::npos) {
+      auto it = table.find(name);
+      if (it != table.end()) return it->second;
+      fail(pos, std::string(what) + " '" + name + "' is not declared (in this block or an imported one)");
     }
-    static bool visible(const Class* c, const Scope& scope);
-    static bool visible(const Slot* s, const Scope& scope);
-    Class* resolveClass(const TypeExpr& t, const Scope& scope);
-    const Slot* resolveNamespaceDecl(const std::string& name, const Scope& scope, const SourcePos& pos);
-
-    // ---- namespaces (BuilderNames.cpp)
-    static NsValue withApi(NsValue ns, const std::optional<uint32_t>& api, const SourcePos& pos);
-    static void checkUri(const std::string& uri, const SourcePos& pos);
-    NsValue privateNs(const Scope& scope, const SourcePos& pos) const;
-    NsValue resolveNsExpr(const NsExpr& e, const Scope& scope);
-    NsValue declaredNs(const Slot* decl);
-    NsValue definitionNs(const Attrs& a, const Scope& scope, bool classMember, const std::optional<uint32_t>& api,
-                         const SourcePos& pos);
-    NsValue classNs(const Class* c);
-    NsValue memberNs(const Method* m);
-    NsValue slotNs(const Slot* s, bool classMember);
-    std::vector<uint32_t> openNamespaceSet(const Scope& scope, const SourcePos& pos);
-
-    // ---- types (BuilderTypes.cpp)
-    uint32_t classQName(const Class* c);
-    uint32_t typeName(const TypeExpr& t, const Scope& scope);
-    std::string builtinName(const TypeExpr& t, const Scope& scope);
-    static std::string cppTypeOfBuiltin(const std::string& b);
-    static std::string kindOfCppType(const std::string& t);
-    std::string cppType(const TypeExpr& t, const Scope& scope);
-    std::string receiverType(const Method* m);
-
-    // ---- values (BuilderTypes.cpp)
-    struct Encoded {
-        uint8_t kind = kConstantUndefined;
-        uint32_t index = 0;
-    };
-    Encoded encodeValue(const ValueExpr& v, const TypeExpr& type, const Scope& scope);
-
-    // ---- numbering (BuilderNumbering.cpp)
-    template <class T, class Explicit, class Assign>
-    static std::vector<T*> number(const std::vector<T*>& items, const char* what, Explicit explicitOf, Assign assign) {
-        std::vector<T*> byNumber(items.size(), nullptr);
-        for (T* item : items) {
-            std::optional<uint32_t> n = explicitOf(item);
-            if (!n) continue;
-            if (*n >= items.size())
-                fail(item->pos, std::string(what) + " number " + std::to_string(*n) + " is out of range: the block has " +
-                                    std::to_string(items.size()));
-            if (byNumber[*n])
-                fail(item->pos, std::string(what) + " number " + std::to_string(*n) + " is already given to the " +
-                                    what + " at " + byNumber[*n]->pos.file + ":" + std::to_string(byNumber[*n]->pos.line));
-            byNumber[*n] = item;
-        }
-        size_t next = 0;
-        for (T* item : items) {
-            if (explicitOf(item)) continue;
-            while (byNumber[next]) ++next;
-            byNumber[next] = item;
-        }
-        for (size_t i = 0; i < byNumber.size(); ++i) assign(byNumber[i], uint32_t(i));
-        return byNumber;
+    std::vector<std::string> candidates;
+    for (auto& p : openPackages(scope)) candidates.push_back(p.empty() ? name : p + "." + name);
+    for (auto& q : scope.pkg->importedClasses) {
+      size_t dot = q.find_last_of('.');
+      if (q.substr(dot + 1) == name) candidates.push_back(q);
     }
-    void numberClasses();
-    void numberScripts();
+    T* found = nullptr;
+    std::string foundName;
+    for (auto& c : candidates) {
+      auto it = table.find(c);
+      if (it == table.end() || !visible(it->second, scope)) continue;
+      if (found && found != it->second)
+        fail(pos, std::string(what) + " '" + name + "' is ambiguous: " + foundName + " and " + c);
+      found = it->second;
+      foundName = c;
+    }
+    if (!found)
+      fail(pos, std::string(what) + " '" + name + "' is not declared (in this block or an imported one)");
+    return found;
+  }
+  static bool visible(const Class* c, const Scope& scope);
+  static bool visible(const Slot* s, const Scope& scope);
+  Class* resolveClass(const TypeExpr& t, const Scope& scope);
+  const Slot* resolveNamespaceDecl(const std::string& name, const Scope& scope, const SourcePos& pos);
 
-    // ---- class checks (BuilderNumbering.cpp)
-    void resolveClasses();
-    Class* checkOrder(Class* c, const TypeExpr& t, const char* verb);
+  // ---- namespaces (BuilderNames.cpp)
+  static NsValue withApi(NsValue ns, const std::optional<uint32_t>& api, const SourcePos& pos);
+  static void checkUri(const std::string& uri, const SourcePos& pos);
+  NsValue privateNs(const Scope& scope, const SourcePos& pos) const;
+  NsValue resolveNsExpr(const NsExpr& e, const Scope& scope);
+  NsValue declaredNs(const Slot* decl);
+  NsValue definitionNs(const Attrs& a, const Scope& scope, bool classMember,
+                       const std::optional<uint32_t>& api, const SourcePos& pos);
+  NsValue classNs(const Class* c);
+  NsValue memberNs(const Method* m);
+  NsValue slotNs(const Slot* s, bool classMember);
+  std::vector<uint32_t> openNamespaceSet(const Scope& scope, const SourcePos& pos);
 
-    // ---- slots (BuilderNumbering.cpp)
-    struct SlotBearing {
-        std::optional<uint32_t> explicitId;
-        SourcePos pos;
-        uint32_t* id;
-    };
-    static void assignIds(std::vector<SlotBearing>& list);
-    void assignList(std::vector<Member>& members, uint32_t baseSlots);
-    uint32_t instanceSlotCount(const Class* c);
-    Class* rootClass(const std::string& name);
-    void assignSlotIds();
+  // ---- types (BuilderTypes.cpp)
+  uint32_t classQName(const Class* c);
+  uint32_t typeName(const TypeExpr& t, const Scope& scope);
+  std::string builtinName(const TypeExpr& t, const Scope& scope);
+  static std::string cppTypeOfBuiltin(const std::string& b);
+  static std::string kindOfCppType(const std::string& t);
+  std::string cppType(const TypeExpr& t, const Scope& scope);
+  std::string receiverType(const Method* m);
 
-    // ---- C++ names (BuilderCppNames.cpp)
-    void claim(std::map<std::string, SourcePos>& used, const std::string& name, const SourcePos& pos, const char* what);
-    std::string memberPart(const Method* m);
-    void assignCppNames();
+  // ---- values (BuilderTypes.cpp)
+  struct Encoded {
+    uint8_t kind = kConstantUndefined;
+    uint32_t index = 0;
+  };
+  Encoded encodeValue(const ValueExpr& v, const TypeExpr& type, const Scope& scope);
 
-    // ---- methods (BuilderSections.cpp)
-    void writeMethods(ByteWriter& w);
-    void writeMethod(ByteWriter& w, Method* m);
+  // ---- numbering (BuilderNumbering.cpp)
+  template <class T, class Explicit, class Assign>
+  static std::vector<T*> number(const std::vector<T*>& items, const char* what, Explicit explicitOf,
+                                Assign assign) {
+    std::vector<T*> byNumber(items.size(), nullptr);
+    for (T* item : items) {
+      std::optional<uint32_t> n = explicitOf(item);
+      if (!n) continue;
+      if (*n >= items.size())
+        fail(item->pos, std::string(what) + " number " + std::to_string(*n) +
+                            " is out of range: the block has " + std::to_string(items.size()));
+      if (byNumber[*n])
+        fail(item->pos, std::string(what) + " number " + std::to_string(*n) + " is already given to the " +
+                            what + " at " + byNumber[*n]->pos.file + ":" +
+                            std::to_string(byNumber[*n]->pos.line));
+      byNumber[*n] = item;
+    }
+    size_t next = 0;
+    for (T* item : items) {
+      if (explicitOf(item)) continue;
+      while (byNumber[next]) ++next;
+      byNumber[next] = item;
+    }
+    for (size_t i = 0; i < byNumber.size(); ++i) assign(byNumber[i], uint32_t(i));
+    return byNumber;
+  }
+  void numberClasses();
+  void numberScripts();
 
-    // ---- traits (BuilderSections.cpp)
-    uint32_t metadataIndex(const Tag& t);
-    void traitHeader(ByteWriter& w, uint32_t name, uint8_t kind, const std::vector<Tag>& metadata, uint8_t attrs = 0);
-    void traitMetadata(ByteWriter& w, const std::vector<Tag>& metadata);
-    void writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t writtenId);
-    static void checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns, const std::string& name,
-                            const SourcePos& pos);
-    void writeMethodTrait(ByteWriter& w, Method* m);
-    void checkDuplicates(const std::vector<Member>& members, bool classMembers);
-    void checkDuplicateTraits();
-    void writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script);
-    void slotOffsets(std::vector<Member>& members, bool);
-    std::vector<std::pair<std::string, std::string>> slotKinds(const std::vector<Member>& members);
-    uint32_t slotAreaBytes(const std::vector<Member>& members);
-    static velmora::SlotGroup slotGroupOf(const std::string& kind);
-    void layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots);
-    void writeClasses(ByteWriter& w);
-    void nativeClass(Class* c);
-    void writeScripts(ByteWriter& w);
-    void writeBodies(ByteWriter& w);
-    void writeMetadata(ByteWriter& w);
+  // ---- class checks (BuilderNumbering.cpp)
+  void resolveClasses();
+  Class* checkOrder(Class* c, const TypeExpr& t, const char* verb);
 
-    // ---- extras (BuilderCppNames.cpp)
-    void addNamed(std::vector<NamedIndex>& list, std::map<std::string, std::pair<uint32_t, SourcePos>>& used,
-                  const std::string& id, uint32_t value, const SourcePos& pos, const char* what);
-    void addMultiname(const std::string& id, uint32_t index, const SourcePos& pos);
-    void extraNamesAndStrings();
-    uint32_t extraName(const ExtraName& n);
+  // ---- slots (BuilderNumbering.cpp)
+  struct SlotBearing {
+    std::optional<uint32_t> explicitId;
+    SourcePos pos;
+    uint32_t* id;
+  };
+  static void assignIds(std::vector<SlotBearing>& list);
+  void assignList(std::vector<Member>& members, uint32_t baseSlots);
+  uint32_t instanceSlotCount(const Class* c);
+  Class* rootClass(const std::string& name);
+  void assignSlotIds();
 
-    // ---- mechanical bodies (BuilderMechanical.cpp)
-    bool isTypeDefault(const Slot& s);
-    Slot* sideSlot(Method* m, const std::string& name);
-    void mechanicalBodies();
+  // ---- C++ names (BuilderCppNames.cpp)
+  void claim(std::map<std::string, SourcePos>& used, const std::string& name, const SourcePos& pos,
+             const char* what);
+  std::string memberPart(const Method* m);
+  void assignCppNames();
 
+  // ---- methods (BuilderSections.cpp)
+  void writeMethods(ByteWriter& w);
+  void writeMethod(ByteWriter& w, Method* m);
 
-    // ---- state
-    Block& own_;
-    const std::vector<Block*>& imports_;
-    BuildOptions options_;
-    BuiltBlock out_;
-    ConstantPools pools_;
-    std::map<std::string, Class*> classes_;
-    std::map<std::string, Slot*> namespaces_;
-    std::vector<Class*> classesByNumber_;
-    std::vector<Script*> scriptsByNumber_;
-    std::map<const Class*, Class*> bases_;
-    std::set<const std::vector<Member>*> automaticLists_;   // lists written with slot id 0
-    std::vector<Tag> metadata_;
-    std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> metadataIndex_;
-    std::map<const Slot*, Encoded> encodedSlots_;
-    std::map<std::string, std::pair<uint32_t, SourcePos>> usedNames_;
+  // ---- traits (BuilderSections.cpp)
+  uint32_t metadataIndex(const Tag& t);
+  void traitHeader(ByteWriter& w, uint32_t name, uint8_t kind, const std::vector<Tag>& metadata,
+                   uint8_t attrs = 0);
+  void traitMetadata(ByteWriter& w, const std::vector<Tag>& metadata);
+  void writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t writtenId);
+  static void checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns,
+                          const std::string& name, const SourcePos& pos);
+  void writeMethodTrait(ByteWriter& w, Method* m);
+  void checkDuplicates(const std::vector<Member>& members, bool classMembers);
+  void checkDuplicateTraits();
+  void writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script);
+  void slotOffsets(std::vector<Member>& members, bool);
+  std::vector<std::pair<std::string, std::string>> slotKinds(const std::vector<Member>& members);
+  uint32_t slotAreaBytes(const std::vector<Member>& members);
+  static velmora::SlotGroup slotGroupOf(const std::string& kind);
+  void layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots);
+  void writeClasses(ByteWriter& w);
+  void nativeClass(Class* c);
+  void writeScripts(ByteWriter& w);
+  void writeBodies(ByteWriter& w);
+  void writeMetadata(ByteWriter& w);
+
+  // ---- extras (BuilderCppNames.cpp)
+  void addNamed(std::vector<NamedIndex>& list, std::map<std::string, std::pair<uint32_t, SourcePos>>& used,
+                const std::string& id, uint32_t value, const SourcePos& pos, const char* what);
+  void addMultiname(const std::string& id, uint32_t index, const SourcePos& pos);
+  void extraNamesAndStrings();
+  uint32_t extraName(const ExtraName& n);
+
+  // ---- mechanical bodies (BuilderMechanical.cpp)
+  bool isTypeDefault(const Slot& s);
+  Slot* sideSlot(Method* m, const std::string& name);
+  void mechanicalBodies();
+
+  // ---- state
+  Block& own_;
+  const std::vector<Block*>& imports_;
+  BuildOptions options_;
+  BuiltBlock out_;
+  ConstantPools pools_;
+  std::map<std::string, Class*> classes_;
+  std::map<std::string, Slot*> namespaces_;
+  std::vector<Class*> classesByNumber_;
+  std::vector<Script*> scriptsByNumber_;
+  std::map<const Class*, Class*> bases_;
+  std::set<const std::vector<Member>*> automaticLists_;  // lists written with slot id 0
+  std::vector<Tag> metadata_;
+  std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> metadataIndex_;
+  std::map<const Slot*, Encoded> encodedSlots_;
+  std::map<std::string, std::pair<uint32_t, SourcePos>> usedNames_;
 };
 
-} // namespace abcdecl
+}  // namespace abcdecl

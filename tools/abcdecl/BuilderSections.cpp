@@ -12,210 +12,225 @@ namespace abcdecl {
 // ---- methods
 
 void Builder::writeMethods(ByteWriter& w) {
-    w.u30(uint32_t(own_.methods.size()));
-    for (Method* m : own_.methods) writeMethod(w, m);
+  w.u30(uint32_t(own_.methods.size()));
+  for (Method* m : own_.methods) writeMethod(w, m);
 }
 
 void Builder::writeMethod(ByteWriter& w, Method* m) {
-    MethodCpp& cpp = out_.methods[m->index];
-    if (m->attrs.isNative && options_.movie) fail(m->pos, "native methods are not allowed in the movie's block");
-    if (m->role == MethodRole::Getter && (!m->params.empty() || m->hasRest)) fail(m->pos, "a getter takes no parameters");
-    if (m->role == MethodRole::Setter && (m->params.size() != 1 || m->hasRest)) fail(m->pos, "a setter takes exactly one parameter");
-    if (m->role == MethodRole::Setter && !m->returnType.any && m->returnType.name != "void")
-        fail(m->returnType.pos, "a setter returns void");
-    if (m->needArguments && m->hasRest) fail(m->pos, "a method cannot take both [NeedArguments] and a rest parameter");
-    if (m->body == BodyKind::Abstract && (m->needActivation || m->needArguments || m->setDxns))
-        fail(m->pos, "an interface method has no body, so no activation, arguments or dxns");
-    std::set<std::string> paramSeen;
-    for (auto& p : m->params)
-        if (!paramSeen.insert(p.name).second) fail(p.pos, "parameter '" + p.name + "' is declared twice");
+  MethodCpp& cpp = out_.methods[m->index];
+  if (m->attrs.isNative && options_.movie)
+    fail(m->pos, "native methods are not allowed in the movie's block");
+  if (m->role == MethodRole::Getter && (!m->params.empty() || m->hasRest))
+    fail(m->pos, "a getter takes no parameters");
+  if (m->role == MethodRole::Setter && (m->params.size() != 1 || m->hasRest))
+    fail(m->pos, "a setter takes exactly one parameter");
+  if (m->role == MethodRole::Setter && !m->returnType.any && m->returnType.name != "void")
+    fail(m->returnType.pos, "a setter returns void");
+  if (m->needArguments && m->hasRest)
+    fail(m->pos, "a method cannot take both [NeedArguments] and a rest parameter");
+  if (m->body == BodyKind::Abstract && (m->needActivation || m->needArguments || m->setDxns))
+    fail(m->pos, "an interface method has no body, so no activation, arguments or dxns");
+  std::set<std::string> paramSeen;
+  for (auto& p : m->params)
+    if (!paramSeen.insert(p.name).second) fail(p.pos, "parameter '" + p.name + "' is declared twice");
 
-    uint8_t flags = 0;
-    if (m->needArguments) flags |= kMethodNeedArguments;
-    if (m->needActivation) flags |= kMethodNeedActivation;
-    if (m->hasRest) flags |= kMethodNeedRest;
-    if (m->ignoreExtraArgs) flags |= kMethodIgnoreExtraArgs;
-    if (m->attrs.isNative) flags |= kMethodNative;
-    if (m->setDxns) flags |= kMethodSetDxns;
-    if (m->paramNames && !m->params.empty()) flags |= kMethodHasParamNames;
-    size_t optional = 0;
-    for (auto& p : m->params)
-        if (p.defaultValue) ++optional;
-    if (optional) flags |= kMethodHasOptional;
+  uint8_t flags = 0;
+  if (m->needArguments) flags |= kMethodNeedArguments;
+  if (m->needActivation) flags |= kMethodNeedActivation;
+  if (m->hasRest) flags |= kMethodNeedRest;
+  if (m->ignoreExtraArgs) flags |= kMethodIgnoreExtraArgs;
+  if (m->attrs.isNative) flags |= kMethodNative;
+  if (m->setDxns) flags |= kMethodSetDxns;
+  if (m->paramNames && !m->params.empty()) flags |= kMethodHasParamNames;
+  size_t optional = 0;
+  for (auto& p : m->params)
+    if (p.defaultValue) ++optional;
+  if (optional) flags |= kMethodHasOptional;
 
-    w.u30(uint32_t(m->params.size()));
-    w.u30(typeName(m->returnType, m->scope));
-    for (auto& p : m->params) w.u30(typeName(p.type, m->scope));
-    std::string nameString = m->role == MethodRole::Iinit ? m->cls->name : m->name;
-    w.u30(nameString.empty() ? 0 : pools_.stringIndex(nameString));
-    w.u8(flags);
-    if (optional) {
-        w.u30(uint32_t(optional));
-        for (auto& p : m->params) {
-            if (!p.defaultValue) continue;
-            Encoded e = encodeValue(*p.defaultValue, p.type, m->scope);
-            w.u30(e.index);
-            w.u8(e.kind);
-        }
+  w.u30(uint32_t(m->params.size()));
+  w.u30(typeName(m->returnType, m->scope));
+  for (auto& p : m->params) w.u30(typeName(p.type, m->scope));
+  std::string nameString = m->role == MethodRole::Iinit ? m->cls->name : m->name;
+  w.u30(nameString.empty() ? 0 : pools_.stringIndex(nameString));
+  w.u8(flags);
+  if (optional) {
+    w.u30(uint32_t(optional));
+    for (auto& p : m->params) {
+      if (!p.defaultValue) continue;
+      Encoded e = encodeValue(*p.defaultValue, p.type, m->scope);
+      w.u30(e.index);
+      w.u8(e.kind);
     }
-    if (flags & kMethodHasParamNames)
-        for (auto& p : m->params) w.u30(pools_.stringIndex(p.name));
+  }
+  if (flags & kMethodHasParamNames)
+    for (auto& p : m->params) w.u30(pools_.stringIndex(p.name));
 
-    // The C++ side.
-    cpp.cppName = m->body == BodyKind::Abstract ? "" : m->cppName;
-    cpp.display = m->displayName;
-    cpp.body = m->body;
-    cpp.temporary = m->temporaryBody;
-    cpp.native = m->attrs.isNative;
-    cpp.handler = m->handler;
-    cpp.handlerMember = m->handlerMember;
-    cpp.returnType = m->role == MethodRole::Iinit ? "Atom" : cppType(m->returnType, m->scope);
-    cpp.receiverType = receiverType(m);
-    cpp.receiverKind = kindOfCppType(cpp.receiverType);
-    for (auto& p : m->params) cpp.paramTypes.push_back(cppType(p.type, m->scope));
-    if (m->attrs.isNative && m->hasRest) {
-        // A native takes its rest arguments in place: the first atom (null when none) and the count.
-        cpp.paramTypes.push_back("const Atom*");
-        cpp.paramTypes.push_back("uint32_t");
-    } else if (m->hasRest || m->needArguments) {
-        cpp.paramTypes.push_back("ArrayObject*");
+  // The C++ side.
+  cpp.cppName = m->body == BodyKind::Abstract ? "" : m->cppName;
+  cpp.display = m->displayName;
+  cpp.body = m->body;
+  cpp.temporary = m->temporaryBody;
+  cpp.native = m->attrs.isNative;
+  cpp.handler = m->handler;
+  cpp.handlerMember = m->handlerMember;
+  cpp.returnType = m->role == MethodRole::Iinit ? "Atom" : cppType(m->returnType, m->scope);
+  cpp.receiverType = receiverType(m);
+  cpp.receiverKind = kindOfCppType(cpp.receiverType);
+  for (auto& p : m->params) cpp.paramTypes.push_back(cppType(p.type, m->scope));
+  if (m->attrs.isNative && m->hasRest) {
+    // A native takes its rest arguments in place: the first atom (null when none) and the count.
+    cpp.paramTypes.push_back("const Atom*");
+    cpp.paramTypes.push_back("uint32_t");
+  } else if (m->hasRest || m->needArguments) {
+    cpp.paramTypes.push_back("ArrayObject*");
+  }
+  if (m->needActivation) {
+    for (Slot& s : m->activation) {
+      std::string b = builtinName(s.type, m->scope);
+      bool zero = !s.value || s.value->kind == ValueExpr::Null || s.value->kind == ValueExpr::False ||
+                  (s.value->kind == ValueExpr::Integer && s.value->integer == 0);
+      if (b == "*" || b == "Object" || b == "Number" || !zero) cpp.activationInit = true;
     }
-    if (m->needActivation) {
-        for (Slot& s : m->activation) {
-            std::string b = builtinName(s.type, m->scope);
-            bool zero = !s.value || s.value->kind == ValueExpr::Null || s.value->kind == ValueExpr::False ||
-                        (s.value->kind == ValueExpr::Integer && s.value->integer == 0);
-            if (b == "*" || b == "Object" || b == "Number" || !zero) cpp.activationInit = true;
-        }
-        m->hasActivationInit = cpp.activationInit;
-    }
-    out_.methodNumbers.push_back({m->cppName, m->index});
+    m->hasActivationInit = cpp.activationInit;
+  }
+  out_.methodNumbers.push_back({m->cppName, m->index});
 }
 
 // ---- traits
 
 uint32_t Builder::metadataIndex(const Tag& t) {
-    std::vector<std::pair<std::string, std::string>> key = t.items;
-    key.insert(key.begin(), {"", t.name});
-    auto it = metadataIndex_.find(key);
-    if (it != metadataIndex_.end()) return it->second;
-    uint32_t i = uint32_t(metadata_.size());
-    metadata_.push_back(t);
-    metadataIndex_.emplace(key, i);
-    return i;
+  std::vector<std::pair<std::string, std::string>> key = t.items;
+  key.insert(key.begin(), {"", t.name});
+  auto it = metadataIndex_.find(key);
+  if (it != metadataIndex_.end()) return it->second;
+  uint32_t i = uint32_t(metadata_.size());
+  metadata_.push_back(t);
+  metadataIndex_.emplace(key, i);
+  return i;
 }
 
-void Builder::traitHeader(ByteWriter& w, uint32_t name, uint8_t kind, const std::vector<Tag>& metadata, uint8_t attrs) {
-    w.u30(name);
-    w.u8(traitKindByte(kind, attrs | (metadata.empty() ? 0 : kTraitMetadata)));
+void Builder::traitHeader(ByteWriter& w, uint32_t name, uint8_t kind, const std::vector<Tag>& metadata,
+                          uint8_t attrs) {
+  w.u30(name);
+  w.u8(traitKindByte(kind, attrs | (metadata.empty() ? 0 : kTraitMetadata)));
 }
 
 void Builder::traitMetadata(ByteWriter& w, const std::vector<Tag>& metadata) {
-    if (metadata.empty()) return;
-    w.u30(uint32_t(metadata.size()));
-    for (const Tag& t : metadata) w.u30(metadataIndex(t));
+  if (metadata.empty()) return;
+  w.u30(uint32_t(metadata.size()));
+  for (const Tag& t : metadata) w.u30(metadataIndex(t));
 }
 
 // writtenId: the id stored in the block (0 in an automatic list).
 void Builder::writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t writtenId) {
-    NsValue ns = slotNs(s, classMember);
-    uint32_t name = pools_.qname(ns, s->name);
-    addMultiname(s->cppName, name, s->pos);
-    traitHeader(w, name, s->isConst ? kTraitConst : kTraitSlot, s->metadata);
-    w.u30(writtenId);
-    if (s->isNamespaceDecl) {
-        w.u30(0);
-        NsValue value = declaredNs(s);
-        w.u30(pools_.namespaceIndex(value));
-        w.u8(kConstantNamespace);
-    } else {
-        w.u30(typeName(s->type, s->scope));
-        Encoded e = s->value ? encodeValue(*s->value, s->type, s->scope) : Encoded{};
-        w.u30(e.index);
-        if (e.index) w.u8(e.kind);
-        encodedSlots_[s] = e;
-    }
-    traitMetadata(w, s->metadata);
-    out_.slotIds.push_back({s->cppName, s->slotId});
+  NsValue ns = slotNs(s, classMember);
+  uint32_t name = pools_.qname(ns, s->name);
+  addMultiname(s->cppName, name, s->pos);
+  traitHeader(w, name, s->isConst ? kTraitConst : kTraitSlot, s->metadata);
+  w.u30(writtenId);
+  if (s->isNamespaceDecl) {
+    w.u30(0);
+    NsValue value = declaredNs(s);
+    w.u30(pools_.namespaceIndex(value));
+    w.u8(kConstantNamespace);
+  } else {
+    w.u30(typeName(s->type, s->scope));
+    Encoded e = s->value ? encodeValue(*s->value, s->type, s->scope) : Encoded{};
+    w.u30(e.index);
+    if (e.index) w.u8(e.kind);
+    encodedSlots_[s] = e;
+  }
+  traitMetadata(w, s->metadata);
+  out_.slotIds.push_back({s->cppName, s->slotId});
 }
 
-void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns, const std::string& name,
-                        const SourcePos& pos) {
-    if (!seen[ns].insert(name).second) fail(pos, "'" + name + "' is declared twice in this traits list");
+void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns,
+                          const std::string& name, const SourcePos& pos) {
+  if (!seen[ns].insert(name).second) fail(pos, "'" + name + "' is declared twice in this traits list");
 }
 
 void Builder::writeMethodTrait(ByteWriter& w, Method* m) {
-    NsValue ns = memberNs(m);
-    uint8_t kind = m->role == MethodRole::Getter ? kTraitGetter : m->role == MethodRole::Setter ? kTraitSetter : kTraitMethod;
-    uint32_t name = pools_.qname(ns, m->name);
-    if (!m->cppName.empty()) addMultiname(m->cppName, name, m->pos);
-    uint8_t attrs = (m->attrs.isFinal ? kTraitFinal : 0) | (m->attrs.isOverride ? kTraitOverride : 0);
-    traitHeader(w, name, kind, m->metadata, attrs);
-    w.u30(0);
-    w.u30(m->index);
-    traitMetadata(w, m->metadata);
+  NsValue ns = memberNs(m);
+  uint8_t kind = m->role == MethodRole::Getter   ? kTraitGetter
+                 : m->role == MethodRole::Setter ? kTraitSetter
+                                                 : kTraitMethod;
+  uint32_t name = pools_.qname(ns, m->name);
+  if (!m->cppName.empty()) addMultiname(m->cppName, name, m->pos);
+  uint8_t attrs = (m->attrs.isFinal ? kTraitFinal : 0) | (m->attrs.isOverride ? kTraitOverride : 0);
+  traitHeader(w, name, kind, m->metadata, attrs);
+  w.u30(0);
+  w.u30(m->index);
+  traitMetadata(w, m->metadata);
 }
 
 // Two traits of one list may share a name only as a getter and setter pair.
 void Builder::checkDuplicates(const std::vector<Member>& members, bool classMembers) {
-    std::map<NsValue, std::set<std::string>> seen;
-    std::map<std::pair<NsValue, std::string>, int> accessors;
-    for (const Member& m : members) {
-        switch (m.kind) {
-        case Member::SlotTrait: checkUnique(seen, slotNs(m.slot, classMembers), m.slot->name, m.slot->pos); break;
-        case Member::ClassTrait: checkUnique(seen, classNs(m.cls), m.cls->name, m.cls->pos); break;
-        case Member::MethodTrait: {
-            const Method* f = m.method;
-            NsValue ns = memberNs(f);
-            if (f->role != MethodRole::Getter && f->role != MethodRole::Setter) {
-                checkUnique(seen, ns, f->name, f->pos);
-                break;
-            }
-            int& mask = accessors[{ns, f->name}];
-            int bit = f->role == MethodRole::Getter ? 1 : 2;
-            if (mask & bit) fail(f->pos, "'" + f->name + "' has two " + (bit == 1 ? "getters" : "setters"));
-            if (!mask) checkUnique(seen, ns, f->name, f->pos);
-            mask |= bit;
-            break;
+  std::map<NsValue, std::set<std::string>> seen;
+  std::map<std::pair<NsValue, std::string>, int> accessors;
+  for (const Member& m : members) {
+    switch (m.kind) {
+      case Member::SlotTrait:
+        checkUnique(seen, slotNs(m.slot, classMembers), m.slot->name, m.slot->pos);
+        break;
+      case Member::ClassTrait:
+        checkUnique(seen, classNs(m.cls), m.cls->name, m.cls->pos);
+        break;
+      case Member::MethodTrait: {
+        const Method* f = m.method;
+        NsValue ns = memberNs(f);
+        if (f->role != MethodRole::Getter && f->role != MethodRole::Setter) {
+          checkUnique(seen, ns, f->name, f->pos);
+          break;
         }
-        }
+        int& mask = accessors[{ns, f->name}];
+        int bit = f->role == MethodRole::Getter ? 1 : 2;
+        if (mask & bit) fail(f->pos, "'" + f->name + "' has two " + (bit == 1 ? "getters" : "setters"));
+        if (!mask) checkUnique(seen, ns, f->name, f->pos);
+        mask |= bit;
+        break;
+      }
     }
+  }
 }
 
 void Builder::checkDuplicateTraits() {
-    for (Class* c : classesByNumber_) {
-        checkDuplicates(c->instanceTraits, true);
-        checkDuplicates(c->classTraits, true);
-    }
-    for (Script* s : scriptsByNumber_) checkDuplicates(s->traits, false);
-    for (Method* m : own_.methods) {
-        std::set<std::string> names;
-        for (Slot& s : m->activation)
-            if (!names.insert(s.name).second) fail(s.pos, "'" + s.name + "' is declared twice in this activation");
-    }
+  for (Class* c : classesByNumber_) {
+    checkDuplicates(c->instanceTraits, true);
+    checkDuplicates(c->classTraits, true);
+  }
+  for (Script* s : scriptsByNumber_) checkDuplicates(s->traits, false);
+  for (Method* m : own_.methods) {
+    std::set<std::string> names;
+    for (Slot& s : m->activation)
+      if (!names.insert(s.name).second) fail(s.pos, "'" + s.name + "' is declared twice in this activation");
+  }
 }
 
 void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script) {
-    const bool automatic = automaticLists_.count(&members) != 0;
-    w.u30(uint32_t(members.size()));
-    for (Member& m : members) {
-        switch (m.kind) {
-        case Member::SlotTrait: writeSlotTrait(w, m.slot, classMembers, automatic ? 0 : m.slot->slotId); break;
-        case Member::MethodTrait: writeMethodTrait(w, m.method); break;
-        case Member::ClassTrait: {
-            Class* c = m.cls;
-            NsValue ns = classNs(c);
-            uint32_t name = pools_.qname(ns, c->name);
-            traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kTraitFinal : 0);
-            w.u30(automatic ? 0 : c->slotId);
-            w.u30(c->number);
-            traitMetadata(w, c->metadata);
-            out_.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
-            break;
-        }
-        }
+  const bool automatic = automaticLists_.count(&members) != 0;
+  w.u30(uint32_t(members.size()));
+  for (Member& m : members) {
+    switch (m.kind) {
+      case Member::SlotTrait:
+        writeSlotTrait(w, m.slot, classMembers, automatic ? 0 : m.slot->slotId);
+        break;
+      case Member::MethodTrait:
+        writeMethodTrait(w, m.method);
+        break;
+      case Member::ClassTrait: {
+        Class* c = m.cls;
+        NsValue ns = classNs(c);
+        uint32_t name = pools_.qname(ns, c->name);
+        traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kTraitFinal : 0);
+        w.u30(automatic ? 0 : c->slotId);
+        w.u30(c->number);
+        traitMetadata(w, c->metadata);
+        out_.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
+        break;
+      }
     }
-    slotOffsets(members, classMembers);
+  }
+  slotOffsets(members, classMembers);
 }
 
 // Offsets of a traits list's new slots from the side's slot start, laid
@@ -224,125 +239,130 @@ void Builder::slotOffsets(std::vector<Member>& members, bool) { layoutSlots(slot
 
 // The new slots of a traits list as (C++ name, native kind), in trait order.
 std::vector<std::pair<std::string, std::string>> Builder::slotKinds(const std::vector<Member>& members) {
-    std::vector<std::pair<std::string, std::string>> slots;
-    for (const Member& m : members) {
-        if (m.kind == Member::SlotTrait)
-            slots.push_back({m.slot->cppName, m.slot->isNamespaceDecl ? "Atom" : kindOfCppType(cppType(m.slot->type, m.slot->scope))});
-    }
-    return slots;
+  std::vector<std::pair<std::string, std::string>> slots;
+  for (const Member& m : members) {
+    if (m.kind == Member::SlotTrait)
+      slots.push_back({m.slot->cppName, m.slot->isNamespaceDecl
+                                            ? "Atom"
+                                            : kindOfCppType(cppType(m.slot->type, m.slot->scope))});
+  }
+  return slots;
 }
 
 // Bytes of a traits list's new slots as the run time lays them out.
 uint32_t Builder::slotAreaBytes(const std::vector<Member>& members) {
-    const auto slots = slotKinds(members);
-    return velmora::layoutSlots(
-        uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); }, [](uint32_t, uint32_t) {});
+  const auto slots = slotKinds(members);
+  return velmora::layoutSlots(
+      uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); },
+      [](uint32_t, uint32_t) {});
 }
 
 velmora::SlotGroup Builder::slotGroupOf(const std::string& kind) {
-    if (kind == "Int" || kind == "Uint" || kind == "Bool") return velmora::SlotGroup::kScalar32;
-    if (kind == "Number") return velmora::SlotGroup::kNumber;
-    return velmora::SlotGroup::kPointer;
+  if (kind == "Int" || kind == "Uint" || kind == "Bool") return velmora::SlotGroup::kScalar32;
+  if (kind == "Number") return velmora::SlotGroup::kNumber;
+  return velmora::SlotGroup::kPointer;
 }
 
 void Builder::layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots) {
-    std::vector<uint32_t> offsets(slots.size());
-    velmora::layoutSlots(
-        uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); },
-        [&](uint32_t i, uint32_t offset) { offsets[i] = offset; });
-    // Emitted by region, as before: scalars, pointers, Numbers.
-    for (uint32_t g = 0; g < velmora::kSlotGroupCount; ++g)
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (slotGroupOf(slots[i].second) == velmora::SlotGroup(g)) out_.slotOffsets.push_back({slots[i].first, offsets[i]});
+  std::vector<uint32_t> offsets(slots.size());
+  velmora::layoutSlots(
+      uint32_t(slots.size()), [&](uint32_t i) { return slotGroupOf(slots[i].second); },
+      [&](uint32_t i, uint32_t offset) { offsets[i] = offset; });
+  // Emitted by region, as before: scalars, pointers, Numbers.
+  for (uint32_t g = 0; g < velmora::kSlotGroupCount; ++g)
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slotGroupOf(slots[i].second) == velmora::SlotGroup(g))
+        out_.slotOffsets.push_back({slots[i].first, offsets[i]});
 }
 
 void Builder::writeClasses(ByteWriter& w) {
-    w.u30(uint32_t(classesByNumber_.size()));
-    for (Class* c : classesByNumber_) {
-        w.u30(classQName(c));
-        addMultiname(c->cppName, classQName(c), c->pos);
-        Class* base = bases_[c];
-        w.u30(base ? (c->base ? typeName(*c->base, c->scope) : classQName(base)) : 0);
-        uint8_t flags = (c->attrs.isDynamic ? 0 : kInstanceSealed) | (c->attrs.isFinal ? kInstanceFinal : 0) |
-                        (c->isInterface ? kInstanceInterface : kInstanceProtectedNs);
-        w.u8(flags);
-        if (!c->isInterface) w.u30(pools_.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
-        w.u30(uint32_t(c->interfaces.size()));
-        for (auto& t : c->interfaces) w.u30(typeName(t, c->scope));
-        w.u30(c->iinit->index);
-        writeTraits(w, c->instanceTraits, true, c->script);
-        out_.classNumbers.push_back({c->cppName, c->number});
-        if (c->nativeTag) nativeClass(c);
-    }
-    for (Class* c : classesByNumber_) {
-        w.u30(c->cinit->index);
-        writeTraits(w, c->classTraits, true, c->script);
-    }
+  w.u30(uint32_t(classesByNumber_.size()));
+  for (Class* c : classesByNumber_) {
+    w.u30(classQName(c));
+    addMultiname(c->cppName, classQName(c), c->pos);
+    Class* base = bases_[c];
+    w.u30(base ? (c->base ? typeName(*c->base, c->scope) : classQName(base)) : 0);
+    uint8_t flags = (c->attrs.isDynamic ? 0 : kInstanceSealed) | (c->attrs.isFinal ? kInstanceFinal : 0) |
+                    (c->isInterface ? kInstanceInterface : kInstanceProtectedNs);
+    w.u8(flags);
+    if (!c->isInterface) w.u30(pools_.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
+    w.u30(uint32_t(c->interfaces.size()));
+    for (auto& t : c->interfaces) w.u30(typeName(t, c->scope));
+    w.u30(c->iinit->index);
+    writeTraits(w, c->instanceTraits, true, c->script);
+    out_.classNumbers.push_back({c->cppName, c->number});
+    if (c->nativeTag) nativeClass(c);
+  }
+  for (Class* c : classesByNumber_) {
+    w.u30(c->cinit->index);
+    writeTraits(w, c->classTraits, true, c->script);
+  }
 }
 
 void Builder::nativeClass(Class* c) {
-    NativeClassCpp n;
-    n.number = c->number;
-    for (auto& [k, v] : c->nativeTag->items) {
-        if (k == "cls") n.classType = v;
-        else if (k == "instance") n.instanceType = v;
-        else if (k == "methods") continue;   // "auto": natives are bound by their declarations
-        else if (k.empty() && v == "pending") n.pending = true;
-        else fail(c->nativeTag->pos, "[native] does not know the argument '" + (k.empty() ? v : k) + "'");
-    }
-    if (n.classType.empty() && n.instanceType.empty()) fail(c->nativeTag->pos, "[native] names cls, instance or both");
-    auto hasSlots = [](const std::vector<Member>& list) {
-        return std::any_of(list.begin(), list.end(), [](const Member& m) { return m.kind == Member::SlotTrait; });
-    };
-    n.classHasSlots = !n.classType.empty() && hasSlots(c->classTraits);
-    n.instanceHasSlots = !n.instanceType.empty() && hasSlots(c->instanceTraits);
-    if (n.classHasSlots) n.classSlotBytes = slotAreaBytes(c->classTraits);
-    if (n.instanceHasSlots) n.instanceSlotBytes = slotAreaBytes(c->instanceTraits);
-    out_.nativeClasses.push_back(n);
+  NativeClassCpp n;
+  n.number = c->number;
+  for (auto& [k, v] : c->nativeTag->items) {
+    if (k == "cls") n.classType = v;
+    else if (k == "instance") n.instanceType = v;
+    else if (k == "methods") continue;  // "auto": natives are bound by their declarations
+    else if (k.empty() && v == "pending") n.pending = true;
+    else fail(c->nativeTag->pos, "[native] does not know the argument '" + (k.empty() ? v : k) + "'");
+  }
+  if (n.classType.empty() && n.instanceType.empty())
+    fail(c->nativeTag->pos, "[native] names cls, instance or both");
+  auto hasSlots = [](const std::vector<Member>& list) {
+    return std::any_of(list.begin(), list.end(), [](const Member& m) { return m.kind == Member::SlotTrait; });
+  };
+  n.classHasSlots = !n.classType.empty() && hasSlots(c->classTraits);
+  n.instanceHasSlots = !n.instanceType.empty() && hasSlots(c->instanceTraits);
+  if (n.classHasSlots) n.classSlotBytes = slotAreaBytes(c->classTraits);
+  if (n.instanceHasSlots) n.instanceSlotBytes = slotAreaBytes(c->instanceTraits);
+  out_.nativeClasses.push_back(n);
 }
 
 void Builder::writeScripts(ByteWriter& w) {
-    w.u30(uint32_t(scriptsByNumber_.size()));
-    for (Script* s : scriptsByNumber_) {
-        w.u30(s->init->index);
-        writeTraits(w, s->traits, false, s);
-        out_.scriptNumbers.push_back({s->cppName, s->number});
-    }
+  w.u30(uint32_t(scriptsByNumber_.size()));
+  for (Script* s : scriptsByNumber_) {
+    w.u30(s->init->index);
+    writeTraits(w, s->traits, false, s);
+    out_.scriptNumbers.push_back({s->cppName, s->number});
+  }
 }
 
 void Builder::writeBodies(ByteWriter& w) {
-    std::vector<Method*> bodies;
-    for (Method* m : own_.methods)
-        if (m->needActivation) bodies.push_back(m);
-    w.u30(uint32_t(bodies.size()));
-    for (Method* m : bodies) {
-        w.u30(m->index);
-        w.u30(0);                                                          // max_stack
-        w.u30(uint32_t(m->params.size() + 1 + (m->hasRest || m->needArguments ? 1 : 0)));   // local_count
-        w.u30(0);                                                          // init_scope_depth
-        w.u30(0);                                                          // max_scope_depth
-        w.u30(0);                                                          // code_length: no code is stored
-        w.u30(0);                                                          // exception_count
-        w.u30(uint32_t(m->activation.size()));
-        std::vector<std::pair<std::string, std::string>> layout;
-        for (Slot& s : m->activation) {
-            writeSlotTrait(w, &s, true, s.slotId);
-            layout.push_back({s.cppName, kindOfCppType(cppType(s.type, s.scope))});
-        }
-        layoutSlots(layout);
+  std::vector<Method*> bodies;
+  for (Method* m : own_.methods)
+    if (m->needActivation) bodies.push_back(m);
+  w.u30(uint32_t(bodies.size()));
+  for (Method* m : bodies) {
+    w.u30(m->index);
+    w.u30(0);                                                                          // max_stack
+    w.u30(uint32_t(m->params.size() + 1 + (m->hasRest || m->needArguments ? 1 : 0)));  // local_count
+    w.u30(0);                                                                          // init_scope_depth
+    w.u30(0);                                                                          // max_scope_depth
+    w.u30(0);  // code_length: no code is stored
+    w.u30(0);  // exception_count
+    w.u30(uint32_t(m->activation.size()));
+    std::vector<std::pair<std::string, std::string>> layout;
+    for (Slot& s : m->activation) {
+      writeSlotTrait(w, &s, true, s.slotId);
+      layout.push_back({s.cppName, kindOfCppType(cppType(s.type, s.scope))});
     }
+    layoutSlots(layout);
+  }
 }
 
 void Builder::writeMetadata(ByteWriter& w) {
-    w.u30(uint32_t(metadata_.size()));
-    for (const Tag& t : metadata_) {
-        w.u30(pools_.stringIndex(t.name));
-        w.u30(uint32_t(t.items.size()));
-        for (auto& [k, v] : t.items) {
-            w.u30(k.empty() ? 0 : pools_.stringIndex(k));
-            w.u30(pools_.stringIndex(v));
-        }
+  w.u30(uint32_t(metadata_.size()));
+  for (const Tag& t : metadata_) {
+    w.u30(pools_.stringIndex(t.name));
+    w.u30(uint32_t(t.items.size()));
+    for (auto& [k, v] : t.items) {
+      w.u30(k.empty() ? 0 : pools_.stringIndex(k));
+      w.u30(pools_.stringIndex(v));
     }
+  }
 }
 
-} // namespace abcdecl
+}  // namespace abcdecl

@@ -14,116 +14,131 @@ namespace abcdecl {
 uint32_t Builder::classQName(const Class* c) { return pools_.qname(classNs(c), c->name); }
 
 uint32_t Builder::typeName(const TypeExpr& t, const Scope& scope) {
-    if (t.any) return 0;
-    if (t.name == "void") return pools_.qname({kConstantPackageNamespace, ""}, "void");
-    Class* c = resolveClass(t, scope);
-    if (!t.param) return classQName(c);
-    if (c->dotted() != "__AS3__.vec.Vector") fail(t.pos, "only Vector takes a type parameter");
-    if (!t.param->any && t.param->name == "void") fail(t.param->pos, "type void may only be used as a function return type");
-    uint32_t param = typeName(*t.param, scope);
-    return pools_.multiname(kMultinameTypeName, classQName(c), param);
+  if (t.any) return 0;
+  if (t.name == "void") return pools_.qname({kConstantPackageNamespace, ""}, "void");
+  Class* c = resolveClass(t, scope);
+  if (!t.param) return classQName(c);
+  if (c->dotted() != "__AS3__.vec.Vector") fail(t.pos, "only Vector takes a type parameter");
+  if (!t.param->any && t.param->name == "void")
+    fail(t.param->pos, "type void may only be used as a function return type");
+  uint32_t param = typeName(*t.param, scope);
+  return pools_.multiname(kMultinameTypeName, classQName(c), param);
 }
 
 // The builtin type a declared type stands for ("" for any other class).
 std::string Builder::builtinName(const TypeExpr& t, const Scope& scope) {
-    if (t.any) return "*";
-    if (t.name == "void") return "void";
-    if (t.param) return "";
-    Class* c = resolveClass(t, scope);
-    static const std::set<std::string> builtins = {"Object", "Boolean", "int", "uint", "Number", "String", "Namespace", "Array"};
-    return c->package.empty() && builtins.count(c->name) ? c->name : "";
+  if (t.any) return "*";
+  if (t.name == "void") return "void";
+  if (t.param) return "";
+  Class* c = resolveClass(t, scope);
+  static const std::set<std::string> builtins = {"Object", "Boolean", "int",       "uint",
+                                                 "Number", "String",  "Namespace", "Array"};
+  return c->package.empty() && builtins.count(c->name) ? c->name : "";
 }
 
 std::string Builder::cppTypeOfBuiltin(const std::string& b) {
-    static const std::map<std::string, std::string> types = {
-        {"*", "Atom"}, {"Object", "Atom"}, {"void", "void"}, {"Boolean", "AotBool"}, {"int", "int32_t"},
-        {"uint", "uint32_t"}, {"Number", "double"}, {"String", "String*"}, {"Namespace", "Namespace*"},
-        {"Array", "ArrayObject*"}};
-    auto it = types.find(b);
-    return it == types.end() ? "ScriptObject*" : it->second;
+  static const std::map<std::string, std::string> types = {{"*", "Atom"},
+                                                           {"Object", "Atom"},
+                                                           {"void", "void"},
+                                                           {"Boolean", "AotBool"},
+                                                           {"int", "int32_t"},
+                                                           {"uint", "uint32_t"},
+                                                           {"Number", "double"},
+                                                           {"String", "String*"},
+                                                           {"Namespace", "Namespace*"},
+                                                           {"Array", "ArrayObject*"}};
+  auto it = types.find(b);
+  return it == types.end() ? "ScriptObject*" : it->second;
 }
 
 std::string Builder::kindOfCppType(const std::string& t) {
-    if (t == "Atom") return "Atom";
-    if (t == "AotBool") return "Bool";
-    if (t == "int32_t") return "Int";
-    if (t == "uint32_t") return "Uint";
-    if (t == "double") return "Number";
-    if (t == "void") return "Void";
-    return "Pointer";
+  if (t == "Atom") return "Atom";
+  if (t == "AotBool") return "Bool";
+  if (t == "int32_t") return "Int";
+  if (t == "uint32_t") return "Uint";
+  if (t == "double") return "Number";
+  if (t == "void") return "Void";
+  return "Pointer";
 }
 
-std::string Builder::cppType(const TypeExpr& t, const Scope& scope) { return cppTypeOfBuiltin(builtinName(t, scope)); }
+std::string Builder::cppType(const TypeExpr& t, const Scope& scope) {
+  return cppTypeOfBuiltin(builtinName(t, scope));
+}
 
 std::string Builder::receiverType(const Method* m) {
-    switch (m->role) {
-    case MethodRole::Closure: return "Atom";
+  switch (m->role) {
+    case MethodRole::Closure:
+      return "Atom";
     case MethodRole::Function:
     case MethodRole::ScriptInit:
-    case MethodRole::Cinit: return "ScriptObject*";
-    default: break;
-    }
-    if (m->attrs.isStatic || !m->cls) return "ScriptObject*";   // class object or global object
-    const Class* c = m->cls;
-    if (c->isInterface || !c->package.empty()) return "ScriptObject*";
-    static const std::set<std::string> primitive = {"Object", "Boolean", "int", "uint", "Number", "String", "Namespace", "Array"};
-    return primitive.count(c->name) ? cppTypeOfBuiltin(c->name) : "ScriptObject*";
+    case MethodRole::Cinit:
+      return "ScriptObject*";
+    default:
+      break;
+  }
+  if (m->attrs.isStatic || !m->cls) return "ScriptObject*";  // class object or global object
+  const Class* c = m->cls;
+  if (c->isInterface || !c->package.empty()) return "ScriptObject*";
+  static const std::set<std::string> primitive = {"Object", "Boolean", "int",       "uint",
+                                                  "Number", "String",  "Namespace", "Array"};
+  return primitive.count(c->name) ? cppTypeOfBuiltin(c->name) : "ScriptObject*";
 }
 
 // ---- values
 
 Builder::Encoded Builder::encodeValue(const ValueExpr& v, const TypeExpr& type, const Scope& scope) {
-    std::string b = builtinName(type, scope);
-    bool untyped = b == "*" || b == "Object";
-    auto refuse = [&](const std::string& what) -> Encoded {
-        fail(v.pos, "illegal default value for type " + type.text() + ": " + what);
-    };
-    switch (v.kind) {
+  std::string b = builtinName(type, scope);
+  bool untyped = b == "*" || b == "Object";
+  auto refuse = [&](const std::string& what) -> Encoded {
+    fail(v.pos, "illegal default value for type " + type.text() + ": " + what);
+  };
+  switch (v.kind) {
     case ValueExpr::Undefined:
-        if (b == "Object") return refuse("undefined");
-        return {};
+      if (b == "Object") return refuse("undefined");
+      return {};
     case ValueExpr::Null:
-        if (b == "Boolean" || b == "int" || b == "uint" || b == "Number") return refuse("null");
-        return {kConstantNull, kConstantNull};
+      if (b == "Boolean" || b == "int" || b == "uint" || b == "Number") return refuse("null");
+      return {kConstantNull, kConstantNull};
     case ValueExpr::True:
     case ValueExpr::False:
-        if (b != "Boolean" && !untyped) return refuse(v.kind == ValueExpr::True ? "true" : "false");
-        return v.kind == ValueExpr::True ? Encoded{kConstantTrue, kConstantTrue} : Encoded{kConstantFalse, kConstantFalse};
+      if (b != "Boolean" && !untyped) return refuse(v.kind == ValueExpr::True ? "true" : "false");
+      return v.kind == ValueExpr::True ? Encoded{kConstantTrue, kConstantTrue}
+                                       : Encoded{kConstantFalse, kConstantFalse};
     case ValueExpr::String:
-        if (b != "String" && !untyped) return refuse("a string");
-        return {kConstantUtf8, pools_.stringIndex(v.text)};
+      if (b != "String" && !untyped) return refuse("a string");
+      return {kConstantUtf8, pools_.stringIndex(v.text)};
     case ValueExpr::Namespace:
-        if (b != "Namespace" && !untyped) return refuse("a namespace");
-        {
-            NsValue ns = resolveNsExpr(v.ns, scope);
-            return {ns.kind, pools_.namespaceIndex(ns)};
-        }
+      if (b != "Namespace" && !untyped) return refuse("a namespace");
+      {
+        NsValue ns = resolveNsExpr(v.ns, scope);
+        return {ns.kind, pools_.namespaceIndex(ns)};
+      }
     case ValueExpr::Integer:
     case ValueExpr::Double: {
-        bool integral = v.kind == ValueExpr::Integer;
-        double d = integral ? double(v.integer) : v.number;
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", d);
-        std::string text = integral ? std::to_string(v.integer) : buf;
-        bool exact = std::isfinite(d) && std::floor(d) == d;
-        if (b == "int") {
-            if (!exact || d < -2147483648.0 || d > 2147483647.0) return refuse(text);
-            return {kConstantInt, pools_.intIndex(int32_t(int64_t(d)))};
-        }
-        if (b == "uint") {
-            if (!exact || d < 0 || d > 4294967295.0) return refuse(text);
-            return {kConstantUInt, pools_.uintIndex(uint32_t(int64_t(d)))};
-        }
-        if (b == "Number") return {kConstantDouble, pools_.doubleIndex(d)};
-        if (!untyped) return refuse(text);
-        if (integral && v.integer >= INT32_MIN && v.integer <= INT32_MAX)
-            return {kConstantInt, pools_.intIndex(int32_t(v.integer))};
-        if (integral && v.integer >= 0 && v.integer <= int64_t(UINT32_MAX))
-            return {kConstantUInt, pools_.uintIndex(uint32_t(v.integer))};
-        return {kConstantDouble, pools_.doubleIndex(d)};
+      bool integral = v.kind == ValueExpr::Integer;
+      double d = integral ? double(v.integer) : v.number;
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+      std::string text = integral ? std::to_string(v.integer) : buf;
+      bool exact = std::isfinite(d) && std::floor(d) == d;
+      if (b == "int") {
+        if (!exact || d < -2147483648.0 || d > 2147483647.0) return refuse(text);
+        return {kConstantInt, pools_.intIndex(int32_t(int64_t(d)))};
+      }
+      if (b == "uint") {
+        if (!exact || d < 0 || d > 4294967295.0) return refuse(text);
+        return {kConstantUInt, pools_.uintIndex(uint32_t(int64_t(d)))};
+      }
+      if (b == "Number") return {kConstantDouble, pools_.doubleIndex(d)};
+      if (!untyped) return refuse(text);
+      if (integral && v.integer >= INT32_MIN && v.integer <= INT32_MAX)
+        return {kConstantInt, pools_.intIndex(int32_t(v.integer))};
+      if (integral && v.integer >= 0 && v.integer <= int64_t(UINT32_MAX))
+        return {kConstantUInt, pools_.uintIndex(uint32_t(v.integer))};
+      return {kConstantDouble, pools_.doubleIndex(d)};
     }
-    }
-    return {};
+  }
+  return {};
 }
 
-} // namespace abcdecl
+}  // namespace abcdecl

@@ -15,316 +15,363 @@ namespace abcdecl {
 namespace {
 
 std::string functionType(const MethodCpp& m) {
-    std::string s = m.returnType + "(MethodEnv*, " + m.receiverType;
-    for (auto& p : m.paramTypes) s += ", " + p;
-    return s + ")";
+  std::string s = m.returnType + "(MethodEnv*, " + m.receiverType;
+  for (auto& p : m.paramTypes) s += ", " + p;
+  return s + ")";
 }
 
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') { out += '\\'; out += char(c); }
-        else if (c >= 0x20 && c < 0x7F && c != '?') out += char(c);
-        else { char buf[8]; std::snprintf(buf, sizeof buf, "\\%03o", c); out += buf; }
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F && c != '?') out += char(c);
+    else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
     }
-    return out + "\"";
+  }
+  return out + "\"";
 }
 
-void constants(std::ostringstream& o, const char* ns, const std::vector<NamedIndex>& list, const char* comment) {
-    o << "\n// " << comment << "\nnamespace " << ns << " {\n";
-    for (auto& n : list) o << "inline constexpr uint32_t " << n.name << " = " << n.value << ";\n";
-    o << "} // namespace " << ns << "\n";
+void constants(std::ostringstream& o, const char* ns, const std::vector<NamedIndex>& list,
+               const char* comment) {
+  o << "\n// " << comment << "\nnamespace " << ns << " {\n";
+  for (auto& n : list) o << "inline constexpr uint32_t " << n.name << " = " << n.value << ";\n";
+  o << "} // namespace " << ns << "\n";
 }
 
 bool hasFunction(const MethodCpp& m) { return !m.cppName.empty(); }
 
-void numberList(std::ostringstream& o, const char* name, const std::vector<uint32_t>& list, const char* comment) {
-    o << "// " << comment << "\ninline constexpr std::array<uint32_t, " << list.size() << "> " << name << " = {";
-    for (size_t i = 0; i < list.size(); ++i) o << (i ? ", " : "") << list[i];
-    o << "};\n\n";
+void numberList(std::ostringstream& o, const char* name, const std::vector<uint32_t>& list,
+                const char* comment) {
+  o << "// " << comment << "\ninline constexpr std::array<uint32_t, " << list.size() << "> " << name
+    << " = {";
+  for (size_t i = 0; i < list.size(); ++i) o << (i ? ", " : "") << list[i];
+  o << "};\n\n";
 }
 
 // Text safe inside a // comment: no control characters, no line splice.
 std::string commentText(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) out += (c < 0x20 || c == 0x7F || c == '\\') ? '?' : char(c);
-    return out;
+  std::string out;
+  for (unsigned char c : s) out += (c < 0x20 || c == 0x7F || c == '\\') ? '?' : char(c);
+  return out;
 }
 
 // A C++ keyword used as a name (a class "int", a function "delete") gets a trailing underscore.
 std::string cppId(const std::string& name) {
-    static const std::set<std::string> keywords = {
-        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
-        "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
-        "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
-        "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
-        "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
-        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
-        "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
-        "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
-        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
-    return keywords.count(name) ? name + "_" : name;
+  static const std::set<std::string> keywords = {
+      "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
+      "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char8_t",
+      "char16_t",    "char32_t",  "class",      "compl",     "concept",  "const",        "consteval",
+      "constexpr",   "constinit", "const_cast", "continue",  "co_await", "co_return",    "co_yield",
+      "decltype",    "default",   "delete",     "do",        "double",   "dynamic_cast", "else",
+      "enum",        "explicit",  "export",     "extern",    "false",    "float",        "for",
+      "friend",      "goto",      "if",         "inline",    "int",      "long",         "mutable",
+      "namespace",   "new",       "noexcept",   "not",       "not_eq",   "nullptr",      "operator",
+      "or",          "or_eq",     "private",    "protected", "public",   "register",     "reinterpret_cast",
+      "requires",    "return",    "short",      "signed",    "sizeof",   "static",       "static_assert",
+      "static_cast", "struct",    "switch",     "template",  "this",     "thread_local", "throw",
+      "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
+      "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
+      "xor_eq"};
+  return keywords.count(name) ? name + "_" : name;
 }
 
 // The block with every generated name made a valid C++ identifier.
 BuiltBlock escaped(const BuiltBlock& in) {
-    BuiltBlock b = in;
-    for (auto& m : b.methods)
-        if (!m.cppName.empty()) m.cppName = cppId(m.cppName);
-    for (auto* list : {&b.methodNumbers, &b.classNumbers, &b.scriptNumbers, &b.slotIds, &b.slotOffsets, &b.multinames, &b.strings})
-        for (auto& n : *list) n.name = cppId(n.name);
-    return b;
+  BuiltBlock b = in;
+  for (auto& m : b.methods)
+    if (!m.cppName.empty()) m.cppName = cppId(m.cppName);
+  for (auto* list : {&b.methodNumbers, &b.classNumbers, &b.scriptNumbers, &b.slotIds, &b.slotOffsets,
+                     &b.multinames, &b.strings})
+    for (auto& n : *list) n.name = cppId(n.name);
+  return b;
 }
 
 bool isGenerated(const MethodCpp& m) {
-    return m.body == BodyKind::GetSlot || m.body == BodyKind::SetSlot || m.body == BodyKind::StoreConstants ||
-           m.body == BodyKind::ConstructSuper || m.body == BodyKind::InitScript;
+  return m.body == BodyKind::GetSlot || m.body == BodyKind::SetSlot || m.body == BodyKind::StoreConstants ||
+         m.body == BodyKind::ConstructSuper || m.body == BodyKind::InitScript;
 }
 
 // The native-method row of a native with a handler: handler, adjustment 0,
 // the thunk (stored in the row's adapter-typed field; the run time converts
 // it back to its entry type), method number.
 std::string nativeRow(const MethodCpp& m, size_t index) {
-    const std::string type = "type::" + m.cppName;
-    const std::string fn = "reinterpret_cast<AotFunction>(&Methods::" + m.cppName + ")";
-    std::string handler = fn, thunk;
-    switch (m.handler) {
-    case HandlerForm::Direct: thunk = "NativeThunkDirect<&Methods::" + m.cppName + ">::entry"; break;
+  const std::string type = "type::" + m.cppName;
+  const std::string fn = "reinterpret_cast<AotFunction>(&Methods::" + m.cppName + ")";
+  std::string handler = fn, thunk;
+  switch (m.handler) {
+    case HandlerForm::Direct:
+      thunk = "NativeThunkDirect<&Methods::" + m.cppName + ">::entry";
+      break;
     case HandlerForm::Member:
-        handler = "nullptr";
-        thunk = "NativeMemberThunk<" + type + ", &" + m.handlerMember + ">::entry";
-        break;
-    default: thunk = "NativeThunkBySignature<" + type + ">::entry"; break;
-    }
-    return "    {" + handler + ", 0, reinterpret_cast<AotEntryAdapter>(reinterpret_cast<AotFunction>(&" + thunk + ")), " + std::to_string(index) + "},\n";
+      handler = "nullptr";
+      thunk = "NativeMemberThunk<" + type + ", &" + m.handlerMember + ">::entry";
+      break;
+    default:
+      thunk = "NativeThunkBySignature<" + type + ">::entry";
+      break;
+  }
+  return "    {" + handler + ", 0, reinterpret_cast<AotEntryAdapter>(reinterpret_cast<AotFunction>(&" +
+         thunk + ")), " + std::to_string(index) + "},\n";
 }
 
 bool hasBoundNative(const BuiltBlock& b) {
-    for (auto& m : b.methods)
-        if (m.native && m.body != BodyKind::NoBody) return true;
-    return false;
+  for (auto& m : b.methods)
+    if (m.native && m.body != BodyKind::NoBody) return true;
+  return false;
 }
 
 std::string bound(const MethodCpp& m) {
-    return "{reinterpret_cast<AotFunction>(&Methods::" + m.cppName + "), &AotEntryAdapterFor<type::" + m.cppName + ">::enter}";
+  return "{reinterpret_cast<AotFunction>(&Methods::" + m.cppName +
+         "), &AotEntryAdapterFor<type::" + m.cppName + ">::enter}";
 }
 
-} // namespace
+}  // namespace
 
 std::string emitHeader(const BuiltBlock& block, const EmitOptions& opt) {
-    BuiltBlock b = escaped(block);
-    std::ostringstream o;
-    o << "// Generated by abcdecl from the declarations of the block \"" << opt.blockName << "\". Do not edit.\n"
-      << "// Indexes of the block by name, the C++ type of every method and the declaration of\n"
-      << "// each method's function; a definition with another signature does not compile.\n"
-      << "#pragma once\n\n#include \"vm/abc/aot/AotAbcDescriptor.h\"\n\n#include <array>\n#include <cstdint>\n\n"
-      << "namespace velmora::abc::" << opt.blockName << " {\n\n"
-      << "inline constexpr uint32_t kMethodCount = " << b.methodCount << ";\n"
-      << "inline constexpr uint32_t kClassCount = " << b.classCount << ";\n"
-      << "inline constexpr uint32_t kScriptCount = " << b.scriptCount << ";\n"
-      << "inline constexpr uint32_t kStringCount = " << b.stringCount << ";\n"
-      << "inline constexpr uint32_t kMultinameCount = " << b.multinameCount << ";\n";
-    constants(o, "method", b.methodNumbers, "Method numbers.");
-    constants(o, "cls", b.classNumbers, "Class numbers.");
-    constants(o, "script", b.scriptNumbers, "Script numbers.");
-    constants(o, "slot", b.slotIds, "Slot ids.");
-    constants(o, "slotOffset", b.slotOffsets,
-              "Byte offsets of slots from the start of their side's new slots (32-bit scalars, then\n"
-              "// pointers and atoms from an 8-byte boundary, then Numbers).");
-    constants(o, "mn", b.multinames, "Multiname indexes: members and classes by their C++ names, then [Name] tags.");
-    constants(o, "str", b.strings, "String indexes of [String] tags.");
-    o << "\n// The C++ type each method's function must have.\nnamespace type {\n";
-    for (auto& m : b.methods)
-        if (hasFunction(m)) o << "using " << m.cppName << " = " << functionType(m) << ";\n";
-    o << "using ActivationInit = Atom(MethodEnv*, ScriptObject*);\n} // namespace type\n\n";
-    o << "// One static member per method; hand-written code defines them as Methods::name.\nstruct Methods {\n";
-    for (auto& m : b.methods) {
-        if (!hasFunction(m)) continue;
-        o << "    static type::" << m.cppName << " " << m.cppName << ";";
-        if (m.body == BodyKind::NoBody) o << "   // no body yet: bound to the no-body stub";
-        else if (isGenerated(m) && m.temporary) o << "   // generated, temporary";
-        else if (isGenerated(m)) o << "   // generated";
-        else if (m.native) o << "   // native";
-        o << "\n";
-        if (m.activationInit) o << "    static type::ActivationInit " << m.cppName << "_activationInit;   // generated\n";
-    }
-    o << "};\n\n";
-    std::vector<uint32_t> temporary, pending;
-    for (uint32_t i = 0; i < b.methods.size(); ++i)
-        if (b.methods[i].temporary) temporary.push_back(i);
-    for (auto& c : b.nativeClasses)
-        if (c.pending) pending.push_back(c.number);
-    numberList(o, "kTemporaryBodies", temporary,
-               "Methods whose generated body is marked temporary: it stands in until the real body is written.");
-    numberList(o, "kPendingNativeClasses", pending,
-               "Classes whose native types are not written yet: their native-class entries are empty.");
-    std::string macro = opt.blockName;
-    for (char& c : macro) c = char(std::toupper(static_cast<unsigned char>(c)));
-    o << "// Every native method as X(method number, C++ name), for checks over all of them.\n"
-      << "#define PLUMO_ABC_" << macro << "_NATIVES(X)";
-    for (size_t i = 0; i < b.methods.size(); ++i)
-        if (b.methods[i].native) o << " \\\n    X(" << i << ", " << b.methods[i].cppName << ")";
-    o << "\n\n";
-    o << "extern const AotAbcDescriptor kDescriptor;\n"
-      << "extern const AotNativeMethodEntry kNativeMethods[];   // ends with method id -1\n"
-      << "extern const AotNativeClassEntry kNativeClasses[];    // ends with class id -1\n";
-    if (opt.movie) o << "extern const uint8_t kStub[24];   // the movie's byte-code tag: version 0 and the digest\n";
-    o << "\n} // namespace velmora::abc::" << opt.blockName << "\n";
-    return o.str();
+  BuiltBlock b = escaped(block);
+  std::ostringstream o;
+  o << "// Generated by abcdecl from the declarations of the block \"" << opt.blockName
+    << "\". Do not edit.\n"
+    << "// Indexes of the block by name, the C++ type of every method and the declaration of\n"
+    << "// each method's function; a definition with another signature does not compile.\n"
+    << "#pragma once\n\n#include \"vm/abc/aot/AotAbcDescriptor.h\"\n\n#include <array>\n#include "
+       "<cstdint>\n\n"
+    << "namespace velmora::abc::" << opt.blockName << " {\n\n"
+    << "inline constexpr uint32_t kMethodCount = " << b.methodCount << ";\n"
+    << "inline constexpr uint32_t kClassCount = " << b.classCount << ";\n"
+    << "inline constexpr uint32_t kScriptCount = " << b.scriptCount << ";\n"
+    << "inline constexpr uint32_t kStringCount = " << b.stringCount << ";\n"
+    << "inline constexpr uint32_t kMultinameCount = " << b.multinameCount << ";\n";
+  constants(o, "method", b.methodNumbers, "Method numbers.");
+  constants(o, "cls", b.classNumbers, "Class numbers.");
+  constants(o, "script", b.scriptNumbers, "Script numbers.");
+  constants(o, "slot", b.slotIds, "Slot ids.");
+  constants(o, "slotOffset", b.slotOffsets,
+            "Byte offsets of slots from the start of their side's new slots (32-bit scalars, then\n"
+            "// pointers and atoms from an 8-byte boundary, then Numbers).");
+  constants(o, "mn", b.multinames,
+            "Multiname indexes: members and classes by their C++ names, then [Name] tags.");
+  constants(o, "str", b.strings, "String indexes of [String] tags.");
+  o << "\n// The C++ type each method's function must have.\nnamespace type {\n";
+  for (auto& m : b.methods)
+    if (hasFunction(m)) o << "using " << m.cppName << " = " << functionType(m) << ";\n";
+  o << "using ActivationInit = Atom(MethodEnv*, ScriptObject*);\n} // namespace type\n\n";
+  o << "// One static member per method; hand-written code defines them as Methods::name.\nstruct Methods "
+       "{\n";
+  for (auto& m : b.methods) {
+    if (!hasFunction(m)) continue;
+    o << "    static type::" << m.cppName << " " << m.cppName << ";";
+    if (m.body == BodyKind::NoBody) o << "   // no body yet: bound to the no-body stub";
+    else if (isGenerated(m) && m.temporary) o << "   // generated, temporary";
+    else if (isGenerated(m)) o << "   // generated";
+    else if (m.native) o << "   // native";
+    o << "\n";
+    if (m.activationInit)
+      o << "    static type::ActivationInit " << m.cppName << "_activationInit;   // generated\n";
+  }
+  o << "};\n\n";
+  std::vector<uint32_t> temporary, pending;
+  for (uint32_t i = 0; i < b.methods.size(); ++i)
+    if (b.methods[i].temporary) temporary.push_back(i);
+  for (auto& c : b.nativeClasses)
+    if (c.pending) pending.push_back(c.number);
+  numberList(
+      o, "kTemporaryBodies", temporary,
+      "Methods whose generated body is marked temporary: it stands in until the real body is written.");
+  numberList(o, "kPendingNativeClasses", pending,
+             "Classes whose native types are not written yet: their native-class entries are empty.");
+  std::string macro = opt.blockName;
+  for (char& c : macro) c = char(std::toupper(static_cast<unsigned char>(c)));
+  o << "// Every native method as X(method number, C++ name), for checks over all of them.\n"
+    << "#define PLUMO_ABC_" << macro << "_NATIVES(X)";
+  for (size_t i = 0; i < b.methods.size(); ++i)
+    if (b.methods[i].native) o << " \\\n    X(" << i << ", " << b.methods[i].cppName << ")";
+  o << "\n\n";
+  o << "extern const AotAbcDescriptor kDescriptor;\n"
+    << "extern const AotNativeMethodEntry kNativeMethods[];   // ends with method id -1\n"
+    << "extern const AotNativeClassEntry kNativeClasses[];    // ends with class id -1\n";
+  if (opt.movie)
+    o << "extern const uint8_t kStub[24];   // the movie's byte-code tag: version 0 and the digest\n";
+  o << "\n} // namespace velmora::abc::" << opt.blockName << "\n";
+  return o.str();
 }
 
-std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest, const EmitOptions& opt) {
-    BuiltBlock b = escaped(block);
-    std::ostringstream o;
-    uint32_t methods = std::max(b.methodCount, 1u), scripts = std::max(b.scriptCount, 1u);
-    o << "// Generated by abcdecl from the declarations of the block \"" << opt.blockName << "\". Do not edit.\n"
-      << "// The stored block, its descriptor, method tables, native tables and zeroed cells.\n"
-      << "#include \"" << opt.headerInclude << "\"\n\n#include \"vm/abc/aot/AotMechanical.h\"\n";
-    if (hasBoundNative(b)) o << "#include \"vm/builtins/NativeThunks.h\"\n";
-    for (auto& inc : opt.includes) o << "#include \"" << inc << "\"\n";
-    o << "\n#include <algorithm>\n#include <cstddef>\n#include <type_traits>\n\nnamespace velmora::abc::" << opt.blockName << " {\n\nnamespace {\n\n";
+std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest,
+                       const EmitOptions& opt) {
+  BuiltBlock b = escaped(block);
+  std::ostringstream o;
+  uint32_t methods = std::max(b.methodCount, 1u), scripts = std::max(b.scriptCount, 1u);
+  o << "// Generated by abcdecl from the declarations of the block \"" << opt.blockName
+    << "\". Do not edit.\n"
+    << "// The stored block, its descriptor, method tables, native tables and zeroed cells.\n"
+    << "#include \"" << opt.headerInclude << "\"\n\n#include \"vm/abc/aot/AotMechanical.h\"\n";
+  if (hasBoundNative(b)) o << "#include \"vm/builtins/NativeThunks.h\"\n";
+  for (auto& inc : opt.includes) o << "#include \"" << inc << "\"\n";
+  o << "\n#include <algorithm>\n#include <cstddef>\n#include <type_traits>\n\nnamespace velmora::abc::"
+    << opt.blockName << " {\n\nnamespace {\n\n";
 
-    o << "alignas(8) constexpr char kBytes[] =\n";
-    std::string line = "    \"";
-    for (size_t i = 0; i < b.bytes.size(); ++i) {
-        unsigned char c = b.bytes[i];
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') line += char(c);
-        else { char buf[8]; std::snprintf(buf, sizeof buf, "\\%03o", c); line += buf; }
-        if (line.size() > 100) { o << line << "\"\n"; line = "    \""; }
+  o << "alignas(8) constexpr char kBytes[] =\n";
+  std::string line = "    \"";
+  for (size_t i = 0; i < b.bytes.size(); ++i) {
+    unsigned char c = b.bytes[i];
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') line += char(c);
+    else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      line += buf;
     }
-    o << line << "\";\n\n";
-    o << "void* gScriptCells[" << scripts << "] = {};\n"
-      << "void* gActivationCells[" << methods << "] = {};\n\n} // namespace\n\n";
+    if (line.size() > 100) {
+      o << line << "\"\n";
+      line = "    \"";
+    }
+  }
+  o << line << "\";\n\n";
+  o << "void* gScriptCells[" << scripts << "] = {};\n"
+    << "void* gActivationCells[" << methods << "] = {};\n\n} // namespace\n\n";
 
-    // Generated bodies.
-    for (auto& m : b.methods) {
-        if (!isGenerated(m) && !m.activationInit) continue;
-        if (m.activationInit)
-            o << "Atom Methods::" << m.cppName << "_activationInit(MethodEnv* env, ScriptObject* activation) {\n"
-              << "    return aotMechanicalInitActivation(env, activation);\n}\n\n";
-        if (!isGenerated(m)) continue;
-        std::string self = "AotNativeValue<" + m.receiverType + ">::toWord(self)";
-        o << m.returnType << " Methods::" << m.cppName << "(MethodEnv* env, " << m.receiverType << " self";
-        for (size_t i = 0; i < m.paramTypes.size(); ++i) {
-            o << ", " << m.paramTypes[i];
-            if (m.body == BodyKind::SetSlot) o << " p" << i;
+  // Generated bodies.
+  for (auto& m : b.methods) {
+    if (!isGenerated(m) && !m.activationInit) continue;
+    if (m.activationInit)
+      o << "Atom Methods::" << m.cppName << "_activationInit(MethodEnv* env, ScriptObject* activation) {\n"
+        << "    return aotMechanicalInitActivation(env, activation);\n}\n\n";
+    if (!isGenerated(m)) continue;
+    std::string self = "AotNativeValue<" + m.receiverType + ">::toWord(self)";
+    o << m.returnType << " Methods::" << m.cppName << "(MethodEnv* env, " << m.receiverType << " self";
+    for (size_t i = 0; i < m.paramTypes.size(); ++i) {
+      o << ", " << m.paramTypes[i];
+      if (m.body == BodyKind::SetSlot) o << " p" << i;
+    }
+    o << ") {\n";
+    switch (m.body) {
+      case BodyKind::GetSlot:
+        o << "    return AotNativeValue<" << m.returnType << ">::fromWord(aotMechanicalGetSlot(env, " << self
+          << ", " << m.slotId << ", AotNativeKind::" << m.slotKind << "));\n";
+        break;
+      case BodyKind::SetSlot:
+        o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::" << m.slotKind
+          << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
+        if (m.returnType != "void") o << "    return kAtomUndefined;\n";
+        break;
+      case BodyKind::StoreConstants:
+        if (m.constants.empty()) {
+          o << "    return aotMechanicalStoreConstants(env, self, nullptr, 0);\n";
+          break;
         }
-        o << ") {\n";
-        switch (m.body) {
-        case BodyKind::GetSlot:
-            o << "    return AotNativeValue<" << m.returnType << ">::fromWord(aotMechanicalGetSlot(env, " << self << ", "
-              << m.slotId << ", AotNativeKind::" << m.slotKind << "));\n";
-            break;
-        case BodyKind::SetSlot:
-            o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::" << m.slotKind
-              << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
-            if (m.returnType != "void") o << "    return kAtomUndefined;\n";
-            break;
-        case BodyKind::StoreConstants:
-            if (m.constants.empty()) {
-                o << "    return aotMechanicalStoreConstants(env, self, nullptr, 0);\n";
-                break;
-            }
-            o << "    static constexpr AotConstantInit kConstants[] = {\n";
-            for (auto& c : m.constants)
-                o << "        {" << c.slotId << ", " << c.publicName << ", " << c.valueIndex << ", " << unsigned(c.valueKind)
-                  << ", AotNativeKind::" << c.kind << "},\n";
-            o << "    };\n    return aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size() << ");\n";
-            break;
-        case BodyKind::ConstructSuper:
-            o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::" << m.receiverKind << ");\n";
-            break;
-        case BodyKind::InitScript:
-            if (m.scriptClasses.empty()) {
-                o << "    return aotMechanicalInitScript(env, self, nullptr, 0);\n";
-                break;
-            }
-            o << "    static constexpr AotScriptClassInit kClasses[] = {\n";
-            for (auto& c : m.scriptClasses) o << "        {" << c.classIndex << ", " << c.slotId << "},\n";
-            o << "    };\n    return aotMechanicalInitScript(env, self, kClasses, " << m.scriptClasses.size() << ");\n";
-            break;
-        default: break;
+        o << "    static constexpr AotConstantInit kConstants[] = {\n";
+        for (auto& c : m.constants)
+          o << "        {" << c.slotId << ", " << c.publicName << ", " << c.valueIndex << ", "
+            << unsigned(c.valueKind) << ", AotNativeKind::" << c.kind << "},\n";
+        o << "    };\n    return aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size()
+          << ");\n";
+        break;
+      case BodyKind::ConstructSuper:
+        o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::" << m.receiverKind
+          << ");\n";
+        break;
+      case BodyKind::InitScript:
+        if (m.scriptClasses.empty()) {
+          o << "    return aotMechanicalInitScript(env, self, nullptr, 0);\n";
+          break;
         }
-        o << "}\n\n";
+        o << "    static constexpr AotScriptClassInit kClasses[] = {\n";
+        for (auto& c : m.scriptClasses) o << "        {" << c.classIndex << ", " << c.slotId << "},\n";
+        o << "    };\n    return aotMechanicalInitScript(env, self, kClasses, " << m.scriptClasses.size()
+          << ");\n";
+        break;
+      default:
+        break;
     }
+    o << "}\n\n";
+  }
 
-    // Every bound function has exactly the declared type.
-    for (auto& m : b.methods)
-        if (hasFunction(m) && m.body != BodyKind::NoBody)
-            o << "static_assert(std::is_same_v<decltype(&Methods::" << m.cppName << "), type::" << m.cppName << "*>);\n";
+  // Every bound function has exactly the declared type.
+  for (auto& m : b.methods)
+    if (hasFunction(m) && m.body != BodyKind::NoBody)
+      o << "static_assert(std::is_same_v<decltype(&Methods::" << m.cppName << "), type::" << m.cppName
+        << "*>);\n";
 
-    o << "\nnamespace {\n\nconst AotMethodEntry kMethodTable[" << methods << "] = {\n";
-    for (size_t i = 0; i < b.methods.size(); ++i) {
-        const MethodCpp& m = b.methods[i];
-        o << "    ";
-        if (!hasFunction(m) || m.native) o << "{nullptr, nullptr}";
-        else if (m.body == BodyKind::NoBody) o << "kAotNoBodyEntry";
-        else o << bound(m);
-        o << ",   // " << i << " " << commentText(m.display) << "\n";
-    }
-    o << "};\n\nconst AotMethodEntry kActivationInitTable[" << methods << "] = {\n";
-    for (size_t i = 0; i < b.methods.size(); ++i) {
-        const MethodCpp& m = b.methods[i];
-        if (m.activationInit)
-            o << "    {reinterpret_cast<AotFunction>(&Methods::" << m.cppName << "_activationInit), "
-              << "&AotEntryAdapterFor<type::ActivationInit>::enter},   // " << i << "\n";
-        else
-            o << "    {nullptr, nullptr},\n";
-    }
-    o << "};\n\nconst char* const kMethodNames[" << methods << "] = {\n";
-    for (auto& m : b.methods) o << "    " << quoted(m.display) << ",\n";
-    o << "};\n\n} // namespace\n\n";
+  o << "\nnamespace {\n\nconst AotMethodEntry kMethodTable[" << methods << "] = {\n";
+  for (size_t i = 0; i < b.methods.size(); ++i) {
+    const MethodCpp& m = b.methods[i];
+    o << "    ";
+    if (!hasFunction(m) || m.native) o << "{nullptr, nullptr}";
+    else if (m.body == BodyKind::NoBody) o << "kAotNoBodyEntry";
+    else o << bound(m);
+    o << ",   // " << i << " " << commentText(m.display) << "\n";
+  }
+  o << "};\n\nconst AotMethodEntry kActivationInitTable[" << methods << "] = {\n";
+  for (size_t i = 0; i < b.methods.size(); ++i) {
+    const MethodCpp& m = b.methods[i];
+    if (m.activationInit)
+      o << "    {reinterpret_cast<AotFunction>(&Methods::" << m.cppName << "_activationInit), "
+        << "&AotEntryAdapterFor<type::ActivationInit>::enter},   // " << i << "\n";
+    else o << "    {nullptr, nullptr},\n";
+  }
+  o << "};\n\nconst char* const kMethodNames[" << methods << "] = {\n";
+  for (auto& m : b.methods) o << "    " << quoted(m.display) << ",\n";
+  o << "};\n\n} // namespace\n\n";
 
-    o << "const AotNativeMethodEntry kNativeMethods[] = {\n";
-    for (size_t i = 0; i < b.methods.size(); ++i) {
-        const MethodCpp& m = b.methods[i];
-        if (!m.native) continue;
-        if (m.body == BodyKind::NoBody)
-            o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
-        else
-            o << nativeRow(m, i);
-    }
-    o << "    {nullptr, 0, nullptr, -1},\n};\n\n";
+  o << "const AotNativeMethodEntry kNativeMethods[] = {\n";
+  for (size_t i = 0; i < b.methods.size(); ++i) {
+    const MethodCpp& m = b.methods[i];
+    if (!m.native) continue;
+    if (m.body == BodyKind::NoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
+    else o << nativeRow(m, i);
+  }
+  o << "    {nullptr, 0, nullptr, -1},\n};\n\n";
 
-    o << "const AotNativeClassEntry kNativeClasses[] = {\n";
-    for (auto& c : b.nativeClasses) {
-        if (c.pending) {
-            o << "    {nullptr, " << c.number << ", 0, 0, 0, 0},   // pending:";
-            for (const std::string* t : {&c.classType, &c.instanceType})
-                if (!t->empty()) o << " " << *t;
-            o << "\n";
-            continue;
-        }
-        // A native side's slots live inside its native part: the size covers
-        // them from the type's slot offset when they do not fit in the type.
-        auto size = [](const std::string& t, uint32_t slotBytes) {
-            if (t.empty()) return std::string("0");
-            if (!slotBytes) return "uint16_t(sizeof(" + t + "))";
-            return "uint16_t(std::max<size_t>(sizeof(" + t + "), aotSlotOffset<" + t + ">() + " + std::to_string(slotBytes) + "))";
-        };
-        auto offset = [](const std::string& t, bool slots) { return slots ? "aotSlotOffset<" + t + ">()" : std::string("0"); };
-        o << "    {" << (c.classType.empty() ? "nullptr" : "reinterpret_cast<AotFunction>(&nativeClassCreator<" + c.classType + ">)")
-          << ", " << c.number << ", " << size(c.classType, c.classSlotBytes) << ", " << offset(c.classType, c.classHasSlots)
-          << ", " << size(c.instanceType, c.instanceSlotBytes) << ", " << offset(c.instanceType, c.instanceHasSlots) << "},\n";
+  o << "const AotNativeClassEntry kNativeClasses[] = {\n";
+  for (auto& c : b.nativeClasses) {
+    if (c.pending) {
+      o << "    {nullptr, " << c.number << ", 0, 0, 0, 0},   // pending:";
+      for (const std::string* t : {&c.classType, &c.instanceType})
+        if (!t->empty()) o << " " << *t;
+      o << "\n";
+      continue;
     }
-    o << "    {nullptr, -1, 0, 0, 0, 0},\n};\n\n";
-    for (auto& c : b.nativeClasses)
-        for (const std::string* t : {&c.classType, &c.instanceType})
-            if (!c.pending && !t->empty()) o << "static_assert(sizeof(" << *t << ") < 65536, \"native size must fit 16 bits\");\n";
+    // A native side's slots live inside its native part: the size covers
+    // them from the type's slot offset when they do not fit in the type.
+    auto size = [](const std::string& t, uint32_t slotBytes) {
+      if (t.empty()) return std::string("0");
+      if (!slotBytes) return "uint16_t(sizeof(" + t + "))";
+      return "uint16_t(std::max<size_t>(sizeof(" + t + "), aotSlotOffset<" + t + ">() + " +
+             std::to_string(slotBytes) + "))";
+    };
+    auto offset = [](const std::string& t, bool slots) {
+      return slots ? "aotSlotOffset<" + t + ">()" : std::string("0");
+    };
+    o << "    {"
+      << (c.classType.empty() ? "nullptr"
+                              : "reinterpret_cast<AotFunction>(&nativeClassCreator<" + c.classType + ">)")
+      << ", " << c.number << ", " << size(c.classType, c.classSlotBytes) << ", "
+      << offset(c.classType, c.classHasSlots) << ", " << size(c.instanceType, c.instanceSlotBytes) << ", "
+      << offset(c.instanceType, c.instanceHasSlots) << "},\n";
+  }
+  o << "    {nullptr, -1, 0, 0, 0, 0},\n};\n\n";
+  for (auto& c : b.nativeClasses)
+    for (const std::string* t : {&c.classType, &c.instanceType})
+      if (!c.pending && !t->empty())
+        o << "static_assert(sizeof(" << *t << ") < 65536, \"native size must fit 16 bits\");\n";
 
-    o << "\nconst AotAbcDescriptor kDescriptor = {\n    {";
-    for (size_t i = 0; i < digest.size(); ++i) o << (i ? ", " : "") << unsigned(digest[i]);
-    o << "},\n    reinterpret_cast<const uint8_t*>(kBytes),\n    " << b.bytes.size() << ",\n    nullptr,\n"
-      << "    {kMethodTable, " << b.methodCount << "},\n    gScriptCells,\n    gActivationCells,\n"
-      << "    {kActivationInitTable, " << b.methodCount << "},\n    " << b.classCount << ",\n    "
-      << b.scriptCount << ",\n    kMethodNames,\n};\n";
-    if (opt.movie) {
-        o << "\nconst uint8_t kStub[24] = {0, 0, 0, 0";
-        for (uint8_t d : digest) o << ", " << unsigned(d);
-        o << "};\n";
-    }
-    o << "\n} // namespace velmora::abc::" << opt.blockName << "\n";
-    return o.str();
+  o << "\nconst AotAbcDescriptor kDescriptor = {\n    {";
+  for (size_t i = 0; i < digest.size(); ++i) o << (i ? ", " : "") << unsigned(digest[i]);
+  o << "},\n    reinterpret_cast<const uint8_t*>(kBytes),\n    " << b.bytes.size() << ",\n    nullptr,\n"
+    << "    {kMethodTable, " << b.methodCount << "},\n    gScriptCells,\n    gActivationCells,\n"
+    << "    {kActivationInitTable, " << b.methodCount << "},\n    " << b.classCount << ",\n    "
+    << b.scriptCount << ",\n    kMethodNames,\n};\n";
+  if (opt.movie) {
+    o << "\nconst uint8_t kStub[24] = {0, 0, 0, 0";
+    for (uint8_t d : digest) o << ", " << unsigned(d);
+    o << "};\n";
+  }
+  o << "\n} // namespace velmora::abc::" << opt.blockName << "\n";
+  return o.str();
 }
 
-} // namespace abcdecl
+}  // namespace abcdecl

@@ -14,13 +14,14 @@
 namespace abcdecl {
 
 struct EmitOptions {
-    std::string blockName;            // C++ namespace velmora::abc::<blockName>
-    std::string headerInclude;        // how the source includes the header
-    std::vector<std::string> includes;   // headers that declare the native types
-    bool movie = false;
+  std::string blockName;              // C++ namespace velmora::abc::<blockName>
+  std::string headerInclude;          // how the source includes the header
+  std::vector<std::string> includes;  // headers that declare the native types
+  bool movie = false;
 };
 
 std::string emitHeader(const BuiltBlock& block, const EmitOptions& options);
-std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest, const EmitOptions& options);
+std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest,
+                       const EmitOptions& options);
 
-} // namespace abcdecl
+}  // namespace abcdecl

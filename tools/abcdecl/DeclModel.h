@@ -27,119 +27,131 @@ struct Block;
 
 // A metadata tag as written: [Name(key="value", "positional")].
 struct Tag {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> items;   // key "" for positional
-    SourcePos pos;
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> items;  // key "" for positional
+  SourcePos pos;
 
-    const std::string* find(const std::string& key) const {
-        for (auto& [k, v] : items)
-            if (k == key) return &v;
-        return nullptr;
-    }
-    const std::string* positional(size_t i) const {
-        size_t n = 0;
-        for (auto& [k, v] : items)
-            if (k.empty() && n++ == i) return &v;
-        return nullptr;
-    }
+  const std::string* find(const std::string& key) const {
+    for (auto& [k, v] : items)
+      if (k == key) return &v;
+    return nullptr;
+  }
+  const std::string* positional(size_t i) const {
+    size_t n = 0;
+    for (auto& [k, v] : items)
+      if (k.empty() && n++ == i) return &v;
+    return nullptr;
+  }
 };
 
 // A type annotation: "*", "void", a (dotted) class name, or Name.<Type>.
 struct TypeExpr {
-    bool any = true;
-    std::string name;
-    std::shared_ptr<TypeExpr> param;
-    SourcePos pos;
-    std::string text() const {
-        if (any) return "*";
-        return param ? name + ".<" + param->text() + ">" : name;
-    }
+  bool any = true;
+  std::string name;
+  std::shared_ptr<TypeExpr> param;
+  SourcePos pos;
+  std::string text() const {
+    if (any) return "*";
+    return param ? name + ".<" + param->text() + ">" : name;
+  }
 };
 
 // A namespace written in a default value or a name: public, internal("p"),
 // protected, staticprotected, private, explicit("u"), namespace("u") or the
 // identifier of a declared namespace.
 struct NsExpr {
-    enum Kind { Public, Internal, Protected, StaticProtected, Private, Explicit, Literal, Named } kind = Public;
-    bool hasArg = false;
-    std::string arg;
-    SourcePos pos;
+  enum Kind { Public, Internal, Protected, StaticProtected, Private, Explicit, Literal, Named } kind = Public;
+  bool hasArg = false;
+  std::string arg;
+  SourcePos pos;
 };
 
 struct ValueExpr {
-    enum Kind { Undefined, Null, True, False, Integer, Double, String, Namespace } kind = Undefined;
-    int64_t integer = 0;    // Integer: the exact value (may exceed 32 bits; checked later)
-    double number = 0;      // Double
-    std::string text;       // String
-    NsExpr ns;              // Namespace
-    SourcePos pos;
+  enum Kind { Undefined, Null, True, False, Integer, Double, String, Namespace } kind = Undefined;
+  int64_t integer = 0;  // Integer: the exact value (may exceed 32 bits; checked later)
+  double number = 0;    // Double
+  std::string text;     // String
+  NsExpr ns;            // Namespace
+  SourcePos pos;
 };
 
 struct Param {
-    std::string name;
-    TypeExpr type;
-    std::optional<ValueExpr> defaultValue;
-    SourcePos pos;
+  std::string name;
+  TypeExpr type;
+  std::optional<ValueExpr> defaultValue;
+  SourcePos pos;
 };
 
 enum class Access { Default, Public, Private, Protected, Internal, User };
 
 struct Attrs {
-    Access access = Access::Default;
-    std::string userNs;     // Access::User: the namespace identifier
-    bool isStatic = false, isFinal = false, isOverride = false, isNative = false, isDynamic = false;
+  Access access = Access::Default;
+  std::string userNs;  // Access::User: the namespace identifier
+  bool isStatic = false, isFinal = false, isOverride = false, isNative = false, isDynamic = false;
 };
 
 // Lexical context of a definition: its package block and class.
 struct PackageScope {
-    std::string package;
-    std::vector<std::string> importedPackages;   // "a.b" for import a.b.*
-    std::vector<std::string> importedClasses;    // "a.b.C" for import a.b.C
-    std::vector<std::string> usedNamespaces;     // use namespace X
-    Script* script = nullptr;
-    std::string file;
+  std::string package;
+  std::vector<std::string> importedPackages;  // "a.b" for import a.b.*
+  std::vector<std::string> importedClasses;   // "a.b.C" for import a.b.C
+  std::vector<std::string> usedNamespaces;    // use namespace X
+  Script* script = nullptr;
+  std::string file;
 };
 
 struct Scope {
-    std::shared_ptr<PackageScope> pkg;
-    Class* cls = nullptr;
+  std::shared_ptr<PackageScope> pkg;
+  Class* cls = nullptr;
 };
 
 // A resolved namespace: kind byte of the block format, URI (or private name),
 // and for private namespaces the identity that keeps two of them apart.
 struct NsValue {
-    uint8_t kind = kConstantPackageNamespace;
-    std::string uri;
-    int privateId = 0;
-    bool operator<(const NsValue& o) const {
-        return std::tie(kind, uri, privateId) < std::tie(o.kind, o.uri, o.privateId);
-    }
-    bool operator==(const NsValue& o) const { return kind == o.kind && uri == o.uri && privateId == o.privateId; }
+  uint8_t kind = kConstantPackageNamespace;
+  std::string uri;
+  int privateId = 0;
+  bool operator<(const NsValue& o) const {
+    return std::tie(kind, uri, privateId) < std::tie(o.kind, o.uri, o.privateId);
+  }
+  bool operator==(const NsValue& o) const {
+    return kind == o.kind && uri == o.uri && privateId == o.privateId;
+  }
 };
 
 // var, const, or a namespace declaration (a const slot holding a namespace).
 struct Slot {
-    std::string name;
-    Attrs attrs;
-    bool isConst = false;
-    bool isNamespaceDecl = false;
-    std::string namespaceUri;                // isNamespaceDecl
-    TypeExpr type;
-    std::optional<ValueExpr> value;
-    std::vector<Tag> metadata;
-    std::optional<uint32_t> explicitId;
-    std::optional<uint32_t> apiVersion;
-    std::string cppOverride;
-    Scope scope;
-    SourcePos pos;
-    // Filled by the builder.
-    uint32_t slotId = 0;
-    std::string cppName;
+  std::string name;
+  Attrs attrs;
+  bool isConst = false;
+  bool isNamespaceDecl = false;
+  std::string namespaceUri;  // isNamespaceDecl
+  TypeExpr type;
+  std::optional<ValueExpr> value;
+  std::vector<Tag> metadata;
+  std::optional<uint32_t> explicitId;
+  std::optional<uint32_t> apiVersion;
+  std::string cppOverride;
+  Scope scope;
+  SourcePos pos;
+  // Filled by the builder.
+  uint32_t slotId = 0;
+  std::string cppName;
 };
 
 enum class MethodRole { Function, Method, Getter, Setter, Closure, Cinit, Iinit, ScriptInit };
 
-enum class BodyKind { Hand, NoBody, Abstract, Native, GetSlot, SetSlot, StoreConstants, ConstructSuper, InitScript };
+enum class BodyKind {
+  Hand,
+  NoBody,
+  Abstract,
+  Native,
+  GetSlot,
+  SetSlot,
+  StoreConstants,
+  ConstructSuper,
+  InitScript
+};
 
 // How a native method's handler is entered ([Handler] on the method): a
 // function the thunk of its signature reads from the method record, a
@@ -148,125 +160,127 @@ enum class BodyKind { Hand, NoBody, Abstract, Native, GetSlot, SetSlot, StoreCon
 enum class HandlerForm { None, Plain, Direct, Member };
 
 struct Method {
-    uint32_t index = 0;
-    MethodRole role = MethodRole::Method;
-    std::string name;                        // trait name, or the closure's name string
-    Attrs attrs;
-    std::vector<Param> params;
-    bool hasRest = false;
-    std::string restName;
-    TypeExpr returnType;                     // any unless declared
-    bool needArguments = false, needActivation = false, setDxns = false, ignoreExtraArgs = false, paramNames = false;
-    std::vector<Slot> activation;            // slots of the activation object
-    BodyKind body = BodyKind::Hand;
-    std::string mechanicalSlot;              // GetSlot / SetSlot: the slot's name
-    HandlerForm handler = HandlerForm::None; // natives: [Handler], [Handler(direct)], [Handler(member="T::f")]
-    std::string handlerMember;               // the member function of [Handler(member=...)]
+  uint32_t index = 0;
+  MethodRole role = MethodRole::Method;
+  std::string name;  // trait name, or the closure's name string
+  Attrs attrs;
+  std::vector<Param> params;
+  bool hasRest = false;
+  std::string restName;
+  TypeExpr returnType;  // any unless declared
+  bool needArguments = false, needActivation = false, setDxns = false, ignoreExtraArgs = false,
+       paramNames = false;
+  std::vector<Slot> activation;  // slots of the activation object
+  BodyKind body = BodyKind::Hand;
+  std::string mechanicalSlot;               // GetSlot / SetSlot: the slot's name
+  HandlerForm handler = HandlerForm::None;  // natives: [Handler], [Handler(direct)], [Handler(member="T::f")]
+  std::string handlerMember;                // the member function of [Handler(member=...)]
 
-    bool writtenBody = false;                // [Body]: a hand-written body, also under [NoBody]
+  bool writtenBody = false;  // [Body]: a hand-written body, also under [NoBody]
 
-    // A native with a handler, or a method marked [Body], is bound even under [NoBody].
-    bool boundDespiteNoBody() const {
-        return (body == BodyKind::Native && handler != HandlerForm::None) || (body == BodyKind::Hand && writtenBody);
-    }
-    bool temporaryBody = false;              // a generated body that stands in until the real one is written
-    std::vector<Tag> metadata;
-    std::optional<uint32_t> apiVersion;
-    std::string cppOverride;
-    Class* cls = nullptr;                    // declaring class (members, closures in a class, cinit/iinit)
-    Script* script = nullptr;
-    Scope scope;
-    SourcePos pos;
-    std::optional<uint32_t> assertion;       // from a "// #N" comment
-    // Filled by the builder.
-    std::string cppName;
-    std::string displayName;
-    bool hasActivationInit = false;
+  // A native with a handler, or a method marked [Body], is bound even under [NoBody].
+  bool boundDespiteNoBody() const {
+    return (body == BodyKind::Native && handler != HandlerForm::None) ||
+           (body == BodyKind::Hand && writtenBody);
+  }
+  bool temporaryBody = false;  // a generated body that stands in until the real one is written
+  std::vector<Tag> metadata;
+  std::optional<uint32_t> apiVersion;
+  std::string cppOverride;
+  Class* cls = nullptr;  // declaring class (members, closures in a class, cinit/iinit)
+  Script* script = nullptr;
+  Scope scope;
+  SourcePos pos;
+  std::optional<uint32_t> assertion;  // from a "// #N" comment
+  // Filled by the builder.
+  std::string cppName;
+  std::string displayName;
+  bool hasActivationInit = false;
 };
 
 // One trait of a traits list, in textual order.
 struct Member {
-    enum Kind { SlotTrait, MethodTrait, ClassTrait } kind;
-    Slot* slot = nullptr;
-    Method* method = nullptr;
-    Class* cls = nullptr;
+  enum Kind { SlotTrait, MethodTrait, ClassTrait } kind;
+  Slot* slot = nullptr;
+  Method* method = nullptr;
+  Class* cls = nullptr;
 };
 
 struct Class {
-    std::string package, name;
-    Attrs attrs;
-    bool isInterface = false;
-    std::optional<TypeExpr> base;
-    std::vector<TypeExpr> interfaces;
-    const Tag* nativeTag = nullptr;
-    std::optional<uint32_t> explicitNumber;
-    std::optional<uint32_t> explicitSlot;
-    std::optional<uint32_t> apiVersion;
-    bool storeConstants = false, constructSuper = false;
-    bool storeConstantsTemporary = false, constructSuperTemporary = false;   // "(temporary)" on the tag
-    std::vector<Tag> metadata;
-    std::vector<Tag> directives;             // kept alive for nativeTag
-    Method* cinit = nullptr;
-    Method* iinit = nullptr;
-    std::vector<Member> instanceTraits, classTraits;
-    Script* script = nullptr;
-    Block* block = nullptr;
-    Scope scope;
-    SourcePos pos;
-    std::string cppOverride;
-    int privateId = 0;
-    // Filled by the builder.
-    uint32_t number = 0;
-    uint32_t slotId = 0;
-    std::string cppName;
-    std::string qualified() const { return package.empty() ? name : package + ":" + name; }
-    std::string dotted() const { return package.empty() ? name : package + "." + name; }
+  std::string package, name;
+  Attrs attrs;
+  bool isInterface = false;
+  std::optional<TypeExpr> base;
+  std::vector<TypeExpr> interfaces;
+  const Tag* nativeTag = nullptr;
+  std::optional<uint32_t> explicitNumber;
+  std::optional<uint32_t> explicitSlot;
+  std::optional<uint32_t> apiVersion;
+  bool storeConstants = false, constructSuper = false;
+  bool storeConstantsTemporary = false, constructSuperTemporary = false;  // "(temporary)" on the tag
+  std::vector<Tag> metadata;
+  std::vector<Tag> directives;  // kept alive for nativeTag
+  Method* cinit = nullptr;
+  Method* iinit = nullptr;
+  std::vector<Member> instanceTraits, classTraits;
+  Script* script = nullptr;
+  Block* block = nullptr;
+  Scope scope;
+  SourcePos pos;
+  std::string cppOverride;
+  int privateId = 0;
+  // Filled by the builder.
+  uint32_t number = 0;
+  uint32_t slotId = 0;
+  std::string cppName;
+  std::string qualified() const { return package.empty() ? name : package + ":" + name; }
+  std::string dotted() const { return package.empty() ? name : package + "." + name; }
 };
 
 struct Script {
-    std::optional<uint32_t> explicitNumber;
-    std::optional<uint32_t> assertInit;
-    std::string nameOverride;
-    std::vector<Member> traits;
-    Method* init = nullptr;
-    SourcePos pos;
-    int privateId = 0;
-    std::string privateName;
-    bool noBody = false;      // a file-level [NoBody] covered the script
-    bool initScript = false;  // [InitScript]: a generated initializer that creates the classes
-    // Filled by the builder.
-    uint32_t number = 0;
-    std::string cppName;
+  std::optional<uint32_t> explicitNumber;
+  std::optional<uint32_t> assertInit;
+  std::string nameOverride;
+  std::vector<Member> traits;
+  Method* init = nullptr;
+  SourcePos pos;
+  int privateId = 0;
+  std::string privateName;
+  bool noBody = false;      // a file-level [NoBody] covered the script
+  bool initScript = false;  // [InitScript]: a generated initializer that creates the classes
+  // Filled by the builder.
+  uint32_t number = 0;
+  std::string cppName;
 };
 
 struct ExtraName {
-    std::string id;
-    std::string kind;     // qname, multiname, rtqname, rtqnamelate, multinamelate, typename
-    std::string text;
-    Scope scope;
-    SourcePos pos;
+  std::string id;
+  std::string kind;  // qname, multiname, rtqname, rtqnamelate, multinamelate, typename
+  std::string text;
+  Scope scope;
+  SourcePos pos;
 };
 
 struct ExtraString {
-    std::string id;
-    std::string value;
-    SourcePos pos;
+  std::string id;
+  std::string value;
+  SourcePos pos;
 };
 
 // Everything declared for one block (the block being built, or an imported one).
 struct Block {
-    bool own = false;
-    std::vector<Script*> scripts;
-    std::vector<Method*> methods;            // by index
-    std::vector<Class*> classes;             // textual order
-    std::vector<ExtraName> names;
-    std::vector<ExtraString> strings;
-    // Storage.
-    std::deque<std::unique_ptr<Script>> scriptStore;
-    std::deque<std::unique_ptr<Class>> classStore;
-    std::deque<std::unique_ptr<Method>> methodStore;
-    std::deque<std::unique_ptr<Slot>> slotStore;
-    int nextPrivateId = 1;
+  bool own = false;
+  std::vector<Script*> scripts;
+  std::vector<Method*> methods;  // by index
+  std::vector<Class*> classes;   // textual order
+  std::vector<ExtraName> names;
+  std::vector<ExtraString> strings;
+  // Storage.
+  std::deque<std::unique_ptr<Script>> scriptStore;
+  std::deque<std::unique_ptr<Class>> classStore;
+  std::deque<std::unique_ptr<Method>> methodStore;
+  std::deque<std::unique_ptr<Slot>> slotStore;
+  int nextPrivateId = 1;
 };
 
-} // namespace abcdecl
+}  // namespace abcdecl

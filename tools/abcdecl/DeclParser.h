@@ -21,10 +21,10 @@ TypeExpr parseTypeText(const std::string& text, const SourcePos& pos);
 
 // Parses "ns::name" forms of [Name] tags: the namespace part (if any) and the name.
 struct NameText {
-    bool attribute = false;
-    std::optional<NsExpr> ns;
-    std::string name;        // empty for "*" (any name)
+  bool attribute = false;
+  std::optional<NsExpr> ns;
+  std::string name;  // empty for "*" (any name)
 };
 NameText parseNameText(const std::string& text, const SourcePos& pos);
 
-} // namespace abcdecl
+}  // namespace abcdecl

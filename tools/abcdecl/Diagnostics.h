@@ -9,18 +9,18 @@
 namespace abcdecl {
 
 struct SourcePos {
-    std::string file;
-    int line = 0;
+  std::string file;
+  int line = 0;
 };
 
 class DeclError : public std::runtime_error {
-public:
-    DeclError(const SourcePos& pos, const std::string& message)
-        : std::runtime_error(pos.file + ":" + std::to_string(pos.line) + ": error: " + message) {}
+ public:
+  DeclError(const SourcePos& pos, const std::string& message)
+      : std::runtime_error(pos.file + ":" + std::to_string(pos.line) + ": error: " + message) {}
 };
 
 [[noreturn]] inline void fail(const SourcePos& pos, const std::string& message) {
-    throw DeclError(pos, message);
+  throw DeclError(pos, message);
 }
 
-} // namespace abcdecl
+}  // namespace abcdecl

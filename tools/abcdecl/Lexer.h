@@ -16,16 +16,16 @@ namespace abcdecl {
 enum class Tok { Ident, Number, String, Punct, End };
 
 struct Token {
-    Tok kind = Tok::End;
-    std::string text;   // identifier, punctuation, literal text (strings decoded)
-    int line = 0;
+  Tok kind = Tok::End;
+  std::string text;  // identifier, punctuation, literal text (strings decoded)
+  int line = 0;
 };
 
 struct LexedFile {
-    std::string path;                 // as given on the command line
-    std::string displayName;          // base name, used in messages-independent output
-    std::vector<Token> tokens;
-    std::map<int, uint32_t> assertions;   // line -> number from a "// #N" comment
+  std::string path;         // as given on the command line
+  std::string displayName;  // base name, used in messages-independent output
+  std::vector<Token> tokens;
+  std::map<int, uint32_t> assertions;  // line -> number from a "// #N" comment
 };
 
 // Reads and tokenizes one file; refuses bad UTF-8 and malformed literals.
@@ -37,4 +37,4 @@ LexedFile lexText(const std::string& text, const SourcePos& origin);
 // Appends the UTF-8 form of a code point (surrogates encoded as three bytes).
 void appendUtf8(std::string& out, uint32_t codePoint);
 
-} // namespace abcdecl
+}  // namespace abcdecl

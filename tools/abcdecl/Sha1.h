@@ -11,4 +11,4 @@ namespace abcdecl {
 
 std::array<uint8_t, 20> sha1(const std::vector<uint8_t>& data);
 
-} // namespace abcdecl
+}  // namespace abcdecl

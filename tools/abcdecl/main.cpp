@@ -23,96 +23,106 @@ const char* const kUsage =
     "               [--movie --stub OUT.stub] FILE...\n";
 
 struct Args {
-    std::string name, header, source, abc, stub, headerInclude;
-    std::vector<std::string> includes, files;
-    std::vector<std::vector<std::string>> imports;
-    bool movie = false;
+  std::string name, header, source, abc, stub, headerInclude;
+  std::vector<std::string> includes, files;
+  std::vector<std::vector<std::string>> imports;
+  bool movie = false;
 };
 
 std::vector<std::string> splitList(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= s.size()) {
-        size_t comma = s.find(',', start);
-        if (comma == std::string::npos) comma = s.size();
-        if (comma > start) out.push_back(s.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return out;
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t comma = s.find(',', start);
+    if (comma == std::string::npos) comma = s.size();
+    if (comma > start) out.push_back(s.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return out;
 }
 
 bool parseArgs(int argc, char** argv, Args& a) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--name") { if (!value(a.name)) return false; }
-        else if (arg == "--header") { if (!value(a.header)) return false; }
-        else if (arg == "--source") { if (!value(a.source)) return false; }
-        else if (arg == "--abc") { if (!value(a.abc)) return false; }
-        else if (arg == "--stub") { if (!value(a.stub)) return false; }
-        else if (arg == "--header-include") { if (!value(a.headerInclude)) return false; }
-        else if (arg == "--include") { if (!value(v)) return false; a.includes.push_back(v); }
-        else if (arg == "--import") { if (!value(v)) return false; a.imports.push_back(splitList(v)); }
-        else if (arg == "--movie") a.movie = true;
-        else if (arg.rfind("--", 0) == 0) return false;
-        else a.files.push_back(arg);
-    }
-    return !a.name.empty() && !a.header.empty() && !a.source.empty() && !a.abc.empty() && !a.files.empty() &&
-           (a.movie == !a.stub.empty());
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--name") {
+      if (!value(a.name)) return false;
+    } else if (arg == "--header") {
+      if (!value(a.header)) return false;
+    } else if (arg == "--source") {
+      if (!value(a.source)) return false;
+    } else if (arg == "--abc") {
+      if (!value(a.abc)) return false;
+    } else if (arg == "--stub") {
+      if (!value(a.stub)) return false;
+    } else if (arg == "--header-include") {
+      if (!value(a.headerInclude)) return false;
+    } else if (arg == "--include") {
+      if (!value(v)) return false;
+      a.includes.push_back(v);
+    } else if (arg == "--import") {
+      if (!value(v)) return false;
+      a.imports.push_back(splitList(v));
+    } else if (arg == "--movie") a.movie = true;
+    else if (arg.rfind("--", 0) == 0) return false;
+    else a.files.push_back(arg);
+  }
+  return !a.name.empty() && !a.header.empty() && !a.source.empty() && !a.abc.empty() && !a.files.empty() &&
+         (a.movie == !a.stub.empty());
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!out) throw std::runtime_error("abcdecl: cannot write " + path);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  if (!out) throw std::runtime_error("abcdecl: cannot write " + path);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    Args a;
-    if (!parseArgs(argc, argv, a)) {
-        std::cerr << kUsage;
-        return 2;
+  Args a;
+  if (!parseArgs(argc, argv, a)) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  try {
+    std::vector<std::unique_ptr<Block>> imported;
+    std::vector<Block*> imports;
+    for (auto& files : a.imports) {
+      imported.push_back(std::make_unique<Block>());
+      parseBlock(*imported.back(), files);
+      imports.push_back(imported.back().get());
     }
-    try {
-        std::vector<std::unique_ptr<Block>> imported;
-        std::vector<Block*> imports;
-        for (auto& files : a.imports) {
-            imported.push_back(std::make_unique<Block>());
-            parseBlock(*imported.back(), files);
-            imports.push_back(imported.back().get());
-        }
-        Block own;
-        own.own = true;
-        parseBlock(own, a.files);
-        BuiltBlock built = buildBlock(own, imports, BuildOptions{a.movie});
-        std::array<uint8_t, 20> digest = sha1(built.bytes);
+    Block own;
+    own.own = true;
+    parseBlock(own, a.files);
+    BuiltBlock built = buildBlock(own, imports, BuildOptions{a.movie});
+    std::array<uint8_t, 20> digest = sha1(built.bytes);
 
-        EmitOptions emit;
-        emit.blockName = a.name;
-        emit.headerInclude = a.headerInclude.empty() ? a.header : a.headerInclude;
-        emit.includes = a.includes;
-        emit.movie = a.movie;
-        std::string header = emitHeader(built, emit);
-        std::string source = emitSource(built, digest, emit);
+    EmitOptions emit;
+    emit.blockName = a.name;
+    emit.headerInclude = a.headerInclude.empty() ? a.header : a.headerInclude;
+    emit.includes = a.includes;
+    emit.movie = a.movie;
+    std::string header = emitHeader(built, emit);
+    std::string source = emitSource(built, digest, emit);
 
-        writeFile(a.abc, std::string(built.bytes.begin(), built.bytes.end()));
-        writeFile(a.header, header);
-        writeFile(a.source, source);
-        if (a.movie) {
-            std::string stub(kAbcVersionWordLength, '\0');   // the version word 0, then the digest
-            stub.append(digest.begin(), digest.end());
-            writeFile(a.stub, stub);
-        }
-    } catch (const std::exception& e) {
-        std::cerr << e.what() << "\n";
-        return 1;
+    writeFile(a.abc, std::string(built.bytes.begin(), built.bytes.end()));
+    writeFile(a.header, header);
+    writeFile(a.source, source);
+    if (a.movie) {
+      std::string stub(kAbcVersionWordLength, '\0');  // the version word 0, then the digest
+      stub.append(digest.begin(), digest.end());
+      writeFile(a.stub, stub);
     }
-    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  return 0;
 }

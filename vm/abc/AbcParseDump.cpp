@@ -17,14 +17,40 @@ namespace {
 
 // Names of the constant kinds, by kind byte; 19 and 20 have none.
 constexpr const char* kConstantKindNames[30] = {
-    "const-0",   "utf8",      "const-2",       "int",          "uint",         "private",
-    "double",    "qname",     "namespace",     "multiname",    "false",        "true",
-    "null",      "@qname",    "@multiname",    "rtqname",      "@rtqname",     "rtqnamelate",
-    "@rtqnamelate", "",       "",              "namespaceset", "namespace",    "internal",
-    "protected", "explicit",  "staticprotected", "multinamelate", "@multinamelate", "typename",
+    "const-0",
+    "utf8",
+    "const-2",
+    "int",
+    "uint",
+    "private",
+    "double",
+    "qname",
+    "namespace",
+    "multiname",
+    "false",
+    "true",
+    "null",
+    "@qname",
+    "@multiname",
+    "rtqname",
+    "@rtqname",
+    "rtqnamelate",
+    "@rtqnamelate",
+    "",
+    "",
+    "namespaceset",
+    "namespace",
+    "internal",
+    "protected",
+    "explicit",
+    "staticprotected",
+    "multinamelate",
+    "@multinamelate",
+    "typename",
 };
 
-constexpr const char* kTraitKindNames[kTraitConst + 1] = {"slot", "method", "getter", "setter", "class", "", "const"};
+constexpr const char* kTraitKindNames[kTraitConst + 1] = {"slot",  "method", "getter", "setter",
+                                                          "class", "",       "const"};
 
 void writeUint(PrintWriter& out, uint32_t value) {
   base::NumberText text;
@@ -132,7 +158,8 @@ void AbcParseDump::count(const char* label, uint32_t n) {
 }
 
 void AbcParseDump::method(uint32_t offset, uint32_t index, const Multiname* returnType,
-                          const std::vector<Multiname>& params, uint32_t nameIndex, String* name, uint32_t flags) {
+                          const std::vector<Multiname>& params, uint32_t nameIndex, String* name,
+                          uint32_t flags) {
   line(offset).writeCString("method[");
   writeUint(m_out, index);
   m_out.writeCString("]\n        returnType=");
@@ -212,7 +239,8 @@ void AbcParseDump::cannotExtendFinal(const Multiname& name, Traits* base) {
   m_out.writeChar('\n');
 }
 
-void AbcParseDump::classInfo(uint32_t offset, uint32_t index, const Namespace* ns, String* name, uint32_t cinit) {
+void AbcParseDump::classInfo(uint32_t offset, uint32_t index, const Namespace* ns, String* name,
+                             uint32_t cinit) {
   line(offset).writeCString("class[");
   writeUint(m_out, index);
   m_out.writeCString("] ");
@@ -233,7 +261,7 @@ void AbcParseDump::script(uint32_t offset, uint32_t index, uint32_t init) {
 }
 
 void AbcParseDump::body(uint32_t offset, uint32_t method, const uint32_t (&fields)[6]) {
-  static constexpr const char* kLabels[6] = {"] max_stack=",       " local_count=", " init_scope_depth=",
+  static constexpr const char* kLabels[6] = {"] max_stack=",      " local_count=", " init_scope_depth=",
                                              " max_scope_depth=", " code_length=", " exception_count="};
   line(offset).writeCString("method[");
   writeUint(m_out, method);
@@ -244,8 +272,8 @@ void AbcParseDump::body(uint32_t offset, uint32_t method, const uint32_t (&field
   m_out.writeChar('\n');
 }
 
-void AbcParseDump::exception(uint32_t index, uint32_t from, uint32_t to, uint32_t target, const Multiname* type,
-                             const Multiname* name) {
+void AbcParseDump::exception(uint32_t index, uint32_t from, uint32_t to, uint32_t target,
+                             const Multiname* type, const Multiname* name) {
   m_out.writeCString("            exception[");
   writeUint(m_out, index);
   m_out.writeCString("] from=");

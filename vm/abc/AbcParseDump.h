@@ -46,8 +46,8 @@ class AbcParseDump {
 
   // ---- methods and metadata ----
   void count(const char* label, uint32_t n);  // "method_count=3" and the like
-  void method(uint32_t offset, uint32_t index, const Multiname* returnType, const std::vector<Multiname>& params,
-              uint32_t nameIndex, String* name, uint32_t flags);
+  void method(uint32_t offset, uint32_t index, const Multiname* returnType,
+              const std::vector<Multiname>& params, uint32_t nameIndex, String* name, uint32_t flags);
   void metadata(String* name, const std::vector<uint32_t>& keysAndValues);
 
   // ---- definitions ----
@@ -63,13 +63,15 @@ class AbcParseDump {
 
   // ---- traits lists ----
   void traitCount(uint32_t n);
-  void slotTrait(bool isConst, const Multiname& name, uint32_t slotId, uint32_t valueIndex, const Multiname* type);
+  void slotTrait(bool isConst, const Multiname& name, uint32_t slotId, uint32_t valueIndex,
+                 const Multiname* type);
   void classTrait(const Multiname& name, uint32_t slotId, Traits* classTraits);
-  void methodTrait(uint32_t kind, const Multiname& name, uint32_t dispId, uint32_t methodIndex, uint32_t attributes);
+  void methodTrait(uint32_t kind, const Multiname& name, uint32_t dispId, uint32_t methodIndex,
+                   uint32_t attributes);
   void traitMetadata(String* name);
 
  private:
-  PrintWriter& line(uint32_t offset);  // "    " offset ":"
+  PrintWriter& line(uint32_t offset);     // "    " offset ":"
   void writeName(const Multiname* name);  // "*" for none
   void writeTraits(Traits* traits);       // "*" for none
 

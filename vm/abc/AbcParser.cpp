@@ -50,12 +50,23 @@ const AotAbcDescriptor* gStubDescriptor = nullptr;
 bool namespaceTypeOf(uint8_t kind, NamespaceKind& type) {
   switch (kind) {
     case kConstantNamespace:
-    case kConstantPackageNamespace: type = kPublicNamespace; return true;
-    case kConstantPackageInternalNs: type = kPackageInternalNamespace; return true;
-    case kConstantProtectedNamespace: type = kProtectedNamespace; return true;
-    case kConstantExplicitNamespace: type = kExplicitNamespace; return true;
-    case kConstantStaticProtectedNs: type = kStaticProtectedNamespace; return true;
-    default: return false;
+    case kConstantPackageNamespace:
+      type = kPublicNamespace;
+      return true;
+    case kConstantPackageInternalNs:
+      type = kPackageInternalNamespace;
+      return true;
+    case kConstantProtectedNamespace:
+      type = kProtectedNamespace;
+      return true;
+    case kConstantExplicitNamespace:
+      type = kExplicitNamespace;
+      return true;
+    case kConstantStaticProtectedNs:
+      type = kStaticProtectedNamespace;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -115,7 +126,8 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
 PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                  uint32_t api) {
   const AotAbcDescriptor* descriptor = gStubDescriptor;
-  if (!descriptor || std::memcmp(code->data() + kAbcVersionWordLength, descriptor->digest, kAbcDigestLength) != 0) {
+  if (!descriptor ||
+      std::memcmp(code->data() + kAbcVersionWordLength, descriptor->digest, kAbcDigestLength) != 0) {
     verifyError(core, toplevel, kCorruptByteCode);
   }
   auto* stored = new (core->gc()) ReadOnlyScriptBufferImpl(descriptor->abcBytes, descriptor->abcLength);
@@ -202,9 +214,13 @@ void AbcParser::skip(uint64_t bytes) {
   m_pos += bytes;
 }
 
-void AbcParser::refuse(int32_t id, String* arg1, String* arg2) { verifyError(m_core, m_toplevel, id, arg1, arg2); }
+void AbcParser::refuse(int32_t id, String* arg1, String* arg2) {
+  verifyError(m_core, m_toplevel, id, arg1, arg2);
+}
 
-void AbcParser::refuseIndex(int32_t id, uint32_t index, uint32_t count) { refuse(id, decimal(index), decimal(count)); }
+void AbcParser::refuseIndex(int32_t id, uint32_t index, uint32_t count) {
+  refuse(id, decimal(index), decimal(count));
+}
 
 String* AbcParser::decimal(uint32_t value) { return m_core->internUintString(value); }
 
@@ -376,8 +392,8 @@ Namespace* AbcParser::parseNamespaceEntry(uint8_t kind, uint32_t index) {
   if (kind == kConstantPrivateNs) {
     const uint32_t name = readU30();
     // Each private entry is a namespace of its own: not interned.
-    return new (m_core->gc()) Namespace(kNullStringAtom, name ? resolveUtf8(name) : m_core->emptyString(),
-                                        kPrivateNamespace);
+    return new (m_core->gc())
+        Namespace(kNullStringAtom, name ? resolveUtf8(name) : m_core->emptyString(), kPrivateNamespace);
   }
   if (!namespaceTypeOf(kind, type)) refuse(kPoolEntryWrongKind, decimal(index));
   const uint32_t uriIndex = readU30();
@@ -510,7 +526,8 @@ void AbcParser::parseMethodInfos() {
     const AotNativeMethodEntry* native = nullptr;
     const AotMethodEntry* compiled = nullptr;
     if (flags & MethodInfo::NATIVE_ENTRY) {
-      if (i >= m_binding->nativeMethodCount || !m_binding->nativeMethods[i]) refuse(kNativeMethodInLoadedCode);
+      if (i >= m_binding->nativeMethodCount || !m_binding->nativeMethods[i])
+        refuse(kNativeMethodInLoadedCode);
       native = m_binding->nativeMethods[i];
     } else if (m_binding->methodTable.isCompiled(i)) {
       compiled = &m_binding->methodTable.entries[i];
@@ -616,7 +633,8 @@ bool AbcParser::parseInstanceInfos() {
 
     uint32_t size = kScriptObjectInstanceSize;
     uint32_t slots = kScriptObjectInstanceSize;
-    const AotNativeClassEntry* native = i < m_binding->nativeClassCount ? m_binding->nativeClasses[i] : nullptr;
+    const AotNativeClassEntry* native =
+        i < m_binding->nativeClassCount ? m_binding->nativeClasses[i] : nullptr;
     if (native && native->instanceSize) {
       size = native->instanceSize;
       slots = native->instanceSlotOffset;
@@ -659,7 +677,8 @@ void AbcParser::parseClassInfos() {
     const uint8_t* start = m_pos;
     const uint32_t cinitIndex = readU30();
     MethodInfo* cinit = methodAt(cinitIndex);
-    const AotNativeClassEntry* native = i < m_binding->nativeClassCount ? m_binding->nativeClasses[i] : nullptr;
+    const AotNativeClassEntry* native =
+        i < m_binding->nativeClassCount ? m_binding->nativeClasses[i] : nullptr;
     uint32_t size = kClassClosureInstanceSize;
     uint32_t slots = kClassClosureInstanceSize;
     if (native && native->classSize) {
@@ -697,14 +716,16 @@ bool AbcParser::parseScriptInfos() {
     MethodInfo* init = methodAt(initIndex);
     checkUnbound(init);
     if (m_dump) m_dump->script(uint32_t(start - first), i, initIndex);
-    Traits* traits = parseTraits(kScriptObjectInstanceSize, kScriptObjectInstanceSize, coreTraits(kBuiltinObject),
-                                 publicNs, m_core->constant(kGlobalString), init, start, kTraitsScript, nullptr);
+    Traits* traits =
+        parseTraits(kScriptObjectInstanceSize, kScriptObjectInstanceSize, coreTraits(kBuiltinObject),
+                    publicNs, m_core->constant(kGlobalString), init, start, kTraitsScript, nullptr);
     if (!traits) return false;
     traits->setFlag(Traits::kDynamic);
     traits->setFlag(Traits::kFinal);
     bindInitializer(init, traits);
     m_pool->scripts.add(traits);
-    if (descriptor && descriptor->scriptCells && i < descriptor->scriptCount) descriptor->scriptCells[i] = traits;
+    if (descriptor && descriptor->scriptCells && i < descriptor->scriptCount)
+      descriptor->scriptCells[i] = traits;
   }
   return true;
 }
@@ -715,8 +736,8 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
                                String* name, MethodInfo* script, const uint8_t* position, uint8_t posType,
                                Namespace* protectedNs) {
   const uint32_t count = readCount();
-  Traits* traits =
-      Traits::create(m_pool, base, sizeofInstance, offsetofSlots, position, static_cast<TraitsPosType>(posType));
+  Traits* traits = Traits::create(m_pool, base, sizeofInstance, offsetofSlots, position,
+                                  static_cast<TraitsPosType>(posType));
   traits->setNamespace(ns);
   traits->setName(name);
   traits->setProtectedNamespace(protectedNs);
@@ -731,7 +752,7 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
     const uint8_t attributes = traitAttributesOf(kindByte);
     if (kind == kTraitFunction || kind > kTraitConst) refuse(kUnsupportedTraitKind, decimal(kind));
     const bool slotKind = isSlotTraitKind(kind);
-    const uint32_t id = readU30();  // slot id or (unused) dispatch id
+    const uint32_t id = readU30();                     // slot id or (unused) dispatch id
     const uint32_t second = slotKind ? 0 : readU30();  // method or class index
     Multiname type;
     uint32_t valueIndex = 0;
@@ -758,7 +779,8 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
       if (slotKind) {
         m_dump->slotTrait(kind == kTraitConst, traitName, id, valueIndex, typed ? &type : nullptr);
       } else if (kind == kTraitClass) {
-        m_dump->classTrait(traitName, id, second < m_pool->classes.length() ? m_pool->classes[second] : nullptr);
+        m_dump->classTrait(traitName, id,
+                           second < m_pool->classes.length() ? m_pool->classes[second] : nullptr);
       } else {
         m_dump->methodTrait(kind, traitName, id, second, attributes);
       }
@@ -775,7 +797,8 @@ Traits* AbcParser::parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, 
           !m_domain->getNamedTraits(traitName.name(), traitNs, true)) {
         m_domain->addNamedTraits(traitName.name(), traitNs, classTraits->itraits);
       }
-      if (attributes & kTraitMetadata) (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
+      if (attributes & kTraitMetadata)
+        (script ? classTraits->itraits : classTraits)->metadataPos = metadataPos;
     } else if (kind >= kTraitMethod && kind <= kTraitSetter) {
       MethodInfo* method = methodAt(second);
       if (names) m_pool->setMethodNameRef(second, -int32_t(nameIndex));
@@ -842,11 +865,13 @@ void AbcParser::parseMethodBodies() {
         if (nameIndex >= m_multinameCount) refuseIndex(kPoolIndexOutOfRange, nameIndex, m_multinameCount);
         m_pool->parseMultiname(nameIndex, variable);
       }
-      if (m_dump) m_dump->exception(e, from, to, target, typed ? &type : nullptr, nameIndex ? &variable : nullptr);
+      if (m_dump)
+        m_dump->exception(e, from, to, target, typed ? &type : nullptr, nameIndex ? &variable : nullptr);
     }
 
     if (method->hasFlag(MethodInfo::NATIVE_ONLY)) {
-      if (!method->hasFlag(MethodInfo::NEED_ACTIVATION)) refuse(kNativeMethodWithBody, methodDisplayName(method));
+      if (!method->hasFlag(MethodInfo::NEED_ACTIVATION))
+        refuse(kNativeMethodWithBody, methodDisplayName(method));
       parseActivation(method, methodIndex);
       continue;
     }
@@ -872,8 +897,8 @@ void AbcParser::parseActivation(MethodInfo* method, uint32_t methodIndex) {
       ns = m_core->versionedNamespace(m_core->publicNamespace(), m_pool->api);
     }
   }
-  Traits* traits = parseTraits(kScriptObjectInstanceSize, kScriptObjectInstanceSize, nullptr, ns, name, nullptr,
-                               m_pos, kTraitsActivation, nullptr);
+  Traits* traits = parseTraits(kScriptObjectInstanceSize, kScriptObjectInstanceSize, nullptr, ns, name,
+                               nullptr, m_pos, kTraitsActivation, nullptr);
   traits->setFlag(Traits::kFinal);
   method->setActivation(traits);
   const AotAbcDescriptor* descriptor = m_binding->descriptor;

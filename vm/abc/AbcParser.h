@@ -39,7 +39,6 @@ struct AotBinding;
 struct AotMethodEntry;
 struct AotNativeMethodEntry;
 
-
 // Instance sizes of the object classes when no native class gives one: the
 // host's object, not the phone's 16 and 20 bytes. A plain object is four
 // words (dispatch pointer, count word, vtable, delegate), a class object one
@@ -96,8 +95,9 @@ class AbcParser {
   void parseClassInfos();
   bool parseScriptInfos();
   void parseMethodBodies();
-  Traits* parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, Traits* base, Namespace* ns, String* name,
-                      MethodInfo* script, const uint8_t* position, uint8_t posType, Namespace* protectedNs);
+  Traits* parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, Traits* base, Namespace* ns,
+                      String* name, MethodInfo* script, const uint8_t* position, uint8_t posType,
+                      Namespace* protectedNs);
   void addScriptDefinition(const Multiname& name, MethodInfo* script);
   void parseActivation(MethodInfo* method, uint32_t methodIndex);
 

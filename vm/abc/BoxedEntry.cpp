@@ -81,7 +81,8 @@ MethodSignatureRecord* checkedSignature(MethodEnv* env, int32_t argc) {
   MethodInfo* method = env->method();
   const bool tooMany = argc > ms->paramCount && !(method->flags() & MethodInfo::kExtraArgsMask);
   if (tooMany || argc < ms->requiredCount()) throwArgumentCountError(env, argc);
-  if (!method->declaringTraits() || method->declaringScope() != (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
+  if (!method->declaringTraits() ||
+      method->declaringScope() != (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
     throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
   }
   return ms;
@@ -207,7 +208,8 @@ ArgumentSlot* unboxArgument(MethodEnv* env, Atom atom, Traits* declared, Argumen
       const bool exact = kExactTypes & (1u << type);
       if (!atomIsObject(atom)) throwCoercionError(env, atom, declared);
       Traits* actual = objectOf(atom)->traits();
-      if (exact ? actual != declared : !actual->isSubtypeOf(declared)) throwCoercionError(env, atom, declared);
+      if (exact ? actual != declared : !actual->isSubtypeOf(declared))
+        throwCoercionError(env, atom, declared);
       *cursor = pointerSlot(atomPtr(atom));
       break;
     }

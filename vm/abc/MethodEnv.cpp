@@ -116,7 +116,8 @@ WeakKeyHashtable* MethodEnv::closureTable() {
 VTable* MethodEnv::buildActivationVTable(ScopeTypeList* list) {
   VTable* vtable = core()->newVTable(list->traits, nullptr, toplevel());
   const Namespace* dxns = m_scope ? m_scope->defaultXmlNamespace : nullptr;
-  vtable->resolve(ScopeChain::create(core()->gc(), vtable, abcEnv(), list, m_scope, const_cast<Namespace*>(dxns)));
+  vtable->resolve(
+      ScopeChain::create(core()->gc(), vtable, abcEnv(), list, m_scope, const_cast<Namespace*>(dxns)));
   return vtable;
 }
 

@@ -91,7 +91,8 @@ bool atomIsDictionary(Atom value) {
 // Whether a dictionary receiver takes the name as the key itself: an object
 // that is not a QName, on a site without a run-time namespace.
 bool isDictionaryKey(Atom object, const Multiname& name, Atom nameAtom) {
-  return atomIsObject(nameAtom) && !atomAsQName(nameAtom) && !name.isRuntimeNamespace() && atomIsDictionary(object);
+  return atomIsObject(nameAtom) && !atomAsQName(nameAtom) && !name.isRuntimeNamespace() &&
+         atomIsDictionary(object);
 }
 
 // The prototype a primitive's property is read from (after the null and
@@ -251,7 +252,8 @@ bool MethodEnv::hasNext(Atom* objectPtr, int32_t* indexPtr) {
         // A namespace shows "uri" (1) and "prefix" (2) of its own.
         found = index < 2 ? index + 1 : 0;
         next = top->primitivePrototype(object);
-      } else if (ScriptObject* o = atomIsObject(object) ? objectOf(object) : top->primitivePrototype(object)) {
+      } else if (ScriptObject* o =
+                     atomIsObject(object) ? objectOf(object) : top->primitivePrototype(object)) {
         found = o->nextNameIndex(index);
         next = o->delegate;
       }
@@ -322,7 +324,8 @@ void gatherVisibleBindings(AvmCore* core, MultinameHashtable* table, const Trait
   const MultinameHashtable& own = bindings->bindings;
   for (uint32_t i = own.nextIndex(0); i != 0; i = own.nextIndex(i)) {
     const MultinameHashtable::Entry& e = own.entryAt(i);
-    const bool visible = e.ns->kind() != kPublicNamespace || !core->isVersionedUri(e.ns->uri()) || (e.apis & version);
+    const bool visible =
+        e.ns->kind() != kPublicNamespace || !core->isVersionedUri(e.ns->uri()) || (e.apis & version);
     if (visible) table->add(e.name, e.ns, e.value);
   }
 }

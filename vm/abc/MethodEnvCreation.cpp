@@ -120,7 +120,8 @@ void runClassInitializer(VTable* classVTable, ClassClosure* classObject) {
 }
 
 // The builtin types whose creation completes the top level.
-void bootstrap(Toplevel* top, Traits* itraits, VTable* ivtable, ScopeChain* classScope, ScopeChain* instanceScope) {
+void bootstrap(Toplevel* top, Traits* itraits, VTable* ivtable, ScopeChain* classScope,
+               ScopeChain* instanceScope) {
   switch (itraits->builtinType) {
     case kBuiltinClass: {
       top->setClassInstanceVTable(ivtable);
@@ -167,7 +168,8 @@ Namespace* MethodEnv::currentDefaultXmlNamespace(AvmCore* core) {
   return nullptr;
 }
 
-FunctionObject* MethodEnv::newFunction(MethodInfo* method, const RuntimeScopeChain* outer, const Atom* scopes) {
+FunctionObject* MethodEnv::newFunction(MethodInfo* method, const RuntimeScopeChain* outer,
+                                       const Atom* scopes) {
   AvmCore* avm = core();
   gc::GC* gc = avm->gc();
   Toplevel* top = toplevel();
@@ -209,8 +211,9 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
   VTable* ivtable = instanceVTableFor(top, itraits, base);
   VTable* cvtable = avm->newVTable(classTraits, classVTableBase(top, itraits, ivtable), top);
   ScopeChain* classScope = newCodeScope(avm, cvtable, initializerScope(top, classTraits), outer, scopes);
-  ScopeChain* instanceScope = ScopeChain::create(gc, ivtable, classScope->abcEnv, initializerScope(top, itraits),
-                                                 classScope, classScope->defaultXmlNamespace);
+  ScopeChain* instanceScope =
+      ScopeChain::create(gc, ivtable, classScope->abcEnv, initializerScope(top, itraits), classScope,
+                         classScope->defaultXmlNamespace);
   linkAgainst(ivtable, instanceScope);
   // Object's class vtable waits for Class's instance vtable to be linked.
   if (itraits->builtinType != kBuiltinObject) cvtable->resolve(classScope);
@@ -226,7 +229,8 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
   }
   // Object and Class are the top level's own from now on, unless their
   // native creators already recorded them.
-  if (itraits->builtinType == kBuiltinObject && !top->objectClass()) top->setCoreClass(kObjectCoreClass, classObject);
+  if (itraits->builtinType == kBuiltinObject && !top->objectClass())
+    top->setCoreClass(kObjectCoreClass, classObject);
   if (itraits->builtinType == kBuiltinClass && !top->coreClass(kClassCoreClass)) {
     top->setCoreClass(kClassCoreClass, classObject);
   }

@@ -53,7 +53,6 @@ String* oldVectorName(AvmCore* core, String* name) {
 
 }  // namespace
 
-
 MethodInfo::MethodInfo(PoolObject* pool, int32_t methodId, const uint8_t* abcInfo, uint32_t flags)
     : m_entry(&resolveOnFirstCall),
       m_invoker(&resolveOnFirstInvoke),
@@ -124,7 +123,8 @@ MethodSignatureRecord* MethodInfo::buildSignature(Toplevel* toplevel) {
         m_flags |= ALL_OPTIONAL | HAS_OPTIONAL | IGNORE_EXTRA_ARGS;
         MethodSignatureRecord* wider = MethodSignatureRecord::create(gc, paramCount, true);
         wider->returnTraits = ms->returnTraits;
-        for (uint32_t i = 0; i <= paramCount; ++i) wider->setParamTraits(int32_t(i), ms->paramTraits(int32_t(i)));
+        for (uint32_t i = 0; i <= paramCount; ++i)
+          wider->setParamTraits(int32_t(i), ms->paramTraits(int32_t(i)));
         ms = wider;
       }
     }
@@ -183,7 +183,8 @@ void MethodInfo::resolveSignature(Toplevel* toplevel) {
   if (Traits* receiver = ms->receiverType(); receiver && receiver->isInterface()) m_flags |= NATIVE_ONLY;
   m_flags |= RESOLVED;
   Traits* number = m_pool->core->builtinTraits().traits[kBuiltinNumber];
-  if (number && ms->returnTraits == number && m_entry == &resolveOnFirstCall) m_entry = &resolveOnFirstCallDouble;
+  if (number && ms->returnTraits == number && m_entry == &resolveOnFirstCall)
+    m_entry = &resolveOnFirstCallDouble;
 }
 
 void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* /*abcEnv*/) {
@@ -269,7 +270,8 @@ Atom MethodInfo::noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms) {
   if (method->declaringScope() == (env->scope() ? env->scope()->scopeTypeChain : nullptr)) {
     MethodSignatureRecord* ms = method->getMethodSignature();
     const int32_t n = argc < ms->paramCount ? argc : ms->paramCount;
-    for (int32_t i = 1; i <= n; ++i) atoms[i] = Toplevel::coerceIn(env->toplevel(), atoms[i], ms->paramTraits(i));
+    for (int32_t i = 1; i <= n; ++i)
+      atoms[i] = Toplevel::coerceIn(env->toplevel(), atoms[i], ms->paramTraits(i));
   }
   throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
 }
@@ -296,7 +298,8 @@ bool MethodInfo::bindToTraits(Traits* traits) {
 }
 
 Traits* MethodInfo::makeFunctionMethod(Toplevel* toplevel, ScopeTypeList* list) {
-  if (m_flags & BIND_ATTEMPTED) throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
+  if (m_flags & BIND_ATTEMPTED)
+    throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
   gc::GC* gc = m_pool->core->gc();
   if (m_declaring) {
     m_flags &= ~RESOLVED;

@@ -125,7 +125,9 @@ class MethodInfo final : public gc::GCTracedObject {
   static ArgumentSlot noCodeEntryDouble(MethodEnv* env, int32_t argc, ArgumentSlot* args);
   static Atom noCodeInvoker(MethodEnv* env, int32_t argc, Atom* atoms);
   static Atom noCodeInvokerTyped(MethodEnv* env, int32_t argc, Atom* atoms);
-  static bool isNoCodeEntry(MethodEntry entry) { return entry == &noCodeEntry || entry == &noCodeEntryDouble; }
+  static bool isNoCodeEntry(MethodEntry entry) {
+    return entry == &noCodeEntry || entry == &noCodeEntryDouble;
+  }
 
   // ---- binding ----
   bool bindToTraits(Traits* traits);
@@ -137,7 +139,9 @@ class MethodInfo final : public gc::GCTracedObject {
 
   // ---- names ----
   String* nameWithTraits(Traits* traits, bool allNamespaces = false);
-  String* getMethodName(bool allNamespaces = false) { return nameWithTraits(declaringTraits(), allNamespaces); }
+  String* getMethodName(bool allNamespaces = false) {
+    return nameWithTraits(declaringTraits(), allNamespaces);
+  }
 
   // Throws ArgumentError #1063 for a count outside the signature's range.
   static void checkArgumentCount(MethodEnv* env, int32_t argc);

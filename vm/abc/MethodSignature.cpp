@@ -8,7 +8,8 @@
 namespace velmora {
 
 MethodSignatureRecord* MethodSignatureRecord::create(gc::GC* gc, uint32_t paramCount, bool withDefaults) {
-  const size_t tail = (size_t(paramCount) + 1) * sizeof(Traits*) + (withDefaults ? paramCount * sizeof(Atom) : 0);
+  const size_t tail =
+      (size_t(paramCount) + 1) * sizeof(Traits*) + (withDefaults ? paramCount * sizeof(Atom) : 0);
   return new (gc, gc::GCTail{tail}) MethodSignatureRecord(paramCount, withDefaults);
 }
 

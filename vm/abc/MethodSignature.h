@@ -52,7 +52,8 @@ class MethodSignatureRecord final : public QCachedRecord {
   void setDefault(int32_t k, Atom value);
 
  private:
-  MethodSignatureRecord(uint32_t capacity, bool withDefaults) : m_capacity(capacity), m_hasDefaults(withDefaults) {}
+  MethodSignatureRecord(uint32_t capacity, bool withDefaults)
+      : m_capacity(capacity), m_hasDefaults(withDefaults) {}
   Traits** args() { return reinterpret_cast<Traits**>(this + 1); }
   Traits* const* args() const { return reinterpret_cast<Traits* const*>(this + 1); }
   Atom* defaults() { return reinterpret_cast<Atom*>(args() + m_capacity + 1); }

@@ -18,8 +18,8 @@ String* namespaceSetText(const NamespaceSet* set, AvmCore* core) {
     if (i) text = String::concatStrings(text, newConstantString(core, ","));
     const Namespace* ns = set->at(i);
     String* member = namespaceIsPublic(ns) ? newConstantString(core, "public")
-                     : (!ns || !ns->uri())  ? core->nullString()
-                                            : ns->uri();
+                     : (!ns || !ns->uri()) ? core->nullString()
+                                           : ns->uri();
     text = String::concatStrings(text, member);
   }
   return String::concatStrings(text, newConstantString(core, "}"));

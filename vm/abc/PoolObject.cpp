@@ -130,7 +130,9 @@ String* PoolObject::getString(uint32_t index) {
 
 // ---- multinames ----
 
-const uint8_t* PoolObject::multinamePosition(uint32_t index) const { return at(base + multinameOffsets[index]); }
+const uint8_t* PoolObject::multinamePosition(uint32_t index) const {
+  return at(base + multinameOffsets[index]);
+}
 
 void PoolObject::parseMultiname(const uint8_t* position, Multiname& name) {
   const uint8_t* p = position;
@@ -216,7 +218,8 @@ bool PoolObject::resolveQNameAt(uint32_t index, Multiname& name, Toplevel* tople
 
 Atom PoolObject::cachedBoxedDefault(Atom*& cache, uint32_t count, uint32_t index, double value) {
   if (!cache) {
-    auto* table = static_cast<Atom*>(core->gc()->alloc(size_t(count) * sizeof(Atom), gc::kGCZero | gc::kGCContainsPointers));
+    auto* table = static_cast<Atom*>(
+        core->gc()->alloc(size_t(count) * sizeof(Atom), gc::kGCZero | gc::kGCContainsPointers));
     gc::GC::writeBarrier(core->gc(), this, &cache, table);
   }
   if (!cache[index]) writeBarrierAtomInit(core->gc(), cache, &cache[index], core->allocDouble(value));
@@ -227,19 +230,27 @@ Atom PoolObject::getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint8_
   const uint32_t builtin = type ? type->builtinType : uint32_t(kBuiltinAny);
   if (index == 0) {
     switch (builtin) {
-      case kBuiltinAny: return kUndefinedAtom;
-      case kBuiltinBoolean: return kFalseAtom;
+      case kBuiltinAny:
+        return kUndefinedAtom;
+      case kBuiltinBoolean:
+        return kFalseAtom;
       case kBuiltinInt:
-      case kBuiltinUint: return makeIntAtom(0);
-      case kBuiltinNumber: return core->nanAtom();
-      case kBuiltinString: return kNullStringAtom;
-      case kBuiltinNamespace: return kNullNamespaceAtom;
-      default: return kNullObjectAtom;
+      case kBuiltinUint:
+        return makeIntAtom(0);
+      case kBuiltinNumber:
+        return core->nanAtom();
+      case kBuiltinString:
+        return kNullStringAtom;
+      case kBuiltinNamespace:
+        return kNullNamespaceAtom;
+      default:
+        return kNullObjectAtom;
     }
   }
   auto inRange = [&](uint32_t count) {
     if (index < count) return true;
-    refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index), decimal(core, count));
+    refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index),
+           decimal(core, count));
     return false;
   };
   Atom value = 0;
@@ -258,7 +269,8 @@ Atom PoolObject::getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint8_
     case kConstantUInt: {
       if (!inRange(uintCount)) return kUndefinedAtom;
       const uint32_t v = cpoolUInt[index];
-      value = v < (1u << 28) ? makeIntAtom(int32_t(v)) : cachedBoxedDefault(uintDefaults, uintCount, index, v);
+      value =
+          v < (1u << 28) ? makeIntAtom(int32_t(v)) : cachedBoxedDefault(uintDefaults, uintCount, index, v);
       break;
     }
     case kConstantDouble:
@@ -275,32 +287,47 @@ Atom PoolObject::getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint8_
       if (!inRange(nsCount)) return kUndefinedAtom;
       value = cpoolNs[index]->asAtom();
       break;
-    case kConstantFalse: value = kFalseAtom; break;
-    case kConstantTrue: value = kTrueAtom; break;
-    case kConstantNull: value = kNullObjectAtom; break;
-    default: legalKind = false;
+    case kConstantFalse:
+      value = kFalseAtom;
+      break;
+    case kConstantTrue:
+      value = kTrueAtom;
+      break;
+    case kConstantNull:
+      value = kNullObjectAtom;
+      break;
+    default:
+      legalKind = false;
   }
   if (legalKind && isLegalDefault(builtin, value)) return value;
   if (!toplevel) return kUndefinedAtom;
-  if (type) throwVmError(core, toplevel, ErrorClass::kVerifyError, kInvalidDefaultValue, type->formatName(core));
+  if (type)
+    throwVmError(core, toplevel, ErrorClass::kVerifyError, kInvalidDefaultValue, type->formatName(core));
   throwVmError(core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
 }
 
 bool PoolObject::isLegalDefault(uint32_t builtinType, Atom value) {
   switch (builtinType) {
-    case kBuiltinAny: return true;
-    case kBuiltinBoolean: return atomIsBoolean(value);
+    case kBuiltinAny:
+      return true;
+    case kBuiltinBoolean:
+      return atomIsBoolean(value);
     case kBuiltinInt:
       if (atomIsInteger(value)) return true;
       return atomIsDouble(value) && atomDoubleValue(value) == double(doubleToInt32(atomDoubleValue(value)));
     case kBuiltinUint:
       if (atomIsInteger(value)) return atomIntValue(value) >= 0;
       return atomIsDouble(value) && atomDoubleValue(value) == double(doubleToUint32(atomDoubleValue(value)));
-    case kBuiltinNumber: return atomIsNumber(value);
-    case kBuiltinString: return atomIsNull(value) || atomIsString(value);
-    case kBuiltinNamespace: return atomIsNull(value) || atomIsNamespace(value);
-    case kBuiltinObject: return !atomIsUndefined(value);
-    default: return atomIsNull(value);
+    case kBuiltinNumber:
+      return atomIsNumber(value);
+    case kBuiltinString:
+      return atomIsNull(value) || atomIsString(value);
+    case kBuiltinNamespace:
+      return atomIsNull(value) || atomIsNamespace(value);
+    case kBuiltinObject:
+      return !atomIsUndefined(value);
+    default:
+      return atomIsNull(value);
   }
 }
 
@@ -313,7 +340,8 @@ void PoolObject::addNamedClass(String* name, Namespace* ns, Traits* traits) {
 
 Traits* PoolObject::getNamedClass(const Multiname& name) const {
   const uint32_t binding = classTable.getByMultiname(name);
-  if (binding == MultinameHashtable::kNoBinding || binding == MultinameHashtable::kAmbiguousBinding) return nullptr;
+  if (binding == MultinameHashtable::kNoBinding || binding == MultinameHashtable::kAmbiguousBinding)
+    return nullptr;
   return classTableTraits[binding - 1];
 }
 
@@ -341,7 +369,8 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool voi
   const uint32_t count = multinameOffsets.length();
   if (index >= count) {
     // Without a toplevel there is nothing to parse: the name is unknown.
-    refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index), decimal(core, count));
+    refuse(toplevel, ErrorClass::kVerifyError, kPoolIndexOutOfRange, decimal(core, index),
+           decimal(core, count));
     return nullptr;
   }
   Multiname name;
@@ -349,8 +378,9 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool voi
   Traits* t = getTraits(name, toplevel, true);
   if (name.isParameterizedType()) {
     Traits* parameter = resolveTypeName(name.typeParameter(), toplevel, false);
-    t = t && t == core->builtinTraits().traits[kBuiltinVector] ? resolveParameterizedType(toplevel, t, parameter)
-                                                                 : nullptr;
+    t = t && t == core->builtinTraits().traits[kBuiltinVector]
+            ? resolveParameterizedType(toplevel, t, parameter)
+            : nullptr;
   }
   if (!t) {
     if (!toplevel) {
@@ -370,11 +400,16 @@ Traits* PoolObject::resolveParameterizedType(Toplevel* toplevel, Traits* base, T
   Traits** builtin = core->builtinTraits().traits;
   if (base != builtin[kBuiltinVector]) return nullptr;
   switch (parameter ? uint32_t(parameter->builtinType) : uint32_t(kBuiltinAny)) {
-    case kBuiltinAny: return builtin[kBuiltinVectorObject];
-    case kBuiltinInt: return builtin[kBuiltinVectorInt];
-    case kBuiltinNumber: return builtin[kBuiltinVectorDouble];
-    case kBuiltinUint: return builtin[kBuiltinVectorUint];
-    default: break;
+    case kBuiltinAny:
+      return builtin[kBuiltinVectorObject];
+    case kBuiltinInt:
+      return builtin[kBuiltinVectorInt];
+    case kBuiltinNumber:
+      return builtin[kBuiltinVectorDouble];
+    case kBuiltinUint:
+      return builtin[kBuiltinVectorUint];
+    default:
+      break;
   }
   String* text = core->concatOrNull(core->newConstantCString("Vector.<"), parameter->formatName(core));
   String* name = core->internString(core->concatOrNull(text, core->newConstantCString(">")));

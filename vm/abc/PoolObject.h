@@ -47,7 +47,9 @@ class PoolObject : public gc::GCFinalizedTracedObject {
     static uintptr_t fromString(String* string) { return reinterpret_cast<uintptr_t>(string); }
     static bool isPosition(uintptr_t word) { return word & 1; }
     static uint32_t position(uintptr_t word) { return uint32_t(word >> 1); }
-    static String* string(uintptr_t word) { return isPosition(word) ? nullptr : reinterpret_cast<String*>(word); }
+    static String* string(uintptr_t word) {
+      return isPosition(word) ? nullptr : reinterpret_cast<String*>(word);
+    }
   };
 
   // The root whose range is the string table (malloc memory); destroying it
@@ -79,7 +81,9 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   // 0 < index < stringCount (the caller guarantees the range).
   String* getString(uint32_t index);
   // Null for index 0 or out of range.
-  String* getStringOrNull(uint32_t index) { return index && index < stringCount ? getString(index) : nullptr; }
+  String* getStringOrNull(uint32_t index) {
+    return index && index < stringCount ? getString(index) : nullptr;
+  }
   // The table word of an index (for tests of the two forms).
   uintptr_t stringTableWord(uint32_t index) const { return constantStrings->table[index]; }
 
@@ -122,7 +126,7 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   gc::PointerList<double*> cpoolDouble;  // 8-byte pointer-free cells
   gc::PointerList<Namespace*> cpoolNs;   // counted; index 0 null
   gc::PointerList<NamespaceSet*> cpoolNsSet;
-  Atom* intDefaults = nullptr;   // collected, made on first use
+  Atom* intDefaults = nullptr;  // collected, made on first use
   Atom* uintDefaults = nullptr;
   gc::DataList<uint32_t> multinameOffsets;  // from `base`
   gc::DataList<uint32_t> metadataPositions;
@@ -130,9 +134,9 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   uint32_t metadataCount = 0;
   uint32_t intCount = 0, uintCount = 0, doubleCount = 0, stringCount = 0, nsCount = 0, nsSetCount = 0;
   uint32_t version = 0;
-  MultinameHashtable classTable;       // value: 1 + index in classTableTraits
+  MultinameHashtable classTable;  // value: 1 + index in classTableTraits
   gc::PointerList<Traits*> classTableTraits;
-  MultinameHashtable privateScripts;   // value: 1 + index in privateScriptMethods
+  MultinameHashtable privateScripts;  // value: 1 + index in privateScriptMethods
   gc::PointerList<MethodInfo*> privateScriptMethods;
   ScriptBufferImpl* const code;
   const uint32_t base;
@@ -156,7 +160,8 @@ class PoolObject : public gc::GCFinalizedTracedObject {
  private:
   Atom cachedBoxedDefault(Atom*& cache, uint32_t count, uint32_t index, double value);
   // Raises the error when a toplevel is given; returns false otherwise.
-  bool refuse(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* a1 = nullptr, String* a2 = nullptr);
+  bool refuse(Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* a1 = nullptr,
+              String* a2 = nullptr);
 };
 
 }  // namespace velmora

@@ -109,7 +109,8 @@ Atom findWithProperty(MethodEnv* env, Atom value, const Multiname& name) {
 Atom findGlobalProperty(MethodEnv* env, Atom global, const Multiname& name) {
   if (name.isAnyName()) return kNullObjectAtom;
   if (ScriptMethodEnv* script = findDefinition(env, name)) return ensureScriptInitialized(script);
-  return chainHas(searchStartOf(env->core(), env->toplevel(), global), name, false) ? global : kNullObjectAtom;
+  return chainHas(searchStartOf(env->core(), env->toplevel(), global), name, false) ? global
+                                                                                    : kNullObjectAtom;
 }
 
 Atom findGlobalDefinition(MethodEnv* env, const Multiname& name) {

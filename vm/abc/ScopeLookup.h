@@ -51,5 +51,4 @@ Traits* traitsOfAtom(AvmCore* core, Toplevel* toplevel, Atom value);
 // prototype of a primitive's class (null when the top level has none).
 ScriptObject* searchStartOf(AvmCore* core, Toplevel* toplevel, Atom value);
 
-
 }  // namespace velmora

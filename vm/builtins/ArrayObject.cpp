@@ -79,7 +79,9 @@ Atom ArrayObject::indexName(uint32_t index) const {
 }
 
 Atom ArrayObject::baseGet(uint32_t index) { return ScriptObject::getAtomProperty(indexName(index)); }
-void ArrayObject::baseSet(uint32_t index, Atom value) { ScriptObject::setAtomProperty(indexName(index), value); }
+void ArrayObject::baseSet(uint32_t index, Atom value) {
+  ScriptObject::setAtomProperty(indexName(index), value);
+}
 bool ArrayObject::baseDelete(uint32_t index) { return ScriptObject::deleteAtomProperty(indexName(index)); }
 bool ArrayObject::baseHas(uint32_t index) { return ScriptObject::hasAtomProperty(indexName(index)); }
 

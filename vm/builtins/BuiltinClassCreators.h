@@ -23,10 +23,10 @@
 namespace velmora {
 
 // One row per type: the type, the core class it registers as, its prototype.
-#define PLUMO_NATIVE_CLASS_ROLE(Type, Registers, Prototype)              \
-  template <>                                                           \
-  struct NativeClassRole<Type> {                                        \
-    static constexpr CoreClassKind kRegisters = Registers;              \
+#define PLUMO_NATIVE_CLASS_ROLE(Type, Registers, Prototype)                   \
+  template <>                                                                 \
+  struct NativeClassRole<Type> {                                              \
+    static constexpr CoreClassKind kRegisters = Registers;                    \
     static constexpr NativePrototype kPrototype = NativePrototype::Prototype; \
   };
 

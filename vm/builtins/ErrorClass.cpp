@@ -48,7 +48,7 @@ ErrorObject* ErrorObject::create(VTable* ivtable, ScriptObject* delegate) {
   return newErrorObject<ErrorObject>(ivtable, delegate);
 }
 
-#define PLUMO_DEFINE_NATIVE_ERROR(Name)                                                  \
+#define PLUMO_DEFINE_NATIVE_ERROR(Name)                                                 \
   ScriptObject* Name##Class::createInstance(VTable* ivtable, ScriptObject* prototype) { \
     return newErrorObject<Name##Object>(ivtable, prototype);                            \
   }

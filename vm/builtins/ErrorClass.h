@@ -107,15 +107,15 @@ class NativeErrorClass : public ClassClosure {
   X(VerifyError)
 
 // Each subclass's class object makes instances of its own instance type.
-#define PLUMO_DECLARE_NATIVE_ERROR(Name)                                 \
-  class Name##Class final : public NativeErrorClass {                    \
-   public:                                                               \
-    using NativeErrorClass::NativeErrorClass;                            \
+#define PLUMO_DECLARE_NATIVE_ERROR(Name)                                             \
+  class Name##Class final : public NativeErrorClass {                                \
+   public:                                                                           \
+    using NativeErrorClass::NativeErrorClass;                                        \
     ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override; \
-  };                                                                     \
-  class Name##Object final : public ErrorObject {                        \
-   public:                                                               \
-    using ErrorObject::ErrorObject;                                      \
+  };                                                                                 \
+  class Name##Object final : public ErrorObject {                                    \
+   public:                                                                           \
+    using ErrorObject::ErrorObject;                                                  \
   };
 PLUMO_NATIVE_ERROR_CLASSES(PLUMO_DECLARE_NATIVE_ERROR)
 #undef PLUMO_DECLARE_NATIVE_ERROR

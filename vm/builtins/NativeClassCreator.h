@@ -22,10 +22,10 @@ namespace velmora {
 class VTable;
 
 enum class NativePrototype : uint8_t {
-  kPlain,            // a new Object instance whose delegate is Object.prototype
-  kNone,             // stays null (Math)
-  kByConstructor,    // T's constructor made it
-  kEmptyFunction,    // the Function class's empty function (MethodClosure)
+  kPlain,          // a new Object instance whose delegate is Object.prototype
+  kNone,           // stays null (Math)
+  kByConstructor,  // T's constructor made it
+  kEmptyFunction,  // the Function class's empty function (MethodClosure)
 };
 
 // The role of a native class-object type: which core class it registers as

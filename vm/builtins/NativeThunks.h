@@ -94,8 +94,7 @@ struct NativeParams {
   using Declared = std::tuple<P...>;
 };
 template <class... P>
-  requires(sizeof...(P) >= 2)
-struct NativeParams<P...> {
+requires(sizeof...(P) >= 2) struct NativeParams<P...> {
   using All = std::tuple<P...>;
   static constexpr size_t N = sizeof...(P);
   static constexpr bool kRest = std::is_same_v<std::tuple_element_t<N - 2, All>, const Atom*> &&
@@ -120,15 +119,18 @@ struct NativeUnpack {
   }
 
   template <class Call, size_t... I>
-  static ArgumentSlot run(MethodEnv* env, int32_t argc, ArgumentSlot* args, Call&& call, std::index_sequence<I...>) {
+  static ArgumentSlot run(MethodEnv* env, int32_t argc, ArgumentSlot* args, Call&& call,
+                          std::index_sequence<I...>) {
     Receiver receiver = NativeValue<Receiver>::fromSlot(args[0]);
     if constexpr (Params::kRest) {
       const uint32_t restCount = argc > kDeclared ? uint32_t(argc - kDeclared) : 0;
       const Atom* rest = restCount ? reinterpret_cast<const Atom*>(args + 1 + kDeclared) : nullptr;
       return result(call, receiver,
-                    param<std::tuple_element_t<I, Declared>>(env, argc, args, int32_t(I) + 1)..., rest, restCount);
+                    param<std::tuple_element_t<I, Declared>>(env, argc, args, int32_t(I) + 1)..., rest,
+                    restCount);
     } else {
-      return result(call, receiver, param<std::tuple_element_t<I, Declared>>(env, argc, args, int32_t(I) + 1)...);
+      return result(call, receiver,
+                    param<std::tuple_element_t<I, Declared>>(env, argc, args, int32_t(I) + 1)...);
     }
   }
 
@@ -169,7 +171,8 @@ struct NativeThunkDirect;
 template <class R, class Receiver, class... P, R (*Fn)(MethodEnv*, Receiver, P...)>
 struct NativeThunkDirect<Fn> {
   static ArgumentSlot entry(MethodEnv* env, int32_t argc, ArgumentSlot* args) {
-    return NativeUnpack<R, Receiver, P...>::enter(env, argc, args, [&](auto... a) -> R { return Fn(env, a...); });
+    return NativeUnpack<R, Receiver, P...>::enter(env, argc, args,
+                                                  [&](auto... a) -> R { return Fn(env, a...); });
   }
 };
 
@@ -183,7 +186,8 @@ template <class R, class Receiver, class... P, class C, class MR, class... MP, M
 struct NativeMemberThunk<R(MethodEnv*, Receiver, P...), M> {
   static_assert(std::is_same_v<std::tuple<MP...>, std::tuple<P...>>,
                 "the member's parameters differ from the declared native forms");
-  static_assert(std::is_same_v<MR, R> || (std::is_void_v<MR> && (std::is_void_v<R> || std::is_same_v<R, Atom>)),
+  static_assert(std::is_same_v<MR, R> ||
+                    (std::is_void_v<MR> && (std::is_void_v<R> || std::is_same_v<R, Atom>)),
                 "the member's result differs from the declared native form");
   static_assert(std::is_pointer_v<Receiver>, "a member handler needs an object receiver");
 

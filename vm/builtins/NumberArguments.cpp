@@ -23,8 +23,7 @@ NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, base::N
   return {};
 }
 
-NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
-                                  base::NumberText& out) {
+NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode, base::NumberText& out) {
   const int32_t lower = mode == base::DTOSTR_PRECISION ? 1 : 0;
   const int32_t upper = mode == base::DTOSTR_PRECISION ? 21 : 20;
   if (precision < lower || precision > upper) {

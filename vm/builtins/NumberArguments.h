@@ -28,7 +28,6 @@ NumberArgumentCheck numberToStringWithRadix(double value, int32_t radix, base::N
 
 // toFixed (mode 1), toPrecision (mode 2), toExponential (mode 3): precision
 // 1 to 21 in mode 2, 0 to 20 otherwise, else error 1002 with those bounds.
-NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode,
-                                  base::NumberText& out);
+NumberArgumentCheck numberConvert(double value, int32_t precision, int32_t mode, base::NumberText& out);
 
 }  // namespace velmora

@@ -21,7 +21,9 @@ namespace {
 
 ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
 
-String* internedName(AvmCore* core, String* name) { return core->internString(name ? name : core->nullString()); }
+String* internedName(AvmCore* core, String* name) {
+  return core->internString(name ? name : core->nullString());
+}
 
 }  // namespace
 
@@ -59,7 +61,8 @@ bool ObjectClass::propertyIsEnumerable(AvmCore* core, Atom o, String* name) {
   return false;
 }
 
-void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Atom o, String* name, bool enumerable) {
+void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Atom o, String* name,
+                                          bool enumerable) {
   name = internedName(core, name);
   if (atomIsObject(o)) {
     objectOf(o)->setAtomPropertyIsEnumerable(name->asAtom(), enumerable);
@@ -67,13 +70,16 @@ void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Ato
   }
   const Multiname publicName(core->callerPublicNamespace(), name);
   ClassClosure* objectClass = Toplevel::objectClassOf(toplevel);
-  String* typeName = objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$", -1);
-  throwVmError(core, toplevel, ErrorClass::kReferenceError, kCannotCreateProperty, publicName.format(core), typeName);
+  String* typeName =
+      objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$", -1);
+  throwVmError(core, toplevel, ErrorClass::kReferenceError, kCannotCreateProperty, publicName.format(core),
+               typeName);
 }
 
 bool ObjectClass::isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom value) {
   if (atomIsNullOrUndefined(value)) return false;
-  ScriptObject* current = atomIsObject(value) ? objectOf(value)->delegate : searchStartOf(core, toplevel, value);
+  ScriptObject* current =
+      atomIsObject(value) ? objectOf(value)->delegate : searchStartOf(core, toplevel, value);
   for (; current; current = current->delegate) {
     if (current->asAtom() == o) return true;
   }

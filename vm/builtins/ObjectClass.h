@@ -30,7 +30,8 @@ class ObjectClass final : public ClassClosure {
   static bool hasOwnProperty(AvmCore* core, Toplevel* toplevel, Atom o, String* name);
   static bool propertyIsEnumerable(AvmCore* core, Atom o, String* name);
   // ReferenceError #1056 for a value that is not an object.
-  static void setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Atom o, String* name, bool enumerable);
+  static void setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Atom o, String* name,
+                                      bool enumerable);
   static bool isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom value);
   // TypeError #1009 / #1010 for null / undefined.
   static String* toString(AvmCore* core, Toplevel* toplevel, Atom o);

@@ -63,7 +63,8 @@ void XMLListObject::append(Atom value) {
 }
 
 void XMLListObject::appendList(const XMLListObject* list) {
-  if (list->m_targetObject != m_targetObject) writeBarrierAtom(gc(), this, &m_targetObject, list->m_targetObject);
+  if (list->m_targetObject != m_targetObject)
+    writeBarrierAtom(gc(), this, &m_targetObject, list->m_targetObject);
   if (list != this) assignMultinameInObject(this, &m_targetProperty, list->m_targetProperty);
   m_targetStale = false;
   // By index, one at a time: appending a list to itself reads items from

@@ -8,8 +8,8 @@
 
 namespace velmora {
 
-AbcEnv::AbcEnv(gc::GC* gc, PoolObject* pool, DomainEnv* domainEnv, CodeContext* codeContext, uint32_t methodCount,
-               uint64_t* methodData)
+AbcEnv::AbcEnv(gc::GC* gc, PoolObject* pool, DomainEnv* domainEnv, CodeContext* codeContext,
+               uint32_t methodCount, uint64_t* methodData)
     : pool(pool),
       domainEnv(domainEnv),
       codeContext(codeContext),
@@ -23,7 +23,8 @@ AbcEnv* AbcEnv::create(gc::GC* gc, PoolObject* pool, DomainEnv* domainEnv, CodeC
   if (countInvocations && methodCount) {
     methodData = static_cast<uint64_t*>(gc->alloc(size_t(methodCount) * sizeof(uint64_t), gc::kGCZero));
   }
-  return new (gc, gc::GCTail{size_t(methodCount) * sizeof(MethodEnv*)}) AbcEnv(gc, pool, domainEnv, codeContext, methodCount, methodData);
+  return new (gc, gc::GCTail{size_t(methodCount) * sizeof(MethodEnv*)})
+      AbcEnv(gc, pool, domainEnv, codeContext, methodCount, methodData);
 }
 
 AbcEnv::~AbcEnv() { m_methodData = nullptr; }

@@ -29,8 +29,8 @@ class CodeContext : public gc::GCFinalizedPlainObject {};
 // env -> method -> pool for the first two, env -> scope chain -> ABC
 // environment for the context.
 struct MethodEnvCode {
-  bool builtin = true;     // the method belongs to the builtin block
-  uint32_t apiMask = 0;    // its pool's API mask
+  bool builtin = true;   // the method belongs to the builtin block
+  uint32_t apiMask = 0;  // its pool's API mask
   CodeContext* codeContext = nullptr;
 };
 

@@ -67,9 +67,7 @@ constexpr Atom makeIntAtom(int32_t value) {
   return static_cast<Atom>(static_cast<intptr_t>(value) * 8) | kIntegerType;
 }
 // The payload of an integer or boolean atom (arithmetic shift right by 3).
-constexpr int32_t atomIntValue(Atom atom) {
-  return static_cast<int32_t>(static_cast<intptr_t>(atom) >> 3);
-}
+constexpr int32_t atomIntValue(Atom atom) { return static_cast<int32_t>(static_cast<intptr_t>(atom) >> 3); }
 constexpr Atom booleanAtom(bool value) { return value ? kTrueAtom : kFalseAtom; }
 
 // The value of a double atom's cell.

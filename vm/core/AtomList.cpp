@@ -14,9 +14,7 @@ AtomList::AtomList(gc::GC* gc, uint32_t capacity) : m_gc(gc) {
   if (capacity > 0) setBuffer(allocBuffer(capacity));
 }
 
-uint32_t AtomList::capacity() const {
-  return m_buffer ? gc::GC::objectSize(m_buffer) / sizeof(Atom) : 0;
-}
+uint32_t AtomList::capacity() const { return m_buffer ? gc::GC::objectSize(m_buffer) / sizeof(Atom) : 0; }
 
 Atom* AtomList::allocBuffer(uint32_t count) const {
   if (count >= kMaxCount) gc::abortTooLargeAllocation();

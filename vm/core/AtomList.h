@@ -34,8 +34,8 @@ class AtomList {
   // Replaces deleteCount atoms at insertAt (both clamped to the length) by
   // insertCount atoms of source from sourceStart. The source must not lie in
   // this list's buffer, which may move.
-  void atomListSplice(uint32_t insertAt, uint32_t insertCount, uint32_t deleteCount,
-                      const Atom* source, uint32_t sourceStart);
+  void atomListSplice(uint32_t insertAt, uint32_t insertCount, uint32_t deleteCount, const Atom* source,
+                      uint32_t sourceStart);
 
   uint32_t length() const { return m_length; }
   uint32_t capacity() const;

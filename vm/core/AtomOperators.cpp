@@ -33,7 +33,9 @@ bool numbersEqual(Atom left, Atom right) { return atomToNumber(left) == atomToNu
 
 bool stringsEqual(Atom left, Atom right) { return left == right || stringOf(left)->equals(stringOf(right)); }
 
-bool isBuiltin(Atom atom, uint32_t code) { return atomIsObject(atom) && objectOf(atom)->builtinType() == code; }
+bool isBuiltin(Atom atom, uint32_t code) {
+  return atomIsObject(atom) && objectOf(atom)->builtinType() == code;
+}
 
 Atom toPrimitive(Atom atom) { return objectOf(atom)->defaultValueViaValueOf(); }
 
@@ -81,14 +83,14 @@ Atom addNumbers(AvmCore* core, Atom left, Atom right) {
 
 // Bit n of entry t: an atom of folded tag t is of the builtin type of code n.
 constexpr uint32_t kTypesByTag[8] = {
-    1u << kBuiltinNull,                                // null of any kind
-    1u << kBuiltinObject,                              // object
-    (1u << kBuiltinObject) | (1u << kBuiltinString),   // string
+    1u << kBuiltinNull,                                  // null of any kind
+    1u << kBuiltinObject,                                // object
+    (1u << kBuiltinObject) | (1u << kBuiltinString),     // string
     (1u << kBuiltinNamespace) | (1u << kBuiltinObject),  // namespace
-    1u << kBuiltinVoid,                                // undefined
-    (1u << kBuiltinBoolean) | (1u << kBuiltinObject),  // boolean
-    (1u << kBuiltinNumber) | (1u << kBuiltinObject),   // integer
-    (1u << kBuiltinNumber) | (1u << kBuiltinObject),   // double
+    1u << kBuiltinVoid,                                  // undefined
+    (1u << kBuiltinBoolean) | (1u << kBuiltinObject),    // boolean
+    (1u << kBuiltinNumber) | (1u << kBuiltinObject),     // integer
+    (1u << kBuiltinNumber) | (1u << kBuiltinObject),     // double
 };
 static_assert(kTypesByTag[0] == 0x800 && kTypesByTag[2] == 0x12000 && kTypesByTag[3] == 0x2400 &&
               kTypesByTag[4] == 0x800000 && kTypesByTag[5] == 0x2004 && kTypesByTag[6] == 0x3000);
@@ -159,7 +161,8 @@ Atom atomCompareLess(AvmCore*, Atom left, Atom right) {
   if (atomIsObject(right)) right = toPrimitive(right);
   // compare orders its argument against the receiver: positive when the
   // argument (right) is the greater.
-  if (atomIsString(left) && atomIsString(right)) return booleanAtom(stringOf(left)->compare(stringOf(right)) > 0);
+  if (atomIsString(left) && atomIsString(right))
+    return booleanAtom(stringOf(left)->compare(stringOf(right)) > 0);
   const double a = atomToNumber(left);
   const double b = atomToNumber(right);
   if (std::isnan(a) || std::isnan(b)) return kUndefinedAtom;

@@ -58,10 +58,10 @@ constexpr const char* kConstantTexts[kCoreStringCount] = {
 // The order in which construction interns them; the NaN atom is boxed
 // after the first group.
 constexpr CoreString kFirstGroup[] = {
-    kConstructorString, kUndefinedString, kNullStringId,  kTrueString,   kFalseString,
+    kConstructorString, kUndefinedString,      kNullStringId,  kTrueString,   kFalseString,
     kToStringString,    kToLocaleStringString, kValueOfString, kLengthString, kObjectString,
-    kBooleanString,     kNumberString,    kStringString,  kXmlString,    kFunctionString,
-    kGlobalString,      kCalleeString,    kUriString,     kPrefixString,
+    kBooleanString,     kNumberString,         kStringString,  kXmlString,    kFunctionString,
+    kGlobalString,      kCalleeString,         kUriString,     kPrefixString,
 };
 constexpr CoreString kSecondGroup[] = {kNeedsDxnsString, kAsteriskString, kVersionString};
 
@@ -140,8 +140,8 @@ void AvmCore::setCacheSize(const CacheSizes& sizes) {
     m_console.writeCString("setCacheSize: bindings ").writeInt(sizes.bindings);
     m_console.writeCString(" metadata ").writeInt(sizes.metadata).writeChar('\n');
   }
-  const std::pair<QCache*, uint16_t> caches[] = {{tbCache, sizes.bindings}, {tmCache, sizes.metadata},
-                                                 {msCache, sizes.methods}};
+  const std::pair<QCache*, uint16_t> caches[] = {
+      {tbCache, sizes.bindings}, {tmCache, sizes.metadata}, {msCache, sizes.methods}};
   for (auto [cache, size] : caches) {
     if (cache) cache->reset(size ? size : kQCacheUnbounded);
   }
@@ -195,8 +195,10 @@ void AvmCore::makeConstantStrings() {
   for (CoreString id : kSecondGroup) {
     setCounted(m_constants[id], internStaticText(kConstantTexts[id], checkedStrlen(kConstantTexts[id])));
   }
-  setCounted(m_constants[kAnonymousString], newConstantString(this, kConstantTexts[kAnonymousString], -1, kWidth8, true));
-  for (uint32_t unit = 0; unit < 128; ++unit) setCounted(m_cachedChars[unit], internStaticText(&kAsciiUnits[unit], 1));
+  setCounted(m_constants[kAnonymousString],
+             newConstantString(this, kConstantTexts[kAnonymousString], -1, kWidth8, true));
+  for (uint32_t unit = 0; unit < 128; ++unit)
+    setCounted(m_cachedChars[unit], internStaticText(&kAsciiUnits[unit], 1));
   setCounted(m_booleanStrings[0], m_constants[kFalseString]);
   setCounted(m_booleanStrings[1], m_constants[kTrueString]);
   // Last: until it exists, creating an empty text makes a string of its own.
@@ -360,7 +362,9 @@ String* AvmCore::newStringFromLatin1(const char* bytes, int32_t length) {
   return newConstantString(this, bytes, length);
 }
 
-String* AvmCore::newConstantCString(const char* text) { return newConstantString(this, text, -1, kWidth8, true); }
+String* AvmCore::newConstantCString(const char* text) {
+  return newConstantString(this, text, -1, kWidth8, true);
+}
 
 String* AvmCore::concatOrNull(String* left, String* right) {
   if (!left) left = nullString();
@@ -444,7 +448,9 @@ String* AvmCore::internDecimal(int64_t value) {
   return internLatin1(first, static_cast<int32_t>(digits + sizeof digits - first));
 }
 
-String* AvmCore::internConstantCString(const char* text) { return internStaticText(text, checkedStrlen(text)); }
+String* AvmCore::internConstantCString(const char* text) {
+  return internStaticText(text, checkedStrlen(text));
+}
 
 String* AvmCore::internWithoutVersionMarker(String* string) {
   const int32_t length = string->length();
@@ -465,8 +471,8 @@ Atom AvmCore::defaultPrefix(const String* uri) const {
   return uri->length() ? kUndefinedAtom : emptyString()->asAtom();
 }
 
-void AvmCore::setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount, const char* const* uris,
-                         const uint32_t* compatibilityMasks) {
+void AvmCore::setApiInfo(int32_t firstVersion, uint32_t versionCount, uint32_t uriCount,
+                         const char* const* uris, const uint32_t* compatibilityMasks) {
   m_api.set(firstVersion, versionCount, uriCount, uris, compatibilityMasks);
   m_publicNamespaces = NamespaceSet::create(m_gc, versionCount);
   for (uint32_t k = 0; k < versionCount; ++k) {
@@ -539,7 +545,8 @@ Namespace* AvmCore::newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind 
     prefixAtom = kUndefinedAtom;
     if (prefix != kUndefinedAtom) {
       String* prefixText = atomToString(this, prefix);
-      if (prefixText->length() == 0 || isXMLName(this, prefix)) prefixAtom = internString(prefixText)->asAtom();
+      if (prefixText->length() == 0 || isXMLName(this, prefix))
+        prefixAtom = internString(prefixText)->asAtom();
     }
   } else {
     if (prefix != kUndefinedAtom && atomToString(this, prefix)->length()) return nullptr;

@@ -106,7 +106,7 @@ enum CoreString : uint32_t {
 #define VM_CORE_STRING_MEMBER(member, text) member,
   VM_CORE_STRINGS(VM_CORE_STRING_MEMBER)
 #undef VM_CORE_STRING_MEMBER
-  kCoreStringCount,
+      kCoreStringCount,
 };
 
 class AvmCore : public gc::GCRoot {

@@ -87,7 +87,9 @@ Binding Toplevel::lookupBindingAndDeclarer(Traits* traits, const Multiname* name
 
 // ---- calls ----
 
-Atom Toplevel::invoke(MethodEnv* env, int32_t argc, Atom* argv) { return env->method()->invoker()(env, argc, argv); }
+Atom Toplevel::invoke(MethodEnv* env, int32_t argc, Atom* argv) {
+  return env->method()->invoker()(env, argc, argv);
+}
 
 Atom Toplevel::callGetter(VTable* vtable, Binding b, Atom receiver) {
   Atom argv[1] = {receiver};
@@ -125,7 +127,8 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
       if (!prototype || !isPlainPublicName(*name)) {
         throwReferenceError(kPropertyNotFound, name, traitsOfAtom(receiver));
       }
-      return prototype->getAtomPropertyFromProtoChain(name->name()->asAtom(), prototype, traitsOfAtom(receiver));
+      return prototype->getAtomPropertyFromProtoChain(name->name()->asAtom(), prototype,
+                                                      traitsOfAtom(receiver));
     }
     case kBindMethod: {
       if (atomIsBuiltinTypeMask(receiver, kXmlTypes) && isPlainPublicName(*name)) {
@@ -138,15 +141,20 @@ Atom Toplevel::getPropertyByBinding(Atom receiver, const Multiname* name, VTable
       return getBoundMethodClosure(closureClass, vtable->methodAt(bindingId(b)), receiver)->asAtom();
     }
     case kBindVar:
-    case kBindConst: return objectOf(receiver)->getSlotAtom(bindingId(b));
+    case kBindConst:
+      return objectOf(receiver)->getSlotAtom(bindingId(b));
     case kBindGet:
-    case kBindGetSet: return callGetter(vtable, b, receiver);
-    case kBindSet: throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
-    default: return kUndefinedAtom;
+    case kBindGetSet:
+      return callGetter(vtable, b, receiver);
+    case kBindSet:
+      throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
+    default:
+      return kUndefinedAtom;
   }
 }
 
-void Toplevel::setPropertyByBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b) {
+void Toplevel::setPropertyByBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable,
+                                    Binding b) {
   switch (bindingKind(b)) {
     case kBindNone:
       if (!atomIsObject(receiver)) throwReferenceError(kCannotCreateProperty, name, vtable->traits);
@@ -158,16 +166,20 @@ void Toplevel::setPropertyByBinding(Atom receiver, const Multiname* name, Atom v
       }
       objectOf(receiver)->setMultinameProperty(name, value);
       return;
-    case kBindVar: objectOf(receiver)->coerceAndSetSlotAtom(bindingId(b), value); return;
+    case kBindVar:
+      objectOf(receiver)->coerceAndSetSlotAtom(bindingId(b), value);
+      return;
     case kBindConst:
-    case kBindGet: throwReferenceError(kWriteToReadOnly, name, vtable->traits);
+    case kBindGet:
+      throwReferenceError(kWriteToReadOnly, name, vtable->traits);
     case kBindSet:
     case kBindGetSet: {
       Atom argv[2] = {receiver, value};
       invoke(vtable->methodAt(bindingId(b) + 1), 1, argv);
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -175,17 +187,20 @@ void Toplevel::setProperty(Atom receiver, const Multiname* name, Atom value, VTa
   setPropertyByBinding(receiver, name, value, vtable, lookupBinding(vtable->traits, name));
 }
 
-Atom Toplevel::callPropertyByBinding(Atom receiver, const Multiname* name, int32_t argc, Atom* argv, VTable* vtable,
-                                     Binding b) {
+Atom Toplevel::callPropertyByBinding(Atom receiver, const Multiname* name, int32_t argc, Atom* argv,
+                                     VTable* vtable, Binding b) {
   switch (bindingKind(b)) {
     case kBindMethod:
       argv[0] = receiver;
       return invoke(vtable->methodAt(bindingId(b)), argc, argv);
     case kBindVar:
-    case kBindConst: return callFound(objectOf(receiver)->getSlotAtom(bindingId(b)), argc, argv);
+    case kBindConst:
+      return callFound(objectOf(receiver)->getSlotAtom(bindingId(b)), argc, argv);
     case kBindGet:
-    case kBindGetSet: return callFound(callGetter(vtable, b, receiver), argc, argv);
-    case kBindSet: throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
+    case kBindGetSet:
+      return callFound(callGetter(vtable, b, receiver), argc, argv);
+    case kBindSet:
+      throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: {
       if (atomIsObject(receiver)) return objectOf(receiver)->callProperty(name, argc, argv);
       return callFound(primitiveProperty(receiver, name), argc, argv);
@@ -218,8 +233,10 @@ Atom Toplevel::constructPropertyByBinding(const Multiname* name, int32_t argc, A
       return objectOf(found)->construct(argc, argv);
     }
     case kBindGet:
-    case kBindGetSet: return constructFound(callGetter(vtable, b, receiver), argc, argv);
-    case kBindSet: throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
+    case kBindGetSet:
+      return constructFound(callGetter(vtable, b, receiver), argc, argv);
+    case kBindSet:
+      throwReferenceError(kReadOfWriteOnly, name, vtable->traits);
     default: {
       if (atomIsObject(receiver)) return objectOf(receiver)->constructProperty(name, argc, argv);
       return constructFound(primitiveProperty(receiver, name), argc, argv);
@@ -243,16 +260,23 @@ bool Toplevel::hasPropertyByBinding(Atom receiver, const Multiname* name, VTable
 
 Atom Toplevel::coerceAtom(Atom value, Traits* traits) {
   switch (traits->builtinType) {
-    case kBuiltinBoolean: return atomToBooleanAtom(value);
-    case kBuiltinInt: return m_core->intToAtom(atomToInt32(value));
-    case kBuiltinUint: return m_core->uintToAtom(atomToUint32(value));
-    case kBuiltinNumber: return numericAtom(m_core, value);
-    case kBuiltinObject: return value == kUndefinedAtom ? kNullObjectAtom : value;
+    case kBuiltinBoolean:
+      return atomToBooleanAtom(value);
+    case kBuiltinInt:
+      return m_core->intToAtom(atomToInt32(value));
+    case kBuiltinUint:
+      return m_core->uintToAtom(atomToUint32(value));
+    case kBuiltinNumber:
+      return numericAtom(m_core, value);
+    case kBuiltinObject:
+      return value == kUndefinedAtom ? kNullObjectAtom : value;
     case kBuiltinString:
       return atomIsNullOrUndefined(value) ? kNullStringAtom : atomToString(m_core, value)->asAtom();
-    default: break;
+    default:
+      break;
   }
-  if (atomIsNullOrUndefined(value)) return traits->builtinType == kBuiltinVoid ? kUndefinedAtom : kNullObjectAtom;
+  if (atomIsNullOrUndefined(value))
+    return traits->builtinType == kBuiltinVoid ? kUndefinedAtom : kNullObjectAtom;
   Traits* valueTraits = atomIsInteger(value) ? builtinTraits(kBuiltinInt) : traitsOfAtom(value);
   if (valueTraits && valueTraits->isSubtypeOf(traits)) return value;
   throwTypeError(kTypeCoercionFailed, m_core->formatAtom(value), m_core->formatTraitsName(traits));
@@ -265,8 +289,10 @@ Atom Toplevel::coerceAtomFast(Atom value, Traits* traits) {
     case kBuiltinInt:
     case kBuiltinUint:
     case kBuiltinNumber:
-    case kBuiltinObject: return coerceAtom(value, traits);
-    default: break;
+    case kBuiltinObject:
+      return coerceAtom(value, traits);
+    default:
+      break;
   }
   return tagSatisfiesBuiltinType(value, traits->builtinType) ? value : coerceAtom(value, traits);
 }

@@ -70,8 +70,8 @@ void exportDefinitions(AvmCore* core, Traits* scriptTraits, ScriptMethodEnv* env
   for (uint32_t i = names.nextIndex(0); i; i = names.nextIndex(i)) {
     const MultinameHashtable::Entry& entry = names.entryAt(i);
     const bool isPrivate = !entry.ns || atomIsNull(entry.ns->prefix());
-    NamedDefinitionTable<ScriptMethodEnv*>& table = isPrivate || !domainEnv ? abcEnv->privateScripts
-                                                                            : domainEnv->scripts;
+    NamedDefinitionTable<ScriptMethodEnv*>& table =
+        isPrivate || !domainEnv ? abcEnv->privateScripts : domainEnv->scripts;
     if (table.get(entry.name, entry.ns)) continue;  // the first definition wins
     if (!isPrivate && domainEnv && verbose) printExport(core, entry);
     table.add(entry.name, entry.ns, env);

@@ -103,8 +103,8 @@ void bindClassSides(AvmCore* core, PoolObject* pool, BuiltinTraits& b) {
   const struct {
     const char* name;
     Traits** slot;
-  } sides[] = {{"Math$", &b.mathClass},     {"Number$", &b.numberClass}, {"int$", &b.intClass},
-               {"uint$", &b.uintClass},     {"Boolean$", &b.booleanClass}, {"String$", &b.stringClass},
+  } sides[] = {{"Math$", &b.mathClass},    {"Number$", &b.numberClass},   {"int$", &b.intClass},
+               {"uint$", &b.uintClass},    {"Boolean$", &b.booleanClass}, {"String$", &b.stringClass},
                {"Vector$", &b.vectorClass}};
   for (const auto& side : sides) *side.slot = findByName(pool->classes, core->internLatin1(side.name));
 }
@@ -119,7 +119,6 @@ void BuiltinTraits::bind(AvmCore* core, PoolObject* pool, bool classSide) {
     bindInstanceSides(core, pool, b);
   }
 }
-
 
 const char* BuiltinTraits::definedNameOf(BuiltinType code) {
   for (const NamedType& renamed : kVectorNames) {

@@ -31,7 +31,7 @@ constexpr uint32_t kAcceptedByTag[8] = {
     bit(kBuiltinObject),                        // object
     bit(kBuiltinObject) | bit(kBuiltinString),  // string
     bit(kBuiltinObject) | bit(kBuiltinNamespace),
-    bit(kBuiltinVoid),                          // undefined
+    bit(kBuiltinVoid),  // undefined
     bit(kBuiltinObject) | bit(kBuiltinBoolean),
     bit(kBuiltinObject) | bit(kBuiltinNumber),  // integer
     bit(kBuiltinObject) | bit(kBuiltinNumber),  // double
@@ -80,7 +80,8 @@ Atom ClassClosure::call(int32_t argc, Atom* argv) {
 ScriptObject* ClassClosure::prototypeForInstances() {
   if (prototype) return prototype;
   ClassClosure* objectClass = Toplevel::objectClassOf(toplevel());
-  if (objectClass && objectClass->prototype) gc::GC::writeBarrierRC(gc(), this, &prototype, objectClass->prototype);
+  if (objectClass && objectClass->prototype)
+    gc::GC::writeBarrierRC(gc(), this, &prototype, objectClass->prototype);
   return prototype;
 }
 

@@ -26,7 +26,9 @@ class Domain : public gc::GCFinalizedTracedObject {
   // last; null when none, NamedDefinitionTable::kAmbiguous when a namespace
   // set matches several.
   MethodInfo* getNamedScript(const Multiname& name) const;
-  MethodInfo* getNamedScript(String* name, Namespace* ns) const { return getNamedScript(Multiname(ns, name)); }
+  MethodInfo* getNamedScript(String* name, Namespace* ns) const {
+    return getNamedScript(Multiname(ns, name));
+  }
 
   void addNamedTraits(String* name, Namespace* ns, Traits* traits) { namedTraits.add(name, ns, traits); }
   void addNamedScript(String* name, Namespace* ns, MethodInfo* script) { namedScripts.add(name, ns, script); }

@@ -39,9 +39,7 @@ Toplevel* DomainEnv::findToplevel() const {
   return nullptr;
 }
 
-void DomainEnv::setToplevel(Toplevel* toplevel) {
-  gc::writeBarrier(&m_toplevel, toplevel);
-}
+void DomainEnv::setToplevel(Toplevel* toplevel) { gc::writeBarrier(&m_toplevel, toplevel); }
 
 bool DomainEnv::setGlobalMemory(ScriptObject* object) {
   GlobalMemoryProvider* provider = object ? object->globalMemoryProvider() : nullptr;

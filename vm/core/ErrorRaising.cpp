@@ -66,14 +66,17 @@ bool exceptionWillBeCaught(AvmCore* core) {
   for (ExceptionFrame* frame = core->exceptionFrame; frame; frame = frame->previous) {
     switch (frame->catchKind) {
       case kCatchAny:
-      case kCatchTyped: return true;
-      case kCatchStopsSearch: return false;
+      case kCatchTyped:
+        return true;
+      case kCatchStopsSearch:
+        return false;
       case kCatchNativeBoundary:
         // Beyond a native boundary the call-stack entries would be asked
         // for a handler at their recorded code position; compiled code
         // records none on this host, so no entry can answer and the walk
         // goes on with the next frame.
-      default: break;
+      default:
+        break;
     }
   }
   return false;
@@ -84,7 +87,8 @@ void throwException(AvmCore* core, Exception* exception) {
   if (debugger && !(exception->flags() & Exception::kSeenByDebugger)) {
     exception->setFlags(exception->flags() | Exception::kSeenByDebugger);
     const bool caught = exceptionWillBeCaught(core);
-    const bool keep = (!caught || core->reportCaughtExceptions) && debugger->exceptionThrown(exception, caught);
+    const bool keep =
+        (!caught || core->reportCaughtExceptions) && debugger->exceptionThrown(exception, caught);
     if (!keep) exception->setFlags(exception->flags() & ~Exception::kSeenByDebugger);
   }
   exceptionFrameThrow(core->exceptionFrame, exception);
@@ -96,8 +100,8 @@ const char* errorClassName(ErrorClass errorClass) {
   return kNames[static_cast<int>(errorClass)];
 }
 
-void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
-                  String* arg3) {
+void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
+                  String* arg2, String* arg3) {
   if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
   String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
                                       core->newConstantCString(": "));

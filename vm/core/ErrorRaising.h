@@ -50,8 +50,8 @@ const char* errorClassName(ErrorClass errorClass);
 // throws the new object. Without a class the message and a line feed go to
 // the core's console and the process stops with an internal fatal error:
 // there is nothing to construct.
-[[noreturn]] void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, String* arg1 = nullptr,
-                                     String* arg2 = nullptr, String* arg3 = nullptr);
+[[noreturn]] void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id,
+                                     String* arg1 = nullptr, String* arg2 = nullptr, String* arg3 = nullptr);
 
 // A new record for a thrown value: an Error object brings the stack trace it
 // captured when it was made, any other value the call stack of now.

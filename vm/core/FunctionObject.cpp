@@ -50,7 +50,8 @@ Atom invoke(MethodEnv* env, int32_t argc, Atom* argv) { return env->method()->in
 
 }  // namespace
 
-FunctionObject::FunctionObject(VTable* cvtable, MethodEnv* callEnv) : ClassClosure(cvtable), m_callEnv(nullptr) {
+FunctionObject::FunctionObject(VTable* cvtable, MethodEnv* callEnv)
+    : ClassClosure(cvtable), m_callEnv(nullptr) {
   gc::GC::writeBarrier(gc(), this, &m_callEnv, callEnv);
 }
 
@@ -130,7 +131,8 @@ FunctionClass::FunctionClass(VTable* cvtable) : ClassClosure(cvtable) {
   // emptyCtor makes a function, and function creation finds the Function
   // class through the top level: the builtin block's Function registers
   // before calling it (its creator would only register afterwards).
-  if (traits()->pool && traits()->pool == core()->builtinPool()) toplevel()->setCoreClass(kFunctionCoreClass, this);
+  if (traits()->pool && traits()->pool == core()->builtinPool())
+    toplevel()->setCoreClass(kFunctionCoreClass, this);
   setPrototype(createEmptyFunction()->asAtom());
 }
 
@@ -142,7 +144,8 @@ FunctionObject* FunctionClass::createEmptyFunction() {
   return static_cast<FunctionObject*>(atomPtr(made));
 }
 
-void FunctionClass::completeBootstrap(ClassClosure* objectClass, ClassClosure* classClass, ScriptObject* global) {
+void FunctionClass::completeBootstrap(ClassClosure* objectClass, ClassClosure* classClass,
+                                      ScriptObject* global) {
   ScriptObject* objectPrototype = objectClass->prototypePtr();
   if (prototype) prototype->setDelegate(objectPrototype);
   if (global) global->setDelegate(objectPrototype);

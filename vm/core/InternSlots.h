@@ -24,7 +24,8 @@ struct InternSlot {
 // Zeroed slots; a failed allocation asks the heap to release memory once and
 // then takes the out-of-memory abort.
 inline InternSlot* allocInternSlots(uint32_t size) {
-  auto* block = static_cast<InternSlot*>(gc::systemNew((size_t(size) + 1) * sizeof(InternSlot), gc::kSystemZero));
+  auto* block =
+      static_cast<InternSlot*>(gc::systemNew((size_t(size) + 1) * sizeof(InternSlot), gc::kSystemZero));
   block[0].word = size;
   return block + 1;
 }

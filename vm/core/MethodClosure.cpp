@@ -16,7 +16,8 @@
 
 namespace velmora {
 
-MethodClosure::MethodClosure(VTable* ivtable, MethodEnv* callEnv, Atom receiver) : FunctionObject(ivtable, callEnv) {
+MethodClosure::MethodClosure(VTable* ivtable, MethodEnv* callEnv, Atom receiver)
+    : FunctionObject(ivtable, callEnv) {
   writeBarrierAtomInit(gc(), this, &m_receiver, receiver);
 }
 
@@ -36,7 +37,8 @@ String* MethodClosure::formatDebugName(AvmCore* c) {
   text = c->concatOrNull(text, c->newStringFromLatin1(" ", 1));
   text = c->concatOrNull(text, methodCallName(m_callEnv));
   char address[32];
-  std::snprintf(address, sizeof address, "}@%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this) | 1));
+  std::snprintf(address, sizeof address, "}@%llx",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this) | 1));
   return c->concatOrNull(text, c->newStringFromLatin1(address, -1));
 }
 

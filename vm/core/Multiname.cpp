@@ -23,7 +23,8 @@ class NameText {
   // A missing piece is written as "null".
   NameText& add(const String* string) {
     if (!string) string = m_core->nullString();
-    for (int32_t i = 0; i < string->length(); ++i) m_units.push_back(static_cast<char16_t>(string->unitAt(i)));
+    for (int32_t i = 0; i < string->length(); ++i)
+      m_units.push_back(static_cast<char16_t>(string->unitAt(i)));
     return *this;
   }
   // A public namespace with the empty URI is written "public".
@@ -40,9 +41,7 @@ class NameText {
   std::u16string m_units;
 };
 
-bool isPublicEmptyUri(const Namespace* ns) {
-  return ns->isPublic() && ns->uri() && ns->uri()->length() == 0;
-}
+bool isPublicEmptyUri(const Namespace* ns) { return ns->isPublic() && ns->uri() && ns->uri()->length() == 0; }
 
 }  // namespace
 

@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t kMaxCapacity = 1u << 26;
 
 const MultinameHashtable::Entry kEmptyEntry{};
-const MultinameHashtable::Entry kAmbiguousEntry{nullptr, nullptr, MultinameHashtable::kAmbiguousBinding, 0, 0, 0};
+const MultinameHashtable::Entry kAmbiguousEntry{nullptr, nullptr, MultinameHashtable::kAmbiguousBinding,
+                                                0,       0,       0};
 
 // A lookup's namespace equality: the same object, or an overlapping API
 // mask and the same URI and kind.
@@ -134,7 +135,8 @@ const MultinameHashtable::Entry& MultinameHashtable::find(String* name, const Na
   }
 }
 
-MultinameHashtable::Entry MultinameHashtable::findByNamespaceSet(String* name, const NamespaceSet* set) const {
+MultinameHashtable::Entry MultinameHashtable::findByNamespaceSet(String* name,
+                                                                 const NamespaceSet* set) const {
   if (!m_capacity) return kEmptyEntry;
   const Entry* candidate = nullptr;
   uint32_t index = homeOf(name);

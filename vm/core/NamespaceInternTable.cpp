@@ -48,9 +48,8 @@ Namespace* NamespaceInternTable::intern(Namespace* ns) {
   const uintptr_t key = ns->uriAndKind();
   const uint32_t mask = ns->apiMask();
   const uint32_t hash = uriHash(key);
-  const uint32_t slot = probe(hash, [&](const Namespace* entry) {
-    return entry->uriAndKind() == key && entry->apiMask() == mask;
-  });
+  const uint32_t slot = probe(
+      hash, [&](const Namespace* entry) { return entry->uriAndKind() == key && entry->apiMask() == mask; });
   if (m_slots[slot].word) return reinterpret_cast<Namespace*>(m_slots[slot].word);
   m_slots[slot] = {reinterpret_cast<uintptr_t>(ns), hash};
   gc::rcIncrement(ns);

@@ -60,7 +60,9 @@ double localTimeOffset(double utcMillis) {
   return static_cast<double>(platform::localZoneOffsets(utcMillis).totalSeconds) * 1000.0;
 }
 
-int64_t millisFromClock(int64_t seconds, int64_t microseconds) { return seconds * 1000 + microseconds / 1000; }
+int64_t millisFromClock(int64_t seconds, int64_t microseconds) {
+  return seconds * 1000 + microseconds / 1000;
+}
 
 double millisDoubleFromClock(int64_t seconds, int64_t microseconds) {
   double whole = 0;

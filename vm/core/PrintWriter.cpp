@@ -87,8 +87,8 @@ PrintWriter& PrintWriter::writeInt(int32_t value) {
   return *this;
 }
 
-PrintWriter& PrintWriter::formatMessage(const char* format, const String* arg1,
-                                        const String* arg2, const String* arg3) {
+PrintWriter& PrintWriter::formatMessage(const char* format, const String* arg1, const String* arg2,
+                                        const String* arg3) {
   const String* args[3] = {arg1, arg2, arg3};
   const char* p = format;
   for (;;) {

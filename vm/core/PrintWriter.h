@@ -19,8 +19,7 @@ class String;
 
 class PrintWriter : public OutputStream {
  public:
-  explicit PrintWriter(AvmCore* core, OutputStream* stream = nullptr)
-      : m_stream(stream), m_core(core) {}
+  explicit PrintWriter(AvmCore* core, OutputStream* stream = nullptr) : m_stream(stream), m_core(core) {}
 
   // Passes the bytes to the inner stream and moves the column over them;
   // returns what the stream took (0 without a stream).
@@ -39,8 +38,8 @@ class PrintWriter : public OutputStream {
   // The template with "%1", "%2", "%3" replaced by the arguments; a null
   // (absent) argument, and a '%' before any other character, write nothing;
   // a '%' at the very end ends the output.
-  PrintWriter& formatMessage(const char* format, const String* arg1 = nullptr,
-                             const String* arg2 = nullptr, const String* arg3 = nullptr);
+  PrintWriter& formatMessage(const char* format, const String* arg1 = nullptr, const String* arg2 = nullptr,
+                             const String* arg3 = nullptr);
 
   int32_t column() const { return m_column; }
   OutputStream* stream() const { return m_stream; }

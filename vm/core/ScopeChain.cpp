@@ -41,7 +41,8 @@ ScopeTypeChain* ScopeTypeChain::createFromTypes(AvmCore* core, Traits* traits, c
   uintptr_t stackScratch[kStackScratchLimit / sizeof(uintptr_t)];
   gc::StackMemoryMarker marker{};
   const bool onStack = bytes < kStackScratchLimit;
-  auto* scratch = onStack ? stackScratch : static_cast<uintptr_t*>(core->gc()->allocStackMemory(bytes, &marker));
+  auto* scratch =
+      onStack ? stackScratch : static_cast<uintptr_t*>(core->gc()->allocStackMemory(bytes, &marker));
   const uint32_t firstWith = count - std::min(count, withCount);
   for (uint32_t i = 0; i < count; ++i) {
     scratch[i] = reinterpret_cast<uintptr_t>(types[i]) | (i >= firstWith ? kWithScope : 0);
@@ -66,10 +67,12 @@ ScopeChain::ScopeChain(VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* typ
   gc::rcIncrement(dxns);
 }
 
-ScopeChain* ScopeChain::create(gc::GC* gc, VTable* vtable, AbcEnv* abcEnv, const ScopeTypeChain* scopeTypeChain,
-                               const ScopeChain* outer, Namespace* defaultXmlNamespace) {
+ScopeChain* ScopeChain::create(gc::GC* gc, VTable* vtable, AbcEnv* abcEnv,
+                               const ScopeTypeChain* scopeTypeChain, const ScopeChain* outer,
+                               Namespace* defaultXmlNamespace) {
   const uint32_t size = scopeTypeChain->size;
-  auto* chain = new (gc, gc::GCTail{size_t(size) * sizeof(Atom)}) ScopeChain(vtable, abcEnv, scopeTypeChain, defaultXmlNamespace);
+  auto* chain = new (gc, gc::GCTail{size_t(size) * sizeof(Atom)})
+      ScopeChain(vtable, abcEnv, scopeTypeChain, defaultXmlNamespace);
   const uint32_t inherited = outer ? std::min(outer->size(), size) : 0;
   for (uint32_t i = 0; i < size; ++i) {
     writeBarrierAtomInit(gc, chain, &chain->scopes()[i], i < inherited ? outer->scopeAt(i) : kUndefinedAtom);
@@ -85,8 +88,9 @@ ScopeChain* ScopeChain::retarget(VTable* newVTable, AbcEnv* newAbcEnv, const Sco
   if (newVTable == vtable && newAbcEnv == abcEnv) return this;
   gc::GC* gc = gc::GC::gcOf(this);
   if (!types) {
-    types = scopeTypeChain->traits == newVTable->traits ? scopeTypeChain
-                                                        : scopeTypeChain->cloneWithNewTraits(gc, newVTable->traits);
+    types = scopeTypeChain->traits == newVTable->traits
+                ? scopeTypeChain
+                : scopeTypeChain->cloneWithNewTraits(gc, newVTable->traits);
   }
   return create(gc, newVTable, newAbcEnv, types, this, defaultXmlNamespace);
 }

@@ -34,14 +34,14 @@ class ScopeTypeChain : public gc::GCTracedObject {
   // Entries: the outer chain's visible ones, then `entries` (Traits words
   // with their with-bit), then appended when not null (all visible), then
   // reserved when not null (stored only). This is the verifier's form.
-  static ScopeTypeChain* create(gc::GC* gc, Traits* traits, const ScopeTypeChain* outer, const uintptr_t* entries,
-                                uint32_t count, Traits* appended, Traits* reserved);
+  static ScopeTypeChain* create(gc::GC* gc, Traits* traits, const ScopeTypeChain* outer,
+                                const uintptr_t* entries, uint32_t count, Traits* appended, Traits* reserved);
   // Compiled code's form: count entry types, the last withCount of them
   // `with` scopes. The tagged entries are built in scratch memory (the
   // machine stack for small arrays, the collector's auxiliary stack else).
   static ScopeTypeChain* createFromTypes(AvmCore* core, Traits* traits, const ScopeTypeChain* outer,
-                                         Traits* const* types, uint32_t count, uint32_t withCount, Traits* appended,
-                                         Traits* reserved);
+                                         Traits* const* types, uint32_t count, uint32_t withCount,
+                                         Traits* appended, Traits* reserved);
   // A chain with no entries serving traits.
   static ScopeTypeChain* createEmpty(gc::GC* gc, Traits* traits);
   // The same entries serving other traits.
@@ -59,7 +59,8 @@ class ScopeTypeChain : public gc::GCTracedObject {
   static constexpr size_t kStackScratchLimit = 4008;
 
  private:
-  ScopeTypeChain(uint32_t size, uint32_t fullSize, Traits* traits) : size(size), fullSize(fullSize), traits(traits) {}
+  ScopeTypeChain(uint32_t size, uint32_t fullSize, Traits* traits)
+      : size(size), fullSize(fullSize), traits(traits) {}
   static ScopeTypeChain* allocate(gc::GC* gc, uint32_t size, uint32_t fullSize, Traits* traits);
   uintptr_t* entries() { return reinterpret_cast<uintptr_t*>(this + 1); }
   const uintptr_t* entries() const { return reinterpret_cast<const uintptr_t*>(this + 1); }

@@ -79,7 +79,8 @@ ScriptObject::~ScriptObject() {
   // by every object that was ever made from it.
   gc::releaseRCPointer(&delegate);
   const Traits* t = vtable->traits;
-  const size_t fixedFieldsStart = reinterpret_cast<const char*>(&vtable) - reinterpret_cast<const char*>(this);
+  const size_t fixedFieldsStart =
+      reinterpret_cast<const char*>(&vtable) - reinterpret_cast<const char*>(this);
   t->releaseInstanceSlots(this, fixedFieldsStart);
 }
 
@@ -115,7 +116,8 @@ void ScriptObject::raise(ErrorClass errorClass, int32_t id, String* arg1, String
 }
 
 void ScriptObject::raiseSealed(int32_t id, const Multiname& name) const {
-  raise(ErrorClass::kReferenceError, id, formatMultinameName(core(), name), core()->formatTraitsName(traits()));
+  raise(ErrorClass::kReferenceError, id, formatMultinameName(core(), name),
+        core()->formatTraitsName(traits()));
 }
 
 void ScriptObject::raiseSealedKey(int32_t id, Atom key, Traits* forTraits) const {
@@ -314,7 +316,9 @@ Atom ScriptObject::call(int32_t, Atom*) {
 
 Atom ScriptObject::construct(int32_t, Atom*) { raise(ErrorClass::kTypeError, kInstantiateNonConstructor); }
 
-Atom ScriptObject::applyTypeArguments(int32_t, Atom*) { raise(ErrorClass::kTypeError, kNotAParameterizedType); }
+Atom ScriptObject::applyTypeArguments(int32_t, Atom*) {
+  raise(ErrorClass::kTypeError, kNotAParameterizedType);
+}
 
 // ---------------------------------------------------------------- enumeration
 
@@ -491,8 +495,9 @@ void ScriptObject::coerceAndSetSlotAtom(uint32_t slot, Atom value) {
   if (!atomIsNullOrUndefined(value)) {
     if (storage == kSlotString) {
       pointer = atomToString(c, value);
-    } else if (storage == kSlotNamespace ? atomIsNamespace(value)
-                                         : atomIsObject(value) && type && objectOf(value)->traits()->isSubtypeOf(type)) {
+    } else if (storage == kSlotNamespace
+                   ? atomIsNamespace(value)
+                   : atomIsObject(value) && type && objectOf(value)->traits()->isSubtypeOf(type)) {
       pointer = atomPtr(value);
     } else {
       raise(ErrorClass::kTypeError, kTypeCoercionFailed, c->formatAtom(value), c->formatTraitsName(type));

@@ -166,7 +166,8 @@ class ScriptObject : public VelmoraScriptableObject {
 
  protected:
   // Raises through the object's toplevel; never returns.
-  [[noreturn]] void raise(ErrorClass errorClass, int32_t id, String* arg1 = nullptr, String* arg2 = nullptr) const;
+  [[noreturn]] void raise(ErrorClass errorClass, int32_t id, String* arg1 = nullptr,
+                          String* arg2 = nullptr) const;
 
  private:
   // The table, made with room for 2 pairs and the don't-enumerate mark when

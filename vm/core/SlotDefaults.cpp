@@ -70,8 +70,10 @@ bool hasTraitList(TraitsPosType posType) {
     case kTraitsInstance:
     case kTraitsClass:
     case kTraitsScript:
-    case kTraitsActivation: return true;
-    default: return false;  // interfaces declare no slots; the others have no list
+    case kTraitsActivation:
+      return true;
+    default:
+      return false;  // interfaces declare no slots; the others have no list
   }
 }
 
@@ -97,7 +99,8 @@ void applyOwnDefaults(Traits* traits, void* object) {
     if (bindingKind(binding) != kBindVar && bindingKind(binding) != kBindConst) continue;
     const uint32_t slot = bindingId(binding);
     if (slot < baseSlots || slot >= tb->slotCount) continue;
-    const Atom value = pool->getLegalDefaultValue(nullptr, trait.valueIndex, trait.valueKind, tb->slotType(slot));
+    const Atom value =
+        pool->getLegalDefaultValue(nullptr, trait.valueIndex, trait.valueKind, tb->slotType(slot));
     storeDefault(gc, object, tb->slotOffset(slot), tb->slotStorage(slot), value);
   }
 }

@@ -78,16 +78,13 @@ void appendLine(TextUnits& text, AvmCore* core, const StackTraceElement& element
   appendLatin1(text, "[");
   appendFileName(text, core, reinterpret_cast<String*>(element.fileName));
   char number[16];
-  const int digits =
-      std::snprintf(number, sizeof number, ":%u]", static_cast<uint32_t>(element.line));
+  const int digits = std::snprintf(number, sizeof number, ":%u]", static_cast<uint32_t>(element.line));
   appendLatin1(text, std::string_view(number, static_cast<size_t>(digits)));
 }
 
 }  // namespace
 
-CallStackEntry::CallStackEntry(AvmCore* core, String* name) {
-  callStackEntryEnterNamed(this, core, name);
-}
+CallStackEntry::CallStackEntry(AvmCore* core, String* name) { callStackEntryEnterNamed(this, core, name); }
 
 CallStackEntry::CallStackEntry(AvmCore* core, MethodEnv* env, const MethodInfo* info) {
   callStackEntryEnterMethod(this, core, env, info);
@@ -108,8 +105,7 @@ void callStackEntryEnterNamed(CallStackEntry* entry, AvmCore* core, String* name
   entry->line = 0;
 }
 
-void callStackEntryEnterMethod(CallStackEntry* entry, AvmCore* core, MethodEnv* env,
-                               const MethodInfo* info) {
+void callStackEntryEnterMethod(CallStackEntry* entry, AvmCore* core, MethodEnv* env, const MethodInfo* info) {
   entry->functionId = 0;
   entry->name = nullptr;
   entry->env = env;
@@ -157,9 +153,8 @@ StackTrace* captureStackTrace(AvmCore* core) {
 
 String* stackTraceFormat(StackTrace* trace, AvmCore* core) {
   if (trace->m_text) return trace->m_text;
-  const uint32_t count = trace->m_depth < StackTrace::kMaxFormattedLines
-                             ? trace->m_depth
-                             : StackTrace::kMaxFormattedLines;
+  const uint32_t count =
+      trace->m_depth < StackTrace::kMaxFormattedLines ? trace->m_depth : StackTrace::kMaxFormattedLines;
   TextUnits units;
   for (uint32_t i = 0; i < count; ++i) {
     const StackTraceElement& element = trace->elements()[i];

@@ -50,8 +50,7 @@ class CallStackEntry {
 // as the core's call-stack head.
 void callStackEntryEnterNamed(CallStackEntry* entry, AvmCore* core, String* name);
 // Fills the entry for a native method invocation and links it.
-void callStackEntryEnterMethod(CallStackEntry* entry, AvmCore* core, MethodEnv* env,
-                               const MethodInfo* info);
+void callStackEntryEnterMethod(CallStackEntry* entry, AvmCore* core, MethodEnv* env, const MethodInfo* info);
 // Unlinks a linked entry; an unlinked one is left alone.
 void callStackEntryExit(CallStackEntry* entry);
 
@@ -80,9 +79,7 @@ class StackTrace : public gc::GCTracedObject {
 
   uint32_t depth() const { return m_depth; }
   String* text() const { return m_text; }
-  const StackTraceElement* elements() const {
-    return reinterpret_cast<const StackTraceElement*>(this + 1);
-  }
+  const StackTraceElement* elements() const { return reinterpret_cast<const StackTraceElement*>(this + 1); }
 
  private:
   friend StackTrace* captureStackTrace(AvmCore* core);

@@ -42,9 +42,7 @@ bool unitsEqual(const void* a, bool a8, const void* b, bool b8, int32_t count) {
 }
 
 // The Latin-1 text of (bytes, length), length -1 meaning up to the NUL.
-int32_t latin1Length(const char* bytes, int32_t length) {
-  return length < 0 ? checkedStrlen(bytes) : length;
-}
+int32_t latin1Length(const char* bytes, int32_t length) { return length < 0 ? checkedStrlen(bytes) : length; }
 
 // A buffer for length + extra units of the width, taken so that failing
 // retries once with a smaller extra (which may lower extra).
@@ -81,8 +79,8 @@ int32_t checkedStrlen(const char* text) {
 
 // ---- creation ----
 
-String* String::createDynamic(gc::GC* gc, const void* chars, int32_t length, int32_t width,
-                              bool pureAscii, int32_t extra) {
+String* String::createDynamic(gc::GC* gc, const void* chars, int32_t length, int32_t width, bool pureAscii,
+                              int32_t extra) {
   void* buffer = allocBuffer(gc, length, extra, width);
   const size_t usableUnits = collectedBlockSize(buffer) >> width;
   const auto spare = static_cast<uint32_t>(std::min<size_t>(usableUnits - length, kMaxSpare));
@@ -96,8 +94,7 @@ String* String::createDynamic(gc::GC* gc, const void* chars, int32_t length, int
 }
 
 String* String::createStatic(gc::GC* gc, const void* chars, int32_t length, uint32_t flags) {
-  return new (gc)
-      String(reinterpret_cast<uintptr_t>(chars), 0, length, flags | kStaticKind);
+  return new (gc) String(reinterpret_cast<uintptr_t>(chars), 0, length, flags | kStaticKind);
 }
 
 String* String::createDependent(String* master, int32_t offset, int32_t length, uint32_t flags) {
@@ -246,8 +243,7 @@ bool String::matchesLatin1(const char* bytes, int32_t length, int32_t start) con
   return unitsEqual(at, is8Bit(), bytes, true, length);
 }
 
-int32_t String::indexOfLatin1(const char* bytes, int32_t length, int32_t start,
-                              int32_t end) const {
+int32_t String::indexOfLatin1(const char* bytes, int32_t length, int32_t start, int32_t end) const {
   if (!bytes) return -1;
   length = latin1Length(bytes, length);
   start = std::max(start, 0);
@@ -399,8 +395,8 @@ String* String::appendUnits(String* left, const String* source, const void* char
   if (count < 1) return left;
   gc::GC* gc = left->collector();
   if (left->m_length == 0 && count == 1) {
-    const uint32_t unit = width == kWidth16 ? *static_cast<const char16_t*>(chars)
-                                            : *static_cast<const uint8_t*>(chars);
+    const uint32_t unit =
+        width == kWidth16 ? *static_cast<const char16_t*>(chars) : *static_cast<const uint8_t*>(chars);
     if (String* cached = cachedChar(gc, unit)) return cached;
   }
   const int64_t newLength = int64_t{left->m_length} + count;

@@ -57,14 +57,13 @@ class String final : public VelmoraScriptableObject {
   // A new own string of length units with room for extra more; the
   // characters (in the string's width) are copied when given. Lengths that
   // overflow, or are negative, are the too-large abort.
-  static String* createDynamic(gc::GC* gc, const void* chars, int32_t length, int32_t width,
-                               bool pureAscii, int32_t extra = 0);
+  static String* createDynamic(gc::GC* gc, const void* chars, int32_t length, int32_t width, bool pureAscii,
+                               int32_t extra = 0);
   // From UTF-16 units (count -1: up to the first zero unit). Null when
   // strict and a high surrogate lacks its low surrogate, or when width 0 is
   // asked for text that needs 16 bits.
   static String* createUtf16(AvmCore* core, const char16_t* units, int32_t count = -1,
-                             int32_t width = kWidthAuto, bool staticAllowed = false,
-                             bool strict = false);
+                             int32_t width = kWidthAuto, bool staticAllowed = false, bool strict = false);
 
   ~String() override;
 
@@ -84,9 +83,7 @@ class String final : public VelmoraScriptableObject {
   // Units after the buffer's used units that the next append may fill.
   uint32_t spare() const { return m_flags >> kSpareShift; }
   // The master of a dependent string, else null.
-  String* master() const {
-    return isDependent() ? reinterpret_cast<String*>(m_masterOrIndex) : nullptr;
-  }
+  String* master() const { return isDependent() ? reinterpret_cast<String*>(m_masterOrIndex) : nullptr; }
 
   const void* chars() const {
     if (isDependent()) return static_cast<const char*>(master()->chars()) + m_buffer;
@@ -179,9 +176,7 @@ class String final : public VelmoraScriptableObject {
   // The characters of an own buffer, for filling it right after creation.
   void* ownChars() const { return reinterpret_cast<void*>(m_buffer); }
   int32_t offsetInMaster() const { return static_cast<int32_t>(m_buffer >> width()); }
-  void setSpare(uint32_t spare) {
-    m_flags = (m_flags & ((1u << kSpareShift) - 1)) | (spare << kSpareShift);
-  }
+  void setSpare(uint32_t spare) { m_flags = (m_flags & ((1u << kSpareShift) - 1)) | (spare << kSpareShift); }
 
   // Own and static kinds: the first character. Dependent: the byte offset of
   // the first character in the master's buffer.
@@ -196,15 +191,14 @@ class String final : public VelmoraScriptableObject {
 // Latin-1 text (length -1: up to the NUL; null: empty) as an 8-bit string,
 // or widened to 16 bits for width 1. With static allowed, an 8-bit result
 // points at the caller's text, which must outlive it.
-String* newConstantString(AvmCore* core, const char* bytes, int32_t length = -1,
-                          int32_t width = kWidth8, bool staticAllowed = false);
+String* newConstantString(AvmCore* core, const char* bytes, int32_t length = -1, int32_t width = kWidth8,
+                          bool staticAllowed = false);
 // UTF-8 text (length -1: up to the NUL; null: empty). Null when strict and
 // the text is malformed, or when width 0 is asked for text that needs 16
 // bits. Outside strict mode a byte that starts no valid sequence is taken as
 // a Latin-1 unit.
 String* newStringFromUtf8(AvmCore* core, const uint8_t* bytes, int32_t length = -1,
-                          int32_t width = kWidthAuto, bool staticAllowed = false,
-                          bool strict = false);
+                          int32_t width = kWidthAuto, bool staticAllowed = false, bool strict = false);
 
 // Copies count code units from src (width srcWidth) to dst (width dstWidth),
 // widening 8-bit units or keeping the low byte of 16-bit ones.
@@ -221,8 +215,7 @@ struct StringCharReader {
   bool is8Bit;
 
   uint32_t operator[](int32_t index) const {
-    return is8Bit ? static_cast<const uint8_t*>(chars)[index]
-                  : static_cast<const char16_t*>(chars)[index];
+    return is8Bit ? static_cast<const uint8_t*>(chars)[index] : static_cast<const char16_t*>(chars)[index];
   }
 };
 
@@ -258,7 +251,9 @@ inline uint64_t foldedMultiply(uint64_t a, uint64_t b) {
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-inline uint64_t foldBlock(uint64_t state, uint64_t block) { return foldedMultiply(state ^ block, kBlockMultiplier); }
+inline uint64_t foldBlock(uint64_t state, uint64_t block) {
+  return foldedMultiply(state ^ block, kBlockMultiplier);
+}
 
 inline uint32_t finish(uint64_t state, int32_t count) {
   return static_cast<uint32_t>(foldedMultiply(state ^ static_cast<uint32_t>(count), kFinishMultiplier));

@@ -73,7 +73,8 @@ inline StringInternTable::Search StringInternTable::probe(uint32_t hash, Equal e
   constexpr uint32_t kNone = UINT32_MAX;
   uint32_t firstDeleted = kNone;
   const uint32_t end = probeInternSlots(m_slots, m_size, hash, [&](uint32_t index, const InternSlot& slot) {
-    if (slot.hash == hash && slot.word > kDeleted && equal(reinterpret_cast<const String*>(slot.word))) return true;
+    if (slot.hash == hash && slot.word > kDeleted && equal(reinterpret_cast<const String*>(slot.word)))
+      return true;
     if (slot.word == kDeleted && firstDeleted == kNone) firstDeleted = index;
     return slot.word == 0;
   });

@@ -127,8 +127,7 @@ ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {
   if (!script || script == DomainEnv::kAmbiguous) return nullptr;
   const Atom global = ensureScriptInitialized(script);
   if (!atomIsObject(global)) return nullptr;
-  const Atom value =
-      getPropertyByBinding(global, &name, static_cast<ScriptObject*>(atomPtr(global))->vtable);
+  const Atom value = getPropertyByBinding(global, &name, static_cast<ScriptObject*>(atomPtr(global))->vtable);
   return atomIsObject(value) ? static_cast<ClassClosure*>(atomPtr(value)) : nullptr;
 }
 
@@ -144,12 +143,21 @@ ScriptObject* Toplevel::primitivePrototype(Atom value) const {
   if (value <= kUndefinedAtom) return nullptr;
   CoreClassKind kind;
   switch (atomKind(value)) {
-    case kStringType: kind = kStringCoreClass; break;
-    case kNamespaceType: kind = kNamespaceCoreClass; break;
-    case kBooleanType: kind = kBooleanCoreClass; break;
+    case kStringType:
+      kind = kStringCoreClass;
+      break;
+    case kNamespaceType:
+      kind = kNamespaceCoreClass;
+      break;
+    case kBooleanType:
+      kind = kBooleanCoreClass;
+      break;
     case kIntegerType:
-    case kDoubleType: kind = kNumberCoreClass; break;
-    default: return nullptr;
+    case kDoubleType:
+      kind = kNumberCoreClass;
+      break;
+    default:
+      return nullptr;
   }
   ClassClosure* cls = m_coreClasses[kind];
   return cls ? cls->prototypePtr() : nullptr;
@@ -164,14 +172,19 @@ Traits* Toplevel::builtinTraits(uint8_t code) const { return m_core->builtinTrai
 
 // ---- throwers ----
 
-void Toplevel::throwErrorOfClass(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3) {
+void Toplevel::throwErrorOfClass(ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
+                                 String* arg3) {
   throwVmError(m_core, this, errorClass, id, arg1, arg2, arg3);
 }
 
 void Toplevel::throwPlainError(int32_t id) { throwErrorOfClass(ErrorClass::kError, id); }
-void Toplevel::throwPlainErrorString(int32_t id, String* arg1) { throwErrorOfClass(ErrorClass::kError, id, arg1); }
+void Toplevel::throwPlainErrorString(int32_t id, String* arg1) {
+  throwErrorOfClass(ErrorClass::kError, id, arg1);
+}
 void Toplevel::throwRangeError(int32_t id) { throwErrorOfClass(ErrorClass::kRangeError, id); }
-void Toplevel::throwRangeError1(int32_t id, String* arg1) { throwErrorOfClass(ErrorClass::kRangeError, id, arg1); }
+void Toplevel::throwRangeError1(int32_t id, String* arg1) {
+  throwErrorOfClass(ErrorClass::kRangeError, id, arg1);
+}
 void Toplevel::throwRangeError2(int32_t id, String* arg1, String* arg2) {
   throwErrorOfClass(ErrorClass::kRangeError, id, arg1, arg2);
 }
@@ -183,7 +196,8 @@ void Toplevel::throwTypeError(int32_t id, String* arg1, String* arg2) {
 }
 void Toplevel::throwTypeErrorId(int32_t id) { throwErrorOfClass(ErrorClass::kTypeError, id); }
 void Toplevel::throwTypeErrorForName(int32_t id, const char* name) {
-  const Multiname mn(m_core->callerPublicNamespace(), m_core->internUtf8(reinterpret_cast<const uint8_t*>(name)));
+  const Multiname mn(m_core->callerPublicNamespace(),
+                     m_core->internUtf8(reinterpret_cast<const uint8_t*>(name)));
   throwErrorOfClass(ErrorClass::kTypeError, id, mn.format(m_core));
 }
 void Toplevel::throwReferenceErrorId(int32_t id, const Multiname* name) {
@@ -199,7 +213,9 @@ void Toplevel::throwArgumentError(int32_t id, const char* text) {
 void Toplevel::throwArgumentErrorString(int32_t id, String* arg1) {
   throwErrorOfClass(ErrorClass::kArgumentError, id, arg1);
 }
-void Toplevel::throwVerifyError1(int32_t id, String* arg1) { throwErrorOfClass(ErrorClass::kVerifyError, id, arg1); }
+void Toplevel::throwVerifyError1(int32_t id, String* arg1) {
+  throwErrorOfClass(ErrorClass::kVerifyError, id, arg1);
+}
 void Toplevel::throwVerifyError(int32_t id, String* arg1, String* arg2) {
   throwErrorOfClass(ErrorClass::kVerifyError, id, arg1, arg2);
 }
@@ -219,20 +235,26 @@ void Toplevel::checkNullReceiver(Atom value) {
 Traits* Toplevel::traitsOfAtom(Atom value) {
   checkNullReceiver(value);
   switch (atomKind(value)) {
-    case kObjectType: return static_cast<ScriptObject*>(atomPtr(value))->traits();
-    case kStringType: return builtinTraits(kBuiltinString);
-    case kNamespaceType: return builtinTraits(kBuiltinNamespace);
-    case kBooleanType: return builtinTraits(kBuiltinBoolean);
+    case kObjectType:
+      return static_cast<ScriptObject*>(atomPtr(value))->traits();
+    case kStringType:
+      return builtinTraits(kBuiltinString);
+    case kNamespaceType:
+      return builtinTraits(kBuiltinNamespace);
+    case kBooleanType:
+      return builtinTraits(kBuiltinBoolean);
     case kIntegerType:
-    case kDoubleType: return builtinTraits(kBuiltinNumber);
-    default: return nullptr;
+    case kDoubleType:
+      return builtinTraits(kBuiltinNumber);
+    default:
+      return nullptr;
   }
 }
 
 Atom Toplevel::inOperator(Atom name, Atom object) {
   Traits* traits = traitsOfAtom(object);
-  const bool tableKey = atomIsObject(name) && atomIsObject(object) && traits &&
-                        (traits->flags() & Traits::kExternalTable);
+  const bool tableKey =
+      atomIsObject(name) && atomIsObject(object) && traits && (traits->flags() & Traits::kExternalTable);
   if (!tableKey) {
     name = m_core->internAtomString(name)->asAtom();
     if (traits) {
@@ -240,7 +262,8 @@ Atom Toplevel::inOperator(Atom name, Atom object) {
       if (traits->getTraitsBindings()->findBinding(mn) != kBindNone) return kTrueAtom;
     }
   }
-  ScriptObject* o = atomIsObject(object) ? static_cast<ScriptObject*>(atomPtr(object)) : primitivePrototype(object);
+  ScriptObject* o =
+      atomIsObject(object) ? static_cast<ScriptObject*>(atomPtr(object)) : primitivePrototype(object);
   for (bool first = true; o; o = o->delegate, first = false) {
     if (!first && tableKey && !atomIsString(name)) name = m_core->internAtomString(name)->asAtom();
     if (o->hasAtomProperty(name)) return kTrueAtom;
@@ -252,7 +275,8 @@ bool Toplevel::isClassOrFunction(const ScriptObject* object) const {
   Traits* traits = object->traits();
   Traits* classTraits = builtinTraits(kBuiltinClass);
   Traits* functionTraits = builtinTraits(kBuiltinFunction);
-  return (classTraits && traits->isSubtypeOf(classTraits)) || (functionTraits && traits->isSubtypeOf(functionTraits));
+  return (classTraits && traits->isSubtypeOf(classTraits)) ||
+         (functionTraits && traits->isSubtypeOf(functionTraits));
 }
 
 Atom Toplevel::instanceOf(Atom value, Atom type) {
@@ -264,8 +288,8 @@ Atom Toplevel::instanceOf(Atom value, Atom type) {
   // Class objects and functions are both class closures (FunctionObject
   // derives from ClassClosure), so the prototype is one field.
   ScriptObject* prototype = static_cast<ClassClosure*>(atomPtr(type))->prototypePtr();
-  ScriptObject* o = atomIsObject(value) ? static_cast<ScriptObject*>(atomPtr(value))->delegate
-                                        : primitivePrototype(value);
+  ScriptObject* o =
+      atomIsObject(value) ? static_cast<ScriptObject*>(atomPtr(value))->delegate : primitivePrototype(value);
   for (; o; o = o->delegate) {
     if (o == prototype) return kTrueAtom;
   }
@@ -329,7 +353,8 @@ void Toplevel::toXmlName(Atom value, Multiname& out) {
   if (readQNameParts(value, parts)) {
     out.setFlags(parts.attribute ? Multiname::kAttribute : 0);
     out.setNamespace(m_core->newNamespaceFromAtom(parts.uri));
-    out.setName(!parts.localName || isAsterisk(parts.localName) ? nullptr : m_core->internString(parts.localName));
+    out.setName(!parts.localName || isAsterisk(parts.localName) ? nullptr
+                                                                : m_core->internString(parts.localName));
     return;
   }
   String* name = nameText(m_core, value);

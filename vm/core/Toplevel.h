@@ -116,7 +116,9 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   static Atom coerceIn(Toplevel* toplevel, Atom value, Traits* traits) {
     return toplevel ? toplevel->coerceAtomFast(value, traits) : value;
   }
-  static ClassClosure* objectClassOf(Toplevel* toplevel) { return toplevel ? toplevel->objectClass() : nullptr; }
+  static ClassClosure* objectClassOf(Toplevel* toplevel) {
+    return toplevel ? toplevel->objectClass() : nullptr;
+  }
 
   // ---- virtual operations ----
   // A player-library class by class id; none in the core.

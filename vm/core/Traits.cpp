@@ -155,7 +155,8 @@ void Traits::setupSecondaryList() {
   size_t baseCount = 0;
   while (baseList[baseCount]) ++baseCount;
   const size_t count = baseCount + found.size() + (addBase ? 1 : 0);
-  auto** list = static_cast<Traits**>(gc->alloc((count + 1) * sizeof(Traits*), gc::kGCContainsPointers | gc::kGCZero));
+  auto** list =
+      static_cast<Traits**>(gc->alloc((count + 1) * sizeof(Traits*), gc::kGCContainsPointers | gc::kGCZero));
   size_t i = 0;
   if (addBase) list[i++] = base;
   for (size_t k = 0; k < baseCount; ++k) list[i++] = baseList[k];
@@ -279,15 +280,23 @@ bool Traits::checkSignature(MethodInfo* virt, MethodInfo* over, Toplevel* toplev
   PrintWriter& out = m_core->console();
   auto report = [&](const char* what) {
     out.writeCString(what);
-    out.writeCString("   virt ").writeString(virt->nameWithTraits(virt->declaringTraits())).writeCString("\n");
+    out.writeCString("   virt ")
+        .writeString(virt->nameWithTraits(virt->declaringTraits()))
+        .writeCString("\n");
     out.writeCString("   over ").writeString(over->nameWithTraits(this)).writeCString("\n");
     return false;
   };
   if (vs->returnTraits != os->returnTraits) return report("return types dont match\n");
   if (vs->paramCount != os->paramCount || vs->optionalCount != os->optionalCount) {
     out.writeCString("param count mismatch\n");
-    out.writeCString("   virt params=").writeInt(vs->paramCount).writeCString(" optional=").writeInt(vs->optionalCount);
-    out.writeCString("\n   over params=").writeInt(os->paramCount).writeCString(" optional=").writeInt(os->optionalCount);
+    out.writeCString("   virt params=")
+        .writeInt(vs->paramCount)
+        .writeCString(" optional=")
+        .writeInt(vs->optionalCount);
+    out.writeCString("\n   over params=")
+        .writeInt(os->paramCount)
+        .writeCString(" optional=")
+        .writeInt(os->optionalCount);
     out.writeCString("\n");
     return report("");
   }

@@ -73,15 +73,15 @@ class Traits : public gc::GCTracedObject {
 
   // A zeroed, unresolved traits with its display and secondary list set
   // up; name and namespace are set by the caller.
-  static Traits* create(PoolObject* pool, Traits* base, uint32_t sizeofInstance,
-                        uint32_t offsetofSlots, const uint8_t* traitsPos, TraitsPosType posType);
+  static Traits* create(PoolObject* pool, Traits* base, uint32_t sizeofInstance, uint32_t offsetofSlots,
+                        const uint8_t* traitsPos, TraitsPosType posType);
   // A type application of templ (a vector instantiation): templ's pool and
   // sizes, no trait list, templ's dynamic flag.
   static Traits* newParameterizedTraits(Traits* templ, String* name, Namespace* ns, Traits* base);
   // The final, resolved traits of a catch block's scope object: one slot
   // named by name, typed by the exception type read at traitsPos.
-  static Traits* newCatchScopeTraits(Toplevel* toplevel, PoolObject* pool,
-                                     const uint8_t* traitsPos, String* name, Namespace* ns);
+  static Traits* newCatchScopeTraits(Toplevel* toplevel, PoolObject* pool, const uint8_t* traitsPos,
+                                     String* name, Namespace* ns);
 
   // ---- the subtype test ----
   bool isSubtypeOf(const Traits* super) const {
@@ -153,7 +153,9 @@ class Traits : public gc::GCTracedObject {
   Traits* const* secondarySupertypes() const { return m_secondarySupertypes; }
   // The two caches of the secondary test (null when empty).
   const Traits* secondaryCache() const { return m_supertypes[0]; }
-  const Traits* negativeCache() const { return reinterpret_cast<const Traits*>(m_negativeCache & ~uintptr_t(1)); }
+  const Traits* negativeCache() const {
+    return reinterpret_cast<const Traits*>(m_negativeCache & ~uintptr_t(1));
+  }
   // The slot-release bit set of the slot words after sizeofInstance.
   bool slotHasCountedReference(uint32_t slotWord) const;
   uintptr_t slotDestroyInfoWord() const { return m_slotDestroyInfo; }

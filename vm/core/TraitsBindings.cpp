@@ -38,12 +38,18 @@ SlotGroup slotGroupOf(SlotStorage storage) {
 // override attribute.
 bool overrideIsLegal(BindingKind inherited, BindingKind k, bool hasOverride) {
   switch (inherited) {
-    case kBindNone: return !hasOverride;
-    case kBindMethod: return k == kBindMethod && hasOverride;
-    case kBindGet: return k != kBindMethod && hasOverride == (k == kBindGet);
-    case kBindSet: return k != kBindMethod && hasOverride == (k == kBindSet);
-    case kBindGetSet: return k != kBindMethod && hasOverride;
-    default: return false;  // variables, constants and classes
+    case kBindNone:
+      return !hasOverride;
+    case kBindMethod:
+      return k == kBindMethod && hasOverride;
+    case kBindGet:
+      return k != kBindMethod && hasOverride == (k == kBindGet);
+    case kBindSet:
+      return k != kBindMethod && hasOverride == (k == kBindSet);
+    case kBindGetSet:
+      return k != kBindMethod && hasOverride;
+    default:
+      return false;  // variables, constants and classes
   }
 }
 
@@ -58,14 +64,22 @@ bool satisfies(Binding classBinding, Binding interfaceBinding) {
 SlotStorage slotStorageOf(const Traits* type) {
   if (!type) return kSlotAtom;
   switch (type->builtinType) {
-    case kBuiltinObject: return kSlotAtom;
-    case kBuiltinString: return kSlotString;
-    case kBuiltinNamespace: return kSlotNamespace;
-    case kBuiltinInt: return kSlotInt;
-    case kBuiltinUint: return kSlotUint;
-    case kBuiltinBoolean: return kSlotBoolean;
-    case kBuiltinNumber: return kSlotNumber;
-    default: return kSlotObject;
+    case kBuiltinObject:
+      return kSlotAtom;
+    case kBuiltinString:
+      return kSlotString;
+    case kBuiltinNamespace:
+      return kSlotNamespace;
+    case kBuiltinInt:
+      return kSlotInt;
+    case kBuiltinUint:
+      return kSlotUint;
+    case kBuiltinBoolean:
+      return kSlotBoolean;
+    case kBuiltinNumber:
+      return kSlotNumber;
+    default:
+      return kSlotObject;
   }
 }
 
@@ -127,7 +141,11 @@ Binding TraitsBindings::findBindingByLocalName(const String* name) const {
 class TraitsBindingsBuilder {
  public:
   TraitsBindingsBuilder(Traits* owner, Toplevel* toplevel, bool withTables)
-      : m_owner(owner), m_toplevel(toplevel), m_pool(owner->pool), m_core(owner->core()), m_withTables(withTables) {}
+      : m_owner(owner),
+        m_toplevel(toplevel),
+        m_pool(owner->pool),
+        m_core(owner->core()),
+        m_withTables(withTables) {}
 
   TraitsBindings* run();
 
@@ -389,7 +407,8 @@ void TraitsBindingsBuilder::complete() {
         for (uint32_t i = 0; i < tb->base->methodCount; ++i) tb->m_methods[i] = tb->base->m_methods[i];
       }
       for (const NewMethod& m : m_newMethods) {
-        MethodInfo* method = m.methodIndex < m_pool->methods.length() ? m_pool->methods[m.methodIndex] : nullptr;
+        MethodInfo* method =
+            m.methodIndex < m_pool->methods.length() ? m_pool->methods[m.methodIndex] : nullptr;
         tb->m_methods[m.id] = method;
       }
     }

@@ -88,7 +88,9 @@ class TraitsBindings final : public QCachedRecord {
   bool ownsTables() const { return m_tables; }
   Traits* slotType(uint32_t slot) const { return m_slots[slot].type; }
   uint32_t slotOffset(uint32_t slot) const { return (m_slots[slot].positionWord >> 3) * 4; }
-  SlotStorage slotStorage(uint32_t slot) const { return static_cast<SlotStorage>(m_slots[slot].positionWord & 7); }
+  SlotStorage slotStorage(uint32_t slot) const {
+    return static_cast<SlotStorage>(m_slots[slot].positionWord & 7);
+  }
   MethodInfo* methodAt(uint32_t id) const { return m_methods[id]; }
   // Offset of the first slot this type adds (its base's slots come before).
   uint32_t newSlotStart() const { return m_newSlotStart; }
@@ -108,7 +110,7 @@ class TraitsBindings final : public QCachedRecord {
   friend class TraitsBindingsBuilder;
   TraitsBindings(gc::GC* gc, Traits* owner, TraitsBindings* base);
 
-  SlotInfo* m_slots = nullptr;      // collected, slotCount entries
+  SlotInfo* m_slots = nullptr;       // collected, slotCount entries
   MethodInfo** m_methods = nullptr;  // collected, methodCount entries
   uint32_t m_newSlotStart = 0;
   bool m_tables = false;

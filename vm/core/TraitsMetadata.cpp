@@ -20,7 +20,10 @@ TraitsMetadata* TraitsMetadata::build(Traits* owner) {
   gc::GC* gc = core->gc();
   PoolObject* pool = owner->pool;
   if (pool && pool->verbose) {
-    core->console().writeCString("Generate TraitsMetadata for ").writeString(owner->formatName(core)).writeCString("\n");
+    core->console()
+        .writeCString("Generate TraitsMetadata for ")
+        .writeString(owner->formatName(core))
+        .writeCString("\n");
   }
   TraitsMetadata* baseTm = owner->base ? owner->base->getTraitsMetadata() : nullptr;
   TraitsBindings* tb = owner->getTraitsBindings();
@@ -49,14 +52,19 @@ TraitsMetadata* TraitsMetadata::build(Traits* owner) {
     uint32_t index;
     switch (bindingKind(b)) {
       case kBindVar:
-      case kBindConst: index = bindingId(b); break;
+      case kBindConst:
+        index = bindingId(b);
+        break;
       case kBindMethod:
       case kBindGet:
       case kBindGetSet:
         index = tm->slotCount + bindingId(b) + (trait.kind == kTraitSetter ? 1 : 0);
         break;
-      case kBindSet: index = tm->slotCount + bindingId(b) + 1; break;
-      default: continue;
+      case kBindSet:
+        index = tm->slotCount + bindingId(b) + 1;
+        break;
+      default:
+        continue;
     }
     if (index < total) tm->m_positions[index] = trait.metadata;
   }

@@ -65,9 +65,13 @@ class TraitsReader {
         break;
       }
       case kTraitsClass:
-      case kTraitsScript: u30(); break;  // initializer
-      case kTraitsActivation: break;
-      default: return false;
+      case kTraitsScript:
+        u30();
+        break;  // initializer
+      case kTraitsActivation:
+        break;
+      default:
+        return false;
     }
     return m_ok;
   }
@@ -95,7 +99,8 @@ class TraitsReader {
         t.id = u30();
         t.typeOrMethod = u30();
         break;
-      default: return fail();
+      default:
+        return fail();
     }
     if (t.attributes & kTraitMetadata) {
       t.metadata = m_p;

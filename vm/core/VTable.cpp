@@ -63,12 +63,17 @@ void VTable::resolve(ScopeChain* scope) {
   const uint32_t count = std::min(tb->methodCount, m_capacity);
   for (uint32_t i = 0; i < count; ++i) {
     MethodInfo* method = tb->methodAt(i);
-    if (method && baseTb && i < baseTb->methodCount && baseTb->methodAt(i) == method && i < base->m_capacity) {
+    if (method && baseTb && i < baseTb->methodCount && baseTb->methodAt(i) == method &&
+        i < base->m_capacity) {
       setMethod(i, base->methodAt(i));
     } else if (method) {
       setMethod(i, makeMethodEnv(method, scope));
     } else if (traits->pool && traits->pool->verbose) {
-      traits->core()->console().writeCString("WARNING: empty disp_id ").writeInt(int32_t(i)).writeCString(" on ");
+      traits->core()
+          ->console()
+          .writeCString("WARNING: empty disp_id ")
+          .writeInt(int32_t(i))
+          .writeCString(" on ");
       traits->core()->console().writeString(traits->formatName(traits->core())).writeChar('\n');
     }
   }

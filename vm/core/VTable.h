@@ -40,11 +40,11 @@ class VTable : public gc::GCTracedObject {
   // `ivtable`. The bases, the shared instance initializer and the scopes
   // come from the object-vector class's record (VectorTemplate).
   struct VectorTemplate {
-    VTable* classBase;           // base of the new class VTable
-    VTable* instanceBase;        // base of the new instance VTable
-    MethodEnv* instanceInit;     // shared by every instance VTable made
-    ScopeChain* classScope;      // re-targeted to the new class VTable
-    ScopeChain* instanceScope;   // re-targeted to the new instance VTable
+    VTable* classBase;          // base of the new class VTable
+    VTable* instanceBase;       // base of the new instance VTable
+    MethodEnv* instanceInit;    // shared by every instance VTable made
+    ScopeChain* classScope;     // re-targeted to the new class VTable
+    ScopeChain* instanceScope;  // re-targeted to the new instance VTable
   };
   VTable* newParameterizedVTable(Traits* elementType, String* fullName, const VectorTemplate& from);
 

@@ -23,7 +23,8 @@ enum class WeakColumn { kKey = 0, kValue = 1 };
 // Releases and marks deleted every pair whose weak column lost its referent.
 void purgeCollected(AtomHashtable& table, WeakColumn column) {
   for (uint32_t i = atomHashtableNextIndex(table, 0); i; i = atomHashtableNextIndex(table, i)) {
-    const Atom word = column == WeakColumn::kKey ? atomHashtableKeyAt(table, i) : atomHashtableValueAt(table, i);
+    const Atom word =
+        column == WeakColumn::kKey ? atomHashtableKeyAt(table, i) : atomHashtableValueAt(table, i);
     if (atomKind(word) == kDoubleType && !weakRefOf(word)->get()) atomHashtableRemoveAt(table, i);
   }
 }

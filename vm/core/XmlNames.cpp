@@ -104,8 +104,8 @@ bool inTable(const UnitRange (&table)[N], uint32_t unit) {
 bool isNameStart(uint32_t unit) { return inTable(kLetter, unit) || unit == '_'; }
 
 bool isNameUnit(uint32_t unit) {
-  return inTable(kDigit, unit) || inTable(kLetter, unit) || unit == '.' || unit == '-' ||
-         unit == '_' || inTable(kCombiningChar, unit) || inTable(kExtender, unit);
+  return inTable(kDigit, unit) || inTable(kLetter, unit) || unit == '.' || unit == '-' || unit == '_' ||
+         inTable(kCombiningChar, unit) || inTable(kExtender, unit);
 }
 
 // A code unit and the text that replaces it.
@@ -114,9 +114,8 @@ struct Escape {
   const char* text;
 };
 
-constexpr Escape kAttributeEscapes[] = {{0, "&#x0;"},    {'\t', "&#x9;"}, {'\n', "&#xA;"},
-                                        {'\r', "&#xD;"}, {'"', "&quot;"}, {'&', "&amp;"},
-                                        {'<', "&lt;"}};
+constexpr Escape kAttributeEscapes[] = {{0, "&#x0;"},    {'\t', "&#x9;"}, {'\n', "&#xA;"}, {'\r', "&#xD;"},
+                                        {'"', "&quot;"}, {'&', "&amp;"},  {'<', "&lt;"}};
 constexpr Escape kElementEscapes[] = {{0, "&#x0;"}, {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}};
 
 bool isTrimmedWhitespace(uint32_t unit) {

@@ -17,7 +17,8 @@ TEST_F(BuiltinBlockParseTest, ParsesWithTheBuiltinBinding) {
   aotBindingFillMethods(binding, abc::builtin::kNativeMethods);
   aotBindingFillClasses(binding, abc::builtin::kNativeClasses);
   PoolObject* pool = nullptr;
-  runProtected(core, [&] { pool = aotBindingParseStored(binding, nullptr); }, [](Exception*) {});
+  runProtected(
+      core, [&] { pool = aotBindingParseStored(binding, nullptr); }, [](Exception*) {});
   aotBindingRelease(binding);
   ASSERT_NE(pool, nullptr) << console.out;
 

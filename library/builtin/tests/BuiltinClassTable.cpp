@@ -45,16 +45,16 @@ constexpr BuiltinClassRow kClasses[] = {
 
 constexpr ScriptRow kScripts[] = {{0, 482}, {1, 513}, {2, 529}, {3, 666}, {4, 852}, {5, 459}};
 
-} // namespace
+}  // namespace
 
 std::span<const BuiltinClassRow> builtinClasses() { return kClasses; }
 
 std::span<const ScriptRow> builtinScripts() { return kScripts; }
 
 const BuiltinClassRow* classOfMethod(uint32_t method) {
-    for (const BuiltinClassRow& c : kClasses)
-        if (method >= c.firstMethod && method <= c.lastMethod) return &c;
-    return nullptr;
+  for (const BuiltinClassRow& c : kClasses)
+    if (method >= c.firstMethod && method <= c.lastMethod) return &c;
+  return nullptr;
 }
 
-} // namespace builtintest
+}  // namespace builtintest

@@ -12,17 +12,17 @@
 namespace builtintest {
 
 struct BuiltinClassRow {
-    const char* name;
-    uint32_t number;
-    uint32_t cinit;
-    uint32_t ctor;
-    uint32_t firstMethod;
-    uint32_t lastMethod;
+  const char* name;
+  uint32_t number;
+  uint32_t cinit;
+  uint32_t ctor;
+  uint32_t firstMethod;
+  uint32_t lastMethod;
 };
 
 struct ScriptRow {
-    uint32_t script;
-    uint32_t init;
+  uint32_t script;
+  uint32_t init;
 };
 
 // The 34 classes in class-number order.
@@ -42,4 +42,4 @@ inline constexpr uint32_t kNativeCount = 293;
 // script initializers).
 const BuiltinClassRow* classOfMethod(uint32_t method);
 
-} // namespace builtintest
+}  // namespace builtintest

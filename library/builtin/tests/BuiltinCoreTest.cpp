@@ -41,7 +41,8 @@ std::string unwrittenInitializers(PoolObject* pool) {
   std::string unwritten;
   for (uint32_t i = 0; i < pool->scripts.length(); ++i) {
     const int32_t init = pool->scripts[i]->init->methodId();
-    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init])) unwritten += " #" + std::to_string(init);
+    if (aotIsNoBody(abc::builtin::kDescriptor.methodTable.entries[init]))
+      unwritten += " #" + std::to_string(init);
   }
   return unwritten;
 }
@@ -50,7 +51,8 @@ class BuiltinCoreTest : public AbcTest {
  protected:
   void SetUp() override {
     AbcTest::SetUp();
-    runProtected(core, [&] { core->initBuiltinPool(builtinTables()); }, [&](Exception*) { failed = true; });
+    runProtected(
+        core, [&] { core->initBuiltinPool(builtinTables()); }, [&](Exception*) { failed = true; });
   }
   bool failed = false;
 };
@@ -138,7 +140,8 @@ TEST_F(BuiltinCoreTest, CoreFindsEveryBuiltinClassByNumber) {
   XMLListObject* left = XMLListObject::create(listClass, kNullObjectAtom, nullptr);
   Atom sum = 0;
   ASSERT_EQ(thrown([&] { sum = atomAdd(core, left->asAtom(), left->asAtom()); }), "");
-  auto* made = atomIsObject(sum) ? dynamic_cast<XMLListObject*>(static_cast<ScriptObject*>(atomPtr(sum))) : nullptr;
+  auto* made =
+      atomIsObject(sum) ? dynamic_cast<XMLListObject*>(static_cast<ScriptObject*>(atomPtr(sum))) : nullptr;
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made, left);
   EXPECT_EQ(made->vtable, listClass->instanceVTable());
@@ -270,7 +273,8 @@ TEST_F(BuiltinCollectionTest, TheCollectorIsDestroyedCleanlyAfterCollections) {
 TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
   ASSERT_FALSE(failed) << console.out;
   Toplevel* toplevel = nullptr;
-  ASSERT_EQ(thrown([&] { preparePool(core, core->builtinPool(), nullptr, toplevel, nullptr); }), "") << console.out;
+  ASSERT_EQ(thrown([&] { preparePool(core, core->builtinPool(), nullptr, toplevel, nullptr); }), "")
+      << console.out;
   ASSERT_NE(toplevel, nullptr);
   EXPECT_EQ(core->debugger(), nullptr);
   EXPECT_EQ(core->profiler(), nullptr);

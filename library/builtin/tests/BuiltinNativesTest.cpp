@@ -127,7 +127,8 @@ class BuiltinNativesTest : public AbcTest {
     return cvtable;
   }
   ClassClosure* makeObjectClass() {
-    ClassClosure* made = nativeClassCreator<ObjectClass>(classVTable(kObjectClassId, top->objectInstanceVTable()));
+    ClassClosure* made =
+        nativeClassCreator<ObjectClass>(classVTable(kObjectClassId, top->objectInstanceVTable()));
     keep(made);
     return made;
   }
@@ -215,21 +216,27 @@ TEST_F(BuiltinNativesTest, MathMaxStopsAtANaNFirstArgumentBeforeConvertingTheRes
   ScriptObject* plain = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
   keep(plain);
   const ArgumentSlot object = argumentSlotFromWord(plain->asAtom());
-  EXPECT_NE(thrown([&] { callNumber(m::Math_static_max, 0, {number(1), number(2), object}); }), "")
+  EXPECT_NE(thrown([&] {
+              callNumber(m::Math_static_max, 0, {number(1), number(2), object});
+            }),
+            "")
       << "a later argument is converted when no NaN came first";
   double result = 0;
-  EXPECT_EQ(thrown([&] { result = callNumber(m::Math_static_max, 0, {number(kNaN), number(2), object}); }), "");
+  EXPECT_EQ(thrown([&] {
+              result = callNumber(m::Math_static_max, 0, {number(kNaN), number(2), object});
+            }),
+            "");
   EXPECT_TRUE(std::isnan(result));
 }
 
 TEST_F(BuiltinNativesTest, StringNativesInTheirThunks) {
   EXPECT_EQ(callString(m::String_static_AS3_fromCharCode, 0, {makeIntAtom(0x41), makeIntAtom(0x62)}), "Ab");
-  String* low = reinterpret_cast<String*>(
-      argumentSlotToWord(callNative(m::String_static_AS3_fromCharCode, 0, {argumentSlotFromWord(makeIntAtom(0x10041))})));
+  String* low = reinterpret_cast<String*>(argumentSlotToWord(
+      callNative(m::String_static_AS3_fromCharCode, 0, {argumentSlotFromWord(makeIntAtom(0x10041))})));
   EXPECT_EQ(text(low), "A") << "only the low 16 bits";
   EXPECT_EQ(low->length(), 1);
-  String* wide = reinterpret_cast<String*>(
-      argumentSlotToWord(callNative(m::String_static_AS3_fromCharCode, 0, {argumentSlotFromWord(makeIntAtom(0x100))})));
+  String* wide = reinterpret_cast<String*>(argumentSlotToWord(
+      callNative(m::String_static_AS3_fromCharCode, 0, {argumentSlotFromWord(makeIntAtom(0x100))})));
   EXPECT_FALSE(wide->is8Bit());
   EXPECT_EQ(wide->unitAt(0), 0x100u);
 
@@ -260,7 +267,8 @@ TEST_F(BuiltinNativesTest, IsPrototypeOfWalksTheDelegateChain) {
 TEST_F(BuiltinNativesTest, SetNotificationRefusesWhatIsNotAFunction) {
   ScriptObject* plain = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
   keep(plain);
-  const std::string error = thrown([&] { callNative(m::XML_AS3_setNotification, pointer(plain), {pointer(plain)}); });
+  const std::string error =
+      thrown([&] { callNative(m::XML_AS3_setNotification, pointer(plain), {pointer(plain)}); });
   EXPECT_EQ(error, "ArgumentError: Error #1508");
 }
 
@@ -353,7 +361,8 @@ TEST_F(BuiltinNativesTest, EveryCreatorsNativeSizeIsItsTraitsInstanceSize) {
   for (const AotNativeClassEntry* e = b::kNativeClasses; e->classId >= 0; ++e) {
     if (!e->creator) continue;
     Traits* ctraits = pool->classes[uint32_t(e->classId)];
-    EXPECT_EQ(ctraits->nativeClassCreator, reinterpret_cast<NativeClassCreator>(e->creator)) << "class " << e->classId;
+    EXPECT_EQ(ctraits->nativeClassCreator, reinterpret_cast<NativeClassCreator>(e->creator))
+        << "class " << e->classId;
     EXPECT_EQ(ctraits->sizeofInstance(), e->classSize) << "class " << e->classId;
     if (e->instanceSize) {
       EXPECT_EQ(ctraits->itraits->sizeofInstance(), e->instanceSize) << "class " << e->classId;
@@ -376,12 +385,18 @@ AotNativeKind kindOfTraits(Traits* t, bool result) {
   if (!t) return AotNativeKind::Atom;
   switch (t->builtinType) {
     case kBuiltinBoolean:
-    case kBuiltinInt: return AotNativeKind::Int;
-    case kBuiltinUint: return AotNativeKind::Uint;
-    case kBuiltinNumber: return AotNativeKind::Number;
-    case kBuiltinObject: return AotNativeKind::Atom;
-    case kBuiltinVoid: return result ? AotNativeKind::Void : AotNativeKind::Atom;
-    default: return AotNativeKind::Pointer;
+    case kBuiltinInt:
+      return AotNativeKind::Int;
+    case kBuiltinUint:
+      return AotNativeKind::Uint;
+    case kBuiltinNumber:
+      return AotNativeKind::Number;
+    case kBuiltinObject:
+      return AotNativeKind::Atom;
+    case kBuiltinVoid:
+      return result ? AotNativeKind::Void : AotNativeKind::Atom;
+    default:
+      return AotNativeKind::Pointer;
   }
 }
 

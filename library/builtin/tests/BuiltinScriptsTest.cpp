@@ -114,9 +114,10 @@ TEST_F(BuiltinScriptsTest, MainScriptStoresItsClassesInTheGlobal) {
   ScriptObject* global = top->global();
   const struct {
     uint32_t classId, slotId;
-  } rows[] = {{kObjectClassId, b::slot::script5_Object},     {kClassClassId, b::slot::script5_Class},
-              {kFunctionClassId, b::slot::script5_Function}, {kArrayClassId, b::slot::script5_Array},
-              {kVectorClassId, b::slot::script5_Vector},     {kMethodClosureClassId, b::slot::script5_MethodClosure}};
+  } rows[] = {
+      {kObjectClassId, b::slot::script5_Object},     {kClassClassId, b::slot::script5_Class},
+      {kFunctionClassId, b::slot::script5_Function}, {kArrayClassId, b::slot::script5_Array},
+      {kVectorClassId, b::slot::script5_Vector},     {kMethodClosureClassId, b::slot::script5_MethodClosure}};
   for (const auto& row : rows) {
     EXPECT_EQ(slotClass(global, row.slotId), top->builtinClassAt(row.classId)) << "class " << row.classId;
   }
@@ -125,7 +126,8 @@ TEST_F(BuiltinScriptsTest, MainScriptStoresItsClassesInTheGlobal) {
   for (uint32_t i = 0; i < 4; ++i) {
     ClassClosure* vector = slotClass(global, vectorSlots[i]);
     ASSERT_NE(vector, nullptr) << "vector " << i;
-    EXPECT_EQ(vector->instanceVTable()->traits, pool->classes[kObjectVectorClassId + i]->itraits) << "vector " << i;
+    EXPECT_EQ(vector->instanceVTable()->traits, pool->classes[kObjectVectorClassId + i]->itraits)
+        << "vector " << i;
   }
   auto* function = dynamic_cast<FunctionClass*>(top->builtinClassAt(kFunctionClassId));
   ASSERT_NE(function, nullptr);
@@ -147,7 +149,7 @@ TEST_F(BuiltinScriptsTest, ClassInitializersStoreTheirConstants) {
   } rows[] = {{kMathClassId, b::slot::Math_static_PI, M_PI},
               {kMathClassId, b::slot::Math_static_E, M_E},
               {kMathClassId, b::slot::Math_static_SQRT1_2, M_SQRT1_2},
-              {kMathClassId, b::slot::Math_static_NegInfinity, -INFINITY},   // private: stored by slot only
+              {kMathClassId, b::slot::Math_static_NegInfinity, -INFINITY},  // private: stored by slot only
               {kUintClassId, b::slot::uint_static_MAX_VALUE, 4294967295.0},
               {kIntClassId, b::slot::int_static_MIN_VALUE, -2147483648.0}};
   for (const auto& row : rows) {
@@ -166,7 +168,9 @@ TEST_F(BuiltinScriptsTest, GeneratedGetterReadsItsSlot) {
   int32_t id = 0;
   ASSERT_EQ(thrown([&] { id = b::Methods::Error_get_errorID(error->vtable->init, made); }), "");
   EXPECT_EQ(id, 1234);
-  EXPECT_EQ(thrown([&] { b::Methods::Error_get_errorID(error->vtable->init, nullptr); }).rfind("TypeError: Error #1009", 0),
+  EXPECT_EQ(thrown([&] {
+              b::Methods::Error_get_errorID(error->vtable->init, nullptr);
+            }).rfind("TypeError: Error #1009", 0),
             0u);
 }
 
@@ -187,31 +191,43 @@ TEST_F(BuiltinScriptsTest, MechanicalOperationsCheckTheirReceiver) {
     std::function<void()> run;
     const char* error;
   } cases[] = {
-      {"get from null", [&] { aotMechanicalGetSlot(env, nullWord, 1, AotNativeKind::Number); }, "TypeError: Error #1009"},
+      {"get from null", [&] { aotMechanicalGetSlot(env, nullWord, 1, AotNativeKind::Number); },
+       "TypeError: Error #1009"},
       {"get from null atom", [&] { aotMechanicalGetSlot(env, nullAtom, 1, AotNativeKind::Number); },
        "TypeError: Error #1009"},
-      {"set on null", [&] { aotMechanicalSetSlot(env, nullWord, 1, AotNativeKind::Number, 0); }, "TypeError: Error #1009"},
+      {"set on null", [&] { aotMechanicalSetSlot(env, nullWord, 1, AotNativeKind::Number, 0); },
+       "TypeError: Error #1009"},
       {"slot past the end",
-       [&] { aotMechanicalGetSlot(env, mathWord, mathSlots + 1, AotNativeKind::Number); }, "VerifyError: Error #1107"},
-      {"slot id 0", [&] { aotMechanicalSetSlot(env, mathWord, 0, AotNativeKind::Number, 0); }, "VerifyError: Error #1107"},
-      {"constants on null", [&] { aotMechanicalStoreConstants(env, nullptr, nullptr, 0); }, "TypeError: Error #1009"},
+       [&] { aotMechanicalGetSlot(env, mathWord, mathSlots + 1, AotNativeKind::Number); },
+       "VerifyError: Error #1107"},
+      {"slot id 0", [&] { aotMechanicalSetSlot(env, mathWord, 0, AotNativeKind::Number, 0); },
+       "VerifyError: Error #1107"},
+      {"constants on null", [&] { aotMechanicalStoreConstants(env, nullptr, nullptr, 0); },
+       "TypeError: Error #1009"},
       {"super of null", [&] { aotMechanicalConstructSuper(env, nullWord, AotNativeKind::Pointer); },
        "TypeError: Error #1009"},
-      {"super of undefined", [&] { aotMechanicalConstructSuper(env, argumentSlotFromWord(kUndefinedAtom), AotNativeKind::Atom); },
+      {"super of undefined",
+       [&] { aotMechanicalConstructSuper(env, argumentSlotFromWord(kUndefinedAtom), AotNativeKind::Atom); },
        "TypeError: Error #1009"},
-      {"script without global", [&] { aotMechanicalInitScript(env, nullptr, nullptr, 0); }, "TypeError: Error #1009"},
+      {"script without global", [&] { aotMechanicalInitScript(env, nullptr, nullptr, 0); },
+       "TypeError: Error #1009"},
       {"class past the block", [&] { aotMechanicalInitScript(env, top->global(), &pastTheBlock, 1); },
        "VerifyError: Error #1107"},
   };
-  for (const auto& c : cases) EXPECT_EQ(thrown(c.run).rfind(c.error, 0), 0u) << c.what << ": " << thrown(c.run);
+  for (const auto& c : cases)
+    EXPECT_EQ(thrown(c.run).rfind(c.error, 0), 0u) << c.what << ": " << thrown(c.run);
 
   // A Number slot written and read back through the kind conversions.
   const uint32_t pi = b::slot::Math_static_PI;
-  ASSERT_EQ(thrown([&] { aotMechanicalSetSlot(env, mathWord, pi, AotNativeKind::Int, argumentSlotFromInt(-3)); }), "");
+  ASSERT_EQ(
+      thrown([&] { aotMechanicalSetSlot(env, mathWord, pi, AotNativeKind::Int, argumentSlotFromInt(-3)); }),
+      "");
   AotWord read = 0;
   ASSERT_EQ(thrown([&] { read = aotMechanicalGetSlot(env, mathWord, pi, AotNativeKind::Number); }), "");
   EXPECT_EQ(argumentSlotToDouble(read), -3.0);
-  ASSERT_EQ(thrown([&] { read = aotMechanicalGetSlot(env, argumentSlotFromWord(math->asAtom()), pi, AotNativeKind::Atom); }),
+  ASSERT_EQ(thrown([&] {
+              read = aotMechanicalGetSlot(env, argumentSlotFromWord(math->asAtom()), pi, AotNativeKind::Atom);
+            }),
             "");
   EXPECT_EQ(atomToNumber(Atom(read)), -3.0) << "an untyped receiver and an untyped result";
 }

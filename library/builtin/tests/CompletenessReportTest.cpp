@@ -24,26 +24,57 @@ namespace {
 // script initializers (classes only), and the empty function and emptyCtor,
 // written by hand.
 const std::set<uint32_t> kFinalMechanical = {
-    19, 37, 215, 455, 460,                                   // static initializers
-    36, 39, 51, 59, 65, 79, 91, 103, 155, 216, 458, 481,     // constructors
+    19,  37,  215, 455, 460,                                    // static initializers
+    36,  39,  51,  59,  65,  79,  91, 103, 155, 216, 458, 481,  // constructors
     528, 665, 763, 844, 851,
-    490,                                                     // Error/get errorID
-    459, 482, 513, 529, 666, 852,                            // script initializers
-    44, 45,                                                  // Function's empty function and emptyCtor
+    490,                           // Error/get errorID
+    459, 482, 513, 529, 666, 852,  // script initializers
+    44,  45,                       // Function's empty function and emptyCtor
 };
 
 // The natives whose handlers are written: entered through their thunks.
 const std::set<uint32_t> kBoundNatives = {
-    m::parseFloat, m::parseInt, m::isFinite, m::isNaN,
-    m::Object_static__hasOwnProperty, m::Object_static__propertyIsEnumerable, m::Object_static__setPropertyIsEnumerable,
-    m::Object_static__isPrototypeOf, m::Object_static__toString, m::Function_AS3_call,
-    m::String_static_AS3_fromCharCode, m::String__charAt, m::String__charCodeAt, m::String_AS3_localeCompare,
-    m::String__slice, m::String_AS3_slice, m::String__substring, m::String_AS3_substring,
-    m::Math_static__min, m::Math_static__max, m::Math_static_abs, m::Math_static_acos, m::Math_static_asin,
-    m::Math_static_atan, m::Math_static_ceil, m::Math_static_cos, m::Math_static_exp, m::Math_static_floor,
-    m::Math_static_log, m::Math_static_round, m::Math_static_sin, m::Math_static_sqrt, m::Math_static_tan,
-    m::Math_static_atan2, m::Math_static_pow, m::Math_static_max, m::Math_static_min, m::Math_static_random,
-    m::Error_static_getErrorMessage, m::Error_getStackTrace, m::XML_AS3_setNotification,
+    m::parseFloat,
+    m::parseInt,
+    m::isFinite,
+    m::isNaN,
+    m::Object_static__hasOwnProperty,
+    m::Object_static__propertyIsEnumerable,
+    m::Object_static__setPropertyIsEnumerable,
+    m::Object_static__isPrototypeOf,
+    m::Object_static__toString,
+    m::Function_AS3_call,
+    m::String_static_AS3_fromCharCode,
+    m::String__charAt,
+    m::String__charCodeAt,
+    m::String_AS3_localeCompare,
+    m::String__slice,
+    m::String_AS3_slice,
+    m::String__substring,
+    m::String_AS3_substring,
+    m::Math_static__min,
+    m::Math_static__max,
+    m::Math_static_abs,
+    m::Math_static_acos,
+    m::Math_static_asin,
+    m::Math_static_atan,
+    m::Math_static_ceil,
+    m::Math_static_cos,
+    m::Math_static_exp,
+    m::Math_static_floor,
+    m::Math_static_log,
+    m::Math_static_round,
+    m::Math_static_sin,
+    m::Math_static_sqrt,
+    m::Math_static_tan,
+    m::Math_static_atan2,
+    m::Math_static_pow,
+    m::Math_static_max,
+    m::Math_static_min,
+    m::Math_static_random,
+    m::Error_static_getErrorMessage,
+    m::Error_getStackTrace,
+    m::XML_AS3_setNotification,
 };
 
 // Classes whose native class-object types are not written yet (Number,
@@ -52,88 +83,93 @@ const std::set<uint32_t> kBoundNatives = {
 const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29, 30, 31, 33};
 
 std::set<uint32_t> nativeIds() {
-    std::set<uint32_t> out;
-    for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) out.insert(uint32_t(n->methodId));
-    return out;
+  std::set<uint32_t> out;
+  for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n)
+    out.insert(uint32_t(n->methodId));
+  return out;
 }
 
 std::string groupOf(uint32_t method) {
-    if (method <= builtintest::kLastScriptFunction) return "script 5 functions";
-    if (const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(method)) return c->name;
-    return "script initializers";
+  if (method <= builtintest::kLastScriptFunction) return "script 5 functions";
+  if (const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(method)) return c->name;
+  return "script initializers";
 }
 
 std::string line(uint32_t method, bool native) {
-    return "  #" + std::to_string(method) + " " + b::kDescriptor.methodNames[method] + (native ? " (native)" : "") + "\n";
+  return "  #" + std::to_string(method) + " " + b::kDescriptor.methodNames[method] +
+         (native ? " (native)" : "") + "\n";
 }
 
 // The report: one heading per group in method order, then the two lists.
 std::string completenessReport() {
-    std::set<uint32_t> natives = nativeIds();
-    std::string out = "methods without a body, by class:\n";
-    std::string group;
-    for (uint32_t i : velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods)) {
-        if (groupOf(i) != group) {
-            group = groupOf(i);
-            out += group + ":\n";
-        }
-        out += line(i, natives.count(i) != 0);
+  std::set<uint32_t> natives = nativeIds();
+  std::string out = "methods without a body, by class:\n";
+  std::string group;
+  for (uint32_t i : velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods)) {
+    if (groupOf(i) != group) {
+      group = groupOf(i);
+      out += group + ":\n";
     }
-    out += "temporary generic bodies:\n";
-    for (uint32_t i : b::kTemporaryBodies) out += line(i, false);
-    out += "native classes whose C++ types are not written yet:\n";
-    for (uint32_t c : b::kPendingNativeClasses) out += "  class " + std::to_string(c) + " " + builtintest::builtinClasses()[c].name + "\n";
-    return out;
+    out += line(i, natives.count(i) != 0);
+  }
+  out += "temporary generic bodies:\n";
+  for (uint32_t i : b::kTemporaryBodies) out += line(i, false);
+  out += "native classes whose C++ types are not written yet:\n";
+  for (uint32_t c : b::kPendingNativeClasses)
+    out += "  class " + std::to_string(c) + " " + builtintest::builtinClasses()[c].name + "\n";
+  return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
-    std::string report = completenessReport();
-    std::cout << report;
+  std::string report = completenessReport();
+  std::cout << report;
 
-    std::set<uint32_t> temporary(b::kTemporaryBodies.begin(), b::kTemporaryBodies.end());
-    std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
-    std::set<uint32_t> expected;
-    for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
-        if (!kFinalMechanical.count(i) && !temporary.count(i) && !kBoundNatives.count(i)) expected.insert(i);
-    EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
-        << "every method but the generated ones and the written natives is bound to the no-body stub";
+  std::set<uint32_t> temporary(b::kTemporaryBodies.begin(), b::kTemporaryBodies.end());
+  std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
+  std::set<uint32_t> expected;
+  for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
+    if (!kFinalMechanical.count(i) && !temporary.count(i) && !kBoundNatives.count(i)) expected.insert(i);
+  EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
+      << "every method but the generated ones and the written natives is bound to the no-body stub";
 
-    for (uint32_t i : temporary) {
-        EXPECT_FALSE(kFinalMechanical.count(i)) << "#" << i << " is complete, not temporary";
-        const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
-        ASSERT_NE(c, nullptr) << "#" << i;
-        EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
-        EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
-    }
-    EXPECT_NE(report.find("Vector$object:\n"), std::string::npos);
-    EXPECT_NE(report.find("(native)"), std::string::npos);
+  for (uint32_t i : temporary) {
+    EXPECT_FALSE(kFinalMechanical.count(i)) << "#" << i << " is complete, not temporary";
+    const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
+    ASSERT_NE(c, nullptr) << "#" << i;
+    EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
+    EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
+  }
+  EXPECT_NE(report.find("Vector$object:\n"), std::string::npos);
+  EXPECT_NE(report.find("(native)"), std::string::npos);
 }
 
 TEST(CompletenessReport, NativesWithoutHandlersAndPendingClassesHaveEmptyEntries) {
-    std::set<uint32_t> natives = nativeIds();
-    EXPECT_EQ(natives.size(), builtintest::kNativeCount);
-    for (uint32_t id : kBoundNatives) EXPECT_TRUE(natives.count(id)) << "#" << id << " is a native";
-    for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
-        const bool bound = kBoundNatives.count(uint32_t(n->methodId)) != 0;
-        EXPECT_EQ(n->thunk != &velmora::aotNoBodyAdapter, bound) << "native #" << n->methodId;
-        EXPECT_NE(n->thunk, nullptr) << "native #" << n->methodId;
-        EXPECT_FALSE(b::kDescriptor.methodTable.isCompiled(uint32_t(n->methodId))) << "native #" << n->methodId;
-    }
-    EXPECT_EQ(std::set<uint32_t>(b::kPendingNativeClasses.begin(), b::kPendingNativeClasses.end()), kPendingClasses);
-    for (uint32_t c = 0; c < b::kClassCount; ++c) {
-        const velmora::AotNativeClassEntry& e = b::kNativeClasses[c];
-        EXPECT_EQ(e.classId, int32_t(c));
-        const bool pending = kPendingClasses.count(c) != 0;
-        EXPECT_EQ(e.creator == nullptr, pending) << "class " << c;
-        EXPECT_EQ(e.classSize == 0, pending) << "class " << c << ": an empty entry until its types exist";
-    }
-    EXPECT_EQ(b::kNativeClasses[b::kClassCount].classId, -1);
+  std::set<uint32_t> natives = nativeIds();
+  EXPECT_EQ(natives.size(), builtintest::kNativeCount);
+  for (uint32_t id : kBoundNatives) EXPECT_TRUE(natives.count(id)) << "#" << id << " is a native";
+  for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
+    const bool bound = kBoundNatives.count(uint32_t(n->methodId)) != 0;
+    EXPECT_EQ(n->thunk != &velmora::aotNoBodyAdapter, bound) << "native #" << n->methodId;
+    EXPECT_NE(n->thunk, nullptr) << "native #" << n->methodId;
+    EXPECT_FALSE(b::kDescriptor.methodTable.isCompiled(uint32_t(n->methodId))) << "native #" << n->methodId;
+  }
+  EXPECT_EQ(std::set<uint32_t>(b::kPendingNativeClasses.begin(), b::kPendingNativeClasses.end()),
+            kPendingClasses);
+  for (uint32_t c = 0; c < b::kClassCount; ++c) {
+    const velmora::AotNativeClassEntry& e = b::kNativeClasses[c];
+    EXPECT_EQ(e.classId, int32_t(c));
+    const bool pending = kPendingClasses.count(c) != 0;
+    EXPECT_EQ(e.creator == nullptr, pending) << "class " << c;
+    EXPECT_EQ(e.classSize == 0, pending) << "class " << c << ": an empty entry until its types exist";
+  }
+  EXPECT_EQ(b::kNativeClasses[b::kClassCount].classId, -1);
 }
 
 TEST(GeneratedBodies, OnlyThrowErrorHasAnActivationInitializer) {
-    // Only throwError's activation has slots to initialise.
-    for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
-        EXPECT_EQ(b::kDescriptor.activationInitTable.find(i) != nullptr, i == m::Error_static_throwError) << "#" << i;
+  // Only throwError's activation has slots to initialise.
+  for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
+    EXPECT_EQ(b::kDescriptor.activationInitTable.find(i) != nullptr, i == m::Error_static_throwError)
+        << "#" << i;
 }

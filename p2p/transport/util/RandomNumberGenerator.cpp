@@ -38,8 +38,8 @@ bool KernelRandomProvider::fillRandom(void* buffer, uint32_t length) {
   auto* out = static_cast<char*>(buffer);
   uint32_t done = 0;
   do {
-    const ssize_t got = m_useGetRandom ? m_getRandom(out + done, length - done, 0)
-                                       : ::read(m_fd, out + done, length - done);
+    const ssize_t got =
+        m_useGetRandom ? m_getRandom(out + done, length - done, 0) : ::read(m_fd, out + done, length - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 || (got == 0 && length != 0)) return false;
     done += static_cast<uint32_t>(got);

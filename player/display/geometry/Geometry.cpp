@@ -143,15 +143,33 @@ void rectGetPoint(const SRECT& r, int index, SPOINT* out) {
   const int32_t midX = static_cast<int32_t>((int64_t(r.xmin) + r.xmax) >> 1);
   const int32_t midY = static_cast<int32_t>((int64_t(r.ymin) + r.ymax) >> 1);
   switch (index) {
-    case 0: *out = {r.xmin, r.ymax}; break;
-    case 1: *out = {r.xmax, r.ymax}; break;
-    case 2: *out = {r.xmax, r.ymin}; break;
-    case 3: *out = {r.xmin, r.ymin}; break;
-    case 4: *out = {midX, r.ymax}; break;
-    case 5: *out = {r.xmax, midY}; break;
-    case 6: *out = {midX, r.ymin}; break;
-    case 7: *out = {r.xmin, midY}; break;
-    default: *out = {midX, midY}; break;
+    case 0:
+      *out = {r.xmin, r.ymax};
+      break;
+    case 1:
+      *out = {r.xmax, r.ymax};
+      break;
+    case 2:
+      *out = {r.xmax, r.ymin};
+      break;
+    case 3:
+      *out = {r.xmin, r.ymin};
+      break;
+    case 4:
+      *out = {midX, r.ymax};
+      break;
+    case 5:
+      *out = {r.xmax, midY};
+      break;
+    case 6:
+      *out = {midX, r.ymin};
+      break;
+    case 7:
+      *out = {r.xmin, midY};
+      break;
+    default:
+      *out = {midX, midY};
+      break;
   }
 }
 
@@ -206,7 +224,9 @@ int32_t rectsDistance(const SRECT& r1, const SRECT& r2) {
   return pointLength({gap(r1.xmin, r1.xmax, r2.xmin, r2.xmax), gap(r1.ymin, r1.ymax, r2.ymin, r2.ymax)});
 }
 
-int32_t rectDiagonal(const SRECT& r) { return pointLength({wrapSub(r.xmax, r.xmin), wrapSub(r.ymax, r.ymin)}); }
+int32_t rectDiagonal(const SRECT& r) {
+  return pointLength({wrapSub(r.xmax, r.xmin), wrapSub(r.ymax, r.ymin)});
+}
 
 void rectMapGrowth(const SRECT& ref, const SRECT& moved, SRECT* target) {
   const int32_t tw = wrapSub(target->xmax, target->xmin);
@@ -326,12 +346,22 @@ void matrixSetC(MATRIX* m, double value) { setCoefficient(m, &MATRIX::c, value);
 void matrixSetD(MATRIX* m, double value) { setCoefficient(m, &MATRIX::d, value); }
 
 void matrixToFloat(MATRIX* m) {
-  *m = {fixedToFloatWord(m->a), fixedToFloatWord(m->b), fixedToFloatWord(m->c), fixedToFloatWord(m->d),
-        m->tx, m->ty, kFloatForm};
+  *m = {fixedToFloatWord(m->a),
+        fixedToFloatWord(m->b),
+        fixedToFloatWord(m->c),
+        fixedToFloatWord(m->d),
+        m->tx,
+        m->ty,
+        kFloatForm};
 }
 void matrixToFixed(MATRIX* m) {
-  *m = {floatWordToFixed(m->a), floatWordToFixed(m->b), floatWordToFixed(m->c), floatWordToFixed(m->d),
-        m->tx, m->ty, kFixedForm};
+  *m = {floatWordToFixed(m->a),
+        floatWordToFixed(m->b),
+        floatWordToFixed(m->c),
+        floatWordToFixed(m->d),
+        m->tx,
+        m->ty,
+        kFixedForm};
 }
 
 void matrixTransformPoint(const MATRIX& m, const SPOINT& p, SPOINT* out) {
@@ -399,8 +429,13 @@ void matrixConcat(MATRIX* m1, MATRIX* m2, MATRIX* out) {
   if (!matrixIsFloat(*m1) && !matrixIsFloat(*m2)) {
     const MATRIX p = *m1, q = *m2;
     if ((p.b | p.c | q.b | q.c) == 0) {
-      *out = {fixedMul(p.a, q.a),  0, 0, fixedMul(p.d, q.d), wrapAdd(fixedMul(p.tx, q.a), q.tx),
-              wrapAdd(fixedMul(p.ty, q.d), q.ty), kFixedForm};
+      *out = {fixedMul(p.a, q.a),
+              0,
+              0,
+              fixedMul(p.d, q.d),
+              wrapAdd(fixedMul(p.tx, q.a), q.tx),
+              wrapAdd(fixedMul(p.ty, q.d), q.ty),
+              kFixedForm};
       return;
     }
     *out = {wrapAdd(fixedMul(p.a, q.a), fixedMul(p.b, q.c)),
@@ -485,8 +520,8 @@ bool invertFixed(const MATRIX& m, MATRIX* out) {
   }
   // Normalise the coefficients' magnitude so the determinant keeps about
   // 30 significant bits before the cofactors are divided by it.
-  const uint32_t e = uint32_t(wrapAbs(m.a)) | uint32_t(wrapAbs(m.b)) | uint32_t(wrapAbs(m.c)) |
-                     uint32_t(wrapAbs(m.d));
+  const uint32_t e =
+      uint32_t(wrapAbs(m.a)) | uint32_t(wrapAbs(m.b)) | uint32_t(wrapAbs(m.c)) | uint32_t(wrapAbs(m.d));
   const int top = 31 - std::countl_zero(e);
   const int s = top < 29 ? 29 - top : 0;
   int h = 32 - 2 * s;
@@ -500,12 +535,15 @@ bool invertFixed(const MATRIX& m, MATRIX* out) {
   }
   if (det == 0) return false;
   const int g = 16 - h;
-  auto scaled = [g, h](int32_t v) {
-    return g >= 0 ? static_cast<int32_t>(uint32_t(v) << g) : v >> (h - 16);
-  };
+  auto scaled = [g, h](int32_t v) { return g >= 0 ? static_cast<int32_t>(uint32_t(v) << g) : v >> (h - 16); };
   auto divide = [det](int32_t v) { return v == 0 ? 0 : fixedDiv(v, det); };
-  const MATRIX inv = {divide(scaled(m.d)), wrapNeg(divide(scaled(m.b))), wrapNeg(divide(scaled(m.c))),
-                      divide(scaled(m.a)), 0, 0, kFixedForm};
+  const MATRIX inv = {divide(scaled(m.d)),
+                      wrapNeg(divide(scaled(m.b))),
+                      wrapNeg(divide(scaled(m.c))),
+                      divide(scaled(m.a)),
+                      0,
+                      0,
+                      kFixedForm};
   SPOINT t;
   matrixDeltaTransformPoint(inv, {m.tx, m.ty}, &t);
   *out = inv;
@@ -615,14 +653,20 @@ void matrixRectToRect(const SRECT& from, const SRECT& to, MATRIX* out, const Pla
   // the bottom edges.
   if (usesFloatForm(player)) {
     const float a = float(tw) / float(fw), d = float(th) / float(fh);
-    *out = {floatToWord(a), 0, 0, floatToWord(d), roundToInt(float(to.xmin) - float(from.xmin) * a),
-            roundToInt(float(to.ymax) - float(from.ymax) * d), kFloatForm};
+    *out = {floatToWord(a),
+            0,
+            0,
+            floatToWord(d),
+            roundToInt(float(to.xmin) - float(from.xmin) * a),
+            roundToInt(float(to.ymax) - float(from.ymax) * d),
+            kFloatForm};
     return;
   }
   const int32_t a = tw == 0 ? 0 : fixedDiv(tw, fw);
   const int32_t d = th == 0 ? 0 : fixedDiv(th, fh);
-  *out = {a, 0, 0, d, wrapSub(to.xmin, fixedMul(from.xmin, a)), wrapSub(to.ymax, fixedMul(from.ymax, d)),
-          kFixedForm};
+  *out = {
+      a,         0, 0, d, wrapSub(to.xmin, fixedMul(from.xmin, a)), wrapSub(to.ymax, fixedMul(from.ymax, d)),
+      kFixedForm};
 }
 
 }  // namespace player

@@ -46,7 +46,8 @@ void setOrAppend(Matrix3D* m, const Matrix3D& op, bool replace) {
 
 float determinant3(const Matrix3D& m) {
   const auto& a = m.m;
-  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+         a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
          a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
@@ -148,10 +149,11 @@ void matrix3DSetAxisAngle(Matrix3D* m, double angle, float x, float y, float z, 
 
 void matrix3DFromQuaternion(Matrix3D* m, const Vector4& q, bool replace) {
   const float x = q.x, y = q.y, z = q.z, w = q.w;
-  const Matrix3D op = {{{1.0f - 2.0f * (y * y + z * z), 2.0f * x * y + 2.0f * z * w, 2.0f * x * z - 2.0f * y * w, 0},
-                        {2.0f * x * y - 2.0f * z * w, 1.0f - 2.0f * (x * x + z * z), 2.0f * y * z + 2.0f * x * w, 0},
-                        {2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w, 1.0f - 2.0f * (x * x + y * y), 0},
-                        {0, 0, 0, 1}}};
+  const Matrix3D op = {
+      {{1.0f - 2.0f * (y * y + z * z), 2.0f * x * y + 2.0f * z * w, 2.0f * x * z - 2.0f * y * w, 0},
+       {2.0f * x * y - 2.0f * z * w, 1.0f - 2.0f * (x * x + z * z), 2.0f * y * z + 2.0f * x * w, 0},
+       {2.0f * x * z + 2.0f * y * w, 2.0f * y * z - 2.0f * x * w, 1.0f - 2.0f * (x * x + y * y), 0},
+       {0, 0, 0, 1}}};
   setOrAppend(m, op, replace);
 }
 
@@ -445,7 +447,8 @@ bool matrix3DDecompose(const Matrix3D& m, Vector4* outTranslation, Matrix3D* out
   return true;
 }
 
-bool matrix3DDecomposeEuler(const Matrix3D& m, Vector4* outTranslation, Vector4* outEuler, Vector4* outScale) {
+bool matrix3DDecomposeEuler(const Matrix3D& m, Vector4* outTranslation, Vector4* outEuler,
+                            Vector4* outScale) {
   Matrix3D r;
   if (!matrix3DDecompose(m, outTranslation, &r, outScale)) return false;
   matrix3DToEuler(outEuler, r);

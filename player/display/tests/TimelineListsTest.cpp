@@ -42,7 +42,8 @@ TEST_F(TimelineListsTest, RemovalDuringBackwardWalk) {
   }
   EXPECT_EQ(list.length(), 4u);  // 2 holes in 6 compact once the last walk ends
   EXPECT_EQ(threads[5].listIndex, 0);
-  EXPECT_EQ(walk(list), (std::vector<ListedScriptThread*>{&threads[3], &threads[2], &threads[1], &threads[0]}));
+  EXPECT_EQ(walk(list),
+            (std::vector<ListedScriptThread*>{&threads[3], &threads[2], &threads[1], &threads[0]}));
 }
 
 TEST_F(TimelineListsTest, CompactionThreshold) {

@@ -22,7 +22,7 @@ constexpr int kMaxSineBits = 30;
 constexpr int kPolynomialBits = 25;  // fraction bits of the arc-tangent polynomial
 
 struct AtanStep {
-  int32_t node;         // floor(x * 2^25)
+  int32_t node;  // floor(x * 2^25)
   int32_t coefficient;
 };
 constexpr int32_t kAtanStart = -30088283;
@@ -122,8 +122,8 @@ int32_t atanPolynomial(int32_t value, int b, int c) {
 
 int32_t fixedAtanDegrees(int32_t value, int b, int c) {
   PLUMO_DCHECK(c <= 24);
-  const int64_t magnitude =
-      value == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : (value < 0 ? -value : value);
+  const int64_t magnitude = value == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max()
+                                                                         : (value < 0 ? -value : value);
   const int64_t one = int64_t{1} << b;
   int32_t result;
   if (magnitude > one) {

@@ -20,7 +20,9 @@ HashTable::HashTable(int32_t chains) {
 
 HashTable::~HashTable() { freeAll(); }
 
-HashTable::Bucket* HashTable::newBucket() { return static_cast<Bucket*>(gc::systemNew(sizeof(Bucket), gc::kSystemZero)); }
+HashTable::Bucket* HashTable::newBucket() {
+  return static_cast<Bucket*>(gc::systemNew(sizeof(Bucket), gc::kSystemZero));
+}
 
 void HashTable::deleteBucket(Bucket* bucket) { gc::systemDelete(bucket); }
 
@@ -34,7 +36,9 @@ void HashTable::deleteBucketArray(Bucket** array) {
 
 uint32_t HashTable::hashKey(uintptr_t key) const { return static_cast<uint32_t>(key); }
 
-bool HashTable::keysEqual(uintptr_t storedKey, uintptr_t searchedKey) const { return storedKey == searchedKey; }
+bool HashTable::keysEqual(uintptr_t storedKey, uintptr_t searchedKey) const {
+  return storedKey == searchedKey;
+}
 
 void HashTable::releaseEntry(uintptr_t, uintptr_t) {}
 
@@ -138,7 +142,9 @@ void HashTable::forEachEntry(EntryVisitor visitor, void* user) const {
 
 VarHashTable::~VarHashTable() { removeAll(); }
 
-uint32_t VarHashTable::hashKey(uintptr_t key) const { return hashTextIgnoreCase(reinterpret_cast<const char*>(key)); }
+uint32_t VarHashTable::hashKey(uintptr_t key) const {
+  return hashTextIgnoreCase(reinterpret_cast<const char*>(key));
+}
 
 bool VarHashTable::keysEqual(uintptr_t storedKey, uintptr_t searchedKey) const {
   return equalsWithCase(reinterpret_cast<const char*>(storedKey), reinterpret_cast<const char*>(searchedKey),

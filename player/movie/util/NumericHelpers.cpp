@@ -27,7 +27,9 @@ int32_t infinitySign(uint32_t lowWord, uint32_t highWord) {
   return doubleInfinitySign(doubleFromWords(lowWord, highWord));
 }
 
-bool isNaNValue(uint32_t lowWord, uint32_t highWord) { return isNaNDouble(doubleFromWords(lowWord, highWord)); }
+bool isNaNValue(uint32_t lowWord, uint32_t highWord) {
+  return isNaNDouble(doubleFromWords(lowWord, highWord));
+}
 
 double safeFmod(double x, double y) { return y == 0 ? makeNaN() : std::fmod(x, y); }
 
@@ -37,7 +39,9 @@ double truncateTowardZero(double x) { return x >= 0 ? std::floor(x) : -std::floo
 
 int32_t integerNoise(int32_t value) {
   // Unsigned words wrap; the right shifts are arithmetic on the signed word.
-  auto mix = [](uint32_t x) { return (x ^ (x << 13)) - static_cast<uint32_t>(static_cast<int32_t>(x) >> 21); };
+  auto mix = [](uint32_t x) {
+    return (x ^ (x << 13)) - static_cast<uint32_t>(static_cast<int32_t>(x) >> 21);
+  };
   uint32_t x = mix(static_cast<uint32_t>(value));
   x += (x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
   return static_cast<int32_t>(mix(x));

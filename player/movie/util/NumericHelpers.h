@@ -22,8 +22,8 @@ bool isNaNValue(uint32_t lowWord, uint32_t highWord);
 
 // NaN when y is 0 (either sign), else fmod(x, y).
 double safeFmod(double x, double y);
-double roundHalfUp(double x);          // floor(x + 0.5)
-double truncateTowardZero(double x);   // floor of the magnitude, sign kept
+double roundHalfUp(double x);         // floor(x + 0.5)
+double truncateTowardZero(double x);  // floor of the magnitude, sign kept
 
 // A 32-bit integer hash in wrapping arithmetic with arithmetic right shifts.
 int32_t integerNoise(int32_t x);

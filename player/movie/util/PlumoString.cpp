@@ -93,10 +93,8 @@ void PlumoString::assignPrefix(const char* text, size_t n) {
 
 PlumoString& PlumoString::assign(const PlumoString& other) {
   if (this == &other) return *this;
-  if (other.m_buf)
-    replaceText(other.m_buf);
-  else
-    clear();
+  if (other.m_buf) replaceText(other.m_buf);
+  else clear();
   return *this;
 }
 
@@ -187,12 +185,9 @@ void PlumoString::appendUrlEncoded(const char* text, int movieVersion, bool spac
   char* converted = movieVersion >= 6 && convert ? hooks.copyStringAsUTF8(text, 1) : nullptr;
   for (const char* p = converted ? converted : text; *p; ++p) {
     const uint8_t byte = static_cast<uint8_t>(*p);
-    if (isUnreservedAscii(byte))
-      appendChar(*p);
-    else if (byte == ' ' && spaceAsPlus)
-      appendChar('+');
-    else
-      appendHexByte(byte);
+    if (isUnreservedAscii(byte)) appendChar(*p);
+    else if (byte == ' ' && spaceAsPlus) appendChar('+');
+    else appendHexByte(byte);
   }
   if (converted) gc::systemDelete(converted);
 }
@@ -267,7 +262,8 @@ void PlumoString::truncate(size_t position) {
 
 void PlumoString::foldCase(const uint8_t* table) {
   if (!m_buf) return;
-  for (char* p = m_buf; *p; ++p) *p = static_cast<char>(static_cast<uint8_t>(*p) ^ table[static_cast<uint8_t>(*p)]);
+  for (char* p = m_buf; *p; ++p)
+    *p = static_cast<char>(static_cast<uint8_t>(*p) ^ table[static_cast<uint8_t>(*p)]);
 }
 
 void PlumoString::toUpperCase() { foldCase(asciiToUpperXor); }
@@ -304,10 +300,8 @@ char* PlumoString::escapedCopy(bool escapeAscii) const {
       for (int i = 0; i < sequence && *p; ++i) escaped.appendHexByte(static_cast<uint8_t>(*p++));
       continue;
     }
-    if (!escapeAscii || isUnreservedAscii(byte) || byte == '.' || byte == '-')
-      escaped.appendChar(*p);
-    else
-      escaped.appendHexByte(byte);
+    if (!escapeAscii || isUnreservedAscii(byte) || byte == '.' || byte == '-') escaped.appendChar(*p);
+    else escaped.appendHexByte(byte);
     ++p;
   }
   return copyText(escaped.m_buf ? escaped.m_buf : "");

@@ -111,7 +111,9 @@ int strnicmp8(const char* a, const char* b, size_t n) {
   return int{static_cast<int8_t>(a[i])} - int{static_cast<int8_t>(b[i])};
 }
 
-const char* startsWith(const char* text, const char* prefix) { return matchPrefix<char, false>(text, prefix); }
+const char* startsWith(const char* text, const char* prefix) {
+  return matchPrefix<char, false>(text, prefix);
+}
 const char* startsWithIgnoreCase(const char* text, const char* prefix) {
   return matchPrefix<char, true>(text, prefix);
 }

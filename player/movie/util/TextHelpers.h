@@ -38,14 +38,14 @@ inline constexpr const uint8_t* asciiToUpperXor = asciiCaseTables.data() + 256;
 // for the lead bytes; never 0.
 int utf8SequenceLength(uint8_t byte);
 
-char* copyText(const char* text);                        // null for null
-char* copyTextN(const char* bytes, size_t n);            // n bytes and a NUL; null for null
-char* concatText(const char* first, const char* second); // null when either is null
+char* copyText(const char* text);                         // null for null
+char* copyTextN(const char* bytes, size_t n);             // n bytes and a NUL; null for null
+char* concatText(const char* first, const char* second);  // null when either is null
 // The string's UTF-8 text as new text.
 char* newUtf8TextFromString(velmora::String* string);
 
-char hexDigitChar(int value);       // low four bits as '0'-'9', 'A'-'F'
-int hexDigitValue(uint8_t byte);    // 0-15, or -1
+char hexDigitChar(int value);     // low four bits as '0'-'9', 'A'-'F'
+int hexDigitValue(uint8_t byte);  // 0-15, or -1
 bool isHexDigit(uint8_t byte);
 
 // Difference of the first bytes that differ after folding to lower case (as
@@ -71,8 +71,8 @@ const char16_t* startsWithIgnoreCase16(const char16_t* text, const char* prefix)
 int32_t parseDecimalInt(const char* text);
 int32_t parseDecimalInt16(const char16_t* text);
 
-const char* findChar(const char* text, char c);       // first, or null
-const char* findLastChar(const char* text, char c);   // last, or null
+const char* findChar(const char* text, char c);      // first, or null
+const char* findLastChar(const char* text, char c);  // last, or null
 // The first occurrence, or null; a null or empty pattern gives the text.
 const char* findSubstring(const char* text, const char* pattern);
 

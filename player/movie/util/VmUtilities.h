@@ -11,13 +11,13 @@
 
 namespace player {
 
-using base::DTOSTR_SHORTEST;
 using base::doubleInfinitySign;
-using velmora::doubleToInt32;
 using base::doubleToString;
+using base::DTOSTR_SHORTEST;
 using base::isNaNDouble;
 using base::NumberText;
 using base::RandomState;
+using velmora::doubleToInt32;
 using velmora::Utf8StringCopy;
 
 }  // namespace player

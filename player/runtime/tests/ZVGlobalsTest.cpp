@@ -75,10 +75,16 @@ TEST_F(ZVGlobalsTest, StartUpFileLines) {
     const char* text;
     uint32_t dpi;
   } cases[] = {
-      {"ScreenDPI = 160", 160},   {"screendpi=160", 160},       {"ScreenDPI160", 160},
-      {"ScreenDPIx160", 0},       {"# ScreenDPI = 160", 72},    {"   ScreenDPI  =  160  \n", 160},
-      {"ScreenDPI = 99999999999999999999", 2147483647u},      {"ScreenDPI", 0},
-      {"Unknown = 5\nScreenDPI=90", 90},                        {"ScreenDPI = -3", static_cast<uint32_t>(-3)},
+      {"ScreenDPI = 160", 160},
+      {"screendpi=160", 160},
+      {"ScreenDPI160", 160},
+      {"ScreenDPIx160", 0},
+      {"# ScreenDPI = 160", 72},
+      {"   ScreenDPI  =  160  \n", 160},
+      {"ScreenDPI = 99999999999999999999", 2147483647u},
+      {"ScreenDPI", 0},
+      {"Unknown = 5\nScreenDPI=90", 90},
+      {"ScreenDPI = -3", static_cast<uint32_t>(-3)},
   };
   for (const auto& c : cases) {
     globals.config = OemConfig();
@@ -119,11 +125,19 @@ TEST_F(ZVGlobalsTest, StartUpFileValues) {
 }
 
 TEST_F(ZVGlobalsTest, TheFileIsReadThroughItsByteOrderMarkAtEverySetUp) {
-  platform.files.files["/bundle/oem.cfg"] = std::string("\xFF\xFE" "S\0=\0" "3\0", 8);
+  platform.files.files["/bundle/oem.cfg"] = std::string(
+      "\xFF\xFE"
+      "S\0=\0"
+      "3\0",
+      8);
   globals.acquire();
   EXPECT_EQ(globals.config.screenDpi, 72u);  // "S" is no key
   globals.release();
-  platform.files.files["/bundle/oem.cfg"] = std::string("\xFF\xFE" "S\0c\0r\0e\0e\0n\0D\0P\0I\0" "1\0", 22);
+  platform.files.files["/bundle/oem.cfg"] = std::string(
+      "\xFF\xFE"
+      "S\0c\0r\0e\0e\0n\0D\0P\0I\0"
+      "1\0",
+      22);
   globals.acquire();
   EXPECT_EQ(globals.config.screenDpi, 1u);
   globals.release();
@@ -161,11 +175,10 @@ TEST_F(ZVGlobalsTest, SandboxContextsAreNeverRestricted) {
   const Sandbox application(true);
   const Sandbox remote(false);
   using Query = bool (ZVGlobals::*)(const SecurityContext*) const;
-  for (Query query : {&ZVGlobals::flagForNonApplicationContent, &ZVGlobals::flag2ForNonApplicationContent,
-                      &ZVGlobals::hardwareFlagForNonApplicationContent,
-                      &ZVGlobals::downloadFlagForNonApplicationContent,
-                      &ZVGlobals::fullScreenFlagForNonApplicationContent,
-                      &ZVGlobals::fontFlagForNonApplicationContent}) {
+  for (Query query :
+       {&ZVGlobals::flagForNonApplicationContent, &ZVGlobals::flag2ForNonApplicationContent,
+        &ZVGlobals::hardwareFlagForNonApplicationContent, &ZVGlobals::downloadFlagForNonApplicationContent,
+        &ZVGlobals::fullScreenFlagForNonApplicationContent, &ZVGlobals::fontFlagForNonApplicationContent}) {
     EXPECT_FALSE((globals.*query)(&application));
     EXPECT_TRUE((globals.*query)(&remote));
     EXPECT_TRUE((globals.*query)(nullptr));
@@ -208,9 +221,8 @@ TEST_F(ZVGlobalsTest, TrustedPathsAreComparedNormalised) {
     int32_t withoutSecond;
     int32_t withSecond;
   } cases[] = {
-      {"/opt/app", 3, 3},          {"/opt/app/x/y", 3, 3}, {"/opt/apple", 0, 0},
-      {"/srv/data/../data/f", 3, 3}, {"/srv//data", 3, 3},   {"/srv/data/../etc", 0, 0},
-      {"/extra/f", 0, 3},          {"/", 0, 0},
+      {"/opt/app", 3, 3},   {"/opt/app/x/y", 3, 3},     {"/opt/apple", 0, 0}, {"/srv/data/../data/f", 3, 3},
+      {"/srv//data", 3, 3}, {"/srv/data/../etc", 0, 0}, {"/extra/f", 0, 3},   {"/", 0, 0},
   };
   for (const auto& c : cases) {
     PlumoFileString path(c.path);

@@ -21,7 +21,7 @@ TEST(CoreFileManagerTest, ReadTextFileFollowsTheByteOrderMark) {
       {std::string("\xFE\xFF\x00\x41\x00\xE9", 6), "A\xC3\xA9"},
       {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},  // a surrogate pair
       {std::string("\xFF\xFE\x00\xD8", 4), "\xEF\xBF\xBD"},              // an unpaired one
-      {"\x8A", "\xC3\xA4"},                                               // the code page
+      {"\x8A", "\xC3\xA4"},                                              // the code page
   };
   for (const auto& c : cases) {
     MemoryFileManager files;
@@ -85,7 +85,7 @@ TEST(CoreFileManagerTest, OpenModes) {
   const struct {
     int32_t mode;
     bool valid;
-  } cases[] = {{1, true}, {0x72, true}, {0x52, true}, {0x93, true}, {0x11, false},
+  } cases[] = {{1, true},  {0x72, true},     {0x52, true},   {0x93, true}, {0x11, false},
                {0, false}, {0x4 | 1, false}, {0x101, false}, {3, true}};
   for (const auto& c : cases) EXPECT_EQ(isValidOpenMode(c.mode), c.valid) << c.mode;
 }

@@ -22,17 +22,19 @@ AotBool Methods::Object_AS3_isPrototypeOf(MethodEnv*, Atom self, Atom v) { retur
 int32_t Methods::int_AS3_valueOf(MethodEnv*, int32_t self) { return self; }
 
 Atom Methods::throwError(MethodEnv* env, ScriptObject*, ScriptObject*, uint32_t index, ArrayObject* rest) {
-    return Atom(index) + Atom(reinterpret_cast<uintptr_t>(rest)) + Atom(reinterpret_cast<uintptr_t>(env));
+  return Atom(index) + Atom(reinterpret_cast<uintptr_t>(rest)) + Atom(reinterpret_cast<uintptr_t>(env));
 }
 
 Atom Methods::Extras_init(MethodEnv*, ScriptObject*) { return kAtomUndefined; }
 
-} // namespace velmora::abc::fixture
+}  // namespace velmora::abc::fixture
 
 namespace velmora {
 template <>
-int nativeClassCreator<FixtureObjectClass>() { return 0; }
-} // namespace velmora
+int nativeClassCreator<FixtureObjectClass>() {
+  return 0;
+}
+}  // namespace velmora
 
 namespace velmora::abc::fixturemovie {
 
@@ -44,4 +46,4 @@ void Methods::Main_closure_onTick(MethodEnv*, Atom, Atom) {}
 
 Atom Methods::script0_init(MethodEnv*, ScriptObject*) { return kAtomUndefined; }
 
-} // namespace velmora::abc::fixturemovie
+}  // namespace velmora::abc::fixturemovie

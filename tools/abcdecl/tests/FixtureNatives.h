@@ -10,7 +10,7 @@
 namespace velmora {
 
 struct FixtureObjectClass {
-    uint64_t fields[5];
+  uint64_t fields[5];
 };
 
 // The class creator the generated class table names for a native class type.
@@ -18,12 +18,12 @@ template <class T>
 int nativeClassCreator();
 
 struct FixtureObject {
-    uint64_t fields[3];
+  uint64_t fields[3];
 };
 
 struct FixtureArray {
-    uint64_t fields[6];
-    static constexpr uint16_t kAotSlotOffset = 24;
+  uint64_t fields[6];
+  static constexpr uint16_t kAotSlotOffset = 24;
 };
 
-} // namespace velmora
+}  // namespace velmora

@@ -7,4 +7,4 @@ namespace velmora::abc::fixture {
 
 AotBool Methods::isNaN(MethodEnv*, ScriptObject*, int32_t) { return 0; }
 
-} // namespace velmora::abc::fixture
+}  // namespace velmora::abc::fixture

@@ -68,20 +68,31 @@ template <Kind K>
 Traits* expectedTraits(AvmCore* core, const MethodSignatureRecord* ms) {
   Traits* const* builtin = core->builtinTraits().traits;
   switch (K) {
-    case Kind::Void: return builtin[kBuiltinVoid];
-    case Kind::Atom: return nullptr;
-    case Kind::Object: return ms->returnTraits;
-    case Kind::String: return builtin[kBuiltinString];
-    case Kind::Array: return builtin[kBuiltinArray];
-    case Kind::Number: return builtin[kBuiltinNumber];
-    case Kind::Int: return builtin[kBuiltinInt];
-    case Kind::Uint: return builtin[kBuiltinUint];
-    case Kind::Boolean: return builtin[kBuiltinBoolean];
+    case Kind::Void:
+      return builtin[kBuiltinVoid];
+    case Kind::Atom:
+      return nullptr;
+    case Kind::Object:
+      return ms->returnTraits;
+    case Kind::String:
+      return builtin[kBuiltinString];
+    case Kind::Array:
+      return builtin[kBuiltinArray];
+    case Kind::Number:
+      return builtin[kBuiltinNumber];
+    case Kind::Int:
+      return builtin[kBuiltinInt];
+    case Kind::Uint:
+      return builtin[kBuiltinUint];
+    case Kind::Boolean:
+      return builtin[kBuiltinBoolean];
   }
   return nullptr;
 }
 
-ScriptObject* objectOrNull(Atom a) { return atomIsObject(a) ? static_cast<ScriptObject*>(atomPtr(a)) : nullptr; }
+ScriptObject* objectOrNull(Atom a) {
+  return atomIsObject(a) ? static_cast<ScriptObject*>(atomPtr(a)) : nullptr;
+}
 
 // The object a word of the type holds: an atom's object, a class type's
 // pointer, none for the numeric, Boolean, String and Namespace types.
@@ -180,8 +191,8 @@ Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
 // when it is that same object (found through its own VTable); 0 for the
 // other forms.
 template <Kind K>
-AotValueNativeT<K> invokeByName(AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig, const AotWord* values,
-                                AotWord receiverWord) {
+AotValueNativeT<K> invokeByName(AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
+                                const AotWord* values, AotWord receiverWord) {
   const bool receiverOfCallee = receiverWord != 0 && values[0] == receiverWord;
   const uint32_t key = uint32_t(K) | (receiverOfCallee ? 0x100u : 0u);
   const AotCallPlan& plan = entry->plan;
@@ -206,8 +217,8 @@ AotValueNativeT<K> invokeByName(AotNameEntry*, MethodEnv* callee, const uint8_t*
 // entry: the cached name of an entry helper, whose binding it keeps; null
 // for a dispatch routine, which looks the binding up.
 template <Kind K, Form F, class Sig>
-AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname* name, AotValueNativeT<F> receiver,
-                             Sig sig, const AotWord* values) {
+AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname* name,
+                            AotValueNativeT<F> receiver, Sig sig, const AotWord* values) {
   const Atom object = receiverAtom<F>(env, receiver);
   VTable* vtable = aotReceiverVTable(env, object);
   const Binding binding =
@@ -216,14 +227,16 @@ AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname
     MethodEnv* callee = vtable->methodAt(bindingId(binding));
     if (!entry) return invoke<K>(callee, sig, values);
     AotWord receiverWord = 0;
-    if constexpr (F == Form::Object) receiverWord = argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
+    if constexpr (F == Form::Object)
+      receiverWord = argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
     return invokeByName<K>(entry, callee, sig, values, receiverWord);
   }
   Toplevel* toplevel = env->toplevel();
   const size_t count = codeCount(sig);
   AOT_SCRATCH_WORDS(atoms, env->core()->gc(), count);
   toAtoms(atoms.atoms(), sig, env, values);
-  const Atom result = toplevel->callPropertyByBinding(object, name, int32_t(count) - 1, atoms.atoms(), vtable, binding);
+  const Atom result =
+      toplevel->callPropertyByBinding(object, name, int32_t(count) - 1, atoms.atoms(), vtable, binding);
   return fromAtom<K>(env, result);
 }
 
@@ -246,33 +259,33 @@ MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
 
 }  // namespace
 
-#define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                    \
-  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(                                                \
-      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::rf> receiver,                \
-      AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                         \
-    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, nullptr, name, receiver, sig, values);       \
-  }                                                                                                           \
-  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(                                                \
-      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
-      const AotWord* values) {                                                                                \
-    AotNameEntry* entry = aotNameEntry(env, index);                                                          \
-    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, entry, &entry->name, receiver, sig, values);  \
+#define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                  \
+  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(MethodEnv* env, const Multiname* name,          \
+                                                            AotValueNativeT<AotValueKind::rf> receiver,     \
+                                                            AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, nullptr, name, receiver, sig, values);         \
+  }                                                                                                         \
+  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(MethodEnv* env, uint32_t index,                 \
+                                                            AotValueNativeT<AotValueKind::rf> receiver,     \
+                                                            AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+    AotNameEntry* entry = aotNameEntry(env, index);                                                         \
+    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, entry, &entry->name, receiver, sig, values);   \
   }
 AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
 #undef AOT_DEFINE_CALL_PROPERTY
 
-#define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                              \
-  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig,           \
-                                                        const AotWord* values) {                            \
-    return invoke<AotValueKind::rk>(callee, sig, values);                                                  \
+#define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                  \
+  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
+                                                      const AotWord* values) {                  \
+    return invoke<AotValueKind::rk>(callee, sig, values);                                       \
   }
 AOT_INVOKE_CORES(AOT_DEFINE_INVOKE_CORE)
 #undef AOT_DEFINE_INVOKE_CORE
 
-#define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                 \
-  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,        \
-                                                            AOT_CALL_SIG_##sf sig, const AotWord* values) { \
-    return aotInvoke##core(staticCallee(env, method), sig, values);                                  \
+#define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                      \
+  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,                \
+                                                          AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+    return aotInvoke##core(staticCallee(env, method), sig, values);                                       \
   }
 AOT_CALL_STATIC_HELPERS(AOT_DEFINE_CALL_STATIC)
 #undef AOT_DEFINE_CALL_STATIC
@@ -280,7 +293,8 @@ AOT_CALL_STATIC_HELPERS(AOT_DEFINE_CALL_STATIC)
 Atom aotCallSuperAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
   Multiname name;
   aotMultiname(env, index, name);
-  return callWithAtoms(env, sig, values, [&](int32_t argc, Atom* atoms) { return env->callSuper(&name, argc, atoms); });
+  return callWithAtoms(env, sig, values,
+                       [&](int32_t argc, Atom* atoms) { return env->callSuper(&name, argc, atoms); });
 }
 
 void aotCallSuper(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
@@ -300,8 +314,9 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 // ---- the list of entry points ----
 
 #define AOT_ENTRY_ROW(fn, same) {#fn, reinterpret_cast<AotFunction>(&fn), #same},
-#define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same) \
-  AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
+#define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same)             \
+  AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) \
+  AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
 #define AOT_INVOKE_ROWS(suffix, rk, sf) AOT_ENTRY_ROW(aotInvoke##suffix, aotInvoke##suffix)
 #define AOT_STATIC_ROWS(suffix, rk, core, sf) AOT_ENTRY_ROW(aotCallStatic##suffix, aotCallStatic##suffix)
 

@@ -50,37 +50,37 @@ class Traits;
 // the object (null for anything that is not an object); String the string
 // (null for null and undefined, ToString otherwise); Number ToNumber; int
 // and uint ToInt32 and ToUint32; Boolean 1 only for the true atom.
-#define AOT_CALL_PROPERTY_HELPERS(X)                   \
-  X(Void, Void, Object, Word, Void)                    \
-  X(VoidAlt, Void, Object, Word, Void)                 \
-  X(VoidOnAtom, Void, Atom, Word, VoidOnAtom)          \
-  X(VoidLongSig, Void, Object, Long, VoidLongSig)      \
-  X(Atom, Atom, Object, Word, Atom)                    \
-  X(AtomAlt, Atom, Object, Word, Atom)                 \
-  X(AtomOnAtom, Atom, Atom, Word, AtomOnAtom)          \
-  X(AtomOnNumber, Atom, Number, Word, AtomOnNumber)    \
-  X(String, String, Object, Word, String)              \
-  X(StringAlt, String, Object, Word, String)           \
+#define AOT_CALL_PROPERTY_HELPERS(X)                      \
+  X(Void, Void, Object, Word, Void)                       \
+  X(VoidAlt, Void, Object, Word, Void)                    \
+  X(VoidOnAtom, Void, Atom, Word, VoidOnAtom)             \
+  X(VoidLongSig, Void, Object, Long, VoidLongSig)         \
+  X(Atom, Atom, Object, Word, Atom)                       \
+  X(AtomAlt, Atom, Object, Word, Atom)                    \
+  X(AtomOnAtom, Atom, Atom, Word, AtomOnAtom)             \
+  X(AtomOnNumber, Atom, Number, Word, AtomOnNumber)       \
+  X(String, String, Object, Word, String)                 \
+  X(StringAlt, String, Object, Word, String)              \
   X(StringOnString, String, String, Word, StringOnString) \
-  X(StringOnInt, String, Int, Word, StringOnInt)       \
-  X(StringOnUint, String, Uint, Word, StringOnUint)    \
-  X(StringLongSig, String, Object, Long, StringLongSig) \
-  X(Array, Array, Object, Word, Array)                 \
-  X(ArrayAlt, Array, Object, Word, Array)              \
-  X(Object, Object, Object, Word, Object)              \
-  X(Number, Number, Object, Word, Number)              \
-  X(Int, Int, Object, Word, Int)                       \
-  X(IntAlt, Int, Object, Word, Int)                    \
-  X(Uint, Uint, Object, Word, Uint)                    \
+  X(StringOnInt, String, Int, Word, StringOnInt)          \
+  X(StringOnUint, String, Uint, Word, StringOnUint)       \
+  X(StringLongSig, String, Object, Long, StringLongSig)   \
+  X(Array, Array, Object, Word, Array)                    \
+  X(ArrayAlt, Array, Object, Word, Array)                 \
+  X(Object, Object, Object, Word, Object)                 \
+  X(Number, Number, Object, Word, Number)                 \
+  X(Int, Int, Object, Word, Int)                          \
+  X(IntAlt, Int, Object, Word, Int)                       \
+  X(Uint, Uint, Object, Word, Uint)                       \
   X(Boolean, Boolean, Object, Word, Boolean)
 
-#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                  \
-  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(                                               \
-      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::rf> receiver, AOT_CALL_SIG_##sf sig, \
-      const AotWord* values);                                                                                \
-  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(                                               \
-      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::rf> receiver,               \
-      AOT_CALL_SIG_##sf sig, const AotWord* values);
+#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                \
+  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(MethodEnv* env, uint32_t index,                \
+                                                            AotValueNativeT<AotValueKind::rf> receiver,    \
+                                                            AOT_CALL_SIG_##sf sig, const AotWord* values); \
+  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(MethodEnv* env, const Multiname* name,         \
+                                                            AotValueNativeT<AotValueKind::rf> receiver,    \
+                                                            AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
 #undef AOT_DECLARE_CALL_PROPERTY
 
@@ -93,22 +93,23 @@ AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
 // Results: Object is the callee's object (its pointer for a class type, the
 // object of an atom result, null otherwise); the other kinds as the
 // general path above, int and uint words passing unchanged between the two.
-#define AOT_INVOKE_CORES(X)        \
-  X(Void, Void, Word)              \
-  X(Atom, Atom, Word)              \
-  X(Object, Object, Word)          \
-  X(String, String, Word)          \
-  X(Array, Array, Word)            \
-  X(Number, Number, Word)          \
-  X(Int, Int, Word)                \
-  X(Uint, Uint, Word)              \
-  X(Boolean, Boolean, Word)        \
-  X(AtomLongSig, Atom, Long)       \
-  X(StringLongSig, String, Long)   \
+#define AOT_INVOKE_CORES(X)      \
+  X(Void, Void, Word)            \
+  X(Atom, Atom, Word)            \
+  X(Object, Object, Word)        \
+  X(String, String, Word)        \
+  X(Array, Array, Word)          \
+  X(Number, Number, Word)        \
+  X(Int, Int, Word)              \
+  X(Uint, Uint, Word)            \
+  X(Boolean, Boolean, Word)      \
+  X(AtomLongSig, Atom, Long)     \
+  X(StringLongSig, String, Long) \
   X(VoidLongSig, Void, Long)
 
-#define AOT_DECLARE_INVOKE_CORE(suffix, rk, sf) \
-  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, const AotWord* values);
+#define AOT_DECLARE_INVOKE_CORE(suffix, rk, sf)                                                 \
+  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
+                                                      const AotWord* values);
 AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
 #undef AOT_DECLARE_INVOKE_CORE
 
@@ -116,20 +117,20 @@ AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
 // X(suffix, result kind, invoke core, signature form): aotCallStatic<suffix>(env, method number of env's
 // own block, sig, values) calls entry i of the block's method table through
 // the core. No receiver check: a compiled callee checks its own.
-#define AOT_CALL_STATIC_HELPERS(X)     \
-  X(Atom, Atom, Atom, Word)            \
-  X(Object, Object, Object, Word)      \
-  X(String, String, String, Word)      \
-  X(Array, Array, Array, Word)         \
-  X(Number, Number, Number, Word)      \
-  X(Int, Int, Int, Word)               \
-  X(Uint, Uint, Uint, Word)            \
-  X(Boolean, Boolean, Boolean, Word)   \
+#define AOT_CALL_STATIC_HELPERS(X)   \
+  X(Atom, Atom, Atom, Word)          \
+  X(Object, Object, Object, Word)    \
+  X(String, String, String, Word)    \
+  X(Array, Array, Array, Word)       \
+  X(Number, Number, Number, Word)    \
+  X(Int, Int, Int, Word)             \
+  X(Uint, Uint, Uint, Word)          \
+  X(Boolean, Boolean, Boolean, Word) \
   X(LongSig, Atom, AtomLongSig, Long)
 
-#define AOT_DECLARE_CALL_STATIC(suffix, rk, core, sf)                                            \
-  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,    \
-                                                            AOT_CALL_SIG_##sf sig, const AotWord* values);
+#define AOT_DECLARE_CALL_STATIC(suffix, rk, core, sf)                                      \
+  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method, \
+                                                          AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_CALL_STATIC_HELPERS(AOT_DECLARE_CALL_STATIC)
 #undef AOT_DECLARE_CALL_STATIC
 

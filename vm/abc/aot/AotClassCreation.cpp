@@ -81,13 +81,13 @@ void prepareClass(MethodEnv* env, Traits* c, Traits* const* scopeTypes, uint32_t
 }
 
 // The first creation of the function expression of method m.
-void prepareFunction(MethodEnv* env, MethodInfo* m, uint32_t methodIndex, Traits* const* scopeTypes, uint32_t count,
-                     uint32_t withCount) {
+void prepareFunction(MethodEnv* env, MethodInfo* m, uint32_t methodIndex, Traits* const* scopeTypes,
+                     uint32_t count, uint32_t withCount) {
   AvmCore* core = env->core();
   Toplevel* top = env->toplevel();
-  ScopeTypeChain* chain = ScopeTypeChain::createFromTypes(core, core->builtinTraits().traits[kBuiltinFunction],
-                                                          env->method()->declaringScope(), scopeTypes, count,
-                                                          withCount, nullptr, nullptr);
+  ScopeTypeChain* chain = ScopeTypeChain::createFromTypes(
+      core, core->builtinTraits().traits[kBuiltinFunction], env->method()->declaringScope(), scopeTypes,
+      count, withCount, nullptr, nullptr);
   m->makeFunctionMethod(top, chain);
   Traits* activation = m->activationTraits();
   if (!activation) return;

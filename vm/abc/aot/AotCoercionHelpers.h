@@ -45,12 +45,12 @@ ScriptObject* aotCoerceToQName(MethodEnv* env, AotTypeCell typeCell, Atom value)
 AotBool aotIsTypeObject(MethodEnv* env, ScriptObject* object, Atom classAtom);
 
 // X(name, operand type, result type)
-#define AOT_AS_TYPE_HELPERS(X)                           \
-    X(aotAsTypeObject, ScriptObject*, ScriptObject*)     \
-    X(aotAsTypeObjectAtom, ScriptObject*, Atom)          \
-    X(aotAsTypeAtom, Atom, Atom)                         \
-    X(aotAsTypeAtomPointer, Atom, void*)                 \
-    X(aotAsTypeNumber, double, Atom)
+#define AOT_AS_TYPE_HELPERS(X)                     \
+  X(aotAsTypeObject, ScriptObject*, ScriptObject*) \
+  X(aotAsTypeObjectAtom, ScriptObject*, Atom)      \
+  X(aotAsTypeAtom, Atom, Atom)                     \
+  X(aotAsTypeAtomPointer, Atom, void*)             \
+  X(aotAsTypeNumber, double, Atom)
 
 #define AOT_DECLARE_AS_TYPE(name, T, R) R name(MethodEnv* env, T value, Atom classAtom);
 AOT_AS_TYPE_HELPERS(AOT_DECLARE_AS_TYPE)

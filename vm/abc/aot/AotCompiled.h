@@ -31,24 +31,24 @@ void aotStackCheck(MethodEnv* env);
 // before the receiver check and the stack check, so an error raised by either
 // finds the record at the head.
 class AotMethodFrame {
-public:
-    explicit AotMethodFrame(MethodEnv* env);
-    // For instance and static methods: a null receiver raises 1009.
-    AotMethodFrame(MethodEnv* env, const void* receiver) : AotMethodFrame(env) {
-        if (!receiver) aotThrowNullReceiver(env);
-    }
-    // Also runs while an exception passes; the catching frame then sets the
-    // head again to the value it saved, which is at or below this record.
-    ~AotMethodFrame();
-    AotMethodFrame(const AotMethodFrame&) = delete;
-    AotMethodFrame& operator=(const AotMethodFrame&) = delete;
+ public:
+  explicit AotMethodFrame(MethodEnv* env);
+  // For instance and static methods: a null receiver raises 1009.
+  AotMethodFrame(MethodEnv* env, const void* receiver) : AotMethodFrame(env) {
+    if (!receiver) aotThrowNullReceiver(env);
+  }
+  // Also runs while an exception passes; the catching frame then sets the
+  // head again to the value it saved, which is at or below this record.
+  ~AotMethodFrame();
+  AotMethodFrame(const AotMethodFrame&) = delete;
+  AotMethodFrame& operator=(const AotMethodFrame&) = delete;
 
-    AvmCore* core() const { return m_core; }
-    const MethodFrameRecord* record() const { return &m_record; }
+  AvmCore* core() const { return m_core; }
+  const MethodFrameRecord* record() const { return &m_record; }
 
-private:
-    AvmCore* m_core;
-    MethodFrameRecord m_record;
+ private:
+  AvmCore* m_core;
+  MethodFrameRecord m_record;
 };
 
 // The first statement of a compiled method: without a receiver check
@@ -75,16 +75,16 @@ AotWord aotEnterCompiledAlt(const AotMethodEntry& entry, const AotWord* block);
 // int, uint, Boolean, Number, a pointer or an atom, read in place.
 template <class T>
 T aotGetSlot(const void* object, uint32_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const char*>(object) + offset, sizeof value);
-    return value;
+  T value;
+  std::memcpy(&value, static_cast<const char*>(object) + offset, sizeof value);
+  return value;
 }
 
 // int, uint, Boolean and Number slots: plain stores.
 template <class T>
 void aotSetSlot(void* object, uint32_t offset, T value) {
-    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, Atom>, "pointers and atoms need a barrier");
-    std::memcpy(static_cast<char*>(object) + offset, &value, sizeof value);
+  static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, Atom>, "pointers and atoms need a barrier");
+  std::memcpy(static_cast<char*>(object) + offset, &value, sizeof value);
 }
 
 // String and object slots: the counted-reference write barrier.
@@ -102,4 +102,4 @@ void aotMultiname(MethodEnv* env, uint32_t index, Multiname& name);
 String* aotConstantString(MethodEnv* env, uint32_t index);
 Atom aotConstantStringAtom(MethodEnv* env, uint32_t index);
 
-} // namespace velmora
+}  // namespace velmora

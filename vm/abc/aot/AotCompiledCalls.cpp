@@ -27,11 +27,10 @@ namespace velmora {
 namespace {
 
 constexpr uint8_t kCodeBuiltin[16] = {
-    kBuiltinAny,           // End (never boxed)
-    kBuiltinObject,        kBuiltinClass,         kBuiltinFunction,     kBuiltinArray,  kBuiltinString,
-    kBuiltinNumber,        kBuiltinInt,           kBuiltinUint,         kBuiltinBoolean, kBuiltinAny,
-    kBuiltinNamespace,     kBuiltinVectorInt,     kBuiltinVectorUint,   kBuiltinVectorDouble,
-    kBuiltinVectorObject,
+    kBuiltinAny,  // End (never boxed)
+    kBuiltinObject,    kBuiltinClass,     kBuiltinFunction,   kBuiltinArray,        kBuiltinString,
+    kBuiltinNumber,    kBuiltinInt,       kBuiltinUint,       kBuiltinBoolean,      kBuiltinAny,
+    kBuiltinNamespace, kBuiltinVectorInt, kBuiltinVectorUint, kBuiltinVectorDouble, kBuiltinVectorObject,
 };
 
 uint8_t builtinOf(const Traits* t) { return t ? t->builtinType : uint8_t(kBuiltinAny); }
@@ -47,25 +46,33 @@ Atom stackDouble(AtomHolder& holder, double value) {
 // The atom of a one-word value of the builtin type, in the holder.
 Atom boxByType(AtomHolder& holder, AotWord word, uint8_t type) {
   switch (type) {
-    case kBuiltinAny: return holder.atom = Atom(argumentSlotToWord(word));
-    case kBuiltinBoolean: return holder.atom = booleanAtom(argumentSlotToUint(word) != 0);
+    case kBuiltinAny:
+      return holder.atom = Atom(argumentSlotToWord(word));
+    case kBuiltinBoolean:
+      return holder.atom = booleanAtom(argumentSlotToUint(word) != 0);
     case kBuiltinInt: {
       const int32_t v = argumentSlotToInt(word);
       return fitsIntAtom(v) ? holder.atom = makeIntAtom(v) : stackDouble(holder, double(v));
     }
     case kBuiltinUint: {
       const uint32_t v = argumentSlotToUint(word);
-      return v <= uint32_t(kIntAtomMax) ? holder.atom = makeIntAtom(int32_t(v)) : stackDouble(holder, double(v));
+      return v <= uint32_t(kIntAtomMax) ? holder.atom = makeIntAtom(int32_t(v))
+                                        : stackDouble(holder, double(v));
     }
-    case kBuiltinNumber: return stackDouble(holder, argumentSlotToDouble(word));
-    case kBuiltinString: return holder.atom = argumentSlotToWord(word) | kStringType;
-    case kBuiltinNamespace: return holder.atom = argumentSlotToWord(word) | kNamespaceType;
-    case kBuiltinVoid: return holder.atom = kUndefinedAtom;
+    case kBuiltinNumber:
+      return stackDouble(holder, argumentSlotToDouble(word));
+    case kBuiltinString:
+      return holder.atom = argumentSlotToWord(word) | kStringType;
+    case kBuiltinNamespace:
+      return holder.atom = argumentSlotToWord(word) | kNamespaceType;
+    case kBuiltinVoid:
+      return holder.atom = kUndefinedAtom;
     case kBuiltinObject: {
       const Atom w = argumentSlotToWord(word);
       return holder.atom = (w & kAtomTagMask) ? w : (w | kObjectType);
     }
-    default: return holder.atom = argumentSlotToWord(word) | kObjectType;
+    default:
+      return holder.atom = argumentSlotToWord(word) | kObjectType;
   }
 }
 
@@ -83,22 +90,28 @@ Atom escape(AvmCore* core, AtomHolder& holder) {
 AotWord unboxByTraits(AvmCore* core, Toplevel* toplevel, AtomHolder& holder, Traits* traits) {
   const uint8_t type = builtinOf(traits);
   switch (type) {
-    case kBuiltinAny: return argumentSlotFromWord(escape(core, holder));
+    case kBuiltinAny:
+      return argumentSlotFromWord(escape(core, holder));
     case kBuiltinObject: {
       const Atom a = escape(core, holder);
       return argumentSlotFromWord(atomIsNullOrUndefined(a) ? kNullObjectAtom : a);
     }
-    case kBuiltinBoolean: return atomToBoolean(holder.atom) ? 1 : 0;
-    case kBuiltinInt: return argumentSlotFromInt(atomToInt32(holder.atom));
-    case kBuiltinUint: return argumentSlotFromUint(atomToUint32(holder.atom));
-    case kBuiltinNumber: return argumentSlotFromDouble(atomToNumber(holder.atom));
+    case kBuiltinBoolean:
+      return atomToBoolean(holder.atom) ? 1 : 0;
+    case kBuiltinInt:
+      return argumentSlotFromInt(atomToInt32(holder.atom));
+    case kBuiltinUint:
+      return argumentSlotFromUint(atomToUint32(holder.atom));
+    case kBuiltinNumber:
+      return argumentSlotFromDouble(atomToNumber(holder.atom));
     case kBuiltinString:
       return atomIsNullOrUndefined(holder.atom) ? 0 : pointerWord(atomToString(core, holder.atom));
     case kBuiltinNamespace:
       if (atomIsNamespace(holder.atom)) return pointerWord(atomPtr(holder.atom));
       if (atomIsNullOrUndefined(holder.atom)) return 0;
       throwCoercion(core, toplevel, escape(core, holder), traits);
-    default: break;
+    default:
+      break;
   }
   const Atom a = escape(core, holder);
   if (type == kBuiltinNull && atomIsNull(a)) return 0;
@@ -172,7 +185,8 @@ int32_t argsToArea(AotWord* area, AotSignatureReader reader, MethodEnv* env, con
   Toplevel* toplevel = env->toplevel();
   CallerTypes types(reader);
   size_t i = 0;
-  for (uint8_t type; types.next(type); ++i) area[i] = moveValue(core, toplevel, values[i], type, calleeTypeAt(ms, i));
+  for (uint8_t type; types.next(type); ++i)
+    area[i] = moveValue(core, toplevel, values[i], type, calleeTypeAt(ms, i));
   return int32_t(i) - 1;
 }
 
@@ -198,8 +212,8 @@ AotResultConverter converterFor(Traits* returned, Traits* expected, AvmCore* cor
 // Packing: the values (caller types from `types`, count `count`, receiver
 // first) into the callee's block, with the count rule, the defaults and the
 // `arguments` or rest Array.
-AotResultConverter pack(MethodEnv* env, Traits* expected, CallerTypes types, size_t count, const AotWord* values,
-                        AotWord* block) {
+AotResultConverter pack(MethodEnv* env, Traits* expected, CallerTypes types, size_t count,
+                        const AotWord* values, AotWord* block) {
   MethodSignatureRecord* ms = signatureOf(env);
   MethodInfo* method = env->method();
   AvmCore* core = env->core();
@@ -239,7 +253,8 @@ AotResultConverter pack(MethodEnv* env, Traits* expected, CallerTypes types, siz
   }
   if (given < ms->requiredCount()) MethodInfo::checkArgumentCount(env, given);
   for (int32_t p = given + 1; p <= ms->paramCount; ++p)
-    *out++ = moveValue(core, toplevel, argumentSlotFromWord(ms->defaultValue(p)), kBuiltinAny, ms->paramTraits(p));
+    *out++ =
+        moveValue(core, toplevel, argumentSlotFromWord(ms->defaultValue(p)), kBuiltinAny, ms->paramTraits(p));
   if (needArray) {
     ArrayObject* array = needArguments ? env->createArguments(list, int32_t(listed))
                                        : env->createRest(list + 1, int32_t(listed));
@@ -284,8 +299,10 @@ bool aotIsClassType(uint8_t type) {
     case kBuiltinString:
     case kBuiltinNamespace:
     case kBuiltinNull:
-    case kBuiltinVoid: return false;
-    default: return true;
+    case kBuiltinVoid:
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -347,14 +364,15 @@ AotResultConverter aotPackFromArea(MethodEnv* env, Traits* expected, int32_t arg
   return pack(env, expected, CallerTypes(signatureOf(env), argc), size_t(argc) + 1, area, block);
 }
 
-AotResultConverter aotPackFromSig(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values,
-                                  AotWord* block) {
+AotResultConverter aotPackFromSig(MethodEnv* env, Traits* expected, AotTypeSignature sig,
+                                  const AotWord* values, AotWord* block) {
   return pack(env, expected, CallerTypes(AotSignatureReader(sig)), aotSignatureCount(sig), values, block);
 }
 
-AotResultConverter aotPackFromLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values,
-                                      AotWord* block) {
-  return pack(env, expected, CallerTypes(AotSignatureReader(sig)), aotSignatureCountLongSig(sig), values, block);
+AotResultConverter aotPackFromLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig,
+                                      const AotWord* values, AotWord* block) {
+  return pack(env, expected, CallerTypes(AotSignatureReader(sig)), aotSignatureCountLongSig(sig), values,
+              block);
 }
 
 const AotMethodEntry* aotCompiledEntry(const MethodInfo* method) {
@@ -368,16 +386,19 @@ const AotMethodEntry* aotCompiledEntry(const MethodInfo* method) {
 
 ArgumentSlot aotCompiledThunk(MethodEnv* env, int32_t argc, ArgumentSlot* area) {
   Traits* expected = signatureOf(env)->returnTraits;
-  return enterPacked(env, expected, [&](AotWord* block) { return aotPackFromArea(env, expected, argc, area, block); });
+  return enterPacked(env, expected,
+                     [&](AotWord* block) { return aotPackFromArea(env, expected, argc, area, block); });
 }
 
 ArgumentSlot aotCompiledThunkNumber(MethodEnv* env, int32_t argc, ArgumentSlot* area) {
   Traits* expected = env->core()->builtinTraits().traits[kBuiltinNumber];
-  return enterPacked(env, expected, [&](AotWord* block) { return aotPackFromArea(env, expected, argc, area, block); });
+  return enterPacked(env, expected,
+                     [&](AotWord* block) { return aotPackFromArea(env, expected, argc, area, block); });
 }
 
 AotWord aotCallCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values) {
-  return enterPacked(env, expected, [&](AotWord* block) { return aotPackFromSig(env, expected, sig, values, block); });
+  return enterPacked(env, expected,
+                     [&](AotWord* block) { return aotPackFromSig(env, expected, sig, values, block); });
 }
 
 AotWord aotCallCompiledLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values) {
@@ -405,21 +426,23 @@ bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, boo
     // its own VTable, which its coercion to the declaring class returns as
     // it is.
     const bool same = (callerType == calleeType && calleeType != kBuiltinObject) || wordInts;
-    const bool receiver = i == 0 && receiverOfCallee && code == AotTypeCode::Object && aotIsClassType(calleeType);
+    const bool receiver =
+        i == 0 && receiverOfCallee && code == AotTypeCode::Object && aotIsClassType(calleeType);
     if (!same && !receiver) plan.moves |= 1u << i;
   }
   return true;
 }
 
-void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig, const AotWord* values,
-                          AotWord* block) {
+void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
+                          const AotWord* values, AotWord* block) {
   MethodSignatureRecord* ms = signatureOf(env);
   AvmCore* core = env->core();
   Toplevel* toplevel = env->toplevel();
   AotSignatureReader reader(sig);
   for (uint32_t i = 0; i < plan.count; ++i) {
     const uint8_t callerType = kCodeBuiltin[uint8_t(reader.next())];
-    if (plan.moves & (1u << i)) block[1 + i] = moveValue(core, toplevel, values[i], callerType, ms->paramTraits(int32_t(i)));
+    if (plan.moves & (1u << i))
+      block[1 + i] = moveValue(core, toplevel, values[i], callerType, ms->paramTraits(int32_t(i)));
   }
 }
 
@@ -427,7 +450,8 @@ MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry) {
   // The no-body stub raises the method's VerifyError on the plain form; an
   // entry without an adapter has no C++ type to read.
   if (!entry->adapter || aotIsNoBody(*entry)) return &aotCompiledThunk;
-  return aotAdapterResultKind(entry->adapter) == AotNativeKind::Number ? &aotCompiledThunkNumber : &aotCompiledThunk;
+  return aotAdapterResultKind(entry->adapter) == AotNativeKind::Number ? &aotCompiledThunkNumber
+                                                                       : &aotCompiledThunk;
 }
 
 AotScratchWords::AotScratchWords(gc::GC* gc, size_t count, AotWord* stack) : m_words(stack) {

@@ -97,10 +97,10 @@ AotWord aotConvertWordResultToNumber(AotWord result, Traits* expected, MethodEnv
 // a count outside the callee's range, before anything runs.
 AotResultConverter aotPackFromArea(MethodEnv* env, Traits* expected, int32_t argc, const AotWord* area,
                                    AotWord* block);
-AotResultConverter aotPackFromSig(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values,
-                                  AotWord* block);
-AotResultConverter aotPackFromLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values,
-                                      AotWord* block);
+AotResultConverter aotPackFromSig(MethodEnv* env, Traits* expected, AotTypeSignature sig,
+                                  const AotWord* values, AotWord* block);
+AotResultConverter aotPackFromLongSig(MethodEnv* env, Traits* expected, const uint8_t* sig,
+                                      const AotWord* values, AotWord* block);
 
 // The compiled function and adapter of a COMPILED method (from its block's
 // descriptor); null when the method has none.
@@ -129,24 +129,42 @@ struct AotCallPlan {
 bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, bool receiverOfCallee,
                      AotCallPlan& plan);
 // Moves the values the plan marks into block (block[1 + i] for value i).
-void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig, const AotWord* values,
-                          AotWord* block);
+void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
+                          const AotWord* values, AotWord* block);
 // Calls the callee by the plan made for it and sig: the same values, the
 // same stack check and the same result as aotCallCompiled.
-inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig, const AotWord* values) {
+inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
+                              const AotWord* values) {
   AotWord block[kAotSignatureWordCodes + 1];
   block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(env));
   // At most eight values; copied one by one (a library copy costs more).
   switch (plan.count) {
-    case 8: block[8] = values[7]; [[fallthrough]];
-    case 7: block[7] = values[6]; [[fallthrough]];
-    case 6: block[6] = values[5]; [[fallthrough]];
-    case 5: block[5] = values[4]; [[fallthrough]];
-    case 4: block[4] = values[3]; [[fallthrough]];
-    case 3: block[3] = values[2]; [[fallthrough]];
-    case 2: block[2] = values[1]; [[fallthrough]];
-    case 1: block[1] = values[0]; [[fallthrough]];
-    default: break;
+    case 8:
+      block[8] = values[7];
+      [[fallthrough]];
+    case 7:
+      block[7] = values[6];
+      [[fallthrough]];
+    case 6:
+      block[6] = values[5];
+      [[fallthrough]];
+    case 5:
+      block[5] = values[4];
+      [[fallthrough]];
+    case 4:
+      block[4] = values[3];
+      [[fallthrough]];
+    case 3:
+      block[3] = values[2];
+      [[fallthrough]];
+    case 2:
+      block[2] = values[1];
+      [[fallthrough]];
+    case 1:
+      block[1] = values[0];
+      [[fallthrough]];
+    default:
+      break;
   }
   if (plan.moves) aotMovePlannedValues(env, plan, sig, values, block);
   const AotWord result = aotEnterCompiled(*plan.entry, block);
@@ -198,12 +216,13 @@ class AotScratchWords {
 
 // Declares `name`, scratch of count words (evaluated once) for the rest of
 // the enclosing function; never use it inside a loop.
-#define AOT_SCRATCH_WORDS(name, gcOfCall, count)                                                                  \
-  const size_t name##Count_ = (count);                                                                            \
-  ::velmora::AotScratchWords name((gcOfCall), name##Count_,                                                       \
-                                  ::velmora::AotScratchWords::fitsOnStack(name##Count_)                           \
-                                      ? static_cast<::velmora::AotWord*>(alloca(name##Count_ * sizeof(::velmora::AotWord) + 1)) \
-                                      : nullptr)
+#define AOT_SCRATCH_WORDS(name, gcOfCall, count)                                                    \
+  const size_t name##Count_ = (count);                                                              \
+  ::velmora::AotScratchWords name(                                                                  \
+      (gcOfCall), name##Count_,                                                                     \
+      ::velmora::AotScratchWords::fitsOnStack(name##Count_)                                         \
+          ? static_cast<::velmora::AotWord*>(alloca(name##Count_ * sizeof(::velmora::AotWord) + 1)) \
+          : nullptr)
 
 // ---- signature codes from C++ types ----
 
@@ -212,30 +231,66 @@ class AotScratchWords {
 // pointer types of the value kinds.
 template <class T>
 struct AotCodeOf;
-template <> struct AotCodeOf<int32_t> { static constexpr AotTypeCode code = AotTypeCode::Int; };
-template <> struct AotCodeOf<uint32_t> { static constexpr AotTypeCode code = AotTypeCode::Uint; };
-template <> struct AotCodeOf<double> { static constexpr AotTypeCode code = AotTypeCode::Number; };
-template <> struct AotCodeOf<Atom> { static constexpr AotTypeCode code = AotTypeCode::Any; };
-template <> struct AotCodeOf<String*> { static constexpr AotTypeCode code = AotTypeCode::String; };
-template <> struct AotCodeOf<Namespace*> { static constexpr AotTypeCode code = AotTypeCode::Namespace; };
-template <> struct AotCodeOf<ArrayObject*> { static constexpr AotTypeCode code = AotTypeCode::Array; };
-template <> struct AotCodeOf<ClassClosure*> { static constexpr AotTypeCode code = AotTypeCode::Class; };
-template <> struct AotCodeOf<ScriptObject*> { static constexpr AotTypeCode code = AotTypeCode::Object; };
+template <>
+struct AotCodeOf<int32_t> {
+  static constexpr AotTypeCode code = AotTypeCode::Int;
+};
+template <>
+struct AotCodeOf<uint32_t> {
+  static constexpr AotTypeCode code = AotTypeCode::Uint;
+};
+template <>
+struct AotCodeOf<double> {
+  static constexpr AotTypeCode code = AotTypeCode::Number;
+};
+template <>
+struct AotCodeOf<Atom> {
+  static constexpr AotTypeCode code = AotTypeCode::Any;
+};
+template <>
+struct AotCodeOf<String*> {
+  static constexpr AotTypeCode code = AotTypeCode::String;
+};
+template <>
+struct AotCodeOf<Namespace*> {
+  static constexpr AotTypeCode code = AotTypeCode::Namespace;
+};
+template <>
+struct AotCodeOf<ArrayObject*> {
+  static constexpr AotTypeCode code = AotTypeCode::Array;
+};
+template <>
+struct AotCodeOf<ClassClosure*> {
+  static constexpr AotTypeCode code = AotTypeCode::Class;
+};
+template <>
+struct AotCodeOf<ScriptObject*> {
+  static constexpr AotTypeCode code = AotTypeCode::Object;
+};
 
 // Whether a C++ value of type T is the native form of a value of the code.
 template <class T>
 constexpr bool aotTypeFitsCode(AotTypeCode code) {
   switch (code) {
-    case AotTypeCode::Number: return std::is_same_v<T, double>;
+    case AotTypeCode::Number:
+      return std::is_same_v<T, double>;
     case AotTypeCode::Int:
-    case AotTypeCode::Boolean: return std::is_same_v<T, int32_t>;
-    case AotTypeCode::Uint: return std::is_same_v<T, uint32_t>;
-    case AotTypeCode::Any: return std::is_same_v<T, Atom>;
-    case AotTypeCode::Object: return std::is_same_v<T, Atom> || std::is_pointer_v<T>;
-    case AotTypeCode::String: return std::is_same_v<T, String*>;
-    case AotTypeCode::Namespace: return std::is_same_v<T, Namespace*>;
-    case AotTypeCode::End: return false;
-    default: return std::is_pointer_v<T>;
+    case AotTypeCode::Boolean:
+      return std::is_same_v<T, int32_t>;
+    case AotTypeCode::Uint:
+      return std::is_same_v<T, uint32_t>;
+    case AotTypeCode::Any:
+      return std::is_same_v<T, Atom>;
+    case AotTypeCode::Object:
+      return std::is_same_v<T, Atom> || std::is_pointer_v<T>;
+    case AotTypeCode::String:
+      return std::is_same_v<T, String*>;
+    case AotTypeCode::Namespace:
+      return std::is_same_v<T, Namespace*>;
+    case AotTypeCode::End:
+      return false;
+    default:
+      return std::is_pointer_v<T>;
   }
 }
 

@@ -38,9 +38,9 @@ size_t toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* v
 
 // Declares `name` (the atoms of the list) and `name##Count` in the calling
 // function's frame.
-#define AOT_BOXED_VALUES(name, env, sig, values)                           \
-  AOT_SCRATCH_WORDS(name##Scratch, (env)->core()->gc(), codeCount(sig));  \
-  Atom* const name = name##Scratch.atoms();                               \
+#define AOT_BOXED_VALUES(name, env, sig, values)                         \
+  AOT_SCRATCH_WORDS(name##Scratch, (env)->core()->gc(), codeCount(sig)); \
+  Atom* const name = name##Scratch.atoms();                              \
   const size_t name##Count = toAtoms(name, sig, env, values)
 
 template <class Sig>
@@ -89,22 +89,27 @@ Atom aotConstructAlt(MethodEnv* env, Atom cls, AotTypeSignature sig, const AotWo
   return construct(env, cls, sig, values);
 }
 
-ScriptObject* aotConstructProperty(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+ScriptObject* aotConstructProperty(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                   const AotWord* values) {
   return objectOrNull(constructProperty(env, index, sig, values));
 }
-ScriptObject* aotConstructPropertyAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+ScriptObject* aotConstructPropertyAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                      const AotWord* values) {
   return objectOrNull(constructProperty(env, index, sig, values));
 }
-ScriptObject* aotConstructPropertyAlt2(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+ScriptObject* aotConstructPropertyAlt2(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                       const AotWord* values) {
   return objectOrNull(constructProperty(env, index, sig, values));
 }
-ScriptObject* aotConstructPropertyLongSig(MethodEnv* env, uint32_t index, const uint8_t* sig, const AotWord* values) {
+ScriptObject* aotConstructPropertyLongSig(MethodEnv* env, uint32_t index, const uint8_t* sig,
+                                          const AotWord* values) {
   return objectOrNull(constructProperty(env, index, sig, values));
 }
 Atom aotConstructPropertyAtom(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
   return constructProperty(env, index, sig, values);
 }
-ScriptObject* aotConstructPropertyTyped(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+ScriptObject* aotConstructPropertyTyped(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                        const AotWord* values) {
   ScriptObject* made = objectOrNull(constructProperty(env, index, sig, values));
   return made && made->traits()->builtinType == kBuiltinQName ? made : nullptr;
 }
@@ -123,7 +128,9 @@ ArrayObject* aotNewArrayLongSig(MethodEnv* env, const uint8_t* sig, const AotWor
   return newArray(env, sig, values);
 }
 
-Atom aotNewObject(MethodEnv* env, AotTypeSignature sig, const AotWord* values) { return newObject(env, sig, values); }
+Atom aotNewObject(MethodEnv* env, AotTypeSignature sig, const AotWord* values) {
+  return newObject(env, sig, values);
+}
 Atom aotNewObjectLongSig(MethodEnv* env, const uint8_t* sig, const AotWord* values) {
   return newObject(env, sig, values);
 }

@@ -33,12 +33,17 @@ Atom aotConstructAlt(MethodEnv* env, Atom cls, AotTypeSignature sig, const AotWo
 // TypeError #1009 for a null receiver, #1010 for undefined, #1064 for a name
 // bound to a method. The results: the object (tag cleared), the atom, or
 // (Typed) the object when it is a QName, else null.
-ScriptObject* aotConstructProperty(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
-ScriptObject* aotConstructPropertyAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
-ScriptObject* aotConstructPropertyAlt2(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
-ScriptObject* aotConstructPropertyLongSig(MethodEnv* env, uint32_t index, const uint8_t* sig, const AotWord* values);
+ScriptObject* aotConstructProperty(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                   const AotWord* values);
+ScriptObject* aotConstructPropertyAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                      const AotWord* values);
+ScriptObject* aotConstructPropertyAlt2(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                       const AotWord* values);
+ScriptObject* aotConstructPropertyLongSig(MethodEnv* env, uint32_t index, const uint8_t* sig,
+                                          const AotWord* values);
 Atom aotConstructPropertyAtom(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
-ScriptObject* aotConstructPropertyTyped(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
+ScriptObject* aotConstructPropertyTyped(MethodEnv* env, uint32_t index, AotTypeSignature sig,
+                                        const AotWord* values);
 
 // super(arguments) from a constructor: the instance initializer of the base
 // of the constructor's class runs with argv (receiver first, count atoms in

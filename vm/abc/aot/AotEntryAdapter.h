@@ -22,37 +22,37 @@ struct AotNativeValue;
 
 template <>
 struct AotNativeValue<int32_t> {
-    static int32_t fromWord(AotWord w) { return argumentSlotToInt(w); }
-    static AotWord toWord(int32_t v) { return argumentSlotFromInt(v); }
-    static constexpr AotNativeKind kind = AotNativeKind::Int;
+  static int32_t fromWord(AotWord w) { return argumentSlotToInt(w); }
+  static AotWord toWord(int32_t v) { return argumentSlotFromInt(v); }
+  static constexpr AotNativeKind kind = AotNativeKind::Int;
 };
 
 template <>
 struct AotNativeValue<uint32_t> {
-    static uint32_t fromWord(AotWord w) { return argumentSlotToUint(w); }
-    static AotWord toWord(uint32_t v) { return argumentSlotFromUint(v); }
-    static constexpr AotNativeKind kind = AotNativeKind::Uint;
+  static uint32_t fromWord(AotWord w) { return argumentSlotToUint(w); }
+  static AotWord toWord(uint32_t v) { return argumentSlotFromUint(v); }
+  static constexpr AotNativeKind kind = AotNativeKind::Uint;
 };
 
 template <>
 struct AotNativeValue<double> {
-    static double fromWord(AotWord w) { return argumentSlotToDouble(w); }
-    static AotWord toWord(double v) { return argumentSlotFromDouble(v); }
-    static constexpr AotNativeKind kind = AotNativeKind::Number;
+  static double fromWord(AotWord w) { return argumentSlotToDouble(w); }
+  static AotWord toWord(double v) { return argumentSlotFromDouble(v); }
+  static constexpr AotNativeKind kind = AotNativeKind::Number;
 };
 
 template <>
 struct AotNativeValue<Atom> {
-    static Atom fromWord(AotWord w) { return Atom(argumentSlotToWord(w)); }
-    static AotWord toWord(Atom v) { return argumentSlotFromWord(v); }
-    static constexpr AotNativeKind kind = AotNativeKind::Atom;
+  static Atom fromWord(AotWord w) { return Atom(argumentSlotToWord(w)); }
+  static AotWord toWord(Atom v) { return argumentSlotFromWord(v); }
+  static constexpr AotNativeKind kind = AotNativeKind::Atom;
 };
 
 template <class T>
 struct AotNativeValue<T*> {
-    static T* fromWord(AotWord w) { return reinterpret_cast<T*>(argumentSlotToWord(w)); }
-    static AotWord toWord(T* v) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(v)); }
-    static constexpr AotNativeKind kind = AotNativeKind::Pointer;
+  static T* fromWord(AotWord w) { return reinterpret_cast<T*>(argumentSlotToWord(w)); }
+  static AotWord toWord(T* v) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(v)); }
+  static constexpr AotNativeKind kind = AotNativeKind::Pointer;
 };
 
 template <class F>
@@ -60,29 +60,29 @@ struct AotEntryAdapterFor;
 
 template <class R, class... A>
 struct AotEntryAdapterFor<R(MethodEnv*, A...)> {
-    using Function = R (*)(MethodEnv*, A...);
+  using Function = R (*)(MethodEnv*, A...);
 
-    static AotWord enter(AotFunction function, const AotWord* block) {
-        if (!block) return AotWord(resultKind());  // the question of aotAdapterResultKind
-        return call(reinterpret_cast<Function>(function), block, std::index_sequence_for<A...>{});
-    }
+  static AotWord enter(AotFunction function, const AotWord* block) {
+    if (!block) return AotWord(resultKind());  // the question of aotAdapterResultKind
+    return call(reinterpret_cast<Function>(function), block, std::index_sequence_for<A...>{});
+  }
 
-    static constexpr AotNativeKind resultKind() {
-        if constexpr (std::is_void_v<R>) return AotNativeKind::Void;
-        else return AotNativeValue<R>::kind;
-    }
+  static constexpr AotNativeKind resultKind() {
+    if constexpr (std::is_void_v<R>) return AotNativeKind::Void;
+    else return AotNativeValue<R>::kind;
+  }
 
-private:
-    template <size_t... I>
-    static AotWord call(Function fn, const AotWord* block, std::index_sequence<I...>) {
-        MethodEnv* env = reinterpret_cast<MethodEnv*>(uintptr_t(block[0]));
-        if constexpr (std::is_void_v<R>) {
-            fn(env, AotNativeValue<A>::fromWord(block[1 + I])...);
-            return AotWord(kAtomUndefined);
-        } else {
-            return AotNativeValue<R>::toWord(fn(env, AotNativeValue<A>::fromWord(block[1 + I])...));
-        }
+ private:
+  template <size_t... I>
+  static AotWord call(Function fn, const AotWord* block, std::index_sequence<I...>) {
+    MethodEnv* env = reinterpret_cast<MethodEnv*>(uintptr_t(block[0]));
+    if constexpr (std::is_void_v<R>) {
+      fn(env, AotNativeValue<A>::fromWord(block[1 + I])...);
+      return AotWord(kAtomUndefined);
+    } else {
+      return AotNativeValue<R>::toWord(fn(env, AotNativeValue<A>::fromWord(block[1 + I])...));
     }
+  }
 };
 
 // The adapter of a compiled function type, e.g. aotEntryAdapter<Atom(MethodEnv*, ScriptObject*)>.
@@ -94,7 +94,7 @@ inline constexpr AotEntryAdapter aotEntryAdapter = &AotEntryAdapterFor<F>::enter
 // the run time tells a Number result from the C++ type alone. Never ask the
 // no-body adapter (it ends the process on any call).
 inline AotNativeKind aotAdapterResultKind(AotEntryAdapter adapter) {
-    return AotNativeKind(adapter(nullptr, nullptr));
+  return AotNativeKind(adapter(nullptr, nullptr));
 }
 
-} // namespace velmora
+}  // namespace velmora

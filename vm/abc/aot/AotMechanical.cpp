@@ -59,14 +59,21 @@ uint32_t slotIndex(MethodEnv* env, ScriptObject* object, uint32_t slotId) {
 
 AotWord wordOfKind(Atom value, AotNativeKind kind) {
   switch (kind) {
-    case AotNativeKind::Bool: return argumentSlotFromInt(atomToBoolean(value) ? 1 : 0);
-    case AotNativeKind::Int: return argumentSlotFromInt(atomToInt32(value));
-    case AotNativeKind::Uint: return argumentSlotFromUint(atomToUint32(value));
-    case AotNativeKind::Number: return argumentSlotFromDouble(atomToNumber(value));
+    case AotNativeKind::Bool:
+      return argumentSlotFromInt(atomToBoolean(value) ? 1 : 0);
+    case AotNativeKind::Int:
+      return argumentSlotFromInt(atomToInt32(value));
+    case AotNativeKind::Uint:
+      return argumentSlotFromUint(atomToUint32(value));
+    case AotNativeKind::Number:
+      return argumentSlotFromDouble(atomToNumber(value));
     case AotNativeKind::Pointer:
-      return argumentSlotFromWord(atomIsNullOrUndefined(value) ? 0 : reinterpret_cast<uintptr_t>(atomPtr(value)));
-    case AotNativeKind::Void: return argumentSlotFromWord(kAtomUndefined);
-    case AotNativeKind::Atom: break;
+      return argumentSlotFromWord(atomIsNullOrUndefined(value) ? 0
+                                                               : reinterpret_cast<uintptr_t>(atomPtr(value)));
+    case AotNativeKind::Void:
+      return argumentSlotFromWord(kAtomUndefined);
+    case AotNativeKind::Atom:
+      break;
   }
   return argumentSlotFromWord(value);
 }
@@ -75,18 +82,26 @@ AotWord wordOfKind(Atom value, AotNativeKind kind) {
 // tells a pointer's tag).
 Atom atomOfKind(AvmCore* core, AotWord word, AotNativeKind kind, SlotStorage storage) {
   switch (kind) {
-    case AotNativeKind::Bool: return argumentSlotToInt(word) ? kTrueAtom : kFalseAtom;
-    case AotNativeKind::Int: return core->intToAtom(argumentSlotToInt(word));
-    case AotNativeKind::Uint: return core->uintToAtom(argumentSlotToUint(word));
-    case AotNativeKind::Number: return core->doubleToAtom(argumentSlotToDouble(word));
+    case AotNativeKind::Bool:
+      return argumentSlotToInt(word) ? kTrueAtom : kFalseAtom;
+    case AotNativeKind::Int:
+      return core->intToAtom(argumentSlotToInt(word));
+    case AotNativeKind::Uint:
+      return core->uintToAtom(argumentSlotToUint(word));
+    case AotNativeKind::Number:
+      return core->doubleToAtom(argumentSlotToDouble(word));
     case AotNativeKind::Pointer: {
       const uintptr_t pointer = argumentSlotToWord(word);
       if (!pointer) return kNullObjectAtom;
-      const Atom tag = storage == kSlotString ? kStringType : storage == kSlotNamespace ? kNamespaceType : kObjectType;
+      const Atom tag = storage == kSlotString      ? kStringType
+                       : storage == kSlotNamespace ? kNamespaceType
+                                                   : kObjectType;
       return pointer | tag;
     }
-    case AotNativeKind::Void: return kUndefinedAtom;
-    case AotNativeKind::Atom: break;
+    case AotNativeKind::Void:
+      return kUndefinedAtom;
+    case AotNativeKind::Atom:
+      break;
   }
   return Atom(argumentSlotToWord(word));
 }
@@ -102,7 +117,8 @@ ScriptObject* classObjectOf(MethodEnv* env, ScriptObject* global, Traits* itrait
   if (global->traits()->getTraitsBindings()->findBinding(name) == kBindNone) {
     owner = findGlobalDefinition(env, name);
   }
-  const Atom value = top->getPropertyByBinding(owner, &name, static_cast<ScriptObject*>(atomPtr(owner))->vtable);
+  const Atom value =
+      top->getPropertyByBinding(owner, &name, static_cast<ScriptObject*>(atomPtr(owner))->vtable);
   if (!atomIsObject(value) || atomIsNull(value)) top->throwVerifyError(kCorruptByteCode);
   return static_cast<ScriptObject*>(atomPtr(value));
 }
@@ -115,7 +131,8 @@ AotWord aotMechanicalGetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, 
   return wordOfKind(object->getSlotAtom(slotIndex(env, object, slotId)), kind);
 }
 
-void aotMechanicalSetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, AotNativeKind kind, AotWord value) {
+void aotMechanicalSetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, AotNativeKind kind,
+                          AotWord value) {
   AOT_METHOD_FRAME(env);
   ScriptObject* object = slotReceiver(env, receiver);
   const uint32_t slot = slotIndex(env, object, slotId);
@@ -167,7 +184,8 @@ Atom aotMechanicalInitActivation(MethodEnv* env, ScriptObject* activation) {
   return kAtomUndefined;
 }
 
-Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScriptClassInit* classes, uint32_t count) {
+Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScriptClassInit* classes,
+                             uint32_t count) {
   AOT_METHOD_FRAME_CHECKED(env, global);
   PoolObject* pool = env->method()->pool();
   std::vector<Traits*> types;
@@ -188,7 +206,8 @@ Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScri
       types.push_back(base->traits());
       values.push_back(base->asAtom());
     }
-    ClassClosure* made = aotNewClass(env, types.data(), uint32_t(types.size()), 0, values.data(), base, row.classIndex);
+    ClassClosure* made =
+        aotNewClass(env, types.data(), uint32_t(types.size()), 0, values.data(), base, row.classIndex);
     global->coerceAndSetSlotAtom(slotIndex(env, global, row.slotId), made->asAtom());
   }
   return kAtomUndefined;

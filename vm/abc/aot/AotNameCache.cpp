@@ -25,10 +25,13 @@ AotNameCache* tableFor(PoolObject* pool, uint32_t count) {
   if (old && count <= old->count) return old;
   gc::GC* gc = pool->core->gc();
   const uint32_t pageCount = (count + AotNameCache::kPageEntries - 1) / AotNameCache::kPageEntries;
-  const size_t bytes = offsetof(AotNameCache, pages) + sizeof(AotNameCache::Page*) * (pageCount ? pageCount : 1);
+  const size_t bytes =
+      offsetof(AotNameCache, pages) + sizeof(AotNameCache::Page*) * (pageCount ? pageCount : 1);
   auto* table = static_cast<AotNameCache*>(gc->alloc(bytes, kTableFlags));
   table->count = pageCount * AotNameCache::kPageEntries;
-  if (old) std::memcpy(table->pages, old->pages, sizeof(AotNameCache::Page*) * (old->count / AotNameCache::kPageEntries));
+  if (old)
+    std::memcpy(table->pages, old->pages,
+                sizeof(AotNameCache::Page*) * (old->count / AotNameCache::kPageEntries));
   gc::GC::writeBarrier(gc, pool, &pool->nameCache, table);
   return table;
 }
@@ -63,8 +66,8 @@ Binding aotNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable) 
   return binding;
 }
 
-void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig, uint32_t planKey,
-                     const AotCallPlan& plan) {
+void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
+                     uint32_t planKey, const AotCallPlan& plan) {
   env->core()->gc()->writeBarrierTrapAddress(entry);
   entry->callee = callee;
   entry->sig = sig;

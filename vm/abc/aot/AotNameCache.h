@@ -79,7 +79,7 @@ inline Binding aotNameBinding(MethodEnv* env, AotNameEntry* entry, VTable* vtabl
 }
 
 // Keeps the plan of a direct call in the entry.
-void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig, uint32_t planKey,
-                     const AotCallPlan& plan);
+void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
+                     uint32_t planKey, const AotCallPlan& plan);
 
 }  // namespace velmora

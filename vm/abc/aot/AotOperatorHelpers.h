@@ -28,11 +28,11 @@ Atom aotAllocDouble(MethodEnv* env, double value);
 Atom atomFromDouble(MethodEnv* env, double value);
 // An integer atom when the value fits 29 signed bits, else a boxed double.
 inline Atom atomFromInt(MethodEnv* env, int32_t value) {
-    return fitsIntAtom(value) ? makeIntAtom(value) : aotAllocDouble(env, value);
+  return fitsIntAtom(value) ? makeIntAtom(value) : aotAllocDouble(env, value);
 }
 // An integer atom up to 0x0FFFFFFF, else a boxed double.
 inline Atom atomFromUint(MethodEnv* env, uint32_t value) {
-    return value <= uint32_t(kIntAtomMax) ? makeIntAtom(int32_t(value)) : aotAllocDouble(env, value);
+  return value <= uint32_t(kIntAtomMax) ? makeIntAtom(int32_t(value)) : aotAllocDouble(env, value);
 }
 // The pointer with its tag; a null pointer gives the null String / object atom.
 inline Atom atomFromString(const String* value) { return reinterpret_cast<Atom>(value) | kStringType; }
@@ -53,37 +53,37 @@ inline Atom aotToAtom(MethodEnv*, Atom value) { return value; }
 // four relations false; == and === ask atomEquals and atomStrictEquals.
 
 // X(name, relation, type of a, type of b)
-#define AOT_COMPARISON_HELPERS(X)                                   \
-    X(aotLessThanIntInt, kLessThan, int32_t, int32_t)               \
-    X(aotLessThanIntUint, kLessThan, int32_t, uint32_t)             \
-    X(aotLessThanUintInt, kLessThan, uint32_t, int32_t)             \
-    X(aotLessThanUintUint, kLessThan, uint32_t, uint32_t)           \
-    X(aotLessThanNumberInt, kLessThan, double, int32_t)             \
-    X(aotLessThanNumberUint, kLessThan, double, uint32_t)           \
-    X(aotGreaterThanIntInt, kGreaterThan, int32_t, int32_t)         \
-    X(aotGreaterThanUintInt, kGreaterThan, uint32_t, int32_t)       \
-    X(aotGreaterThanUintUint, kGreaterThan, uint32_t, uint32_t)     \
-    X(aotGreaterThanIntNumber, kGreaterThan, int32_t, double)       \
-    X(aotGreaterThanUintNumber, kGreaterThan, uint32_t, double)     \
-    X(aotGreaterThanNumberInt, kGreaterThan, double, int32_t)       \
-    X(aotGreaterThanNumberUint, kGreaterThan, double, uint32_t)     \
-    X(aotLessEqualIntInt, kLessEqual, int32_t, int32_t)             \
-    X(aotLessEqualIntUint, kLessEqual, int32_t, uint32_t)           \
-    X(aotLessEqualUintInt, kLessEqual, uint32_t, int32_t)           \
-    X(aotGreaterEqualIntInt, kGreaterEqual, int32_t, int32_t)       \
-    X(aotGreaterEqualIntUint, kGreaterEqual, int32_t, uint32_t)     \
-    X(aotGreaterEqualUintInt, kGreaterEqual, uint32_t, int32_t)     \
-    X(aotGreaterEqualUintUint, kGreaterEqual, uint32_t, uint32_t)   \
-    X(aotGreaterEqualNumberInt, kGreaterEqual, double, int32_t)     \
-    X(aotEqualsIntInt, kEquals, int32_t, int32_t)                   \
-    X(aotEqualsIntUint, kEquals, int32_t, uint32_t)                 \
-    X(aotEqualsUintInt, kEquals, uint32_t, int32_t)                 \
-    X(aotEqualsUintUint, kEquals, uint32_t, uint32_t)               \
-    X(aotEqualsUintNumber, kEquals, uint32_t, double)               \
-    X(aotEqualsNumberInt, kEquals, double, int32_t)                 \
-    X(aotEqualsNumberUint, kEquals, double, uint32_t)               \
-    X(aotStrictEqualsIntInt, kStrictEquals, int32_t, int32_t)       \
-    X(aotStrictEqualsUintUint, kStrictEquals, uint32_t, uint32_t)
+#define AOT_COMPARISON_HELPERS(X)                               \
+  X(aotLessThanIntInt, kLessThan, int32_t, int32_t)             \
+  X(aotLessThanIntUint, kLessThan, int32_t, uint32_t)           \
+  X(aotLessThanUintInt, kLessThan, uint32_t, int32_t)           \
+  X(aotLessThanUintUint, kLessThan, uint32_t, uint32_t)         \
+  X(aotLessThanNumberInt, kLessThan, double, int32_t)           \
+  X(aotLessThanNumberUint, kLessThan, double, uint32_t)         \
+  X(aotGreaterThanIntInt, kGreaterThan, int32_t, int32_t)       \
+  X(aotGreaterThanUintInt, kGreaterThan, uint32_t, int32_t)     \
+  X(aotGreaterThanUintUint, kGreaterThan, uint32_t, uint32_t)   \
+  X(aotGreaterThanIntNumber, kGreaterThan, int32_t, double)     \
+  X(aotGreaterThanUintNumber, kGreaterThan, uint32_t, double)   \
+  X(aotGreaterThanNumberInt, kGreaterThan, double, int32_t)     \
+  X(aotGreaterThanNumberUint, kGreaterThan, double, uint32_t)   \
+  X(aotLessEqualIntInt, kLessEqual, int32_t, int32_t)           \
+  X(aotLessEqualIntUint, kLessEqual, int32_t, uint32_t)         \
+  X(aotLessEqualUintInt, kLessEqual, uint32_t, int32_t)         \
+  X(aotGreaterEqualIntInt, kGreaterEqual, int32_t, int32_t)     \
+  X(aotGreaterEqualIntUint, kGreaterEqual, int32_t, uint32_t)   \
+  X(aotGreaterEqualUintInt, kGreaterEqual, uint32_t, int32_t)   \
+  X(aotGreaterEqualUintUint, kGreaterEqual, uint32_t, uint32_t) \
+  X(aotGreaterEqualNumberInt, kGreaterEqual, double, int32_t)   \
+  X(aotEqualsIntInt, kEquals, int32_t, int32_t)                 \
+  X(aotEqualsIntUint, kEquals, int32_t, uint32_t)               \
+  X(aotEqualsUintInt, kEquals, uint32_t, int32_t)               \
+  X(aotEqualsUintUint, kEquals, uint32_t, uint32_t)             \
+  X(aotEqualsUintNumber, kEquals, uint32_t, double)             \
+  X(aotEqualsNumberInt, kEquals, double, int32_t)               \
+  X(aotEqualsNumberUint, kEquals, double, uint32_t)             \
+  X(aotStrictEqualsIntInt, kStrictEquals, int32_t, int32_t)     \
+  X(aotStrictEqualsUintUint, kStrictEquals, uint32_t, uint32_t)
 
 #define AOT_DECLARE_COMPARISON(name, relation, A, B) AotBool name(MethodEnv* env, A a, B b);
 AOT_COMPARISON_HELPERS(AOT_DECLARE_COMPARISON)
@@ -102,13 +102,13 @@ AotBool aotInUint(MethodEnv* env, uint32_t name, Atom object);
 // exact.
 
 // X(name, result type, type of a, type of b)
-#define AOT_ADDITION_HELPERS(X)                          \
-    X(aotConcatStringInt, String*, String*, int32_t)     \
-    X(aotConcatStringUint, String*, String*, uint32_t)   \
-    X(aotAddUintUint, double, uint32_t, uint32_t)        \
-    X(aotAddIntUint, double, int32_t, uint32_t)          \
-    X(aotAddNumberUint, double, double, uint32_t)        \
-    X(aotAddUintNumber, double, uint32_t, double)
+#define AOT_ADDITION_HELPERS(X)                      \
+  X(aotConcatStringInt, String*, String*, int32_t)   \
+  X(aotConcatStringUint, String*, String*, uint32_t) \
+  X(aotAddUintUint, double, uint32_t, uint32_t)      \
+  X(aotAddIntUint, double, int32_t, uint32_t)        \
+  X(aotAddNumberUint, double, double, uint32_t)      \
+  X(aotAddUintNumber, double, uint32_t, double)
 
 #define AOT_DECLARE_ADDITION(name, R, A, B) R name(MethodEnv* env, A a, B b);
 AOT_ADDITION_HELPERS(AOT_DECLARE_ADDITION)

@@ -46,8 +46,8 @@ bool aotClauseTakes(Atom value, Traits* const* typeCell);
 // order whose type takes the value runs.
 template <class Handler>
 struct AotCatchClause {
-    Traits* const* typeCell;
-    Handler handler;
+  Traits* const* typeCell;
+  Handler handler;
 };
 template <class Handler>
 AotCatchClause(Traits* const*, Handler) -> AotCatchClause<Handler>;
@@ -57,33 +57,33 @@ AotCatchClause(Traits* const*, Handler) -> AotCatchClause<Handler>;
 // empty cell catches nothing). handler(value) runs with the frame unlinked.
 template <class Body, class Handler>
 void aotTryCatch(MethodEnv* env, Traits* const* typeCell, Body&& body, Handler&& handler) {
-    ExceptionFrame frame;
-    aotLinkTryFrame(env, &frame);
-    try {
-        body();
-    } catch (const ScriptException&) {
-        const Atom value = aotCaughtValue(env, &frame, typeCell);
-        handler(value);
-        return;
-    }
-    aotRestoreTryState(env, &frame);
+  ExceptionFrame frame;
+  aotLinkTryFrame(env, &frame);
+  try {
+    body();
+  } catch (const ScriptException&) {
+    const Atom value = aotCaughtValue(env, &frame, typeCell);
+    handler(value);
+    return;
+  }
+  aotRestoreTryState(env, &frame);
 }
 
 // A try statement with several catch clauses, tried in order; a value that
 // none takes passes on to the callers.
 template <class Body, class... Handlers>
 void aotTryCatchClauses(MethodEnv* env, Body&& body, AotCatchClause<Handlers>... clauses) {
-    ExceptionFrame frame;
-    aotLinkTryFrame(env, &frame);
-    try {
-        body();
-    } catch (const ScriptException&) {
-        const Atom value = aotLandCatch(env, &frame);
-        const bool handled = ((aotClauseTakes(value, clauses.typeCell) && (clauses.handler(value), true)) || ...);
-        if (!handled) aotRethrow(env, &frame);
-        return;
-    }
-    aotRestoreTryState(env, &frame);
+  ExceptionFrame frame;
+  aotLinkTryFrame(env, &frame);
+  try {
+    body();
+  } catch (const ScriptException&) {
+    const Atom value = aotLandCatch(env, &frame);
+    const bool handled = ((aotClauseTakes(value, clauses.typeCell) && (clauses.handler(value), true)) || ...);
+    if (!handled) aotRethrow(env, &frame);
+    return;
+  }
+  aotRestoreTryState(env, &frame);
 }
 
-} // namespace velmora
+}  // namespace velmora

@@ -18,7 +18,7 @@ class Namespace;
 class ArrayObject;
 
 using Atom = uintptr_t;
-inline constexpr Atom kAtomUndefined = 4;   // tag 4 with a zero pointer
+inline constexpr Atom kAtomUndefined = 4;  // tag 4 with a zero pointer
 
 // The native form of a Boolean in the compiled-method convention: one integer word, 0 or 1.
 using AotBool = int32_t;
@@ -37,19 +37,62 @@ enum class AotNativeKind : uint8_t { Atom, Bool, Int, Uint, Number, Pointer, Voi
 
 // The native forms of the support routines' receivers, values and results,
 // with their C++ types: one list for the call, property and keyed helpers.
-enum class AotValueKind : uint8_t { Void, Atom, Object, String, Namespace, Array, Boolean, Int, Uint, Number };
+enum class AotValueKind : uint8_t {
+  Void,
+  Atom,
+  Object,
+  String,
+  Namespace,
+  Array,
+  Boolean,
+  Int,
+  Uint,
+  Number
+};
 
-template <AotValueKind K> struct AotValueNative;
-template <> struct AotValueNative<AotValueKind::Void> { using type = void; };
-template <> struct AotValueNative<AotValueKind::Atom> { using type = Atom; };
-template <> struct AotValueNative<AotValueKind::Object> { using type = ScriptObject*; };
-template <> struct AotValueNative<AotValueKind::String> { using type = String*; };
-template <> struct AotValueNative<AotValueKind::Namespace> { using type = Namespace*; };
-template <> struct AotValueNative<AotValueKind::Array> { using type = ArrayObject*; };
-template <> struct AotValueNative<AotValueKind::Boolean> { using type = AotBool; };
-template <> struct AotValueNative<AotValueKind::Int> { using type = int32_t; };
-template <> struct AotValueNative<AotValueKind::Uint> { using type = uint32_t; };
-template <> struct AotValueNative<AotValueKind::Number> { using type = double; };
-template <AotValueKind K> using AotValueNativeT = typename AotValueNative<K>::type;
+template <AotValueKind K>
+struct AotValueNative;
+template <>
+struct AotValueNative<AotValueKind::Void> {
+  using type = void;
+};
+template <>
+struct AotValueNative<AotValueKind::Atom> {
+  using type = Atom;
+};
+template <>
+struct AotValueNative<AotValueKind::Object> {
+  using type = ScriptObject*;
+};
+template <>
+struct AotValueNative<AotValueKind::String> {
+  using type = String*;
+};
+template <>
+struct AotValueNative<AotValueKind::Namespace> {
+  using type = Namespace*;
+};
+template <>
+struct AotValueNative<AotValueKind::Array> {
+  using type = ArrayObject*;
+};
+template <>
+struct AotValueNative<AotValueKind::Boolean> {
+  using type = AotBool;
+};
+template <>
+struct AotValueNative<AotValueKind::Int> {
+  using type = int32_t;
+};
+template <>
+struct AotValueNative<AotValueKind::Uint> {
+  using type = uint32_t;
+};
+template <>
+struct AotValueNative<AotValueKind::Number> {
+  using type = double;
+};
+template <AotValueKind K>
+using AotValueNativeT = typename AotValueNative<K>::type;
 
-} // namespace velmora
+}  // namespace velmora

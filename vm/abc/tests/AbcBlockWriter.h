@@ -15,12 +15,12 @@ namespace velmora::testing {
 
 struct AbcWriter : TestPools {
   struct Trait {
-    uint32_t name = 0;     // multiname index
-    uint8_t kind = 0;      // kind byte (low 4 bits the kind, 0x10 final, 0x20 override, 0x40 metadata)
-    uint32_t id = 0;       // slot or dispatch id
-    uint32_t index = 0;    // method or class index (kinds 1 to 4)
-    uint32_t type = 0;     // slot type (kinds 0 and 6)
-    uint32_t value = 0;    // value index
+    uint32_t name = 0;   // multiname index
+    uint8_t kind = 0;    // kind byte (low 4 bits the kind, 0x10 final, 0x20 override, 0x40 metadata)
+    uint32_t id = 0;     // slot or dispatch id
+    uint32_t index = 0;  // method or class index (kinds 1 to 4)
+    uint32_t type = 0;   // slot type (kinds 0 and 6)
+    uint32_t value = 0;  // value index
     uint8_t valueKind = 0;
     std::vector<uint32_t> metadata = {};
   };
@@ -61,19 +61,42 @@ struct AbcWriter : TestPools {
     std::vector<Trait> traits = {};
   };
 
-  uint32_t string(const std::string& s) { strings.push_back(s); return uint32_t(strings.size()); }
-  uint32_t ns(uint8_t kind, uint32_t uri) { namespaces.push_back({kind, uri}); return uint32_t(namespaces.size()); }
-  uint32_t nsSet(std::vector<uint32_t> members) { nsSets.push_back(std::move(members)); return uint32_t(nsSets.size()); }
+  uint32_t string(const std::string& s) {
+    strings.push_back(s);
+    return uint32_t(strings.size());
+  }
+  uint32_t ns(uint8_t kind, uint32_t uri) {
+    namespaces.push_back({kind, uri});
+    return uint32_t(namespaces.size());
+  }
+  uint32_t nsSet(std::vector<uint32_t> members) {
+    nsSets.push_back(std::move(members));
+    return uint32_t(nsSets.size());
+  }
   uint32_t name(uint8_t kind, std::vector<uint32_t> fields) {
     names.push_back({kind, std::move(fields)});
     return uint32_t(names.size());
   }
-  uint32_t qname(uint32_t nsIndex, const std::string& local) { return name(kMultinameQName, {nsIndex, string(local)}); }
-  uint32_t method(Method m) { methods.push_back(std::move(m)); return uint32_t(methods.size() - 1); }
+  uint32_t qname(uint32_t nsIndex, const std::string& local) {
+    return name(kMultinameQName, {nsIndex, string(local)});
+  }
+  uint32_t method(Method m) {
+    methods.push_back(std::move(m));
+    return uint32_t(methods.size() - 1);
+  }
   uint32_t method() { return method(Method()); }
-  uint32_t metadataEntry(Metadata m) { metadata.push_back(std::move(m)); return uint32_t(metadata.size() - 1); }
-  uint32_t addClass(Class c) { classes.push_back(std::move(c)); return uint32_t(classes.size() - 1); }
-  uint32_t script(Script s) { scripts.push_back(std::move(s)); return uint32_t(scripts.size() - 1); }
+  uint32_t metadataEntry(Metadata m) {
+    metadata.push_back(std::move(m));
+    return uint32_t(metadata.size() - 1);
+  }
+  uint32_t addClass(Class c) {
+    classes.push_back(std::move(c));
+    return uint32_t(classes.size() - 1);
+  }
+  uint32_t script(Script s) {
+    scripts.push_back(std::move(s));
+    return uint32_t(scripts.size() - 1);
+  }
   void body(Body b) { bodies.push_back(std::move(b)); }
 
   std::vector<uint8_t> write() const {
@@ -111,7 +134,8 @@ struct AbcWriter : TestPools {
     }
     out.u30(uint32_t(bodies.size()));
     for (const Body& b : bodies) {
-      for (uint32_t v : {b.method, b.maxStack, b.localCount, b.initScope, b.maxScope, b.codeLength}) out.u30(v);
+      for (uint32_t v : {b.method, b.maxStack, b.localCount, b.initScope, b.maxScope, b.codeLength})
+        out.u30(v);
       for (uint32_t i = 0; i < b.codeLength; ++i) out.u8(0x47);  // returnvoid
       out.u30(uint32_t(b.handlers.size()));
       for (const Handler& h : b.handlers) {

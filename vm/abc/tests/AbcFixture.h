@@ -48,16 +48,25 @@ class TestBlock : public TestPools {
  public:
   struct Method {
     std::vector<uint32_t> types = {0};  // return type, then parameter types (multiname indexes)
-    uint32_t name = 0;            // string index
+    uint32_t name = 0;                  // string index
     uint8_t flags = 0;
     std::vector<std::pair<uint32_t, uint8_t>> options = {};  // value index, kind
     bool hasBody = false;
     uint32_t body[4] = {};  // max_stack, local_count, init_scope_depth, max_scope_depth
   };
 
-  uint32_t string(const std::string& s) { strings.push_back(s); return uint32_t(strings.size()); }
-  uint32_t ns(uint8_t kind, uint32_t uri) { namespaces.push_back({kind, uri}); return uint32_t(namespaces.size()); }
-  uint32_t nsSet(std::vector<uint32_t> members) { nsSets.push_back(members); return uint32_t(nsSets.size()); }
+  uint32_t string(const std::string& s) {
+    strings.push_back(s);
+    return uint32_t(strings.size());
+  }
+  uint32_t ns(uint8_t kind, uint32_t uri) {
+    namespaces.push_back({kind, uri});
+    return uint32_t(namespaces.size());
+  }
+  uint32_t nsSet(std::vector<uint32_t> members) {
+    nsSets.push_back(members);
+    return uint32_t(nsSets.size());
+  }
   // A multiname: kind byte and its u30 fields.
   uint32_t name(uint8_t kind, std::vector<uint32_t> fields) {
     names.push_back({kind, fields});
@@ -66,10 +75,22 @@ class TestBlock : public TestPools {
   uint32_t qname(uint32_t nsIndex, const std::string& local) {
     return name(kMultinameQName, {nsIndex, string(local)});
   }
-  uint32_t integer(int32_t v) { ints.push_back(v); return uint32_t(ints.size()); }
-  uint32_t uinteger(uint32_t v) { uints.push_back(v); return uint32_t(uints.size()); }
-  uint32_t number(double v) { doubles.push_back(v); return uint32_t(doubles.size()); }
-  uint32_t method(Method m) { methods.push_back(m); return uint32_t(methods.size() - 1); }
+  uint32_t integer(int32_t v) {
+    ints.push_back(v);
+    return uint32_t(ints.size());
+  }
+  uint32_t uinteger(uint32_t v) {
+    uints.push_back(v);
+    return uint32_t(uints.size());
+  }
+  uint32_t number(double v) {
+    doubles.push_back(v);
+    return uint32_t(doubles.size());
+  }
+  uint32_t method(Method m) {
+    methods.push_back(m);
+    return uint32_t(methods.size() - 1);
+  }
 
   // Writes the block and makes its pool; methods become MethodInfos in
   // pool->methods with their bodies set.
@@ -144,11 +165,16 @@ class TestBlock : public TestPools {
  private:
   static NamespaceKind kindOf(uint8_t kind) {
     switch (kind) {
-      case kConstantPackageInternalNs: return kPackageInternalNamespace;
-      case kConstantProtectedNamespace: return kProtectedNamespace;
-      case kConstantExplicitNamespace: return kExplicitNamespace;
-      case kConstantStaticProtectedNs: return kStaticProtectedNamespace;
-      default: return kPublicNamespace;
+      case kConstantPackageInternalNs:
+        return kPackageInternalNamespace;
+      case kConstantProtectedNamespace:
+        return kProtectedNamespace;
+      case kConstantExplicitNamespace:
+        return kExplicitNamespace;
+      case kConstantStaticProtectedNs:
+        return kStaticProtectedNamespace;
+      default:
+        return kPublicNamespace;
     }
   }
 };
@@ -172,7 +198,8 @@ class AbcTest : public CoreTest {
   template <class F>
   std::string thrown(F&& f) {
     std::string result;
-    runProtected(core, [&] { f(); }, [&](Exception* e) { result = text(static_cast<String*>(atomPtr(e->value()))); });
+    runProtected(
+        core, [&] { f(); }, [&](Exception* e) { result = text(static_cast<String*>(atomPtr(e->value()))); });
     return result;
   }
 

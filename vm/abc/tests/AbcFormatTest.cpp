@@ -56,7 +56,7 @@ TEST(AbcFormatTest, CheckedReadersRefuseReadsPastTheEndAndLargeU30s) {
   } cases[] = {
       {{}, false, false, 0},
       {{0x05}, true, true, 5},
-      {{0x80}, false, false, 0},                                  // the continuation lies past the end
+      {{0x80}, false, false, 0},  // the continuation lies past the end
       {{0xFF, 0xFF, 0xFF, 0xFF}, false, false, 0},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0x03}, true, true, kU30Limit - 1},
       {{0x80, 0x80, 0x80, 0x80, 0x04}, true, false, kU30Limit},

@@ -29,8 +29,9 @@ TEST_F(AbcParseDumpTest, FixtureDumpMatchesGolden) {
   for (int i = 0; i < 5; ++i) first.method();
   first.addClass({.name = object, .iinit = 1, .cinit = 2});
   first.addClass({.name = klass, .super = object, .iinit = 3, .cinit = 4});
-  first.script({.init = 0, .traits = {{.name = object, .kind = 4, .id = 1, .index = 0},
-                                      {.name = klass, .kind = 4, .id = 2, .index = 1}}});
+  first.script({.init = 0,
+                .traits = {{.name = object, .kind = 4, .id = 1, .index = 0},
+                           {.name = klass, .kind = 4, .id = 2, .index = 1}}});
   const CompiledBlock firstBlock(first.write(), uint32_t(first.methods.size()), 1, {0});
   AotBinding firstBinding = movieBinding(firstBlock);
   ASSERT_EQ(parse(firstBlock.bytes, &firstBinding), 0) << lastError;

@@ -76,13 +76,16 @@ class ParserTest : public AbcTest {
   std::deque<std::vector<uint8_t>> blocks;
 
   // A movie-like binding (no natives) over a compiled block.
-  AotBinding movieBinding(const CompiledBlock& block) { return aotBindingMake(core, &block.descriptor, 0, 0); }
+  AotBinding movieBinding(const CompiledBlock& block) {
+    return aotBindingMake(core, &block.descriptor, 0, 0);
+  }
 };
 
 // Indexes of the fixture block's pieces.
 struct Fixture {
   static constexpr uint32_t kMethods = 12;
-  static constexpr uint32_t kRun = 6, kGetter = 7, kSetter = 8, kScriptInit = 9, kActivation = 10, kPlain = 11;
+  static constexpr uint32_t kRun = 6, kGetter = 7, kSetter = 8, kScriptInit = 9, kActivation = 10,
+                            kPlain = 11;
   AbcWriter w;
   uint32_t pkg, internal, secret, base, derived, iface, x, value, run, secretName;
 };
@@ -127,17 +130,24 @@ inline Fixture fixtureBlock() {
   const uint32_t event = w.metadataEntry({w.string("Event"), {{pkgUri, empty}}});
   const uint32_t dxns = w.metadataEntry({w.string("NeedsDxns"), {}});
 
-  w.addClass({.name = f.base, .flags = 0x01, .iinit = 1,
+  w.addClass({.name = f.base,
+              .flags = 0x01,
+              .iinit = 1,
               .traits = {{.name = f.x, .kind = 0, .id = 1, .value = 1, .valueKind = 3},
                          {.name = f.run, .kind = 0x51, .id = 1, .index = Fixture::kRun, .metadata = {event}}},
               .cinit = 0,
               .classTraits = {{.name = f.value, .kind = 6, .id = 1}}});
   w.addClass({.name = f.iface, .flags = 0x05, .iinit = 3, .cinit = 2});
-  w.addClass({.name = f.derived, .super = f.base, .flags = 0x08, .protectedNs = f.internal,
-              .interfaces = {f.iface}, .iinit = 5,
-              .traits = {{.name = f.value, .kind = 0x62, .id = 2, .index = Fixture::kGetter, .metadata = {dxns}},
-                         {.name = f.value, .kind = 3, .id = 3, .index = Fixture::kSetter}},
-              .cinit = 4});
+  w.addClass(
+      {.name = f.derived,
+       .super = f.base,
+       .flags = 0x08,
+       .protectedNs = f.internal,
+       .interfaces = {f.iface},
+       .iinit = 5,
+       .traits = {{.name = f.value, .kind = 0x62, .id = 2, .index = Fixture::kGetter, .metadata = {dxns}},
+                  {.name = f.value, .kind = 3, .id = 3, .index = Fixture::kSetter}},
+       .cinit = 4});
   w.script({.init = Fixture::kScriptInit,
             .traits = {{.name = f.base, .kind = 4, .id = 1, .index = 0},
                        {.name = f.iface, .kind = 4, .id = 2, .index = 1},

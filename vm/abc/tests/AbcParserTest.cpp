@@ -41,7 +41,8 @@ TEST_F(ParserTest, VersionAndStubHandling) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(parse(c.bytes, nullptr), c.id);
   }
-  EXPECT_NE(console.out.find("Error #1042: Not an ABC file.  major_version=46 minor_version=15."), std::string::npos);
+  EXPECT_NE(console.out.find("Error #1042: Not an ABC file.  major_version=46 minor_version=15."),
+            std::string::npos);
 
   PoolObject* pool = nullptr;
   const std::vector<uint8_t> stub = compiled.stub();
@@ -123,8 +124,9 @@ TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {
   EXPECT_EQ(compiled.scriptCells[0], pool->scripts[0]);
   EXPECT_EQ(pool->scripts[0]->init, pool->methods[Fixture::kScriptInit]);
   EXPECT_EQ(pool->privateScriptMethods.length(), 1u);
-  EXPECT_NE(pool->privateScripts.getByMultiname(Multiname(pool->cpoolNs[f.secret], core->internLatin1("hidden"))),
-            MultinameHashtable::kNoBinding);
+  EXPECT_NE(
+      pool->privateScripts.getByMultiname(Multiname(pool->cpoolNs[f.secret], core->internLatin1("hidden"))),
+      MultinameHashtable::kNoBinding);
   aotBindingRelease(binding);
 }
 
@@ -137,7 +139,7 @@ TEST_F(ParserTest, NativeMethodsNeedTheirEntry) {
 
   AotBinding builtin = aotBindingMake(core, &compiled.descriptor, Fixture::kMethods, 3);
   const AotNativeMethodEntry natives[] = {{&compiledStandIn, 6, nullptr, int32_t(Fixture::kPlain)},
-                                         {nullptr, 0, nullptr, -1}};
+                                          {nullptr, 0, nullptr, -1}};
   aotBindingFillMethods(builtin, natives);
   PoolObject* pool = nullptr;
   // The plain method is native now: its stored body lacks an activation.
@@ -174,30 +176,60 @@ size_t offsetOf(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& p
 
 const Refusal kRefusals[] = {
     {"truncated block", 1107, [](Fixture&) {}, [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
-    {"u30 of 2^30", 1107, [](Fixture& f) { f.w.names.push_back({7, {0, 1u << 30}}); }},
+    {"u30 of 2^30", 1107,
+     [](Fixture& f) {
+       f.w.names.push_back({7, {0, 1u << 30}});
+     }},
     {"count above the bytes left", 1107, [](Fixture& f) { f.w = AbcWriter(); },
      [](std::vector<uint8_t>& b) { b[4] = 0x7F; }},
-    {"string ending at the block end", 1107, [](Fixture& f) { f.w = AbcWriter(); f.w.string("abc"); },
+    {"string ending at the block end", 1107,
+     [](Fixture& f) {
+       f.w = AbcWriter();
+       f.w.string("abc");
+     },
      [](std::vector<uint8_t>& b) { b.resize(b.size() - 9); }},
     {"malformed UTF-8", 1107, [](Fixture&) {},
      [](std::vector<uint8_t>& b) { b[offsetOf(b, find("Base"))] = 0xC0; }},
-    {"type name with two parameters", 1107, [](Fixture& f) { f.w.names.push_back({29, {f.base, 2, f.x, f.x}}); }},
+    {"type name with two parameters", 1107,
+     [](Fixture& f) {
+       f.w.names.push_back({29, {f.base, 2, f.x, f.x}});
+     }},
     {"type name whose parameter is itself", 1107,
-     [](Fixture& f) { f.w.names.push_back({29, {f.base, 1, uint32_t(f.w.names.size() + 1)}}); }},
+     [](Fixture& f) {
+       f.w.names.push_back({29, {f.base, 1, uint32_t(f.w.names.size() + 1)}});
+     }},
     {"option count of 0", 1107, [](Fixture& f) { f.w.methods[Fixture::kRun].options.clear(); }},
     {"metadata index out of range", 1107, [](Fixture& f) { f.w.classes[0].traits[1].metadata = {7}; }},
-    {"method bound twice by traits", 1107, [](Fixture& f) { f.w.classes[2].traits[1].index = Fixture::kRun; }},
+    {"method bound twice by traits", 1107,
+     [](Fixture& f) { f.w.classes[2].traits[1].index = Fixture::kRun; }},
     {"code reaching the block end", 1107, [](Fixture&) {},
      [](std::vector<uint8_t>& b) { b.resize(b.size() - 8); }},
-    {"string index out of range", 1032, [](Fixture& f) { f.w.names.push_back({7, {f.pkg, 99}}); }},
-    {"type name base 0", 1032, [](Fixture& f) { f.w.names.push_back({29, {0, 1, f.x}}); }},
-    {"namespace set index 0", 1032, [](Fixture& f) { f.w.names.push_back({27, {0}}); }},
+    {"string index out of range", 1032,
+     [](Fixture& f) {
+       f.w.names.push_back({7, {f.pkg, 99}});
+     }},
+    {"type name base 0", 1032,
+     [](Fixture& f) {
+       f.w.names.push_back({29, {0, 1, f.x}});
+     }},
+    {"namespace set index 0", 1032,
+     [](Fixture& f) {
+       f.w.names.push_back({27, {0}});
+     }},
     {"handler variable out of range", 1032, [](Fixture& f) { f.w.bodies[1].handlers[0].name = 999; }},
-    {"namespace kind", 1033, [](Fixture& f) { f.w.namespaces.push_back({99, 1}); }},
-    {"multiname kind", 1033, [](Fixture& f) { f.w.names.push_back({99, {}}); }},
+    {"namespace kind", 1033,
+     [](Fixture& f) {
+       f.w.namespaces.push_back({99, 1});
+     }},
+    {"multiname kind", 1033,
+     [](Fixture& f) {
+       f.w.names.push_back({99, {}});
+     }},
     {"trait name not a QName", 1033, [](Fixture& f) { f.w.classes[0].traits[0].name = f.x + 5; }},
     {"type name of a type name", 1033,
-     [](Fixture& f) { f.w.names.push_back({29, {uint32_t(f.w.names.size()), 1, f.x}}); }},
+     [](Fixture& f) {
+       f.w.names.push_back({29, {uint32_t(f.w.names.size()), 1, f.x}});
+     }},
     {"version 47.16", 1042, [](Fixture& f) { f.w.version = (47u << 16) | 16; }},
     {"native flag in the movie block", 1079, [](Fixture& f) { f.w.methods[3].flags = 0x20; }},
     {"namespace 0 in a set", 1080, [](Fixture& f) { f.w.nsSets[0].push_back(0); }},
@@ -217,7 +249,8 @@ const Refusal kRefusals[] = {
     {"initializer bound twice", 1071, [](Fixture& f) { f.w.classes[2].iinit = 1; }},
     {"script initializer already bound", 1071, [](Fixture& f) { f.w.scripts[0].init = 0; }},
     {"empty body", 1043, [](Fixture& f) { f.w.bodies[1].codeLength = 0; }},
-    {"body of a compiled method", 1067, [](Fixture& f) { f.w.body({.method = Fixture::kRun, .codeLength = 1}); }},
+    {"body of a compiled method", 1067,
+     [](Fixture& f) { f.w.body({.method = Fixture::kRun, .codeLength = 1}); }},
     {"duplicate body", 1121, [](Fixture& f) { f.w.body(f.w.bodies[1]); }},
     {"body of an interface method", 1122, [](Fixture& f) { f.w.body({.method = 3, .codeLength = 1}); }},
 };

@@ -21,8 +21,10 @@ TEST_F(AotBindingTest, FillStoresEachEntryUnderItsId) {
   aotBindingFillMethods(binding, none);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(binding.nativeMethods[i], nullptr);
 
-  const AotNativeMethodEntry twice[] = {
-      {nullptr, 0, nullptr, 2}, {nullptr, 2, nullptr, 0}, {nullptr, 4, nullptr, 2}, {nullptr, 0, nullptr, -1}};
+  const AotNativeMethodEntry twice[] = {{nullptr, 0, nullptr, 2},
+                                        {nullptr, 2, nullptr, 0},
+                                        {nullptr, 4, nullptr, 2},
+                                        {nullptr, 0, nullptr, -1}};
   aotBindingFillMethods(binding, twice);
   EXPECT_EQ(binding.nativeMethods[0], &twice[1]);
   EXPECT_EQ(binding.nativeMethods[1], nullptr);
@@ -48,7 +50,8 @@ TEST_F(AotBindingTest, ParseStoredUsesNativeClassSizes) {
   const AotNativeClassEntry classes[] = {{nullptr, 0, 48, 40, 64, 56}, {nullptr, -1, 0, 0, 0, 0}};
   aotBindingFillClasses(binding, classes);
   PoolObject* pool = nullptr;
-  runProtected(core, [&] { pool = aotBindingParseStored(binding, nullptr); }, [](Exception*) {});
+  runProtected(
+      core, [&] { pool = aotBindingParseStored(binding, nullptr); }, [](Exception*) {});
   ASSERT_NE(pool, nullptr) << console.out;
   EXPECT_TRUE(pool->isBuiltin);
   Traits* base = pool->classes[0]->itraits;

@@ -37,9 +37,12 @@ class BoxedEntryTest : public AbcTest {
       const uint32_t type = block.qname(pub, name);
       block.method({.types = {type, type}, .name = block.string(std::string("echo") + name)});
     }
-    counted = block.method({.types = {0, 0, 0, 0}, .name = block.string("f"), .flags = MethodInfo::HAS_OPTIONAL,
+    counted = block.method({.types = {0, 0, 0, 0},
+                            .name = block.string("f"),
+                            .flags = MethodInfo::HAS_OPTIONAL,
                             .options = {{block.integer(1), kConstantInt}}});
-    extra = block.method({.types = {0, 0, 0, 0}, .name = block.string("g"),
+    extra = block.method({.types = {0, 0, 0, 0},
+                          .name = block.string("g"),
                           .flags = MethodInfo::HAS_OPTIONAL | MethodInfo::IGNORE_EXTRA_ARGS,
                           .options = {{block.integer(1), kConstantInt}}});
     pool = block.build(core);
@@ -92,9 +95,9 @@ class BoxedEntryTest : public AbcTest {
   static constexpr uint32_t kTypeCount = 9;
   static constexpr const char* kTypeNames[kTypeCount] = {"int",    "uint",      "Number", "Boolean", "String",
                                                          "Object", "Namespace", "Date",   "Array"};
-  static constexpr uint8_t kTypeCodes[kTypeCount] = {kBuiltinInt,    kBuiltinUint,   kBuiltinNumber,
-                                                     kBuiltinBoolean, kBuiltinString, kBuiltinObject,
-                                                     kBuiltinNamespace, kBuiltinDate, kBuiltinArray};
+  static constexpr uint8_t kTypeCodes[kTypeCount] = {kBuiltinInt,       kBuiltinUint,   kBuiltinNumber,
+                                                     kBuiltinBoolean,   kBuiltinString, kBuiltinObject,
+                                                     kBuiltinNamespace, kBuiltinDate,   kBuiltinArray};
   TestBlock block;
   PoolObject* pool = nullptr;
   Traits* types[kTypeCount] = {};
@@ -204,8 +207,12 @@ TEST_F(BoxedEntryTest, CountRuleNamesTheMethodAndTheCounts) {
     int32_t argc;
     const char* message;  // "" when the call succeeds
   } cases[] = {
-      {false, 0, "Owner/f()|2|0"}, {false, 1, "Owner/f()|2|1"}, {false, 2, ""}, {false, 3, ""},
-      {false, 4, "Owner/f()|2|4"}, {true, 4, ""},
+      {false, 0, "Owner/f()|2|0"},
+      {false, 1, "Owner/f()|2|1"},
+      {false, 2, ""},
+      {false, 3, ""},
+      {false, 4, "Owner/f()|2|4"},
+      {true, 4, ""},
   };
   MethodEnv* strict = envOf(counted);
   MethodEnv* loose = envOf(extra);

@@ -37,7 +37,17 @@ inline std::vector<RecordedCall> gCreationCalls;
 // defines IFace; script 1, the main script, every other class.
 struct CreationBlock {
   enum Class : uint32_t {
-    kObject, kClass, kFunction, kVectorObject, kVector, kIFace, kBase, kDerived, kOther, kArray, kClassCount
+    kObject,
+    kClass,
+    kFunction,
+    kVectorObject,
+    kVector,
+    kIFace,
+    kBase,
+    kDerived,
+    kOther,
+    kArray,
+    kClassCount
   };
   // Class c has instance initializer 2 + 2c and class initializer 3 + 2c.
   static constexpr uint32_t kMainInit = 0;
@@ -68,8 +78,10 @@ struct CreationBlock {
     AbcWriter::Script main{.init = kMainInit};
     AbcWriter::Script iface{.init = kIFaceScriptInit};
     for (uint32_t c = 0; c < kClassCount; ++c) {
-      AbcWriter::Class cls{.name = className[c], .super = c == kObject || c == kIFace ? 0 : className[kObject],
-                           .iinit = iinit(c), .cinit = cinit(c)};
+      AbcWriter::Class cls{.name = className[c],
+                           .super = c == kObject || c == kIFace ? 0 : className[kObject],
+                           .iinit = iinit(c),
+                           .cinit = cinit(c)};
       if (c == kIFace) cls.flags = 0x05;
       if (c == kBase) {
         cls.flags = 0x01;
@@ -79,8 +91,8 @@ struct CreationBlock {
       if (c == kDerived) cls.super = className[kBase], cls.interfaces = {className[kIFace]};
       w.addClass(cls);
       AbcWriter::Script& definer = c == kIFace ? iface : main;
-      definer.traits.push_back({.name = className[c], .kind = 4, .id = uint32_t(definer.traits.size() + 1),
-                                .index = c});
+      definer.traits.push_back(
+          {.name = className[c], .kind = 4, .id = uint32_t(definer.traits.size() + 1), .index = c});
     }
     w.script(iface);
     w.script(main);
@@ -169,7 +181,9 @@ class CreationTest : public AbcTest {
     for (const RecordedCall& call : gCreationCalls) ids.push_back(call.methodId);
     return ids;
   }
-  Atom property(ScriptObject* o, const char* name) { return o->getAtomProperty(core->internLatin1(name)->asAtom()); }
+  Atom property(ScriptObject* o, const char* name) {
+    return o->getAtomProperty(core->internLatin1(name)->asAtom());
+  }
   bool enumerable(ScriptObject* o, const char* name) {
     return o->atomPropertyIsEnumerable(core->internLatin1(name)->asAtom());
   }

@@ -70,7 +70,8 @@ TEST_F(CreationTest, ClassGetsPrototypeScopeAndOneStaticInitializerRun) {
   const VTable* ivtable = base->instanceVTable();
   const MethodEnv* method = nullptr;
   for (uint32_t i = 0; i < ivtable->methodCapacity(); ++i) {
-    if (ivtable->methodAt(i) && ivtable->methodAt(i)->method() == pool->methods[B::kBaseMethod]) method = ivtable->methodAt(i);
+    if (ivtable->methodAt(i) && ivtable->methodAt(i)->method() == pool->methods[B::kBaseMethod])
+      method = ivtable->methodAt(i);
   }
   ASSERT_NE(method, nullptr);
   EXPECT_EQ(method->scope(), instanceScope);
@@ -83,8 +84,10 @@ TEST_F(CreationTest, WrongOrMissingBaseClassFailsBeforeAnythingIsMade) {
   gCreationCalls.clear();
   Traits* derived = pool->classes[B::kDerived];
   const Atom values[] = {global->asAtom()};
-  EXPECT_EQ(thrown([&] { main->newClass(derived, other, main->scope(), values); }), "VerifyError: Error #1108");
-  EXPECT_EQ(thrown([&] { main->newClass(derived, nullptr, main->scope(), values); }), "TypeError: Error #1009");
+  EXPECT_EQ(thrown([&] { main->newClass(derived, other, main->scope(), values); }),
+            "VerifyError: Error #1108");
+  EXPECT_EQ(thrown([&] { main->newClass(derived, nullptr, main->scope(), values); }),
+            "TypeError: Error #1009");
   EXPECT_TRUE(gCreationCalls.empty());
   // The first creation's preparation runs the script defining IFace, then
   // the class itself is refused.
@@ -129,8 +132,9 @@ TEST_F(CreationTest, FunctionsCaptureTheDefaultXmlNamespaceInForce) {
   struct {
     MethodFrameRecord record;
     Namespace* dxns;
-  } frame = {{core->currentMethodFrame, reinterpret_cast<uintptr_t>(main) | MethodFrameRecord::kDefaultXmlNamespace},
-             set};
+  } frame = {
+      {core->currentMethodFrame, reinterpret_cast<uintptr_t>(main) | MethodFrameRecord::kDefaultXmlNamespace},
+      set};
   core->currentMethodFrame = &frame.record;
   FunctionObject* inside = aotNewFunction(main, types, 1, 0, values, B::kFunctionExpr);
   core->currentMethodFrame = frame.record.next;
@@ -154,8 +158,12 @@ TEST_F(CreationTest, DefaultXmlNamespaceWalksTheMethodFrames) {
   } cases[] = {
       {"an explicit setting", {env | MethodFrameRecord::kDefaultXmlNamespace, 0}, own},
       {"an environment's scope", {env, 0}, main->scope()->defaultXmlNamespace},
-      {"records without environment are passed over", {MethodFrameRecord::kCodeContext, env}, main->scope()->defaultXmlNamespace},
-      {"only records without environment", {MethodFrameRecord::kCodeContext, MethodFrameRecord::kCodeContext}, nullptr},
+      {"records without environment are passed over",
+       {MethodFrameRecord::kCodeContext, env},
+       main->scope()->defaultXmlNamespace},
+      {"only records without environment",
+       {MethodFrameRecord::kCodeContext, MethodFrameRecord::kCodeContext},
+       nullptr},
   };
   EXPECT_EQ(MethodEnv::currentDefaultXmlNamespace(core), core->publicNamespace()) << "no running method";
   for (const auto& c : cases) {

@@ -75,7 +75,8 @@ TEST_F(MethodEnvTest, ActivationAndClosureTagTransitions) {
       VTable* activation = nullptr;
       if (closuresFirst) {
         table = env->closureTable();
-        EXPECT_EQ(env->activationOrClosures(), reinterpret_cast<uintptr_t>(table) | MethodEnv::kClosuresTag | flag);
+        EXPECT_EQ(env->activationOrClosures(),
+                  reinterpret_cast<uintptr_t>(table) | MethodEnv::kClosuresTag | flag);
         activation = env->activationVTable();
       } else {
         activation = env->activationVTable();

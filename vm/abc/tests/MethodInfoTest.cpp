@@ -36,9 +36,15 @@ TEST_F(MethodInfoTest, NamingTable) {
   MethodInfo* unnamed = MethodInfo::create(pool, 77, nullptr, 0);
 
   const std::pair<MethodInfo*, const char*> cases[] = {
-      {method(getter), "Foo/get prop"}, {method(setter), "Foo/set prop"}, {method(plain), "Foo/m"},
-      {method(cinit), "Foo$cinit"},     {method(script), "global$init"},  {method(ctor), "Foo"},
-      {method(loose), "m"},             {method(anonymous), "<anonymous>"}, {unnamed, "MethodInfo-77"},
+      {method(getter), "Foo/get prop"},
+      {method(setter), "Foo/set prop"},
+      {method(plain), "Foo/m"},
+      {method(cinit), "Foo$cinit"},
+      {method(script), "global$init"},
+      {method(ctor), "Foo"},
+      {method(loose), "m"},
+      {method(anonymous), "<anonymous>"},
+      {unnamed, "MethodInfo-77"},
   };
   for (auto [info, expected] : cases) EXPECT_EQ(text(info->getMethodName()), expected);
   core->methodNamesEnabled = false;
@@ -72,17 +78,19 @@ TEST_F(MethodSignatureTest, RebuiltAfterCollectionEqualsTheFirst) {
   held->method = held->pool->methods[index];
   held->cache = core->msCache;
   core->msCache = nullptr;  // only the method's weak reference holds the record
-  Traits* types[] = {makeTraits(held->pool, "Number", kBuiltinNumber), makeTraits(held->pool, "int", kBuiltinInt),
+  Traits* types[] = {makeTraits(held->pool, "Number", kBuiltinNumber),
+                     makeTraits(held->pool, "int", kBuiltinInt),
                      makeTraits(held->pool, "String", kBuiltinString)};
   for (Traits* t : types) held->pool->addNamedClass(t->name(), t->ns(), t);
 
   auto snapshot = [&] {
     MethodSignatureRecord* ms = held->method->getMethodSignature(toplevel);
-    return std::vector<uintptr_t>{uintptr_t(ms->returnTraits), uintptr_t(ms->codeStart), uintptr_t(ms->paramCount),
-                                  uintptr_t(ms->optionalCount), uintptr_t(ms->argAreaSize), ms->flagsCopy,
-                                  uintptr_t(ms->maxStack), uintptr_t(ms->localCount), uintptr_t(ms->scopeDepth),
-                                  uintptr_t(ms->frameSize), uintptr_t(ms->paramTraits(1)),
-                                  uintptr_t(ms->paramTraits(2)), ms->defaultValue(2)};
+    return std::vector<uintptr_t>{
+        uintptr_t(ms->returnTraits),  uintptr_t(ms->codeStart),      uintptr_t(ms->paramCount),
+        uintptr_t(ms->optionalCount), uintptr_t(ms->argAreaSize),    ms->flagsCopy,
+        uintptr_t(ms->maxStack),      uintptr_t(ms->localCount),     uintptr_t(ms->scopeDepth),
+        uintptr_t(ms->frameSize),     uintptr_t(ms->paramTraits(1)), uintptr_t(ms->paramTraits(2)),
+        ms->defaultValue(2)};
   };
   const std::vector<uintptr_t> first = snapshot();
   EXPECT_EQ(first[0], uintptr_t(types[2]));
@@ -116,9 +124,10 @@ TEST_F(MethodInfoTest, FunctionRule) {
     uint32_t addedFlags;
     int32_t optional;
   };
-  const uint32_t allOptional = MethodInfo::ALL_OPTIONAL | MethodInfo::HAS_OPTIONAL | MethodInfo::IGNORE_EXTRA_ARGS;
-  for (const Case& c : {Case{none, MethodInfo::IGNORE_EXTRA_ARGS, 0}, Case{loose, allOptional, 2},
-                        Case{strict, 0, 0}}) {
+  const uint32_t allOptional =
+      MethodInfo::ALL_OPTIONAL | MethodInfo::HAS_OPTIONAL | MethodInfo::IGNORE_EXTRA_ARGS;
+  for (const Case& c :
+       {Case{none, MethodInfo::IGNORE_EXTRA_ARGS, 0}, Case{loose, allOptional, 2}, Case{strict, 0, 0}}) {
     MethodInfo* info = pool->methods[c.method];
     EXPECT_EQ(info->makeFunctionMethod(toplevel, list), outer);
     EXPECT_EQ(info->flags() & (allOptional | MethodInfo::FUNCTION_METHOD | MethodInfo::RESOLVED),

@@ -184,7 +184,8 @@ TEST_F(PoolObjectTest, TypeResolution) {
   pool->addNamedClass(fooT->name(), fooT->ns(), fooT);
   pool->addNamedClass(intT->name(), intT->ns(), intT);
   pool->addNamedClass(builtin[kBuiltinVoid]->name(), builtin[kBuiltinVoid]->ns(), builtin[kBuiltinVoid]);
-  pool->addNamedClass(builtin[kBuiltinVector]->name(), builtin[kBuiltinVector]->ns(), builtin[kBuiltinVector]);
+  pool->addNamedClass(builtin[kBuiltinVector]->name(), builtin[kBuiltinVector]->ns(),
+                      builtin[kBuiltinVector]);
   pool->addNamedClass(inA->name(), inA->ns(), inA);
   pool->addNamedClass(inB->name(), inB->ns(), inB);
 

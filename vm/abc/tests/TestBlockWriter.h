@@ -57,7 +57,9 @@ struct TestBlockWriter {
   }
   // A pool's count: its entries and the implicit entry 0. An empty pool
   // may also be counted 0 (the format allows both).
-  void poolCount(size_t entries, bool emptyAsZero) { u30(entries || !emptyAsZero ? uint32_t(entries + 1) : 0); }
+  void poolCount(size_t entries, bool emptyAsZero) {
+    u30(entries || !emptyAsZero ? uint32_t(entries + 1) : 0);
+  }
   void namespaceEntry(uint8_t kind, uint32_t uri) {
     u8(kind);
     u30(uri);

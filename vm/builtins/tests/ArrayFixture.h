@@ -33,7 +33,8 @@ inline VTable* linkArrayVTable(Toplevel* top, AbcEnv* abcEnv, Traits* traits, VT
 // an instance type that is not dynamic (a sealed subclass's behaviour).
 inline Traits* makeArrayTraits(PoolObject* pool, AvmCore* core, bool sealed = false) {
   Traits* objectT = core->builtinTraits().traits[kBuiltinObject];
-  Traits* t = Traits::create(pool, objectT, sizeof(ArrayObject), sizeof(ArrayObject), nullptr, kTraitsInstance);
+  Traits* t =
+      Traits::create(pool, objectT, sizeof(ArrayObject), sizeof(ArrayObject), nullptr, kTraitsInstance);
   t->builtinType = kBuiltinArray;
   t->setNamespace(core->publicNamespace());
   t->setName(core->internLatin1(sealed ? "SealedArray" : "Array"));
@@ -43,10 +44,12 @@ inline Traits* makeArrayTraits(PoolObject* pool, AvmCore* core, bool sealed = fa
 
 // The class object for instance traits itraits, registered as the top
 // level's Array class.
-inline ArrayClass* makeArrayClassFor(Toplevel* top, PoolObject* pool, Traits* itraits, AbcEnv* abcEnv = nullptr) {
+inline ArrayClass* makeArrayClassFor(Toplevel* top, PoolObject* pool, Traits* itraits,
+                                     AbcEnv* abcEnv = nullptr) {
   AvmCore* core = top->core();
   Traits* classT = core->builtinTraits().traits[kBuiltinClass];
-  Traits* ctraits = Traits::create(pool, classT, sizeof(ArrayClass), sizeof(ArrayClass), nullptr, kTraitsClass);
+  Traits* ctraits =
+      Traits::create(pool, classT, sizeof(ArrayClass), sizeof(ArrayClass), nullptr, kTraitsClass);
   ctraits->setNamespace(core->publicNamespace());
   ctraits->setName(core->internLatin1("Array$"));
   ctraits->itraits = itraits;

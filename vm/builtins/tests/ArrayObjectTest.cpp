@@ -66,7 +66,8 @@ class ArrayObjectTest : public ToplevelTest {
   // The keys in enumeration order.
   std::vector<std::string> enumeration(ArrayObject* a) {
     std::vector<std::string> keys;
-    for (int32_t i = a->nextNameIndex(0); i != 0; i = a->nextNameIndex(i)) keys.push_back(keyText(a->nextName(i)));
+    for (int32_t i = a->nextNameIndex(0); i != 0; i = a->nextNameIndex(i))
+      keys.push_back(keyText(a->nextName(i)));
     return keys;
   }
 
@@ -339,7 +340,9 @@ TEST_F(ArrayObjectTest, PushAtTheTopStoresUnderTheLastNameWithoutWrapping) {
     uint32_t length, count;
     bool lastIndexHeld;  // element 4294967294 holds 7
     int32_t named;       // the value under "4294967295", 0 for none
-  } cases[] = {{4294967294u, 1, true, 0}, {4294967294u, 2, true, 8}, {4294967295u, 1, false, 7},
+  } cases[] = {{4294967294u, 1, true, 0},
+               {4294967294u, 2, true, 8},
+               {4294967295u, 1, false, 7},
                {4294967295u, 2, false, 8}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "length " << c.length << ", " << c.count << " values");
@@ -442,15 +445,27 @@ class ArrayTransitionTest : public ArrayObjectTest {
     std::vector<Atom> values;
     for (size_t i = 1; i < step.size(); ++i) values.push_back(makeIntAtom(int32_t(number(i))));
     switch (step[0][0]) {
-      case 's': a->setUintProperty(number(1), values[1]); return "";
-      case 'S': a->setAtomProperty(nameOf(1), values[1]); return "";
-      case 'd': return a->deleteUintProperty(number(1)) ? "t" : "f";
-      case 'D': return a->deleteAtomProperty(nameOf(1)) ? "t" : "f";
-      case 'l': a->setAtomProperty(lengthName(), core->uintToAtom(number(1))); return "";
-      case 'p': return std::to_string(a->push(values.data(), uint32_t(values.size())));
-      case 'o': return show(a->pop());
-      case 'u': return std::to_string(a->unshift(values.data(), uint32_t(values.size())));
-      case 'g': return show(a->getUintProperty(number(1)));
+      case 's':
+        a->setUintProperty(number(1), values[1]);
+        return "";
+      case 'S':
+        a->setAtomProperty(nameOf(1), values[1]);
+        return "";
+      case 'd':
+        return a->deleteUintProperty(number(1)) ? "t" : "f";
+      case 'D':
+        return a->deleteAtomProperty(nameOf(1)) ? "t" : "f";
+      case 'l':
+        a->setAtomProperty(lengthName(), core->uintToAtom(number(1)));
+        return "";
+      case 'p':
+        return std::to_string(a->push(values.data(), uint32_t(values.size())));
+      case 'o':
+        return show(a->pop());
+      case 'u':
+        return std::to_string(a->unshift(values.data(), uint32_t(values.size())));
+      case 'g':
+        return show(a->getUintProperty(number(1)));
     }
     ADD_FAILURE() << "unknown step " << step[0];
     return "";
@@ -458,7 +473,8 @@ class ArrayTransitionTest : public ArrayObjectTest {
   // "len=N keys=K:V;..." from the name-keyed length and the enumeration.
   std::string state(ArrayObject* a) {
     const Atom length = a->getAtomProperty(lengthName());
-    const uint64_t len = atomIsInteger(length) ? uint64_t(atomIntValue(length)) : uint64_t(atomDoubleValue(length));
+    const uint64_t len =
+        atomIsInteger(length) ? uint64_t(atomIntValue(length)) : uint64_t(atomDoubleValue(length));
     EXPECT_EQ(len, a->getLength());
     std::vector<std::pair<uint64_t, std::string>> keys;
     for (int32_t i = a->nextNameIndex(0); i != 0; i = a->nextNameIndex(i)) {

@@ -25,12 +25,16 @@ TEST(NumberArgumentsTest, BoundsGiveTheRangeErrorIdsElseTheText) {
     int32_t errorId;
   };
   const ConvertCase converts[] = {
-      {0, base::DTOSTR_PRECISION, kDigitCountOutOfRange}, {22, base::DTOSTR_PRECISION, kDigitCountOutOfRange},
-      {1, base::DTOSTR_PRECISION, 0}, {21, base::DTOSTR_PRECISION, 0},
-      {-1, base::DTOSTR_FIXED, kDigitCountOutOfRange}, {21, base::DTOSTR_FIXED, kDigitCountOutOfRange},
+      {0, base::DTOSTR_PRECISION, kDigitCountOutOfRange},
+      {22, base::DTOSTR_PRECISION, kDigitCountOutOfRange},
+      {1, base::DTOSTR_PRECISION, 0},
+      {21, base::DTOSTR_PRECISION, 0},
+      {-1, base::DTOSTR_FIXED, kDigitCountOutOfRange},
+      {21, base::DTOSTR_FIXED, kDigitCountOutOfRange},
       {-1, base::DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
       {21, base::DTOSTR_EXPONENTIAL, kDigitCountOutOfRange},
-      {0, base::DTOSTR_FIXED, 0}, {20, base::DTOSTR_EXPONENTIAL, 0},
+      {0, base::DTOSTR_FIXED, 0},
+      {20, base::DTOSTR_EXPONENTIAL, 0},
   };
   for (const ConvertCase& c : converts) {
     const NumberArgumentCheck check = numberConvert(1.5, c.precision, c.mode, text);

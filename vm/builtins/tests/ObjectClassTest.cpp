@@ -28,16 +28,18 @@ class ObjectClassTest : public ClassObjectTest {
     const uint32_t subRecord = block.instance(subName, 0, 0, {});
     block.u30(0);
     finish();
-    for (auto [name, code] : {std::pair{"Number", kBuiltinNumber}, {"String", kBuiltinString},
-                              {"Boolean", kBuiltinBoolean}, {"Namespace", kBuiltinNamespace}}) {
+    for (auto [name, code] : {std::pair{"Number", kBuiltinNumber},
+                              {"String", kBuiltinString},
+                              {"Boolean", kBuiltinBoolean},
+                              {"Namespace", kBuiltinNamespace}}) {
       core->builtinTraits().traits[code] = type(name, code);
     }
     Traits* base = classTraits(baseName, baseRecord, nullptr);
     Traits* sub = classTraits(subName, subRecord, base);
     Traits* itraits = type("Object", kBuiltinObject, nullptr, kScriptObjectInstanceSize);
     itraits->setFlag(Traits::kDynamic);
-    Traits* ctraits = hold(Traits::create(pool, nullptr, sizeof(ObjectClass), sizeof(ObjectClass), nullptr,
-                                          kTraitsClass));
+    Traits* ctraits =
+        hold(Traits::create(pool, nullptr, sizeof(ObjectClass), sizeof(ObjectClass), nullptr, kTraitsClass));
     ctraits->setName(core->internLatin1("Object$"));
     ctraits->itraits = itraits;
     VTable* cvt = linked(ctraits, nullptr);
@@ -46,8 +48,8 @@ class ObjectClassTest : public ClassObjectTest {
     subInstance = counted(ScriptObject::createPlain(linked(sub, nullptr), objectClass->prototypePtr()));
     gStringPrototype = counted(createPlainInstance(objectClass));
     // Strings take gStringPrototype through the top level's String class.
-    Traits* stringCtraits = hold(Traits::create(pool, nullptr, sizeof(ClassClosure), sizeof(ClassClosure), nullptr,
-                                                kTraitsClass));
+    Traits* stringCtraits = hold(
+        Traits::create(pool, nullptr, sizeof(ClassClosure), sizeof(ClassClosure), nullptr, kTraitsClass));
     stringCtraits->itraits = core->builtinTraits().traits[kBuiltinString];
     VTable* stringCvt = linked(stringCtraits, nullptr);
     stringCvt->ivtable = linked(stringCtraits->itraits, nullptr);
@@ -98,9 +100,12 @@ TEST_F(ObjectClassTest, TextFormByTheValuesType) {
     Atom value;
     const char* text;
     int32_t id;
-  } cases[] = {{makeIntAtom(3), "[object Number]", 0}, {core->allocDouble(3.5), "[object Number]", 0},
-               {str(""), "[object String]", 0},      {kTrueAtom, "[object Boolean]", 0},
-               {subInstance->asAtom(), "[object Sub]", 0}, {kNullObjectAtom, "", 1009},
+  } cases[] = {{makeIntAtom(3), "[object Number]", 0},
+               {core->allocDouble(3.5), "[object Number]", 0},
+               {str(""), "[object String]", 0},
+               {kTrueAtom, "[object Boolean]", 0},
+               {subInstance->asAtom(), "[object Sub]", 0},
+               {kNullObjectAtom, "", 1009},
                {kUndefinedAtom, "", 1010}};
   for (const Case& k : cases) {
     std::string text;
@@ -135,8 +140,9 @@ TEST_F(ObjectClassTest, OwnPropertiesAndEnumerability) {
   EXPECT_TRUE(ObjectClass::propertyIsEnumerable(core, ns, name("uri")));
   EXPECT_TRUE(ObjectClass::propertyIsEnumerable(core, ns, name("prefix")));
   EXPECT_FALSE(ObjectClass::propertyIsEnumerable(core, ns, name("length")));
-  EXPECT_EQ(raised([&] { ObjectClass::setPropertyIsEnumerable(core, toplevel, str("s"), name("x"), true); }).id,
-            1056);
+  EXPECT_EQ(
+      raised([&] { ObjectClass::setPropertyIsEnumerable(core, toplevel, str("s"), name("x"), true); }).id,
+      1056);
 }
 
 }  // namespace

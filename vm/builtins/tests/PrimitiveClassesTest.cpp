@@ -79,8 +79,12 @@ TEST_F(PrimitiveClassesTest, CallAndConstructConvertAlike) {
       Atom argv[2] = {kNullObjectAtom, c.arg};
       const Atom result = construct ? c.cls->construct(c.argc, argv) : c.cls->call(c.argc, argv);
       switch (c.kind) {
-        case kBool: EXPECT_EQ(result, booleanAtom(c.value != 0)); break;
-        case kInt: EXPECT_EQ(result, makeIntAtom(int32_t(c.value))); break;
+        case kBool:
+          EXPECT_EQ(result, booleanAtom(c.value != 0));
+          break;
+        case kInt:
+          EXPECT_EQ(result, makeIntAtom(int32_t(c.value)));
+          break;
         case kDouble:
           ASSERT_TRUE(atomIsDouble(result));
           EXPECT_EQ(atomDoubleValue(result), c.value);
@@ -113,7 +117,8 @@ TEST_F(PrimitiveClassesTest, NamespaceCallConstructAndIllegalPrefix) {
     SCOPED_TRACE(c.uri);
     Atom argv[3] = {kNullObjectAtom, c.first ? str(c.first) : 0, c.second ? str(c.second) : 0};
     for (bool construct : {false, true}) {
-      const Atom made = construct ? namespaceClass->construct(c.argc, argv) : namespaceClass->call(c.argc, argv);
+      const Atom made =
+          construct ? namespaceClass->construct(c.argc, argv) : namespaceClass->call(c.argc, argv);
       ASSERT_TRUE(atomIsNamespace(made));
       auto* ns = static_cast<Namespace*>(atomPtr(made));
       EXPECT_EQ(Utf8StringCopy(ns->uri()).c_str(), std::string(c.uri));

@@ -49,8 +49,8 @@ TEST_F(XMLListObjectTest, NewListIsEmptyAndCountsItsTarget) {
   const struct {
     const char* what;
     bool xmlTarget;
-    Atom target;     // when not an XML object
-    int property;    // 0 none, 1 one namespace, 2 namespace set
+    Atom target;   // when not an XML object
+    int property;  // 0 none, 1 one namespace, 2 namespace set
   } cases[] = {
       {"null target, no property", false, kNullObjectAtom, 0},
       {"undefined target, namespace", false, kUndefinedAtom, 1},
@@ -140,7 +140,8 @@ TEST_F(XMLListObjectTest, PlusAppendsLeftThenRightAndTakesTheTargetFromTheAppend
 
 TEST_F(XMLListObjectTest, AppendIgnoresValuesThatAreNeitherXmlNorLists) {
   XMLListObject* l = list();
-  for (Atom v : {kNullObjectAtom, kUndefinedAtom, str("text"), makeIntAtom(3), instanceOf(objectClass)->asAtom()}) {
+  for (Atom v :
+       {kNullObjectAtom, kUndefinedAtom, str("text"), makeIntAtom(3), instanceOf(objectClass)->asAtom()}) {
     l->append(v);
   }
   EXPECT_EQ(l->length(), 0u);

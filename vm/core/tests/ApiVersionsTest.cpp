@@ -61,7 +61,8 @@ constexpr const char* kUris[] = {
     "plumo.xml",
 };
 constexpr uint32_t kUriCount = std::size(kUris);
-constexpr uint32_t kCompatibility[11] = {0x7ff, 0x55a, 0x7fc, 0x558, 0x550, 0x7e0, 0x540, 0x780, 0x500, 0x600, 0x400};
+constexpr uint32_t kCompatibility[11] = {0x7ff, 0x55a, 0x7fc, 0x558, 0x550, 0x7e0,
+                                         0x540, 0x780, 0x500, 0x600, 0x400};
 
 // A method environment as the hook sees it: the test's fake reports itself.
 struct alignas(8) FakeEnv {
@@ -69,7 +70,9 @@ struct alignas(8) FakeEnv {
 };
 
 MethodEnvCode fakeEnvCode(const MethodEnv* env) { return reinterpret_cast<const FakeEnv*>(env)->code; }
-uint32_t fakePoolApi(const PoolObject* pool) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pool)); }
+uint32_t fakePoolApi(const PoolObject* pool) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pool));
+}
 
 class ApiVersionsTest : public CoreTest {
  protected:
@@ -122,20 +125,20 @@ TEST_F(ApiVersionsTest, VersionedUrisFollowTheHalvingProbe) {
   };
   const Case cases[] = {
       {"plumo.display", u"\uE003", true},
-      {"plumo.display", u"x", false},          // one unit longer, not a marker
-      {"plumo.display", u"\uE000", false},     // the marker must lie above U+E000
+      {"plumo.display", u"x", false},       // one unit longer, not a marker
+      {"plumo.display", u"\uE000", false},  // the marker must lie above U+E000
       {"plumo.display", u"\uE001\uE001", false},
-      {"plumo.dz", u"", false},                // between two entries
-      {"plumo.displa", u"", false},            // a prefix of an entry
+      {"plumo.dz", u"", false},      // between two entries
+      {"plumo.displa", u"", false},  // a prefix of an entry
       {"plumo.ui", u"\uF8FF", true},
-      {"__AS3__.vec", u"\uE003", false},      // unreachable positions stay so
+      {"__AS3__.vec", u"\uE003", false},  // unreachable positions stay so
       {"plumo.utils", u"\uE003", false},
       {"plumo.xml", u"\uE003", false},
       // A marked URI sorts above an entry that extends it ("plumo.net.dns"),
       // so the probe walks away from its own entry.
       {"plumo.net", u"\uE003", false},
-      {"a", u"", false},                       // below every probed entry
-      {"zzz", u"", false},                     // above every entry
+      {"a", u"", false},    // below every probed entry
+      {"zzz", u"", false},  // above every entry
   };
   for (const Case& c : cases) EXPECT_EQ(core->isVersionedUri(uri(c.text, c.tail)), c.versioned) << c.text;
 }
@@ -252,7 +255,8 @@ TEST_F(ApiVersionsTest, MadeNamespacesTakeTheApiInForce) {
     EXPECT_EQ(core->newNamespaceFromAtom(c.uri, c.kind)->apiMask(), c.mask);
     EXPECT_EQ(core->newNamespaceFromPrefix(kUndefinedAtom, c.uri, c.kind)->apiMask(), c.mask);
   }
-  EXPECT_EQ(core->newNamespace(core->internLatin1("plumo.ui"), kPublicNamespace, 1u << 3)->apiMask(), 1u << 3);
+  EXPECT_EQ(core->newNamespace(core->internLatin1("plumo.ui"), kPublicNamespace, 1u << 3)->apiMask(),
+            1u << 3);
 }
 
 TEST_F(ApiVersionsTest, TrailingApiMarkerIsDroppedFromAUri) {

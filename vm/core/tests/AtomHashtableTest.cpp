@@ -30,7 +30,8 @@ class AtomHashtableTest : public CoreTest {
   // The numbers of the pairs that nextIndex visits, in order.
   static std::vector<uint32_t> enumerated(const AtomHashtable& table) {
     std::vector<uint32_t> numbers;
-    for (uint32_t i = atomHashtableNextIndex(table, 0); i; i = atomHashtableNextIndex(table, i)) numbers.push_back(i);
+    for (uint32_t i = atomHashtableNextIndex(table, 0); i; i = atomHashtableNextIndex(table, i))
+      numbers.push_back(i);
     return numbers;
   }
 };

@@ -65,8 +65,8 @@ TEST_F(AtomListTest, SpliceMatchesTheModelAndReleasesExactlyTheDeletedAtoms) {
   AtomList keeper(gc, 0);  // holds a count of every source atom throughout
   keeper.atomListSplice(0, uint32_t(source.size()), 0, source.data(), 0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "splice(" << c.insertAt << ", " << c.insertCount << ", "
-                                      << c.deleteCount << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << "splice(" << c.insertAt << ", " << c.insertCount << ", " << c.deleteCount << ")");
     AtomList list(gc, 0);
     std::vector<Atom> model;
     for (int i = 0; i < 6; ++i) model.push_back(atom());
@@ -88,8 +88,7 @@ TEST_F(AtomListTest, SpliceMatchesTheModelAndReleasesExactlyTheDeletedAtoms) {
 
     ASSERT_EQ(list.length(), model.size());
     for (uint32_t i = 0; i < list.length(); ++i) ASSERT_EQ(list[i], model[i]) << "slot " << i;
-    for (uint32_t i = list.length(); i < list.capacity(); ++i)
-      ASSERT_EQ(list[i], 0u) << "slot " << i;
+    for (uint32_t i = list.length(); i < list.capacity(); ++i) ASSERT_EQ(list[i], 0u) << "slot " << i;
     for (size_t i = 0; i < all.size(); ++i) {
       const auto held = uint32_t(std::count(model.begin(), model.end(), all[i]));
       const uint32_t wasHeld = i < 6 ? 1 : 0;

@@ -22,8 +22,8 @@ class AtomTest : public TraitsTestBase {
   // A vtable over bare traits (no trait list) of the builtin type.
   VTable* vtableOfType(uint32_t type) {
     if (!pool) finish();
-    Traits* t = hold(Traits::create(pool, nullptr, kScriptObjectInstanceSize, kScriptObjectInstanceSize, nullptr,
-                                    kTraitsNone));
+    Traits* t = hold(Traits::create(pool, nullptr, kScriptObjectInstanceSize, kScriptObjectInstanceSize,
+                                    nullptr, kTraitsNone));
     t->builtinType = static_cast<uint8_t>(type);
     return hold(VTable::create(gc, t, nullptr, nullptr));
   }
@@ -97,7 +97,8 @@ TEST_F(AtomTest, MakersKeepTheIntegerRangeExactly) {
 }
 
 TEST_F(AtomTest, ConversionTable) {
-  const Atom object = (new (gc) TestObject(vtableOfType(kBuiltinObject), makeIntAtom(42), own("obj")->asAtom()))->asAtom();
+  const Atom object =
+      (new (gc) TestObject(vtableOfType(kBuiltinObject), makeIntAtom(42), own("obj")->asAtom()))->asAtom();
   struct Case {
     const char* name;
     Atom atom;
@@ -173,8 +174,8 @@ TEST_F(AtomTest, DoubleToInt32MatchesTheReference) {
       ASSERT_EQ(atomToInt32(core->allocDouble(value)), referenceToInt32(value)) << value;
     }
   }
-  const double edges[] = {2147483647.0, 2147483647.5, -2147483648.0, -2147483649.0, 4294967295.0,
-                          4294967296.0, -4294967296.0, 1.7976931348623157e308, 5e-324, -0.0};
+  const double edges[] = {2147483647.0, 2147483647.5,  -2147483648.0,          -2147483649.0, 4294967295.0,
+                          4294967296.0, -4294967296.0, 1.7976931348623157e308, 5e-324,        -0.0};
   for (double value : edges) {
     EXPECT_EQ(doubleToInt32(value), referenceToInt32(value)) << value;
     EXPECT_EQ(atomToInt32(core->allocDouble(value)), referenceToInt32(value)) << value;
@@ -182,8 +183,10 @@ TEST_F(AtomTest, DoubleToInt32MatchesTheReference) {
 }
 
 TEST_F(AtomTest, BuiltinTypeTests) {
-  const Atom qname = (new (gc) TestObject(vtableOfType(kBuiltinQName), kUndefinedAtom, kUndefinedAtom))->asAtom();
-  const Atom other = (new (gc) TestObject(vtableOfType(kBuiltinOther), kUndefinedAtom, kUndefinedAtom))->asAtom();
+  const Atom qname =
+      (new (gc) TestObject(vtableOfType(kBuiltinQName), kUndefinedAtom, kUndefinedAtom))->asAtom();
+  const Atom other =
+      (new (gc) TestObject(vtableOfType(kBuiltinOther), kUndefinedAtom, kUndefinedAtom))->asAtom();
   EXPECT_TRUE(atomIsBuiltinType(qname, kBuiltinQName));
   EXPECT_FALSE(atomIsBuiltinType(other, kBuiltinQName));
   EXPECT_FALSE(atomIsBuiltinType(kNullObjectAtom, kBuiltinAny));

@@ -50,9 +50,10 @@ TEST_F(BareCollectorTest, ConstructionAndTeardownRestoreRootsAndCallbacks) {
 }
 
 TEST_F(AvmCoreTest, ConstantsAreTheInternedStrings) {
-  const char* texts[] = {"constructor", "", "true", "false", "undefined", "null", "toString", "toLocaleString",
-                         "valueOf", "length", "object", "function", "xml", "boolean", "number", "string",
-                         "uri", "prefix", "global", "callee", "NeedsDxns", "*", "Version"};
+  const char* texts[] = {
+      "constructor", "",       "true",   "false",    "undefined", "null",    "toString", "toLocaleString",
+      "valueOf",     "length", "object", "function", "xml",       "boolean", "number",   "string",
+      "uri",         "prefix", "global", "callee",   "NeedsDxns", "*",       "Version"};
   for (uint32_t id = 0; id < std::size(texts); ++id) {
     SCOPED_TRACE(texts[id]);
     String* constant = core->constant(static_cast<CoreString>(id));
@@ -89,12 +90,8 @@ TEST_F(AvmCoreTest, FindInternedUtf8ReadsStrayBytesAsUnits) {
     std::string utf8;
     std::u16string units;
   } cases[] = {
-      {"\xe9t\xe9", u"\u00e9t\u00e9"},
-      {"a\xc3\xa9\x80", u"a\u00e9\u0080"},
-      {"\xc3", u"\u00c3"},
-      {"\xf0\x9f\x98", u"\u00f0\u009f\u0098"},
-      {"\xf0\x9f\x98\x80!", u"\U0001F600!"},
-      {longUtf8, longUnits},
+      {"\xe9t\xe9", u"\u00e9t\u00e9"},         {"a\xc3\xa9\x80", u"a\u00e9\u0080"},   {"\xc3", u"\u00c3"},
+      {"\xf0\x9f\x98", u"\u00f0\u009f\u0098"}, {"\xf0\x9f\x98\x80!", u"\U0001F600!"}, {longUtf8, longUnits},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8.size());

@@ -115,12 +115,14 @@ TEST_F(BindingAccessTest, CallsAndConstructions) {
   EXPECT_EQ(gLastInvoke.lastArg, makeIntAtom(1));
 
   set("v", makeIntAtom(5));
-  const Raised notFunction = raisedBy(
-      [&] { top->callPropertyByBinding(object->asAtom(), &v, 0, argv, vt(), top->lookupBinding(classT, &v)); });
+  const Raised notFunction = raisedBy([&] {
+    top->callPropertyByBinding(object->asAtom(), &v, 0, argv, vt(), top->lookupBinding(classT, &v));
+  });
   EXPECT_EQ(notFunction.id, 1006);
   EXPECT_EQ(notFunction.arg1, "value");
-  const Raised setterOnly = raisedBy(
-      [&] { top->callPropertyByBinding(object->asAtom(), &s, 0, argv, vt(), top->lookupBinding(classT, &s)); });
+  const Raised setterOnly = raisedBy([&] {
+    top->callPropertyByBinding(object->asAtom(), &s, 0, argv, vt(), top->lookupBinding(classT, &s));
+  });
   EXPECT_EQ(setterOnly.id, 1077);
 
   argv[0] = object->asAtom();
@@ -140,7 +142,8 @@ TEST_F(BindingAccessTest, PrimitiveReceiversUseTheirClassPrototype) {
   EXPECT_TRUE(top->hasPropertyByBinding(str("abc"), &onProto, stringVt));
   EXPECT_FALSE(top->hasPropertyByBinding(str("abc"), &missing, stringVt));
   EXPECT_EQ(raisedBy([&] { top->getPropertyByBinding(str("abc"), &missing, stringVt); }).id, 1069);
-  const Raised numberWrite = raisedBy([&] { top->setProperty(makeIntAtom(1), &onProto, kTrueAtom, numberVt); });
+  const Raised numberWrite =
+      raisedBy([&] { top->setProperty(makeIntAtom(1), &onProto, kTrueAtom, numberVt); });
   EXPECT_EQ(numberWrite.id, 1056);
   EXPECT_EQ(raisedBy([&] { top->getPropertyByBinding(kNullObjectAtom, &onProto, stringVt); }).id, 1009);
   EXPECT_EQ(raisedBy([&] { top->getPropertyByBinding(kUndefinedAtom, &onProto, stringVt); }).id, 1010);

@@ -66,8 +66,9 @@ class BlockLoadingTest : public ParserTest {
     const uint32_t publicName = w.qname(w.ns(22, w.string("a")), "Foo");
     const uint32_t privateName = w.qname(w.ns(5, w.string("p")), "hidden");
     w.method();
-    w.script({.init = 0,
-              .traits = {{.name = publicName, .kind = 0, .id = 1}, {.name = privateName, .kind = 0, .id = 2}}});
+    w.script(
+        {.init = 0,
+         .traits = {{.name = publicName, .kind = 0, .id = 1}, {.name = privateName, .kind = 0, .id = 2}}});
     return load(w, 1);
   }
   // Two scripts, both compiled: script 0 defines the public name a::Bar,
@@ -102,13 +103,15 @@ class BlockLoadingTest : public ParserTest {
     EXPECT_EQ(error, "");
     // Every compiled method of the block runs the recording entry.
     for (uint32_t m : compiledMethods) {
-      if (pool && m < pool->methods.length()) pool->methods[m]->setCompiledImpl(&mainScriptEntry, &compiledStandIn);
+      if (pool && m < pool->methods.length())
+        pool->methods[m]->setCompiledImpl(&mainScriptEntry, &compiledStandIn);
     }
     return pool;
   }
   Multiname fooName() { return nameInA("Foo"); }
   Multiname nameInA(const char* local) {
-    return Multiname(core->internNamespace(core->newNamespace(core->internLatin1("a"))), core->internLatin1(local));
+    return Multiname(core->internNamespace(core->newNamespace(core->internLatin1("a"))),
+                     core->internLatin1(local));
   }
 
   std::deque<CompiledBlock> compiled;
@@ -145,7 +148,8 @@ TEST_F(BlockLoadingTest, PoolWithoutScriptsHasNoEntryPoint) {
   w.method();
   PoolObject* pool = load(w, 0);
   ASSERT_NE(pool, nullptr);
-  EXPECT_EQ(thrown([&] { preparePool(core, pool, domainEnv, toplevel, nullptr); }), "VerifyError: Error #1047");
+  EXPECT_EQ(thrown([&] { preparePool(core, pool, domainEnv, toplevel, nullptr); }),
+            "VerifyError: Error #1047");
 }
 
 TEST_F(BlockLoadingTest, MainScriptRunsWithItsGlobalObject) {

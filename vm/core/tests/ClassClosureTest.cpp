@@ -24,7 +24,8 @@ class ClassClosureTest : public ClassObjectTest {
   template <class Class = ClassClosure>
   Class* makeClass(const char* name, uint8_t builtinType = kBuiltinOther) {
     Traits* itraits = type(name, builtinType, nullptr, sizeof(ScriptObject));
-    Traits* ctraits = hold(Traits::create(pool, nullptr, sizeof(Class), sizeof(Class), nullptr, kTraitsClass));
+    Traits* ctraits =
+        hold(Traits::create(pool, nullptr, sizeof(Class), sizeof(Class), nullptr, kTraitsClass));
     ctraits->setName(core->internLatin1((std::string(name) + "$").c_str()));
     ctraits->itraits = itraits;
     VTable* cvt = linked(ctraits, nullptr);
@@ -40,18 +41,29 @@ class ClassClosureTest : public ClassObjectTest {
 
 TEST_F(ClassClosureTest, CallReturnsTheArgumentWhenItsTagProvesTheType) {
   ClassClosure* c = makeClass("C");
-  const Atom str = core->internLatin1("s")->asAtom(), obj = c->asAtom(), ns = core->publicNamespace()->asAtom();
+  const Atom str = core->internLatin1("s")->asAtom(), obj = c->asAtom(),
+             ns = core->publicNamespace()->asAtom();
   struct Case {
     uint8_t type;
     Atom x;
     bool unchanged;
   } cases[] = {
-      {kBuiltinObject, makeIntAtom(1), true},  {kBuiltinObject, str, true},        {kBuiltinObject, obj, true},
-      {kBuiltinObject, ns, true},              {kBuiltinObject, kUndefinedAtom, false},
-      {kBuiltinObject, kNullObjectAtom, false}, {kBuiltinString, str, true},       {kBuiltinString, makeIntAtom(1), false},
-      {kBuiltinNumber, makeIntAtom(1), true},  {kBuiltinNumber, str, false},       {kBuiltinBoolean, kTrueAtom, true},
-      {kBuiltinVoid, kUndefinedAtom, true},    {kBuiltinNull, kNullObjectAtom, true},
-      {kBuiltinNamespace, ns, true},           {kBuiltinOther, obj, false},        {kBuiltinOther, kNullObjectAtom, false},
+      {kBuiltinObject, makeIntAtom(1), true},
+      {kBuiltinObject, str, true},
+      {kBuiltinObject, obj, true},
+      {kBuiltinObject, ns, true},
+      {kBuiltinObject, kUndefinedAtom, false},
+      {kBuiltinObject, kNullObjectAtom, false},
+      {kBuiltinString, str, true},
+      {kBuiltinString, makeIntAtom(1), false},
+      {kBuiltinNumber, makeIntAtom(1), true},
+      {kBuiltinNumber, str, false},
+      {kBuiltinBoolean, kTrueAtom, true},
+      {kBuiltinVoid, kUndefinedAtom, true},
+      {kBuiltinNull, kNullObjectAtom, true},
+      {kBuiltinNamespace, ns, true},
+      {kBuiltinOther, obj, false},
+      {kBuiltinOther, kNullObjectAtom, false},
   };
   // The id raised, else the result's tag and text.
   auto outcome = [&](auto f) {

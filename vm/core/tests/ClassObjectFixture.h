@@ -46,7 +46,8 @@ class ClassObjectTest : public TraitsTestBase {
   // A linked VTable with its own chain over an empty type chain.
   VTable* linked(Traits* t, VTable* base, AbcEnv* abcEnv = nullptr) {
     VTable* vt = hold(VTable::create(gc, t, base, toplevel));
-    ScopeChain* scope = hold(ScopeChain::create(gc, vt, abcEnv, ScopeTypeChain::createEmpty(gc, t), nullptr, nullptr));
+    ScopeChain* scope =
+        hold(ScopeChain::create(gc, vt, abcEnv, ScopeTypeChain::createEmpty(gc, t), nullptr, nullptr));
     vt->resolve(scope);
     return vt;
   }

@@ -45,8 +45,8 @@ class TestCore : public AvmCore {
   // catcher first (it usually throws a record of the class and id), then,
   // if it returns, the machine's own raising, or with errorsAsText only the
   // text ("TypeError: Error #1009") in place of an object of the class.
-  using ErrorCatcher = void (*)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id, String* arg1,
-                                String* arg2, String* arg3);
+  using ErrorCatcher = void (*)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id,
+                                String* arg1, String* arg2, String* arg3);
   ErrorCatcher errorCatcher = nullptr;
   bool errorsAsText = false;
   std::string events;  // 'i' for each interrupt, 'o' for each overflow
@@ -57,7 +57,8 @@ class TestCore : public AvmCore {
 class TestToplevel : public Toplevel {
  public:
   using Toplevel::Toplevel;
-  void raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2, String* arg3) override {
+  void raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
+                        String* arg3) override {
     auto* test = static_cast<TestCore*>(core());
     if (test->errorCatcher) test->errorCatcher(test, this, errorClass, id, arg1, arg2, arg3);
     if (!test->errorsAsText) Toplevel::raiseErrorObject(errorClass, id, arg1, arg2, arg3);

@@ -62,7 +62,8 @@ struct FakeProvider final : GlobalMemoryProvider {
 
 class ProvidingObject final : public ScriptObject {
  public:
-  ProvidingObject(VTable* vt, GlobalMemoryProvider* provider) : ScriptObject(vt, nullptr), m_provider(provider) {}
+  ProvidingObject(VTable* vt, GlobalMemoryProvider* provider)
+      : ScriptObject(vt, nullptr), m_provider(provider) {}
   GlobalMemoryProvider* globalMemoryProvider() override { return m_provider; }
 
  private:

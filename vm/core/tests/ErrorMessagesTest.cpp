@@ -43,7 +43,8 @@ class ErrorMessagesTest : public TraitsTestBase {
     core->initBuiltinPool(1);
     ASSERT_NE(core->debugger(), nullptr);
   }
-  std::string message(int32_t id, const char* a1 = nullptr, const char* a2 = nullptr, const char* a3 = nullptr) {
+  std::string message(int32_t id, const char* a1 = nullptr, const char* a2 = nullptr,
+                      const char* a3 = nullptr) {
     auto arg = [&](const char* text) { return text ? core->newStringFromUtf8Z(text) : nullptr; };
     return utf8Of(formatErrorMessageWithArgs(core, id, arg(a1), arg(a2), arg(a3)));
   }
@@ -62,7 +63,8 @@ TEST_F(ErrorMessagesTest, IndexIsSortedWithTheGaps) {
     EXPECT_LT(kVmErrorIndex[i].textIndex, kVmErrorCount);
     EXPECT_EQ(findErrorIndex(kVmErrorIndex[i].id, kVmErrorIndex, kVmErrorCount), int32_t(i));
   }
-  for (int32_t absent : {1036, 1048, 1055, 1062, 1099, 1105, 1106, 1129, 1499, 999, 1511, 0, INT_MIN, INT_MAX}) {
+  for (int32_t absent :
+       {1036, 1048, 1055, 1062, 1099, 1105, 1106, 1129, 1499, 999, 1511, 0, INT_MIN, INT_MAX}) {
     SCOPED_TRACE(absent);
     EXPECT_EQ(findErrorIndex(absent, kVmErrorIndex, kVmErrorCount), -1);
     EXPECT_EQ(findErrorText(core, absent, kVmErrorIndex, kVmErrorTexts, kVmErrorCount), nullptr);
@@ -76,7 +78,8 @@ TEST_F(ErrorMessagesTest, TextsAreByteExact) {
   } cases[] = {
       {1000, "The system is out of memory."},
       {1002,
-       "Number.toPrecision has a range of 1 to 21. Number.toFixed and Number.toExponential have a range of 0 to 20. "
+       "Number.toPrecision has a range of 1 to 21. Number.toFixed and Number.toExponential have a range of 0 "
+       "to 20. "
        "Specified value is not within expected range."},
       {1015, "Method %1 cannot set default xml namespace"},
       {1042, "Not an ABC file.  major_version=%1 minor_version=%2."},
@@ -102,14 +105,16 @@ TEST_F(ErrorMessagesTest, MessagesWithAndWithoutDebugger) {
     const char *a1, *a2, *a3;
     const char* withDebugger;
   } cases[] = {
-      {1009, nullptr, nullptr, nullptr, "Error #1009: Cannot access a property or method of a null object reference."},
+      {1009, nullptr, nullptr, nullptr,
+       "Error #1009: Cannot access a property or method of a null object reference."},
       {1034, "3", "Foo", nullptr, "Error #1034: Type Coercion failed: cannot convert 3 to Foo."},
       {1034, nullptr, "T", nullptr, "Error #1034: Type Coercion failed: cannot convert  to T."},
       {1063, "f", "2", "3", "Error #1063: Argument count mismatch on f. Expected 2, got 3."},
       {1006, nullptr, nullptr, nullptr, "Error #1006:  is not a function."},
       {1037, "m", "o", "unused", "Error #1037: Cannot assign to a method m on o."},
       {1083, "p", "e", nullptr, "Error #1083: The prefix \"p\" for element \"e\" is not bound."},
-      {1117, "\xC3\xA9\xE2\x82\xAC", nullptr, nullptr, "Error #1117: Invalid XML name: \xC3\xA9\xE2\x82\xAC."},
+      {1117, "\xC3\xA9\xE2\x82\xAC", nullptr, nullptr,
+       "Error #1117: Invalid XML name: \xC3\xA9\xE2\x82\xAC."},
       {1036, "x", nullptr, nullptr, "Error #1036"},
       {1999, "x", nullptr, nullptr, "Error #1999"},
       {INT_MIN, nullptr, nullptr, nullptr, "Error #-2147483648"},
@@ -125,7 +130,8 @@ TEST_F(ErrorMessagesTest, MessagesWithAndWithoutDebugger) {
 TEST_F(ErrorMessagesTest, TemplateKeepsItsPlaceholders) {
   EXPECT_EQ(utf8Of(core->formatErrorMessage(1034)), "Error #1034");
   attachDebugger();
-  EXPECT_EQ(utf8Of(core->formatErrorMessage(1034)), "Error #1034: Type Coercion failed: cannot convert %1 to %2.");
+  EXPECT_EQ(utf8Of(core->formatErrorMessage(1034)),
+            "Error #1034: Type Coercion failed: cannot convert %1 to %2.");
 }
 
 TEST_F(ErrorMessagesTest, FormatAtomOfEachKind) {
@@ -174,7 +180,8 @@ TEST_F(ErrorMessagesTest, TraitsMultinameAndMethodNames) {
   for (const auto& c : cases) EXPECT_EQ(utf8Of(core->formatTraitsName(c.traits)), c.text);
 
   // An object reads as its debug name, not as its string conversion.
-  ScriptObject* object = hold(ScriptObject::createPlain(hold(VTable::create(gc, foo, nullptr, nullptr)), nullptr));
+  ScriptObject* object =
+      hold(ScriptObject::createPlain(hold(VTable::create(gc, foo, nullptr, nullptr)), nullptr));
   const std::string objectText = utf8Of(core->formatAtom(object->asAtom()));
   EXPECT_EQ(objectText, utf8Of(object->formatDebugName(core)));
   EXPECT_EQ(objectText.rfind("a.b::Foo@", 0), 0u) << objectText;

@@ -63,8 +63,8 @@ class ErrorRaisingTest : public ClassObjectTest {
     finish();
     Traits* itraits = type("Error", kBuiltinError, nullptr, sizeof(errors::ErrorObject));
     core->builtinTraits().traits[kBuiltinError] = itraits;
-    Traits* ctraits = hold(Traits::create(pool, nullptr, sizeof(RecordingClass), sizeof(RecordingClass), nullptr,
-                                          kTraitsClass));
+    Traits* ctraits = hold(
+        Traits::create(pool, nullptr, sizeof(RecordingClass), sizeof(RecordingClass), nullptr, kTraitsClass));
     ctraits->itraits = itraits;
     VTable* cvt = linked(ctraits, nullptr);
     cvt->ivtable = linked(itraits, nullptr);
@@ -93,7 +93,8 @@ TEST_F(ErrorRaisingTest, MessageAndConstructArgumentsWithAndWithoutDebugger) {
   } cases[] = {
       {false, 1009, nullptr, nullptr, "Error #1009"},
       {false, 1034, "3", "Foo", "Error #1034"},
-      {true, 1009, nullptr, nullptr, "Error #1009: Cannot access a property or method of a null object reference."},
+      {true, 1009, nullptr, nullptr,
+       "Error #1009: Cannot access a property or method of a null object reference."},
       {true, 1034, "3", "Foo", "Error #1034: Type Coercion failed: cannot convert 3 to Foo."},
       {true, 1036, "x", nullptr, "Error #1036"},
       {true, INT_MIN, nullptr, nullptr, "Error #-2147483648"},
@@ -141,10 +142,10 @@ TEST_F(ErrorRaisingTest, DebuggerNoticeFollowsTheCatchKindsOfTheFrames) {
     bool caught;
     bool flagKept;
   } cases[] = {
-      {{1}, false, true, 0, true, false},   // caught, caught throws not reported
-      {{0}, true, true, 1, true, true},     // reported as caught
+      {{1}, false, true, 0, true, false},      // caught, caught throws not reported
+      {{0}, true, true, 1, true, true},        // reported as caught
       {{2, 4}, true, false, 1, false, false},  // a stopping frame past a boundary
-      {{}, false, true, 1, false, true},    // only the native boundary
+      {{}, false, true, 1, false, true},       // only the native boundary
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kinds.size());

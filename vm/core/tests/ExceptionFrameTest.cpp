@@ -35,8 +35,7 @@ class ExceptionFrameTest : public testing::CoreTest {
     core = hookCore = new HookCore(gc);
   }
   Chains chains() const {
-    return {core->exceptionFrame, core->callStack, core->currentMethodFrame,
-            gc->stackMemoryTop()};
+    return {core->exceptionFrame, core->callStack, core->currentMethodFrame, gc->stackMemoryTop()};
   }
   // What a compiled method's prologue does; the exception skips the epilogue.
   void enterMethod(MethodFrameRecord& record) {
@@ -154,9 +153,7 @@ TEST_F(ExceptionFrameTest, LeavingAFrameThatIsNotLinkedChangesNothing) {
 TEST_F(ExceptionFrameTest, OutOfMemoryAbortPassesThroughCatchSites) {
   const Chains before = chains();
   int handlers = 0;
-  auto region = [&](auto&& body) {
-    runProtected(core, body, [&](Exception*) { ++handlers; });
-  };
+  auto region = [&](auto&& body) { runProtected(core, body, [&](Exception*) { ++handlers; }); };
   MethodFrameRecord method;
   EXPECT_THROW(region([&] {
                  enterMethod(method);

@@ -60,8 +60,8 @@ class FunctionTest : public ClassObjectTest {
     block.method(emptyCtorName, kTraitMethod, false, 1);
     finish();
     holder = hold(resolvedClass(pool, toplevel, holderName, holderRecord, nullptr, true));
-    holder->declaringScope = hold(ScopeTypeChain::createFromTypes(core, holder, nullptr, &holder, 1, 0, nullptr,
-                                                                  nullptr));
+    holder->declaringScope =
+        hold(ScopeTypeChain::createFromTypes(core, holder, nullptr, &holder, 1, 0, nullptr, nullptr));
     holderVTable = hold(VTable::create(gc, holder, nullptr, toplevel));
     globalObject = instance();
     scope = hold(ScopeChain::create(gc, holderVTable, nullptr, holder->declaringScope, nullptr, nullptr));
@@ -83,7 +83,8 @@ class FunctionTest : public ClassObjectTest {
   Class* makeClass(const char* name, uint8_t builtinType = kBuiltinOther) {
     Traits* itraits = type(name, builtinType, nullptr, kScriptObjectInstanceSize);
     itraits->setFlag(Traits::kDynamic);
-    Traits* ctraits = hold(Traits::create(pool, nullptr, sizeof(Class), sizeof(Class), nullptr, kTraitsClass));
+    Traits* ctraits =
+        hold(Traits::create(pool, nullptr, sizeof(Class), sizeof(Class), nullptr, kTraitsClass));
     ctraits->setName(core->internLatin1((std::string(name) + "$").c_str()));
     ctraits->itraits = itraits;
     VTable* cvt = linked(ctraits, nullptr);
@@ -100,8 +101,8 @@ class FunctionTest : public ClassObjectTest {
   }
   // A function object over env whose instances are plain Objects.
   FunctionObject* function() {
-    Traits* ftraits = hold(Traits::create(pool, nullptr, sizeof(FunctionObject), sizeof(FunctionObject), nullptr,
-                                          kTraitsClass));
+    Traits* ftraits = hold(
+        Traits::create(pool, nullptr, sizeof(FunctionObject), sizeof(FunctionObject), nullptr, kTraitsClass));
     VTable* fvt = hold(VTable::create(gc, ftraits, nullptr, toplevel));
     fvt->ivtable = objectClass->instanceVTable();
     auto* f = new (gc) FunctionObject(fvt, env);

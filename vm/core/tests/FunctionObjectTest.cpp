@@ -49,8 +49,11 @@ TEST_F(FunctionObjectTest, ConstructKeepsObjectAndNullResultsOnly) {
   struct Case {
     Atom result;
     bool replaced;
-  } cases[] = {{made->asAtom(), true},  {kNullObjectAtom, true}, {makeIntAtom(3), false},
-               {kUndefinedAtom, false}, {core->internLatin1("s")->asAtom(), false}};
+  } cases[] = {{made->asAtom(), true},
+               {kNullObjectAtom, true},
+               {makeIntAtom(3), false},
+               {kUndefinedAtom, false},
+               {core->internLatin1("s")->asAtom(), false}};
   const Atom one = makeIntAtom(1);
   for (const Case& k : cases) {
     gRecorded.result = k.result;
@@ -70,7 +73,8 @@ TEST_F(FunctionObjectTest, ConstructKeepsObjectAndNullResultsOnly) {
 
 TEST_F(FunctionObjectTest, TextLengthAndIdentity) {
   FunctionObject* f = function();
-  EXPECT_EQ(std::string(Utf8StringCopy(f->toString()).c_str()), "[object Function-" + std::to_string(method->methodId()) + "]");
+  EXPECT_EQ(std::string(Utf8StringCopy(f->toString()).c_str()),
+            "[object Function-" + std::to_string(method->methodId()) + "]");
   EXPECT_EQ(f->length(), 2);
   EXPECT_FALSE(f->isMethodClosure());
   EXPECT_EQ(f->functionEnvironment(), env);

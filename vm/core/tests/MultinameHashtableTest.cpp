@@ -50,9 +50,7 @@ class MultinameHashtableTest : public CoreTest {
 };
 
 TEST_F(MultinameHashtableTest, SizesAndGrowthAtEightyPercent) {
-  const struct {
-    uint32_t expected, capacity;
-  } sizes[] = {{0, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 8}};
+  const struct { uint32_t expected, capacity; } sizes[] = {{0, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 8}};
   for (const auto& c : sizes) {
     Table table(gc);
     table.init(c.expected);
@@ -171,7 +169,8 @@ TEST_F(MultinameHashtableTest, GrowthLeavesTheLayoutOfATableMadeAtItsFinalSize) 
   }
   auto layout = [](const Table& table) {
     std::vector<std::pair<String*, uint32_t>> out;
-    for (uint32_t i = table.nextIndex(0); i; i = table.nextIndex(i)) out.push_back({table.entryAt(i).name, i});
+    for (uint32_t i = table.nextIndex(0); i; i = table.nextIndex(i))
+      out.push_back({table.entryAt(i).name, i});
     return out;
   };
   const std::vector<String*>& names = *std::max_element(

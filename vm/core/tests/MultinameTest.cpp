@@ -76,9 +76,8 @@ TEST_F(MultinameTest, QualifiedNameFormatting) {
     const char16_t* text;
   };
   const Case cases[] = {
-      {ab, false, false, u"a.b::x"},      {ab, true, false, u"@a.b::x"},
-      {pub, false, false, u"x"},          {prot, false, false, u"a::x"},
-      {prot, false, true, u"x"},          {ab, false, true, u"a.b::x"},
+      {ab, false, false, u"a.b::x"}, {ab, true, false, u"@a.b::x"}, {pub, false, false, u"x"},
+      {prot, false, false, u"a::x"}, {prot, false, true, u"x"},     {ab, false, true, u"a.b::x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(unitsOf(formatQualifiedName(core, c.ns, x, c.attribute, c.publicOnly)), c.text);

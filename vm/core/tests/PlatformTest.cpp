@@ -26,7 +26,10 @@ TEST(PlatformTest, MathMantissaSplitsIntoA53BitInteger) {
     double x;
     uint64_t mantissa;
     int32_t exponent;
-  } cases[] = {{1.0, uint64_t(1) << 52, -52}, {0.0, 0, -53}, {-1.5, uint64_t(3) << 51, -52}, {0.75, uint64_t(3) << 51, -53}};
+  } cases[] = {{1.0, uint64_t(1) << 52, -52},
+               {0.0, 0, -53},
+               {-1.5, uint64_t(3) << 51, -52},
+               {0.75, uint64_t(3) << 51, -53}};
   for (const Case& c : cases) {
     int32_t exponent = 1;
     EXPECT_EQ(mathMantissa(c.x, exponent), c.mantissa) << c.x;
@@ -41,9 +44,9 @@ TEST(PlatformTest, ClockArithmeticStaysRightBeyond32BitMilliseconds) {
     int64_t seconds, microseconds;
     int64_t millis;
   } cases[] = {
-      {4294967, 296999, 4294967296},          // the first millisecond past 2^32
-      {1700000000, 123999, 1700000000123},    // a current date
-      {4102444800, 999, 4102444800000},       // past the 32-bit seconds range
+      {4294967, 296999, 4294967296},        // the first millisecond past 2^32
+      {1700000000, 123999, 1700000000123},  // a current date
+      {4102444800, 999, 4102444800000},     // past the 32-bit seconds range
   };
   for (const Case& c : cases) {
     EXPECT_EQ(millisFromClock(c.seconds, c.microseconds), c.millis) << c.seconds;
@@ -61,7 +64,8 @@ TEST(PlatformTest, LocalTimeOffsetIsTheZoneOffsetPlusDaylightSaving) {
   using platform::test::ZoneFact;
   const std::string scripts = PLUMO_TEST_SCRIPTS "/../../../platform/threads/tests";
   int compared = 0;
-  for (const std::string& line : base::testing::runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
+  for (const std::string& line :
+       base::testing::runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
     const ZoneFact fact = ZoneFact::parse(line);
     platform::test::ZoneScope zone(fact.zone.c_str());
     const double t = fact.milliseconds();

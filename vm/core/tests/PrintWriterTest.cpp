@@ -34,8 +34,8 @@ TEST_F(PrintWriterTest, ColumnAfterTabsAndLineFeeds) {
     int32_t column;
   };
   const Case cases[] = {
-      {"a\tb", 9},       {"\t", 8},        {"1234567\t", 8}, {"12345678\t", 16},
-      {"abc\n", 0},      {"ab\ncd\t", 8},  {"x\t\t", 16},    {"", 0},
+      {"a\tb", 9},  {"\t", 8},       {"1234567\t", 8}, {"12345678\t", 16},
+      {"abc\n", 0}, {"ab\ncd\t", 8}, {"x\t\t", 16},    {"", 0},
   };
   for (const auto& c : cases) {
     PrintWriter w(core, &sink);
@@ -94,7 +94,11 @@ TEST_F(PrintWriterTest, StringsAreWrittenAsValidUtf8) {
       {"Latin1", u"a\u00E9\u00FF", false, "a\xC3\xA9\xC3\xBF"},
       {"Wide", u"\u20AC", true, "\xE2\x82\xAC"},
       {"PairAsOneCodePoint", {0xD83D, 0xDE00}, true, "\xF0\x9F\x98\x80"},
-      {"LoneHighKeepsNextUnit", {0xD83D, 0x41}, true, "\xEF\xBF\xBD" "A"},
+      {"LoneHighKeepsNextUnit",
+       {0xD83D, 0x41},
+       true,
+       "\xEF\xBF\xBD"
+       "A"},
       {"TrailingHigh", {0x41, 0xD83D}, true, "A\xEF\xBF\xBD"},
       {"LoneLow", {0xDE00}, true, "\xEF\xBF\xBD"},
   };

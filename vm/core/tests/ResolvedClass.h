@@ -12,8 +12,8 @@ namespace velmora::testing {
 
 inline Traits* resolvedClass(PoolObject* pool, Toplevel* toplevel, uint32_t mn, uint32_t record, Traits* base,
                              bool isDynamic, bool enterInPool = false) {
-  Traits* t = Traits::create(pool, base, kScriptObjectInstanceSize, kScriptObjectInstanceSize, pool->at(record),
-                             kTraitsInstance);
+  Traits* t = Traits::create(pool, base, kScriptObjectInstanceSize, kScriptObjectInstanceSize,
+                             pool->at(record), kTraitsInstance);
   Multiname m;
   pool->parseMultiname(mn, m);
   t->setNamespace(m.namespaceOrNull());

@@ -132,20 +132,49 @@ TEST_F(ScopeLookupTest, SearchOrder) {
     const char* name;
     bool attribute;
     bool strict;
-    Atom expected;      // when id is 0
-    int32_t id;         // the error expected
+    Atom expected;  // when id is 0
+    int32_t id;     // the error expected
   } cases[] = {
       {"a binding on a local entry", {}, {G, B}, -1, "x", false, true, B->asAtom(), 0},
-      {"a dynamic property of a plain local entry is not looked at", {}, {G, W}, -1, "x", false, false,
-       G->asAtom(), 0},
+      {"a dynamic property of a plain local entry is not looked at",
+       {},
+       {G, W},
+       -1,
+       "x",
+       false,
+       false,
+       G->asAtom(),
+       0},
       {"the same entry as a with-scope is", {}, {G, W}, 1, "x", false, false, W->asAtom(), 0},
       {"with-scopes come before bindings", {}, {G, B, W}, 2, "x", false, true, W->asAtom(), 0},
-      {"the bottom entry is bound with an outer chain", {{G, false}}, {B}, -1, "x", false, true, B->asAtom(), 0},
+      {"the bottom entry is bound with an outer chain",
+       {{G, false}},
+       {B},
+       -1,
+       "x",
+       false,
+       true,
+       B->asAtom(),
+       0},
       {"without one it is only the global", {}, {B}, -1, "x", false, true, 0, 1065},
-      {"outer inner binding beats outer with", {{G, false}, {W, true}, {B, false}}, {}, -1, "x", false, true,
-       B->asAtom(), 0},
-      {"outer inner with beats outer binding", {{G, false}, {B, false}, {W, true}}, {}, -1, "x", false, true,
-       W->asAtom(), 0},
+      {"outer inner binding beats outer with",
+       {{G, false}, {W, true}, {B, false}},
+       {},
+       -1,
+       "x",
+       false,
+       true,
+       B->asAtom(),
+       0},
+      {"outer inner with beats outer binding",
+       {{G, false}, {B, false}, {W, true}},
+       {},
+       -1,
+       "x",
+       false,
+       true,
+       W->asAtom(),
+       0},
       {"outer entry 0 is not bound", {{B, false}}, {}, -1, "x", false, false, B->asAtom(), 0},
       {"outer entry 0 strictly", {{B, false}}, {}, -1, "x", false, true, 0, 1065},
       {"a property of the global", {{G, false}, {B, false}}, {}, -1, "g", false, true, G->asAtom(), 0},
@@ -211,8 +240,8 @@ TEST_F(ScopeLookupTest, TwoMatchingDefinitionsAreAmbiguousFromAChildDomain) {
   domainEnv->addScript(d, b, script());
   auto* childEnv = hold(new (gc) DomainEnv(core, hold(new (gc) Domain(core, domain)), domainEnv));
   AbcEnv* childAbc = hold(AbcEnv::create(gc, pool, childEnv, nullptr, 4));
-  ScopeChain* childScope = hold(ScopeChain::create(gc, holderVTable, childAbc, env->scope()->scopeTypeChain,
-                                                   nullptr, nullptr));
+  ScopeChain* childScope =
+      hold(ScopeChain::create(gc, holderVTable, childAbc, env->scope()->scopeTypeChain, nullptr, nullptr));
   MethodEnv* child = hold(MethodEnv::create(gc, scriptMethod, childScope));
   NamespaceSet* both = NamespaceSet::create(gc, 2);
   both->initAt(0, a);

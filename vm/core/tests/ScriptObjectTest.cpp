@@ -62,7 +62,8 @@ class NativeClassObject : public ScriptObject {
  public:
   using ScriptObject::ScriptObject;
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override {
-    return new (gc(), ivtable->traits->totalSize() - sizeof(NativeInstance)) NativeInstance(ivtable, prototype);
+    return new (gc(), ivtable->traits->totalSize() - sizeof(NativeInstance))
+        NativeInstance(ivtable, prototype);
   }
 };
 
@@ -80,7 +81,8 @@ class ScriptObjectTest : public TraitsTestBase {
     core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a, String* b, String*) {
       throw Raised{c, id, text(a), text(b)};
     };
-    const char* slotTypes[] = {"int", "uint", "Boolean", "Number", "String", "Foo", "Namespace", "Object", nullptr};
+    const char* slotTypes[] = {"int", "uint",      "Boolean", "Number", "String",
+                               "Foo", "Namespace", "Object",  nullptr};
     // Names first: a name's text goes into the block where it is made.
     const uint32_t slotsName = block.qname(publicNs, "Slots");
     std::vector<std::pair<uint32_t, uint32_t>> slotTraits;  // {name, type}
@@ -99,10 +101,10 @@ class ScriptObjectTest : public TraitsTestBase {
       block.u30(0);
     }
     finish();
-    const std::pair<const char*, uint8_t> builtins[] = {{"int", kBuiltinInt},         {"uint", kBuiltinUint},
-                                                        {"Boolean", kBuiltinBoolean}, {"Number", kBuiltinNumber},
-                                                        {"String", kBuiltinString},   {"Namespace", kBuiltinNamespace},
-                                                        {"Object", kBuiltinObject}};
+    const std::pair<const char*, uint8_t> builtins[] = {
+        {"int", kBuiltinInt},       {"uint", kBuiltinUint},     {"Boolean", kBuiltinBoolean},
+        {"Number", kBuiltinNumber}, {"String", kBuiltinString}, {"Namespace", kBuiltinNamespace},
+        {"Object", kBuiltinObject}};
     for (auto [name, code] : builtins) type(name, code);
     sealed = makeClass(names[0], records[0], false);
     dynamic = makeClass(names[1], records[1], true);
@@ -128,7 +130,8 @@ class ScriptObjectTest : public TraitsTestBase {
   Atom key(const char* name) { return core->internLatin1(name)->asAtom(); }
   Atom str(const char* s) { return counted(core->newStringFromLatin1(s, -1))->asAtom(); }
   uint32_t slotOf(const char* name) {
-    return bindingId(slots->getTraitsBindings()->findBinding(Multiname(nsAt(publicNs), core->internLatin1(name))));
+    return bindingId(
+        slots->getTraitsBindings()->findBinding(Multiname(nsAt(publicNs), core->internLatin1(name))));
   }
   template <class F>
   Raised raised(F&& f) {
@@ -175,10 +178,14 @@ TEST_F(ScriptObjectTest, SealedAndDynamicReadWriteDeleteHas) {
     ScriptObject* o = object(c.dynamic ? dynamic : sealed, proto);
     auto run = [&]() -> Atom {
       switch (c.op) {
-        case kGet: return o->getAtomProperty(key(c.name));
-        case kSet: return o->setAtomProperty(key(c.name), makeIntAtom(1)), kUndefinedAtom;
-        case kDelete: return booleanAtom(o->deleteAtomProperty(key(c.name)));
-        case kHas: return booleanAtom(o->hasAtomProperty(key(c.name)));
+        case kGet:
+          return o->getAtomProperty(key(c.name));
+        case kSet:
+          return o->setAtomProperty(key(c.name), makeIntAtom(1)), kUndefinedAtom;
+        case kDelete:
+          return booleanAtom(o->deleteAtomProperty(key(c.name)));
+        case kHas:
+          return booleanAtom(o->hasAtomProperty(key(c.name)));
       }
       return 0;
     };
@@ -200,7 +207,8 @@ TEST_F(ScriptObjectTest, SealedAndDynamicReadWriteDeleteHas) {
   EXPECT_TRUE(d->atomPropertyIsEnumerable(key("x")));
   EXPECT_TRUE(d->deleteAtomProperty(key("x")));
   EXPECT_FALSE(d->hasAtomProperty(key("x")));
-  EXPECT_EQ(raised([&] { object(sealed)->setAtomPropertyIsEnumerable(key("x"), false); }).id, kCannotCreateProperty);
+  EXPECT_EQ(raised([&] { object(sealed)->setAtomPropertyIsEnumerable(key("x"), false); }).id,
+            kCannotCreateProperty);
 }
 
 TEST_F(ScriptObjectTest, KeysAreNormalised) {
@@ -225,8 +233,8 @@ TEST_F(ScriptObjectTest, KeysAreNormalised) {
   gc->collect(false);  // the table and its keys are reached through the object
   std::set<Atom> names;
   for (int32_t i = o->nextNameIndex(0); i; i = o->nextNameIndex(i)) names.insert(o->nextName(i));
-  const std::set<Atom> expected = {makeIntAtom(10), key("1e1"), key("run"), key("-1"), key("268435456"),
-                                   makeIntAtom(268435455)};
+  const std::set<Atom> expected = {makeIntAtom(10), key("1e1"),       key("run"),
+                                   key("-1"),       key("268435456"), makeIntAtom(268435455)};
   EXPECT_EQ(names, expected);
   EXPECT_TRUE(o->deleteUintProperty(10));
   EXPECT_FALSE(o->hasAtomProperty(key("10")));
@@ -270,7 +278,8 @@ TEST_F(ScriptObjectTest, EnumerationSkipsDeletedAndHiddenPairs) {
 TEST_F(ScriptObjectTest, NamedOperationsAndDefaultsRaiseTheirErrors) {
   ScriptObject* d = object(dynamic, proto);
   ScriptObject* s = object(sealed);
-  Namespace* privateNs = core->internNamespace(core->newNamespace(core->internLatin1("p"), kPrivateNamespace));
+  Namespace* privateNs =
+      core->internNamespace(core->newNamespace(core->internLatin1("p"), kPrivateNamespace));
   NamespaceSet* set = hold(NamespaceSet::create(gc, 1));
   set->initAt(0, privateNs);
   NamespaceSet* withPublic = hold(NamespaceSet::create(gc, 2));
@@ -297,18 +306,28 @@ TEST_F(ScriptObjectTest, NamedOperationsAndDefaultsRaiseTheirErrors) {
     int32_t id;
     const char* arg1;
   } cases[] = {
-      {"private read", [&] { d->getMultinameProperty(&privateName); }, ErrorClass::kReferenceError, kPropertyNotFound, "p::x"},
-      {"set read", [&] { d->getMultinameProperty(&setName); }, ErrorClass::kReferenceError, kPropertyNotFoundInNamespaces, nullptr},
-      {"private write", [&] { d->setMultinameProperty(&privateName, 0); }, ErrorClass::kReferenceError, kCannotCreateProperty, "p::x"},
-      {"sealed write", [&] { s->setMultinameProperty(&missing, 0); }, ErrorClass::kReferenceError, kCannotCreateProperty, "missing"},
-      {"missing method", [&] { d->callProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kNotAFunction, "missing"},
+      {"private read", [&] { d->getMultinameProperty(&privateName); }, ErrorClass::kReferenceError,
+       kPropertyNotFound, "p::x"},
+      {"set read", [&] { d->getMultinameProperty(&setName); }, ErrorClass::kReferenceError,
+       kPropertyNotFoundInNamespaces, nullptr},
+      {"private write", [&] { d->setMultinameProperty(&privateName, 0); }, ErrorClass::kReferenceError,
+       kCannotCreateProperty, "p::x"},
+      {"sealed write", [&] { s->setMultinameProperty(&missing, 0); }, ErrorClass::kReferenceError,
+       kCannotCreateProperty, "missing"},
+      {"missing method", [&] { d->callProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kNotAFunction,
+       "missing"},
       {"no name", [&] { d->callProperty(nullptr, 0, argv); }, ErrorClass::kTypeError, kNotAFunction, ""},
-      {"non-function", [&] { d->callProperty(&publicName, 0, argv); }, ErrorClass::kTypeError, kNotAFunction, "inherited"},
-      {"new missing", [&] { d->constructProperty(&missing, 0, argv); }, ErrorClass::kTypeError, kInstantiateNonConstructor, nullptr},
+      {"non-function", [&] { d->callProperty(&publicName, 0, argv); }, ErrorClass::kTypeError, kNotAFunction,
+       "inherited"},
+      {"new missing", [&] { d->constructProperty(&missing, 0, argv); }, ErrorClass::kTypeError,
+       kInstantiateNonConstructor, nullptr},
       {"call object", [&] { d->call(0, argv); }, ErrorClass::kTypeError, kNotAFunction, "value"},
-      {"construct object", [&] { d->construct(0, argv); }, ErrorClass::kTypeError, kInstantiateNonConstructor, nullptr},
-      {"descendants", [&] { s->getDescendants(&missing); }, ErrorClass::kTypeError, kDescendantsUnsupported, "Sealed"},
-      {"type arguments", [&] { d->applyTypeArguments(0, argv); }, ErrorClass::kTypeError, kNotAParameterizedType, nullptr},
+      {"construct object", [&] { d->construct(0, argv); }, ErrorClass::kTypeError, kInstantiateNonConstructor,
+       nullptr},
+      {"descendants", [&] { s->getDescendants(&missing); }, ErrorClass::kTypeError, kDescendantsUnsupported,
+       "Sealed"},
+      {"type arguments", [&] { d->applyTypeArguments(0, argv); }, ErrorClass::kTypeError,
+       kNotAParameterizedType, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -331,8 +350,8 @@ TEST_F(ScriptObjectTest, ConversionToPrimitiveTriesBothMethods) {
   struct Case {
     Atom valueOf, toString;
     int32_t error;
-    Atom viaValueOf;           // when no error
-    const char* viaToString;   // when no error
+    Atom viaValueOf;          // when no error
+    const char* viaToString;  // when no error
   };
   ScriptObject* objectResult = object(sealed);
   const Case cases[] = {
@@ -345,7 +364,8 @@ TEST_F(ScriptObjectTest, ConversionToPrimitiveTriesBothMethods) {
     ScriptObject* methods = object(dynamic);
     auto* valueOf = counted(new (gc) Callable(vtableOf(sealed), c.valueOf));
     methods->setAtomProperty(key("valueOf"), valueOf->asAtom());
-    methods->setAtomProperty(key("toString"), counted(new (gc) Callable(vtableOf(sealed), c.toString))->asAtom());
+    methods->setAtomProperty(key("toString"),
+                             counted(new (gc) Callable(vtableOf(sealed), c.toString))->asAtom());
     ScriptObject* o = object(dynamic, methods);
     if (c.error) {
       const Raised r = raised([&] { o->defaultValueViaValueOf(); });
@@ -455,7 +475,8 @@ TEST_F(ScriptObjectTest, CreateInstanceDelegatesToTheNearestNativeBase) {
   // native base class object.
   auto classWithScope = [&](Atom last) {
     VTable* cvtable = vtableOf(foo);
-    ScopeTypeChain* types = ScopeTypeChain::createFromTypes(core, foo, nullptr, &sealed, 1, 0, nullptr, nullptr);
+    ScopeTypeChain* types =
+        ScopeTypeChain::createFromTypes(core, foo, nullptr, &sealed, 1, 0, nullptr, nullptr);
     ScopeChain* scope = hold(ScopeChain::create(gc, cvtable, nullptr, hold(types), nullptr, nullptr));
     scope->setScope(0, last);
     MethodInfo* init = hold(MethodInfo::create(pool, -1, nullptr, 0));

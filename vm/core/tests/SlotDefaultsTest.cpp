@@ -39,7 +39,8 @@ std::map<std::string, uint32_t> headerConstants(const std::string& path) {
     if (line.rfind("} // namespace", 0) == 0) ns.clear();
     if (line.rfind(marker, 0) != 0) continue;
     const size_t equals = line.find(" = ");
-    constants[ns + line.substr(marker.size(), equals - marker.size())] = uint32_t(std::stoul(line.substr(equals + 3)));
+    constants[ns + line.substr(marker.size(), equals - marker.size())] =
+        uint32_t(std::stoul(line.substr(equals + 3)));
   }
   return constants;
 }
@@ -60,9 +61,9 @@ class SlotDefaultsTest : public TraitsTestBase {
     dir = dir.substr(0, dir.rfind('/'));
     // One output per process: the cases of this fixture run in parallel.
     const std::string out = ::testing::TempDir() + "slot_defaults_" + std::to_string(getpid());
-    const std::string command = dir + "/../tools/abcdecl/abcdecl --name sd --header " + out + "Abc.h --source " +
-                                out + "Abc.cpp --abc " + out + ".abc --header-include x.h " PLUMO_TEST_SCRIPTS
-                                "/slot_defaults.as";
+    const std::string command = dir + "/../tools/abcdecl/abcdecl --name sd --header " + out +
+                                "Abc.h --source " + out + "Abc.cpp --abc " + out +
+                                ".abc --header-include x.h " PLUMO_TEST_SCRIPTS "/slot_defaults.as";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     header = headerConstants(out + "Abc.h");
     bytes = fileBytes(out + ".abc");
@@ -91,13 +92,15 @@ class SlotDefaultsTest : public TraitsTestBase {
     pools.push_back(hold(pool));
     // The first block binds the core's builtin types by name: the block's
     // root classes stand for them.
-    for (uint8_t code : {kBuiltinClass, kBuiltinInt, kBuiltinUint, kBuiltinNumber, kBuiltinBoolean, kBuiltinString,
-                         kBuiltinNamespace}) {
+    for (uint8_t code : {kBuiltinClass, kBuiltinInt, kBuiltinUint, kBuiltinNumber, kBuiltinBoolean,
+                         kBuiltinString, kBuiltinNamespace}) {
       ASSERT_NE(core->builtinTraits().traits[code], nullptr) << int(code);
     }
   }
 
-  Traits* instanceOf(const char* cls) { return pool->classes[header.at(std::string("cls::") + cls)]->itraits; }
+  Traits* instanceOf(const char* cls) {
+    return pool->classes[header.at(std::string("cls::") + cls)]->itraits;
+  }
   Traits* classSideOf(const char* cls) { return pool->classes[header.at(std::string("cls::") + cls)]; }
 
   // The slot a C++ slot name ("Derived_flag", "Derived_static_title")
@@ -207,21 +210,32 @@ TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsOnlyWhereTheyDiffer
       uintptr_t word;
       std::memcpy(&i, at, 4), std::memcpy(&u, at, 4), std::memcpy(&d, at, 8), std::memcpy(&word, at, 8);
       switch (e->form) {
-        case Expected::Int: EXPECT_EQ(i, int32_t(e->number)) << e->slot; break;
-        case Expected::Uint: EXPECT_EQ(u, uint32_t(e->number)) << e->slot; break;
-        case Expected::Bool: EXPECT_EQ(u, 1u) << e->slot; break;
+        case Expected::Int:
+          EXPECT_EQ(i, int32_t(e->number)) << e->slot;
+          break;
+        case Expected::Uint:
+          EXPECT_EQ(u, uint32_t(e->number)) << e->slot;
+          break;
+        case Expected::Bool:
+          EXPECT_EQ(u, 1u) << e->slot;
+          break;
         case Expected::Number:
           if (std::isnan(e->number)) EXPECT_TRUE(std::isnan(d)) << e->slot;
           else EXPECT_EQ(d, e->number) << e->slot;
           break;
-        case Expected::Zero: EXPECT_EQ(width == 4 ? uintptr_t(u) : word, 0u) << e->slot << " is left zeroed"; break;
-        case Expected::AtomWord: EXPECT_EQ(word, uintptr_t(e->number)) << e->slot; break;
+        case Expected::Zero:
+          EXPECT_EQ(width == 4 ? uintptr_t(u) : word, 0u) << e->slot << " is left zeroed";
+          break;
+        case Expected::AtomWord:
+          EXPECT_EQ(word, uintptr_t(e->number)) << e->slot;
+          break;
         case Expected::Text: {
           // A String slot holds the pointer, a `*` slot the string atom.
           if (storage == kSlotAtom) {
             EXPECT_TRUE(atomIsString(word)) << e->slot;
           }
-          auto* s = static_cast<String*>(storage == kSlotAtom ? atomPtr(word) : reinterpret_cast<void*>(word));
+          auto* s =
+              static_cast<String*>(storage == kSlotAtom ? atomPtr(word) : reinterpret_cast<void*>(word));
           ASSERT_NE(s, nullptr) << e->slot;
           EXPECT_STREQ(Utf8StringCopy(s).c_str(), e->text) << e->slot;
           break;

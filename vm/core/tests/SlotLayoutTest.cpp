@@ -26,12 +26,14 @@ std::map<std::string, uint32_t> generatedOffsets() {
   const std::string src = PLUMO_TEST_SCRIPTS;
   const std::string builtin = src + "/../../../library/builtin/";
   std::string imports;
-  for (const char* f : {"Globals", "Object", "Function", "NamespaceBoolean", "Number", "String", "Array", "Vector",
-                        "MethodClosure", "Math", "Error", "RegExp", "Date", "XML", "XMLList", "QName"})
+  for (const char* f :
+       {"Globals", "Object", "Function", "NamespaceBoolean", "Number", "String", "Array", "Vector",
+        "MethodClosure", "Math", "Error", "RegExp", "Date", "XML", "XMLList", "QName"})
     imports += (imports.empty() ? "" : ",") + builtin + f + ".as";
   const std::string out = ::testing::TempDir() + "slot_layout_" + std::to_string(getpid());
-  const std::string command = tool + " --name layout --header " + out + "Abc.h --source " + out + "Abc.cpp --abc " +
-                              out + ".abc --header-include x.h --import " + imports + " " + src + "/slot_layout.as";
+  const std::string command = tool + " --name layout --header " + out + "Abc.h --source " + out +
+                              "Abc.cpp --abc " + out + ".abc --header-include x.h --import " + imports + " " +
+                              src + "/slot_layout.as";
   if (std::system(command.c_str()) != 0) return {};
   std::ifstream header(out + "Abc.h");
   std::stringstream text;

@@ -83,7 +83,9 @@ TEST_F(StringInternTableTest, EveryEntryPointGivesOnePointer) {
 // units all fit a byte. Lengths cover every tail of the eight-unit blocks.
 TEST_F(StringInternTableTest, EveryWidthAndKindOfATextIsOneEntry) {
   // The static form reads its text in place, so the text outlives the core.
-  static const char kAlphabet[] = "m_field\xe9\xff" "0123456789ABCDEFGHIJ";
+  static const char kAlphabet[] =
+      "m_field\xe9\xff"
+      "0123456789ABCDEFGHIJ";
   for (int32_t length = 0; length <= 20; ++length) {
     const std::string text(kAlphabet, length);
     const std::u16string units = latin1Units(text);
@@ -149,7 +151,8 @@ TEST_F(StringInternTableTest, DoublesBeforeThe820thEntry) {
   EXPECT_EQ(table.size(), 2048u);
   EXPECT_EQ(table.count(), 820u);
   for (int i = 0; i < next; i += 97) {
-    EXPECT_TRUE(core->findInternedUtf8(reinterpret_cast<const uint8_t*>(("grow" + std::to_string(i)).c_str())));
+    EXPECT_TRUE(
+        core->findInternedUtf8(reinterpret_cast<const uint8_t*>(("grow" + std::to_string(i)).c_str())));
   }
   EXPECT_EQ(core->internLatin1("the820th"), last);
 }
@@ -186,7 +189,8 @@ TEST_F(CollectingInternTest, MarkersForceARebuildAtTheSameSize) {
   core->internLatin1("afterTheSweep");
   EXPECT_EQ(table.size(), 1024u);
   EXPECT_EQ(table.deleted(), 0u);
-  for (String* s : kept) EXPECT_EQ(core->internLatin1(reinterpret_cast<const char*>(s->chars8()), s->length()), s);
+  for (String* s : kept)
+    EXPECT_EQ(core->internLatin1(reinterpret_cast<const char*>(s->chars8()), s->length()), s);
 }
 
 // Texts whose full 32-bit hashes are equal (found by a search over such
@@ -230,9 +234,15 @@ TEST_F(CollectingInternTest, ManyEntriesSurviveRebuildsAndPurges) {
     const std::string text = name(i);
     const std::u16string units = latin1Units(text);
     switch (i % 3) {
-      case 0: strings[i] = core->internLatin1(text.c_str()); break;
-      case 1: strings[i] = core->internUtf16(units.data(), int32_t(units.size())); break;
-      default: strings[i] = core->internString(own16(units)); break;
+      case 0:
+        strings[i] = core->internLatin1(text.c_str());
+        break;
+      case 1:
+        strings[i] = core->internUtf16(units.data(), int32_t(units.size()));
+        break;
+      default:
+        strings[i] = core->internString(own16(units));
+        break;
     }
   }
   EXPECT_EQ(core->stringTable().size(), 16384u);

@@ -28,14 +28,12 @@ using base::testing::splitFields;
 using StringTest = CoreTest;
 
 // A fresh string whose buffer lends no room (static text).
-String* fixed(AvmCore* core, const char* text) {
-  return newConstantString(core, text, -1, kWidth8, true);
-}
+String* fixed(AvmCore* core, const char* text) { return newConstantString(core, text, -1, kWidth8, true); }
 
-String* fromUtf8(AvmCore* core, const std::vector<uint8_t>& bytes, bool strict,
-                 int32_t width = kWidthAuto, bool staticAllowed = false) {
-  return newStringFromUtf8(core, bytes.data(), static_cast<int32_t>(bytes.size()), width,
-                           staticAllowed, strict);
+String* fromUtf8(AvmCore* core, const std::vector<uint8_t>& bytes, bool strict, int32_t width = kWidthAuto,
+                 bool staticAllowed = false) {
+  return newStringFromUtf8(core, bytes.data(), static_cast<int32_t>(bytes.size()), width, staticAllowed,
+                           strict);
 }
 
 // ---- creation ----
@@ -43,7 +41,7 @@ String* fromUtf8(AvmCore* core, const std::vector<uint8_t>& bytes, bool strict,
 struct Utf8Case {
   const char* name;
   std::vector<uint8_t> bytes;
-  std::optional<std::u16string> strict;   // nullopt: refused
+  std::optional<std::u16string> strict;  // nullopt: refused
   std::optional<std::u16string> lenient;
 };
 
@@ -55,8 +53,7 @@ TEST_F(StringTest, Utf8DecodingTable) {
       {"ThreeBytes", {0xE2, 0x82, 0xAC}, u"\u20AC", u"\u20AC"},
       {"FourBytesPair", {0xF0, 0x9F, 0x98, 0x80}, u"\U0001F600", u"\U0001F600"},
       {"HighestCodePoint", {0xF4, 0x8F, 0xBF, 0xBF}, u"\U0010FFFF", u"\U0010FFFF"},
-      {"EncodedSurrogateAccepted", {0xED, 0xA0, 0x80}, std::u16string{0xD800},
-       std::u16string{0xD800}},
+      {"EncodedSurrogateAccepted", {0xED, 0xA0, 0x80}, std::u16string{0xD800}, std::u16string{0xD800}},
       {"Mixed", {0x61, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}, u"a\u00E9\u20AC", u"a\u00E9\u20AC"},
       {"LoneFF", {0xFF}, std::nullopt, u"\u00FF"},
       {"OverLongTwo", {0xC0, 0x80}, std::nullopt, u"\u00C0\u0080"},
@@ -198,7 +195,7 @@ TEST_F(StringTest, ASecondAppendToTheSameStringCopies) {
 // take the room after it, or the other's text would change.
 TEST_F(StringTest, OwnershipCheckKeepsTwoStringsFromTheSameSpareRoom) {
   String* owner = String::appendChars(fixed(core, "abc"), "d", 1, kWidth8);  // own, with room
-  String* tail = owner->substring(1, 4);                              // "bcd", ends at the end
+  String* tail = owner->substring(1, 4);                                     // "bcd", ends at the end
   String* viaTail = String::appendChars(tail, "X", 1, kWidth8);
   EXPECT_EQ(viaTail->master(), owner);
   String* viaOwner = String::appendChars(owner, "Y", 1, kWidth8);
@@ -265,8 +262,9 @@ class StressedStringTest : public CoreTest {
 
 TEST_F(StressedStringTest, CopiesAndConcatenationReadTemporariesBeforeTheyAreReaped) {
   const std::string latin1 = "caf\xE9 au lait";
-  EXPECT_EQ(std::string(Utf8StringCopy(core->newStringFromLatin1(latin1.data(), int32_t(latin1.size()))).c_str()),
-            "caf\xC3\xA9 au lait");
+  EXPECT_EQ(
+      std::string(Utf8StringCopy(core->newStringFromLatin1(latin1.data(), int32_t(latin1.size()))).c_str()),
+      "caf\xC3\xA9 au lait");
   EXPECT_EQ(std::string(Utf8StringCopy(own16(u"\u20AC and more")).c_str()), "\xE2\x82\xAC and more");
   EXPECT_EQ(std::u16string(Utf16StringCopy(own("sixteen bits")).c_str()), u"sixteen bits");
   // A static left string lends no room: the result is a new allocation.
@@ -323,16 +321,11 @@ TEST_F(StringTest, SubstrCounts) {
       {0, -3, "abc"},  // the end counts back from the string's end
       {2, -1, ""},     // an end before the start
       {1, -10, ""},    // an end below 0 counts from the end: 0, before the start
-      {-3, 2, "ab"},
-      {2, 2, "cd"},
-      {4, 0x7FFFFFF, "ef"},
-      {4, INT_MAX, "ef"},
-      {9, 1, ""},
+      {-3, 2, "ab"},  {2, 2, "cd"}, {4, 0x7FFFFFF, "ef"}, {4, INT_MAX, "ef"}, {9, 1, ""},
   };
   String* s = own("abcdef");
   for (const auto& c : cases) {
-    EXPECT_TRUE(s->substr(c.start, c.count)->equalsLatin1(c.expected))
-        << c.start << ", " << c.count;
+    EXPECT_TRUE(s->substr(c.start, c.count)->equalsLatin1(c.expected)) << c.start << ", " << c.count;
   }
 }
 
@@ -413,17 +406,10 @@ TEST_F(StringTest, CompareTable) {
     int32_t start, end, expected;
   };
   const Case cases[] = {
-      {"abc", "abd", 0, 0, 1},   // 'd' - 'c'
-      {"abd", "abc", 0, 0, -1},
-      {"abc", "ab", 0, 0, -1},
-      {"abc", "abcd", 0, 0, 1},
-      {"abc", "abc", 0, 0, 0},
-      {"b", "a", 0, 0, -1},
-      {"abc", "abcd", 0, 2, -1},  // the range [0, 2) against "abc"
-      {"abc", "xabc", 1, 0, 0},
-      {"abc", "xabd", 1, 0, 1},
-      {"ab", "xabc", 1, 0, 1},
-      {"abc", "ab", 2, 0, -1},
+      {"abc", "abd", 0, 0, 1},  // 'd' - 'c'
+      {"abd", "abc", 0, 0, -1}, {"abc", "ab", 0, 0, -1},   {"abc", "abcd", 0, 0, 1}, {"abc", "abc", 0, 0, 0},
+      {"b", "a", 0, 0, -1},     {"abc", "abcd", 0, 2, -1},  // the range [0, 2) against "abc"
+      {"abc", "xabc", 1, 0, 0}, {"abc", "xabd", 1, 0, 1},  {"ab", "xabc", 1, 0, 1},  {"abc", "ab", 2, 0, -1},
   };
   for (const auto& c : cases) {
     String* self = own(c.self);
@@ -458,8 +444,8 @@ TEST_F(StringTest, EqualityAndSearches) {
     int32_t start, end, expected;
   };
   const Search searches[] = {
-      {"o", 0, 100, 4}, {"o", 5, 100, 7}, {"o", 5, 7, -1}, {"world", 0, 7, 6},
-      {"", -3, 100, 0}, {"", 4, 100, 4}, {"dx", 0, 100, -1}, {"hello world!", 0, 100, -1},
+      {"o", 0, 100, 4}, {"o", 5, 100, 7}, {"o", 5, 7, -1},    {"world", 0, 7, 6},
+      {"", -3, 100, 0}, {"", 4, 100, 4},  {"dx", 0, 100, -1}, {"hello world!", 0, 100, -1},
   };
   for (const auto& q : searches) {
     EXPECT_EQ(s->indexOfLatin1(q.text, -1, q.start, q.end), q.expected) << q.text << " " << q.start;
@@ -512,8 +498,10 @@ TEST_F(StringTest, DetachFromMasterThresholds) {
     bool detaches;
   };
   const Case cases[] = {
-      {kWidth8, 100, 75, true},  {kWidth8, 100, 76, false},
-      {kWidth16, 100, 87, true}, {kWidth16, 100, 88, false},
+      {kWidth8, 100, 75, true},
+      {kWidth8, 100, 76, false},
+      {kWidth16, 100, 87, true},
+      {kWidth16, 100, 88, false},
   };
   for (const auto& c : cases) {
     String* master = c.width == kWidth8 ? own(std::string(size_t(c.masterLength), 'm').c_str())
@@ -568,7 +556,9 @@ TEST_F(StringTest, Utf8CopyIsValidUtf8) {
 
   const char16_t units[] = {0x20AC, 0xD83D, 0xDE00, 0x41, 0xDBFF};
   Utf8StringCopy wide(own16(std::u16string(units, 5)));
-  EXPECT_STREQ(wide.c_str(), "\xE2\x82\xAC\xF0\x9F\x98\x80" "A\xEF\xBF\xBD");
+  EXPECT_STREQ(wide.c_str(),
+               "\xE2\x82\xAC\xF0\x9F\x98\x80"
+               "A\xEF\xBF\xBD");
   EXPECT_EQ(wide.length(), 11);
 
   Utf8StringCopy none(nullptr);
@@ -609,8 +599,7 @@ struct TooLargeRequest {
   void (*request)(AvmCore* core);
 };
 
-class StringAbortTest : public gc::test::GCTest,
-                        public ::testing::WithParamInterface<TooLargeRequest> {};
+class StringAbortTest : public gc::test::GCTest, public ::testing::WithParamInterface<TooLargeRequest> {};
 
 TEST_P(StringAbortTest, IsTheTooLargeAbort) {
   const gc::HeapEntryResult result = gc::heapEnter([&] {
@@ -618,34 +607,33 @@ TEST_P(StringAbortTest, IsTheTooLargeAbort) {
     GetParam().request(new TestCore(gc));
   });
   EXPECT_EQ(result, gc::HeapEntryResult::Aborted);
-  EXPECT_NE(gc::test::LogCapture::text().find("attempting to allocate too-large object"),
-            std::string::npos);
+  EXPECT_NE(gc::test::LogCapture::text().find("attempting to allocate too-large object"), std::string::npos);
   // Leaving the last entry after the abort destroyed the heap, and the
   // core's memory with it.
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, StringAbortTest,
-    ::testing::Values(
-        TooLargeRequest{"LengthPlusExtra",
-                        [](AvmCore* core) {
-                          String::createDynamic(core->gc(), nullptr, INT_MAX, kWidth8, false, 1);
-                        }},
-        TooLargeRequest{"NegativeLength",
-                        [](AvmCore* core) {
-                          String::createDynamic(core->gc(), nullptr, -1, kWidth8, false);
-                        }},
-        TooLargeRequest{"NegativeExtra",
-                        [](AvmCore* core) {
-                          String::createDynamic(core->gc(), nullptr, 1, kWidth8, false, -1);
-                        }},
-        // A static string that claims the largest length: the append
-        // overflows before any unit is read.
-        TooLargeRequest{"AppendedLength",
-                        [](AvmCore* core) {
-                          String* huge = newConstantString(core, "x", INT_MAX, kWidth8, true);
-                          String::appendChars(huge, "y", 1, kWidth8);
-                        }}),
+    ::testing::Values(TooLargeRequest{"LengthPlusExtra",
+                                      [](AvmCore* core) {
+                                        String::createDynamic(core->gc(), nullptr, INT_MAX, kWidth8, false,
+                                                              1);
+                                      }},
+                      TooLargeRequest{"NegativeLength",
+                                      [](AvmCore* core) {
+                                        String::createDynamic(core->gc(), nullptr, -1, kWidth8, false);
+                                      }},
+                      TooLargeRequest{"NegativeExtra",
+                                      [](AvmCore* core) {
+                                        String::createDynamic(core->gc(), nullptr, 1, kWidth8, false, -1);
+                                      }},
+                      // A static string that claims the largest length: the append
+                      // overflows before any unit is read.
+                      TooLargeRequest{"AppendedLength",
+                                      [](AvmCore* core) {
+                                        String* huge = newConstantString(core, "x", INT_MAX, kWidth8, true);
+                                        String::appendChars(huge, "y", 1, kWidth8);
+                                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

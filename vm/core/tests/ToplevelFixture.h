@@ -57,8 +57,9 @@ class ToplevelTest : public ClassObjectTest {
     const struct {
       const char* name;
       uint8_t code;
-    } primitives[] = {{"String", kBuiltinString},   {"Number", kBuiltinNumber}, {"int", kBuiltinInt},
-                      {"uint", kBuiltinUint},       {"Boolean", kBuiltinBoolean}, {"Namespace", kBuiltinNamespace},
+    } primitives[] = {{"String", kBuiltinString},   {"Number", kBuiltinNumber},
+                      {"int", kBuiltinInt},         {"uint", kBuiltinUint},
+                      {"Boolean", kBuiltinBoolean}, {"Namespace", kBuiltinNamespace},
                       {"void", kBuiltinVoid},       {"Array", kBuiltinArray}};
     for (const auto& p : primitives) bt.traits[p.code] = type(p.name, p.code, objectT, sizeof(ScriptObject));
     objectClass = makeClass(objectT);
@@ -83,7 +84,8 @@ class ToplevelTest : public ClassObjectTest {
   template <class Class = ClassClosure>
   Class* makeClass(Traits* itraits) {
     Traits* classT = core->builtinTraits().traits[kBuiltinClass];
-    Traits* ctraits = Traits::create(pool, classT, sizeof(ClassClosure), sizeof(ClassClosure), nullptr, kTraitsClass);
+    Traits* ctraits =
+        Traits::create(pool, classT, sizeof(ClassClosure), sizeof(ClassClosure), nullptr, kTraitsClass);
     ctraits->itraits = itraits;
     VTable* cvt = link(ctraits, nullptr);
     cvt->ivtable = link(itraits, objectClass ? objectClass->instanceVTable() : nullptr);
@@ -94,7 +96,9 @@ class ToplevelTest : public ClassObjectTest {
   ScriptObject* instanceOf(ClassClosure* c) {
     return hold(ScriptObject::createPlain(c->instanceVTable(), c->prototypePtr()));
   }
-  Multiname publicName(const char* name) { return Multiname(core->publicNamespace(), core->internLatin1(name)); }
+  Multiname publicName(const char* name) {
+    return Multiname(core->publicNamespace(), core->internLatin1(name));
+  }
   Atom str(const char* text) { return core->internLatin1(text)->asAtom(); }
   template <class F>
   static Raised raisedBy(F f) {

@@ -46,11 +46,11 @@ TEST_F(ToplevelTest, InOperatorTable) {
   const struct {
     Atom name, object, expected;
   } cases[] = {
-      {str("v"), sealed->asAtom(), kTrueAtom},          // declared by the traits
+      {str("v"), sealed->asAtom(), kTrueAtom},  // declared by the traits
       {str("w"), sealed->asAtom(), kFalseAtom},
-      {makeIntAtom(0), plain->asAtom(), kTrueAtom},     // own property, name converted
+      {makeIntAtom(0), plain->asAtom(), kTrueAtom},  // own property, name converted
       {str("1"), plain->asAtom(), kFalseAtom},
-      {str("onProto"), str("abc"), kTrueAtom},          // a primitive's class prototype
+      {str("onProto"), str("abc"), kTrueAtom},  // a primitive's class prototype
       {str("other"), str("abc"), kFalseAtom},
   };
   for (const auto& k : cases) EXPECT_EQ(top->inOperator(k.name, k.object), k.expected) << k.name;
@@ -68,8 +68,12 @@ TEST_F(ToplevelTest, InstanceOfTable) {
     ClassClosure* type;
     Atom expected;
   } cases[] = {
-      {o, cls, kTrueAtom},          {o, objectClass, kTrueAtom}, {o, number, kFalseAtom},
-      {makeIntAtom(1), number, kTrueAtom}, {str("s"), number, kFalseAtom}, {kNullObjectAtom, cls, kFalseAtom},
+      {o, cls, kTrueAtom},
+      {o, objectClass, kTrueAtom},
+      {o, number, kFalseAtom},
+      {makeIntAtom(1), number, kTrueAtom},
+      {str("s"), number, kFalseAtom},
+      {kNullObjectAtom, cls, kFalseAtom},
   };
   for (const auto& k : cases) EXPECT_EQ(top->instanceOf(k.value, k.type->asAtom()), k.expected) << k.value;
   EXPECT_EQ(raisedBy([&] { top->instanceOf(kUndefinedAtom, cls->asAtom()); }).id, 1010);

@@ -20,7 +20,8 @@ class TraitsBindingsTest : public TraitsTestBase {
 };
 
 TEST_F(TraitsBindingsTest, GetterAndSetterMakeOnePairWithTheSetterAtTheNextId) {
-  const uint32_t c = block.qname(publicNs, "C"), x = block.qname(publicNs, "x"), m = block.qname(publicNs, "m");
+  const uint32_t c = block.qname(publicNs, "C"), x = block.qname(publicNs, "x"),
+                 m = block.qname(publicNs, "m");
   const uint32_t record = block.instance(c, 0, 0, {});
   block.u30(3);
   block.method(x, kTraitGetter, false, 1);
@@ -53,7 +54,7 @@ TEST_F(TraitsBindingsTest, OverrideLegalityTable) {
     bool isOverride;
     bool legal;
   } cases[] = {
-      {0, kTraitMethod, false, true},  {0, kTraitMethod, true, false}, {0, kTraitGetter, false, true},
+      {0, kTraitMethod, false, true},  {0, kTraitMethod, true, false},  {0, kTraitGetter, false, true},
       {1, kTraitMethod, true, true},   {1, kTraitMethod, false, false}, {1, kTraitGetter, true, false},
       {2, kTraitMethod, true, false},  {2, kTraitGetter, false, false}, {3, kTraitGetter, true, true},
       {3, kTraitGetter, false, false}, {3, kTraitSetter, false, true},  {3, kTraitSetter, true, false},
@@ -135,7 +136,8 @@ TEST_F(TraitsBindingsTest, SlotIdsAreHonouredOnlyWithinOnePool) {
   other.slot(o1, 0, 0);
   other.slot(o2, 0, 0);
 
-  const uint32_t r = block.qname(publicNs, "Root"), s = block.qname(publicNs, "Sub"), t = block.qname(publicNs, "Own");
+  const uint32_t r = block.qname(publicNs, "Root"), s = block.qname(publicNs, "Sub"),
+                 t = block.qname(publicNs, "Own");
   const uint32_t a = block.qname(publicNs, "a"), b = block.qname(publicNs, "b");
   const uint32_t rootRecord = block.instance(r, 0, 0, {});
   block.u30(2);

@@ -61,7 +61,8 @@ struct TraitsBlock : TestBlockWriter {
 
   // An instance record: name, super, flags, protected namespace, interfaces,
   // initializer. The trait count and traits follow.
-  uint32_t instance(uint32_t name, uint32_t super, uint32_t protectedNs, const std::vector<uint32_t>& interfaces) {
+  uint32_t instance(uint32_t name, uint32_t super, uint32_t protectedNs,
+                    const std::vector<uint32_t>& interfaces) {
     const uint32_t at = here();
     instanceRecord(name, super, protectedNs ? kInstanceProtectedNs : 0, protectedNs, interfaces, 0);
     return at;
@@ -134,7 +135,8 @@ class TraitsTestBase : public CoreTest {
     p->parseMultiname(mn, m);
     t->setNamespace(m.namespaceOrNull());
     t->setName(m.name());
-    if (posType == kTraitsInstance || posType == kTraitsInterface) p->addNamedClass(m.name(), m.namespaceOrNull(), t);
+    if (posType == kTraitsInstance || posType == kTraitsInterface)
+      p->addNamedClass(m.name(), m.namespaceOrNull(), t);
     return hold(t);
   }
   template <class T>

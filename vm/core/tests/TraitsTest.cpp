@@ -25,7 +25,8 @@ TEST_F(TraitsTest, NineLevelHierarchyContinuesThroughTheSecondaryList) {
   finish();
 
   Traits* chain[10];
-  for (int i = 0; i < 10; ++i) chain[i] = type(("L" + std::to_string(i)).c_str(), kBuiltinOther, i ? chain[i - 1] : nullptr);
+  for (int i = 0; i < 10; ++i)
+    chain[i] = type(("L" + std::to_string(i)).c_str(), kBuiltinOther, i ? chain[i - 1] : nullptr);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(chain[i]->isPrimary(), i < 8) << i;
   for (int i = 0; i < 10; ++i) {
     for (int j = 0; j < 10; ++j) EXPECT_EQ(chain[i]->isSubtypeOf(chain[j]), j <= i) << i << " " << j;
@@ -57,8 +58,9 @@ TEST_F(TraitsTest, SameRepresentationFollowsTheMachineForm) {
     Traits* a;
     Traits* b;
     bool same;
-  } cases[] = {{nullptr, object, true}, {object, voidT, true}, {string, foo, true}, {intT, intT, true},
-               {intT, number, false},   {intT, foo, false},   {nullptr, foo, false}, {object, string, false}};
+  } cases[] = {{nullptr, object, true}, {object, voidT, true},  {string, foo, true},
+               {intT, intT, true},      {intT, number, false},  {intT, foo, false},
+               {nullptr, foo, false},   {object, string, false}};
   for (const Case& c : cases) EXPECT_EQ(Traits::sameRepresentation(c.a, c.b), c.same);
 }
 
@@ -86,7 +88,8 @@ TEST_F(TraitsCollectionTest, BindingsDroppedByACollectionAreRebuiltIdentically) 
     std::vector<uint32_t> out;
     TraitsBindings* tb = c->getTraitsBindings();
     out.insert(out.end(), {tb->slotCount, tb->methodCount, tb->slotAreaSize, tb->bindings.capacity()});
-    for (uint32_t i = tb->bindings.nextIndex(0); i; i = tb->bindings.nextIndex(i)) out.push_back(tb->bindings.entryAt(i).value);
+    for (uint32_t i = tb->bindings.nextIndex(0); i; i = tb->bindings.nextIndex(i))
+      out.push_back(tb->bindings.entryAt(i).value);
     for (uint32_t s = 0; s < tb->slotCount; ++s) out.push_back(tb->slotOffset(s) * 8 + tb->slotStorage(s));
     return out;
   };
@@ -108,7 +111,8 @@ TEST_F(TraitsTest, ReleaseInstanceSlotsReleasesExactlyTheCountedSlots) {
   block.u30(8);
   for (int i = 0; i < 8; ++i) block.slot(slotNames[i], 0, i < 7 ? typeNames[i] : 0);
   finish();
-  const uint8_t codes[] = {kBuiltinInt, kBuiltinString, kBuiltinObject, kBuiltinNumber, kBuiltinBoolean, kBuiltinOther, kBuiltinUint};
+  const uint8_t codes[] = {kBuiltinInt,     kBuiltinString, kBuiltinObject, kBuiltinNumber,
+                           kBuiltinBoolean, kBuiltinOther,  kBuiltinUint};
   for (int i = 0; i < 7; ++i) type(types[i], codes[i]);
   Traits* c = declared(name, record, nullptr);
   c->resolveWithBases(toplevel);
@@ -124,7 +128,8 @@ TEST_F(TraitsTest, ReleaseInstanceSlotsReleasesExactlyTheCountedSlots) {
     String* str = hold(own("held"));
     gc::rcIncrement(str);
     held.push_back(str);
-    const uintptr_t word = reinterpret_cast<uintptr_t>(str) | (tb->slotStorage(s) == kSlotAtom ? uintptr_t(kStringType) : uintptr_t(0));
+    const uintptr_t word = reinterpret_cast<uintptr_t>(str) |
+                           (tb->slotStorage(s) == kSlotAtom ? uintptr_t(kStringType) : uintptr_t(0));
     std::memcpy(object + at, &word, sizeof word);
   }
   EXPECT_EQ(held.size(), 4u);  // String, Object, Foo and *

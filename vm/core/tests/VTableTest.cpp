@@ -12,7 +12,8 @@ class VTableTest : public ClassObjectTest {};
 
 TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
   const uint32_t b = block.qname(publicNs, "B"), d = block.qname(publicNs, "D");
-  const uint32_t names[3] = {block.qname(publicNs, "f"), block.qname(publicNs, "g"), block.qname(publicNs, "h")};
+  const uint32_t names[3] = {block.qname(publicNs, "f"), block.qname(publicNs, "g"),
+                             block.qname(publicNs, "h")};
   const uint32_t record = methodRecord();
   const uint32_t baseRecord = block.instance(b, 0, 0, {});
   block.u30(3);

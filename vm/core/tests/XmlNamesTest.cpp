@@ -64,9 +64,8 @@ TEST_F(XmlNamesTest, Escaping) {
   };
   for (const Case& c : cases) {
     String* text = own16(c.text);
-    String* escaped = c.kind == kAttribute
-                          ? escapeAttributeValue(core, text->asAtom())
-                          : escapeElementValue(core, text, c.kind == kTrimmedElement);
+    String* escaped = c.kind == kAttribute ? escapeAttributeValue(core, text->asAtom())
+                                           : escapeElementValue(core, text, c.kind == kTrimmedElement);
     EXPECT_EQ(unitsOf(escaped), c.escaped) << "case " << (&c - cases);
   }
 }

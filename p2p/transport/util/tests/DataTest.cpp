@@ -45,9 +45,9 @@ TEST_F(DataTest, FlagsDecideOwnershipGrowthAndCap) {
     uint32_t tryLength;
     bool grows;
   } rows[] = {
-      {0, 12, true},                               // a copy is always growable
-      {kDataCapped, 5, false},                     // capped at 4
-      {kDataRefer, 6, true},                       // neither: only the length moves
+      {0, 12, true},            // a copy is always growable
+      {kDataCapped, 5, false},  // capped at 4
+      {kDataRefer, 6, true},    // neither: only the length moves
       {kDataRefer | kDataCapped, 5, false},
   };
   for (const Row& row : rows) {
@@ -91,7 +91,7 @@ TEST_F(DataTest, Hex) {
     bool ok;
     std::vector<uint8_t> appended;
   } rows[] = {
-      {"0aFf", true, {0x0A, 0xFF}}, {"0g", false, {}}, {"abc", false, {}}, {"", true, {}},
+      {"0aFf", true, {0x0A, 0xFF}}, {"0g", false, {}},   {"abc", false, {}},           {"", true, {}},
       {nullptr, true, {}},          {"00zz", false, {}}, {"9A0f", true, {0x9A, 0x0F}},
   };
   for (const Row& row : rows) {
@@ -120,7 +120,7 @@ TEST_F(DataTest, CompareIsLexicographicWithPrefixFirst) {
     uint32_t count;
     int order;
   } rows[] = {
-      {&ab, "abc", 3, -1}, {&ab, "a", 1, 1},     {&ab, "ab", 2, 0},     {&ab, "b", 1, -1},
+      {&ab, "abc", 3, -1},  {&ab, "a", 1, 1},     {&ab, "ab", 2, 0},       {&ab, "b", 1, -1},
       {&ab, "\xff", 1, -1}, {&ab, nullptr, 0, 1}, {&empty, nullptr, 0, 0}, {&ab, nullptr, 2, 1},
   };
   for (const Row& row : rows) {
@@ -170,12 +170,8 @@ TEST_F(DataTest, VluCases) {
     int used;
     uint64_t value;
   } decodes[] = {
-      {{0x81, 0x00}, 2, 128},
-      {{0x81}, 0, 0},
-      {encodes[3].bytes, 10, UINT64_MAX},
-      {overflowing, 10, UINT64_MAX},
-      {eleven, 11, UINT64_MAX},
-      {zeroLead, 12, 5},
+      {{0x81, 0x00}, 2, 128},        {{0x81}, 0, 0},           {encodes[3].bytes, 10, UINT64_MAX},
+      {overflowing, 10, UINT64_MAX}, {eleven, 11, UINT64_MAX}, {zeroLead, 12, 5},
   };
   for (const DecodeRow& row : decodes) {
     uint64_t value = 42;

@@ -125,14 +125,14 @@ TEST_F(ProbeList, OrderMovesAndRotation) {
     const char* op;
     char target;  // 0: index 0
     const char* after;
-  } rows[] = {{"front", 'A', "ACB"}, {"back", 'C', "ABC"}, {"back", 0, "ABC"},
+  } rows[] = {{"front", 'A', "ACB"},  {"back", 'C', "ABC"},  {"back", 0, "ABC"},
               {"rotate", 'B', "CAB"}, {"front", 'B', "BCA"}, {"rotate", 0, "BCA"}};
   auto named = [](Object* o, void* name, void*) {
     return static_cast<Probe*>(o)->name() == *static_cast<char*>(name);
   };
   for (const Row& row : rows) {
     const int32_t index = row.target ? list.find(named, const_cast<char*>(&row.target), nullptr) : 0;
-    bool done = std::string(row.op) == "front" ? list.moveToFront(index)
+    bool done = std::string(row.op) == "front"  ? list.moveToFront(index)
                 : std::string(row.op) == "back" ? list.moveToBack(index)
                                                 : list.rotateAfter(index);
     EXPECT_TRUE(done);

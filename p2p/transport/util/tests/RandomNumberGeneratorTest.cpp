@@ -54,9 +54,9 @@ TEST_F(FakeDevices, ProviderTakesTheFirstWorkingSource) {
       {failingGetRandom, true, true, 0},    {nullptr, true, true, 0},
   };
   for (const Row& row : rows) {
-    KernelRandomSources sources{row.getRandom,
-                                {row.firstMissing ? missing : readable.c_str(),
-                                 row.secondMissing ? missing : readable.c_str()}};
+    KernelRandomSources sources{
+        row.getRandom,
+        {row.firstMissing ? missing : readable.c_str(), row.secondMissing ? missing : readable.c_str()}};
     auto* provider = new KernelRandomProvider(sources);
     char buffer[8] = {};
     EXPECT_EQ(provider->isAvailable(), row.expect != 0);

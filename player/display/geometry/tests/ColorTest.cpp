@@ -19,8 +19,8 @@ TEST(ColorTransform, ChannelClamp) {
   struct Case {
     int32_t c, m, a, result;
   };
-  const Case cases[] = {{200, 512, 0, 255}, {100, 512, 0, 200}, {77, 256, -300, 0},
-                        {255, 256, -300, 0}, {10, 128, 3, 8},   {0, 256, 255, 255}};
+  const Case cases[] = {{200, 512, 0, 255},  {100, 512, 0, 200}, {77, 256, -300, 0},
+                        {255, 256, -300, 0}, {10, 128, 3, 8},    {0, 256, 255, 255}};
   for (const Case& c : cases) EXPECT_EQ(colorChannelTransform(c.c, c.m, c.a), c.result) << c.c << " " << c.m;
   EXPECT_EQ(colorChannelAdd(250, 10), 255);
   EXPECT_EQ(colorChannelAdd(5, -10), 0);

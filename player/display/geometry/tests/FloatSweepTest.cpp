@@ -37,8 +37,13 @@ struct Checksum {
 };
 
 MATRIX floatMatrix(Sweep& s) {
-  return {floatToWord(s.real(-3, 3)), floatToWord(s.real(-3, 3)), floatToWord(s.real(-3, 3)),
-          floatToWord(s.real(-3, 3)), s.integer(-5000, 5000), s.integer(-5000, 5000), kFloatForm};
+  return {floatToWord(s.real(-3, 3)),
+          floatToWord(s.real(-3, 3)),
+          floatToWord(s.real(-3, 3)),
+          floatToWord(s.real(-3, 3)),
+          s.integer(-5000, 5000),
+          s.integer(-5000, 5000),
+          kFloatForm};
 }
 
 uint64_t sweep2D() {
@@ -72,7 +77,8 @@ uint64_t sweep2D() {
     pointNormalize(&v, s.integer(1, 5000));
     sum.add(v);
     QuadCurve q;
-    curveSetFromFloats(&q, {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)}, {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)},
+    curveSetFromFloats(&q, {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)},
+                       {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)},
                        {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)});
     sum.add(q.anchor1), sum.add(q.control), sum.add(q.anchor2), sum.add(q.isLine);  // not the padding
     struct V8 : PlayerVersion {

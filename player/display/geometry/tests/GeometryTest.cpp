@@ -30,7 +30,8 @@ TEST(FixedArithmetic, MulAndDivTables) {
 
 TEST(FixedArithmetic, Int32LimitsWrap) {
   EXPECT_EQ(fixedMul(INT32_MIN, INT32_MIN), 0);  // 2^46 wraps to 0 in 32 bits
-  EXPECT_EQ(fixedMul(INT32_MAX, INT32_MAX), int32_t(0xffff0000u));  // (2^31 - 1)^2 >> 16 = 2^46 - 2^16, wrapped
+  EXPECT_EQ(fixedMul(INT32_MAX, INT32_MAX),
+            int32_t(0xffff0000u));  // (2^31 - 1)^2 >> 16 = 2^46 - 2^16, wrapped
   SRECT r = {INT32_MAX - 1, INT32_MAX, INT32_MIN, INT32_MIN + 1};
   rectOffset(10, -10, &r);  // wraps, then left alone by validation
   EXPECT_EQ(r.xmin, int32_t(uint32_t(INT32_MAX - 1) + 10));
@@ -40,7 +41,8 @@ TEST(FixedArithmetic, Int32LimitsWrap) {
   rectInset(INT32_MIN, &s);
   EXPECT_GE(pointLength({INT32_MIN, INT32_MIN}), INT32_MIN);
   EXPECT_EQ(pointLength({INT32_MAX, 0}), INT32_MAX);
-  EXPECT_GE(rectsDistance({INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}),
+  EXPECT_GE(rectsDistance({INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+                          {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}),
             INT32_MIN);
   SRECT target = {INT32_MIN, INT32_MAX, 0, 1};
   rectMapGrowth({0, 1, 0, 1}, {INT32_MIN, INT32_MAX, -1, 2}, &target);
@@ -213,8 +215,8 @@ TEST(Matrix, Invert) {
 
   // Fixed general case and float case: m × inverse maps points back.
   const MATRIX fixedSkew = {0x20000, 0x8000, -0x4000, 0x18000, 300, -200, kFixedForm};
-  const MATRIX floatSkew = {floatToWord(2.0f), floatToWord(0.5f), floatToWord(-0.25f), floatToWord(1.5f), 300,
-                            -200, kFloatForm};
+  const MATRIX floatSkew = {
+      floatToWord(2.0f), floatToWord(0.5f), floatToWord(-0.25f), floatToWord(1.5f), 300, -200, kFloatForm};
   for (const MATRIX& m : {fixedSkew, floatSkew}) {
     ASSERT_TRUE(matrixInvert(m, &out, nullptr));
     EXPECT_EQ(out.form, m.form);
@@ -239,8 +241,8 @@ TEST(Matrix, ConcatConvertsOperandsInPlace) {
   EXPECT_EQ(out.ty, 12);  // 20 · 0.5 + 2
 
   MATRIX a = {0x10000, 0x10000, 0, 0x10000, 100, 0, kFixedForm};  // x shear
-  MATRIX b = {0, 0x10000, -0x10000, 0, 0, 0, kFixedForm};          // a right angle
-  matrixConcat(&a, &b, &a);  // out may be the first operand
+  MATRIX b = {0, 0x10000, -0x10000, 0, 0, 0, kFixedForm};         // a right angle
+  matrixConcat(&a, &b, &a);                                       // out may be the first operand
   SPOINT p;
   matrixTransformPoint(a, {1, 0}, &p);  // (1, 0) -> (101, 1) -> (-1, 101)
   EXPECT_EQ(p.x, -1);
@@ -251,7 +253,7 @@ TEST(Matrix, ConcatConvertsOperandsInPlace) {
   matrixConcatFloat(odd, half, &out, true);
   EXPECT_EQ(out.tx, 3);  // 2.5 rounds up
   matrixConcatFloat(odd, half, &out, false);
-  EXPECT_EQ(out.tx, 2);  // 2.5 rounds to even
+  EXPECT_EQ(out.tx, 2);             // 2.5 rounds to even
   EXPECT_EQ(odd.form, kFixedForm);  // the float product leaves its inputs alone
 
   MATRIX m1 = {floatToWord(1.0f), 0, 0, floatToWord(1.0f), 0, 0, kFloatForm};

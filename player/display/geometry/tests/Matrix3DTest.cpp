@@ -95,7 +95,7 @@ TEST(Matrix3D, PointAtFailures) {
   Matrix3D m;
   matrix3DSetTranslation(&m, 5, 6, 7, true);
   const Matrix3D before = m;
-  EXPECT_FALSE(matrix3DPointAt(&m, {5, 6, 7, 1}, {0, 1, 0, 0}, 0));  // target at the position
+  EXPECT_FALSE(matrix3DPointAt(&m, {5, 6, 7, 1}, {0, 1, 0, 0}, 0));   // target at the position
   EXPECT_FALSE(matrix3DPointAt(&m, {5, 16, 7, 1}, {0, 1, 0, 0}, 0));  // up along the direction
   EXPECT_EQ(std::memcmp(&m, &before, sizeof(m)), 0);
   ASSERT_TRUE(matrix3DPointAt(&m, {15, 6, 7, 1}, {0, 1, 0, 0}, 0));

@@ -34,12 +34,8 @@ struct Tolerance {
   double atanDegrees;
 };
 constexpr Tolerance kTolerances[] = {
-    {16, 16, 1.0, 2e-3},
-    {8, 16, 1.0, 2e-2},
-    {20, 23, 24.0, 2e-3},
-    {16, 30, 2700.0, 0},
-    {0, 12, 1.0, 0},
-    {12, 8, 1.0, 1e-2},
+    {16, 16, 1.0, 2e-3}, {8, 16, 1.0, 2e-2}, {20, 23, 24.0, 2e-3},
+    {16, 30, 2700.0, 0}, {0, 12, 1.0, 0},    {12, 8, 1.0, 1e-2},
 };
 
 TEST(FixedTrigTest, SineAndCosineFollowLibm) {
@@ -76,7 +72,8 @@ TEST(FixedTrigTest, ArcTangentsFollowLibm) {
       if (x == 0 || std::fabs(ratio) >= 2147483647.0) continue;
       double expected = modelAtanDegrees(static_cast<int64_t>(ratio), t.b);
       if (x < 0) expected += y < 0 ? -180 : 180;
-      EXPECT_NEAR(fromFixed(fixedAtan2Degrees(y, x, t.b, t.c), t.c), expected, t.atanDegrees) << y << "," << x;
+      EXPECT_NEAR(fromFixed(fixedAtan2Degrees(y, x, t.b, t.c), t.c), expected, t.atanDegrees)
+          << y << "," << x;
     }
   }
 }
@@ -89,11 +86,16 @@ TEST(FixedTrigTest, ExactValuesIn16Point16) {
   };
   const int32_t degree = 1 << 16;
   const Case cases[] = {
-      {fixedSinDegrees, 90 * degree, 65536},  {fixedSinDegrees, 30 * degree, 32768},
-      {fixedSinDegrees, -90 * degree, -65536}, {fixedSinDegrees, 450 * degree, 65536},
-      {fixedSinDegrees, -360 * degree, 0},     {fixedSinDegrees, 8192, 143},  // halfway 0 and 0.25 degrees
-      {fixedCosDegrees, 0, 65536},             {fixedCosDegrees, 180 * degree, -65536},
-      {fixedCosDegrees, 90 * degree, 0},       {fixedCosDegrees, 270 * degree, 0},
+      {fixedSinDegrees, 90 * degree, 65536},
+      {fixedSinDegrees, 30 * degree, 32768},
+      {fixedSinDegrees, -90 * degree, -65536},
+      {fixedSinDegrees, 450 * degree, 65536},
+      {fixedSinDegrees, -360 * degree, 0},
+      {fixedSinDegrees, 8192, 143},  // halfway 0 and 0.25 degrees
+      {fixedCosDegrees, 0, 65536},
+      {fixedCosDegrees, 180 * degree, -65536},
+      {fixedCosDegrees, 90 * degree, 0},
+      {fixedCosDegrees, 270 * degree, 0},
       {fixedCosDegrees, -360 * degree, 65536},
   };
   for (const Case& c : cases) EXPECT_EQ(c.function(c.angle, 16, 16), c.expected) << c.angle;
@@ -109,10 +111,11 @@ TEST(FixedTrigTest, ArcTangentQuadrantsAndExactValues) {
     int32_t y, x, degrees;
   };
   const Case cases[] = {
-      {0, 0, 90}, {0, -1, 180}, {-1, -1, -135}, {1, 1, 45}, {1, 0, 90}, {-5, 0, -90},
-      {0, 7, 0},  {one, -one, 135}, {-one, one, -45},
+      {0, 0, 90},   {0, -1, 180}, {-1, -1, -135},   {1, 1, 45},       {1, 0, 90},
+      {-5, 0, -90}, {0, 7, 0},    {one, -one, 135}, {-one, one, -45},
   };
-  for (const Case& c : cases) EXPECT_EQ(fixedAtan2Degrees(c.y, c.x, 16, 16), c.degrees << 16) << c.y << "," << c.x;
+  for (const Case& c : cases)
+    EXPECT_EQ(fixedAtan2Degrees(c.y, c.x, 16, 16), c.degrees << 16) << c.y << "," << c.x;
   EXPECT_EQ(atanPolynomial(one, 16, 25), 45 << 25);
   EXPECT_EQ(atanPolynomial(0, 16, 16), 0);
   EXPECT_EQ(fixedAtanDegrees(one, 16, 16), 45 << 16);

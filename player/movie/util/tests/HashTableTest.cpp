@@ -114,7 +114,9 @@ class NoGrowthTable : public HashTable {
   bool refuse = true;
 
  protected:
-  Bucket** newBucketArray(int32_t count) override { return refuse ? nullptr : HashTable::newBucketArray(count); }
+  Bucket** newBucketArray(int32_t count) override {
+    return refuse ? nullptr : HashTable::newBucketArray(count);
+  }
 };
 
 TEST(HashTableTest, FailedGrowthKeepsTheTableAndTriesAgain) {
@@ -159,7 +161,9 @@ TEST(VarHashTableTest, TextHash) {
   EXPECT_EQ(hashTextIgnoreCase("AB"), 0x452u);
   EXPECT_EQ(hashTextIgnoreCase(""), 0u);
   // Nine bytes rotate the first one fully round (4 x 8 = 32 bits).
-  EXPECT_EQ(hashTextIgnoreCase("a00000000") ^ hashTextIgnoreCase("\x01" "00000000"), uint32_t{'A' ^ 1});
+  EXPECT_EQ(hashTextIgnoreCase("a00000000") ^ hashTextIgnoreCase("\x01"
+                                                                 "00000000"),
+            uint32_t{'A' ^ 1});
 }
 
 TEST(VarHashTableTest, CaseOfKeys) {

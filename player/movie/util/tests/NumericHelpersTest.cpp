@@ -24,8 +24,12 @@ TEST(NumericHelpersTest, NaNAndInfinityOnWords) {
     int32_t sign;
     bool nan;
   };
-  const Case cases[] = {{inf, 1, false},        {-inf, -1, false}, {makeNaN(), 0, true},
-                        {-std::nan(""), 0, true}, {0.0, 0, false},  {1e308, 0, false},
+  const Case cases[] = {{inf, 1, false},
+                        {-inf, -1, false},
+                        {makeNaN(), 0, true},
+                        {-std::nan(""), 0, true},
+                        {0.0, 0, false},
+                        {1e308, 0, false},
                         {std::bit_cast<double>(uint64_t{0x7FF0000000000001}), 0, true}};
   for (const Case& c : cases) {
     EXPECT_EQ(infinitySign(low(c.value), high(c.value)), c.sign) << c.value;
@@ -41,7 +45,8 @@ TEST(NumericHelpersTest, RemainderAndRounding) {
   struct Case {
     double x, halfUp, truncated;
   };
-  const Case cases[] = {{2.5, 3, 2}, {-2.5, -2, -2}, {-2.6, -3, -2}, {0.49, 0, 0}, {-0.5, 0, -0.0}, {7, 7, 7}};
+  const Case cases[] = {{2.5, 3, 2},  {-2.5, -2, -2},  {-2.6, -3, -2},
+                        {0.49, 0, 0}, {-0.5, 0, -0.0}, {7, 7, 7}};
   for (const Case& c : cases) {
     EXPECT_EQ(roundHalfUp(c.x), c.halfUp) << c.x;
     EXPECT_EQ(truncateTowardZero(c.x), c.truncated) << c.x;
@@ -49,7 +54,8 @@ TEST(NumericHelpersTest, RemainderAndRounding) {
 }
 
 TEST(NumericHelpersTest, NextPowerOfTwo) {
-  const uint32_t cases[][2] = {{0, 2}, {1, 2}, {2, 2}, {3, 4}, {1024, 1024}, {1025, 2048}, {1u << 30, 1u << 30}};
+  const uint32_t cases[][2] = {
+      {0, 2}, {1, 2}, {2, 2}, {3, 4}, {1024, 1024}, {1025, 2048}, {1u << 30, 1u << 30}};
   for (const auto& c : cases) EXPECT_EQ(nextPowerOfTwo(c[0]), c[1]) << c[0];
 }
 

@@ -55,7 +55,7 @@ TEST(PlumoStringTest, AppendNGrowsAnExactlyFullBuffer) {
   PlumoString exact;
   exact.assignText("abc");  // exact size 4
   EXPECT_EQ(exact.size(), 4);
-  exact.appendN("de", 0);   // needed 4: the buffer is not strictly larger
+  exact.appendN("de", 0);  // needed 4: the buffer is not strictly larger
   EXPECT_EQ(exact.size(), 4 + 256);
   exact.appendN("defgh", 2);
   EXPECT_EQ(text(exact), "abcde");
@@ -123,9 +123,18 @@ TEST(PlumoStringTest, AppendIntRadixes) {
     const char* expected;
   };
   const Case cases[] = {
-      {255, 16, "ff"},   {-255, 16, "ffffff01"}, {-255, 10, "-255"},      {5, 37, ""},
-      {5, 1, ""},        {0, 2, "0"},            {0, 36, "0"},            {-1, 16, "ffffffff"},
-      {INT32_MIN, 10, "-2147483648"}, {35, 36, "z"}, {5, 2, "101"},      {INT32_MAX, 10, "2147483647"},
+      {255, 16, "ff"},
+      {-255, 16, "ffffff01"},
+      {-255, 10, "-255"},
+      {5, 37, ""},
+      {5, 1, ""},
+      {0, 2, "0"},
+      {0, 36, "0"},
+      {-1, 16, "ffffffff"},
+      {INT32_MIN, 10, "-2147483648"},
+      {35, 36, "z"},
+      {5, 2, "101"},
+      {INT32_MAX, 10, "2147483647"},
   };
   for (const Case& c : cases) {
     PlumoString s;
@@ -165,7 +174,7 @@ TEST(PlumoStringTest, FormatterOwnDirectives) {
   s.format("%q");
   EXPECT_EQ(s.c_str(), nullptr);  // format clears first; nothing was appended
   s.format("%s", "");
-  EXPECT_EQ(s.size(), 257);       // an empty append still allocates
+  EXPECT_EQ(s.size(), 257);  // an empty append still allocates
 }
 
 TEST(PlumoStringTest, RangesAndEditing) {
@@ -175,7 +184,7 @@ TEST(PlumoStringTest, RangesAndEditing) {
     int32_t first, last;
     const char* expected;
   };
-  const Case cases[] = {{1, -1, "ello"}, {1, 3, "ell"}, {3, 1, "<none>"}, {5, 5, "<none>"},
+  const Case cases[] = {{1, -1, "ello"}, {1, 3, "ell"},     {3, 1, "<none>"}, {5, 5, "<none>"},
                         {0, 4, "hello"}, {-1, 2, "<none>"}, {0, 5, "<none>"}};
   for (const Case& c : cases) {
     PlumoString s;
@@ -226,9 +235,12 @@ TEST(PlumoStringTest, UrlEncoding) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a b-c", 9, true, false, "a+b%2Dc"},  {"a b-c", 9, false, false, "a%20b%2Dc"},
-      {"x_y.z*", 5, false, false, "x%5Fy%2Ez%2A"}, {"\xC3\xA9", 9, false, false, "%C3%A9"},
-      {"ab", 6, false, true, "AB"},          {"ab", 5, false, true, "ab"},
+      {"a b-c", 9, true, false, "a+b%2Dc"},
+      {"a b-c", 9, false, false, "a%20b%2Dc"},
+      {"x_y.z*", 5, false, false, "x%5Fy%2Ez%2A"},
+      {"\xC3\xA9", 9, false, false, "%C3%A9"},
+      {"ab", 6, false, true, "AB"},
+      {"ab", 5, false, true, "ab"},
   };
   const UpperCaseHooks hooks;
   for (const Case& c : cases) {
@@ -248,7 +260,7 @@ TEST(PlumoStringTest, EscapedCopy) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a b", true, "a%20b"},       {"a b", false, "a b"},         {"\xC3\xA9", true, "%C3%A9"},
+      {"a b", true, "a%20b"},        {"a b", false, "a b"},          {"\xC3\xA9", true, "%C3%A9"},
       {"\xC3\xA9", false, "%C3%A9"}, {"a.b-c_d", true, "a.b-c%5Fd"}, {"\xE2\x82", false, "%E2%82"},
       {"", false, "<null>"},
   };

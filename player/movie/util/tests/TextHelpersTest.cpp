@@ -38,7 +38,8 @@ TEST(TextHelpersTest, Copies) {
 TEST(TextHelpersTest, HexDigits) {
   EXPECT_EQ(hexDigitChar(0x1A), 'A');
   EXPECT_EQ(hexDigitChar(9), '9');
-  const int cases[][2] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {' ', -1}, {0xC6, -1}};
+  const int cases[][2] = {{'0', 0},  {'9', 9},  {'a', 10}, {'F', 15},
+                          {'g', -1}, {'G', -1}, {' ', -1}, {0xC6, -1}};
   for (const auto& c : cases) {
     EXPECT_EQ(hexDigitValue(static_cast<uint8_t>(c[0])), c[1]) << c[0];
     EXPECT_EQ(isHexDigit(static_cast<uint8_t>(c[0])), c[1] >= 0) << c[0];
@@ -85,8 +86,14 @@ TEST(TextHelpersTest, DecimalParsing) {
     const char* text;
     int32_t value;
   };
-  const Case cases[] = {{"-12ab", -12}, {"-x", 0}, {"x1", 0}, {"", 0}, {"2147483647", INT32_MAX},
-                        {"-2147483648", INT32_MIN}, {"4294967297", 1}, {"99999999999999999999", 1661992959}};
+  const Case cases[] = {{"-12ab", -12},
+                        {"-x", 0},
+                        {"x1", 0},
+                        {"", 0},
+                        {"2147483647", INT32_MAX},
+                        {"-2147483648", INT32_MIN},
+                        {"4294967297", 1},
+                        {"99999999999999999999", 1661992959}};
   for (const Case& c : cases) {
     EXPECT_EQ(parseDecimalInt(c.text), c.value) << c.text;
     std::u16string wide(c.text, c.text + std::strlen(c.text));

@@ -44,23 +44,50 @@ TEST_F(AotCallHelpersTest, DirectAndGeneralPathsReachTheSameMethod) {
     const char* path;
     std::function<Atom()> call;
   } cases[] = {
-      {"method", [&] { return aotCallPropertyAtom(caller, traitOf(kEchoInt), object, 0x17000000,
-                                                  aotValues<0x17000000>(object, 5).data()); }},
-      {"slot", [&] { return aotCallPropertyAtom(caller, slotName, object, 0x17000000,
-                                                aotValues<0x17000000>(object, 5).data()); }},
-      {"getter", [&] { return aotCallPropertyAtom(caller, traitOf(kFnGetter), object, 0x17000000,
-                                                  aotValues<0x17000000>(object, 5).data()); }},
-      {"dynamic", [&] { return aotCallPropertyAtomOnAtom(caller, dynName, object->asAtom(), 0xA7000000,
-                                                         aotValues<0xA7000000>(object->asAtom(), 5).data()); }},
-      {"String", [&] { return aotCallPropertyAtomOnAtom(caller, protoName, abc->asAtom(), 0x57000000,
-                                                        aotValues<0x57000000>(abc, 5).data()); }},
-      {"Boolean", [&] { return aotCallPropertyAtomOnAtom(caller, protoName, kTrueAtom, 0x97000000,
-                                                         aotValues<0x97000000>(1, 5).data()); }},
-      {"Number", [&] { return aotCallPropertyAtomOnNumber(caller, protoName, 2.5, 0x67000000,
-                                                          aotValues<0x67000000>(2.5, 5).data()); }},
-      {"int", [&] { return core->internLatin1("5")->asAtom() == aotCallPropertyStringOnInt(
-                                 caller, protoName, 7, 0x77000000, aotValues<0x77000000>(7, 5).data())->asAtom()
-                               ? makeIntAtom(5) : kUndefinedAtom; }},
+      {"method",
+       [&] {
+         return aotCallPropertyAtom(caller, traitOf(kEchoInt), object, 0x17000000,
+                                    aotValues<0x17000000>(object, 5).data());
+       }},
+      {"slot",
+       [&] {
+         return aotCallPropertyAtom(caller, slotName, object, 0x17000000,
+                                    aotValues<0x17000000>(object, 5).data());
+       }},
+      {"getter",
+       [&] {
+         return aotCallPropertyAtom(caller, traitOf(kFnGetter), object, 0x17000000,
+                                    aotValues<0x17000000>(object, 5).data());
+       }},
+      {"dynamic",
+       [&] {
+         return aotCallPropertyAtomOnAtom(caller, dynName, object->asAtom(), 0xA7000000,
+                                          aotValues<0xA7000000>(object->asAtom(), 5).data());
+       }},
+      {"String",
+       [&] {
+         return aotCallPropertyAtomOnAtom(caller, protoName, abc->asAtom(), 0x57000000,
+                                          aotValues<0x57000000>(abc, 5).data());
+       }},
+      {"Boolean",
+       [&] {
+         return aotCallPropertyAtomOnAtom(caller, protoName, kTrueAtom, 0x97000000,
+                                          aotValues<0x97000000>(1, 5).data());
+       }},
+      {"Number",
+       [&] {
+         return aotCallPropertyAtomOnNumber(caller, protoName, 2.5, 0x67000000,
+                                            aotValues<0x67000000>(2.5, 5).data());
+       }},
+      {"int",
+       [&] {
+         return core->internLatin1("5")->asAtom() ==
+                        aotCallPropertyStringOnInt(caller, protoName, 7, 0x77000000,
+                                                   aotValues<0x77000000>(7, 5).data())
+                            ->asAtom()
+                    ? makeIntAtom(5)
+                    : kUndefinedAtom;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -78,14 +105,26 @@ TEST_F(AotCallHelpersTest, NullAndUndefinedReceivers) {
     std::function<void()> call;
     int32_t id;
   } cases[] = {
-      {[&] { aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), kUndefinedAtom, 0xA0000000,
-                                       aotValues<0xA0000000>(kUndefinedAtom).data()); }, 1010},
-      {[&] { aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), kNullObjectAtom, 0xA0000000,
-                                       aotValues<0xA0000000>(kNullObjectAtom).data()); }, 1009},
-      {[&] { aotCallPropertyAtom(caller, traitOf(kEchoInt), nullptr, 0x10000000,
-                                 aotValues<0x10000000>(static_cast<ScriptObject*>(nullptr)).data()); }, 1009},
-      {[&] { aotCallPropertyStringOnString(caller, protoName, nullptr, 0x50000000,
-                                           aotValues<0x50000000>(static_cast<String*>(nullptr)).data()); }, 1009},
+      {[&] {
+         aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), kUndefinedAtom, 0xA0000000,
+                                   aotValues<0xA0000000>(kUndefinedAtom).data());
+       },
+       1010},
+      {[&] {
+         aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), kNullObjectAtom, 0xA0000000,
+                                   aotValues<0xA0000000>(kNullObjectAtom).data());
+       },
+       1009},
+      {[&] {
+         aotCallPropertyAtom(caller, traitOf(kEchoInt), nullptr, 0x10000000,
+                             aotValues<0x10000000>(static_cast<ScriptObject*>(nullptr)).data());
+       },
+       1009},
+      {[&] {
+         aotCallPropertyStringOnString(caller, protoName, nullptr, 0x50000000,
+                                       aotValues<0x50000000>(static_cast<String*>(nullptr)).data());
+       },
+       1009},
   };
   for (const auto& c : cases) {
     try {
@@ -109,7 +148,8 @@ TEST_F(AotCallHelpersTest, ResultKindsOnBothPaths) {
   for (const bool general : {false, true}) {
     SCOPED_TRACE(general ? "general" : "direct");
     auto name = [&](Method m) { return general ? names(m).second : names(m).first; };
-    EXPECT_EQ(aotCallPropertyNumber(caller, name(kEchoInt), object, 0x17000000, aotValues<0x17000000>(object, 7).data()),
+    EXPECT_EQ(aotCallPropertyNumber(caller, name(kEchoInt), object, 0x17000000,
+                                    aotValues<0x17000000>(object, 7).data()),
               7.0);
     EXPECT_EQ(aotCallPropertyInt(caller, name(kEchoUint), object, 0x18000000,
                                  aotValues<0x18000000>(object, 0xFFFFFFFFu).data()),
@@ -123,9 +163,11 @@ TEST_F(AotCallHelpersTest, ResultKindsOnBothPaths) {
     EXPECT_EQ(aotCallPropertyString(caller, name(kEchoString), object, 0x15000000,
                                     aotValues<0x15000000>(object, twelve).data()),
               twelve);
-    EXPECT_EQ(aotCallPropertyObject(caller, name(kSelf), object, 0x10000000, aotValues<0x10000000>(object).data()),
-              object);
-    EXPECT_EQ(aotCallPropertyObject(caller, name(kEchoInt), object, 0x17000000, aotValues<0x17000000>(object, 1).data()),
+    EXPECT_EQ(
+        aotCallPropertyObject(caller, name(kSelf), object, 0x10000000, aotValues<0x10000000>(object).data()),
+        object);
+    EXPECT_EQ(aotCallPropertyObject(caller, name(kEchoInt), object, 0x17000000,
+                                    aotValues<0x17000000>(object, 1).data()),
               nullptr);
     ArrayObject* rest = aotCallPropertyArray(caller, name(kRest), object, 0x17700000,
                                              aotValues<0x17700000>(object, 1, 2).data());
@@ -140,15 +182,18 @@ TEST_F(AotCallHelpersTest, ResultKindsOnBothPaths) {
   }
   // The general path's Boolean is 1 only for the true atom: 5 gives 0.
   object->setAtomProperty(str("dyn"), closureOf(kEchoAny));
-  EXPECT_EQ(aotCallPropertyBoolean(caller, dynName, object, 0x17000000, aotValues<0x17000000>(object, 5).data()), 0);
+  EXPECT_EQ(
+      aotCallPropertyBoolean(caller, dynName, object, 0x17000000, aotValues<0x17000000>(object, 5).data()),
+      0);
   // A String result of a number is its text.
   EXPECT_EQ(Utf8StringCopy(aotCallPropertyString(caller, dynName, object, 0x17000000,
                                                  aotValues<0x17000000>(object, 5).data()))
                 .c_str(),
             std::string("5"));
   // The native's result through the late path.
-  EXPECT_EQ(aotCallPropertyInt(caller, traitOf(kNat), object, 0x17000000, aotValues<0x17000000>(object, 41).data()),
-            42);
+  EXPECT_EQ(
+      aotCallPropertyInt(caller, traitOf(kNat), object, 0x17000000, aotValues<0x17000000>(object, 41).data()),
+      42);
 }
 
 // The name cache keeps one binding and one call plan per name: every
@@ -157,7 +202,8 @@ TEST_F(AotCallHelpersTest, ResultKindsOnBothPaths) {
 TEST_F(AotCallHelpersTest, OneNameServesEveryReceiverTypeSignatureAndKind) {
   ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
   auto callInt = [&](Method m, ScriptObject* receiver, int32_t a) {
-    return aotCallPropertyInt(caller, traitOf(m), receiver, 0x17000000, aotValues<0x17000000>(receiver, a).data());
+    return aotCallPropertyInt(caller, traitOf(m), receiver, 0x17000000,
+                              aotValues<0x17000000>(receiver, a).data());
   };
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -169,8 +215,12 @@ TEST_F(AotCallHelpersTest, OneNameServesEveryReceiverTypeSignatureAndKind) {
     EXPECT_EQ(callInt(kFnGetter, object, 5), 5);
     EXPECT_EQ(callInt(kFnGetter, other, 5), 10);
     // The same callee by other signatures, result kinds and receiver forms.
-    EXPECT_EQ(aotCallPropertyInt(caller, traitOf(kEchoInt), d, 0x16000000, aotValues<0x16000000>(d, 7.9).data()), 14);
-    EXPECT_EQ(aotCallPropertyNumber(caller, traitOf(kEchoInt), d, 0x17000000, aotValues<0x17000000>(d, 4).data()), 8.0);
+    EXPECT_EQ(
+        aotCallPropertyInt(caller, traitOf(kEchoInt), d, 0x16000000, aotValues<0x16000000>(d, 7.9).data()),
+        14);
+    EXPECT_EQ(
+        aotCallPropertyNumber(caller, traitOf(kEchoInt), d, 0x17000000, aotValues<0x17000000>(d, 4).data()),
+        8.0);
     EXPECT_EQ(aotCallPropertyAtomOnAtom(caller, traitOf(kEchoInt), d->asAtom(), 0xA7000000,
                                         aotValues<0xA7000000>(d->asAtom(), 3).data()),
               makeIntAtom(6));
@@ -250,14 +300,16 @@ TEST_F(AotCallHelpersTest, NamesComeParsedFromThePool) {
 
 TEST_F(AotCallHelpersTest, CountMismatchNamesTheMethod) {
   const CallRaised typed = raisedFrom([&] {
-    aotCallPropertyInt(caller, traitOf(kEchoInt), object, 0x17700000, aotValues<0x17700000>(object, 1, 2).data());
+    aotCallPropertyInt(caller, traitOf(kEchoInt), object, 0x17700000,
+                       aotValues<0x17700000>(object, 1, 2).data());
   });
   EXPECT_EQ(typed.id, 1063);
   EXPECT_EQ(typed.arg1, "C/echoInt()");
   EXPECT_EQ(typed.arg2, "1");
   EXPECT_EQ(typed.arg3, "2");
-  const CallRaised late = raisedFrom(
-      [&] { aotCallPropertyInt(caller, traitOf(kNat), object, 0x10000000, aotValues<0x10000000>(object).data()); });
+  const CallRaised late = raisedFrom([&] {
+    aotCallPropertyInt(caller, traitOf(kNat), object, 0x10000000, aotValues<0x10000000>(object).data());
+  });
   EXPECT_EQ(late.id, 1063);
   EXPECT_EQ(late.arg1, "C/nat()");
   EXPECT_EQ(late.arg3, "0");
@@ -276,17 +328,22 @@ TEST_F(AotCallHelpersTest, LongListsOnTheGeneralPathUseCollectorMemory) {
   EXPECT_NE(gCall.stackTopInCallee, before);
   EXPECT_EQ(gc->stackMemoryTop(), before);
   values[1] = argumentSlotFromInt(-1);
-  EXPECT_EQ(raisedFrom([&] { aotCallPropertyStringLongSig(caller, dynName, object, sig.data(), values.data()); }).id,
+  EXPECT_EQ(raisedFrom([&] {
+              aotCallPropertyStringLongSig(caller, dynName, object, sig.data(), values.data());
+            }).id,
             1125);
   EXPECT_EQ(gc->stackMemoryTop(), before);
 }
 
 TEST_F(AotCallHelpersTest, StaticCallsByMethodNumber) {
-  EXPECT_EQ(aotCallStaticInt(caller, kEchoUint, 0x18000000, aotValues<0x18000000>(object, 0xFFFFFFFEu).data()), -2);
+  EXPECT_EQ(
+      aotCallStaticInt(caller, kEchoUint, 0x18000000, aotValues<0x18000000>(object, 0xFFFFFFFEu).data()), -2);
   EXPECT_EQ(aotCallStaticNumber(caller, kTwoOpt, 0x17000000, aotValues<0x17000000>(object, 1).data()), 105.0);
-  EXPECT_EQ(aotCallStaticAtom(caller, kNat, 0x17000000, aotValues<0x17000000>(object, 1).data()), makeIntAtom(2));
+  EXPECT_EQ(aotCallStaticAtom(caller, kNat, 0x17000000, aotValues<0x17000000>(object, 1).data()),
+            makeIntAtom(2));
   const uint8_t longSig[] = {0x17, 0x00};
-  EXPECT_EQ(aotCallStaticLongSig(caller, kEchoInt, longSig, aotValues<0x17000000>(object, 3).data()), makeIntAtom(3));
+  EXPECT_EQ(aotCallStaticLongSig(caller, kEchoInt, longSig, aotValues<0x17000000>(object, 3).data()),
+            makeIntAtom(3));
   EXPECT_EQ(raisedFrom([&] {
               aotCallStaticInt(caller, kEchoInt, 0x17700000, aotValues<0x17700000>(object, 1, 2).data());
             }).id,
@@ -297,8 +354,10 @@ TEST_F(AotCallHelpersTest, SuperCalls) {
   MethodEnv* sub = subVTable->methodAt(subVTable->methodCapacity() - 1);
   ASSERT_EQ(sub->method()->methodId(), int32_t(kSub));
   ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
-  EXPECT_EQ(aotCallSuperAlt(sub, traitOf(kEchoInt), 0x17000000, aotValues<0x17000000>(d, 6).data()), makeIntAtom(6));
-  EXPECT_EQ(aotCallSuperAlt(sub, traitOf(kFnGetter), 0x17000000, aotValues<0x17000000>(d, 8).data()), makeIntAtom(8));
+  EXPECT_EQ(aotCallSuperAlt(sub, traitOf(kEchoInt), 0x17000000, aotValues<0x17000000>(d, 6).data()),
+            makeIntAtom(6));
+  EXPECT_EQ(aotCallSuperAlt(sub, traitOf(kFnGetter), 0x17000000, aotValues<0x17000000>(d, 8).data()),
+            makeIntAtom(8));
   const struct {
     uint32_t name;
     int32_t id;
@@ -319,7 +378,8 @@ TEST_F(AotCallHelpersTest, FunctionValues) {
   const Atom echo = closureOf(kEchoInt);
   auto* f = static_cast<ScriptObject*>(atomPtr(echo));
   EXPECT_EQ(aotCallValue(caller, f, 0x17000000, aotValues<0x17000000>(object, 9).data()), makeIntAtom(9));
-  EXPECT_EQ(aotCallValueAlt(caller, echo, 0x17000000, aotValues<0x17000000>(object, 9).data()), makeIntAtom(9));
+  EXPECT_EQ(aotCallValueAlt(caller, echo, 0x17000000, aotValues<0x17000000>(object, 9).data()),
+            makeIntAtom(9));
   auto idOf = [&](std::function<void()> call) {
     try {
       call();
@@ -330,15 +390,19 @@ TEST_F(AotCallHelpersTest, FunctionValues) {
     }
     return std::pair<int32_t, std::string>{0, ""};
   };
-  const auto nullValue = idOf([&] { aotCallValue(caller, nullptr, 0x10000000, aotValues<0x10000000>(object).data()); });
+  const auto nullValue =
+      idOf([&] { aotCallValue(caller, nullptr, 0x10000000, aotValues<0x10000000>(object).data()); });
   EXPECT_EQ(nullValue.first, 1006);
   EXPECT_EQ(nullValue.second, "value");
   for (Atom notObject : {makeIntAtom(3), str("s"), kNullObjectAtom, kUndefinedAtom}) {
-    const auto r = idOf([&] { aotCallValueAlt(caller, notObject, 0x10000000, aotValues<0x10000000>(object).data()); });
+    const auto r =
+        idOf([&] { aotCallValueAlt(caller, notObject, 0x10000000, aotValues<0x10000000>(object).data()); });
     EXPECT_EQ(r.first, 1006);
     EXPECT_EQ(r.second, "value");
   }
-  EXPECT_EQ(idOf([&] { aotCallValue(caller, object, 0x10000000, aotValues<0x10000000>(object).data()); }).first, 1006);
+  EXPECT_EQ(
+      idOf([&] { aotCallValue(caller, object, 0x10000000, aotValues<0x10000000>(object).data()); }).first,
+      1006);
 }
 
 // ---- the list of entry points ----
@@ -354,12 +418,18 @@ AotValueNativeT<F> receiverFor(ScriptObject* object, String* text) {
 }
 constexpr uint32_t receiverCode(AotValueKind f) {
   switch (f) {
-    case AotValueKind::Object: return 1;
-    case AotValueKind::Atom: return 10;
-    case AotValueKind::Number: return 6;
-    case AotValueKind::String: return 5;
-    case AotValueKind::Int: return 7;
-    default: return 8;
+    case AotValueKind::Object:
+      return 1;
+    case AotValueKind::Atom:
+      return 10;
+    case AotValueKind::Number:
+      return 6;
+    case AotValueKind::String:
+      return 5;
+    case AotValueKind::Int:
+      return 7;
+    default:
+      return 8;
   }
 }
 
@@ -397,7 +467,8 @@ TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOrigina
     EXPECT_TRUE(names.insert(e.name).second) << e.name;
     EXPECT_TRUE(addresses.insert(e.address).second) << e.name;
   }
-  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i) EXPECT_EQ(names.count(kAotCallEntryPoints[i].sameAs), 1u);
+  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i)
+    EXPECT_EQ(names.count(kAotCallEntryPoints[i].sameAs), 1u);
   EXPECT_EQ(kAotCallEntryPointCount, 2 * 22 + 12 + 9 + 4u);
 
   // Each twin and its original on the same call of echoAny (through
@@ -407,16 +478,17 @@ TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOrigina
     top->coreClass(kind)->prototypePtr()->setAtomProperty(str("echoAny"), closureOf(kEchoAny));
   const uint8_t longSig[] = {0x1A, 0x00};
   int twins = 0;
-#define CHECK_TWIN(suffix, rk, rf, sf, same)                                                                   \
-  if (std::string_view(#suffix) != #same) {                                                                   \
-    ++twins;                                                                                                  \
-    const auto receiver = receiverFor<AotValueKind::rf>(object, text);                                     \
-    const AotWord values[2] = {AotNativeValue<std::remove_const_t<decltype(receiver)>>::toWord(receiver),                          \
-                               argumentSlotFromWord(makeIntAtom(4))};                                        \
-    const auto sig = signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotValueKind::rf) << 28 | 0xA000000,    \
-                                                     longSig);                                                \
-    expectSame([&] { return aotCallProperty##suffix(caller, traitOf(kEchoAny), receiver, sig, values); },   \
-               [&] { return aotCallProperty##same(caller, traitOf(kEchoAny), receiver, sig, values); }, #suffix); \
+#define CHECK_TWIN(suffix, rk, rf, sf, same)                                                              \
+  if (std::string_view(#suffix) != #same) {                                                               \
+    ++twins;                                                                                              \
+    const auto receiver = receiverFor<AotValueKind::rf>(object, text);                                    \
+    const AotWord values[2] = {AotNativeValue<std::remove_const_t<decltype(receiver)>>::toWord(receiver), \
+                               argumentSlotFromWord(makeIntAtom(4))};                                     \
+    const auto sig =                                                                                      \
+        signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotValueKind::rf) << 28 | 0xA000000, longSig);       \
+    expectSame([&] { return aotCallProperty##suffix(caller, traitOf(kEchoAny), receiver, sig, values); }, \
+               [&] { return aotCallProperty##same(caller, traitOf(kEchoAny), receiver, sig, values); },   \
+               #suffix);                                                                                  \
   }
   AOT_CALL_PROPERTY_HELPERS(CHECK_TWIN)
 #undef CHECK_TWIN

@@ -145,7 +145,8 @@ TEST_F(CreationTest, TypeApplicationCachesVectorsOfOneClass) {
   // Not a Vector factory: nothing cached.
   Traits* otherTraits = other->instanceVTable()->traits;
   const auto ofOther = aotValues<one>(other);
-  EXPECT_EQ(thrown([&] { aotApplyType(main, base->asAtom(), one, ofOther.data()); }), "TypeError: Error #1127");
+  EXPECT_EQ(thrown([&] { aotApplyType(main, base->asAtom(), one, ofOther.data()); }),
+            "TypeError: Error #1127");
   EXPECT_EQ(aotCachedVectorTraits(main, otherTraits), nullptr);
   for (Atom factory : {makeIntAtom(3), kNullObjectAtom, core->internLatin1("Vector")->asAtom()}) {
     EXPECT_EQ(thrown([&] { aotApplyType(main, factory, one, single.data()); }), "TypeError: Error #1127");

@@ -21,7 +21,7 @@ static_assert(aotSignatureOf<Atom, double, uint32_t, Namespace*, ArrayObject*>()
 static_assert(aotSignatureFits<ScriptObject*, String*, ScriptObject*>(0x15300000));
 static_assert(aotSignatureFits<ScriptObject*, int32_t>(0x19000000));  // a Boolean travels as an int32_t
 static_assert(!aotSignatureFits<ScriptObject*, double>(0x17000000));
-static_assert(!aotSignatureFits<ScriptObject*>(0x17000000));           // a code left over
+static_assert(!aotSignatureFits<ScriptObject*>(0x17000000));                    // a code left over
 static_assert(!aotSignatureFits<ScriptObject*, int32_t, int32_t>(0x17000000));  // a value left over
 static_assert(aotSignatureFits<Atom, Atom, Atom, Atom, Atom, Atom, Atom, Atom>(0xAAAAAAAA));
 static_assert(AotFunctionFits<decltype(fixture::mix)>::check(0x1789651A));
@@ -46,8 +46,8 @@ TEST_F(AotCompiledCallsTest, EchoMethodsGiveTheSameResultFromAtomsValuesAndDirec
     Method method;
     AotTypeCode code;
     AotWord value;
-    Atom atom;   // the same value boxed
-    Atom direct; // the direct call's result, boxed
+    Atom atom;    // the same value boxed
+    Atom direct;  // the direct call's result, boxed
   } cases[] = {
       {kEchoInt, AotTypeCode::Int, argumentSlotFromInt(-7), makeIntAtom(-7),
        makeIntAtom(fixture::echo<int32_t>(env, object, -7))},
@@ -55,8 +55,10 @@ TEST_F(AotCompiledCallsTest, EchoMethodsGiveTheSameResultFromAtomsValuesAndDirec
        makeIntAtom(int32_t(fixture::echo<uint32_t>(env, object, 9)))},
       {kEchoBoolean, AotTypeCode::Boolean, 1, kTrueAtom, booleanAtom(fixture::echo<AotBool>(env, object, 1))},
       {kEchoNumber, AotTypeCode::Number, argumentSlotFromDouble(2.5), core->doubleToAtom(2.5), 0},
-      {kEchoString, AotTypeCode::String, word(abc), abc->asAtom(), fixture::echo<String*>(env, object, abc)->asAtom()},
-      {kEchoObject, AotTypeCode::Object, word(object), object->asAtom(), fixture::echo<Atom>(env, object, object->asAtom())},
+      {kEchoString, AotTypeCode::String, word(abc), abc->asAtom(),
+       fixture::echo<String*>(env, object, abc)->asAtom()},
+      {kEchoObject, AotTypeCode::Object, word(object), object->asAtom(),
+       fixture::echo<Atom>(env, object, object->asAtom())},
       {kEchoAny, AotTypeCode::Any, argumentSlotFromWord(kUndefinedAtom), kUndefinedAtom,
        fixture::echo<Atom>(env, object, kUndefinedAtom)},
   };
@@ -75,14 +77,13 @@ TEST_F(AotCompiledCallsTest, EchoMethodsGiveTheSameResultFromAtomsValuesAndDirec
   }
 }
 
-
 TEST_F(AotCompiledCallsTest, BoxingByTypeAndStackDoubles) {
   Traits* const* bt = core->builtinTraits().traits;
   String* s = core->internLatin1("s");
   const struct {
     uint8_t type;
     AotWord word;
-    Atom atom;       // 0: a stack double of `number`
+    Atom atom;  // 0: a stack double of `number`
     double number;
   } cases[] = {
       {kBuiltinBoolean, 2, kTrueAtom, 0},
@@ -134,7 +135,9 @@ TEST_F(AotCompiledCallsTest, UnboxingByTypeWithNamespaceAndObjectRules) {
   EXPECT_EQ(argumentSlotToUint(unbox(core->doubleToAtom(4294967297.0), kBuiltinUint)), 1u);
   EXPECT_EQ(unbox(kNullObjectAtom, kBuiltinString), 0u);
   EXPECT_EQ(unbox(kUndefinedAtom, kBuiltinString), 0u);
-  EXPECT_EQ(std::string(Utf8StringCopy(reinterpret_cast<String*>(unbox(makeIntAtom(12), kBuiltinString))).c_str()), "12");
+  EXPECT_EQ(
+      std::string(Utf8StringCopy(reinterpret_cast<String*>(unbox(makeIntAtom(12), kBuiltinString))).c_str()),
+      "12");
   EXPECT_EQ(unbox(ns->asAtom(), kBuiltinNamespace), word(ns));
   EXPECT_EQ(unbox(kNullObjectAtom, kBuiltinNamespace), 0u);
   const CallRaised notNamespace = raisedFrom([&] { unbox(str("a"), kBuiltinNamespace); });
@@ -156,8 +159,8 @@ TEST_F(AotCompiledCallsTest, DefaultsRestAndArgumentsArrays) {
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->getLength(), 0u);
   String* s = core->internLatin1("s");
-  ArrayObject* extras = aotInvokeArray(envOf(kRest), 0x1786A500,
-                                       aotValues<0x1786A500>(object, 1, 0x80000000u, 0.5, kTrueAtom, s).data());
+  ArrayObject* extras = aotInvokeArray(
+      envOf(kRest), 0x1786A500, aotValues<0x1786A500>(object, 1, 0x80000000u, 0.5, kTrueAtom, s).data());
   ASSERT_EQ(extras->getLength(), 4u);
   EXPECT_EQ(atomDoubleValue(extras->getUintProperty(0)), 2147483648.0);
   EXPECT_NE(gc->findBeginning(atomPtr(extras->getUintProperty(0))), nullptr);
@@ -166,8 +169,8 @@ TEST_F(AotCompiledCallsTest, DefaultsRestAndArgumentsArrays) {
   EXPECT_EQ(extras->getUintProperty(3), s->asAtom());
 
   // args(a): every argument, and a callee that for-in does not show.
-  ArrayObject* arguments = aotInvokeArray(envOf(kArgs), 0x177A0000,
-                                          aotValues<0x177A0000>(object, 7, 8, kNullObjectAtom).data());
+  ArrayObject* arguments =
+      aotInvokeArray(envOf(kArgs), 0x177A0000, aotValues<0x177A0000>(object, 7, 8, kNullObjectAtom).data());
   ASSERT_EQ(arguments->getLength(), 3u);
   EXPECT_EQ(arguments->getUintProperty(0), makeIntAtom(7));
   EXPECT_EQ(arguments->getUintProperty(2), kNullObjectAtom);
@@ -212,27 +215,35 @@ TEST_F(AotCompiledCallsTest, ResultsConvertToTheExpectedType) {
     return aotCallCompiled(envOf(m), expected, sig, values);
   };
   EXPECT_EQ(call(kEchoInt, nullptr, 0x17000000, argumentSlotFromInt(-4)), makeIntAtom(-4));
-  EXPECT_EQ(argumentSlotToInt(call(kEchoNumber, bt[kBuiltinInt], 0x16000000, argumentSlotFromDouble(-3.7))), -3);
-  EXPECT_EQ(argumentSlotToInt(call(kEchoNumber, bt[kBuiltinInt], 0x16000000, argumentSlotFromDouble(4294967301.0))), 5);
-  EXPECT_EQ(argumentSlotToUint(call(kEchoInt, bt[kBuiltinUint], 0x17000000, argumentSlotFromInt(-1))), 0xFFFFFFFFu);
+  EXPECT_EQ(argumentSlotToInt(call(kEchoNumber, bt[kBuiltinInt], 0x16000000, argumentSlotFromDouble(-3.7))),
+            -3);
+  EXPECT_EQ(
+      argumentSlotToInt(call(kEchoNumber, bt[kBuiltinInt], 0x16000000, argumentSlotFromDouble(4294967301.0))),
+      5);
+  EXPECT_EQ(argumentSlotToUint(call(kEchoInt, bt[kBuiltinUint], 0x17000000, argumentSlotFromInt(-1))),
+            0xFFFFFFFFu);
   EXPECT_EQ(argumentSlotToDouble(call(kEchoBoolean, bt[kBuiltinNumber], 0x19000000, 1)), 1.0);
-  EXPECT_EQ(argumentSlotToDouble(call(kEchoString, bt[kBuiltinNumber], 0x15000000, word(core->internLatin1("12")))), 12.0);
+  EXPECT_EQ(
+      argumentSlotToDouble(call(kEchoString, bt[kBuiltinNumber], 0x15000000, word(core->internLatin1("12")))),
+      12.0);
   EXPECT_EQ(atomDoubleValue(call(kEchoNumber, nullptr, 0x16000000, argumentSlotFromDouble(0.25))), 0.25);
   EXPECT_EQ(call(kSelf, nullptr, 0x10000000, 0), object->asAtom());
   // int and uint share a word: a uint argument reaches an int parameter unconverted.
-  EXPECT_EQ(argumentSlotToInt(call(kEchoInt, bt[kBuiltinInt], 0x18000000, argumentSlotFromUint(0xFFFFFFFEu))), -2);
+  EXPECT_EQ(argumentSlotToInt(call(kEchoInt, bt[kBuiltinInt], 0x18000000, argumentSlotFromUint(0xFFFFFFFEu))),
+            -2);
 }
 
 TEST_F(AotCompiledCallsTest, MixedParametersAndAVoidResult) {
   String* s = core->internLatin1("four");
   const Atom half = core->doubleToAtom(0.5);
-  const double direct = fixture::mix(envOf(kMix), object, -1, 2, 1, 0.5, s, object->asAtom(), kNullObjectAtom);
+  const double direct =
+      fixture::mix(envOf(kMix), object, -1, 2, 1, 0.5, s, object->asAtom(), kNullObjectAtom);
   EXPECT_EQ(direct, 11006.5);
   const auto typed = aotValues<0x1789651A>(object, -1, 2u, 1, 0.5, s, object->asAtom(), kNullObjectAtom);
   EXPECT_EQ(aotInvokeNumber(envOf(kMix), 0x1789651A, typed.data()), direct);
   // The same values held untyped reach the typed parameters converted.
-  const auto untyped = aotValues<0x1AAAAAAA>(object, makeIntAtom(-1), makeIntAtom(2), kTrueAtom, half, s->asAtom(),
-                                            object->asAtom(), kNullObjectAtom);
+  const auto untyped = aotValues<0x1AAAAAAA>(object, makeIntAtom(-1), makeIntAtom(2), kTrueAtom, half,
+                                             s->asAtom(), object->asAtom(), kNullObjectAtom);
   EXPECT_EQ(aotInvokeNumber(envOf(kMix), 0x1AAAAAAA, untyped.data()), direct);
   EXPECT_EQ(atomToNumber(fromAtoms(kMix, {makeIntAtom(-1), makeIntAtom(2), kTrueAtom, half, s->asAtom(),
                                           object->asAtom(), kNullObjectAtom})),
@@ -275,17 +286,21 @@ TEST_F(AotCompiledCallsTest, LongListsUseCollectorStackMemoryAndGiveItBack) {
   EXPECT_NE(gCall.stackTopInCallee, before);
   EXPECT_EQ(gc->stackMemoryTop(), before);
   gCall.stackTopInCallee = nullptr;
-  EXPECT_EQ(raisedFrom([&] { aotInvokeAtomLongSig(envOf(kNat), failing.sig.data(), failing.values.data()); }).id, 1125);
+  EXPECT_EQ(
+      raisedFrom([&] { aotInvokeAtomLongSig(envOf(kNat), failing.sig.data(), failing.values.data()); }).id,
+      1125);
   EXPECT_NE(gCall.stackTopInCallee, before);
   EXPECT_EQ(gc->stackMemoryTop(), before);
 
   // A compiled callee's rest list: built in collector memory, given back.
   Traits* intT = core->builtinTraits().traits[kBuiltinInt];
-  EXPECT_EQ(argumentSlotToInt(aotCallCompiledLongSig(envOf(kCountRest), intT, large.sig.data(), large.values.data())),
+  EXPECT_EQ(argumentSlotToInt(
+                aotCallCompiledLongSig(envOf(kCountRest), intT, large.sig.data(), large.values.data())),
             600);
   EXPECT_EQ(gc->stackMemoryTop(), before);
-  EXPECT_EQ(raisedFrom([&] { aotCallCompiledLongSig(envOf(kThrower), nullptr, large.sig.data(), large.values.data()); })
-                .id,
+  EXPECT_EQ(raisedFrom([&] {
+              aotCallCompiledLongSig(envOf(kThrower), nullptr, large.sig.data(), large.values.data());
+            }).id,
             1125);
   EXPECT_EQ(gc->stackMemoryTop(), before);
 }

@@ -23,7 +23,9 @@ class ConstructTest : public CreationTest {
     // The main script's initializer has stored its class in the global.
     Multiname name;
     pool->parseMultiname(B::className[B::kBase], name);
-    ASSERT_EQ(thrown([&] { aotInitPropertyByBinding(main, global->asAtom(), &name, base->asAtom(), global->vtable); }),
+    ASSERT_EQ(thrown([&] {
+                aotInitPropertyByBinding(main, global->asAtom(), &name, base->asAtom(), global->vtable);
+              }),
               "");
     gCreationCalls.clear();
   }
@@ -49,7 +51,8 @@ TEST_F(ConstructTest, ConstructRefusesWhatIsNoObject) {
   constexpr AotTypeSignature sig = aotSignatureOf<ScriptObject*>();
   const auto values = aotValues<sig>(static_cast<ScriptObject*>(nullptr));
   for (Atom cls : {makeIntAtom(1), core->internLatin1("C")->asAtom(), kNullObjectAtom, kUndefinedAtom}) {
-    EXPECT_EQ(thrown([&] { aotConstructAlt(main, cls, sig, values.data()); }), "TypeError: Error #1007") << cls;
+    EXPECT_EQ(thrown([&] { aotConstructAlt(main, cls, sig, values.data()); }), "TypeError: Error #1007")
+        << cls;
   }
   EXPECT_EQ(thrown([&] { aotConstruct(main, nullptr, sig, values.data()); }), "TypeError: Error #1007");
   EXPECT_TRUE(gCreationCalls.empty());
@@ -92,7 +95,8 @@ TEST_F(ConstructTest, ConstructPropertyChecksItsReceiverAndTheName) {
   gCreationCalls.clear();
   for (const auto& c : cases) {
     const auto values = aotValues<sig>(c.receiver, 1);
-    EXPECT_EQ(thrown([&] { aotConstructPropertyAtom(main, c.name, sig, values.data()); }), c.error) << c.receiver;
+    EXPECT_EQ(thrown([&] { aotConstructPropertyAtom(main, c.name, sig, values.data()); }), c.error)
+        << c.receiver;
   }
   EXPECT_TRUE(gCreationCalls.empty());
 }
@@ -145,8 +149,9 @@ TEST_F(ConstructTest, ObjectLiteralsKeepTheLaterValueOfANameGivenTwice) {
   EXPECT_EQ(property(o, "b"), makeIntAtom(2));
   const uint8_t longSig[] = {0x57, 0x00};
   const auto pair = aotValues<aotSignatureOf<String*, int32_t>()>(b, 9);
-  EXPECT_EQ(property(static_cast<ScriptObject*>(atomPtr(aotNewObjectLongSig(main, longSig, pair.data()))), "b"),
-            makeIntAtom(9));
+  EXPECT_EQ(
+      property(static_cast<ScriptObject*>(atomPtr(aotNewObjectLongSig(main, longSig, pair.data()))), "b"),
+      makeIntAtom(9));
 
   auto* empty = static_cast<ScriptObject*>(atomPtr(aotNewObject(main, 0, nullptr)));
   EXPECT_EQ(empty->vtable, top->objectInstanceVTable());

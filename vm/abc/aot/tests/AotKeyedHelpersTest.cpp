@@ -58,7 +58,8 @@ TEST_F(AotKeyedHelpersTest, IndexValuedKeysTakeTheIndexedPath) {
       {[&] { aotDeleteByAtomKey(env, mn, str("x"), o); }, "name x"},
       {[&] { aotDeleteByObjectKey(env, mn, nullptr, o); }, "name null"},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(logOf(cases[i].access), cases[i].log) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(logOf(cases[i].access), cases[i].log) << "case " << i;
 }
 
 TEST_F(AotKeyedHelpersTest, ReadsAndDeletesAnswerWhatTheReceiverSays) {
@@ -74,7 +75,8 @@ TEST_F(AotKeyedHelpersTest, AnIndexOnAPrimitiveReceiverNamesThePropertyInNumbers
   top->coreClass(kNumberCoreClass)->prototypePtr()->setAtomProperty(makeIntAtom(3), makeIntAtom(33));
   EXPECT_EQ(aotGetByUintIndexOnAtom(env, keyName, 3u, makeIntAtom(5)), makeIntAtom(33));
   EXPECT_EQ(aotGetByAtomKeyOnAtom(env, keyName, makeIntAtom(3), core->allocDouble(1.5)), makeIntAtom(33));
-  const Raised write = raisedBy([&] { aotSetByUintIndexAtomOnAtom(env, keyName, 3u, makeIntAtom(5), kTrueAtom); });
+  const Raised write =
+      raisedBy([&] { aotSetByUintIndexAtomOnAtom(env, keyName, 3u, makeIntAtom(5), kTrueAtom); });
   EXPECT_EQ(write.id, 1056);
   EXPECT_EQ(write.arg2, "Number");
 }
@@ -102,14 +104,16 @@ TEST_F(AotKeyedHelpersTest, DictionaryAndQNameKeys) {
       {[&] { aotGetByAtomKey(env, attributeKeyName, qn, recorder); }, "name @urn:q::local"},
       {[&] { aotGetByAtomKey(env, attributeKeyName, str("plain"), recorder); }, "name @plain"},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(logOf(cases[i].access), cases[i].log) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(logOf(cases[i].access), cases[i].log) << "case " << i;
 }
 
 TEST_F(AotKeyedHelpersTest, DeletingWithAnXmlListKeyIsATypeError) {
   ScriptObject* list = make<ScriptObject>(xmlListT);
-  for (auto del : {std::function<AotBool()>([&] { return aotDeleteByAtomKey(env, keyName, list->asAtom(), recorder); }),
-                   std::function<AotBool()>([&] { return aotDeleteByObjectKey(env, keyName, list, dictionary); }),
-                   std::function<AotBool()>([&] { return aotDeleteByObjectKey(env, keyName, list, recorder); })}) {
+  for (auto del :
+       {std::function<AotBool()>([&] { return aotDeleteByAtomKey(env, keyName, list->asAtom(), recorder); }),
+        std::function<AotBool()>([&] { return aotDeleteByObjectKey(env, keyName, list, dictionary); }),
+        std::function<AotBool()>([&] { return aotDeleteByObjectKey(env, keyName, list, recorder); })}) {
     const Raised e = raisedBy(del);
     EXPECT_EQ(e.errorClass, ErrorClass::kTypeError);
     EXPECT_EQ(e.id, 1119);
@@ -130,7 +134,8 @@ TEST_F(AotKeyedHelpersTest, NullAndUndefinedReceivers) {
       {[&] { aotDeleteByUintIndexOnAtom(env, keyName, 3u, kNullObjectAtom); }, 1009},
       {[&] { aotInitByUintIndexAtom(env, keyName, 0u, nullptr, kTrueAtom); }, 1009},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(raisedBy(cases[i].access).id, cases[i].id) << "case " << i;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(raisedBy(cases[i].access).id, cases[i].id) << "case " << i;
 }
 
 TEST_F(AotKeyedHelpersTest, InitTakesTheNamePathAndGuardsConstants) {

@@ -11,43 +11,43 @@ namespace velmora::testing {
 
 // A plain object whose primitive (valueOf first) is `primitive`.
 class ValuedObject : public ScriptObject {
-public:
-    ValuedObject(VTable* vtable, ScriptObject* delegate, Atom primitive)
-            : ScriptObject(vtable, delegate), primitive(primitive) {}
-    Atom defaultValueViaValueOf() override { return primitive; }
-    Atom primitive;
+ public:
+  ValuedObject(VTable* vtable, ScriptObject* delegate, Atom primitive)
+      : ScriptObject(vtable, delegate), primitive(primitive) {}
+  Atom defaultValueViaValueOf() override { return primitive; }
+  Atom primitive;
 };
 
 class AotOperatorTest : public ToplevelTest {
-protected:
-    void SetUp() override {
-        ToplevelTest::SetUp();
-        const uint32_t record = methodRecord();
-        prepare(1);
-        // The method runs in a chain of its own traits, whose vtable is the
-        // test's top level's.
-        Traits* owner = type("Operators", kBuiltinOther, objectT, sizeof(ScriptObject));
-        MethodInfo* method = addMethod(record);
-        method->bindToTraits(owner);
-        VTable* vtable = hold(VTable::create(gc, owner, nullptr, top));
-        ScopeChain* scope = hold(ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner),
-                                                    nullptr, nullptr));
-        env = hold(MethodEnv::create(gc, method, scope));
-    }
+ protected:
+  void SetUp() override {
+    ToplevelTest::SetUp();
+    const uint32_t record = methodRecord();
+    prepare(1);
+    // The method runs in a chain of its own traits, whose vtable is the
+    // test's top level's.
+    Traits* owner = type("Operators", kBuiltinOther, objectT, sizeof(ScriptObject));
+    MethodInfo* method = addMethod(record);
+    method->bindToTraits(owner);
+    VTable* vtable = hold(VTable::create(gc, owner, nullptr, top));
+    ScopeChain* scope = hold(
+        ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner), nullptr, nullptr));
+    env = hold(MethodEnv::create(gc, method, scope));
+  }
 
-    // An instance of a class of its own whose traits leave room for the
-    // primitive field before the dynamic table.
-    ValuedObject* valued(Atom primitive) {
-        if (!valuedClass) valuedClass = makeClass(type("Valued", kBuiltinOther, objectT, sizeof(ValuedObject)));
-        VTable* ivtable = valuedClass->instanceVTable();
-        const uint32_t total = ivtable->traits->totalSize();
-        const size_t extra = total > sizeof(ValuedObject) ? total - sizeof(ValuedObject) : 0;
-        return hold(new (gc, extra) ValuedObject(ivtable, valuedClass->prototypePtr(), primitive));
-    }
-    std::string textOf(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
+  // An instance of a class of its own whose traits leave room for the
+  // primitive field before the dynamic table.
+  ValuedObject* valued(Atom primitive) {
+    if (!valuedClass) valuedClass = makeClass(type("Valued", kBuiltinOther, objectT, sizeof(ValuedObject)));
+    VTable* ivtable = valuedClass->instanceVTable();
+    const uint32_t total = ivtable->traits->totalSize();
+    const size_t extra = total > sizeof(ValuedObject) ? total - sizeof(ValuedObject) : 0;
+    return hold(new (gc, extra) ValuedObject(ivtable, valuedClass->prototypePtr(), primitive));
+  }
+  std::string textOf(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
 
-    MethodEnv* env = nullptr;
-    ClassClosure* valuedClass = nullptr;
+  MethodEnv* env = nullptr;
+  ClassClosure* valuedClass = nullptr;
 };
 
 }  // namespace velmora::testing

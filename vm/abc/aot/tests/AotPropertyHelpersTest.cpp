@@ -38,7 +38,7 @@ class AotPropertyHelpersTest : public ToplevelTest {
     const uint32_t g = block.qname(publicNs, "g");
     const uint32_t m = block.qname(publicNs, "m");
     missing = block.qname(publicNs, "missing");
-    byName = multiname(kMultinameMultinameL, 1);                  // [public]::<run-time name>
+    byName = multiname(kMultinameMultinameL, 1);                       // [public]::<run-time name>
     byNamespace = multiname(kMultinameRTQName, block.string("slot"));  // <run-time ns>::slot
     const uint32_t record = methodRecord();
     const uint32_t instance = block.instance(c, 0, 0, {});
@@ -246,7 +246,8 @@ TEST_F(AotPropertyHelpersTest, ValueConversions) {
       {[&] { aotSetPropertyNumber(methodEnv, v, object, nan); }, "double nan"},
       {[&] { aotSetPropertyBoolean(methodEnv, v, object, 1); }, describe(kTrueAtom)},
       {[&] { aotSetPropertyBoolean(methodEnv, v, object, 2); }, describe(kFalseAtom)},
-      {[&] { aotSetPropertyByNameBoolean(methodEnv, byName, fresh("slot"), object, -1); }, describe(kFalseAtom)},
+      {[&] { aotSetPropertyByNameBoolean(methodEnv, byName, fresh("slot"), object, -1); },
+       describe(kFalseAtom)},
       {[&] { aotSetPropertyString(methodEnv, v, object, nullptr); }, describe(kNullStringAtom)},
       {[&] { aotSetPropertyString(methodEnv, v, object, core->internLatin1("s")); }, describe(str("s"))},
       {[&] { aotSetPropertyObject(methodEnv, v, object, nullptr); }, describe(kNullObjectAtom)},
@@ -272,20 +273,22 @@ TEST_F(AotPropertyHelpersTest, ReceiverAndNamespaceErrors) {
       {"atom null object", [&] { aotGetPropertyAtomOnAtom(methodEnv, v, kNullObjectAtom); }, 1009},
       {"atom null String", [&] { aotGetPropertyAtomOnAtom(methodEnv, v, kNullStringAtom); }, 1009},
       {"atom null Namespace", [&] { aotGetPropertyAtomOnAtom(methodEnv, v, kNullNamespaceAtom); }, 1009},
-      {"by-name undefined", [&] { aotGetPropertyByNameAtomOnAtom(methodEnv, byName, fresh("slot"), kUndefinedAtom); },
-       1010},
+      {"by-name undefined",
+       [&] { aotGetPropertyByNameAtomOnAtom(methodEnv, byName, fresh("slot"), kUndefinedAtom); }, 1010},
       {"by-name null name, undefined",
        [&] { aotGetPropertyByNameAtomOnAtom(methodEnv, byName, nullptr, kUndefinedAtom); }, 1010},
       {"object null", [&] { aotGetPropertyAtom(methodEnv, v, nullptr); }, 1009},
       {"String null", [&] { aotGetPropertyIntOnString(methodEnv, v, nullptr); }, 1009},
       {"Namespace null", [&] { aotGetPropertyObjectOnNamespace(methodEnv, v, nullptr); }, 1009},
-      {"null namespace first", [&] { aotGetPropertyByNamespaceAtom(methodEnv, byNamespace, nullptr, nullptr); },
-       1080},
+      {"null namespace first",
+       [&] { aotGetPropertyByNamespaceAtom(methodEnv, byNamespace, nullptr, nullptr); }, 1080},
       {"set undefined", [&] { aotSetPropertyUintOnAtom(methodEnv, v, kUndefinedAtom, 1); }, 1010},
       {"set null", [&] { aotSetPropertyNumber(methodEnv, v, nullptr, 1.5); }, 1009},
-      {"set null name, null", [&] { aotSetPropertyByNameAtom(methodEnv, byName, nullptr, nullptr, kTrueAtom); }, 1009},
+      {"set null name, null",
+       [&] { aotSetPropertyByNameAtom(methodEnv, byName, nullptr, nullptr, kTrueAtom); }, 1009},
       {"init null", [&] { aotInitPropertyInt(ctorEnv, k, nullptr, 1); }, 1009},
-      {"delete undefined", [&] { aotDeletePropertyByName(methodEnv, byName, fresh("slot"), kUndefinedAtom); }, 1010},
+      {"delete undefined", [&] { aotDeletePropertyByName(methodEnv, byName, fresh("slot"), kUndefinedAtom); },
+       1010},
       {"delete null", [&] { aotDeletePropertyByName(methodEnv, byName, nullptr, kNullObjectAtom); }, 1009},
       {"delete untagged", [&] { aotDeletePropertyByName(methodEnv, byName, fresh("slot"), Atom(64)); }, 1009},
   };
@@ -300,13 +303,15 @@ TEST_F(AotPropertyHelpersTest, RuntimeNamesAreInternedAndNamespacesReplaceTheRun
   aotSetPropertyByNameAtom(methodEnv, byName, fresh("slot"), object, makeIntAtom(4));
   EXPECT_EQ(read(object, "slot"), makeIntAtom(4));
   EXPECT_EQ(aotGetPropertyByNameAtom(methodEnv, byName, fresh("slot"), object), makeIntAtom(4));
-  EXPECT_EQ(aotGetPropertyByNameAtomOnAtom(methodEnv, byName, fresh("slot"), object->asAtom()), makeIntAtom(4));
+  EXPECT_EQ(aotGetPropertyByNameAtomOnAtom(methodEnv, byName, fresh("slot"), object->asAtom()),
+            makeIntAtom(4));
   Namespace* publicCopy = hold(core->newNamespace(fresh(""), kPublicNamespace));
   EXPECT_EQ(aotGetPropertyByNamespaceAtom(methodEnv, byNamespace, publicCopy, object), makeIntAtom(4));
   Namespace* other = hold(core->newNamespace(fresh("other"), kPublicNamespace));
   EXPECT_EQ(raisedBy([&] { aotGetPropertyByNamespaceAtom(methodEnv, byNamespace, other, object); }).id, 1069);
-  EXPECT_EQ(raisedBy([&] { aotSetPropertyByNameString(methodEnv, byName, fresh("nope"), object, nullptr); }).id,
-            1056);
+  EXPECT_EQ(
+      raisedBy([&] { aotSetPropertyByNameString(methodEnv, byName, fresh("nope"), object, nullptr); }).id,
+      1056);
 }
 
 TEST_F(AotPropertyHelpersTest, NullRuntimeNameNamesNull) {
@@ -327,7 +332,8 @@ TEST_F(AotPropertyHelpersTest, InitPropertyWritesAConstantOnlyFromItsDeclaringIn
       {"init from another method", [&] { aotInitPropertyInt(methodEnv, k, object, 6); }},
       {"init Number from another method", [&] { aotInitPropertyNumber(methodEnv, k, object, 6.5); }},
       {"set from the constructor", [&] { aotSetPropertyInt(ctorEnv, k, object, 7); }},
-      {"init from a subclass constructor", [&] { aotInitPropertyInt(subObject->vtable->init, k, object, 8); }},
+      {"init from a subclass constructor",
+       [&] { aotInitPropertyInt(subObject->vtable->init, k, object, 8); }},
   };
   for (const auto& c : refused) {
     const Raised r = raisedBy(c.write);
@@ -356,7 +362,8 @@ TEST_F(AotPropertyHelpersTest, DeleteByRuntimeName) {
   EXPECT_EQ(aotDeletePropertyByName(methodEnv, byName, fresh("p"), dynamicObject->asAtom()), 1);
   EXPECT_EQ(read(dynamicObject, "p"), kUndefinedAtom);
   EXPECT_EQ(aotDeletePropertyByName(methodEnv, byName, fresh("slot"), object->asAtom()), 0);  // bound: kept
-  const Raised primitive = raisedBy([&] { aotDeletePropertyByName(methodEnv, byName, fresh("slot"), str("abc")); });
+  const Raised primitive =
+      raisedBy([&] { aotDeletePropertyByName(methodEnv, byName, fresh("slot"), str("abc")); });
   EXPECT_EQ(primitive.errorClass, ErrorClass::kReferenceError);
   EXPECT_EQ(primitive.id, 1120);
 }
@@ -375,7 +382,8 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   // which: 0 a usable receiver, 1 a null one, 2 undefined (atoms) or null.
   template <Kind R>
   AotValueNativeT<R> receiver(int which) {
-    if constexpr (R == Kind::Atom) return which == 0 ? object->asAtom() : which == 1 ? kNullObjectAtom : kUndefinedAtom;
+    if constexpr (R == Kind::Atom)
+      return which == 0 ? object->asAtom() : which == 1 ? kNullObjectAtom : kUndefinedAtom;
     else if constexpr (R == Kind::Object) return which == 0 ? object : nullptr;
     else if constexpr (R == Kind::String) return which == 0 ? core->internLatin1("abc") : nullptr;
     else return which == 0 ? core->publicNamespace() : nullptr;
@@ -420,23 +428,24 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   };
 };
 
-#define GET_ENTRY(fn, rk, nf, vk, same)                                                                  \
-  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                                                  \
-        [this](int which) { return runGet<Kind::rk, AotNameForm::nf>(&fn, which); },                     \
-        [this](int which) {                                                                              \
-          static_assert(std::is_same_v<decltype(fn), decltype(same)>);                                   \
-          return runGet<Kind::rk, AotNameForm::nf>(&same, which);                                        \
+#define GET_ENTRY(fn, rk, nf, vk, same)                                              \
+  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                              \
+        [this](int which) { return runGet<Kind::rk, AotNameForm::nf>(&fn, which); }, \
+        [this](int which) {                                                          \
+          static_assert(std::is_same_v<decltype(fn), decltype(same)>);               \
+          return runGet<Kind::rk, AotNameForm::nf>(&same, which);                    \
         }},
-#define SET_ENTRY(fn, op, rk, nf, vk, same)                                                              \
-  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                                                  \
-        [this](int which) { return runSet<Kind::rk, AotNameForm::nf, Kind::vk>(&fn, which); },           \
-        [this](int which) {                                                                              \
-          static_assert(std::is_same_v<decltype(fn), decltype(same)>);                                   \
-          return runSet<Kind::rk, AotNameForm::nf, Kind::vk>(&same, which);                              \
+#define SET_ENTRY(fn, op, rk, nf, vk, same)                                                    \
+  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                                        \
+        [this](int which) { return runSet<Kind::rk, AotNameForm::nf, Kind::vk>(&fn, which); }, \
+        [this](int which) {                                                                    \
+          static_assert(std::is_same_v<decltype(fn), decltype(same)>);                         \
+          return runSet<Kind::rk, AotNameForm::nf, Kind::vk>(&same, which);                    \
         }},
 
 TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeItsOriginal) {
-  const std::vector<Entry> entries = {AOT_GET_PROPERTY_HELPERS(GET_ENTRY) AOT_SET_PROPERTY_HELPERS(SET_ENTRY)};
+  const std::vector<Entry> entries = {AOT_GET_PROPERTY_HELPERS(GET_ENTRY)
+                                          AOT_SET_PROPERTY_HELPERS(SET_ENTRY)};
   EXPECT_EQ(entries.size(), 18u + 32u);
   std::set<AotFunction> addresses;
   for (const Entry& e : entries) {

@@ -73,8 +73,8 @@ inline ScriptObject* self(MethodEnv* env, ScriptObject* self) {
   return self;
 }
 // i + u + b + n + length of s + (o is an object ? 1000 : 0) + (a is undefined ? 0 : 10000)
-inline double mix(MethodEnv* env, ScriptObject* self, int32_t i, uint32_t u, AotBool b, double n, String* s, Atom o,
-                  Atom a) {
+inline double mix(MethodEnv* env, ScriptObject* self, int32_t i, uint32_t u, AotBool b, double n, String* s,
+                  Atom o, Atom a) {
   AOT_METHOD_FRAME_CHECKED(env, self);
   return double(i) + double(u) + b + n + (s ? s->length() : 0) + (atomIsObject(o) ? 1000 : 0) +
          (a == kUndefinedAtom ? 0 : 10000);
@@ -128,10 +128,28 @@ class CallTest : public ToplevelTest {
  protected:
   // Method numbers of the block (also C's method traits, in this order).
   enum Method : uint32_t {
-    kEchoInt, kEchoUint, kEchoBoolean, kEchoNumber, kEchoString, kEchoObject, kEchoAny, kTwoOpt, kRest, kArgs,
-    kNoResult, kSelf, kMix, kCountRest, kThrower, kFnGetter, kNat, kRelay, kSetOnly, kSub,
-    kTwice,     // D's override of echoInt
-    kOtherFn,   // E's method named fnGetter (C's getter)
+    kEchoInt,
+    kEchoUint,
+    kEchoBoolean,
+    kEchoNumber,
+    kEchoString,
+    kEchoObject,
+    kEchoAny,
+    kTwoOpt,
+    kRest,
+    kArgs,
+    kNoResult,
+    kSelf,
+    kMix,
+    kCountRest,
+    kThrower,
+    kFnGetter,
+    kNat,
+    kRelay,
+    kSetOnly,
+    kSub,
+    kTwice,    // D's override of echoInt
+    kOtherFn,  // E's method named fnGetter (C's getter)
     kMethodCount
   };
 
@@ -150,7 +168,8 @@ class CallTest : public ToplevelTest {
   void build() {
     gCall = {};
     core->nativeInvoker = &nativeInvoker;  // the top level's fixture puts a recorder in
-    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String* a3) {
+    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2,
+                            String* a3) {
       auto text = [](String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : std::string(); };
       throw CallRaised{c, id, text(a1), text(a2), text(a3)};
     };
@@ -210,7 +229,11 @@ class CallTest : public ToplevelTest {
     const uint32_t instance = block.instance(cName, 0, 0, {});
     block.u30(kSub + 1);  // every method of C, then the slot
     for (uint32_t i = 0; i < kSub; ++i)
-      block.method(traitName[i], i == kFnGetter ? kTraitGetter : i == kSetOnly ? kTraitSetter : kTraitMethod, false, i);
+      block.method(traitName[i],
+                   i == kFnGetter  ? kTraitGetter
+                   : i == kSetOnly ? kTraitSetter
+                                   : kTraitMethod,
+                   false, i);
     block.slot(slotName, 0, 0);
     // class D extends C { function sub() }
     const uint32_t dName = block.qname(publicNs, "D");
@@ -301,7 +324,8 @@ class CallTest : public ToplevelTest {
   }
   // A method closure of method m bound to the object.
   Atom closureOf(Method m) {
-    return getBoundMethodClosure(top->coreClass(kMethodClosureCoreClass), envOf(m), object->asAtom())->asAtom();
+    return getBoundMethodClosure(top->coreClass(kMethodClosureCoreClass), envOf(m), object->asAtom())
+        ->asAtom();
   }
   template <class F>
   static CallRaised raisedFrom(F f) {

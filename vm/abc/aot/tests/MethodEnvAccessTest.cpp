@@ -54,13 +54,26 @@ TEST_F(MethodEnvAccessTest, SuperOperationsFollowTheBaseBindingKind) {
     Atom value;  // for successes (0: not compared)
     int32_t invokedMethod = -1;
   } cases[] = {
-      {Get, "none", 1069, 0},  {Set, "none", 1056, 0},          {Call, "none", 1070, 0},
-      {Set, "m", 1037, 0},     {Call, "m", 0, makeIntAtom(4), 4},
-      {Set, "v", 0, 0},        {Get, "v", 0, makeIntAtom(9)},  {Call, "v", 1006, 0},
-      {Get, "k", 0, 0},        {Set, "k", 1074, 0},            {Call, "k", 1006, 0},
-      {Get, "g", 0, makeIntAtom(0), 0},  {Set, "g", 1074, 0},  {Call, "g", 1006, 0, 0},
-      {Get, "s", 1077, 0},     {Set, "s", 0, 0, 1},            {Call, "s", 1077, 0},
-      {Get, "gs", 0, makeIntAtom(2), 2}, {Set, "gs", 0, 0, 3}, {Call, "gs", 1006, 0, 2},
+      {Get, "none", 1069, 0},
+      {Set, "none", 1056, 0},
+      {Call, "none", 1070, 0},
+      {Set, "m", 1037, 0},
+      {Call, "m", 0, makeIntAtom(4), 4},
+      {Set, "v", 0, 0},
+      {Get, "v", 0, makeIntAtom(9)},
+      {Call, "v", 1006, 0},
+      {Get, "k", 0, 0},
+      {Set, "k", 1074, 0},
+      {Call, "k", 1006, 0},
+      {Get, "g", 0, makeIntAtom(0), 0},
+      {Set, "g", 1074, 0},
+      {Call, "g", 1006, 0, 0},
+      {Get, "s", 1077, 0},
+      {Set, "s", 0, 0, 1},
+      {Call, "s", 1077, 0},
+      {Get, "gs", 0, makeIntAtom(2), 2},
+      {Set, "gs", 0, 0, 3},
+      {Call, "gs", 1006, 0, 2},
   };
   for (const auto& c : cases) {
     gLastInvoke = {};
@@ -119,7 +132,8 @@ TEST_F(MethodEnvAccessTest, LateBoundNamesByKind) {
   for (const auto& c : cases) {
     Multiname readName = siteName(keyName), writeName = readName;
     EXPECT_EQ(logOf([&] { env->getPropertyByName(r, &readName, recorder->vtable, c.name); }), c.read);
-    EXPECT_EQ(logOf([&] { env->setPropertyByName(r, &writeName, kTrueAtom, recorder->vtable, c.name); }), c.write);
+    EXPECT_EQ(logOf([&] { env->setPropertyByName(r, &writeName, kTrueAtom, recorder->vtable, c.name); }),
+              c.write);
   }
 }
 
@@ -128,7 +142,8 @@ TEST_F(MethodEnvAccessTest, IndexedWritesToPrimitivesFail) {
   VTable* numberVt = top->coreClass(kNumberCoreClass)->instanceVTable();
   for (Atom name : {core->allocDouble(4294967295.0), makeIntAtom(3)}) {
     Multiname mn = siteName(keyName);
-    const Raised e = raisedBy([&] { env->setPropertyByName(makeIntAtom(5), &mn, kTrueAtom, numberVt, name); });
+    const Raised e =
+        raisedBy([&] { env->setPropertyByName(makeIntAtom(5), &mn, kTrueAtom, numberVt, name); });
     EXPECT_EQ(e.id, 1056);
     EXPECT_EQ(e.arg1, atomIsInteger(name) ? "3" : "4294967295");
   }
@@ -269,7 +284,8 @@ TEST_F(MethodEnvAccessTest, VisibleBindingsOfAChainAndTheHiddenRoot) {
     MultinameHashtable table(gc);
     gatherVisibleBindings(core, &table, t->getTraitsBindings(), flags);
     std::vector<std::string> seen;
-    for (uint32_t i = table.nextIndex(0); i; i = table.nextIndex(i)) seen.push_back(textOf(table.entryAt(i).name));
+    for (uint32_t i = table.nextIndex(0); i; i = table.nextIndex(i))
+      seen.push_back(textOf(table.entryAt(i).name));
     std::sort(seen.begin(), seen.end());
     return seen;
   };
