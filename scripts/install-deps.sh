@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  clang-format  # the format test
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
   libmbedtls-dev  # AES, SHA-256 and the big numbers of Diffie-Hellman
