@@ -11,28 +11,31 @@ namespace base {
 
 namespace {
 
-uint32_t shiftRightArithmetic(uint32_t value, int bits) {
-  return static_cast<uint32_t>(static_cast<int32_t>(value) >> bits);  // arithmetic in C++20
-}
-
 // Steps the register and returns the 31-bit hash of its new value.
 uint32_t step(RandomState& state) {
   if (state.shiftRegister == 0) state.seedFromClock();
-  uint32_t v = state.shiftRegister;
-  const bool lowBit = (v & 1) != 0;
-  v >>= 1;
-  if (lowBit) v ^= state.feedbackMask;
-  state.shiftRegister = v;
-
-  uint32_t n = v * 71u;
-  n = ((n << 13) ^ n) - shiftRightArithmetic(n, 21);
-  const uint32_t t = (n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7fffffffu;
-  n += t;
-  n = ((n << 13) ^ n) - shiftRightArithmetic(n, 21);
-  return n & 0x7fffffffu;
+  return static_cast<uint32_t>(integerNoise(static_cast<int32_t>(advanceRandomRegister(state) * 71u))) &
+         0x7fffffffu;
 }
 
 }  // namespace
+
+int32_t integerNoise(int32_t value) {
+  // Unsigned words wrap; the right shifts are arithmetic on the signed word.
+  auto mix = [](uint32_t x) {
+    return (x ^ (x << 13)) - static_cast<uint32_t>(static_cast<int32_t>(x) >> 21);
+  };
+  uint32_t x = mix(static_cast<uint32_t>(value));
+  x += (x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7fffffffu;
+  return static_cast<int32_t>(mix(x));
+}
+
+uint32_t advanceRandomRegister(RandomState& state) {
+  uint32_t v = state.shiftRegister;
+  v = (v & 1) ? (v >> 1) ^ state.feedbackMask : v >> 1;
+  state.shiftRegister = v;
+  return v;
+}
 
 void RandomState::seed(uint32_t value) {
   shiftRegister = value;

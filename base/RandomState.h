@@ -28,6 +28,11 @@ struct RandomState {
 // The next value in [0, 1), a multiple of 2^-31.
 double nextRandom(RandomState& state);
 
+// The generator's integer hash, wrapping modulo 2^32 with arithmetic right
+// shifts; and one step of the register, without seeding a cleared state.
+int32_t integerNoise(int32_t value);
+uint32_t advanceRandomRegister(RandomState& state);
+
 // The next value modulo limit, in [0, limit); 0 without stepping the
 // generator when limit <= 0.
 int32_t randomBelow(int32_t limit, RandomState& state);

@@ -1,12 +1,13 @@
-// Numeric helpers of the player core. The generator steps the same Galois
-// register as the virtual machine's Math.random and hashes with
-// `integerNoise`, so both give one sequence for one seed.
+// Numeric helpers of the player core. The generator steps the register of the
+// virtual machine's Math.random with the same hash (base/RandomState.h), so
+// both give one sequence for one seed.
 #include "player/movie/util/NumericHelpers.h"
 
 #include <bit>
 #include <cmath>
 
 #include "base/Check.h"
+#include "base/RandomState.h"
 #include "platform/threads/TimeServices.h"
 
 namespace player {
@@ -37,15 +38,7 @@ double roundHalfUp(double x) { return std::floor(x + 0.5); }
 
 double truncateTowardZero(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
 
-int32_t integerNoise(int32_t value) {
-  // Unsigned words wrap; the right shifts are arithmetic on the signed word.
-  auto mix = [](uint32_t x) {
-    return (x ^ (x << 13)) - static_cast<uint32_t>(static_cast<int32_t>(x) >> 21);
-  };
-  uint32_t x = mix(static_cast<uint32_t>(value));
-  x += (x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
-  return static_cast<int32_t>(mix(x));
-}
+int32_t integerNoise(int32_t value) { return base::integerNoise(value); }
 
 uint32_t nextPowerOfTwo(uint32_t n) {
   PLUMO_DCHECK(n <= (uint32_t{1} << 30));
@@ -58,10 +51,7 @@ void randomSeed(RandomState& state) { state.seed(static_cast<uint32_t>(platform:
 
 int32_t randomNext(RandomState& state) {
   if (state.shiftRegister == 0) randomSeed(state);
-  uint32_t v = state.shiftRegister;
-  v = (v & 1) ? (v >> 1) ^ state.feedbackMask : v >> 1;
-  state.shiftRegister = v;
-  return integerNoise(static_cast<int32_t>(v * 71u)) & 0x7FFFFFFF;
+  return integerNoise(static_cast<int32_t>(base::advanceRandomRegister(state) * 71u)) & 0x7FFFFFFF;
 }
 
 }  // namespace player
