@@ -8,15 +8,20 @@
 
 #include "classic/tests/ClassicFixture.h"
 #include "classic/values/ScriptNameHashTable.h"
+#include "gc/GCRoot.h"
 #include "gc/WriteBarrier.h"
 
 namespace classic {
 namespace {
 
 struct ClassicFunction : gc::RCObject {
-  ClassicFunction() { startCounting(); }
+  explicit ClassicFunction(int* deaths = nullptr) : deaths(deaths) { startCounting(); }
+  ~ClassicFunction() override {
+    if (deaths) ++*deaths;
+  }
   int references() const { return static_cast<int>(countWord() & gc::kRCCountMask) - 1; }
   bool inZeroCountTable() const { return (countWord() & gc::kRCInZCT) != 0; }
+  int* deaths;
 };
 
 class ScriptNameHashTableTest : public test::ClassicTest {
@@ -113,6 +118,38 @@ TEST_F(ScriptNameHashTableTest, CountedValuesBalanceAgainstTheZeroCountTable) {
   delete table;
   EXPECT_EQ(third->references(), 0);
   EXPECT_TRUE(third->inZeroCountTable());
+}
+
+// The collector runs every destructor of a sweep before it reclaims any of
+// the sweep's memory, so a collected table still reads its slot array and
+// releases what it held: a value that outlives it drops to no references,
+// one that dies with it is destroyed once.
+__attribute__((noinline)) void dropTableHolding(gc::GC* gc, ClassicFunction* kept, ClassicFunction* dying) {
+  auto* table = new (gc) RCObjectScriptNameHashTable();
+  for (int i = 0; i < 40; ++i) {  // grown past its first slot array
+    std::u16string text = u"name" + std::u16string(1, char16_t(u'a' + i));
+    auto* key = new (gc) StringRep16(text.c_str(), -1, 0);
+    key->setLowerTwin(key);
+    table->insert(key, i == 0 ? kept : i == 1 ? dying : new (gc) ClassicFunction(), true);
+  }
+}
+
+class CollectedTableTest : public test::ClassicTest {
+ protected:
+  CollectedTableTest() { mode = gc::kGCModeIncremental; }
+};
+
+TEST_F(CollectedTableTest, ACollectedTableReleasesItsValues) {
+  int deaths = 0;
+  void* roots[1] = {};
+  gc::GCRoot root(gc, roots, sizeof roots);
+  auto* kept = new (gc) ClassicFunction();
+  roots[0] = kept;
+  dropTableHolding(gc, kept, new (gc) ClassicFunction(&deaths));
+  EXPECT_EQ(kept->references(), 1);
+  gc->collect(false);  // the root alone keeps the kept value
+  EXPECT_EQ(kept->references(), 0);
+  EXPECT_EQ(deaths, 1);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // grows before five inserts in four would fill it, so a probe always meets
 // an empty slot. A slot's key is 0 (empty), 1 (deleted) or a name; deleted
 // slots never stop a probe and are never reused, so chains through them
-// survive removal. Every value of the counted form holds one reference.
+// survive removal. Every value of the counted form holds one reference; its
+// destructor releases them also when run by the collector, which reclaims
+// nothing of a sweep before the sweep's last destructor has run.
 #pragma once
 
 #include <cstdint>

@@ -56,13 +56,6 @@ class CollectionTest : public GCTest {
   GCClockFunction previousClock = nullptr;
 };
 
-// Writes over the dead frames below the caller, so no stale copy of a
-// pointer survives there for the conservative scan.
-__attribute__((noinline)) void clobberStack() {
-  volatile char buffer[8192];
-  for (char& c : const_cast<char(&)[8192]>(buffer)) c = 0;
-}
-
 __attribute__((noinline)) void makeGarbage(GC* gc, int* deaths) {
   for (int i = 0; i < 50; ++i) (void)new (gc) Node(deaths);
 }

@@ -25,6 +25,13 @@ struct CountedAs : Base {
 using Counted = CountedAs<GCFinalizedPlainObject>;
 using TracedCounted = CountedAs<GCFinalizedTracedObject>;
 
+// Writes over the dead frames below the caller, so no stale copy of a
+// pointer survives there for the conservative scan.
+__attribute__((noinline)) inline void clobberStack() {
+  volatile char buffer[8192];
+  for (char& c : const_cast<char(&)[8192]>(buffer)) c = 0;
+}
+
 class GCTest : public ::testing::Test {
  protected:
   // The environment applies (PLUMO_GC_STRESS among it); a fixture whose
