@@ -13,6 +13,7 @@
 #include "gc/GCHeap.h"
 #include "gc/GCObject.h"
 #include "gc/GCRoot.h"
+#include "gc/GCSampler.h"
 #include "gc/GCWeakRef.h"
 #include "gc/HeapEntry.h"
 #include "gc/StackMemory.h"
@@ -161,6 +162,14 @@ void* GC::allocExtra(size_t size, size_t extra, int flags) {
   size_t total = size + extra;
   if (total < size) abortTooLargeAllocation();
   return alloc(total, flags);
+}
+
+void* GC::allocSampled(size_t size, int flags) {
+  m_sampler->beforeAllocation();
+  void* item =
+      size <= kGCMaxSmallSize ? sizeClassAllocator(size, flags)->alloc(flags) : allocLarge(size, flags);
+  if (m_sampler) m_sampler->allocated(item, size);
+  return item;
 }
 
 void* GC::allocLarge(size_t size, int flags) {

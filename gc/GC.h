@@ -42,6 +42,7 @@ namespace gc {
 
 struct GCHeap;
 class GCCallback;
+class GCSampler;
 class GCRoot;
 class GCWeakRef;
 class RCObject;
@@ -241,6 +242,13 @@ class GC final : public OOMCallback, public HeapCollector {
   // Scans up to limit work items; the number scanned.
   size_t markFromWorkStack(size_t limit);
   bool overflowed() const { return m_overflow; }
+  // Marks the object (when unmarked) and everything reached from it, at
+  // once: how a before-sweep hook keeps an object it still needs.
+  void markAndDrain(const void* object) {
+    const void* word = object;
+    markItem({&word, sizeof word});
+    drainWorkStack();
+  }
   GCMarkStack& workStack() { return m_workStack; }
   GCMarkStack& barrierStack() { return m_barrierStack; }
   // The slow path of every barrier: re-queues a marked container.
@@ -339,6 +347,9 @@ class GC final : public OOMCallback, public HeapCollector {
   void addCallback(GCCallback* callback);
   void removeCallback(GCCallback* callback);
   const base::IntrusiveList<GCCallback, &GCCallback::link>& callbacks() const { return m_callbacks; }
+  // The profiler told of every allocation and free (null: none).
+  GCSampler* sampler() const { return m_sampler; }
+  void setSampler(GCSampler* sampler) { m_sampler = sampler; }
 
   // The quick-list reserve shared by the allocators (bytes), and the round-
   // robin cursor whose allocator gives its quick list back when the reserve
@@ -361,6 +372,7 @@ class GC final : public OOMCallback, public HeapCollector {
     return kSets[flags & 15];
   }
   void* allocLarge(size_t size, int flags);
+  void* allocSampled(size_t size, int flags);
   // Takes bytes for a quick-list allowance from the reserve, first giving
   // back quick lists round-robin while the reserve holds no more than that.
   void takeFromQuickReserve(uint32_t bytes);
@@ -458,12 +470,15 @@ class GC final : public OOMCallback, public HeapCollector {
   SpinLock m_rootLock;
   base::IntrusiveList<GCRoot, &GCRoot::link> m_roots;
   base::IntrusiveList<GCCallback, &GCCallback::link> m_callbacks;
+  GCSampler* m_sampler = nullptr;
   RCRootSegment* m_stackSegments = nullptr;
   StackSegment* m_stackSegment = nullptr;  // the current segment
   char* m_stackMemoryTop = nullptr;
 };
 
 inline void* GC::alloc(size_t size, int flags) {
+  if (m_sampler) [[unlikely]]
+    return allocSampled(size, flags);
   if (size <= kGCMaxSmallSize) return sizeClassAllocator(size, flags)->alloc(flags);
   return allocLarge(size, flags);
 }

@@ -14,6 +14,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "gc/GCObject.h"
+#include "gc/GCSampler.h"
 #include "gc/SystemMemory.h"
 
 namespace gc {
@@ -216,6 +217,8 @@ void GCAlloc::returnToBlock(GCBlock* block, uint32_t index, void* item) {
 
 void GCAlloc::free(void* item) {
   GC* gc = m_gc;
+  if (gc->m_sampler) [[unlikely]]
+    gc->m_sampler->freed(item, m_itemSize);
   GCBlock* block = blockOf(item);
   uint32_t index = itemIndex(block, item);
   uint32_t bits = bitsAt(block, index);
@@ -304,9 +307,20 @@ bool GCAlloc::finalize(GCBlock** emptyBlocks, uint64_t deadline) {
   return true;
 }
 
+void GCAlloc::reportGarbage(GCBlock* b) {
+  for (uint32_t w = 0; w < (m_itemsPerBlock + 7) / 8; ++w) {
+    for (uint32_t garbage = garbageNibbles(b->bits[w]) & validNibbles(w); garbage; garbage &= garbage - 1) {
+      uint32_t i = w * 8 + static_cast<uint32_t>(__builtin_ctz(garbage)) / 4;
+      m_gc->m_sampler->freed(b->items + size_t(i) * m_itemSize, m_itemSize);
+    }
+  }
+}
+
 void GCAlloc::finalizeBlock(GCBlock* b, GCBlock** emptyBlocks) {
   GC* gc = m_gc;
   uint32_t words = (m_itemsPerBlock + 7) / 8;
+  if (gc->m_sampler) [[unlikely]]
+    reportGarbage(b);
   // Destructors first: they may allocate (never from a block the sweep has
   // not finalised) or free (deferred), so the block is judged afterwards.
   for (uint32_t w = 0; w < words; ++w) {

@@ -219,6 +219,8 @@ class GCAlloc final : public GCAllocBase {
   // has run.
   bool awaitsFinalization(const GCBlock* block) const;
   void finalizeBlock(GCBlock* block, GCBlock** emptyBlocks);
+  // Tells the collector's sampler of every garbage item of the block.
+  void reportGarbage(GCBlock* block);
   GCBlock* makeBlock(bool mayFail);
   void releaseBlock(GCBlock* block);
   void detachBlock(GCBlock* block);

@@ -5,6 +5,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "gc/GCObject.h"
+#include "gc/GCSampler.h"
 
 namespace gc {
 
@@ -54,6 +55,8 @@ void* GCLargeAlloc::alloc(size_t size, int flags) {
 void GCLargeAlloc::free(void* object) {
   GC* gc = m_gc;
   GCLargeBlock* block = blockOf(object);
+  if (gc->m_sampler) [[unlikely]]
+    gc->m_sampler->freed(object, block->size);
   if (gc->m_marking && (gc->m_sweeping || (block->flags & (kGCLargeQueued | kGCLargeBeingScanned)))) {
     // Marking may still reach the object: the sweep reclaims it.
     block->flags &= ~kGCLargeFinalize;
@@ -102,6 +105,8 @@ void GCLargeAlloc::finalize(GCLargeBlock** emptyLarge) {
       continue;
     }
     void* object = reinterpret_cast<char*>(b) + kGCLargeHeaderSize;
+    if (m_gc->m_sampler) [[unlikely]]
+      m_gc->m_sampler->freed(object, b->size);
     if (b->flags & kGCLargeFinalize) {
       b->flags &= ~kGCLargeFinalize;
       static_cast<GCFinalizedObject*>(object)->~GCFinalizedObject();

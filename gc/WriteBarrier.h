@@ -89,6 +89,17 @@ inline void writeBarrierRC(void* slot, const void* value) {
 }
 
 // Counted barrier for a slot that held nothing counted: increments only.
+// The counted store into a slot outside the collected heap (a root's own
+// memory): counts only, since marking scans every root again when it
+// finishes.
+inline void rcSlotAssignPlain(void* slot, const void* value) {
+  const void* old;
+  std::memcpy(&old, slot, sizeof old);
+  rcIncrement(value);
+  rcDecrement(old);
+  std::memcpy(slot, &value, sizeof value);
+}
+
 inline void writeBarrierRCInit(void* slot, const void* value) {
   writeBarrierSlot(slot);
   std::memcpy(slot, &value, sizeof value);

@@ -58,7 +58,6 @@ void aotBindingFillClasses(AotBinding& binding, const AotNativeClassEntry* first
 
 PoolObject* aotBindingParseStored(AotBinding& binding, Domain* domain) {
   AvmCore* core = binding.core;
-  // TODO(sampler): take a pending sample first once the sampler exists.
   auto* buffer = new (core->gc()) ConstDataScriptBufferImpl(binding.abcBytes, binding.abcLength);
   PoolObject* pool = AbcParser::decodeAbc(core, buffer, nullptr, domain, &binding, core->defaultApiVersion());
   // TODO(debugger): tell the core's debugger of the pool and its buffer.

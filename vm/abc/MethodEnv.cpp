@@ -157,8 +157,8 @@ uint64_t MethodEnv::invocationCount() const {
 }
 
 void MethodEnv::noteEntry() {
-  // TODO(debugger): the debugger's method-entry note, the profiler hook and
-  // the pending sampler sample, once those exist.
+  // TODO(debugger): the debugger's method-entry note and the profiler hook.
+  core()->samplePoint();
   if (m_method->methodId() < 0) return;
   if (uint64_t* counter = invocationCounter()) ++*counter;
 }

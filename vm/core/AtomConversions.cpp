@@ -45,7 +45,6 @@ char* formatDecimal(int64_t value, char* end) {
 // ---- making atoms ----
 
 Atom AvmCore::allocDouble(double value) {
-  // A pending sample of the sampler is taken here once the sampler exists.
   void* cell = m_gc->alloc(sizeof(double), 0);
   std::memcpy(cell, &value, sizeof value);
   return reinterpret_cast<Atom>(cell) | kDoubleType;

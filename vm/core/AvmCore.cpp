@@ -26,6 +26,7 @@
 #include "vm/core/Domain.h"
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/QCache.h"
+#include "vm/core/Sampler.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/StackTrace.h"
 #include "vm/core/Traits.h"
@@ -167,7 +168,7 @@ AvmCore::AvmCore(gc::GC* gc) : gc::GCRoot(gc), m_console(nullptr), m_gc(gc), m_g
 }
 
 AvmCore::~AvmCore() {
-  // TODO(sampler): delete the sampler once it exists.
+  delete m_sampler;  // unhooks itself from the core and the collector
   for (QCache** cache : {&tbCache, &tmCache, &msCache}) {
     delete *cache;  // unlinks its records
     *cache = nullptr;
@@ -230,11 +231,17 @@ int32_t AvmCore::messageLanguage() {
 
 // ---- before sweep ----
 
+Sampler* AvmCore::createSampler() { return new Sampler(this); }
+
+void AvmCore::samplePoint() {
+  if (m_sampler && m_sampler->samplePending()) m_sampler->takePendingSample();
+}
+
 void AvmCore::beforeSweep() {
   purgeDeadPools();
   m_strings.purgeUnmarked();
   m_namespaces.purgeUnmarked();
-  // TODO(sampler): the sampler's before-sweep step.
+  if (m_sampler) m_sampler->beforeSweep();
 }
 
 void AvmCore::purgeDeadPools() {
@@ -274,8 +281,10 @@ void AvmCore::initBuiltinPool(const BuiltinBlockTables& tables, int32_t debugger
   m_profiler = createProfiler();
   m_builtinDomain = new (m_gc) Domain(this, nullptr);
   if (tables.descriptor) parseBuiltinBlock(tables);
-  // TODO(sampler): initialise the sampler once it exists.
-  if (m_debugger) m_sampler = createSampler();
+  if (m_debugger) {
+    createSampler();
+    m_sampler->initSampling();
+  }
 }
 
 void AvmCore::parseBuiltinBlock(const BuiltinBlockTables& tables) {

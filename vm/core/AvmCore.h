@@ -162,8 +162,9 @@ class AvmCore : public gc::GCRoot {
     return nullptr;
   }
   virtual Profiler* createProfiler() { return nullptr; }
-  // TODO(sampler): make the core's sampler once the sampler exists.
-  virtual Sampler* createSampler() { return nullptr; }
+  // A new sampler of this core (from the fixed allocator); it makes itself
+  // the core's sampler.
+  virtual Sampler* createSampler();
   // Run by the collector after marking and before sweeping, and after it.
   virtual void beforeSweep();
   virtual void afterSweep() {}
@@ -339,6 +340,11 @@ class AvmCore : public gc::GCRoot {
   Debugger* debugger() const { return m_debugger; }
   Profiler* profiler() const { return m_profiler; }
   Sampler* sampler() const { return m_sampler; }
+  // A sampler hooks itself in when made and out when destroyed.
+  void setSampler(Sampler* sampler) { m_sampler = sampler; }
+  // Takes the sampler's due sample: the allocation and call-stack paths
+  // call it, so a sample shows where the program was.
+  void samplePoint();
   bool reportCaughtExceptions = false;
   // The invoker resolveAndBind gives natives and compiled methods; a test
   // puts its own in to watch the calls (null falls back to the boxed entry).

@@ -18,6 +18,7 @@
 #include "vm/core/AtomHashtable.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ErrorFormat.h"
+#include "vm/core/Sampler.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
@@ -71,6 +72,9 @@ bool isPlainPublicName(const Multiname* name) {
 
 ScriptObject::ScriptObject(VTable* vtable, ScriptObject* delegate) : vtable(vtable), delegate(nullptr) {
   gc::GC::writeBarrierRC(gc(), this, &this->delegate, delegate);
+  // The core's sampler is its collector's only sampler.
+  if (gc::GCSampler* sampler = gc()->sampler()) [[unlikely]]
+    static_cast<Sampler*>(sampler)->recordAllocationType(this, reinterpret_cast<uintptr_t>(vtable->traits));
 }
 
 ScriptObject::~ScriptObject() {

@@ -119,8 +119,22 @@ void callStackEntryExit(CallStackEntry* entry) {
   if (!entry->core) return;
   entry->core->callStack = entry->next;
   entry->next = nullptr;
+  AvmCore* core = entry->core;
   entry->core = nullptr;
-  // TODO(sampler): take a pending sample here once the sampler exists.
+  core->samplePoint();
+}
+
+void stackTraceElementOf(const CallStackEntry& entry, StackTraceElement* element) {
+  element->line = entry.line;
+  if (entry.functionId) {
+    element->info = StackTraceElement::kFunctionIdMarker;
+    element->name = static_cast<uint32_t>(entry.functionId);
+    element->fileName = static_cast<uint32_t>(entry.functionId >> 32);
+  } else {
+    element->info = reinterpret_cast<uintptr_t>(entry.info);
+    element->name = reinterpret_cast<uintptr_t>(entry.name);
+    element->fileName = reinterpret_cast<uintptr_t>(entry.fileName);
+  }
 }
 
 StackTrace* captureStackTrace(AvmCore* core) {
@@ -133,17 +147,9 @@ StackTrace* captureStackTrace(AvmCore* core) {
   // if a chain were inconsistent.
   for (const CallStackEntry* entry = head; entry && element != trace->mutableElements() + depth;
        entry = entry->next, ++element) {
-    element->line = entry->line;
-    if (entry->functionId) {
-      element->info = StackTraceElement::kFunctionIdMarker;
-      element->name = static_cast<uint32_t>(entry->functionId);
-      element->fileName = static_cast<uint32_t>(entry->functionId >> 32);
-      continue;
-    }
+    stackTraceElementOf(*entry, element);
+    if (entry->functionId) continue;
     // Counted, so that a name held only by the trace is not reaped.
-    element->info = reinterpret_cast<uintptr_t>(entry->info);
-    element->name = reinterpret_cast<uintptr_t>(entry->name);
-    element->fileName = reinterpret_cast<uintptr_t>(entry->fileName);
     gc::rcIncrement(entry->name);
     gc::rcIncrement(entry->fileName);
   }

@@ -71,6 +71,9 @@ struct StackTraceElement {
   }
 };
 
+// The element of one entry (its names not counted here).
+void stackTraceElementOf(const CallStackEntry& entry, StackTraceElement* element);
+
 // A collected copy of the chain, innermost entry first.
 class StackTrace : public gc::GCTracedObject {
  public:

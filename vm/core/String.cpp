@@ -86,7 +86,6 @@ String* String::createDynamic(gc::GC* gc, const void* chars, int32_t length, int
   const auto spare = static_cast<uint32_t>(std::min<size_t>(usableUnits - length, kMaxSpare));
   uint32_t flags = static_cast<uint32_t>(width) | (spare << kSpareShift);
   if (pureAscii && width == kWidth8) flags |= kPureAscii;
-  // A pending sample of the sampler is taken here once the sampler exists.
   auto* string = new (gc) String(0, 0, length, flags);
   gc::writeBarrier(&string->m_buffer, buffer);
   if (chars) std::memcpy(buffer, chars, size_t(length) << width);

@@ -61,7 +61,6 @@ Traits* Traits::create(PoolObject* pool, Traits* base, uint32_t sizeofInstance, 
                        const uint8_t* traitsPos, TraitsPosType posType) {
   AvmCore* core = pool->core;
   gc::GC* gc = core->gc();
-  // TODO(sampler): take a pending sample first once the sampler exists.
   auto* t = new (gc) Traits();
   t->m_core = core;
   t->base = base;

@@ -18,8 +18,8 @@ namespace velmora {
 class VelmoraScriptableObject : public gc::RCObject {
  public:
   // Count word 1 (no counted reference yet) and an entry in the zero-count
-  // table. The sampler's notice of the new object joins here once the
-  // sampler exists.
+  // table. Script objects tell the sampler of themselves with their traits
+  // (ScriptObject's constructor), since only they know their type here.
   VelmoraScriptableObject() { startCounting(); }
 
   virtual Atom asAtom() const = 0;

@@ -1,0 +1,263 @@
+// The sampler: buffer sizing, the two-thirds callback, pseudo-frame names,
+// stack, allocation and deletion records read back, and the collector's
+// hooks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gc/GC.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/Sampler.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/StackTrace.h"
+#include "vm/core/VTable.h"
+#include "vm/core/tests/TraitsFixture.h"
+
+namespace velmora {
+namespace {
+
+// The sizes the sampler asked for; sizes above the limit fail.
+std::vector<size_t> gAsked;
+size_t gLimit = 0;
+void* limitedBuffer(size_t bytes) {
+  gAsked.push_back(bytes);
+  return bytes <= gLimit ? std::malloc(bytes) : nullptr;
+}
+
+// The function the sampler calls when its buffer runs low: counts its
+// calls, then answers its result or throws.
+class SampleCallback : public ScriptObject {
+ public:
+  SampleCallback(VTable* vtable, Atom result, bool throws)
+      : ScriptObject(vtable, nullptr), result(result), throws(throws) {}
+  Atom call(int32_t, Atom*) override {
+    ++calls;
+    if (throws) throwAtom(core(), kNullObjectAtom);
+    return result;
+  }
+  Atom result;
+  bool throws;
+  int calls = 0;
+};
+
+class SamplerTest : public testing::TraitsTestBase {
+ protected:
+  void SetUp() override {
+    TraitsTestBase::SetUp();
+    finish();
+    vtable = hold(VTable::create(gc, type("Sampled", kBuiltinObject), nullptr, toplevel));
+    sampler = new Sampler(core);
+    gAsked.clear();
+    gLimit = Sampler::kSmallestBuffer;
+    sampler->setBufferAllocator(limitedBuffer);
+    sampler->setTimerInterval(kHour);  // the tests raise the pending word themselves
+  }
+  static constexpr uint32_t kHour = 3600u * 1000 * 1000;
+  void TearDown() override {
+    delete sampler;
+    TraitsTestBase::TearDown();
+  }
+  std::vector<SampleRecord> records() {
+    uint64_t count = 0;
+    const uint8_t* cursor = sampler->getSamples(&count);
+    std::vector<SampleRecord> out(count);
+    for (SampleRecord& record : out) Sampler::readSample(cursor, &record);
+    return out;
+  }
+  SampleCallback* callback(Atom result, bool throws = false) {
+    return hold(new (gc) SampleCallback(vtable, result, throws));
+  }
+  // Fills the buffer with stack samples until the sampler stops or has
+  // called its callback.
+  void sampleUntilLow(SampleCallback* function) {
+    CallStackEntry frame(core, own("[frame]"));
+    for (int i = 0; i < 1 << 20 && sampler->sampling() && function->calls == 0; ++i) {
+      sampler->raisePending();
+      sampler->takePendingSample();
+    }
+  }
+
+  VTable* vtable = nullptr;
+  Sampler* sampler = nullptr;
+};
+
+TEST_F(SamplerTest, BufferSizesHalveOnFailureDownToOneMegabyte) {
+  struct Case {
+    bool withCallback;
+    size_t limit;
+    size_t first, capacity;
+  } cases[] = {
+      {false, size_t{256} << 20, size_t{256} << 20, size_t{256} << 20},
+      {true, size_t{16} << 20, size_t{16} << 20, size_t{16} << 20},
+      {false, size_t{4} << 20, size_t{256} << 20, size_t{4} << 20},
+      {true, size_t{1} << 20, size_t{16} << 20, size_t{1} << 20},
+  };
+  for (const Case& c : cases) {
+    Sampler* s = new Sampler(core);
+    gAsked.clear();
+    gLimit = c.limit;
+    s->setBufferAllocator(limitedBuffer);
+    if (c.withCallback) s->setCallback(callback(kTrueAtom));
+    s->startSampling();
+    EXPECT_TRUE(s->sampling());
+    EXPECT_EQ(gAsked.front(), c.first);
+    EXPECT_EQ(s->capacity(), c.capacity);
+    for (size_t i = 1; i < gAsked.size(); ++i) EXPECT_EQ(gAsked[i], gAsked[i - 1] / 2);
+    delete s;
+  }
+  // Nothing of 1 MB: sampling is disabled for good.
+  gLimit = 0;
+  sampler->startSampling();
+  EXPECT_FALSE(sampler->sampling());
+  EXPECT_FALSE(sampler->enabled());
+  EXPECT_EQ(gAsked.back(), Sampler::kSmallestBuffer);
+  sampler->setEnabled(true, false);
+  gLimit = Sampler::kSmallestBuffer;
+  sampler->startSampling();
+  EXPECT_TRUE(sampler->sampling());
+}
+
+TEST_F(SamplerTest, PseudoFrameNamesAreAddedOnce) {
+  sampler->initSampling();
+  sampler->initSampling();
+  sampler->addFakeFrameName("[render]");
+  sampler->addFakeFrameName("[render]");
+  ASSERT_EQ(sampler->fakeNames().length(), 11u);
+  EXPECT_EQ(sampler->fakeNames()[3], core->internConstantCString("[mark]"));
+  EXPECT_EQ(sampler->lookupFakeFrameName("[render]"), core->internConstantCString("[render]"));
+  EXPECT_EQ(sampler->lookupFakeFrameName("[never-interned]"), nullptr);
+  // A disabled sampler adds nothing.
+  sampler->setEnabled(false, false);
+  sampler->addFakeFrameName("[io]");
+  EXPECT_EQ(sampler->fakeNames().length(), 11u);
+}
+
+TEST_F(SamplerTest, StackSamplesCopyTheChainWhenDue) {
+  sampler->startSampling();
+  sampler->raisePending();
+  core->samplePoint();  // an empty chain: nothing recorded, still due
+  EXPECT_TRUE(sampler->samplePending());
+  String* outerName = own("[outer]");
+  String* innerName = own("[inner]");
+  {
+    CallStackEntry outer(core, outerName);
+    CallStackEntry inner(core, innerName);
+    core->samplePoint();
+    EXPECT_FALSE(sampler->samplePending());
+    core->samplePoint();  // not due
+  }
+  std::vector<SampleRecord> got = records();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, kStackSample);
+  ASSERT_EQ(got[0].depth, 2u);
+  EXPECT_EQ(got[0].stack[0].name, reinterpret_cast<uintptr_t>(innerName));
+  EXPECT_EQ(got[0].stack[1].name, reinterpret_cast<uintptr_t>(outerName));
+  EXPECT_GT(got[0].time, 0u);
+  // Leaving an entry is a sample point.
+  {
+    CallStackEntry outer(core, outerName);
+    CallStackEntry inner(core, innerName);
+    sampler->raisePending();
+  }
+  EXPECT_EQ(records().size(), 2u);
+  EXPECT_EQ(records()[1].depth, 1u);
+}
+
+TEST_F(SamplerTest, AllocationAndDeletionRecords) {
+  CallStackEntry frame(core, own("[alloc]"));
+  sampler->startSampling();
+  void* quiet = gc->alloc(24);  // not every allocation is recorded
+  sampler->setSampleAllAllocations(true);
+  void* plain = gc->alloc(40);
+  sampler->setSampleAllAllocations(false);
+  ScriptObject* typed = new (gc) SampleCallback(vtable, kTrueAtom, false);  // tells the sampler of itself
+  gc::GC::freeObject(quiet);
+  gc::GC::freeObject(plain);
+  std::vector<SampleRecord> got = records();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].kind, kAllocationSample);
+  EXPECT_EQ(got[0].object, plain);
+  EXPECT_EQ(got[0].size, 40u);
+  EXPECT_EQ(got[0].type, kSampleTypeNone);
+  EXPECT_EQ(got[0].depth, 1u);
+  EXPECT_EQ(got[1].kind, kTypedAllocationSample);
+  EXPECT_EQ(got[1].object, typed);
+  EXPECT_EQ(got[1].type, reinterpret_cast<uintptr_t>(vtable->traits));
+  EXPECT_EQ(got[1].id, got[0].id + 1);
+  // Only the object with an id leaves a deletion record.
+  EXPECT_EQ(got[2].kind, kDeletionSample);
+  EXPECT_EQ(got[2].id, got[0].id);
+  EXPECT_EQ(got[2].depth, 0u);
+  // A typed record reads a null object once the object is gone.
+  delete typed;
+  got = records();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[1].object, nullptr);
+  EXPECT_EQ(got[3].kind, kDeletionSample);
+  EXPECT_EQ(got[3].id, got[1].id);
+}
+
+TEST_F(SamplerTest, TheCallbackRunsWhenAThirdIsLeft) {
+  struct Case {
+    Atom result;
+    bool throws;
+    bool samplingAfter;
+  } cases[] = {
+      {kTrueAtom, false, true},
+      {kUndefinedAtom, false, true},
+      {kFalseAtom, false, false},  // false stops
+      {kTrueAtom, true, false},    // so does a throw, which goes no further
+  };
+  for (const Case& c : cases) {
+    SampleCallback* function = callback(c.result, c.throws);
+    sampler->setCallback(function);
+    sampler->startSampling();
+    sampleUntilLow(function);
+    EXPECT_EQ(function->calls, 1);
+    EXPECT_EQ(sampler->sampling(), c.samplingAfter);
+    if (c.samplingAfter) {
+      // It was called before a third plus one record was left, not later.
+      uint64_t count = 0;
+      const uint8_t* start = sampler->getSamples(&count);
+      const uint8_t* cursor = start;
+      SampleRecord record;
+      for (uint64_t i = 0; i < count; ++i) Sampler::readSample(cursor, &record);
+      size_t left = sampler->capacity() - size_t(cursor - start);
+      EXPECT_LT(left, sampler->capacity() / 3 + Sampler::recordBytes(1));
+      EXPECT_GE(left + Sampler::recordBytes(1), sampler->capacity() / 3);
+    }
+    sampler->stopSampling();
+  }
+  // Without a callback a full buffer stops sampling.
+  sampler->setCallback(nullptr);
+  sampler->startSampling();
+  SampleCallback* never = callback(kTrueAtom);
+  sampleUntilLow(never);
+  EXPECT_FALSE(sampler->sampling());
+  EXPECT_EQ(never->calls, 0);
+}
+
+TEST_F(SamplerTest, StopAndClearAdvanceTheGeneration) {
+  sampler->startSampling();
+  {
+    CallStackEntry frame(core, own("[frame]"));
+    sampler->raisePending();
+    sampler->takePendingSample();
+  }
+  uint64_t count = 0;
+  sampler->getSamples(&count);
+  EXPECT_EQ(count, 1u);
+  sampler->clearSamples();
+  sampler->getSamples(&count);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(sampler->generation(), 1u);
+  sampler->pauseSampling();
+  EXPECT_FALSE(sampler->sampling());
+  EXPECT_NE(sampler->getSamples(&count), nullptr) << "pausing keeps the buffer";
+  sampler->stopSampling();
+  EXPECT_EQ(sampler->getSamples(&count), nullptr);
+  EXPECT_EQ(sampler->generation(), 2u);
+}
+
+}  // namespace
+}  // namespace velmora
