@@ -2,12 +2,21 @@
 // built activation vtable and closure table, and the per-method counters.
 #include "vm/abc/MethodEnv.h"
 
+#include <optional>
+
 #include "gc/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/ErrorRaising.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/ErrorRaising.h"
+#include "vm/core/Sampler.h"
+#include "vm/core/ScopeChain.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/StackTrace.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/VTable.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
 #include "vm/core/WeakHashtables.h"
@@ -122,15 +131,35 @@ VTable* MethodEnv::buildActivationVTable(ScopeTypeList* list) {
 }
 
 ScriptObject* MethodEnv::newActivationObject() {
-  // TODO(objects): the instance of activationVTable() with its initialiser
-  // run and the sampler entry "[activation-object]"; none is made yet.
-  return nullptr;
+  AvmCore* avm = core();
+  // Sampled under its pseudo-frame when the sampler has the name.
+  std::optional<CallStackEntry> samplerEntry;
+  if (Sampler* sampler = avm->sampler())
+    samplerEntry.emplace(avm, sampler->lookupFakeFrameName("[activation-object]"));
+  VTable* vtable = activationVTable();
+  if (!vtable) return nullptr;  // the method keeps no activation
+  ScriptObject* activation = ScriptObject::createPlain(vtable, nullptr);
+  if (MethodEnv* init = vtable->init) {
+    // The initialiser stores the activation's first slot values.
+    Atom args[1] = {activation->asAtom()};
+    init->method()->invoker()(init, 0, args);
+  }
+  return activation;
 }
 
 ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) {
-  // TODO(objects): the catch scope instance of the traits; none is made yet.
-  (void)traits;
-  return nullptr;
+  Toplevel* top = toplevel();
+  ClassClosure* objectClass = Toplevel::objectClassOf(top);
+  if (objectClass && objectClass->instanceVTable() && objectClass->instanceVTable()->traits == traits)
+    return ScriptObject::createPlain(objectClass->instanceVTable(), objectClass->prototypePtr());
+  VTable* vtable = core()->newVTable(traits, nullptr, top);
+  gc::GC* gc = core()->gc();
+  // The scope of the catch block: this environment's chain serving the
+  // catch traits.
+  vtable->resolve(m_scope ? m_scope->retarget(vtable, abcEnv())
+                          : ScopeChain::create(gc, vtable, abcEnv(), ScopeTypeChain::createEmpty(gc, traits),
+                                               nullptr, nullptr));
+  return ScriptObject::createPlain(vtable, nullptr);
 }
 
 ScriptObject* ScriptMethodEnv::initGlobal() {

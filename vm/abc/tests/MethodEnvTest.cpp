@@ -5,6 +5,8 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/AbcEnv.h"
+#include "vm/core/Sampler.h"
+#include "vm/core/ScriptObject.h"
 #include "vm/core/VTable.h"
 
 namespace velmora::testing {
@@ -100,6 +102,60 @@ TEST_F(MethodEnvTest, ActivationNeedsTheFlagAndAScopeList) {
   EXPECT_EQ(plain->activationOrClosures(), 0u);
   MethodEnv* listless = MethodEnv::create(gc, pool->methods[1], scopeOf(nullptr));
   EXPECT_EQ(thrown([&] { listless->activationVTable(); }), "VerifyError: Error #1107");
+}
+
+TEST_F(MethodEnvTest, ActivationObjectsAreFreshInstancesOfTheActivationVTable) {
+  MethodInfo* method = pool->methods[1];
+  method->setActivation(activationList);
+  MethodEnv* env = MethodEnv::create(gc, method, scopeOf(nullptr));
+  ScriptObject* first = env->newActivationObject();
+  ScriptObject* second = env->newActivationObject();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first->vtable, env->activationVTable());
+  EXPECT_EQ(first->delegate, nullptr);
+  EXPECT_EQ(MethodEnv::create(gc, pool->methods[0], scopeOf(nullptr))->newActivationObject(), nullptr);
+}
+
+TEST_F(MethodEnvTest, ActivationObjectsAreSampledUnderTheirPseudoFrame) {
+  MethodInfo* method = pool->methods[1];
+  method->setActivation(activationList);
+  MethodEnv* env = MethodEnv::create(gc, method, scopeOf(nullptr));
+  auto* sampler = new Sampler(core);
+  sampler->setTimerInterval(3600u * 1000 * 1000);  // the test raises the word itself
+  sampler->initSampling();
+  sampler->startSampling();
+  sampler->raisePending();
+  env->newActivationObject();  // its allocation takes the sample
+  uint64_t count = 0;
+  const uint8_t* cursor = sampler->getSamples(&count);
+  // The due stack sample, then the object's own typed record.
+  ASSERT_EQ(count, 2u);
+  String* frame = core->internConstantCString("[activation-object]");
+  SampleRecord record;
+  for (uint32_t kind : {kStackSample, kTypedAllocationSample}) {
+    Sampler::readSample(cursor, &record);
+    EXPECT_EQ(record.kind, kind);
+    ASSERT_EQ(record.depth, 1u);
+    EXPECT_EQ(record.stack[0].name, reinterpret_cast<uintptr_t>(frame));
+  }
+  EXPECT_EQ(record.type, reinterpret_cast<uintptr_t>(gActivationTraits));
+  delete sampler;
+}
+
+TEST_F(MethodEnvTest, CatchScopesServeTheirTraitsOverTheEnvironmentsChain) {
+  Traits* catchTraits = makeTraits(pool, "catch", kBuiltinOther, kTraitsCatch);
+  Traits* owner = makeTraits(pool, "Owner", kBuiltinOther);
+  pool->methods[0]->bindToTraits(owner);
+  MethodEnv* env = MethodEnv::create(gc, pool->methods[0], scopeOf(owner));
+  ScriptObject* scope = env->newCatchScopeObject(catchTraits);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(scope->vtable->traits, catchTraits);
+  EXPECT_EQ(scope->delegate, nullptr);
+  // Resolved against the environment's chain made to serve the catch traits.
+  ASSERT_NE(catchTraits->declaringScope, nullptr);
+  EXPECT_EQ(catchTraits->declaringScope->traits, catchTraits);
+  EXPECT_NE(env->newCatchScopeObject(catchTraits), scope);
 }
 
 TEST_F(MethodEnvTest, DeclaringTraitsMismatchWritesTheConsoleLineAndFails) {
