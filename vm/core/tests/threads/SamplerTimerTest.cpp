@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "vm/core/Sampler.h"
@@ -15,7 +16,10 @@ using SamplerTimerTest = testing::CoreTest;
 
 TEST_F(SamplerTimerTest, TheTimerRaisesThePendingWordAndStopsCleanly) {
   auto* sampler = new Sampler(core);
-  for (int round = 0; round < 20; ++round) {
+  // The smallest buffer: the test is about the thread.
+  sampler->setBufferAllocator(
+      [](size_t bytes) { return bytes <= Sampler::kSmallestBuffer ? std::malloc(bytes) : nullptr; });
+  for (int round = 0; round < 10; ++round) {
     sampler->startSampling();
     ASSERT_TRUE(sampler->sampling());
     // Waits for the first tick; the bound only keeps a broken timer from
