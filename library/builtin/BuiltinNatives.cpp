@@ -15,6 +15,7 @@
 
 #include "base/MathUtils.h"
 #include "base/NumberParsing.h"
+#include "base/UriCoding.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotClassCreation.h"
@@ -30,6 +31,7 @@
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
+#include "vm/core/XmlNames.h"
 
 namespace velmora::abc::builtin {
 
@@ -37,6 +39,20 @@ namespace {
 
 // parseInt and parseFloat read a null string as the text "null".
 String* orNullText(MethodEnv* env, String* s) { return s ? s : env->core()->nullString(); }
+
+String* stringOfUnits(MethodEnv* env, const std::u16string& units) {
+  return String::createUtf16(env->core(), units.data(), int32_t(units.size()));
+}
+
+// A URI coder's result, or URIError 1052 naming the function.
+String* uriCoded(MethodEnv* env, String* uri, const char* function,
+                 bool (*coder)(base::TextView, bool, std::u16string&), bool component) {
+  std::u16string out;
+  if (!coder(orNullText(env, uri)->textView(), component, out))
+    env->toplevel()->throwErrorOfClass(ErrorClass::kURIError, kInvalidUri,
+                                       env->core()->newConstantCString(function));
+  return stringOfUnits(env, out);
+}
 
 // A slice bound: a negative value counts from the end, both clamp to the length.
 double sliceBound(double value, int32_t length) {
@@ -84,6 +100,34 @@ double Methods::parseInt(MethodEnv* env, ScriptObject*, String* s, int32_t radix
 AotBool Methods::isFinite(MethodEnv*, ScriptObject*, double d) { return std::isfinite(d) ? 1 : 0; }
 
 AotBool Methods::isNaN(MethodEnv*, ScriptObject*, double d) { return std::isnan(d) ? 1 : 0; }
+
+AotBool Methods::isXMLName(MethodEnv* env, ScriptObject*, Atom str) {
+  return velmora::isXMLName(env->core(), str);
+}
+
+String* Methods::escape(MethodEnv* env, ScriptObject*, String* s) {
+  return stringOfUnits(env, base::escapeText(orNullText(env, s)->textView()));
+}
+
+String* Methods::unescape(MethodEnv* env, ScriptObject*, String* s) {
+  return stringOfUnits(env, base::unescapeText(orNullText(env, s)->textView()));
+}
+
+String* Methods::encodeURI(MethodEnv* env, ScriptObject*, String* uri) {
+  return uriCoded(env, uri, "encodeURI", base::encodeUriText, false);
+}
+
+String* Methods::encodeURIComponent(MethodEnv* env, ScriptObject*, String* uri) {
+  return uriCoded(env, uri, "encodeURIComponent", base::encodeUriText, true);
+}
+
+String* Methods::decodeURI(MethodEnv* env, ScriptObject*, String* uri) {
+  return uriCoded(env, uri, "decodeURI", base::decodeUriText, false);
+}
+
+String* Methods::decodeURIComponent(MethodEnv* env, ScriptObject*, String* uri) {
+  return uriCoded(env, uri, "decodeURIComponent", base::decodeUriText, true);
+}
 
 // ---- Object ----
 

@@ -52,17 +52,17 @@ package {
     // methods of the builtin classes imports it from here.
     [Slot(1)] public namespace AS3 = "urn:plumo:as3:builtin";
 
-    public native function isXMLName(str:* = undefined):Boolean;                         // #8
-    public native function unescape(s:String = "undefined"):String;                      // #9
-    public native function escape(s:String = "undefined"):String;                        // #10
+    [Handler] public native function isXMLName(str:* = undefined):Boolean;                         // #8
+    [Handler] public native function unescape(s:String = "undefined"):String;                      // #9
+    [Handler] public native function escape(s:String = "undefined"):String;                        // #10
     [Handler(direct)] public native function parseFloat(str:String = "NaN"):Number;                        // #11
     [Handler(direct)] public native function parseInt(s:String = "NaN", radix:int = 0):Number;             // #12
     [Handler] public native function isFinite(d:Number = undefined):Boolean;                       // #13
     [Handler] public native function isNaN(d:Number = undefined):Boolean;                          // #14
-    public native function encodeURIComponent(uri:String = "undefined"):String;          // #15
-    public native function encodeURI(uri:String = "undefined"):String;                   // #16
-    public native function decodeURIComponent(uri:String = "undefined"):String;          // #17
-    public native function decodeURI(uri:String = "undefined"):String;                   // #18
+    [Handler] public native function encodeURIComponent(uri:String = "undefined"):String;          // #15
+    [Handler] public native function encodeURI(uri:String = "undefined"):String;                   // #16
+    [Handler] public native function decodeURIComponent(uri:String = "undefined"):String;          // #17
+    [Handler] public native function decodeURI(uri:String = "undefined"):String;                   // #18
 
     [Slot(13)] public const NaN:Number = NaN;
     [Slot(14)] public const Infinity:Number = Infinity;

@@ -95,8 +95,9 @@ void throwException(AvmCore* core, Exception* exception) {
 }
 
 const char* errorClassName(ErrorClass errorClass) {
-  static constexpr const char* kNames[] = {"Error",       "TypeError",  "ReferenceError", "ArgumentError",
-                                           "VerifyError", "RangeError", "EvalError",      "SecurityError"};
+  static constexpr const char* kNames[] = {"Error",         "TypeError",     "ReferenceError",
+                                           "ArgumentError", "VerifyError",   "RangeError",
+                                           "EvalError",     "SecurityError", "URIError"};
   return kNames[static_cast<int>(errorClass)];
 }
 
@@ -105,7 +106,7 @@ void throwVmError(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int3
   if (toplevel) toplevel->raiseErrorObject(errorClass, id, arg1, arg2, arg3);
   String* prefix = core->concatOrNull(core->newConstantCString(errorClassName(errorClass)),
                                       core->newConstantCString(": "));
-  String* text = core->concatOrNull(prefix, core->formatErrorMessage(id));
+  String* text = core->concatOrNull(prefix, formatErrorMessageWithArgs(core, id, arg1, arg2, arg3));
   throwAtom(core, text->asAtom());
 }
 

@@ -36,6 +36,7 @@ enum class ErrorClass : uint8_t {
   kRangeError,
   kEvalError,
   kSecurityError,
+  kURIError,
 };
 
 // The text of an error class ("VerifyError"...).

@@ -36,8 +36,8 @@ namespace {
 
 // The builtin class number of each error class of the hooks.
 constexpr uint32_t kErrorClassIds[] = {
-    kErrorClassId,       kTypeErrorClassId,  kReferenceErrorClassId, kArgumentErrorClassId,
-    kVerifyErrorClassId, kRangeErrorClassId, kEvalErrorClassId,      kSecurityErrorClassId,
+    kErrorClassId,      kTypeErrorClassId, kReferenceErrorClassId, kArgumentErrorClassId, kVerifyErrorClassId,
+    kRangeErrorClassId, kEvalErrorClassId, kSecurityErrorClassId,  kUriErrorClassId,
 };
 
 }  // namespace

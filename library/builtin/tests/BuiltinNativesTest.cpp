@@ -174,6 +174,33 @@ TEST_F(BuiltinNativesTest, ParseIntReadsNullAsTextAndDefaultsToNaNAndRadixZero) 
   EXPECT_EQ(callNative(m::isFinite, 0, {number(1)}), 1u);
 }
 
+TEST_F(BuiltinNativesTest, GlobalTextCodersTakeTheirDefaultsAndNameTheirFunctionInErrors) {
+  EXPECT_EQ(callString(m::escape, 0), "undefined");
+  EXPECT_EQ(callString(m::escape, 0, {string("a b")}), "a%20b");
+  EXPECT_EQ(callString(m::unescape, 0, {pointer(nullptr)}), "null");
+  EXPECT_EQ(callString(m::encodeURIComponent, 0, {string("a/b")}), "a%2Fb");
+  EXPECT_EQ(callString(m::decodeURI, 0, {string("%3B%41")}), "%3BA");
+  EXPECT_EQ(callNative(m::isXMLName, 0, {argumentSlotFromWord(core->internLatin1("a:b")->asAtom())}), 0u);
+  EXPECT_EQ(callNative(m::isXMLName, 0, {argumentSlotFromWord(core->internLatin1("_a.b")->asAtom())}), 1u);
+  start(true);
+  String* lone = String::createUtf16(core, u"\xD800", 1);
+  keep(lone);
+  const ArgumentSlot loneSurrogate = pointer(lone);
+  const ArgumentSlot cutShort = string("%E2%82");
+  struct Case {
+    uint32_t method;
+    const char* name;
+    ArgumentSlot text;
+  } cases[] = {{m::encodeURI, "encodeURI", loneSurrogate},
+               {m::encodeURIComponent, "encodeURIComponent", loneSurrogate},
+               {m::decodeURI, "decodeURI", cutShort},
+               {m::decodeURIComponent, "decodeURIComponent", cutShort}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(thrown([&] { callNative(c.method, 0, {c.text}); }),
+              std::string("URIError: Error #1052: Invalid URI passed to ") + c.name + " function.");
+  }
+}
+
 TEST_F(BuiltinNativesTest, RestNativesWithoutArgumentsGetNoRestAtoms) {
   EXPECT_EQ(callString(m::String_static_AS3_fromCharCode, 0), "");
   EXPECT_EQ(callNumber(m::Math_static_max, 0), -kInf);
