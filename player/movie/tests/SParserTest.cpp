@@ -1,14 +1,21 @@
 // SParser: records written by an independent python3 bit writer read back
 // field by field, the tag-header table, bit reads and alignment, the guarded
 // strings and records, SOUNDINFO and offset tables, and reads at the edge of
-// an exact-size buffer (AddressSanitizer sees any byte read outside it).
+// an exact-size buffer (AddressSanitizer sees any byte read outside it),
+// and movies made by ffmpeg against ffprobe.
 #include "player/movie/SParser.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/tests/ExternalTool.h"
 
@@ -384,6 +391,64 @@ TEST(SParserTest, ReadsPastTheBufferGiveZerosAndAdvance) {
   SParser last = over(bytes, kNoEnd - 1);
   last.getDWord();
   EXPECT_EQ(last.position(), kNoEnd);  // never wraps negative
+}
+
+// Movies from ffmpeg's swf muxer: the header (signature, length, frame
+// rectangle, rate, frame count) and every tag read through the reader agree
+// with what ffprobe reads from the same files.
+TEST(SParserTest, MoviesFromFfmpegMatchFfprobe) {
+  char folder[] = "/tmp/plumo-swf-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const auto lines = base::testing::runToolLines(
+      std::string("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_movies.py ") + folder);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const auto f = base::testing::splitFields(line);
+    const auto field = [&](size_t i) { return std::stoll(f[i]); };
+    std::ifstream in(f[1], std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(int64_t(file.size()), field(2));
+    const int32_t size = int32_t(file.size());
+
+    SParser reader = over(file);
+    const uint8_t signature[3] = {reader.getByte(), reader.getByte(), reader.getByte()};
+    EXPECT_EQ(std::memcmp(signature, "FWS", 3), 0);
+    reader.getByte();  // version
+    EXPECT_EQ(reader.getDWord(), uint32_t(size));
+    SRECT frame;
+    reader.readRect(&frame);  // the muxer's stage is the video's size, in twips
+    EXPECT_EQ(frame.xmin, 0);
+    EXPECT_EQ(frame.xmax, 20 * field(3));
+    EXPECT_EQ(frame.ymin, 0);
+    EXPECT_EQ(frame.ymax, 20 * field(4));
+    EXPECT_EQ(reader.getWord(), field(5) * 256 / field(6));  // 8.8 frames a second
+    const uint16_t frameCount = reader.getWord();
+
+    int64_t showFrames = 0, videoFrames = 0, soundSamples = 0;
+    for (;;) {
+      const int32_t code = reader.readTagHeader(size);
+      ASSERT_GE(code, 0) << "at " << reader.position();
+      if (code == 0) break;  // End
+      if (code == 1) ++showFrames;
+      if (code == 19) soundSamples += reader.getWord();  // SoundStreamBlock of MP3: its sample count first
+      if (code == 61) ++videoFrames;
+      if (code == 60) {  // DefineVideoStream: id, frames, width, height
+        reader.getWord();
+        EXPECT_EQ(reader.getWord(), field(7));
+        EXPECT_EQ(reader.getWord(), field(3));
+        EXPECT_EQ(reader.getWord(), field(4));
+      }
+      reader.setPosition(reader.tagEnd());
+    }
+    EXPECT_EQ(reader.tagEnd(), size);
+    EXPECT_EQ(showFrames, frameCount);
+    EXPECT_EQ(videoFrames, field(7));
+    EXPECT_EQ(soundSamples, field(8));
+    EXPECT_FALSE(reader.hasError());
+    std::remove(f[1].c_str());
+  }
+  rmdir(folder);
 }
 
 }  // namespace

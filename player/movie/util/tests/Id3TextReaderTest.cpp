@@ -13,10 +13,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/UnicodeUtils.h"
 #include "base/tests/ExternalTool.h"
