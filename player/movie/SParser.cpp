@@ -196,10 +196,9 @@ int32_t SParser::readSignedBits(int32_t n) {
 }
 
 void SParser::alignBits() {
-  while (m_bitCount > 7) {
-    --m_position;
-    m_bitCount -= 8;
-  }
+  const int32_t wholeBytes = m_bitCount >> 3;
+  advance(-wholeBytes);
+  m_bitCount -= 8 * wholeBytes;
 }
 
 void SParser::readRect(SRECT* target) {

@@ -11,7 +11,7 @@
 // with the end or the tag end still sees the overrun. Unguarded reads do no
 // end test; guarded ones set the sticky error flag, which only its owner
 // clears. Positions are signed 32-bit with their sentinels; sums are formed
-// in 64 bits and a position never passes 2^31 - 1.
+// in 64 bits and a position never leaves the signed 32-bit range.
 #pragma once
 
 #include <algorithm>
@@ -167,7 +167,10 @@ class SParser {
 
  private:
   uint8_t byteAt(int64_t index) const { return static_cast<uint64_t>(index) < m_size ? m_data[index] : 0; }
-  void advance(int64_t n) { m_position = static_cast<int32_t>(std::min<int64_t>(m_position + n, kNoEnd)); }
+  // Moves the position, held within the signed 32-bit range.
+  void advance(int64_t n) {
+    m_position = static_cast<int32_t>(std::clamp<int64_t>(m_position + n, INT32_MIN, kNoEnd));
+  }
   // The end as a limit: -1 means none, like kNoEnd.
   int64_t limit() const { return m_end == -1 ? kNoEnd : m_end; }
   bool beyondEnd(int64_t position) const { return position > limit(); }

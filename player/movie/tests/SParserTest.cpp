@@ -391,6 +391,12 @@ TEST(SParserTest, ReadsPastTheBufferGiveZerosAndAdvance) {
   SParser last = over(bytes, kNoEnd - 1);
   last.getDWord();
   EXPECT_EQ(last.position(), kNoEnd);  // never wraps negative
+  SParser lowest = over(bytes);
+  lowest.resetBits();
+  lowest.readBit();  // 31 bits stay buffered
+  lowest.setPosition(INT32_MIN);
+  lowest.alignBits();
+  EXPECT_EQ(lowest.position(), INT32_MIN);  // nor positive
 }
 
 // Movies from ffmpeg's swf muxer: the header (signature, length, frame

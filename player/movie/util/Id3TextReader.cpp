@@ -82,6 +82,7 @@ uint8_t* Id3TextReader::encodeUtf8(uint16_t unit, uint8_t* out) {
 
 const uint8_t* Id3TextReader::utf16ToUtf8(std::span<uint8_t> out, const uint8_t* in, const uint8_t* inEnd) {
   if (out.empty()) return in;
+  const uint8_t* const start = in;
   uint8_t* to = out.data();
   uint8_t* const last = out.data() + out.size() - 1;  // kept for the NUL
   bool full = false;
@@ -90,7 +91,13 @@ const uint8_t* Id3TextReader::utf16ToUtf8(std::span<uint8_t> out, const uint8_t*
     uint8_t bytes[8];
     const int32_t length = static_cast<int32_t>(encodeUtf8(uint16_t(in[0] << 8 | in[1]), bytes) - bytes);
     if (length > last - to) {
-      m_pendingHighSurrogate = pending;  // this unit is converted by the next call
+      // The output is full. A high surrogate taken just before this unit is
+      // given back too, so the next call starts with the whole pair.
+      m_pendingHighSurrogate = pending;
+      if (pending && in != start) {
+        in -= 2;
+        m_pendingHighSurrogate = 0;
+      }
       full = true;
       break;
     }

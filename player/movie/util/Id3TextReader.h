@@ -37,10 +37,10 @@ class Id3TextReader {
   // partner; a lone surrogate of either kind becomes U+FFFD.
   uint8_t* encodeUtf8(uint16_t unit, uint8_t* out);
   // Converts big-endian UTF-16 from in until inEnd (a final odd byte is not
-  // read), stopping after a zero unit or when out is full, and writes a
-  // terminating NUL; returns where the input stopped. Three bytes per unit
-  // plus the NUL always fit. A high surrogate left at the input's end
-  // becomes U+FFFD.
+  // read), stopping after a zero unit or before the first unit that does not
+  // fit (a surrogate pair is never split), and writes a terminating NUL;
+  // returns where the input stopped. Three bytes per unit plus the NUL
+  // always fit. A high surrogate left at the input's end becomes U+FFFD.
   const uint8_t* utf16ToUtf8(std::span<uint8_t> out, const uint8_t* in, const uint8_t* inEnd);
 
   int32_t position() const { return m_position; }

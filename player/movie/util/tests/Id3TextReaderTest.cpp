@@ -90,9 +90,10 @@ TEST(Id3TextReaderTest, ConverterStopsWhenTheOutputIsFull) {
   uint8_t out[4];
   const uint8_t* stop = reader.utf16ToUtf8(out, utf16.data(), utf16.data() + utf16.size());
   EXPECT_STREQ(reinterpret_cast<const char*>(out), "A");
-  EXPECT_EQ(stop, utf16.data() + 4);  // the high surrogate waits in the reader for its partner
+  EXPECT_EQ(stop, utf16.data() + 2);  // the pair is not split
   uint8_t rest[8];
-  stop = reader.utf16ToUtf8(rest, stop, utf16.data() + utf16.size());
+  Id3TextReader next(Bytes{});
+  stop = next.utf16ToUtf8(rest, stop, utf16.data() + utf16.size());
   EXPECT_STREQ(reinterpret_cast<const char*>(rest),
                "\xF0\x9F\x98\x80"
                "B");
