@@ -329,6 +329,12 @@ TEST(SParserTest, OffsetTables) {
   SParser reader = over(shortTag);
   ASSERT_EQ(reader.readTagHeader(6), 1);
   EXPECT_FALSE(reader.checkOffsetTable(3, 0));
+  // So does a table before the data.
+  SParser before = over(shortTag);
+  ASSERT_EQ(before.readTagHeader(6), 1);
+  before.setPosition(-2);
+  EXPECT_FALSE(before.checkOffsetTable(1, 0));
+  EXPECT_TRUE(before.hasError());
 }
 
 TEST(SParserTest, Strings) {
