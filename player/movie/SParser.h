@@ -65,7 +65,7 @@ class SParser {
 
   // The next tag's code (0-1023) with the position at its body, once the
   // header and the whole body lie within the first `available` bytes of the
-  // buffer; kTagIncomplete (position back at the tag start) until then;
+  // buffer (never more than the buffer holds); kTagIncomplete (position back at the tag start) until then;
   // kTagError on a bad position (error flag set), a length with the top bit
   // set or a tag end beyond 2^31 - 1 (flag unchanged).
   int32_t readTagHeader(int32_t available);
@@ -98,6 +98,10 @@ class SParser {
   // when the start lies beyond the buffer), with the position at the end.
   // A pointer returned with the flag newly set is not NUL-terminated.
   const char* readString();
+  // Moves past the string's NUL; the error flag, with the position at the
+  // end, when the end comes first, and the error flag alone for a negative
+  // position unless allowNegative (then it meets the end: no string lies
+  // before the buffer).
   void skipString(bool allowNegative);
 
   // SOUNDINFO into info, or skipped when info is null; the position ends
