@@ -12,6 +12,8 @@ packages=(
   libssl-dev  # libcrypto: the reference of the crypto benchmark only
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
+  python3-mutagen id3v2  # the ID3 reader tests read tags these make
+  ffmpeg  # its swf muxer makes the movies of the movie-reader tests, ffprobe reads them
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
 )
 

@@ -44,6 +44,19 @@ struct ColorTransform {
 };
 static_assert(sizeof(ColorTransform) == 20);
 
+// A colour transform kept in doubles: a multiplier (1.0 = unchanged) and an
+// offset per channel, in the channel order of ColorTransform.
+struct DoubleColorPair {
+  double multiplier, offset;
+};
+struct DoubleColorTransform {
+  DoubleColorPair pairs[kColorChannels];
+
+  void initIdentity() {
+    for (DoubleColorPair& pair : pairs) pair = {1.0, 0.0};
+  }
+};
+
 // A gradient's colour stops: at most 16 ratios (0-255) and colours.
 struct GradientStops {
   uint8_t numColors;
