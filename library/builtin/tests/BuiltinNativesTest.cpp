@@ -294,8 +294,13 @@ TEST_F(BuiltinNativesTest, NativeRowsEnterTheirThunks) {
       EXPECT_FALSE(MethodInfo::isNoCodeEntry(entry)) << "native #" << n->methodId;
     }
   }
-  // A native not written yet raises its error instead of running anything.
-  EXPECT_NE(thrown([&] { callNative(m::Date_AS3_valueOf, 0); }), "");
+  // A native not written yet raises its error instead of running anything
+  // (the first such row, whichever natives are written by now).
+  for (const AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
+    if (n->thunk != &aotNoBodyAdapter) continue;
+    EXPECT_NE(thrown([&] { callNative(uint32_t(n->methodId), 0); }), "") << "native #" << n->methodId;
+    break;
+  }
 }
 
 // ---- class creators ----
