@@ -242,6 +242,9 @@ int32_t formatDateText(double t, int32_t kind, char16_t (&buffer)[kDateTextCapac
     length = out.length;
     return 1;
   }
+  // Only clipped values reach the natives; anything beyond has no fields
+  // that the tables can name.
+  if (std::isnan(timeClip(t))) return 0;
   const TextForm& form = kTextForms[kind];
   const double shown = form.local ? localTime(t) : t;
   TextFields fields{};

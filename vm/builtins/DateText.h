@@ -30,8 +30,8 @@ constexpr int32_t kDateTextCapacity = 256;
 
 // Writes the text of time value t in the kind's form (all but kDateTextUTC
 // in local time) into buffer, zero-terminated, and its length in units.
-// 0 when a field falls outside its name table or the kind is unknown (no
-// text), else 1.
+// 0 when a field falls outside its name table (a value beyond the valid
+// range) or the kind is unknown (no text), else 1.
 int32_t formatDateText(double t, int32_t kind, char16_t (&buffer)[kDateTextCapacity], int32_t& length);
 
 // Recognises one word of a date text (the units from start, length of

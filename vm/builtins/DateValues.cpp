@@ -112,9 +112,11 @@ double dateYearFromTime(double t) {
   if (!std::isfinite(t)) return kNaN;
   const double day = dateDay(t);
   // The mean Gregorian year lands within one of the answer; step onto it.
+  // The steps are bounded: far beyond the valid range a double no longer
+  // tells neighbouring years apart, and the estimate is all there is.
   double year = std::floor(day / 365.2425) + 1970;
-  while (dateDayFromYear(year) > day) --year;
-  while (dateDayFromYear(year + 1) <= day) ++year;
+  for (int step = 0; step < 4 && dateDayFromYear(year) > day; ++step) --year;
+  for (int step = 0; step < 4 && dateDayFromYear(year + 1) <= day; ++step) ++year;
   return year;
 }
 

@@ -68,6 +68,8 @@ TEST(DateTextFormTest, InvalidDateAndUnknownKinds) {
   EXPECT_EQ(formatDateText(0, kDateTextKindCount, buffer, length), 0);
   EXPECT_EQ(length, 0);
   EXPECT_EQ(formatDateText(0, -1, buffer, length), 0);
+  EXPECT_EQ(formatDateText(kMaxTimeValue + 1, kDateTextUTC, buffer, length), 0) << "beyond the valid range";
+  EXPECT_EQ(length, 0);
 }
 
 class DateTextTest : public CoreTest {

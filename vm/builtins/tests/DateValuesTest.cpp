@@ -111,6 +111,7 @@ TEST(DateValuesTest, EveryFieldOfNaNIsNaNAndUnknownIndexesAreZero) {
   }
   EXPECT_EQ(dateFieldGet(0, 18), 0);
   EXPECT_EQ(dateFieldGet(0, -1), 0);
+  EXPECT_GT(dateFieldGet(1e300, kDateYear), 1e289) << "far beyond the valid range the year search ends";
 }
 
 TEST(DateValuesTest, MakeDateValueYearAndMonthRules) {
