@@ -51,13 +51,13 @@ double dateFieldSet(DateObject* date, int32_t code, const Atom* argv, uint32_t a
   for (uint32_t i = 0; i < argc && first + int32_t(i) <= 7; ++i) {
     const double value = atomToNumber(argv[i]);
     if (std::isnan(value)) {
-      date->m_value = value;
+      date->valueCell() = value;
       return value;
     }
     fields[first + int32_t(i)] = value;
   }
-  if (first <= 3) return setDateFields(date->m_value, fields[1], fields[2], fields[3], utc);
-  return setTimeFields(date->m_value, fields[4], fields[5], fields[6], fields[7], utc);
+  if (first <= 3) return setDateFields(date->valueCell(), fields[1], fields[2], fields[3], utc);
+  return setTimeFields(date->valueCell(), fields[4], fields[5], fields[6], fields[7], utc);
 }
 
 double dateFieldRead(DateObject* date, int32_t index) { return dateFieldGet(date->value(), index); }

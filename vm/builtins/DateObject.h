@@ -14,6 +14,16 @@
 
 namespace velmora {
 
+class DateObject;
+
+// Converts the arguments to consecutive fields from the one the setter code
+// names (never past milliseconds) and rebuilds the date's value with them;
+// a NaN argument makes the date invalid at once, before the later arguments
+// are converted. Returns the new value.
+double dateFieldSet(DateObject* date, int32_t code, const Atom* argv, uint32_t argc);
+// dateFieldGet of the date's value; the number is passed on unchecked.
+double dateFieldRead(DateObject* date, int32_t index);
+
 class DateObject final : public ScriptObject {
  public:
   DateObject(VTable* ivtable, ScriptObject* delegate, double value);
@@ -26,7 +36,8 @@ class DateObject final : public ScriptObject {
   // The cell the field writers rebuild in place.
   double& valueCell() { return m_value; }
 
-  // Date/valueOf, Date/getTime and the other getters (a DateField each).
+  // Date/valueOf; the getters read one DateField each (Date/getTime the
+  // time value itself).
   double valueOf() { return m_value; }
   template <int32_t kField>
   double getField() {
@@ -48,19 +59,9 @@ class DateObject final : public ScriptObject {
   // "<", the full text, ">@" and the object's atom in hexadecimal.
   String* formatDebugName(AvmCore* core) override;
 
-  friend double dateFieldSet(DateObject* date, int32_t code, const Atom* argv, uint32_t argc);
-
  private:
   double m_value;
 };
-
-// Converts the arguments to consecutive fields from the one the setter code
-// names (never past milliseconds) and rebuilds the date's value with them;
-// a NaN argument makes the date invalid at once, before the later arguments
-// are converted. Returns the new value.
-double dateFieldSet(DateObject* date, int32_t code, const Atom* argv, uint32_t argc);
-// dateFieldGet of the date's value; the number is passed on unchecked.
-double dateFieldRead(DateObject* date, int32_t index);
 
 // The text of a time value in one of the forms as a new String.
 String* dateTextString(AvmCore* core, double t, int32_t kind);
