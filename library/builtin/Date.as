@@ -7,7 +7,7 @@
 [InitScript]
 [NoBody]
 package {
-    [native(cls="DateClass", instance="DateObject", methods="auto", pending)]
+    [native(cls="DateClass", instance="DateObject", methods="auto")]
     [Slot(1)] [StoreConstants(temporary)] [ConstructSuper]
     public final dynamic class Date {                                                        // #530
         public static const length:int = 7;
@@ -55,13 +55,13 @@ package {
         [Closure("setUTCSeconds")] [NeedArguments] function (sec:* = undefined, ms:* = undefined):Number; // #570
         [Closure("setUTCMilliseconds")] [NeedArguments] function (ms:* = undefined):Number;  // #571
 
-        public static final native function parse(s:*):Number;                               // #572
-        public static final native function UTC(year:*, month:*, date:* = 1, hours:* = 0, minutes:* = 0, seconds:* = 0, ms:* = 0, ...rest):Number; // #573
+        [Handler(member="DateClass::parse")] public static final native function parse(s:*):Number;                               // #572
+        [Handler(member="DateClass::UTC")] public static final native function UTC(year:*, month:*, date:* = 1, hours:* = 0, minutes:* = 0, seconds:* = 0, ms:* = 0, ...rest):Number; // #573
 
-        AS3 native function valueOf():Number;                                                // #574
-        private native function _toString(index:int):String;                                 // #575
-        private native function _setTime(value:Number):Number;                               // #576
-        private native function _get(index:int):Number;                                      // #577
+        [Handler(member="DateObject::valueOf")] AS3 native function valueOf():Number;                                                // #574
+        [Handler(member="DateObject::toText")] private native function _toString(index:int):String;                                 // #575
+        [Handler(member="DateObject::setTime")] private native function _setTime(value:Number):Number;                               // #576
+        [Handler(member="DateObject::get")] private native function _get(index:int):Number;                                      // #577
         AS3 function setTime(t:* = undefined):Number;                                        // #578
         AS3 function toString():String;                                                      // #579
         AS3 function toDateString():String;                                                  // #580
@@ -70,38 +70,38 @@ package {
         AS3 function toLocaleDateString():String;                                            // #583
         AS3 function toLocaleTimeString():String;                                            // #584
         AS3 function toUTCString():String;                                                   // #585
-        AS3 native function getUTCFullYear():Number;                                         // #586
-        AS3 native function getUTCMonth():Number;                                            // #587
-        AS3 native function getUTCDate():Number;                                             // #588
-        AS3 native function getUTCDay():Number;                                              // #589
-        AS3 native function getUTCHours():Number;                                            // #590
-        AS3 native function getUTCMinutes():Number;                                          // #591
-        AS3 native function getUTCSeconds():Number;                                          // #592
-        AS3 native function getUTCMilliseconds():Number;                                     // #593
-        AS3 native function getFullYear():Number;                                            // #594
-        AS3 native function getMonth():Number;                                               // #595
-        AS3 native function getDate():Number;                                                // #596
-        AS3 native function getDay():Number;                                                 // #597
-        AS3 native function getHours():Number;                                               // #598
-        AS3 native function getMinutes():Number;                                             // #599
-        AS3 native function getSeconds():Number;                                             // #600
-        AS3 native function getMilliseconds():Number;                                        // #601
-        AS3 native function getTimezoneOffset():Number;                                      // #602
-        AS3 native function getTime():Number;                                                // #603
-        private native function _setFullYear(...rest):Number;                                // #604
-        private native function _setMonth(...rest):Number;                                   // #605
-        private native function _setDate(...rest):Number;                                    // #606
-        private native function _setHours(...rest):Number;                                   // #607
-        private native function _setMinutes(...rest):Number;                                 // #608
-        private native function _setSeconds(...rest):Number;                                 // #609
-        private native function _setMilliseconds(...rest):Number;                            // #610
-        private native function _setUTCFullYear(...rest):Number;                             // #611
-        private native function _setUTCMonth(...rest):Number;                                // #612
-        private native function _setUTCDate(...rest):Number;                                 // #613
-        private native function _setUTCHours(...rest):Number;                                // #614
-        private native function _setUTCMinutes(...rest):Number;                              // #615
-        private native function _setUTCSeconds(...rest):Number;                              // #616
-        private native function _setUTCMilliseconds(...rest):Number;                         // #617
+        [Handler(member="DateObject::getField<0>")] AS3 native function getUTCFullYear():Number;                                         // #586
+        [Handler(member="DateObject::getField<1>")] AS3 native function getUTCMonth():Number;                                            // #587
+        [Handler(member="DateObject::getField<2>")] AS3 native function getUTCDate():Number;                                             // #588
+        [Handler(member="DateObject::getField<3>")] AS3 native function getUTCDay():Number;                                              // #589
+        [Handler(member="DateObject::getField<4>")] AS3 native function getUTCHours():Number;                                            // #590
+        [Handler(member="DateObject::getField<5>")] AS3 native function getUTCMinutes():Number;                                          // #591
+        [Handler(member="DateObject::getField<6>")] AS3 native function getUTCSeconds():Number;                                          // #592
+        [Handler(member="DateObject::getField<7>")] AS3 native function getUTCMilliseconds():Number;                                     // #593
+        [Handler(member="DateObject::getField<8>")] AS3 native function getFullYear():Number;                                            // #594
+        [Handler(member="DateObject::getField<9>")] AS3 native function getMonth():Number;                                               // #595
+        [Handler(member="DateObject::getField<10>")] AS3 native function getDate():Number;                                                // #596
+        [Handler(member="DateObject::getField<11>")] AS3 native function getDay():Number;                                                 // #597
+        [Handler(member="DateObject::getField<12>")] AS3 native function getHours():Number;                                               // #598
+        [Handler(member="DateObject::getField<13>")] AS3 native function getMinutes():Number;                                             // #599
+        [Handler(member="DateObject::getField<14>")] AS3 native function getSeconds():Number;                                             // #600
+        [Handler(member="DateObject::getField<15>")] AS3 native function getMilliseconds():Number;                                        // #601
+        [Handler(member="DateObject::getField<16>")] AS3 native function getTimezoneOffset():Number;                                      // #602
+        [Handler(member="DateObject::getField<17>")] AS3 native function getTime():Number;                                                // #603
+        [Handler(member="DateObject::setFields<1>")] private native function _setFullYear(...rest):Number;                                // #604
+        [Handler(member="DateObject::setFields<2>")] private native function _setMonth(...rest):Number;                                   // #605
+        [Handler(member="DateObject::setFields<3>")] private native function _setDate(...rest):Number;                                    // #606
+        [Handler(member="DateObject::setFields<4>")] private native function _setHours(...rest):Number;                                   // #607
+        [Handler(member="DateObject::setFields<5>")] private native function _setMinutes(...rest):Number;                                 // #608
+        [Handler(member="DateObject::setFields<6>")] private native function _setSeconds(...rest):Number;                                 // #609
+        [Handler(member="DateObject::setFields<7>")] private native function _setMilliseconds(...rest):Number;                            // #610
+        [Handler(member="DateObject::setFields<-1>")] private native function _setUTCFullYear(...rest):Number;                             // #611
+        [Handler(member="DateObject::setFields<-2>")] private native function _setUTCMonth(...rest):Number;                                // #612
+        [Handler(member="DateObject::setFields<-3>")] private native function _setUTCDate(...rest):Number;                                 // #613
+        [Handler(member="DateObject::setFields<-4>")] private native function _setUTCHours(...rest):Number;                                // #614
+        [Handler(member="DateObject::setFields<-5>")] private native function _setUTCMinutes(...rest):Number;                              // #615
+        [Handler(member="DateObject::setFields<-6>")] private native function _setUTCSeconds(...rest):Number;                              // #616
+        [Handler(member="DateObject::setFields<-7>")] private native function _setUTCMilliseconds(...rest):Number;                         // #617
         [NeedArguments] AS3 function setFullYear(year:* = undefined, month:* = undefined, date:* = undefined):Number; // #618
         [NeedArguments] AS3 function setMonth(month:* = undefined, date:* = undefined):Number; // #619
         [NeedArguments] AS3 function setDate(date:* = undefined):Number;                     // #620

@@ -9,6 +9,8 @@
 
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/DateClass.h"
+#include "vm/builtins/DateObject.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/builtins/MathClass.h"
 #include "vm/builtins/NativeClassCreator.h"
@@ -46,6 +48,9 @@ PLUMO_NATIVE_CLASS_ROLE(ArrayClass, kCoreClassCount, kByConstructor)
 PLUMO_NATIVE_CLASS_ROLE(MethodClosureClass, kMethodClosureCoreClass, kEmptyFunction)
 PLUMO_NATIVE_CLASS_ROLE(MathClass, kCoreClassCount, kNone)
 PLUMO_NATIVE_CLASS_ROLE(errors::ErrorClass, kCoreClassCount, kByConstructor)
+
+// Date's constructor makes its prototype, a DateObject whose value is NaN.
+PLUMO_NATIVE_CLASS_ROLE(DateClass, kCoreClassCount, kByConstructor)
 
 #undef PLUMO_NATIVE_CLASS_ROLE
 

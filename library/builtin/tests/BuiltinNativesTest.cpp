@@ -21,6 +21,7 @@
 #include "vm/core/ErrorRaising.h"
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/builtins/BuiltinClassCreators.h"
+#include "vm/builtins/DateText.h"
 #include "vm/builtins/NativeThunks.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/BlockLoading.h"
@@ -30,6 +31,7 @@
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
 #include "vm/core/tests/DebuggerCore.h"
+#include "platform/threads/tests/ZoneFacts.h"
 
 namespace velmora::testing {
 namespace {
@@ -321,8 +323,13 @@ TEST_F(BuiltinNativesTest, NativeRowsEnterTheirThunks) {
       EXPECT_FALSE(MethodInfo::isNoCodeEntry(entry)) << "native #" << n->methodId;
     }
   }
-  // A native not written yet raises its error instead of running anything.
-  EXPECT_NE(thrown([&] { callNative(m::Date_AS3_valueOf, 0); }), "");
+  // A native not written yet raises its error instead of running anything
+  // (the first such row, whichever natives are written by now).
+  for (const AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
+    if (n->thunk != &aotNoBodyAdapter) continue;
+    EXPECT_NE(thrown([&] { callNative(uint32_t(n->methodId), 0); }), "") << "native #" << n->methodId;
+    break;
+  }
 }
 
 // ---- class creators ----
@@ -381,6 +388,69 @@ TEST_P(FreshErrorTest, CreateInstanceGivesTheSubclassTypeWithNullFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DebugSwitch, FreshErrorTest, ::testing::Bool());
+
+// ---- Date ----
+
+// Date's natives through their thunks, in a zone five hours west of UTC.
+class DateNativesTest : public BuiltinNativesTest {
+ protected:
+  void SetUp() override {
+    BuiltinNativesTest::SetUp();
+    dateClass = static_cast<DateClass*>(nativeClassCreator<DateClass>(classVTable(kDateClassId)));
+    keep(dateClass);
+    ScriptObject* plain = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
+    keep(plain);
+    unconvertible = argumentSlotFromWord(plain->asAtom());
+  }
+
+  static constexpr double kYear2000 = 946684800000.0;  // 2000-01-01T00:00:00Z
+  platform::test::ZoneScope zone{"EST5"};
+  DateClass* dateClass = nullptr;
+  ArgumentSlot unconvertible = 0;  // an object whose conversion raises
+};
+
+// Date.UTC's defaults come from the block and its rest arguments are never
+// converted; Date.parse reads the value's text.
+TEST_F(DateNativesTest, StaticsThroughTheirThunks) {
+  auto* prototype = dynamic_cast<DateObject*>(dateClass->prototypePtr());
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_TRUE(std::isnan(prototype->value()));
+  const ArgumentSlot cls = pointer(dateClass);
+  EXPECT_EQ(callNumber(m::Date_static_UTC, cls, {makeIntAtom(2000), makeIntAtom(0)}), kYear2000);
+  EXPECT_EQ(callNumber(m::Date_static_UTC, cls,
+                       {makeIntAtom(2000), makeIntAtom(0), makeIntAtom(1), makeIntAtom(0), makeIntAtom(0),
+                        makeIntAtom(0), makeIntAtom(0), unconvertible}),
+            kYear2000);
+  EXPECT_TRUE(std::isnan(callNumber(m::Date_static_UTC, cls, {makeIntAtom(300000), makeIntAtom(0)})));
+  EXPECT_EQ(callNumber(m::Date_static_parse, cls, {core->internLatin1("Jan 1 1970 UTC")->asAtom()}), 0);
+  EXPECT_TRUE(std::isnan(callNumber(m::Date_static_parse, cls, {kNullObjectAtom}))) << "reads the text null";
+}
+
+// The getters, _get, _toString, _setTime and the setters' rest arguments
+// (none: no atoms, the value kept).
+TEST_F(DateNativesTest, InstanceNativesThroughTheirThunks) {
+  DateObject* date = dateClass->newDate(kYear2000);
+  keep(date);
+  const ArgumentSlot self = pointer(date);
+  EXPECT_EQ(callNumber(m::Date_AS3_valueOf, self), kYear2000);
+  EXPECT_EQ(callNumber(m::Date_AS3_getUTCFullYear, self), 2000);
+  EXPECT_EQ(callNumber(m::Date_AS3_getFullYear, self), 1999);
+  EXPECT_EQ(callNumber(m::Date_AS3_getHours, self), 19);
+  EXPECT_EQ(callNumber(m::Date_AS3_getTimezoneOffset, self), 300);
+  EXPECT_EQ(callNumber(m::Date__get, self, {integer(kLocalFields + kDateDay)}), 31);
+  EXPECT_EQ(callString(m::Date__toString, self, {integer(kDateTextUTC)}), "Sat Jan 1 00:00:00 2000 UTC");
+  EXPECT_EQ(callString(m::Date__toString, self, {integer(kDateTextFull)}),
+            "Fri Dec 31 19:00:00 GMT-0500 1999");
+  EXPECT_EQ(callNumber(m::Date__setUTCHours, self), kYear2000);
+  EXPECT_EQ(callNumber(m::Date__setUTCHours, self, {makeIntAtom(5), makeIntAtom(6)}),
+            kYear2000 + 5 * 3600000 + 6 * 60000);
+  EXPECT_EQ(callNumber(m::Date__setHours, self, {makeIntAtom(23)}),
+            kYear2000 + 86400000 + 4 * 3600000 + 6 * 60000)
+      << "local 23:06 of 1 January";
+  EXPECT_EQ(callNumber(m::Date__setTime, self, {number(1.9)}), 1);
+  EXPECT_TRUE(std::isnan(callNumber(m::Date__setMonth, self, {core->nanAtom(), unconvertible})));
+  EXPECT_TRUE(std::isnan(callNumber(m::Date_AS3_getTime, self)));
+}
 
 // ---- consistency of the tables with the block ----
 

@@ -82,12 +82,51 @@ const std::set<uint32_t> kBoundNatives = {
     m::Error_static_getErrorMessage,
     m::Error_getStackTrace,
     m::XML_AS3_setNotification,
+    // Date: parse, UTC, valueOf, _toString, _setTime, _get, the getters and setters.
+    m::Date_static_parse,
+    m::Date_static_UTC,
+    m::Date_AS3_valueOf,
+    m::Date__toString,
+    m::Date__setTime,
+    m::Date__get,
+    m::Date_AS3_getUTCFullYear,
+    m::Date_AS3_getUTCMonth,
+    m::Date_AS3_getUTCDate,
+    m::Date_AS3_getUTCDay,
+    m::Date_AS3_getUTCHours,
+    m::Date_AS3_getUTCMinutes,
+    m::Date_AS3_getUTCSeconds,
+    m::Date_AS3_getUTCMilliseconds,
+    m::Date_AS3_getFullYear,
+    m::Date_AS3_getMonth,
+    m::Date_AS3_getDate,
+    m::Date_AS3_getDay,
+    m::Date_AS3_getHours,
+    m::Date_AS3_getMinutes,
+    m::Date_AS3_getSeconds,
+    m::Date_AS3_getMilliseconds,
+    m::Date_AS3_getTimezoneOffset,
+    m::Date_AS3_getTime,
+    m::Date__setFullYear,
+    m::Date__setMonth,
+    m::Date__setDate,
+    m::Date__setHours,
+    m::Date__setMinutes,
+    m::Date__setSeconds,
+    m::Date__setMilliseconds,
+    m::Date__setUTCFullYear,
+    m::Date__setUTCMonth,
+    m::Date__setUTCDate,
+    m::Date__setUTCHours,
+    m::Date__setUTCMinutes,
+    m::Date__setUTCSeconds,
+    m::Date__setUTCMilliseconds,
 };
 
 // Classes whose native class-object types are not written yet (Number,
-// String, the vectors, RegExp, Date, XML and QName): their class
-// objects are plain ClassClosures until then.
-const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29, 30, 31, 33};
+// String, the vectors, RegExp, XML and QName): their class objects are
+// plain ClassClosures until then.
+const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29, 31, 33};
 
 std::set<uint32_t> nativeIds() {
   std::set<uint32_t> out;

@@ -21,29 +21,36 @@ def facts(zone, seconds):
     return int(local.utcoffset().total_seconds()), 1 if local.dst() else 0
 
 
+def changes(zone, start, end):
+    """The pairs of seconds (last of the old facts, first of the new) of
+    every change between start and end."""
+    previous = facts(zone, start)
+    t = start
+    while t < end:
+        step = min(DAY, end - t)
+        now = facts(zone, t + step)
+        if now != previous:
+            low, high = t, t + step  # facts(low) == previous, facts(high) != previous
+            while high - low > 1:
+                middle = (low + high) // 2
+                if facts(zone, middle) == previous:
+                    low = middle
+                else:
+                    high = middle
+            yield low, high
+            previous = facts(zone, high)
+            t = high
+            continue
+        t += step
+
+
 def main(names):
     for name in names:
         zone = ZoneInfo(name)
-        previous = facts(zone, START)
-        t = START
-        while t < END:
-            step = min(DAY, END - t)
-            now = facts(zone, t + step)
-            if now != previous:
-                low, high = t, t + step  # facts(low) == previous, facts(high) != previous
-                while high - low > 1:
-                    middle = (low + high) // 2
-                    if facts(zone, middle) == previous:
-                        low = middle
-                    else:
-                        high = middle
-                for instant in (low, high):
-                    total, dst = facts(zone, instant)
-                    print(name, instant, total, dst)
-                previous = facts(zone, high)
-                t = high
-                continue
-            t += step
+        for pair in changes(zone, START, END):
+            for instant in pair:
+                total, dst = facts(zone, instant)
+                print(name, instant, total, dst)
     return 0
 
 
