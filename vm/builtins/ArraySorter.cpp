@@ -5,7 +5,8 @@
 // Invariant: between the snapshot and the write-back only m_index changes;
 // the quicksort's pending ranges live in a fixed array because the larger
 // part of every partition is the one that waits, so no more than log2 of the
-// element count ever wait at once (28 for the longest sortable array).
+// element count ever wait at once (28 for the longest sortable array), and
+// nothing recurses.
 #include "vm/builtins/ArraySorter.h"
 
 #include <cmath>
@@ -250,13 +251,21 @@ template <class Compare>
 void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
   if (lo >= hi) return;
   struct Range {
-    uint32_t lo, hi;
+    uint32_t lo, hi, depth;
   };
+  // Partitions nested deeper than twice the log of the count mean a pivot
+  // that keeps missing the middle (an organ-pipe order does that to a middle
+  // pivot): such a range is heap-sorted instead, so no input costs more than
+  // n log n comparisons. Inputs that never get there are ordered exactly as
+  // the plain quicksort orders them.
+  uint32_t depthLimit = 2;
+  for (uint32_t n = hi - lo + 1; n > 1; n >>= 1) depthLimit += 2;
   Range pending[kPendingRanges];
   uint32_t waiting = 0;
+  uint32_t depth = 0;
   auto push = [&](uint32_t from, uint32_t to) {
     PLUMO_CHECK(waiting < kPendingRanges);
-    pending[waiting++] = {from, to};
+    pending[waiting++] = {from, to, depth};
   };
   for (;;) {
     // Modulo 2^32: a range with hi = lo - 1 has n = 0.
@@ -270,6 +279,8 @@ void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
         swap(lo + 1, lo + 2);
         if (compare(lo, lo + 1) > 0) swap(lo, lo + 1);
       }
+    } else if (n >= 4 && depth >= depthLimit) {
+      heapSort(lo, n, compare);
     } else if (n >= 4) {
       // The middle entry is the pivot, parked at lo while the two scans
       // meet; entries left strictly between j and i equal the pivot.
@@ -285,6 +296,7 @@ void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
         swap(i, j);
       }
       swap(lo, j);
+      ++depth;
       // The smaller part goes on at once and the larger one waits.
       if ((j - 1 - lo) < (hi - i)) {
         if (i < hi) push(i, hi);
@@ -305,6 +317,24 @@ void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
     --waiting;
     lo = pending[waiting].lo;
     hi = pending[waiting].hi;
+    depth = pending[waiting].depth;
+  }
+}
+
+template <class Compare>
+void ArraySorter::heapSort(uint32_t first, uint32_t n, Compare compare) {
+  // A max-heap over positions first .. first + n - 1, by the same comparator.
+  auto siftDown = [&](uint32_t root, uint32_t end) {
+    for (uint32_t child; (child = 2 * root + 1) < end; root = child) {
+      if (child + 1 < end && compare(first + child, first + child + 1) < 0) ++child;
+      if (compare(first + root, first + child) >= 0) return;
+      swap(first + root, first + child);
+    }
+  };
+  for (uint32_t k = n / 2; k-- > 0;) siftDown(k, n);
+  for (uint32_t end = n - 1; end > 0; --end) {
+    swap(first, first + end);
+    siftDown(0, end);
   }
 }
 

@@ -99,6 +99,9 @@ class ArraySorter {
   void sortPositions(uint32_t lo, uint32_t hi);
   template <class Compare>
   void quickSort(uint32_t lo, uint32_t hi, Compare compare);
+  // The fallback of a range whose partitions nest too deep: n positions.
+  template <class Compare>
+  void heapSort(uint32_t first, uint32_t n, Compare compare);
   void swap(uint32_t i, uint32_t j) { std::swap(m_index[i], m_index[j]); }
   // A sortOn field's value of an element (getproperty in the caller's
   // public namespace), and whether the element has the field at all.
