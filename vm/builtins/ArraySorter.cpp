@@ -200,7 +200,10 @@ uint32_t ArraySorter::snapshot(uint32_t len, uint32_t& present) {
 
 void ArraySorter::keepNumberKeys(uint32_t len) {
   m_numberKeys.reset(static_cast<double*>(gc::mallocWithRetry(size_t(len) * sizeof(double))));
-  for (uint32_t k = 0; k < len; ++k) m_numberKeys[k] = atomToNumber((*m_values)[k]);
+  for (uint32_t p = 0; p < len; ++p) {
+    const Atom value = (*m_values)[m_index[p]];
+    m_numberKeys[p] = atomIsDouble(value) ? atomDoubleValue(value) : atomToNumber(value);
+  }
 }
 
 // ---------------------------------------------------------------- the run
@@ -239,10 +242,12 @@ void ArraySorter::sortPositions(uint32_t lo, uint32_t hi) {
   // The numeric orders over kept keys are the hot case: their comparisons
   // are inlined; every other comparator is called through its pointer.
   if (m_numberKeys && m_compare == &ArraySorter::compareAsNumbers) {
-    return quickSort(lo, hi, [this](uint32_t i, uint32_t j) { return compareAsNumbers(i, j); });
+    const double* keys = m_numberKeys.get();
+    return quickSort(lo, hi, [keys](uint32_t i, uint32_t j) { return compareNumbers(keys[i], keys[j]); });
   }
   if (m_numberKeys && m_secondCompare == &ArraySorter::compareAsNumbers) {
-    return quickSort(lo, hi, [this](uint32_t i, uint32_t j) { return compareAsNumbers(j, i); });
+    const double* keys = m_numberKeys.get();
+    return quickSort(lo, hi, [keys](uint32_t i, uint32_t j) { return compareNumbers(keys[j], keys[i]); });
   }
   quickSort(lo, hi, [this](uint32_t i, uint32_t j) { return (this->*m_compare)(i, j); });
 }
@@ -349,7 +354,7 @@ int32_t ArraySorter::compareAsStringsIgnoringCase(uint32_t i, uint32_t j) {
 }
 
 int32_t ArraySorter::compareAsNumbers(uint32_t i, uint32_t j) {
-  if (m_numberKeys) return compareNumbers(m_numberKeys[m_index[i]], m_numberKeys[m_index[j]]);
+  if (m_numberKeys) return compareNumbers(m_numberKeys[i], m_numberKeys[j]);
   const Atom lhs = valueAt(i);
   const Atom rhs = valueAt(j);
   if (atomIsInteger(lhs) && atomIsInteger(rhs)) return signOf(double(atomIntValue(lhs)) - atomIntValue(rhs));

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "vm/core/Atom.h"
@@ -93,7 +94,9 @@ class ArraySorter {
   uint32_t snapshot(uint32_t len, uint32_t& present);
   // ToNumber of every value, kept when no value is an object, since only an
   // object's conversion can be seen (it runs valueOf); compareAsNumbers then
-  // reads these instead of converting at each comparison.
+  // reads these instead of converting at each comparison. The keys are kept
+  // by position and move with the index entries, so a comparison reads two
+  // neighbouring words instead of chasing two positions.
   void keepNumberKeys(uint32_t len);
   // The quicksort of positions [lo, hi], for the comparator in force.
   void sortPositions(uint32_t lo, uint32_t hi);
@@ -102,7 +105,10 @@ class ArraySorter {
   // The fallback of a range whose partitions nest too deep: n positions.
   template <class Compare>
   void heapSort(uint32_t first, uint32_t n, Compare compare);
-  void swap(uint32_t i, uint32_t j) { std::swap(m_index[i], m_index[j]); }
+  void swap(uint32_t i, uint32_t j) {
+    std::swap(m_index[i], m_index[j]);
+    if (m_numberKeys) std::swap(m_numberKeys[i], m_numberKeys[j]);
+  }
   // A sortOn field's value of an element (getproperty in the caller's
   // public namespace), and whether the element has the field at all.
   Atom fieldValue(ScriptObject* object, String* name);

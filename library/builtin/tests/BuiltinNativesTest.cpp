@@ -300,7 +300,8 @@ TEST_F(BuiltinNativesTest, ArrayNativesRunThroughTheirThunks) {
             a->asAtom());
   EXPECT_EQ(a->getUintProperty(0), makeIntAtom(1));
   EXPECT_EQ(a->getUintProperty(2), x);
-  EXPECT_EQ(callNative(m::Array_static__indexOf, pointer(arrays), {word(a->asAtom()), word(c), integer(0)}), 1u);
+  EXPECT_EQ(callNative(m::Array_static__indexOf, pointer(arrays), {word(a->asAtom()), word(c), integer(0)}),
+            1u);
   callNative(m::Array_set_length, pointer(a), {integer(1)});
   EXPECT_EQ(a->getLength(), 1u);
   EXPECT_EQ(Atom(callNative(m::Array_AS3_pop, pointer(a))), makeIntAtom(1));
