@@ -35,6 +35,20 @@ class ArrayNativesTableTest : public ArrayNativesTest {
     std::vector<std::string> tokens = splitFields(op);
     const std::string name = tokens[0];
     const Atom self = o->asAtom();
+    if (name == "sort") {
+      // The one compare function of the table orders numbers, else strings.
+      ScriptObject* ascending = callback([this](int32_t, Atom* argv) {
+        if (atomIsNumber(argv[1])) return core->doubleToAtom(atomToNumber(argv[1]) - atomToNumber(argv[2]));
+        const int32_t order = atomToString(core, argv[2])->compare(atomToString(core, argv[1]));
+        return makeIntAtom(order);
+      });
+      ArrayObject* list = root(arrays->newArray(0));
+      if (tokens.size() > 1) {
+        const Atom f = ascending->asAtom();
+        list->push(&f, 1);
+      }
+      return show(arrays->sort(self, list));
+    }
     if (tokens.size() > 1 && tokens[1][0] == '@') {
       std::string log;
       const std::string which = tokens[1].substr(1);

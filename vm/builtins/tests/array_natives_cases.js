@@ -4,7 +4,7 @@
 // where ECMAScript and the runtime agree are listed: no holes where an
 // ECMAScript method skips them (the runtime reads them as undefined), no
 // concat on an object that is no Array, no negative fractional slice bounds,
-// and callbacks that return Booleans.
+// callbacks that return Booleans, and sorts of distinct values only.
 //
 // Usage: node array_natives_cases.js
 // Each line: RECEIVER <tab> OP <tab> RESULT <tab> STATE, in the text form
@@ -45,6 +45,9 @@ const cases = [
   ["a:1,2,3,2,1", "lastIndexOf 2 2147483647"], ["a:1,2,3,2,1", "lastIndexOf 2 2"],
   ["a:1,2,3,2,1", "lastIndexOf 2 -3"], ["a:1,2,3,2,1", "lastIndexOf 1 5"], ["a:1,2,3,2,1", "lastIndexOf 1 0"],
   ["a:", "lastIndexOf 1 0"], ["o:'a,'b,'a", "indexOf 'a 1"], ["o:'a,'b,'a", "lastIndexOf 'a 1"],
+  // sort: only distinct values, since the orders of equal ones differ
+  ["a:'b,'a,'c", "sort"], ["a:3,u,1,_,_", "sort"], ["a:1,10,2,21", "sort"], ["a:3,1,2", "sort @ascending"],
+  ["a:'b,u,'a", "sort @ascending"], ["o:'b,'a,_,'c", "sort"], ["o:3,u,1", "sort"], ["a:", "sort"],
   // iteration
   ["a:2,4,6", "every @even"], ["a:2,3,6", "every @even"], ["a:", "every @even"],
   ["a:1,3,4", "some @even"], ["a:1,3", "some @even"], ["a:", "some @even"],
@@ -118,13 +121,17 @@ const callbacks = {
   gt1: (e) => typeof e === "number" && e > 1,
   double: (e) => e * 2,
   index: (e, i) => i,
+  ascending: (a, b) => (typeof a === "number" ? a - b : a < b ? -1 : a > b ? 1 : 0),
 };
 
 for (const [text, op] of cases) {
   const o = receiver(text);
   const [name, ...rest] = op.split(" ");
   let result;
-  if (rest.length && rest[0][0] === "@") {
+  if (name === "sort") {
+    const r = rest.length ? Array.prototype.sort.call(o, callbacks[rest[0].slice(1)]) : Array.prototype.sort.call(o);
+    result = show(r);
+  } else if (rest.length && rest[0][0] === "@") {
     const log = [];
     const f = callbacks[rest[0].slice(1)];
     const r = Array.prototype[name].call(o, (e, i, self) => {
