@@ -9,6 +9,7 @@
 // nothing recurses.
 #include "vm/builtins/ArraySorter.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -70,21 +71,15 @@ String* stringOf(AvmCore* core, Atom atom) {
 // Fills a list with count null atoms (null holds no count), so that the
 // snapshot can store its slots in any order.
 void fillWithNull(AtomList& list, uint32_t count) {
-  static constexpr Atom kNulls[64] = {
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom,
-      kNullObjectAtom, kNullObjectAtom, kNullObjectAtom, kNullObjectAtom};
+  static constexpr std::array<Atom, 64> kNulls = [] {
+    std::array<Atom, 64> nulls{};
+    nulls.fill(kNullObjectAtom);
+    return nulls;
+  }();
   list.atomListEnsureCapacity(count);
   while (list.length() < count) {
-    list.atomListSplice(list.length(), std::min<uint32_t>(64, count - list.length()), 0, kNulls, 0);
+    list.atomListSplice(list.length(), std::min<uint32_t>(kNulls.size(), count - list.length()), 0,
+                        kNulls.data(), 0);
   }
 }
 
