@@ -38,34 +38,34 @@ package {
         [Closure("some")] function (callback:Function, thisObject:* = null):Boolean;        // #176
 
         private static final function _join(o:*, sep:*):String;                             // #177
-        private static final native function _pop(o:*):*;                                   // #178
-        private static final native function _reverse(o:*):*;                               // #179
-        private static final native function _concat(o:*, args:Array):Array;               // #180
-        private static final native function _shift(o:*):*;                                 // #181
-        private static final native function _slice(o:*, A:Number, B:Number):Array;        // #182
-        private static final native function _unshift(o:*, args:Array):uint;               // #183
-        private static final native function _splice(o:*, args:Array):Array;               // #184
-        private static final native function _sort(o:*, args:Array):*;                     // #185
-        private static final native function _sortOn(o:*, names:*, options:*):*;           // #186
-        private static final native function _indexOf(o:*, searchElement:*, fromIndex:int):int;   // #187
-        private static final native function _lastIndexOf(o:*, searchElement:*, fromIndex:int = 0):int;   // #188
-        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean;   // #189
-        private static final native function _filter(o:*, callback:Function, thisObject:*):Array;    // #190
-        private static final native function _forEach(o:*, callback:Function, thisObject:*):void;    // #191
-        private static final native function _map(o:*, callback:Function, thisObject:*):Array;       // #192
-        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean;    // #193
+        [Handler(member="ArrayClass::pop")] private static final native function _pop(o:*):*;                                   // #178
+        [Handler(member="ArrayClass::reverse")] private static final native function _reverse(o:*):*;                               // #179
+        [Handler(member="ArrayClass::concat")] private static final native function _concat(o:*, args:Array):Array;               // #180
+        [Handler(member="ArrayClass::shift")] private static final native function _shift(o:*):*;                                 // #181
+        [Handler(member="ArrayClass::slice")] private static final native function _slice(o:*, A:Number, B:Number):Array;        // #182
+        [Handler(member="ArrayClass::unshift")] private static final native function _unshift(o:*, args:Array):uint;               // #183
+        [Handler(member="ArrayClass::splice")] private static final native function _splice(o:*, args:Array):Array;               // #184
+        [Handler(member="ArrayClass::sort")] private static final native function _sort(o:*, args:Array):*;                     // #185
+        [Handler(member="ArrayClass::sortOn")] private static final native function _sortOn(o:*, names:*, options:*):*;           // #186
+        [Handler(member="ArrayClass::indexOf")] private static final native function _indexOf(o:*, searchElement:*, fromIndex:int):int;   // #187
+        [Handler(member="ArrayClass::lastIndexOf")] private static final native function _lastIndexOf(o:*, searchElement:*, fromIndex:int = 0):int;   // #188
+        [Handler(member="ArrayClass::every")] private static final native function _every(o:*, callback:Function, thisObject:*):Boolean;   // #189
+        [Handler(member="ArrayClass::filter")] private static final native function _filter(o:*, callback:Function, thisObject:*):Array;    // #190
+        [Handler(member="ArrayClass::forEach")] private static final native function _forEach(o:*, callback:Function, thisObject:*):void;    // #191
+        [Handler(member="ArrayClass::map")] private static final native function _map(o:*, callback:Function, thisObject:*):Array;       // #192
+        [Handler(member="ArrayClass::some")] private static final native function _some(o:*, callback:Function, thisObject:*):Boolean;    // #193
 
-        public native function get length():uint;                                           // #194
-        public native function set length(newLength:uint):void;                             // #195
+        [Handler(member="ArrayObject::getLength")] public native function get length():uint;                                           // #194
+        [Handler(member="ArrayObject::setLength")] public native function set length(newLength:uint):void;                             // #195
         [ConstructSuper(temporary)] public function Array(...args);                         // #196
         AS3 function join(sep:* = undefined):String;                                        // #197
-        AS3 native function pop():*;                                                        // #198
-        AS3 native function push(...args):uint;                                             // #199
+        [Handler(member="ArrayObject::pop")] AS3 native function pop():*;                                                        // #198
+        [Handler(member="ArrayObject::push")] AS3 native function push(...args):uint;                                             // #199
         AS3 function reverse():Array;                                                       // #200
         AS3 function concat(...args):Array;                                                 // #201
         AS3 function shift():*;                                                             // #202
         AS3 function slice(A:* = 0, B:* = 4294967295):Array;                               // #203
-        AS3 native function unshift(...args):uint;                                          // #204
+        [Handler(member="ArrayObject::unshift")] AS3 native function unshift(...args):uint;                                          // #204
         AS3 function splice(...args):*;                                                     // #205
         AS3 function sort(...args):*;                                                       // #206
         AS3 function sortOn(names:*, options:* = 0, ...ignored):*;                         // #207

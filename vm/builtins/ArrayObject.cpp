@@ -353,6 +353,34 @@ uint32_t ArrayObject::unshift(const Atom* values, uint32_t count) {
   return getLength();
 }
 
+// ---------------------------------------------------------------- dense fast paths
+
+Atom ArrayObject::shiftDense() {
+  PLUMO_DCHECK(isSimpleDense() && m_length != 0);
+  const Atom first = m_dense[0];
+  m_dense.atomListSplice(0, 0, 1, nullptr, 0);
+  --m_length;
+  checkArray(this);
+  return first;
+}
+
+void ArrayObject::reverseDense() {
+  PLUMO_DCHECK(isSimpleDense());
+  // The atoms change places, not owners: no count moves. A buffer the marker
+  // is part way through must be scanned again, since atoms cross its cursor.
+  Atom* slots = const_cast<Atom*>(m_dense.buffer());
+  if (m_dense.length() < 2) return;
+  std::reverse(slots, slots + m_dense.length());
+  gc()->writeBarrierOn(slots);
+}
+
+void ArrayObject::spliceDense(uint32_t start, uint32_t deleteCount, const Atom* items, uint32_t insertCount) {
+  PLUMO_DCHECK(isSimpleDense());
+  m_dense.atomListSplice(start, insertCount, deleteCount, items, 0);
+  m_length = m_dense.length();
+  checkArray(this);
+}
+
 // ---------------------------------------------------------------- invariants
 
 const char* ArrayObject::invariantFault() const {

@@ -75,6 +75,15 @@ class ArrayObject : public ScriptObject {
   // elements holding undefined when the array is not simple dense.
   uint32_t unshift(const Atom* values, uint32_t count);
 
+  // ---- dense fast paths of the Array natives (simple dense arrays only) ----
+  // Removes and returns element 0; the length must not be 0.
+  Atom shiftDense();
+  // Exchanges element k with element length - 1 - k.
+  void reverseDense();
+  // Replaces deleteCount elements at start by insertCount atoms of items
+  // (which must not be this array's own elements); the length follows.
+  void spliceDense(uint32_t start, uint32_t deleteCount, const Atom* items, uint32_t insertCount);
+
   // ---- state ----
   // Dynamic instance whose dense part covers the whole length: the state
   // the fast paths of push, pop and unshift (and the Array natives) need.

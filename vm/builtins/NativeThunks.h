@@ -179,12 +179,27 @@ struct NativeThunkDirect<Fn> {
 // ---- the member form: a member function of the receiver's native class ----
 // Its parameters and result must be exactly the declared native forms of F
 // (a void member stands for a method whose declared result is `*` or void).
+// The class, result and parameters of a member function pointer type, const
+// or not (a const member serves as well: a getter such as Array's length).
+template <class T>
+struct NativeMemberOf;
+template <class C, class MR, class... MP>
+struct NativeMemberOf<MR (C::*)(MP...)> {
+  using Class = C;
+  using Result = MR;
+  using Params = std::tuple<MP...>;
+};
+template <class C, class MR, class... MP>
+struct NativeMemberOf<MR (C::*)(MP...) const> : NativeMemberOf<MR (C::*)(MP...)> {};
+
 template <class F, auto M>
 struct NativeMemberThunk;
 
-template <class R, class Receiver, class... P, class C, class MR, class... MP, MR (C::*M)(MP...)>
+template <class R, class Receiver, class... P, auto M>
 struct NativeMemberThunk<R(MethodEnv*, Receiver, P...), M> {
-  static_assert(std::is_same_v<std::tuple<MP...>, std::tuple<P...>>,
+  using C = typename NativeMemberOf<decltype(M)>::Class;
+  using MR = typename NativeMemberOf<decltype(M)>::Result;
+  static_assert(std::is_same_v<typename NativeMemberOf<decltype(M)>::Params, std::tuple<P...>>,
                 "the member's parameters differ from the declared native forms");
   static_assert(std::is_same_v<MR, R> ||
                     (std::is_void_v<MR> && (std::is_void_v<R> || std::is_same_v<R, Atom>)),

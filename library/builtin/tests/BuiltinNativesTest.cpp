@@ -301,6 +301,41 @@ TEST_F(BuiltinNativesTest, SetNotificationRefusesWhatIsNotAFunction) {
   EXPECT_EQ(error, "ArgumentError: Error #1508");
 }
 
+// ---- Array ----
+
+TEST_F(BuiltinNativesTest, ArrayNativesRunThroughTheirThunks) {
+  // The instance vtable is resolved: the natives call the length getter.
+  Traits* itraits = pool->classes[kArrayClassId]->itraits;
+  VTable* ivtable = VTable::create(gc, itraits, top->objectInstanceVTable(), top);
+  ScopeTypeChain* types = ScopeTypeChain::createEmpty(gc, itraits);
+  keep(types);
+  ScopeChain* scope = ScopeChain::create(gc, ivtable, top->abcEnv(), types, nullptr, nullptr);
+  keep(scope);
+  ivtable->resolve(scope);
+  auto* arrays =
+      static_cast<ArrayClass*>(nativeClassCreator<ArrayClass>(classVTable(kArrayClassId, ivtable)));
+  keep(arrays);
+  ArrayObject* a = arrays->newArray(0);
+  keep(a);
+  auto word = [](Atom atom) { return argumentSlotFromWord(atom); };
+  const Atom c = core->internLatin1("c")->asAtom();
+  const Atom x = core->internLatin1("x")->asAtom();
+  EXPECT_EQ(callNative(m::Array_AS3_push, pointer(a), {word(c), word(makeIntAtom(1)), word(x)}), 3u);
+  EXPECT_EQ(callNative(m::Array_get_length, pointer(a)), 3u);
+  // The natives read the length through the class's getter.
+  ArrayObject* none = arrays->newArray(0);
+  keep(none);
+  EXPECT_EQ(Atom(callNative(m::Array_static__sort, pointer(arrays), {word(a->asAtom()), pointer(none)})),
+            a->asAtom());
+  EXPECT_EQ(a->getUintProperty(0), makeIntAtom(1));
+  EXPECT_EQ(a->getUintProperty(2), x);
+  EXPECT_EQ(callNative(m::Array_static__indexOf, pointer(arrays), {word(a->asAtom()), word(c), integer(0)}),
+            1u);
+  callNative(m::Array_set_length, pointer(a), {integer(1)});
+  EXPECT_EQ(a->getLength(), 1u);
+  EXPECT_EQ(Atom(callNative(m::Array_AS3_pop, pointer(a))), makeIntAtom(1));
+}
+
 // ---- binding ----
 
 TEST_F(BuiltinNativesTest, ANativeWithoutATableRowIsRefused) {

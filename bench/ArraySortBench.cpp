@@ -1,0 +1,149 @@
+// Sorting a million numbers: Array's sort with the NUMERIC option on an
+// Array of doubles, against std::sort of the same doubles, in one run; once
+// in a seeded random order and once already sorted. The Array side counts
+// the whole native (length read, snapshot into the value list, quicksort of
+// positions, write-back); the restoring of the input between iterations is
+// not timed on either side.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "bench/BenchRuntime.h"
+#include "bench/RatioReporter.h"
+#include "gc/GCRoot.h"
+#include "library/builtin/builtinAbc.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/ArraySorter.h"
+#include "vm/builtins/BuiltinClassCreators.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/BlockLoading.h"
+#include "vm/core/ScopeChain.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
+#include "vm/core/VTable.h"
+#include "vm/abc/PoolObject.h"
+
+namespace {
+
+using namespace velmora;
+namespace b = abc::builtin;
+
+constexpr int64_t kCount = 1000000;
+
+std::vector<double> input(bool sorted) {
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> spread(-1e6, 1e6);
+  std::vector<double> values(kCount);
+  for (double& v : values) v = spread(random);
+  if (sorted) std::sort(values.begin(), values.end());
+  return values;
+}
+
+// A core with the builtin block and its Array class (the length getter is
+// reached through a resolved instance vtable), and the Array to sort.
+struct SortRuntime {
+  explicit SortRuntime(const std::vector<double>& values) {
+    core->initBuiltinPool(
+        {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount});
+    PoolObject* pool = core->builtinPool();
+    preparePool(core, pool, nullptr, top, nullptr);
+    Traits* ctraits = pool->classes[kArrayClassId];
+    VTable* ivtable = keep(VTable::create(gc, ctraits->itraits, top->objectInstanceVTable(), top));
+    ivtable->resolve(
+        keep(ScopeChain::create(gc, ivtable, top->abcEnv(),
+                                keep(ScopeTypeChain::createEmpty(gc, ctraits->itraits)), nullptr, nullptr)));
+    VTable* cvtable = keep(VTable::create(gc, ctraits, nullptr, top));
+    cvtable->ivtable = ivtable;
+    arrays = keep(static_cast<ArrayClass*>(nativeClassCreator<ArrayClass>(cvtable)));
+    array = keep(arrays->newArray(uint32_t(kCount)));
+    for (double v : values) {
+      const Atom atom = core->doubleToAtom(v);
+      array->push(&atom, 1);
+    }
+    const Atom numeric = makeIntAtom(kSortNumeric);
+    options = keep(arrays->newArray(1));
+    options->push(&numeric, 1);
+    originals.reserve(kCount);
+    for (uint32_t i = 0; i < uint32_t(kCount); ++i) originals.push_back(array->getUintProperty(i));
+    root.emplace(gc, kept, sizeof kept);
+    // The atoms of the input stay alive in the original order.
+    keep(originalsCopy = arrays->newArray(uint32_t(kCount)));
+    originalsCopy->push(originals.data(), uint32_t(kCount));
+  }
+  void restore() {
+    for (uint32_t i = 0; i < uint32_t(kCount); ++i) array->setUintProperty(i, originals[i]);
+  }
+  template <class T>
+  T* keep(T* p) {
+    kept[count++] = p;
+    return p;
+  }
+
+  bench::Runtime runtime;
+  gc::GC* gc = runtime.gc;
+  bench::BenchCore* core = runtime.core;
+  Toplevel* top = nullptr;
+  ArrayClass* arrays = nullptr;
+  ArrayObject* array = nullptr;
+  ArrayObject* options = nullptr;
+  ArrayObject* originalsCopy = nullptr;
+  std::vector<Atom> originals;
+  void* kept[16] = {};
+  uint32_t count = 0;
+  std::optional<gc::GCRoot> root;
+};
+
+void arraySort(benchmark::State& state, bool sorted) {
+  SortRuntime r(input(sorted));
+  for (auto _ : state) {
+    state.PauseTiming();
+    r.restore();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(r.arrays->sort(r.array->asAtom(), r.options));
+  }
+  for (uint32_t i = 1; i < uint32_t(kCount); ++i) {
+    if (atomToNumber(r.array->getUintProperty(i - 1)) > atomToNumber(r.array->getUintProperty(i))) {
+      state.SkipWithError("the array is not in order");
+      break;
+    }
+  }
+}
+
+void stdSort(benchmark::State& state, bool sorted) {
+  const std::vector<double> values = input(sorted);
+  std::vector<double> work;
+  for (auto _ : state) {
+    state.PauseTiming();
+    work = values;
+    state.ResumeTiming();
+    std::sort(work.begin(), work.end());
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+
+void BM_ArraySortNumeric(benchmark::State& state) { arraySort(state, false); }
+void BM_StdSortDoubles(benchmark::State& state) { stdSort(state, false); }
+void BM_ArraySortNumericSorted(benchmark::State& state) { arraySort(state, true); }
+void BM_StdSortDoublesSorted(benchmark::State& state) { stdSort(state, true); }
+BENCHMARK(BM_ArraySortNumeric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortDoubles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraySortNumericSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortDoublesSorted)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter("Array sort time over std::sort time (a million numbers):",
+                                {{"BM_ArraySortNumeric", "BM_StdSortDoubles"},
+                                 {"BM_ArraySortNumericSorted", "BM_StdSortDoublesSorted"}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+}
