@@ -13,6 +13,9 @@ packages=(
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
+  libicu-dev  # converters and locale identifiers of the platform utilities
+  libpcre2-dev  # the regular-expression text functions
+  pcre2-utils  # pcre2grep: the reference of the regular-expression tests
 )
 
 missing=()
