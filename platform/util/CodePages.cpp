@@ -33,7 +33,7 @@ constexpr int64_t kMaxTextLength = std::numeric_limits<int32_t>::max() / 4;
 
 char* newText(std::string_view bytes) {
   char* text = static_cast<char*>(gc::systemNew(bytes.size() + 1));
-  std::memcpy(text, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
   text[bytes.size()] = 0;
   return text;
 }
@@ -42,7 +42,7 @@ char* newEmptyText() { return newText({}); }
 
 char16_t* newUnits(std::u16string_view units) {
   auto* out = static_cast<char16_t*>(gc::systemNew((units.size() + 1) * sizeof(char16_t)));
-  std::memcpy(out, units.data(), units.size() * sizeof(char16_t));
+  if (!units.empty()) std::memcpy(out, units.data(), units.size() * sizeof(char16_t));
   out[units.size()] = 0;
   return out;
 }

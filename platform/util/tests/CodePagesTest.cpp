@@ -8,6 +8,7 @@
 #include <iconv.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -207,6 +208,41 @@ TEST(CodePagesTest, WindowsCodePagesOpenByTheirNames) {
   char* units = utf16ToTextInCodePage(u"AB", kCodePageUtf16BE, names);
   EXPECT_EQ(std::string(units, 4), std::string("\0A\0B", 4));
   gc::systemDelete(units);
+}
+
+// Seeded random bytes in exact-size blocks through every conversion: the
+// results are never null, 8-bit results never outgrow their input, and
+// (under the address sanitizer) nothing reads past a block.
+TEST(CodePagesTest, HostileTextStaysInsideItsBlock) {
+  const TestCharsetNames names;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 300; ++round) {
+    const size_t length = next() % 12;
+    auto* text = static_cast<char*>(gc::systemNew(length + 1));
+    for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(0x80 | (next() >> 16));
+    text[length] = 0;
+    const size_t n = std::strlen(text);
+    for (int kind = 3; kind <= 7; ++kind) {
+      for (int flag = 0; flag < 2; ++flag) {
+        EXPECT_NE(adopt(textKindToUtf8(text, kind, flag, 0)), "<null>");
+        EXPECT_LE(adopt(utf8ToTextKind(text, kind, flag)).size(), n);
+      }
+    }
+    EXPECT_LE(adopt(copyTextToSystemCodePage(text, 0)).size(), n);
+    EXPECT_NE(adopt(copyStringAsUTF8(text, 0)), "<null>");
+    EXPECT_NE(adopt16(textToUtf16InCodePage(text, 932, names)), u"<null>");
+    // The same bytes read as UTF-16 units, lone surrogates included.
+    std::u16string units;
+    for (size_t i = 0; i + 1 < n; i += 2)
+      units += static_cast<char16_t>((text[i] & 0xFF) << 8 | (text[i + 1] & 0xFF));
+    auto* block = static_cast<char16_t*>(gc::systemNew((units.size() + 1) * sizeof(char16_t)));
+    std::memcpy(block, units.c_str(), (units.size() + 1) * sizeof(char16_t));
+    EXPECT_NE(adopt(utf16ToTextInCodePage(block, 1252, names)), "<null>");
+    EXPECT_NE(adopt(utf16ToTextInCodePage(block, 12345, names)), "<null>");
+    gc::systemDelete(block);
+    gc::systemDelete(text);
+  }
 }
 
 TEST(CodePagesTest, ReleaseRecordBuffer) {
