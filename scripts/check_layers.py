@@ -17,10 +17,12 @@ LAYERS = [
     ("base", 0),
     ("gc", 1),
     ("platform/threads", 1.5), ("p2p/transport/util", 1.5),
+    ("platform/host/icu", 1.5),  # ICU behind small functions: every layer may use it
     ("vm", 2),
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
     ("render", 4),         # knows nothing of the player
     ("player", 5),
+    ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library
     ("text", 6), ("classic", 6),
     ("net", 7), ("media", 7), ("p2p", 7), ("security", 7), ("services", 7),
     ("platform", 8),

@@ -1,11 +1,13 @@
 // The charset table: names in any case, unknown names, the reverse lookup in
-// list order and the UTF-16 code pages.
+// list order, the names the platform's converters open by, and the UTF-16
+// code pages.
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "classic/values/CharsetTable.h"
 #include "gc/SystemMemory.h"
+#include "platform/util/CodePages.h"
 
 namespace classic {
 namespace {
@@ -26,6 +28,22 @@ TEST(CharsetTable, NamesToCodePagesAndBack) {
   EXPECT_STREQ(codePageToCharset(table.get(), 1201), "utf-16be");
   EXPECT_EQ(codePageToCharset(table.get(), 12345), nullptr);
   EXPECT_EQ(charsetRowCount(), 474);
+}
+
+TEST(CharsetTable, NamesForTheConverters) {
+  const CharsetTableNames names;
+  EXPECT_STREQ(names.charsetName(936, 0), "gb2312");
+  EXPECT_STREQ(names.charsetName(936, 1), "csgb2312");
+  EXPECT_STREQ(names.charsetName(37, 6), "csibm037");
+  EXPECT_EQ(names.charsetName(37, 7), nullptr);
+  EXPECT_EQ(names.charsetName(12345, 0), nullptr);
+  // The converters open a code page by the first of its names that ICU knows.
+  char16_t* units = platform::textToUtf16InCodePage("\xC4\xE3", 936, names);
+  EXPECT_EQ(std::u16string(units), u"\u4F60");
+  gc::systemDelete(units);
+  char* bytes = platform::utf16ToTextInCodePage(u"\u4F60", 936, names);
+  EXPECT_STREQ(bytes, "\xC4\xE3");
+  gc::systemDelete(bytes);
 }
 
 TEST(CharsetTable, Utf16CodePages) {

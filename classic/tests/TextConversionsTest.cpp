@@ -157,7 +157,7 @@ TEST(TextConversions, ByteOrderMarksAndEncodings) {
   EXPECT_EQ(adoptNewText(convertTextToUtf8("h\xC3\xA9", 0, 0, 0)), "h\xC3\xA9");
   EXPECT_EQ(adoptNewText(convertTextToUtf8("a\0b\0\0", 2, 0, 0)), "ab");    // little-endian units
   EXPECT_EQ(adoptNewText(convertTextToUtf8("\0a\0b\0", 1, 0, 0)), "ab");    // swapped units
-  EXPECT_EQ(adoptNewText(convertTextToUtf8("\xE9", 6, 0, 0)), "\xC3\xA9");  // the system code page
+  EXPECT_EQ(adoptNewText(convertTextToUtf8("\x8E", 6, 0, 0)), "\xC3\xA9");  // the system code page, Mac Roman
   EXPECT_EQ(adoptNewText(convertTextToUtf8("abc", 7, 0, 0)), "");
   EXPECT_EQ(adoptNewText(convertTextToUtf8(nullptr, 0, 0, 0)), "");
   EXPECT_EQ(adoptNewText(hostTextToUtf8(nullptr, 8, 1)), "");

@@ -198,7 +198,7 @@ TEST(XMLTokenizer, AttributeLookups) {
 
 TEST(XMLTokenizer, ConvertsTokenTextForNewerMoviesWhenAsked) {
   XMLTokenizer tokenizer;
-  tokenizer.init("<a v='\xE9'>\xE9</a>", 8, false, false, false);
+  tokenizer.init("<a v='\x8E'>\x8E</a>", 8, false, false, false);  // é in Mac Roman
   tokenizer.m_sourceEncoding = kEncodingSystemCodePage;
   XMLToken token;
   ASSERT_EQ(tokenizer.nextToken(token, kDefaultXMLEntities), 0);
@@ -209,10 +209,11 @@ TEST(XMLTokenizer, ConvertsTokenTextForNewerMoviesWhenAsked) {
   tokenizer.init("\xE9", 5, false, false, false);
   ASSERT_EQ(tokenizer.nextToken(token, kDefaultXMLEntities), 0);
   EXPECT_STREQ(token.text, "\xE9");
-  // A byte the system code page lacks fails the conversion.
+  // The system code page (Mac Roman) defines every byte, so no text fails to convert.
   tokenizer.init("<a v='\x81'/>", 8, false, false, false);
   tokenizer.m_sourceEncoding = kEncodingSystemCodePage;
-  EXPECT_EQ(tokenizer.nextToken(token, kDefaultXMLEntities), -7);
+  ASSERT_EQ(tokenizer.nextToken(token, kDefaultXMLEntities), 0);
+  EXPECT_STREQ(token.getAttribute("v"), "\xC3\x85");
 }
 
 }  // namespace

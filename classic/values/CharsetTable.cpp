@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "classic/values/CharsetRows.inc"
-#include "classic/values/TextConversions.h"
-#include "gc/SystemMemory.h"
 
 namespace classic {
 
@@ -43,26 +41,24 @@ int charsetToCodePage(const player::VarHashTable* table, const char* name) {
 
 const char* codePageToCharset(const player::VarHashTable* table, int codePage) {
   if (!table) return nullptr;
+  return CharsetTableNames().charsetName(codePage, 0);
+}
+
+int charsetRowCount() { return kCharsetRowCount; }
+
+const char* CharsetTableNames::charsetName(int codePage, int index) const {
   const char* found = nullptr;
   forEachRow([&](int rowCodePage, const char* name) {
-    if (rowCodePage == codePage) found = name;
+    if (rowCodePage == codePage && index-- == 0) found = name;
     return found == nullptr;
   });
   return found;
 }
 
-int charsetRowCount() { return kCharsetRowCount; }
-
-bool isUtf16CodePage(int codePage) { return codePage == kCodePageUtf16LE || codePage == kCodePageUtf16BE; }
+bool isUtf16CodePage(int codePage) { return platform::isUtf16CodePage(codePage); }
 
 char16_t* copyUtf16ForCodePage(const char16_t* units, int codePage) {
-  int64_t length = units ? wideStringLength(units) : 0;
-  auto* copy = static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
-  for (int64_t i = 0; i < length; ++i)
-    copy[i] =
-        codePage == kCodePageUtf16BE ? static_cast<char16_t>((units[i] << 8) | (units[i] >> 8)) : units[i];
-  copy[length] = 0;
-  return copy;
+  return platform::copyUtf16Units(units, codePage == kCodePageUtf16BE);
 }
 
 }  // namespace classic

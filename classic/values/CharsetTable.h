@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/util/CodePages.h"
 #include "player/movie/util/HashTable.h"
 
 namespace classic {
 
-inline constexpr int kCodePageUtf16LE = 1200;
-inline constexpr int kCodePageUtf16BE = 1201;
+inline constexpr int kCodePageUtf16LE = platform::kCodePageUtf16LE;
+inline constexpr int kCodePageUtf16BE = platform::kCodePageUtf16BE;
 inline constexpr int kCodePageUtf8 = 65001;
 
 void buildCharsetTable(std::unique_ptr<player::VarHashTable>& cell);
@@ -25,6 +26,13 @@ int charsetToCodePage(const player::VarHashTable* table, const char* name);
 const char* codePageToCharset(const player::VarHashTable* table, int codePage);
 // The number of names in the row list.
 int charsetRowCount();
+
+// The row list's names of each code page, in list order, for the
+// platform's code-page converters.
+class CharsetTableNames : public platform::CharsetNames {
+ public:
+  const char* charsetName(int codePage, int index) const override;
+};
 
 bool isUtf16CodePage(int codePage);
 // New 16-bit text: the units up to their 0, each byte-swapped for 1201.

@@ -7,11 +7,11 @@
 #include <limits>
 
 #include "base/Check.h"
-#include "classic/values/PlatformText.h"
 #include "classic/values/TextConversions.h"
 #include "gc/GCHeap.h"
 #include "gc/SystemMemory.h"
 #include "gc/WriteBarrier.h"
+#include "platform/util/CodePages.h"
 #include "vm/core/StringCopies.h"
 
 namespace classic {
@@ -186,7 +186,7 @@ StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     size_t n = 0;
     for (size_t i = 0; i < length; ++i) {
-      if (isDbcsLeadByte(bytes[i])) {
+      if (platform::isDbcsLeadByte(bytes[i])) {
         if (i + 1 == length) break;  // a lead byte in last place is dropped
         packed[n++] = static_cast<char16_t>(bytes[i] * 256 + bytes[i + 1]);
         ++i;

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "classic/values/PlatformText.h"
 #include "classic/values/StringRep16.h"
 #include "gc/SystemMemory.h"
+#include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"
 
 namespace classic {
@@ -218,7 +218,7 @@ char* convertTextToUtf8(const char* text, int encoding, int flag, int extra) {
     case kEncodingPlatform4:
     case kEncodingPlatform5:
     case kEncodingSystemCodePage:
-      return text[0] ? platformTextToUtf8(text, encoding, flag, extra) : newEmptyText();
+      return text[0] ? platform::textKindToUtf8(text, encoding, flag, extra) : newEmptyText();
     default:
       return newEmptyText();
   }
@@ -234,7 +234,7 @@ char* legacyTextToUtf8(const char* text, int version, int flag) {
   (void)flag;
   if (!text) return nullptr;
   if (version >= 6) return newTextCopy(text);
-  return copyStringAsUtf8(text);
+  return platform::copyStringAsUTF8(text, 0);
 }
 
 char* hostTextToUtf8(const char* text, int version, int flag) {

@@ -1,13 +1,16 @@
-// The standard text hooks: no code-page conversion, and numbers through the
-// virtual machine's Number-to-String formatter.
+// The standard text hooks: the platform utilities' code-page conversion, and
+// numbers through the virtual machine's Number-to-String formatter.
 #include "player/movie/util/TextHooks.h"
 
+#include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"
 #include "player/movie/util/VmUtilities.h"
 
 namespace player {
 
-char* TextHooks::copyStringAsUTF8(const char*, uint8_t) const { return nullptr; }
+char* TextHooks::copyStringAsUTF8(const char* text, uint8_t flag) const {
+  return platform::copyStringAsUTF8(text, flag);
+}
 
 char* TextHooks::formatScriptNumber(double value) const {
   NumberText text;

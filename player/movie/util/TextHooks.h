@@ -1,8 +1,8 @@
 // The two text services that the player core calls but others provide: the
-// conversion of system code-page text to UTF-8 (the platform utilities fill
-// it in) and the classic text of a number. The owner of a platform hands its
-// instance to the operations that need one; `TextHooks::standard` converts
-// nothing and prints numbers in the virtual machine's shortest form.
+// conversion of system code-page text to UTF-8 and the classic text of a
+// number. The owner of a platform hands its instance to the operations that
+// need one; `TextHooks::standard` converts through the platform utilities
+// and prints numbers in the virtual machine's shortest form.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,8 @@ class TextHooks {
 
   // New UTF-8 text of a C text (the flag is handed to the conversion), or
   // null when there is nothing to convert with; the caller then keeps its
-  // own text.
+  // own text. The standard one copies valid UTF-8 and reads other text in
+  // the system code page.
   virtual char* copyStringAsUTF8(const char* text, uint8_t flag) const;
   // New text of a number: "NaN", "Infinity", "-Infinity", integers in decimal.
   virtual char* formatScriptNumber(double value) const;

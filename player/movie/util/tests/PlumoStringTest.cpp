@@ -249,7 +249,7 @@ TEST(PlumoStringTest, UrlEncoding) {
     EXPECT_EQ(text(s), c.expected) << c.text;
   }
   PlumoString s;
-  s.appendUrlEncoded("ab", 9, false, true);  // the standard hooks convert nothing
+  s.appendUrlEncoded("ab", 9, false, true);  // the standard hooks copy valid UTF-8
   EXPECT_EQ(text(s), "ab");
 }
 
