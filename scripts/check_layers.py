@@ -16,7 +16,7 @@ import sys
 LAYERS = [
     ("base", 0),
     ("gc", 1),
-    ("platform/threads", 1.5), ("p2p/transport/util", 1.5),
+    ("platform/threads", 1.5), ("platform/host/icu", 1.5), ("p2p/transport/util", 1.5),
     ("vm", 2),
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
     ("render", 4),         # knows nothing of the player

@@ -12,6 +12,7 @@ packages=(
   libssl-dev  # libcrypto: the reference of the crypto benchmark only
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
+  libicu-dev  # NFC of the file names the file manager returns
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
 )
 

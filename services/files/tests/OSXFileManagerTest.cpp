@@ -1,0 +1,1 @@
+#include "services/files/OSXFileManager.h"
