@@ -313,11 +313,13 @@ bool OSXFileManager::volumeFreeSpace(Path& path, double& freeBytes) {
 }
 
 bool OSXFileManager::pathSize(Path& path, int64_t& size) {
+  // A folder is asked first, so that its failed open leaves no reason behind.
+  if (isFolder(path)) {
+    size = 0;
+    return true;
+  }
   std::unique_ptr<player::IPlumoFileReadOnly> file(openForRead(path));
-  if (file) return file->size(size);
-  if (!isFolder(path)) return false;
-  size = 0;
-  return true;
+  return file && file->size(size);
 }
 
 uint32_t OSXFileManager::getCreatorCode(Path&) {
