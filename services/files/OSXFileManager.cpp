@@ -208,7 +208,9 @@ FILEWrapper* OSXFileManager::openWithFlags(Path& original, int32_t flags) {
   int mode = reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY;
   if (flags & kOpenCreate) mode |= O_CREAT;
   if (flags & kOpenTruncate) mode |= O_TRUNC;
-  const int descriptor = open(text, mode | O_CLOEXEC, 0666);
+  // Not blocking while opening: a script's path may name a pipe, which would
+  // wait for a writer for ever. Only regular files are opened.
+  const int descriptor = open(text, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (descriptor < 0) {
     if (errno == ENOENT) fail((flags & kOpenCreate) ? player::kFileErrorIo : player::kFileErrorNotFound);
     else if (errno == EACCES || errno == EPERM) fail(player::kFileErrorAccessDenied);
@@ -216,7 +218,8 @@ FILEWrapper* OSXFileManager::openWithFlags(Path& original, int32_t flags) {
     return nullptr;
   }
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
     close(descriptor);
     fail(player::kFileErrorIsFolder);
     return nullptr;
@@ -583,7 +586,9 @@ bool OSXFileManager::copyTree(const char* source, const char* destination) {
     return symlink(target, destination) == 0 || failWithErrno();
   }
   if (S_ISDIR(status.st_mode)) {
-    if (mkdir(destination, status.st_mode & 07777) != 0) return failWithErrno();
+    // Writable while it fills; the source's mode comes last, so a read-only
+    // folder copies too.
+    if (mkdir(destination, 0700) != 0) return failWithErrno();
     Folder folder(opendir(source));
     if (!folder) return failWithErrno();
     while (const dirent* each = readdir(folder.get())) {
@@ -591,7 +596,7 @@ bool OSXFileManager::copyTree(const char* source, const char* destination) {
       if (!copyTree(joined(source, each->d_name).c_str(), joined(destination, each->d_name).c_str()))
         return false;
     }
-    return true;
+    return chmod(destination, status.st_mode & 07777) == 0 || failWithErrno();
   }
   if (!S_ISREG(status.st_mode)) return fail(player::kFileErrorIo);
   const Descriptor from(open(source, O_RDONLY | O_CLOEXEC));

@@ -460,6 +460,15 @@ TEST_F(OSXFileManagerTest, OperationsOnATree) {
        true,
        0,
        {{"a.txt", ""}}},
+      {"open a pipe",
+       [&](auto& t) {
+         mkfifo((t.docs + "/pipe").c_str(), 0600);
+         auto p = path(t, "pipe");
+         return t.files().openNonFolder(p, kOpenRead) != nullptr;
+       },
+       false,
+       3006,
+       {}},
       {"open through a link",
        [&](auto& t) {
          auto p = path(t, "link");
@@ -544,6 +553,16 @@ TEST_F(OSXFileManagerTest, PermissionCasesOutsideRoot) {
   PlumoFileString copy = at("c.txt");
   EXPECT_FALSE(files().copyFile(readOnly, copy, false));
   EXPECT_EQ(files().lastErrorCode(), 3001);
+  // A read-only folder copies, with its mode.
+  chmod((docs + "/dir/sub").c_str(), 0500);
+  PlumoFileString tree = at("dir"), treeCopy = at("copy");
+  EXPECT_TRUE(files().copyFile(tree, treeCopy, false));
+  EXPECT_EQ(TestContainer::read(docs + "/copy/sub/deep.txt"), "D");
+  struct stat status;
+  ASSERT_EQ(stat((docs + "/copy/sub").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0500u);
+  chmod((docs + "/dir/sub").c_str(), 0700);
+  chmod((docs + "/copy/sub").c_str(), 0700);
   chmod(docs.c_str(), 0500);
   PlumoFileString inside = at("b.txt");
   EXPECT_FALSE(files().deleteFile(inside));
