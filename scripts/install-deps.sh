@@ -15,7 +15,7 @@ packages=(
   python3-mutagen id3v2  # the ID3 reader tests read tags these make
   ffmpeg  # its swf muxer makes the movies of the movie-reader tests, ffprobe reads them
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
-  libicu-dev  # converters and locale identifiers of the platform utilities
+  libicu-dev  # converters, locale identifiers and the NFC of file names
   libpcre2-dev  # the regular-expression text functions
   pcre2-utils  # pcre2grep: the reference of the regular-expression tests
 )

@@ -68,11 +68,11 @@ bool PlumoFileBase::volumeHasRoom() {
 }
 
 bool PlumoFileBase::checkedWrite(const void* data, size_t length) {
-  return volumeHasRoom() && platformWrite(data, length);
+  return volumeHasRoom() && writeAt(data, length);
 }
 
 bool PlumoFileBase::checkedAppend(const void* data, size_t length) {
-  return volumeHasRoom() && platformAppend(data, length);
+  return volumeHasRoom() && appendRaw(data, length);
 }
 
 bool int64ToInt32Saturated(int64_t value, int32_t& out) {

@@ -21,15 +21,35 @@ class CoreFileManager;
 
 namespace player {
 
-// Error codes of the file managers.
+// Error codes of the file managers: the player error ids a manager leaves
+// as its last error.
+constexpr int32_t kFileErrorIo = 2038;
+constexpr int32_t kFileErrorIllegalPath = 3000;
+constexpr int32_t kFileErrorAccessDenied = 3001;
 constexpr int32_t kFileErrorNotFound = 3003;
+constexpr int32_t kFileErrorNoSpace = 3004;
 constexpr int32_t kFileErrorIsFolder = 3006;
+constexpr int32_t kFileErrorNotFolder = 3007;
+constexpr int32_t kFileErrorReadOnly = 3008;
+constexpr int32_t kFileErrorNotEmpty = 3010;
+constexpr int32_t kFileErrorExists = 3011;
+constexpr int32_t kFileErrorCannotDelete = 3012;
+constexpr int32_t kFileErrorInUse = 3013;
 
+// An open file with its own position: reads and writes go to the position
+// the caller chose. The operations a file kind does not supply fail.
 class IPlumoFileReadOnly {
  public:
   virtual ~IPlumoFileReadOnly() = default;  // closes
+  virtual bool getPosition(uint64_t&) { return false; }
   virtual bool size(int64_t& size) = 0;
+  // Whence 2 counts from the size, 1 from 0, anything else from the position.
+  virtual bool seek(int64_t, int32_t, uint64_t&) { return false; }
   virtual bool read(void* buffer, size_t count, size_t& countRead) = 0;
+  virtual PlumoFileString* getPath() { return nullptr; }
+  virtual int32_t getLastError() { return 0; }
+  // Cuts or extends the file to the position.
+  virtual bool truncate() { return false; }
 };
 
 class IPlumoFileReadWriteTemp : public IPlumoFileReadOnly {
@@ -52,10 +72,12 @@ class PlumoFileBase : public IPlumoFileReadWriteTemp, public IPlumoFileAppendOnl
   bool append(const void* data, size_t length) override { return checkedAppend(data, length); }
   bool checkedWrite(const void* data, size_t length);
   bool checkedAppend(const void* data, size_t length);
+  PlumoFileString* getPath() override { return &m_path; }
 
  protected:
-  virtual bool platformWrite(const void* data, size_t length) = 0;
-  virtual bool platformAppend(const void* data, size_t length) = 0;
+  // Writes at the position; appends at the end.
+  virtual bool writeAt(const void* data, size_t length) = 0;
+  virtual bool appendRaw(const void* data, size_t length) = 0;
 
  private:
   bool volumeHasRoom();
@@ -64,15 +86,22 @@ class PlumoFileBase : public IPlumoFileReadWriteTemp, public IPlumoFileAppendOnl
   PlumoFileString m_path;
 };
 
-struct FileListingEntry {
+struct FileEntry {
   int32_t kind = 0;  // 1 a folder, 2 and 3 the folder's own and parent entries
   PlumoFileString name;
 };
 
-class FileListing;
+// Walks the entries of a folder or the list of volumes.
+class IFileIterator {
+ public:
+  virtual ~IFileIterator() = default;
+  virtual bool next(FileEntry& entry) = 0;
+};
 
 }  // namespace player
 
+// The slots follow the platform managers' order; a platform overrides what
+// it supplies, and each default answers failure.
 class CoreFileManager {
  public:
   virtual ~CoreFileManager() = default;
@@ -84,20 +113,26 @@ class CoreFileManager {
   virtual bool fileExists(player::PlumoFileString&) { return false; }
   virtual bool fileSize(player::PlumoFileString&, int64_t&) { return false; }
   virtual bool deleteFile(player::PlumoFileString&) { return false; }
+  // Moves the existing path to the new name, which stays in the same folder
+  // unless it holds a folder part itself.
+  virtual bool rename(player::PlumoFileString& /*newName*/, player::PlumoFileString& /*existing*/) {
+    return false;
+  }
   virtual bool fileTimes(player::PlumoFileString&, double&, double&) { return false; }
   virtual int32_t accessLevel(player::PlumoFileString&) { return 0; }
-  virtual player::FileListing* openListing(player::PlumoFileString&, player::FileListingEntry&) {
-    return nullptr;
-  }
-  virtual bool nextEntry(player::FileListing*, player::FileListingEntry&) { return false; }
-  virtual void closeListing(player::FileListing*) {}
+  virtual player::IFileIterator* openListing(player::PlumoFileString&, player::FileEntry&) { return nullptr; }
+  virtual bool nextEntry(player::IFileIterator*, player::FileEntry&) { return false; }
+  virtual void closeListing(player::IFileIterator*) {}
   virtual bool userDocumentsFolder(player::PlumoFileString&) { return false; }
   virtual bool assetCacheRoot(player::PlumoFileString&) { return false; }
   virtual bool currentFolder(player::PlumoFileString&) { return false; }
   virtual bool createFolders(player::PlumoFileString&) { return false; }
   virtual bool removeFolder(player::PlumoFileString&) { return false; }
+  virtual bool preparePath(player::PlumoFileString&) { return false; }
   virtual bool homeFolder(player::PlumoFileString&) { return false; }
   virtual bool isFolder(player::PlumoFileString&) { return false; }
+  // A file or a whole folder tree; 3003 when nothing is there.
+  virtual bool deleteDirectoryTree(player::PlumoFileString&) { return false; }
   virtual bool volumeSpace(player::PlumoFileString&, double&, double&) { return false; }
   virtual bool pathSize(player::PlumoFileString&, int64_t&) { return false; }
   // A "file:" URL of the path ("~" expanded), and the path of such a URL
@@ -105,6 +140,7 @@ class CoreFileManager {
   virtual bool fileUrlOfPath(player::PlumoFileString&, std::string&) { return false; }
   virtual bool pathOfFileUrl(const char*, player::PlumoFileString&) { return false; }
   virtual bool isHidden(player::PlumoFileString&) { return false; }
+  virtual bool isPackage(player::PlumoFileString&) { return false; }
   virtual bool isSymbolicLink(player::PlumoFileString&) { return false; }
   virtual bool makeSymbolicLink(player::PlumoFileString&, player::PlumoFileString&) { return false; }
   virtual bool readSymbolicLink(player::PlumoFileString&, player::PlumoFileString&) { return false; }
@@ -114,14 +150,19 @@ class CoreFileManager {
   virtual bool desktopFolder(player::PlumoFileString&) { return false; }
   virtual bool documentsFolder(player::PlumoFileString&) { return false; }
   virtual bool applicationSupportFolder(player::PlumoFileString&) { return false; }
+  // A new empty file or folder with a unique name in the temporary folder.
+  virtual bool createTempFile(player::PlumoFileString&) { return false; }
+  virtual bool createTempDirectory(player::PlumoFileString&) { return false; }
   virtual bool copyFile(player::PlumoFileString&, player::PlumoFileString&, bool) { return false; }
   virtual bool moveFile(player::PlumoFileString&, player::PlumoFileString&, bool) { return false; }
   virtual bool deleteTree(player::PlumoFileString&) { return false; }
   // The listing of the volumes: a single root "/".
-  virtual player::FileListing* volumeListing(player::FileListingEntry&) { return nullptr; }
+  virtual player::IFileIterator* volumeListing(player::FileEntry&) { return nullptr; }
   // One level of links; path is in and out.
   virtual bool resolveLinkOnce(player::PlumoFileString&) { return false; }
   virtual bool volumeFreeSpace(player::PlumoFileString&, double&) { return false; }
+  virtual bool openWithDefaultApplication(player::PlumoFileString&) { return false; }
+  virtual bool isBlackListed(player::PlumoFileString&) { return false; }
   virtual int32_t lastErrorCode() { return 0; }
 };
 

@@ -317,8 +317,8 @@ class FolderFileManager : public CoreFileManager {
     bool read(void*, size_t, size_t&) override { return false; }
 
    protected:
-    bool platformWrite(const void* data, size_t length) override { return platformAppend(data, length); }
-    bool platformAppend(const void* data, size_t length) override {
+    bool writeAt(const void* data, size_t length) override { return appendRaw(data, length); }
+    bool appendRaw(const void* data, size_t length) override {
       return fwrite(data, 1, length, m_file) == length;
     }
 

@@ -31,8 +31,8 @@ class MemoryFileManager : public CoreFileManager {
     }
 
    protected:
-    bool platformWrite(const void* bytes, size_t length) override { return platformAppend(bytes, length); }
-    bool platformAppend(const void* bytes, size_t length) override {
+    bool writeAt(const void* bytes, size_t length) override { return appendRaw(bytes, length); }
+    bool appendRaw(const void* bytes, size_t length) override {
       data().append(static_cast<const char*>(bytes), length);
       return true;
     }

@@ -1,0 +1,114 @@
+// The container's folders, temporary names and the operations the phone
+// decides for itself (no trash, no packages, hidden names).
+#include "services/files/ZVFileManager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace services {
+
+using player::PlumoFileString;
+
+namespace {
+
+// Makes each folder of the absolute path that is missing; errors are left to
+// the first use of the folder.
+void makeFolders(const std::string& path) {
+  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+    mkdir(path.substr(0, at).c_str(), 0700);
+  }
+  mkdir(path.c_str(), 0700);
+}
+
+std::string executableFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return "/";
+  const std::string path(buffer, static_cast<size_t>(length));
+  const size_t at = path.find_last_of('/');
+  return at == 0 || at == std::string::npos ? "/" : path.substr(0, at);
+}
+
+}  // namespace
+
+FileContainer FileContainer::locate(std::string_view bundleId) {
+  std::string root;
+  if (const char* override = getenv("PLUMO_CONTAINER_ROOT"); override && *override == '/') {
+    root = override;
+  } else if (const char* data = getenv("XDG_DATA_HOME"); data && *data == '/') {
+    root = std::string(data) + "/" + std::string(bundleId);
+  } else {
+    const char* home = getenv("HOME");
+    root = std::string(home && *home == '/' ? home : "/tmp") + "/.local/share/" + std::string(bundleId);
+  }
+  return at(std::move(root), executableFolder());
+}
+
+FileContainer FileContainer::at(std::string root, std::string applicationDirectory) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  FileContainer container{std::move(root), std::move(applicationDirectory)};
+  makeFolders(container.documents());
+  makeFolders(container.applicationSupport());
+  makeFolders(container.temporary());
+  return container;
+}
+
+bool ZVFileManager::homeFolder(Path& path) {
+  setComposed(path, m_container.root);
+  return true;
+}
+
+bool ZVFileManager::applicationSupportFolder(Path& path) {
+  setComposed(path, m_container.applicationSupport());
+  return true;
+}
+
+bool ZVFileManager::getTempDirectory(Path& path) {
+  path.setUtf8(m_container.temporary().c_str());
+  return true;
+}
+
+bool ZVFileManager::assetCacheRoot(Path& path) {
+  if (!getTempDirectory(path)) return false;
+  path.appendPathUtf8(".vantric");
+  path.appendPathUtf8("Plumo_Player");
+  return true;
+}
+
+bool ZVFileManager::getApplicationDirectory(Path& path) {
+  path.setUtf8(m_container.applicationDirectory.c_str());
+  return true;
+}
+
+bool ZVFileManager::isHidden(Path& path) {
+  if (!fileExists(path)) return fail(player::kFileErrorNotFound);
+  const char* leaf = strrchr(path.utf8(), player::kPathSeparator);
+  return leaf && leaf[1] == '.';
+}
+
+bool ZVFileManager::deleteTree(Path& path) {
+  if (!fileExists(path)) return fail(player::kFileErrorNotFound);
+  struct stat status;
+  const bool folder = lstat(path.utf8(), &status) == 0 && S_ISDIR(status.st_mode);
+  folder ? deleteDirectoryTree(path) : deleteFile(path);
+  return !fileExists(path);
+}
+
+bool ZVFileManager::resolveLinkOnce(Path& path) {
+  return isSymbolicLink(path) ? resolveSymbolicLink(path) : canonicalPath(path);
+}
+
+bool ZVFileManager::makeTempFileName(Path& path) {
+  std::string name = m_container.temporary() + "temp.XXXXXX";
+  const int descriptor = mkstemp(name.data());
+  if (descriptor < 0) return failWithErrno();
+  close(descriptor);
+  path.setUtf8(name.c_str());
+  return true;
+}
+
+}  // namespace services
