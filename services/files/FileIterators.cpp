@@ -11,7 +11,7 @@ namespace services {
 
 std::string composedName(const char* name) {
   std::string composed;
-  if (!platform::normalizeToNfc(name, composed)) composed = name;
+  if (!platform::icu::normalizeToNfc(name, composed)) composed = name;
   return composed;
 }
 

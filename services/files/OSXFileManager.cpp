@@ -181,7 +181,7 @@ const char* OSXFileManager::pathText(Path& path) {
 
 void OSXFileManager::setComposed(Path& path, std::string_view text) {
   std::string composed;
-  if (!platform::normalizeToNfc(text, composed)) composed.assign(text);
+  if (!platform::icu::normalizeToNfc(text, composed)) composed.assign(text);
   path.setUtf8(composed.c_str());
 }
 
@@ -742,7 +742,7 @@ bool OSXFileManager::pathOfFileUrl(const char* url, Path& path) {
   text = text.substr(0, text.find_first_of("?#"));
   std::string decoded;
   std::string composed;  // made only to learn that the decoded text is well-formed UTF-8
-  if (text.empty() || !decodePercentEscapes(text, decoded) || !platform::normalizeToNfc(decoded, composed)) {
+  if (text.empty() || !decodePercentEscapes(text, decoded) || !platform::icu::normalizeToNfc(decoded, composed)) {
     return fail(player::kFileErrorIllegalPath);
   }
   path.setUtf8(decoded.c_str());

@@ -8,7 +8,7 @@
 #include <climits>
 #include <vector>
 
-namespace platform {
+namespace platform::icu {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool normalizeToNfc(std::string_view utf8, std::string& out) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace platform::icu

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace platform::icu {
 
 // The canonical composition (NFC) of the text into out; false, with out
 // unchanged, when the text is not well-formed UTF-8.
 bool normalizeToNfc(std::string_view utf8, std::string& out);
 
-}  // namespace platform
+}  // namespace platform::icu

@@ -685,11 +685,11 @@ TEST_F(OSXFileManagerTest, ListedNamesAreComposed) {
 
   for (size_t i = 0; i < decomposed.size(); ++i) {
     std::string composed;
-    ASSERT_TRUE(platform::normalizeToNfc(decomposed[i], composed));
+    ASSERT_TRUE(platform::icu::normalizeToNfc(decomposed[i], composed));
     EXPECT_EQ(composed, expected[i]) << i;
   }
   std::string untouched = "keep";
-  EXPECT_FALSE(platform::normalizeToNfc("\xC3(", untouched));  // not UTF-8
+  EXPECT_FALSE(platform::icu::normalizeToNfc("\xC3(", untouched));  // not UTF-8
   EXPECT_EQ(untouched, "keep");
 }
 
