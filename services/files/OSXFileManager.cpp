@@ -742,7 +742,8 @@ bool OSXFileManager::pathOfFileUrl(const char* url, Path& path) {
   text = text.substr(0, text.find_first_of("?#"));
   std::string decoded;
   std::string composed;  // made only to learn that the decoded text is well-formed UTF-8
-  if (text.empty() || !decodePercentEscapes(text, decoded) || !platform::icu::normalizeToNfc(decoded, composed)) {
+  if (text.empty() || !decodePercentEscapes(text, decoded) ||
+      !platform::icu::normalizeToNfc(decoded, composed)) {
     return fail(player::kFileErrorIllegalPath);
   }
   path.setUtf8(decoded.c_str());
