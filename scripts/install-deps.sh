@@ -13,6 +13,8 @@ packages=(
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
+  libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
+  clang libclang-rt-14-dev  # the XML tokenizer's libFuzzer target
 )
 
 missing=()
