@@ -437,16 +437,18 @@ void ElementE4XNode::insertValue(Toplevel* toplevel, uint32_t i, Atom value) {
 }
 
 E4XNode* ElementE4XNode::replaceValue(Toplevel* toplevel, uint32_t i, Atom value, Atom) {
+  XMLObject* xml = asXMLObject(value);
+  // The cycle check comes before the entry is made, so a refused element
+  // leaves no empty child behind.
+  if (xml && xml->node()->isElement()) checkNotAncestor(toplevel, xml->node());
   if (i >= childCount()) {
     i = childCount();
     ensureChildList(i + 1);
     insertChildNode(i, nullptr);
   }
   E4XNode* old = childAt(i);
-  XMLObject* xml = asXMLObject(value);
-  if (xml && xml->node() && xml->node()->kindCode() != kE4XAttribute) {
+  if (xml && xml->node()->kindCode() != kE4XAttribute) {
     E4XNode* node = xml->node();
-    if (node->isElement()) checkNotAncestor(toplevel, node);
     node->setParent(this);
     if (old) old->setParent(nullptr);
     putChildAt(i, node);

@@ -16,10 +16,6 @@ namespace velmora {
 
 namespace {
 
-bool isNullAtom(Atom value) {
-  return value == kNullObjectAtom || value == kNullStringAtom || value == kNullNamespaceAtom;
-}
-
 // The interned text of a name value; null for "*" (any name).
 String* nameOf(AvmCore* core, Atom value) {
   if (value == kUndefinedAtom) return core->emptyString();
@@ -85,8 +81,6 @@ void QNameObject::setName(String* name, Namespace* ns, uint32_t flags) {
   assignMultinameInObject(this, &m_name, record);
 }
 
-QNameClass* QNameObject::qnameClass() const { return static_cast<QNameClass*>(toplevel()->qnameClass()); }
-
 Atom QNameObject::uri() const {
   if (m_name.isNamespaceSet()) {
     if (m_name.namespaceCount() > 1) return core()->emptyString()->asAtom();
@@ -104,9 +98,10 @@ String* QNameObject::localName() const {
 int32_t QNameObject::nextNameIndex(int32_t index) { return index < 2 ? index + 1 : 0; }
 
 Atom QNameObject::nextName(int32_t index) {
-  QNameClass* type = qnameClass();
-  if (index == 1) return type->uriName()->asAtom();
-  if (index == 2) return type->localNameName()->asAtom();
+  // The names are interned constants of the core, found without the class
+  // object (an object may outlive its top level's class table).
+  if (index == 1) return core()->constant(kUriString)->asAtom();
+  if (index == 2) return core()->internConstantCString("localName")->asAtom();
   return kNullStringAtom;
 }
 
@@ -116,16 +111,7 @@ Atom QNameObject::nextValue(int32_t index) {
   return kNullStringAtom;
 }
 
-QNameClass::QNameClass(VTable* cvtable)
-    : ClassClosure(cvtable), m_uriName(nullptr), m_localNameName(nullptr) {
-  gc::writeBarrierRCInit(&m_uriName, core()->constant(kUriString));
-  gc::writeBarrierRCInit(&m_localNameName, core()->internConstantCString("localName"));
-}
-
-QNameClass::~QNameClass() {
-  gc::releaseRCPointer(&m_uriName);
-  gc::releaseRCPointer(&m_localNameName);
-}
+QNameClass::QNameClass(VTable* cvtable) : ClassClosure(cvtable) {}
 
 Atom QNameClass::call(int32_t argc, Atom* argv) {
   if (argc == 1 && asQNameObject(argv[1])) return argv[1];
@@ -142,7 +128,7 @@ Atom QNameClass::construct(int32_t argc, Atom* argv) {
   const Atom name = argv[2];
   if (nsValue == kUndefinedAtom) return QNameObject::create(this, name, false)->asAtom();
   Namespace* ns = nullptr;
-  if (isNullAtom(nsValue)) {
+  if (atomIsNull(nsValue)) {
     ns = nullptr;
   } else if (atomIsNamespace(nsValue)) {
     ns = static_cast<Namespace*>(atomPtr(nsValue));

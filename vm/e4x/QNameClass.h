@@ -46,7 +46,6 @@ class QNameObject : public ScriptObject {
   int32_t nextNameIndex(int32_t index) override;
 
  private:
-  QNameClass* qnameClass() const;
   void setName(String* name, Namespace* ns, uint32_t flags);
 
   Multiname m_name;
@@ -55,18 +54,10 @@ class QNameObject : public ScriptObject {
 class QNameClass : public ClassClosure {
  public:
   explicit QNameClass(VTable* cvtable);
-  ~QNameClass() override;
 
   // One QName argument comes back unchanged; otherwise as construct.
   Atom call(int32_t argc, Atom* argv) override;
   Atom construct(int32_t argc, Atom* argv) override;
-
-  String* uriName() const { return m_uriName; }
-  String* localNameName() const { return m_localNameName; }
-
- private:
-  String* m_uriName;        // "uri", counted
-  String* m_localNameName;  // "localName", counted
 };
 
 // The QName object behind an atom, or null.

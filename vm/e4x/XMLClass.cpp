@@ -21,10 +21,6 @@ constexpr const char* kXMLNameTexts[kXMLNameCount] = {
 #undef VM_XML_NAME_TEXT
 };
 
-bool isNullAtom(Atom value) {
-  return value == kNullObjectAtom || value == kNullStringAtom || value == kNullNamespaceAtom;
-}
-
 // Space, tab, line feed and carriage return only.
 bool isXMLWhitespaceText(const String* text) {
   for (int32_t i = 0; i < text->length(); ++i) {
@@ -53,7 +49,7 @@ Atom XMLClass::call(int32_t argc, Atom* argv) { return convert(argc, argv, false
 Atom XMLClass::construct(int32_t argc, Atom* argv) { return convert(argc, argv, true); }
 
 Atom XMLClass::convert(int32_t argc, Atom* argv, bool copy) {
-  const bool given = argc >= 1 && !isNullAtom(argv[1]) && argv[1] != kUndefinedAtom;
+  const bool given = argc >= 1 && !atomIsNullOrUndefined(argv[1]);
   const Atom value = given ? argv[1] : core()->emptyString()->asAtom();
   const Atom result = toXML(value);
   if (!copy || (!asXMLObject(value) && !asXMLListObject(value))) return result;
@@ -64,7 +60,7 @@ Atom XMLClass::convert(int32_t argc, Atom* argv, bool copy) {
 
 Atom XMLClass::toXML(Atom value) {
   Toplevel* top = toplevel();
-  if (isNullAtom(value)) top->throwTypeError(kNullObjectReference);
+  if (atomIsNull(value)) top->throwTypeError(kNullObjectReference);
   if (value == kUndefinedAtom) top->throwTypeError(kUndefinedHasNoProperties);
   if (asXMLObject(value)) return value;
   if (XMLListObject* list = asXMLListObject(value)) {
