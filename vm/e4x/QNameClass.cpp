@@ -81,7 +81,7 @@ void QNameObject::setName(String* name, Namespace* ns, uint32_t flags) {
   assignMultinameInObject(this, &m_name, record);
 }
 
-Atom QNameObject::uri() const {
+Atom QNameObject::uri() {
   if (m_name.isNamespaceSet()) {
     if (m_name.namespaceCount() > 1) return core()->emptyString()->asAtom();
     return m_name.namespaceCount() ? m_name.namespaceAt(0)->uri()->asAtom() : kNullObjectAtom;
@@ -90,7 +90,7 @@ Atom QNameObject::uri() const {
   return m_name.namespaceOrNull()->uri()->asAtom();
 }
 
-String* QNameObject::localName() const {
+String* QNameObject::localName() {
   if (m_name.isAnyName()) return core()->constant(kAsteriskString);
   return m_name.name();
 }

@@ -38,8 +38,8 @@ class QNameObject : public ScriptObject {
 
   // The natives: the URI (null for any namespace, the empty string for a
   // set of several) and the local name ("*" for any name).
-  Atom uri() const;
-  String* localName() const;
+  Atom uri();
+  String* localName();
 
   Atom nextName(int32_t index) override;
   Atom nextValue(int32_t index) override;
