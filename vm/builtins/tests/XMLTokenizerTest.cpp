@@ -204,8 +204,9 @@ TEST_F(XMLTokenizerTest, WellFormedRowsAgreeWithXmllint) {
   }
 }
 
-// Seeded random and mutated inputs: every run ends in a result code within a
-// bounded number of tokens, and the position never passes the length.
+// Seeded random and mutated inputs (a few hundred thousand, also run under
+// the address sanitizer): every run ends in a result code within a bounded
+// number of tokens, and the position never passes the length.
 TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
   static const char* const kSeeds[] = {
       "<?xml version='1.0'?><!DOCTYPE r [<!ELEMENT r ANY>]><r a='1' b=\"&amp;\">t&#65;<!--c--><?p d?>"
@@ -213,10 +214,9 @@ TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
       "<a b='&lt;&#x41;&#70000;&nbsp;'>&;&x;&#;&#x;&foo;</a>",
   };
   static const char kAlphabet[] = "<>/?!-[]=&;#x'\" \t\nabAF09CDATAxmlDOCTYPE";
-  const int iterations =
-      std::getenv("PLUMO_TOKENIZER_FUZZ_RUNS") ? std::atoi(std::getenv("PLUMO_TOKENIZER_FUZZ_RUNS")) : 20000;
+  constexpr int kRuns = 300000;
   std::mt19937 random(20261215);
-  for (int run = 0; run < iterations; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
     std::string text = kSeeds[run % 2];
     if (run % 3 == 0) {
       text.resize(random() % 64);
