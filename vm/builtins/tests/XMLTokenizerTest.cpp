@@ -9,9 +9,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
@@ -216,6 +219,7 @@ TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
   static const char kAlphabet[] = "<>/?!-[]=&;#x'\" \t\nabAF09CDATAxmlDOCTYPE";
   constexpr int kRuns = 300000;
   std::mt19937 random(20261215);
+  std::vector<std::unique_ptr<char[]>> buffers;
   for (int run = 0; run < kRuns; ++run) {
     std::string text = kSeeds[run % 2];
     if (run % 3 == 0) {
@@ -237,7 +241,14 @@ TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
         }
       }
     }
-    String* s = source(text, run & 1);
+    // 8-bit sources read the text in place from a buffer of exactly its
+    // size, so the address sanitizer sees any read past the end. The
+    // buffers live to the end: interned names may point into them.
+    buffers.emplace_back(new char[text.size()]);
+    std::memcpy(buffers.back().get(), text.data(), text.size());
+    String* s = run & 1 ? source(text, true)
+                        : newConstantString(core, buffers.back().get(), static_cast<int32_t>(text.size()),
+                                            kWidth8, true);
     XMLTokenizer tokenizer(core, s);
     tokenizer.reset(run & 2);
     tokenizer.setTrimText(run & 4);
