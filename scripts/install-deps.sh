@@ -18,6 +18,7 @@ packages=(
   libicu-dev  # converters, locale identifiers and the NFC of file names
   libpcre2-dev  # the regular-expression text functions
   pcre2-utils  # pcre2grep: the reference of the regular-expression tests
+  libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "classic/values/TextConversions.h"
 #include "gc/SystemMemory.h"
 #include "player/movie/util/TextHelpers.h"
+#include "vm/e4x/XMLTokenizer.h"
 
 namespace classic {
 
@@ -455,10 +456,6 @@ int XMLTokenizer16::nextToken(XMLToken16& token) {
 }
 
 void XMLTokenizer16::decodeEntities(char16_t* buffer) const {
-  static constexpr struct {
-    const char* name;
-    char16_t unit;
-  } kEntities[] = {{"amp", '&'}, {"apos", '\''}, {"gt", '>'}, {"lt", '<'}, {"nbsp", 0xA0}, {"quot", '"'}};
   if (!buffer) return;
   char16_t* w = buffer;
   for (char16_t* r = buffer; *r;) {
@@ -493,22 +490,12 @@ void XMLTokenizer16::decodeEntities(char16_t* buffer) const {
       r = semicolon + 1;
       continue;
     }
-    bool matched = false;
-    for (const auto& entity : kEntities) {
-      size_t length = std::strlen(entity.name);
-      if (length != n) continue;
-      size_t i = 0;
-      while (i < n && name[i] == static_cast<char16_t>(entity.name[i])) ++i;
-      if (i == n) {
-        *w++ = entity.unit;
-        matched = true;
-        break;
-      }
-    }
-    if (!matched) {
+    const int32_t unit = velmora::xmlEntityUnit(name, static_cast<int32_t>(n));
+    if (unit < 0) {
       *w++ = *r++;
       continue;
     }
+    *w++ = static_cast<char16_t>(unit);
     r = semicolon + 1;
   }
   *w = 0;

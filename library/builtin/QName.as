@@ -5,14 +5,14 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="QNameClass", instance="QNameObject", methods="auto", pending)]
+    [native(cls="QNameClass", instance="QNameObject", methods="auto")]
     [Slot(3)] [StoreConstants(temporary)] [ConstructSuper]
     public final class QName {                                                               // #845
         public static const length:* = 2;
 
         [Closure("OP_newfunction'd in public::QName$.")] [CppName("QName_closure_toString")] function ():String;   // #846
-        public native function get localName():String;                                      // #847
-        public native function get uri():*;                                                 // #848
+        [Handler(member="QNameObject::localName")] public native function get localName():String;                                      // #847
+        [Handler(member="QNameObject::uri")] public native function get uri():*;                                                 // #848
         AS3 function valueOf():QName;                                                       // #849
         AS3 function toString():String;                                                     // #850
         public function QName(namespace:* = undefined, name:* = undefined);                 // #851

@@ -7,7 +7,7 @@
 [InitScript]
 [NoBody]
 package {
-    [native(cls="XMLClass", instance="XMLObject", methods="auto", pending)]
+    [native(cls="XMLClass", instance="XMLObject", methods="auto")]
     [Slot(1)] [StoreConstants(temporary)] [ConstructSuper]
     public final dynamic class XML {                                                         // #667
         public static const length:* = 1;
@@ -55,16 +55,16 @@ package {
         [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_text")] function ():XMLList; // #707
         [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toXMLString")] function ():String; // #708
 
-        public static final native function get ignoreComments():Boolean;                    // #709
-        public static final native function set ignoreComments(value:Boolean):void;          // #710
-        public static final native function get ignoreProcessingInstructions():Boolean;      // #711
-        public static final native function set ignoreProcessingInstructions(value:Boolean):void; // #712
-        public static final native function get ignoreWhitespace():Boolean;                  // #713
-        public static final native function set ignoreWhitespace(value:Boolean):void;        // #714
-        public static final native function get prettyPrinting():Boolean;                    // #715
-        public static final native function set prettyPrinting(value:Boolean):void;          // #716
-        public static final native function get prettyIndent():int;                          // #717
-        public static final native function set prettyIndent(value:int):void;                // #718
+        [Handler(member="XMLClass::ignoreComments")] public static final native function get ignoreComments():Boolean;                    // #709
+        [Handler(member="XMLClass::setIgnoreComments")] public static final native function set ignoreComments(value:Boolean):void;          // #710
+        [Handler(member="XMLClass::ignoreProcessingInstructions")] public static final native function get ignoreProcessingInstructions():Boolean;      // #711
+        [Handler(member="XMLClass::setIgnoreProcessingInstructions")] public static final native function set ignoreProcessingInstructions(value:Boolean):void; // #712
+        [Handler(member="XMLClass::ignoreWhitespace")] public static final native function get ignoreWhitespace():Boolean;                  // #713
+        [Handler(member="XMLClass::setIgnoreWhitespace")] public static final native function set ignoreWhitespace(value:Boolean):void;        // #714
+        [Handler(member="XMLClass::prettyPrinting")] public static final native function get prettyPrinting():Boolean;                    // #715
+        [Handler(member="XMLClass::setPrettyPrinting")] public static final native function set prettyPrinting(value:Boolean):void;          // #716
+        [Handler(member="XMLClass::prettyIndent")] public static final native function get prettyIndent():int;                          // #717
+        [Handler(member="XMLClass::setPrettyIndent")] public static final native function set prettyIndent(value:int):void;                // #718
         AS3 static final function settings():Object;                                         // #719
         AS3 static final function setSettings(o:Object = null):void;                         // #720
         AS3 static final function defaultSettings():Object;                                  // #721

@@ -21,6 +21,9 @@
 #include "vm/core/ClassClosure.h"
 #include "vm/core/FunctionObject.h"
 #include "vm/core/MethodClosure.h"
+#include "vm/e4x/QNameClass.h"
+#include "vm/e4x/XMLClass.h"
+#include "vm/e4x/XMLObject.h"
 
 namespace velmora {
 

@@ -32,6 +32,8 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/DebuggerCore.h"
 #include "platform/threads/tests/ZoneFacts.h"
+#include "vm/e4x/QNameClass.h"
+#include "vm/e4x/XMLClass.h"
 
 namespace velmora::testing {
 namespace {
@@ -387,6 +389,43 @@ TEST_F(BuiltinNativesTest, MathHasNoPrototypeAndASeededGenerator) {
   EXPECT_EQ(callNumber(m::Math_static_abs, pointer(math), {number(-0.0)}), 0.0);
   EXPECT_FALSE(std::signbit(callNumber(m::Math_static_abs, pointer(math), {number(-0.0)})));
   EXPECT_EQ(callNumber(m::Math_static_pow, pointer(math), {number(2), number(10)}), 1024.0);
+}
+
+// ---- E4X: the XML settings and the QName accessors ----
+
+TEST_F(BuiltinNativesTest, XMLSettingsAndQNameAccessorsThroughTheirThunks) {
+  makeObjectClass();
+  auto* xml = static_cast<XMLClass*>(nativeClassCreator<XMLClass>(classVTable(kXmlClassId)));
+  keep(xml);
+  ASSERT_NE(xml->prototypePtr(), nullptr);
+  // Each call keeps its environment alive, so the calls are few: each flag
+  // read once set, then cleared through its setter.
+  const struct {
+    uint32_t get, set;
+    uint8_t bit;
+  } flags[] = {
+      {m::XML_static_get_ignoreComments, m::XML_static_set_ignoreComments, XMLClass::kIgnoreComments},
+      {m::XML_static_get_ignoreProcessingInstructions, m::XML_static_set_ignoreProcessingInstructions,
+       XMLClass::kIgnoreProcessingInstructions},
+      {m::XML_static_get_ignoreWhitespace, m::XML_static_set_ignoreWhitespace, XMLClass::kIgnoreWhitespace},
+      {m::XML_static_get_prettyPrinting, m::XML_static_set_prettyPrinting, XMLClass::kPrettyPrinting}};
+  for (const auto& f : flags) {
+    EXPECT_EQ(argumentSlotToInt(callNative(f.get, pointer(xml))), 1) << "#" << f.get;
+    callNative(f.set, pointer(xml), {integer(0)});
+    EXPECT_FALSE(xml->hasSetting(f.bit)) << "#" << f.set;
+  }
+  EXPECT_EQ(xml->settings(), 0);
+  callNative(m::XML_static_set_prettyIndent, pointer(xml), {integer(-5)});
+  EXPECT_EQ(argumentSlotToInt(callNative(m::XML_static_get_prettyIndent, pointer(xml))), -5);
+
+  auto* qname = static_cast<QNameClass*>(nativeClassCreator<QNameClass>(classVTable(kQNameClassId)));
+  keep(qname);
+  Namespace* ns = core->newNamespace(core->internLatin1("urn:q"));
+  QNameObject* q = QNameObject::create(qname, ns, core->internLatin1("n")->asAtom(), false);
+  keep(q);
+  EXPECT_EQ(callString(m::QName_get_localName, pointer(q)), "n");
+  EXPECT_EQ(text(static_cast<String*>(atomPtr(argumentSlotToWord(callNative(m::QName_get_uri, pointer(q)))))),
+            "urn:q");
 }
 
 TEST_F(BuiltinNativesTest, TypeErrorGetsAPlainPrototypeOverObjectsPrototype) {

@@ -143,12 +143,25 @@ const std::set<uint32_t> kBoundNatives = {
     m::Array_AS3_pop,
     m::Array_AS3_push,
     m::Array_AS3_unshift,
+    // The XML settings and the QName accessors.
+    m::XML_static_get_ignoreComments,
+    m::XML_static_set_ignoreComments,
+    m::XML_static_get_ignoreProcessingInstructions,
+    m::XML_static_set_ignoreProcessingInstructions,
+    m::XML_static_get_ignoreWhitespace,
+    m::XML_static_set_ignoreWhitespace,
+    m::XML_static_get_prettyPrinting,
+    m::XML_static_set_prettyPrinting,
+    m::XML_static_get_prettyIndent,
+    m::XML_static_set_prettyIndent,
+    m::QName_get_localName,
+    m::QName_get_uri,
 };
 
 // Classes whose native class-object types are not written yet (Number,
-// String, the vectors, RegExp, XML and QName): their class objects are
-// plain ClassClosures until then.
-const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29, 31, 33};
+// String, the vectors and RegExp): their class objects are plain
+// ClassClosures until then.
+const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29};
 
 std::set<uint32_t> nativeIds() {
   std::set<uint32_t> out;

@@ -1,0 +1,268 @@
+// The XML tokenizer: a table of inputs and the tokens (or code) they give,
+// each read from an 8-bit and a 16-bit source; the well-formed rows are
+// confirmed with xmllint (and the rows a conforming parser must refuse are
+// refused by it), so the table cannot drift from what XML means where the
+// tokenizer follows XML. A seeded run of random and mutated inputs checks
+// that any text ends in a result code without reading outside the source
+// (under the address sanitizer).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vm/core/StringCopies.h"
+#include "vm/core/tests/CoreFixture.h"
+#include "vm/e4x/XMLTokenizer.h"
+
+namespace velmora::testing {
+namespace {
+
+enum XmllintVerdict { kNotChecked, kWellFormed, kRefused };
+
+struct TokenCase {
+  std::string input;
+  std::string expected;  // tokens "kind:text{name=value,...}/" joined by "|", then "end" or the code
+  bool condense = false;
+  bool trim = false;
+  XmllintVerdict xmllint = kNotChecked;
+  const char* document = nullptr;  // what xmllint reads; null: the input inside <r>...</r>
+};
+
+const TokenCase kTokenCases[] = {
+    {"", "end"},
+    {"a&amp;b&lt;c", "3:a&b<c|end", false, false, kWellFormed},
+    {"&#65;&#x42;", "3:AB|end", false, false, kWellFormed},
+    {"&#x4a;", "3:&#x4a;|end"},  // lowercase hexadecimal digits are not digits here
+    {"&#70000;", "3:&#70000;|end"},
+    {"&#65535;&#65536;", "3:\xEF\xBF\xBF&#65536;|end"},
+    {"&#99999999999999999999999;", "3:&#99999999999999999999999;|end"},
+    {"&#x10000;&#xFFFF;", "3:&#x10000;\xEF\xBF\xBF|end"},
+    {"&foo;", "3:&foo;|end", false, false, kRefused},
+    {"x&foo;y", "3:x&foo;y|end", false, false, kRefused},
+    {"&nbsp;", "3:\xC2\xA0|end"},
+    {"a&;b", "3:a;b|end", false, false, kRefused},
+    {"a&q;b", "3:a;b|end", false, false, kRefused},
+    {"a & b", "3:a & b|end", false, false, kRefused},
+    {"&&amp;", "3:&&|end", false, false, kRefused},
+    {"&amp", "3:&amp|end", false, false, kRefused},
+    {"&quot;&apos;&gt;", "3:\"'>|end", false, false, kWellFormed},
+    {"&toolong;", "3:&toolong;|end", false, false, kRefused},
+    {"<a b='1' c='2'/>", "1:a{b=1,c=2}/|end", false, false, kWellFormed},
+    {"<a b = \"x&lt;y\" >t</a>", "1:a{b=x<y}|3:t|1:/a|end", false, false, kWellFormed},
+    {"</a>", "1:/a|end"},
+    {"<a b=1/>", "-6", false, false, kRefused},
+    {"<a b='1/>", "-8", false, false, kRefused},
+    {"<a b='<'/>", "-8", false, false, kRefused},
+    {"<a b/>", "-6", false, false, kRefused},
+    {"<a =''/>", "-6", false, false, kRefused},
+    {"<a b=", "-6"},
+    {"<a", "-6"},
+    {"<>", "-6", false, false, kRefused},
+    {"</>", "-6", false, false, kRefused},
+    {"<!-- x -->", "8: x |end", false, false, kWellFormed},
+    {"<!--", "-5"},
+    {"<!-- x --", "-5"},
+    {"<?xml version='1.0'?><r/>", "13:xml version='1.0'|1:r/|end", false, false, kWellFormed,
+     "<?xml version='1.0'?><r/>"},
+    {"<?xml version='1.0'", "-3"},
+    {"<?pi d?>", "7:pi d|end", false, false, kWellFormed},
+    {"<?pi d", "-11"},
+    {"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>", "10:<!DOCTYPE r [<!ELEMENT r ANY>]|1:r/|end", false, false,
+     kWellFormed, "<!DOCTYPE r [<!ELEMENT r ANY>]><r/>"},
+    {"<!DOCTYPE r [<!ELEMENT r ANY>]", "-4"},
+    {"<![CDATA[a<b]]>", "4:a<b|end", false, false, kWellFormed},
+    {"<![CDATA[a&amp;]]>", "4:a&amp;|end", false, false, kWellFormed},
+    {"<![CDATA[a", "-2"},
+    {"  <a/>", "1:a/|end", true},
+    {"  hi  ", "3:hi|end", true, true},
+    {" &#32;hi&#9; <a/>", "3:hi|1:a/|end", true, true},
+    {"hi  ", "3:hi  |end", true},
+    {"<a>  </a>", "1:a|3:  |1:/a|end"},
+    {"<a>  </a>", "1:a|1:/a|end", true, true},
+    {std::string("ab\0<c/>", 7), "3:ab|end"},
+    {std::string("\0ab", 3), "end"},
+};
+
+class XMLTokenizerTest : public CoreTest {
+ protected:
+  String* source(const std::string& text, bool wide) {
+    if (!wide) return core->newStringFromLatin1(text.data(), static_cast<int32_t>(text.size()));
+    std::u16string units;
+    for (unsigned char c : text) units.push_back(c);
+    return own16(units);
+  }
+
+  std::string utf8(String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : std::string("<none>"); }
+
+  // Every token until the end or an error, as the table writes them.
+  std::string tokens(String* text, bool condense, bool trim) {
+    XMLTokenizer tokenizer(core, text);
+    tokenizer.reset(condense);
+    tokenizer.setTrimText(trim);
+    XMLToken token(gc);
+    std::string out;
+    for (int guard = 0; guard < 100; ++guard) {
+      const int32_t result = tokenizer.next(token);
+      if (result != kXMLTokenRead) return out + (result == kXMLEndOfInput ? "end" : std::to_string(result));
+      out += std::to_string(token.kind()) + ":" + utf8(token.text());
+      String *name, *value;
+      std::string attributes;
+      for (uint32_t i = 0; token.nextAttribute(i, name, value);)
+        attributes += (attributes.empty() ? "" : ",") + utf8(name) + "=" + utf8(value);
+      if (!attributes.empty()) out += "{" + attributes + "}";
+      if (token.isEmptyElement()) out += "/";
+      out += "|";
+    }
+    return out + "no end";
+  }
+};
+
+TEST_F(XMLTokenizerTest, TokenTable) {
+  for (const TokenCase& c : kTokenCases)
+    for (bool wide : {false, true})
+      EXPECT_EQ(tokens(source(c.input, wide), c.condense, c.trim), c.expected)
+          << "input [" << c.input << "] " << (wide ? "16-bit" : "8-bit");
+}
+
+TEST_F(XMLTokenizerTest, NamesAreInternedAndValuesShareTheSource) {
+  String* text = source("<p:a q='value'/>", false);
+  XMLTokenizer tokenizer(core, text);
+  XMLToken token(gc);
+  ASSERT_EQ(tokenizer.next(token), kXMLTokenRead);
+  EXPECT_EQ(token.text(), core->internLatin1("p:a"));
+  String *name, *value;
+  uint32_t i = 0;
+  ASSERT_TRUE(token.nextAttribute(i, name, value));
+  EXPECT_EQ(name, core->internLatin1("q"));
+  EXPECT_FALSE(value->isInterned());
+  EXPECT_FALSE(token.nextAttribute(i, name, value));
+  EXPECT_EQ(tokenizer.next(token), kXMLEndOfInput);
+  EXPECT_EQ(token.text(), nullptr);
+  EXPECT_EQ(token.attributeCount(), 0u);
+  // A reset reads the same text again.
+  tokenizer.reset(false);
+  EXPECT_EQ(tokenizer.next(token), kXMLTokenRead);
+  EXPECT_EQ(token.text(), core->internLatin1("p:a"));
+}
+
+TEST_F(XMLTokenizerTest, DecodeKeepsUnitsAbove255) {
+  const std::u16string units = u"\u0416&lt;\u20AC";
+  XMLTokenizer tokenizer(core, own16(units));
+  EXPECT_EQ(unitsOf(tokenizer.decode(0, tokenizer.length(), false)), u"\u0416<\u20AC");
+  EXPECT_EQ(unitsOf(tokenizer.decode(1, 5, true)), u"<");
+  EXPECT_EQ(unitsOf(tokenizer.decode(1, 4, false)), u"&lt");
+  EXPECT_EQ(tokenizer.decode(2, 2, false)->length(), 0);
+}
+
+// Runs xmllint on a document; its exit status (0: well-formed), or -1 when
+// xmllint is missing. With xpath, out receives the expression's value.
+int xmllint(const std::string& document, const char* xpath, std::string* out) {
+  static const bool present = std::system("xmllint --version > /dev/null 2>&1") == 0;
+  if (!present) return -1;
+  char path[] = "/tmp/plumo_xmllint_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return -1;
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << document;
+  }
+  std::string command = "xmllint --noout ";
+  if (xpath) command = std::string("xmllint --xpath '") + xpath + "' ";
+  command += std::string(path) + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string text;
+  char buffer[256];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  const int status = pclose(pipe);
+  std::remove(path);
+  close(fd);
+  if (out) *out = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+TEST_F(XMLTokenizerTest, WellFormedRowsAgreeWithXmllint) {
+  if (xmllint("<r/>", nullptr, nullptr) < 0) GTEST_SKIP() << "xmllint is not installed";
+  for (const TokenCase& c : kTokenCases) {
+    if (c.xmllint == kNotChecked) continue;
+    const std::string document = c.document ? c.document : "<r>" + c.input + "</r>";
+    const int status = xmllint(document, nullptr, nullptr);
+    if (c.xmllint == kRefused) {
+      EXPECT_NE(status, 0) << document;
+      continue;
+    }
+    EXPECT_EQ(status, 0) << document;
+    // A row of one text token: xmllint's text of the wrapper is the token's.
+    if (c.expected.rfind("3:", 0) == 0 && c.expected.find('|') == c.expected.size() - 4) {
+      std::string text;
+      xmllint(document, "string(/r)", &text);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      EXPECT_EQ("3:" + text + "|end", c.expected) << document;
+    }
+  }
+}
+
+// Seeded random and mutated inputs (a few hundred thousand, also run under
+// the address sanitizer): every run ends in a result code within a bounded
+// number of tokens, and the position never passes the length.
+TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
+  static const char* const kSeeds[] = {
+      "<?xml version='1.0'?><!DOCTYPE r [<!ELEMENT r ANY>]><r a='1' b=\"&amp;\">t&#65;<!--c--><?p d?>"
+      "<![CDATA[x]]><e/></r>",
+      "<a b='&lt;&#x41;&#70000;&nbsp;'>&;&x;&#;&#x;&foo;</a>",
+  };
+  static const char kAlphabet[] = "<>/?!-[]=&;#x'\" \t\nabAF09CDATAxmlDOCTYPE";
+  constexpr int kRuns = 300000;
+  std::mt19937 random(20261215);
+  std::vector<std::unique_ptr<char[]>> buffers;
+  for (int run = 0; run < kRuns; ++run) {
+    std::string text = kSeeds[run % 2];
+    if (run % 3 == 0) {
+      text.resize(random() % 64);
+      for (char& c : text) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    } else {
+      for (int edits = 1 + random() % 6; edits > 0 && !text.empty(); --edits) {
+        const size_t at = random() % text.size();
+        switch (random() % 3) {
+          case 0:
+            text.erase(at, 1 + random() % 8);
+            break;
+          case 1:
+            text.insert(at, 1, kAlphabet[random() % (sizeof kAlphabet - 1)]);
+            break;
+          default:
+            text.resize(at);
+            break;
+        }
+      }
+    }
+    // 8-bit sources read the text in place from a buffer of exactly its
+    // size, so the address sanitizer sees any read past the end. The
+    // buffers live to the end: interned names may point into them.
+    buffers.emplace_back(new char[text.size()]);
+    std::memcpy(buffers.back().get(), text.data(), text.size());
+    String* s = run & 1 ? source(text, true)
+                        : newConstantString(core, buffers.back().get(), static_cast<int32_t>(text.size()),
+                                            kWidth8, true);
+    XMLTokenizer tokenizer(core, s);
+    tokenizer.reset(run & 2);
+    tokenizer.setTrimText(run & 4);
+    XMLToken token(gc);
+    int32_t result = kXMLTokenRead;
+    int32_t count = 0;
+    while (result == kXMLTokenRead && count <= tokenizer.length()) {
+      result = tokenizer.next(token);
+      ++count;
+      ASSERT_LE(tokenizer.position(), tokenizer.length()) << text;
+    }
+    ASSERT_NE(result, kXMLTokenRead) << "no end for [" << text << "]";
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing

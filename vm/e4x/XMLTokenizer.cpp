@@ -1,0 +1,311 @@
+// The XML tokenizer: one scanner written over the character type, run on the
+// source's 8-bit or 16-bit units in place; references are decoded into a
+// native buffer only when a range holds an ampersand.
+//
+// Invariant: every index the scanner reads is tested against the length
+// first; the patterns it looks for are ASCII, so they compare equally in
+// either width.
+#include "vm/e4x/XMLTokenizer.h"
+
+#include <string>
+
+#include "gc/WriteBarrier.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/String.h"
+
+namespace velmora {
+
+namespace {
+
+template <class Char>
+bool isXMLWhitespace(Char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Whether the ASCII pattern stands at index (within length).
+template <class Char>
+bool matchesAt(const Char* chars, int32_t length, int32_t index, const char* pattern) {
+  for (int32_t i = 0; pattern[i]; ++i)
+    if (index + i >= length || static_cast<uint32_t>(chars[index + i]) != static_cast<uint8_t>(pattern[i]))
+      return false;
+  return true;
+}
+
+// The first index >= from where the ASCII pattern starts, or -1.
+template <class Char>
+int32_t findPattern(const Char* chars, int32_t length, int32_t from, const char* pattern) {
+  for (int32_t i = from; i < length; ++i)
+    if (static_cast<uint32_t>(chars[i]) == static_cast<uint8_t>(pattern[0]) &&
+        matchesAt(chars, length, i, pattern))
+      return i;
+  return -1;
+}
+
+template <class Char>
+int32_t findUnit(const Char* chars, int32_t from, int32_t to, uint32_t unit) {
+  for (int32_t i = from; i < to; ++i)
+    if (chars[i] == unit) return i;
+  return -1;
+}
+
+template <class Char>
+int32_t skipWhitespace(const Char* chars, int32_t length, int32_t from) {
+  while (from < length && isXMLWhitespace(chars[from])) ++from;
+  return from;
+}
+
+// The value of a character reference body (the units after "#"), or -1
+// when a unit is not a digit or the value reaches 65536. Hexadecimal digits
+// are 0-9 and A-F only.
+template <class Char>
+int32_t characterReferenceValue(const Char* body, int32_t count) {
+  uint32_t radix = 10;
+  int32_t i = 0;
+  if (count >= 2 && body[0] == 'x') {
+    radix = 16;
+    i = 1;
+  }
+  uint32_t value = 0;
+  for (; i < count; ++i) {
+    const uint32_t c = body[i];
+    uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (radix == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return -1;
+    }
+    // value stays below 65536 here, so the product cannot overflow.
+    value = value * radix + digit;
+    if (value >= 65536) return -1;
+  }
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void XMLToken::reset() {
+  setText(nullptr);
+  m_kind = kXMLTokenNone;
+  m_empty = false;
+  if (m_attributes.length()) m_attributes.atomListSplice(0, 0, m_attributes.length(), nullptr, 0);
+}
+
+void XMLToken::setText(String* text) {
+  gc::rcIncrement(text);
+  gc::rcDecrement(m_text);
+  m_text = text;
+}
+
+void XMLToken::appendAttribute(String* name, String* value) {
+  const Atom pair[2] = {name->asAtom(), value->asAtom()};
+  m_attributes.atomListSplice(m_attributes.length(), 2, 0, pair, 0);
+}
+
+bool XMLToken::nextAttribute(uint32_t& index, String*& name, String*& value) const {
+  if (index >= m_attributes.length() || m_attributes.length() - index < 2) return false;
+  name = static_cast<String*>(atomPtr(m_attributes[index]));
+  value = static_cast<String*>(atomPtr(m_attributes[index + 1]));
+  index += 2;
+  return true;
+}
+
+XMLTokenizer::XMLTokenizer(AvmCore* core, String* source) : m_core(core) {
+  const int32_t nul = source->indexOfUnit(0, 0, source->length());
+  m_source = nul >= 0 ? source->substring(0, nul) : source;
+  gc::rcIncrement(m_source);
+  m_length = m_source->length();
+}
+
+XMLTokenizer::~XMLTokenizer() { gc::rcDecrement(m_source); }
+
+void XMLTokenizer::reset(bool condenseWhitespace) {
+  m_position = 0;
+  m_condenseWhitespace = condenseWhitespace;
+}
+
+int32_t XMLTokenizer::next(XMLToken& token) {
+  token.reset();
+  // The characters are looked up on each call: a string may move its text
+  // to another buffer (never changing it) between calls.
+  return m_source->is8Bit() ? nextToken(m_source->chars8(), token) : nextToken(m_source->chars16(), token);
+}
+
+String* XMLTokenizer::decode(int32_t start, int32_t end, bool intern) {
+  return m_source->is8Bit() ? decodeRange(m_source->chars8(), start, end, intern)
+                            : decodeRange(m_source->chars16(), start, end, intern);
+}
+
+String* XMLTokenizer::slice(int32_t start, int32_t end, bool intern) {
+  String* text = m_source->substring(start, end);
+  return intern ? m_core->internString(text) : text;
+}
+
+template <class Char>
+int32_t XMLTokenizer::nextToken(const Char* chars, XMLToken& token) {
+  const int32_t length = m_length;
+  int32_t at = m_position;
+  if (at >= length) return kXMLEndOfInput;
+  if (m_condenseWhitespace) {
+    at = m_position = skipWhitespace(chars, length, at);
+    if (at >= length) return kXMLEndOfInput;
+  }
+
+  if (chars[at] != '<') {
+    int32_t end = findUnit(chars, at + 1, length, '<');
+    if (end < 0) end = length;
+    m_position = end;
+    if (m_condenseWhitespace && m_trimText) {
+      // The decoded text is trimmed, not the source range: a reference such
+      // as &#32; decodes to whitespace that goes as well.
+      String* text = decodeRange(chars, at, end, false);
+      int32_t first = 0, last = text->length();
+      while (first < last && isXMLWhitespace(text->unitAt(first))) ++first;
+      while (last > first && isXMLWhitespace(text->unitAt(last - 1))) --last;
+      token.setText(first == 0 && last == text->length() ? text : text->substring(first, last));
+    } else {
+      token.setText(decodeRange(chars, at, end, false));
+    }
+    token.m_kind = kXMLTokenText;
+    return kXMLTokenRead;
+  }
+
+  if (matchesAt(chars, length, at, "<?xml "))
+    return readDelimited(chars, token, at + 2, at + 6, "?>", kXMLTokenDeclaration,
+                         kXMLUnterminatedDeclaration);
+  if (matchesAt(chars, length, at, "<!DOCTYPE")) {
+    int32_t depth = 0;
+    for (int32_t i = at + 1; i < length; ++i) {
+      if (chars[i] == '<') {
+        ++depth;
+      } else if (chars[i] == '>') {
+        if (depth == 0) {
+          token.setText(slice(at, i, false));
+          token.m_kind = kXMLTokenDocType;
+          m_position = i + 1;
+          return kXMLTokenRead;
+        }
+        --depth;
+      }
+    }
+    return kXMLUnterminatedDocType;
+  }
+  if (matchesAt(chars, length, at, "<![CDATA["))
+    return readDelimited(chars, token, at + 9, at + 9, "]]>", kXMLTokenCData, kXMLUnterminatedCData);
+  if (matchesAt(chars, length, at, "<?"))
+    return readDelimited(chars, token, at + 2, at + 2, "?>", kXMLTokenProcessingInstruction,
+                         kXMLUnterminatedProcessingInstruction);
+  m_position = at + 1;
+  if (matchesAt(chars, length, at + 1, "!--"))
+    return readDelimited(chars, token, at + 4, at + 4, "-->", kXMLTokenComment, kXMLUnterminatedComment);
+  return readElement(chars, token);
+}
+
+// A token whose text runs from textStart to the closer, searched from
+// searchFrom; missing when the source ends first.
+template <class Char>
+int32_t XMLTokenizer::readDelimited(const Char* chars, XMLToken& token, int32_t textStart, int32_t searchFrom,
+                                    const char* closer, XMLTokenKind kind, int32_t missing) {
+  const int32_t close = findPattern(chars, m_length, searchFrom, closer);
+  if (close < 0) return missing;
+  token.setText(slice(textStart, close, false));
+  token.m_kind = kind;
+  m_position = close + static_cast<int32_t>(std::char_traits<char>::length(closer));
+  return kXMLTokenRead;
+}
+
+// A start or end tag from the position just after its "<".
+template <class Char>
+int32_t XMLTokenizer::readElement(const Char* chars, XMLToken& token) {
+  const int32_t length = m_length;
+  const int32_t nameStart = m_position;
+  int32_t at = nameStart;
+  while (at < length && chars[at] != '>' && !isXMLWhitespace(chars[at]) &&
+         !(chars[at] == '/' && at + 1 < length && chars[at + 1] == '>'))
+    ++at;
+  m_position = at;
+  if (at >= length || at == nameStart) return kXMLMalformedElement;
+  token.setText(decodeRange(chars, nameStart, at, true));
+  token.m_kind = kXMLTokenElement;
+
+  for (;;) {
+    at = m_position = skipWhitespace(chars, length, at);
+    if (at >= length) return kXMLMalformedElement;
+    if (chars[at] == '/' && at + 1 < length && chars[at + 1] == '>') {
+      token.m_empty = true;
+      m_position = at + 2;
+      return kXMLTokenRead;
+    }
+    if (chars[at] == '>') {
+      m_position = at + 1;
+      return kXMLTokenRead;
+    }
+    const int32_t attributeStart = at;
+    while (at < length && chars[at] != '=' && chars[at] != '>' && !isXMLWhitespace(chars[at])) ++at;
+    m_position = at;
+    if (at >= length || at == attributeStart) return kXMLMalformedElement;
+    const int32_t attributeEnd = at;
+    at = m_position = skipWhitespace(chars, length, at);
+    if (at >= length || chars[at] != '=') return kXMLMalformedElement;
+    at = m_position = skipWhitespace(chars, length, at + 1);
+    if (at >= length || (chars[at] != '"' && chars[at] != '\'')) return kXMLMalformedElement;
+    const Char quote = chars[at];
+    const int32_t valueStart = at + 1;
+    at = valueStart;
+    while (at < length && chars[at] != quote && chars[at] != '<') ++at;
+    m_position = at;
+    if (at >= length || chars[at] == '<') return kXMLUnterminatedAttribute;
+    String* name = decodeRange(chars, attributeStart, attributeEnd, true);
+    String* value = decodeRange(chars, valueStart, at, false);
+    token.appendAttribute(name, value);
+    m_position = ++at;
+  }
+}
+
+template <class Char>
+String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end, bool intern) {
+  if (start >= end) return m_core->emptyString();
+  int32_t ampersand = findUnit(chars, start, end, '&');
+  if (ampersand < 0) return slice(start, end, intern);
+
+  std::u16string out;
+  int32_t copyFrom = start;
+  auto copy = [&](int32_t to) {
+    for (int32_t i = copyFrom; i < to; ++i) out.push_back(static_cast<char16_t>(chars[i]));
+  };
+  while (ampersand >= 0) {
+    const int32_t semicolon = findUnit(chars, ampersand + 1, end, ';');
+    if (semicolon < 0) break;
+    const Char* body = chars + ampersand + 1;
+    const int32_t bodyLength = semicolon - ampersand - 1;
+    int32_t unit = -1;
+    bool drop = false;
+    if (bodyLength <= 1) {
+      drop = true;
+    } else if (body[0] == '#') {
+      unit = characterReferenceValue(body + 1, bodyLength - 1);
+    } else {
+      unit = xmlEntityUnit(body, bodyLength);
+    }
+    int32_t searchFrom = ampersand + 1;
+    if (drop) {
+      // "&;" and "&x;" lose the ampersand and the body; the ";" stays.
+      copy(ampersand);
+      copyFrom = semicolon;
+      searchFrom = semicolon + 1;
+    } else if (unit >= 0) {
+      copy(ampersand);
+      out.push_back(static_cast<char16_t>(unit));
+      copyFrom = semicolon + 1;
+      searchFrom = semicolon + 1;
+    }
+    // A reference kept as written is copied later with the text after it.
+    ampersand = findUnit(chars, searchFrom, end, '&');
+  }
+  copy(end);
+  String* text = m_core->newStringFromUtf16(out.data(), static_cast<int32_t>(out.size()));
+  return intern ? m_core->internString(text) : text;
+}
+
+}  // namespace velmora

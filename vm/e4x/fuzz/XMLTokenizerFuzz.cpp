@@ -1,0 +1,105 @@
+// The libFuzzer target of the XML tokenizer (built with clang when
+// PLUMO_FUZZ is on). The first byte of an input picks the source's width
+// and the condense and trim flags, the rest is the text; every input must
+// end in a result code within one token per character. 8-bit text is read
+// in place from a buffer of exactly its size, so the address sanitizer sees
+// any read past the end. The buffers live as long as the core, since
+// interned names may point into them. Run with -detect_leaks=0: the leak
+// checker cannot see the pointers held inside the collector's own heap.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "gc/HeapEntry.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/String.h"
+#include "vm/e4x/XMLTokenizer.h"
+
+namespace {
+
+class FuzzCore : public velmora::AvmCore {
+ public:
+  explicit FuzzCore(gc::GC* gc) : AvmCore(gc) {}
+  uint32_t defaultApiVersion() override { return 1; }
+  void interrupt(velmora::MethodEnv*) override {}
+  void stackOverflow(velmora::MethodEnv*) override {}
+};
+
+// One heap, collector and core, entered for the life of the process.
+struct FuzzRuntime {
+  FuzzRuntime() {
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    gc::heapCreate(config);
+    gc = new gc::GC(gc::heapInstance(), gc::kGCModeIncremental);
+    entry.emplace();
+    scope.emplace(gc);
+    core = new FuzzCore(gc);
+  }
+  ~FuzzRuntime() {
+    delete core;
+    scope.reset();
+    entry.reset();
+    delete gc;
+    gc::heapDestroy();
+  }
+  gc::GC* gc;
+  std::optional<gc::HeapEntry> entry;
+  std::optional<gc::GCScope> scope;
+  FuzzCore* core;
+  std::vector<std::unique_ptr<char[]>> buffers;
+};
+
+void tokenize(FuzzRuntime& runtime, velmora::String* source, uint8_t mode) {
+  velmora::XMLTokenizer tokenizer(runtime.core, source);
+  tokenizer.reset(mode & 2);
+  tokenizer.setTrimText(mode & 4);
+  velmora::XMLToken token(runtime.gc);
+  int32_t count = 0;
+  int32_t result = velmora::kXMLTokenRead;
+  while (result == velmora::kXMLTokenRead) {
+    result = tokenizer.next(token);
+    if (++count > tokenizer.length() + 1 || tokenizer.position() > tokenizer.length()) std::abort();
+  }
+}
+
+// Made before the first input, so the inputs' leak checks do not count it.
+FuzzRuntime* gRuntime = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static FuzzRuntime runtime;
+  gRuntime = &runtime;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzRuntime& runtime = *gRuntime;
+  if (size == 0 || size > (1u << 20)) return 0;
+  const uint8_t mode = data[0];
+  const size_t length = size - 1;
+  runtime.buffers.emplace_back(new char[length]);
+  char* exact = runtime.buffers.back().get();
+  std::memcpy(exact, data + 1, length);
+  {
+    velmora::String* source;
+    if (mode & 1) {
+      std::u16string units(length / 2, u'\0');
+      std::memcpy(units.data(), exact, units.size() * 2);
+      source = velmora::String::createUtf16(runtime.core, units.data(), static_cast<int32_t>(units.size()),
+                                            velmora::kWidth16);
+    } else {
+      source = velmora::newConstantString(runtime.core, exact, static_cast<int32_t>(length), velmora::kWidth8,
+                                          true);
+    }
+    tokenize(runtime, source, mode);
+  }
+  return 0;
+}
