@@ -28,6 +28,10 @@ constexpr uint32_t kMaxHandlerCount = 214748365;
 // The pool's verbose bit that traces verification.
 constexpr uint32_t kVerboseVerify = 4;
 
+// A frame of more values than this (each field of the body header is a u30)
+// is refused as corrupt rather than allocated.
+constexpr uint64_t kMaxFrameSize = 1u << 20;
+
 }  // namespace
 
 MethodVerifier::MethodVerifier(MethodInfo* method, Toplevel* toplevel, AbcEnv* abcEnv, bool secondTry)
@@ -48,6 +52,8 @@ MethodVerifier::MethodVerifier(MethodInfo* method, Toplevel* toplevel, AbcEnv* a
   m_localCount = uint32_t(m_signature->localCount);
   m_maxScope = uint32_t(m_signature->scopeDepth);
   m_maxStack = uint32_t(m_signature->maxStack);
+  if (uint64_t(m_localCount) + m_maxScope + m_maxStack > kMaxFrameSize)
+    throwVmError(m_core, toplevel, ErrorClass::kVerifyError, kCorruptByteCode);
   m_stackBase = m_localCount + m_maxScope;
   m_frameSize = m_stackBase + m_maxStack;
   const uint8_t* p = method->body();

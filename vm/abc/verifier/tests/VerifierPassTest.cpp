@@ -355,6 +355,23 @@ TEST_F(VerifierTest, VerifyAllQueuesWhatTheMethodCreatesOnce) {
   EXPECT_TRUE(core->queuedTraits().empty());
 }
 
+TEST_F(VerifierTest, LoadingWithVerifyAllWaitsForTheClassScope) {
+  core->setVerifyAll(true);
+  ASSERT_EQ(load(creating), "") << console.out;
+  // A's method has no scope until a newclass of A was verified: it waits.
+  MethodInfo* m = pool->methods[2];
+  EXPECT_FALSE(m->hasFlag(MethodInfo::VERIFIED));
+  EXPECT_TRUE(m->hasFlag(MethodInfo::VERIFY_QUEUED));
+  EXPECT_TRUE(pool->methods[iinit(N::kA)]->hasFlag(MethodInfo::VERIFIED));
+  EXPECT_EQ(core->queuedFunctions(), (std::vector<MethodInfo*>{m}));
+  // Verifying the main script's body creates A and gives it its scopes.
+  EXPECT_EQ(verify(), "") << console.out;
+  core->processVerifyQueues(top, mainEnv->abcEnv());
+  EXPECT_TRUE(m->hasFlag(MethodInfo::VERIFIED));
+  EXPECT_FALSE(m->hasFlag(MethodInfo::VERIFY_QUEUED));
+  EXPECT_TRUE(core->queuedFunctions().empty());
+}
+
 // ---- first calls ----
 
 TEST_F(VerifierTest, FirstCallVerifiesThenRaisesNoCode) {
