@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "vm/abc/MethodEnv.h"
@@ -408,7 +409,7 @@ TEST_F(VerifierTest, FirstCallRaisesTheVerifyErrorAndKeepsTheStubs) {
 TEST_F(VerifierTest, RandomBodiesNeverCrash) {
   constexpr uint32_t kCodeLength = 48;
   ASSERT_EQ(load([](const N&) {
-              MethodBody body{.code = std::vector<uint8_t>(kCodeLength, 0x47)};
+              MethodBody body{.code = std::vector<uint8_t>(kCodeLength, 0x47), .maxStack = 8};
               body.params = {0};
               body.handlers = {{0, 20, 30, 0, 0}};
               return body;
@@ -429,15 +430,18 @@ TEST_F(VerifierTest, RandomBodiesNeverCrash) {
         return random() % 6;
     }
   };
-  int accepted = 0;
+  std::map<int, int> ids;
   for (int round = 0; round < 3000; ++round) {
     std::vector<uint8_t> bytes;
     if (round % 5 == 0) {
       for (uint32_t i = 0; i < kCodeLength; ++i) bytes.push_back(uint8_t(random()));
     } else {
       Assembler a;
+      // Pushes half of the time, so that later instructions find operands.
+      const uint8_t pushes[] = {OP_pushbyte,   OP_pushtrue, OP_pushnull, OP_getlocal0, OP_getlocal1,
+                                OP_pushstring, OP_dup,      OP_pushnan,  OP_getlocal0, OP_pushscope};
       while (a.here() < kCodeLength) {
-        const uint8_t opcode = uint8_t(random());
+        const uint8_t opcode = random() % 2 ? pushes[random() % std::size(pushes)] : uint8_t(random());
         const int count = opcodeInfo[opcode].operandCount;
         if (opcode == OP_lookupswitch) {
           a.raw({opcode, uint8_t(random() % 8), 0, 0, uint8_t(random() % 4)});
@@ -453,10 +457,12 @@ TEST_F(VerifierTest, RandomBodiesNeverCrash) {
     bytes.resize(kCodeLength, 0x47);
     std::copy(bytes.begin(), bytes.end(), code);
     recorder = RecordingWriter();
-    if (verify().empty()) ++accepted;
+    verify();
+    ids[gVerifierError.id]++;
     console.out.clear();
   }
-  EXPECT_GE(accepted, 0);
+  // The bodies reach many rules, not one early refusal.
+  EXPECT_GE(ids.size(), 15u);
 }
 
 }  // namespace
