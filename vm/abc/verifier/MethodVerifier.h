@@ -131,6 +131,10 @@ class MethodVerifier {
   void bindPropertyCall(uint8_t opcode, const Multiname& name, int32_t n, uint32_t index, uint32_t argc,
                         const uint8_t* pc);
   bool bindSlotCall(uint8_t opcode, Traits* slotDeclared, const uint8_t* pc);
+  // The binding of the method "_" + name on type when the call's arguments
+  // fit it (numericOnly: exactly its parameter count, all numeric; else its
+  // count range, each of its declared types); b otherwise.
+  Binding findSpecialization(Traits* type, const Multiname& name, Binding b, uint32_t argc, bool numericOnly);
   void bindNameLookup(uint8_t opcode, const Multiname& name, int32_t n, uint32_t index, const uint8_t* pc);
   void checkSlotAccess(Traits* type, uint32_t slotNumber, Traits** declared);
   void newClass(uint32_t index, const uint8_t* pc, const Instruction& ins);

@@ -15,6 +15,7 @@
 #include "vm/core/ErrorFormat.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/ScopeChain.h"
+#include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 
@@ -281,10 +282,33 @@ bool MethodVerifier::bindSlotCall(uint8_t opcode, Traits* declared, const uint8_
   return true;
 }
 
+Binding MethodVerifier::findSpecialization(Traits* type, const Multiname& name, Binding b, uint32_t argc,
+                                           bool numericOnly) {
+  String* text = name.name() ? name.name() : m_core->internLatin1("null");
+  Multiname special = name;
+  special.setName(m_core->internString(String::concat(m_core->internLatin1("_"), text)));
+  const Binding found = findBinding(type, special);
+  MethodInfo* method = bindingKind(found) == kBindMethod ? bindingMethod(type, bindingId(found)) : nullptr;
+  if (!method) return b;
+  MethodSignatureRecord* ms = method->getMethodSignature(m_toplevel);
+  const int64_t count = argc;
+  if (numericOnly ? count != ms->paramCount : (count < ms->requiredCount() || count > ms->paramCount))
+    return b;
+  for (uint32_t i = 1; i <= argc; ++i) {
+    Traits* actual = stackValue(int32_t(argc - i)).type;
+    if (numericOnly ? !isNumeric(actual) : actual != ms->paramTraits(int32_t(i))) return b;
+  }
+  return found;
+}
+
 void MethodVerifier::bindPropertyCall(uint8_t opcode, const Multiname& name, int32_t n, uint32_t index,
                                       uint32_t argc, const uint8_t* pc) {
   Traits* receiverType = stackValue(int32_t(argc) + n - 1).type;
-  const Binding b = findBinding(receiverType, name);
+  Binding b = findBinding(receiverType, name);
+  if (bindingKind(b) == kBindMethod && receiverType == builtin(kBuiltinString))
+    b = findSpecialization(receiverType, name, b, argc, false);
+  if (bindingKind(b) == kBindMethod && receiverType && receiverType == m_core->builtinTraits().mathClass)
+    b = findSpecialization(receiverType, name, b, argc, true);
   const BindingKind kind = bindingKind(b);
   const bool isVoid = opcode == OP_callpropvoid;
   if (kind == kBindMethod) {
@@ -416,6 +440,8 @@ void MethodVerifier::emit(const Instruction& ins, const uint8_t* pc, Traits* typ
   const bool branch = ins.opcode >= OP_ifnlt && ins.opcode <= OP_lookupswitch;
   if (branch) return m_writer->emitOpWithOperand(m_state.get(), pc, ins.opcode, uint32_t(ins.offset), type);
   if (operands <= 0) return m_writer->emitOp(m_state.get(), pc, ins.opcode, type);
+  if (ins.opcode == OP_pushbyte)
+    return m_writer->emitOpWithOperand(m_state.get(), pc, ins.opcode, uint32_t(int8_t(ins.byte)), type);
   if (operands == 1) return m_writer->emitOpWithOperand(m_state.get(), pc, ins.opcode, ins.first, type);
   m_writer->emitOpWithTwoOperands(m_state.get(), pc, ins.opcode, ins.first, ins.second, type);
 }

@@ -2,9 +2,9 @@
 // test (Object, Class, Function, the machine and primitive types, Array,
 // Namespace, classes A with slot x:int and method m(int):String, B and C
 // extending A, interface IFace; a main script defining them all and a slot
-// g:int), with the test's body attached to the main script's initializer
-// (method 0) by a raw-body declaration, and method 1 a plain function. A
-// recording writer writes what the verifier sends it as text lines.
+// g:int; String has m(Number) and its specialisation _m(int)), with the test's body attached to the main
+// script's initializer (method 0) by a raw-body declaration, and method 1 a plain function. A recording
+// writer writes what the verifier sends it as text lines.
 #pragma once
 
 #include <functional>
@@ -46,7 +46,7 @@ struct VerifierNames {
     kTypeCount
   };
   uint32_t type[kTypeCount] = {};  // multiname of each class
-  uint32_t x = 0, m = 0, g = 0, missing = 0, runtimeName = 0, attribute = 0;
+  uint32_t x = 0, m = 0, underscoreM = 0, g = 0, missing = 0, runtimeName = 0, attribute = 0;
   uint32_t text = 0;  // a string constant
   uint32_t publicNs = 0;
 };
@@ -129,17 +129,25 @@ class VerifierTest : public AbcTest {
     for (uint32_t c = 0; c < VerifierNames::kTypeCount; ++c) n.type[c] = w.qname(n.publicNs, typeNames[c]);
     n.x = w.qname(n.publicNs, "x");
     n.m = w.qname(n.publicNs, "m");
+    n.underscoreM = w.qname(n.publicNs, "_m");
     n.g = w.qname(n.publicNs, "g");
     n.missing = w.qname(n.publicNs, "Missing");
     n.runtimeName = w.name(kMultinameRTQNameL, {});
     n.attribute = w.name(kMultinameQNameA, {n.publicNs, w.string("attr")});
     n.text = w.string("hello");
     const MethodBody body = makeBody(n);
-    const uint32_t methodCount = 3 + 2 * VerifierNames::kTypeCount;
+    // After the initializers: String's m(Number):String and its
+    // specialisation _m(int):String.
+    const uint32_t stringM = 3 + 2 * VerifierNames::kTypeCount, stringSpecialM = stringM + 1;
+    const uint32_t methodCount = stringSpecialM + 1;
     for (uint32_t i = 0; i < methodCount; ++i) w.method();
     w.methods[0] = {.returnType = body.returnType, .params = body.params, .flags = body.flags};
     // Method 2: A's m(int):String.
     w.methods[2] = {.returnType = n.type[VerifierNames::kString], .params = {n.type[VerifierNames::kInt]}};
+    w.methods[stringM] = {.returnType = n.type[VerifierNames::kString],
+                          .params = {n.type[VerifierNames::kNumber]}};
+    w.methods[stringSpecialM] = {.returnType = n.type[VerifierNames::kString],
+                                 .params = {n.type[VerifierNames::kInt]}};
     AbcWriter::Script main{.init = 0};
     for (uint32_t c = 0; c < VerifierNames::kTypeCount; ++c) {
       AbcWriter::Class cls{.name = n.type[c],
@@ -151,6 +159,10 @@ class VerifierTest : public AbcTest {
       if (c == VerifierNames::kB || c == VerifierNames::kC) cls.super = n.type[VerifierNames::kA];
       if (c == VerifierNames::kIFace) cls.flags = 0x05;
       if (c >= VerifierNames::kInt && c <= VerifierNames::kString) cls.flags = 0x03;
+      if (c == VerifierNames::kString) {
+        cls.traits = {{.name = n.m, .kind = 1, .id = 1, .index = stringM},
+                      {.name = n.underscoreM, .kind = 1, .id = 2, .index = stringSpecialM}};
+      }
       if (c == VerifierNames::kA) {
         cls.traits = {{.name = n.x, .kind = 0, .id = 1, .type = n.type[VerifierNames::kInt]},
                       {.name = n.m, .kind = 1, .id = 1, .index = 2}};
