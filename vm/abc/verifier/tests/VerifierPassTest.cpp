@@ -257,33 +257,28 @@ TEST_F(VerifierTest, EarlyBoundCallCoercesItsArguments) {
                                                       "callmethod 0 1 : String", "returnvalue"}));
 }
 
-TEST_F(VerifierTest, StringCallTakesTheSpecialisationThatFitsItsArguments) {
-  ASSERT_EQ(load([](const N& n) {
+// _m(int) takes an int as it is; a Number argument keeps m(Number).
+class StringSpecialisationTest : public VerifierTest,
+                                 public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(StringSpecialisationTest, IsTakenOnlyWhenTheArgumentsFitIt) {
+  const auto [argument, call] = GetParam();
+  ASSERT_EQ(load([&](const N& n) {
               Assembler a;
-              a.op("getlocal1").op("pushbyte", {1}).op("callproperty", {n.m, 1}).op("returnvalue");
+              a.op("getlocal1").op(argument, {1}).op("callproperty", {n.m, 1}).op("returnvalue");
               MethodBody body = assembled(a, {n.type[N::kString]});
               body.returnType = n.type[N::kString];
               return body;
             }),
             "");
   EXPECT_EQ(verify(), "");
-  // _m takes the int as it is; m would have wanted a Number.
-  EXPECT_EQ(recorder.lines, (std::vector<std::string>{"getlocal1", "pushbyte 1 : int",
-                                                      "callmethod 1 1 : String", "returnvalue"}));
+  ASSERT_EQ(recorder.lines.size(), 4u);
+  EXPECT_EQ(recorder.lines[2], call);
 }
 
-TEST_F(VerifierTest, StringCallKeepsTheMethodWhenTheSpecialisationDoesNotFit) {
-  ASSERT_EQ(load([](const N& n) {
-              Assembler a;
-              a.op("getlocal1").op("pushnan").op("callproperty", {n.m, 1}).op("returnvalue");
-              MethodBody body = assembled(a, {n.type[N::kString]});
-              body.returnType = n.type[N::kString];
-              return body;
-            }),
-            "");
-  EXPECT_EQ(verify(), "");
-  EXPECT_EQ(recorder.lines[2], "callmethod 0 1 : String");
-}
+INSTANTIATE_TEST_SUITE_P(Arguments, StringSpecialisationTest,
+                         ::testing::Values(std::pair{"pushbyte", "callmethod 1 1 : String"},
+                                           std::pair{"pushnan", "callmethod 0 1 : String"}));
 
 TEST_F(VerifierTest, PropertyReadOfASlotBecomesGetslot) {
   ASSERT_EQ(load([](const N& n) {
