@@ -39,6 +39,13 @@ void AvmCore::processVerifyQueues(Toplevel* toplevel, AbcEnv* abcEnv) {
       for (uint32_t id = 0; id < tb->methodCount; ++id) enqueueFunction(tb->methodAt(id));
     }
     std::vector<MethodInfo*> waiting;
+    // A verification that raises leaves the waiting methods queued (they
+    // keep their queued flag, so nothing else would queue them again).
+    struct PutBack {
+      std::vector<MethodInfo*>& waiting;
+      std::vector<MethodInfo*>& queue;
+      ~PutBack() { queue.insert(queue.begin(), waiting.rbegin(), waiting.rend()); }
+    } putBack{waiting, m_verifyFunctions};
     while (!m_verifyFunctions.empty()) {
       MethodInfo* method = m_verifyFunctions.back();
       m_verifyFunctions.pop_back();
@@ -55,7 +62,6 @@ void AvmCore::processVerifyQueues(Toplevel* toplevel, AbcEnv* abcEnv) {
       method->clearFlags(MethodInfo::VERIFY_QUEUED);
       progress = true;
     }
-    m_verifyFunctions = std::move(waiting);
   }
 }
 
