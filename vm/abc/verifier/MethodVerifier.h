@@ -117,8 +117,8 @@ class MethodVerifier {
   // Checks and parses the multiname operand; n gets 1 + its run-time parts.
   void readMultiname(uint32_t index, Multiname& name, int32_t& n);
   // The run-time name (String when qualified) and namespace operands
-  // (Namespace), above the object n - 1 below the top.
-  void checkRuntimeOperands(const Multiname& name, int32_t n);
+  // (Namespace) on top of the stack, the name topmost.
+  void checkRuntimeOperands(const Multiname& name);
   Binding findBinding(Traits* type, const Multiname& name);
   Traits* bindingType(Traits* type, Binding b);
   MethodInfo* bindingMethod(Traits* type, uint32_t dispatchId);

@@ -37,7 +37,7 @@ void MethodVerifier::readMultiname(uint32_t index, Multiname& name, int32_t& n) 
   n = 1 + (name.isRuntimeName() ? 1 : 0) + (name.isRuntimeNamespace() ? 1 : 0);
 }
 
-void MethodVerifier::checkRuntimeOperands(const Multiname& name, int32_t n) {
+void MethodVerifier::checkRuntimeOperands(const Multiname& name) {
   // Above the object: the namespace, then the name on top.
   int32_t at = 0;
   if (name.isRuntimeName()) {
@@ -45,7 +45,6 @@ void MethodVerifier::checkRuntimeOperands(const Multiname& name, int32_t n) {
     ++at;
   }
   if (name.isRuntimeNamespace()) requireOperandType(builtin(kBuiltinNamespace), at);
-  (void)n;
 }
 
 Traits* MethodVerifier::resolveTypeOperand(uint32_t index) {
@@ -351,7 +350,7 @@ void MethodVerifier::bindNameLookup(uint8_t opcode, const Multiname& name, int32
     push(object, true);
   };
   if (name.isAttribute() || runtimeParts > 0 || !name.name() || name.namespaceCount() == 0) {
-    checkRuntimeOperands(name, n);
+    checkRuntimeOperands(name);
     return generic();
   }
   const ScopeTypeChain* outer = m_method->declaringScope();
@@ -486,7 +485,7 @@ void MethodVerifier::checkInstruction(const Instruction& ins, const uint8_t* pc)
     if (noAttribute && name.isAttribute())
       fail(kIllegalOpcodeNameCombination, decimal(op), name.format(m_core));
     checkStackBounds(int64_t(n) + extraBelow, pushCount);
-    checkRuntimeOperands(name, n);
+    checkRuntimeOperands(name);
   };
   Multiname name;
   int32_t n = 1;
