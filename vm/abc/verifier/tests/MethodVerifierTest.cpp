@@ -272,6 +272,59 @@ const Row kRows[] = {
      code([](Assembler& a, const N&) { a.op("getlocal1").op("returnvoid"); },
           [](MethodBody& b, const N&) { b.flags = 0x04; }),
      0, "Array"},
+    {"pushwithThenPopscope",
+     code([](Assembler& a, const N&) { a.op("getlocal0").op("pushwith").op("popscope").op("returnvoid"); }),
+     0, "empty"},
+    {"getouterscopeWithoutOuterScopes",
+     code([](Assembler& a, const N&) { a.op("getouterscope", {0}).op("returnvoid"); }), 1019, ""},
+    {"setglobalslotWithoutGlobal",
+     code([](Assembler& a, const N&) { a.op("pushbyte", {1}).op("setglobalslot", {1}).op("returnvoid"); }),
+     1114, ""},
+    {"getglobalslotOfTheScript", code([](Assembler& a, const N&) {
+       a.op("getlocal0").op("pushscope").op("getglobalslot", {N::kTypeCount + 1}).op("returnvoid");
+     }),
+     0, "int"},
+    {"finddefOfARuntimeName",
+     code([](Assembler& a, const N& n) { a.op("finddef", {n.runtimeName}).op("returnvoid"); }), 1078, ""},
+    {"getlexOfARuntimeName", code([](Assembler& a, const N& n) {
+       a.op("getlocal0").op("pushscope").op("getlex", {n.runtimeName}).op("returnvoid");
+     }),
+     1078, ""},
+    {"getlexOfTheScriptSlot", code([](Assembler& a, const N& n) {
+       a.op("getlocal0").op("pushscope").op("getlex", {n.g}).op("returnvoid");
+     }),
+     0, "int"},
+    {"constructOfAClass", code([](Assembler& a, const N& n) {
+       a.op("getlocal0").op("pushscope").op("getlex", {n.type[N::kB]}).op("construct", {0}).op("returnvoid");
+     }),
+     0, "B"},
+    {"callGivesUntyped",
+     code([](Assembler& a, const N&) { a.op("pushnull").op("pushnull").op("call", {0}).op("returnvoid"); }),
+     0, "*"},
+    {"nextnameNeedsAnIntIndex",
+     code([](Assembler& a, const N&) { a.op("pushnull").op("pushnull").op("nextname").op("returnvoid"); }),
+     1058, ""},
+    {"hasnextGivesInt", code([](Assembler& a, const N&) {
+       a.op("pushnull").op("pushbyte", {0}).op("hasnext").op("returnvoid");
+     }),
+     0, "int"},
+    {"deletepropertyGivesBoolean",
+     code([](Assembler& a, const N& n) { a.op("getlocal0").op("deleteproperty", {n.x}).op("returnvoid"); }),
+     0, "Boolean"},
+    {"astypelateOfAClassValue", code([](Assembler& a, const N& n) {
+       a.op("pushnull")
+           .op("getlocal0")
+           .op("pushscope")
+           .op("getlex", {n.type[N::kA]})
+           .op("astypelate")
+           .op("returnvoid");
+     }),
+     0, "A"},
+    {"setslotOfA",
+     code([](Assembler& a,
+             const N&) { a.op("getlocal1").op("pushbyte", {3}).op("setslot", {1}).op("returnvoid"); },
+          param(N::kA)),
+     0, "empty"},
     {"uncheckedOpcodesPass", code([](Assembler& a, const N&) {
        a.raw({0x01, 0xF3}).op("returnvoid");
      }),
