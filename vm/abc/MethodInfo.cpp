@@ -8,6 +8,8 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/abc/verifier/CodeWriter.h"
+#include "vm/abc/verifier/MethodVerifier.h"
 #include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/AvmCore.h"
@@ -187,7 +189,7 @@ void MethodInfo::resolveSignature(Toplevel* toplevel) {
     m_entry = &resolveOnFirstCallDouble;
 }
 
-void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* /*abcEnv*/) {
+void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* abcEnv) {
   resolveSignature(toplevel);
   MethodSignatureRecord* ms = getMethodSignature(toplevel);
   Traits* number = m_pool->core->builtinTraits().traits[kBuiltinNumber];
@@ -204,8 +206,15 @@ void MethodInfo::resolveAndBind(Toplevel* toplevel, AbcEnv* /*abcEnv*/) {
     String* name = concat(m_pool->core, getMethodName(), "()");
     throwVmError(m_pool->core, toplevel, ErrorClass::kVerifyError, kMethodNotImplemented, name);
   }
-  // No verifier runs: there is no interpreter, and a method without code
-  // raises its error when entered.
+  // The body is verified once (its VerifyError surfaces here, and the
+  // method keeps its first-call stubs); with no interpreter behind the
+  // verifier the method then only raises its error when entered.
+  {
+    MethodVerifier verifier(this, toplevel, abcEnv);
+    CodeWriter writer;
+    verifier.run(&writer);
+    writer.finish();
+  }
   m_entry = returnsNumber ? &noCodeEntryDouble : &noCodeEntry;
   bool typed = false;
   for (int32_t i = 1; i <= ms->paramCount; ++i) typed |= ms->paramTraits(i) != nullptr;

@@ -60,6 +60,8 @@ class MethodInfo final : public gc::GCTracedObject {
     NATIVE_MARK = 0x2000,
     HAS_EXCEPTIONS = 0x4000,
     NEEDS_DXNS = 0x8000,
+    VERIFIED = 0x10000,
+    VERIFY_QUEUED = 0x20000,
     IS_FINAL = 0x40000,
     BOUND_TO_CLASS = 0x80000,
     NATIVE_ONLY = 0x100000,

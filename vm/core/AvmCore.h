@@ -56,6 +56,7 @@ class Domain;
 class Toplevel;
 class AbcEnv;
 class MethodEnv;
+class MethodInfo;
 class Traits;
 class VTable;
 class StackTrace;
@@ -351,6 +352,24 @@ class AvmCore : public gc::GCRoot {
   MethodInvoker nativeInvoker = &velmora::nativeInvoker;
   uintptr_t traceCatchEntry = 0;
   bool verifyAll() const { return m_switches[7] != 0; }
+  // The core's constructor leaves the switch off; an embedding that wants
+  // every method of its blocks verified as they load turns it on.
+  void setVerifyAll(bool on) { m_switches[7] = on ? 1 : 0; }
+
+  // ---- the verify-all queues (nothing happens while the switch is off) ----
+  // Appends a method that is neither queued nor verified, marking it queued.
+  void enqueueFunction(MethodInfo* method);
+  // Appends a type that is no interface and not in the queue yet.
+  void enqueueTraits(Traits* type);
+  // Drains the queues: each queued type (first in, first out) is resolved
+  // and its initializer and methods queued; then each queued function (last
+  // in, first out) whose scope is known is resolved as on a first call,
+  // which verifies it, and marked verified; the others wait for a later
+  // round. Rounds repeat while one verified something.
+  void processVerifyQueues(Toplevel* toplevel, AbcEnv* abcEnv);
+  // What the queues hold (for tests).
+  const std::vector<MethodInfo*>& queuedFunctions() const { return m_verifyFunctions; }
+  const std::vector<Traits*>& queuedTraits() const { return m_verifyTraits; }
 
   // The recent-object caches of built bindings, metadata and method
   // signatures, made at construction.
@@ -410,6 +429,10 @@ class AvmCore : public gc::GCRoot {
   uint8_t m_leadingSwitches[2] = {1, 1};
   uint32_t m_switchWord = 0;
   uint8_t m_switches[11] = {1, 1, 0, 1, 5, 0, 0, 0, 0, 0, 0};
+  // The verify-all queues. Their entries belong to pools the core keeps
+  // alive while it drains them (the pool being prepared and its domain's).
+  std::vector<MethodInfo*> m_verifyFunctions;
+  std::vector<Traits*> m_verifyTraits;
   uintptr_t m_effectiveStackLimit = 0;
   uintptr_t m_stackLimit = 0;
   int32_t m_interruptReason = 0;

@@ -1,10 +1,7 @@
 // Block loading: parse, export of definitions (first definition wins),
-// script environments, pool preparation and the protected run of the main
-// script's initializer.
-//
-// The verify-all queues stay switched off: with no method verifier in this
-// system the core's verify-all switch is never set, so preparePool does not
-// queue anything.
+// script environments, pool preparation (with the verify-all queues, when
+// the core's switch is on) and the protected run of the main script's
+// initializer.
 #include "vm/core/BlockLoading.h"
 
 #include "gc/WriteBarrier.h"
@@ -122,6 +119,15 @@ ScriptMethodEnv* preparePool(AvmCore* core, PoolObject* pool, DomainEnv* domainE
     finishScriptInit(mainTraits, toplevel);
   }
   for (uint32_t i = 0; i + 1 < scriptCount; ++i) initScript(core, toplevel, abcEnv, pool->scripts[i]);
+  if (core->verifyAll()) {
+    for (uint32_t i = 0; i < pool->classes.length(); ++i) {
+      if (Traits* classSide = pool->classes[i]) {
+        core->enqueueTraits(classSide);
+        core->enqueueTraits(classSide->itraits);
+      }
+    }
+    core->processVerifyQueues(toplevel, abcEnv);
+  }
   return main;
 }
 

@@ -59,6 +59,9 @@ struct AbcWriter : TestPools {
     uint32_t codeLength = 0;
     std::vector<Handler> handlers = {};
     std::vector<Trait> traits = {};
+    // A raw body: these bytes are the code (codeLength is ignored); empty
+    // writes codeLength returnvoids.
+    std::vector<uint8_t> code = {};
   };
 
   uint32_t string(const std::string& s) {
@@ -134,9 +137,12 @@ struct AbcWriter : TestPools {
     }
     out.u30(uint32_t(bodies.size()));
     for (const Body& b : bodies) {
-      for (uint32_t v : {b.method, b.maxStack, b.localCount, b.initScope, b.maxScope, b.codeLength})
-        out.u30(v);
-      for (uint32_t i = 0; i < b.codeLength; ++i) out.u8(0x47);  // returnvoid
+      const uint32_t codeLength = b.code.empty() ? b.codeLength : uint32_t(b.code.size());
+      for (uint32_t v : {b.method, b.maxStack, b.localCount, b.initScope, b.maxScope, codeLength}) out.u30(v);
+      if (b.code.empty()) {
+        for (uint32_t i = 0; i < b.codeLength; ++i) out.u8(0x47);  // returnvoid
+      }
+      for (uint8_t byte : b.code) out.u8(byte);
       out.u30(uint32_t(b.handlers.size()));
       for (const Handler& h : b.handlers) {
         for (uint32_t v : {h.from, h.to, h.target, h.type, h.name}) out.u30(v);

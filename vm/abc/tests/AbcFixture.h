@@ -52,7 +52,8 @@ class TestBlock : public TestPools {
     uint8_t flags = 0;
     std::vector<std::pair<uint32_t, uint8_t>> options = {};  // value index, kind
     bool hasBody = false;
-    uint32_t body[4] = {};  // max_stack, local_count, init_scope_depth, max_scope_depth
+    uint32_t body[4] = {};           // max_stack, local_count, init_scope_depth, max_scope_depth
+    std::vector<uint8_t> code = {};  // the body's code (none by default)
   };
 
   uint32_t string(const std::string& s) {
@@ -110,7 +111,10 @@ class TestBlock : public TestPools {
     for (const Method& m : methods) {
       bodyAt.push_back(out.here());
       for (uint32_t v : m.body) out.u30(v);
-      out.u30(0);  // code_length
+      out.u30(uint32_t(m.code.size()));
+      for (uint8_t byte : m.code) out.u8(byte);
+      out.u30(0);  // exception_count
+      out.u30(0);  // trait count
     }
     bytes = std::move(out.bytes);
 

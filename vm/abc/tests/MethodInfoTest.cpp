@@ -146,7 +146,9 @@ TEST_F(MethodInfoTest, FirstCallOutcomes) {
   const uint32_t pub = block.ns(kConstantPackageNamespace, 0);
   const uint32_t number = block.qname(pub, "Number");
   const uint32_t noBody = block.method({.types = {0}, .name = block.string("f")});
-  const uint32_t noCode = block.method({.types = {number, 0, 0}, .hasBody = true});
+  // A valid body (returnvoid) that the first call verifies.
+  const uint32_t noCode =
+      block.method({.types = {number, 0, 0}, .hasBody = true, .body = {1, 3, 0, 1}, .code = {0x47}});
   PoolObject* pool = block.build(core);
   Traits* numberT = makeTraits(pool, "Number", kBuiltinNumber);
   core->builtinTraits().traits[kBuiltinNumber] = numberT;
@@ -159,7 +161,11 @@ TEST_F(MethodInfoTest, FirstCallOutcomes) {
   EXPECT_EQ(bodiless->invoker(), &MethodInfo::resolveOnFirstInvoke);
 
   MethodInfo* codeless = pool->methods[noCode];
-  MethodEnv* env2 = MethodEnv::create(gc, codeless, nullptr);
+  // Verification needs a declaring type; as its initializer the method
+  // needs no declaring scope.
+  RuntimeScopeChain* chain = scopeOnToplevel(codeless);
+  codeless->declaringTraits()->init = codeless;
+  MethodEnv* env2 = MethodEnv::create(gc, codeless, chain);
   Atom atoms[4] = {kUndefinedAtom, kUndefinedAtom, kUndefinedAtom, kUndefinedAtom};
   EXPECT_EQ(thrown([&] { codeless->invoker()(env2, 3, atoms); }), "ArgumentError: Error #1063");
   EXPECT_EQ(codeless->entry(), &MethodInfo::noCodeEntryDouble);
