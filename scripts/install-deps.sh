@@ -13,6 +13,8 @@ packages=(
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
+  libpcre2-dev  # the RegExp class compiles and matches its patterns with PCRE2
+  pcre2-utils  # pcre2test: the reference of the RegExp group-offset tests
 )
 
 missing=()

@@ -132,6 +132,13 @@ class String final : public VelmoraScriptableObject {
   // From start (clamped to [0, length]) for count units; a count of
   // 0x7FFFFFF or more takes the rest; a negative end counts back from the end.
   String* substr(int32_t start, int32_t count);
+  // The text with every unit upper- or lower-cased (UnicodeCase.h); this
+  // string itself when no unit changes. 16-bit when this string is, or when
+  // an 8-bit text holds 0xFF, whose upper case needs 16 bits.
+  String* caseMap(bool upper);
+  String* toUpperCase() { return caseMap(true); }
+  String* toLowerCase() { return caseMap(false); }
+
   // left followed by count units of chars in the given width (0 or 1).
   static String* appendChars(String* left, const void* chars, int32_t count, int32_t width);
   // left when right is null or empty.
