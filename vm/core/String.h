@@ -105,6 +105,13 @@ class String final : public VelmoraScriptableObject {
   // absent, for null bytes or an empty range; an empty text gives max(start, 0).
   int32_t indexOfLatin1(const char* bytes, int32_t length, int32_t start, int32_t end) const;
   int32_t indexOfUnit(uint32_t unit, int32_t start, int32_t end) const;
+  // First position p >= max(start, 0) where pattern occurs (any mix of
+  // widths); an empty pattern gives min(max(start, 0), length); -1 when
+  // absent or for a null pattern.
+  int32_t indexOf(const String* pattern, int32_t start = 0) const;
+  // Greatest such p <= max(start, 0); an empty pattern gives
+  // min(max(start, 0), length).
+  int32_t lastIndexOf(const String* pattern, int32_t start = 0x7FFFFFFF) const;
   // Every unit tab, line feed, carriage return or space (true when empty).
   bool isWhitespace() const;
   // Orders other's units [start, end) against this string: other's unit
