@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/RegExpClass.h"
@@ -58,6 +59,8 @@ RegExpObject* patternRegExp(Toplevel* top, Atom pattern) {
   AvmCore* core = top->core();
   return regExpClassOf(top)->newRegExp(atomToString(core, pattern), core->emptyString());
 }
+
+String* orNullText(AvmCore* core, String* s) { return s ? s : core->nullString(); }
 
 bool isFunction(AvmCore* core, Atom value) {
   return atomIsObject(value) && atomIsType(value, core->builtinTraits().traits[kBuiltinFunction]);
@@ -245,6 +248,30 @@ String* StringClass::replaceString(Toplevel* top, String* s, Atom pattern, Atom 
   }
   String* head = String::concat(s->substring(0, at), text);
   return String::concat(head, s->substring(at + p->length(), s->length()));
+}
+
+// ---- compiled-code routines ----
+
+String* aotStringFromCharCode(MethodEnv* env, AotTypeSignature sig, const AotWord* values) {
+  // A signature word lists at most eight values: the atoms fit the stack.
+  Atom codes[kAotSignatureWordCodes];
+  const size_t count = aotArgsToAtoms(codes, sig, env, values);
+  return StringClass::fromCharCodes(env->core(), codes, uint32_t(count));
+}
+
+int32_t aotStringLocaleCompare(MethodEnv* env, String* receiver, String* other, AotTypeSignature,
+                               const AotWord*) {
+  AvmCore* core = env->core();
+  return StringClass::localeCompare(env, orNullText(core, receiver), orNullText(core, other));
+}
+
+int32_t aotStringIndexOf(MethodEnv* env, String* receiver, String* pattern) {
+  return orNullText(env->core(), receiver)->indexOf(pattern, 0);
+}
+
+int32_t aotStringLastIndexOf(MethodEnv* env, String* receiver, String* pattern) {
+  String* self = orNullText(env->core(), receiver);
+  return self->lastIndexOf(pattern, self->length());
 }
 
 }  // namespace velmora

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "vm/abc/aot/AotTypeSignature.h"
+#include "vm/abc/aot/AotTypes.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/String.h"
 
@@ -75,5 +77,19 @@ class StringClass final : public ClassClosure {
   // The match array, an Array of every match (global), or null.
   static ArrayObject* matchString(Toplevel* top, String* s, Atom pattern);
 };
+
+// The String routines that compiled code calls directly. The receiver is an
+// untagged String read with ToString (null reads as "null"); `values` holds
+// one native value per code of `sig`, which lists the arguments only.
+// String.fromCharCode of the values, each converted to an atom by its code.
+String* aotStringFromCharCode(MethodEnv* env, AotTypeSignature sig, const AotWord* values);
+// receiver.localeCompare(other), other read with ToString; further values
+// are ignored.
+int32_t aotStringLocaleCompare(MethodEnv* env, String* receiver, String* other, AotTypeSignature sig,
+                               const AotWord* values);
+// receiver.indexOf(pattern) from 0, lastIndexOf from the receiver's length
+// (a null pattern is found nowhere).
+int32_t aotStringIndexOf(MethodEnv* env, String* receiver, String* pattern);
+int32_t aotStringLastIndexOf(MethodEnv* env, String* receiver, String* pattern);
 
 }  // namespace velmora

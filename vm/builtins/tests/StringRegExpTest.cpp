@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/RegExpClass.h"
 #include "vm/builtins/RegExpObject.h"
@@ -32,11 +34,38 @@ using base::testing::runToolLines;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// A callable object that answers each call with its arguments joined by
+// ',' in brackets, and counts the calls.
+class Replacer final : public ScriptObject {
+ public:
+  using ScriptObject::ScriptObject;
+  Atom call(int32_t argc, Atom* argv) override {
+    ++calls;
+    EXPECT_EQ(argv[0], kUndefinedAtom);
+    String* out = core()->newStringFromLatin1("[", 1);
+    for (int32_t i = 1; i <= argc; ++i) {
+      if (i > 1) out = String::concat(out, core()->newStringFromLatin1(",", 1));
+      out = String::concat(out, atomToString(core(), argv[i]));
+    }
+    return String::concat(out, core()->newStringFromLatin1("]", 1))->asAtom();
+  }
+  int calls = 0;
+};
+
 class StringRegExpTest : public ToplevelTest {
  protected:
   void SetUp() override {
     ToplevelTest::SetUp();
-    prepare();
+    const uint32_t record = methodRecord();
+    prepare(1);
+    Traits* owner = type("Strings", kBuiltinOther, objectT, sizeof(ScriptObject));
+    MethodInfo* method = addMethod(record);
+    method->bindToTraits(owner);
+    VTable* vtable = hold(VTable::create(gc, owner, nullptr, top));
+    env = hold(
+        MethodEnv::create(gc, method,
+                          hold(ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner),
+                                                  nullptr, nullptr))));
     hold(makeTestArrayClass(top, pool, abcEnv));
     regexps = makeRegExpClass();
     top->setBuiltinClass(kRegExpClassId, regexps);
@@ -83,6 +112,7 @@ class StringRegExpTest : public ToplevelTest {
   }
 
   RegExpClass* regexps = nullptr;
+  MethodEnv* env = nullptr;
 };
 
 // ---------------------------------------------------------------- String
@@ -206,6 +236,25 @@ TEST_F(StringRegExpTest, CaseNativesAndComparison) {
   EXPECT_EQ(made->unitAt(2), 0xFFFFu);
 }
 
+TEST_F(StringRegExpTest, CompiledCodeRoutines) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<int32_t, double, Atom>();
+  const auto values = aotValues<kSig>(int32_t(0x41), 98.9, makeIntAtom(0x10063));
+  EXPECT_EQ(text(aotStringFromCharCode(env, kSig, values.data())), "Abc");
+  EXPECT_EQ(text(aotStringFromCharCode(env, 0, nullptr)), "");
+  EXPECT_EQ(aotStringLocaleCompare(env, s("a"), s("b"), 0, nullptr), -1);
+  EXPECT_EQ(aotStringLocaleCompare(env, nullptr, s("null"), 0, nullptr), 0);
+  EXPECT_EQ(aotStringLocaleCompare(env, s("nul"), nullptr, 0, nullptr), -1);
+  EXPECT_EQ(aotStringIndexOf(env, nullptr, s("ll")), 2);
+  EXPECT_EQ(aotStringIndexOf(env, s("abc"), nullptr), -1);
+  EXPECT_EQ(aotStringLastIndexOf(env, s("abcabc"), s("bc")), 4);
+  EXPECT_EQ(aotStringLastIndexOf(env, s("abc"), s("")), 3);
+  // The natives that need the environment's core.
+  EXPECT_EQ(text(StringClass::charAt(env, s("abc"), 1.9)), "b");
+  EXPECT_EQ(text(StringClass::charAtInt(env, s("abc"), -1)), "");
+  const Atom codes[] = {makeIntAtom(0x263A)};
+  EXPECT_EQ(StringClass::fromCharCode(env, nullptr, codes, 1)->unitAt(0), 0x263Au);
+}
+
 TEST_F(StringRegExpTest, StringClassConvertsItsArgument) {
   StringClass* strings = makeClass<StringClass>(core->builtinTraits().traits[kBuiltinString]);
   Atom args[2] = {kUndefinedAtom, makeIntAtom(123)};
@@ -324,6 +373,33 @@ TEST_F(StringRegExpTest, ReplaceExpandsTheReplacementText) {
         << c.source;
   }
   EXPECT_EQ(text(StringClass::replaceString(top, s("abc"), re("B", "i")->asAtom(), str("x$&"))), "axbc");
+}
+
+TEST_F(StringRegExpTest, ReplaceWithAFunction) {
+  Traits* replacerT = type("Replacer", kBuiltinFunction, objectT, sizeof(Replacer));
+  core->builtinTraits().traits[kBuiltinFunction] = replacerT;
+  ClassClosure* replacers = makeClass(replacerT);
+  VTable* ivtable = replacers->instanceVTable();
+  const uint32_t total = ivtable->traits->totalSize();
+  auto* f = hold(new (gc, total > sizeof(Replacer) ? total - sizeof(Replacer) : 0)
+                     Replacer(ivtable, replacers->prototypePtr()));
+  // Groups up to the last that took part, unset ones empty, then the
+  // position in characters and the subject.
+  EXPECT_EQ(text(re("(a)(b)?(c)?", "g")->replaceWithFunction(s("\xC3\xA9xab-a"), f->asAtom())),
+            "\xC3\xA9x[ab,a,b,2,\xC3\xA9xab-a]-[a,a,5,\xC3\xA9xab-a]");
+  EXPECT_EQ(f->calls, 2);
+  EXPECT_EQ(text(re("q")->replaceWithFunction(s("abc"), f->asAtom())), "abc");
+  EXPECT_EQ(f->calls, 2);
+  // A string pattern calls it with the pattern, the position and the subject.
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abcb"), str("b"), f->asAtom())), "a[b,1,abcb]cb");
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abc"), re("C", "i")->asAtom(), f->asAtom())),
+            "ab[c,2,abc]");
+  // What is not an object raises TypeError 1006 once a match is found.
+  EXPECT_EQ(text(re("z")->replaceWithFunction(s("abc"), makeIntAtom(1))), "abc");
+  const Raised raised = raisedBy([&] { re("b")->replaceWithFunction(s("abc"), makeIntAtom(1)); });
+  EXPECT_EQ(raised.errorClass, ErrorClass::kTypeError);
+  EXPECT_EQ(raised.id, 1006);
+  EXPECT_EQ(raised.arg1, "value");
 }
 
 TEST_F(StringRegExpTest, SplitByPatterns) {
