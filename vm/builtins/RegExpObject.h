@@ -71,7 +71,6 @@ class RegExpObject final : public ScriptObject {
   ArrayObject* split(String* subject, uint32_t limit);
 
   bool compiled() const { return m_compiled != nullptr; }
-  bool hasNamedGroups() const { return m_hasNamedGroups; }
 
  private:
   friend class RegExpMatcher;
