@@ -16,8 +16,8 @@ packages=(
   ffmpeg  # its swf muxer makes the movies of the movie-reader tests, ffprobe reads them
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
   libicu-dev  # converters, locale identifiers and the NFC of file names
-  libpcre2-dev  # the regular-expression text functions
-  pcre2-utils  # pcre2grep: the reference of the regular-expression tests
+  libpcre2-dev  # RegExp and the regular-expression text functions
+  pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
 )
 

@@ -54,33 +54,6 @@ String* uriCoded(MethodEnv* env, String* uri, const char* function,
   return stringOfUnits(env, out);
 }
 
-// A slice bound: a negative value counts from the end, both clamp to the length.
-double sliceBound(double value, int32_t length) {
-  if (std::isnan(value)) return 0;
-  value = std::trunc(value);
-  if (value < 0) return std::max(0.0, length + value);
-  return std::min(value, double(length));
-}
-
-String* sliceOf(String* s, double start, double end) {
-  const int32_t from = int32_t(sliceBound(start, s->length()));
-  const int32_t to = int32_t(sliceBound(end, s->length()));
-  return s->substring(from, std::max(from, to));
-}
-
-// A substring bound: clamped to [0, length], NaN is 0.
-int32_t substringBound(double value, int32_t length) {
-  if (std::isnan(value) || value < 0) return 0;
-  return value > length ? length : int32_t(value);
-}
-
-String* substringOf(String* s, double start, double end) {
-  int32_t from = substringBound(start, s->length());
-  int32_t to = substringBound(end, s->length());
-  if (from > to) std::swap(from, to);
-  return s->substring(from, to);
-}
-
 }  // namespace
 
 // ---- global functions ----
@@ -176,59 +149,6 @@ Atom Methods::Function_static_emptyCtor(MethodEnv* env, ScriptObject* self) {
 Atom Methods::Function_AS3_call(MethodEnv*, ScriptObject* self, Atom thisArg, const Atom* rest,
                                 uint32_t count) {
   return static_cast<FunctionObject*>(self)->callWithReceiver(thisArg, int32_t(count), rest);
-}
-
-// ---- String ----
-
-String* Methods::String_static_AS3_fromCharCode(MethodEnv* env, ScriptObject*, const Atom* codes,
-                                                uint32_t count) {
-  String* out = env->core()->emptyString();
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t unit = uint32_t(atomToInt32(codes[i])) & 0xFFFF;
-    if (unit < 256) {
-      const uint8_t narrow = uint8_t(unit);
-      out = String::appendChars(out, &narrow, 1, 0);
-    } else {
-      const char16_t wide = char16_t(unit);
-      out = String::appendChars(out, &wide, 1, 1);
-    }
-  }
-  return out;
-}
-
-String* Methods::String__charAt(MethodEnv* env, String* self, int32_t i) {
-  if (i < 0 || i >= self->length()) return env->core()->emptyString();
-  const uint32_t unit = self->unitAt(i);
-  if (String* cached = env->core()->cachedChar(unit)) return cached;
-  const char16_t wide = char16_t(unit);
-  return String::createUtf16(env->core(), &wide, 1);
-}
-
-double Methods::String__charCodeAt(MethodEnv*, String* self, int32_t i) {
-  if (i < 0 || i >= self->length()) return std::numeric_limits<double>::quiet_NaN();
-  return double(self->unitAt(i));
-}
-
-int32_t Methods::String_AS3_localeCompare(MethodEnv*, String* self, String* other) {
-  if (!other) return self->length() == 0 ? 1 : 0;
-  // Receiver's unit minus the other's at the first difference.
-  return other->compare(self);
-}
-
-String* Methods::String__slice(MethodEnv*, String* self, int32_t start, int32_t end) {
-  return sliceOf(self, start, end);
-}
-
-String* Methods::String_AS3_slice(MethodEnv*, String* self, double start, double end) {
-  return sliceOf(self, start, end);
-}
-
-String* Methods::String__substring(MethodEnv*, String* self, int32_t start, int32_t end) {
-  return substringOf(self, start, end);
-}
-
-String* Methods::String_AS3_substring(MethodEnv*, String* self, double start, double end) {
-  return substringOf(self, start, end);
 }
 
 // ---- Math ----

@@ -6,7 +6,7 @@
 [InitScript]
 [NoBody]
 package {
-    [native(cls="RegExpClass", instance="RegExpObject", methods="auto", pending)]
+    [native(cls="RegExpClass", instance="RegExpObject", methods="auto")]
     [Slot(1)] [StoreConstants(temporary)] [ConstructSuper]
     public dynamic class RegExp {                                                            // #514
         public static const length:int = 1;
@@ -15,15 +15,15 @@ package {
         [Closure("exec")] function (s:* = ""):*;                                             // #516
         [Closure("test")] function (s:* = ""):Boolean;                                       // #517
 
-        public native function get source():String;                                         // #518
-        public native function get global():Boolean;                                        // #519
-        public native function get ignoreCase():Boolean;                                    // #520
-        public native function get multiline():Boolean;                                     // #521
-        public native function get lastIndex():int;                                         // #522
-        public native function set lastIndex(i:int):void;                                   // #523
-        public native function get dotall():Boolean;                                        // #524
-        public native function get extended():Boolean;                                      // #525
-        AS3 native function exec(s:String = ""):*;                                          // #526
+        [Handler(member="RegExpObject::getSource")] public native function get source():String;                                         // #518
+        [Handler(member="RegExpObject::getGlobal")] public native function get global():Boolean;                                        // #519
+        [Handler(member="RegExpObject::getIgnoreCase")] public native function get ignoreCase():Boolean;                                    // #520
+        [Handler(member="RegExpObject::getMultiline")] public native function get multiline():Boolean;                                     // #521
+        [Handler(member="RegExpObject::getLastIndex")] public native function get lastIndex():int;                                         // #522
+        [Handler(member="RegExpObject::setLastIndex")] public native function set lastIndex(i:int):void;                                   // #523
+        [Handler(member="RegExpObject::getDotall")] public native function get dotall():Boolean;                                        // #524
+        [Handler(member="RegExpObject::getExtended")] public native function get extended():Boolean;                                      // #525
+        [Handler(member="RegExpObject::exec")] AS3 native function exec(s:String = ""):*;                                          // #526
         AS3 function test(s:String = ""):Boolean;                                           // #527
         public function RegExp(pattern:* = undefined, options:* = undefined);               // #528
     }

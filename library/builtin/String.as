@@ -4,7 +4,7 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="StringClass", instance="String", methods="auto", pending)]
+    [native(cls="StringClass", methods="auto")]
     [Slot(11)] [StoreConstants(temporary)] [ConstructSuper]
     public final class String {                                                              // #104
         public static const length:int = 1;
@@ -31,36 +31,36 @@ package {
         [Closure("toString")] function ():String;                                           // #121
         [Closure("valueOf")] function ():*;                                                  // #122
 
-        [Handler(direct)] AS3 static final native function fromCharCode(...charcodes):String;                 // #123
-        private static final native function _match(s:String, p:*):Array;                   // #124
-        private static final native function _replace(s:String, p:*, repl:*):String;        // #125
-        private static final native function _search(s:String, p:*):int;                    // #126
-        private static final native function _split(s:String, delim:*, limit:uint):Array;   // #127
+        [Handler(member="StringClass::fromCharCode")] AS3 static final native function fromCharCode(...charcodes):String;                 // #123
+        [Handler(member="StringClass::match")] private static final native function _match(s:String, p:*):Array;                   // #124
+        [Handler(member="StringClass::replace")] private static final native function _replace(s:String, p:*, repl:*):String;        // #125
+        [Handler(member="StringClass::search")] private static final native function _search(s:String, p:*):int;                    // #126
+        [Handler(member="StringClass::split")] private static final native function _split(s:String, delim:*, limit:uint):Array;   // #127
 
-        public native function get length():int;                                            // #128
-        private native function _indexOf(s:String, i:int = 0):int;                          // #129
-        AS3 native function indexOf(s:String = "undefined", i:Number = 0):int;              // #130
-        private native function _lastIndexOf(s:String, i:int = 2147483647):int;             // #131
-        AS3 native function lastIndexOf(s:String = "undefined", i:Number = 2147483647):int; // #132
-        [Handler(direct)] private native function _charAt(i:int = 0):String;                                  // #133
-        AS3 native function charAt(i:Number = 0):String;                                    // #134
-        [Handler(direct)] private native function _charCodeAt(i:int = 0):Number;                              // #135
-        AS3 native function charCodeAt(i:Number = 0):Number;                                // #136
+        [Handler(member="StringClass::length")] public native function get length():int;                                            // #128
+        [Handler(member="StringClass::indexOfInt")] private native function _indexOf(s:String, i:int = 0):int;                          // #129
+        [Handler(member="StringClass::indexOf")] AS3 native function indexOf(s:String = "undefined", i:Number = 0):int;              // #130
+        [Handler(member="StringClass::lastIndexOfInt")] private native function _lastIndexOf(s:String, i:int = 2147483647):int;             // #131
+        [Handler(member="StringClass::lastIndexOf")] AS3 native function lastIndexOf(s:String = "undefined", i:Number = 2147483647):int; // #132
+        [Handler(member="StringClass::charAtInt")] private native function _charAt(i:int = 0):String;                                  // #133
+        [Handler(member="StringClass::charAt")] AS3 native function charAt(i:Number = 0):String;                                    // #134
+        [Handler(member="StringClass::charCodeAtInt")] private native function _charCodeAt(i:int = 0):Number;                              // #135
+        [Handler(member="StringClass::charCodeAt")] AS3 native function charCodeAt(i:Number = 0):Number;                                // #136
         AS3 function concat(...args):String;                                                // #137
-        [Handler(direct)] AS3 native function localeCompare(other:String = undefined):int;                    // #138
+        [Handler(member="StringClass::localeCompare")] AS3 native function localeCompare(other:String = undefined):int;                    // #138
         AS3 function match(p:* = undefined):Array;                                          // #139
         AS3 function replace(p:* = undefined, repl:* = undefined):String;                   // #140
         AS3 function search(p:* = undefined):int;                                           // #141
-        [Handler] private native function _slice(start:int = 0, end:int = 2147483647):String;         // #142
-        [Handler] AS3 native function slice(start:Number = 0, end:Number = 2147483647):String;        // #143
+        [Handler(member="StringClass::sliceInt")] private native function _slice(start:int = 0, end:int = 2147483647):String;         // #142
+        [Handler(member="StringClass::slice")] AS3 native function slice(start:Number = 0, end:Number = 2147483647):String;        // #143
         AS3 function split(delim:* = undefined, limit:* = 4294967295):Array;                // #144
-        [Handler] private native function _substring(start:int = 0, end:int = 2147483647):String;    // #145
-        [Handler] AS3 native function substring(start:Number = 0, end:Number = 2147483647):String;    // #146
-        private native function _substr(start:int = 0, len:int = 2147483647):String;        // #147
-        AS3 native function substr(start:Number = 0, len:Number = 2147483647):String;       // #148
-        AS3 native function toLowerCase():String;                                           // #149
+        [Handler(member="StringClass::substringInt")] private native function _substring(start:int = 0, end:int = 2147483647):String;    // #145
+        [Handler(member="StringClass::substring")] AS3 native function substring(start:Number = 0, end:Number = 2147483647):String;    // #146
+        [Handler(member="StringClass::substrInt")] private native function _substr(start:int = 0, len:int = 2147483647):String;        // #147
+        [Handler(member="StringClass::substr")] AS3 native function substr(start:Number = 0, len:Number = 2147483647):String;       // #148
+        [Handler(member="StringClass::toLowerCase")] AS3 native function toLowerCase():String;                                           // #149
         AS3 function toLocaleLowerCase():String;                                            // #150
-        AS3 native function toUpperCase():String;                                           // #151
+        [Handler(member="StringClass::toUpperCase")] AS3 native function toUpperCase():String;                                           // #151
         AS3 function toLocaleUpperCase():String;                                            // #152
         AS3 function toString():String;                                                     // #153
         AS3 function valueOf():String;                                                      // #154

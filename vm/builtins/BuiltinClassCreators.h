@@ -16,6 +16,9 @@
 #include "vm/builtins/NativeClassCreator.h"
 #include "vm/builtins/ObjectClass.h"
 #include "vm/builtins/PrimitiveClasses.h"
+#include "vm/builtins/RegExpClass.h"
+#include "vm/builtins/RegExpObject.h"
+#include "vm/builtins/StringClass.h"
 #include "vm/builtins/XMLListClass.h"
 #include "vm/builtins/XMLListObject.h"
 #include "vm/core/ClassClosure.h"
@@ -51,6 +54,10 @@ PLUMO_NATIVE_CLASS_ROLE(ArrayClass, kCoreClassCount, kByConstructor)
 PLUMO_NATIVE_CLASS_ROLE(MethodClosureClass, kMethodClosureCoreClass, kEmptyFunction)
 PLUMO_NATIVE_CLASS_ROLE(MathClass, kCoreClassCount, kNone)
 PLUMO_NATIVE_CLASS_ROLE(errors::ErrorClass, kCoreClassCount, kByConstructor)
+// String registers as the class of primitive strings with a plain
+// prototype; RegExp's constructor makes its RegExpObject prototype.
+PLUMO_NATIVE_CLASS_ROLE(StringClass, kStringCoreClass, kPlain)
+PLUMO_NATIVE_CLASS_ROLE(RegExpClass, kCoreClassCount, kByConstructor)
 
 // Date's constructor makes its prototype, a DateObject whose value is NaN.
 PLUMO_NATIVE_CLASS_ROLE(DateClass, kCoreClassCount, kByConstructor)

@@ -9,7 +9,8 @@
 //   NativeThunkDirect<&fn>     calls one fixed function, reads no record;
 //   NativeMemberThunk<F, &C::f> calls a member function of the receiver's
 //                              native class directly (no member-pointer
-//                              arithmetic, no adjustment).
+//                              arithmetic, no adjustment), or a static
+//                              member taking the environment and receiver.
 // The generated native-method rows keep the thunk in their adapter-typed
 // field; nativeThunkOfEntry converts it back, and is the parser's hook.
 //
@@ -218,5 +219,10 @@ struct NativeMemberThunk<R(MethodEnv*, Receiver, P...), M> {
     });
   }
 };
+
+// A static member of the native class (a class whose instances are
+// primitives, like String, keeps its instance natives so): the direct form.
+template <class R, class Receiver, class... P, R (*Fn)(MethodEnv*, Receiver, P...)>
+struct NativeMemberThunk<R(MethodEnv*, Receiver, P...), Fn> : NativeThunkDirect<Fn> {};
 
 }  // namespace velmora

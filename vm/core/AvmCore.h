@@ -326,6 +326,10 @@ class AvmCore : public gc::GCRoot {
   // and environment for the calling thread before a match.
   static void setRegExpStackCheckTarget(AvmCore* core, MethodEnv* env);
   static void regExpStackCheck();
+  // What a stack check does past the limit: the pending interrupt's handler
+  // (clearing it), then the stack-overflow handler. The regular-expression
+  // matcher calls it when it reaches its depth or heap limit.
+  void handleStackLimit(MethodEnv* env);
 
   // ---- frames (linked by the exception and call-stack code) ----
   ExceptionFrame* exceptionFrame = nullptr;
@@ -407,7 +411,6 @@ class AvmCore : public gc::GCRoot {
   // TODO(pools): give the pool's constant strings their own characters when
   // they lie in its byte-code data.
   void detachPoolStrings(PoolObject* pool);
-  void handleStackLimit(MethodEnv* env);
   // The builtin block parsed into the builtin domain, its methods marked.
   void parseBuiltinBlock(const BuiltinBlockTables& tables);
   // Prefix rule of the namespaces the core makes: undefined for a non-empty

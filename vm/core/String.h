@@ -105,6 +105,13 @@ class String final : public VelmoraScriptableObject {
   // absent, for null bytes or an empty range; an empty text gives max(start, 0).
   int32_t indexOfLatin1(const char* bytes, int32_t length, int32_t start, int32_t end) const;
   int32_t indexOfUnit(uint32_t unit, int32_t start, int32_t end) const;
+  // First position p >= max(start, 0) where pattern occurs (any mix of
+  // widths); an empty pattern gives min(max(start, 0), length); -1 when
+  // absent or for a null pattern.
+  int32_t indexOf(const String* pattern, int32_t start = 0) const;
+  // Greatest such p <= max(start, 0); an empty pattern gives
+  // min(max(start, 0), length).
+  int32_t lastIndexOf(const String* pattern, int32_t start = 0x7FFFFFFF) const;
   // Every unit tab, line feed, carriage return or space (true when empty).
   bool isWhitespace() const;
   // Orders other's units [start, end) against this string: other's unit
@@ -132,6 +139,13 @@ class String final : public VelmoraScriptableObject {
   // From start (clamped to [0, length]) for count units; a count of
   // 0x7FFFFFF or more takes the rest; a negative end counts back from the end.
   String* substr(int32_t start, int32_t count);
+  // The text with every unit upper- or lower-cased (UnicodeCase.h); this
+  // string itself when no unit changes. 16-bit when this string is, or when
+  // an 8-bit text holds 0xFF, whose upper case needs 16 bits.
+  String* caseMap(bool upper);
+  String* toUpperCase() { return caseMap(true); }
+  String* toLowerCase() { return caseMap(false); }
+
   // left followed by count units of chars in the given width (0 or 1).
   static String* appendChars(String* left, const void* chars, int32_t count, int32_t width);
   // left when right is null or empty.

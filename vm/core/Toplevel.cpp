@@ -106,8 +106,12 @@ bool Toplevel::isTrustedCaller() { return true; }
 
 ClassClosure* Toplevel::resolveBuiltinClass(uint32_t id) {
   ClassClosure* found = id < m_builtinClassCount ? findBuiltinClassInPool(id, builtinPool()) : nullptr;
-  if (found) gc::GC::writeBarrierRC(m_core->gc(), m_builtinClasses, &m_builtinClasses[id], found);
+  if (found) setBuiltinClass(id, found);
   return found;
+}
+
+void Toplevel::setBuiltinClass(uint32_t id, ClassClosure* classObject) {
+  gc::GC::writeBarrierRC(m_core->gc(), m_builtinClasses, &m_builtinClasses[id], classObject);
 }
 
 ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {

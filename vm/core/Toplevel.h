@@ -161,6 +161,9 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   // Resolves and caches class id without reading the cache (null when the
   // class cannot be resolved).
   ClassClosure* resolveBuiltinClass(uint32_t id);
+  // Caches the class object of id (a top level without the builtin block
+  // gets its classes this way).
+  void setBuiltinClass(uint32_t id, ClassClosure* classObject);
   // Resolves class id through pool; not cached.
   ClassClosure* findBuiltinClassInPool(uint32_t id, PoolObject* pool);
   ClassClosure* errorClass() { return builtinClassAt(kErrorClassId); }

@@ -51,14 +51,6 @@ const std::set<uint32_t> kBoundNatives = {
     m::Object_static__isPrototypeOf,
     m::Object_static__toString,
     m::Function_AS3_call,
-    m::String_static_AS3_fromCharCode,
-    m::String__charAt,
-    m::String__charCodeAt,
-    m::String_AS3_localeCompare,
-    m::String__slice,
-    m::String_AS3_slice,
-    m::String__substring,
-    m::String_AS3_substring,
     m::Math_static__min,
     m::Math_static__max,
     m::Math_static_abs,
@@ -156,12 +148,44 @@ const std::set<uint32_t> kBoundNatives = {
     m::XML_static_set_prettyIndent,
     m::QName_get_localName,
     m::QName_get_uri,
+    // String and RegExp
+    m::String_static_AS3_fromCharCode,
+    m::String_static__match,
+    m::String_static__replace,
+    m::String_static__search,
+    m::String_static__split,
+    m::String_get_length,
+    m::String__indexOf,
+    m::String_AS3_indexOf,
+    m::String__lastIndexOf,
+    m::String_AS3_lastIndexOf,
+    m::String__charAt,
+    m::String_AS3_charAt,
+    m::String__charCodeAt,
+    m::String_AS3_charCodeAt,
+    m::String_AS3_localeCompare,
+    m::String__slice,
+    m::String_AS3_slice,
+    m::String__substring,
+    m::String_AS3_substring,
+    m::String__substr,
+    m::String_AS3_substr,
+    m::String_AS3_toLowerCase,
+    m::String_AS3_toUpperCase,
+    m::RegExp_get_source,
+    m::RegExp_get_global,
+    m::RegExp_get_ignoreCase,
+    m::RegExp_get_multiline,
+    m::RegExp_get_lastIndex,
+    m::RegExp_set_lastIndex,
+    m::RegExp_get_dotall,
+    m::RegExp_get_extended,
+    m::RegExp_AS3_exec,
 };
 
-// Classes whose native class-object types are not written yet (Number,
-// String, the vectors and RegExp): their class objects are plain
-// ClassClosures until then.
-const std::set<uint32_t> kPendingClasses = {5, 8, 10, 11, 12, 13, 14, 29};
+// Classes whose native class-object types are not written yet (Number and
+// the vectors): their class objects are plain ClassClosures until then.
+const std::set<uint32_t> kPendingClasses = {5, 10, 11, 12, 13, 14};
 
 std::set<uint32_t> nativeIds() {
   std::set<uint32_t> out;

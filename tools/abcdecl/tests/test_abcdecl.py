@@ -158,7 +158,7 @@ FIXTURE_CLASS_TRAITS = {
     14: [slot(PUB + "::count", 1, PUB + "::uint", ("uint", 0))],
     15: [meth("staticprotected:fx.shapes:Square::unit", 59)],
     16: [slot("private:fx.util:Util::SEED", 1, PUB + "::Number", ("double", -0.0), "const"),
-         meth("namespace:fx.util:flash_proxy::helper", 70), meth(PUB + "::later", 71)],
+         meth("namespace:fx.util:plumo_proxy::helper", 70), meth(PUB + "::later", 71)],
 }
 
 FIXTURE_SCRIPTS = [
@@ -173,11 +173,11 @@ FIXTURE_SCRIPTS = [
             for i, n in enumerate(["Object", "Class", "Function", "int", "uint", "Number", "Boolean", "String",
                                    "Namespace", "Array"])]
          + [klass("package:__AS3__.vec::Vector", 14, 10, 0x10)]),
-    (76, [slot("package:fx.util::flash_proxy", 1, "*", ("namespace", "namespace:fx.util:flash_proxy"), "const"),
+    (76, [slot("package:fx.util::plumo_proxy", 1, "*", ("namespace", "namespace:fx.util:plumo_proxy"), "const"),
           slot("package:fx.util\ue003::VERSIONED", 2, PUB + "::String", ("utf8", "v3"), "const"),
           slot("internal:fx.util::SPECIAL", 3, PUB + "::Namespace", ("namespace", "explicit:urn:fixture:explicit"), "const"),
           slot("package:fx.util::PKG", 4, "*", ("namespace", "package:fx.shapes"), "const"),
-          meth("package:fx.util::throwError", 64), meth("namespace:fx.util:flash_proxy::callProperty", 66),
+          meth("package:fx.util::throwError", 64), meth("namespace:fx.util:plumo_proxy::callProperty", 66),
           meth("package:fx.util::version", 67, "getter"), meth("package:fx.util::version", 68, "setter"),
           klass("package:fx.util::Util", 5, 16), klass("private:extras::Hidden", 6, 17)]),
 ]

@@ -18,7 +18,7 @@ class CollectingNamespaceTest : public CoreTest {
 };
 
 TEST_F(NamespaceTest, MadeNamespacesFollowThePrefixRule) {
-  String* uri = core->internLatin1("flash.display");
+  String* uri = core->internLatin1("plumo.display");
   Namespace* ns = core->newNamespace(uri, kProtectedNamespace);
   EXPECT_EQ(ns->uri(), uri);
   EXPECT_EQ(ns->kind(), kProtectedNamespace);

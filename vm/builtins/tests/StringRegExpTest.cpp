@@ -1,0 +1,560 @@
+// The String natives and RegExp on a test top level with working Array and
+// RegExp classes: the String edge tables (index arguments, searches, the
+// slicing natives, split, replace with a string pattern, case mapping), the
+// RegExp table (flags, named groups, a pattern that does not compile, the
+// global lastIndex walk, characters beyond the BMP, empty matches, replace
+// expansion, split), group texts and positions cross-checked against
+// pcre2test, subjects that are not well-formed text, and the match limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/RegExpClass.h"
+#include "vm/builtins/RegExpObject.h"
+#include "vm/builtins/StringClass.h"
+#include "vm/builtins/tests/ArrayFixture.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/StringCopies.h"
+#include "vm/core/tests/ToplevelFixture.h"
+
+namespace velmora::testing {
+namespace {
+
+using base::testing::runToolLines;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A callable object that answers each call with its arguments joined by
+// ',' in brackets, and counts the calls.
+class Replacer final : public ScriptObject {
+ public:
+  using ScriptObject::ScriptObject;
+  Atom call(int32_t argc, Atom* argv) override {
+    ++calls;
+    EXPECT_EQ(argv[0], kUndefinedAtom);
+    String* out = core()->newStringFromLatin1("[", 1);
+    for (int32_t i = 1; i <= argc; ++i) {
+      if (i > 1) out = String::concat(out, core()->newStringFromLatin1(",", 1));
+      out = String::concat(out, atomToString(core(), argv[i]));
+    }
+    return String::concat(out, core()->newStringFromLatin1("]", 1))->asAtom();
+  }
+  int calls = 0;
+};
+
+class StringRegExpTest : public ToplevelTest {
+ protected:
+  void SetUp() override {
+    ToplevelTest::SetUp();
+    const uint32_t record = methodRecord();
+    prepare(1);
+    Traits* owner = type("Strings", kBuiltinOther, objectT, sizeof(ScriptObject));
+    MethodInfo* method = addMethod(record);
+    method->bindToTraits(owner);
+    VTable* vtable = hold(VTable::create(gc, owner, nullptr, top));
+    env = hold(
+        MethodEnv::create(gc, method,
+                          hold(ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner),
+                                                  nullptr, nullptr))));
+    hold(makeTestArrayClass(top, pool, abcEnv));
+    regexps = makeRegExpClass();
+    top->setBuiltinClass(kRegExpClassId, regexps);
+  }
+
+  RegExpClass* makeRegExpClass() {
+    Traits* itraits =
+        Traits::create(pool, objectT, sizeof(RegExpObject), sizeof(RegExpObject), nullptr, kTraitsInstance);
+    itraits->builtinType = kBuiltinRegExp;
+    itraits->setNamespace(core->publicNamespace());
+    itraits->setName(core->internLatin1("RegExp"));
+    itraits->setFlag(Traits::kDynamic);
+    Traits* ctraits = Traits::create(pool, core->builtinTraits().traits[kBuiltinClass], sizeof(RegExpClass),
+                                     sizeof(RegExpClass), nullptr, kTraitsClass);
+    ctraits->itraits = itraits;
+    VTable* cvt = hold(linkArrayVTable(top, abcEnv, ctraits, nullptr));
+    cvt->ivtable = hold(linkArrayVTable(top, abcEnv, itraits, objectClass->instanceVTable()));
+    return hold(ScriptObject::createSized<RegExpClass>(cvt, cvt));
+  }
+
+  String* s(const std::string& utf8) {
+    return core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(utf8.data()),
+                                             int32_t(utf8.size()));
+  }
+  RegExpObject* re(const char* source, const char* flags = "") {
+    return hold(regexps->newRegExp(s(source), flags ? s(flags) : nullptr));
+  }
+  static std::string text(String* string) { return string ? Utf8StringCopy(string).c_str() : "<null>"; }
+  std::string text(Atom atom) {
+    if (atom == kUndefinedAtom) return "u";
+    return text(atomToString(core, atom));
+  }
+  // The elements joined by '|' (undefined as 'u').
+  std::string show(Atom array) {
+    if (!atomIsObject(array)) return "null";
+    auto* a = static_cast<ArrayObject*>(atomPtr(array));
+    std::string out;
+    for (uint32_t i = 0; i < a->getLength(); ++i) out += (i ? "|" : "") + text(a->getUintProperty(i));
+    return out;
+  }
+  std::string show(ArrayObject* a) { return show(a ? a->asAtom() : kNullObjectAtom); }
+  Atom property(Atom array, const char* name) {
+    return static_cast<ScriptObject*>(atomPtr(array))->getAtomProperty(str(name));
+  }
+
+  RegExpClass* regexps = nullptr;
+  MethodEnv* env = nullptr;
+};
+
+// ---------------------------------------------------------------- String
+
+TEST_F(StringRegExpTest, IndexArgumentsAndCharacterAccess) {
+  String* abc = s("abc");
+  struct Case {
+    double index;
+    const char* at;
+  };
+  const Case cases[] = {{-1, ""}, {3, ""}, {kNaN, "a"}, {1.9, "b"}, {-kInf, ""}, {kInf, ""}, {0, "a"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(StringClass::charAtIndex(core, abc, StringClass::indexArgument(c.index, 3))), c.at)
+        << c.index;
+  }
+  EXPECT_TRUE(std::isnan(StringClass::charCodeAt(nullptr, abc, 3)));
+  EXPECT_EQ(StringClass::charCodeAt(nullptr, abc, 1.9), 98.0);
+  EXPECT_EQ(StringClass::length(nullptr, s("h\xC3\xA9")), 2);
+  String* wide = StringClass::charAtIndex(core, s("x\xC4\x80"), 1);
+  EXPECT_FALSE(wide->is8Bit());
+  EXPECT_TRUE(StringClass::charAtIndex(core, s("x\xC3\xA9"), 1)->is8Bit());
+}
+
+TEST_F(StringRegExpTest, SearchesOfEmptyAndMixedWidthPatterns) {
+  String* abc = s("abc");
+  String* empty = s("");
+  EXPECT_EQ(StringClass::indexOf(nullptr, abc, empty, 10), 3);
+  EXPECT_EQ(StringClass::lastIndexOf(nullptr, abc, empty, 2147483647), 3);
+  EXPECT_EQ(StringClass::lastIndexOf(nullptr, s("abca"), s("a"), -5), 0);
+  EXPECT_EQ(StringClass::lastIndexOf(nullptr, s("abca"), s("a"), 2147483647), 3);
+  EXPECT_EQ(StringClass::indexOf(nullptr, s("abcabc"), s("ca"), 0), 2);
+  EXPECT_EQ(StringClass::indexOf(nullptr, s("abcabc"), s("abc"), 1), 3);
+  EXPECT_EQ(StringClass::indexOf(nullptr, abc, s("abcd"), 0), -1);
+  EXPECT_EQ(StringClass::indexOf(nullptr, abc, nullptr, 0), -1);
+  EXPECT_EQ(StringClass::lastIndexOf(nullptr, abc, nullptr, 0), -1);
+  // A 16-bit text searched for an 8-bit pattern and the other way round.
+  String* wide =
+      s("\xC4\x80"
+        "ab\xC4\x80"
+        "ab");
+  EXPECT_EQ(StringClass::indexOf(nullptr, wide, s("ab"), 2), 4);
+  EXPECT_EQ(StringClass::lastIndexOf(nullptr, wide,
+                                     s("\xC4\x80"
+                                       "a"),
+                                     2147483647),
+            3);
+  EXPECT_EQ(StringClass::indexOfInt(nullptr, s("ab"), s("b"), -7), 1);
+}
+
+TEST_F(StringRegExpTest, SliceSubstringAndSubstr) {
+  String* abcdef = s("abcdef");
+  struct Case {
+    char op;  // 's'lice, 'u' substring, 'r' substr, 'R' the int substr
+    double a, b;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {'s', -2, 2147483647, "ef"}, {'s', 4, 2, ""},
+      {'s', kNaN, -kInf, ""},      {'s', -kInf, kInf, "abcdef"},
+      {'u', 4, 2, "cd"},           {'u', kNaN, 2, "ab"},
+      {'u', -3, 100, "abcdef"},    {'r', -3, 2, "de"},
+      {'r', 0, -3, "abc"},         {'r', 2, -1, ""},
+      {'r', 1, kInf, "bcdef"},     {'r', 1, -kInf, ""},
+      {'r', kNaN, kNaN, ""},       {'r', 4, 2147483647, "ef"},
+      {'R', 2, 0x7FFFFFF, "cdef"}, {'R', -2, 1, "e"},
+  };
+  for (const Case& c : cases) {
+    String* got = c.op == 's'   ? StringClass::slice(nullptr, abcdef, c.a, c.b)
+                  : c.op == 'u' ? StringClass::substring(nullptr, abcdef, c.a, c.b)
+                  : c.op == 'r' ? StringClass::substr(nullptr, abcdef, c.a, c.b)
+                                : StringClass::substrInt(nullptr, abcdef, int32_t(c.a), int32_t(c.b));
+    EXPECT_EQ(text(got), c.expected) << c.op << " " << c.a << " " << c.b;
+  }
+}
+
+TEST_F(StringRegExpTest, SplitByStrings) {
+  struct Case {
+    const char* subject;
+    const char* delimiter;
+    uint32_t limit;
+    const char* expected;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {"a,b", ",", 0, "", 0},         {"", ",", 5, "", 1},         {"", "", 5, "", 1},
+      {"a,b,", ",", ~0u, "a|b|", 3},  {"abc", "", 2, "a|b", 2},    {"abc", "", ~0u, "a|b|c", 3},
+      {"a--b--c", "--", 2, "a|b", 2}, {"abc", "x", ~0u, "abc", 1}, {",", ",", ~0u, "|", 2},
+  };
+  for (const Case& c : cases) {
+    ArrayObject* out = StringClass::splitString(top, s(c.subject), s(c.delimiter)->asAtom(), c.limit);
+    EXPECT_EQ(out->getLength(), c.count) << c.subject << " by " << c.delimiter;
+    EXPECT_EQ(show(out), c.expected) << c.subject << " by " << c.delimiter;
+  }
+  // undefined splits by its text
+  EXPECT_EQ(show(StringClass::splitString(top, s("xundefinedy"), kUndefinedAtom, ~0u)), "x|y");
+}
+
+TEST_F(StringRegExpTest, ReplaceWithAStringPatternReplacesOnceWithoutExpansion) {
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abc"), str("b"), str("x$&"))), "ax$&c");
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abb"), str("b"), str("x"))), "axb");
+  String* same = s("abc");
+  EXPECT_EQ(StringClass::replaceString(top, same, str("z"), str("x")), same);
+  EXPECT_EQ(text(StringClass::replaceString(top, s("a1"), makeIntAtom(1), kNullObjectAtom)), "anull");
+}
+
+TEST_F(StringRegExpTest, CaseNativesAndComparison) {
+  String* upper = s("ABC");
+  EXPECT_EQ(StringClass::toUpperCase(nullptr, upper), upper);
+  String* y = StringClass::toUpperCase(nullptr, s("\xC3\xBF"));
+  EXPECT_FALSE(y->is8Bit());
+  EXPECT_EQ(y->unitAt(0), 0x178u);
+  EXPECT_EQ(text(StringClass::toLowerCase(nullptr, s("\xC3\x80Z\xCE\xA3"))), "\xC3\xA0z\xCF\x83");
+  EXPECT_EQ(StringClass::localeCompare(nullptr, s("a"), s("b")), -1);
+  EXPECT_EQ(StringClass::localeCompare(nullptr, s("a"), nullptr), 0);
+  EXPECT_EQ(StringClass::localeCompare(nullptr, s(""), nullptr), 1);
+  EXPECT_EQ(StringClass::localeCompare(nullptr, s("ab"), s("a")), 1);
+  const Atom codes[] = {makeIntAtom(0x41), makeIntAtom(0x10062), core->doubleToAtom(-1)};
+  String* made = StringClass::fromCharCodes(core, codes, 3);
+  ASSERT_EQ(made->length(), 3);
+  EXPECT_EQ(made->unitAt(1), uint32_t('b'));
+  EXPECT_EQ(made->unitAt(2), 0xFFFFu);
+}
+
+TEST_F(StringRegExpTest, CompiledCodeRoutines) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<int32_t, double, Atom>();
+  const auto values = aotValues<kSig>(int32_t(0x41), 98.9, makeIntAtom(0x10063));
+  EXPECT_EQ(text(aotStringFromCharCode(env, kSig, values.data())), "Abc");
+  EXPECT_EQ(text(aotStringFromCharCode(env, 0, nullptr)), "");
+  EXPECT_EQ(aotStringLocaleCompare(env, s("a"), s("b"), 0, nullptr), -1);
+  EXPECT_EQ(aotStringLocaleCompare(env, nullptr, s("null"), 0, nullptr), 0);
+  EXPECT_EQ(aotStringLocaleCompare(env, s("nul"), nullptr, 0, nullptr), -1);
+  EXPECT_EQ(aotStringIndexOf(env, nullptr, s("ll")), 2);
+  EXPECT_EQ(aotStringIndexOf(env, s("abc"), nullptr), -1);
+  EXPECT_EQ(aotStringLastIndexOf(env, s("abcabc"), s("bc")), 4);
+  EXPECT_EQ(aotStringLastIndexOf(env, s("abc"), s("")), 3);
+  // The natives that need the environment's core.
+  EXPECT_EQ(text(StringClass::charAt(env, s("abc"), 1.9)), "b");
+  EXPECT_EQ(text(StringClass::charAtInt(env, s("abc"), -1)), "");
+  const Atom codes[] = {makeIntAtom(0x263A)};
+  EXPECT_EQ(StringClass::fromCharCode(env, nullptr, codes, 1)->unitAt(0), 0x263Au);
+}
+
+TEST_F(StringRegExpTest, StringClassConvertsItsArgument) {
+  StringClass* strings = makeClass<StringClass>(core->builtinTraits().traits[kBuiltinString]);
+  Atom args[2] = {kUndefinedAtom, makeIntAtom(123)};
+  EXPECT_EQ(text(strings->construct(1, args)), "123");
+  EXPECT_TRUE(atomIsString(strings->call(1, args)));
+  EXPECT_EQ(text(strings->call(0, args)), "");
+}
+
+// ---------------------------------------------------------------- RegExp
+
+TEST_F(StringRegExpTest, FlagsFromTheArgumentOrAfterTheSecondSlash) {
+  struct Case {
+    const char* source;
+    const char* flags;  // null: none given
+    int global, ignoreCase, multiline, dotall, extended;
+  };
+  const Case cases[] = {
+      {"a/b/i", nullptr, 0, 1, 0, 0, 0},   {"/x/gmsx", nullptr, 1, 0, 1, 1, 1},
+      {"a\\/b/g", nullptr, 0, 0, 0, 0, 0}, {"abc", "gimsxq", 1, 1, 1, 1, 1},
+      {"abc", "", 0, 0, 0, 0, 0},          {"a/b/i", "", 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    RegExpObject* r = re(c.source, c.flags);
+    EXPECT_EQ(text(r->getSource()), c.source);
+    EXPECT_EQ(r->getGlobal(), c.global) << c.source;
+    EXPECT_EQ(r->getIgnoreCase(), c.ignoreCase) << c.source;
+    EXPECT_EQ(r->getMultiline(), c.multiline) << c.source;
+    EXPECT_EQ(r->getDotall(), c.dotall) << c.source;
+    EXPECT_EQ(r->getExtended(), c.extended) << c.source;
+  }
+  // The whole text is compiled: 'a/b/i' matches itself, case-insensitively.
+  EXPECT_EQ(show(re("a/b/i", nullptr)->exec(s("A/B/I"))), "A/B/I");
+}
+
+TEST_F(StringRegExpTest, ExecResultsNamedGroupsAndAFailedPattern) {
+  const Atom m = re("(?P<y>[0-9]+)-(?P<z>x)?")->exec(s("ab12-c"));
+  EXPECT_EQ(show(m), "12-|12");
+  EXPECT_EQ(text(property(m, "y")), "12");
+  EXPECT_EQ(text(property(m, "z")), "");
+  EXPECT_EQ(atomIntValue(property(m, "index")), 2);
+  EXPECT_EQ(text(property(m, "input")), "ab12-c");
+  EXPECT_EQ(show(re("(a)|(b)")->exec(s("b"))), "b|u|b");
+
+  RegExpObject* broken = re("(ab");
+  EXPECT_FALSE(broken->compiled());
+  EXPECT_EQ(broken->exec(s("(ab")), kNullObjectAtom);
+  EXPECT_EQ(broken->search(s("ab")), -1);
+  EXPECT_EQ(show(broken->split(s("a(abb"), ~0u)), "a(abb");
+  EXPECT_EQ(text(broken->replaceWithString(s("(ab"), s("x"))), "(ab");
+}
+
+TEST_F(StringRegExpTest, GlobalExecWalksLastIndex) {
+  RegExpObject* r = re("X", "g");
+  String* subject = s("aXbX");
+  struct Step {
+    int32_t index;  // -1: no match
+    int32_t lastIndex;
+  };
+  for (const Step& step : {Step{1, 2}, Step{3, 4}, Step{-1, 0}, Step{1, 2}}) {
+    const Atom m = r->exec(subject);
+    if (step.index < 0) EXPECT_EQ(m, kNullObjectAtom);
+    else EXPECT_EQ(atomIntValue(property(m, "index")), step.index);
+    EXPECT_EQ(r->getLastIndex(), step.lastIndex);
+  }
+  // Positions count a character beyond the BMP once.
+  RegExpObject* wide = re("X", "g");
+  String* astral =
+      s("\xF0\x9F\x98\x80"
+        "aX\xC3\xA9X");
+  EXPECT_EQ(atomIntValue(property(wide->exec(astral), "index")), 2);
+  EXPECT_EQ(wide->getLastIndex(), 3);
+  EXPECT_EQ(atomIntValue(property(wide->exec(astral), "index")), 4);
+  EXPECT_EQ(re("b")->search(s("\xF0\x9F\x98\x80"
+                              "ab")),
+            2);
+}
+
+TEST_F(StringRegExpTest, GlobalMatchAndEmptyMatches) {
+  RegExpObject* stars = re("x*", "g");
+  EXPECT_EQ(show(stars->match(s("abc"))), "");
+  EXPECT_EQ(stars->getLastIndex(), 1);
+  RegExpObject* digits = re("[0-9]+", "g");
+  EXPECT_EQ(show(digits->match(s("a1b22c333"))), "1|22|333");
+  EXPECT_EQ(show(re("([0-9])")->match(s("a1b2"))), "1|1");
+  EXPECT_EQ(show(re("z")->match(s("a1b2"))), "null");
+  EXPECT_EQ(show(StringClass::matchString(top, s("a.b"), str("."))), "a");
+  EXPECT_EQ(StringClass::searchString(top, s("a.b"), str("b")), 2);
+}
+
+TEST_F(StringRegExpTest, ReplaceExpandsTheReplacementText) {
+  struct Case {
+    const char* source;
+    const char* flags;
+    const char* subject;
+    const char* replacement;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(a)(b)?", "", "ac", "[$1|$2|$0|$$]", "[a|$2|$0|$]c"},
+      {"(a)?(b)", "", "b", "[$1|$2]", "[|b]"},
+      {"x*", "g", "ab", "-", "-a-b-"},
+      {"b", "", "abc", "[$`|$'|$&]", "a[a|c|b]c"},
+      {"b", "g", "abcb", "$", "a$c$"},
+      {"(a)", "", "a", "$10$1$x", "a0a$x"},
+      {"((((((((((a))))))))))", "", "a", "$10|$11", "a|a1"},
+      {"", "g",
+       "\xC3\xA9"
+       "a",
+       ".", ".\xC3\xA9.a."},
+      {"o", "g", "\xF0\x9F\x98\x80o\xF0\x9F\x98\x80", "0",
+       "\xF0\x9F\x98\x80"
+       "0\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(re(c.source, c.flags)->replaceWithString(s(c.subject), s(c.replacement))), c.expected)
+        << c.source;
+  }
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abc"), re("B", "i")->asAtom(), str("x$&"))), "axbc");
+}
+
+TEST_F(StringRegExpTest, ReplaceWithAFunction) {
+  Traits* replacerT = type("Replacer", kBuiltinFunction, objectT, sizeof(Replacer));
+  core->builtinTraits().traits[kBuiltinFunction] = replacerT;
+  ClassClosure* replacers = makeClass(replacerT);
+  VTable* ivtable = replacers->instanceVTable();
+  const uint32_t total = ivtable->traits->totalSize();
+  auto* f = hold(new (gc, total > sizeof(Replacer) ? total - sizeof(Replacer) : 0)
+                     Replacer(ivtable, replacers->prototypePtr()));
+  // Groups up to the last that took part, unset ones empty, then the
+  // position in characters and the subject.
+  EXPECT_EQ(text(re("(a)(b)?(c)?", "g")->replaceWithFunction(s("\xC3\xA9xab-a"), f->asAtom())),
+            "\xC3\xA9x[ab,a,b,2,\xC3\xA9xab-a]-[a,a,5,\xC3\xA9xab-a]");
+  EXPECT_EQ(f->calls, 2);
+  EXPECT_EQ(text(re("q")->replaceWithFunction(s("abc"), f->asAtom())), "abc");
+  EXPECT_EQ(f->calls, 2);
+  // A string pattern calls it with the pattern, the position and the subject.
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abcb"), str("b"), f->asAtom())), "a[b,1,abcb]cb");
+  EXPECT_EQ(text(StringClass::replaceString(top, s("abc"), re("C", "i")->asAtom(), f->asAtom())),
+            "ab[c,2,abc]");
+  // What is not an object raises TypeError 1006 once a match is found.
+  EXPECT_EQ(text(re("z")->replaceWithFunction(s("abc"), makeIntAtom(1))), "abc");
+  const Raised raised = raisedBy([&] { re("b")->replaceWithFunction(s("abc"), makeIntAtom(1)); });
+  EXPECT_EQ(raised.errorClass, ErrorClass::kTypeError);
+  EXPECT_EQ(raised.id, 1006);
+  EXPECT_EQ(raised.arg1, "value");
+}
+
+TEST_F(StringRegExpTest, SplitByPatterns) {
+  struct Case {
+    const char* source;
+    const char* subject;
+    uint32_t limit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"([0-9])", "a1b2c", ~0u, "a|1|b|2|c"},
+      {"([0-9])", "a1b2c", 2, "a|1"},
+      {"", "abc", ~0u, "a|b|c"},
+      {"x*", "abc", ~0u, "abc"},
+      {"(x)?(y)", "ayb", ~0u, "a|u|y|b"},
+      {",", "a,b,", ~0u, "a|b|"},
+      {"", "\xC3\xA9\xF0\x9F\x98\x80", ~0u, "\xC3\xA9|\xF0\x9F\x98\x80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(show(re(c.source)->split(s(c.subject), c.limit)), c.expected) << c.source << " " << c.limit;
+  }
+  EXPECT_EQ(show(StringClass::splitString(top, s("a1b"), re("[0-9]")->asAtom(), ~0u)), "a|b");
+}
+
+TEST_F(StringRegExpTest, ClassCallsAndConstructs) {
+  RegExpObject* r = re("a", "g");
+  Atom args[3] = {kUndefinedAtom, r->asAtom(), kUndefinedAtom};
+  EXPECT_EQ(regexps->call(1, args), r->asAtom());
+  EXPECT_EQ(regexps->call(2, args), r->asAtom());
+  const Atom copy = regexps->construct(1, args);
+  EXPECT_NE(copy, r->asAtom());
+  EXPECT_EQ(RegExpClass::asRegExp(copy)->getGlobal(), 1);
+  args[2] = str("g");
+  const Raised raised = raisedBy([&] { regexps->construct(2, args); });
+  EXPECT_EQ(raised.errorClass, ErrorClass::kTypeError);
+  EXPECT_EQ(raised.id, 1100);
+  Atom none[1] = {kUndefinedAtom};
+  EXPECT_EQ(text(RegExpClass::asRegExp(regexps->construct(0, none))->getSource()), "");
+  auto* prototype = RegExpClass::asRegExp(regexps->getPrototype());
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(text(prototype->getSource()), "(?:)");
+  Atom callArgs[2] = {kUndefinedAtom, str("xa")};
+  EXPECT_EQ(show(r->call(1, callArgs)), "a");
+}
+
+// ---------------------------------------------------------------- cross-check
+
+// pcre2test's text with its \x{...} escapes as UTF-8, and its length in
+// characters.
+std::string unescapeTool(const std::string& in, int32_t& chars) {
+  std::string out;
+  chars = 0;
+  for (size_t i = 0; i < in.size(); ++chars) {
+    if (in.compare(i, 3, "\\x{") == 0) {
+      const size_t close = in.find('}', i);
+      uint32_t cp = uint32_t(std::stoul(in.substr(i + 3, close - i - 3), nullptr, 16));
+      if (cp < 0x80) out += char(cp);
+      else if (cp < 0x800) out += {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+      else if (cp < 0x10000)
+        out += {char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+      else
+        out += {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)), char(0x80 | (cp >> 6 & 0x3F)),
+                char(0x80 | (cp & 0x3F))};
+      i = close + 1;
+    } else {
+      out += in[i++];
+    }
+  }
+  return out;
+}
+
+TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
+  struct Case {
+    const char* pattern;  // pcre2test syntax, also ours
+    const char* subject;  // with \x{...} escapes
+  };
+  const Case cases[] = {
+      {"(a)(b)?(c)", "xxac"},
+      {"(\\x{1F600})(b)?(c)", "\\x{e9}\\x{1F600}cz"},
+      {"([a-z]+)([0-9]*)", "\\x{3b1}\\x{3b2}abc12"},
+      {"(?:(x)|(y))+z", "qqxyxz"},
+      {"((.)(.))\\3", "\\x{10000}\\x{10001}\\x{10002}\\x{10002}"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = ::testing::TempDir() + "regexp_case.txt";
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fprintf(f, "/%s/utf,allaftertext\n  %s\n\n", c.pattern, c.subject);
+    std::fclose(f);
+    int32_t subjectChars = 0;
+    const std::string subject = unescapeTool(c.subject, subjectChars);
+    const Atom m = re(c.pattern)->exec(s(subject));
+    ASSERT_NE(m, kNullObjectAtom) << c.pattern;
+    auto* groups = static_cast<ArrayObject*>(atomPtr(m));
+    std::vector<std::string> lines = runToolLines("pcre2test " + file);
+    uint32_t group = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& line = lines[i];
+      if (line.size() < 4 || line[0] != ' ' || line.find(": ") == std::string::npos) continue;
+      group = uint32_t(std::stoul(line.substr(1)));
+      const std::string value = line.substr(line.find(": ") + 2);
+      if (value == "<unset>") {
+        if (group < groups->getLength()) EXPECT_EQ(groups->getUintProperty(group), kUndefinedAtom);
+        continue;
+      }
+      int32_t valueChars = 0, afterChars = 0;
+      const std::string expected = unescapeTool(value, valueChars);
+      ASSERT_LT(i + 1, lines.size());
+      const std::string& after = lines[i + 1];
+      unescapeTool(after.substr(after.find("+ ") + 2), afterChars);
+      EXPECT_EQ(text(groups->getUintProperty(group)), expected) << c.pattern << " group " << group;
+      if (group == 0) EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars);
+    }
+    EXPECT_GT(group, 0u) << c.pattern;
+  }
+}
+
+// ---------------------------------------------------------------- robustness
+
+TEST_F(StringRegExpTest, SubjectsThatAreNotWellFormedText) {
+  const char16_t lone[] = {u'a', u'b', 0xD800};
+  String* subject = String::createUtf16(core, lone, 3, kWidth16);
+  RegExpObject* any = re(".", "g");
+  EXPECT_EQ(show(any->match(subject)), "a|b|\xEF\xBF\xBD");
+  EXPECT_EQ(show(re("")->split(subject, ~0u)).size(), 7u);
+  EXPECT_EQ(re("b")->search(subject), 1);
+  EXPECT_EQ(text(re("x*", "g")->replaceWithString(subject, s("-"))), "-a-b-\xEF\xBF\xBD-");
+  // Random units through every operation.
+  std::mt19937 random(29);
+  for (int round = 0; round < 200; ++round) {
+    char16_t units[24];
+    const int32_t n = int32_t(random() % 24);
+    for (int32_t i = 0; i < n; ++i) units[i] = char16_t(random());
+    String* noise = String::createUtf16(core, units, n, kWidth16);
+    // Not held: the fixture's roots are few, and the stack keeps it.
+    RegExpObject* r =
+        regexps->newRegExp(s(round % 2 ? "(.)|\\p{L}*" : "[\\x{D800}-\\x{FFFF}]?"), s(round % 3 ? "g" : ""));
+    r->setLastIndex(int32_t(random() % 30));
+    r->exec(noise);
+    r->match(noise);
+    r->split(noise, ~0u);
+    r->replaceWithString(noise, s("$1$&$`$'"));
+    r->search(noise);
+  }
+}
+
+TEST_F(StringRegExpTest, MatchLimitGivesNoMatchAndDepthTheStackOverflow) {
+  // Exponential backtracking ends at the match limit: no match, no error.
+  std::string many(40, 'a');
+  EXPECT_EQ(re("(a+)+b")->exec(s(many + "c")), kNullObjectAtom);
+  EXPECT_TRUE(core->events.empty());
+  // A group repeated once per character nests as deep as the subject is long.
+  std::string deep(300000, 'a');
+  EXPECT_EQ(re("(?:a|b)*\\d")->exec(s(deep)), kNullObjectAtom);
+  EXPECT_EQ(core->events, "o");
+}
+
+}  // namespace
+}  // namespace velmora::testing
