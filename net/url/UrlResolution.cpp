@@ -25,14 +25,9 @@ bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool isSlash(char c) { return c == '/' || c == '\\'; }
 char lowerAscii(char c) { return isAsciiLetter(uint8_t(c)) ? char(c | 0x20) : c; }
 
-// The prefix, ASCII case-insensitively; text may be null.
+// The prefix (a literal), ASCII case-insensitively; text may be null.
 bool startsWithNoCase(const char* text, std::string_view prefix) {
-  if (!text) return false;
-  for (char p : prefix) {
-    if (*text == 0 || lowerAscii(*text) != lowerAscii(p)) return false;
-    ++text;
-  }
-  return true;
+  return player::startsWithIgnoreCase(text, prefix.data()) != nullptr;
 }
 
 // The escape %XX spelt by `hex` (either case) at p; p may end anywhere.
@@ -397,7 +392,7 @@ char* resolveRelativeUrl(const char* base, const char* relText, bool fold) {
       for (;;) {
         const size_t last = out.rfind('/');
         out.resize(last != out.npos && last >= pathStart ? last + 1 : pathStart);
-        if (!startsWithNoCase(std::string(rel.substr(0, 3)).c_str(), "../")) break;
+        if (!startsWithNoCase(rel.data(), "../")) break;  // rel stays NUL-terminated
         rel.remove_prefix(3);
         if (out.size() > pathStart && out.back() == '/') out.pop_back();
       }
