@@ -400,6 +400,34 @@ TEST(UrlResolutionTest, LocalUrlsAndEscapes) {
   EXPECT_EQ(takeText(trimAndEscapeSpaces(nullptr)), kNone);
 }
 
+// Cut escapes and separators at the very end of the text: every rule stops
+// at the NUL (the sanitizer builds check that nothing reads past it).
+TEST(UrlResolutionTest, CutTextsAtTheEnd) {
+  const char* const texts[] = {"%",         "%2",         "%c0%a",      "%u00",       "http://h/%2",
+                               "file:///%", "file:///C|", "app:/%c0%",  "http://h//", "http://u@",
+                               "\\\\",      "http://h:",  "http://h:-", "jar:",       "a/..%2"};
+  for (const char* text : texts) {
+    UrlResolution record;
+    record.resolve(text, nullptr, false);
+    UrlResolution joined;
+    joined.resolve(text, &record, true);
+    PlumoString out;
+    canonicalizeUrl(text, out, 1, true);
+    normalizeLocalUrl(text, out);
+    normalizeDotSegments(text, out);
+    unescapeDotsAndSlashes(text, out);
+    stripDefaultPort(text, out);
+    pathClimbsAboveRoot(text, false);
+    pathClimbsAboveRoot(text, true);
+    record.serverRoot(joined);
+  }
+  UrlResolution record;
+  record.resolve("http://h:", nullptr, false);
+  EXPECT_EQ(record.m_port, 0);  // a ':' without digits
+  EXPECT_EQ(textOf(record.m_path), "");
+  EXPECT_FALSE(pathClimbsAboveRoot("a/..%2", false));  // a cut escape is a name byte
+}
+
 TEST(UrlResolutionTest, Addresses) {
   struct Case {
     const char* text;
