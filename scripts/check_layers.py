@@ -23,6 +23,7 @@ LAYERS = [
     ("render", 4),         # knows nothing of the player
     ("player", 5),
     ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library
+    ("net/url", 5), ("net/sockets", 5),  # URL rules, header blocks and the byte buffer: in the player core too
     ("text", 6), ("classic", 6),
     ("net", 7), ("media", 7), ("p2p", 7), ("security", 7), ("services", 7),
     ("platform", 8),

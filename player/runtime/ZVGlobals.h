@@ -39,6 +39,12 @@ class SecurityContext {
   virtual ~SecurityContext() = default;
   // The context's domain is the application sandbox or the runtime's own.
   virtual bool isApplicationOrRuntimeDomain() const = 0;
+  // The domain questions of the URL rules, answered by the security layer;
+  // until it is there a context is unprivileged and compares loosely.
+  virtual bool isPrivileged() const { return false; }
+  virtual bool exactDomainSetting() const { return false; }
+  // Records that the exact-domain setting was read.
+  virtual void noteDomainSettingConsulted() {}
 };
 
 class SensorEventSource {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/movie/util/TextHelpers.h"
+
 namespace services {
 
 using player::PlumoFileString;
@@ -108,6 +110,42 @@ bool ZVFileManager::makeTempFileName(Path& path) {
   if (descriptor < 0) return failWithErrno();
   close(descriptor);
   path.setUtf8(name.c_str());
+  return true;
+}
+
+bool ZVFileManager::urlToPath(const char* url, player::PlumoString* outPath, bool lowerCase,
+                              bool decodeEscapes) {
+  if (!outPath) return false;
+  outPath->assignText("");
+  if (!url || !*url) return false;
+  player::PlumoString text;
+  text.assignText(url);
+  if (lowerCase) text.toLowerCase();
+  if (player::startsWithIgnoreCase(text.c_str(), "file://")) {
+    const char* path = strchr(text.c_str() + 7, '/');
+    player::PlumoString decoded;
+    decoded.assignText("");
+    for (const char* p = path; p && *p; ++p) {
+      const int high = decodeEscapes && *p == '%' ? player::hexDigitValue(uint8_t(p[1])) : -1;
+      const int low = high >= 0 ? player::hexDigitValue(uint8_t(p[2])) : -1;
+      // An escaped NUL is left as written: decoded it would cut the path.
+      if (low < 0 || (high | low) == 0) {
+        decoded.appendChar(*p);
+        continue;
+      }
+      decoded.appendChar(char(high << 4 | low));
+      p += 2;
+    }
+    text.assign(decoded);
+  } else {
+    Path native(text.c_str()), posix;
+    if (hfsToPosixPath(native, posix) && posix.utf8()) {
+      text.assignText(posix.utf8());
+      if (lowerCase) text.toLowerCase();
+    }
+  }
+  if (text.length() > 0 && text.c_str()[text.length() - 1] == '/') text.truncate(size_t(text.length() - 1));
+  outPath->assign(text);
   return true;
 }
 

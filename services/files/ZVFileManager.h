@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/threads/BackgroundWorkManager.h"
+#include "player/movie/util/PlumoString.h"
 #include "services/files/OSXFileManager.h"
 
 namespace services {
@@ -57,6 +58,11 @@ class ZVFileManager final : public OSXFileManager {
   bool getTempDirectory(Path& path) override;
 
   bool getApplicationDirectory(Path& path);
+  // The local path a URL names, for comparing locations: the path of a
+  // "file://" URL (its host skipped, escapes decoded when asked), otherwise
+  // the text read as a native path (colon paths converted); ASCII lower-cased
+  // when asked, without a final '/'. False for an empty URL or no output.
+  bool urlToPath(const char* url, player::PlumoString* outPath, bool lowerCase, bool decodeEscapes);
 
  private:
   FileContainer m_container;

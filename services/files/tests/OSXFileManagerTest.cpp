@@ -887,5 +887,35 @@ TEST_F(OSXFileManagerTest, TheContainersFolders) {
   factory.destroyFileManager(made2);
 }
 
+TEST_F(OSXFileManagerTest, UrlToPath) {
+  const struct {
+    const char* url;
+    bool lowerCase;
+    bool decodeEscapes;
+    const char* path;
+  } cases[] = {
+      {"file:///Users/Me/a%20b.swf", false, true, "/Users/Me/a b.swf"},
+      {"file:///Users/Me/a%20b.swf", true, false, "/users/me/a%20b.swf"},
+      {"FILE://Host/Dir/", true, true, "/dir"},    // the host is skipped, the final '/' goes
+      {"file:///a%zz%4", false, true, "/a%zz%4"},  // escapes without two digits are copied
+      {"file:///a%00b", false, true, "/a%00b"},    // an escaped NUL is not decoded
+      {"file://host", false, true, ""},
+      {"Disk:Users:Me", false, false, "/Users/Me"},  // a colon path
+      {"Disk:Users:Me", true, false, "/users/me"},
+      {"/plain/Path/", true, false, "/plain/path"},
+  };
+  for (const auto& c : cases) {
+    player::PlumoString out;
+    EXPECT_TRUE(files().urlToPath(c.url, &out, c.lowerCase, c.decodeEscapes)) << c.url;
+    EXPECT_STREQ(out.c_str(), c.path) << c.url;
+  }
+  player::PlumoString out;
+  out.assignText("old");
+  EXPECT_FALSE(files().urlToPath("", &out, false, false));
+  EXPECT_STREQ(out.c_str(), "");
+  EXPECT_FALSE(files().urlToPath(nullptr, &out, false, false));
+  EXPECT_FALSE(files().urlToPath("file:///x", nullptr, false, false));
+}
+
 }  // namespace
 }  // namespace services

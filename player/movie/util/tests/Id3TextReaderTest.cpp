@@ -23,7 +23,7 @@
 #include "base/UnicodeUtils.h"
 #include "base/tests/ExternalTool.h"
 #include "player/display/geometry/Color.h"
-#include "player/movie/util/ChainedByteBuffer.h"
+#include "net/sockets/ChainedByteBuffer.h"
 #include "player/movie/util/DeleteObject.h"
 
 namespace player {
@@ -272,7 +272,7 @@ TEST(Id3TextReaderTest, TagsFromMutagenAndId3v2MatchMutagensDecoding) {
 // --- the small entry records ---
 
 TEST(Id3TextReaderTest, EntryRecords) {
-  ChainedByteBuffer buffer;
+  net::ChainedByteBuffer buffer;
   EXPECT_EQ(buffer.limit(), -1);
   EXPECT_EQ(buffer.bytesAvailable(), 0);
   buffer.setLimit(4096);
