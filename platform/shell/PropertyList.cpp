@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -200,11 +201,17 @@ std::optional<int64_t> parseInteger(std::string_view text) {
   const std::string copy(text);
   const char* start = copy.c_str();
   const bool hex = copy.size() > 2 && copy[0] == '0' && (copy[1] == 'x' || copy[1] == 'X');
-  if (copy.empty() || isXmlSpace(copy[0])) return std::nullopt;
+  if (copy.empty() || isXmlSpace(copy[0]) || (hex && !std::isxdigit(static_cast<unsigned char>(copy[2]))))
+    return std::nullopt;
   char* end = nullptr;
   errno = 0;
-  const long long value =
-      hex ? static_cast<long long>(std::strtoull(start + 2, &end, 16)) : std::strtoll(start, &end, 10);
+  if (hex) {
+    const unsigned long long value = std::strtoull(start + 2, &end, 16);
+    if (errno == ERANGE || value > static_cast<unsigned long long>(INT64_MAX) || end != start + copy.size())
+      return std::nullopt;
+    return static_cast<int64_t>(value);
+  }
+  const long long value = std::strtoll(start, &end, 10);
   if (errno == ERANGE || end != start + copy.size() || end == start) return std::nullopt;
   return static_cast<int64_t>(value);
 }
@@ -257,7 +264,10 @@ class Reader {
   }
 
  private:
-  bool startsWith(std::string_view prefix) const { return m_text.substr(m_at, prefix.size()) == prefix; }
+  // Past the end (after an unterminated comment) nothing matches.
+  bool startsWith(std::string_view prefix) const {
+    return m_at <= m_text.size() && m_text.substr(m_at, prefix.size()) == prefix;
+  }
 
   // Skips to just past `end`; false when it never comes.
   bool skipPast(std::string_view end) {

@@ -188,15 +188,16 @@ void RecordedOrientation::interfaceWillRotateToOrientation(int32_t orientation) 
   });
 }
 
-void HeadlessAlertHost::showAlert(const std::string& title, const std::string& message) {
-  std::fprintf(stderr, "alert: %s: %s\n", title.c_str(), message.c_str());
+void HeadlessAlertHost::showAlert(const std::string& title, const std::string& message,
+                                  const std::string& button) {
+  std::fprintf(stderr, "alert: %s: %s [%s]\n", title.c_str(), message.c_str(), button.c_str());
   std::fflush(stderr);
-  m_alerts.push_back({title, message});
+  m_alerts.push_back({title, message, button});
 }
 
 void errorWithTitle(AlertHost& host, RunLoopTimers& timers, const std::string& title,
                     const std::string& message, bool fatal) {
-  host.showAlert(title, message);
+  host.showAlert(title, message, kAlertCancelButton);
   if (fatal) timers.scheduleOnce(kShellTimerDelaySeconds, [] { std::exit(1); });
 }
 

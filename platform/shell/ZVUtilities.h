@@ -63,11 +63,14 @@ class RecordedOrientation {
   int32_t m_orientation = 1;
 };
 
-// How the host shows an error alert (one "Thanks" button, no callback).
+// The one button of an error alert; it dismisses the alert and nothing more.
+inline constexpr char kAlertCancelButton[] = "Thanks";
+
+// How the host shows an error alert (no callback).
 class AlertHost {
  public:
   virtual ~AlertHost() = default;
-  virtual void showAlert(const std::string& title, const std::string& message) = 0;
+  virtual void showAlert(const std::string& title, const std::string& message, const std::string& button) = 0;
 };
 
 // The alert host of runs without a display: logs each alert to the standard
@@ -77,8 +80,9 @@ class HeadlessAlertHost final : public AlertHost {
   struct Alert {
     std::string title;
     std::string message;
+    std::string button;
   };
-  void showAlert(const std::string& title, const std::string& message) override;
+  void showAlert(const std::string& title, const std::string& message, const std::string& button) override;
   const std::vector<Alert>& alerts() const { return m_alerts; }
 
  private:

@@ -127,6 +127,10 @@ TEST(PropertyListTest, MalformedAndOversizeInputIsRefused) {
       "<plist><string>a</string></plist>trailing",
       "<plist><string>a</string><string>b</string></plist>",
       "<plist><!-- unterminated <string>a</string></plist>",
+      "<plist><dict><!-- unterminated",
+      "<plist><array><!-- unterminated",
+      "<plist><integer>0x-5</integer></plist>",
+      "<plist><integer>0x8000000000000000</integer></plist>",
   };
   for (const std::string& text : refused) EXPECT_FALSE(readPropertyList(text).has_value()) << text;
   std::string huge = "<plist><string>" + std::string(kMaxPlistBytes, 'x') + "</string></plist>";

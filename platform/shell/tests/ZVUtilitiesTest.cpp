@@ -103,6 +103,7 @@ TEST(ZVUtilitiesTest, AnAlertThatIsNotFatalLeavesTheProcessRunning) {
   ASSERT_EQ(host.alerts().size(), 1u);
   EXPECT_EQ(host.alerts()[0].title, "Download");
   EXPECT_EQ(host.alerts()[0].message, "Not here");
+  EXPECT_EQ(host.alerts()[0].button, "Thanks");
   EXPECT_EQ(timers.pending(), 0u);
 }
 
