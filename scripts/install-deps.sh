@@ -19,6 +19,7 @@ packages=(
   libpcre2-dev  # the regular-expression text functions
   pcre2-utils  # pcre2grep: the reference of the regular-expression tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
+  libcairo2-dev  # the reference of the rasterizer front-end tests and benchmark
 )
 
 missing=()
