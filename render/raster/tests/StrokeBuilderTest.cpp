@@ -106,9 +106,9 @@ std::vector<double> cairoCoverage(const std::vector<Segment>& path, bool close, 
 }
 
 REdge* stroke(TestPlayer* player, const std::vector<Segment>& path, int32_t width, uint16_t flags,
-              uint16_t limit, RColor* colour) {
+              uint16_t limit, RColor* colour, int32_t factor = kFactor) {
   REdge* list = nullptr;
-  const EdgeTarget target{kFactor, false};
+  const EdgeTarget target{factor, false};
   StrokeBuilder b;
   b.reset(player, &target, &list, flags, limit);
   b.begin(width, colour);
@@ -212,6 +212,41 @@ TEST(StrokeBuilder, HintedLinesSitOnThePixelGrid) {
           << r.width;
     }
     EXPECT_FALSE(edgesOf(list).empty());
+    freeEdgeList(&player, list);
+  }
+}
+
+TEST(StrokeBuilder, ThinLinesAreBandsAcrossTheirDominantAxis) {
+  struct Row {
+    SPOINT a, b;
+    int32_t width;
+    int32_t low, high;  // the band across the axis, relative to the path
+    bool alongY;
+  } rows[] = {{{40, 100}, {200, 100}, 1, 0, 1, true},  {{200, 100}, {40, 100}, 1, 0, 1, true},
+              {{40, 100}, {200, 100}, 2, -1, 1, true}, {{40, 100}, {200, 100}, 3, -2, 1, true},
+              {{200, 100}, {40, 100}, 3, -1, 2, true}, {{100, 40}, {100, 200}, 3, -1, 2, false},
+              {{100, 200}, {100, 40}, 3, -2, 1, false}};
+  for (const Row& r : rows) {
+    TestPlayer player;
+    RColor colour;
+    // Factor 1: every width of 1 to 3 is thin.
+    REdge* list = stroke(&player, {lineSeg(r.a, r.b)}, r.width, 0, 0x300, &colour, 1);
+    double area = 0;
+    for (double v : coverageOf(list)) area += v;
+    EXPECT_NEAR(area * kFactor * kFactor, 160.0 * r.width, 0.5) << r.width;
+    // The ends close the band: their extent across the axis is the band.
+    for (REdge* e : edgesOf(list)) {
+      if (!r.alongY) continue;  // a vertical line's only edges are the shifted copies
+      EXPECT_EQ(e->y1, 100 + r.low) << r.width << " " << r.a.x;
+      EXPECT_EQ(e->y2, 100 + r.high) << r.width << " " << r.a.x;
+    }
+    if (!r.alongY) {
+      std::vector<int> xs;
+      for (REdge* e : edgesOf(list)) xs.push_back(e->x1);
+      std::sort(xs.begin(), xs.end());
+      EXPECT_EQ(xs.front(), 100 + r.low);
+      EXPECT_EQ(xs.back(), 100 + r.high);
+    }
     freeEdgeList(&player, list);
   }
 }
