@@ -21,7 +21,7 @@
 
 #include "base/Check.h"
 #include "player/display/geometry/Color.h"
-#include "player/display/geometry/Geometry.h"
+#include "render/geometry/Geometry.h"
 
 namespace player {
 

@@ -3,14 +3,12 @@
 #include "player/display/geometry/Color.h"
 
 #include <cstring>
-#include <mutex>
+
+#include "render/raster/RasterTables.h"
 
 namespace player {
 
 namespace {
-
-uint32_t g_unpremultiply[256];
-std::once_flag g_rasterTablesOnce;
 
 int16_t low16(int32_t v) { return static_cast<int16_t>(v); }
 
@@ -136,8 +134,7 @@ SRGB premultiplyColor(SRGB colour, uint8_t alpha) {
 
 SRGB unpremultiplyColor(SRGB colour) {
   if (colour.word() == 0 || colour.alpha == 255) return colour;
-  initRasterTables();
-  const uint32_t t = g_unpremultiply[colour.alpha];
+  const uint32_t t = unpremultiplyTable()[colour.alpha];
   auto divide = [t](uint8_t c) {
     const uint32_t v = (c * t + 127) >> 8;
     return static_cast<uint8_t>(v > 255 ? 255 : v);
@@ -145,16 +142,6 @@ SRGB unpremultiplyColor(SRGB colour) {
   return {divide(colour.blue), divide(colour.green), divide(colour.red), colour.alpha};
 }
 
-void initRasterTables() {
-  std::call_once(g_rasterTablesOnce, [] {
-    g_unpremultiply[0] = 0;
-    for (uint32_t a = 1; a < 256; ++a) g_unpremultiply[a] = 65280 / a;
-  });
-}
-
-const uint32_t* unpremultiplyTable() {
-  initRasterTables();
-  return g_unpremultiply;
-}
+const uint32_t* unpremultiplyTable() { return render::initRasterTables().alphaReciprocals; }
 
 }  // namespace player

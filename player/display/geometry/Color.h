@@ -4,7 +4,7 @@
 //
 // Invariants: a transform whose flags are 0 is the identity and its pairs
 // are never read; results of every channel operation are clamped to 0-255.
-// The reciprocal table is written once (initRasterTables) and only read.
+// The reciprocal table is written once (the rasterizer's tables) and only read.
 #pragma once
 
 #include <bit>
@@ -91,10 +91,8 @@ SRGB premultiplyColor(SRGB colour, uint8_t alpha);
 // valid premultiplied colour) clamp to 255.
 SRGB unpremultiplyColor(SRGB colour);
 
-// The rasterizer's one-time tables; safe to call from any thread, any
-// number of times.
-void initRasterTables();
-// floor(65280 / a), entry 0 = 0; filled by initRasterTables.
+// floor(65280 / a), entry 0 = 0: the alpha reciprocals of the rasterizer's
+// one-time tables (render/raster/RasterTables.h), filled on first use.
 const uint32_t* unpremultiplyTable();
 
 }  // namespace player

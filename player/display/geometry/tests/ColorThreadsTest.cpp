@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "player/display/geometry/Color.h"
+#include "render/raster/RasterTables.h"
 
 namespace player {
 namespace {
 
 TEST(RasterTables, FilledOnceFromManyThreads) {
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back(initRasterTables);
+  for (int i = 0; i < 4; ++i) threads.emplace_back(render::initRasterTables);
   for (std::thread& t : threads) t.join();
   const uint32_t* table = unpremultiplyTable();
   EXPECT_EQ(table[0], 0u);

@@ -9,7 +9,7 @@
 
 #include "player/display/Morph.h"
 #include "player/display/geometry/Matrix3D.h"
-#include "player/display/geometry/QuadCurve.h"
+#include "render/geometry/QuadCurve.h"
 
 namespace player {
 namespace {

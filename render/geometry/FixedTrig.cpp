@@ -2,7 +2,7 @@
 // read the table in the first quadrant; the arc tangent folds values above 1
 // onto their reciprocal (atan x = 90 - atan 1/x) so the polynomial only sees
 // [0, 1]. Products are taken in 64 bits; ratios saturate to 32 bits.
-#include "player/movie/util/FixedTrig.h"
+#include "render/geometry/FixedTrig.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +12,7 @@
 namespace player {
 
 const uint32_t quarterDegreeSineTable[512] = {
-#include "player/movie/util/QuarterDegreeSineTable.inc"
+#include "render/geometry/QuarterDegreeSineTable.inc"
 };
 
 namespace {

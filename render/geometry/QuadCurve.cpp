@@ -1,6 +1,6 @@
 // Quadratic curve operations. Halvings are arithmetic shifts (floor), and
 // the parameter steps use the rounding 16.16 product.
-#include "player/display/geometry/QuadCurve.h"
+#include "render/geometry/QuadCurve.h"
 
 #include <algorithm>
 

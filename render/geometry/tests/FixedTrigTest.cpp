@@ -1,6 +1,6 @@
 // Fixed-point trigonometry against libm over every whole degree and random
 // angles, the exact values at the quadrant ends and the atan2 quadrants.
-#include "player/movie/util/FixedTrig.h"
+#include "render/geometry/FixedTrig.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "player/display/geometry/QuadCurve.h"
+#include "render/geometry/QuadCurve.h"
 
 namespace player {
 namespace {

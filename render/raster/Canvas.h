@@ -1,0 +1,71 @@
+// The target a raster context draws into: a pixel store the host provides,
+// with its format, row order and, for GPU-backed stores, the interface that
+// composites on the GPU. MemoryCanvas is the host's in-memory canvas.
+//
+// Invariant: a canvas with a GPU interface is never addressed through its
+// bits by the context until lockBits has been called over the pixel clip.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/geometry/Geometry.h"
+
+namespace render {
+
+// The GPU side of a canvas: told the render target of each attach, counts
+// its users and clears the rows of its locked x range as they are begun.
+class CanvasGpu {
+ public:
+  virtual void setRenderTarget(int32_t antialiasFactor, const player::SRECT& pixelClip) = 0;
+  virtual void retain() = 0;
+  // The locked x range: start inclusive, end exclusive.
+  virtual int32_t lockedXStart() const = 0;
+  virtual int32_t lockedXEnd() const = 0;
+
+ protected:
+  ~CanvasGpu() = default;
+};
+
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  virtual int32_t width() const = 0;
+  virtual int32_t height() const = 0;
+  // The pixel-format code (4 to 8 for canvases the rasterizer draws into).
+  virtual int32_t formatCode() const = 0;
+  virtual uint8_t* getBits() = 0;
+  virtual int32_t getRowBytes() const = 0;
+  virtual bool isBottomUp() const { return false; }
+  virtual int32_t xOrigin() const { return 0; }
+  // A value kept for the fill code; zero for plain canvases.
+  virtual int32_t canvasWord() const { return 0; }
+  virtual CanvasGpu* gpuInterface() { return nullptr; }
+  // Maps GPU-backed pixels into memory over the clip; plain canvases have
+  // nothing to do.
+  virtual void lockBits(const player::SRECT& /*clip*/) {}
+};
+
+// Pixels in process memory, top row first, rows of width * bytesPerPixel.
+class MemoryCanvas final : public Canvas {
+ public:
+  MemoryCanvas(int32_t width, int32_t height, int32_t formatCode, int32_t bytesPerPixel)
+      : m_width(width),
+        m_height(height),
+        m_format(formatCode),
+        m_rowBytes(width * bytesPerPixel),
+        m_pixels(size_t(m_rowBytes) * size_t(height)) {}
+
+  int32_t width() const override { return m_width; }
+  int32_t height() const override { return m_height; }
+  int32_t formatCode() const override { return m_format; }
+  uint8_t* getBits() override { return m_pixels.data(); }
+  int32_t getRowBytes() const override { return m_rowBytes; }
+
+ private:
+  int32_t m_width, m_height, m_format, m_rowBytes;
+  std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace render

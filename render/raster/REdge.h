@@ -1,0 +1,106 @@
+// Shape edges in device sub-pixels: the REdge record that display objects
+// build once and cache, the EdgeBuilder that cuts quadratic curves and lines
+// into y-monotonic edges (buildCurveEdges), and the small interface through
+// which the rasterizer reaches the player that owns the edge allocator.
+//
+// Invariants: an edge has y1 <= y2, int16 coordinates that are the true
+// ones (clamped or split, never truncated), and a curve edge spans at most
+// 256 sub-pixel rows, so stepping it needs at most 512 steps.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/FixedAlloc.h"
+#include "render/geometry/Geometry.h"
+#include "render/geometry/QuadCurve.h"
+
+namespace render {
+
+using player::MATRIX;
+using player::QuadCurve;
+using player::SPOINT;
+using player::SRECT;
+
+// Fill types of RColor.
+enum RFillType : uint8_t {
+  kFillSolid = 0,
+  kFillBitmap = 1,
+  kFillGradient = 2,
+  kFillClip = 5,
+};
+
+// The part of a fill colour that edge building and classification read;
+// the fill code keeps the rest.
+struct RColor {
+  uint8_t fillType = kFillSolid;
+  // Bounds of the edges built with this colour: [0] the first rectangle,
+  // [1] the second.
+  SRECT boundsRecord[2] = {
+      {player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord},
+      {player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord}};
+};
+
+// What the rasterizer asks of the player: the movie version, the quit
+// request of corrupt data and the allocator of REdge items.
+class RasterPlayer : public player::PlayerVersion {
+ public:
+  virtual int32_t effectiveMovieVersion() const = 0;
+  virtual void requestQuit() = 0;
+  virtual gc::FixedAlloc* edgeAllocator() = 0;
+
+ protected:
+  ~RasterPlayer() = default;
+};
+
+struct REdge {
+  REdge* next;          // the shape's list; builders push at the head
+  REdge* nextInBucket;  // written by RasterContext::addEdges
+  RColor* color1;       // never null in a list given to addEdges
+  RColor* color2;
+  int16_t x1, y1, cx, cy, x2, y2;
+  uint8_t straight;  // a line, or a curve flat enough to step as one
+  uint8_t rule;      // 0: colour-pair edge; otherwise a winding rule
+  int8_t direction;  // +1 as given, -1 when the ends were swapped
+  int16_t paintOrder;
+};
+
+// What edge builders read of the display list the edges are built for.
+struct EdgeTarget {
+  int32_t antialiasFactor = 1;
+  bool plainEdges = false;  // strokes of solid colours go straight to edges
+};
+
+// Bounds flags of EdgeBuilder.
+enum EdgeBoundsFlags : int32_t {
+  kBoundsOnly = 1,            // bounds, no edges
+  kBoundsSecondRect = 2,      // into the second rectangle of bitmap and gradient colours
+  kBoundsFirstRectFills = 4,  // into the first rectangle of bitmap and gradient colours
+  kBoundsFirstRect = 8,       // into the first rectangle of any colour
+};
+
+struct EdgeBuilder {
+  // Stores the version, player, target and list head; clears the rest.
+  void reset(RasterPlayer* player, const EdgeTarget* target, REdge** listHead);
+
+  int32_t movieVersion = 0;
+  int32_t boundsFlags = 0;
+  MATRIX matrix{};
+  uint8_t transformBounds = 0;
+  RasterPlayer* player = nullptr;
+  const EdgeTarget* target = nullptr;
+  RColor* color1 = nullptr;
+  RColor* color2 = nullptr;
+  int32_t rule = 0;
+  int16_t paintOrder = 0;
+  REdge** listHead = nullptr;
+  int32_t depth = 0;  // split depth; 0 between curves
+};
+
+// Cuts one curve or line (device sub-pixels, 32-bit) into y-monotonic
+// edges pushed at the builder's list head.
+void buildCurveEdges(EdgeBuilder* builder, const QuadCurve& curve);
+
+// Returns every edge of a list to the player's edge allocator.
+void freeEdgeList(RasterPlayer* player, REdge* list);
+
+}  // namespace render

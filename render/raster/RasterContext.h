@@ -1,0 +1,162 @@
+// The raster context binds the scanline rasterizer to one canvas and one
+// clip: it carries the anti-alias factor, sorts a shape's edges into
+// buckets by their first sub-pixel row, and keeps the list of active edges
+// (those crossing the current row) in x order for the paint loop.
+//
+// Coordinates: edges, bucket rows, the device clip and the painted range are
+// device sub-pixels (pixels times the anti-alias factor); the canvas, the
+// pixel clip and the row pointer are pixels. Invariant: the active list is
+// ordered by x after addActiveEdges and after sortActiveEdges.
+#pragma once
+
+#include <cstdint>
+
+#include "render/raster/Canvas.h"
+#include "render/raster/REdge.h"
+#include "render/raster/RasterTables.h"
+
+namespace render {
+
+class RasterContext;
+
+// An edge that crosses the current row, stepped row by row.
+struct RActiveEdge {
+  enum Kind : uint8_t { kVertical = 0, kSloped = 1, kCurve = 2, kCurveAliased = 3 };
+
+  // Steps the edge to row (sub-pixels) from its top; without anti-aliasing
+  // curves step in the aliased kind, with a correction along the chord.
+  void setup(const RasterContext& context, const REdge& edge, int32_t row, bool noAntialias);
+
+  RActiveEdge* next;
+  RActiveEdge* previous;
+  int16_t x;        // current pixel x: (x16 + 0x8000) >> 16
+  int16_t lastRow;  // y2 of the edge
+  int32_t dx;       // lines: 16.16 per row; curves: first x difference, 8.24
+  int32_t dy;       // curves: first y difference, 8.24
+  int32_t ddx;      // curves: second differences, 8.24
+  int32_t ddy;
+  int32_t x16;
+  int32_t y16;
+  int32_t stepsLeft;
+  RColor* color1;
+  RColor* color2;
+  int8_t direction;
+  uint8_t edgeClass;
+  uint8_t rule;
+  uint8_t kind;
+};
+
+// RActiveEdge records handed out from blocks that are kept for later paints.
+class RActiveEdgeAllocator {
+ public:
+  explicit RActiveEdgeAllocator(int32_t blockCapacity = 256) : m_blockCapacity(blockCapacity) {}
+  ~RActiveEdgeAllocator();
+  RActiveEdgeAllocator(const RActiveEdgeAllocator&) = delete;
+  RActiveEdgeAllocator& operator=(const RActiveEdgeAllocator&) = delete;
+
+  // Null when no block or block array can be had.
+  RActiveEdge* alloc();
+  // Makes every record free again; the blocks stay.
+  void reset();
+
+ private:
+  int32_t m_used = 0;  // items used in the current block
+  int32_t m_blockCapacity;
+  RActiveEdge* m_block = nullptr;
+  RActiveEdge** m_blocks = nullptr;
+  int32_t m_blockIndex = -1;
+  int32_t m_arrayCapacity = 0;
+};
+
+class RasterContext {
+ public:
+  explicit RasterContext(RasterPlayer* player = nullptr);
+  ~RasterContext();
+  RasterContext(const RasterContext&) = delete;
+  RasterContext& operator=(const RasterContext&) = delete;
+
+  // Binds to a canvas (or none) and a clip (or none); a factor of 0 keeps
+  // the current anti-alias factor.
+  void attach(Canvas* canvas, const SRECT* clip, int32_t antialiasFactor);
+  // Prepares the buckets and clears the per-paint state for a new batch of
+  // shapes; called after every attach.
+  void resetBatch();
+  // Buckets a shape's edges by their first row.
+  void addEdges(REdge* list);
+  // Activates the edges of the current row's bucket, stepped to row.
+  void addActiveEdges(int32_t row);
+  void sortActiveEdges();
+  // The first row after row whose bucket holds edges, or the end of the clip.
+  int32_t nextEdgeRow(int32_t row) const;
+  // 0: pixel-aligned vertical clip edge, 1: pixel-aligned vertical edge, 2: any other.
+  int32_t edgeClass(const REdge& edge, int32_t subpixelMask) const;
+  // Points the row pointer at a pixel row of the canvas.
+  void beginRow(int32_t pixelRow);
+  // Takes a GPU-composited canvas back into software drawing.
+  void lockCanvasBits();
+  bool markDeviceScale();
+  void clearDeviceScale() { m_deviceScale = 0; }
+
+  void scaleToSubpixels(SPOINT* point) const;
+  void scaleDownPoint(SPOINT* point) const;
+  // A matrix into device sub-pixels made into one into pixels.
+  void toDeviceMatrix(const MATRIX& matrix, MATRIX* out) const;
+  void toDeviceMatrixInPlace(MATRIX* matrix) const;
+
+  RasterPlayer* player() const { return m_player; }
+  const RasterTables& tables() const { return *m_tables; }
+  RActiveEdgeAllocator& activeEdgeAllocator() { return m_activeEdgeAllocator; }
+
+  // The state the paint loop and the fill code share; kept by their owners
+  // as documented with each field.
+  RColor* m_activeColors = nullptr;  // kept by the paint loop
+  RColor* m_colorList2 = nullptr;    // kept by the paint loop
+  RActiveEdge* m_activeEdges = nullptr;
+  REdge** m_buckets = nullptr;
+  int32_t m_bucketCapacity = 0;
+  int32_t m_rowCount = 0;
+  int32_t m_currentRow = 0;
+  int32_t m_paintedYmin = 0, m_paintedYmax = 0, m_paintedXmin = 0, m_paintedXmax = 0;
+  uint8_t* m_rowPointer = nullptr;
+  int32_t m_pixelRow = 0;
+  int32_t m_antialiasFactor = 2;
+  int32_t m_qualityFlags = 0;  // 1: bitmap smoothing allowed, 4: best quality
+  int32_t m_smoothingLevel = 1;
+  int32_t m_layerCounter = 0;
+  uint8_t m_canvasContent = 0;
+  uint8_t m_hasEdges = 0;
+  uint8_t m_empty = 1;
+  uint8_t m_bottomUp = 0;
+  Canvas* m_canvas = nullptr;
+  int32_t m_canvasWord = 0;
+  SRECT m_deviceClip{0, 0, 0, 0};
+  SRECT m_pixelClip{0, 0, 0, 0};
+  int32_t m_movieVersion = 0;
+  int32_t m_wholeRowColorLimit = 24;
+  uint8_t* m_bits = nullptr;
+  int32_t m_rowBytes = 0;
+  int32_t m_pixelFormat = 0;
+  int32_t m_canvasHeight = 0;
+  int32_t m_xOrigin = 0;
+  int32_t m_flushCount = 0;
+  CanvasGpu* m_gpu = nullptr;
+  uint8_t m_deviceScale = 0;
+  RColor m_ownColor;
+  REdge m_frameEdges[2];  // first -> second, the own colour, rule 1
+  int32_t m_edgeClassCounts[3] = {0, 0, 0};
+  int32_t m_fastRowShift = 0;
+
+ private:
+  void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);
+
+  RasterPlayer* m_player;
+  const RasterTables* m_tables;
+  RActiveEdgeAllocator m_activeEdgeAllocator;
+};
+
+void rectScaleUp(SRECT* rect, int32_t factor);
+void rectScaleDownForAntialias(SRECT* rect, int32_t factor);
+// Rounds a non-empty rectangle outward to multiples of a power-of-two factor.
+void rectAlignOutward(SRECT* rect, int32_t factor);
+
+}  // namespace render

@@ -1,0 +1,284 @@
+// The raster context: attaching, bucketing against the clip, edge classes,
+// the active list and its stepping, row addressing and the coordinate helpers.
+#include "render/raster/RasterContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/raster/tests/RasterTestSupport.h"
+
+namespace render::test {
+namespace {
+
+REdge makeEdge(RColor* colour, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t straight = 1) {
+  return {nullptr, nullptr, colour,   nullptr, x1, y1, int16_t((x1 + x2) / 2), int16_t((y1 + y2) / 2),
+          x2,      y2,      straight, 1,       1,  0};
+}
+
+REdge* link(std::vector<REdge>& edges) {
+  for (size_t i = 0; i + 1 < edges.size(); ++i) edges[i].next = &edges[i + 1];
+  return edges.empty() ? nullptr : &edges[0];
+}
+
+std::vector<int> activeXs(const RasterContext& c) {
+  std::vector<int> xs;
+  const RActiveEdge* previous = nullptr;
+  for (const RActiveEdge* a = c.m_activeEdges; a; a = a->next) {
+    EXPECT_EQ(a->previous, previous);
+    previous = a;
+    xs.push_back(a->x);
+  }
+  return xs;
+}
+
+class RasterContextTest : public ::testing::Test {
+ protected:
+  TestPlayer player;
+  RasterContext context{&player};
+  MemoryCanvas canvas{320, 480, 8, 4};
+  RColor colour;
+};
+
+TEST_F(RasterContextTest, AttachScalesTheClipAndKeepsTheFactorOnZero) {
+  context.attach(&canvas, nullptr, 4);
+  EXPECT_EQ(context.m_deviceClip.xmin, 0);
+  EXPECT_EQ(context.m_deviceClip.xmax, 1280);
+  EXPECT_EQ(context.m_deviceClip.ymin, 0);
+  EXPECT_EQ(context.m_deviceClip.ymax, 1920);
+  EXPECT_EQ(context.m_rowCount, 1921);
+  EXPECT_EQ(context.m_wholeRowColorLimit, 24);
+  const SRECT clip{10, 20, 30, 40};
+  context.attach(&canvas, &clip, 0);
+  EXPECT_EQ(context.m_antialiasFactor, 4);
+  EXPECT_EQ(context.m_deviceClip.ymin, 120);
+  EXPECT_EQ(context.m_rowCount, 41);
+  const SRECT outside{1000, 1010, 0, 10};
+  context.attach(&canvas, &outside, 0);
+  EXPECT_EQ(context.m_rowCount, 0);
+  context.resetBatch();
+  std::vector<REdge> edges{makeEdge(&colour, 0, 0, 0, 10)};
+  context.addEdges(link(edges));
+  EXPECT_EQ(context.m_hasEdges, 0);
+}
+
+TEST_F(RasterContextTest, EdgesGoToTheBucketOfTheirFirstRowInsideTheClip) {
+  const SRECT clip{0, 10, 2, 8};  // device rows 8 to 32 at factor 4
+  context.attach(&canvas, &clip, 4);
+  context.resetBatch();
+  EXPECT_EQ(context.m_empty, 1);
+  std::vector<REdge> edges{makeEdge(&colour, 4, 0, 4, 20),      // above the clip: bucket 0
+                           makeEdge(&colour, 8, 0, 8, 8),       // ends at the clip top: skipped
+                           makeEdge(&colour, 12, 33, 12, 40),   // starts below: skipped
+                           makeEdge(&colour, 16, 12, 20, 30)};  // bucket 4
+  context.addEdges(link(edges));
+  EXPECT_EQ(context.m_buckets[0], &edges[0]);
+  EXPECT_EQ(context.m_buckets[4], &edges[3]);
+  for (int i = 1; i < context.m_rowCount; ++i) {
+    if (i == 4) continue;
+    EXPECT_EQ(context.m_buckets[i], nullptr) << i;
+  }
+  EXPECT_EQ(context.m_paintedYmin, 0);
+  EXPECT_EQ(context.m_paintedYmax, 30);
+  EXPECT_EQ(context.m_paintedXmin, 4);
+  EXPECT_EQ(context.m_paintedXmax, 20);
+  EXPECT_EQ(context.m_hasEdges, 1);
+  EXPECT_EQ(context.m_empty, 0);
+  EXPECT_EQ(context.nextEdgeRow(8), 12);
+  EXPECT_EQ(context.nextEdgeRow(12), 8 + context.m_rowCount);
+}
+
+TEST_F(RasterContextTest, AnEdgeWithoutFillStopsBucketingAndRequestsQuitOnce) {
+  context.attach(&canvas, nullptr, 1);
+  context.resetBatch();
+  std::vector<REdge> edges{makeEdge(&colour, 0, 5, 0, 9), makeEdge(nullptr, 0, 6, 0, 9),
+                           makeEdge(&colour, 0, 7, 0, 9), makeEdge(nullptr, 0, 8, 0, 9)};
+  context.addEdges(link(edges));
+  EXPECT_EQ(player.quitRequests, 1);
+  EXPECT_EQ(context.m_buckets[5], &edges[0]);
+  EXPECT_EQ(context.m_buckets[7], nullptr);
+}
+
+TEST_F(RasterContextTest, EdgeClassesAtFactorsOneAndFour) {
+  RColor clipColour;
+  clipColour.fillType = kFillClip;
+  struct Row {
+    int32_t factor;
+    REdge edge;
+    int32_t edgeClass;
+  } rows[] = {
+      {1, makeEdge(&colour, 3, 1, 3, 7), 1},
+      {1, makeEdge(&clipColour, 3, 1, 3, 7), 0},
+      {1, makeEdge(&colour, 3, 1, 4, 7), 2},
+      {1, makeEdge(&colour, 3, 1, 3, 7, 0), 2},
+      {4, makeEdge(&colour, 8, 4, 8, 12), 1},
+      {4, makeEdge(&clipColour, 8, 4, 8, 12), 0},
+      {4, makeEdge(&colour, 9, 4, 9, 12), 2},
+      {4, makeEdge(&colour, 8, 5, 8, 12), 2},
+      {4, makeEdge(&colour, 8, 4, 8, 13), 2},
+      {4, makeEdge(&colour, 8, -3, 8, 1921), 1},  // ends outside the clip vertically
+  };
+  for (const Row& r : rows) {
+    context.attach(&canvas, nullptr, r.factor);
+    EXPECT_EQ(context.edgeClass(r.edge, r.factor - 1), r.edgeClass)
+        << r.factor << ": " << r.edge.x1 << "," << r.edge.y1 << " " << r.edge.x2 << "," << r.edge.y2;
+  }
+}
+
+TEST_F(RasterContextTest, ActiveEdgesEnterInXOrderAndResortAfterStepping) {
+  context.attach(&canvas, nullptr, 1);
+  context.resetBatch();
+  std::vector<REdge> edges{makeEdge(&colour, 50, 10, 50, 20), makeEdge(&colour, 10, 10, 10, 20),
+                           makeEdge(&colour, 30, 10, 30, 20), makeEdge(&colour, 30, 10, 90, 20),
+                           makeEdge(&colour, 70, 10, 70, 20), makeEdge(&colour, 20, 10, 20, 11)};
+  context.addEdges(link(edges));  // the bucket holds them in reverse order
+  context.m_currentRow = 10;
+  context.addActiveEdges(10);
+  EXPECT_EQ(activeXs(context), (std::vector<int>{10, 20, 30, 30, 50, 70}));
+  EXPECT_EQ(context.m_edgeClassCounts[1], 5);
+  EXPECT_EQ(context.m_edgeClassCounts[2], 1);
+  // Equal x keeps the order of arrival: the sloped edge came first.
+  EXPECT_EQ(context.m_activeEdges->next->next->kind, RActiveEdge::kSloped);
+  for (RActiveEdge* a = context.m_activeEdges; a; a = a->next) {
+    if (a->kind == RActiveEdge::kSloped) a->x = 60;
+  }
+  context.m_activeEdges->x = 55;
+  context.sortActiveEdges();
+  EXPECT_EQ(activeXs(context), (std::vector<int>{20, 30, 50, 55, 60, 70}));
+  // Edges that end at or above the row argument are not activated.
+  context.resetBatch();
+  context.addEdges(link(edges));
+  context.m_currentRow = 10;
+  context.addActiveEdges(11);
+  EXPECT_EQ(activeXs(context).size(), 5u);
+}
+
+TEST_F(RasterContextTest, SetupStepsLinesAndCurvesToTheRow) {
+  context.attach(&canvas, nullptr, 4);
+  RActiveEdge a;
+  REdge line = makeEdge(&colour, 0, 0, 40, 20);
+  a.setup(context, line, 10, false);
+  EXPECT_EQ(a.kind, RActiveEdge::kSloped);
+  EXPECT_EQ(a.dx, 2 << 16);
+  EXPECT_EQ(a.x, 20);
+  EXPECT_EQ(a.lastRow, 20);
+  REdge vertical = makeEdge(&colour, 7, 0, 7, 20);
+  a.setup(context, vertical, 5, false);
+  EXPECT_EQ(a.kind, RActiveEdge::kVertical);
+  EXPECT_EQ(a.x, 7);
+  // A curve stepped to a row lies on the curve there within a sub-pixel.
+  REdge curve = {nullptr, nullptr, &colour, nullptr, 0, 0, 100, 50, 0, 100, 0, 1, 1, 0};
+  for (bool noAntialias : {false, true}) {
+    for (int row : {0, 10, 25, 50, 80}) {
+      a.setup(context, curve, row, noAntialias);
+      EXPECT_EQ(a.kind, noAntialias ? RActiveEdge::kCurveAliased : RActiveEdge::kCurve);
+      const double t = row / 100.0;  // y = 100 t for this control point
+      const double x = 2 * t * (1 - t) * 100;
+      EXPECT_NEAR(a.x, x, 1.5) << row << " " << noAntialias;
+    }
+  }
+}
+
+TEST_F(RasterContextTest, ActiveEdgePoolGrowsItsBlockArray) {
+  RActiveEdgeAllocator pool(2);
+  std::vector<RActiveEdge*> got;
+  for (int i = 0; i < 40; ++i) got.push_back(pool.alloc());
+  for (RActiveEdge* a : got) ASSERT_NE(a, nullptr);
+  pool.reset();
+  EXPECT_EQ(pool.alloc(), got[0]);  // blocks are kept for the next paint
+}
+
+class FakeGpu final : public CanvasGpu {
+ public:
+  void setRenderTarget(int32_t factor, const SRECT& clip) override {
+    targetFactor = factor;
+    targetClip = clip;
+  }
+  void retain() override { ++uses; }
+  int32_t lockedXStart() const override { return 2; }
+  int32_t lockedXEnd() const override { return 5; }
+  int32_t targetFactor = 0, uses = 0;
+  SRECT targetClip{};
+};
+
+class GpuCanvas final : public Canvas {
+ public:
+  int32_t width() const override { return 8; }
+  int32_t height() const override { return 4; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return locked ? pixels : nullptr; }
+  int32_t getRowBytes() const override { return locked ? 32 : 0; }
+  bool isBottomUp() const override { return true; }
+  CanvasGpu* gpuInterface() override { return &gpu; }
+  void lockBits(const SRECT&) override { locked = true; }
+  FakeGpu gpu;
+  bool locked = false;
+  uint8_t pixels[4 * 32];
+};
+
+TEST_F(RasterContextTest, GpuCanvasesAreLockedBeforeTheirRowsAreAddressed) {
+  GpuCanvas gpuCanvas;
+  std::fill(std::begin(gpuCanvas.pixels), std::end(gpuCanvas.pixels), 0xff);
+  context.attach(&gpuCanvas, nullptr, 2);
+  EXPECT_EQ(context.m_bits, nullptr);
+  EXPECT_EQ(gpuCanvas.gpu.targetFactor, 2);
+  EXPECT_EQ(gpuCanvas.gpu.targetClip.xmax, 8);
+  context.m_flushCount = 3;
+  context.lockCanvasBits();
+  EXPECT_EQ(gpuCanvas.gpu.uses, 1);
+  EXPECT_EQ(context.m_flushCount, 0);
+  EXPECT_EQ(context.m_rowBytes, 32);
+  context.beginRow(0);  // bottom-up: the last row of the store
+  EXPECT_EQ(context.m_rowPointer, gpuCanvas.pixels + 3 * 32);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(context.m_rowPointer[x * 4], (x >= 2 && x < 5) ? 0 : 0xff) << x;
+  context.attach(&canvas, nullptr, 0);
+  context.lockCanvasBits();
+  context.beginRow(3);
+  EXPECT_EQ(context.m_rowPointer, canvas.getBits() + 3 * 320 * 4);
+}
+
+TEST(RasterCoordinates, ScalingHelpers) {
+  struct Row {
+    int32_t factor;
+    SRECT in, scaledDown, aligned;
+  } rows[] = {{1, {5, 9, -3, 7}, {5, 9, -3, 7}, {5, 9, -3, 7}},
+              {2, {5, 9, -3, 7}, {2, 4, -2, 3}, {4, 10, -4, 8}},
+              {4, {5, 9, -3, 7}, {1, 2, -1, 1}, {4, 12, -4, 8}},
+              {8, {5, 9, -3, 7}, {5, 9, -3, 7}, {0, 16, -8, 8}}};
+  for (const Row& r : rows) {
+    SRECT s = r.in;
+    rectScaleDownForAntialias(&s, r.factor);
+    EXPECT_EQ(std::tie(s.xmin, s.xmax, s.ymin, s.ymax),
+              std::tie(r.scaledDown.xmin, r.scaledDown.xmax, r.scaledDown.ymin, r.scaledDown.ymax))
+        << r.factor;
+    s = r.in;
+    rectAlignOutward(&s, r.factor);
+    EXPECT_EQ(std::tie(s.xmin, s.xmax, s.ymin, s.ymax),
+              std::tie(r.aligned.xmin, r.aligned.xmax, r.aligned.ymin, r.aligned.ymax))
+        << r.factor;
+  }
+  SRECT empty;
+  player::rectSetEmpty(&empty);
+  rectAlignOutward(&empty, 4);
+  EXPECT_TRUE(player::rectIsEmpty(empty));
+
+  TestPlayer player;
+  RasterContext context(&player);
+  context.m_antialiasFactor = 4;
+  SPOINT p{3, -5};
+  context.scaleToSubpixels(&p);
+  EXPECT_EQ(p.x, 12);
+  EXPECT_EQ(p.y, -20);
+  context.scaleDownPoint(&p);
+  EXPECT_EQ(p.x, 3);
+  EXPECT_EQ(p.y, -5);
+  MATRIX m, out;
+  player::matrixSetFloatScale(2.0f, 2.0f, &m);
+  m.tx = 400;
+  context.toDeviceMatrix(m, &out);
+  EXPECT_FLOAT_EQ(player::matrixGetA(out), 0.5);
+  EXPECT_EQ(out.tx, 100);
+}
+
+}  // namespace
+}  // namespace render::test

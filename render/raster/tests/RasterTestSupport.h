@@ -1,0 +1,64 @@
+// Test support for the rasterizer: a heap-backed player that hands out edge
+// items and records quit requests, and helpers that build edge lists.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gc/GCHeap.h"
+#include "gc/HeapConfig.h"
+#include "render/raster/REdge.h"
+
+namespace render::test {
+
+class TestPlayer final : public RasterPlayer {
+ public:
+  explicit TestPlayer(int32_t version = 10) : version(version) {
+    heap = gc::heapCreate(gc::HeapConfig{});
+    alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
+  }
+  ~TestPlayer() { gc::heapDestroy(); }
+
+  bool isVersion8OrLater() const override { return version >= 8; }
+  int32_t effectiveMovieVersion() const override { return version; }
+  void requestQuit() override { ++quitRequests; }
+  gc::FixedAlloc* edgeAllocator() override { return alloc; }
+
+  int32_t version;
+  int quitRequests = 0;
+  gc::GCHeap* heap;
+  gc::FixedAlloc* alloc;
+};
+
+// Edges of a list in list order.
+inline std::vector<REdge*> edgesOf(REdge* list) {
+  std::vector<REdge*> out;
+  for (; list; list = list->next) out.push_back(list);
+  return out;
+}
+
+inline QuadCurve curveOf(SPOINT a, SPOINT c, SPOINT b) {
+  QuadCurve q;
+  player::curveSet(&q, a, c, b);
+  return q;
+}
+
+inline QuadCurve lineOf(SPOINT a, SPOINT b) {
+  QuadCurve q;
+  player::curveSetLine(&q, a, b);
+  return q;
+}
+
+// Builds one curve with a fresh builder and returns its edge list.
+inline REdge* buildEdges(TestPlayer* player, const QuadCurve& curve, RColor* colour) {
+  REdge* list = nullptr;
+  EdgeBuilder builder;
+  builder.reset(player, nullptr, &list);
+  builder.color1 = colour;
+  buildCurveEdges(&builder, curve);
+  EXPECT_EQ(builder.depth, 0);
+  return list;
+}
+
+}  // namespace render::test
