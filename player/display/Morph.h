@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "player/display/geometry/Color.h"
-#include "player/display/geometry/Geometry.h"
+#include "render/geometry/Geometry.h"
 
 namespace player {
 

@@ -1,6 +1,6 @@
 // The rectangle, point and matrix operations. Comments name the cases whose
 // rounding or wrap-around callers depend on.
-#include "player/display/geometry/Geometry.h"
+#include "render/geometry/Geometry.h"
 
 #include <algorithm>
 #include <array>

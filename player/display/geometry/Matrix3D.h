@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "player/display/geometry/Geometry.h"
+#include "render/geometry/Geometry.h"
 
 namespace player {
 

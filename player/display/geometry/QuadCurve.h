@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "player/display/geometry/Geometry.h"
+#include "render/geometry/Geometry.h"
 
 namespace player {
 

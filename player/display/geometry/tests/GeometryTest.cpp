@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "player/display/geometry/Geometry.h"
+#include "render/geometry/Geometry.h"
 
 namespace player {
 namespace {
