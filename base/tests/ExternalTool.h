@@ -5,6 +5,7 @@
 // as a failure with its command line; it never yields a silently empty table.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,14 @@
 #include <gtest/gtest.h>
 
 namespace base::testing {
+
+// The bytes of a hex field a tool printed, two digits a byte.
+inline std::vector<uint8_t> bytesFromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
 
 inline std::vector<std::string> runToolLines(const std::string& command) {
   std::vector<std::string> lines;

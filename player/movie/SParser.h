@@ -156,6 +156,8 @@ class SParser {
   int32_t tagEnd() const { return m_tagEnd; }
   uint16_t tagCode() const { return m_tagCode; }
   bool hasError() const { return m_error != 0; }
+  // For the record readers built on this reader: marks a read past the end.
+  void setError() { m_error = 1; }
 
  protected:
   const uint8_t* m_data = nullptr;

@@ -24,12 +24,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes fromHex(const std::string& hex) {
-  Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
+using base::testing::bytesFromHex;
 
 // A reader over bytes with no limit.
 SParser over(const Bytes& bytes, int32_t start = 0, int32_t end = -1) {
@@ -44,7 +39,7 @@ TEST(SParserTest, RecordsFromAnIndependentWriterReadBackPerField) {
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     const auto f = base::testing::splitFields(line);
-    const Bytes record = fromHex(f[1]);
+    const Bytes record = bytesFromHex(f[1]);
     Bytes bytes = record;
     bytes.insert(bytes.end(), {0xA5, 0xA5, 0xA5, 0xA5});  // what follows the record is not read into it
     SParser reader = over(bytes);

@@ -7,10 +7,18 @@
 #   color HEX alpha r g b a
 #   sound HEX flags in out loops count p0 l0 r0 ... (at most 8 points)
 # HEX is the record's bytes; the record ends at its last byte.
+#
+# With "filters SEED" it writes filter lists instead, one list a line:
+#   list HEX; ID FIELDS...; ID FIELDS...
+# one ";" part per filter, its fields in the order filter_fields names them
+# (colours as ARGB words, FIXED and FLOAT values as hex floats).
 import random
+import struct
 import sys
 
-rng = random.Random(int(sys.argv[1]) if len(sys.argv) > 1 else 56)
+FILTERS = len(sys.argv) > 1 and sys.argv[1] == "filters"
+SEED_ARG = sys.argv[2 if FILTERS else 1] if len(sys.argv) > (2 if FILTERS else 1) else None
+rng = random.Random(int(SEED_ARG) if SEED_ARG else 56)
 
 
 class BitWriter:
@@ -136,6 +144,112 @@ def sound_case():
     shown = " ".join("%d %d %d" % p for p in points[:8])
     return ("sound %s %d %d %d %d %d %s" % (out.hex(), flags, in_point, out_point, loops, count, shown)).rstrip()
 
+
+class ByteWriter:
+    """Little-endian numbers and the filter records' own formats."""
+
+    def __init__(self):
+        self.out = bytearray()
+
+    def u8(self, v):
+        self.out.append(v)
+
+    def u16(self, v):
+        self.out += v.to_bytes(2, "little")
+
+    def u32(self, v):
+        self.out += v.to_bytes(4, "little")
+
+    def rgba(self):
+        """A random colour; returns its ARGB word."""
+        r, g, b, a = (rng.randint(0, 255) for _ in range(4))
+        self.out += bytes([r, g, b, a])
+        return a << 24 | r << 16 | g << 8 | b
+
+    def fixed(self, signed):
+        raw = rng.choice([0, 0x10000, 0x40000, rng.getrandbits(32)])
+        self.u32(raw)
+        value = raw - (1 << 32) if signed and raw >= 1 << 31 else raw
+        return float(value) / 65536
+
+    def fixed8(self):
+        v = rng.choice([0, 256, rng.getrandbits(16)])
+        self.u16(v)
+        return v
+
+    def single(self):
+        bits = rng.choice([0, 0x3F800000, 0x7FC00000, 0xFF800000, rng.getrandbits(32) & 0x7F7FFFFF, rng.getrandbits(32) & 0x807FFFFF])
+        self.u32(bits)
+        return struct.unpack("<f", struct.pack("<I", bits))[0]
+
+    def flags(self, widths):
+        """One flag byte of random fields, most significant first."""
+        w = BitWriter()
+        values = [rng.randint(0, (1 << n) - 1) for n in widths]
+        for n, v in zip(widths, values):
+            w.ub(n, v)
+        self.out += w.data()
+        return values
+
+
+def shadow_tail(w, with_offset, with_full):
+    fields = [w.fixed(False), w.fixed(False)]
+    if with_offset:
+        fields += [w.fixed(True), w.fixed(True)]
+    fields.append(w.fixed8())
+    inner, knockout, composite, *rest = w.flags([1, 1, 1, 1, 4] if with_full else [1, 1, 1, 5])
+    return fields + [inner, knockout, composite] + rest
+
+
+def filter_fields(w, filter_id):
+    """Writes one record and returns the fields the reader must give."""
+    if filter_id == 0:
+        return [w.rgba()] + shadow_tail(w, True, False)
+    if filter_id == 1:
+        fields = [w.fixed(False), w.fixed(False)]
+        quality, _ = w.flags([5, 3])
+        return fields + [quality]
+    if filter_id == 2:
+        return [w.rgba()] + shadow_tail(w, False, False)
+    if filter_id == 3:
+        return [w.rgba(), w.rgba()] + shadow_tail(w, True, True)
+    if filter_id in (4, 7):
+        count = rng.choice([0, 1, 3, 16, 17, 20, 255])
+        w.u8(count)
+        colors = [w.rgba() for _ in range(count)]
+        ratios = [rng.randint(0, 255) for _ in range(count)]
+        w.out += bytes(ratios)
+        kept = min(count, 16)
+        return [kept] + colors[:kept] + ratios[:kept] + shadow_tail(w, True, True)
+    if filter_id == 5:
+        mx, my = rng.choice([(0, 0), (1, 1), (3, 3), (5, 2), (30, 30)])
+        w.u8(mx)
+        w.u8(my)
+        fields = [mx, my, w.single(), w.single()] + [w.single() for _ in range(mx * my)]
+        fields.append(w.rgba())
+        _, clamp, preserve = w.flags([6, 1, 1])
+        return fields + [clamp, preserve]
+    return [w.single() for _ in range(20)]
+
+
+def show(v):
+    return v.hex() if isinstance(v, float) else str(v)
+
+
+def filter_list_case(count):
+    w = ByteWriter()
+    w.u8(count)
+    parts = []
+    for _ in range(count):
+        filter_id = rng.randint(0, 7)
+        w.u8(filter_id)
+        parts.append(" ".join(show(v) for v in [filter_id] + filter_fields(w, filter_id)))
+    return "; ".join(["list " + w.out.hex()] + parts)
+
+
+if FILTERS:
+    print("\n".join(filter_list_case(count) for count in [0, 1, 1, 2, 3, 8] * 20 + [255]))
+    sys.exit(0)
 
 cases = [rect_case(n) for n in range(32) for _ in range(3)]
 cases += [matrix_case(s, r) for s in (0, 1) for r in (0, 1) for _ in range(20)]

@@ -1,0 +1,212 @@
+// readFilterList: filter lists written by the independent python3 writer
+// read back field by field, and the hand-made edges: the empty list, the
+// flag bytes' field widths, gradient stops beyond sixteen, an unknown id,
+// and records cut short by the tag end (AddressSanitizer sees any read
+// outside the buffer).
+#include "player/movie/FilterListReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/tests/ExternalTool.h"
+#include "render/filters/Filters.h"
+
+namespace player {
+namespace {
+
+using namespace render;
+using Bytes = std::vector<uint8_t>;
+
+using base::testing::bytesFromHex;
+
+// A PlaceObject3 tag (long header) whose body is the list; the reader stands
+// at the body with the tag end set.
+struct Tag {
+  explicit Tag(const Bytes& body) {
+    const uint16_t header = 70 << 6 | 0x3f;
+    bytes.resize(6 + body.size());
+    const uint32_t length = uint32_t(body.size());
+    const uint8_t head[6] = {uint8_t(header),      uint8_t(header >> 8),  uint8_t(length),
+                             uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+    std::copy(head, head + 6, bytes.begin());
+    std::copy(body.begin(), body.end(), bytes.begin() + 6);
+    reader.attach(bytes, 0, -1);
+    EXPECT_EQ(reader.readTagHeader(int32_t(bytes.size())), 70);
+  }
+  int32_t read() { return readFilterList(reader, &list); }
+
+  Bytes bytes;
+  SParser reader;
+  SurfaceFilterList list;
+};
+
+void shadowTail(const DropShadowFilter& f, bool withOffset, bool withFull, std::vector<double>* out) {
+  out->insert(out->end(), {f.blurX, f.blurY});
+  if (withOffset) out->insert(out->end(), {f.angle, f.distance});
+  out->insert(out->end(),
+              {double(f.strength), double(f.inner), double(f.knockout), double(f.compositeSource)});
+  if (withFull) out->push_back(f.full);
+  out->push_back(f.quality);
+}
+
+// The fields of a filter in the writer's order, its id first.
+std::vector<double> fieldsOf(const SurfaceFilter& filter) {
+  std::vector<double> v{double(filter.typeId())};
+  switch (filter.typeId()) {
+    case kDropShadowKind:
+    case kGlowKind: {
+      const auto& f = static_cast<const DropShadowFilter&>(filter);
+      v.push_back(f.color);
+      shadowTail(f, filter.typeId() == kDropShadowKind, false, &v);
+      break;
+    }
+    case kBevelKind: {
+      const auto& f = static_cast<const DropShadowFilter&>(filter);
+      v.insert(v.end(), {double(f.color), double(f.shadowColor)});
+      shadowTail(f, true, true, &v);
+      break;
+    }
+    case kGradientGlowKind:
+    case kGradientBevelKind: {
+      const auto& f = static_cast<const GradientGlowAndBevelFilter&>(filter);
+      v.push_back(f.numColors);
+      for (int i = 0; i < f.numColors; ++i) v.push_back(f.colors[i]);
+      for (int i = 0; i < f.numColors; ++i) v.push_back(f.ratios[i]);
+      shadowTail(f, true, true, &v);
+      break;
+    }
+    case kBlurKind: {
+      const auto& f = static_cast<const BlurFilter&>(filter);
+      v.insert(v.end(), {f.blurX, f.blurY, double(f.quality)});
+      break;
+    }
+    case kConvolutionKind: {
+      const auto& f = static_cast<const ConvolutionFilter&>(filter);
+      v.insert(v.end(), {double(f.matrixX), double(f.matrixY), f.divisor, f.bias});
+      for (int i = 0; i < f.matrixSize; ++i) v.push_back(f.matrix[i]);
+      v.insert(v.end(), {double(f.color), double(f.clamp), double(f.preserveAlpha)});
+      break;
+    }
+    case kColorMatrixKind:
+      for (float m : static_cast<const ColorMatrixFilter&>(filter).matrix) v.push_back(m);
+      break;
+  }
+  return v;
+}
+
+bool sameFields(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+  }
+  return true;
+}
+
+TEST(FilterListReaderTest, ListsFromAnIndependentWriterReadBackPerField) {
+  const auto lines =
+      base::testing::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_records.py filters 59");
+  ASSERT_EQ(lines.size(), 121u);
+  int kindsSeen = 0;
+  for (const auto& line : lines) {
+    std::vector<std::string> parts;
+    std::stringstream split(line);
+    for (std::string part; std::getline(split, part, ';');) parts.push_back(part);
+    Tag tag(bytesFromHex(parts[0].substr(5)));
+    EXPECT_EQ(tag.read(), tag.reader.tagEnd()) << parts[0];
+    EXPECT_FALSE(tag.reader.hasError()) << parts[0];
+    ASSERT_EQ(tag.list.count(), int32_t(parts.size() - 1)) << parts[0];
+    const SurfaceFilter* f = tag.list.head();
+    for (size_t i = 1; i < parts.size(); ++i, f = f->next()) {
+      std::istringstream in(parts[i]);
+      std::vector<double> want;
+      for (std::string word; in >> word;) want.push_back(std::strtod(word.c_str(), nullptr));
+      EXPECT_TRUE(sameFields(fieldsOf(*f), want)) << parts[i];
+      const auto* shadow = dynamic_cast<const DropShadowFilter*>(f);
+      if (shadow) {
+        const int id = f->typeId();
+        EXPECT_EQ(shadow->isBevel, id == kBevelKind || id == kGradientBevelKind) << id;
+      }
+      kindsSeen |= 1 << f->typeId();
+    }
+  }
+  EXPECT_EQ(kindsSeen, 0xff);
+}
+
+TEST(FilterListReaderTest, EdgesOfTheRecord) {
+  Tag empty({0x00, 0xAA});  // no filters: one byte read
+  EXPECT_EQ(empty.read(), empty.reader.tagStart() + 6 + 1);
+  EXPECT_EQ(empty.list.count(), 0);
+
+  Tag blur({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8});
+  blur.read();
+  EXPECT_EQ(static_cast<const BlurFilter*>(blur.list.head())->quality, 31);
+
+  Bytes bevelBytes{1, 3};
+  bevelBytes.resize(2 + 4 + 4 + 16 + 2);
+  bevelBytes.push_back(0x1F);
+  Tag bevel(bevelBytes);
+  bevel.read();
+  const auto* b = static_cast<const DropShadowFilter*>(bevel.list.head());
+  EXPECT_EQ(b->full, 1);
+  EXPECT_EQ(b->quality, 15);
+  EXPECT_EQ(b->inner | b->knockout | b->compositeSource, 0);
+
+  Bytes gradientBytes{1, 4, 20};
+  for (int i = 0; i < 20; ++i) gradientBytes.insert(gradientBytes.end(), {uint8_t(i), 0, 0, 0xff});
+  for (int i = 0; i < 20; ++i) gradientBytes.push_back(uint8_t(100 + i));
+  gradientBytes.resize(gradientBytes.size() + 16 + 2);
+  gradientBytes.push_back(0x21);
+  Tag gradient(gradientBytes);
+  EXPECT_EQ(gradient.read(), gradient.reader.tagEnd());
+  EXPECT_FALSE(gradient.reader.hasError());
+  const auto* g = static_cast<const GradientGlowAndBevelFilter*>(gradient.list.head());
+  EXPECT_EQ(g->numColors, 16);
+  EXPECT_EQ(g->colors[15], 0xff0f0000u);
+  EXPECT_EQ(g->ratios[15], 115);
+  EXPECT_EQ(g->compositeSource, 1);
+  EXPECT_EQ(g->quality, 1);
+  EXPECT_TRUE(g->rampStale);
+
+  // An unknown id ends the list there: its record length is unknown.
+  Tag unknown({3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x08});
+  EXPECT_EQ(unknown.read(), unknown.reader.tagStart() + 6 + 12);
+  EXPECT_TRUE(unknown.reader.hasError());
+  EXPECT_EQ(unknown.list.count(), 1);
+}
+
+TEST(FilterListReaderTest, ReadsPastTheTagEndGiveZerosAndTheErrorFlag) {
+  // A convolution of 255 × 255 entries in a tag of a few bytes: the entries
+  // read as zeros, nothing beyond the tag is touched.
+  Tag conv({2, 5, 255, 255, 0, 0, 0x80, 0x3f});
+  const int32_t end = conv.read();
+  EXPECT_TRUE(conv.reader.hasError());
+  ASSERT_EQ(conv.list.count(), 2);
+  const auto* c = static_cast<const ConvolutionFilter*>(conv.list.head());
+  EXPECT_EQ(c->matrixSize, 255 * 255);
+  EXPECT_EQ(c->divisor, 1.0f);
+  EXPECT_EQ(c->matrix[0], 0.0f);
+  EXPECT_EQ(c->matrix[255 * 255 - 1], 0.0f);
+  // The second filter's id read as zero past the end: a drop shadow of zeros.
+  const auto* zero = static_cast<const DropShadowFilter*>(c->next());
+  EXPECT_EQ(zero->typeId(), kDropShadowKind);
+  EXPECT_EQ(zero->color, 0u);
+  EXPECT_EQ(zero->quality, 0);
+  EXPECT_EQ(end, conv.reader.tagStart() + 6 + 2 + 2 + 8 + 4 * 255 * 255 + 5 + 1 + 4 + 16 + 2 + 1);
+
+  // A word half inside the tag reads as zero.
+  Tag half({1, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0x02});
+  half.read();
+  EXPECT_TRUE(half.reader.hasError());
+  EXPECT_EQ(static_cast<const DropShadowFilter*>(half.list.head())->color, 0xffffffffu);
+  EXPECT_EQ(static_cast<const DropShadowFilter*>(half.list.head())->blurX, 0xffffffffu / 65536.0);
+  EXPECT_EQ(static_cast<const DropShadowFilter*>(half.list.head())->blurY, 0.0);
+}
+
+}  // namespace
+}  // namespace player

@@ -1,0 +1,139 @@
+// SurfaceFilter: the bitmap filter base that display objects, cached surfaces
+// and bitmap-data operations share, and SurfaceFilterList, the ordered list of
+// filters a surface runs one after another.
+//
+// Invariants: a filter belongs to at most one list at a time and a list owns
+// its filters (clearing it destroys them); a filter that is not in a list has
+// null links, which construction and clone guarantee. growBounds never
+// overflows a coordinate: every growth is computed in 64 bits and clamped to
+// the 32-bit range.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/geometry/Geometry.h"
+
+namespace render {
+
+using player::SRECT;
+
+// The platform's pixel surface; the filters' pixel work takes it.
+class Canvas;
+
+// The kind numbers that typeId answers; 9 is not used.
+enum FilterKind : int32_t {
+  kDropShadowKind = 0,
+  kBlurKind = 1,
+  kGlowKind = 2,
+  kBevelKind = 3,
+  kGradientGlowKind = 4,
+  kConvolutionKind = 5,
+  kColorMatrixKind = 6,
+  kGradientBevelKind = 7,
+  kDisplacementMapKind = 8,
+  kShaderKind = 10,
+};
+
+// The factors by which a filter's own lengths are multiplied to reach pixels.
+struct FilterScale {
+  double x = 1.0, y = 1.0;
+};
+
+// The kind-specific inputs of applyDirect: the source-origin rectangle of the
+// drop-shadow family, the map canvas and map rectangle of the displacement map.
+struct DirectInputs {
+  const SRECT* sourceOrigin = nullptr;
+  Canvas* map = nullptr;
+  const SRECT* mapRect = nullptr;
+};
+
+// A reference-counted object that filters share with their clones: the map
+// bitmap of a displacement map and the compiled program of a shader filter.
+// release drops one reference and destroys the object at the last one.
+class SharedFilterInput {
+ public:
+  virtual void addUser() = 0;
+  virtual void release() = 0;
+
+ protected:
+  ~SharedFilterInput() = default;
+};
+
+// How far `quality` box-blur passes of width 1 spread in total.
+float blurQualityFactor(int32_t quality);
+
+class SurfaceFilter {
+ public:
+  virtual ~SurfaceFilter();
+  SurfaceFilter& operator=(const SurfaceFilter&) = delete;
+
+  virtual int32_t typeId() const = 0;
+  // Writes into out the rectangle the output can cover when the input covers
+  // in; unit is one pixel in the rectangles' units. Not const: the
+  // displacement map measures its map on first use.
+  virtual void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
+                          FilterScale scale) = 0;
+  // The pixel work; each filter kind brings its own. Without it a filter
+  // reports that it could not run.
+  virtual bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                     const SRECT& srcBounds, FilterScale scale);
+  virtual bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                           const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs);
+  // The dotted script class name and the player library's class id of the
+  // script object made for this filter.
+  virtual const char* className() const = 0;
+  virtual int32_t playerClassId() const = 0;
+  // A filter of the same class and parameters, in no list.
+  virtual std::unique_ptr<SurfaceFilter> clone() const = 0;
+  // Same kind and equal parameters; a NaN parameter never compares equal.
+  virtual bool equals(const SurfaceFilter& other) const = 0;
+
+  SurfaceFilter* next() const { return m_next; }
+  SurfaceFilter* prev() const { return m_prev; }
+  // Debug builds mark a destroyed filter, so a list that still reaches one
+  // stops at once.
+  bool isAlive() const;
+
+ protected:
+  SurfaceFilter() = default;
+  // Copies are the clones: parameters copied, links null.
+  SurfaceFilter(const SurfaceFilter&) {}
+
+ private:
+  friend class SurfaceFilterList;
+  SurfaceFilter* m_next = nullptr;
+  SurfaceFilter* m_prev = nullptr;
+#ifndef NDEBUG
+  bool m_destroyed = false;
+#endif
+};
+
+class SurfaceFilterList {
+ public:
+  SurfaceFilterList() = default;
+  SurfaceFilterList(const SurfaceFilterList&) = delete;
+  SurfaceFilterList& operator=(const SurfaceFilterList&) = delete;
+  ~SurfaceFilterList() { clear(); }
+
+  // Links the filter after the tail; the list owns it from now on.
+  void append(std::unique_ptr<SurfaceFilter> filter);
+  // Destroys every filter from the head on.
+  void clear();
+  // Replaces this list's filters by clones of the other's, in order; nothing
+  // when the other is this list.
+  void copyFrom(const SurfaceFilterList& other);
+  // The same count and, pair by pair, the same kinds with equal parameters.
+  bool equals(const SurfaceFilterList& other) const;
+
+  SurfaceFilter* head() const { return m_head; }
+  SurfaceFilter* tail() const { return m_tail; }
+  int32_t count() const { return m_count; }
+
+ private:
+  SurfaceFilter* m_head = nullptr;
+  SurfaceFilter* m_tail = nullptr;
+  int32_t m_count = 0;
+};
+
+}  // namespace render
