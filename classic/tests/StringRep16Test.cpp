@@ -1,5 +1,5 @@
 // The classic string: chains and their join, the reading tables, compares
-// across code pages and substrings.
+// across code pages, substrings and case changes.
 #include <cmath>
 #include <string>
 
@@ -164,6 +164,37 @@ TEST_F(StringRep16Test, CompareWithBufferTable) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(StringRep16::compareWithBuffer(c.string, c.units, c.codePage), c.result) << c.result;
+}
+
+TEST_F(StringRep16Test, CaseChangesMakeNewStringsThroughTheMachinesMapping) {
+  const struct {
+    const char16_t* text;
+    const char16_t* lower;
+    const char16_t* upper;
+  } cases[] = {
+      {u"Abc-Z", u"abc-z", u"ABC-Z"},
+      {u"\u00C9t\u00E9", u"\u00E9t\u00E9", u"\u00C9T\u00C9"},     // Latin-1 beyond ASCII
+      {u"x\u0391\u03B2Q", u"x\u03B1\u03B2q", u"X\u0391\u0392Q"},  // Greek, then ASCII after it
+  };
+  for (const auto& c : cases) {
+    StringRep16* s = make(c.text, 3);
+    StringRep16* lower = s->toLowerCase(player);
+    EXPECT_NE(lower, s);
+    EXPECT_EQ(text(lower), c.lower);
+    EXPECT_EQ(lower->codePage(), 3);
+    EXPECT_EQ(text(s->toUpperCase(player)), c.upper);
+  }
+  StringRep16* empty = make(u"");
+  EXPECT_EQ(empty->toLowerCase(player), empty);
+
+  std::u16string units = u"\u0391bC";
+  wideToLower(units.data());
+  EXPECT_EQ(units, u"\u03B1bc");
+  wideToUpper(units.data());
+  EXPECT_EQ(units, u"\u0391BC");
+  EXPECT_EQ(wideCompareNoCase(u"\u0391bc", u"\u03B1BC", 3), 0);
+  EXPECT_LT(wideCompareNoCase(u"abc", u"ABD", 3), 0);
+  EXPECT_EQ(wideCompareNoCase(u"ab\0x", u"AB\0y", 4), 0) << "stops after a 0 unit";
 }
 
 TEST_F(StringRep16Test, WideTextBufferTakesJoinedStrings) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "base/Check.h"
 #include "classic/values/TextConversions.h"
@@ -13,6 +14,7 @@
 #include "gc/WriteBarrier.h"
 #include "platform/util/CodePages.h"
 #include "vm/core/StringCopies.h"
+#include "vm/core/UnicodeCase.h"
 
 namespace classic {
 
@@ -139,6 +141,19 @@ StringRep16* StringRep16::substring(ClassicPlayerServices& player, int64_t start
   int64_t count = (end == -1 ? m_length : end) - start;
   if (m_length == 0 || start == end || start >= m_length || count <= 0) return player.emptyString();
   return new (player.gc()) StringRep16(this, start, count);
+}
+
+StringRep16* StringRep16::caseMapped(ClassicPlayerServices& player, bool upper) {
+  join();
+  if (m_length == 0) return this;
+  std::u16string units(m_units, size_t(m_length));
+  size_t i = 0;
+  for (; i < units.size() && units[i] >= 1 && units[i] <= 127; ++i) {
+    const char16_t from = upper ? u'a' : u'A';
+    if (units[i] >= from && units[i] <= from + 25) units[i] = char16_t(units[i] ^ 0x20);
+  }
+  if (i < units.size()) velmora::caseMapUnits(&units[i], &units[i], int32_t(units.size() - i), upper);
+  return new (player.gc()) StringRep16(units.data(), int64_t(units.size()), m_codePage);
 }
 
 int64_t StringRep16::compare(StringRep16* a, StringRep16* b) {

@@ -66,6 +66,11 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   bool substringEquals(int64_t start, int64_t end, StringRep16* other);
   // A new string of [start, end) (end -1: the length), or the empty string.
   StringRep16* substring(ClassicPlayerServices& player, int64_t start, int64_t end);
+  // A new string in the other case (an empty string is returned itself): A-Z
+  // (a-z) through the ASCII table while the units stay in 1..127, from the
+  // first unit beyond on the machine's Unicode mapping.
+  StringRep16* toLowerCase(ClassicPlayerServices& player) { return caseMapped(player, false); }
+  StringRep16* toUpperCase(ClassicPlayerServices& player) { return caseMapped(player, true); }
 
   // 0 when equal; texts of different code pages are equal only when ASCII.
   static int64_t compare(StringRep16* a, StringRep16* b);
@@ -77,6 +82,7 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
 
  private:
   void setUnits(const char16_t* units, int64_t count);
+  StringRep16* caseMapped(ClassicPlayerServices& player, bool upper);
 
   StringRep16* m_prefix = nullptr;
   char* m_ownedText = nullptr;

@@ -11,6 +11,7 @@
 #include "gc/SystemMemory.h"
 #include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"
+#include "vm/core/UnicodeCase.h"
 
 namespace classic {
 
@@ -279,6 +280,23 @@ int wideCompareN(const char16_t* a, const char16_t* b, int64_t n) {
     if (!a[i]) break;
   }
   return 0;
+}
+
+int wideCompareNoCase(const char16_t* a, const char16_t* b, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    const char16_t x = velmora::unicodeToLower(a[i]), y = velmora::unicodeToLower(b[i]);
+    if (x != y) return static_cast<int>(x) - static_cast<int>(y);
+    if (!a[i]) break;
+  }
+  return 0;
+}
+
+void wideToLower(char16_t* units) {
+  for (; *units; ++units) *units = velmora::unicodeToLower(*units);
+}
+
+void wideToUpper(char16_t* units) {
+  for (; *units; ++units) *units = velmora::unicodeToUpper(*units);
 }
 
 char16_t* wideCopy(char16_t* to, const char16_t* from) {

@@ -65,6 +65,11 @@ bool isAsciiWide(const char16_t* units, int64_t count);
 int64_t wideStringLength(const char16_t* units);
 int wideCompare(const char16_t* a, const char16_t* b);
 int wideCompareN(const char16_t* a, const char16_t* b, int64_t n);
+// wideCompareN of the units' lower-case forms (the machine's Unicode mapping).
+int wideCompareNoCase(const char16_t* a, const char16_t* b, int64_t n);
+// Maps every unit up to the 0 in place through the machine's Unicode mapping.
+void wideToLower(char16_t* units);
+void wideToUpper(char16_t* units);
 char16_t* wideCopy(char16_t* to, const char16_t* from);
 
 // A growable array of 16-bit units in heap memory. The capacity is always

@@ -21,6 +21,7 @@
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"
 #include "vm/core/String.h"
+#include "vm/core/UnicodeCase.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
@@ -45,20 +46,14 @@ int32_t compareNumbers(double lhs, double rhs) {
   return signOf(x);
 }
 
-// TODO(strings): the String lower-case mapping of String.toLowerCase once
-// its case tables exist; until then the Latin-1 letters only.
-uint32_t lowerCaseUnit(uint32_t unit) {
-  if ((unit >= 'A' && unit <= 'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7)) return unit + 32;
-  return unit;
-}
-
 // The first differing code unit decides (lhs - rhs); a prefix is smaller.
 int32_t compareStrings(String* lhs, String* rhs, bool ignoreCase) {
   if (!ignoreCase) return rhs->compare(lhs);
   const int32_t common = std::min(lhs->length(), rhs->length());
   for (int32_t k = 0; k < common; ++k) {
-    const uint32_t a = lowerCaseUnit(lhs->unitAt(k));
-    const uint32_t b = lowerCaseUnit(rhs->unitAt(k));
+    // The lower-case mapping of String.toLowerCase, unit by unit.
+    const uint32_t a = unicodeToLower(char16_t(lhs->unitAt(k)));
+    const uint32_t b = unicodeToLower(char16_t(rhs->unitAt(k)));
     if (a != b) return int32_t(a) - int32_t(b);
   }
   return signOf(double(lhs->length()) - double(rhs->length()));
