@@ -110,6 +110,11 @@ ClassClosure* Toplevel::resolveBuiltinClass(uint32_t id) {
   return found;
 }
 
+void Toplevel::cacheBuiltinClass(uint32_t id, ClassClosure* classObject) {
+  if (id < m_builtinClassCount)
+    gc::GC::writeBarrierRC(m_core->gc(), m_builtinClasses, &m_builtinClasses[id], classObject);
+}
+
 ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {
   if (!pool || id >= pool->classes.length() || !m_abcEnv || !m_abcEnv->domainEnv) return nullptr;
   Traits* itraits = pool->classes[id]->itraits;

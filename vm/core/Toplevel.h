@@ -158,6 +158,9 @@ class Toplevel : public gc::GCFinalizedTracedObject {
     ClassClosure* cached = m_builtinClasses[id];
     return cached ? cached : resolveBuiltinClass(id);
   }
+  // Puts a class object in the cache (test top levels without a builtin
+  // block).
+  void cacheBuiltinClass(uint32_t id, ClassClosure* classObject);
   // Resolves and caches class id without reading the cache (null when the
   // class cannot be resolved).
   ClassClosure* resolveBuiltinClass(uint32_t id);
