@@ -85,6 +85,20 @@ bool endTagMatches(const String* written, const String* local, const Namespace* 
          whole->substring(p + 1, whole->length())->equals(local);
 }
 
+// The index of child among parent's children, or -1.
+int32_t childIndexOf(const E4XNode* parent, const E4XNode* child) {
+  for (uint32_t i = 0, count = parent->childCount(); i < count; ++i)
+    if (parent->childAt(i) == child) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// Whether node has an element among its children (complex content).
+bool hasElementChild(const E4XNode* node) {
+  for (uint32_t i = 0, count = node->childCount(); i < count; ++i)
+    if (node->childAt(i)->isElement()) return true;
+  return false;
+}
+
 }  // namespace
 
 E4XNode* xmlItemNode(Atom item) {
@@ -392,23 +406,28 @@ void XMLObject::setMultinameProperty(const Multiname* source, Atom value) {
   const bool primitiveAssign = atomIsString(c) && !name.isAnyName();
   const bool notify = hasNotifierInScope(m_node);
 
-  // The first matching child stays; every later match goes.
-  int32_t match = -1;
+  // The first matching child stays; every later match goes. The kept match
+  // is held as a node: a notification function may move the children.
+  E4XNode* match = nullptr;
   for (uint32_t k = m_node->childCount(); k-- > 0;) {
+    if (k >= m_node->childCount()) continue;
     E4XNode* child = m_node->childAt(k);
-    if (!child || !matchesNode(name, child)) continue;
-    if (match >= 0) {
-      E4XNode* later = m_node->childAt(static_cast<uint32_t>(match));
-      later->setParent(nullptr);
-      m_node->removeChildNode(static_cast<uint32_t>(match));
-      if (later->isElement() && notify)
-        notifyChildChange(xmlClass()->name(kXMLNodeRemoved), wrap(later)->asAtom(), nullptr);
+    if (!child || child == match || !matchesNode(name, child)) continue;
+    const int32_t at = match ? childIndexOf(m_node, match) : -1;
+    if (at >= 0) {
+      match->setParent(nullptr);
+      m_node->removeChildNode(static_cast<uint32_t>(at));
+      if (match->isElement() && notify)
+        notifyChildChange(xmlClass()->name(kXMLNodeRemoved), wrap(match)->asAtom(), nullptr);
     }
-    match = static_cast<int32_t>(k);
+    match = child;
   }
 
-  uint32_t i = match >= 0 ? static_cast<uint32_t>(match) : m_node->contentLength();
-  if (match < 0 && primitiveAssign) {
+  const int32_t at = match ? childIndexOf(m_node, match) : -1;
+  // A string for the wildcard appends nothing when no child matched.
+  if (at < 0 && atomIsString(c) && !primitiveAssign) return;
+  uint32_t i = at >= 0 ? static_cast<uint32_t>(at) : m_node->contentLength();
+  if (at < 0 && primitiveAssign) {
     ElementE4XNode* created = ElementE4XNode::create(gc(), m_node);
     Namespace* ns = name.namespaceCount() == 1 && !name.isNamespaceSet() ? name.namespaceOrNull()
                                                                          : top->defaultXmlNamespace();
@@ -430,6 +449,9 @@ void XMLObject::setMultinameProperty(const Multiname* source, Atom value) {
       }
       if (E4XNode* first = e->childAt(0)) previous = wrap(first)->asAtom();
     }
+    // The dropped children are detached, as every removal leaves them.
+    for (uint32_t k = 0; k < e->childCount(); ++k)
+      if (E4XNode* child = e->childAt(k); child && child->parent() == e) child->setParent(nullptr);
     e->dropChildren();
     String* s = static_cast<String*>(atomPtr(c));
     if (s->length() == 0) return;
@@ -531,8 +553,7 @@ Atom XMLObject::callProperty(const Multiname* name, int32_t argc, Atom* argv) {
   if (f == kUndefinedAtom) {
     f = getMultinameProperty(name);
     XMLListObject* list = asXMLListObject(f);
-    bool simple = !(m_node->kindCode() & kE4XCommentOrInstruction);
-    for (uint32_t i = 0; simple && i < m_node->childCount(); ++i) simple = !m_node->childAt(i)->isElement();
+    const bool simple = !(m_node->kindCode() & kE4XCommentOrInstruction) && !hasElementChild(m_node);
     if (list && list->length() == 0 && simple) {
       const Atom s = stringValue()->asAtom();
       VTable* stringVTable = top->coreClass(kStringCoreClass)->instanceVTable();
@@ -551,9 +572,7 @@ String* XMLObject::stringValue() {
   AvmCore* avm = core();
   const uint32_t kind = m_node->kindCode();
   if (kind & (kE4XAttribute | kE4XTextOrCData)) return m_node->nodeValue();
-  bool simple = kind == kE4XElement;
-  for (uint32_t i = 0; simple && i < m_node->childCount(); ++i) simple = !m_node->childAt(i)->isElement();
-  if (simple) {
+  if (kind == kE4XElement && !hasElementChild(m_node)) {
     String* out = avm->emptyString();
     for (uint32_t i = 0; i < m_node->childCount(); ++i) {
       E4XNode* child = m_node->childAt(i);
