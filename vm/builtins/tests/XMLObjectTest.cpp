@@ -217,14 +217,19 @@ TEST_F(XMLObjectTest, GetAndHasFollowTheNameForms) {
 
   // The unqualified wildcard yields text too; one qualified by a namespace
   // only the elements in it.
-  XMLObject* mixed = doc("<m xmlns:p='urn:p'>t<p:a/><b/><p:c/></m>");
-  EXPECT_EQ(result(mixed, mixed->getAtomProperty(str("*"))), "list:\"t\",{urn:p}a(),b(),{urn:p}c()");
+  XMLObject* mixed = doc("<m xmlns:p='urn:p'>t<p:a/><b/><p:c/><a/></m>");
+  EXPECT_EQ(result(mixed, mixed->getAtomProperty(str("*"))), "list:\"t\",{urn:p}a(),b(),{urn:p}c(),a()");
   Namespace* p = core->internNamespace(ns(nullptr, "urn:p"));
   const Multiname inP(p, nullptr);
   EXPECT_EQ(result(mixed, mixed->getMultinameProperty(&inP)), "list:{urn:p}a(),{urn:p}c()");
   const Multiname aInP(p, core->internLatin1("a"));
   EXPECT_EQ(result(mixed, mixed->getMultinameProperty(&aInP)), "list:{urn:p}a()");
-  EXPECT_EQ(result(mixed, mixed->getAtomProperty(str("a"))), "list:");
+  EXPECT_EQ(result(mixed, mixed->getAtomProperty(str("a"))), "list:a()");
+  // A QName names its namespace exactly; with a null URI, any namespace.
+  Atom argv[3] = {qnameClass->asAtom(), str("urn:p"), str("a")};
+  EXPECT_EQ(result(mixed, mixed->getAtomProperty(qnameClass->construct(2, argv))), "list:{urn:p}a()");
+  argv[1] = kNullObjectAtom;
+  EXPECT_EQ(result(mixed, mixed->getAtomProperty(qnameClass->construct(2, argv))), "list:{urn:p}a(),a()");
   EXPECT_EQ(errorId([&] { mixed->getAtomProperty(kUndefinedAtom); }), 1010);
 }
 
