@@ -429,8 +429,10 @@ void XMLObject::setMultinameProperty(const Multiname* source, Atom value) {
   uint32_t i = at >= 0 ? static_cast<uint32_t>(at) : m_node->contentLength();
   if (at < 0 && primitiveAssign) {
     ElementE4XNode* created = ElementE4XNode::create(gc(), m_node);
-    Namespace* ns = name.namespaceCount() == 1 && !name.isNamespaceSet() ? name.namespaceOrNull()
-                                                                         : top->defaultXmlNamespace();
+    // One namespace names the element; a set of several (every unqualified
+    // name) gives the default XML namespace.
+    Namespace* ns = name.namespaceCount() == 1 ? name.namespaceAt(0) : nullptr;
+    if (!ns) ns = top->defaultXmlNamespace();
     created->setNodeName(avm, name.name(), ns);
     m_node->replaceValue(top, i, wrap(created)->asAtom(), kUndefinedAtom);
     created->declareNamespace(avm, m_publicNS);

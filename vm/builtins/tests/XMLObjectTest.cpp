@@ -279,6 +279,10 @@ TEST_F(XMLObjectTest, AssignmentTable) {
   }
   XMLObject* r = doc("<r/>");
   EXPECT_EQ(errorId([&] { r->setUintProperty(0, str("v")); }), 1087);
+  // A qualified name creates the element in its namespace.
+  const Multiname inQ(core->internNamespace(ns(nullptr, "urn:q")), core->internLatin1("n"));
+  r->setMultinameProperty(&inQ, str("t"));
+  EXPECT_EQ(shape(r->node()), "r({urn:q}n(\"t\"))");
   // Nodes other than elements take no assignment.
   xmlClass->setIgnoreComments(false);
   XMLObject* t = doc("<r a='1'>t<!--c--></r>");
