@@ -8,8 +8,11 @@
 
 #include "gc/WriteBarrier.h"
 #include "vm/builtins/XMLListClass.h"
+#include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
+#include "vm/e4x/E4XNode.h"
+#include "vm/e4x/XMLObject.h"
 
 namespace velmora {
 
@@ -72,6 +75,18 @@ void XMLListObject::appendList(const XMLListObject* list) {
   const uint32_t count = list->length();
   m_children.atomListEnsureCapacity(length() + count);
   for (uint32_t i = 0; i < count; ++i) appendItem(list->itemAt(i));
+}
+
+void XMLListObject::appendNode(const E4XNode* node) { appendItem(E4XNode::nodeAtom(node)); }
+
+XMLListObject* XMLListObject::copyList(XMLClass* xmlClass, Namespace* publicNS) const {
+  auto* type = static_cast<XMLListClass*>(toplevel()->builtinClassAt(kXmlListClassId));
+  XMLListObject* copy = create(type, m_targetObject, &m_targetProperty);
+  const uint32_t count = length();
+  copy->reserve(count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (E4XNode* node = xmlItemNode(itemAt(i))) copy->appendNode(node->deepCopyNode(xmlClass, publicNS));
+  return copy;
 }
 
 void XMLListObject::appendItem(Atom item) { m_children.atomListSplice(length(), 1, 0, &item, 0); }

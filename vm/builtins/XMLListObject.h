@@ -20,6 +20,9 @@
 
 namespace velmora {
 
+class E4XNode;
+class Namespace;
+class XMLClass;
 class XMLListClass;
 
 // Copies a name record into a collected object (container holds dest): the
@@ -45,6 +48,14 @@ class XMLListObject : public ScriptObject {
   // stale), or an XML object (the list becomes stale). Anything else, null
   // included, appends nothing.
   void append(Atom value);
+  // Appends a bare node (the form queries fill lists with); the target
+  // still describes the items.
+  void appendNode(const E4XNode* node);
+  // Room for count items in all.
+  void reserve(uint32_t count) { m_children.atomListEnsureCapacity(count); }
+  // A new list of the same class and target whose items are deep copies
+  // of this list's nodes, as bare nodes.
+  XMLListObject* copyList(XMLClass* xmlClass, Namespace* publicNS) const;
 
   const Multiname& targetProperty() const { return m_targetProperty; }
   Atom targetObject() const { return m_targetObject; }

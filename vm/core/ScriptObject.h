@@ -140,7 +140,6 @@ class ScriptObject : public VelmoraScriptableObject {
   virtual MethodEnv* functionEnvironment() const { return nullptr; }
   // A QName object's URI (the null atom for any namespace), local name and
   // attribute flag; false for an object that is no QName (the default).
-  // TODO(e4x): the QName class answers once it exists.
   virtual bool readQName(Atom& uri, String*& localName, bool& attribute) {
     (void)uri, (void)localName, (void)attribute;
     return false;

@@ -111,7 +111,8 @@ ClassClosure* Toplevel::resolveBuiltinClass(uint32_t id) {
 }
 
 void Toplevel::setBuiltinClass(uint32_t id, ClassClosure* classObject) {
-  gc::GC::writeBarrierRC(m_core->gc(), m_builtinClasses, &m_builtinClasses[id], classObject);
+  if (id < m_builtinClassCount)
+    gc::GC::writeBarrierRC(m_core->gc(), m_builtinClasses, &m_builtinClasses[id], classObject);
 }
 
 ClassClosure* Toplevel::findBuiltinClassInPool(uint32_t id, PoolObject* pool) {
@@ -355,8 +356,10 @@ void Toplevel::toXmlName(Atom value, Multiname& out) {
   out = Multiname();
   QNameParts parts;
   if (readQNameParts(value, parts)) {
-    out.setFlags(parts.attribute ? Multiname::kAttribute : 0);
-    out.setNamespace(m_core->newNamespaceFromAtom(parts.uri));
+    // A QName names its namespace exactly (a null URI: any namespace), so
+    // the default XML namespace is not added to it.
+    out.setFlags(Multiname::kQualified | (parts.attribute ? Multiname::kAttribute : 0));
+    out.setNamespace(atomIsNullOrUndefined(parts.uri) ? nullptr : m_core->newNamespaceFromAtom(parts.uri));
     out.setName(!parts.localName || isAsterisk(parts.localName) ? nullptr
                                                                 : m_core->internString(parts.localName));
     return;

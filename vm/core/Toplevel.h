@@ -162,7 +162,7 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   // class cannot be resolved).
   ClassClosure* resolveBuiltinClass(uint32_t id);
   // Caches the class object of id (a top level without the builtin block
-  // gets its classes this way).
+  // gets its classes this way); an id past the table is ignored.
   void setBuiltinClass(uint32_t id, ClassClosure* classObject);
   // Resolves class id through pool; not cached.
   ClassClosure* findBuiltinClassInPool(uint32_t id, PoolObject* pool);

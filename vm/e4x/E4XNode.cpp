@@ -61,12 +61,6 @@ Namespace* declarationAt(const AtomList& list, uint32_t i) {
 
 void appendAtom(AtomList& list, Atom atom) { list.atomListSplice(list.length(), 1, 0, &atom, 0); }
 
-// The node an XMLList item stands for: an XML object's node or a bare node.
-E4XNode* itemNode(Atom item) {
-  if (XMLObject* xml = asXMLObject(item)) return xml->node();
-  return atomKind(item) == kDoubleType ? E4XNode::atomNode(item) : nullptr;
-}
-
 }  // namespace
 
 // ---- NodeNameRecord ----
@@ -395,6 +389,10 @@ void ElementE4XNode::appendChildNode(E4XNode* node) {
 
 void ElementE4XNode::appendAttribute(E4XNode* node) { appendAtom(m_attributes, nodeAtom(node)); }
 
+void ElementE4XNode::removeAttributeAt(uint32_t i) {
+  if (i < m_attributes.length()) m_attributes.atomListSplice(i, 0, 1, nullptr, 0);
+}
+
 void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(m_declarations, ns->asAtom()); }
 
 void ElementE4XNode::attachNotifier(ScriptObject* function, Namespace* publicNS) {
@@ -422,7 +420,7 @@ void ElementE4XNode::insertValue(Toplevel* toplevel, uint32_t i, Atom value) {
     if (count == 0) return;
     ensureChildList(childCount() + count);
     for (uint32_t j = 0; j < count; ++j) {
-      E4XNode* node = itemNode(list->itemAt(j));
+      E4XNode* node = xmlItemNode(list->itemAt(j));
       if (!node) continue;
       checkNotAncestor(toplevel, node);
       node->setParent(this);

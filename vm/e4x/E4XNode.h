@@ -93,6 +93,8 @@ class E4XNode : public gc::GCFinalizedTracedObject {
   // Turns the children into a list with room for at least capacity.
   virtual void ensureChildList(uint32_t) {}
   virtual void appendAttribute(E4XNode*) {}
+  // Removes attribute i (later ones move down); past the end, nothing.
+  virtual void removeAttributeAt(uint32_t) {}
   virtual void attachNotifier(ScriptObject*, Namespace*) {}
   virtual ScriptObject* notifier() const { return nullptr; }
   uint32_t contentLength() const { return childCount(); }
@@ -222,6 +224,7 @@ class ElementE4XNode final : public E4XNode {
   void removeChildNode(uint32_t i) override;
   void ensureChildList(uint32_t capacity) override;
   void appendAttribute(E4XNode* node) override;
+  void removeAttributeAt(uint32_t i) override;
   void attachNotifier(ScriptObject* function, Namespace* publicNS) override;
   ScriptObject* notifier() const override;
   void insertValue(Toplevel* toplevel, uint32_t i, Atom value) override;

@@ -143,4 +143,11 @@ Atom QNameClass::construct(int32_t argc, Atom* argv) {
   return QNameObject::create(this, ns, name, false)->asAtom();
 }
 
+bool QNameObject::readQName(Atom& uriOut, String*& localNameOut, bool& attribute) {
+  uriOut = uri();
+  localNameOut = m_name.name();
+  attribute = m_name.isAttribute();
+  return true;
+}
+
 }  // namespace velmora

@@ -44,6 +44,9 @@ class QNameObject : public ScriptObject {
   Atom nextName(int32_t index) override;
   Atom nextValue(int32_t index) override;
   int32_t nextNameIndex(int32_t index) override;
+  // The parts E4X names are made of: uri() as above, the local name (null
+  // for any name) and the attribute flag.
+  bool readQName(Atom& uri, String*& localName, bool& attribute) override;
 
  private:
   void setName(String* name, Namespace* ns, uint32_t flags);

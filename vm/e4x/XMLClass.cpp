@@ -69,14 +69,10 @@ Atom XMLClass::toXML(Atom value) {
     if (asXMLObject(item)) return item;
     return XMLObject::create(this, E4XNode::atomNode(item))->asAtom();
   }
-  top->defaultXmlNamespace();
-  String* text = atomToString(core(), value);
-  // The empty text parses to no node at all.
-  if (text->length() == 0)
-    return XMLObject::create(this, TextE4XNode::create(gc(), nullptr, core()->emptyString()))->asAtom();
-  // TODO(xml-parser): parse the text into a wrapper element and keep the
-  // node selectConvertedNode picks, once the parse loop exists.
-  top->throwErrorOfClass(ErrorClass::kError, kMethodNotImplemented, core()->internLatin1("XML"));
+  Namespace* dxns = top->defaultXmlNamespace();
+  XMLObject* parsed = XMLObject::createFromText(this, atomToString(core(), value), dxns);
+  parsed->setNode(selectConvertedNode(parsed->node()));
+  return parsed->asAtom();
 }
 
 E4XNode* XMLClass::selectConvertedNode(E4XNode* wrapper) {

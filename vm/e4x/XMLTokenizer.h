@@ -36,7 +36,8 @@ enum XMLTokenKind : int32_t {
   kXMLTokenDeclaration = 13,
 };
 
-// The results of XMLTokenizer::next (-7, -9 and -10 are never produced).
+// The results of XMLTokenizer::next (-7, -9 and -10 are never produced; -9
+// is named for the parser's table of errors).
 enum XMLTokenResult : int32_t {
   kXMLTokenRead = 0,
   kXMLEndOfInput = -1,
@@ -46,6 +47,7 @@ enum XMLTokenResult : int32_t {
   kXMLUnterminatedComment = -5,
   kXMLMalformedElement = -6,
   kXMLUnterminatedAttribute = -8,
+  kXMLUnterminatedElement = -9,
   kXMLUnterminatedProcessingInstruction = -11,
 };
 

@@ -4,87 +4,10 @@
 // declaration, insertion and replacement with the cycle check, deep copy
 // and equality (a million-deep tree raises 1023), the in-scope walk and
 // disposal.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "vm/builtins/XMLListClass.h"
-#include "vm/builtins/XMLListObject.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/tests/ToplevelFixture.h"
-#include "vm/e4x/E4XNode.h"
-#include "vm/e4x/QNameClass.h"
-#include "vm/e4x/XMLClass.h"
-#include "vm/e4x/XMLObject.h"
+#include "vm/builtins/tests/E4XFixture.h"
 
 namespace velmora::testing {
 namespace {
-
-class E4XTest : public ToplevelTest {
- protected:
-  void SetUp() override {
-    ToplevelTest::SetUp();
-    prepare();
-    xmlClass = sizedClass<XMLClass>(type("XML", kBuiltinXML, objectT, sizeof(XMLObject)));
-    listClass = sizedClass<XMLListClass>(type("XMLList", kBuiltinXMLList, objectT, sizeof(XMLListObject)));
-    qnameClass = sizedClass<QNameClass>(type("QName", kBuiltinQName, objectT, sizeof(QNameObject)));
-    publicNS = core->publicNamespace();
-  }
-  // makeClass with a class side as large as the native class object.
-  template <class Class>
-  Class* sizedClass(Traits* itraits) {
-    Traits* ctraits = Traits::create(pool, core->builtinTraits().traits[kBuiltinClass], sizeof(Class),
-                                     sizeof(Class), nullptr, kTraitsClass);
-    ctraits->itraits = itraits;
-    VTable* cvt = link(ctraits, nullptr);
-    cvt->ivtable = link(itraits, objectClass->instanceVTable());
-    auto* made = hold(new (gc) Class(cvt));
-    made->createVanillaPrototype(objectClass);
-    return made;
-  }
-
-  ElementE4XNode* element(const char* name = nullptr, E4XNode* parent = nullptr) {
-    ElementE4XNode* e = hold(ElementE4XNode::create(gc, parent));
-    if (name) e->setNodeName(core, core->internLatin1(name), publicNS);
-    return e;
-  }
-  template <class Leaf>
-  E4XNode* leaf(const char* value) {
-    return hold(Leaf::create(gc, nullptr, core->internLatin1(value)));
-  }
-  Namespace* ns(const char* prefix, const char* uri) {
-    return core->newNamespaceFromPrefix(prefix ? str(prefix) : kUndefinedAtom, str(uri));
-  }
-  Atom xml(E4XNode* node) { return hold(XMLObject::create(xmlClass, node))->asAtom(); }
-  XMLListObject* list(std::initializer_list<Atom> items) {
-    XMLListObject* l = hold(XMLListObject::create(listClass, kNullObjectAtom, nullptr));
-    for (Atom item : items) l->append(item);
-    return l;
-  }
-  std::string text(String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : "<null>"; }
-  std::string uriOf(const Namespace* n) { return n ? text(n->uri()) : "<none>"; }
-  // The children's values or names, in order.
-  std::string children(const E4XNode* e) {
-    std::string out;
-    for (uint32_t i = 0; i < e->childCount(); ++i) {
-      const E4XNode* c = e->childAt(i);
-      out += (out.empty() ? "" : ",") + (c ? text(c->localName() ? c->localName() : c->nodeValue()) : "-");
-    }
-    return out;
-  }
-  template <class F>
-  int32_t errorId(F f) {
-    return raisedBy(f).id;
-  }
-
-  XMLClass* xmlClass = nullptr;
-  XMLListClass* listClass = nullptr;
-  QNameClass* qnameClass = nullptr;
-  Namespace* publicNS = nullptr;
-};
 
 TEST_F(E4XTest, ChildrenStayInlineUntilASecondOne) {
   ElementE4XNode* e = element("e");
