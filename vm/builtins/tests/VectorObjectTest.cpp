@@ -5,10 +5,13 @@
 // insertion (the vector must stay as it was).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/Log.h"
 #include "vm/builtins/VectorObject.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
@@ -462,6 +465,24 @@ TEST_F(VectorTest, GrowthByAQuarter) {
   VectorBaseObject* u = make(Kind::kUInt);
   u->grow(1u << 20, false);
   EXPECT_EQ(u->capacity(), (1u << 20) + (1u << 18));
+}
+
+// A request past what a buffer may hold (2^30 elements, or a byte count
+// beyond 32 bits) is the too-large abort, not a wrapped size. The abort
+// leaves the heap entry by unwinding; the child process ends there.
+TEST_F(VectorTest, RequestsPastTheLimitAreTheTooLargeAbort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto abortOn = [](VectorBaseObject* v, uint32_t n) {
+    base::setLogHook([](const char* text) { std::fputs(text, stderr); });
+    try {
+      v->grow(n, false);
+    } catch (...) {
+    }
+    std::abort();
+  };
+  EXPECT_DEATH(abortOn(make(Kind::kInt), 1u << 30), "too-large");
+  EXPECT_DEATH(abortOn(make(Kind::kObject), 1u << 30), "too-large");
+  EXPECT_DEATH(abortOn(make(Kind::kDouble), 1u << 29), "too-large");
 }
 
 }  // namespace
