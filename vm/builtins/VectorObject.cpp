@@ -260,6 +260,9 @@ void VectorBaseObject::prepareStore(uint32_t index) {
 
 void VectorBaseObject::resize(uint32_t n) {
   checkNotFixed();
+  // Dropped elements are emptied: left in place they would reappear on a
+  // later growth and, in object vectors, keep counts no slot accounts for.
+  if (n < m_length) clearSlots(n, m_length);
   if (m_capacity < n) grow(n, true);
   m_length = n;
 }

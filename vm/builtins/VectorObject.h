@@ -8,11 +8,12 @@
 // prototype chain and refused on store.
 //
 // Invariants: length <= capacity; every slot from length to capacity holds
-// the kind's empty value (0, or the null atom) except after `resize`, the
-// one operation that leaves dropped elements in place; while `fixed` is set
-// no operation changes the length. Every operation that takes values from
-// outside converts all of them before it moves an element, so an exception
-// thrown by a conversion leaves the vector as it was.
+// the kind's empty value (0, or the null atom), so a growth of the length
+// shows empty elements and no slot past the length owns a count; while
+// `fixed` is set no operation changes the length. Every operation that
+// takes values from outside converts all of them before it moves an
+// element, so an exception thrown by a conversion leaves the vector as it
+// was.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ class VectorBaseObject : public ScriptObject {
   virtual VectorBaseObject* newOfSameType(uint32_t length) = 0;
 
   // For native callers: RangeError 1126 when fixed; the length becomes n
-  // (exact growth), and elements dropped by a shorter length stay in place.
+  // (exact growth, dropped elements emptied).
   void resize(uint32_t n);
   // Appends the elements 0 to length - 1 of an object (TypeError 1034 for a
   // value that is no object); the class coercion Vector.<T>(value).
@@ -80,6 +81,8 @@ class VectorBaseObject : public ScriptObject {
   void prepareStore(uint32_t index);
   // The callback's call with (element, index, vector) and `this` thisObject.
   Atom callWith(ScriptObject* callback, Atom thisObject, Atom element, uint32_t index);
+  // Empties the slots [from, to) (releasing what object vectors held).
+  virtual void clearSlots(uint32_t from, uint32_t to) = 0;
 
   uint32_t m_length = 0;
   uint32_t m_capacity = 0;
@@ -137,8 +140,7 @@ class TypedVectorObject : public VectorBaseObject {
   T convert(Atom value);
   // Stores a converted value into slot i (below the capacity).
   void storeConverted(uint32_t i, T value) { Element::store(gc(), m_data, m_data + i, value); }
-  // Empties the slots [from, to).
-  void clearSlots(uint32_t from, uint32_t to);
+  void clearSlots(uint32_t from, uint32_t to) override;
 
   T* m_data = nullptr;
 };

@@ -260,6 +260,11 @@ TEST_P(VectorKindTest, PopShrinkAndRegrowShowEmptyValues) {
   EXPECT_EQ(show(pop(v)), "9");
   v->resize(41);
   EXPECT_EQ(show(v->getUintProperty(40)), empty);
+  // A shorter resize empties what it drops.
+  v->setUintProperty(40, makeIntAtom(8));
+  v->resize(2);
+  v->resize(41);
+  EXPECT_EQ(show(v->getUintProperty(40)), empty);
 }
 
 TEST_P(VectorKindTest, SpliceHelperSources) {
