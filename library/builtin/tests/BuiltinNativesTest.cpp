@@ -376,6 +376,20 @@ TEST_F(BuiltinNativesTest, VectorNativesRunThroughTheirThunks) {
   callNative(m::Vector_int_set_length, pointer(v), {argumentSlotFromUint(4)});
   EXPECT_EQ(v->getLength(), 4u);
   EXPECT_EQ(v->elementAt(3), 0);
+
+  // An untyped vector sorts undefined last and keeps its length.
+  ObjectVectorClass* objects = makeResolvedClass<ObjectVectorClass>(kObjectVectorClassId);
+  ObjectVectorObject* any = objects->newVector(0);
+  keep(any);
+  callNative(m::Vector_object_AS3_push, pointer(any),
+             {word(kUndefinedAtom), word(makeIntAtom(2)), word(makeIntAtom(1))});
+  EXPECT_EQ(
+      Atom(callNative(m::Vector_object_static__sort, pointer(objects), {word(any->asAtom()), pointer(none)})),
+      any->asAtom());
+  EXPECT_EQ(any->getLength(), 3u);
+  EXPECT_EQ(any->elementAt(0), makeIntAtom(1));
+  EXPECT_EQ(any->elementAt(1), makeIntAtom(2));
+  EXPECT_EQ(any->elementAt(2), kUndefinedAtom);
 }
 
 // ---- binding ----
