@@ -7,12 +7,12 @@
 [Script(continued)]
 [NoBody]
 package __AS3__.vec {
-    [native(cls="VectorClass", instance="ObjectVectorObject", methods="auto", pending)]
+    [native(cls="VectorClass", instance="ObjectVectorObject", methods="auto")]
     [Slot(16)] [StoreConstants] [ConstructSuper]
     public final dynamic class Vector {                                                      // #215
     }                                                                                        // #216
 
-    [native(cls="ObjectVectorClass", instance="ObjectVectorObject", methods="auto", pending)]
+    [native(cls="ObjectVectorClass", instance="ObjectVectorObject", methods="auto")]
     [Slot(17)] [StoreConstants(temporary)]
     internal final dynamic class Vector$object {                                             // #217
         // The prototype functions, in the order of their numbers.
@@ -36,18 +36,18 @@ package __AS3__.vec {
         [Closure("splice")] function (start:*, deleteCount:*, ...items):*;                   // #235
         [Closure("unshift")] function (...items):uint;                                       // #236
         private static final function castToThisType(item:*):Vector$object;                  // #237
-        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #238
-        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #239
-        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #240
-        private static final native function _sort(o:*, args:Array):*;                       // #241
+        [Handler(member="ObjectVectorClass::every")] private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #238
+        [Handler(member="ObjectVectorClass::forEach")] private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #239
+        [Handler(member="ObjectVectorClass::some")] private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #240
+        [Handler(member="ObjectVectorClass::sort")] private static final native function _sort(o:*, args:Array):*;                       // #241
         [ConstructSuper(temporary)] public function Vector$object(length:uint = 0, fixed:Boolean = false); // #242
-        private native function set type(t:Object):void;                                     // #243
-        private native function get type():Object;                                           // #244
+        [Handler(member="ObjectVectorObject::setType")] private native function set type(t:Object):void;                                     // #243
+        [Handler(member="ObjectVectorObject::getType")] private native function get type():Object;                                           // #244
         private function newThisType(length:uint = 0):Vector$object;                         // #245
-        public native function get length():uint;                                            // #246
-        public native function set length(value:uint):void;                                  // #247
-        public native function set fixed(f:Boolean):void;                                    // #248
-        public native function get fixed():Boolean;                                          // #249
+        [Handler(member="ObjectVectorObject::getLength")] public native function get length():uint;                                            // #246
+        [Handler(member="ObjectVectorObject::setLength")] public native function set length(value:uint):void;                                  // #247
+        [Handler(member="ObjectVectorObject::setFixed")] public native function set fixed(f:Boolean):void;                                    // #248
+        [Handler(member="ObjectVectorObject::getFixed")] public native function get fixed():Boolean;                                          // #249
         AS3 function toString():String;                                                      // #250
         AS3 function toLocaleString():String;                                                // #251
         AS3 function join(separator:String = ","):String;                                    // #252
@@ -55,20 +55,20 @@ package __AS3__.vec {
         AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #254
         AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #255
         AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #256
-        AS3 native function push(...args):uint;                                              // #257
-        private native function _reverse():void;                                             // #258
+        [Handler(member="ObjectVectorObject::push")] AS3 native function push(...args):uint;                                              // #257
+        [Handler(member="ObjectVectorObject::reverse")] private native function _reverse():void;                                             // #258
         AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #259
         private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #260
         private function _splice(start:*, deleteCount:*, items:Array):*;                     // #261
-        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #262
+        [Handler(member="ObjectVectorObject::spliceHelper")] private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #262
         private function _shift():*;                                                         // #263
-        AS3 native function unshift(...args):uint;                                           // #264
-        private native function _filter(callback:Function, thisObject:*):*;                  // #265
-        private native function _map(callback:Function, thisObject:*):*;                     // #266
+        [Handler(member="ObjectVectorObject::unshift")] AS3 native function unshift(...args):uint;                                           // #264
+        [Handler(member="ObjectVectorObject::filter")] private native function _filter(callback:Function, thisObject:*):*;                  // #265
+        [Handler(member="ObjectVectorObject::map")] private native function _map(callback:Function, thisObject:*):*;                     // #266
         private function clamp(val:Number, len:uint):uint;                                   // #267
         AS3 function concat(...items):Vector$object;                                         // #268
         AS3 function filter(checker:Function, thisObject:Object = null):Vector$object;       // #269
-        AS3 native function pop():*;                                                         // #270
+        [Handler(member="ObjectVectorObject::pop")] AS3 native function pop():*;                                                         // #270
         AS3 function reverse():Vector$object;                                                // #271
         AS3 function shift():*;                                                              // #272
         AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$object;         // #273
@@ -78,7 +78,7 @@ package __AS3__.vec {
         AS3 function lastIndexOf(value:Object, from:Number = 2147483647):Number;             // #277
     }
 
-    [native(cls="IntVectorClass", instance="IntVectorObject", methods="auto", pending)]
+    [native(cls="IntVectorClass", instance="IntVectorObject", methods="auto")]
     [Slot(18)] [StoreConstants(temporary)]
     internal final dynamic class Vector$int {                                                // #278
         // The prototype functions, in the order of their numbers.
@@ -103,15 +103,15 @@ package __AS3__.vec {
         [Closure("unshift")] function (...items):uint;                                       // #297
         private static final function castToThisType(item:*):Vector$int;                     // #298
         private static final function newThisType(length:uint = 0):Vector$int;               // #299
-        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #300
-        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #301
-        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #302
-        private static final native function _sort(o:*, args:Array):*;                       // #303
+        [Handler(member="IntVectorClass::every")] private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #300
+        [Handler(member="IntVectorClass::forEach")] private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #301
+        [Handler(member="IntVectorClass::some")] private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #302
+        [Handler(member="IntVectorClass::sort")] private static final native function _sort(o:*, args:Array):*;                       // #303
         [ConstructSuper(temporary)] public function Vector$int(length:uint = 0, fixed:Boolean = false); // #304
-        public native function get length():uint;                                            // #305
-        public native function set length(value:uint):void;                                  // #306
-        public native function set fixed(f:Boolean):void;                                    // #307
-        public native function get fixed():Boolean;                                          // #308
+        [Handler(member="IntVectorObject::getLength")] public native function get length():uint;                                            // #305
+        [Handler(member="IntVectorObject::setLength")] public native function set length(value:uint):void;                                  // #306
+        [Handler(member="IntVectorObject::setFixed")] public native function set fixed(f:Boolean):void;                                    // #307
+        [Handler(member="IntVectorObject::getFixed")] public native function get fixed():Boolean;                                          // #308
         AS3 function toString():String;                                                      // #309
         AS3 function toLocaleString():String;                                                // #310
         AS3 function join(separator:String = ","):String;                                    // #311
@@ -119,20 +119,20 @@ package __AS3__.vec {
         AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #313
         AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #314
         AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #315
-        AS3 native function push(...args):uint;                                              // #316
-        private native function _reverse():void;                                             // #317
+        [Handler(member="IntVectorObject::push")] AS3 native function push(...args):uint;                                              // #316
+        [Handler(member="IntVectorObject::reverse")] private native function _reverse():void;                                             // #317
         AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #318
         private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #319
         private function _splice(start:*, deleteCount:*, items:Array):*;                     // #320
-        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #321
+        [Handler(member="IntVectorObject::spliceHelper")] private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #321
         private function _shift():*;                                                         // #322
-        AS3 native function unshift(...args):uint;                                           // #323
-        private native function _filter(callback:Function, thisObject:*):*;                  // #324
-        private native function _map(callback:Function, thisObject:*):*;                     // #325
+        [Handler(member="IntVectorObject::unshift")] AS3 native function unshift(...args):uint;                                           // #323
+        [Handler(member="IntVectorObject::filter")] private native function _filter(callback:Function, thisObject:*):*;                  // #324
+        [Handler(member="IntVectorObject::map")] private native function _map(callback:Function, thisObject:*):*;                     // #325
         private function clamp(val:Number, len:uint):uint;                                   // #326
         AS3 function concat(...items):Vector$int;                                            // #327
         AS3 function filter(checker:Function, thisObject:Object = null):Vector$int;          // #328
-        AS3 native function pop():int;                                                       // #329
+        [Handler(member="IntVectorObject::pop")] AS3 native function pop():int;                                                       // #329
         AS3 function reverse():Vector$int;                                                   // #330
         AS3 function shift():int;                                                            // #331
         AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$int;            // #332
@@ -142,7 +142,7 @@ package __AS3__.vec {
         AS3 function lastIndexOf(value:int, from:Number = 2147483647):Number;                // #336
     }
 
-    [native(cls="UIntVectorClass", instance="UIntVectorObject", methods="auto", pending)]
+    [native(cls="UIntVectorClass", instance="UIntVectorObject", methods="auto")]
     [Slot(19)] [StoreConstants(temporary)]
     internal final dynamic class Vector$uint {                                               // #337
         // The prototype functions, in the order of their numbers.
@@ -167,15 +167,15 @@ package __AS3__.vec {
         [Closure("unshift")] function (...items):uint;                                       // #356
         private static final function castToThisType(item:*):Vector$uint;                    // #357
         private static final function newThisType(length:uint = 0):Vector$uint;              // #358
-        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #359
-        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #360
-        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #361
-        private static final native function _sort(o:*, args:Array):*;                       // #362
+        [Handler(member="UIntVectorClass::every")] private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #359
+        [Handler(member="UIntVectorClass::forEach")] private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #360
+        [Handler(member="UIntVectorClass::some")] private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #361
+        [Handler(member="UIntVectorClass::sort")] private static final native function _sort(o:*, args:Array):*;                       // #362
         [ConstructSuper(temporary)] public function Vector$uint(length:uint = 0, fixed:Boolean = false); // #363
-        public native function get length():uint;                                            // #364
-        public native function set length(value:uint):void;                                  // #365
-        public native function set fixed(f:Boolean):void;                                    // #366
-        public native function get fixed():Boolean;                                          // #367
+        [Handler(member="UIntVectorObject::getLength")] public native function get length():uint;                                            // #364
+        [Handler(member="UIntVectorObject::setLength")] public native function set length(value:uint):void;                                  // #365
+        [Handler(member="UIntVectorObject::setFixed")] public native function set fixed(f:Boolean):void;                                    // #366
+        [Handler(member="UIntVectorObject::getFixed")] public native function get fixed():Boolean;                                          // #367
         AS3 function toString():String;                                                      // #368
         AS3 function toLocaleString():String;                                                // #369
         AS3 function join(separator:String = ","):String;                                    // #370
@@ -183,20 +183,20 @@ package __AS3__.vec {
         AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #372
         AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #373
         AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #374
-        AS3 native function push(...args):uint;                                              // #375
-        private native function _reverse():void;                                             // #376
+        [Handler(member="UIntVectorObject::push")] AS3 native function push(...args):uint;                                              // #375
+        [Handler(member="UIntVectorObject::reverse")] private native function _reverse():void;                                             // #376
         AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #377
         private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #378
         private function _splice(start:*, deleteCount:*, items:Array):*;                     // #379
-        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #380
+        [Handler(member="UIntVectorObject::spliceHelper")] private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #380
         private function _shift():*;                                                         // #381
-        AS3 native function unshift(...args):uint;                                           // #382
-        private native function _filter(callback:Function, thisObject:*):*;                  // #383
-        private native function _map(callback:Function, thisObject:*):*;                     // #384
+        [Handler(member="UIntVectorObject::unshift")] AS3 native function unshift(...args):uint;                                           // #382
+        [Handler(member="UIntVectorObject::filter")] private native function _filter(callback:Function, thisObject:*):*;                  // #383
+        [Handler(member="UIntVectorObject::map")] private native function _map(callback:Function, thisObject:*):*;                     // #384
         private function clamp(val:Number, len:uint):uint;                                   // #385
         AS3 function concat(...items):Vector$uint;                                           // #386
         AS3 function filter(checker:Function, thisObject:Object = null):Vector$uint;         // #387
-        AS3 native function pop():uint;                                                      // #388
+        [Handler(member="UIntVectorObject::pop")] AS3 native function pop():uint;                                                      // #388
         AS3 function reverse():Vector$uint;                                                  // #389
         AS3 function shift():uint;                                                           // #390
         AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$uint;           // #391
@@ -206,7 +206,7 @@ package __AS3__.vec {
         AS3 function lastIndexOf(value:uint, from:Number = 2147483647):Number;               // #395
     }
 
-    [native(cls="DoubleVectorClass", instance="DoubleVectorObject", methods="auto", pending)]
+    [native(cls="DoubleVectorClass", instance="DoubleVectorObject", methods="auto")]
     [Slot(20)] [StoreConstants(temporary)]
     internal final dynamic class Vector$double {                                             // #396
         // The prototype functions, in the order of their numbers.
@@ -231,15 +231,15 @@ package __AS3__.vec {
         [Closure("unshift")] function (...items):uint;                                       // #415
         private static final function castToThisType(item:*):Vector$double;                  // #416
         private static final function newThisType(length:uint = 0):Vector$double;            // #417
-        private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #418
-        private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #419
-        private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #420
-        private static final native function _sort(o:*, args:Array):*;                       // #421
+        [Handler(member="DoubleVectorClass::every")] private static final native function _every(o:*, callback:Function, thisObject:*):Boolean; // #418
+        [Handler(member="DoubleVectorClass::forEach")] private static final native function _forEach(o:*, callback:Function, thisObject:*):void; // #419
+        [Handler(member="DoubleVectorClass::some")] private static final native function _some(o:*, callback:Function, thisObject:*):Boolean; // #420
+        [Handler(member="DoubleVectorClass::sort")] private static final native function _sort(o:*, args:Array):*;                       // #421
         [ConstructSuper(temporary)] public function Vector$double(length:uint = 0, fixed:Boolean = false); // #422
-        public native function get length():uint;                                            // #423
-        public native function set length(value:uint):void;                                  // #424
-        public native function set fixed(f:Boolean):void;                                    // #425
-        public native function get fixed():Boolean;                                          // #426
+        [Handler(member="DoubleVectorObject::getLength")] public native function get length():uint;                                            // #423
+        [Handler(member="DoubleVectorObject::setLength")] public native function set length(value:uint):void;                                  // #424
+        [Handler(member="DoubleVectorObject::setFixed")] public native function set fixed(f:Boolean):void;                                    // #425
+        [Handler(member="DoubleVectorObject::getFixed")] public native function get fixed():Boolean;                                          // #426
         AS3 function toString():String;                                                      // #427
         AS3 function toLocaleString():String;                                                // #428
         AS3 function join(separator:String = ","):String;                                    // #429
@@ -247,20 +247,20 @@ package __AS3__.vec {
         AS3 function every(checker:Function, thisObject:Object = null):Boolean;              // #431
         AS3 function forEach(eacher:Function, thisObject:Object = null):void;                // #432
         AS3 function map(mapper:Function, thisObject:Object = null):*;                       // #433
-        AS3 native function push(...args):uint;                                              // #434
-        private native function _reverse():void;                                             // #435
+        [Handler(member="DoubleVectorObject::push")] AS3 native function push(...args):uint;                                              // #434
+        [Handler(member="DoubleVectorObject::reverse")] private native function _reverse():void;                                             // #435
         AS3 function some(checker:*, thisObject:Object = null):Boolean;                      // #436
         private function _slice(start:Number = 0, end:Number = 2147483647):*;                // #437
         private function _splice(start:*, deleteCount:*, items:Array):*;                     // #438
-        private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #439
+        [Handler(member="DoubleVectorObject::spliceHelper")] private native function _spliceHelper(insertPoint:uint, insertCount:uint, deleteCount:uint, args:Object, offset:int):void; // #439
         private function _shift():*;                                                         // #440
-        AS3 native function unshift(...args):uint;                                           // #441
-        private native function _filter(callback:Function, thisObject:*):*;                  // #442
-        private native function _map(callback:Function, thisObject:*):*;                     // #443
+        [Handler(member="DoubleVectorObject::unshift")] AS3 native function unshift(...args):uint;                                           // #441
+        [Handler(member="DoubleVectorObject::filter")] private native function _filter(callback:Function, thisObject:*):*;                  // #442
+        [Handler(member="DoubleVectorObject::map")] private native function _map(callback:Function, thisObject:*):*;                     // #443
         private function clamp(val:Number, len:uint):uint;                                   // #444
         AS3 function concat(...items):Vector$double;                                         // #445
         AS3 function filter(checker:Function, thisObject:Object = null):Vector$double;       // #446
-        AS3 native function pop():Number;                                                    // #447
+        [Handler(member="DoubleVectorObject::pop")] AS3 native function pop():Number;                                                    // #447
         AS3 function reverse():Vector$double;                                                // #448
         AS3 function shift():Number;                                                         // #449
         AS3 function slice(start:Number = 0, end:Number = 2147483647):Vector$double;         // #450

@@ -19,6 +19,8 @@
 #include "vm/builtins/RegExpClass.h"
 #include "vm/builtins/RegExpObject.h"
 #include "vm/builtins/StringClass.h"
+#include "vm/builtins/VectorClass.h"
+#include "vm/builtins/VectorObject.h"
 #include "vm/builtins/XMLListClass.h"
 #include "vm/builtins/XMLListObject.h"
 #include "vm/core/ClassClosure.h"
@@ -61,6 +63,14 @@ PLUMO_NATIVE_CLASS_ROLE(RegExpClass, kCoreClassCount, kByConstructor)
 
 // Date's constructor makes its prototype, a DateObject whose value is NaN.
 PLUMO_NATIVE_CLASS_ROLE(DateClass, kCoreClassCount, kByConstructor)
+
+// The vector classes register themselves (Vector.<*> only while its slot is
+// empty) and make their plain prototypes.
+PLUMO_NATIVE_CLASS_ROLE(VectorClass, kCoreClassCount, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(ObjectVectorClass, kCoreClassCount, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(IntVectorClass, kCoreClassCount, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(UIntVectorClass, kCoreClassCount, kByConstructor)
+PLUMO_NATIVE_CLASS_ROLE(DoubleVectorClass, kCoreClassCount, kByConstructor)
 
 #undef PLUMO_NATIVE_CLASS_ROLE
 

@@ -23,6 +23,7 @@
 #include "vm/builtins/BuiltinClassCreators.h"
 #include "vm/builtins/DateText.h"
 #include "vm/builtins/NativeThunks.h"
+#include "vm/builtins/VectorClass.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/ScopeChain.h"
@@ -129,6 +130,20 @@ class BuiltinNativesTest : public AbcTest {
     keep(ivtable);
     keep(cvtable);
     return cvtable;
+  }
+  // The class object of native type C whose instance vtable is resolved.
+  template <class C>
+  C* makeResolvedClass(uint32_t classId) {
+    Traits* itraits = pool->classes[classId]->itraits;
+    VTable* ivtable = VTable::create(gc, itraits, top->objectInstanceVTable(), top);
+    ScopeTypeChain* types = ScopeTypeChain::createEmpty(gc, itraits);
+    keep(types);
+    ScopeChain* scope = ScopeChain::create(gc, ivtable, top->abcEnv(), types, nullptr, nullptr);
+    keep(scope);
+    ivtable->resolve(scope);
+    auto* made = static_cast<C*>(nativeClassCreator<C>(classVTable(classId, ivtable)));
+    keep(made);
+    return made;
   }
   ClassClosure* makeObjectClass() {
     ClassClosure* made =
@@ -307,16 +322,7 @@ TEST_F(BuiltinNativesTest, SetNotificationRefusesWhatIsNotAFunction) {
 
 TEST_F(BuiltinNativesTest, ArrayNativesRunThroughTheirThunks) {
   // The instance vtable is resolved: the natives call the length getter.
-  Traits* itraits = pool->classes[kArrayClassId]->itraits;
-  VTable* ivtable = VTable::create(gc, itraits, top->objectInstanceVTable(), top);
-  ScopeTypeChain* types = ScopeTypeChain::createEmpty(gc, itraits);
-  keep(types);
-  ScopeChain* scope = ScopeChain::create(gc, ivtable, top->abcEnv(), types, nullptr, nullptr);
-  keep(scope);
-  ivtable->resolve(scope);
-  auto* arrays =
-      static_cast<ArrayClass*>(nativeClassCreator<ArrayClass>(classVTable(kArrayClassId, ivtable)));
-  keep(arrays);
+  ArrayClass* arrays = makeResolvedClass<ArrayClass>(kArrayClassId);
   ArrayObject* a = arrays->newArray(0);
   keep(a);
   auto word = [](Atom atom) { return argumentSlotFromWord(atom); };
@@ -336,6 +342,54 @@ TEST_F(BuiltinNativesTest, ArrayNativesRunThroughTheirThunks) {
   callNative(m::Array_set_length, pointer(a), {integer(1)});
   EXPECT_EQ(a->getLength(), 1u);
   EXPECT_EQ(Atom(callNative(m::Array_AS3_pop, pointer(a))), makeIntAtom(1));
+}
+
+// The Vector.<int> natives on the block's own traits; the statics read the
+// vector's length through its getter, a native of the class.
+TEST_F(BuiltinNativesTest, VectorNativesRunThroughTheirThunks) {
+  makeResolvedClass<ArrayClass>(kArrayClassId);
+  IntVectorClass* ints = makeResolvedClass<IntVectorClass>(kIntVectorClassId);
+  EXPECT_EQ(top->coreClass(kIntVectorCoreClass), ints);
+  IntVectorObject* v = ints->newVector(0);
+  keep(v);
+  auto word = [](Atom atom) { return argumentSlotFromWord(atom); };
+  EXPECT_EQ(callNative(m::Vector_int_AS3_push, pointer(v),
+                       {word(makeIntAtom(3)), word(core->doubleToAtom(1.5)), word(makeIntAtom(2))}),
+            3u);
+  EXPECT_EQ(callNative(m::Vector_int_get_length, pointer(v)), 3u);
+  // Array's sort on the vector (its length through Vector$int/get length).
+  ArrayObject* none = nullptr;
+  EXPECT_EQ(Atom(callNative(m::Vector_int_static__sort, pointer(ints), {word(v->asAtom()), pointer(none)})),
+            v->asAtom());
+  EXPECT_EQ(v->elementAt(0), 1);
+  EXPECT_EQ(v->elementAt(2), 3);
+  callNative(m::Vector_int__reverse, pointer(v));
+  EXPECT_EQ(v->elementAt(0), 3);
+  callNative(m::Vector_int__spliceHelper, pointer(v),
+             {argumentSlotFromUint(1), argumentSlotFromUint(0), argumentSlotFromUint(1),
+              word(kNullObjectAtom), integer(0)});
+  EXPECT_EQ(v->getLength(), 2u);
+  EXPECT_EQ(argumentSlotToInt(callNative(m::Vector_int_AS3_pop, pointer(v))), 1);
+  callNative(m::Vector_int_set_fixed, pointer(v), {integer(1)});
+  EXPECT_EQ(callNative(m::Vector_int_get_fixed, pointer(v)), 1u);
+  callNative(m::Vector_int_set_fixed, pointer(v), {integer(0)});
+  callNative(m::Vector_int_set_length, pointer(v), {argumentSlotFromUint(4)});
+  EXPECT_EQ(v->getLength(), 4u);
+  EXPECT_EQ(v->elementAt(3), 0);
+
+  // An untyped vector sorts undefined last and keeps its length.
+  ObjectVectorClass* objects = makeResolvedClass<ObjectVectorClass>(kObjectVectorClassId);
+  ObjectVectorObject* any = objects->newVector(0);
+  keep(any);
+  callNative(m::Vector_object_AS3_push, pointer(any),
+             {word(kUndefinedAtom), word(makeIntAtom(2)), word(makeIntAtom(1))});
+  EXPECT_EQ(
+      Atom(callNative(m::Vector_object_static__sort, pointer(objects), {word(any->asAtom()), pointer(none)})),
+      any->asAtom());
+  EXPECT_EQ(any->getLength(), 3u);
+  EXPECT_EQ(any->elementAt(0), makeIntAtom(1));
+  EXPECT_EQ(any->elementAt(1), makeIntAtom(2));
+  EXPECT_EQ(any->elementAt(2), kUndefinedAtom);
 }
 
 // ---- binding ----

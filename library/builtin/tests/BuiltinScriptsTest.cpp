@@ -21,6 +21,7 @@
 #include "vm/abc/aot/AotMechanical.h"
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/builtins/ErrorClass.h"
+#include "vm/builtins/VectorClass.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/ClassClosure.h"
@@ -140,6 +141,43 @@ TEST_F(BuiltinScriptsTest, MainScriptStoresItsClassesInTheGlobal) {
   FunctionObject* another = nullptr;
   ASSERT_EQ(thrown([&] { another = function->createEmptyFunction(); }), "");
   EXPECT_NE(another, prototype) << "each call of emptyCtor makes a new function";
+}
+
+// The main script makes the vector classes of their native types; applying
+// another element class makes its object-vector class once, over the shared
+// prototype of Vector.<*>, and its vectors coerce to the element class.
+TEST_F(BuiltinScriptsTest, VectorTypeApplicationMakesOneClassPerElementType) {
+  ClassClosure* found = nullptr;
+  ASSERT_EQ(classAt(kVectorClassId, found), "") << console.out;
+  auto* vectors = dynamic_cast<VectorClass*>(found);
+  ASSERT_NE(vectors, nullptr);
+  auto* any = dynamic_cast<ObjectVectorClass*>(top->coreClass(kObjectVectorCoreClass));
+  ASSERT_NE(any, nullptr);
+  EXPECT_NE(dynamic_cast<IntVectorClass*>(top->coreClass(kIntVectorCoreClass)), nullptr);
+  EXPECT_NE(dynamic_cast<UIntVectorClass*>(top->coreClass(kUIntVectorCoreClass)), nullptr);
+  EXPECT_NE(dynamic_cast<DoubleVectorClass*>(top->coreClass(kDoubleVectorCoreClass)), nullptr);
+
+  ClassClosure* arrays = nullptr;
+  ASSERT_EQ(classAt(kArrayClassId, arrays), "") << console.out;
+  Atom type = arrays->asAtom();
+  Atom applied = 0, again = 0;
+  ASSERT_EQ(thrown([&] {
+              applied = vectors->applyTypeArguments(1, &type);
+              again = vectors->applyTypeArguments(1, &type);
+            }),
+            "")
+      << console.out;
+  EXPECT_EQ(applied, again);
+  auto* ofArrays = static_cast<ObjectVectorClass*>(atomPtr(applied));
+  EXPECT_NE(ofArrays, any);
+  EXPECT_EQ(ofArrays->elementType(), arrays);
+  EXPECT_EQ(ofArrays->prototypePtr(), any->prototypePtr());
+  EXPECT_EQ(text(ofArrays->instanceVTable()->traits->name()), "Vector.<Array>");
+  ObjectVectorObject* v = nullptr;
+  ASSERT_EQ(thrown([&] { v = vectors->newVector(arrays, 2); }), "");
+  EXPECT_EQ(v->vtable, ofArrays->instanceVTable());
+  EXPECT_EQ(v->getUintProperty(1), kNullObjectAtom);
+  EXPECT_NE(thrown([&] { v->setUintProperty(0, makeIntAtom(1)); }).find("1034"), std::string::npos);
 }
 
 TEST_F(BuiltinScriptsTest, ClassInitializersStoreTheirConstants) {
