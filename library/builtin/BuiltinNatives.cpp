@@ -31,6 +31,7 @@
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
 #include "vm/core/XmlNames.h"
 
 namespace velmora::abc::builtin {
@@ -57,6 +58,34 @@ String* uriCoded(MethodEnv* env, String* uri, const char* function,
 }  // namespace
 
 // ---- global functions ----
+
+namespace {
+
+// The type a value is described by: void for undefined, null for every null,
+// int for an integer atom, otherwise the top level's answer (for a class
+// object its class traits).
+Traits* describedType(MethodEnv* env, Atom value) {
+  BuiltinTraits& builtins = env->core()->builtinTraits();
+  if (atomIsUndefined(value)) return builtins.traits[kBuiltinVoid];
+  if (atomIsNull(value)) return builtins.traits[kBuiltinNull];
+  if (atomIsInteger(value)) return builtins.traits[kBuiltinInt];
+  return env->toplevel()->traitsOfAtom(value);
+}
+
+}  // namespace
+
+String* Methods::getQualifiedClassName(MethodEnv* env, ScriptObject*, Atom value) {
+  Traits* type = describedType(env, value);
+  return type ? type->qualifiedName() : nullptr;
+}
+
+String* Methods::getQualifiedSuperclassName(MethodEnv* env, ScriptObject*, Atom value) {
+  Traits* type = describedType(env, value);
+  if (type && type->itraits) type = type->itraits;
+  Traits* base = type ? type->base : nullptr;
+  if (!base || base == env->core()->builtinTraits().traits[kBuiltinClass]) return nullptr;
+  return base->qualifiedName();
+}
 
 double Methods::parseFloat(MethodEnv* env, ScriptObject*, String* str) {
   double value = 0;

@@ -8,8 +8,8 @@
 [InitScript]
 [NoBody]
 package velmora {
-    public native function getQualifiedSuperclassName(value:*):String;                   // #0
-    public native function getQualifiedClassName(value:*):String;                        // #1
+    [Handler] public native function getQualifiedSuperclassName(value:*):String;                   // #0
+    [Handler] public native function getQualifiedClassName(value:*):String;                        // #1
     public function describeType(value:*, flags:uint):XML;                               // #2
     internal function describeTraits(x:XML, traits:Object):void;                         // #3
     internal function finish(e:XML, i:Object):void;                                      // #4

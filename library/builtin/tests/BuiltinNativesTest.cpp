@@ -220,6 +220,31 @@ TEST_F(BuiltinNativesTest, GlobalTextCodersTakeTheirDefaultsAndNameTheirFunction
   }
 }
 
+TEST_F(BuiltinNativesTest, QualifiedClassNamesOfValuesAndClasses) {
+  ScriptObject* plain = ScriptObject::createPlain(top->objectInstanceVTable(), nullptr);
+  keep(plain);
+  ClassClosure* objectClass = makeObjectClass();
+  const struct {
+    Atom value;
+    const char* name;
+    const char* superclass;
+  } cases[] = {
+      {kUndefinedAtom, "void", "(null)"},
+      {kNullObjectAtom, "null", "(null)"},
+      {kNullStringAtom, "null", "(null)"},
+      {makeIntAtom(5), "int", "Object"},
+      {core->allocDouble(1.5), "Number", "Object"},
+      {core->internLatin1("text")->asAtom(), "String", "Object"},
+      {plain->asAtom(), "Object", "(null)"},
+      {objectClass->asAtom(), "Object", "(null)"},  // a class names its instances' type
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(callString(m::getQualifiedClassName, 0, {argumentSlotFromWord(c.value)}), c.name) << c.name;
+    EXPECT_EQ(callString(m::getQualifiedSuperclassName, 0, {argumentSlotFromWord(c.value)}), c.superclass)
+        << c.name;
+  }
+}
+
 TEST_F(BuiltinNativesTest, RestNativesWithoutArgumentsGetNoRestAtoms) {
   EXPECT_EQ(callString(m::String_static_AS3_fromCharCode, 0), "");
   EXPECT_EQ(callNumber(m::Math_static_max, 0), -kInf);

@@ -39,6 +39,8 @@ const std::set<uint32_t> kBoundNatives = {
     m::isFinite,
     m::isNaN,
     m::isXMLName,
+    m::getQualifiedClassName,
+    m::getQualifiedSuperclassName,
     m::escape,
     m::unescape,
     m::encodeURI,
