@@ -29,6 +29,13 @@ bool isNumberWhiteSpace(uint32_t unit) {
   return unit <= 0x200B || unit == 0x2028 || unit == 0x2029 || unit == 0x205F || unit == 0x3000;
 }
 
+uint32_t radixDigitValue(uint32_t unit) {
+  if (unit - '0' < 10u) return unit - '0';
+  if (unit - 'a' < 26u) return unit - 'a' + 10;
+  if (unit - 'A' < 26u) return unit - 'A' + 10;
+  return 99;
+}
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -348,13 +355,6 @@ bool parseDecimal(const Text<Unit>& text, double& value, bool strict) {
   }
   value = withSign(magnitude, negative);
   return true;
-}
-
-uint32_t radixDigitValue(uint32_t unit) {
-  if (unit - '0' < 10u) return unit - '0';
-  if (unit - 'a' < 26u) return unit - 'a' + 10;
-  if (unit - 'A' < 26u) return unit - 'A' + 10;
-  return 99;
 }
 
 // The exact value of the digits in a power-of-two radix, rounded once: the

@@ -18,6 +18,9 @@ namespace base {
 // The white space skipped around numbers: U+0009 to U+000D, U+0020,
 // U+2000 to U+200B, U+2028, U+2029, U+205F and U+3000 (not U+00A0).
 bool isNumberWhiteSpace(uint32_t unit);
+// The value of a digit in the radixes up to 36 (0-9, then letters in either
+// case), 99 for a unit that is no digit.
+uint32_t radixDigitValue(uint32_t unit);
 
 // Reads a decimal number (white space, sign, digits, fraction, exponent, or
 // "Infinity"). Strict: the whole text must be the number apart from white

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/NumberParsing.h"
+
 namespace base {
 namespace {
 
@@ -34,20 +36,13 @@ void appendHex(std::u16string& out, uint32_t value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
 }
 
-int hexValue(uint32_t c) {
-  if (c >= '0' && c <= '9') return int(c - '0');
-  if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
-  return -1;
-}
-
 // The value of count hexadecimal digits at i, or -1.
 int32_t hexAt(const TextView& text, uint32_t i, int count) {
   int32_t value = 0;
   for (int k = 0; k < count; ++k) {
-    int digit = hexValue(unitAt(text, i + uint32_t(k)));
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
+    const uint32_t digit = radixDigitValue(unitAt(text, i + uint32_t(k)));
+    if (digit >= 16) return -1;
+    value = value * 16 + int32_t(digit);
   }
   return value;
 }

@@ -19,6 +19,7 @@
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/FunctionObject.h"
+#include "vm/core/Sampler.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/StackTrace.h"
@@ -197,7 +198,8 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
   gc::GC* gc = avm->gc();
   Toplevel* top = toplevel();
   std::optional<CallStackEntry> samplerEntry;
-  if (avm->sampler()) samplerEntry.emplace(avm, avm->internConstantCString("[newclass]"));
+  if (Sampler* sampler = avm->sampler())
+    samplerEntry.emplace(avm, sampler->lookupFakeFrameName("[newclass]"));
 
   Traits* itraits = classTraits->itraits;
   if (!itraits) top->throwVerifyError(kCorruptByteCode);

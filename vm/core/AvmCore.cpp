@@ -233,8 +233,8 @@ int32_t AvmCore::messageLanguage() {
 
 Sampler* AvmCore::createSampler() { return new Sampler(this); }
 
-void AvmCore::samplePoint() {
-  if (m_sampler && m_sampler->samplePending()) m_sampler->takePendingSample();
+void AvmCore::takeDueSample() {
+  if (m_sampler->samplePending()) m_sampler->takePendingSample();
 }
 
 void AvmCore::beforeSweep() {

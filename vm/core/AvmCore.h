@@ -347,9 +347,12 @@ class AvmCore : public gc::GCRoot {
   Sampler* sampler() const { return m_sampler; }
   // A sampler hooks itself in when made and out when destroyed.
   void setSampler(Sampler* sampler) { m_sampler = sampler; }
-  // Takes the sampler's due sample: the allocation and call-stack paths
-  // call it, so a sample shows where the program was.
-  void samplePoint();
+  // Takes the sampler's due sample: the call-stack paths call it, so a
+  // sample shows where the program was. Without a sampler it costs one test.
+  void samplePoint() {
+    if (m_sampler) [[unlikely]]
+      takeDueSample();
+  }
   bool reportCaughtExceptions = false;
   // The invoker resolveAndBind gives natives and compiled methods; a test
   // puts its own in to watch the calls (null falls back to the boxed entry).
@@ -408,6 +411,8 @@ class AvmCore : public gc::GCRoot {
   template <class Search, class Create>
   String* internWith(Search search, Create create);
   void purgeDeadPools();
+  // The sampler's due sample, when one is due.
+  void takeDueSample();
   // TODO(pools): give the pool's constant strings their own characters when
   // they lie in its byte-code data.
   void detachPoolStrings(PoolObject* pool);
