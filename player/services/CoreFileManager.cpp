@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "gc/SystemMemory.h"
+#include "base/UnicodeUtils.h"
+#include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"
-#include "player/services/CodePage.h"
 
 namespace player {
 
@@ -20,41 +22,23 @@ using ReadFile = std::unique_ptr<IPlumoFileReadOnly, FileCloser<IPlumoFileReadOn
 using AppendFile = std::unique_ptr<IPlumoFileAppendOnly, FileCloser<IPlumoFileAppendOnly>>;
 
 constexpr int kMaxLinkRounds = 30;
+constexpr int kSystemCodePageKind = 6;  // text without a byte-order mark
 
-// UTF-16 (either byte order) to new UTF-8 text; unpaired surrogates become U+FFFD.
+// UTF-16 (either byte order, up to a 0 unit) to new UTF-8 text; unpaired
+// surrogates become U+FFFD.
 char* utf16ToUtf8(const uint8_t* bytes, size_t length, bool bigEndian) {
-  const size_t units = length / 2;
-  char* out = static_cast<char*>(gc::systemNew(units * 3 + 1));
-  char* cursor = out;
-  auto unitAt = [&](size_t i) -> uint32_t {
-    return bigEndian ? (bytes[2 * i] << 8) | bytes[2 * i + 1] : bytes[2 * i] | (bytes[2 * i + 1] << 8);
-  };
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t c = unitAt(i);
-    if (c == 0) break;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (unitAt(++i) - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      *cursor++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *cursor++ = static_cast<char>(0xC0 | (c >> 6));
-      *cursor++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      *cursor++ = static_cast<char>(0xE0 | (c >> 12));
-      *cursor++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *cursor++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      // A pair takes two units (six bytes of room) for its four bytes.
-      *cursor++ = static_cast<char>(0xF0 | (c >> 18));
-      *cursor++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *cursor++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *cursor++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
+  std::u16string units;
+  for (size_t i = 0; i + 1 < length; i += 2) {
+    const auto unit =
+        static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8));
+    if (unit == 0) break;
+    units.push_back(unit);
   }
-  *cursor = 0;
+  const auto count = static_cast<int32_t>(units.size());
+  const int32_t size = base::utf16ToUtf8(units.data(), count, nullptr, 0, true);
+  char* out = static_cast<char*>(gc::systemNew(static_cast<size_t>(size) + 1));
+  base::utf16ToUtf8(units.data(), count, reinterpret_cast<uint8_t*>(out), size, true);
+  out[size] = 0;
   return out;
 }
 
@@ -136,7 +120,7 @@ char* readTextFile(CoreFileManager& manager, PlumoFileString& path) {
   } else if (length >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) {
     text = utf16ToUtf8(bytes + 2, length - 2, true);
   } else {
-    text = convertCodePageToUtf8(reinterpret_cast<char*>(bytes));
+    text = platform::codePageTextToUtf8(reinterpret_cast<char*>(bytes), kSystemCodePageKind, 0);
   }
   gc::systemDelete(bytes);
   return text;

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "gc/SystemMemory.h"
+#include "base/UnicodeUtils.h"
+#include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"
-#include "player/services/CodePage.h"
 
 namespace player {
 
@@ -15,6 +16,23 @@ static char16_t* copyUtf16(const char16_t* text) {
   while (text[n]) ++n;
   auto* out = static_cast<char16_t*>(gc::systemNew((n + 1) * sizeof(char16_t)));
   memcpy(out, text, (n + 1) * sizeof(char16_t));
+  return out;
+}
+
+// The code-page form is the system code page's text kind.
+constexpr int kSystemCodePageKind = 6;
+
+// New UTF-16 text of valid UTF-8; null for null or invalid text (a path
+// that does not decode has no UTF-16 form).
+static char16_t* strictUtf8ToUtf16(const char* text) {
+  if (!text) return nullptr;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  const auto length = static_cast<int32_t>(strlen(text));
+  const int32_t units = base::utf8ToUtf16(bytes, length, nullptr, 0, true);
+  if (units < 0) return nullptr;
+  auto* out = static_cast<char16_t*>(gc::systemNew((static_cast<size_t>(units) + 1) * sizeof(char16_t)));
+  base::utf8ToUtf16(bytes, length, out, units, true);
+  out[units] = 0;
   return out;
 }
 
@@ -43,17 +61,18 @@ bool PlumoFileString::isEmpty() const {
 }
 
 const char* PlumoFileString::utf8() {
-  if (!m_utf8 && !m_utf8Primary) m_utf8 = convertCodePageToUtf8(m_codePage);
+  if (!m_utf8 && !m_utf8Primary && m_codePage)
+    m_utf8 = platform::codePageTextToUtf8(m_codePage, kSystemCodePageKind, 0);
   return m_utf8;
 }
 
 const char16_t* PlumoFileString::utf16() {
-  if (!m_utf16) m_utf16 = utf8ToUtf16Copy(utf8());
+  if (!m_utf16) m_utf16 = strictUtf8ToUtf16(utf8());
   return m_utf16;
 }
 
 const char* PlumoFileString::codePage() {
-  if (!m_codePage) m_codePage = copyStringAsUtf8(utf8());
+  if (!m_codePage && utf8()) m_codePage = platform::copyTextToSystemCodePage(m_utf8, 0);
   return m_codePage;
 }
 

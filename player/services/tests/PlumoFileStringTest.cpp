@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "player/services/CodePage.h"
 #include "gc/SystemMemory.h"
 
 namespace player {
@@ -85,34 +84,27 @@ TEST(PlumoFileStringTest, UnpairedUtf8GivesNoUtf16Form) {
   EXPECT_EQ(path.utf16(), nullptr);
 }
 
-// The code page's bytes 0x80-0xFF against the system's own converter.
-TEST(PlumoFileStringTest, CodePagePathMatchesIconv) {
+// The code page's bytes 0x80-0xFF against python3's Mac Roman codec, both ways.
+TEST(PlumoFileStringTest, CodePagePathMatchesMacRoman) {
   std::string bytes = "/tmp/";
   for (int c = 0x80; c <= 0xFF; ++c) bytes.push_back(static_cast<char>(c));
-  char name[] = "/tmp/plumo_codepage_XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  FILE* out = fdopen(fd, "wb");
-  fwrite(bytes.data(), 1, bytes.size(), out);
-  fclose(out);
-  const std::string command = std::string("iconv -f MACINTOSH -t UTF-8 ") + name;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen(
+      "python3 -c \"import sys; sys.stdout.buffer.write(b'/tmp/' + "
+      "bytes(range(0x80, 0x100)).decode('mac_roman').encode())\"",
+      "r");
   ASSERT_NE(pipe, nullptr);
   std::string expected;
   char buffer[512];
   size_t got;
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) expected.append(buffer, got);
   ASSERT_EQ(pclose(pipe), 0);
-  remove(name);
 
   PlumoFileString path;
   path.setCodePage(bytes.c_str());
   ASSERT_NE(path.utf8(), nullptr);
   EXPECT_EQ(std::string(path.utf8()), expected);
-  // A code-page path's UTF-8 form is valid UTF-8 that reads back unchanged.
-  char* again = copyStringAsUtf8(path.utf8());
-  EXPECT_STREQ(again, expected.c_str());
-  gc::systemDelete(again);
+  PlumoFileString fromUtf8(expected.c_str());
+  EXPECT_EQ(std::string(fromUtf8.codePage()), bytes);
   PlumoFileString leaf;
   PlumoFileString::splitLast(path, &leaf);
   EXPECT_STREQ(path.codePage(), "/tmp");
