@@ -64,25 +64,6 @@ struct AbcWriter : TestPools {
     std::vector<uint8_t> code = {};
   };
 
-  uint32_t string(const std::string& s) {
-    strings.push_back(s);
-    return uint32_t(strings.size());
-  }
-  uint32_t ns(uint8_t kind, uint32_t uri) {
-    namespaces.push_back({kind, uri});
-    return uint32_t(namespaces.size());
-  }
-  uint32_t nsSet(std::vector<uint32_t> members) {
-    nsSets.push_back(std::move(members));
-    return uint32_t(nsSets.size());
-  }
-  uint32_t name(uint8_t kind, std::vector<uint32_t> fields) {
-    names.push_back({kind, std::move(fields)});
-    return uint32_t(names.size());
-  }
-  uint32_t qname(uint32_t nsIndex, const std::string& local) {
-    return name(kMultinameQName, {nsIndex, string(local)});
-  }
   uint32_t method(Method m) {
     methods.push_back(std::move(m));
     return uint32_t(methods.size() - 1);

@@ -56,38 +56,6 @@ class TestBlock : public TestPools {
     std::vector<uint8_t> code = {};  // the body's code (none by default)
   };
 
-  uint32_t string(const std::string& s) {
-    strings.push_back(s);
-    return uint32_t(strings.size());
-  }
-  uint32_t ns(uint8_t kind, uint32_t uri) {
-    namespaces.push_back({kind, uri});
-    return uint32_t(namespaces.size());
-  }
-  uint32_t nsSet(std::vector<uint32_t> members) {
-    nsSets.push_back(members);
-    return uint32_t(nsSets.size());
-  }
-  // A multiname: kind byte and its u30 fields.
-  uint32_t name(uint8_t kind, std::vector<uint32_t> fields) {
-    names.push_back({kind, fields});
-    return uint32_t(names.size());
-  }
-  uint32_t qname(uint32_t nsIndex, const std::string& local) {
-    return name(kMultinameQName, {nsIndex, string(local)});
-  }
-  uint32_t integer(int32_t v) {
-    ints.push_back(v);
-    return uint32_t(ints.size());
-  }
-  uint32_t uinteger(uint32_t v) {
-    uints.push_back(v);
-    return uint32_t(uints.size());
-  }
-  uint32_t number(double v) {
-    doubles.push_back(v);
-    return uint32_t(doubles.size());
-  }
   uint32_t method(Method m) {
     methods.push_back(m);
     return uint32_t(methods.size() - 1);
