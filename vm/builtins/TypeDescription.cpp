@@ -33,6 +33,7 @@
 namespace velmora {
 
 static_assert(kHideObject == kHideObjectBindings, "the gathering of bindings reads the same flag");
+static_assert(kDescriptionNameCount == 28, "a description uses 28 property names");
 
 namespace {
 
@@ -40,10 +41,10 @@ using N = DescriptionName;
 
 // By DescriptionName; the texts live as long as the core (interned uncopied).
 constexpr const char* kDescriptionNameTexts[kDescriptionNameCount] = {
-    "access",     "accessors", "*",       "bases",    "constructor", "declaredBy", "",
-    "interfaces", "isDynamic", "isFinal", "isStatic", "key",         "metadata",   "method",
-    "methods",    "name",      "native",  "optional", "parameters",  "readonly",   "readwrite",
-    "returnType", "traits",    "type",    "uri",      "value",       "variables",  "writeonly"};
+#define PLUMO_DESCRIPTION_NAME_TEXT(id, text) text,
+    PLUMO_DESCRIPTION_NAMES(PLUMO_DESCRIPTION_NAME_TEXT)
+#undef PLUMO_DESCRIPTION_NAME_TEXT
+};
 
 // Every interface among the type's supertypes, in the order of its list.
 template <class F>
@@ -162,14 +163,16 @@ void TypeDescriber::describeMembers(Traits* type, uint32_t flags, Atom& variable
 
   // The namespaces with a URI that the bases use, each once.
   std::vector<uintptr_t> hiddenNamespaces;
+  auto isHidden = [&](const Namespace* ns) {
+    return std::find(hiddenNamespaces.begin(), hiddenNamespaces.end(), ns->uriAndKind()) !=
+           hiddenNamespaces.end();
+  };
   if (flags & kHideNsuriMethods) {
     for (const TraitsBindings* b = bindings->base; b; b = b->base) {
       for (uint32_t i = b->bindings.nextIndex(0); i != 0; i = b->bindings.nextIndex(i)) {
         const Namespace* ns = b->bindings.entryAt(i).ns;
         if (!ns->uri() || ns->uri()->length() == 0) continue;
-        if (std::find(hiddenNamespaces.begin(), hiddenNamespaces.end(), ns->uriAndKind()) ==
-            hiddenNamespaces.end())
-          hiddenNamespaces.push_back(ns->uriAndKind());
+        if (!isHidden(ns)) hiddenNamespaces.push_back(ns->uriAndKind());
       }
     }
   }
@@ -179,10 +182,7 @@ void TypeDescriber::describeMembers(Traits* type, uint32_t flags, Atom& variable
   ArrayObject* methodList = (flags & kIncludeMethods) ? newArray() : nullptr;
   for (uint32_t i = gathered.nextIndex(0); i != 0; i = gathered.nextIndex(i)) {
     const MultinameHashtable::Entry& entry = gathered.entryAt(i);
-    if (!entry.name || !entry.ns->isPublic()) continue;
-    if (std::find(hiddenNamespaces.begin(), hiddenNamespaces.end(), entry.ns->uriAndKind()) !=
-        hiddenNamespaces.end())
-      continue;
+    if (!entry.name || !entry.ns->isPublic() || isHidden(entry.ns)) continue;
     const Binding binding = entry.value;
     const BindingKind kind = bindingKind(binding);
     const uint32_t id = bindingId(binding);

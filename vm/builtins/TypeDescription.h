@@ -43,38 +43,46 @@ enum TypeDescriptionFlags : uint32_t {
 // its class traits; Number for doubles).
 Traits* describedType(Toplevel* toplevel, Atom value);
 
-// The property names of a description, by number into the describer's cache.
+// The property names of a description, in the order of the describer's
+// cache: X(identifier, text).
+#define PLUMO_DESCRIPTION_NAMES(X) \
+  X(Access, "access")              \
+  X(Accessors, "accessors")        \
+  X(Any, "*")                      \
+  X(Bases, "bases")                \
+  X(Constructor, "constructor")    \
+  X(DeclaredBy, "declaredBy")      \
+  X(Empty, "")                     \
+  X(Interfaces, "interfaces")      \
+  X(IsDynamic, "isDynamic")        \
+  X(IsFinal, "isFinal")            \
+  X(IsStatic, "isStatic")          \
+  X(Key, "key")                    \
+  X(Metadata, "metadata")          \
+  X(Method, "method")              \
+  X(Methods, "methods")            \
+  X(Name, "name")                  \
+  X(Native, "native")              \
+  X(Optional, "optional")          \
+  X(Parameters, "parameters")      \
+  X(Readonly, "readonly")          \
+  X(Readwrite, "readwrite")        \
+  X(ReturnType, "returnType")      \
+  X(Traits, "traits")              \
+  X(Type, "type")                  \
+  X(Uri, "uri")                    \
+  X(Value, "value")                \
+  X(Variables, "variables")        \
+  X(Writeonly, "writeonly")
+
 enum class DescriptionName : uint8_t {
-  kAccess,
-  kAccessors,
-  kAny,
-  kBases,
-  kConstructor,
-  kDeclaredBy,
-  kEmpty,
-  kInterfaces,
-  kIsDynamic,
-  kIsFinal,
-  kIsStatic,
-  kKey,
-  kMetadata,
-  kMethod,
-  kMethods,
-  kName,
-  kNative,
-  kOptional,
-  kParameters,
-  kReadonly,
-  kReadwrite,
-  kReturnType,
-  kTraits,
-  kType,
-  kUri,
-  kValue,
-  kVariables,
-  kWriteonly,
+#define PLUMO_DESCRIPTION_NAME_ID(id, text) k##id,
+  PLUMO_DESCRIPTION_NAMES(PLUMO_DESCRIPTION_NAME_ID)
+#undef PLUMO_DESCRIPTION_NAME_ID
 };
-constexpr uint32_t kDescriptionNameCount = 28;
+#define PLUMO_DESCRIPTION_NAME_ONE(id, text) +1
+constexpr uint32_t kDescriptionNameCount = 0 PLUMO_DESCRIPTION_NAMES(PLUMO_DESCRIPTION_NAME_ONE);
+#undef PLUMO_DESCRIPTION_NAME_ONE
 
 class TypeDescriber {
  public:
