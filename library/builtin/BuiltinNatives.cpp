@@ -22,6 +22,7 @@
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/builtins/ObjectClass.h"
+#include "vm/builtins/TypeDescription.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AtomOperators.h"
 #include "vm/core/AvmCore.h"
@@ -59,32 +60,21 @@ String* uriCoded(MethodEnv* env, String* uri, const char* function,
 
 // ---- global functions ----
 
-namespace {
-
-// The type a value is described by: void for undefined, null for every null,
-// int for an integer atom, otherwise the top level's answer (for a class
-// object its class traits).
-Traits* describedType(MethodEnv* env, Atom value) {
-  BuiltinTraits& builtins = env->core()->builtinTraits();
-  if (atomIsUndefined(value)) return builtins.traits[kBuiltinVoid];
-  if (atomIsNull(value)) return builtins.traits[kBuiltinNull];
-  if (atomIsInteger(value)) return builtins.traits[kBuiltinInt];
-  return env->toplevel()->traitsOfAtom(value);
-}
-
-}  // namespace
-
 String* Methods::getQualifiedClassName(MethodEnv* env, ScriptObject*, Atom value) {
-  Traits* type = describedType(env, value);
+  Traits* type = describedType(env->toplevel(), value);
   return type ? type->qualifiedName() : nullptr;
 }
 
 String* Methods::getQualifiedSuperclassName(MethodEnv* env, ScriptObject*, Atom value) {
-  Traits* type = describedType(env, value);
+  Traits* type = describedType(env->toplevel(), value);
   if (type && type->itraits) type = type->itraits;
   Traits* base = type ? type->base : nullptr;
   if (!base || base == env->core()->builtinTraits().traits[kBuiltinClass]) return nullptr;
   return base->qualifiedName();
+}
+
+Atom Methods::describeTypeJSON(MethodEnv* env, ScriptObject*, Atom o, uint32_t flags) {
+  return TypeDescriber(env->toplevel()).describeValue(o, flags);
 }
 
 double Methods::parseFloat(MethodEnv* env, ScriptObject*, String* str) {

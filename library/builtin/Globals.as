@@ -15,7 +15,7 @@ package velmora {
     internal function finish(e:XML, i:Object):void;                                      // #4
     internal function describeMetadata(x:XML, metadata:Array):void;                      // #5
     internal function describeParams(x:XML, parameters:Object):void;                     // #6
-    internal native function describeTypeJSON(o:*, flags:uint):Object;                  // #7
+    [Handler] internal native function describeTypeJSON(o:*, flags:uint):Object;                  // #7
 
     // Templates that describeType copies; script 5's initializer fills them.
     [Slot(21)] internal const extendsXml:XML;

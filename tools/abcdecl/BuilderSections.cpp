@@ -357,11 +357,11 @@ void Builder::writeMetadata(ByteWriter& w) {
   w.u30(uint32_t(metadata_.size()));
   for (const Tag& t : metadata_) {
     w.u30(pools_.stringIndex(t.name));
+    // Every key index first, then every value index, the layout the run
+    // time's type description reads (a positional item has key index 0).
     w.u30(uint32_t(t.items.size()));
-    for (auto& [k, v] : t.items) {
-      w.u30(k.empty() ? 0 : pools_.stringIndex(k));
-      w.u30(pools_.stringIndex(v));
-    }
+    for (auto& [k, v] : t.items) w.u30(k.empty() ? 0 : pools_.stringIndex(k));
+    for (auto& [k, v] : t.items) w.u30(pools_.stringIndex(v));
   }
 }
 

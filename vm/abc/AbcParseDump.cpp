@@ -191,12 +191,14 @@ void AbcParseDump::metadata(String* name, const std::vector<uint32_t>& keysAndVa
   m_out.writeCString("    ");
   m_out.writeString(name);
   if (!keysAndValues.empty()) {
+    // The entry holds every key index, then every value index.
+    const size_t items = keysAndValues.size() / 2;
     m_out.writeChar('(');
-    for (size_t i = 0; i + 1 < keysAndValues.size(); i += 2) {
+    for (size_t i = 0; i < items; ++i) {
       if (i) m_out.writeChar(' ');
       writeUint(m_out, keysAndValues[i]);
       m_out.writeChar(',');
-      writeUint(m_out, keysAndValues[i + 1]);
+      writeUint(m_out, keysAndValues[items + i]);
     }
     m_out.writeChar(')');
   }

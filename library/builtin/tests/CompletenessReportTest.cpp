@@ -41,6 +41,8 @@ const std::set<uint32_t> kBoundNatives = {
     m::isXMLName,
     m::getQualifiedClassName,
     m::getQualifiedSuperclassName,
+    // type description
+    m::describeTypeJSON,
     m::escape,
     m::unescape,
     m::encodeURI,

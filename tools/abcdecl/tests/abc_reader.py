@@ -101,7 +101,9 @@ def read_block(data):
     b["metadata"] = []
     for _ in range(cur.u30()):
         name = cur.u30()
-        items = [(cur.u30(), cur.u30()) for _ in range(cur.u30())]
+        count = cur.u30()
+        keys = [cur.u30() for _ in range(count)]  # every key, then every value
+        items = list(zip(keys, [cur.u30() for _ in range(count)]))
         b["metadata"].append({"name": name, "items": items})
 
     def traits():

@@ -100,7 +100,9 @@ struct AbcWriter : TestPools {
     for (const Metadata& m : metadata) {
       out.u30(m.name);
       out.u30(uint32_t(m.items.size()));
-      for (auto [k, v] : m.items) out.u30(k), out.u30(v);
+      // Every key, then every value.
+      for (auto [k, v] : m.items) out.u30(k);
+      for (auto [k, v] : m.items) out.u30(v);
     }
     out.u30(uint32_t(classes.size()));
     for (const Class& c : classes) {

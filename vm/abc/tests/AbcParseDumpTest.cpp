@@ -57,6 +57,12 @@ TEST_F(AbcParseDumpTest, StringBytesMoveTheColumn) {
   EXPECT_EQ(core->console().column(), 2);
 }
 
+TEST_F(AbcParseDumpTest, MetadataItemsPairEachKeyWithItsValue) {
+  AbcParseDump dump(core);
+  dump.metadata(core->internLatin1("Event"), {3, 4, 7, 8});  // keys 3 and 4, then values 7 and 8
+  EXPECT_EQ(console.out, "    Event(3,7 4,8)\n");
+}
+
 TEST_F(AbcParseDumpTest, VersionLineComesBeforeTheRefusal) {
   core->verbose = AbcParseDump::kVerboseParse;
   EXPECT_EQ(parse({0x0F, 0, 0x2E, 0}, nullptr), 1042);

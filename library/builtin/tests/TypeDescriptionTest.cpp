@@ -1,0 +1,323 @@
+// describeTypeJSON on a core with the real builtin block: the fixture
+// classes of type_description.as (a block parsed over the builtin one)
+// written out as JSON and compared with golden text, and the values whose
+// description has no traits or no type.
+//
+// The JSON text writes an object's keys sorted and the member arrays
+// (accessors, methods, variables) sorted, since the result follows the
+// order of hash tables, which no caller may rely on.
+#include "library/builtin/builtinAbc.h"
+#include "library/builtin/tests/describedAbc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gc/GCRoot.h"
+#include "vm/abc/AotBinding.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/tests/AbcFixture.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/TypeDescription.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/BlockLoading.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/Domain.h"
+#include "vm/core/ScriptObject.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/Traits.h"
+
+namespace velmora::testing {
+namespace {
+
+namespace b = abc::builtin;
+namespace d = abc::described;
+
+BuiltinBlockTables builtinTables() {
+  return {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount};
+}
+
+// The JSON text of a description (keys sorted, member arrays sorted).
+std::string json(Atom value, bool sortElements = false) {
+  if (atomIsNull(value)) return "null";
+  if (atomIsBoolean(value)) return value == kTrueAtom ? "true" : "false";
+  if (atomIsString(value)) {
+    std::string out = "\"";
+    for (char c : text(static_cast<String*>(atomPtr(value)))) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+  if (!atomIsObject(value)) return "?";
+  auto* object = static_cast<ScriptObject*>(atomPtr(value));
+  std::vector<std::string> parts;
+  if (auto* array = dynamic_cast<ArrayObject*>(object)) {
+    for (uint32_t i = 0; i < array->getLength(); ++i) parts.push_back(json(array->getUintProperty(i)));
+    if (sortElements) std::sort(parts.begin(), parts.end());
+  } else {
+    for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
+      const std::string key = text(static_cast<String*>(atomPtr(object->nextName(i))));
+      const bool members = key == "accessors" || key == "methods" || key == "variables";
+      parts.push_back("\"" + key + "\":" + json(object->nextValue(i), members));
+    }
+    std::sort(parts.begin(), parts.end());
+  }
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : ",") + part;
+  return dynamic_cast<ArrayObject*>(object) ? "[" + out + "]" : "{" + out + "}";
+}
+
+// The golden text without the white space that lays it out.
+std::string compact(const char* golden) {
+  std::string out;
+  bool quoted = false;
+  for (const char* p = golden; *p; ++p) {
+    if (*p == '"') quoted = !quoted;
+    if (quoted || (*p != ' ' && *p != '\n')) out += *p;
+  }
+  return out;
+}
+
+// A core with the builtin block, its main script run (Object and Array
+// exist), and the fixture block parsed into a domain over the builtin one.
+class TypeDescriptionTest : public AbcTest {
+ protected:
+  void SetUp() override {
+    AbcTest::SetUp();
+    core->errorsAsText = true;
+    root.emplace(gc, kept, sizeof kept);
+    ASSERT_EQ(thrown([&] {
+                core->initBuiltinPool(builtinTables());
+                ScriptMethodEnv* main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
+                Atom argv[1] = {main->global()->asAtom()};
+                main->method()->invoker()(main, 0, argv);
+              }),
+              "")
+        << console.out;
+    kept[0] = top;
+    AotBinding binding = aotBindingMake(core, &d::kDescriptor, d::kMethodCount, d::kClassCount);
+    aotBindingFillClasses(binding, d::kNativeClasses);
+    aotBindingFillMethods(binding, d::kNativeMethods);
+    ASSERT_EQ(thrown([&] {
+                fixture = aotBindingParseStored(binding, new (gc) Domain(core, core->builtinDomain()));
+              }),
+              "")
+        << console.out;
+    aotBindingRelease(binding);
+    kept[1] = fixture;
+  }
+  void TearDown() override {
+    root.reset();
+    AbcTest::TearDown();
+  }
+
+  // The JSON of the description of a fixture class (its class side; the
+  // instance side with kUseItraits), or the thrown error's text.
+  std::string describeClass(uint32_t classId, uint32_t flags) {
+    std::string result;
+    const std::string error = thrown([&] {
+      Traits* ctraits = fixture->classes[classId];
+      ctraits->resolveWithBases(top);
+      result = json(TypeDescriber(top).describeType(ctraits, flags));
+    });
+    return error.empty() ? result : error + "\n" + console.out;
+  }
+  std::string describeValue(Atom value, uint32_t flags) {
+    std::string result;
+    const std::string error = thrown([&] { result = json(TypeDescriber(top).describeValue(value, flags)); });
+    return error.empty() ? result : error;
+  }
+
+  Toplevel* top = nullptr;
+  PoolObject* fixture = nullptr;
+  void* kept[2] = {};
+  std::optional<gc::GCRoot> root;
+};
+
+constexpr uint32_t kEverything = kIncludeTraits | kIncludeBases | kIncludeInterfaces | kIncludeVariables |
+                                 kIncludeAccessors | kIncludeMethods | kIncludeMetadata |
+                                 kIncludeConstructor | kHideObject;
+
+TEST_F(TypeDescriptionTest, FixtureClassesDescribeAsTheirGoldenText) {
+  const struct {
+    uint32_t classId;
+    uint32_t flags;
+    bool builtinPool;  // read as if the fixture were a builtin block
+    const char* golden;
+  } cases[] = {
+      // The instance side: interface names wiped, only public members, a rest
+      // parameter not listed, keyless metadata with an empty key.
+      {d::cls::Shape, kEverything | kUseItraits, false, R"(
+{"isDynamic":true,"isFinal":false,"isStatic":false,"name":"fx.described::Shape","traits":{
+  "accessors":[
+    {"access":"readonly","declaredBy":"fx.described::Shape","metadata":null,"name":"label",
+        "type":"String","uri":null},
+    {"access":"readwrite","declaredBy":"fx.described::Shape","metadata":[{"name":"Getter","value":[]},
+        {"name":"Setter","value":[]}],"name":"weight","type":"Number","uri":null},
+    {"access":"writeonly","declaredBy":"fx.described::Shape","metadata":null,"name":"size",
+        "type":"uint","uri":null}],
+  "bases":["Object"],
+  "constructor":[
+    {"optional":false,"type":"String"},
+    {"optional":true,"type":"int"}],
+  "interfaces":["fx.described::INamed","fx.described::IShape"],
+  "metadata":[
+    {"name":"Event","value":[{"key":"name","value":"change"},{"key":"type",
+        "value":"fx.described.Shape"}]},
+    {"name":"Marker","value":[{"key":"","value":"keyless"}]},
+    {"name":"Version","value":[{"key":"","value":"10"}]}],
+  "methods":[
+    {"declaredBy":"fx.described::Shape","metadata":[{"name":"Deprecated","value":[]}],"name":"grow",
+        "parameters":[{"optional":false,"type":"Number"},{"optional":true,"type":"int"}],
+        "returnType":"fx.described::Shape","uri":null},
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"area","parameters":[],
+        "returnType":"Number","uri":null},
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"rename","parameters":[{"optional":false,
+        "type":"String"}],"returnType":"void","uri":null},
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"tag","parameters":[],
+        "returnType":"String","uri":"urn:fx:extra"}],
+  "variables":[
+    {"access":"readonly","metadata":[{"name":"Inspectable","value":[{"key":"category",
+        "value":"kind"}]}],"name":"kind","type":"String","uri":null},
+    {"access":"readwrite","metadata":null,"name":"sides","type":"int","uri":null}]}})"},
+      // The class side: its statics and Class's prototype, no constructor.
+      {d::cls::Shape, kEverything, false, R"(
+{"isDynamic":true,"isFinal":true,"isStatic":true,"name":"fx.described::Shape","traits":{
+  "accessors":[
+    {"access":"readonly","declaredBy":"Class","metadata":null,"name":"prototype","type":"*",
+        "uri":null}],
+  "bases":["Class","Object"],
+  "constructor":null,
+  "interfaces":[],
+  "metadata":[],
+  "methods":[
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"make","parameters":[{"optional":true,
+        "type":"int"}],"returnType":"fx.described::Shape","uri":null}],
+  "variables":[
+    {"access":"readwrite","metadata":null,"name":"count","type":"uint","uri":null}]}})"},
+      // Inherited methods declared by the base, the override by the subclass,
+      // and without kHideObject the root class's methods.
+      {d::cls::Square,
+       kIncludeTraits | kIncludeBases | kIncludeInterfaces | kIncludeMethods | kIncludeMetadata |
+           kIncludeConstructor | kUseItraits,
+       false, R"(
+{"isDynamic":false,"isFinal":true,"isStatic":false,"name":"fx.described::Square","traits":{
+  "accessors":null,
+  "bases":["fx.described::Shape","Object"],
+  "constructor":null,
+  "interfaces":["fx.described::INamed","fx.described::IShape"],
+  "metadata":[],
+  "methods":[
+    {"declaredBy":"Object","metadata":null,"name":"hasOwnProperty","parameters":[{"optional":true,
+        "type":"*"}],"returnType":"Boolean","uri":"urn:plumo:as3:builtin"},
+    {"declaredBy":"Object","metadata":null,"name":"isPrototypeOf","parameters":[{"optional":true,
+        "type":"*"}],"returnType":"Boolean","uri":"urn:plumo:as3:builtin"},
+    {"declaredBy":"Object","metadata":null,"name":"propertyIsEnumerable","parameters":[{"optional":true,
+        "type":"*"}],"returnType":"Boolean","uri":"urn:plumo:as3:builtin"},
+    {"declaredBy":"fx.described::Shape","metadata":[{"name":"Deprecated","value":[]}],"name":"grow",
+        "parameters":[{"optional":false,"type":"Number"},{"optional":true,"type":"int"}],
+        "returnType":"fx.described::Shape","uri":null},
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"rename","parameters":[{"optional":false,
+        "type":"String"}],"returnType":"void","uri":null},
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"tag","parameters":[],
+        "returnType":"String","uri":"urn:fx:extra"},
+    {"declaredBy":"fx.described::Square","metadata":null,"name":"area","parameters":[],
+        "returnType":"Number","uri":null}],
+  "variables":null}})"},
+      // Namespaces with a URI that the bases use (the AS3 one too) hidden.
+      {d::cls::Square, kIncludeTraits | kIncludeMethods | kHideNsuriMethods | kUseItraits, false, R"(
+{"isDynamic":false,"isFinal":true,"isStatic":false,"name":"fx.described::Square","traits":{
+  "accessors":null,
+  "bases":null,
+  "constructor":null,
+  "interfaces":null,
+  "metadata":null,
+  "methods":[
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"grow","parameters":[{"optional":false,
+        "type":"Number"},{"optional":true,"type":"int"}],"returnType":"fx.described::Shape","uri":null},
+    {"declaredBy":"fx.described::Shape","metadata":null,"name":"rename","parameters":[{"optional":false,
+        "type":"String"}],"returnType":"void","uri":null},
+    {"declaredBy":"fx.described::Square","metadata":null,"name":"area","parameters":[],
+        "returnType":"Number","uri":null}],
+  "variables":null}})"},
+      // A builtin block's "Version" records are hidden.
+      {d::cls::Shape, kIncludeTraits | kIncludeMetadata | kUseItraits, true, R"(
+{"isDynamic":true,"isFinal":false,"isStatic":false,"name":"fx.described::Shape","traits":{
+  "accessors":null,
+  "bases":null,
+  "constructor":null,
+  "interfaces":null,
+  "metadata":[
+    {"name":"Event","value":[{"key":"name","value":"change"},{"key":"type",
+        "value":"fx.described.Shape"}]},
+    {"name":"Marker","value":[{"key":"","value":"keyless"}]}],
+  "methods":null,
+  "variables":null}})"},
+      // An interface lists its own methods, in its own namespace.
+      {d::cls::INamed, kEverything | kUseItraits, false, R"(
+{"isDynamic":false,"isFinal":false,"isStatic":false,"name":"fx.described::INamed","traits":{
+  "accessors":[],
+  "bases":[],
+  "constructor":null,
+  "interfaces":["fx.described::IShape"],
+  "metadata":[],
+  "methods":[
+    {"declaredBy":"fx.described::INamed","metadata":null,"name":"rename",
+        "parameters":[{"optional":false,"type":"String"}],"returnType":"void",
+        "uri":"fx.described:INamed"}],
+  "variables":[]}})"},
+  };
+  for (const auto& c : cases) {
+    fixture->isBuiltin = c.builtinPool;
+    EXPECT_EQ(describeClass(c.classId, c.flags), compact(c.golden))
+        << "class " << c.classId << " flags " << c.flags;
+  }
+}
+
+// The type of a value: primitives and nulls by their own types, a class
+// object by its class side; a type without an instance side has no
+// description under kUseItraits.
+TEST_F(TypeDescriptionTest, ValuesDescribeByTheirTypes) {
+  const struct {
+    Atom value;
+    uint32_t flags;
+    const char* golden;
+  } cases[] = {
+      {makeIntAtom(3), 0,
+       R"({"isDynamic":false,"isFinal":true,"isStatic":false,"name":"int","traits":null})"},
+      {makeIntAtom(3), kIncludeTraits,
+       R"({"isDynamic":false,"isFinal":true,"isStatic":false,"name":"int","traits":{
+         "accessors":null,"bases":null,"constructor":null,"interfaces":null,
+         "metadata":null,"methods":null,"variables":null}})"},
+      {makeIntAtom(3), kUseItraits, R"(null)"},
+      {kUndefinedAtom, 0,
+       R"({"isDynamic":false,"isFinal":true,"isStatic":false,"name":"void","traits":null})"},
+      {kNullObjectAtom, 0,
+       R"({"isDynamic":false,"isFinal":true,"isStatic":false,"name":"null","traits":null})"},
+      {core->allocDouble(3.5), kIncludeTraits | kIncludeBases,
+       R"({"isDynamic":false,"isFinal":true,"isStatic":false,"name":"Number","traits":{
+         "accessors":null,"bases":["Object"],"constructor":null,"interfaces":null,
+         "metadata":null,"methods":null,"variables":null}})"},
+      {top->objectClass()->asAtom(), kIncludeTraits | kIncludeBases | kIncludeConstructor,
+       R"({"isDynamic":true,"isFinal":true,"isStatic":true,"name":"Object","traits":{
+         "accessors":null,"bases":["Class","Object"],"constructor":null,"interfaces":null,
+         "metadata":null,"methods":null,"variables":null}})"},
+      {top->objectClass()->asAtom(), kIncludeTraits | kIncludeBases | kUseItraits,
+       R"({"isDynamic":true,"isFinal":false,"isStatic":false,"name":"Object","traits":{
+         "accessors":null,"bases":[],"constructor":null,"interfaces":null,
+         "metadata":null,"methods":null,"variables":null}})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(describeValue(c.value, c.flags), compact(c.golden)) << "flags " << c.flags;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
