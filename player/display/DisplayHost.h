@@ -79,6 +79,10 @@ class DisplayHost {
   // Makes the shared default properties record on the collector and keeps
   // it alive as a root; the player's constructor calls it once.
   void makeDefaultProps(gc::GC* gc);
+  // Drops the root of the shared record: the player's last step before it
+  // deletes its collector (the host itself outlives the collector, whose
+  // finalizers still ask it).
+  void dropDefaultProps();
   // Never written: nodes compare against it and allocate their own record
   // before their first write.
   const SObjectProps* defaultProps() const { return m_defaultProps; }

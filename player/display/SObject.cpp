@@ -22,6 +22,12 @@ void DisplayHost::makeDefaultProps(gc::GC* gc) {
   m_defaultPropsRoot = new gc::GCRoot(gc, &m_defaultProps, sizeof m_defaultProps);
 }
 
+void DisplayHost::dropDefaultProps() {
+  delete m_defaultPropsRoot;
+  m_defaultPropsRoot = nullptr;
+  m_defaultProps = nullptr;
+}
+
 SObjectProps::SObjectProps() {
   colorTransformSetIdentity(&colorTransform);
   rectSetEmpty(&scale9Grid);
