@@ -9,6 +9,16 @@
 
 namespace player {
 
+CharacterDefinition* CharacterDefinition::create() {
+  return static_cast<CharacterDefinition*>(gc::systemNew(sizeof(CharacterDefinition), 1));
+}
+
+void CharacterDefinition::destroy(CharacterDefinition* record, DisplayHost* host) {
+  if (!record) return;
+  record->release(host);
+  gc::systemDelete(record);
+}
+
 void CharacterDefinition::init(ScriptPlayer* owner, uint16_t characterId, int32_t characterKind,
                                uint8_t tag) {
   std::memset(&kindData, 0, sizeof kindData);
@@ -36,7 +46,11 @@ void CharacterDefinition::release(DisplayHost* host) {
   switch (kind) {
     case kBitmapCharacter:
       // A bitmap that the cache holds is the cache's to free.
-      if (!kindData.bitmap.cached) delete kindData.bitmap.bitmap;
+      if (kindData.bitmap.cached) {
+        if (host) host->releaseCachedBitmap(kindData.bitmap.bitmap);
+      } else {
+        delete kindData.bitmap.bitmap;
+      }
       kindData.bitmap.bitmap = nullptr;
       kindData.bitmap.cached = false;
       break;

@@ -160,6 +160,10 @@ struct CharacterDefinition {
   static constexpr uint8_t kClassBound = 0x2;
   static constexpr int32_t kUnknownLength = 0x7FFFFFFF;
 
+  // A zero-filled record in system memory, and its release and free.
+  static CharacterDefinition* create();
+  static void destroy(CharacterDefinition* record, DisplayHost* host);
+
   void init(ScriptPlayer* owner, uint16_t characterId, int32_t characterKind, uint8_t tag);
   // Frees the kind-specific parts; the record itself belongs to its owner.
   // The host removes a class binding and stops sounds (none: neither).

@@ -100,6 +100,8 @@ class DisplayHost {
   virtual bool atomToBoolean(uintptr_t /*value*/) { return false; }
   virtual bool hasSoundOutput() const { return false; }
   virtual void stopSoundsOfCharacter(CharacterDefinition* /*character*/) {}
+  // Unlinks and frees a character's bitmap that the bitmap cache holds.
+  virtual void releaseCachedBitmap(DisplayPart* /*bitmap*/) {}
   virtual void removeFromSymbolClasses(ScriptPlayer* /*movie*/, CharacterDefinition* /*character*/) {}
 
   // --- timelines and movies ---
@@ -176,6 +178,9 @@ class DisplayHost {
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeCSMSettings(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeViewport3D(SObject* /*object*/) { return nullptr; }
+  // Adds the glyph cells of a static text's active selection under the
+  // matrix to out.
+  virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}
   // The display object of a button's current state, or none.
   virtual SObject* buttonStateObject(SObject* /*button*/) { return nullptr; }
 

@@ -23,6 +23,7 @@ void DisplayHost::makeDefaultProps(gc::GC* gc) {
 }
 
 void DisplayHost::dropDefaultProps() {
+  PLUMO_DCHECK(!m_defaultProps || m_defaultProps->holdsDefaults());
   delete m_defaultPropsRoot;
   m_defaultPropsRoot = nullptr;
   m_defaultProps = nullptr;
@@ -31,6 +32,20 @@ void DisplayHost::dropDefaultProps() {
 SObjectProps::SObjectProps() {
   colorTransformSetIdentity(&colorTransform);
   rectSetEmpty(&scale9Grid);
+}
+
+bool SObjectProps::holdsDefaults() const {
+  ColorTransform identity;
+  colorTransformSetIdentity(&identity);
+  const void* references[] = {removalCursor,    maskPartner, videoFrame,    csmSettings, dropTargetPath,
+                              dropTargetObject, textEditor,  textSelection, surface,     cacheAsBitmapMatrix,
+                              viewport3D,       matrix3D,    graphics,      videoSource, shader};
+  for (const void* reference : references) {
+    if (reference) return false;
+  }
+  return tabIndex == -1 && colorTransformEquals(colorTransform, identity) && rectIsEmpty(scale9Grid) &&
+         videoFrameNumber == 0 && clipDepth == 0 && blendMode == 1 && focusRect == 255 && ratio == 0 &&
+         childShapeFlag == 0;
 }
 
 SObjectProps::~SObjectProps() {
@@ -74,10 +89,7 @@ SObject::~SObject() {
     }
   }
   m_edges = nullptr;
-  if (m_character && hasFlag(kOwnsCharacter)) {
-    m_character->release(player);
-    delete m_character;
-  }
+  if (hasFlag(kOwnsCharacter)) CharacterDefinition::destroy(m_character, player);
   m_character = nullptr;
 }
 

@@ -80,6 +80,8 @@ struct SObjectProps : gc::GCFinalizedTracedObject {
   SObjectProps();
   // Frees the owned fields and lets go of the counted ones.
   ~SObjectProps() override;
+  // Every field at its default: what the shared record must keep.
+  bool holdsDefaults() const;
 
   void* removalCursor = nullptr;
   SObject* maskPartner = nullptr;
@@ -251,6 +253,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   void parentSpaceBounds(SRECT* out);
   // The growth that a text field's editor adds, and its report.
   void growForTextField(SRECT* out);
+  // The glyph cells of a static text's active selection.
+  void addSelectionBounds(const MATRIX& m, SRECT* out);
 
   const SObjectProps* m_props = nullptr;
   SObject* m_parent = nullptr;

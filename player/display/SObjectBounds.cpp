@@ -95,6 +95,11 @@ void SObject::getBoundsWithMatrix(const MATRIX& m, SRECT* out) {
   getLocalBounds(true, &local);
   transformRect(m, local, out);
   growForTextField(out);
+  addSelectionBounds(m, out);
+}
+
+void SObject::addSelectionBounds(const MATRIX& m, SRECT* out) {
+  if (m_kind == kStaticTextCharacter && m_props->textSelection) host()->addSelectionBounds(this, m, out);
 }
 
 void SObject::getBoundsWithMatrixStroked(const MATRIX& m, SRECT* out) {
@@ -124,6 +129,7 @@ void SObject::getBoundsWithMatrixStroked(const MATRIX& m, SRECT* out) {
     getStrokedBounds(edges, shape, m, out, graphics ? host()->graphicsStrokeFlags(graphics) : 255);
   }
   growForTextField(out);
+  addSelectionBounds(m, out);
 }
 
 void SObject::getStrokedBounds(const SRECT& edgeBounds, const SRECT& shapeBounds, const MATRIX& m, SRECT* out,

@@ -16,6 +16,7 @@ namespace player {
 SObjectProps* SObject::allocProps() {
   DisplayHost* player = host();
   if (m_props != player->defaultProps()) return const_cast<SObjectProps*>(m_props);
+  PLUMO_DCHECK(m_props->holdsDefaults());
   // Allocated on the node's own collector with the defaults written
   // afresh; the shared record is never copied.
   auto* own = new (gc::GC::gcOf(this)) SObjectProps();

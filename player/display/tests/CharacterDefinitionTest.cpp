@@ -76,7 +76,9 @@ TEST(CharacterDefinitionTest, ScaleGridRect) {
     SRECT grid;
     record.scaleGridRect(&grid);
     EXPECT_EQ(rectIsEmpty(grid), c.empty);
-    if (!c.empty) EXPECT_EQ(grid.xmax, 2);
+    if (!c.empty) {
+      EXPECT_EQ(grid.xmax, 2);
+    }
   }
 }
 

@@ -42,6 +42,19 @@ class FakeHost : public DisplayHost {
   bool isRootTarget(DisplayList*, SubDisp* target) override { return target == rootTarget(); }
   render::RasterContext* listRasterContext(DisplayList*) override { return &raster; }
   void markTreeChanged(DisplayList*) override { ++treeChanges; }
+  bool atomToBoolean(uintptr_t value) override { return value != 0; }
+  void markSurfacesInUse() override { surfacesInUse = true; }
+  // One surface, made on request; its state is kept here.
+  coreplayer::Surface* createSurface(SObject*) override {
+    ++surfacesMade;
+    return reinterpret_cast<coreplayer::Surface*>(&surfaceState_);
+  }
+  uint32_t surfaceState(coreplayer::Surface*) override { return surfaceState_; }
+  void setSurfaceState(coreplayer::Surface*, uint32_t state) override { surfaceState_ = state; }
+  void addSurfaceFlags(coreplayer::Surface*, uint32_t flags) override { surfaceFlags |= flags; }
+  int32_t setSurfaceFilters(coreplayer::Surface*, uintptr_t array) override { return int32_t(array); }
+  void retainSurface(coreplayer::Surface*) override { ++surfaceRefs; }
+  void releaseSurface(coreplayer::Surface*) override { --surfaceRefs; }
 
   static FakeTimeline* timeline(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
   DisplayList* list() { return reinterpret_cast<DisplayList*>(&listStandIn); }
@@ -49,6 +62,11 @@ class FakeHost : public DisplayHost {
 
   int32_t playerVersion = 10;
   int treeChanges = 0;
+  bool surfacesInUse = false;
+  int surfacesMade = 0;
+  int surfaceRefs = 0;
+  uint32_t surfaceState_ = 0;
+  uint32_t surfaceFlags = 0;
   render::RasterContext raster;
   int listStandIn = 0;
   int targetStandIn = 0;
@@ -290,6 +308,76 @@ TEST_F(SObjectTest, InvalidateMarksAncestorsUpToTheFirstMarkedOne) {
   sibling->setParent(middle);
   sibling->invalidate(kChanged);
   EXPECT_FALSE(top->hasFlag(kDescendantChanged));
+}
+
+TEST_F(SObjectTest, CacheAsBitmapAndFiltersFromValues) {
+  host.playerVersion = 9;
+  SObject* object = node(9);
+  object->setCacheAsBitmapFromValue(false, 1);  // no value: nothing
+  object->setFiltersFromValue(false, 2);
+  EXPECT_FALSE(object->hasOwnProps());
+  EXPECT_FALSE(object->hasFlag(kNotTimelineControlled));
+
+  object->setCacheAsBitmapFromValue(true, 1);
+  EXPECT_EQ(host.surfaceState_, SURFACE_CACHE_AS_BITMAP);
+  EXPECT_TRUE(host.surfacesInUse);
+  EXPECT_TRUE(object->hasFlag(kChanged));
+  EXPECT_TRUE(object->hasFlag(kNotTimelineControlled));
+  EXPECT_EQ(host.surfaceRefs, 1);
+  // Two filters set the filter bit; an empty array clears it and keeps
+  // the surface.
+  object->setFiltersFromValue(true, 2);
+  EXPECT_EQ(host.surfaceState_, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS);
+  EXPECT_EQ(host.surfaceFlags, SF_FILTERS_CHANGED);
+  object->setFiltersFromValue(true, 0);
+  EXPECT_EQ(host.surfaceState_, SURFACE_CACHE_AS_BITMAP);
+  EXPECT_NE(object->props().surface, nullptr);
+  EXPECT_EQ(host.surfacesMade, 1);
+  object->setSurface(nullptr);
+  EXPECT_EQ(host.surfaceRefs, 0);
+}
+
+TEST_F(SObjectTest, VideoSourceIsCounted) {
+  struct Source : CountedDisplayPart {
+    explicit Source(bool* gone) : gone(gone) {}
+    ~Source() override { *gone = true; }
+    bool* gone;
+  };
+  bool firstGone = false, secondGone = false;
+  auto* first = new Source(&firstGone);
+  auto* second = new Source(&secondGone);
+  second->addRef();  // the decoder's own count
+  SObject* video = node();
+  video->setVideoSource(first);
+  video->setVideoSource(first);
+  EXPECT_EQ(first->refs(), 1);
+  video->setVideoSource(second);
+  EXPECT_TRUE(firstGone);
+  EXPECT_EQ(second->refs(), 2);
+  video->setVideoSource(nullptr);
+  EXPECT_FALSE(secondGone);
+  second->release();
+  EXPECT_TRUE(secondGone);
+}
+
+TEST_F(SObjectTest, WidthAndHeightRescaleFromTheBounds) {
+  CharacterDefinition square{};
+  square.init(nullptr, 1, kShapeCharacter, 2);
+  square.edgeBounds = square.bounds = {0, 1000, 0, 2000};  // 50 by 100 pixels
+  struct Case {
+    int32_t property;
+    double value;
+    double a, d;
+  };
+  for (const Case& c : {Case{kWidthProperty, 100, 2.0, 1.0}, Case{kHeightProperty, 25, 1.0, 0.25}}) {
+    SObject* object = node();
+    object->setCharacter(&square);
+    object->setMatrix(floatMatrix(1, 0, 0, 1));
+    object->setScaleRotationSize(c.property, c.value);
+    EXPECT_EQ(matrixGetA(object->matrix()), c.a) << c.property;
+    EXPECT_EQ(matrixGetD(object->matrix()), c.d) << c.property;
+    EXPECT_TRUE(object->hasFlag(kChanged)) << c.property;
+  }
 }
 
 // A shape character 1000 twips square whose strokes reach 20 twips out.
