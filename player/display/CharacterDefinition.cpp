@@ -234,7 +234,8 @@ int32_t CharacterDefinition::nextOutlineSegment(const MATRIX* matrix, QuadCurve*
       if (!has(2)) break;
       const SPOINT end = outlinePoint(&words[at + 1], matrix);
       const SPOINT start = cursor->point;
-      curveSet(out, start, {(start.x + end.x) / 2, (start.y + end.y) / 2}, end);
+      const auto half = [](int32_t u, int32_t v) { return static_cast<int32_t>((int64_t(u) + v) / 2); };
+      curveSet(out, start, {half(start.x, end.x), half(start.y, end.y)}, end);
       out->isLine = 1;
       cursor->point = end;
       cursor->position = at + 3;

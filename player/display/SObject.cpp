@@ -78,17 +78,12 @@ SObject::~SObject() {
   // one loses its count.
   if (!hasFlag(kWeakScriptObject)) gc::releaseRCPointer(&m_scriptObject);
   m_scriptObject = nullptr;
+  // The edges and colours first: the colours go back to the display list
+  // of the target.
+  freeEdges();
   DisplayHost* player = host();
   if (m_targetSurface) player->releaseTarget(m_targetSurface);
   m_targetSurface = nullptr;
-  if (render::RasterPlayer* raster = player->rasterPlayer()) {
-    for (render::REdge* edge = m_edges; edge;) {
-      render::REdge* next = edge->next;
-      raster->edgeAllocator()->free(edge);
-      edge = next;
-    }
-  }
-  m_edges = nullptr;
   if (hasFlag(kOwnsCharacter)) CharacterDefinition::destroy(m_character, player);
   m_character = nullptr;
 }

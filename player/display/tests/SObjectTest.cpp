@@ -181,6 +181,30 @@ TEST_F(SObjectTest, MovieVersionAndActionScript3Flag) {
   EXPECT_FALSE(bare->hasFlag(kActionScript3Timeline));
 }
 
+struct ScriptStandIn : gc::RCObject {
+  ScriptStandIn() { startCounting(); }
+  uint32_t count() const { return (countWord() & 0xFF) - 1; }
+};
+
+TEST_F(SObjectTest, ScriptObjectLinkIsCountedOrWeak) {
+  auto* script = new (gc) ScriptStandIn();
+  SObject* object = node();
+  object->setScriptObject(script);
+  EXPECT_EQ(script->count(), 1u);
+  EXPECT_EQ(object->getScriptObject(), script);
+  // The weak link holds no count and reads through the weak reference.
+  object->setWeakScriptObject(script);
+  EXPECT_TRUE(object->hasFlag(kWeakScriptObject));
+  EXPECT_EQ(script->count(), 0u);
+  EXPECT_EQ(object->getScriptObject(), script);
+  object->setScriptObject(script);
+  EXPECT_FALSE(object->hasFlag(kWeakScriptObject));
+  EXPECT_EQ(script->count(), 1u);
+  object->setScriptObject(nullptr);
+  EXPECT_EQ(script->count(), 0u);
+  EXPECT_EQ(object->getScriptObject(), nullptr);
+}
+
 TEST_F(SObjectTest, ObjectIsAncestor) {
   SObject* top = node();
   SObject* middle = node();
