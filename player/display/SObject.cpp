@@ -68,6 +68,7 @@ SObject::SObject() {
   store(&m_timeline, static_cast<ScriptThread*>(nullptr));
   store(&m_childArray, static_cast<void*>(nullptr));
   rectSetEmpty(&m_deviceBounds);
+  PLUMO_DCHECK(host());  // the collector's owner is the player's host
   const SObjectProps* shared = host()->defaultProps();
   PLUMO_DCHECK(shared);
   gc::writeBarrier(&m_props, shared);
