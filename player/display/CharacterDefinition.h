@@ -1,0 +1,187 @@
+// One character (symbol) of a movie: what a display object shows. The movie
+// reader makes one for every Define tag; the script layer and the player
+// make the rest (script-made sprites, fields, buttons, videos, bitmap
+// objects, text lines, the stage, loaded-movie roots). Records live in
+// system memory, owned by the movie's dictionary, or by one display object
+// when flags bit 0 says so. Fonts defined by DefineFont4 reach their glyphs
+// through the font engine (FontEngine, below) from here.
+//
+// Invariant: a record owns every kind-specific part it holds, and the font
+// face and file it opened itself; release frees them and clears each field
+// as it goes, so a second release does nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "player/display/DisplayHost.h"
+#include "render/geometry/Geometry.h"
+#include "render/geometry/QuadCurve.h"
+
+namespace player {
+
+// The character kinds, shared by the records and the display nodes.
+enum CharacterKind : int32_t {
+  kNoCharacter = -1,
+  kShapeCharacter = 0,
+  kBitmapCharacter = 1,
+  kButtonCharacter = 2,
+  kFontCharacter = 3,
+  kStaticTextCharacter = 4,
+  kSoundCharacter = 5,
+  kSpriteCharacter = 6,
+  kMorphShapeCharacter = 7,
+  kEditTextCharacter = 9,
+  kVideoCharacter = 10,
+  kBitmapObjectCharacter = 12,  // the bitmap object of a placed image or of script bitmap data
+  kBinaryDataCharacter = 13,
+  kTextLineCharacter = 14,
+  kImportPlaceholder = 96,
+  kLoadedMovieRoot = 97,
+  kStageCharacter = 98,
+};
+
+// Reserved ids of the records made by script and by the player.
+enum ReservedCharacterId : uint16_t {
+  kTextLineId = 65521,
+  kImageByClassId = 65524,
+  kStageId = 65525,
+  kScriptButtonId = 65526,
+  kScriptVideoId = 65527,
+  kScriptEditTextId = 65529,
+  kScriptSpriteId = 65530,
+  kTimelineSpriteId = 65532,
+  kLoadedMovieRootId = 65533,
+  kScriptBitmapObjectId = 65535,
+};
+
+inline constexpr uint16_t kDefineFont4Tag = 91;
+inline constexpr uint16_t kNoGlyph = 0xFFFF;
+
+// The font engine as the glyph access uses it. Files, faces and glyph
+// sources are the engine's own records.
+struct FontFile;
+struct FontFace;
+struct GlyphSource;
+class FontEngine {
+ public:
+  virtual ~FontEngine() = default;
+  virtual void* alloc(size_t bytes) = 0;
+  virtual void free(void* block) = 0;
+  virtual FontFile* parseFontFile(const uint8_t* data, int32_t length) = 0;
+  virtual FontFace* openFace(FontFile* file) = 0;
+  virtual GlyphSource* createGlyphSource(FontFace* face) = 0;
+  virtual int32_t glyphCount(GlyphSource* source) = 0;
+  // True when the engine reported an error since the last question.
+  virtual bool hasError() = 0;
+  // The glyph of a code in the face's character map: 0 when the code is
+  // not mapped, negative when the lookup fails.
+  virtual int32_t mapCharacter(FontFace* face, uint32_t code) = 0;
+  // The glyph's outline as words (commands 1 move x y, 2 line x y, 3 curve
+  // cx cy x y; 16.16 font units) under the 16.16 linear part (a, b, c, d),
+  // loaded with the font-engine lock held.
+  virtual void loadOutline(GlyphSource* source, int32_t glyph, const int32_t linear[4],
+                           std::vector<int32_t>* outline) = 0;
+  virtual void releaseGlyphSource(GlyphSource* source) = 0;
+  virtual void releaseFace(FontFace* face) = 0;
+  virtual void releaseFontFile(FontFile* file) = 0;
+};
+
+// Where the outline walk stands: the loaded words and the current point.
+struct OutlineCursor {
+  std::vector<int32_t> words;
+  size_t position = 0;
+  SPOINT point{0, 0};
+};
+
+struct FontPart {
+  const uint8_t* infoData;  // DefineFontInfo body, or the DefineFont2/3 body after the id
+  int32_t infoLength;
+  void* glyphTable;           // owned, from systemNew
+  DisplayPart* glyphOutline;  // owned
+  FontFace* boundFace;        // the face again, kept by initFont
+  DisplayPart* glyphRecords;  // owned table of glyph records
+  int32_t engineWord;         // set to 1 by initFont; the font engine's
+  FontEngine* engine;         // the allocator of the font engine
+  FontFile* fontFile;
+  FontFace* face;
+  uint8_t ownsFace;
+  GlyphSource* glyphSource;
+  OutlineCursor* outline;  // owned, made on the first outline
+  int32_t font4GlyphCount;
+  uint16_t* glyphToCode;  // from the engine's allocator, glyph-count entries
+  uint16_t infoTagCode;   // 62 for DefineFontInfo2
+  uint16_t glyphCount;
+  uint8_t fontFlags;  // 0x80 layout, 0x40 shift-JIS, 0x08 wide offsets, 0x04 wide codes
+};
+
+struct BitmapPart {
+  DisplayPart* bitmap;  // the bitmap holder
+  bool cached;          // linked to the player's bitmap cache, which releases it
+};
+
+struct ShapePart {
+  uint8_t shapeFlags;  // bit 0 scaling strokes, bit 1 non-scaling strokes
+};
+
+struct MorphPart {
+  SRECT startBounds, endBounds;          // with strokes
+  SRECT startEdgeBounds, endEdgeBounds;  // without
+  uint8_t strokeFlags;
+};
+
+struct CharacterDefinition {
+  // The kind-specific part: one area for all kinds, zeroed by init.
+  union KindData {
+    FontPart font;
+    BitmapPart bitmap;
+    ShapePart shape;
+    MorphPart morph;
+    void* spriteFrames;         // owned block (systemNew)
+    void* videoBlocks[2];       // owned blocks (systemNew)
+    DisplayPart* bitmapSource;  // the bitmap source record of a bitmap object
+  } kindData;
+  SRECT edgeBounds;  // without stroke growth
+  SRECT bounds;      // with strokes
+  const uint8_t* scaleGrid;
+  int32_t scaleGridLength;
+  CharacterDefinition* nextInBucket;
+  ScriptPlayer* movie;
+  uint32_t word1;  // kept for the movie reader
+  const uint8_t* data;
+  int32_t dataLength;
+  int32_t kind;
+  uint16_t id;
+  uint16_t tagCode;
+  uint8_t flags;   // bit 0 private to one object; bit 1 bound to a script class
+  uint32_t word2;  // kept for the movie reader
+
+  static constexpr uint8_t kPrivate = 0x1;
+  static constexpr uint8_t kClassBound = 0x2;
+  static constexpr int32_t kUnknownLength = 0x7FFFFFFF;
+
+  // A zero-filled record in system memory, and its release and free.
+  static CharacterDefinition* create();
+  static void destroy(CharacterDefinition* record, DisplayHost* host);
+
+  void init(ScriptPlayer* owner, uint16_t characterId, int32_t characterKind, uint8_t tag);
+  // Frees the kind-specific parts; the record itself belongs to its owner.
+  // The host removes a class binding and stops sounds (none: neither).
+  void release(DisplayHost* host);
+  void scaleGridRect(SRECT* out) const;
+
+  // A kind-3 record for a font made outside any movie.
+  void initFont(FontEngine* fontEngine, FontFace* fontFace);
+  FontFace* fontFace();
+  GlyphSource* glyphSource();
+  uint16_t glyphForCode(uint32_t code);
+  uint16_t codeForGlyph(uint32_t glyph);
+  void startGlyphOutline(int32_t glyph, MATRIX* matrix);
+  // 1 after a move, 0 after a segment, 128 at the end.
+  int32_t nextOutlineSegment(const MATRIX* matrix, QuadCurve* out);
+
+ private:
+  void releaseFont();
+};
+
+}  // namespace player

@@ -1,0 +1,438 @@
+// The display node: construction, the script-object link, the matrix with
+// its cached scale and rotation, change marking, the drawing target and the
+// frees of cached render data.
+#include "player/display/SObject.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "base/Check.h"
+#include "gc/SystemMemory.h"
+#include "gc/WriteBarrier.h"
+#include "render/geometry/FixedTrig.h"
+#include "render/raster/RasterContext.h"
+
+namespace player {
+
+DisplayHost::~DisplayHost() { delete m_defaultPropsRoot; }
+
+void DisplayHost::makeDefaultProps(gc::GC* gc) {
+  PLUMO_DCHECK(!m_defaultProps);
+  m_defaultProps = new (gc) SObjectProps();
+  m_defaultPropsRoot = new gc::GCRoot(gc, &m_defaultProps, sizeof m_defaultProps);
+}
+
+void DisplayHost::dropDefaultProps() {
+  PLUMO_DCHECK(!m_defaultProps || m_defaultProps->holdsDefaults());
+  delete m_defaultPropsRoot;
+  m_defaultPropsRoot = nullptr;
+  m_defaultProps = nullptr;
+}
+
+SObjectProps::SObjectProps() {
+  colorTransformSetIdentity(&colorTransform);
+  rectSetEmpty(&scale9Grid);
+}
+
+bool SObjectProps::holdsDefaults() const {
+  ColorTransform identity;
+  colorTransformSetIdentity(&identity);
+  const void* references[] = {removalCursor,    maskPartner, videoFrame,    csmSettings, dropTargetPath,
+                              dropTargetObject, textEditor,  textSelection, surface,     cacheAsBitmapMatrix,
+                              viewport3D,       matrix3D,    graphics,      videoSource, shader};
+  for (const void* reference : references) {
+    if (reference) return false;
+  }
+  return tabIndex == -1 && colorTransformEquals(colorTransform, identity) && rectIsEmpty(scale9Grid) &&
+         videoFrameNumber == 0 && clipDepth == 0 && blendMode == 1 && focusRect == 255 && ratio == 0 &&
+         childShapeFlag == 0;
+}
+
+SObjectProps::~SObjectProps() {
+  delete csmSettings;
+  delete textSelection;
+  delete viewport3D;
+  delete shader;
+  gc::systemDelete(dropTargetPath);
+  gc::systemDelete(cacheAsBitmapMatrix);
+  if (videoSource) videoSource->release();
+  if (surface) playerOfGCObject(this)->releaseSurface(surface);
+  gc::releaseRCPointer(&dropTargetObject);
+  gc::releaseRCPointer(&matrix3D);
+}
+
+SObject::SObject() {
+  store(&m_parent, static_cast<SObject*>(nullptr));
+  store(&m_nextSibling, static_cast<SObject*>(nullptr));
+  store(&m_firstChild, static_cast<SObject*>(nullptr));
+  store(&m_timeline, static_cast<ScriptThread*>(nullptr));
+  store(&m_childArray, static_cast<void*>(nullptr));
+  rectSetEmpty(&m_deviceBounds);
+  PLUMO_DCHECK(host());  // the collector's owner is the player's host
+  const SObjectProps* shared = host()->defaultProps();
+  PLUMO_DCHECK(shared);
+  gc::writeBarrier(&m_props, shared);
+}
+
+SObject::~SObject() {
+  // A weak link is a collected reference, gone with the heap; a counted
+  // one loses its count.
+  if (!hasFlag(kWeakScriptObject)) gc::releaseRCPointer(&m_scriptObject);
+  m_scriptObject = nullptr;
+  // The edges and colours first: the colours go back to the display list
+  // of the target.
+  freeEdges();
+  DisplayHost* player = host();
+  if (m_targetSurface) player->releaseTarget(m_targetSurface);
+  m_targetSurface = nullptr;
+  if (hasFlag(kOwnsCharacter)) CharacterDefinition::destroy(m_character, player);
+  m_character = nullptr;
+}
+
+bool objectIsAncestor(const SObject* object, const SObject* candidate) {
+  for (const SObject* p = object; p; p = p->parent()) {
+    if (p == candidate) return true;
+  }
+  return false;
+}
+
+void SObject::setCharacter(CharacterDefinition* character) {
+  store(&m_character, character);
+  m_kind = character ? character->kind : kNoCharacter;
+}
+
+void SObject::setTimeline(ScriptThread* timeline) {
+  store(&m_timeline, timeline);
+  if (!timeline) return;
+  if (host()->timelineRunsActionScript3(timeline)) {
+    m_flags |= kActionScript3Timeline;
+  } else {
+    m_flags &= ~kActionScript3Timeline;
+  }
+}
+
+void SObject::setTargetSurface(SubDisp* target) {
+  if (target == m_targetSurface) return;
+  DisplayHost* player = host();
+  if (target) player->retainTarget(target);
+  SubDisp* old = m_targetSurface;
+  store(&m_targetSurface, target);
+  if (old) player->releaseTarget(old);
+}
+
+DisplayList* SObject::getDisplayList() const {
+  return m_targetSurface ? host()->displayListOf(m_targetSurface) : nullptr;
+}
+
+gc::RCObject* SObject::getScriptObject() const {
+  if (hasFlag(kWeakScriptObject)) {
+    auto* weak = static_cast<gc::GCWeakRef*>(m_scriptObject);
+    return weak ? static_cast<gc::RCObject*>(weak->get()) : nullptr;
+  }
+  return static_cast<gc::RCObject*>(m_scriptObject);
+}
+
+void SObject::setScriptObject(gc::RCObject* object) {
+  if (hasFlag(kWeakScriptObject)) {
+    // The weak reference is not counted: a plain clear drops it.
+    m_scriptObject = nullptr;
+    m_flags &= ~kWeakScriptObject;
+  }
+  PLUMO_DCHECK(!object || !hasFlag(kWeakScriptObject));
+  gc::writeBarrierRC(&m_scriptObject, object);
+}
+
+void SObject::setWeakScriptObject(gc::RCObject* object) {
+  setScriptObject(nullptr);
+  m_flags |= kWeakScriptObject;
+  gc::GCWeakRef* weak = object ? gc::GC::getWeakRef(object) : nullptr;
+  gc::GC::writeBarrier(gc::GC::gcOf(this), this, &m_scriptObject, weak);
+}
+
+int32_t SObject::movieVersion() const { return m_timeline ? host()->timelineMovieVersion(m_timeline) : 10; }
+
+void SObject::setMatrix(const MATRIX& m) {
+  m_matrix = m;
+  if (movieVersion() <= 8) return;
+  if (!matrixIsFloat(m_matrix)) matrixToFloat(&m_matrix);
+  m_rotation = 0.0;
+  m_xAxisAngle = 0;
+  m_yAxisAngle = 0;
+  m_xScale = 100.0;
+  m_yScale = 100.0;
+  const float fa = wordToFloat(m_matrix.a), fb = wordToFloat(m_matrix.b);
+  const float fc = wordToFloat(m_matrix.c), fd = wordToFloat(m_matrix.d);
+  if (fb == 0.0f && fc == 0.0f && fd == 1.0f) {
+    m_xScale = double(fa * 100.0f);
+    return;
+  }
+  if (fa == 1.0f && fb == 0.0f && fc == 0.0f) {
+    m_yScale = double(fd * 100.0f);
+    return;
+  }
+  const double a = matrixGetA(m_matrix), b = matrixGetB(m_matrix);
+  double c = matrixGetC(m_matrix), d = matrixGetD(m_matrix);
+  m_xScale = std::sqrt(a * a + b * b) * 100.0;
+  m_yScale = std::sqrt(c * c + d * d) * 100.0;
+  if (a * d - b * c < 0) {
+    m_yScale = -m_yScale;
+    c = -c;
+    d = -d;
+  }
+  m_rotation = std::atan2(b, a) * 180.0 / std::numbers::pi;
+  m_xAxisAngle = fixedAtan2Degrees(truncateToInt(b * 65536.0), truncateToInt(a * 65536.0), 16, 16);
+  m_yAxisAngle = fixedAtan2Degrees(truncateToInt(c * -65536.0), truncateToInt(d * 65536.0), 16, 16);
+  // A 2D matrix drops the object's 3D data.
+  if (coreplayer::Surface* surface = m_props->surface) host()->dropSurface3D(surface);
+}
+
+void SObject::refreshScaleRotation() {
+  if (host()->isVersion8OrLater()) {
+    if (!matrixIsFloat(m_matrix)) matrixToFloat(&m_matrix);
+    const double a = wordToFloat(m_matrix.a), b = wordToFloat(m_matrix.b);
+    const double c = wordToFloat(m_matrix.c), d = wordToFloat(m_matrix.d);
+    m_xScale = std::sqrt(b * b + a * a) * 100;
+    m_yScale = std::sqrt(d * d + c * c) * 100;
+    m_xAxisAngle = fixedAtan2Degrees(roundToInt(b * 65536), roundToInt(a * 65536), 16, 16);
+    m_yAxisAngle = fixedAtan2Degrees(roundToInt(-c * 65536), roundToInt(d * 65536), 16, 16);
+  } else {
+    if (matrixIsFloat(m_matrix)) matrixToFixed(&m_matrix);
+    const MATRIX& m = m_matrix;
+    m_xScale = pointLength({m.a, m.b}) * 100 * 0x1p-16;
+    m_yScale = pointLength({m.c, m.d}) * 100 * 0x1p-16;
+    m_xAxisAngle = fixedAtan2Degrees(m.b, m.a, 16, 16);
+    m_yAxisAngle = fixedAtan2Degrees(wrapNeg(m.c), m.d, 16, 16);
+  }
+  m_rotation = m_xAxisAngle * 0x1p-16;
+}
+
+void SObject::rebuildMatrix() {
+  // NaN caches give 0; the products and truncations run in 64 bits.
+  const int32_t xs = truncateToInt(m_xScale / 100 * 65536);
+  const int32_t ys = truncateToInt(m_yScale / 100 * 65536);
+  const int32_t r = truncateToInt(m_rotation * 65536);
+  const int32_t s = wrapSub(wrapAdd(r, m_yAxisAngle), m_xAxisAngle);
+  const int32_t a = fixedMul(xs, fixedCosDegrees(r, 16, 16));
+  const int32_t b = fixedMul(xs, fixedSinDegrees(r, 16, 16));
+  const int32_t c = wrapNeg(fixedMul(ys, fixedSinDegrees(s, 16, 16)));
+  const int32_t d = fixedMul(ys, fixedCosDegrees(s, 16, 16));
+  if (host()->isVersion8OrLater()) {
+    m_matrix.a = floatToWord(float(a * 0x1p-16));
+    m_matrix.b = floatToWord(float(b * 0x1p-16));
+    m_matrix.c = floatToWord(float(c * 0x1p-16));
+    m_matrix.d = floatToWord(float(d * 0x1p-16));
+    m_matrix.form = kFloatForm;
+  } else {
+    m_matrix.a = a;
+    m_matrix.b = b;
+    m_matrix.c = c;
+    m_matrix.d = d;
+    m_matrix.form = kFixedForm;
+  }
+}
+
+void SObject::parentSpaceBounds(SRECT* out) {
+  // The object's own bounds and every child's, each under the matrices
+  // from its space to the object's parent.
+  struct Walk {
+    static void add(SObject* object, const MATRIX& toParent, SRECT* out) {
+      SRECT local;
+      rectSetEmpty(&local);
+      object->getLocalBounds(true, &local);
+      SRECT mapped;
+      rectSetEmpty(&mapped);
+      if (!rectIsEmpty(local)) matrixTransformRect(toParent, local, &mapped);
+      rectUnion(*out, mapped, out);
+      for (SObject* child = object->firstChild(); child; child = child->nextSibling()) {
+        MATRIX inner = child->matrix(), outer = toParent, concat;
+        matrixConcat(&inner, &outer, &concat);
+        add(child, concat, out);
+      }
+    }
+  };
+  rectSetEmpty(out);
+  Walk::add(this, m_matrix, out);
+}
+
+void SObject::setScaleRotationSize(int32_t property, double value) {
+  switch (property) {
+    case kXScaleProperty:
+      m_xScale = value;
+      break;
+    case kYScaleProperty:
+      m_yScale = value;
+      break;
+    case kRotationProperty:
+      m_rotation = value;
+      break;
+    case kWidthProperty:
+    case kHeightProperty: {
+      const bool height = property == kHeightProperty;
+      if (m_kind == kEditTextCharacter && value >= 0) {
+        if (RichEdit* editor = m_props->textEditor) {
+          if (host()->editorResize(editor, height, truncateToInt(value * 20))) invalidate(kChanged);
+        }
+        return;
+      }
+      if (m_kind == kEditTextCharacter) break;  // a negative size only rebuilds
+      SRECT b0, b1;
+      parentSpaceBounds(&b0);
+      const double keepX = m_xScale, keepY = m_yScale;
+      m_xScale = m_yScale = 100;
+      rebuildMatrix();
+      parentSpaceBounds(&b1);
+      m_xScale = keepX;
+      m_yScale = keepY;
+      const auto extent = [](const SRECT& r, bool vertical) {
+        if (rectIsEmpty(r)) return 0.0;
+        return (vertical ? double(r.ymax) - r.ymin : double(r.xmax) - r.xmin) / 20;
+      };
+      const double w0 = extent(b0, false), h0 = extent(b0, true);
+      const double w1 = extent(b1, false), h1 = extent(b1, true);
+      const auto ratio = [](double x, double divisor) { return divisor == 0 ? 0.0 : x / divisor * 100; };
+      m_xScale = ratio(height ? w0 : value, w1);
+      m_yScale = ratio(height ? value : h0, h1);
+      rebuildMatrix();
+      SRECT b2;
+      parentSpaceBounds(&b2);
+      if (extent(b2, height) != (height ? h0 : w0)) invalidate(kChanged);
+      return;
+    }
+    default:
+      return;
+  }
+  rebuildMatrix();
+}
+
+void SObject::invalidate(uint32_t bits, bool* textChanged) {
+  DisplayHost* player = host();
+  if (RichEdit* editor = m_props->textEditor) {
+    const bool quiet = (m_flags & (kChanged | kScrollOnlyChange)) && movieVersion() <= 6;
+    const bool changed = !quiet && player->editorCheckScroll(editor);
+    if (textChanged) *textChanged = changed;
+    player->editorRefreshGlyphs(editor);
+  } else if (textChanged) {
+    *textChanged = false;
+  }
+  if (m_targetSurface) {
+    player->setRecompute(m_targetSurface);
+    if (DisplayList* list = player->displayListOf(m_targetSurface)) player->markTreeChanged(list);
+  }
+  m_flags |= bits;
+  markAncestorsChanged(this);
+  m_flags |= bits;
+}
+
+void SObject::markAncestorsChanged(SObject* object) {
+  if (!object || object->hasFlag(kDescendantChanged)) return;
+  for (SObject* p = object; p; p = p->parent()) {
+    if (p != object) {
+      if (p->hasFlag(kDescendantChanged)) return;
+      p->m_flags |= kDescendantChanged;
+    }
+    if (!p->hasFlag(kIsMask)) continue;
+    SObject* partner = p->m_props->maskPartner;
+    if (partner && partner->activeSurface()) {
+      partner->m_flags |= kChanged;
+      markAncestorsChanged(partner);
+    }
+  }
+}
+
+coreplayer::Surface* SObject::activeSurface() const {
+  coreplayer::Surface* surface = m_props->surface;
+  return surface && host()->surfaceActive(surface) ? surface : nullptr;
+}
+
+SubDisp* SObject::targetSurface() {
+  if (m_targetSurface) return m_targetSurface;
+  DisplayHost* player = host();
+  coreplayer::Surface* surface = player->createSurface(this);
+  if (!surface) return nullptr;
+  setTargetSurface(player->surfaceTarget(surface));
+  return m_targetSurface;
+}
+
+render::RasterContext* SObject::rasterContext() {
+  DisplayHost* player = host();
+  if (coreplayer::Surface* surface = activeSurface(); surface && player->surfaceCacheValid(surface)) {
+    return player->targetRasterContext(player->surfaceTarget(surface));
+  }
+  if (m_targetSurface) {
+    DisplayList* list = player->displayListOf(m_targetSurface);
+    if (list && player->isRootTarget(list, m_targetSurface)) return player->listRasterContext(list);
+  }
+  SubDisp* target = targetSurface();
+  return target ? player->targetRasterContext(target) : nullptr;
+}
+
+void SObject::freeEdges() {
+  DisplayHost* player = host();
+  if (m_edges) {
+    gc::FixedAlloc* allocator = player->rasterPlayer()->edgeAllocator();
+    for (render::REdge* edge = m_edges; edge;) {
+      render::REdge* next = edge->next;
+      allocator->free(edge);
+      edge = next;
+    }
+    m_edges = nullptr;
+  }
+  if (m_colors) {
+    player->freeColorChain(getDisplayList(), m_colors);
+    m_colors = nullptr;
+  }
+}
+
+void SObject::freeRenderData() {
+  DisplayHost* player = host();
+  for (SObject* object = this;;) {
+    object->freeEdges();
+    if (!object->m_character) return;
+    switch (object->m_kind) {
+      case kEditTextCharacter:
+        if (RichEdit* editor = object->m_props->textEditor) player->editorFreeRenderData(editor);
+        return;
+      case kTextLineCharacter:
+        player->textLineFreeRenderData(object);
+        return;
+      case kButtonCharacter: {
+        SObject* state = player->buttonStateObject(object);
+        if (!state || state == object) return;
+        if (!objectIsAncestor(object, state)) {
+          state->freeSubtreeRenderData(false);
+          return;
+        }
+        object = state;  // an ancestor: its own data goes too
+        break;
+      }
+      default:
+        return;
+    }
+  }
+}
+
+void SObject::freeSubtreeRenderData(bool releaseCanvases) {
+  freeRenderData();
+  if (releaseCanvases) {
+    if (coreplayer::Surface* surface = m_props->surface) host()->releaseSurfaceCanvases(surface);
+  }
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+    child->freeSubtreeRenderData(releaseCanvases);
+  }
+}
+
+void SObject::freeCSMSettings() {
+  if (!m_props->csmSettings) return;
+  SObjectProps* own = allocProps();
+  delete own->csmSettings;
+  own->csmSettings = nullptr;
+}
+
+void SObject::freeShader() {
+  if (!m_props->shader) return;
+  SObjectProps* own = allocProps();
+  delete own->shader;
+  own->shader = nullptr;
+}
+
+}  // namespace player

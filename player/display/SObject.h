@@ -1,0 +1,287 @@
+// SObject: one node of the display tree (every placed shape, sprite,
+// button, text, video, bitmap, loaded movie and the stage). It links the
+// tree, names its character, carries depth, name, flags, matrix and the
+// link to its script object, and caches the scale and rotation that the
+// script getters read. Rarely set properties live in SObjectProps, one
+// copy-on-write record that every node shares until its first write.
+//
+// Invariants: props is never none after construction; it is the host's
+// shared default record (const, never written) until a setter stores a
+// value that differs, and then the node's own record for the rest of its
+// life. Every pointer store into a node or a record goes through the
+// collector's write barriers; the one plain store is the clear of a weak
+// script-object slot. A mask relation joins exactly two nodes (the mask
+// carries flag 0x200) and both have clip depth 0.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/GCObject.h"
+#include "gc/GCWeakRef.h"
+#include "gc/WriteBarrier.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayHost.h"
+#include "player/display/geometry/Color.h"
+#include "render/geometry/Geometry.h"
+
+namespace player {
+
+// The node's flag word.
+enum SObjectFlag : uint32_t {
+  kChanged = 0x1,
+  kDescendantChanged = 0x2,
+  kNotTimelineControlled = 0x4,
+  kDrawn = 0x8,
+  kVisible = 0x10,
+  kAnnounced = 0x20,
+  kBeingRemoved = 0x40,
+  kStartFlag80 = 0x80,
+  kIsMask = 0x200,
+  kPlacedByScript = 0x400,
+  kChildChainChanged = 0x800,
+  kComposable = 0x1000,
+  kButtonStateMask = 0xE000,
+  kNotOnList = 0x20000,
+  kRedrawWhole = 0x40000,
+  kAutomaticName = 0x80000,
+  kScrollOnlyChange = 0x100000,
+  kOwnsCharacter = 0x200000,
+  kLoadedMovieRootFlag = 0x400000,
+  kChildrenComposable = 0x800000,
+  kHitTestEdgesOnly = 0x1000000,
+  kWeakScriptObject = 0x2000000,
+  kBitmapPixelsChanged = 0x8000000,
+  kRemovalRunning = 0x10000000,
+  kLinkTestMark = 0x20000000,
+  kActionScript3Timeline = 0x80000000,
+};
+
+// The classic display properties written through setScaleRotationSize.
+enum ClassicScaleProperty : int32_t {
+  kXScaleProperty = 2,
+  kYScaleProperty = 3,
+  kWidthProperty = 8,
+  kHeightProperty = 9,
+  kRotationProperty = 10,
+};
+
+inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
+
+class SObject;
+
+// The copy of a node's cacheAsBitmapMatrix: float form, and whether the
+// node stands in its list's pre-render registry for it.
+struct CacheAsBitmapMatrix {
+  MATRIX matrix;
+  uint8_t registered;
+};
+
+struct SObjectProps : gc::GCFinalizedTracedObject {
+  SObjectProps();
+  // Frees the owned fields and lets go of the counted ones.
+  ~SObjectProps() override;
+  // Every field at its default: what the shared record must keep.
+  bool holdsDefaults() const;
+
+  void* removalCursor = nullptr;
+  SObject* maskPartner = nullptr;
+  DisplayPart* videoFrame = nullptr;         // the frame bitmap of a video object
+  DisplayPart* csmSettings = nullptr;        // owned
+  char* dropTargetPath = nullptr;            // owned (systemNew)
+  gc::RCObject* dropTargetObject = nullptr;  // counted
+  RichEdit* textEditor = nullptr;
+  DisplayPart* textSelection = nullptr;                // owned
+  coreplayer::Surface* surface = nullptr;              // counted by the host
+  CacheAsBitmapMatrix* cacheAsBitmapMatrix = nullptr;  // owned (systemNew)
+  DisplayPart* viewport3D = nullptr;                   // owned
+  gc::RCObject* matrix3D = nullptr;                    // counted
+  int32_t tabIndex = -1;
+  GraphicsCommandList* graphics = nullptr;
+  ColorTransform colorTransform;
+  SRECT scale9Grid;
+  CountedDisplayPart* videoSource = nullptr;  // counted
+  int16_t videoFrameNumber = 0;
+  int16_t clipDepth = 0;
+  uint8_t blendMode = 1;
+  uint8_t focusRect = 255;
+  uint16_t ratio = 0;
+  uint8_t childShapeFlag = 0;
+  DisplayPart* shader = nullptr;  // owned
+};
+
+class SObject : public gc::GCFinalizedTracedObject {
+ public:
+  SObject();
+  // Lets go of what the node holds outside the collected heap: its script
+  // object's count, its target's count, its edge records and an owned
+  // character. Removal from the tree and the mask relation are the display
+  // list's work before a node becomes unreachable.
+  ~SObject() override;
+
+  // --- tree links, identity ---
+  SObject* parent() const { return m_parent; }
+  SObject* nextSibling() const { return m_nextSibling; }
+  SObject* firstChild() const { return m_firstChild; }
+  void setParent(SObject* object) { store(&m_parent, object); }
+  void setNextSibling(SObject* object) { store(&m_nextSibling, object); }
+  void setFirstChild(SObject* object) { store(&m_firstChild, object); }
+  uintptr_t name() const { return m_name; }
+  // The name atom's slot: the classic layer assigns it (with its counts).
+  uintptr_t* nameSlot() { return &m_name; }
+  CharacterDefinition* character() const { return m_character; }
+  // Sets the kind with the character (-1 without one).
+  void setCharacter(CharacterDefinition* character);
+  int32_t kind() const { return m_kind; }
+  int32_t depth() const { return m_depth; }
+  void setDepth(int32_t depth) { m_depth = depth; }
+  uint32_t flags() const { return m_flags; }
+  bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
+  void setFlags(uint32_t flags) { m_flags |= flags; }
+  void clearFlags(uint32_t flags) { m_flags &= ~flags; }
+  ScriptThread* timeline() const { return m_timeline; }
+  void setTimeline(ScriptThread* timeline);
+  SubDisp* targetSurfaceIfAny() const { return m_targetSurface; }
+  // Holds one count of the target (the old one's is released).
+  void setTargetSurface(SubDisp* target);
+  const MATRIX& matrix() const { return m_matrix; }
+  const SRECT& deviceBounds() const { return m_deviceBounds; }
+  void setDeviceBounds(const SRECT& r) { m_deviceBounds = r; }
+  render::REdge* edges() const { return m_edges; }
+  void setEdges(render::REdge* edges, render::RColor* colors) {
+    m_edges = edges;
+    m_colors = colors;
+  }
+
+  // --- cached scale and rotation ---
+  double rotation() const { return m_rotation; }
+  int32_t xAxisAngle() const { return m_xAxisAngle; }
+  int32_t yAxisAngle() const { return m_yAxisAngle; }
+  double xScale() const { return m_xScale; }
+  double yScale() const { return m_yScale; }
+
+  // --- services ---
+  DisplayHost* host() const { return playerOfGCObject(this); }
+  DisplayList* getDisplayList() const;
+  gc::RCObject* getScriptObject() const;
+  void setScriptObject(gc::RCObject* object);
+  // Makes the node's script link weak: a classic movie's root may then be
+  // collected while nothing else holds its script object.
+  void setWeakScriptObject(gc::RCObject* object);
+  int32_t movieVersion() const;
+  void setMatrix(const MATRIX& m);
+  void refreshScaleRotation();
+  void setScaleRotationSize(int32_t property, double value);
+  // textChanged (when given) receives whether a text field's scroll
+  // position changed.
+  void invalidate(uint32_t bits, bool* textChanged = nullptr);
+  static void markAncestorsChanged(SObject* object);
+  SubDisp* targetSurface();
+  render::RasterContext* rasterContext();
+  void freeEdges();
+  void freeRenderData();
+  void freeSubtreeRenderData(bool releaseCanvases);
+  void freeCSMSettings();
+  void freeShader();
+
+  // --- the properties record ---
+  const SObjectProps& props() const { return *m_props; }
+  bool hasOwnProps() const { return m_props != host()->defaultProps(); }
+  // The node's own record, made with the defaults on first use.
+  SObjectProps* allocProps();
+
+  void setRemovalCursor(void* cursor);
+  void setMaskPartner(SObject* partner);
+  void setVideoFrameBitmap(DisplayPart* bitmap);
+  void setCSMSettings(DisplayPart* settings);
+  void setDropTargetPath(char* path);
+  void setDropTargetObject(gc::RCObject* object);
+  void setTextEditor(RichEdit* editor);
+  void setTextSelection(DisplayPart* selection);
+  void setSurface(coreplayer::Surface* surface);
+  void setCacheAsBitmapMatrix(const MATRIX* matrix);
+  void setViewport3D(DisplayPart* viewport);
+  void setMatrix3D(gc::RCObject* matrix3D);
+  void setTabIndex(int32_t tabIndex);
+  void clearTabIndex() { setTabIndex(-1); }
+  void setGraphics(GraphicsCommandList* graphics);
+  void setColorTransform(const ColorTransform& xform);
+  void setScale9Grid(const SRECT& grid);
+  void setVideoSource(CountedDisplayPart* source);
+  void setVideoFrame(int16_t frame);
+  void setClipDepth(int16_t depth);
+  void setBlendMode(uint8_t mode);
+  void setFocusRect(uint8_t focusRect);
+  void setRatio(uint16_t ratio);
+  void setChildShapeFlag(uint8_t flag);
+  void setShader(DisplayPart* shader);
+
+  // The setters that take classic values. False when the blend mode cannot
+  // be read (nothing changes then).
+  bool setBlendModeFromValue(uintptr_t value);
+  // hasValue false: the call carried no value, and nothing happens.
+  void setCacheAsBitmapFromValue(bool hasValue, uintptr_t value);
+  void setFiltersFromValue(bool hasValue, uintptr_t array);
+  void createViewport3D();
+  void createTextEditor();
+  DisplayPart* getCSMSettings();
+  // Gives the masked node a new mask (or none); false for the node itself.
+  static bool setMask(SObject* masked, SObject* mask);
+
+  // --- bounds ---
+  virtual void getLocalBounds(bool withStrokes, SRECT* out);
+  virtual void getBoundsWithMatrix(const MATRIX& m, SRECT* out);
+  void getBoundsWithMatrixStroked(const MATRIX& m, SRECT* out);
+  void getStrokedBounds(const SRECT& edgeBounds, const SRECT& shapeBounds, const MATRIX& m, SRECT* out,
+                        uint8_t strokeFlags);
+
+ private:
+  // The compare-then-write of the plain and the reference setters.
+  template <class T>
+  void setPlainField(T SObjectProps::*field, T value);
+  template <class T>
+  void setReferenceField(T* SObjectProps::*field, T* value);
+  template <class T>
+  void store(T** slot, T* value) {
+    gc::writeBarrier(slot, value);
+  }
+  // The own surface, when it is active in the render state.
+  coreplayer::Surface* activeSurface() const;
+  void markSurfaceForRedraw();
+  // The scales and angles to the four coefficients.
+  void rebuildMatrix();
+  // The bounds in the parent's space used by _width and _height.
+  void parentSpaceBounds(SRECT* out);
+  // The growth that a text field's editor adds, and its report.
+  void growForTextField(SRECT* out);
+  // The glyph cells of a static text's active selection.
+  void addSelectionBounds(const MATRIX& m, SRECT* out);
+
+  const SObjectProps* m_props = nullptr;
+  SObject* m_parent = nullptr;
+  SObject* m_nextSibling = nullptr;
+  SObject* m_firstChild = nullptr;
+  uintptr_t m_name = kNoName;
+  CharacterDefinition* m_character = nullptr;
+  int32_t m_kind = 0;
+  int32_t m_depth = 0;
+  uint32_t m_flags = 0;
+  ScriptThread* m_timeline = nullptr;
+  void* m_childArray = nullptr;
+  SubDisp* m_targetSurface = nullptr;
+  MATRIX m_matrix{0, 0, 0, 0, 0, 0, 0};
+  int32_t m_childArrayCount = 0;
+  render::REdge* m_edges = nullptr;
+  render::RColor* m_colors = nullptr;
+  double m_rotation = 0;
+  int32_t m_xAxisAngle = 0;
+  int32_t m_yAxisAngle = 0;
+  double m_xScale = 0;
+  double m_yScale = 0;
+  void* m_scriptObject = nullptr;  // counted, or a GCWeakRef* under kWeakScriptObject
+  SRECT m_deviceBounds;
+};
+
+// True when the candidate is the object itself or one of its ancestors.
+bool objectIsAncestor(const SObject* object, const SObject* candidate);
+
+}  // namespace player

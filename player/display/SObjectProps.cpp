@@ -1,0 +1,250 @@
+// The setters of the copy-on-write properties record, the setters that
+// take classic values, the companion objects and the mask relation.
+//
+// Every setter compares first and writes nothing when the value is
+// unchanged, so a node keeps the shared default record until a write
+// really changes something. None of the plain setters invalidates.
+#include <cstring>
+
+#include "base/Check.h"
+#include "gc/SystemMemory.h"
+#include "gc/WriteBarrier.h"
+#include "player/display/SObject.h"
+
+namespace player {
+
+SObjectProps* SObject::allocProps() {
+  DisplayHost* player = host();
+  if (m_props != player->defaultProps()) return const_cast<SObjectProps*>(m_props);
+  PLUMO_DCHECK(m_props->holdsDefaults());
+  // Allocated on the node's own collector with the defaults written
+  // afresh; the shared record is never copied.
+  auto* own = new (gc::GC::gcOf(this)) SObjectProps();
+  gc::writeBarrier(&m_props, own);
+  PLUMO_DCHECK(m_props != player->defaultProps());
+  return own;
+}
+
+template <class T>
+void SObject::setPlainField(T SObjectProps::*field, T value) {
+  if (m_props->*field == value) return;
+  allocProps()->*field = value;
+}
+
+template <class T>
+void SObject::setReferenceField(T* SObjectProps::*field, T* value) {
+  if (m_props->*field == value) return;
+  gc::writeBarrier(&(allocProps()->*field), value);
+}
+
+void SObject::setTabIndex(int32_t value) { setPlainField(&SObjectProps::tabIndex, value); }
+void SObject::setVideoFrame(int16_t value) { setPlainField(&SObjectProps::videoFrameNumber, value); }
+void SObject::setClipDepth(int16_t value) { setPlainField(&SObjectProps::clipDepth, value); }
+void SObject::setBlendMode(uint8_t value) { setPlainField(&SObjectProps::blendMode, value); }
+void SObject::setFocusRect(uint8_t value) { setPlainField(&SObjectProps::focusRect, value); }
+void SObject::setRatio(uint16_t value) { setPlainField(&SObjectProps::ratio, value); }
+void SObject::setRemovalCursor(void* value) { setReferenceField(&SObjectProps::removalCursor, value); }
+void SObject::setMaskPartner(SObject* value) { setReferenceField(&SObjectProps::maskPartner, value); }
+void SObject::setVideoFrameBitmap(DisplayPart* value) { setReferenceField(&SObjectProps::videoFrame, value); }
+void SObject::setCSMSettings(DisplayPart* value) { setReferenceField(&SObjectProps::csmSettings, value); }
+void SObject::setDropTargetPath(char* value) { setReferenceField(&SObjectProps::dropTargetPath, value); }
+void SObject::setTextEditor(RichEdit* value) { setReferenceField(&SObjectProps::textEditor, value); }
+void SObject::setTextSelection(DisplayPart* value) { setReferenceField(&SObjectProps::textSelection, value); }
+void SObject::setGraphics(GraphicsCommandList* value) { setReferenceField(&SObjectProps::graphics, value); }
+void SObject::setShader(DisplayPart* value) { setReferenceField(&SObjectProps::shader, value); }
+
+void SObject::setDropTargetObject(gc::RCObject* object) {
+  if (m_props->dropTargetObject == object) return;
+  gc::writeBarrierRC(&allocProps()->dropTargetObject, object);
+}
+
+void SObject::setSurface(coreplayer::Surface* surface) {
+  if (m_props->surface == surface) return;
+  DisplayHost* player = host();
+  SObjectProps* own = allocProps();
+  coreplayer::Surface* old = own->surface;
+  if (surface) player->retainSurface(surface);
+  gc::writeBarrier(&own->surface, surface);
+  if (old) player->releaseSurface(old);
+}
+
+void SObject::setViewport3D(DisplayPart* viewport) {
+  if (m_props->viewport3D == viewport) return;
+  SObjectProps* own = allocProps();
+  DisplayPart* old = own->viewport3D;
+  gc::writeBarrier(&own->viewport3D, viewport);
+  delete old;
+}
+
+void SObject::setMatrix3D(gc::RCObject* matrix3D) {
+  if (m_props->matrix3D == matrix3D) return;
+  SObjectProps* own = allocProps();
+  if (own->matrix3D) host()->detachMatrix3D(own->matrix3D, this);
+  gc::writeBarrierRC(&own->matrix3D, matrix3D);
+}
+
+void SObject::setVideoSource(CountedDisplayPart* source) {
+  if (m_props->videoSource == source) return;
+  SObjectProps* own = allocProps();
+  CountedDisplayPart* old = own->videoSource;
+  if (source) source->addRef();
+  gc::writeBarrier(&own->videoSource, source);
+  if (old) old->release();
+}
+
+void SObject::setColorTransform(const ColorTransform& xform) {
+  if (colorTransformEquals(m_props->colorTransform, xform)) return;
+  allocProps()->colorTransform = xform;
+}
+
+void SObject::setScale9Grid(const SRECT& grid) {
+  if (rectsNearlyEqual(m_props->scale9Grid, grid, 0)) return;
+  allocProps()->scale9Grid = grid;
+}
+
+void SObject::setChildShapeFlag(uint8_t flag) { allocProps()->childShapeFlag = flag; }
+
+void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix) {
+  CacheAsBitmapMatrix* copy = m_props->cacheAsBitmapMatrix;
+  DisplayHost* player = host();
+  if (!matrix) {
+    if (!copy) return;
+    if (getScriptObject() && copy->registered) player->registerPreRender(this, false);
+    gc::systemDelete(copy);
+    gc::writeBarrier(&allocProps()->cacheAsBitmapMatrix, static_cast<CacheAsBitmapMatrix*>(nullptr));
+    return;
+  }
+  MATRIX m = *matrix;
+  if (!matrixIsFloat(m)) matrixToFloat(&m);
+  if (copy && copy->matrix.a == m.a && copy->matrix.b == m.b && copy->matrix.c == m.c &&
+      copy->matrix.d == m.d) {
+    copy->matrix = m;  // only the translation can differ
+    return;
+  }
+  if (!copy) {
+    copy = static_cast<CacheAsBitmapMatrix*>(gc::systemNew(sizeof(CacheAsBitmapMatrix), 1));
+    gc::writeBarrier(&allocProps()->cacheAsBitmapMatrix, copy);
+  }
+  copy->matrix = m;
+  if (coreplayer::Surface* surface = m_props->surface) {
+    invalidate(kChanged);
+    player->setRecompute(player->surfaceTarget(surface));
+  }
+  if (!copy->registered && getScriptObject()) {
+    player->registerPreRender(this, true);
+    copy->registered = 1;
+  }
+}
+
+bool SObject::setBlendModeFromValue(uintptr_t value) {
+  DisplayHost* player = host();
+  uint8_t mode = 0;
+  if (!player->readClassicBlendMode(value, &mode)) return false;
+  if (mode != m_props->blendMode) {
+    setBlendMode(mode);
+    invalidate(kChanged);
+    if (activeSurface()) m_flags |= kRedrawWhole;
+  }
+  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+  return true;
+}
+
+namespace {
+
+// The node's own cached surface, made and attached when it has none.
+coreplayer::Surface* ensureOwnSurface(SObject* object) {
+  if (coreplayer::Surface* surface = object->props().surface) return surface;
+  coreplayer::Surface* surface = object->host()->createSurface(object);
+  if (surface) object->setSurface(surface);
+  return surface;
+}
+
+}  // namespace
+
+void SObject::setCacheAsBitmapFromValue(bool hasValue, uintptr_t value) {
+  if (!hasValue) return;
+  DisplayHost* player = host();
+  if (coreplayer::Surface* surface = ensureOwnSurface(this)) {
+    const uint32_t before = player->surfaceState(surface);
+    const bool on = player->atomToBoolean(value);
+    const uint32_t after = on ? before | SURFACE_CACHE_AS_BITMAP : before & ~SURFACE_CACHE_AS_BITMAP;
+    player->setSurfaceState(surface, after);
+    if (on) player->markSurfacesInUse();
+    if (after != before) {
+      invalidate(kChanged);
+      player->setRecompute(player->surfaceTarget(surface));
+    }
+  }
+  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+}
+
+void SObject::setFiltersFromValue(bool hasValue, uintptr_t array) {
+  if (!hasValue) return;
+  DisplayHost* player = host();
+  if (coreplayer::Surface* surface = ensureOwnSurface(this)) {
+    player->markSurfacesInUse();
+    const int32_t count = player->setSurfaceFilters(surface, array);
+    const uint32_t state = player->surfaceState(surface);
+    player->setSurfaceState(surface, count > 0 ? state | SURFACE_FILTERS : state & ~SURFACE_FILTERS);
+    player->addSurfaceFlags(surface, SF_FILTERS_CHANGED);
+    invalidate(kChanged);
+  }
+  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+}
+
+void SObject::createViewport3D() {
+  if (!m_timeline) return;
+  if (DisplayPart* viewport = host()->makeViewport3D(this)) setViewport3D(viewport);
+}
+
+void SObject::createTextEditor() {
+  if (RichEdit* editor = host()->makeTextEditor(this)) setTextEditor(editor);
+}
+
+DisplayPart* SObject::getCSMSettings() {
+  if (!m_props->csmSettings) {
+    if (DisplayPart* settings = host()->makeCSMSettings(this)) setCSMSettings(settings);
+  }
+  return m_props->csmSettings;
+}
+
+void SObject::markSurfaceForRedraw() {
+  coreplayer::Surface* surface = activeSurface();
+  if (!surface) return;
+  DisplayHost* player = host();
+  player->setRecompute(player->surfaceTarget(surface));
+  player->addSurfaceFlags(surface, SF_FORCE_REDRAW);
+}
+
+bool SObject::setMask(SObject* masked, SObject* mask) {
+  if (masked == mask) return false;
+  masked->markSurfaceForRedraw();
+  // Each side leaves its old relation first.
+  if (SObject* oldMask = masked->m_props->maskPartner) {
+    oldMask->setMaskPartner(nullptr);
+    oldMask->clearFlags(kIsMask);
+    oldMask->invalidate(kChanged);
+    oldMask->markSurfaceForRedraw();
+  }
+  masked->setMaskPartner(nullptr);
+  masked->clearFlags(kIsMask);
+  masked->setClipDepth(0);
+  if (mask) {
+    if (SObject* oldPartner = mask->m_props->maskPartner) {
+      oldPartner->setMaskPartner(nullptr);
+      oldPartner->clearFlags(kIsMask);
+      oldPartner->invalidate(kChanged);
+    }
+    mask->setMaskPartner(masked);
+    mask->setFlags(kIsMask);
+    mask->setClipDepth(0);
+    mask->invalidate(kChanged);
+  }
+  masked->setMaskPartner(mask);
+  masked->clearFlags(kIsMask);
+  masked->setClipDepth(0);
+  masked->invalidate(kChanged);
+  return true;
+}
+
+}  // namespace player
