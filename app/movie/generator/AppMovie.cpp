@@ -141,26 +141,63 @@ constexpr uint16_t kSelectedButtonSkins[] = {79, 81, 83, 85};
 
 constexpr uint16_t kShim = 3, kUiLoader = 94, kButtonClip = 88;
 
+// How a day list shows its month's title.
+enum class Title {
+  ButtonShape,    // the month button's normal shape, placed (and squeezed) by the table
+  OwnPicture,     // a picture of its own in a shape of its own, across the title box
+  ButtonPicture,  // the button's normal picture in a shape of its own, across the title box
+};
+
+// The month's quirks are data: where its pictures sit, its button's records, its detail clip's back button.
 struct MonthEntry {
   std::string_view button, prefix, shortName;
-  double x, y;            // month button on the month list
-  double titleX, titleY;  // title placement
-  int32_t titleScaleY;    // 16.16; 0 for a title placed unscaled
+  double x, y;                // month button on the month list
+  double normalX, normalY;    // top left of the button's normal picture; the button's records move it
+  double pressedX, pressedY;  // around the origin to where the pressed picture lies
+  bool upAndOverInOneRecord;
+  Title title;
+  double titleX, titleY;  // title placement, or for a shape of its own the title box's left and right
+  int32_t titleScaleY;    // 16.16; 0: placed unscaled at (0, 0)
+  double backToX;         // the detail clip's back button
 };
+constexpr double kCx = -52.05, kCy = -37.05;  // where month pictures lie around their buttons' origins
 constexpr MonthEntry kMonths[12] = {
-    {"farvardin_btn", "far", "farv", 265.95, 40, 0, 0, 0},
-    {"ordibehesht_btn", "ord", "ord", 154.55, 40, 158, 20.4, 41890},
-    {"khordad_btn", "khor", "khor", 48.55, 40, 0, 0, 0},
-    {"tir_btn", "tir", "tir", 266.5, 126.4, 157, 24.4, 54909},
-    {"mordad_btn", "mor", "mor", 164.55, 121.4, 158, 20.4, 45432},
-    {"shahrivar_btn", "sha", "sha", 50.55, 118.4, 169, 23.4, 40119},
-    {"mehr_btn", "meh", "meh", 265.5, 211.4, 0, 0, 0},
-    {"aban_btn", "aba", "aba", 155.55, 212.4, 155.55, 23.4, 43661},
-    {"azar_btn", "aza", "aza", 45.55, 213.4, 158, 23.4, 47204},
-    {"dey_btn", "dey", "dey", 266.5, 307.4, 158, 23.4, 58451},
-    {"bahman_btn", "bah", "bah", 154.55, 305.4, 157.55, 20.4, 37816},
-    {"esfand_btn", "esf", "esf", 44.55, 305.4, 157.55, 23.4, 45432},
+    {"farvardin_btn", "far", "farv", 265.95, 40, -52.5, -37.65, -52.5, -37.65, true, Title::OwnPicture, 94.95,
+     221.95, 0, 711.05},
+    {"ordibehesht_btn", "ord", "ord", 154.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4,
+     41890, 711.05},
+    {"khordad_btn", "khor", "khor", 48.55, 40, kCx, kCy, kCx, kCy, false, Title::ButtonPicture, 105.95,
+     210.95, 0, 711.05},
+    {"tir_btn", "tir", "tir", 266.5, 126.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157, 24.4, 54909,
+     711.5},
+    {"mordad_btn", "mor", "mor", 164.55, 121.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 20.4,
+     45432, 711.05},
+    {"shahrivar_btn", "sha", "sha", 50.55, 118.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 169, 23.4,
+     40119, 711.05},
+    {"mehr_btn", "meh", "meh", 265.5, 211.4, 101.5, -15.65, kCx, kCy, false, Title::ButtonShape, 0, 0, 0,
+     711.05},
+    {"aban_btn", "aba", "aba", 155.55, 212.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 155.55, 23.4,
+     43661, 711.05},
+    {"azar_btn", "aza", "aza", 45.55, 213.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 47204,
+     711.05},
+    {"dey_btn", "dey", "dey", 266.5, 307.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 158, 23.4, 58451,
+     711.05},
+    {"bahman_btn", "bah", "bah", 154.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 20.4,
+     37816, 711.05},
+    {"esfand_btn", "esf", "esf", 44.55, 305.4, kCx, kCy, kCx, kCy, false, Title::ButtonShape, 157.55, 23.4,
+     45432, 711.05},
 };
+constexpr double kTitleHeight = 40.7;  // a title shape of its own spans y 0 to 40.7
+
+// Day pages: 262 x 205 at (-140, -34) from the clip's origin, except where a row says otherwise.
+struct PageEntry {
+  int month, firstDay, lastDay;
+  uint16_t width, height;
+  double x;
+};
+constexpr PageEntry kPageExceptions[] = {{1, 3, 9, 207, 230, -86}, {1, 14, 14, 262, 205, -141}};
+constexpr PageEntry kPage = {0, 0, 0, 262, 205, -140};
+constexpr double kPageY = -34;
 
 // Day button K (1-based) of every month.
 constexpr double kDayPositions[31][2] = {
@@ -518,13 +555,12 @@ void Assembler::monthListFrame() {
     const uint16_t pressed = bitmap(Art::Kind::MonthButton, 105, 74, m, 0, true, false, role + "-pressed");
     // Month 1's pictures sit a little differently; month 7's normal picture lies where its title
     // shows it, and its button's records move it back around the origin.
-    const double x = m == 1 ? -52.5 : -52.05, y = m == 1 ? -37.65 : -37.05;
-    const double normalX = m == 7 ? 101.5 : x, normalY = m == 7 ? -15.65 : y;
+    const MonthEntry& e = kMonths[m - 1];
     m_monthNormalBitmap[m - 1] = normal;
-    m_monthNormalShape[m - 1] = bitmapShape(normal, 105, 74, normalX, normalY, role + "-normal");
-    const uint16_t pressedShape = bitmapShape(pressed, 105, 74, x, y, role + "-pressed");
-    const Matrix back = Matrix::translate(twips(x - normalX), twips(y - normalY));
-    monthButtons[m - 1] = button(m_monthNormalShape[m - 1], pressedShape, m == 1, back, role);
+    m_monthNormalShape[m - 1] = bitmapShape(normal, 105, 74, e.normalX, e.normalY, role + "-normal");
+    const uint16_t pressedShape = bitmapShape(pressed, 105, 74, e.pressedX, e.pressedY, role + "-pressed");
+    const Matrix back = Matrix::translate(twips(e.pressedX - e.normalX), twips(e.pressedY - e.normalY));
+    monthButtons[m - 1] = button(m_monthNormalShape[m - 1], pressedShape, e.upAndOverInOneRecord, back, role);
   }
   removeDepths({2, 36, 71});
   m_movie->frame().replace(1, bg).matrix(Matrix::translate(0, 0));
@@ -571,13 +607,12 @@ void Assembler::dayListFrame(int month) {
       m_dayButtons[k - 1] = button(normalShape, pressedShape, false, Matrix(), role);
     }
   }
-  // Titles: month 1 its own picture, month 3 its button's picture in a shape of its own, both squeezed
-  // to 40.7 pixels; the others the button's normal shape.
-  if (month == 1 || month == 3) {
-    const uint16_t picture = month == 1
-                                 ? bitmap(Art::Kind::MonthTitle, 105, 74, 1, 0, false, true, "month-1-title")
-                                 : m_monthNormalBitmap[2];
-    const double x0 = month == 1 ? 94.95 : 105.95, x1 = month == 1 ? 221.95 : 210.95, height = 40.7;
+  // A title shape of its own stretches its picture across the title box; the others reuse the button's shape.
+  if (e.title != Title::ButtonShape) {
+    const uint16_t picture = e.title == Title::OwnPicture ? bitmap(Art::Kind::MonthTitle, 105, 74, month, 0,
+                                                                   false, true, monthRole + "-title-picture")
+                                                          : m_monthNormalBitmap[month - 1];
+    const double x0 = e.titleX, x1 = e.titleY, height = kTitleHeight;
     ShapeDef shape;
     FillStyle fill = FillStyle::bitmap(picture, twips(x0), 0);
     fill.bitmapMatrix.scaleX = moviewriter::fixed16((x1 - x0) * 20 / 105);
@@ -595,12 +630,13 @@ void Assembler::dayListFrame(int month) {
   // The day pages and the month's detail clip: frame K shows day K.
   Timeline clip;
   for (int k = 1; k <= days; ++k) {
-    const bool tall = month == 1 && k >= 3 && k <= 9;
-    const uint16_t w = tall ? 207 : 262, h = tall ? 230 : 205;
-    const double x = tall ? -86 : month == 1 && k == 14 ? -141 : -140;
+    PageEntry pageAt = kPage;
+    for (const PageEntry& q : kPageExceptions)
+      if (q.month == month && k >= q.firstDay && k <= q.lastDay) pageAt = q;
+    const uint16_t w = pageAt.width, h = pageAt.height;
     const std::string role = monthRole + "-page-" + std::to_string(k);
-    const uint16_t page =
-        bitmapShape(bitmap(Art::Kind::DayPage, w, h, month, k, false, true, role), w, h, x, -34, role);
+    const uint16_t page = bitmapShape(bitmap(Art::Kind::DayPage, w, h, month, k, false, true, role), w, h,
+                                      pageAt.x, kPageY, role);
     if (k == 1) {
       clip.place(1, m_pageBackground);
       clip.place(2, page);
@@ -649,8 +685,7 @@ void Assembler::dayListFrame(int month) {
         "back" + std::to_string(month) + "btn");
   named(place(uint16_t(2 * days + 6), detail, Matrix::translate(twips(603.5), twips(239.5))),
         "days_details_" + std::string(e.shortName) + "_mov");
-  named(place(uint16_t(2 * days + 9), m_backButton,
-              Matrix::translate(twips(month == 4 ? 711.5 : 711.05), twips(456.55))),
+  named(place(uint16_t(2 * days + 9), m_backButton, Matrix::translate(twips(e.backToX), twips(456.55))),
         "back_to_" + std::string(e.shortName));
   m_movie->showFrame();
 }

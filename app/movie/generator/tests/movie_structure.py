@@ -339,24 +339,34 @@ def main(movie_path, abc_path, stub_path, generator, font):
     grids = [struct.unpack_from("<H", body)[0] for code, body in tags if code == 78]
     check(sorted(grids) == sorted(GRIDS), "grid characters")
     three_record = 0
+    extents = collections.Counter()
     for char, body in buttons.items():
         bb = Bits(body, 5)
-        n = 0
+        n, extent = 0, None
         while bb.data[bb.pos] != 0:
             flags = bb.u8()
             check(flags & 0xF0 == 0, "button %d: blend mode or filters" % char)
-            bb.u16()
+            shown = bb.u16()
             check(bb.u16() == 1, "button %d: a record not at depth 1" % char)
-            bb.matrix()
+            sx, sy, rot, tx, ty = bb.matrix()
+            check((sx, sy, rot) == (65536, 65536, None), "button %d: a scaled record" % char)
+            x0, x1, y0, y1 = shape_bounds(shapes[shown])
+            r = (x0 + tx, x1 + tx, y0 + ty, y1 + ty)
+            check(extent in (None, r), "button %d: its pictures lie apart" % char)
+            extent = r
             has_add, has_mult = bb.ub(1), bb.ub(1)
             bb.ub(4)
             check(not has_add and not has_mult, "button %d: colour transform" % char)
             bb.align()
             n += 1
         three_record += n == 3
+        extents[extent] += 1
         check(n in (3, 4), "button %d has %d records" % (char, n))
         check(struct.unpack_from("<H", body, 3)[0] == 0, "button %d has actions" % char)
     check(three_record == 1, "%d buttons of three records" % three_record)
+    # Pictures around the buttons' origins: the back button, eleven months, month 1, the 31 days.
+    check(extents == {(-1221, 1239, -851, 849): 1, (-1041, 1059, -741, 739): 11, (-1050, 1050, -753, 727): 1,
+                      (-561, 579, -601, 599): 31}, "button extents %s" % extents)
 
     # Frames: removals, then placements, against the typed table; a display list kept on the way.
     frames = expected_frames()
