@@ -173,7 +173,7 @@ Tag defineBitsLossless(uint16_t id, uint16_t width, uint16_t height, std::span<c
     out.bytes(zlibCompress(argb));
   } else {
     std::vector<uint8_t> pixels(argb.begin(), argb.end());
-    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0;
     out.bytes(zlibCompress(pixels));
   }
   Tag tag(withAlpha ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsLossless, out.take());

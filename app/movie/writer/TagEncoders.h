@@ -85,7 +85,8 @@ Tag scriptLimits(uint16_t maxRecursionDepth, uint16_t timeoutSeconds);
 // version 1 to 4: DefineShape, DefineShape2, DefineShape3, DefineShape4.
 Tag defineShape(uint16_t id, const ShapeDef& shape, int version);
 // 32-bit pixels (format 5), four bytes a pixel: A, R, G, B with the alpha
-// premultiplied for DefineBitsLossless2; for DefineBitsLossless the first byte is ignored and written 0xFF.
+// premultiplied for DefineBitsLossless2; for DefineBitsLossless the first byte is the format's reserved
+// byte and is written 0.
 Tag defineBitsLossless(uint16_t id, uint16_t width, uint16_t height, std::span<const uint8_t> argb,
                        bool withAlpha);
 Tag defineBitsJpeg2(uint16_t id, std::span<const uint8_t> jpeg);

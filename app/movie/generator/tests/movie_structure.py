@@ -261,8 +261,10 @@ def check_bitmap(code, body, sizes, key_colours):
     if code == 36:
         check((argb[:, :, 1:] <= argb[:, :, :1]).all(), "bitmap %d: colour above alpha (not premultiplied)" % char)
     else:
-        check((argb[:, :, 0] == 255).all(), "bitmap %d: opaque pixels' first byte is not 0xFF" % char)
+        check((argb[:, :, 0] == 0).all(), "bitmap %d: opaque pixels' reserved byte is not 0" % char)
     rgba = Image.fromarray(numpy.ascontiguousarray(argb[:, :, [1, 2, 3, 0]]), "RGBA")
+    if code == 20:
+        rgba.putalpha(255)
     value, parity = marker_of(rgba)
     check(value == char, "bitmap %d carries the id %d" % (char, value))
     check(parity == bin(value).count("1") % 2, "bitmap %d: parity bit" % char)

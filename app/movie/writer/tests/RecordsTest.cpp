@@ -5,6 +5,7 @@
 // deciding the group's width, long tag headers from 63 bytes.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,38 +55,62 @@ const char* const kCases[] = {
     "place2:2,88,0,-1,880,5060,month_Lists",
     "place2:9,5,1,3,14221,9131,back_to_farv",
     "place2:3,-1,1,14,-20,0",
+    "symbols:76,-1,94,pz.containers.UILoader,3,pz.core.ComponentShim,0,Tidewell_plm.MainTimeline",
+    "symbols:76,9,1,A",
+    "symbols:56,-1,7,focusRectSkin",
+    "symbols:76,-1",
+    "import2:lib.swf,-1,4,Skin,5,Icon",
+    "scene:1,0,Scene 1,1,0,main_form",
+    "scene:2,0,a,200,b,0",
+    "button2:47,3,12,1,0,0,4,13,1,-1221,-851,8,12,1,0,0",
+    "place3:5,9,a.B,-1,-1,-1",
+    "place3:5,9,pz.controls.Button,3,1,0",
+    "grid:87,140,1500,100,320",
+    "grid:25,21,160,100,960",
 };
 
-std::vector<int64_t> numbersOf(const std::string& rest, std::string* text) {
-  std::vector<int64_t> values;
+std::vector<std::string> fieldsOf(const std::string& rest) {
+  std::vector<std::string> fields;
   std::stringstream in(rest);
   std::string part;
-  while (std::getline(in, part, ',')) {
-    const bool numeric = !part.empty() && part.find_first_not_of("-0123456789") == std::string::npos;
-    if (numeric) {
-      values.push_back(std::stoll(part));
-    } else {
-      *text = part;
-    }
-  }
-  return values;
+  while (std::getline(in, part, ',')) fields.push_back(part);
+  return fields;
 }
 
-std::vector<uint8_t> encodeCase(const std::string& kind, const std::vector<int64_t>& v,
-                                const std::string& text) {
+// Id and name pairs from fields[from] on.
+std::vector<Symbol> symbolsOf(const std::vector<std::string>& f, size_t from) {
+  std::vector<Symbol> out;
+  for (size_t i = from; i + 1 < f.size(); i += 2) out.push_back({uint16_t(std::stoi(f[i])), f[i + 1]});
+  return out;
+}
+
+std::optional<uint16_t> declared(const std::string& field) {
+  const int v = std::stoi(field);
+  return v < 0 ? std::nullopt : std::optional<uint16_t>(uint16_t(v));
+}
+
+std::vector<uint8_t> encodeCase(const std::string& kind, const std::vector<std::string>& f) {
   BitWriter out;
+  std::vector<int64_t> v;
+  for (const std::string& field : f) {
+    const bool numeric = !field.empty() && field.find_first_not_of("-0123456789") == std::string::npos;
+    v.push_back(numeric ? std::stoll(field) : 0);
+  }
   auto i32 = [&](size_t i) { return int32_t(v[i]); };
+  auto u16 = [&](size_t i) { return uint16_t(v[i]); };
   if (kind == "rect") {
     writeRect(out, {i32(0), i32(1), i32(2), i32(3)});
   } else if (kind == "matrix") {
-    writeMatrix(out, {.hasScale = v[0] != 0,
-                      .scaleX = i32(1),
-                      .scaleY = i32(2),
-                      .hasRotate = v[3] != 0,
-                      .rotateSkew0 = i32(4),
-                      .rotateSkew1 = i32(5),
-                      .translateX = i32(6),
-                      .translateY = i32(7)});
+    Matrix m;
+    m.hasScale = v[0] != 0;
+    m.scaleX = i32(1);
+    m.scaleY = i32(2);
+    m.hasRotate = v[3] != 0;
+    m.rotateSkew0 = i32(4);
+    m.rotateSkew1 = i32(5);
+    m.translateX = i32(6);
+    m.translateY = i32(7);
+    writeMatrix(out, m);
   } else if (kind == "cxform") {
     ColorTransform cx;
     cx.hasMult = v[1] != 0;
@@ -106,7 +131,7 @@ std::vector<uint8_t> encodeCase(const std::string& kind, const std::vector<int64
       }
     }
   } else if (kind == "tagheader") {
-    writeTagHeader(out, uint16_t(v[0]), uint32_t(v[1]), v[2] != 0);
+    writeTagHeader(out, u16(0), uint32_t(v[1]), v[2] != 0);
   } else if (kind == "shape") {
     ShapeDef shape;
     const int fill = shape.addFill(FillStyle::solid({uint8_t(v[0]), uint8_t(v[1]), uint8_t(v[2])}));
@@ -128,13 +153,49 @@ std::vector<uint8_t> encodeCase(const std::string& kind, const std::vector<int64
     shape.write(out, 1);
   } else if (kind == "place2") {
     PlaceObjectRecord p;
-    p.depth = uint16_t(v[0]);
+    p.depth = u16(0);
     p.move = v[2] != 0;
     p.matrix = Matrix::translate(i32(4), i32(5));
-    if (v[1] >= 0) p.characterId = uint16_t(v[1]);
-    if (v[3] >= 0) p.ratio = uint16_t(v[3]);
-    if (!text.empty()) p.name = text;
+    if (v[1] >= 0) p.characterId = u16(1);
+    if (v[3] >= 0) p.ratio = u16(3);
+    if (f.size() > 6) p.name = f[6];
     return placeObject2(p).body;
+  } else if (kind == "symbols") {
+    const auto list = symbolsOf(f, 2);
+    return encodeTag(v[0] == 76 ? symbolClass(list, declared(f[1])) : exportAssets(list, declared(f[1])));
+  } else if (kind == "import2") {
+    return encodeTag(importAssets2(f[0], symbolsOf(f, 2), declared(f[1])));
+  } else if (kind == "scene") {
+    std::vector<SceneEntry> lists[2];
+    size_t i = 0;
+    for (auto& list : lists) {
+      const size_t n = size_t(v[i]);
+      for (size_t k = 0; k < n; ++k) list.push_back({uint32_t(v[i + 1 + 2 * k]), f[i + 2 + 2 * k]});
+      i += 1 + 2 * n;
+    }
+    return encodeTag(defineSceneAndFrameLabelData(lists[0], lists[1]));
+  } else if (kind == "button2") {
+    std::vector<ButtonRecord> records;
+    for (size_t i = 1; i + 4 < v.size(); i += 5) {
+      ButtonRecord r;
+      r.states = uint8_t(v[i]);
+      r.characterId = u16(i + 1);
+      r.depth = u16(i + 2);
+      r.matrix = Matrix::translate(i32(i + 3), i32(i + 4));
+      records.push_back(r);
+    }
+    return encodeTag(defineButton2(u16(0), records));
+  } else if (kind == "place3") {
+    PlaceObjectRecord p;
+    p.depth = u16(0);
+    p.characterId = u16(1);
+    p.className = f[2];
+    if (v[3] >= 0) p.blendMode = uint8_t(v[3]);
+    if (v[4] >= 0) p.bitmapCache = uint8_t(v[4]);
+    if (v[5] >= 0) p.visible = uint8_t(v[5]);
+    return encodeTag(placeObject3(p));
+  } else if (kind == "grid") {
+    return encodeTag(defineScalingGrid(u16(0), {i32(1), i32(2), i32(3), i32(4)}));
   } else {
     ADD_FAILURE() << "unknown case kind " << kind;
   }
@@ -159,9 +220,7 @@ TEST(RecordsTest, RecordsEqualTheReferenceBitWriter) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string c = kCases[i];
     const size_t colon = c.find(':');
-    std::string text;
-    const auto values = numbersOf(c.substr(colon + 1), &text);
-    EXPECT_EQ(hexOf(encodeCase(c.substr(0, colon), values, text)), lines[i]) << c;
+    EXPECT_EQ(hexOf(encodeCase(c.substr(0, colon), fieldsOf(c.substr(colon + 1)))), lines[i]) << c;
   }
 }
 

@@ -204,15 +204,103 @@ def place2(w, a):
         w.string(name)
 
 
-KINDS = {"rect": rect, "matrix": matrix, "cxform": cxform, "eu32": eu32, "fields": fields,
+def tag(w, code, body):
+    tagheader(w, [code, len(body), 0])
+    w.byte_field(body)
+
+
+def symbol_list(w, declared, a):
+    pairs = list(zip(a[0::2], a[1::2]))
+    w.u16(len(pairs) if declared < 0 else declared)
+    for char, name in pairs:
+        w.u16(char)
+        w.string(name)
+
+
+def symbols(w, a):
+    # tag code (SymbolClass or ExportAssets), declared count (-1: the true one), then id, name pairs
+    body = Bits()
+    symbol_list(body, a[1], a[2:])
+    body.align()
+    tag(w, a[0], body.out)
+
+
+def import2(w, a):
+    body = Bits()
+    body.string(a[0])
+    body.u8(1)
+    body.u8(0)
+    symbol_list(body, a[1], a[2:])
+    body.align()
+    tag(w, 71, body.out)
+
+
+def scene(w, a):
+    # scene count, (offset, name)..., label count, (frame, name)...
+    body = Bits()
+    i = 0
+    for _ in range(2):
+        n = a[i]
+        eu32(body, [n])
+        for k in range(n):
+            eu32(body, [a[i + 1 + 2 * k]])
+            body.string(a[i + 2 + 2 * k])
+        i += 1 + 2 * n
+    body.align()
+    tag(w, 86, body.out)
+
+
+def button2(w, a):
+    # id, then (states, character, depth, tx, ty) per record
+    body = Bits()
+    body.u16(a[0])
+    body.u8(0)
+    body.u16(0)
+    for i in range(1, len(a), 5):
+        states, char, depth, tx, ty = a[i:i + 5]
+        body.ub(0, 4)
+        body.ub(states, 4)
+        body.u16(char)
+        body.u16(depth)
+        matrix(body, [0, 0, 0, 0, 0, 0, tx, ty])
+        cxform(body, [1, 0, 0] + [0] * 8)
+    body.u8(0)
+    body.align()
+    tag(w, 34, body.out)
+
+
+def place3(w, a):
+    # depth, character, class name, blend mode, bitmap cache, visible (-1: absent)
+    depth, char, name, blend, cache, visible = a
+    body = Bits()
+    body.u8(0x02)
+    body.u8((visible >= 0) << 5 | 1 << 3 | (cache >= 0) << 2 | (blend >= 0) << 1)
+    body.u16(depth)
+    body.string(name)
+    body.u16(char)
+    for v in (blend, cache, visible):
+        if v >= 0:
+            body.u8(v)
+    body.align()
+    tag(w, 70, body.out)
+
+
+def grid(w, a):
+    body = Bits()
+    body.u16(a[0])
+    rect(body, a[1:5])
+    tag(w, 78, body.out)
+
+
+KINDS = {"symbols": symbols, "import2": import2, "scene": scene, "button2": button2, "place3": place3,
+         "grid": grid, "rect": rect, "matrix": matrix, "cxform": cxform, "eu32": eu32, "fields": fields,
          "tagheader": tagheader, "shape": shape, "place2": place2}
 
 for case in sys.argv[1:]:
     kind, _, rest = case.partition(":")
     parts = rest.split(",") if rest else []
-    values = [int(p) for p in parts if p.lstrip("-").isdigit()]
-    text = [p for p in parts if not p.lstrip("-").isdigit()]
+    values = [int(p) if p.lstrip("-").isdigit() else p for p in parts]
     w = Bits()
-    KINDS[kind](w, values + text)
+    KINDS[kind](w, values)
     w.align()
     print(w.out.hex())
