@@ -300,6 +300,11 @@ def main(movie_path, abc_path, stub_path, generator, font):
     defined_before_label = {struct.unpack_from("<H", body)[0] for code, body in tags[4:label_at]
                             if code not in (78,)}
     check(defined_before_label == set(range(1, 89)), "the component clips and skins are characters 1 to 88")
+    # Between the label and the loader: the menu's pictures (characters 89 to 93), then its four placements.
+    menu = tags[label_at + 1:first_show - 3]
+    check([code for code, _ in menu[-4:]] == [26] * 4, "frame 1's placements end the menu")
+    check({struct.unpack_from("<H", body)[0] for _, body in menu[:-4]} == set(range(89, 94)),
+          "the menu's pictures are characters 89 to 93")
     check(tags[0][1] == bytes([0x18, 0, 0, 0]), "file attributes")
     check(len(tags[1][1]) == 1285 and tags[1][1][-1] == 0, "metadata packet of 1284 bytes")
     check(tags[2][1] == b"\xff\xff\xff", "background colour")
