@@ -20,6 +20,9 @@ LAYERS = [
     ("platform/host/icu", 1.5),  # ICU behind small functions: every layer may use it
     ("vm", 2),
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
+    # the movie writer, its generator and the embedded movie: build tools under the player, whose
+    # tests write fixture movies with the writer and whose loader reads the embedded movie
+    ("app/movie/writer", 3), ("app/movie/generator", 3), ("app/movie/embedded", 3),
     ("render", 4),         # knows nothing of the player
     ("player", 5),
     ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library

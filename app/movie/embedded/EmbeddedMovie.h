@@ -1,0 +1,15 @@
+// The application movie as the executable carries it: the generator's file,
+// copied byte for byte into read-only data at link time.
+//
+// Invariant: the span covers exactly the stored movie, from its signature to
+// its last byte, and stays valid for the life of the process.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace appmovie {
+
+std::span<const uint8_t> embeddedMovie();
+
+}  // namespace appmovie

@@ -1,0 +1,31 @@
+// The application movie, tag for tag: the control tags, the component clips
+// and skins with their grids, the menu, the month list, the twelve day lists
+// with their detail clips and the about page, with exactly the placements and
+// removals each frame needs to turn the previous screen into its own.
+//
+// Invariant: the movie is exactly kMovieLength bytes. The art is drawn once;
+// the movie is then assembled, measured, and assembled again with the
+// shortfall as comment padding inside the menu background's JPEG. A movie
+// over the budget is a build failure, never a truncation.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace moviegen {
+
+class Art;
+
+constexpr uint32_t kMovieLength = 2258121;
+
+struct GeneratedMovie {
+  std::vector<uint8_t> movie;
+  std::string manifest;  // one line a character and a line a frame, for people reading the build
+};
+
+// `stub` is the 24-byte byte-code stub of the application block.
+GeneratedMovie generateApplicationMovie(const Art& art, std::span<const uint8_t> stub);
+
+}  // namespace moviegen

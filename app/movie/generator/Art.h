@@ -1,0 +1,77 @@
+// The application movie's pictures, drawn at build time: Cairo for shapes
+// and colour, Pango for the Persian words and digits on a private font set
+// of one Naskh Arabic face (a small stroke font stands in when the face is
+// missing), libjpeg-turbo for the opaque backgrounds, ICU's Persian calendar
+// for the year's month lengths and weekdays.
+//
+// Invariant: every picture is a pure function of its arguments and the one
+// font file, so two runs draw identical pixels. Lossless pictures carry their
+// character id as a marker: 17 cells of 3 x 3 pixels in the top-left corner,
+// the id's 16 bits from the most significant, then its parity bit, black for
+// 1 and white for 0. JPEG pictures carry a 24 x 24 key-colour patch there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace moviegen {
+
+// Four bytes a pixel: A, R, G, B with premultiplied colour.
+struct Picture {
+  uint16_t width = 0, height = 0;
+  std::vector<uint8_t> argb;
+};
+
+struct JpegPicture {
+  std::vector<uint8_t> jpeg;   // baseline JPEG, SOI to EOI
+  std::vector<uint8_t> alpha;  // width x height bytes
+};
+
+// One day of the year as the pictures show it.
+struct CalendarDay {
+  int month = 0, day = 0;  // 1-based
+  int weekday = 0;         // 0 Saturday ... 6 Friday
+};
+
+class Art {
+ public:
+  // fontFile empty or unreadable: the stroke font.
+  explicit Art(const std::string& fontFile);
+  ~Art();
+
+  bool hasFont() const;
+
+  // The year's month lengths from the Persian calendar (1404: six of 31, five of 30, one of 29).
+  static std::vector<int> monthLengths(int year);
+  static CalendarDay dayOf(int year, int month, int day);
+
+  enum class Kind {
+    DayPage,      // a day's page
+    DayButton,    // a day number
+    MonthButton,  // a month name
+    MonthTitle,   // month 1's own title
+    BackButton,
+    Caption,  // a menu caption
+  };
+  // A lossless picture; `pressed` darkens it; `alpha` false makes it opaque.
+  Picture draw(Kind kind, uint16_t width, uint16_t height, uint16_t id, int month, int day, bool pressed,
+               bool alpha) const;
+
+  enum class Background { Menu, MonthList, DayList, DayPage, AboutText };
+  // An opaque JPEG picture with its alpha plane (all 255).
+  JpegPicture background(Background kind, uint16_t width, uint16_t height) const;
+  // The key colour of a background's patch, as R, G, B.
+  static uint32_t keyColour(Background kind);
+
+ private:
+  struct Fonts;
+  std::unique_ptr<Fonts> m_fonts;
+};
+
+// Inserts comment segments worth exactly `padding` bytes after the JPEG's SOI
+// (each segment: marker, length, up to 65533 bytes); fails loudly for 1 to 3.
+std::vector<uint8_t> padJpeg(const std::vector<uint8_t>& jpeg, size_t padding);
+
+}  // namespace moviegen

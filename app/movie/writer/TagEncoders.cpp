@@ -1,0 +1,263 @@
+// The tag encoders; see TagEncoders.h.
+#include "app/movie/writer/TagEncoders.h"
+
+#include <zlib.h>
+
+#include "base/Check.h"
+
+namespace moviewriter {
+
+namespace {
+
+Tag symbolListTag(TagCode code, BitWriter& out, std::span<const Symbol> symbols,
+                  std::optional<uint16_t> declaredCount) {
+  PLUMO_CHECK(symbols.size() <= 0xFFFF);
+  out.u16(declaredCount.value_or(uint16_t(symbols.size())));
+  for (const Symbol& s : symbols) {
+    out.u16(s.id);
+    out.string(s.name);
+  }
+  return Tag(code, out.take());
+}
+
+// PlaceObject2 and PlaceObject3 share their first flag byte and field order;
+// PlaceObject3 adds a second flag byte, the class name and the trailing fields.
+Tag placeObjectTag(const PlaceObjectRecord& p, bool third) {
+  PLUMO_CHECK(third || (!p.className && !p.filterList && !p.blendMode && !p.bitmapCache && !p.visible &&
+                        !p.backgroundColor));
+  BitWriter out;
+  out.ub(0, 1);  // no clip actions
+  out.ub(p.clipDepth.has_value(), 1);
+  out.ub(p.name.has_value(), 1);
+  out.ub(p.ratio.has_value(), 1);
+  out.ub(p.colorTransform.has_value(), 1);
+  out.ub(p.matrix.has_value(), 1);
+  out.ub(p.characterId.has_value(), 1);
+  out.ub(p.move, 1);
+  if (third) {
+    out.ub(0, 1);
+    out.ub(p.backgroundColor.has_value(), 1);
+    out.ub(p.visible.has_value(), 1);
+    out.ub(0, 1);  // no image flag
+    out.ub(p.className.has_value(), 1);
+    out.ub(p.bitmapCache.has_value(), 1);
+    out.ub(p.blendMode.has_value(), 1);
+    out.ub(p.filterList.has_value(), 1);
+  }
+  out.u16(p.depth);
+  if (third && p.className) out.string(*p.className);
+  if (p.characterId) out.u16(*p.characterId);
+  if (p.matrix) writeMatrix(out, *p.matrix);
+  if (p.colorTransform) writeColorTransform(out, *p.colorTransform, true);
+  if (p.ratio) out.u16(*p.ratio);
+  if (p.name) out.string(*p.name);
+  if (p.clipDepth) out.u16(*p.clipDepth);
+  if (third) {
+    if (p.filterList) out.bytes(*p.filterList);
+    if (p.blendMode) out.u8(*p.blendMode);
+    if (p.bitmapCache) out.u8(*p.bitmapCache);
+    if (p.visible) out.u8(*p.visible);
+    if (p.backgroundColor) writeRgba(out, *p.backgroundColor);
+  }
+  return Tag(third ? TagCode::PlaceObject3 : TagCode::PlaceObject2, out.take());
+}
+
+}  // namespace
+
+std::vector<uint8_t> zlibCompress(std::span<const uint8_t> data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::vector<uint8_t> out(size);
+  const int rc = compress2(out.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION);
+  PLUMO_CHECK(rc == Z_OK);
+  out.resize(size);
+  return out;
+}
+
+Tag endTag() { return Tag(TagCode::End, {}); }
+Tag showFrame() { return Tag(TagCode::ShowFrame, {}); }
+
+Tag fileAttributes(uint8_t flags) { return Tag(TagCode::FileAttributes, {flags, 0, 0, 0}); }
+
+Tag metadata(std::string_view xml) {
+  BitWriter out;
+  out.string(xml);
+  return Tag(TagCode::Metadata, out.take());
+}
+
+Tag setBackgroundColor(Rgba color) {
+  BitWriter out;
+  writeRgb(out, color);
+  return Tag(TagCode::SetBackgroundColor, out.take());
+}
+
+Tag defineSceneAndFrameLabelData(std::span<const SceneEntry> scenes, std::span<const SceneEntry> labels) {
+  BitWriter out;
+  for (auto list : {scenes, labels}) {
+    out.encodedU32(uint32_t(list.size()));
+    for (const SceneEntry& e : list) {
+      out.encodedU32(e.frame);
+      out.string(e.name);
+    }
+  }
+  return Tag(TagCode::DefineSceneAndFrameLabelData, out.take());
+}
+
+Tag frameLabel(std::string_view name, bool namedAnchor) {
+  BitWriter out;
+  out.string(name);
+  if (namedAnchor) out.u8(1);
+  return Tag(TagCode::FrameLabel, out.take());
+}
+
+Tag doAbc2(uint32_t flags, std::string_view name, std::span<const uint8_t> abc) {
+  BitWriter out;
+  out.u32(flags);
+  out.string(name);
+  out.bytes(abc);
+  return Tag(TagCode::DoABC2, out.take());
+}
+
+Tag symbolClass(std::span<const Symbol> symbols, std::optional<uint16_t> declaredCount) {
+  BitWriter out;
+  return symbolListTag(TagCode::SymbolClass, out, symbols, declaredCount);
+}
+
+Tag exportAssets(std::span<const Symbol> symbols, std::optional<uint16_t> declaredCount) {
+  BitWriter out;
+  return symbolListTag(TagCode::ExportAssets, out, symbols, declaredCount);
+}
+
+Tag importAssets2(std::string_view url, std::span<const Symbol> symbols,
+                  std::optional<uint16_t> declaredCount) {
+  BitWriter out;
+  out.string(url);
+  out.u8(1);  // reserved: always 1
+  out.u8(0);  // reserved: always 0
+  return symbolListTag(TagCode::ImportAssets2, out, symbols, declaredCount);
+}
+
+Tag scriptLimits(uint16_t maxRecursionDepth, uint16_t timeoutSeconds) {
+  BitWriter out;
+  out.u16(maxRecursionDepth);
+  out.u16(timeoutSeconds);
+  return Tag(TagCode::ScriptLimits, out.take());
+}
+
+Tag defineShape(uint16_t id, const ShapeDef& shape, int version) {
+  static constexpr TagCode kCodes[] = {TagCode::DefineShape, TagCode::DefineShape2, TagCode::DefineShape3,
+                                       TagCode::DefineShape4};
+  PLUMO_CHECK(version >= 1 && version <= 4);
+  BitWriter out;
+  out.u16(id);
+  writeRect(out, shape.bounds());
+  if (version == 4) {
+    writeRect(out, shape.edgeBounds());
+    out.ub(0, 5);
+    out.ub(shape.usesFillWindingRule, 1);
+    out.ub(shape.usesNonScalingStrokes, 1);
+    out.ub(shape.usesScalingStrokes, 1);
+  }
+  shape.write(out, version);
+  return Tag(kCodes[version - 1], out.take());
+}
+
+Tag defineBitsLossless(uint16_t id, uint16_t width, uint16_t height, std::span<const uint8_t> argb,
+                       bool withAlpha) {
+  PLUMO_CHECK(argb.size() == size_t(width) * height * 4);
+  BitWriter out;
+  out.u16(id);
+  out.u8(5);  // 32-bit pixels
+  out.u16(width);
+  out.u16(height);
+  if (withAlpha) {
+    out.bytes(zlibCompress(argb));
+  } else {
+    std::vector<uint8_t> pixels(argb.begin(), argb.end());
+    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 0;
+    out.bytes(zlibCompress(pixels));
+  }
+  Tag tag(withAlpha ? TagCode::DefineBitsLossless2 : TagCode::DefineBitsLossless, out.take());
+  tag.forceLong = true;
+  return tag;
+}
+
+Tag defineBitsJpeg2(uint16_t id, std::span<const uint8_t> jpeg) {
+  BitWriter out;
+  out.u16(id);
+  out.bytes(jpeg);
+  Tag tag(TagCode::DefineBitsJPEG2, out.take());
+  tag.forceLong = true;
+  return tag;
+}
+
+Tag defineBitsJpeg3(uint16_t id, std::span<const uint8_t> jpeg, std::span<const uint8_t> alpha) {
+  BitWriter out;
+  out.u16(id);
+  out.u32(uint32_t(jpeg.size()));
+  out.bytes(jpeg);
+  out.bytes(zlibCompress(alpha));
+  Tag tag(TagCode::DefineBitsJPEG3, out.take());
+  tag.forceLong = true;
+  return tag;
+}
+
+Tag defineButton2(uint16_t id, std::span<const ButtonRecord> records, bool trackAsMenu) {
+  BitWriter out;
+  out.u16(id);
+  out.u8(trackAsMenu ? 1 : 0);
+  out.u16(0);  // no actions
+  for (const ButtonRecord& r : records) {
+    out.ub(0, 2);
+    out.ub(0, 1);  // no blend mode
+    out.ub(0, 1);  // no filter list
+    out.ub(uint32_t(r.states) & 0xF, 4);
+    out.u16(r.characterId);
+    out.u16(r.depth);
+    writeMatrix(out, r.matrix);
+    writeColorTransform(out, r.colorTransform, true);
+  }
+  out.u8(0);  // end of the records
+  return Tag(TagCode::DefineButton2, out.take());
+}
+
+Tag defineSprite(uint16_t id, uint16_t frameCount, std::span<const uint8_t> controlTags) {
+  BitWriter out;
+  out.u16(id);
+  out.u16(frameCount);
+  out.bytes(controlTags);
+  return Tag(TagCode::DefineSprite, out.take());
+}
+
+Tag defineScalingGrid(uint16_t id, const Rect& splitter) {
+  BitWriter out;
+  out.u16(id);
+  writeRect(out, splitter);
+  return Tag(TagCode::DefineScalingGrid, out.take());
+}
+
+Tag placeObject(uint16_t id, uint16_t depth, const Matrix& matrix, const std::optional<ColorTransform>& cx) {
+  BitWriter out;
+  out.u16(id);
+  out.u16(depth);
+  writeMatrix(out, matrix);
+  if (cx) writeColorTransform(out, *cx, false);
+  return Tag(TagCode::PlaceObject, out.take());
+}
+
+Tag placeObject2(const PlaceObjectRecord& place) { return placeObjectTag(place, false); }
+Tag placeObject3(const PlaceObjectRecord& place) { return placeObjectTag(place, true); }
+
+Tag removeObject(uint16_t id, uint16_t depth) {
+  BitWriter out;
+  out.u16(id);
+  out.u16(depth);
+  return Tag(TagCode::RemoveObject, out.take());
+}
+
+Tag removeObject2(uint16_t depth) {
+  BitWriter out;
+  out.u16(depth);
+  return Tag(TagCode::RemoveObject2, out.take());
+}
+
+}  // namespace moviewriter

@@ -1,0 +1,110 @@
+// One encoder per tag that the writer's movies use: each takes the tag's
+// fields and returns the finished Tag. Bitmaps arrive as pixels and are
+// compressed here; sprites arrive as their encoded control tags.
+//
+// Invariant: an encoder writes exactly the fields it is given; counts are
+// the lengths of the lists unless a caller declares another count on purpose
+// (a broken movie for a reader's tests).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/movie/writer/Records.h"
+#include "app/movie/writer/Shape.h"
+#include "app/movie/writer/Tag.h"
+
+namespace moviewriter {
+
+// A character id and a name: SymbolClass, ExportAssets and ImportAssets2 entries.
+struct Symbol {
+  uint16_t id = 0;
+  std::string name;
+};
+
+struct SceneEntry {
+  uint32_t frame = 0;  // scene offset or frame number, from 0
+  std::string name;
+};
+
+// The fields of PlaceObject2 and PlaceObject3; each optional field sets its flag.
+struct PlaceObjectRecord {
+  uint16_t depth = 0;
+  bool move = false;
+  std::optional<uint16_t> characterId;
+  std::optional<Matrix> matrix;
+  std::optional<ColorTransform> colorTransform;
+  std::optional<uint16_t> ratio;
+  std::optional<std::string> name;
+  std::optional<uint16_t> clipDepth;
+  // PlaceObject3 only.
+  std::optional<std::string> className;
+  std::optional<std::vector<uint8_t>> filterList;  // the encoded filter list
+  std::optional<uint8_t> blendMode;
+  std::optional<uint8_t> bitmapCache;
+  std::optional<uint8_t> visible;
+  std::optional<Rgba> backgroundColor;
+};
+
+struct ButtonRecord {
+  enum State : uint8_t { Up = 1, Over = 2, Down = 4, HitTest = 8 };
+  uint8_t states = 0;
+  uint16_t characterId = 0;
+  uint16_t depth = 1;
+  Matrix matrix;
+  ColorTransform colorTransform;  // identity by default: written as the empty record
+};
+
+// FileAttributes' first byte.
+enum FileAttributeFlags : uint8_t {
+  UseNetwork = 0x01,
+  ActionScript3 = 0x08,
+  HasMetadata = 0x10,
+  UseGpu = 0x20,
+  UseDirectBlit = 0x40,
+};
+
+Tag endTag();
+Tag showFrame();
+Tag fileAttributes(uint8_t flags);
+Tag metadata(std::string_view xml);
+Tag setBackgroundColor(Rgba color);
+Tag defineSceneAndFrameLabelData(std::span<const SceneEntry> scenes, std::span<const SceneEntry> labels);
+Tag frameLabel(std::string_view name, bool namedAnchor = false);
+Tag doAbc2(uint32_t flags, std::string_view name, std::span<const uint8_t> abc);
+Tag symbolClass(std::span<const Symbol> symbols, std::optional<uint16_t> declaredCount = {});
+Tag exportAssets(std::span<const Symbol> symbols, std::optional<uint16_t> declaredCount = {});
+Tag importAssets2(std::string_view url, std::span<const Symbol> symbols,
+                  std::optional<uint16_t> declaredCount = {});
+Tag scriptLimits(uint16_t maxRecursionDepth, uint16_t timeoutSeconds);
+
+// version 1 to 4: DefineShape, DefineShape2, DefineShape3, DefineShape4.
+Tag defineShape(uint16_t id, const ShapeDef& shape, int version);
+// 32-bit pixels (format 5), four bytes a pixel: A, R, G, B with the alpha
+// premultiplied for DefineBitsLossless2; for DefineBitsLossless the first byte is the format's reserved
+// byte and is written 0.
+Tag defineBitsLossless(uint16_t id, uint16_t width, uint16_t height, std::span<const uint8_t> argb,
+                       bool withAlpha);
+Tag defineBitsJpeg2(uint16_t id, std::span<const uint8_t> jpeg);
+// The alpha plane is width x height bytes, compressed here.
+Tag defineBitsJpeg3(uint16_t id, std::span<const uint8_t> jpeg, std::span<const uint8_t> alpha);
+Tag defineButton2(uint16_t id, std::span<const ButtonRecord> records, bool trackAsMenu = false);
+// The sprite's control tags, already encoded and ending with End.
+Tag defineSprite(uint16_t id, uint16_t frameCount, std::span<const uint8_t> controlTags);
+Tag defineScalingGrid(uint16_t id, const Rect& splitter);
+
+Tag placeObject(uint16_t id, uint16_t depth, const Matrix& matrix,
+                const std::optional<ColorTransform>& colorTransform = {});
+Tag placeObject2(const PlaceObjectRecord& place);
+Tag placeObject3(const PlaceObjectRecord& place);
+Tag removeObject(uint16_t id, uint16_t depth);
+Tag removeObject2(uint16_t depth);
+
+// zlib at the best compression, as the lossless bitmaps and compressed movies store it.
+std::vector<uint8_t> zlibCompress(std::span<const uint8_t> data);
+
+}  // namespace moviewriter
