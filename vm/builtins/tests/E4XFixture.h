@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "vm/builtins/XMLListClass.h"
-#include "vm/builtins/XMLListObject.h"
+#include "vm/e4x/XMLListClass.h"
+#include "vm/e4x/XMLListObject.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
@@ -63,7 +63,7 @@ class E4XTest : public ToplevelTest {
   Atom xml(E4XNode* node) { return hold(XMLObject::create(xmlClass, node))->asAtom(); }
   XMLListObject* list(std::initializer_list<Atom> items) {
     XMLListObject* l = hold(XMLListObject::create(listClass, kNullObjectAtom, nullptr));
-    for (Atom item : items) l->append(item);
+    for (Atom item : items) l->appendValue(item);
     return l;
   }
   std::string text(String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : "<null>"; }
