@@ -2,7 +2,10 @@
 // the namespace declarations each element must carry, generated prefixes
 // for namespaces that have none, escaped text and attribute values, the
 // short form of empty elements and, when the XML class prints prettily, one
-// child per line indented by prettyIndent spaces a level.
+// child per line indented by prettyIndent spaces a level. The text reads
+// back as the same tree: an attribute in a namespace always gets a
+// non-empty prefix, and an element in no namespace inside a written default
+// namespace declares it away with an empty xmlns.
 //
 // Invariant: the ancestor list is a stack: an element appends what it
 // declares (and the prefixes it invents) past the length it found, and the
@@ -83,6 +86,19 @@ Namespace* firstWithUri(const AtomList& list, const String* uri, bool named) {
     if (sameUri(ns, uri) && (!named || hasPrefixText(ns))) return ns;
   }
   return nullptr;
+}
+
+bool bindsDefault(const Namespace* ns) {
+  const String* prefix = prefixText(ns);
+  return prefix && prefix->length() == 0 && ns->uri() && ns->uri()->length() > 0;
+}
+
+// Whether a namespace of list below index k binds the empty prefix to a
+// URI: a default namespace that the written elements around declare.
+bool bindsDefaultBelow(const AtomList& list, uint32_t k) {
+  for (uint32_t i = 0; i < k; ++i)
+    if (bindsDefault(namespaceAt(list, i))) return true;
+  return false;
 }
 
 String* uriOf(const Namespace* ns) { return ns ? ns->uri() : nullptr; }
@@ -185,8 +201,18 @@ void XMLObject::writeXMLString(PrintWriter& out, AtomList& ancestors, int32_t in
   // before anything is written, so that the declarations cover them all.
   String* elementUri = uriOf(node->nodeNamespace(m_publicNS));
   Namespace* elementNS = firstWithUri(ancestors, elementUri, false);
-  if (!elementNS)
+  // An element in no namespace is written without a prefix, so a default
+  // namespace declared around it is declared away (xmlns=""), and one it
+  // would declare itself is dropped.
+  const bool defaultAround = bindsDefaultBelow(ancestors, k);
+  if (!elementNS) {
     elementNS = avm->newNamespaceFromAtom(elementUri ? elementUri->asAtom() : avm->emptyString()->asAtom());
+    if (!elementUri || elementUri->length() == 0) {
+      for (uint32_t i = ancestors.length(); i-- > k;)
+        if (bindsDefault(namespaceAt(ancestors, i))) ancestors.atomListSplice(i, 0, 1, nullptr, 0);
+      if (defaultAround) appendNamespace(ancestors, elementNS);
+    }
+  }
   if (elementNS->prefix() == kUndefinedAtom) {
     elementNS = generateUniquePrefix(elementNS, ancestors);
     appendNamespace(ancestors, elementNS);
@@ -217,14 +243,16 @@ void XMLObject::writeXMLString(PrintWriter& out, AtomList& ancestors, int32_t in
   }
   for (uint32_t i = k; i < ancestors.length(); ++i) {
     const Namespace* ns = namespaceAt(ancestors, i);
-    if (!ns->uri() || ns->uri()->length() == 0) continue;
+    // The empty URI is declared only to undo a default around.
+    const bool emptyUri = !ns->uri() || ns->uri()->length() == 0;
+    if (emptyUri && !(defaultAround && prefixText(ns) && prefixText(ns)->length() == 0)) continue;
     out.writeCString(" xmlns");
     if (String* prefix = prefixText(ns); prefix && prefix->length()) {
       out.writeChar(':');
       out.writeString(prefix);
     }
     out.writeCString("=\"");
-    out.writeString(ns->uri());
+    if (!emptyUri) out.writeString(ns->uri());
     out.writeChar('"');
   }
 
