@@ -439,7 +439,14 @@ void XMLListObject::setUintProperty(uint32_t index, Atom value) {
     setItem(index, xml ? value : xmlClass()->toXML(value));
     return;
   }
-  itemXML(index)->setAtomProperty(avm->internLatin1("*")->asAtom(), value);
+  // An element's content becomes the text: the wildcard assignment
+  // replaces children, and an element without any takes the text as its
+  // first child (the wildcard appends nothing there).
+  if (n->childCount()) {
+    itemXML(index)->setAtomProperty(avm->internLatin1("*")->asAtom(), value);
+  } else if (static_cast<String*>(atomPtr(value))->length()) {
+    n->replaceValue(top, 0, value, kUndefinedAtom);
+  }
 }
 
 bool XMLListObject::deleteUintProperty(uint32_t index) {
@@ -469,18 +476,24 @@ bool XMLListObject::deleteUintProperty(uint32_t index) {
 
 // ---- equality, strings, enumeration ----
 
+bool XMLListObject::itemEquals(uint32_t index, Atom value) {
+  // Two XML values are equal as trees (the same node, or deep equality).
+  E4XNode* node = itemNode(index);
+  E4XNode* other = xmlItemNode(value);
+  if (other)
+    return node == other || E4XNode::equalsNode(toplevel(), node, other, core()->callerPublicNamespace());
+  return atomEquals(core(), itemXML(index)->asAtom(), value) == kTrueAtom;
+}
+
 bool XMLListObject::listEquals(Atom value) {
-  AvmCore* avm = core();
   if (atomIsUndefined(value)) return length() == 0;
   if (XMLListObject* other = asXMLListObject(value)) {
     if (other->length() != length()) return false;
-    for (uint32_t i = 0; i < length(); ++i) {
-      if (itemAt(i) == other->itemAt(i)) continue;
-      if (atomEquals(avm, itemXML(i)->asAtom(), other->itemXML(i)->asAtom()) != kTrueAtom) return false;
-    }
+    for (uint32_t i = 0; i < length(); ++i)
+      if (itemAt(i) != other->itemAt(i) && !itemEquals(i, other->itemAt(i))) return false;
     return true;
   }
-  return length() == 1 && atomEquals(avm, itemXML(0)->asAtom(), value) == kTrueAtom;
+  return length() == 1 && itemEquals(0, value);
 }
 
 void XMLListObject::writeXMLString(PrintWriter& out) {

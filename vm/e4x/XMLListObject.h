@@ -134,6 +134,8 @@ class XMLListObject : public ScriptObject {
   // single item of resolved); false when there is no place for it.
   bool appendTargetNode(Atom value, XMLObject* r, XMLListObject* resolved);
   void spliceListAt(uint32_t index, XMLListObject* value);
+  // Item i == value (an XML value, a bare node or any other value).
+  bool itemEquals(uint32_t index, Atom value);
 
   Multiname m_targetProperty;
   Atom m_targetObject;
