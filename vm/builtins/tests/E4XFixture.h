@@ -1,10 +1,12 @@
 // Fixture of the E4X tests: a test top level with native XML, XMLList and
 // QName class objects, cached as the top level's builtin classes so that
-// the XML code finds them, and small makers of nodes, XML objects and lists.
+// the XML code finds them, small makers of nodes, XML objects and lists, and
+// recorders that stand in for notification functions.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -21,6 +23,17 @@
 #include "vm/e4x/XMLObject.h"
 
 namespace velmora::testing {
+
+// A callable object standing in for a script notification function.
+class Recorder final : public ScriptObject {
+ public:
+  using ScriptObject::ScriptObject;
+  Atom call(int32_t argc, Atom* argv) override {
+    if (onCall) onCall(argc, argv);
+    return kUndefinedAtom;
+  }
+  std::function<void(int32_t, Atom*)> onCall;
+};
 
 class E4XTest : public ToplevelTest {
  protected:
@@ -81,6 +94,15 @@ class E4XTest : public ToplevelTest {
   int32_t errorId(F f) {
     return raisedBy(f).id;
   }
+  // Recorders have instance traits sized for their callback.
+  Recorder* recorder() {
+    if (!recorderVTable)
+      recorderVTable =
+          link(type("Recorder", kBuiltinObject, objectT, sizeof(Recorder)), objectClass->instanceVTable());
+    return hold(
+        ScriptObject::createSized<Recorder>(recorderVTable, recorderVTable, objectClass->prototypePtr()));
+  }
+  VTable* recorderVTable = nullptr;
 
   XMLClass* xmlClass = nullptr;
   XMLListClass* listClass = nullptr;

@@ -4,7 +4,6 @@
 // (missing children created first, a cycle of lists ending in error 1023),
 // deletion, equality, the conversion of values to lists, enumeration, the
 // string forms and the notifications of a splice.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,17 +12,6 @@
 
 namespace velmora::testing {
 namespace {
-
-// A callable object standing in for a script notification function.
-class Recorder final : public ScriptObject {
- public:
-  using ScriptObject::ScriptObject;
-  Atom call(int32_t argc, Atom* argv) override {
-    if (onCall) onCall(argc, argv);
-    return kUndefinedAtom;
-  }
-  std::function<void(int32_t, Atom*)> onCall;
-};
 
 class XMLListProtocolTest : public E4XTest {
  protected:
@@ -47,14 +35,6 @@ class XMLListProtocolTest : public E4XTest {
     if (XMLListObject* l = asXMLListObject(x->asAtom())) return text(l->toXMLString());
     return text(asXMLObject(x->asAtom())->toXMLString());
   }
-  Recorder* recorder() {
-    if (!recorderVTable)
-      recorderVTable =
-          link(type("Recorder", kBuiltinObject, objectT, sizeof(Recorder)), objectClass->instanceVTable());
-    return hold(
-        ScriptObject::createSized<Recorder>(recorderVTable, recorderVTable, objectClass->prototypePtr()));
-  }
-  VTable* recorderVTable = nullptr;
 };
 
 TEST_F(XMLListProtocolTest, AssignmentsThroughLists) {
