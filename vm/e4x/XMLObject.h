@@ -95,6 +95,8 @@ class XMLObject : public ScriptObject {
   Namespace* generateUniquePrefix(Namespace* ns, const AtomList& list, bool allowDefault = true);
 
  private:
+  // The serializer's step for one node of the tree under this object.
+  void writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, int32_t indent, bool includeChildren);
   // The parse loop of the text constructor.
   void parse(XMLClass* type, String* text, Namespace* defaultNS);
   // The string conversion of a list item (an XML object or a bare node).

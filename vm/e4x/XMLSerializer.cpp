@@ -11,7 +11,8 @@
 // declares (and the prefixes it invents) past the length it found, and the
 // children get a list of their own that is cut back after each child, so
 // nothing one child declares is seen by its siblings. Writing recurses once
-// per level with the stack check first, so a deep tree ends in error 1023.
+// per level with the stack check first, so a deep tree ends in error 1023;
+// the nodes below are written as nodes, with no XML object made for them.
 #include "gc/GC.h"
 #include "vm/core/AtomList.h"
 #include "vm/core/AvmCore.h"
@@ -139,6 +140,11 @@ Namespace* XMLObject::generateUniquePrefix(Namespace* ns, const AtomList& list, 
 }
 
 void XMLObject::writeXMLString(PrintWriter& out, AtomList& ancestors, int32_t indent, bool includeChildren) {
+  writeNode(out, m_node, ancestors, indent, includeChildren);
+}
+
+void XMLObject::writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, int32_t indent,
+                          bool includeChildren) {
   Toplevel* top = toplevel();
   AvmCore* avm = core();
   checkTreeDepth(top);
@@ -148,7 +154,6 @@ void XMLObject::writeXMLString(PrintWriter& out, AtomList& ancestors, int32_t in
   const bool pretty = prettyPrinting && prettyIndent >= 0;
   if (pretty && indent > 0) writeSpaces(out, indent);
 
-  E4XNode* node = m_node;
   switch (node->kindCode()) {
     case kE4XText:
       out.writeString(
@@ -282,7 +287,7 @@ void XMLObject::writeXMLString(PrintWriter& out, AtomList& ancestors, int32_t in
 
   for (uint32_t i = 0; i < node->childCount(); ++i) {
     if (lines) out.writeChar('\n');
-    wrap(node->childAt(i))->writeXMLString(out, inner, childIndent, includeChildren);
+    writeNode(out, node->childAt(i), inner, childIndent, includeChildren);
     cutBack(inner, innerLength);
   }
   if (lines) {
