@@ -268,6 +268,29 @@ TEST_F(XMLListProtocolTest, StringFormsAndSimpleContent) {
   EXPECT_EQ(text(content->stringValue()), "xy");
 }
 
+TEST_F(XMLListProtocolTest, CopiesAndCalls) {
+  XMLObject* root = doc("<r><a>1</a><b/><a>2</a></r>");
+  XMLListObject* a = query(root, "a");
+  XMLListObject* copy = hold(a->copyList(xmlClass, publicNS));
+  EXPECT_EQ(copy->targetObject(), a->targetObject());
+  EXPECT_EQ(copy->targetProperty().name(), a->targetProperty().name());
+  EXPECT_EQ(xmlText(copy), xmlText(a));
+  EXPECT_NE(copy->itemNode(0), a->itemNode(0));
+  EXPECT_EQ(copy->itemNode(0)->parent(), nullptr);
+  copy->setUintProperty(0, str("changed"));
+  EXPECT_EQ(xmlText(root), "<r><a>1</a><b/><a>2</a></r>") << "the copy shares no node";
+
+  // A name that is no method: the single item answers the call; with more
+  // items the list itself is not a function either.
+  for (XMLListObject* l : {a, query(root, "b")}) {
+    Atom argv[1] = {0};
+    const Multiname nothing = publicName("nothing");
+    const Raised raised = raisedBy([&] { l->callProperty(&nothing, 0, argv); });
+    EXPECT_EQ(raised.id, kNotAFunction);
+    EXPECT_EQ(raised.arg1, "value");
+  }
+}
+
 TEST_F(XMLListProtocolTest, SplicingAListNotifiesChangedThenAdded) {
   XMLObject* root = doc("<r><a/><b/></r>");
   std::vector<std::string> calls;
