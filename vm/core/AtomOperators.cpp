@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "vm/builtins/XMLListClass.h"
+#include "vm/e4x/XMLListClass.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinType.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gc/WriteBarrier.h"
-#include "vm/builtins/XMLListObject.h"
+#include "vm/e4x/XMLListObject.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ErrorMessages.h"
@@ -27,14 +27,6 @@ namespace velmora {
 namespace {
 
 constexpr uintptr_t kRecordBit = 1;
-
-// Error 1023 when the native stack is below the core's limit.
-void checkTreeDepth(Toplevel* toplevel) {
-  AvmCore* core = toplevel->core();
-  char probe;
-  if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
-  throwVmError(core, toplevel, ErrorClass::kError, kStackOverflow);
-}
 
 bool isEmptyUri(const Namespace* ns) { return ns->uri() == nullptr || ns->uri()->length() == 0; }
 
@@ -62,6 +54,13 @@ Namespace* declarationAt(const AtomList& list, uint32_t i) {
 void appendAtom(AtomList& list, Atom atom) { list.atomListSplice(list.length(), 1, 0, &atom, 0); }
 
 }  // namespace
+
+void checkTreeDepth(Toplevel* toplevel) {
+  AvmCore* core = toplevel->core();
+  char probe;
+  if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
+  throwVmError(core, toplevel, ErrorClass::kError, kStackOverflow);
+}
 
 // ---- NodeNameRecord ----
 
@@ -199,6 +198,12 @@ void E4XNode::collectInScopeNamespaces(AvmCore*, AtomList& list) const {
       if (!hidden) appendAtom(list, ns->asAtom());
     }
   }
+}
+
+int32_t E4XNode::childIndex(const E4XNode* parent, const E4XNode* child) {
+  for (uint32_t i = 0, count = parent->childCount(); i < count; ++i)
+    if (parent->childAt(i) == child) return static_cast<int32_t>(i);
+  return -1;
 }
 
 String* E4XNode::kindName(const XMLClass* xmlClass) const {

@@ -52,6 +52,11 @@ inline constexpr uint32_t kE4XTextCDataOrComment = 0x1c;
 inline constexpr uint32_t kE4XTextOrCData = 0x0c;
 inline constexpr uint32_t kE4XAttributeOrText = 0x06;
 
+// Error 1023 when the native stack is below the core's limit: the recursive
+// walks of the E4X code (copy, equality, serializing, resolving lists) call it
+// at each level.
+void checkTreeDepth(Toplevel* toplevel);
+
 // The name of a node in a namespace other than the unnamed public one, or of
 // a node with a notification function. Every field is counted.
 class NodeNameRecord final : public gc::GCFinalizedTracedObject {
@@ -148,6 +153,9 @@ class E4XNode : public gc::GCFinalizedTracedObject {
   // Cuts the links of the tree below this node: every descendant loses its
   // parent and its children; this node keeps its list.
   void disposeTree();
+
+  // The index of child among parent's children, or -1.
+  static int32_t childIndex(const E4XNode* parent, const E4XNode* child);
 
   // Nodes as list entries (tag 7: marked, never counted).
   static Atom nodeAtom(const E4XNode* node) { return reinterpret_cast<Atom>(node) | kDoubleType; }

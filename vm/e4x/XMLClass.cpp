@@ -2,7 +2,7 @@
 #include "vm/e4x/XMLClass.h"
 
 #include "gc/WriteBarrier.h"
-#include "vm/builtins/XMLListObject.h"
+#include "vm/e4x/XMLListObject.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ErrorMessages.h"

@@ -8,8 +8,8 @@
 #include "vm/e4x/XMLObject.h"
 
 #include "gc/WriteBarrier.h"
-#include "vm/builtins/XMLListClass.h"
-#include "vm/builtins/XMLListObject.h"
+#include "vm/e4x/XMLListClass.h"
+#include "vm/e4x/XMLListObject.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinType.h"
@@ -39,12 +39,6 @@ bool isXMLSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 bool sameUriOf(const Namespace* a, const Namespace* b) {
   if (a->uri() == b->uri()) return true;
   return a->uri() && b->uri() && a->uri()->equals(b->uri());
-}
-
-// A name that is not an attribute name and whose local name is an array
-// index names index 0 of the one-item list an XML value is.
-bool isIndexName(const Multiname& name, uint32_t& index) {
-  return !name.isAttribute() && name.name() && name.name()->toArrayIndex(index);
 }
 
 // The TypeError of a tokenizer result below -1, or 0 when the parse ends
@@ -85,25 +79,28 @@ bool endTagMatches(const String* written, const String* local, const Namespace* 
          whole->substring(p + 1, whole->length())->equals(local);
 }
 
-// The index of child among parent's children, or -1.
-int32_t childIndexOf(const E4XNode* parent, const E4XNode* child) {
-  for (uint32_t i = 0, count = parent->childCount(); i < count; ++i)
-    if (parent->childAt(i) == child) return static_cast<int32_t>(i);
-  return -1;
-}
-
-// Whether node has an element among its children (complex content).
-bool hasElementChild(const E4XNode* node) {
-  for (uint32_t i = 0, count = node->childCount(); i < count; ++i)
-    if (node->childAt(i)->isElement()) return true;
-  return false;
-}
-
 }  // namespace
+
+bool isXMLIndexName(const Multiname& name, uint32_t& index) {
+  return !name.isAttribute() && name.name() && name.name()->toArrayIndex(index);
+}
+
+bool nodeQualifiedName(const E4XNode* node, Namespace* publicNS, Multiname& out) {
+  if (!node->getQName(out, publicNS)) return false;
+  // A name stored with its own namespace is an explicitly qualified name.
+  if (!node->nameRecord()) out.setFlags(out.flags() & ~Multiname::kQualified);
+  return true;
+}
 
 E4XNode* xmlItemNode(Atom item) {
   if (XMLObject* xml = asXMLObject(item)) return xml->node();
   return atomKind(item) == kDoubleType ? E4XNode::atomNode(item) : nullptr;
+}
+
+bool hasElementChild(const E4XNode* node) {
+  for (uint32_t i = 0, count = node->childCount(); i < count; ++i)
+    if (node->childAt(i)->isElement()) return true;
+  return false;
 }
 
 bool hasNotifierInScope(const E4XNode* node) {
@@ -163,12 +160,7 @@ XMLObject* XMLObject::parentXML() const {
   return parent ? wrap(parent) : nullptr;
 }
 
-bool XMLObject::nodeQName(Multiname& out) const {
-  if (!m_node->getQName(out, m_publicNS)) return false;
-  // A name stored with its own namespace is an explicitly qualified name.
-  if (!m_node->nameRecord()) out.setFlags(out.flags() & ~Multiname::kQualified);
-  return true;
-}
+bool XMLObject::nodeQName(Multiname& out) const { return nodeQualifiedName(m_node, m_publicNS, out); }
 
 // ---- the parse loop ----
 
@@ -307,7 +299,7 @@ Atom XMLObject::getMultinameProperty(const Multiname* source) {
   Multiname name;
   toplevel()->coerceE4XMultiname(source, name);
   uint32_t index;
-  if (isIndexName(name, index)) return getUintProperty(index);
+  if (isXMLIndexName(name, index)) return getUintProperty(index);
   XMLListObject* list = newList(asAtom(), &name);
   if (name.isAttribute()) {
     for (uint32_t i = 0; i < m_node->attributeCount(); ++i)
@@ -325,7 +317,7 @@ bool XMLObject::hasMultinameProperty(const Multiname* source) {
   Multiname name;
   toplevel()->coerceE4XMultiname(source, name);
   uint32_t index;
-  if (isIndexName(name, index)) return hasUintProperty(index);
+  if (isXMLIndexName(name, index)) return hasUintProperty(index);
   if (name.isAttribute()) {
     for (uint32_t i = 0; i < m_node->attributeCount(); ++i)
       if (matchesNode(name, m_node->attributeAt(i))) return true;
@@ -340,7 +332,7 @@ bool XMLObject::deleteMultinameProperty(const Multiname* source) {
   Multiname name;
   toplevel()->coerceE4XMultiname(source, name);
   uint32_t index;
-  if (isIndexName(name, index)) return true;
+  if (isXMLIndexName(name, index)) return true;
   if (name.isAttribute()) {
     for (uint32_t i = 0; i < m_node->attributeCount();) {
       E4XNode* attribute = m_node->attributeAt(i);
@@ -380,7 +372,7 @@ void XMLObject::setMultinameProperty(const Multiname* source, Atom value) {
   Multiname name;
   top->coerceE4XMultiname(source, name);
   uint32_t index;
-  if (isIndexName(name, index)) top->throwTypeError(kAssignToIndexedXml);
+  if (isXMLIndexName(name, index)) top->throwTypeError(kAssignToIndexedXml);
   if (m_node->kindCode() & kE4XAnyButElement) return;
 
   // Lists of other than one text or attribute, and XML other than text or
@@ -413,7 +405,7 @@ void XMLObject::setMultinameProperty(const Multiname* source, Atom value) {
     if (k >= m_node->childCount()) continue;
     E4XNode* child = m_node->childAt(k);
     if (!child || child == match || !matchesNode(name, child)) continue;
-    const int32_t at = match ? childIndexOf(m_node, match) : -1;
+    const int32_t at = match ? E4XNode::childIndex(m_node, match) : -1;
     if (at >= 0) {
       match->setParent(nullptr);
       m_node->removeChildNode(static_cast<uint32_t>(at));
@@ -423,7 +415,7 @@ void XMLObject::setMultinameProperty(const Multiname* source, Atom value) {
     match = child;
   }
 
-  const int32_t at = match ? childIndexOf(m_node, match) : -1;
+  const int32_t at = match ? E4XNode::childIndex(m_node, match) : -1;
   // A string for the wildcard appends nothing when no child matched.
   if (at < 0 && atomIsString(c) && !primitiveAssign) return;
   uint32_t i = at >= 0 ? static_cast<uint32_t>(at) : m_node->contentLength();
@@ -544,7 +536,7 @@ Atom XMLObject::getDescendants(const Multiname* source) {
     if (!name.isAttribute() && matchesNode(name, child)) list->appendNode(child);
     const Atom below = wrap(child)->getDescendants(&name);
     XMLListObject* found = asXMLListObject(below);
-    if (found && found->length()) list->append(below);
+    if (found && found->length()) list->appendValue(below);
   }
   return list->asAtom();
 }
@@ -583,9 +575,7 @@ String* XMLObject::stringValue() {
     }
     return out;
   }
-  // TODO(xml-serializer): the XML text of comments, instructions and
-  // elements with element children, once the serializer exists.
-  toplevel()->throwErrorOfClass(ErrorClass::kError, kMethodNotImplemented, avm->internLatin1("toXMLString"));
+  return toXMLString();
 }
 
 Atom XMLObject::defaultValueViaToString() { return stringValue()->asAtom(); }

@@ -15,9 +15,11 @@
 
 namespace velmora {
 
+class AtomList;
 class E4XNode;
 class Multiname;
 class Namespace;
+class PrintWriter;
 class XMLClass;
 class XMLListObject;
 
@@ -77,8 +79,24 @@ class XMLObject : public ScriptObject {
 
   // The string conversion.
   String* stringValue();
+  String* formatDebugName(AvmCore* core) override;
+
+  // ---- the serializer ----
+  // Writes the XML text of the node. ancestors holds the namespaces the
+  // elements written around this one declare; the serializer appends to it
+  // and leaves cutting it back to the caller. indent is the current level in
+  // spaces; without includeChildren an element ends after its start tag.
+  void writeXMLString(PrintWriter& out, AtomList& ancestors, int32_t indent, bool includeChildren);
+  // The whole text from the top level: nothing declared around, level 0.
+  String* toXMLString();
+  // A namespace with ns's URI and a prefix that no namespace of list has:
+  // the empty prefix while it is free (unless allowDefault is false), else
+  // the first free one of "aaa" to "zzz"; error 1001 when all are taken.
+  Namespace* generateUniquePrefix(Namespace* ns, const AtomList& list, bool allowDefault = true);
 
  private:
+  // The serializer's step for one node of the tree under this object.
+  void writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, int32_t indent, bool includeChildren);
   // The parse loop of the text constructor.
   void parse(XMLClass* type, String* text, Namespace* defaultNS);
   // The string conversion of a list item (an XML object or a bare node).
@@ -100,9 +118,19 @@ class XMLObject : public ScriptObject {
 XMLObject* asXMLObject(Atom value);
 XMLListObject* asXMLListObject(Atom value);
 
+// The qualified name of a named node (attribute flag for attributes, the
+// qualified flag only for a name stored with its own namespace); false for
+// an unnamed node.
+bool nodeQualifiedName(const E4XNode* node, Namespace* publicNS, Multiname& out);
+// A name that is not an attribute name and whose local name is an array
+// index.
+bool isXMLIndexName(const Multiname& name, uint32_t& index);
+
 // The node an XMLList item stands for: an XML object's node or a bare node
 // (null for anything else).
 E4XNode* xmlItemNode(Atom item);
+// Whether node has an element among its children (complex content).
+bool hasElementChild(const E4XNode* node);
 // Whether node or one of its ancestors has a notification function.
 bool hasNotifierInScope(const E4XNode* node);
 

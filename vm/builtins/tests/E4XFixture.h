@@ -1,15 +1,17 @@
 // Fixture of the E4X tests: a test top level with native XML, XMLList and
 // QName class objects, cached as the top level's builtin classes so that
-// the XML code finds them, and small makers of nodes, XML objects and lists.
+// the XML code finds them, small makers of nodes, XML objects and lists, and
+// recorders that stand in for notification functions.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
-#include "vm/builtins/XMLListClass.h"
-#include "vm/builtins/XMLListObject.h"
+#include "vm/e4x/XMLListClass.h"
+#include "vm/e4x/XMLListObject.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
@@ -21,6 +23,17 @@
 #include "vm/e4x/XMLObject.h"
 
 namespace velmora::testing {
+
+// A callable object standing in for a script notification function.
+class Recorder final : public ScriptObject {
+ public:
+  using ScriptObject::ScriptObject;
+  Atom call(int32_t argc, Atom* argv) override {
+    if (onCall) onCall(argc, argv);
+    return kUndefinedAtom;
+  }
+  std::function<void(int32_t, Atom*)> onCall;
+};
 
 class E4XTest : public ToplevelTest {
  protected:
@@ -63,7 +76,7 @@ class E4XTest : public ToplevelTest {
   Atom xml(E4XNode* node) { return hold(XMLObject::create(xmlClass, node))->asAtom(); }
   XMLListObject* list(std::initializer_list<Atom> items) {
     XMLListObject* l = hold(XMLListObject::create(listClass, kNullObjectAtom, nullptr));
-    for (Atom item : items) l->append(item);
+    for (Atom item : items) l->appendValue(item);
     return l;
   }
   std::string text(String* s) { return s ? std::string(Utf8StringCopy(s).c_str()) : "<null>"; }
@@ -81,6 +94,15 @@ class E4XTest : public ToplevelTest {
   int32_t errorId(F f) {
     return raisedBy(f).id;
   }
+  // Recorders have instance traits sized for their callback.
+  Recorder* recorder() {
+    if (!recorderVTable)
+      recorderVTable =
+          link(type("Recorder", kBuiltinObject, objectT, sizeof(Recorder)), objectClass->instanceVTable());
+    return hold(
+        ScriptObject::createSized<Recorder>(recorderVTable, recorderVTable, objectClass->prototypePtr()));
+  }
+  VTable* recorderVTable = nullptr;
 
   XMLClass* xmlClass = nullptr;
   XMLListClass* listClass = nullptr;

@@ -4,8 +4,8 @@
 // returns every count it took.
 #include <gtest/gtest.h>
 
-#include "vm/builtins/XMLListClass.h"
-#include "vm/builtins/XMLListObject.h"
+#include "vm/e4x/XMLListClass.h"
+#include "vm/e4x/XMLListObject.h"
 #include "vm/core/AtomOperators.h"
 #include "vm/core/Namespace.h"
 #include "vm/core/NamespaceSet.h"
@@ -106,8 +106,8 @@ TEST_F(XMLListObjectTest, PlusAppendsLeftThenRightAndTakesTheTargetFromTheAppend
   const Atom target = xml();
   Multiname property(freshNamespace(), freshName());
   XMLListObject* source = list(target, &property);
-  source->append(a);
-  source->append(b);
+  source->appendValue(a);
+  source->appendValue(b);
   const Atom sourceAtom = source->asAtom();
   const Multiname none;
 
@@ -142,7 +142,7 @@ TEST_F(XMLListObjectTest, AppendIgnoresValuesThatAreNeitherXmlNorLists) {
   XMLListObject* l = list();
   for (Atom v :
        {kNullObjectAtom, kUndefinedAtom, str("text"), makeIntAtom(3), instanceOf(objectClass)->asAtom()}) {
-    l->append(v);
+    l->appendValue(v);
   }
   EXPECT_EQ(l->length(), 0u);
   EXPECT_FALSE(l->targetStale());
@@ -155,9 +155,9 @@ TEST_F(XMLListObjectTest, ListAppendedToItselfDoubles) {
   std::vector<Atom> expected;
   for (int i = 0; i < 9; ++i) {
     expected.push_back(xml());
-    l->append(expected.back());
+    l->appendValue(expected.back());
   }
-  l->append(l->asAtom());
+  l->appendValue(l->asAtom());
   expected.insert(expected.end(), expected.begin(), expected.end());
   EXPECT_EQ(items(l), expected);
 }
@@ -169,8 +169,8 @@ TEST_F(XMLListObjectTest, DestroyingAListReturnsItsCounts) {
   const Multiname property(ns, name);
   const uint32_t before[] = {countOf(atomPtr(item)), countOf(atomPtr(target)), countOf(name), countOf(ns)};
   auto* l = XMLListObject::create(listClass, target, &property);
-  l->append(item);
-  l->append(item);
+  l->appendValue(item);
+  l->appendValue(item);
   EXPECT_EQ(countOf(atomPtr(item)), before[0] + 2);
   delete l;
   const uint32_t after[] = {countOf(atomPtr(item)), countOf(atomPtr(target)), countOf(name), countOf(ns)};

@@ -4,7 +4,6 @@
 // [[Descendants]] on the document of ECMA-357's examples), index 0 and
 // enumeration, the string conversion, and notification functions, one of
 // which changes the tree in the middle of an assignment.
-#include <functional>
 #include <vector>
 
 #include "vm/builtins/tests/E4XFixture.h"
@@ -12,17 +11,6 @@
 
 namespace velmora::testing {
 namespace {
-
-// A callable object standing in for a script notification function.
-class Recorder final : public ScriptObject {
- public:
-  using ScriptObject::ScriptObject;
-  Atom call(int32_t argc, Atom* argv) override {
-    if (onCall) onCall(argc, argv);
-    return kUndefinedAtom;
-  }
-  std::function<void(int32_t, Atom*)> onCall;
-};
 
 constexpr const char* kOrder =
     "<order><customer><name>John</name></customer>"
@@ -82,15 +70,6 @@ class XMLObjectTest : public E4XTest {
     for (uint32_t i = 0; i < l->length(); ++i) out += (i ? "," : "") + shape(xmlItemNode(l->itemAt(i)));
     return out;
   }
-  // Recorders have instance traits sized for their callback.
-  Recorder* recorder() {
-    if (!recorderVTable)
-      recorderVTable =
-          link(type("Recorder", kBuiltinObject, objectT, sizeof(Recorder)), objectClass->instanceVTable());
-    return hold(
-        ScriptObject::createSized<Recorder>(recorderVTable, recorderVTable, objectClass->prototypePtr()));
-  }
-  VTable* recorderVTable = nullptr;
   std::string nodeText(Atom xmlAtom) {
     XMLObject* x = asXMLObject(xmlAtom);
     return x ? shape(x->node())
