@@ -99,10 +99,10 @@ constexpr int32_t kFalseSlot = 10, kTrueSlot = 11;
 
 // The classic display properties, by index plus one.
 constexpr const char* kPropertyNames[] = {
-    "_x",      "_y",           "_xscale",       "_yscale", "_currentframe", "_totalframes",
-    "_alpha",  "_visible",     "_width",        "_height", "_rotation",     "_target",
-    "_framesloaded", "_name",  "_droptarget",   "_url",    "_highquality",  "_focusrect",
-    "_soundbuftime", "_quality", "_xmouse",     "_ymouse",
+    "_x",          "_y",     "_xscale",      "_yscale",    "_currentframe", "_totalframes",  "_alpha",
+    "_visible",    "_width", "_height",      "_rotation",  "_target",       "_framesloaded", "_name",
+    "_droptarget", "_url",   "_highquality", "_focusrect", "_soundbuftime", "_quality",      "_xmouse",
+    "_ymouse",
 };
 
 char* duplicateText(const char* text) { return text ? strdup(text) : nullptr; }
@@ -153,23 +153,23 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
 }
 
 void CorePlayer::construct() {
-    gc::GCScope scope(m_gc);
-    gc::heapAddOOMCallback(m_gc->heap(), this);
-    m_gcInterface = new GCInterface(m_gc, this);
-    m_rootPlayer = m_movies.createRootMovie(*this);
-    if (m_displayList) {
-      m_displayLists->add(m_displayList);
-      m_displays.attach(m_displayList, *this);
-    }
-    m_settings.create(*this);
-    m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
-    m_profiler.start(m_clock.microseconds());
-    m_strictModeManager.enterForCode(this, m_rootPlayer, nullptr);
-    internNames();
-    for (size_t i = 0; i < std::size(kPropertyNames); ++i) m_propertyNames->insert(kPropertyNames[i], i + 1);
-    m_intervals.create(*this);
-    m_glob->addPlayer(this);
-    startFrameClock();
+  gc::GCScope scope(m_gc);
+  gc::heapAddOOMCallback(m_gc->heap(), this);
+  m_gcInterface = new GCInterface(m_gc, this);
+  m_rootPlayer = m_movies.createRootMovie(*this);
+  if (m_displayList) {
+    m_displayLists->add(m_displayList);
+    m_displays.attach(m_displayList, *this);
+  }
+  m_settings.create(*this);
+  m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
+  m_profiler.start(m_clock.microseconds());
+  m_strictModeManager.enterForCode(this, m_rootPlayer, nullptr);
+  internNames();
+  for (size_t i = 0; i < std::size(kPropertyNames); ++i) m_propertyNames->insert(kPropertyNames[i], i + 1);
+  m_intervals.create(*this);
+  m_glob->addPlayer(this);
+  startFrameClock();
 }
 
 void CorePlayer::internNames() {
@@ -202,7 +202,8 @@ CorePlayer::~CorePlayer() {
 // its wake-ups until told to quit.
 void CorePlayer::frameClockThread(void* argument) {
   auto* player = static_cast<CorePlayer*>(argument);
-  while (!player->m_clockThreadQuit.load() && !platform::isPlatformThreadStopRequested(player->m_clockThread)) {
+  while (!player->m_clockThreadQuit.load() &&
+         !platform::isPlatformThreadStopRequested(player->m_clockThread)) {
     platform::waitPlatformEvent(player->m_wakeEvent, platform::kWaitForever);
   }
 }

@@ -44,7 +44,7 @@ class PlayerClock {
 
 // A block of action bytes and where it came from.
 struct ActionBlock {
-  uintptr_t address = 0;     // first byte of the block
+  uintptr_t address = 0;  // first byte of the block
   bool belongsToNoMovie = false;
   const void* owner = nullptr;  // the object that holds the block
 };

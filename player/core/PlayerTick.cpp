@@ -283,7 +283,8 @@ void CorePlayer::stepTimelines() {
       StreamSoundState sound = m_soundMix.streamState(timeline);
       if (soundRuns(sound)) {
         if (sound.samplesPerFrame == 0) continue;
-        if (!sound.ended && m_soundMix.streamPosition(timeline).frame < m_movies.currentFrame(timeline)) continue;
+        if (!sound.ended && m_soundMix.streamPosition(timeline).frame < m_movies.currentFrame(timeline))
+          continue;
       }
     }
     m_movies.doFrame(timeline);

@@ -160,7 +160,9 @@ struct Services {
     bool hasSockets() override { return present; }
     void serviceSockets() override { note("sockets"); }
     void startPendingStreams() override { note("urlStreams"); }
-    void processPendingUrlRequests(bool discard) override { note(discard ? "discardUrlRequests" : "urlRequests"); }
+    void processPendingUrlRequests(bool discard) override {
+      note(discard ? "discardUrlRequests" : "urlRequests");
+    }
     void servicePolicyFiles() override { note("policyFiles"); }
     bool present = false;
   };
@@ -204,8 +206,8 @@ struct Services {
   };
 
   PlayerSeams seams(PlayerClock* clock) {
-    return {clock,     &movies, &displays, &intervals, &sound,    &media,
-            &network,  &script, &classic,  &settings,  &profiler, &render};
+    return {clock,    &movies, &displays, &intervals, &sound,    &media,
+            &network, &script, &classic,  &settings,  &profiler, &render};
   }
 
   Movies movies;
@@ -308,7 +310,9 @@ class PlayerTest : public gc::test::GCTest {
     clock.now = now;
     player->playTick(true);
   }
-  int32_t count(const std::string& entry) const { return int32_t(std::count(journal.begin(), journal.end(), entry)); }
+  int32_t count(const std::string& entry) const {
+    return int32_t(std::count(journal.begin(), journal.end(), entry));
+  }
 
   FakeClock clock;
   TestPlatform platform;
