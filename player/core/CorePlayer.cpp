@@ -130,10 +130,11 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_render(seams.render ? *seams.render : m_nullRender),
       m_glob(globals),
       m_gc(gc),
+      m_displayListManager(gc),
       m_timelines(gc) {
   m_glob->acquire();
   m_displayList = m_displays.createDisplayList(*this);
-  m_displayLists = new DisplayListManager(gc);
+  m_displayLists = &m_displayListManager;
 
   // Entered as a tick enters; the abort lands here only when the
   // construction is the thread's outermost heap entry.
@@ -146,7 +147,6 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
     stopFrameClock();
     delete m_gcInterface;
     delete m_propertyNames;
-    delete m_displayLists;
     m_glob->release();
     throw;
   }
@@ -262,7 +262,6 @@ void CorePlayer::shutdown() {
   m_movies.unloadAllLevels(*this);
   forEachDisplayList([&](DisplayList* list) { m_displays.release(list); });
   m_displayLists->clear();
-  delete m_displayLists;
   m_displayLists = nullptr;
   m_displayList = nullptr;
   m_mouseDisplayList = nullptr;

@@ -124,25 +124,50 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   // The interned-string hash over zero-terminated 16-bit text.
   static uint32_t hashWideName(const uint16_t* text);
 
-  // Virtual operations with their base answers; the platform player
-  // supplies the pure ones.
+  // Virtual operations with their base answers, in the platform player's
+  // order; the platform supplies the pure ones.
+  virtual coreplayer::Window* currentWindow() { return m_currentWindow; }
+  virtual void setCurrentWindow(coreplayer::Window* window) { m_currentWindow = window; }
+  virtual void idleTimerHook() {}
   virtual void shutdown();
   virtual void destroy() { delete this; }
+  // Called after an out-of-memory abort.
   virtual void abortHook() {}
-  virtual void frameHook() {}
-  // The host command ("FSCommand:quit").
-  virtual void handleFSCommand(const char* command) = 0;
+  // The host's start-up variables for the root movie, and their release.
+  virtual const char* startupVariablesText() { return nullptr; }
+  virtual void releaseStartupVariablesText(const char*) {}
+  virtual int32_t inputModeFlags(int32_t) { return 0; }
+  // The frame clock's requests and notices.
+  virtual void requestTick() = 0;
+  virtual void clockThreadStarted(double) {}
+  virtual int32_t beforeClockWait(double) { return 1; }
+  virtual void clockThreadExiting() {}
+  virtual bool clockThreadSupported() { return true; }
+  virtual bool mediaNeedsService() { return true; }
+  virtual void startPlatformTimer(int32_t intervalMs, int32_t) = 0;
+  virtual void stopPlatformTimer() = 0;
+  virtual void navigateToUrl(const char* url) = 0;
   virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
+  virtual void setPlatformCursor(int32_t cursor) = 0;
+  virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
+  virtual void loadGestureList() {}
+  // The root movie's frame size in whole pixels, once its header is read.
+  virtual void setContentSize(int32_t width, int32_t height) = 0;
+  // Called once per played frame.
+  virtual void frameHook() {}
+  virtual const char* localizedString(int32_t) { return ""; }
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
-  // Stores the platform's colour profile (null) and answers its state.
+  // Stores the platform's colour profile (null: none) and answers its state.
   virtual int32_t queryColorProfile(void** profile) {
     *profile = nullptr;
     return 1;
   }
+  // The host command ("FSCommand:quit").
+  virtual void handleFSCommand(const char* command) = 0;
 
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
@@ -180,6 +205,10 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   player::ZVGlobals* m_glob;
   gc::GC* m_gc;
   player::DisplayList* m_displayList = nullptr;
+  coreplayer::Window* m_currentWindow = nullptr;
+  // The display lists' nodes are collected: the manager lives inside the
+  // player, whose memory is a root, and m_displayLists points at it.
+  player::DisplayListManager m_displayListManager;
   player::DisplayListManager* m_displayLists = nullptr;
   player::ScriptPlayer* m_rootPlayer = nullptr;
   player::ScriptPlayer* m_pendingLevels = nullptr;

@@ -21,7 +21,8 @@ class CorePlayer;
 
 namespace coreplayer {
 class View;
-}
+class Window;
+}  // namespace coreplayer
 
 namespace player {
 

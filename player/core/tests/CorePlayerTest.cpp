@@ -100,6 +100,36 @@ TEST_F(CorePlayerTest, BitmapSizeByVersion) {
   }
 }
 
+TEST_F(CorePlayerTest, MovieVersionRules) {
+  const struct {
+    int32_t contextVersion, rootVersion, effective;
+    bool version8;
+  } cases[] = {{0, 9, 9, true}, {0, 7, 7, false}, {6, 10, 6, true}, {8, 5, 8, true}, {7, 5, 7, false}};
+  makePlayer();
+  static char context;
+  player->m_currentActionContext = reinterpret_cast<ActionContext*>(&context);
+  for (const auto& c : cases) {
+    services.classic.contextVersion = c.contextVersion;
+    root.version = c.rootVersion;
+    EXPECT_EQ(player->effectiveMovieVersion(), c.effective) << c.contextVersion << "/" << c.rootVersion;
+    EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
+  }
+  player->m_currentActionContext = nullptr;
+}
+
+class CollectingPlayerTest : public PlayerTest {
+ protected:
+  CollectingPlayerTest() { mode = gc::kGCModeIncremental; }
+};
+
+TEST_F(CollectingPlayerTest, CollectorCallbackCountsSweeps) {
+  makePlayer();
+  journal.clear();
+  inCore([&] { gc->collect(true); });
+  EXPECT_EQ(player->collectionStamp(), 1u);
+  EXPECT_EQ(count("sweepNames"), 1);
+}
+
 TEST_F(CorePlayerTest, FindMovieContaining) {
   FakeMovie owner, pending, later;
   root.bytes = {1000, 500};

@@ -183,10 +183,13 @@ struct Services {
       return std::hash<std::string>()(text) | 1;
     }
     void makeDefaultObject() override { interned.push_back("<default object>"); }
+    int32_t actionContextVersion(ActionContext*) override { return contextVersion; }
+    void beforeSweep() override { note("sweepNames"); }
     void moveDeferredActions() override { note("deferredActions"); }
     void flushSharedObjects() override { note("sharedObjects"); }
     void flushBoundTextFields() override { note("boundTextFields"); }
     std::vector<std::string> interned;
+    int32_t contextVersion = 0;
   };
   struct Settings : PlayerSettings, Recorder {
     using Recorder::Recorder;
@@ -231,6 +234,12 @@ class TestPlayer : public CorePlayer {
       : CorePlayer(globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
   ~TestPlayer() override { ++*m_destroyed; }
   void handleFSCommand(const char* command) override { m_journal.push_back(command); }
+  void requestTick() override {}
+  void startPlatformTimer(int32_t, int32_t) override {}
+  void stopPlatformTimer() override {}
+  void navigateToUrl(const char*) override {}
+  void setPlatformCursor(int32_t) override {}
+  void setContentSize(int32_t, int32_t) override {}
   int32_t queryColorProfile(void** profile) override {
     ++profileQueries;
     *profile = nullptr;
@@ -243,6 +252,7 @@ class TestPlayer : public CorePlayer {
   }
 
   using CorePlayer::m_buildingGlobals;
+  using CorePlayer::m_currentActionContext;
   using CorePlayer::m_framesDue;
   using CorePlayer::m_freeMemoryPending;
   using CorePlayer::m_holdCount;
