@@ -48,6 +48,7 @@ struct FakeTimeline : ListedScriptThread {
   explicit FakeTimeline(std::string name) : name(std::move(name)) {}
   std::string name;
   int32_t currentFrame = 1;
+  bool loadInitReady = false;
   StreamSoundState sound;
   StreamPosition position;
 };
@@ -103,6 +104,8 @@ struct Services {
     void recomputeHandlerFlags(ListedScriptThread* timeline) override {
       note("handlerFlags " + fake(timeline)->name);
     }
+    bool loadInitReady(ListedScriptThread* timeline) override { return fake(timeline)->loadInitReady; }
+    void callLoadInit(ListedScriptThread* timeline) override { note("onLoadInit " + fake(timeline)->name); }
 
     FakeMovie* root = nullptr;
     double interval = 40.0;
@@ -112,12 +115,14 @@ struct Services {
     DisplayList* createDisplayList(CorePlayer&) override { return &main; }
     void release(DisplayList*) override { note("releaseDisplayList"); }
     coreplayer::View* view(DisplayList*) override { return reinterpret_cast<coreplayer::View*>(hasView); }
+    int32_t buttonFocusState(DisplayList*) override { return focus; }
     void purgeCaches(DisplayList*) override { note("purgeCaches"); }
     void updateScreen(DisplayList*) override { note("updateScreen"); }
     void recheckButtonStates(DisplayList*, SPOINT) override { note("recheckButtonStates"); }
     void dispatchMouseEvent(int32_t kind, SPOINT) override { note("mouseEvent " + std::to_string(kind)); }
     DisplayList main{nullptr};
     bool hasView = false;
+    int32_t focus = 0;
   };
   struct Intervals : PlayerIntervals, Recorder {
     using Recorder::Recorder;
@@ -197,12 +202,16 @@ struct Services {
   };
   struct Profiler : PlayerProfiler, Recorder {
     using Recorder::Recorder;
+    bool frameProfilingOn() override { return on; }
+    void writeRecord(int32_t kind, uint64_t) override { note("record " + std::to_string(kind)); }
+    bool on = false;
   };
   struct Render : PlayerRender, Recorder {
     using Recorder::Recorder;
     void adaptRate() override { note("adaptRate"); }
     void renderAndTime() override { note("render"); }
     void adjustAutoQuality() override { note("autoQuality"); }
+    void computeNextWakeup() override { note("wakeup"); }
     void countBitmapCacheFrame() override { note("bitmapCacheFrame"); }
     void purgeBitmapCache() override { note("purgeBitmapCache"); }
     void purgeGlyphCaches(int32_t, int32_t cutoff) override { note("glyphs " + std::to_string(cutoff)); }
@@ -252,11 +261,17 @@ class TestPlayer : public CorePlayer {
   }
 
   using CorePlayer::m_buildingGlobals;
+  using CorePlayer::m_callDepth;
+  using CorePlayer::m_clockThreadMode;
   using CorePlayer::m_currentActionContext;
   using CorePlayer::m_framesDue;
   using CorePlayer::m_freeMemoryPending;
+  using CorePlayer::m_handlerFlagsStale;
   using CorePlayer::m_holdCount;
   using CorePlayer::m_loadInitList;
+  using CorePlayer::m_mouseButtonDown;
+  using CorePlayer::m_mouseDisplayList;
+  using CorePlayer::m_mouseState;
   using CorePlayer::m_nextFrameTime;
   using CorePlayer::m_paused;
   using CorePlayer::m_pendingLevels;
@@ -265,6 +280,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_streamLag;
   using CorePlayer::m_streamLagIndex;
   using CorePlayer::m_streamTimelines;
+  using CorePlayer::m_tickDoneTime;
   using CorePlayer::m_tickTime;
   using CorePlayer::m_timelines;
   int profileQueries = 0;
@@ -272,6 +288,13 @@ class TestPlayer : public CorePlayer {
  private:
   Journal& m_journal;
   int* m_destroyed;
+};
+
+struct TestContext : SecurityContext {
+  explicit TestContext(bool privileged) : privileged(privileged) {}
+  bool isApplicationOrRuntimeDomain() const override { return false; }
+  bool isPrivileged() const override { return privileged; }
+  bool privileged;
 };
 
 struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
@@ -319,6 +342,14 @@ class PlayerTest : public gc::test::GCTest {
   void tickAt(int32_t now) {
     clock.now = now;
     player->playTick(true);
+  }
+  // The journal's entries that begin with prefix.
+  Journal entries(const std::string& prefix) const {
+    Journal found;
+    for (const std::string& entry : journal) {
+      if (entry.rfind(prefix, 0) == 0) found.push_back(entry);
+    }
+    return found;
   }
   int32_t count(const std::string& entry) const {
     return int32_t(std::count(journal.begin(), journal.end(), entry));

@@ -23,11 +23,7 @@ class PlayerTickTest : public PlayerTest {
     });
     return timeline;
   }
-  int32_t frames() const {
-    int32_t n = 0;
-    for (const std::string& entry : journal) n += entry.rfind("doFrame", 0) == 0;
-    return n;
-  }
+  int32_t frames() const { return int32_t(entries("doFrame").size()); }
 
   std::vector<std::unique_ptr<FakeTimeline>> timelines;
 };
@@ -88,6 +84,7 @@ TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
       {"paused", true, 0, true, false, false, false},
       {"held", false, 1, true, true, false, false},
       {"root not started", false, 0, false, true, true, false},
+      {"inside a classic call", false, 0, true, true, true, false},
   };
   for (const auto& c : cases) {
     makePlayer();
@@ -97,6 +94,7 @@ TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
     player->m_paused = c.paused;
     player->m_holdCount = c.hold;
     player->m_rootStarted = c.started;
+    player->m_callDepth = std::string(c.name) == "inside a classic call" ? 1 : 0;
     journal.clear();
     tickAt(1000);
     EXPECT_EQ(count("settings"), c.serviced ? 1 : 0) << c.name;
@@ -148,19 +146,155 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
       "connections",         "leave", "localConnections", "fileReferences", "soundChannels", "soundBuffer"};
   std::vector<std::string> played = between;
   for (const char* step :
-       {"adaptRate", "bitmapCacheFrame", "glyphs 0", "doFrame a", "enterFrame", "intervals", "soundComplete",
-        "deferredActions", "queuedScripts", "sharedObjects", "callQueues", "urlStreams", "urlRequests",
-        "policyFiles", "boundTextFields", "render", "autoQuality"})
+       {"adaptRate", "bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
+        "soundComplete", "deferredActions", "queuedScripts", "sharedObjects", "callQueues", "urlStreams",
+        "urlRequests", "policyFiles", "boundTextFields", "render", "autoQuality"})
     played.push_back(step);
   std::vector<std::string> idle = between;
-  idle.insert(idle.end(), {"shortIntervals", "soundComplete"});
+  idle.insert(idle.end(), {"shortIntervals", "soundComplete", "wakeup"});
 
   player->m_nextFrameTime = 1000.0;
+  player->m_handlerFlagsStale = true;
   tickAt(1000);
   EXPECT_EQ(journal, played);
+  EXPECT_FALSE(player->m_handlerFlagsStale);
   journal.clear();
-  tickAt(1010);  // the next frame is due at 1040
+  player->m_clockThreadMode = true;  // the frame clock's thread waits for the tick's end
+  tickAt(1010);                      // the next frame is due at 1040
   EXPECT_EQ(journal, idle);
+  EXPECT_EQ(player->m_tickDoneTime, 1010.0);
+}
+
+TEST_F(PlayerTickTest, ProfilerRecords) {
+  const struct {
+    bool on, privileged, buildingGlobals;
+    double next;
+    Journal records;
+  } cases[] = {
+      {true, false, false, 1000.0, {"record 39", "record 41", "record 42"}},
+      {true, false, false, 1040.0, {"record 39", "record 40"}},
+      {true, false, true, 1000.0, {"record 39"}},
+      {true, true, false, 1000.0, {}},
+      {false, false, false, 1000.0, {}},
+  };
+  startedPlayer();
+  addTimeline("a");
+  for (const auto& c : cases) {
+    TestContext context(c.privileged);
+    player->setCurrentContext(&context);
+    services.profiler.on = c.on;
+    player->m_buildingGlobals = c.buildingGlobals;
+    player->m_nextFrameTime = c.next;
+    journal.clear();
+    tickAt(1000);
+    EXPECT_EQ(entries("record"), c.records) << c.on << c.privileged << c.buildingGlobals << " " << c.next;
+    player->setCurrentContext(nullptr);
+  }
+}
+
+TEST_F(PlayerTickTest, SoundDecidesTheFramesDue) {
+  const struct {
+    int32_t soundFrame;
+    bool held, threadMode;
+    bool due;
+    int32_t framesDue;
+    double nextAfter;
+  } cases[] = {
+      {8, false, false, true, 3, 1040.0},  // the sound is three frames ahead
+      {5, false, true, false, 0, 1007.0},  // the frame clock wakes when the sound gets there
+      {5, false, false, false, 0, 1040.0},
+      {8, true, false, false, 1, 1040.0},  // a held channel leaves the decision to the clock
+  };
+  startedPlayer();
+  root.version = 5;  // no lag correction
+  services.sound.present = true;
+  FakeTimeline* stream = addTimeline("s", true);
+  stream->currentFrame = 5;
+  stream->position.delayMs = 7;
+  for (const auto& c : cases) {
+    stream->sound = {.hasChannel = true, .started = true, .held = c.held, .samplesPerFrame = 1};
+    stream->position.frame = c.soundFrame;
+    player->m_clockThreadMode = c.threadMode;
+    player->m_nextFrameTime = 1040.0;
+    clock.now = 1000;
+    bool due = false;
+    inCore([&] { due = player->checkFrameDue(true); });
+    EXPECT_EQ(due, c.due) << c.soundFrame << c.held << c.threadMode;
+    EXPECT_EQ(player->m_framesDue, c.framesDue) << c.soundFrame << c.held << c.threadMode;
+    EXPECT_EQ(player->m_nextFrameTime, c.nextAfter) << c.soundFrame << c.held << c.threadMode;
+    EXPECT_EQ(player->m_streamLag[0], 0);
+  }
+  player->m_clockThreadMode = false;
+}
+
+TEST_F(PlayerTickTest, LoadInitCallsOnceForReadyLoads) {
+  startedPlayer();
+  FakeTimeline ready("ready"), waiting("waiting");
+  ready.loadInitReady = true;
+  player->m_loadInitList.add(&ready);
+  player->m_loadInitList.add(&waiting);
+  player->m_nextFrameTime = 1000.0;
+  tickAt(1000);
+  tickAt(1040);
+  EXPECT_EQ(entries("onLoadInit"), Journal{"onLoadInit ready"});
+  waiting.loadInitReady = true;
+  tickAt(1080);
+  EXPECT_EQ(entries("onLoadInit"), (Journal{"onLoadInit ready", "onLoadInit waiting"}));
+}
+
+TEST_F(PlayerTickTest, MouseRecheckAfterTheFrames) {
+  const struct {
+    bool view;
+    int32_t state;
+    bool buttonDown, mouseList;
+    int32_t focus;
+    bool rechecked;
+  } cases[] = {
+      {true, 1, false, true, 0, true}, {false, 1, false, true, 0, false}, {true, 0, false, true, 0, false},
+      {true, 1, true, true, 0, false}, {true, 1, false, false, 0, false}, {true, 1, false, true, 1, false},
+  };
+  startedPlayer();
+  int32_t now = 1000;
+  for (const auto& c : cases) {
+    services.displays.hasView = c.view;
+    services.displays.focus = c.focus;
+    player->m_mouseState = c.state;
+    player->m_mouseButtonDown = c.buttonDown;
+    player->m_mouseDisplayList = c.mouseList ? player->displayList() : nullptr;
+    player->m_nextFrameTime = now;
+    journal.clear();
+    tickAt(now);
+    now += 40;
+    EXPECT_EQ(entries("recheck").size() + entries("mouseEvent").size(), c.rechecked ? 2u : 0u)
+        << c.view << c.state << c.buttonDown << c.mouseList << c.focus;
+    if (c.rechecked) {
+      EXPECT_EQ(entries("mouseEvent"), Journal{"mouseEvent 2"});
+    }
+  }
+}
+
+TEST_F(PlayerTickTest, ConnectionsAskingForARedrawUpdateTheScreensWhenNoFrameIsNear) {
+  const struct {
+    bool redraw, timed;
+    double next;
+    bool view;
+    bool updated;
+  } cases[] = {
+      {true, true, 1040.0, true, true},   {false, true, 1040.0, true, false},
+      {true, false, 1040.0, true, false}, {true, true, 1000.0, true, false},
+      {true, true, 1040.0, false, false},
+  };
+  startedPlayer();
+  services.media.present = true;
+  for (const auto& c : cases) {
+    services.media.redraw = c.redraw;
+    services.displays.hasView = c.view;
+    player->m_nextFrameTime = c.next;
+    journal.clear();
+    clock.now = 1000;
+    player->playTick(c.timed);
+    EXPECT_EQ(count("updateScreen"), c.updated ? 1 : 0) << c.redraw << c.timed << c.next << c.view;
+  }
 }
 
 TEST_F(PlayerTickTest, StreamLagRing) {
