@@ -11,7 +11,8 @@
 // m_inTick, held locks) is an RAII guard, so the out-of-memory abort that
 // lands in the tick leaves them all; after that abort the player is deleted
 // by the next entry (destroyAfterMemoryAbort) and touched by nothing after.
-// The services it calls are the Seams it was built with.
+// The services it calls are the Seams it was built with; they must outlive
+// the player, whose destructor still calls them.
 #pragma once
 
 #include <atomic>

@@ -130,6 +130,20 @@ TEST_F(CollectingPlayerTest, CollectorCallbackCountsSweeps) {
   EXPECT_EQ(count("sweepNames"), 1);
 }
 
+TEST_F(CorePlayerTest, SmallOperations) {
+  const struct {
+    std::u16string text;
+    uint32_t hash;
+  } names[] = {
+      {u"", 0}, {u"a", 97}, {u"ab", 1650}, {u"onLoadInit", 1452212593u}, {u"zzzzzzzzzzzz", 572854264u}};
+  for (const auto& n : names) {
+    EXPECT_EQ(CorePlayer::hashWideName(reinterpret_cast<const uint16_t*>(n.text.c_str())), n.hash);
+  }
+  makePlayer();
+  EXPECT_STREQ(player->allowScriptAccessName(), "");
+  EXPECT_STREQ(player->allowNetworkingName(), "all");
+}
+
 TEST_F(CorePlayerTest, FindMovieContaining) {
   FakeMovie owner, pending, later;
   root.bytes = {1000, 500};

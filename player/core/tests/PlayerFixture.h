@@ -254,6 +254,14 @@ class TestPlayer : public CorePlayer {
     *profile = nullptr;
     return 1;
   }
+  int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override {
+    m_journal.push_back(std::string("prompt ") + text + " " + detail + (flag ? " 1" : " 0"));
+    return 1;
+  }
+  int32_t showSettingsInterface(coreplayer::View*) override {
+    m_journal.push_back("settings interface");
+    return 0;
+  }
   // The platform's own shutdown marks the player before the core's runs.
   void platformShutdown() {
     m_shuttingDown = true;
@@ -268,6 +276,8 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_freeMemoryPending;
   using CorePlayer::m_handlerFlagsStale;
   using CorePlayer::m_holdCount;
+  using CorePlayer::m_lastClickTarget;
+  using CorePlayer::m_lastClickTime;
   using CorePlayer::m_loadInitList;
   using CorePlayer::m_mouseButtonDown;
   using CorePlayer::m_mouseDisplayList;
@@ -275,6 +285,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_nextFrameTime;
   using CorePlayer::m_paused;
   using CorePlayer::m_pendingLevels;
+  using CorePlayer::m_pendingSettingsRequest;
   using CorePlayer::m_renderMode;
   using CorePlayer::m_rootStarted;
   using CorePlayer::m_streamLag;

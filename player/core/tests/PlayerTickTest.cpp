@@ -366,6 +366,35 @@ TEST_F(PlayerTickTest, StreamTimelineWaitsForItsSound) {
   }
 }
 
+TEST_F(PlayerTickTest, PlatformRequestsAreShownAtTheNextTickOnce) {
+  startedPlayer();
+  player->queueSecurityPrompt("text", "detail", true);
+  player->m_pendingSettingsRequest = true;
+  EXPECT_TRUE(entries("prompt").empty());
+  tickAt(1000);
+  tickAt(1040);
+  EXPECT_EQ(entries("prompt"), Journal{"prompt text detail 1"});
+  EXPECT_EQ(count("settings interface"), 1);
+}
+
+TEST_F(PlayerTickTest, DoubleClickCandidateExpiresAfterHalfASecond) {
+  const struct {
+    int32_t now;
+    bool kept;
+  } cases[] = {{1400, true}, {1500, true}, {1501, false}};
+  startedPlayer();
+  int runs = 0;
+  gc::test::Counted* target = nullptr;
+  inCore([&] { target = new (gc) gc::test::Counted(&runs); });
+  for (const auto& c : cases) {
+    inCore([&] { player->m_lastClickTarget = gc::GC::getWeakRef(target); });
+    player->m_lastClickTime = 1000;
+    tickAt(c.now);
+    EXPECT_EQ(player->m_lastClickTarget != nullptr, c.kept) << c.now;
+    EXPECT_EQ(player->m_lastClickTime, c.kept ? 1000 : 0) << c.now;
+  }
+}
+
 TEST_F(PlayerTickTest, ReleaseRequestsBeforeATickPurgeOnce) {
   startedPlayer();
   player->memoryStatusChange(1, 0);
