@@ -199,12 +199,14 @@ CorePlayer::~CorePlayer() {
 }
 
 // The frame clock's body until the render timing runs in it: it waits for
-// its wake-ups until told to quit.
+// its wake-ups until told to quit. The record and the event are read once,
+// before the player can go.
 void CorePlayer::frameClockThread(void* argument) {
   auto* player = static_cast<CorePlayer*>(argument);
-  while (!player->m_clockThreadQuit.load() &&
-         !platform::isPlatformThreadStopRequested(player->m_clockThread)) {
-    platform::waitPlatformEvent(player->m_wakeEvent, platform::kWaitForever);
+  platform::PlatformThread* record = player->m_clockThread;
+  platform::PlatformEvent* wake = player->m_wakeEvent;
+  while (!player->m_clockThreadQuit.load() && !platform::isPlatformThreadStopRequested(record)) {
+    platform::waitPlatformEvent(wake, platform::kWaitForever);
   }
 }
 
