@@ -99,6 +99,7 @@ class ASyncManager {
   void processMessagesUnlessSuspended(int32_t budgetMilliseconds);
   void suspend() { ++m_suspendCount; }
   void resume() { --m_suspendCount; }
+  int32_t suspendCount() const { return m_suspendCount; }
   void reapClosedTargets(CorePlayer* player);
   void removePlayer(CorePlayer* player);
   void closeAllTargets();

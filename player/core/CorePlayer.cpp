@@ -1,0 +1,469 @@
+// The player object's life: construction in its fixed order, shutdown and
+// the destructor, the memory-status callback and the heap-abort guard, the
+// active-movie scope and the small operations. The tick is PlayerTick.cpp.
+#include "player/core/CorePlayer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "gc/HeapEntry.h"
+#include "platform/threads/TimeServices.h"
+#include "player/runtime/ZVGlobals.h"
+
+using namespace player;
+
+namespace player {
+
+int32_t PlayerClock::milliseconds() { return platform::getTimerMilliseconds(); }
+uint64_t PlayerClock::microseconds() { return platform::getMicroseconds(); }
+
+}  // namespace player
+
+namespace {
+
+// The names the constructor interns, in the order it interns them, with the
+// member each atom goes to: a slot of m_nameAtoms, or (kClipEvent + bit) a
+// clip-event handler name. Slot 0 of m_nameAtoms is the undefined atom; the
+// default object is made after the first three names.
+constexpr int32_t kClipEvent = 100;
+struct InternedName {
+  const char* text;
+  int32_t slot;
+};
+constexpr InternedName kInternedNames[] = {
+    {"$version", 26},
+    {"prototype", 14},
+    {"__proto__", 19},
+    {"", 1},
+    {"null", 2},
+    {"undefined", 3},
+    {"boolean", 4},
+    {"string", 5},
+    {"object", 6},
+    {"movieclip", 7},
+    {"function", 8},
+    {"number", 9},
+    {"false", 10},
+    {"true", 11},
+    {"callee", 12},
+    {"caller", 13},
+    {"this", 15},
+    {"super", 16},
+    {"Object", 17},
+    {"constructor", 18},
+    {"arguments", 20},
+    {"__constructor__", 21},
+    {"Function", 22},
+    {"__resolve", 23},
+    {"length", 24},
+    {"scroll", 25},
+    {"maxscroll", 31},
+    {"_global", 27},
+    {"_parent", 28},
+    {"hitArea", 29},
+    {"_root", 30},
+    {"_listeners", 32},
+    {"deleteStream", 33},
+    {"closeStream", 34},
+    {"onLoad", kClipEvent + 0},
+    {"onEnterFrame", kClipEvent + 1},
+    {"onUnload", kClipEvent + 2},
+    {"onMouseMove", kClipEvent + 3},
+    {"onMouseDown", kClipEvent + 4},
+    {"onMouseUp", kClipEvent + 5},
+    {"onKeyDown", kClipEvent + 6},
+    {"onKeyUp", kClipEvent + 7},
+    {"onData", kClipEvent + 8},
+    {"onInitialize", kClipEvent + 9},
+    {"onPress", kClipEvent + 10},
+    {"onRelease", kClipEvent + 11},
+    {"onReleaseOutside", kClipEvent + 12},
+    {"onRollOver", kClipEvent + 13},
+    {"onRollOut", kClipEvent + 14},
+    {"onDragOver", kClipEvent + 15},
+    {"onDragOut", kClipEvent + 16},
+    {"", kClipEvent + 17},  // the key-press event has no handler
+    {"onConstruct", kClipEvent + 18},
+    {"onChanged", kClipEvent + 19},
+    {"onScroller", kClipEvent + 20},
+    {"onLoadStart", kClipEvent + 21},
+    {"onLoadComplete", kClipEvent + 22},
+    {"onLoadError", kClipEvent + 23},
+    {"onLoadProgress", kClipEvent + 24},
+    {"onLoadInit", kClipEvent + 25},
+};
+constexpr int32_t kNamesBeforeDefaultObject = 3;
+constexpr int32_t kFalseSlot = 10, kTrueSlot = 11;
+
+// The classic display properties, by index plus one.
+constexpr const char* kPropertyNames[] = {
+    "_x",          "_y",     "_xscale",      "_yscale",    "_currentframe", "_totalframes",  "_alpha",
+    "_visible",    "_width", "_height",      "_rotation",  "_target",       "_framesloaded", "_name",
+    "_droptarget", "_url",   "_highquality", "_focusrect", "_soundbuftime", "_quality",      "_xmouse",
+    "_ymouse",
+};
+
+char* duplicateText(const char* text) { return text ? strdup(text) : nullptr; }
+
+void freeText(char*& text) {
+  free(text);
+  text = nullptr;
+}
+
+}  // namespace
+
+CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
+    : gc::GCRoot(gc),
+      m_clock(seams.clock ? *seams.clock : m_nullClock),
+      m_movies(seams.movies ? *seams.movies : m_nullMovies),
+      m_displays(seams.displayLists ? *seams.displayLists : m_nullDisplays),
+      m_intervals(seams.intervals ? *seams.intervals : m_nullIntervals),
+      m_soundMix(seams.soundMix ? *seams.soundMix : m_nullSoundMix),
+      m_media(seams.mediaConnections ? *seams.mediaConnections : m_nullMedia),
+      m_network(seams.network ? *seams.network : m_nullNetwork),
+      m_scriptCore(seams.scriptCore ? *seams.scriptCore : m_nullScriptCore),
+      m_classic(seams.classicNames ? *seams.classicNames : m_nullClassic),
+      m_settings(seams.settings ? *seams.settings : m_nullSettings),
+      m_profiler(seams.profiler ? *seams.profiler : m_nullProfiler),
+      m_render(seams.render ? *seams.render : m_nullRender),
+      m_glob(globals),
+      m_gc(gc),
+      m_displayListManager(gc),
+      m_timelines(gc) {
+  m_glob->acquire();
+  m_displayList = m_displays.createDisplayList(*this);
+  m_displayLists = &m_displayListManager;
+
+  // Entered as a tick enters; the abort lands here only when the
+  // construction is the thread's outermost heap entry.
+  try {
+    gc::heapEnter([&] { construct(); });
+  } catch (const gc::HeapAbort&) {
+    // The abort lands further out: nothing may keep this object.
+    gc::heapRemoveOOMCallback(m_gc->heap(), this);
+    m_glob->removePlayer(this);
+    stopFrameClock();
+    delete m_gcInterface;
+    delete m_propertyNames;
+    m_glob->release();
+    throw;
+  }
+}
+
+void CorePlayer::construct() {
+  gc::GCScope scope(m_gc);
+  gc::heapAddOOMCallback(m_gc->heap(), this);
+  m_gcInterface = new GCInterface(m_gc, this);
+  m_rootPlayer = m_movies.createRootMovie(*this);
+  if (m_displayList) {
+    m_displayLists->add(m_displayList);
+    m_displays.attach(m_displayList, *this);
+  }
+  m_settings.create(*this);
+  m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
+  m_profiler.start(m_clock.microseconds());
+  m_strictModeManager.enterForCode(this, m_rootPlayer, nullptr);
+  internNames();
+  for (size_t i = 0; i < std::size(kPropertyNames); ++i) m_propertyNames->insert(kPropertyNames[i], i + 1);
+  m_intervals.create(*this);
+  m_glob->addPlayer(this);
+  startFrameClock();
+}
+
+void CorePlayer::internNames() {
+  int32_t index = 0;
+  for (const InternedName& name : kInternedNames) {
+    if (index++ == kNamesBeforeDefaultObject) m_classic.makeDefaultObject();
+    NameAtom atom = m_classic.makeNameAtom(name.text);
+    if (name.slot >= kClipEvent) {
+      m_clipEventNames[name.slot - kClipEvent] = atom;
+    } else {
+      m_nameAtoms[name.slot] = atom;
+    }
+  }
+  m_booleanNames[0] = m_nameAtoms[kFalseSlot];
+  m_booleanNames[1] = m_nameAtoms[kTrueSlot];
+}
+
+CorePlayer::~CorePlayer() {
+  m_glob->removePlayer(this);
+  if (gc::GCHeap* heap = m_gc->heap(); heap == gc::heapInstance()) gc::heapRemoveOOMCallback(heap, this);
+  if (!m_shuttingDown) CorePlayer::shutdown();
+  delete m_gcInterface;
+  freeText(m_promptText);
+  freeText(m_promptDetail);
+  m_strictModeManager.leave();
+  m_glob->release();
+}
+
+// The frame clock's body until the render timing runs in it: it waits for
+// its wake-ups until told to quit. The record and the event are read once,
+// before the player can go.
+void CorePlayer::frameClockThread(void* argument) {
+  auto* player = static_cast<CorePlayer*>(argument);
+  platform::PlatformThread* record = player->m_clockThread;
+  platform::PlatformEvent* wake = player->m_wakeEvent;
+  while (!player->m_clockThreadQuit.load() && !platform::isPlatformThreadStopRequested(record)) {
+    platform::waitPlatformEvent(wake, platform::kWaitForever);
+  }
+}
+
+void CorePlayer::startFrameClock() {
+  m_clockThread = new platform::PlatformThread;
+  platform::initPlatformThread(m_clockThread, 0);
+  m_wakeEvent = new platform::PlatformEvent;
+  m_tickDoneEvent = new platform::PlatformEvent;
+  platform::initPlatformEvent(m_wakeEvent, m_clockThread);
+  platform::initPlatformEvent(m_tickDoneEvent, m_clockThread);
+  platform::startPlatformThread(m_clockThread, &CorePlayer::frameClockThread, this, 0);
+}
+
+void CorePlayer::stopFrameClock() {
+  if (!m_clockThread) return;
+  m_clockThreadQuit = true;
+  platform::signalPlatformEvent(m_wakeEvent);
+  platform::signalPlatformEvent(m_tickDoneEvent);
+  // A thread that does not stop in time keeps its record and events: freeing
+  // them under it would be worse than the leak.
+  if (platform::stopPlatformThread(m_clockThread, kClockThreadStopMilliseconds)) {
+    platform::destroyPlatformThread(m_clockThread);
+    delete m_clockThread;
+    platform::destroyPlatformEvent(m_wakeEvent);
+    platform::destroyPlatformEvent(m_tickDoneEvent);
+    delete m_wakeEvent;
+    delete m_tickDoneEvent;
+  }
+  m_clockThread = nullptr;
+  m_wakeEvent = m_tickDoneEvent = nullptr;
+}
+
+void CorePlayer::shutdown() {
+  if (m_shutDown) return;
+  m_shutDown = true;
+  stopFrameClock();
+  gc::GCScope scope(m_gc);
+  {
+    platform::CriticalSectionScope media(m_mediaLock);
+    m_intervals.release();
+  }
+  setCurrentContext(nullptr);
+  setCurrentContext2(nullptr);
+  m_profiler.release();
+  m_settings.release();
+  ASyncManager* queue = m_glob->messageQueue();
+  if (queue) queue->removePlayer(this);
+  {
+    platform::CriticalSectionScope media(m_mediaLock);
+    m_media.closeAll();
+  }
+  m_network.processPendingUrlRequests(true);
+  if (queue) queue->reapClosedTargets(this);
+  if (m_propertyNames) m_propertyNames->removeAll();
+  m_movies.unloadAllLevels(*this);
+  forEachDisplayList([&](DisplayList* list) { m_displays.release(list); });
+  m_displayLists->clear();
+  m_displayLists = nullptr;
+  m_displayList = nullptr;
+  m_mouseDisplayList = nullptr;
+  if (m_scriptCore.exists()) m_scriptCore.destroy();
+  delete m_propertyNames;
+  m_propertyNames = nullptr;
+  m_timelines.clear();
+  delete m_gcInterface;
+  m_gcInterface = nullptr;
+}
+
+void CorePlayer::memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) {
+  memoryStatusChange(static_cast<int32_t>(oldStatus), static_cast<int32_t>(newStatus));
+}
+
+void CorePlayer::memoryStatusChange(int32_t, int32_t newStatus) {
+  switch (newStatus) {
+    case 3:
+      m_glob->outOfMemory = true;
+      setQuitRequested(true);
+      abortHook();
+      break;
+    case 0:
+      m_freeMemoryPending = true;
+      break;
+    default:
+      break;
+  }
+}
+
+bool CorePlayer::isMemoryAborted() const {
+  gc::GCHeap* heap = gc::heapInstance();
+  return heap && heap->status.load() == gc::MemoryStatus::Abort && !m_destroyedAfterAbort &&
+         !gc::heapCurrentEntryRecord();
+}
+
+void CorePlayer::destroyAfterMemoryAbort() {
+  // The heap refuses entries in its abort state; this one enters anyway,
+  // so that the teardown runs inside the heap like any other.
+  gc::HeapEntryRecord record;
+  gc::heapEntryLock().lock();
+  gc::heapEnterScope(&record);
+  gc::heapEntryLock().unlock();
+  m_destroyedAfterAbort = true;
+  try {
+    destroy();
+  } catch (const gc::HeapAbort&) {
+  }
+  gc::heapLeaveScope(&record);
+}
+
+int32_t CorePlayer::effectiveMovieVersion() const {
+  if (m_currentActionContext) {
+    if (int32_t version = m_classic.actionContextVersion(m_currentActionContext)) return version;
+  }
+  return m_movies.movieVersion(m_rootPlayer);
+}
+
+bool CorePlayer::isVersion8OrLater() const {
+  if (m_currentActionContext && m_classic.actionContextVersion(m_currentActionContext) > 7) return true;
+  return m_movies.isVersion8OrLater(m_rootPlayer);
+}
+
+ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
+  if (!code || code->address == 0 || m_buildingGlobals || code->belongsToNoMovie) return nullptr;
+  auto holds = [&](ScriptPlayer* movie) {
+    if (!movie) return false;
+    MovieBytes bytes = m_movies.bytes(movie);
+    return bytes.start < code->address && code->address < bytes.start + bytes.length;
+  };
+  if (holds(m_activeMovie)) return m_activeMovie;
+  if (ScriptPlayer* owner = m_movies.movieOfOwner(code->owner); holds(owner)) return owner;
+  for (ScriptPlayer* level = m_pendingLevels; level; level = m_movies.nextLevel(level)) {
+    if (holds(level)) return level;
+  }
+  return nullptr;
+}
+
+const char* CorePlayer::rootMovieName() const {
+  const char* url = m_rootPlayer ? m_movies.url(m_rootPlayer) : nullptr;
+  if (!url) return "Unknown";
+  const char* slash = strrchr(url, '/');
+  return slash ? slash + 1 : url;
+}
+
+int32_t CorePlayer::propertyIndex(const char* name) const {
+  uintptr_t index = 0;
+  if (m_propertyNames) m_propertyNames->lookup(name, &index);
+  return static_cast<int32_t>(index);
+}
+
+void CorePlayer::setCurrentContext(SecurityContext* context) {
+  if (context != m_currentContext) m_currentContext = context;
+}
+
+void CorePlayer::setCurrentContext2(SecurityContext* context) {
+  if (context != m_currentContext2) m_currentContext2 = context;
+}
+
+const char* CorePlayer::allowScriptAccessName() const {
+  static constexpr const char* kNames[] = {"", "always", "never", "sameDomain"};
+  return m_allowScriptAccess >= 0 && m_allowScriptAccess < 4 ? kNames[m_allowScriptAccess] : "";
+}
+
+const char* CorePlayer::allowNetworkingName() const {
+  static constexpr const char* kNames[] = {"all", "internal", "none"};
+  return m_allowNetworking >= 0 && m_allowNetworking < 3 ? kNames[m_allowNetworking] : "all";
+}
+
+bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {
+  if (width < 0 || height < 0) return false;
+  if (effectiveMovieVersion() < 10) return width <= 2880 && height <= 2880;
+  return width < 8192 && height < 8192 && int64_t(width) * height * 4 <= 67108863;
+}
+
+int32_t CorePlayer::maxBitmapWidth() const { return effectiveMovieVersion() >= 10 ? 8192 : 2880; }
+int32_t CorePlayer::maxBitmapHeight() const { return maxBitmapWidth(); }
+
+void CorePlayer::ensureColorProfile() {
+  if (m_colorProfileState != 0) return;
+  m_colorProfile = nullptr;
+  if (m_renderMode != 0) {
+    m_colorProfileState = 1;
+    return;
+  }
+  void* profile = nullptr;
+  int32_t answer = queryColorProfile(&profile);
+  // Profiles are the platform's records; none is held here yet.
+  m_colorProfileState = answer == 0 || answer == 1 || !profile ? 1 : answer;
+  m_colorProfile = m_colorProfileState == 1 ? nullptr : profile;
+}
+
+int32_t CorePlayer::colorProfileState() {
+  ensureColorProfile();
+  return m_colorProfileState;
+}
+
+uint32_t CorePlayer::hashWideName(const uint16_t* text) {
+  uint32_t h = 0;
+  for (; *text; ++text) {
+    h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 28) ^ (h << 4) ^ *text;
+  }
+  return h;
+}
+
+void CorePlayer::queueSecurityPrompt(const char* text, const char* detail, bool flag) {
+  freeText(m_promptText);
+  freeText(m_promptDetail);
+  m_promptText = duplicateText(text);
+  m_promptDetail = duplicateText(detail);
+  m_promptFlag = flag;
+  m_pendingSecurityPrompt = true;
+}
+
+void CorePlayer::GCInterface::beforeSweep() { m_player->m_classic.beforeSweep(); }
+void CorePlayer::GCInterface::afterSweep() { ++m_player->m_collectionStamp; }
+void CorePlayer::GCInterface::beforeReap() { m_player->m_classic.pinStackValues(true); }
+void CorePlayer::GCInterface::afterReap() { m_player->m_classic.pinStackValues(false); }
+void CorePlayer::GCInterface::beforeReapObject(void* object) {
+  m_player->m_classic.releaseSharedObjectsOf(object);
+}
+
+// The active-movie scope.
+
+void StrictModeManager::save() {
+  PlayerMovies& movies = m_corePlayer->m_movies;
+  m_saveActiveActionScriptPlayerHandle = movies.acquireHandle(m_corePlayer->m_activeMovie);
+  m_saveExecutingActionScriptPlayerHandle = movies.acquireHandle(m_corePlayer->m_executingMovie);
+  m_enteredFlag = true;
+}
+
+void StrictModeManager::enter(CorePlayer* player, ScriptPlayer* movie) {
+  m_corePlayer = player;
+  save();
+  player->m_activeMovie = movie;
+  player->m_executingMovie = movie;
+}
+
+void StrictModeManager::enterForCode(CorePlayer* player, ScriptPlayer* movie, const ActionBlock* code) {
+  if (m_enteredFlag) return;
+  m_corePlayer = player;
+  save();
+  player->m_executingMovie = player->findMovieContaining(code);
+  player->m_activeMovie = movie;
+}
+
+void StrictModeManager::leave() {
+  if (!m_enteredFlag) return;
+  m_enteredFlag = false;
+  CorePlayer* player = m_corePlayer;
+  PlayerMovies& movies = player->m_movies;
+  if (ScriptPlayerHandle* active = m_saveActiveActionScriptPlayerHandle) {
+    ScriptPlayer* movie = movies.handleMovie(active);
+    player->m_activeMovie = movie ? movie : player->m_rootPlayer;
+    movies.releaseHandle(active);
+    m_saveActiveActionScriptPlayerHandle = nullptr;
+  }
+  if (ScriptPlayerHandle* executing = m_saveExecutingActionScriptPlayerHandle) {
+    player->m_executingMovie = movies.handleMovie(executing);
+    movies.releaseHandle(executing);
+    m_saveExecutingActionScriptPlayerHandle = nullptr;
+  }
+}

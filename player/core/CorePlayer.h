@@ -1,0 +1,349 @@
+// CorePlayer: the player object, one per running movie environment, and the
+// small records that live with it (the active-movie scope StrictModeManager
+// and the collector callback GCInterface). The platform player derives from
+// it; the tick (playTick and the steps it calls) drives it on the main
+// thread.
+//
+// The player is a root of its collector over its own memory, so it must be
+// made with new (the root's fixed-size allocator) inside a heap entry, and
+// an out-of-memory callback of the heap. Invariants: ticks never nest;
+// every scope a tick opens (heap entry, collector, message-queue suspension,
+// m_inTick, held locks) is an RAII guard, so the out-of-memory abort that
+// lands in the tick leaves them all; after that abort the player is deleted
+// by the next entry (destroyAfterMemoryAbort) and touched by nothing after.
+// The services it calls are the Seams it was built with; they must outlive
+// the player, whose destructor still calls them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "gc/GCCallback.h"
+#include "gc/GCRoot.h"
+#include "gc/OOMCallback.h"
+#include "platform/threads/PlatformCriticalSection.h"
+#include "platform/threads/PlatformThread.h"
+#include "player/core/PlayerSeams.h"
+#include "player/display/TimelineLists.h"
+#include "player/movie/util/HashTable.h"
+#include "render/geometry/Geometry.h"
+
+namespace gc {
+class GC;
+class GCWeakRef;
+}  // namespace gc
+
+namespace player {
+class ZVGlobals;
+class SecurityContext;
+}  // namespace player
+
+class CorePlayer;
+
+// Makes one movie the player's active and executing movie for the length of
+// a piece of work and puts the previous ones back at its end. The saved
+// movies are held through counted handles, so a movie that dies meanwhile
+// is noticed: the active movie then falls back to the root movie.
+class StrictModeManager {
+ public:
+  StrictModeManager() = default;
+  ~StrictModeManager() { leave(); }
+  StrictModeManager(const StrictModeManager&) = delete;
+  StrictModeManager& operator=(const StrictModeManager&) = delete;
+
+  void enter(CorePlayer* player, player::ScriptPlayer* movie);
+  // As enter, but the executing movie is the one holding the code; nothing
+  // when the scope is entered already.
+  void enterForCode(CorePlayer* player, player::ScriptPlayer* movie, const player::ActionBlock* code);
+  // Once; later calls do nothing.
+  void leave();
+
+  CorePlayer* m_corePlayer = nullptr;
+  player::ScriptPlayerHandle* m_saveActiveActionScriptPlayerHandle = nullptr;
+  player::ScriptPlayerHandle* m_saveExecutingActionScriptPlayerHandle = nullptr;
+  bool m_enteredFlag = false;
+
+ private:
+  void save();
+};
+
+class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::PlayerVersion {
+ public:
+  class GCInterface;
+
+  using Seams = player::PlayerSeams;
+
+  // The wait for the frame-clock thread at shutdown.
+  static constexpr uint32_t kClockThreadStopMilliseconds = 2000;
+  static constexpr double kNever = 4294967295.0;
+
+  CorePlayer(player::ZVGlobals* globals, gc::GC* gc, const Seams& seams = Seams());
+  ~CorePlayer() override;
+
+  // The heap's memory status (0 release what you can, 1 normal, 2 soft
+  // limit, 3 abort).
+  void memoryStatus(gc::MemoryStatus oldStatus, gc::MemoryStatus newStatus) override;
+  void memoryStatusChange(int32_t oldStatus, int32_t newStatus);
+
+  // The heap-abort guard of every core entry of the player.
+  bool isMemoryAborted() const;
+  // Deletes the player inside a heap entry of its own.
+  void destroyAfterMemoryAbort();
+
+  // The tick and its steps.
+  void playTick(bool timed);
+  bool canPlayNow();
+  bool checkQuitRequest();
+  bool checkFrameDue(bool timed);
+  bool playFrames();
+  void setQuitRequested(bool flag) { m_quitRequested = flag; }
+  void requestQuit() { m_quitRequested = true; }
+
+  // Movie-version rules.
+  int32_t effectiveMovieVersion() const;
+  bool isVersion8OrLater() const override;
+
+  // The movie whose loaded bytes hold a code block (both ends excluded).
+  player::ScriptPlayer* findMovieContaining(const player::ActionBlock* code) const;
+  // The part of the root movie's URL after its last "/", "Unknown" without one.
+  const char* rootMovieName() const;
+  // The classic display property's index plus one; 0 for other names.
+  int32_t propertyIndex(const char* name) const;
+
+  void setCurrentContext(player::SecurityContext* context);
+  void setCurrentContext2(player::SecurityContext* context);
+  const char* allowScriptAccessName() const;
+  int32_t allowNetworking() const { return m_allowNetworking; }
+  const char* allowNetworkingName() const;
+  bool allowFullScreen() const { return m_allowFullScreen; }
+
+  void ensureColorProfile();
+  int32_t colorProfileState();
+  int32_t colorCorrectionMode() const { return m_colorCorrectionMode; }
+  bool colorCorrectionDefaultOn() const { return m_colorCorrectionDefaultOn; }
+  void adjustDecoderCount(bool opening) { m_openDecoderCount += opening ? 1 : -1; }
+  // The interned-string hash over zero-terminated 16-bit text.
+  static uint32_t hashWideName(const uint16_t* text);
+
+  // Virtual operations with their base answers, in the platform player's
+  // order; the platform supplies the pure ones.
+  virtual coreplayer::Window* currentWindow() { return m_currentWindow; }
+  virtual void setCurrentWindow(coreplayer::Window* window) { m_currentWindow = window; }
+  virtual void idleTimerHook() {}
+  virtual void shutdown();
+  virtual void destroy() { delete this; }
+  // Called after an out-of-memory abort.
+  virtual void abortHook() {}
+  // The host's start-up variables for the root movie, and their release.
+  virtual const char* startupVariablesText() { return nullptr; }
+  virtual void releaseStartupVariablesText(const char*) {}
+  virtual int32_t inputModeFlags(int32_t) { return 0; }
+  // The frame clock's requests and notices.
+  virtual void requestTick() = 0;
+  virtual void clockThreadStarted(double) {}
+  virtual int32_t beforeClockWait(double) { return 1; }
+  virtual void clockThreadExiting() {}
+  virtual bool clockThreadSupported() { return true; }
+  virtual bool mediaNeedsService() { return true; }
+  virtual void startPlatformTimer(int32_t intervalMs, int32_t) = 0;
+  virtual void stopPlatformTimer() = 0;
+  virtual void navigateToUrl(const char* url) = 0;
+  virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
+  virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
+  virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
+  virtual void setPlatformCursor(int32_t cursor) = 0;
+  virtual int32_t setTextInputArea(const player::SRECT&, const player::SRECT&) { return 0; }
+  virtual void loadGestureList() {}
+  // The root movie's frame size in whole pixels, once its header is read.
+  virtual void setContentSize(int32_t width, int32_t height) = 0;
+  // Called once per played frame.
+  virtual void frameHook() {}
+  virtual const char* localizedString(int32_t) { return ""; }
+  virtual bool checkBitmapSize(int32_t width, int32_t height) const;
+  virtual int32_t maxBitmapWidth() const;
+  virtual int32_t maxBitmapHeight() const;
+  // Stores the platform's colour profile (null: none) and answers its state.
+  virtual int32_t queryColorProfile(void** profile) {
+    *profile = nullptr;
+    return 1;
+  }
+  // The host command ("FSCommand:quit").
+  virtual void handleFSCommand(const char* command) = 0;
+
+  // Read by the platform and tests.
+  player::ZVGlobals* globals() const { return m_glob; }
+  gc::GC* collector() const { return m_gc; }
+  player::ScriptPlayer* rootPlayer() const { return m_rootPlayer; }
+  player::ScriptPlayer* activeMovie() const { return m_activeMovie; }
+  player::ScriptPlayer* executingMovie() const { return m_executingMovie; }
+  player::DisplayList* displayList() const { return m_displayList; }
+  bool inTick() const { return m_inTick; }
+  bool shuttingDown() const { return m_shuttingDown; }
+  uint32_t collectionStamp() const { return m_collectionStamp; }
+  player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
+  player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
+
+  static constexpr int32_t kNameAtomCount = 35;
+  static constexpr int32_t kClipEventCount = 26;
+
+ protected:
+  friend class StrictModeManager;
+
+  // The services, never null.
+  player::PlayerClock& m_clock;
+  player::PlayerMovies& m_movies;
+  player::PlayerDisplayLists& m_displays;
+  player::PlayerIntervals& m_intervals;
+  player::PlayerSoundMix& m_soundMix;
+  player::PlayerMediaConnections& m_media;
+  player::PlayerNetwork& m_network;
+  player::PlayerScriptCore& m_scriptCore;
+  player::PlayerClassicNames& m_classic;
+  player::PlayerSettings& m_settings;
+  player::PlayerProfiler& m_profiler;
+  player::PlayerRender& m_render;
+
+  player::ZVGlobals* m_glob;
+  gc::GC* m_gc;
+  player::DisplayList* m_displayList = nullptr;
+  coreplayer::Window* m_currentWindow = nullptr;
+  // The display lists' nodes are collected: the manager lives inside the
+  // player, whose memory is a root, and m_displayLists points at it.
+  player::DisplayListManager m_displayListManager;
+  player::DisplayListManager* m_displayLists = nullptr;
+  player::ScriptPlayer* m_rootPlayer = nullptr;
+  player::ScriptPlayer* m_pendingLevels = nullptr;
+  platform::PlatformCriticalSection m_lock;
+
+  // The frame schedule and the streaming-sound lag ring.
+  int32_t m_streamLag[5] = {};
+  int32_t m_streamLagIndex = 0;
+  int32_t m_holdCount = 0;
+  uint16_t m_callDepth = 0;
+  uint16_t m_callDepthLimit = 256;
+  double m_nextFrameTime = 0.0;
+  int32_t m_tickTime = 0;
+  int32_t m_framesDue = 0;
+  int32_t m_frameStartTime = 0;
+  int32_t m_framesPlayed = 0;
+  int32_t m_droppedFrames = 0;
+  player::ListedScriptThread* m_soundSyncTimeline = nullptr;
+  bool m_rootStarted = false;
+  int32_t m_mouseState = -1;
+  player::SPOINT m_lastMousePos{0, 0};
+  player::DisplayList* m_mouseDisplayList = nullptr;
+  bool m_mouseButtonDown = false;
+  bool m_buildingGlobals = false;
+
+  player::SecurityContext* m_currentContext = nullptr;
+  player::SecurityContext* m_currentContext2 = nullptr;
+
+  // The frame clock: its thread and events, and the times it reads.
+  double m_wakeTime = 0.0;
+  double m_tickDoneTime = 0.0;
+  platform::PlatformThread* m_clockThread = nullptr;
+  platform::PlatformEvent* m_wakeEvent = nullptr;
+  platform::PlatformEvent* m_tickDoneEvent = nullptr;
+  std::atomic<bool> m_clockThreadQuit{false};
+  bool m_clockThreadMode = false;
+  platform::PlatformCriticalSection m_mediaLock;
+  bool m_inTick = false;
+  double m_wakeRequest = -1.0;
+
+  bool m_pendingSettingsRequest = false;
+  bool m_pendingSecurityPrompt = false;
+  char* m_promptText = nullptr;
+  char* m_promptDetail = nullptr;
+  bool m_promptFlag = false;
+
+  gc::GCWeakRef* m_lastClickTarget = nullptr;
+  int32_t m_lastClickTime = 0;
+
+  player::VarHashTable* m_propertyNames = nullptr;
+  bool m_paused = false;
+  bool m_shuttingDown = false;
+  bool m_shutDown = false;  // shutdown ran
+  bool m_handlerFlagsStale = false;
+  bool m_quitRequested = false;
+  bool m_quitCommandSent = false;
+  player::ScriptPlayer* m_activeMovie = nullptr;
+  player::ScriptPlayer* m_executingMovie = nullptr;
+  StrictModeManager m_strictModeManager;
+  player::NameAtom m_nameAtoms[kNameAtomCount] = {};
+  player::NameAtom m_booleanNames[2] = {};
+  player::NameAtom m_clipEventNames[kClipEventCount] = {};
+  GCInterface* m_gcInterface = nullptr;
+  uint32_t m_collectionStamp = 0;
+  int32_t m_apiVersion = 670;
+  player::NewScriptThreadList m_timelines;
+  player::ScriptThreadList m_streamTimelines;
+  player::ScriptThreadList m_loadInitList;
+  player::ActionContext* m_currentActionContext = nullptr;
+
+  int32_t m_allowScriptAccess = 0;  // 0 unset, 1 always, 2 never, 3 sameDomain
+  int32_t m_allowNetworking = 0;    // 0 all, 1 internal, 2 none
+  bool m_allowFullScreen = false;
+
+  int32_t m_renderMode = 0;  // 4: rendered through OpenGL ES
+  void* m_colorProfile = nullptr;
+  int32_t m_colorProfileState = 0;  // 0 not asked, 1 no colour management
+  int32_t m_colorCorrectionMode = 0;
+  bool m_colorCorrectionDefaultOn = false;
+  uint32_t m_openDecoderCount = 0;
+  bool m_freeMemoryPending = false;
+  bool m_destroyedAfterAbort = false;
+
+ private:
+  void construct();
+  static void frameClockThread(void* player);
+  void startFrameClock();
+  void stopFrameClock();
+  void internNames();
+  double frameInterval() const { return m_movies.frameInterval(m_rootPlayer); }
+  bool profilesFrames() const;
+  void stepTimelines();
+  void callLoadInits();
+  void afterFrames();
+  void recheckMouse();
+  // Applies the lag of a sound-synchronised tick to the frames due.
+  void correctStreamLag(double interval, const player::StreamSoundState& sound);
+  // Every display list of the player, in the manager's order.
+  template <class Fn>
+  void forEachDisplayList(Fn&& fn);
+
+  // The null services that stand in for the seams not given.
+  player::PlayerClock m_nullClock;
+  player::PlayerMovies m_nullMovies;
+  player::PlayerDisplayLists m_nullDisplays;
+  player::PlayerIntervals m_nullIntervals;
+  player::PlayerSoundMix m_nullSoundMix;
+  player::PlayerMediaConnections m_nullMedia;
+  player::PlayerNetwork m_nullNetwork;
+  player::PlayerScriptCore m_nullScriptCore;
+  player::PlayerClassicNames m_nullClassic;
+  player::PlayerSettings m_nullSettings;
+  player::PlayerProfiler m_nullProfiler;
+  player::PlayerRender m_nullRender;
+};
+
+// The player's collector callback: it keeps the classic layer's tables in
+// step with sweeps and reaps and counts the sweeps.
+class CorePlayer::GCInterface : public gc::GCCallback {
+ public:
+  GCInterface(gc::GC* collector, CorePlayer* player) : gc::GCCallback(collector), m_player(player) {}
+  void beforeSweep() override;
+  void afterSweep() override;
+  void beforeReap() override;
+  void afterReap() override;
+  void beforeReapObject(void* object) override;
+
+ private:
+  CorePlayer* m_player;
+};
+
+template <class Fn>
+inline void CorePlayer::forEachDisplayList(Fn&& fn) {
+  if (!m_displayLists) return;
+  player::DisplayListManager::Cursor* cursor = m_displayLists->beginIteration();
+  while (player::DisplayList* list = player::listCursorNext(cursor)) fn(list);
+}

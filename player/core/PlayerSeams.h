@@ -1,0 +1,265 @@
+// The services the player object calls but does not own: the clock, the
+// movies and their timelines, the display lists, the interval timers, the
+// sound mix, media connections, the network, the script core, the classic
+// layer's names, the settings, the profiler and the render timing. Each is
+// a small interface held by one player (CorePlayer::Seams); the base classes
+// here are the null implementations, so a player without a service behaves
+// as if the service had nothing to do. The subsystems that provide a
+// service derive from its interface and hand it to the platform player.
+//
+// Invariant: every call happens on the player's main thread, inside the
+// player's heap entry and collector scope, except PlayerClock, which any
+// thread may read.
+#pragma once
+
+#include <cstdint>
+
+#include "player/display/TimelineLists.h"
+#include "render/geometry/Geometry.h"
+
+class CorePlayer;
+
+namespace coreplayer {
+class View;
+class Window;
+}  // namespace coreplayer
+
+namespace player {
+
+class ScriptPlayer;        // a loaded movie
+class ScriptPlayerHandle;  // a counted handle that outlives its movie
+class ActionContext;       // a running classic action block
+class DisplayList;
+
+// A classic name atom (the interned 16-bit string, tagged).
+using NameAtom = uintptr_t;
+
+// The player's clock: integer milliseconds of the monotonic timer and its
+// microseconds.
+class PlayerClock {
+ public:
+  virtual ~PlayerClock() = default;
+  virtual int32_t milliseconds();
+  virtual uint64_t microseconds();
+};
+
+// A block of action bytes and where it came from.
+struct ActionBlock {
+  uintptr_t address = 0;  // first byte of the block
+  bool belongsToNoMovie = false;
+  const void* owner = nullptr;  // the object that holds the block
+};
+
+// The byte range that a movie's loaded data covers.
+struct MovieBytes {
+  uintptr_t start = 0;
+  uintptr_t length = 0;
+};
+
+// Loaded movies and the timelines that play them.
+class PlayerMovies {
+ public:
+  virtual ~PlayerMovies() = default;
+  // The root movie (level 0) with its stage character; null: none.
+  virtual ScriptPlayer* createRootMovie(CorePlayer&) { return nullptr; }
+  // Milliseconds per frame of a movie.
+  virtual double frameInterval(const ScriptPlayer*) { return 0.0; }
+  virtual int32_t movieVersion(const ScriptPlayer*) { return 0; }
+  virtual bool isVersion8OrLater(const ScriptPlayer*) { return false; }
+  // The movie's URL, or null.
+  virtual const char* url(const ScriptPlayer*) { return nullptr; }
+  virtual MovieBytes bytes(const ScriptPlayer*) { return {}; }
+  virtual ScriptPlayer* nextLevel(const ScriptPlayer*) { return nullptr; }
+  // The movie whose code the object belongs to, or null.
+  virtual ScriptPlayer* movieOfOwner(const void*) { return nullptr; }
+  // A handle with one more reference (null for a null movie), the handle's
+  // movie (null once the movie is gone) and the release of one reference.
+  virtual ScriptPlayerHandle* acquireHandle(ScriptPlayer*) { return nullptr; }
+  virtual ScriptPlayer* handleMovie(ScriptPlayerHandle*) { return nullptr; }
+  virtual void releaseHandle(ScriptPlayerHandle*) {}
+  // Closes every movie of the player (the quit request).
+  virtual void resetPlayer(CorePlayer&) {}
+  virtual void unloadAllLevels(CorePlayer&) {}
+
+  // One frame step of a timeline: its enterFrame event, then the frame.
+  virtual void doFrame(ListedScriptThread*) {}
+  virtual int32_t currentFrame(ListedScriptThread*) { return 0; }
+  // Recomputes the event-handler flags of the timeline's classic object.
+  virtual void recomputeHandlerFlags(ListedScriptThread*) {}
+  // A load whose listener waits for "onLoadInit": ready when the target
+  // object is ready and nothing else is initialising or skipping it; the
+  // call resolves the target and calls the listener.
+  virtual bool loadInitReady(ListedScriptThread*) { return false; }
+  virtual void callLoadInit(ListedScriptThread*) {}
+};
+
+// What a timeline's streaming sound stands at.
+struct StreamSoundState {
+  bool hasChannel = false;
+  bool started = false;
+  bool stopped = false;
+  bool held = false;
+  bool ended = false;
+  bool streamingSoundLoad = false;  // the timeline's movie is a streaming sound load
+  int32_t samplesPerFrame = 0;
+  int32_t blockSamples = 0;  // samples per block of the stream head
+  int32_t rateCode = 0;      // 0 to 3: 5.5, 11, 22, 44 kHz
+};
+
+struct StreamPosition {
+  int32_t frame = 0;    // the stream frame the sound has reached
+  int32_t delayMs = 0;  // until it reaches the next one
+};
+
+// The sound mix and the channels of streaming sound.
+class PlayerSoundMix {
+ public:
+  virtual ~PlayerSoundMix() = default;
+  virtual bool exists() { return false; }
+  virtual bool outputOpen() { return false; }
+  virtual void serviceChannels() {}
+  virtual void serviceBuffer() {}
+  virtual StreamSoundState streamState(ListedScriptThread*) { return {}; }
+  virtual StreamPosition streamPosition(ListedScriptThread*) { return {}; }
+  // "onSoundComplete" for every channel that finished.
+  virtual void deliverSoundCompletions() {}
+};
+
+// The display lists' services that the tick and the teardown use.
+class PlayerDisplayLists {
+ public:
+  virtual ~PlayerDisplayLists() = default;
+  // The main display list (null: none) and its attachment to the player.
+  virtual DisplayList* createDisplayList(CorePlayer&) { return nullptr; }
+  virtual void attach(DisplayList*, CorePlayer&) {}
+  virtual void release(DisplayList*) {}
+  virtual coreplayer::View* view(DisplayList*) { return nullptr; }
+  virtual bool windowSkips(DisplayList*) { return false; }
+  virtual int32_t buttonFocusState(DisplayList*) { return 0; }
+  virtual void purgeCaches(DisplayList*) {}
+  virtual void updateScreen(DisplayList*) {}
+  // The view's button states at the pointer, then the player's mouse event
+  // of that kind (2: re-check).
+  virtual void recheckButtonStates(DisplayList*, SPOINT) {}
+  virtual void dispatchMouseEvent(int32_t /*kind*/, SPOINT) {}
+};
+
+class PlayerIntervals {
+ public:
+  virtual ~PlayerIntervals() = default;
+  virtual void create(CorePlayer&) {}
+  virtual void release() {}
+  virtual void doShortIntervals() {}
+  virtual void doIntervals() {}
+};
+
+// Media connections, local connections and file references.
+class PlayerMediaConnections {
+ public:
+  virtual ~PlayerMediaConnections() = default;
+  virtual void serviceTransports() {}
+  virtual bool hasConnections() { return false; }
+  // True when the windows should be redrawn at once.
+  virtual bool serviceConnections() { return false; }
+  virtual void serviceLocalConnections() {}
+  virtual void serviceFileReferences() {}
+  virtual void serviceCallQueues() {}
+  virtual void closeAll() {}
+};
+
+// Sockets, URL streams and requests, policy files.
+class PlayerNetwork {
+ public:
+  virtual ~PlayerNetwork() = default;
+  virtual bool hasSockets() { return false; }
+  virtual void serviceSockets() {}
+  virtual void startPendingStreams() {}
+  virtual void processPendingUrlRequests(bool /*discard*/) {}
+  virtual void servicePolicyFiles() {}
+};
+
+// The virtual machine's player core.
+class PlayerScriptCore {
+ public:
+  virtual ~PlayerScriptCore() = default;
+  virtual bool exists() { return false; }
+  virtual bool shuttingDown() { return false; }
+  virtual bool hasSampler() { return false; }
+  virtual void enterSampleFrame(const char* /*label*/) {}
+  virtual void leaveSampleFrame() {}
+  virtual void dispatchEnterFrame(DisplayList*) {}
+  virtual void executeQueuedScripts() {}
+  virtual void destroy() {}
+};
+
+// The classic layer: interned names, the action lists and the objects that
+// the collector callback keeps.
+class PlayerClassicNames {
+ public:
+  virtual ~PlayerClassicNames() = default;
+  virtual NameAtom makeNameAtom(const char* /*text*/) { return 0; }
+  virtual void makeDefaultObject() {}
+  // The movie version byte of a running action block, 0 when unknown.
+  virtual int32_t actionContextVersion(ActionContext*) { return 0; }
+  // Moves the second deferred-action list in front of the first.
+  virtual void moveDeferredActions() {}
+  virtual void flushSharedObjects() {}
+  virtual void flushBoundTextFields() {}
+  // The collector's events: the name tables drop unmarked strings and the
+  // shared objects their dead nodes; the values on the classic stacks are
+  // pinned across a reap.
+  virtual void beforeSweep() {}
+  virtual void pinStackValues(bool /*pin*/) {}
+  virtual void releaseSharedObjectsOf(void* /*object*/) {}
+};
+
+class PlayerSettings {
+ public:
+  virtual ~PlayerSettings() = default;
+  virtual void create(CorePlayer&) {}
+  virtual void release() {}
+  virtual void frameCheck() {}
+};
+
+// The debugger, recorder and profiler hooks, and the action manager.
+class PlayerProfiler {
+ public:
+  virtual ~PlayerProfiler() = default;
+  virtual void start(uint64_t /*microseconds*/) {}
+  virtual bool frameProfilingOn() { return false; }
+  virtual void writeRecord(int32_t /*kind*/, uint64_t /*microseconds*/) {}
+  virtual bool actionsBusy() { return false; }
+  virtual void release() {}
+};
+
+// Rendering, timing, automatic quality and the frame clock's wake-up.
+class PlayerRender {
+ public:
+  virtual ~PlayerRender() = default;
+  virtual void adaptRate() {}
+  virtual void renderAndTime() {}
+  virtual void adjustAutoQuality() {}
+  virtual void computeNextWakeup() {}
+  virtual void countBitmapCacheFrame() {}
+  virtual void purgeBitmapCache() {}
+  // The glyph renderer's clock and the purge of entries unused since cutoff.
+  virtual void purgeGlyphCaches(int32_t /*now*/, int32_t /*cutoff*/) {}
+};
+
+// The services of one player; a null member stands for the null service.
+struct PlayerSeams {
+  PlayerClock* clock = nullptr;
+  PlayerMovies* movies = nullptr;
+  PlayerDisplayLists* displayLists = nullptr;
+  PlayerIntervals* intervals = nullptr;
+  PlayerSoundMix* soundMix = nullptr;
+  PlayerMediaConnections* mediaConnections = nullptr;
+  PlayerNetwork* network = nullptr;
+  PlayerScriptCore* scriptCore = nullptr;
+  PlayerClassicNames* classicNames = nullptr;
+  PlayerSettings* settings = nullptr;
+  PlayerProfiler* profiler = nullptr;
+  PlayerRender* render = nullptr;
+};
+
+}  // namespace player

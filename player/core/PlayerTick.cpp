@@ -1,0 +1,321 @@
+// The tick: playTick enters the core, canPlayNow gates, checkFrameDue runs
+// the between-frame services in their fixed order and decides whether a
+// frame is due, playFrames steps the due frames and the after-frame work.
+//
+// Times are the clock's integer milliseconds; the due time is a double that
+// lrint turns into an integer before every comparison with the tick time,
+// and 4294967295.0 stands for never. Divisions truncate toward zero.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/Check.h"
+#include "gc/GC.h"
+#include "gc/GCWeakRef.h"
+#include "gc/HeapEntry.h"
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
+using namespace player;
+
+namespace {
+
+// Sets a flag for the length of a scope, on every way out.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~FlagScope() { m_flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+};
+
+// Keeps other drains off the message queue while the tick runs.
+class QueueSuspension {
+ public:
+  explicit QueueSuspension(ASyncManager* queue) : m_queue(queue) {
+    if (m_queue) m_queue->suspend();
+  }
+  ~QueueSuspension() {
+    if (m_queue) m_queue->resume();
+  }
+  QueueSuspension(const QueueSuspension&) = delete;
+  QueueSuspension& operator=(const QueueSuspension&) = delete;
+
+ private:
+  ASyncManager* m_queue;
+};
+
+// A sampler pseudo frame of the script core, when it samples.
+class SampleFrame {
+ public:
+  SampleFrame(PlayerScriptCore& core, const char* label)
+      : m_core(core), m_open(core.exists() && core.hasSampler()) {
+    if (m_open) m_core.enterSampleFrame(label);
+  }
+  ~SampleFrame() {
+    if (m_open) m_core.leaveSampleFrame();
+  }
+  SampleFrame(const SampleFrame&) = delete;
+  SampleFrame& operator=(const SampleFrame&) = delete;
+
+ private:
+  PlayerScriptCore& m_core;
+  bool m_open;
+};
+
+// A streaming sound that runs by itself: its channel started and neither
+// stopped nor held, and its movie not a streaming sound load.
+bool soundRuns(const StreamSoundState& sound) {
+  return sound.hasChannel && sound.started && !sound.stopped && !sound.streamingSoundLoad;
+}
+
+}  // namespace
+
+void CorePlayer::playTick(bool timed) {
+  if (isMemoryAborted()) {
+    destroyAfterMemoryAbort();
+    return;
+  }
+  PLUMO_CHECK(!m_inTick);
+  gc::heapEnter([&] {
+    gc::GCScope scope(m_gc);
+    QueueSuspension suspension(m_glob->messageQueue());
+    {
+      FlagScope inTick(m_inTick);
+      if (canPlayNow()) {
+        if (checkFrameDue(timed) && playFrames()) {
+          m_render.renderAndTime();
+          m_render.adjustAutoQuality();
+        }
+      } else if (!m_paused) {
+        checkFrameDue(timed);  // the services run while no frame can play
+      }
+    }
+    if (m_clockThreadMode) {
+      m_render.computeNextWakeup();
+      m_tickDoneTime = static_cast<double>(m_clock.milliseconds());
+      if (m_tickDoneEvent) platform::signalPlatformEvent(m_tickDoneEvent);
+    }
+  });
+}
+
+bool CorePlayer::canPlayNow() {
+  { SampleFrame mark(m_scriptCore, "[enter-frame]"); }
+  if (m_paused || m_holdCount > 0 || !m_rootStarted || m_callDepth != 0) return false;
+  if (m_freeMemoryPending) {
+    if (m_displayList) m_displays.purgeCaches(m_displayList);
+    m_render.purgeBitmapCache();
+    m_freeMemoryPending = false;
+    m_glob->checkMemoryPressure();
+  }
+  return true;
+}
+
+bool CorePlayer::checkQuitRequest() {
+  if (m_scriptCore.exists() && m_scriptCore.shuttingDown()) return m_quitRequested;
+  if (!m_quitRequested) return false;
+  if (m_quitCommandSent) return true;
+  m_quitCommandSent = true;
+  handleFSCommand("FSCommand:quit");
+  m_movies.resetPlayer(*this);
+  return m_quitRequested;
+}
+
+bool CorePlayer::profilesFrames() const {
+  return m_profiler.frameProfilingOn() && (!m_currentContext || !m_currentContext->isPrivileged());
+}
+
+bool CorePlayer::checkFrameDue(bool timed) {
+  if (checkQuitRequest()) return false;
+  if (m_network.hasSockets()) m_network.serviceSockets();
+  const double interval = frameInterval();
+  if (m_holdCount <= 0) {
+    if (ASyncManager* queue = m_glob->messageQueue()) {
+      queue->processMessages(static_cast<int32_t>(interval * 0.33));
+      queue->reapClosedTargets(this);
+    }
+  }
+  if (m_glob->platformReady) {
+    if (m_pendingSettingsRequest) {
+      m_pendingSettingsRequest = false;
+      showSettingsInterface(m_displayList ? m_displays.view(m_displayList) : nullptr);
+    }
+    if (m_pendingSecurityPrompt) {
+      m_pendingSecurityPrompt = false;
+      showSecurityPrompt(m_promptText, m_promptDetail, m_promptFlag);
+      free(m_promptText);
+      free(m_promptDetail);
+      m_promptText = m_promptDetail = nullptr;
+      m_promptFlag = false;
+    }
+    if (m_profiler.actionsBusy()) return false;
+  }
+  if (profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
+
+  int32_t now = m_clock.milliseconds();
+  if (m_lastClickTime != 0 && m_lastClickTarget && m_lastClickTarget->get() &&
+      static_cast<int64_t>(now) - m_lastClickTime > 500) {
+    m_lastClickTarget = nullptr;
+    m_lastClickTime = 0;
+  }
+  now = m_clock.milliseconds();
+  m_soundSyncTimeline = nullptr;
+  m_framesDue = m_paused ? 0 : 1;
+  m_tickTime = now;
+
+  m_settings.frameCheck();
+  m_media.serviceTransports();
+  if (m_media.hasConnections()) {
+    bool redraw;
+    {
+      SampleFrame tincan(m_scriptCore, "[tincan]");
+      redraw = m_media.serviceConnections();
+    }
+    // No frame renders soon: the windows show the change now.
+    if (redraw && timed && m_tickTime < std::lrint(m_nextFrameTime)) {
+      forEachDisplayList([&](DisplayList* list) {
+        if (m_displays.view(list)) m_displays.updateScreen(list);
+      });
+    }
+  }
+  m_media.serviceLocalConnections();
+  m_media.serviceFileReferences();
+
+  if (m_soundMix.exists() && !m_paused && m_soundMix.outputOpen()) {
+    m_soundMix.serviceChannels();
+    m_soundMix.serviceBuffer();
+    ScriptThreadListIterator it(&m_streamTimelines);
+    while (ListedScriptThread* timeline = it.next()) {
+      StreamSoundState sound = m_soundMix.streamState(timeline);
+      if (!soundRuns(sound) || sound.held || sound.samplesPerFrame == 0) continue;
+      StreamPosition position = m_soundMix.streamPosition(timeline);
+      m_framesDue = position.frame - m_movies.currentFrame(timeline);
+      if (effectiveMovieVersion() > 5) correctStreamLag(interval, sound);
+      m_soundSyncTimeline = timeline;
+      if (m_framesDue > 0) return true;
+      // The clock wakes when the sound reaches the next frame.
+      if (m_clockThreadMode) m_nextFrameTime = static_cast<double>(m_tickTime) + position.delayMs;
+      return false;
+    }
+  }
+
+  if (!timed || m_tickTime >= std::lrint(m_nextFrameTime)) return true;
+  m_intervals.doShortIntervals();
+  m_soundMix.deliverSoundCompletions();
+  if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
+  return false;
+}
+
+void CorePlayer::correctStreamLag(double interval, const StreamSoundState& sound) {
+  const int64_t lag = int64_t(m_tickTime) - std::lrint(m_nextFrameTime);
+  m_streamLag[m_streamLagIndex] = static_cast<int32_t>(lag);
+  m_streamLagIndex = (m_streamLagIndex + 1) % 5;
+  int32_t largest = 0;
+  int64_t sum = 0;
+  for (int32_t entry : m_streamLag) {
+    largest = std::max(largest, entry);
+    sum += entry;
+  }
+  // The largest lag is left out of the average.
+  const int64_t average = (sum - largest) / 4;
+  if (average >= 11 && average <= 999) {
+    const int32_t rateShift = 3 - (sound.rateCode & 3);
+    const int64_t blockMs = (int64_t(sound.blockSamples) << rateShift) * 10 / 441;
+    if (blockMs != 0) {
+      const int64_t ahead = int64_t(static_cast<int32_t>(interval)) + std::lrint(interval * 0.5) + average;
+      m_framesDue += static_cast<int32_t>(ahead / blockMs);
+    }
+  } else if (largest != 0) {
+    for (int32_t& entry : m_streamLag) entry = 0;
+  }
+}
+
+bool CorePlayer::playFrames() {
+  m_render.adaptRate();
+  m_frameStartTime = m_tickTime;
+  const double interval = frameInterval();
+  m_nextFrameTime += m_framesDue * interval;
+  // A stall of more than two frames, or a schedule more than two frames
+  // ahead after a change of rate, restarts the schedule from now.
+  const double tick = static_cast<double>(m_tickTime);
+  if (tick > m_nextFrameTime + 2 * interval || tick < m_nextFrameTime - 2 * interval) m_nextFrameTime = tick;
+  m_render.countBitmapCacheFrame();
+  m_render.purgeGlyphCaches(m_tickTime, std::max(m_tickTime - 30000, 0));
+  if (m_framesDue > 1) m_droppedFrames += m_framesDue - 1;
+  m_framesPlayed += m_framesDue;
+
+  while (m_framesDue > 0) {
+    --m_framesDue;
+    stepTimelines();
+    if (m_handlerFlagsStale) {
+      m_handlerFlagsStale = false;
+      NewScriptThreadListIterator it(&m_timelines);
+      while (ListedScriptThread* timeline = it.next()) m_movies.recomputeHandlerFlags(timeline);
+    }
+    if (m_scriptCore.exists()) {
+      forEachDisplayList([&](DisplayList* list) { m_scriptCore.dispatchEnterFrame(list); });
+    }
+    frameHook();
+    m_intervals.doIntervals();
+    m_soundMix.deliverSoundCompletions();
+    m_classic.moveDeferredActions();
+    auto profileStep = [&](int32_t kind) {
+      if (profilesFrames() && !m_buildingGlobals) m_profiler.writeRecord(kind, m_clock.microseconds());
+    };
+    profileStep(41);
+    if (m_scriptCore.exists()) m_scriptCore.executeQueuedScripts();
+    callLoadInits();
+    profileStep(42);
+  }
+  afterFrames();
+  recheckMouse();
+  return true;
+}
+
+void CorePlayer::stepTimelines() {
+  NewScriptThreadListIterator it(&m_timelines);
+  while (ListedScriptThread* timeline = it.next()) {
+    if (timeline != m_soundSyncTimeline) {
+      // A timeline never runs ahead of its own streaming sound.
+      StreamSoundState sound = m_soundMix.streamState(timeline);
+      if (soundRuns(sound)) {
+        if (sound.samplesPerFrame == 0) continue;
+        if (!sound.ended && m_soundMix.streamPosition(timeline).frame < m_movies.currentFrame(timeline))
+          continue;
+      }
+    }
+    m_movies.doFrame(timeline);
+  }
+}
+
+void CorePlayer::callLoadInits() {
+  ScriptThreadListIterator it(&m_loadInitList);
+  while (ListedScriptThread* timeline = it.next()) {
+    if (!m_movies.loadInitReady(timeline)) continue;
+    m_loadInitList.remove(timeline);
+    m_movies.callLoadInit(timeline);
+  }
+}
+
+void CorePlayer::afterFrames() {
+  m_classic.flushSharedObjects();
+  m_media.serviceCallQueues();
+  m_network.startPendingStreams();
+  m_network.processPendingUrlRequests(false);
+  m_network.servicePolicyFiles();
+  m_classic.flushBoundTextFields();
+}
+
+// Objects that moved under a still pointer get their over and out events.
+void CorePlayer::recheckMouse() {
+  forEachDisplayList([&](DisplayList* list) {
+    if (!m_displays.view(list) || m_displays.windowSkips(list)) return;
+    if (m_displays.buttonFocusState(list) != 0 || m_mouseButtonDown || m_mouseState != 1) return;
+    if (list != m_mouseDisplayList) return;
+    m_displays.recheckButtonStates(list, m_lastMousePos);
+    m_displays.dispatchMouseEvent(2, m_lastMousePos);
+  });
+}

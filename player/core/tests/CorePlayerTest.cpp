@@ -1,0 +1,219 @@
+// The player object: construction and teardown (one shutdown whichever way
+// it comes), the interned names and the display-property table, the root
+// movie's name, the bitmap size rule, finding the movie that holds a code
+// block, the active-movie scope and the colour-profile query.
+#include "player/core/tests/PlayerFixture.h"
+
+namespace player::test {
+namespace {
+
+class CorePlayerTest : public PlayerTest {};
+
+TEST_F(CorePlayerTest, ShutsDownOnceWhicheverWayTheTeardownComes) {
+  const struct {
+    const char* name;
+    void (*before)(TestPlayer*);
+  } cases[] = {
+      {"deleted", [](TestPlayer*) {}},
+      {"platform shutdown first", [](TestPlayer* p) { p->platformShutdown(); }},
+      {"core shutdown twice",
+       [](TestPlayer* p) {
+         p->shutdown();
+         p->shutdown();
+       }},
+  };
+  for (const auto& c : cases) {
+    makePlayer();
+    EXPECT_EQ(globals.players().size(), 1u) << c.name;
+    EXPECT_EQ(player->rootPlayer(), asMovie(&root));
+    EXPECT_EQ(player->activeMovie(), asMovie(&root));
+    EXPECT_EQ(player->executingMovie(), nullptr);
+    journal.clear();
+    destroyed = 0;
+    inHeap([&] {
+      c.before(player);
+      player->destroy();
+    });
+    player = nullptr;
+    EXPECT_EQ(destroyed, 1) << c.name;
+    EXPECT_EQ(count("closeConnections"), 1) << c.name;
+    EXPECT_EQ(count("releaseDisplayList"), 1) << c.name;
+    EXPECT_EQ(count("discardUrlRequests"), 1) << c.name;
+    EXPECT_TRUE(globals.players().empty()) << c.name;
+    EXPECT_EQ(globals.useCount(), 0) << c.name;
+    EXPECT_EQ(root.handle.references, 0) << c.name;
+  }
+}
+
+TEST_F(CorePlayerTest, NamesAndDisplayProperties) {
+  makePlayer();
+  const std::vector<std::string>& interned = services.classic.interned;
+  ASSERT_EQ(interned.size(), 34u + 26u + 1u);
+  EXPECT_EQ(std::vector<std::string>(interned.begin(), interned.begin() + 5),
+            (std::vector<std::string>{"$version", "prototype", "__proto__", "<default object>", ""}));
+  EXPECT_EQ(interned[34], "closeStream");
+  EXPECT_EQ(interned[35], "onLoad");
+  EXPECT_EQ(interned.back(), "onLoadInit");
+  EXPECT_EQ(player->clipEventName(17), player->nameAtom(1));  // the key press has no handler name
+  EXPECT_NE(player->clipEventName(18), player->nameAtom(1));
+
+  const struct {
+    const char* name;
+    int32_t index;
+  } properties[] = {{"_x", 1}, {"_alpha", 7}, {"_quality", 20}, {"_ymouse", 22},
+                    {"_X", 0}, {"x", 0},      {"", 0}};
+  for (const auto& p : properties) EXPECT_EQ(player->propertyIndex(p.name), p.index) << p.name;
+}
+
+TEST_F(CorePlayerTest, RootMovieName) {
+  const struct {
+    const char* url;
+    const char* name;
+  } cases[] = {
+      {nullptr, "Unknown"},
+      {"app:/content/movie.swf", "movie.swf"},
+      {"movie.swf", "movie.swf"},
+      {"http://host/dir/", ""},
+  };
+  makePlayer();
+  for (const auto& c : cases) {
+    root.url = c.url;
+    EXPECT_STREQ(player->rootMovieName(), c.name) << (c.url ? c.url : "null");
+  }
+}
+
+TEST_F(CorePlayerTest, BitmapSizeByVersion) {
+  const struct {
+    int32_t version, width, height;
+    bool fits;
+  } cases[] = {
+      {10, 8191, 2048, true}, {10, 8192, 1, false},  {10, 4096, 4096, false}, {10, 4095, 4096, true},
+      {10, -1, 10, false},    {9, 2880, 2880, true}, {9, 2881, 1, false},     {9, 1, 2881, false},
+      {9, 0, -1, false},      {9, 0, 0, true},
+  };
+  makePlayer();
+  for (const auto& c : cases) {
+    root.version = c.version;
+    EXPECT_EQ(player->checkBitmapSize(c.width, c.height), c.fits)
+        << c.version << ": " << c.width << " x " << c.height;
+    EXPECT_EQ(player->maxBitmapWidth(), c.version >= 10 ? 8192 : 2880);
+  }
+}
+
+TEST_F(CorePlayerTest, MovieVersionRules) {
+  const struct {
+    int32_t contextVersion, rootVersion, effective;
+    bool version8;
+  } cases[] = {{0, 9, 9, true}, {0, 7, 7, false}, {6, 10, 6, true}, {8, 5, 8, true}, {7, 5, 7, false}};
+  makePlayer();
+  static char context;
+  player->m_currentActionContext = reinterpret_cast<ActionContext*>(&context);
+  for (const auto& c : cases) {
+    services.classic.contextVersion = c.contextVersion;
+    root.version = c.rootVersion;
+    EXPECT_EQ(player->effectiveMovieVersion(), c.effective) << c.contextVersion << "/" << c.rootVersion;
+    EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
+  }
+  player->m_currentActionContext = nullptr;
+}
+
+class CollectingPlayerTest : public PlayerTest {
+ protected:
+  CollectingPlayerTest() { mode = gc::kGCModeIncremental; }
+};
+
+TEST_F(CollectingPlayerTest, CollectorCallbackCountsSweeps) {
+  makePlayer();
+  journal.clear();
+  inCore([&] { gc->collect(true); });
+  EXPECT_EQ(player->collectionStamp(), 1u);
+  EXPECT_EQ(count("sweepNames"), 1);
+}
+
+TEST_F(CorePlayerTest, SmallOperations) {
+  const struct {
+    std::u16string text;
+    uint32_t hash;
+  } names[] = {
+      {u"", 0}, {u"a", 97}, {u"ab", 1650}, {u"onLoadInit", 1452212593u}, {u"zzzzzzzzzzzz", 572854264u}};
+  for (const auto& n : names) {
+    EXPECT_EQ(CorePlayer::hashWideName(reinterpret_cast<const uint16_t*>(n.text.c_str())), n.hash);
+  }
+  makePlayer();
+  EXPECT_STREQ(player->allowScriptAccessName(), "");
+  EXPECT_STREQ(player->allowNetworkingName(), "all");
+}
+
+TEST_F(CorePlayerTest, FindMovieContaining) {
+  FakeMovie owner, pending, later;
+  root.bytes = {1000, 500};
+  owner.bytes = {5000, 100};
+  later.bytes = {9000, 100};
+  pending.nextLevel = &later;
+  makePlayer();
+  player->m_pendingLevels = asMovie(&pending);
+  const struct {
+    uintptr_t address;
+    bool noMovie;
+    ScriptPlayer* found;
+  } cases[] = {
+      {1000, false, nullptr},  // both ends of a movie's bytes are outside it
+      {1001, false, asMovie(&root)},
+      {1499, false, asMovie(&root)},
+      {1500, false, nullptr},
+      {5050, false, asMovie(&owner)},
+      {9050, false, asMovie(&later)},
+      {1200, true, nullptr},
+      {0, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    ActionBlock block{c.address, c.noMovie, &owner};
+    EXPECT_EQ(player->findMovieContaining(&block), c.found) << c.address;
+  }
+  EXPECT_EQ(player->findMovieContaining(nullptr), nullptr);
+  ActionBlock block{1200, false, &owner};
+  player->m_buildingGlobals = true;
+  EXPECT_EQ(player->findMovieContaining(&block), nullptr);
+}
+
+TEST_F(CorePlayerTest, ScopeWhoseActiveMovieDiesRestoresTheRoot) {
+  FakeMovie first, second;
+  makePlayer();
+  {
+    StrictModeManager outer;
+    outer.enter(player, asMovie(&first));
+    EXPECT_EQ(player->activeMovie(), asMovie(&first));
+    {
+      StrictModeManager inner;
+      inner.enter(player, asMovie(&second));
+      EXPECT_EQ(player->executingMovie(), asMovie(&second));
+      EXPECT_EQ(first.handle.references, 2);  // saved as active and as executing
+      first.handle.movie = nullptr;           // the movie dies inside the scope
+    }
+    EXPECT_EQ(player->activeMovie(), asMovie(&root));
+    EXPECT_EQ(player->executingMovie(), nullptr);
+    EXPECT_EQ(first.handle.references, 0);
+    outer.leave();
+    outer.leave();  // a scope is left once
+    EXPECT_EQ(root.handle.references, 0);
+  }
+  EXPECT_EQ(player->activeMovie(), asMovie(&root));
+}
+
+TEST_F(CorePlayerTest, ColourProfileIsAskedAtMostOnce) {
+  const struct {
+    int32_t renderMode;
+    int queries;
+  } cases[] = {{0, 1}, {4, 0}};
+  for (const auto& c : cases) {
+    makePlayer();
+    player->m_renderMode = c.renderMode;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(player->colorProfileState(), 1) << c.renderMode;
+    EXPECT_EQ(player->profileQueries, c.queries) << c.renderMode;
+    inHeap([&] { player->destroy(); });
+    player = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace player::test

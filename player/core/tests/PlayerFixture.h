@@ -1,0 +1,380 @@
+// The player tests' world: a fresh heap and collector, the platform
+// globals, a fake clock that the message queue shares, recording services
+// that write one journal, fake movies and timelines, and a test player that
+// stands in for the platform player.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gc/tests/GCFixture.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/services/tests/MemoryFileManager.h"
+
+namespace player::test {
+
+using Journal = std::vector<std::string>;
+
+struct FakeClock : PlayerClock, ASyncHost {
+  int32_t milliseconds() override { return now; }
+  uint64_t microseconds() override { return uint64_t(now) * 1000; }
+  int32_t timerMilliseconds() override { return now; }
+  void wakeMainThreadForMessages(NetworkASync*) override {}
+  int32_t now = 0;
+};
+
+struct FakeMovie;
+struct FakeHandle {
+  FakeMovie* movie;
+  int32_t references = 0;
+};
+struct FakeMovie {
+  const char* url = nullptr;
+  int32_t version = 10;
+  MovieBytes bytes;
+  FakeMovie* nextLevel = nullptr;
+  FakeHandle handle{this};
+};
+inline ScriptPlayer* asMovie(FakeMovie* movie) { return reinterpret_cast<ScriptPlayer*>(movie); }
+inline FakeMovie* fake(const ScriptPlayer* movie) {
+  return reinterpret_cast<FakeMovie*>(const_cast<ScriptPlayer*>(movie));
+}
+
+struct FakeTimeline : ListedScriptThread {
+  explicit FakeTimeline(std::string name) : name(std::move(name)) {}
+  std::string name;
+  int32_t currentFrame = 1;
+  bool loadInitReady = false;
+  StreamSoundState sound;
+  StreamPosition position;
+};
+inline FakeTimeline* fake(ListedScriptThread* thread) { return static_cast<FakeTimeline*>(thread); }
+
+// Every service, recording the calls that tell the tick's order.
+struct Services {
+  explicit Services(Journal& journal)
+      : movies(journal),
+        displays(journal),
+        intervals(journal),
+        sound(journal),
+        media(journal),
+        network(journal),
+        script(journal),
+        classic(journal),
+        settings(journal),
+        profiler(journal),
+        render(journal) {}
+
+  struct Recorder {
+    explicit Recorder(Journal& journal) : journal(journal) {}
+    void note(std::string entry) { journal.push_back(std::move(entry)); }
+    Journal& journal;
+  };
+  struct Movies : PlayerMovies, Recorder {
+    using Recorder::Recorder;
+    ScriptPlayer* createRootMovie(CorePlayer&) override { return asMovie(root); }
+    double frameInterval(const ScriptPlayer*) override { return interval; }
+    int32_t movieVersion(const ScriptPlayer* movie) override { return movie ? fake(movie)->version : 0; }
+    bool isVersion8OrLater(const ScriptPlayer* movie) override { return movieVersion(movie) >= 8; }
+    const char* url(const ScriptPlayer* movie) override { return fake(movie)->url; }
+    MovieBytes bytes(const ScriptPlayer* movie) override { return fake(movie)->bytes; }
+    ScriptPlayer* nextLevel(const ScriptPlayer* movie) override { return asMovie(fake(movie)->nextLevel); }
+    ScriptPlayer* movieOfOwner(const void* owner) override {
+      return asMovie(static_cast<FakeMovie*>(const_cast<void*>(owner)));
+    }
+    ScriptPlayerHandle* acquireHandle(ScriptPlayer* movie) override {
+      if (!movie) return nullptr;
+      ++fake(movie)->handle.references;
+      return reinterpret_cast<ScriptPlayerHandle*>(&fake(movie)->handle);
+    }
+    ScriptPlayer* handleMovie(ScriptPlayerHandle* handle) override {
+      return asMovie(reinterpret_cast<FakeHandle*>(handle)->movie);
+    }
+    void releaseHandle(ScriptPlayerHandle* handle) override {
+      --reinterpret_cast<FakeHandle*>(handle)->references;
+    }
+    void resetPlayer(CorePlayer&) override { note("resetPlayer"); }
+    void unloadAllLevels(CorePlayer&) override { note("unloadAllLevels"); }
+    void doFrame(ListedScriptThread* timeline) override { note("doFrame " + fake(timeline)->name); }
+    int32_t currentFrame(ListedScriptThread* timeline) override { return fake(timeline)->currentFrame; }
+    void recomputeHandlerFlags(ListedScriptThread* timeline) override {
+      note("handlerFlags " + fake(timeline)->name);
+    }
+    bool loadInitReady(ListedScriptThread* timeline) override { return fake(timeline)->loadInitReady; }
+    void callLoadInit(ListedScriptThread* timeline) override { note("onLoadInit " + fake(timeline)->name); }
+
+    FakeMovie* root = nullptr;
+    double interval = 40.0;
+  };
+  struct Displays : PlayerDisplayLists, Recorder {
+    using Recorder::Recorder;
+    DisplayList* createDisplayList(CorePlayer&) override { return &main; }
+    void release(DisplayList*) override { note("releaseDisplayList"); }
+    coreplayer::View* view(DisplayList*) override { return reinterpret_cast<coreplayer::View*>(hasView); }
+    int32_t buttonFocusState(DisplayList*) override { return focus; }
+    void purgeCaches(DisplayList*) override { note("purgeCaches"); }
+    void updateScreen(DisplayList*) override { note("updateScreen"); }
+    void recheckButtonStates(DisplayList*, SPOINT) override { note("recheckButtonStates"); }
+    void dispatchMouseEvent(int32_t kind, SPOINT) override { note("mouseEvent " + std::to_string(kind)); }
+    DisplayList main{nullptr};
+    bool hasView = false;
+    int32_t focus = 0;
+  };
+  struct Intervals : PlayerIntervals, Recorder {
+    using Recorder::Recorder;
+    void release() override { note("releaseIntervals"); }
+    void doShortIntervals() override { note("shortIntervals"); }
+    void doIntervals() override {
+      note("intervals");
+      if (onIntervals) onIntervals();
+    }
+    std::function<void()> onIntervals;
+  };
+  struct Sound : PlayerSoundMix, Recorder {
+    using Recorder::Recorder;
+    bool exists() override { return present; }
+    bool outputOpen() override { return present; }
+    void serviceChannels() override { note("soundChannels"); }
+    void serviceBuffer() override { note("soundBuffer"); }
+    StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
+    StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
+    void deliverSoundCompletions() override { note("soundComplete"); }
+    bool present = false;
+  };
+  struct Media : PlayerMediaConnections, Recorder {
+    using Recorder::Recorder;
+    void serviceTransports() override { note("transports"); }
+    bool hasConnections() override { return present; }
+    bool serviceConnections() override {
+      note("connections");
+      return redraw;
+    }
+    void serviceLocalConnections() override { note("localConnections"); }
+    void serviceFileReferences() override { note("fileReferences"); }
+    void serviceCallQueues() override { note("callQueues"); }
+    void closeAll() override { note("closeConnections"); }
+    bool present = false;
+    bool redraw = false;
+  };
+  struct Network : PlayerNetwork, Recorder {
+    using Recorder::Recorder;
+    bool hasSockets() override { return present; }
+    void serviceSockets() override { note("sockets"); }
+    void startPendingStreams() override { note("urlStreams"); }
+    void processPendingUrlRequests(bool discard) override {
+      note(discard ? "discardUrlRequests" : "urlRequests");
+    }
+    void servicePolicyFiles() override { note("policyFiles"); }
+    bool present = false;
+  };
+  struct Script : PlayerScriptCore, Recorder {
+    using Recorder::Recorder;
+    bool exists() override { return present; }
+    bool hasSampler() override { return present; }
+    void enterSampleFrame(const char* label) override { note(std::string("enter ") + label); }
+    void leaveSampleFrame() override { note("leave"); }
+    void dispatchEnterFrame(DisplayList*) override { note("enterFrame"); }
+    void executeQueuedScripts() override { note("queuedScripts"); }
+    bool present = false;
+  };
+  struct Classic : PlayerClassicNames, Recorder {
+    using Recorder::Recorder;
+    NameAtom makeNameAtom(const char* text) override {
+      interned.push_back(text);
+      return std::hash<std::string>()(text) | 1;
+    }
+    void makeDefaultObject() override { interned.push_back("<default object>"); }
+    int32_t actionContextVersion(ActionContext*) override { return contextVersion; }
+    void beforeSweep() override { note("sweepNames"); }
+    void moveDeferredActions() override { note("deferredActions"); }
+    void flushSharedObjects() override { note("sharedObjects"); }
+    void flushBoundTextFields() override { note("boundTextFields"); }
+    std::vector<std::string> interned;
+    int32_t contextVersion = 0;
+  };
+  struct Settings : PlayerSettings, Recorder {
+    using Recorder::Recorder;
+    void frameCheck() override { note("settings"); }
+  };
+  struct Profiler : PlayerProfiler, Recorder {
+    using Recorder::Recorder;
+    bool frameProfilingOn() override { return on; }
+    void writeRecord(int32_t kind, uint64_t) override { note("record " + std::to_string(kind)); }
+    bool on = false;
+  };
+  struct Render : PlayerRender, Recorder {
+    using Recorder::Recorder;
+    void adaptRate() override { note("adaptRate"); }
+    void renderAndTime() override { note("render"); }
+    void adjustAutoQuality() override { note("autoQuality"); }
+    void computeNextWakeup() override { note("wakeup"); }
+    void countBitmapCacheFrame() override { note("bitmapCacheFrame"); }
+    void purgeBitmapCache() override { note("purgeBitmapCache"); }
+    void purgeGlyphCaches(int32_t, int32_t cutoff) override { note("glyphs " + std::to_string(cutoff)); }
+  };
+
+  PlayerSeams seams(PlayerClock* clock) {
+    return {clock,    &movies, &displays, &intervals, &sound,    &media,
+            &network, &script, &classic,  &settings,  &profiler, &render};
+  }
+
+  Movies movies;
+  Displays displays;
+  Intervals intervals;
+  Sound sound;
+  Media media;
+  Network network;
+  Script script;
+  Classic classic;
+  Settings settings;
+  Profiler profiler;
+  Render render;
+};
+
+// Stands in for the platform player; the test reaches the members the
+// platform player would set.
+class TestPlayer : public CorePlayer {
+ public:
+  TestPlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams, Journal& journal, int* destroyed)
+      : CorePlayer(globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
+  ~TestPlayer() override { ++*m_destroyed; }
+  void handleFSCommand(const char* command) override { m_journal.push_back(command); }
+  void requestTick() override {}
+  void startPlatformTimer(int32_t, int32_t) override {}
+  void stopPlatformTimer() override {}
+  void navigateToUrl(const char*) override {}
+  void setPlatformCursor(int32_t) override {}
+  void setContentSize(int32_t, int32_t) override {}
+  int32_t queryColorProfile(void** profile) override {
+    ++profileQueries;
+    *profile = nullptr;
+    return 1;
+  }
+  int32_t showSecurityPrompt(const char* text, const char* detail, bool flag) override {
+    m_journal.push_back(std::string("prompt ") + text + " " + detail + (flag ? " 1" : " 0"));
+    return 1;
+  }
+  int32_t showSettingsInterface(coreplayer::View*) override {
+    m_journal.push_back("settings interface");
+    return 0;
+  }
+  // The platform's own shutdown marks the player before the core's runs.
+  void platformShutdown() {
+    m_shuttingDown = true;
+    CorePlayer::shutdown();
+  }
+
+  using CorePlayer::m_buildingGlobals;
+  using CorePlayer::m_callDepth;
+  using CorePlayer::m_clockThreadMode;
+  using CorePlayer::m_currentActionContext;
+  using CorePlayer::m_framesDue;
+  using CorePlayer::m_freeMemoryPending;
+  using CorePlayer::m_handlerFlagsStale;
+  using CorePlayer::m_holdCount;
+  using CorePlayer::m_lastClickTarget;
+  using CorePlayer::m_lastClickTime;
+  using CorePlayer::m_loadInitList;
+  using CorePlayer::m_mouseButtonDown;
+  using CorePlayer::m_mouseDisplayList;
+  using CorePlayer::m_mouseState;
+  using CorePlayer::m_nextFrameTime;
+  using CorePlayer::m_paused;
+  using CorePlayer::m_pendingLevels;
+  using CorePlayer::m_pendingSettingsRequest;
+  using CorePlayer::m_renderMode;
+  using CorePlayer::m_rootStarted;
+  using CorePlayer::m_streamLag;
+  using CorePlayer::m_streamLagIndex;
+  using CorePlayer::m_streamTimelines;
+  using CorePlayer::m_tickDoneTime;
+  using CorePlayer::m_tickTime;
+  using CorePlayer::m_timelines;
+  int profileQueries = 0;
+
+ private:
+  Journal& m_journal;
+  int* m_destroyed;
+};
+
+struct TestContext : SecurityContext {
+  explicit TestContext(bool privileged) : privileged(privileged) {}
+  bool isApplicationOrRuntimeDomain() const override { return false; }
+  bool isPrivileged() const override { return privileged; }
+  bool privileged;
+};
+
+struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
+  void platformSetUp(ZVGlobals& globals) override { globals.platformReady = true; }
+  void platformTearDown(ZVGlobals&) override {}
+  CoreFileManager* createTemporaryFileManager() override { return nullptr; }
+  CoreFileManager* createFileManager() override { return new MemoryFileManager; }
+  void destroyFileManager(CoreFileManager* manager) override { delete manager; }
+  CorePlayer* constructPlayer(ZVGlobals&, gc::GC*, bool) override { return nullptr; }
+};
+
+class PlayerTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    movies.root = &root;
+  }
+  void TearDown() override {
+    if (player && destroyed == 0) inHeap([&] { player->destroy(); });
+    GCTest::TearDown();
+  }
+
+  template <class Fn>
+  void inHeap(Fn&& fn) {
+    ASSERT_EQ(gc::heapEnter([&] { fn(); }), gc::HeapEntryResult::Completed);
+  }
+  template <class Fn>
+  void inCore(Fn&& fn) {
+    inHeap([&] {
+      gc::GCScope scope(gc);
+      fn();
+    });
+  }
+  TestPlayer* makePlayer() {
+    inHeap([&] { player = new TestPlayer(&globals, gc, services.seams(&clock), journal, &destroyed); });
+    return player;
+  }
+  // A player whose root movie has started, with the journal cleared.
+  TestPlayer* startedPlayer() {
+    makePlayer();
+    player->m_rootStarted = true;
+    journal.clear();
+    return player;
+  }
+  void tickAt(int32_t now) {
+    clock.now = now;
+    player->playTick(true);
+  }
+  // The journal's entries that begin with prefix.
+  Journal entries(const std::string& prefix) const {
+    Journal found;
+    for (const std::string& entry : journal) {
+      if (entry.rfind(prefix, 0) == 0) found.push_back(entry);
+    }
+    return found;
+  }
+  int32_t count(const std::string& entry) const {
+    return int32_t(std::count(journal.begin(), journal.end(), entry));
+  }
+
+  FakeClock clock;
+  TestPlatform platform;
+  ZVGlobals globals{platform, clock, platform};
+  Journal journal;
+  Services services{journal};
+  Services::Movies& movies = services.movies;
+  FakeMovie root;
+  TestPlayer* player = nullptr;
+  int destroyed = 0;
+};
+
+}  // namespace player::test

@@ -1,0 +1,438 @@
+// The tick on a fake clock: the due decision and the resynchronisation, the
+// gate, the quit command, the message queue's budget, the order of the
+// services, the streaming-sound lag ring, stream timelines that wait for
+// their sound, the memory purge and the out-of-memory abort inside a tick.
+#include <atomic>
+#include <thread>
+
+#include "gc/GCHeap.h"
+#include "player/core/tests/PlayerFixture.h"
+
+namespace player::test {
+namespace {
+
+class PlayerTickTest : public PlayerTest {
+ protected:
+  // A timeline in the play-order list (and in the stream list when asked).
+  FakeTimeline* addTimeline(const char* name, bool stream = false) {
+    timelines.push_back(std::make_unique<FakeTimeline>(name));
+    FakeTimeline* timeline = timelines.back().get();
+    inCore([&] {
+      player->m_timelines.add(timeline);
+      if (stream) player->m_streamTimelines.add(timeline);
+    });
+    return timeline;
+  }
+  int32_t frames() const { return int32_t(entries("doFrame").size()); }
+
+  std::vector<std::unique_ptr<FakeTimeline>> timelines;
+};
+
+TEST_F(PlayerTickTest, DueFramesAndResynchronisation) {
+  const struct {
+    double next;
+    int32_t tick;
+    int32_t frames;
+    double nextAfter;
+  } cases[] = {
+      {1000.4, 1000, 1, 1040.4},  // lrint(1000.4) is 1000: due
+      {1000.6, 1000, 0, 1000.6},  // lrint gives 1001: not yet
+      {1000.0, 1050, 1, 1040.0},  // late, within two intervals: the schedule holds
+      {1000.0, 1200, 1, 1200.0},  // 200 ms late: one frame, then the schedule restarts now
+      {1300.0, 1300, 1, 1340.0},
+  };
+  startedPlayer();
+  addTimeline("a");
+  for (const auto& c : cases) {
+    journal.clear();
+    player->m_nextFrameTime = c.next;
+    tickAt(c.tick);
+    EXPECT_EQ(frames(), c.frames) << c.next << " at " << c.tick;
+    EXPECT_DOUBLE_EQ(player->m_nextFrameTime, c.nextAfter) << c.next << " at " << c.tick;
+    EXPECT_EQ(count("render"), c.frames);
+  }
+  player->m_nextFrameTime = 5000.0;
+  journal.clear();
+  clock.now = 1000;
+  player->playTick(false);  // untimed: a frame plays at once
+  EXPECT_EQ(frames(), 1);
+}
+
+class TickTarget : public NetworkASync {
+ public:
+  struct Note : NetworkASyncMessage<Note, TickTarget> {};
+  TickTarget(ASyncManager& manager, FakeClock& clock) : NetworkASync(manager, nullptr), m_clock(clock) {}
+  void handleMessage(Note&) {
+    ++delivered;
+    m_clock.now += 1;  // every delivery takes a millisecond
+  }
+  int32_t delivered = 0;
+
+ private:
+  FakeClock& m_clock;
+};
+
+TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {
+  const struct {
+    const char* name;
+    bool paused;
+    int32_t hold;
+    bool started;
+    bool serviced, queueDrained, framePlayed;
+  } cases[] = {
+      {"playing", false, 0, true, true, true, true},
+      {"paused", true, 0, true, false, false, false},
+      {"held", false, 1, true, true, false, false},
+      {"root not started", false, 0, false, true, true, false},
+      {"inside a classic call", false, 0, true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    makePlayer();
+    addTimeline("a");
+    auto& target = *new TickTarget(*globals.messageQueue(), clock);  // the queue deletes it once closed
+    target.post(new TickTarget::Note);
+    player->m_paused = c.paused;
+    player->m_holdCount = c.hold;
+    player->m_rootStarted = c.started;
+    player->m_callDepth = std::string(c.name) == "inside a classic call" ? 1 : 0;
+    journal.clear();
+    tickAt(1000);
+    EXPECT_EQ(count("settings"), c.serviced ? 1 : 0) << c.name;
+    EXPECT_EQ(target.delivered, c.queueDrained ? 1 : 0) << c.name;
+    EXPECT_EQ(frames(), c.framePlayed ? 1 : 0) << c.name;
+    target.close();
+    inHeap([&] { player->destroy(); });
+    player = nullptr;
+    timelines.clear();
+  }
+}
+
+TEST_F(PlayerTickTest, QuitSendsTheCommandOnceAndPlaysNoFrame) {
+  startedPlayer();
+  addTimeline("a");
+  player->requestQuit();
+  for (int32_t i = 0; i < 5; ++i) tickAt(1000 + 40 * i);
+  EXPECT_EQ(count("FSCommand:quit"), 1);
+  EXPECT_EQ(count("resetPlayer"), 1);
+  EXPECT_EQ(frames(), 0);
+  EXPECT_EQ(count("settings"), 0);
+}
+
+TEST_F(PlayerTickTest, QueueGetsAThirdOfTheFrameInterval) {
+  const struct {
+    double interval;
+    int32_t budget;
+  } cases[] = {{40.0, 13}, {100.0, 33}, {41.0, 13}, {10.0, 3}};
+  startedPlayer();
+  auto& target = *new TickTarget(*globals.messageQueue(), clock);
+  for (const auto& c : cases) {
+    movies.interval = c.interval;
+    target.delivered = 0;
+    for (int32_t i = 0; i < 60; ++i) target.post(new TickTarget::Note);
+    tickAt(10000);
+    // The drain stops at the first message after the budget is overdrawn.
+    EXPECT_EQ(target.delivered, c.budget + 1) << c.interval;
+    inHeap([&] { globals.messageQueue()->processMessages(1000); });  // empties the queue
+  }
+  target.close();
+}
+
+TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
+  startedPlayer();
+  addTimeline("a");
+  services.script.present = services.media.present = services.network.present = services.sound.present = true;
+  const std::vector<std::string> between = {
+      "enter [enter-frame]", "leave", "sockets",          "settings",       "transports",    "enter [tincan]",
+      "connections",         "leave", "localConnections", "fileReferences", "soundChannels", "soundBuffer"};
+  std::vector<std::string> played = between;
+  for (const char* step :
+       {"adaptRate", "bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
+        "soundComplete", "deferredActions", "queuedScripts", "sharedObjects", "callQueues", "urlStreams",
+        "urlRequests", "policyFiles", "boundTextFields", "render", "autoQuality"})
+    played.push_back(step);
+  std::vector<std::string> idle = between;
+  idle.insert(idle.end(), {"shortIntervals", "soundComplete", "wakeup"});
+
+  player->m_nextFrameTime = 1000.0;
+  player->m_handlerFlagsStale = true;
+  tickAt(1000);
+  EXPECT_EQ(journal, played);
+  EXPECT_FALSE(player->m_handlerFlagsStale);
+  journal.clear();
+  player->m_clockThreadMode = true;  // the frame clock's thread waits for the tick's end
+  tickAt(1010);                      // the next frame is due at 1040
+  EXPECT_EQ(journal, idle);
+  EXPECT_EQ(player->m_tickDoneTime, 1010.0);
+}
+
+TEST_F(PlayerTickTest, ProfilerRecords) {
+  const struct {
+    bool on, privileged, buildingGlobals;
+    double next;
+    Journal records;
+  } cases[] = {
+      {true, false, false, 1000.0, {"record 39", "record 41", "record 42"}},
+      {true, false, false, 1040.0, {"record 39", "record 40"}},
+      {true, false, true, 1000.0, {"record 39"}},
+      {true, true, false, 1000.0, {}},
+      {false, false, false, 1000.0, {}},
+  };
+  startedPlayer();
+  addTimeline("a");
+  for (const auto& c : cases) {
+    TestContext context(c.privileged);
+    player->setCurrentContext(&context);
+    services.profiler.on = c.on;
+    player->m_buildingGlobals = c.buildingGlobals;
+    player->m_nextFrameTime = c.next;
+    journal.clear();
+    tickAt(1000);
+    EXPECT_EQ(entries("record"), c.records) << c.on << c.privileged << c.buildingGlobals << " " << c.next;
+    player->setCurrentContext(nullptr);
+  }
+}
+
+TEST_F(PlayerTickTest, SoundDecidesTheFramesDue) {
+  const struct {
+    int32_t soundFrame;
+    bool held, threadMode;
+    bool due;
+    int32_t framesDue;
+    double nextAfter;
+  } cases[] = {
+      {8, false, false, true, 3, 1040.0},  // the sound is three frames ahead
+      {5, false, true, false, 0, 1007.0},  // the frame clock wakes when the sound gets there
+      {5, false, false, false, 0, 1040.0},
+      {8, true, false, false, 1, 1040.0},  // a held channel leaves the decision to the clock
+  };
+  startedPlayer();
+  root.version = 5;  // no lag correction
+  services.sound.present = true;
+  FakeTimeline* stream = addTimeline("s", true);
+  stream->currentFrame = 5;
+  stream->position.delayMs = 7;
+  for (const auto& c : cases) {
+    stream->sound = {.hasChannel = true, .started = true, .held = c.held, .samplesPerFrame = 1};
+    stream->position.frame = c.soundFrame;
+    player->m_clockThreadMode = c.threadMode;
+    player->m_nextFrameTime = 1040.0;
+    clock.now = 1000;
+    bool due = false;
+    inCore([&] { due = player->checkFrameDue(true); });
+    EXPECT_EQ(due, c.due) << c.soundFrame << c.held << c.threadMode;
+    EXPECT_EQ(player->m_framesDue, c.framesDue) << c.soundFrame << c.held << c.threadMode;
+    EXPECT_EQ(player->m_nextFrameTime, c.nextAfter) << c.soundFrame << c.held << c.threadMode;
+    EXPECT_EQ(player->m_streamLag[0], 0);
+  }
+  player->m_clockThreadMode = false;
+}
+
+TEST_F(PlayerTickTest, LoadInitCallsOnceForReadyLoads) {
+  startedPlayer();
+  FakeTimeline ready("ready"), waiting("waiting");
+  ready.loadInitReady = true;
+  player->m_loadInitList.add(&ready);
+  player->m_loadInitList.add(&waiting);
+  player->m_nextFrameTime = 1000.0;
+  tickAt(1000);
+  tickAt(1040);
+  EXPECT_EQ(entries("onLoadInit"), Journal{"onLoadInit ready"});
+  waiting.loadInitReady = true;
+  tickAt(1080);
+  EXPECT_EQ(entries("onLoadInit"), (Journal{"onLoadInit ready", "onLoadInit waiting"}));
+}
+
+TEST_F(PlayerTickTest, MouseRecheckAfterTheFrames) {
+  const struct {
+    bool view;
+    int32_t state;
+    bool buttonDown, mouseList;
+    int32_t focus;
+    bool rechecked;
+  } cases[] = {
+      {true, 1, false, true, 0, true}, {false, 1, false, true, 0, false}, {true, 0, false, true, 0, false},
+      {true, 1, true, true, 0, false}, {true, 1, false, false, 0, false}, {true, 1, false, true, 1, false},
+  };
+  startedPlayer();
+  int32_t now = 1000;
+  for (const auto& c : cases) {
+    services.displays.hasView = c.view;
+    services.displays.focus = c.focus;
+    player->m_mouseState = c.state;
+    player->m_mouseButtonDown = c.buttonDown;
+    player->m_mouseDisplayList = c.mouseList ? player->displayList() : nullptr;
+    player->m_nextFrameTime = now;
+    journal.clear();
+    tickAt(now);
+    now += 40;
+    EXPECT_EQ(entries("recheck").size() + entries("mouseEvent").size(), c.rechecked ? 2u : 0u)
+        << c.view << c.state << c.buttonDown << c.mouseList << c.focus;
+    if (c.rechecked) {
+      EXPECT_EQ(entries("mouseEvent"), Journal{"mouseEvent 2"});
+    }
+  }
+}
+
+TEST_F(PlayerTickTest, ConnectionsAskingForARedrawUpdateTheScreensWhenNoFrameIsNear) {
+  const struct {
+    bool redraw, timed;
+    double next;
+    bool view;
+    bool updated;
+  } cases[] = {
+      {true, true, 1040.0, true, true},   {false, true, 1040.0, true, false},
+      {true, false, 1040.0, true, false}, {true, true, 1000.0, true, false},
+      {true, true, 1040.0, false, false},
+  };
+  startedPlayer();
+  services.media.present = true;
+  for (const auto& c : cases) {
+    services.media.redraw = c.redraw;
+    services.displays.hasView = c.view;
+    player->m_nextFrameTime = c.next;
+    journal.clear();
+    clock.now = 1000;
+    player->playTick(c.timed);
+    EXPECT_EQ(count("updateScreen"), c.updated ? 1 : 0) << c.redraw << c.timed << c.next << c.view;
+  }
+}
+
+TEST_F(PlayerTickTest, StreamLagRing) {
+  const struct {
+    const char* name;
+    int32_t ring[4];
+    int32_t lag;
+    int32_t blockSamples;
+    int32_t framesDue;
+    int32_t ringAfter[5];
+  } cases[] = {
+      // The largest lag (400) is left out: (15 + 20 + 25 + 30) / 4 = 22, and
+      // (40 + 20 + 22) / 13 ms blocks adds 6 frames.
+      {"late", {15, 20, 25, 30}, 400, 576, 6, {15, 20, 25, 30, 400}},
+      {"tiny blocks", {15, 20, 25, 30}, 400, 40, 0, {15, 20, 25, 30, 400}},
+      {"small lags", {5, 5, 5, 5}, 5, 576, 0, {0, 0, 0, 0, 0}},
+      {"early", {-5, -5, -5, -5}, -5, 576, 0, {-5, -5, -5, -5, -5}},
+  };
+  startedPlayer();
+  services.sound.present = true;
+  FakeTimeline* stream = addTimeline("s", true);
+  stream->sound = {.hasChannel = true, .started = true, .samplesPerFrame = 1, .rateCode = 3};
+  stream->position.frame = stream->currentFrame;  // the sound adds no frame itself
+  for (const auto& c : cases) {
+    stream->sound.blockSamples = c.blockSamples;
+    std::copy(std::begin(c.ring), std::end(c.ring), player->m_streamLag);
+    player->m_streamLag[4] = 0;
+    player->m_streamLagIndex = 4;
+    player->m_nextFrameTime = 1000.0;
+    clock.now = 1000 + c.lag;
+    bool due = false;
+    inCore([&] { due = player->checkFrameDue(true); });
+    EXPECT_EQ(player->m_framesDue, c.framesDue) << c.name;
+    EXPECT_EQ(due, c.framesDue > 0) << c.name;
+    EXPECT_EQ(std::vector<int32_t>(player->m_streamLag, player->m_streamLag + 5),
+              std::vector<int32_t>(std::begin(c.ringAfter), std::end(c.ringAfter)))
+        << c.name;
+    EXPECT_EQ(player->m_streamLagIndex, 0) << c.name;
+  }
+}
+
+TEST_F(PlayerTickTest, StreamTimelineWaitsForItsSound) {
+  const struct {
+    int32_t soundFrame;
+    bool ended;
+    int32_t samplesPerFrame;
+    bool stepped;
+  } cases[] = {
+      {3, false, 1, false},  // the sound lags behind the timeline's frame 5
+      {5, false, 1, true},
+      {3, true, 1, true},  // an ended sound no longer holds it
+      {9, false, 0, false},
+  };
+  startedPlayer();
+  addTimeline("plain");
+  FakeTimeline* stream = addTimeline("stream", true);
+  stream->currentFrame = 5;
+  int32_t now = 1000;
+  for (const auto& c : cases) {
+    stream->sound = {
+        .hasChannel = true, .started = true, .ended = c.ended, .samplesPerFrame = c.samplesPerFrame};
+    stream->position.frame = c.soundFrame;
+    journal.clear();
+    player->m_nextFrameTime = now;
+    tickAt(now);
+    now += 40;
+    EXPECT_EQ(count("doFrame plain"), 1);
+    EXPECT_EQ(count("doFrame stream"), c.stepped ? 1 : 0) << c.soundFrame << " " << c.ended;
+  }
+}
+
+TEST_F(PlayerTickTest, PlatformRequestsAreShownAtTheNextTickOnce) {
+  startedPlayer();
+  player->queueSecurityPrompt("text", "detail", true);
+  player->m_pendingSettingsRequest = true;
+  EXPECT_TRUE(entries("prompt").empty());
+  tickAt(1000);
+  tickAt(1040);
+  EXPECT_EQ(entries("prompt"), Journal{"prompt text detail 1"});
+  EXPECT_EQ(count("settings interface"), 1);
+}
+
+TEST_F(PlayerTickTest, DoubleClickCandidateExpiresAfterHalfASecond) {
+  const struct {
+    int32_t now;
+    bool kept;
+  } cases[] = {{1400, true}, {1500, true}, {1501, false}};
+  startedPlayer();
+  int runs = 0;
+  gc::test::Counted* target = nullptr;
+  inCore([&] { target = new (gc) gc::test::Counted(&runs); });
+  for (const auto& c : cases) {
+    inCore([&] { player->m_lastClickTarget = gc::GC::getWeakRef(target); });
+    player->m_lastClickTime = 1000;
+    tickAt(c.now);
+    EXPECT_EQ(player->m_lastClickTarget != nullptr, c.kept) << c.now;
+    EXPECT_EQ(player->m_lastClickTime, c.kept ? 1000 : 0) << c.now;
+  }
+}
+
+TEST_F(PlayerTickTest, ReleaseRequestsBeforeATickPurgeOnce) {
+  startedPlayer();
+  player->memoryStatusChange(1, 0);
+  player->memoryStatusChange(0, 0);
+  tickAt(1000);
+  tickAt(1040);
+  EXPECT_EQ(count("purgeCaches"), 1);
+  EXPECT_EQ(count("purgeBitmapCache"), 1);
+  EXPECT_FALSE(player->m_freeMemoryPending);
+}
+
+TEST_F(PlayerTickTest, OutOfMemoryInATickLeavesEveryScopeAndTheNextTickDeletes) {
+  // A thread inside the heap keeps it from being torn down when the tick
+  // leaves it, as the frame clock does in the running player.
+  std::atomic<int> stage{0};
+  std::thread inside([&] {
+    gc::HeapEntry entry;
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+
+  startedPlayer();
+  services.intervals.onIntervals = [&] { gc::heapOutOfMemoryAbort(heap); };
+  tickAt(1000);
+  EXPECT_FALSE(player->inTick());
+  EXPECT_EQ(globals.messageQueue()->suspendCount(), 0);
+  EXPECT_EQ(gc::heapCurrentEntryRecord(), nullptr);
+  EXPECT_EQ(count("render"), 0);
+  EXPECT_TRUE(player->isMemoryAborted());
+  EXPECT_EQ(destroyed, 0);
+  tickAt(1040);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(count("intervals"), 1);  // nothing ran in the deleted player
+
+  stage = 2;
+  inside.join();
+}
+
+}  // namespace
+}  // namespace player::test
