@@ -19,7 +19,8 @@ packages=(
   libpcre2-dev  # RegExp and the regular-expression text functions
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
-  libcairo2-dev  # the reference of the rasterizer front-end tests and benchmark
+  libcairo2-dev  # the reference of the rasterizer tests and benchmarks
+  imagemagick  # convert -compose: a second reference of the blend-mode tests
 )
 
 missing=()
