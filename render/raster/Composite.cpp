@@ -163,6 +163,19 @@ constexpr BlendLoop blendLoopOf(uint8_t mode, std::integer_sequence<uint8_t, Mod
   return loop;
 }
 
+// Add in every lane of a pixel at once: lane sums stay below 512, so bit 8
+// of a lane says it passed 255 and the lane saturates to 255.
+uint64_t addWord(uint64_t s, uint64_t d) {
+  const uint64_t sum = s + d;
+  return (sum | ((sum >> 8) & 0x0001000100010001ull) * 0xFF) & kLaneMask;
+}
+
+void addLoop(const RunPixel* src, RunPixel* dst, int32_t count, bool single) {
+  const uint64_t one = pixelWord(src[0]);
+  for (int32_t i = 0; i < count; ++i)
+    dst[i] = wordPixel(addWord(single ? one : pixelWord(src[i]), pixelWord(dst[i])));
+}
+
 // Runs the shader over the run four pixels at a time, then the rest.
 void shaderBlend(FillShader* shader, const RunPixel* src, RunPixel* dst, int32_t count, bool single) {
   const int32_t whole = count & ~3;
@@ -175,6 +188,12 @@ void shaderBlend(FillShader* shader, const RunPixel* src, RunPixel* dst, int32_t
 
 void blendRuns(const RunPixel* src, RunPixel* dst, int32_t count, uint8_t mode, bool singleColor,
                FillShader* shader) {
+  if (mode == kBlendAdd) return addLoop(src, dst, count, singleColor);
+  blendRunsReference(src, dst, count, mode, singleColor, shader);
+}
+
+void blendRunsReference(const RunPixel* src, RunPixel* dst, int32_t count, uint8_t mode, bool singleColor,
+                        FillShader* shader) {
   if (mode == kBlendShader && shader) return shaderBlend(shader, src, dst, count, singleColor);
   if (mode >= kBlendMultiply && mode <= kBlendHardLight) {
     blendLoopOf(mode, std::make_integer_sequence<uint8_t, kBlendHardLight - kBlendMultiply + 1>())(
@@ -182,7 +201,7 @@ void blendRuns(const RunPixel* src, RunPixel* dst, int32_t count, uint8_t mode, 
     return;
   }
   if (singleColor) return compositeColorOver(src[0], dst, count);
-  compositeOver(src, dst, count);
+  compositeOverReference(src, dst, count);
 }
 
 void blendPixel(const RunPixel& src, RunPixel* dst, uint8_t mode, FillShader* shader) {

@@ -80,6 +80,9 @@ void compositeOverWords(const uint32_t* src, RunPixel* dst, int32_t count);
 void blendRuns(const RunPixel* src, RunPixel* dst, int32_t count, uint8_t mode, bool singleColor,
                FillShader* shader);
 void blendPixel(const RunPixel& src, RunPixel* dst, uint8_t mode, FillShader* shader);
+// The plain per-lane forms blendRuns must equal (kept for the tests).
+void blendRunsReference(const RunPixel* src, RunPixel* dst, int32_t count, uint8_t mode, bool singleColor,
+                        FillShader* shader);
 
 // --- colour-transform tables ---
 void buildChannelTable(int32_t multiplier, int32_t addition, uint8_t* table);

@@ -6,6 +6,7 @@
 #include "render/raster/PixelFormats.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -23,9 +24,24 @@ int32_t pixelFormatBytes(int32_t format) {
   return format >= 0 && format < kPixelFormatCount ? kBytes[format] : 0;
 }
 
+namespace {
+
+// The packing tables of dithered 555 output, indexed by (channel + dither)
+// >> 3 = 0..32: entry 32 repeats 31, which saturates the channel.
+template <int Shift>
+constexpr std::array<uint16_t, 33> packTable() {
+  std::array<uint16_t, 33> t{};
+  for (int i = 0; i < 33; ++i) t[size_t(i)] = uint16_t(std::min(i, 31) << Shift);
+  return t;
+}
+constexpr std::array<uint16_t, 33> kPackRed = packTable<10>(), kPackGreen = packTable<5>(),
+                                   kPackBlue = packTable<0>();
+
+}  // namespace
+
 uint16_t dither555(uint32_t blue, uint32_t green, uint32_t red, uint32_t d) {
-  auto field = [d](uint32_t c) { return std::min<uint32_t>(255, (c & 0xFF) + d) >> 3; };
-  return uint16_t(field(red) << 10 | field(green) << 5 | field(blue));
+  return kPackRed[((red & 0xFF) + d) >> 3] | kPackGreen[((green & 0xFF) + d) >> 3] |
+         kPackBlue[((blue & 0xFF) + d) >> 3];
 }
 
 namespace {

@@ -75,6 +75,18 @@ TEST(CompositeOver, WordFormEqualsThePerLaneForm) {
   }
 }
 
+TEST(BlendRuns, FastFormsEqualThePerLaneForms) {
+  for (uint8_t mode = 0; mode <= kBlendHardLight; ++mode) {
+    for (bool single : {false, true}) {
+      const std::vector<RunPixel> src = randomPremultiplied(mode + 1, kMaxRun);
+      std::vector<RunPixel> a = randomPremultiplied(mode + 30, kMaxRun), b = a;
+      blendRuns(src.data(), a.data(), kMaxRun, mode, single, nullptr);
+      blendRunsReference(src.data(), b.data(), kMaxRun, mode, single, nullptr);
+      ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(RunPixel) * kMaxRun)) << int(mode) << " " << single;
+    }
+  }
+}
+
 // --- blend modes against independent references ---
 
 struct Reference {
