@@ -347,6 +347,10 @@ TEST(Layers, TwoShapesOfOneMultiplyLayerAreComposedOnce) {
     f.context.compositeColorStack(2, 6, stack, 2);
     EXPECT_EQ(f.pixel(3), c.out) << std::hex << f.pixel(3);
     EXPECT_EQ(f.pixel(1), 0xFF808080u);  // outside the range
+    // The pixel form composes the same way.
+    RunPixel target = px(0xFF808080);
+    for (int32_t left = 2; left > 0;) left = compositeLayersPixel(&f.context, stack, left, 3, &target, 0);
+    EXPECT_EQ(packRunPixel(target), c.out);
   }
 }
 
