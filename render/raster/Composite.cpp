@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/raster/RasterContext.h"
 
 namespace render {
@@ -41,7 +45,23 @@ uint16_t overLane(uint32_t s, uint32_t d, uint32_t a) {
 }  // namespace
 
 void compositeOver(const RunPixel* src, RunPixel* dst, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Two pixels a step. Alpha 255 needs no case of its own (D * 1 >> 8 is 0
+  // for lanes of 0..255); alpha 0 keeps the destination.
+  const __m128i k256 = _mm_set1_epi16(256), low = _mm_set1_epi16(0xFF), zero = _mm_setzero_si128();
+  for (; i + 2 <= count; i += 2) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(k256, a)), 8);
+    const __m128i over = _mm_and_si128(_mm_add_epi16(s, scaled), low);
+    const __m128i keep = _mm_cmpeq_epi16(a, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, over)));
+  }
+#endif
+  for (; i < count; ++i) {
     const uint32_t a = src[i].alpha;
     if (a == 0) continue;
     if (a == 255) {
@@ -189,6 +209,8 @@ void shaderBlend(FillShader* shader, const RunPixel* src, RunPixel* dst, int32_t
 void blendRuns(const RunPixel* src, RunPixel* dst, int32_t count, uint8_t mode, bool singleColor,
                FillShader* shader) {
   if (mode == kBlendAdd) return addLoop(src, dst, count, singleColor);
+  const bool normal = (mode < kBlendMultiply || mode > kBlendHardLight) && !(mode == kBlendShader && shader);
+  if (normal && !singleColor) return compositeOver(src, dst, count);
   blendRunsReference(src, dst, count, mode, singleColor, shader);
 }
 

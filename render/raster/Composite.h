@@ -70,6 +70,7 @@ struct LayerRecord {
 };
 
 // --- normal compositing ---
+// Whole pixels at once (SSE2 where the host has it), bit-equal to the reference.
 void compositeOver(const RunPixel* src, RunPixel* dst, int32_t count);
 // The plain per-lane form compositeOver must equal (kept for the tests).
 void compositeOverReference(const RunPixel* src, RunPixel* dst, int32_t count);

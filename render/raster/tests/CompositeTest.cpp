@@ -67,10 +67,12 @@ TEST(CompositeOver, ExactCases) {
 
 TEST(CompositeOver, WordFormEqualsThePerLaneForm) {
   for (uint32_t seed = 1; seed <= 20; ++seed) {
-    const std::vector<RunPixel> src = randomPremultiplied(seed, kMaxRun);
+    std::vector<RunPixel> src = randomPremultiplied(seed, kMaxRun);
+    // Both shortcuts, and a colour left under alpha 0 (not premultiplied).
+    for (size_t i = 0; i < src.size(); i += 7) src[i].alpha = i % 2 ? 255 : 0;
     std::vector<RunPixel> a = randomPremultiplied(seed + 100, kMaxRun), b = a;
-    compositeOver(src.data(), a.data(), kMaxRun);
-    compositeOverReference(src.data(), b.data(), kMaxRun);
+    compositeOver(src.data(), a.data(), kMaxRun - int32_t(seed % 2));  // odd counts leave a tail
+    compositeOverReference(src.data(), b.data(), kMaxRun - int32_t(seed % 2));
     ASSERT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(RunPixel) * kMaxRun)) << seed;
   }
 }
