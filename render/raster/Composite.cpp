@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/Check.h"
 #include "render/raster/RasterContext.h"
 
 namespace render {
@@ -384,12 +385,14 @@ void solidRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
 }
 
 void gradientRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
+  PLUMO_DCHECK(x2 - x1 <= kMaxRun);
   alignas(16) RunPixel work[kMaxRun];
   gradientRun(colour, x1, x2, work);
   finishFillRun(colour, work, run, x2 - x1, false);
 }
 
 void shaderRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
+  PLUMO_DCHECK(x2 - x1 <= kMaxRun);
   alignas(16) RunPixel work[kMaxRun];
   shaderRun(colour, x1, x2, work);
   finishFillRun(colour, work, run, x2 - x1, false);
@@ -400,6 +403,7 @@ namespace {
 void sampledRun(RColor* colour, SampleProcedure sample, const ColorTransformTable* table, int32_t x1,
                 int32_t x2, RunPixel* run) {
   if (!sample) return;
+  PLUMO_DCHECK(x2 - x1 <= kMaxRun);
   alignas(16) RunPixel work[kMaxRun];
   sample(colour, x1, x2, work);
   if (table) applyColorTransformToRun(*table, work, x2 - x1);
@@ -429,6 +433,7 @@ void readTransparentBlack(RasterContext*, int32_t x1, int32_t x2, RunPixel* run)
 // --- the raster context's compositing ---
 
 void RasterContext::compositeRun(int32_t x1, int32_t x2, const RunPixel* run) {
+  PLUMO_DCHECK(x2 - x1 <= kMaxRun);
   alignas(16) RunPixel canvas[kMaxRun];
   m_spans.read(this, x1, x2, canvas);
   compositeOver(run, canvas, x2 - x1);
@@ -476,6 +481,7 @@ bool inLayer(const RColor* colour, int32_t index, int16_t id) {
 
 int32_t compositeLayersWith(RasterContext* context, RColor* const* stack, int32_t count, int32_t x1,
                             int32_t x2, RunPixel* target, int32_t level, bool pixelForm) {
+  PLUMO_DCHECK(x2 - x1 <= kMaxRun);
   RColor* colour = stack[count - 1];
   LayerRecord* record = colour->layerRecord;
   int32_t i = level;
