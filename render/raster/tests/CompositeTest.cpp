@@ -298,6 +298,43 @@ TEST(ColorTables, FillTablesByVersion) {
   }
 }
 
+// --- fill run procedures ---
+
+void sampleGrey(RColor*, int32_t x1, int32_t x2, RunPixel* out) {
+  std::fill(out, out + (x2 - x1), px(0xFF808080));
+}
+
+TEST(FillRuns, TablesThenBlendOrOver) {
+  RasterContext context;
+  const MATRIX identity{65536, 0, 0, 65536, 0, 0, 0};
+  const ColorTransform halfAlpha = transformOf({{{128, 0}, {256, 0}, {256, 0}, {256, 0}}});
+  // A bitmap fill: its sampler, its own table (alpha halved), then over.
+  RColor bitmap(&context);
+  bitmap.setBitmapFill(halfAlpha, reinterpret_cast<SBitmapCore*>(uintptr_t(0x1000)), false, identity, false,
+                       true);
+  bitmap.bitmapCache()->sample = sampleGrey;
+  buildFillTransformTable(halfAlpha, 10, &bitmap.bitmapCache()->transformTable, 0);
+  RunPixel run[3] = {px(0xFFFFFFFF), px(0xFFFFFFFF), px(0xFFFFFFFF)};
+  bitmapRunProcedure(&bitmap, 0, 3, run);
+  EXPECT_EQ(packRunPixel(run[2]), 0xFFC0C0C0u);  // 0x40 under alpha 0x7F over white: 0x40 + 0x80
+  // A solid colour in a multiply layer with a transform: the layer's table
+  // applies to the colour before it is blended.
+  LayerTransform layer{halfAlpha, nullptr};
+  LayerRecord record;
+  record.count = 1;
+  record.modes[0] = kBlendMultiply;
+  record.transforms[0] = &layer;
+  record.current = kLayerInUse | 0;
+  RColor solid(&context);
+  solid.pixel = px(0xFF000000);
+  solid.blend = kBlendMultiply;
+  solid.layerRecord = &record;
+  RunPixel grey = px(0xFF808080);
+  solidRunProcedure(&solid, 0, 1, &grey);
+  // Black at alpha 127 multiplies grey to 128 * 128 / 255.
+  EXPECT_EQ(packRunPixel(grey), 0xFF404040u);
+}
+
 // --- blend layers ---
 
 // A row of an 8-pixel premultiplied canvas with colours to stack on it.
