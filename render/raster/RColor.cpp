@@ -256,15 +256,25 @@ void buildGradientRamp(GradientRamp* ramp, const GradientStops& stops, uint8_t i
 
 // --- gradient procedures ---
 
+namespace {
+
+template <uint8_t Spread>
+int32_t spreadIndex(int32_t t) {
+  if constexpr (Spread == kSpreadReflect) return (t & 0x100 ? t ^ 0xFF : t) & 0xFF;
+  if constexpr (Spread == kSpreadRepeat) return t & 0xFF;
+  return std::clamp(t, 0, 256);
+}
+
+}  // namespace
+
 int32_t applySpread(int32_t t, uint8_t spread) {
   switch (spread & kSpreadMask) {
     case kSpreadReflect:
-      if (t & 0x100) t ^= 0xFF;
-      return t & 0xFF;
+      return spreadIndex<kSpreadReflect>(t);
     case kSpreadRepeat:
-      return t & 0xFF;
+      return spreadIndex<kSpreadRepeat>(t);
     default:
-      return std::clamp(t, 0, 256);
+      return spreadIndex<kSpreadPad>(t);
   }
 }
 
@@ -334,6 +344,15 @@ struct FocalStepper {
   double f, m, o, e, stepO, stepE, r, u, root = 0.0;
 };
 
+// The spread is fixed per run, so each spread gets its own loop.
+template <uint8_t Spread>
+void linearRun(const GradientRamp& ramp, int32_t x, int32_t step, int32_t n, RunPixel* run) {
+  for (int32_t i = 0; i < n; ++i) {
+    run[i] = rampPixel(ramp, spreadIndex<Spread>(linearIndex(x)));
+    x = player::wrapAdd(x, step);
+  }
+}
+
 int32_t currentRow(const RColor* colour) { return colour->context() ? colour->context()->m_pixelRow : 0; }
 
 }  // namespace
@@ -367,11 +386,14 @@ void gradientRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
         std::fill(run, run + n, rampPixel(ramp, applySpread(linearIndex(p.x), spread)));
         return;
       }
-      for (int32_t i = 0; i < n; ++i) {
-        run[i] = rampPixel(ramp, applySpread(linearIndex(p.x), spread));
-        p.x = player::wrapAdd(p.x, stepX);
+      switch (spread & kSpreadMask) {
+        case kSpreadReflect:
+          return linearRun<kSpreadReflect>(ramp, p.x, stepX, n, run);
+        case kSpreadRepeat:
+          return linearRun<kSpreadRepeat>(ramp, p.x, stepX, n, run);
+        default:
+          return linearRun<kSpreadPad>(ramp, p.x, stepX, n, run);
       }
-      return;
   }
 }
 
