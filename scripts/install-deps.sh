@@ -19,11 +19,12 @@ packages=(
   libpcre2-dev  # RegExp and the regular-expression text functions
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
-  libcairo2-dev  # the reference of the rasterizer front-end tests and benchmark
+  libcairo2-dev  # the reference of the rasterizer tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face)
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds
   python3-pil  # decodes the application movie's bitmaps in its structural test
+  imagemagick  # convert -compose: a second reference of the blend-mode tests
 )
 
 missing=()

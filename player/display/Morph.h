@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
 namespace player {

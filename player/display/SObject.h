@@ -21,7 +21,7 @@
 #include "gc/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
 namespace player {

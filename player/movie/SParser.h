@@ -20,7 +20,7 @@
 #include <span>
 
 #include "base/Check.h"
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
 namespace player {

@@ -13,6 +13,7 @@
 #include "gc/FixedAlloc.h"
 #include "render/geometry/Geometry.h"
 #include "render/geometry/QuadCurve.h"
+#include "render/raster/RColor.h"
 
 namespace render {
 
@@ -20,25 +21,6 @@ using player::MATRIX;
 using player::QuadCurve;
 using player::SPOINT;
 using player::SRECT;
-
-// Fill types of RColor.
-enum RFillType : uint8_t {
-  kFillSolid = 0,
-  kFillBitmap = 1,
-  kFillGradient = 2,
-  kFillClip = 5,
-};
-
-// The part of a fill colour that edge building and classification read;
-// the fill code keeps the rest.
-struct RColor {
-  uint8_t fillType = kFillSolid;
-  // Bounds of the edges built with this colour: [0] the first rectangle,
-  // [1] the second.
-  SRECT boundsRecord[2] = {
-      {player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord},
-      {player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord}};
-};
 
 // What the rasterizer asks of the player: the movie version, the quit
 // request of corrupt data and the allocator of REdge items.

@@ -117,6 +117,7 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
 // --- the context ---
 
 RasterContext::RasterContext(RasterPlayer* player) : m_player(player), m_tables(&initRasterTables()) {
+  registerPixelBlits();
   for (REdge& edge : m_frameEdges)
     edge = {nullptr, nullptr, &m_ownColor, nullptr, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
   m_frameEdges[0].next = &m_frameEdges[1];
@@ -141,6 +142,7 @@ void RasterContext::attach(Canvas* canvas, const SRECT* clip, int32_t antialiasF
     m_rowBytes = gpu ? 0 : canvas->getRowBytes();
     m_xOrigin = canvas->xOrigin();
     m_pixelFormat = canvas->formatCode();
+    m_spans = spanProceduresFor(m_pixelFormat);
     player::rectFromCorners(0, 0, canvas->width(), canvas->height(), &m_pixelClip);
   }
   if (clip) player::rectIntersect(m_pixelClip, *clip, &m_pixelClip);

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
 #include "render/raster/RasterTables.h"
 
@@ -90,6 +91,14 @@ class RasterContext {
   int32_t nextEdgeRow(int32_t row) const;
   // 0: pixel-aligned vertical clip edge, 1: pixel-aligned vertical edge, 2: any other.
   int32_t edgeClass(const REdge& edge, int32_t subpixelMask) const;
+  // Numbers the innermost layer of a blend-layer record (when given) with
+  // the current layer number and advances the layer counter.
+  void numberLayer(LayerRecord* record);
+  // Composites a run over the canvas pixels x1..x2-1 of the current row.
+  void compositeRun(int32_t x1, int32_t x2, const RunPixel* run);
+  // Composites the colours covering x1..x2-1, topmost first, into the canvas.
+  void compositeColorStack(int32_t x1, int32_t x2, RColor* const* stack, int32_t count);
+
   // Points the row pointer at a pixel row of the canvas.
   void beginRow(int32_t pixelRow);
   // Takes a GPU-composited canvas back into software drawing.
@@ -124,6 +133,8 @@ class RasterContext {
   int32_t m_smoothingLevel = 1;
   int32_t m_layerCounter = 0;
   uint8_t m_canvasContent = 0;
+  uint8_t m_hasLayers = 0;      // some shape of the paint has blend layers
+  uint8_t m_layerBackdrop = 0;  // alpha and erase layers have a backdrop to work on
   uint8_t m_hasEdges = 0;
   uint8_t m_empty = 1;
   uint8_t m_bottomUp = 0;
@@ -136,6 +147,7 @@ class RasterContext {
   uint8_t* m_bits = nullptr;
   int32_t m_rowBytes = 0;
   int32_t m_pixelFormat = 0;
+  SpanProcedures m_spans = spanProceduresFor(0);  // of m_pixelFormat, chosen by attach
   int32_t m_canvasHeight = 0;
   int32_t m_xOrigin = 0;
   int32_t m_flushCount = 0;

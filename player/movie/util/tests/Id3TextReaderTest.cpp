@@ -22,7 +22,7 @@
 
 #include "base/UnicodeUtils.h"
 #include "base/tests/ExternalTool.h"
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 #include "net/sockets/ChainedByteBuffer.h"
 #include "player/movie/util/DeleteObject.h"
 

@@ -1,6 +1,6 @@
 // Colour transforms and premultiplied colours. The channel arithmetic keeps
 // the 16-bit operand and result widths that stored transforms rely on.
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // gradients, the solid fill colour and the reciprocal table.
 #include <gtest/gtest.h>
 
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 
 namespace player {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "player/display/geometry/Color.h"
+#include "render/geometry/Color.h"
 #include "render/raster/RasterTables.h"
 
 namespace player {

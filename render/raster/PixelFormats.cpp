@@ -1,0 +1,325 @@
+// Row conversions between pixel formats and the span procedures of each
+// canvas format. See PixelFormats.h.
+//
+// The conversions are written pixel by pixel; the dithered forms give the
+// same result whatever grouping of pixels a faster form would use.
+#include "render/raster/PixelFormats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "render/raster/RasterContext.h"
+
+namespace render {
+
+const uint8_t kDitherMatrix[4][4] = {{7, 0, 5, 1}, {2, 6, 4, 3}, {4, 3, 7, 2}, {0, 6, 1, 5}};
+
+const uint8_t kExpand5[32] = {0,   15,  23,  31,  39,  47,  55,  63,  71,  79,  87,  95,  95,  111, 119, 127,
+                              135, 143, 151, 159, 167, 175, 183, 191, 199, 207, 215, 223, 223, 239, 247, 255};
+
+int32_t pixelFormatBytes(int32_t format) {
+  static constexpr int32_t kBytes[9] = {0, 0, 0, 1, 2, 2, 3, 4, 4};
+  return format >= 0 && format < kPixelFormatCount ? kBytes[format] : 0;
+}
+
+namespace {
+
+// The packing tables of dithered 555 output, indexed by (channel + dither)
+// >> 3 = 0..32: entry 32 repeats 31, which saturates the channel.
+template <int Shift>
+constexpr std::array<uint16_t, 33> packTable() {
+  std::array<uint16_t, 33> t{};
+  for (int i = 0; i < 33; ++i) t[size_t(i)] = uint16_t(std::min(i, 31) << Shift);
+  return t;
+}
+constexpr std::array<uint16_t, 33> kPackRed = packTable<10>(), kPackGreen = packTable<5>(),
+                                   kPackBlue = packTable<0>();
+
+}  // namespace
+
+uint16_t dither555(uint32_t blue, uint32_t green, uint32_t red, uint32_t d) {
+  return kPackRed[((red & 0xFF) + d) >> 3] | kPackGreen[((green & 0xFF) + d) >> 3] |
+         kPackBlue[((blue & 0xFF) + d) >> 3];
+}
+
+namespace {
+
+uint16_t dither565(uint32_t blue, uint32_t green, uint32_t red, uint32_t d) {
+  auto sat = [](uint32_t c, uint32_t add) { return std::min<uint32_t>(255, (c & 0xFF) + add); };
+  return uint16_t((sat(red, d) >> 3) << 11 | (sat(green, d >> 1) >> 2) << 5 | sat(blue, d) >> 3);
+}
+
+uint32_t ditherAt(const RowBlit& b, int32_t i) { return kDitherMatrix[b.row & 3][(b.column + i) & 3]; }
+
+// One channel of the over rule: source plus the destination scaled by
+// what the source alpha leaves, kept to one byte.
+uint32_t overChannel(uint32_t s, uint32_t d, uint32_t a) { return (s + ((d * (256 - a)) >> 8)) & 0xFF; }
+
+uint32_t byteAt(uint32_t w, int shift) { return (w >> shift) & 0xFF; }
+
+uint32_t over32(uint32_t s, uint32_t d) {
+  const uint32_t a = s >> 24;
+  if (a == 255) return s;
+  if (a == 0) return d;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    out |= overChannel(byteAt(s, shift), byteAt(d, shift), a) << shift;
+  return out;
+}
+
+template <typename Dst, typename Src>
+void eachPixel(const RowBlit& b, auto&& op) {
+  auto* dst = static_cast<Dst*>(b.dst);
+  const auto* src = static_cast<const Src*>(b.src);
+  for (int32_t i = 0; i < b.count; ++i) op(dst[i], src[i], i);
+}
+
+void copyRow(const RowBlit& b, int32_t bytesPerPixel) {
+  std::memmove(b.dst, b.src, size_t(b.count) * size_t(bytesPerPixel));
+}
+
+void copy16(const RowBlit& b) { copyRow(b, 2); }
+void copy32(const RowBlit& b) { copyRow(b, 4); }
+
+void blit555From565(const RowBlit& b) {
+  eachPixel<uint16_t, uint16_t>(
+      b, [](uint16_t& d, uint16_t p, int32_t) { d = ((p >> 1) & 0x7FE0) | (p & 0x1F); });
+}
+
+void blit565From555(const RowBlit& b) {
+  eachPixel<uint16_t, uint16_t>(b, [](uint16_t& d, uint16_t p, int32_t) {
+    const uint32_t g5 = (p >> 5) & 31;
+    d = uint16_t(((p >> 10) & 31) << 11 | ((g5 << 1) | (g5 >> 4)) << 5 | (p & 31));
+  });
+}
+
+void blit555From32(const RowBlit& b) {
+  eachPixel<uint16_t, uint32_t>(b, [&b](uint16_t& d, uint32_t s, int32_t i) {
+    d = dither555(byteAt(s, 0), byteAt(s, 8), byteAt(s, 16), ditherAt(b, i));
+  });
+}
+
+void blit565From32(const RowBlit& b) {
+  eachPixel<uint16_t, uint32_t>(b, [&b](uint16_t& d, uint32_t s, int32_t i) {
+    d = dither565(byteAt(s, 0), byteAt(s, 8), byteAt(s, 16), ditherAt(b, i));
+  });
+}
+
+// The premultiplied source over a widened 16-bit destination, dithered.
+template <typename Widen, typename Pack>
+void overSixteen(const RowBlit& b, Widen widen, Pack pack) {
+  eachPixel<uint16_t, uint32_t>(b, [&](uint16_t& d, uint32_t s, int32_t i) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return;
+    uint32_t blue = byteAt(s, 0), green = byteAt(s, 8), red = byteAt(s, 16);
+    if (a != 255) {
+      uint32_t wb, wg, wr;
+      widen(d, &wb, &wg, &wr);
+      blue = overChannel(blue, wb, a);
+      green = overChannel(green, wg, a);
+      red = overChannel(red, wr, a);
+    }
+    d = pack(blue, green, red, ditherAt(b, i));
+  });
+}
+
+void blit555Over(const RowBlit& b) {
+  overSixteen(
+      b,
+      [](uint16_t p, uint32_t* wb, uint32_t* wg, uint32_t* wr) {
+        *wb = (p & 31) << 3;
+        *wg = ((p >> 5) & 31) << 3;
+        *wr = ((p >> 10) & 31) << 3;
+      },
+      dither555);
+}
+
+void blit565Over(const RowBlit& b) {
+  overSixteen(
+      b,
+      [](uint16_t p, uint32_t* wb, uint32_t* wg, uint32_t* wr) {
+        *wb = kExpand5[p & 31];
+        *wg = expand6((p >> 5) & 63);
+        *wr = kExpand5[(p >> 11) & 31];
+      },
+      dither565);
+}
+
+void blit24From32(const RowBlit& b) {
+  auto* dst = static_cast<uint8_t*>(b.dst);
+  const auto* src = static_cast<const uint32_t*>(b.src);
+  for (int32_t i = 0; i < b.count; ++i, dst += 3)
+    for (int k = 0; k < 3; ++k) dst[k] = uint8_t(byteAt(src[i], 8 * k));
+}
+
+void blit24Over(const RowBlit& b) {
+  auto* dst = static_cast<uint8_t*>(b.dst);
+  const auto* src = static_cast<const uint32_t*>(b.src);
+  for (int32_t i = 0; i < b.count; ++i, dst += 3) {
+    const uint32_t s = src[i], a = s >> 24;
+    if (a == 0) continue;
+    for (int k = 0; k < 3; ++k)
+      dst[k] = uint8_t(a == 255 ? byteAt(s, 8 * k) : overChannel(byteAt(s, 8 * k), dst[k], a));
+  }
+}
+
+void blit32From555(const RowBlit& b) {
+  eachPixel<uint32_t, uint16_t>(b, [](uint32_t& d, uint16_t p, int32_t) {
+    d = 0xFF000000u | uint32_t(kExpand5[(p >> 10) & 31]) << 16 | uint32_t(kExpand5[(p >> 5) & 31]) << 8 |
+        kExpand5[p & 31];
+  });
+}
+
+void blit32From565(const RowBlit& b) {
+  eachPixel<uint32_t, uint16_t>(b, [](uint32_t& d, uint16_t p, int32_t) {
+    d = 0xFF000000u | uint32_t(kExpand5[(p >> 11) & 31]) << 16 | uint32_t(expand6((p >> 5) & 63)) << 8 |
+        kExpand5[p & 31];
+  });
+}
+
+void blit32Over(const RowBlit& b) {
+  eachPixel<uint32_t, uint32_t>(b, [](uint32_t& d, uint32_t s, int32_t) { d = over32(s, d); });
+}
+
+void blitOpaqueTo32(const RowBlit& b) {
+  eachPixel<uint32_t, uint32_t>(b, [](uint32_t& d, uint32_t s, int32_t) { d = s | 0xFF000000u; });
+}
+
+PixelBlit g_blits[kPixelFormatCount * kPixelFormatCount];
+std::once_flag g_blitsOnce;
+
+void fillBlits() {
+  struct Entry {
+    int32_t dst, src;
+    PixelBlit blit;
+  };
+  static constexpr Entry kEntries[] = {
+      {4, 4, copy16},         {4, 5, blit555From565}, {4, 7, blit555From32}, {4, 8, blit555Over},
+      {5, 4, blit565From555}, {5, 5, copy16},         {5, 7, blit565From32}, {5, 8, blit565Over},
+      {6, 7, blit24From32},   {6, 8, blit24Over},     {7, 4, blit32From555}, {7, 5, blit32From565},
+      {7, 7, copy32},         {7, 8, blit32Over},     {8, 4, blit32From555}, {8, 5, blit32From565},
+      {8, 7, blitOpaqueTo32}, {8, 8, blit32Over},
+  };
+  for (const Entry& e : kEntries) g_blits[e.dst * kPixelFormatCount + e.src] = e.blit;
+}
+
+// --- span procedures ---
+
+template <typename T>
+T* rowAt(RasterContext* c, int32_t x) {
+  return reinterpret_cast<T*>(c->m_rowPointer) + (x + c->m_xOrigin);
+}
+
+void readNothing(RasterContext*, int32_t x1, int32_t x2, RunPixel* run) {
+  std::fill(run, run + (x2 - x1), RunPixel{0, 0, 0, 0});
+}
+void writeNothing(RasterContext*, int32_t, int32_t, const RunPixel*, int32_t) {}
+void solidNothing(RasterContext*, int32_t, int32_t, uint32_t, int32_t) {}
+
+void read555(RasterContext* c, int32_t x1, int32_t x2, RunPixel* run) {
+  const uint16_t* p = rowAt<uint16_t>(c, x1);
+  for (int32_t i = 0; i < x2 - x1; ++i)
+    run[i] = {kExpand5[p[i] & 31], kExpand5[(p[i] >> 5) & 31], kExpand5[(p[i] >> 10) & 31], 255};
+}
+
+void read24(RasterContext* c, int32_t x1, int32_t x2, RunPixel* run) {
+  const uint8_t* p = c->m_rowPointer + ptrdiff_t(x1 + c->m_xOrigin) * 3;
+  for (int32_t i = 0; i < x2 - x1; ++i, p += 3) run[i] = {p[0], p[1], p[2], 255};
+}
+
+void read32(RasterContext* c, int32_t x1, int32_t x2, RunPixel* run) {
+  const uint32_t* p = rowAt<uint32_t>(c, x1);
+  const bool opaque = c->m_pixelFormat == kFormat32Opaque && c->m_hasLayers;
+  for (int32_t i = 0; i < x2 - x1; ++i) {
+    run[i] = unpackRunPixel(p[i]);
+    if (opaque) run[i].alpha = 255;
+  }
+}
+
+// The dither column of a 555 run depends on the pixels left to its end:
+// an odd run's first pixel takes column n & 3, then pixels go in pairs and
+// a pair with m pixels left (its first included) takes m & 3 and (m + 1) & 3.
+void write555(RasterContext* c, int32_t x1, int32_t x2, const RunPixel* run, int32_t) {
+  uint16_t* p = rowAt<uint16_t>(c, x1);
+  const uint8_t* dither = kDitherMatrix[c->m_pixelRow & 3];
+  const int32_t n = x2 - x1;
+  auto put = [&](int32_t i, int32_t column) {
+    p[i] = dither555(run[i].blue, run[i].green, run[i].red, dither[column & 3]);
+  };
+  int32_t i = 0;
+  if (n & 1) put(i++, n);
+  for (; i < n; i += 2) {
+    const int32_t left = n - i;
+    put(i, left);
+    put(i + 1, left + 1);
+  }
+}
+
+void write24(RasterContext* c, int32_t x1, int32_t x2, const RunPixel* run, int32_t) {
+  uint8_t* p = c->m_rowPointer + ptrdiff_t(x1 + c->m_xOrigin) * 3;
+  for (int32_t i = 0; i < x2 - x1; ++i, p += 3) {
+    p[0] = uint8_t(run[i].blue);
+    p[1] = uint8_t(run[i].green);
+    p[2] = uint8_t(run[i].red);
+  }
+}
+
+void write32(RasterContext* c, int32_t x1, int32_t x2, const RunPixel* run, int32_t flag) {
+  uint32_t* p = rowAt<uint32_t>(c, x1);
+  const uint32_t force = flag ? 0xFF000000u : 0;
+  for (int32_t i = 0; i < x2 - x1; ++i) p[i] = packRunPixel(run[i]) | force;
+}
+
+void solid555(RasterContext* c, int32_t x1, int32_t x2, uint32_t packed, int32_t) {
+  std::fill_n(rowAt<uint16_t>(c, x1), x2 - x1, uint16_t(packed));
+}
+
+void solid24(RasterContext* c, int32_t x1, int32_t x2, uint32_t packed, int32_t) {
+  uint8_t* p = c->m_rowPointer + ptrdiff_t(x1 + c->m_xOrigin) * 3;
+  for (int32_t i = 0; i < x2 - x1; ++i, p += 3)
+    for (int k = 0; k < 3; ++k) p[k] = uint8_t(packed >> (8 * k));
+}
+
+void solid32(RasterContext* c, int32_t x1, int32_t x2, uint32_t packed, int32_t flag) {
+  std::fill_n(rowAt<uint32_t>(c, x1), x2 - x1, flag ? packed | 0xFF000000u : packed);
+}
+
+}  // namespace
+
+void registerPixelBlits() { std::call_once(g_blitsOnce, fillBlits); }
+
+PixelBlit pixelBlit(int32_t dstFormat, int32_t srcFormat) {
+  if (dstFormat < 0 || dstFormat >= kPixelFormatCount || srcFormat < 0 || srcFormat >= kPixelFormatCount)
+    return nullptr;
+  registerPixelBlits();
+  return g_blits[dstFormat * kPixelFormatCount + srcFormat];
+}
+
+void multiplyByMaskAlpha(uint32_t* dst, const uint32_t* mask, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t m = mask[i] >> 24;
+    if (m == 255) continue;
+    uint32_t out = 0;
+    if (m != 0)
+      for (int shift = 0; shift < 32; shift += 8) out |= ((byteAt(dst[i], shift) * m) >> 8) << shift;
+    dst[i] = out;
+  }
+}
+
+SpanProcedures spanProceduresFor(int32_t format) {
+  switch (format) {
+    case kFormat555:
+      return {read555, write555, solid555};
+    case kFormat24Bit:
+      return {read24, write24, solid24};
+    case kFormat32Opaque:
+    case kFormat32Premultiplied:
+      return {read32, write32, solid32};
+    default:
+      return {readNothing, writeNothing, solidNothing};
+  }
+}
+
+}  // namespace render

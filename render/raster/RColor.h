@@ -1,0 +1,219 @@
+// Fill colours: RColor, one fill the rasterizer paints (solid, bitmap,
+// gradient, glyph coverage, clip, perspective bitmap, shader or erase) with
+// the cache of its fill type, the set-up of bitmap, gradient and shader
+// fills, the gradient stop record made from script arrays, the 257-entry
+// gradient ramp and the gradient run, span and pixel procedures.
+//
+// Invariants: a colour owns exactly the cache of its current fill type
+// (none for clip and erase) and frees it on setType and destruction; a
+// stop record never holds more than 16 stops; ramps are premultiplied.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "render/geometry/Color.h"
+#include "render/geometry/Geometry.h"
+#include "render/raster/PixelFormats.h"
+
+namespace render {
+
+using player::ColorTransform;
+using player::GradientStops;
+using player::MATRIX;
+using player::SRECT;
+using player::SRGB;
+
+class RasterContext;
+class RColor;
+class SBitmapCore;  // the shared bitmap pixel holder of render/bitmap
+struct LayerRecord;
+struct ColorTransformTable;
+
+enum RFillType : uint8_t {
+  kFillSolid = 0,
+  kFillBitmap = 1,
+  kFillGradient = 2,
+  kFillCoverageClipped = 3,  // glyph coverage with a clip depth
+  kFillCoverage = 4,
+  kFillClip = 5,
+  kFillPerspective = 6,
+  kFillShader = 7,
+  kFillErase = 8,
+};
+
+// The blend byte of a colour: 0 opaque, 1 composited normally, 2 and above
+// a blend mode code set while a layer is composited.
+enum : uint8_t { kBlendOpaque = 0, kBlendTransparent = 1 };
+
+inline constexpr uint8_t kColorCacheValid = 0x80;  // state byte: the paint cache is built
+
+// A shader that paints a fill or blends a run (the interpreter instance of
+// the shader code implements it). Lanes are pixels run side by side.
+class FillShader {
+ public:
+  // Binds the instance to a fill: the coordinate scale, a first pass, and
+  // every lane at scale 1.0 and offset -0.5 with its written bit clear.
+  virtual void bindFill(int32_t coordinateScale) = 0;
+  // Lane i (0..3) of the next run starts at (x + i * dx, y + i * dy).
+  virtual void setLanes(double x, double y, double dx, double dy) = 0;
+  // Runs over count pixels, lanes at a time, writing run pixels.
+  virtual void runFill(RunPixel* out, int32_t count, int32_t lanes) = 0;
+  // Blends foreground (one pixel when single) into background, which is
+  // both an input and the output.
+  virtual void runBlend(RunPixel* background, const RunPixel* foreground, bool single, int32_t count,
+                        int32_t lanes) = 0;
+
+ protected:
+  ~FillShader() = default;
+};
+
+using RunProcedure = void (*)(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+using SpanProcedure = void (*)(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
+// Samples a bitmap fill for pixels x1..x2-1 of the current row into out
+// (the bitmap samplers, chosen by the fill preparation).
+using SampleProcedure = void (*)(RColor* colour, int32_t x1, int32_t x2, RunPixel* out);
+
+// The per-type caches; a colour holds one through this base.
+struct FillCache {
+  virtual ~FillCache() = default;
+};
+
+// Type 0 on a canvas of format 4 to 8: the packed pixel of the solid spans.
+struct PackedSolidCache final : FillCache {
+  uint32_t packed;
+};
+// Type 0 otherwise: the solid record the fill preparation fills.
+struct SolidRecordCache final : FillCache {
+  uint32_t packed;
+  RunPixel pixel;
+};
+
+enum BitmapFillFlags : uint16_t {
+  kBitmapFillClipped = 0x1,  // the movie's fill-style codes 0x41 and 0x43
+  kBitmapFillNotSmoothed = 0x2,
+  kBitmapFillAlways = 0x40,
+};
+
+struct BitmapFillCache final : FillCache {
+  ~BitmapFillCache() override;
+  uint16_t flags = 0;
+  uint8_t samplerState = 0;       // bit 0 smoothing chosen; bits 1, 2 of the preparation
+  SBitmapCore* bitmap = nullptr;  // not owned
+  MATRIX matrix{};
+  MATRIX inverse{};  // filled by the preparation
+  int32_t samplerOffsetX = 0, samplerOffsetY = 0;
+  ColorTransform transform{};
+  ColorTransformTable* transformTable = nullptr;  // owned; built on first use
+  SampleProcedure sample = nullptr;               // chosen by the preparation
+};
+
+enum GradientKind : int32_t { kGradientLinear = 16, kGradientRadial = 18, kGradientFocal = 19 };
+enum GradientSpread : uint8_t { kSpreadMask = 0x0C, kSpreadPad = 0, kSpreadReflect = 4, kSpreadRepeat = 8 };
+inline constexpr uint8_t kInterpolationLinearRgb = 1;
+
+// 257 premultiplied colours for ratios 0..256.
+struct GradientRamp {
+  SRGB colors[257];
+};
+
+struct GradientFillCache final : FillCache {
+  int32_t kind = 0;
+  MATRIX matrix{};
+  MATRIX inverse{};  // fixed form, pixels * 256 to the ramp square (+-2^22); by the preparation
+  GradientStops stops{};
+  const GradientRamp* ramp = nullptr;  // from the player's ramp cache
+  uint8_t spreadAndInterpolation = 0;
+  int16_t focalRatio = 0;  // -256..255: the focal point at ratio / 256 of the radius
+};
+
+struct ShaderFillCache final : FillCache {
+  MATRIX matrix{};
+  MATRIX inverse{};  // by the preparation
+  FillShader* shader = nullptr;
+  int32_t offsetX = 0, offsetY = 0;  // added to the transformed coordinates, 16.16
+  ColorTransform transform{};
+};
+
+// The glyph-coverage cache of types 3 and 4.
+struct RDensityInfo : FillCache {};
+// The cache of perspective bitmaps (type 6).
+struct PerspectiveFillCache final : FillCache {
+  SampleProcedure sample = nullptr;
+  ColorTransformTable* transformTable = nullptr;  // owned
+  ~PerspectiveFillCache() override;
+};
+
+class RColor {
+ public:
+  explicit RColor(RasterContext* context = nullptr);
+  virtual ~RColor();
+  RColor(RColor&& other) noexcept;
+  RColor& operator=(RColor&& other) noexcept;
+
+  // Changes the fill type: frees the old cache and the bounds and makes
+  // the new type's cache; the same type keeps its cache (type 0 makes one
+  // when it has none).
+  void setType(uint8_t type);
+  void freeTypeCache();
+  // A bitmap fill; without a bitmap the colour becomes a cleared solid.
+  // hasAlpha is the bitmap's own has-alpha byte.
+  void setBitmapFill(const ColorTransform& transform, SBitmapCore* bitmap, bool hasAlpha,
+                     const MATRIX& matrix, bool clipped, bool smooth);
+  void setGradientFill(const ColorTransform& transform, bool linear, uint8_t spreadAndInterpolation,
+                       int32_t focalRatio, const MATRIX& matrix, const GradientStops& stops);
+  void setShaderFill(const ColorTransform& transform, const MATRIX& matrix, FillShader* shader);
+
+  BitmapFillCache* bitmapCache() const;
+  GradientFillCache* gradientCache() const;
+  ShaderFillCache* shaderCache() const;
+  PerspectiveFillCache* perspectiveCache() const;
+  FillCache* typeCache() const { return m_typeCache; }
+  RasterContext* context() const { return m_context; }
+
+  int32_t paintOrder = 0;
+  RunPixel pixel{};
+  RColor* next = nullptr;
+  RColor* clipColor = nullptr;
+  uint8_t blend = 0;
+  uint8_t fillType = kFillSolid;
+  uint8_t state = 0;
+  FillShader* shader = nullptr;
+  SpanProcedure spanProcedure;
+  RunProcedure runProcedure;
+  LayerRecord* layerRecord = nullptr;  // owned by the paint that attached it
+  int32_t pixelX = 0;                  // the x of pixel for the per-pixel procedures
+  // The bounds edge building unites curves into: [0] the first rectangle
+  // (flags 4 and 8), [1] the second (flag 2); both empty when freed.
+  SRECT boundsRecord[2];
+
+ private:
+  void release();
+
+  RasterContext* m_context;
+  FillCache* m_typeCache = nullptr;
+};
+
+// Fills a stop record from script arrays (at most 16 stops): ratio i the
+// low byte of ratios[i], colour i the low 24 bits of colours[i] under an
+// alpha of alphas[i] percent.
+void makeGradientStops(GradientStops* record, int32_t count, std::span<const int32_t> ratios,
+                       std::span<const uint32_t> colours, std::span<const double> alphas);
+// Fills 257 premultiplied colours; interpolation 1 blends in linear RGB.
+void buildGradientRamp(GradientRamp* ramp, const GradientStops& stops, uint8_t interpolation);
+
+// The gradient colours of pixels x1..x2-1 of the context's current row.
+void gradientRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+// The same written to the canvas in chunks of kMaxRun (flag: alpha 255).
+void gradientSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
+// The gradient colour of pixel x of the current row into colour->pixel.
+void gradientPixel(RColor* colour, int32_t x);
+// The shader colours of x1..x2-1, and of one pixel into colour->pixel.
+void shaderRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+void shaderPixel(RColor* colour, int32_t x);
+
+// The ramp index of a spread applied to t (pad clamps to 0..256).
+int32_t applySpread(int32_t t, uint8_t spread);
+
+}  // namespace render
