@@ -21,6 +21,7 @@ LAYERS = [
     ("vm", 2),
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
     ("render", 4),         # knows nothing of the player
+    ("media/image", 4.5),  # image decoders: write render's bitmaps, read through a byte source
     ("player", 5),
     ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library
     ("net/url", 5), ("net/sockets", 5),  # URL rules, header blocks and the byte buffer: in the player core too

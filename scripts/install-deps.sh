@@ -20,6 +20,9 @@ packages=(
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
   libcairo2-dev  # the reference of the rasterizer front-end tests and benchmark
+  libjpeg62-turbo-dev libgif-dev libpng-dev  # the image decoders
+  libjpeg-turbo-progs imagemagick  # djpeg and convert: the references of the image decoder tests
+  clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
 )
 
 missing=()
