@@ -14,25 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "media/image/ImageInput.h"
+#include "media/image/tests/TestPlayers.h"
 #include "render/bitmap/SBitmapCore.h"
 
 namespace media::testing {
 
 using Bytes = std::vector<uint8_t>;
-
-// The player rule of movies of version 10 and later.
-struct MoviePlayer final : ImagePlayer {
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const noexcept override {
-    return width >= 0 && height >= 0 && width < 8192 && height < 8192 && width * height <= 16777215;
-  }
-};
-
-// A player that allows every size, so the decoders' own bounds are what holds.
-struct AnySizePlayer final : ImagePlayer {
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const noexcept override {
-    return width >= 0 && height >= 0;
-  }
-};
 
 class ScratchFolder {
  public:

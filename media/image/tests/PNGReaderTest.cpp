@@ -206,6 +206,7 @@ TEST(PNGReaderTest, ChunkRulesDecideTheDecode) {
       {"gAMA of 5 bytes", {1, 1, 8, 0, 0, {pngChunk("gAMA", Bytes(5, 1))}, one}, false, false},
       {"unknown chunk skipped", {1, 1, 8, 0, 0, {pngChunk("zzZz", Bytes(9, 1))}, one}, true, true},
       {"rows past the image", {1, 1, 8, 0, 0, {}, rowsOf({{5}, {6}, {7}})}, true, true},
+      {"filter byte 5", {1, 2, 8, 0, 0, {}, {0, 9, 5, 9}}, false, true},
   };
   for (const Case& c : cases) {
     PngResult result;
