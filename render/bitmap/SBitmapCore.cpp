@@ -49,6 +49,7 @@ SBitmapCore::~SBitmapCore() { freeBits(true); }
 bool SBitmapCore::allocateBits(int32_t newFormat, int32_t newWidth, int32_t newHeight,
                                const BitmapColorTable* table, bool align16, bool newNoMips) {
   freeBits(false);
+  publishedBits = nullptr;
   lockCount = 0;
   hasAlpha = false;
   if (table != nullptr) {
