@@ -69,7 +69,9 @@ TEST_F(JPEGDecoderTest, CmykScalesEachInkByBlack) {
   const JpegResult result = decodeJpeg(s_folder->read("cmyk.jpg"));
   ASSERT_TRUE(result.ok);
   // ImageMagick gives plain ink values; the stream holds them inverted, as
-  // the library delivers them to the decoder.
+  // the library delivers them to the decoder. The stream's Adobe segment
+  // says YCCK: the colours only come out right when the library still reads
+  // it beside the decoder's own APP14 segments.
   const Bytes inks = s_folder->read("cmyk.raw");
   ASSERT_EQ(inks.size(), 4u * 100 * 100);
   Picture expected{100, 100, {}};
@@ -79,6 +81,9 @@ TEST_F(JPEGDecoderTest, CmykScalesEachInkByBlack) {
     expected.pixels.push_back(0xff000000u | m(c, k) << 16 | m(mg, k) << 8 | m(y, k));
   }
   expectSamePicture(result.picture, expected, "cmyk");
+  // Four components are never deblocked, whatever the caller asks.
+  expectSamePicture(decodeJpeg(s_folder->read("cmyk.jpg"), 1, 0x100).picture, expected,
+                    "cmyk, deblocking asked");
 }
 
 TEST_F(JPEGDecoderTest, ALeadingEoiIsSkipped) {
@@ -140,8 +145,10 @@ TEST_F(JPEGDecoderTest, DeblockingSmoothsBlockEdgesOnly) {
   s_folder->run("convert -size 64x16 xc:gray50 -depth 8 flat.pgm");
   s_folder->run(
       "convert -size 32x16 xc:'rgb(60,60,60)' -size 32x16 xc:'rgb(190,190,190)' +append -depth 8 step.pgm");
+  s_folder->run("convert -size 1x1 xc:'rgb(90,140,40)' -depth 8 one.ppm");
   const Bytes flat = cjpeg("-grayscale -quality 75", "flat.pgm"),
               step = cjpeg("-grayscale -quality 75", "step.pgm");
+  const Bytes onePixel = cjpeg("-grayscale", "one.ppm");
   enum Segment { kNone, kVersion0, kVersion1 };
   struct Case {
     const char* name;
@@ -151,10 +158,15 @@ TEST_F(JPEGDecoderTest, DeblockingSmoothsBlockEdgesOnly) {
     bool smoothed;
   };
   const Case cases[] = {
-      {"flat, segment", &flat, kVersion0, 256, 0, false},   {"flat, caller", &flat, kNone, 0, 0x100, false},
-      {"step, segment", &step, kVersion0, 256, 0, true},    {"step, caller", &step, kNone, 0, 0x100, true},
-      {"step, version 1", &step, kVersion1, 256, 0, false}, {"step, factor 0", &step, kVersion0, 0, 0, false},
+      {"flat, segment", &flat, kVersion0, 256, 0, false},
+      {"flat, caller", &flat, kNone, 0, 0x100, false},
+      {"step, segment", &step, kVersion0, 256, 0, true},
+      {"step, caller", &step, kNone, 0, 0x100, true},
+      {"step, version 1", &step, kVersion1, 256, 0, false},
+      {"step, factor 0", &step, kVersion0, 0, 0, false},
       {"step, no request", &step, kNone, 0, 0, false},
+      {"step, saturated", &step, kVersion0, 0xffff, 0xffff, true},
+      {"one pixel", &onePixel, kNone, 0, 0x100, false},
   };
   for (const Case& c : cases) {
     const Picture plain = decodeJpeg(*c.data).picture;
