@@ -165,8 +165,13 @@ bool JPEGDecoder::decodeRows(render::SBitmapCore& bitmap, bool deblock, uint32_t
   const jpeg_decompress_struct& cinfo = m_shim.cinfo;
   if (bitmap.bits == nullptr)
     bitmap.allocateBits(render::kBitmap32Bit, cinfo.output_width, cinfo.output_height, nullptr, false, false);
-  if (bitmap.bits == nullptr || bitmap.format != render::kBitmap32Bit) {
+  if (bitmap.bits == nullptr) {
     code = -kJpegOutOfMemory;
+    return false;
+  }
+  // Storage of another format is the caller's mistake, not a lack of memory.
+  if (bitmap.format != render::kBitmap32Bit) {
+    code = 0;
     return false;
   }
   if (deblock) return decodeDeblocked(bitmap, factor, code);

@@ -236,6 +236,18 @@ TEST_F(JPEGDecoderTest, CorruptFlagMarksBadTablesAndExhaustedMemory) {
   result = decodeJpeg(huge);  // the player refuses the size first
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.corrupt, 0);
+
+  // Storage of another format is refused without the flag.
+  const Bytes plain = cjpeg("-quality 80");
+  const MoviePlayer player;
+  MemoryByteSource source(plain);
+  JPEGDecoder decoder(player);
+  ASSERT_TRUE(decoder.open(source));
+  render::SBitmapCore indexed;
+  ASSERT_TRUE(indexed.allocateBits(render::kBitmap8Bit, 100, 100, nullptr, false, false));
+  uint8_t corrupt = 9;
+  EXPECT_FALSE(decoder.decode(indexed, &corrupt, 0, 1));
+  EXPECT_EQ(corrupt, 0);
 }
 
 }  // namespace
