@@ -24,6 +24,7 @@ LAYERS = [
     # tests write fixture movies with the writer and whose loader reads the embedded movie
     ("app/movie/writer", 3), ("app/movie/generator", 3), ("app/movie/embedded", 3),
     ("render", 4),         # knows nothing of the player
+    ("media/image", 4.5),  # image decoders: write render's bitmaps, read through a byte source
     ("player", 5),
     ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library
     ("net/url", 5), ("net/sockets", 5),  # URL rules, header blocks and the byte buffer: in the player core too

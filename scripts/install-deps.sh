@@ -22,9 +22,12 @@ packages=(
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face)
-  libjpeg62-turbo-dev  # the application movie's JPEG backgrounds
+  libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
-  imagemagick  # convert -compose: a second reference of the blend-mode tests
+  imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
+  libgif-dev libpng-dev  # the image decoders
+  libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
+  clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
 )
 
 missing=()

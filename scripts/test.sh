@@ -5,7 +5,8 @@
 # sanitizer with the collector's stress mode on (a collection at every
 # allocation of every collector that may collect, so a missing root,
 # allocation flag or barrier fails at once; fixtures that steer or count
-# collections themselves opt out by clearing HeapConfig::gcStressInterval).
+# collections themselves opt out by clearing HeapConfig::gcStressInterval),
+# and last the short seeded runs of the libFuzzer targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -25,3 +26,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 PLUMO_GC_STRESS=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target plumo_fuzzers
+ctest --test-dir build/fuzz --output-on-failure -L fuzz

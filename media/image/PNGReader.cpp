@@ -1,0 +1,212 @@
+// PNGReader: the chunk walk and IHDR rules, the palette and key tables, and
+// the store of each pixel: key test, then premultiplication (alpha 255 as
+// is, 0 to 0, else each colour times alpha >> 8), Adam7 positions.
+#include "media/image/PNGReader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/image/PngShim.h"
+
+namespace media {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+
+// Adam7 by libpng's pass number 0..6.
+constexpr int32_t kXStart[7] = {0, 4, 0, 2, 0, 1, 0}, kXStep[7] = {8, 8, 4, 4, 2, 2, 1};
+constexpr int32_t kYStart[7] = {0, 0, 4, 0, 2, 0, 1}, kYStep[7] = {8, 8, 8, 4, 4, 2, 2};
+
+uint32_t bigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint32_t bigEndian16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+
+bool isType(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+// One chunk of the sequence: its type and data.
+struct Chunk {
+  const uint8_t* type;
+  std::span<const uint8_t> data;
+};
+
+// The chunk at `position`, when its data and CRC lie inside and its CRC
+// holds; `position` then moves past it.
+bool nextChunk(std::span<const uint8_t> data, size_t& position, Chunk& chunk) {
+  if (data.size() - position < 12) return false;
+  const uint32_t length = bigEndian32(&data[position]);
+  if (length > data.size() - position - 12) return false;
+  const uint8_t* type = &data[position + 4];
+  const uint32_t stored = bigEndian32(type + 4 + length);
+  if (crc32(crc32(0, nullptr, 0), type, 4 + length) != stored) return false;
+  chunk = {type, data.subspan(position + 8, length)};
+  position += 12 + size_t(length);
+  return true;
+}
+
+bool knownTypeAndDepth(uint8_t type, uint8_t depth) {
+  switch (type) {
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
+  }
+}
+
+uint32_t opaqueGrey(uint32_t grey) { return 0xff000000u | grey * 0x010101u; }
+
+void storeRowFromShim(void* context, const unsigned char* row, unsigned rowNumber, int pass) {
+  static_cast<PNGReader*>(context)->storeRow(row, rowNumber, pass);
+}
+
+}  // namespace
+
+PNGReader::PNGReader(std::span<const uint8_t> data, render::SBitmapCore* bitmap, const ImagePlayer& player)
+    : m_data(data), m_bitmap(bitmap), m_player(player) {}
+
+bool PNGReader::readHeader() {
+  m_headerRead = false;
+  if (m_data.size() < 8 || !std::equal(kSignature, kSignature + 8, m_data.data())) return false;
+  size_t position = 8;
+  Chunk header;
+  if (!nextChunk(m_data, position, header) || !isType(header.type, "IHDR") || header.data.size() != 13)
+    return false;
+  const uint8_t* p = header.data.data();
+  const int64_t width = int32_t(bigEndian32(p)), height = int32_t(bigEndian32(p + 4));
+  if (width <= 0 || height <= 0 || !m_player.isBitmapSizeAllowed(width, height)) return false;
+  if (!knownTypeAndDepth(p[9], p[8]) || p[10] != 0 || p[11] != 0 || p[12] > 1) return false;
+  m_width = int32_t(width);
+  m_height = int32_t(height);
+  m_bitDepth = p[8];
+  m_colorType = p[9];
+  m_interlaced = p[12] == 1;
+  m_hasAlpha = m_colorType == 4 || m_colorType == 6;
+  m_headerRead = readChunks();
+  return m_headerRead;
+}
+
+// Walks the chunks after IHDR up to the end of the sequence, taking what the
+// pixel rules need from PLTE and tRNS and checking their lengths.
+bool PNGReader::readChunks() {
+  size_t position = 8;
+  Chunk chunk;
+  nextChunk(m_data, position, chunk);  // IHDR, checked by the caller
+  std::fill(std::begin(m_palette), std::end(m_palette), 0u);
+  while (nextChunk(m_data, position, chunk)) {
+    const size_t length = chunk.data.size();
+    const uint8_t* data = chunk.data.data();
+    if (isType(chunk.type, "IEND")) break;
+    if (isType(chunk.type, "IDAT")) {
+      m_sawImageData = true;
+    } else if (isType(chunk.type, "PLTE")) {
+      m_chunkLengthError |= length % 3 != 0 || length > 768;
+      m_sawPalette = true;
+      for (size_t i = 0; i < std::min<size_t>(length / 3, 256); ++i)
+        m_palette[i] = 0xff000000u | uint32_t(data[3 * i]) << 16 | data[3 * i + 1] << 8 | data[3 * i + 2];
+    } else if (isType(chunk.type, "tRNS")) {
+      m_hasAlpha = true;
+      if (m_colorType == 3) {
+        m_chunkLengthError |= length > 256;
+        for (size_t i = 0; i < std::min<size_t>(length, 256); ++i)
+          m_palette[i] = uint32_t(data[i]) << 24 | (m_palette[i] & 0xffffff);
+      } else if (m_colorType == 0 || m_colorType == 2) {
+        m_chunkLengthError |= length != (m_colorType == 0 ? 2u : 6u);
+        if (!m_chunkLengthError) m_key = keyOf(chunk.data);
+      }
+    } else if (isType(chunk.type, "gAMA")) {
+      m_chunkLengthError |= length != 4;
+    }
+  }
+  m_end = position;
+  return true;
+}
+
+// The transparency key as opaque ARGB, samples taken the way the rows are.
+uint32_t PNGReader::keyOf(std::span<const uint8_t> trns) const {
+  const auto sample = [&](size_t i) {
+    const uint32_t value = bigEndian16(&trns[2 * i]);
+    return m_bitDepth == 16 ? value >> 8 : value & 0xff;
+  };
+  if (m_colorType == 2) return 0xff000000u | sample(0) << 16 | sample(1) << 8 | sample(2);
+  const uint32_t grey = bigEndian16(trns.data());
+  switch (m_bitDepth) {
+    case 1:
+      return opaqueGrey((grey & 1) * 255);
+    case 2:
+      return opaqueGrey((grey & 3) * 85);
+    case 4:
+      return opaqueGrey((grey & 15) * 17);
+    default:
+      return opaqueGrey(sample(0));
+  }
+}
+
+bool PNGReader::decode() {
+  if (!m_headerRead || m_chunkLengthError) return false;
+  if (!m_sawImageData) return true;
+  if (m_colorType == 3 && !m_sawPalette) return false;
+  if (m_bitmap == nullptr || m_bitmap->bits != nullptr) return true;
+  if (!m_bitmap->allocateBits(render::kBitmap32Bit, m_width, m_height, nullptr, false, false)) return true;
+  m_bitmap->hasAlpha = m_hasAlpha;
+  m_bitmap->lockBits();
+  const bool ok = plumoPngDecode(m_data.data(), m_end, storeRowFromShim, this, kPngChunkMallocMax) != 0;
+  m_bitmap->unlockBits();
+  return ok;
+}
+
+void PNGReader::storeRow(const uint8_t* row, uint32_t rowNumber, int32_t pass) {
+  int32_t xStart = 0, xStep = 1, y = int32_t(rowNumber);
+  if (m_interlaced) {
+    if (pass < 0 || pass > 6) return;
+    xStart = kXStart[pass];
+    xStep = kXStep[pass];
+    y = int32_t(rowNumber) * kYStep[pass] + kYStart[pass];
+  }
+  if (y >= m_height) return;
+  const int32_t count = (m_width - xStart + xStep - 1) / xStep;
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t argb = 0;
+    switch (m_colorType) {
+      case 0:
+        argb = opaqueGrey(row[i]);
+        break;
+      case 2:
+        argb = 0xff000000u | uint32_t(row[3 * i]) << 16 | row[3 * i + 1] << 8 | row[3 * i + 2];
+        break;
+      case 3:
+        argb = m_palette[row[i]];
+        break;
+      case 4:
+        argb = uint32_t(row[2 * i + 1]) << 24 | (opaqueGrey(row[2 * i]) & 0xffffff);
+        break;
+      default:
+        argb = uint32_t(row[4 * i + 3]) << 24 | uint32_t(row[4 * i]) << 16 | row[4 * i + 1] << 8 |
+               row[4 * i + 2];
+        break;
+    }
+    storePixel(xStart + i * xStep, y, argb);
+  }
+}
+
+void PNGReader::storePixel(int32_t x, int32_t y, uint32_t argb) {
+  if (x >= m_bitmap->width || y >= m_bitmap->height) return;
+  uint32_t& out = reinterpret_cast<uint32_t*>(m_bitmap->publishedBits + size_t(y) * m_bitmap->rowBytes)[x];
+  const uint32_t alpha = argb >> 24;
+  if ((m_key != 0 && (argb & 0xffffff) == (m_key & 0xffffff)) || alpha == 0) {
+    out = 0;
+  } else if (alpha == 255) {
+    out = argb;
+  } else {
+    const auto scale = [&](int shift) { return (((argb >> shift) & 0xff) * alpha >> 8) << shift; };
+    out = alpha << 24 | scale(16) | scale(8) | scale(0);
+  }
+}
+
+}  // namespace media

@@ -1,0 +1,66 @@
+// PNGReader: a PNG file in memory into a 32-bit bitmap with premultiplied
+// alpha, on libpng's progressive reader. The chunk walk is this file's own:
+// it checks every CRC and hands libpng only the chunks before the first
+// one that is cut short or fails its CRC, so rows decoded before such a
+// chunk stay; the header, palette, transparency key and pixel rules are
+// applied here on top of libpng's rows.
+//
+// Invariant: no read goes past the data; the size passes the player's rule
+// before anything is allocated; pixels land only inside the bitmap.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "media/image/ImageInput.h"
+#include "render/bitmap/SBitmapCore.h"
+
+namespace media {
+
+// What libpng may allocate for one ancillary chunk.
+inline constexpr unsigned long kPngChunkMallocMax = 8ul << 20;
+
+class PNGReader {
+ public:
+  // bitmap may be null when only the header is wanted.
+  PNGReader(std::span<const uint8_t> data, render::SBitmapCore* bitmap, const ImagePlayer& player);
+  virtual ~PNGReader() = default;
+  PNGReader(const PNGReader&) = delete;
+  PNGReader& operator=(const PNGReader&) = delete;
+
+  // The signature and IHDR (size allowed by the player, a known colour type
+  // and depth, methods 0, interlace 0 or 1); notes whether a tRNS exists.
+  bool readHeader();
+  // Draws into a bitmap that has no storage yet; true on success.
+  bool decode();
+
+  int32_t width() const { return m_width; }
+  int32_t height() const { return m_height; }
+  bool hasAlpha() const { return m_hasAlpha; }
+  // After readHeader: the end of the chunk sequence (IEND, a cut, a bad CRC).
+  size_t end() const { return m_end; }
+
+  // For the shim's row callback.
+  void storeRow(const uint8_t* row, uint32_t rowNumber, int32_t pass);
+
+ private:
+  bool readChunks();
+  uint32_t keyOf(std::span<const uint8_t> trns) const;
+  void storePixel(int32_t x, int32_t y, uint32_t argb);
+
+  std::span<const uint8_t> m_data;
+  render::SBitmapCore* m_bitmap;
+  const ImagePlayer& m_player;
+  bool m_headerRead = false;
+  int32_t m_width = 0, m_height = 0;
+  uint8_t m_colorType = 0, m_bitDepth = 0;
+  bool m_interlaced = false;
+  bool m_hasAlpha = false;
+  // The chunk sequence: where it ends and what the decode needs of it.
+  size_t m_end = 0;
+  bool m_sawImageData = false, m_sawPalette = false, m_chunkLengthError = false;
+  uint32_t m_key = 0;  // 0 = none
+  uint32_t m_palette[256] = {};
+};
+
+}  // namespace media

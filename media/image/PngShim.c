@@ -1,0 +1,66 @@
+/* libpng's progressive reader with the transforms the PNG reader expects:
+ * 16-bit samples cut to their high bytes, grey below 8 bits scaled to 8,
+ * palette indexes unpacked to a byte each and left as indexes, tRNS left
+ * to the reader, no interlace handling (rows come pass by pass). */
+#include "media/image/PngShim.h"
+
+#include <png.h>
+#include <setjmp.h>
+
+struct PngContext {
+  PlumoPngRow row;
+  void* context;
+};
+
+static void failWithJump(png_structp png, png_const_charp message) {
+  (void)message;
+  png_longjmp(png, 1);
+}
+
+static void ignoreWarning(png_structp png, png_const_charp message) { (void)png, (void)message; }
+
+static void startImage(png_structp png, png_infop info) {
+  const int colorType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (depth == 16) png_set_strip_16(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (colorType == PNG_COLOR_TYPE_PALETTE && depth < 8) png_set_packing(png);
+  png_start_read_image(png);
+}
+
+static void takeRow(png_structp png, png_bytep row, png_uint_32 rowNumber, int pass) {
+  struct PngContext* reader = (struct PngContext*)png_get_progressive_ptr(png);
+  if (row != NULL) reader->row(reader->context, row, rowNumber, pass);
+}
+
+static void endImage(png_structp png, png_infop info) { (void)png, (void)info; }
+
+int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
+                   unsigned long chunkMallocMax) {
+  struct PngContext reader;
+  png_structp png;
+  png_infop info;
+  reader.row = row;
+  reader.context = context;
+  png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, failWithJump, ignoreWarning);
+  if (png == NULL) return 0;
+  info = png_create_info_struct(png);
+  if (info == NULL) {
+    png_destroy_read_struct(&png, NULL, NULL);
+    return 0;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, NULL);
+    return 0;
+  }
+  /* The player's size rule has already decided; libpng's own default cap
+   * would refuse sizes it allows. */
+  png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+  png_set_chunk_malloc_max(png, chunkMallocMax);
+  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  png_set_check_for_invalid_index(png, 0);
+  png_set_progressive_read_fn(png, &reader, startImage, takeRow, endImage);
+  png_process_data(png, info, (png_bytep)data, length);
+  png_destroy_read_struct(&png, &info, NULL);
+  return 1;
+}

@@ -1,0 +1,30 @@
+/* The C side of the PNG reader: libpng's progressive reader runs under one
+ * setjmp here, so png_error leaves by longjmp without crossing a C++ frame.
+ * The reader's rows come back through a plain function pointer that never
+ * jumps or throws; nothing is printed.
+ *
+ * Invariant: libpng's objects live only inside plumoPngDecode. */
+#ifndef MEDIA_IMAGE_PNGSHIM_H
+#define MEDIA_IMAGE_PNGSHIM_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One decoded row of a pass (pass 0 for a plain image, 0..6 for the seven
+ * interlace passes), after the reader's transforms: 8-bit samples, palette
+ * indexes one a byte. */
+typedef void (*PlumoPngRow)(void* context, const unsigned char* row, unsigned rowNumber, int pass);
+
+/* Decodes the PNG in data[0, length): 1 when libpng met no error (whether or
+ * not the image ended), 0 after an error. */
+int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
+                   unsigned long chunkMallocMax);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

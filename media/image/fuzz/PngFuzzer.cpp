@@ -1,0 +1,9 @@
+// libFuzzer entry: the PNG decoder's whole call sequence on each input,
+// under the movie player's size rule.
+#include "media/image/tests/DecodeImageBytes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const media::testing::MoviePlayer player;
+  media::testing::decodeImageBytes(media::testing::ImageKind::kPng, {data, size}, player);
+  return 0;
+}

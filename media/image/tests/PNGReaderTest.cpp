@@ -1,0 +1,229 @@
+// PNGReader against ImageMagick's own reading of every colour type, depth,
+// interlace and transparency it writes, then the pixel and chunk rules on
+// files written field by field.
+#include "media/image/PNGReader.h"
+
+#include <gtest/gtest.h>
+
+#include "media/image/tests/PngTestSupport.h"
+
+namespace media {
+namespace {
+
+using namespace media::testing;
+
+struct PngResult {
+  bool header = false, decoded = false;
+  Picture picture;
+  render::SBitmapCore bitmap;
+};
+
+void decodePng(const Bytes& data, PngResult& result, const ImagePlayer& player = MoviePlayer()) {
+  PNGReader reader(data, &result.bitmap, player);
+  result.header = reader.readHeader();
+  result.decoded = result.header && reader.decode();
+  result.picture = picture32(result.bitmap);
+}
+
+// ImageMagick's RGBA at 16 bits, cut to high bytes and premultiplied as the
+// reader stores pixels.
+Picture premultipliedReference(const Bytes& rgba16, int32_t width, int32_t height) {
+  Picture picture{width, height, {}};
+  for (size_t i = 0; i + 8 <= rgba16.size(); i += 8) {
+    const uint32_t r = rgba16[i], g = rgba16[i + 2], b = rgba16[i + 4], a = rgba16[i + 6];
+    uint32_t pixel = a << 24 | r << 16 | g << 8 | b;
+    if (a == 0) pixel = 0;
+    if (a != 0 && a != 255) pixel = a << 24 | (r * a >> 8) << 16 | (g * a >> 8) << 8 | (b * a >> 8);
+    picture.pixels.push_back(pixel);
+  }
+  return picture;
+}
+
+TEST(PNGReaderTest, MatchesImageMagickForEveryTypeAndDepth) {
+  ScratchFolder folder;
+  folder.run(
+      "convert -size 13x11 -seed 3 plasma: \\( -size 13x11 gradient: \\) -alpha off -compose copy_opacity "
+      "-composite -depth 8 src.png");
+  const std::string gray = "-alpha off -colorspace Gray ";
+  struct Case {
+    const char* name;
+    std::string options;
+    uint8_t colorType, depth;
+    bool transparency;
+  };
+  const Case cases[] = {
+      {"grey 1", gray + "-posterize 2 -define png:bit-depth=1", 0, 1, false},
+      {"grey 2", gray + "-posterize 4 -define png:bit-depth=2", 0, 2, false},
+      {"grey 4", gray + "-posterize 16 -define png:bit-depth=4", 0, 4, false},
+      {"grey 8", gray + "-define png:bit-depth=8", 0, 8, false},
+      {"grey 16", gray + "-define png:bit-depth=16", 0, 16, false},
+      {"grey 8 key",
+       gray + "-depth 8 -fill 'gray(128)' -draw 'rectangle 0,0 4,4' -transparent 'gray(128)' "
+              "-define png:color-type=0 -define png:bit-depth=8",
+       0, 8, true},
+      {"rgb 8", "-alpha off -define png:color-type=2 -define png:bit-depth=8", 2, 8, false},
+      {"rgb 16", "-alpha off -define png:color-type=2 -define png:bit-depth=16", 2, 16, false},
+      {"rgb 16 key",
+       "-alpha off -depth 16 -fill 'rgb(10,200,30)' -draw 'rectangle 0,0 4,4' -transparent 'rgb(10,200,30)' "
+       "-define png:color-type=2 -define png:bit-depth=16",
+       2, 16, true},
+      {"palette 1", "-alpha off +dither -colors 1 -type Palette", 3, 1, false},
+      {"palette 2", "-alpha off +dither -colors 3 -type Palette", 3, 2, false},
+      {"palette 4", "-alpha off +dither -colors 15 -type Palette", 3, 4, false},
+      {"palette 8", "-alpha off +dither -colors 200 -type Palette", 3, 8, false},
+      {"palette 8 alpha", "+dither -colors 16 -define png:format=png8", 3, 8, true},
+      {"grey alpha 8", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=8", 4, 8, false},
+      {"grey alpha 16", "-colorspace Gray -define png:color-type=4 -define png:bit-depth=16", 4, 16, false},
+      {"rgba 8", "-define png:color-type=6 -define png:bit-depth=8", 6, 8, false},
+      {"rgba 16", "-define png:color-type=6 -define png:bit-depth=16", 6, 16, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool interlaced : {false, true}) {
+      const std::string name = std::string(c.name) + (interlaced ? " interlaced" : "");
+      // One run writes the file, then reads it back for the reference.
+      folder.run("convert src.png " + c.options + (interlaced ? " -interlace PNG" : "") +
+                 " -write x.png +delete x.png -depth 16 -endian MSB rgba:x.rgba");
+      const Bytes data = folder.read("x.png");
+      ASSERT_GT(data.size(), 29u) << name;
+      EXPECT_EQ(data[24], c.depth) << name;
+      EXPECT_EQ(data[25], c.colorType) << name;
+      EXPECT_EQ(data[28], interlaced) << name;
+      const std::string text(data.begin(), data.end());
+      EXPECT_EQ(text.find("tRNS") != std::string::npos, c.transparency) << name;
+      PngResult result;
+      decodePng(data, result);
+      EXPECT_TRUE(result.decoded) << name;
+      EXPECT_EQ(result.bitmap.hasAlpha, c.colorType >= 4 || c.transparency) << name;
+      expectSamePicture(result.picture, premultipliedReference(folder.read("x.rgba"), 13, 11), name);
+    }
+  }
+}
+
+// Rows of one pixel each: a filter byte and the pixel's bytes.
+Bytes rowsOf(std::initializer_list<Bytes> rows) {
+  Bytes raw;
+  for (const Bytes& row : rows) {
+    raw.push_back(0);
+    raw.insert(raw.end(), row.begin(), row.end());
+  }
+  return raw;
+}
+
+TEST(PNGReaderTest, PixelsFollowTheStoreRules) {
+  struct Case {
+    const char* name;
+    PngSpec spec;
+    std::vector<uint32_t> pixels;
+  };
+  const Bytes greyKey = pngChunk("tRNS", {0x00, 0x80});
+  const Bytes twoColors = pngChunk("PLTE", {1, 2, 3, 4, 5, 6});
+  const Case cases[] = {
+      {"16-bit rgb keeps high bytes",
+       {1, 1, 16, 2, 0, {}, rowsOf({{0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc}})},
+       {0xff12569a}},
+      {"grey key clears its grey only", {1, 2, 8, 0, 0, {greyKey}, rowsOf({{128}, {127}})}, {0, 0xff7f7f7f}},
+      {"rgba premultiplies",
+       {1, 2, 8, 6, 0, {}, rowsOf({{255, 255, 255, 128}, {9, 9, 9, 0}})},
+       {0x807f7f7f, 0}},
+      {"grey alpha premultiplies", {1, 1, 8, 4, 0, {}, rowsOf({{200, 64}})}, {0x40323232}},
+      {"index past the palette", {2, 1, 8, 3, 0, {twoColors}, rowsOf({{1, 3}})}, {0xff040506, 0}},
+      {"palette alpha", {1, 1, 8, 3, 0, {twoColors, pngChunk("tRNS", {0x80})}, rowsOf({{0}})}, {0x80000101}},
+      {"interlaced 1x1", {1, 1, 8, 0, 1, {}, rowsOf({{77}})}, {0xff4d4d4d}},
+  };
+  for (const Case& c : cases) {
+    PngResult result;
+    decodePng(pngFile(c.spec), result);
+    EXPECT_TRUE(result.decoded) << c.name;
+    EXPECT_EQ(result.picture.pixels, c.pixels) << c.name;
+  }
+}
+
+TEST(PNGReaderTest, HeadersOutsideTheRulesAreRefused) {
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    uint8_t depth, colorType, interlace;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"plain", 4, 4, 8, 2, 0, true},
+      {"zero width", 0, 4, 8, 2, 0, false},
+      {"zero height", 4, 0, 8, 2, 0, false},
+      {"negative", 0x80000000, 4, 8, 2, 0, false},
+      {"largest side", 0x7fffffff, 1, 8, 2, 0, false},
+      {"refused by the player", 8192, 1, 8, 0, 0, false},
+      {"rgb 4-bit", 4, 4, 4, 2, 0, false},
+      {"palette 16-bit", 4, 4, 16, 3, 0, false},
+      {"type 5", 4, 4, 8, 5, 0, false},
+      {"interlace 2", 4, 4, 8, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    PngSpec spec{c.width, c.height, c.depth, c.colorType, c.interlace, {}, Bytes(16, 0)};
+    PngResult result;
+    decodePng(pngFile(spec), result);
+    EXPECT_EQ(result.header, c.accepted) << c.name;
+  }
+  Bytes badSignature = pngFile({});
+  badSignature[1] = 'Q';
+  PngResult result;
+  decodePng(badSignature, result);
+  EXPECT_FALSE(result.header);
+}
+
+TEST(PNGReaderTest, TheChunkSequenceEndsAtACutOrABadCrc) {
+  // 64 grey rows of 16 pixels, row y of value y, in four IDAT chunks.
+  PngSpec spec{16, 64, 8, 0, 0, {}, {}, 4};
+  for (uint8_t y = 0; y < 64; ++y) {
+    spec.raw.push_back(0);
+    spec.raw.insert(spec.raw.end(), 16, y);
+  }
+  const Bytes whole = pngFile(spec);
+  Bytes badCrc = whole;
+  const size_t second = std::string(badCrc.begin(), badCrc.end()).find("IDAT", 40);
+  badCrc[second + 6] ^= 0x55;
+  const Bytes cut(whole.begin(), whole.begin() + second);
+  for (const Bytes* data : {static_cast<const Bytes*>(&badCrc), &cut}) {
+    PngResult result;
+    decodePng(*data, result);
+    EXPECT_TRUE(result.decoded);
+    ASSERT_EQ(result.picture.pixels.size(), 16u * 64);
+    EXPECT_EQ(result.picture.pixels[16], 0xff010101u);  // from the first IDAT
+    EXPECT_EQ(result.picture.pixels.back(), 0u);        // never inflated
+  }
+}
+
+TEST(PNGReaderTest, ChunkRulesDecideTheDecode) {
+  struct Case {
+    const char* name;
+    PngSpec spec;
+    bool decoded, drawn;
+  };
+  const Bytes one = rowsOf({{0}});
+  const Case cases[] = {
+      {"palette without PLTE", {1, 1, 8, 3, 0, {}, one}, false, false},
+      {"PLTE of 7 bytes", {1, 1, 8, 3, 0, {pngChunk("PLTE", Bytes(7, 1))}, one}, false, false},
+      {"grey tRNS of 3 bytes", {1, 1, 8, 0, 0, {pngChunk("tRNS", Bytes(3, 1))}, one}, false, false},
+      {"gAMA of 5 bytes", {1, 1, 8, 0, 0, {pngChunk("gAMA", Bytes(5, 1))}, one}, false, false},
+      {"unknown chunk skipped", {1, 1, 8, 0, 0, {pngChunk("zzZz", Bytes(9, 1))}, one}, true, true},
+      {"rows past the image", {1, 1, 8, 0, 0, {}, rowsOf({{5}, {6}, {7}})}, true, true},
+      {"filter byte 5", {1, 2, 8, 0, 0, {}, {0, 9, 5, 9}}, false, true},
+  };
+  for (const Case& c : cases) {
+    PngResult result;
+    decodePng(pngFile(c.spec), result);
+    EXPECT_TRUE(result.header) << c.name;
+    EXPECT_EQ(result.decoded, c.decoded) << c.name;
+    EXPECT_EQ(result.bitmap.bits != nullptr, c.drawn) << c.name;
+  }
+  // Without image data the decode succeeds and makes no pixels.
+  Bytes noImage = pngFile({});
+  const size_t idat = std::string(noImage.begin(), noImage.end()).find("IDAT") - 4;
+  noImage.erase(noImage.begin() + idat, noImage.end() - 12);
+  PngResult result;
+  decodePng(noImage, result);
+  EXPECT_TRUE(result.decoded);
+  EXPECT_EQ(result.bitmap.bits, nullptr);
+}
+
+}  // namespace
+}  // namespace media
