@@ -70,7 +70,7 @@ void prepareActivation(MethodEnv* env, MethodInfo* m, uint32_t methodIndex) {
       pool->descriptor ? pool->descriptor->activationInitTable.find(methodIndex) : nullptr;
   if (initEntry && !activation->init) {
     MethodInfo* init = MethodInfo::create(pool, -1, nullptr, 0);
-    init->setCompiledImpl(aotCompiledThunkFor(initEntry), initEntry->function);
+    init->setCompiledImpl(&aotActivationInitThunk, initEntry->function);
     init->bindToTraits(activation);
     gc::writeBarrier(&activation->init, init);
   }
