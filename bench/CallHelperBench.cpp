@@ -38,6 +38,12 @@ namespace {
 using namespace velmora;
 
 __attribute__((noinline)) int32_t addOne(MethodEnv*, ScriptObject*, int32_t a) { return a + 1; }
+// The same body keeping the compiled-method convention: its frame record
+// linked for the call, the receiver and the native stack checked.
+__attribute__((noinline)) int32_t addOneInFrame(MethodEnv* env, ScriptObject* self, int32_t a) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return a + 1;
+}
 
 // A block with class C { function addOne(a:int):int; var count:int } with
 // addOne bound to the compiled function, an instance of C and the
@@ -182,6 +188,16 @@ void BM_DirectCompiledCall(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DirectCompiledCall);
+
+void BM_DirectCompiledCallInFrame(benchmark::State& state) {
+  CallRuntime r;
+  int32_t value = 0;
+  for (auto _ : state) {
+    value = addOneInFrame(r.caller, r.object, value);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_DirectCompiledCallInFrame);
 
 void BM_CallPropertyThroughHelper(benchmark::State& state) {
   CallRuntime r;
