@@ -179,24 +179,19 @@ struct CallRuntime {
   std::optional<gc::GCRoot> root;
 };
 
-void BM_DirectCompiledCall(benchmark::State& state) {
+// A direct call of the compiled function, without and with its frame record.
+template <int32_t (*Callee)(MethodEnv*, ScriptObject*, int32_t)>
+void directCompiledCall(benchmark::State& state) {
   CallRuntime r;
   int32_t value = 0;
   for (auto _ : state) {
-    value = addOne(r.caller, r.object, value);
+    value = Callee(r.caller, r.object, value);
     benchmark::DoNotOptimize(value);
   }
 }
+void BM_DirectCompiledCall(benchmark::State& state) { directCompiledCall<&addOne>(state); }
 BENCHMARK(BM_DirectCompiledCall);
-
-void BM_DirectCompiledCallInFrame(benchmark::State& state) {
-  CallRuntime r;
-  int32_t value = 0;
-  for (auto _ : state) {
-    value = addOneInFrame(r.caller, r.object, value);
-    benchmark::DoNotOptimize(value);
-  }
-}
+void BM_DirectCompiledCallInFrame(benchmark::State& state) { directCompiledCall<&addOneInFrame>(state); }
 BENCHMARK(BM_DirectCompiledCallInFrame);
 
 void BM_CallPropertyThroughHelper(benchmark::State& state) {
