@@ -27,6 +27,7 @@
 #include "vm/core/BuiltinTraits.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/FunctionObject.h"
+#include "vm/core/Namespace.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
@@ -152,6 +153,12 @@ AotBool Methods::Object_static__isPrototypeOf(MethodEnv* env, ScriptObject*, Ato
 String* Methods::Object_static__toString(MethodEnv* env, ScriptObject*, Atom o) {
   return ObjectClass::toString(env->core(), env->toplevel(), o);
 }
+
+// ---- Namespace ----
+
+Atom Methods::Namespace_get_prefix(MethodEnv*, Namespace* self) { return self->prefix(); }
+
+String* Methods::Namespace_get_uri(MethodEnv*, Namespace* self) { return self->uri(); }
 
 // ---- Function ----
 

@@ -290,6 +290,47 @@ TEST_F(BuiltinBodiesTest, BoundMethodsHaveNoPrototypeAndRefuseOne) {
   EXPECT_EQ(get(bound, "prototype"), kNullObjectAtom);
 }
 
+// ---- Namespace and Boolean ----
+
+TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
+  const Atom ns = construct("Namespace", {str("p"), str("urn:u")});
+  const struct {
+    Atom receiver;
+    Multiname function;
+    const char* expected;
+  } cases[] = {
+      {prototypeOf("Namespace"), pub("toString"), ""},
+      {prototypeOf("Namespace"), pub("valueOf"), ""},
+      {ns, pub("toString"), "urn:u"},
+      {ns, pub("valueOf"), "urn:u"},
+      {ns, as3("toString"), "urn:u"},
+      {ns, as3("valueOf"), "urn:u"},
+      {prototypeOf("Boolean"), pub("toString"), "false"},
+      {prototypeOf("Boolean"), pub("valueOf"), "false"},
+      {kTrueAtom, pub("toString"), "true"},
+      {kTrueAtom, pub("valueOf"), "true"},
+      {kFalseAtom, as3("toString"), "false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(call(c.receiver, c.function)), c.expected) << c.expected;
+  EXPECT_EQ(call(prototypeOf("Boolean"), "valueOf"), kFalseAtom);
+  EXPECT_EQ(get(global("Namespace"), "length"), makeIntAtom(2));
+  EXPECT_EQ(get(global("Boolean"), "length"), makeIntAtom(1));
+  for (const char* className : {"Namespace", "Boolean"}) EXPECT_EQ(forInNames(prototypeOf(className)), "");
+
+  // A number is not a Boolean, whatever its value; a Boolean is no namespace.
+  for (const char* function : {"toString", "valueOf"}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("Boolean"), function)));
+    for (Atom number : {makeIntAtom(0), makeIntAtom(1)}) {
+      EXPECT_EQ(raised([&] { f->callWithReceiver(number, 0, nullptr); }), "TypeError: Error #1004")
+          << function;
+      EXPECT_EQ(get(lastThrown, "errorID"), makeIntAtom(1004));
+    }
+    auto* g = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("Namespace"), function)));
+    EXPECT_EQ(raised([&] { g->callWithReceiver(kTrueAtom, 0, nullptr); }), "TypeError: Error #1034")
+        << function;
+  }
+}
+
 // ---- Math ----
 
 TEST_F(BuiltinBodiesTest, MathConstantsAreBitExact) {

@@ -32,13 +32,15 @@ const std::set<uint32_t> kFinalMechanical = {
 
 // Bodies written by hand ([Body] in the declarations).
 const std::set<uint32_t> kWrittenBodies = {
-    25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,                            // Object
-    40,  41,  42,  43,  44,  45,                                                     // Function
-    456, 457,                                                                        // MethodClosure
-    483, 484, 486, 487, 488,                                                         // Error
-    491, 492, 493, 494, 495, 496, 497, 498, 499, 500, 501,                           // its subclasses
-    502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 514, 515, 516, 517, 527,  // RegExp
-    459,                                                                             // script 5
+    25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,   // Object
+    40,  41,  42,  43,  44,  45,                            // Function
+    52,  53,  54,  57,  58,  60,  61,  62,  63,  64,        // Namespace, Boolean
+    456, 457,                                               // MethodClosure
+    483, 484, 486, 487, 488,                                // Error
+    491, 492, 493, 494, 495, 496, 497, 498, 499, 500, 501,  // its subclasses
+    502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512,  // (continued)
+    514, 515, 516, 517, 527,                                // RegExp
+    459,                                                    // script 5
 };
 
 // The natives whose handlers are written: entered through their thunks.
@@ -67,6 +69,8 @@ const std::set<uint32_t> kBoundNatives = {
     m::Function_get_length,
     m::Function_AS3_call,
     m::Function_AS3_apply,
+    m::Namespace_get_prefix,
+    m::Namespace_get_uri,
     m::Math_static__min,
     m::Math_static__max,
     m::Math_static_abs,
