@@ -38,6 +38,12 @@ namespace {
 using namespace velmora;
 
 __attribute__((noinline)) int32_t addOne(MethodEnv*, ScriptObject*, int32_t a) { return a + 1; }
+// The same body keeping the compiled-method convention: its frame record
+// linked for the call, the receiver and the native stack checked.
+__attribute__((noinline)) int32_t addOneInFrame(MethodEnv* env, ScriptObject* self, int32_t a) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return a + 1;
+}
 
 // A block with class C { function addOne(a:int):int; var count:int } with
 // addOne bound to the compiled function, an instance of C and the
@@ -173,15 +179,20 @@ struct CallRuntime {
   std::optional<gc::GCRoot> root;
 };
 
-void BM_DirectCompiledCall(benchmark::State& state) {
+// A direct call of the compiled function, without and with its frame record.
+template <int32_t (*Callee)(MethodEnv*, ScriptObject*, int32_t)>
+void directCompiledCall(benchmark::State& state) {
   CallRuntime r;
   int32_t value = 0;
   for (auto _ : state) {
-    value = addOne(r.caller, r.object, value);
+    value = Callee(r.caller, r.object, value);
     benchmark::DoNotOptimize(value);
   }
 }
+void BM_DirectCompiledCall(benchmark::State& state) { directCompiledCall<&addOne>(state); }
 BENCHMARK(BM_DirectCompiledCall);
+void BM_DirectCompiledCallInFrame(benchmark::State& state) { directCompiledCall<&addOneInFrame>(state); }
+BENCHMARK(BM_DirectCompiledCallInFrame);
 
 void BM_CallPropertyThroughHelper(benchmark::State& state) {
   CallRuntime r;

@@ -1,7 +1,7 @@
 // The native handlers of the builtin block that are functions of the block
 // (plain and direct forms; member handlers are named in the declarations and
-// live with their native classes in vm/builtins), and the few compiled
-// bodies written by hand ([Body] in the declarations). Each takes its receiver
+// live with their native classes in vm/builtins; the compiled bodies are in
+// bodies/). Each takes its receiver
 // and declared parameters in native form, as the generated type says, and
 // forwards to the native class or does the small work itself.
 //
@@ -18,7 +18,6 @@
 #include "base/UriCoding.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/ErrorRaising.h"
-#include "vm/abc/aot/AotClassCreation.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/builtins/ObjectClass.h"
@@ -29,6 +28,7 @@
 #include "vm/core/BuiltinTraits.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/FunctionObject.h"
+#include "vm/core/Namespace.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
@@ -144,25 +144,13 @@ String* Methods::Object_static__toString(MethodEnv* env, ScriptObject*, Atom o) 
   return ObjectClass::toString(env->core(), env->toplevel(), o);
 }
 
+// ---- Namespace ----
+
+Atom Methods::Namespace_get_prefix(MethodEnv*, Namespace* self) { return self->prefix(); }
+
+String* Methods::Namespace_get_uri(MethodEnv*, Namespace* self) { return self->uri(); }
+
 // ---- Function ----
-
-// The empty function's body (Function.prototype and every function emptyCtor
-// makes): nothing to do.
-Atom Methods::Function_closure_emptyFunction(MethodEnv* env, Atom) {
-  AOT_METHOD_FRAME(env);
-  return kAtomUndefined;
-}
-
-// A new closure of the empty function over the class object, as a compiler
-// makes it for `return function () {}`. emptyCtor's activation has no slots
-// and the empty function reads nothing from its scope, so the closure is made
-// without one: the run time has no activation objects to give yet.
-Atom Methods::Function_static_emptyCtor(MethodEnv* env, ScriptObject* self) {
-  AOT_METHOD_FRAME_CHECKED(env, self);
-  Traits* const types[] = {self->traits()};
-  const Atom values[] = {self->asAtom()};
-  return aotNewFunction(env, types, 1, 0, values, method::Function_closure_emptyFunction)->asAtom();
-}
 
 // The receiver is converted by the function itself; rest atoms are its arguments.
 Atom Methods::Function_AS3_call(MethodEnv*, ScriptObject* self, Atom thisArg, const Atom* rest,

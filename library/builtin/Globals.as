@@ -5,7 +5,7 @@
 // Script 5 goes on in the files that follow, up to MethodClosure.as.
 // Invariant: every slot of this script's global object carries its id.
 [Script(5, init=459)]
-[InitScript]
+[Body]
 [NoBody]
 package velmora {
     [Handler] public native function getQualifiedSuperclassName(value:*):String;                   // #0

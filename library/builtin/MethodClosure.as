@@ -8,7 +8,7 @@ package {
     [native(cls="MethodClosureClass", instance="MethodClosure", methods="auto")]
     [Slot(5)] [StoreConstants] [ConstructSuper]
     private final class MethodClosure extends Function {                                     // #455
-        override public function get prototype():*;                                         // #456
-        override public function set prototype(p:*):*;                                      // #457
+        [Body] override public function get prototype():*;                                  // #456
+        [Body] override public function set prototype(p:*):*;                               // #457
     }                                                                                        // #458
 }

@@ -5,28 +5,30 @@
 [NoBody]
 package {
     [native(cls="NamespaceClass", methods="auto")]
-    [Slot(6)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(6)] [Body] [ConstructSuper]
     public final class Namespace {                                                           // #52
         public static const length:* = 2;
 
-        [Closure("valueOf")] function ():String;                                            // #53
-        [Closure("toString")] function ():String;                                           // #54
-        public native function get prefix():*;                                              // #55
-        public native function get uri():String;                                            // #56
-        AS3 function valueOf():String;                                                      // #57
-        AS3 function toString():String;                                                     // #58
+        [Body] [Closure("valueOf")] function ():String;                                     // #53
+        [Body] [Closure("toString")] function ():String;                                    // #54
+        [Handler] public native function get prefix():*;                                    // #55
+        [Handler] public native function get uri():String;                                  // #56
+        [Body] AS3 function valueOf():String;                                               // #57
+        [Body] AS3 function toString():String;                                              // #58
         public function Namespace(prefix:* = undefined, uri:* = undefined);                 // #59
     }
 
     [native(cls="BooleanClass", methods="auto")]
-    [Slot(7)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(7)] [Body] [ConstructSuper]
     public final class Boolean {                                                             // #60
         public static const length:int = 1;
 
-        [Closure("toString")] function ():String;                                           // #61
-        [Closure("valueOf")] function ():*;                                                  // #62
-        AS3 function toString():String;                                                     // #63
-        AS3 function valueOf():Boolean;                                                     // #64
+        [Body] [Closure("toString")] function ():String;                                    // #61
+        [Body] [Closure("valueOf")] function ():*;                                           // #62
+        [Body] AS3 function toString():String;                                              // #63
+        [Body] AS3 function valueOf():Boolean;                                              // #64
+        [String(id="booleanToStringName", value="Boolean.prototype.toString")]
+        [String(id="booleanValueOfName", value="Boolean.prototype.valueOf")]
         public function Boolean(value:* = undefined);                                       // #65
     }
 }

@@ -15,21 +15,26 @@ package {
         [Handler(direct)] static protected final native function _setPropertyIsEnumerable(o:*, V:String, enumerable:Boolean):void;   // #22
         [Handler(direct)] private static final native function _isPrototypeOf(o:*, V:*):Boolean;             // #23
         [Handler(direct)] private static final native function _toString(o:*):String;                         // #24
-        static protected final function _dontEnumPrototype(proto:Object):void;              // #25
+        [Body] static protected final function _dontEnumPrototype(proto:Object):void;       // #25
 
         // The prototype functions that `init` stores on Object.prototype.
-        [Closure("hasOwnProperty")] function (V:* = undefined):Boolean;                     // #26
-        [Closure("propertyIsEnumerable")] function (V:* = undefined):*;                     // #27
-        [Closure("setPropertyIsEnumerable")] function (name:String, enumerable:Boolean):void;   // #28
-        [Closure("isPrototypeOf")] function (V:* = undefined):Boolean;                      // #29
-        [Closure("toString")] function ():String;                                           // #30
-        [Closure("valueOf")] function ():*;                                                  // #31
+        [Body] [Closure("hasOwnProperty")] function (V:* = undefined):Boolean;              // #26
+        [Body] [Closure("propertyIsEnumerable")] function (V:* = undefined):*;              // #27
+        [Body] [Closure("setPropertyIsEnumerable")] function (name:String, enumerable:Boolean):void;   // #28
+        [Body] [Closure("isPrototypeOf")] function (V:* = undefined):Boolean;               // #29
+        [Body] [Closure("toString")] function ():String;                                    // #30
+        [Body] [Closure("valueOf")] function ():*;                                           // #31
 
-        [NeedActivation] internal static final function init():* {}                         // #32
+        [NeedActivation] [Body] internal static final function init():* {}                  // #32
 
-        AS3 function isPrototypeOf(V:* = undefined):Boolean;                                // #33
-        AS3 function hasOwnProperty(V:* = undefined):Boolean;                               // #34
-        AS3 function propertyIsEnumerable(V:* = undefined):Boolean;                         // #35
+        [Body] AS3 function isPrototypeOf(V:* = undefined):Boolean;                         // #33
+        [Body] AS3 function hasOwnProperty(V:* = undefined):Boolean;                        // #34
+        [Body] AS3 function propertyIsEnumerable(V:* = undefined):Boolean;                  // #35
+
+        // The names the compiled bodies of the builtin classes use.
+        [Name("prototype")] [Name("toString")] [Name("toLocaleString")] [Name("valueOf")]
+        [Name("hasOwnProperty")] [Name("propertyIsEnumerable")] [Name("setPropertyIsEnumerable")]
+        [Name("isPrototypeOf")]
 
         [ConstructSuper] public function Object();                                          // #36
     }

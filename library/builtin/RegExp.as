@@ -7,13 +7,14 @@
 [NoBody]
 package {
     [native(cls="RegExpClass", instance="RegExpObject", methods="auto")]
-    [Slot(1)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(1)] [Body] [ConstructSuper]
     public dynamic class RegExp {                                                            // #514
         public static const length:int = 1;
 
-        [Closure("toString")] function ():String;                                           // #515
-        [Closure("exec")] function (s:* = ""):*;                                             // #516
-        [Closure("test")] function (s:* = ""):Boolean;                                       // #517
+        [Body] [Closure("toString")] function ():String;                                    // #515
+        [Body] [Closure("exec")] function (s:* = ""):*;                                      // #516
+        [Body] [Closure("test")] function (s:* = ""):Boolean;                                // #517
+        [Name("exec")] [Name("test")] [String(id="slash", value="/")]
 
         [Handler(member="RegExpObject::getSource")] public native function get source():String;                                         // #518
         [Handler(member="RegExpObject::getGlobal")] public native function get global():Boolean;                                        // #519
@@ -24,7 +25,7 @@ package {
         [Handler(member="RegExpObject::getDotall")] public native function get dotall():Boolean;                                        // #524
         [Handler(member="RegExpObject::getExtended")] public native function get extended():Boolean;                                      // #525
         [Handler(member="RegExpObject::exec")] AS3 native function exec(s:String = ""):*;                                          // #526
-        AS3 function test(s:String = ""):Boolean;                                           // #527
+        [Body] AS3 function test(s:String = ""):Boolean;                                    // #527
         public function RegExp(pattern:* = undefined, options:* = undefined);               // #528
     }
 }

@@ -218,6 +218,7 @@ struct Class {
   std::optional<uint32_t> apiVersion;
   bool storeConstants = false, constructSuper = false;
   bool storeConstantsTemporary = false, constructSuperTemporary = false;  // "(temporary)" on the tag
+  bool writtenCinit = false;  // [Body] on the class: a hand-written static initializer
   std::vector<Tag> metadata;
   std::vector<Tag> directives;  // kept alive for nativeTag
   Method* cinit = nullptr;
@@ -246,8 +247,9 @@ struct Script {
   SourcePos pos;
   int privateId = 0;
   std::string privateName;
-  bool noBody = false;      // a file-level [NoBody] covered the script
-  bool initScript = false;  // [InitScript]: a generated initializer that creates the classes
+  bool noBody = false;       // a file-level [NoBody] covered the script
+  bool initScript = false;   // [InitScript]: a generated initializer that creates the classes
+  bool writtenInit = false;  // top-level [Body]: a hand-written initializer, also under [NoBody]
   // Filled by the builder.
   uint32_t number = 0;
   std::string cppName;

@@ -91,13 +91,16 @@ class Parser {
     while (!at(Tok::End)) {
       std::vector<Tag> tags = parseTags();
       std::vector<Tag> attached;
-      bool initScript = false;
+      bool initScript = false, writtenInit = false;
       for (Tag& t : tags) {
         if (t.name == "Script") {
           scriptTag(t, firstItem);
         } else if (t.name == "InitScript" && attached.empty()) {
           if (!t.items.empty()) fail(t.pos, "[InitScript] takes no arguments");
           initScript = true;
+        } else if (t.name == "Body" && attached.empty() && (peekIs("package") || at(Tok::End))) {
+          if (!t.items.empty()) fail(t.pos, "[Body] takes no arguments");
+          writtenInit = true;
         } else if (t.name == "Name" || t.name == "String") {
           freeStanding(t, topScope());
         } else if (t.name == "NoBody" && attached.empty() && (peekIs("package") || at(Tok::End))) {
@@ -108,9 +111,12 @@ class Parser {
         }
         firstItem = false;
       }
-      if (initScript) {
+      if (initScript || writtenInit) {
         ensureScript();
-        current_->initScript = true;
+        current_->initScript = current_->initScript || initScript;
+        current_->writtenInit = current_->writtenInit || writtenInit;
+        if (current_->initScript && current_->writtenInit)
+          fail(tags.front().pos, "a script initializer is either [InitScript] or [Body], not both");
       }
       if (at(Tok::End)) {
         if (!attached.empty())
@@ -237,6 +243,10 @@ class Parser {
     init->name = "";
     if (current_->noBody) init->body = BodyKind::NoBody;
     if (current_->initScript) init->body = BodyKind::InitScript;
+    if (current_->writtenInit) {
+      init->body = BodyKind::Hand;
+      init->writtenBody = true;
+    }
     current_->init = init;
     if (current_->assertInit && *current_->assertInit != init->index)
       fail(current_->pos, "script initializer is method " + std::to_string(init->index) + ", not " +
@@ -481,6 +491,7 @@ class Parser {
       else if (t.name == "ApiVersion") c->apiVersion = tagNumber(t);
       else if (t.name == "CppName") c->cppOverride = tagText(t);
       else if (t.name == "NoBody") classNoBody = true;
+      else if (t.name == "Body" && t.items.empty()) c->writtenCinit = true;
       else if (t.name == "StoreConstants") {
         c->storeConstants = true;
         c->storeConstantsTemporary = temporaryFlag(t);
@@ -521,6 +532,12 @@ class Parser {
     c->cinit->scope = c->scope;
     c->cinit->attrs.isStatic = true;
     if (classNoBody) c->cinit->body = BodyKind::NoBody;
+    if (c->writtenCinit) {
+      if (c->storeConstants)
+        fail(c->pos, "a static initializer is either [StoreConstants] or [Body], not both");
+      c->cinit->body = BodyKind::Hand;
+      c->cinit->writtenBody = true;
+    }
     if (c->storeConstants) {
       c->cinit->body = BodyKind::StoreConstants;
       c->cinit->temporaryBody = c->storeConstantsTemporary;

@@ -63,10 +63,12 @@ String* ErrorObject::getStackTrace() {
   return c->concatOrNull(text, stackTraceFormat(m_stackTrace, c));
 }
 
+// A plain object over Object's prototype: the static initializer gives it
+// `name` and `message` as dynamic properties, which a for-in loop sees and
+// the prototypes of the subclasses inherit (declared slots of an error
+// object would be neither).
 ErrorClass::ErrorClass(VTable* cvtable) : ClassClosure(cvtable) {
-  ClassClosure* objectClass = Toplevel::objectClassOf(toplevel());
-  ScriptObject* objectPrototype = objectClass ? objectClass->prototypePtr() : nullptr;
-  setPrototype(ErrorObject::create(instanceVTable(), objectPrototype)->asAtom());
+  if (ClassClosure* objectClass = Toplevel::objectClassOf(toplevel())) createVanillaPrototype(objectClass);
 }
 
 Atom ErrorClass::call(int32_t argc, Atom* argv) { return construct(argc, argv); }

@@ -69,7 +69,7 @@ struct ErrorObjectLayout {
 };
 #pragma GCC diagnostic pop
 
-// The class object of `Error`. Its prototype is an ErrorObject whose
+// The class object of `Error`. Its prototype is a plain object whose
 // delegate is Object's prototype.
 class ErrorClass : public ClassClosure {
  public:

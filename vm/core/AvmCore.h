@@ -336,6 +336,10 @@ class AvmCore : public gc::GCRoot {
   Exception* exceptionAddr = nullptr;
   CallStackEntry* callStack = nullptr;
   MethodFrameRecord* currentMethodFrame = nullptr;
+  // Set from a throw to its landing: while it is set the records of the
+  // compiled methods being unwound stay linked, and the landing frame puts
+  // the head back once.
+  bool unwindingScript = false;
   // The current call stack, innermost entry first.
   StackTrace* captureStackTrace();
   // How trace lines name methods; a test puts a fake in.

@@ -17,7 +17,10 @@ void unlink(ExceptionFrame* frame, bool restoreCallStack) {
   core->exceptionFrame = frame->previous;
   // TODO(profiler): on a landing, tell a profiler that wants data of the
   // catch, with the method of savedCallStack's environment.
-  if (restoreCallStack) core->callStack = frame->savedCallStack;
+  if (restoreCallStack) {
+    core->callStack = frame->savedCallStack;
+    core->unwindingScript = false;
+  }
   core->currentMethodFrame = frame->savedMethodFrame;
   core->gc()->freeStackMemory(frame->stackMark);
   frame->core = nullptr;
@@ -58,6 +61,7 @@ void exceptionFrameLeave(ExceptionFrame* frame) {
 
 void exceptionFrameThrow(ExceptionFrame* frame, Exception* exception) {
   frame->core->exceptionAddr = exception;
+  frame->core->unwindingScript = true;
   // A frame of compiled code lands in the innermost compiled catch site,
   // one of native code in its own: on this host both are the innermost
   // C++ catch site, so the compiled flag needs no branch here.

@@ -21,15 +21,26 @@ namespace {
 
 // Bodies that are complete: generated static initializers (constants
 // only), constructors (only the base's), the errorID getter (one slot) and
-// script initializers (classes only), and the empty function and emptyCtor,
-// written by hand.
+// script initializers (classes only).
 const std::set<uint32_t> kFinalMechanical = {
-    19,  37,  215, 455, 460,                                    // static initializers
-    36,  39,  51,  59,  65,  79,  91, 103, 155, 216, 458, 481,  // constructors
+    19,  37,  215, 455, 460,                                   // static initializers
+    36,  39,  51,  59,  65,  79, 91, 103, 155, 216, 458, 481,  // constructors
     528, 665, 763, 844, 851,
-    490,                           // Error/get errorID
-    459, 482, 513, 529, 666, 852,  // script initializers
-    44,  45,                       // Function's empty function and emptyCtor
+    490,                      // Error/get errorID
+    482, 513, 529, 666, 852,  // script initializers
+};
+
+// Bodies written by hand ([Body] in the declarations).
+const std::set<uint32_t> kWrittenBodies = {
+    25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,   // Object
+    40,  41,  42,  43,  44,  45,                            // Function
+    52,  53,  54,  57,  58,  60,  61,  62,  63,  64,        // Namespace, Boolean
+    456, 457,                                               // MethodClosure
+    483, 484, 486, 487, 488,                                // Error
+    491, 492, 493, 494, 495, 496, 497, 498, 499, 500, 501,  // its subclasses
+    502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512,  // (continued)
+    514, 515, 516, 517, 527,                                // RegExp
+    459,                                                    // script 5
 };
 
 // The natives whose handlers are written: entered through their thunks.
@@ -54,7 +65,14 @@ const std::set<uint32_t> kBoundNatives = {
     m::Object_static__setPropertyIsEnumerable,
     m::Object_static__isPrototypeOf,
     m::Object_static__toString,
+    m::Class_get_prototype,
+    m::Function_get_prototype,
+    m::Function_set_prototype,
+    m::Function_get_length,
     m::Function_AS3_call,
+    m::Function_AS3_apply,
+    m::Namespace_get_prefix,
+    m::Namespace_get_uri,
     m::Math_static__min,
     m::Math_static__max,
     m::Math_static_abs,
@@ -302,12 +320,15 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
   std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
   std::set<uint32_t> expected;
   for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
-    if (!kFinalMechanical.count(i) && !temporary.count(i) && !kBoundNatives.count(i)) expected.insert(i);
+    if (!kFinalMechanical.count(i) && !kWrittenBodies.count(i) && !temporary.count(i) &&
+        !kBoundNatives.count(i))
+      expected.insert(i);
   EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
       << "every method but the generated ones and the written natives is bound to the no-body stub";
 
   for (uint32_t i : temporary) {
-    EXPECT_FALSE(kFinalMechanical.count(i)) << "#" << i << " is complete, not temporary";
+    EXPECT_FALSE(kFinalMechanical.count(i) || kWrittenBodies.count(i))
+        << "#" << i << " is complete, not temporary";
     const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
     ASSERT_NE(c, nullptr) << "#" << i;
     EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";

@@ -58,6 +58,37 @@ void bindCompiledBodies(Traits* traits, Toplevel* top) {
   for (uint32_t i = 0; i < tb->methodCount; ++i) bind(tb->methodAt(i));
 }
 
+// The activation of method m, once its declaring scope is known: the
+// compiled activation initializer (if the block has one) becomes the
+// activation's own initializer method (no method id), and the activation's
+// traits are resolved under the method's scope.
+void prepareActivation(MethodEnv* env, MethodInfo* m, uint32_t methodIndex) {
+  Traits* activation = m->activationTraits();
+  if (!activation) return;
+  PoolObject* pool = callerPool(env);
+  const AotMethodEntry* initEntry =
+      pool->descriptor ? pool->descriptor->activationInitTable.find(methodIndex) : nullptr;
+  if (initEntry && !activation->init) {
+    MethodInfo* init = MethodInfo::create(pool, -1, nullptr, 0);
+    init->setCompiledImpl(&aotActivationInitThunk, initEntry->function);
+    init->bindToTraits(activation);
+    gc::writeBarrier(&activation->init, init);
+  }
+  m->resolveActivationTraits(env->toplevel());
+}
+
+// The activations of the methods the type declares (those of its bases were
+// prepared with their own class).
+void prepareMethodActivations(MethodEnv* env, Traits* traits) {
+  auto prepare = [&](MethodInfo* m) {
+    if (m && m->declaringTraits() == traits && m->activationTraits() && m->methodId() >= 0)
+      prepareActivation(env, m, uint32_t(m->methodId()));
+  };
+  prepare(traits->init);
+  const TraitsBindings* tb = traits->getTraitsBindings();
+  for (uint32_t i = 0; i < tb->methodCount; ++i) prepare(tb->methodAt(i));
+}
+
 // The first creation of class side c in its pool.
 void prepareClass(MethodEnv* env, Traits* c, Traits* const* scopeTypes, uint32_t count, uint32_t withCount) {
   AvmCore* core = env->core();
@@ -74,6 +105,8 @@ void prepareClass(MethodEnv* env, Traits* c, Traits* const* scopeTypes, uint32_t
   // Last: the class side's scope is what marks the class as prepared.
   bindCompiledBodies(c, top);
   gc::writeBarrier(&c->declaringScope, classChain);
+  prepareMethodActivations(env, i);
+  prepareMethodActivations(env, c);
   // The scripts that define the interfaces run before the class is used.
   for (Traits* const* s = i->secondarySupertypes(); s && *s; ++s) {
     if ((*s)->isInterface()) findGlobalDefinition(env, Multiname((*s)->ns(), (*s)->name()));
@@ -89,20 +122,7 @@ void prepareFunction(MethodEnv* env, MethodInfo* m, uint32_t methodIndex, Traits
       core, core->builtinTraits().traits[kBuiltinFunction], env->method()->declaringScope(), scopeTypes,
       count, withCount, nullptr, nullptr);
   m->makeFunctionMethod(top, chain);
-  Traits* activation = m->activationTraits();
-  if (!activation) return;
-  // A compiled activation initializer becomes the activation's own
-  // initializer method (no method id).
-  PoolObject* pool = callerPool(env);
-  const AotMethodEntry* initEntry =
-      pool->descriptor ? pool->descriptor->activationInitTable.find(methodIndex) : nullptr;
-  if (initEntry && !activation->init) {
-    MethodInfo* init = MethodInfo::create(pool, -1, nullptr, 0);
-    init->setCompiledImpl(aotCompiledThunkFor(initEntry), initEntry->function);
-    init->bindToTraits(activation);
-    gc::writeBarrier(&activation->init, init);
-  }
-  m->resolveActivationTraits(top);
+  prepareActivation(env, m, methodIndex);
 }
 
 }  // namespace

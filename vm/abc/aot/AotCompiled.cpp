@@ -62,7 +62,9 @@ AotMethodFrame::AotMethodFrame(MethodEnv* env) : m_core(env->method()->pool()->c
   checkStack(env);
 }
 
-AotMethodFrame::~AotMethodFrame() { m_core->currentMethodFrame = m_record.next; }
+AotMethodFrame::~AotMethodFrame() {
+  if (!m_core->unwindingScript) m_core->currentMethodFrame = m_record.next;
+}
 
 void aotSetSlotPointer(MethodEnv* env, void* object, uint32_t offset, const void* value) {
   gc::GC::writeBarrierRC(env->core()->gc(), object, static_cast<char*>(object) + offset, value);

@@ -4,7 +4,8 @@
 // the native-stack check, typed slot access with the right barriers, and the
 // constant-pool names and strings.
 // Invariant: while a compiled method's own code runs its record heads the
-// core's method-frame chain; every return puts the entry-time head back.
+// core's method-frame chain; every normal return puts the entry-time head
+// back, and an unwind leaves that to the exception frame that catches.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,9 @@ class AotMethodFrame {
   AotMethodFrame(MethodEnv* env, const void* receiver) : AotMethodFrame(env) {
     if (!receiver) aotThrowNullReceiver(env);
   }
-  // Also runs while an exception passes; the catching frame then sets the
-  // head again to the value it saved, which is at or below this record.
+  // Unlinks the record on a normal return only. While an exception passes
+  // the head is left alone: the frame that catches it restores the head it
+  // saved, so the head is put back once, by the frame that owns the landing.
   ~AotMethodFrame();
   AotMethodFrame(const AotMethodFrame&) = delete;
   AotMethodFrame& operator=(const AotMethodFrame&) = delete;

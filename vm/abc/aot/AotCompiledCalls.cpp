@@ -390,6 +390,12 @@ ArgumentSlot aotCompiledThunk(MethodEnv* env, int32_t argc, ArgumentSlot* area) 
                      [&](AotWord* block) { return aotPackFromArea(env, expected, argc, area, block); });
 }
 
+ArgumentSlot aotActivationInitThunk(MethodEnv* env, int32_t, ArgumentSlot* area) {
+  using Initializer = Atom (*)(MethodEnv*, ScriptObject*);
+  auto* activation = reinterpret_cast<ScriptObject*>(argumentSlotToWord(area[0]) & ~uintptr_t(7));
+  return argumentSlotFromWord(reinterpret_cast<Initializer>(env->method()->handler())(env, activation));
+}
+
 ArgumentSlot aotCompiledThunkNumber(MethodEnv* env, int32_t argc, ArgumentSlot* area) {
   Traits* expected = env->core()->builtinTraits().traits[kBuiltinNumber];
   return enterPacked(env, expected,

@@ -175,6 +175,11 @@ inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSi
 // gives back its result word; the Number form expects a Number result.
 ArgumentSlot aotCompiledThunk(MethodEnv* env, int32_t argc, ArgumentSlot* area);
 ArgumentSlot aotCompiledThunkNumber(MethodEnv* env, int32_t argc, ArgumentSlot* area);
+// The entry of a compiled activation initializer. Such a method has no id of
+// its own in the block's method table, but every one has the C++ type
+// Atom(MethodEnv*, ScriptObject* activation): the thunk calls the method's
+// function with the receiver slot's object.
+ArgumentSlot aotActivationInitThunk(MethodEnv* env, int32_t argc, ArgumentSlot* area);
 
 // Calls the callee env's compiled function with values described by sig
 // (word or nibble string), converting its result to expected. The typed

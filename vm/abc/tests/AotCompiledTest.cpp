@@ -159,6 +159,26 @@ TEST_F(AotCompiledTest, RecordHeadsTheChainAndEveryExitRestoresIt) {
   EXPECT_EQ(core->currentMethodFrame, nullptr);
 }
 
+// An unwind leaves the records it passes linked: what runs while it passes
+// still sees the thrower's record at the head, and the landing puts the
+// head back once.
+TEST_F(AotCompiledTest, UnwindLeavesTheHeadToTheLanding) {
+  struct Witness {
+    const AvmCore* core;
+    uintptr_t* envSeen;
+    ~Witness() { *envSeen = core->currentMethodFrame ? core->currentMethodFrame->env : 0; }
+  };
+  uintptr_t envSeen = 0;
+  EXPECT_EQ(caughtByCaller([&] {
+              Witness witness{core, &envSeen};
+              thrower(env, core->intToAtom(3));
+            }),
+            core->intToAtom(3));
+  EXPECT_EQ(envSeen, reinterpret_cast<uintptr_t>(env)) << "the thrower's record stayed linked";
+  EXPECT_EQ(core->currentMethodFrame, nullptr);
+  EXPECT_FALSE(core->unwindingScript);
+}
+
 TEST_F(AotCompiledTest, NullReceiverRaises1009WithTheRecordAtTheHead) {
   EXPECT_EQ(thrown([&] { leaf(env, nullptr); }), "TypeError: Error #1009");
   EXPECT_FALSE(gBodyRan);

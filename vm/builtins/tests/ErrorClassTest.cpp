@@ -1,6 +1,6 @@
 // The class objects of Error and of a builtin subclass: calling them
-// constructs just as `new` does, Error makes ErrorObjects (its prototype is
-// one) and a subclass instances of its own error type, and a fresh error
+// constructs just as `new` does, Error makes ErrorObjects and a subclass
+// instances of its own error type, and a fresh error
 // holds null message and name and no trace text without a debugger.
 #include <gtest/gtest.h>
 
@@ -60,18 +60,18 @@ TEST_F(ErrorClassTest, CallingConstructsLikeNew) {
   }
 }
 
-TEST_F(ErrorClassTest, FreshErrorAndPrototypeHoldNullFieldsAndNoTrace) {
-  auto* prototype = dynamic_cast<errors::ErrorObject*>(errorClass->prototypePtr());
-  ASSERT_NE(prototype, nullptr);
+// The prototype is a plain object over Object's, made like any plain class's
+// prototype: this top level has no Object class, so there is none (the real
+// block's Error.prototype: library/builtin/tests/BuiltinBodiesTest.cpp).
+TEST_F(ErrorClassTest, FreshErrorHoldsNullFieldsAndNoTrace) {
+  EXPECT_EQ(errorClass->prototypePtr(), nullptr);
   Atom argv[1] = {kNullObjectAtom};
   auto* fresh = static_cast<errors::ErrorObject*>(atomPtr(errorClass->construct(0, argv)));
-  for (errors::ErrorObject* e : {prototype, fresh}) {
-    EXPECT_EQ(e->message(), kNullObjectAtom);
-    EXPECT_EQ(e->name(), kNullObjectAtom);
-    EXPECT_EQ(e->errorID(), 0);
-    EXPECT_EQ(e->stackTrace(), nullptr);
-    EXPECT_EQ(e->getStackTrace(), nullptr);
-  }
+  EXPECT_EQ(fresh->message(), kNullObjectAtom);
+  EXPECT_EQ(fresh->name(), kNullObjectAtom);
+  EXPECT_EQ(fresh->errorID(), 0);
+  EXPECT_EQ(fresh->stackTrace(), nullptr);
+  EXPECT_EQ(fresh->getStackTrace(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,461 @@
+// The compiled bodies of Object, Function, MethodClosure, Math, Error and
+// RegExp and the main script's initializer, run through the virtual machine
+// on a core with the real builtin block: properties read, called and set by
+// name, classes constructed, errors caught as the objects thrown.
+#include "library/builtin/builtinAbc.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodEnvAccess.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/ScopeLookup.h"
+#include "vm/abc/aot/AotOperatorHelpers.h"
+#include "vm/abc/aot/AotPropertyHelpers.h"
+#include "vm/abc/tests/AbcFixture.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/AtomConversions.h"
+#include "vm/core/AtomOperators.h"
+#include "vm/core/BlockLoading.h"
+#include "vm/core/ClassClosure.h"
+#include "vm/core/FunctionObject.h"
+#include "vm/core/Multiname.h"
+#include "vm/core/Namespace.h"
+#include "vm/core/String.h"
+#include "vm/core/Toplevel.h"
+#include "vm/core/tests/DebuggerCore.h"
+
+namespace velmora::testing {
+namespace {
+
+namespace b = abc::builtin;
+
+// An id whose text (given whole, without the "Error #" form) has every kind
+// of placeholder: three that take an argument, one past the arguments given
+// and the four digits that never do.
+constexpr int32_t kPlaceholderId = 9999;
+
+class MessageCore : public DebuggerCore {
+ public:
+  using DebuggerCore::DebuggerCore;
+  String* formatErrorMessage(int32_t id) override {
+    if (id == kPlaceholderId) return newConstantCString("[%0|%1|%2|%3|%7|%8|%9]");
+    return DebuggerCore::formatErrorMessage(id);
+  }
+};
+
+// A core with the real block whose main script has run; with message texts
+// (a debugger) when started so. Errors raised by the machine are objects of
+// the block's error classes once those exist.
+class BuiltinBodiesTest : public AbcTest {
+ protected:
+  void start(bool texts) {
+    delete core;
+    core = new MessageCore(gc);
+    core->errorsAsText = true;
+    core->setConsoleStream(&console);
+    top = nullptr;
+    const BuiltinBlockTables tables = {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount,
+                                       b::kClassCount};
+    ASSERT_EQ(thrown([&] {
+                core->initBuiltinPool(tables, texts ? 1 : 0);
+                main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
+              }),
+              "")
+        << console.out;
+  }
+  void runMain() {
+    ASSERT_EQ(thrown([&] {
+                Atom argv[1] = {main->global()->asAtom()};
+                main->method()->invoker()(main, 0, argv);
+              }),
+              "")
+        << console.out;
+    core->errorsAsText = false;
+  }
+  void SetUp() override {
+    AbcTest::SetUp();
+    start(false);
+    runMain();
+  }
+
+  Multiname pub(const char* name) { return Multiname(core->publicNamespace(), core->internLatin1(name)); }
+  Multiname as3(const char* name) {
+    const Atom ns = main->global()->getSlotAtom(b::slot::script5_AS3 - 1);
+    return Multiname(static_cast<Namespace*>(atomPtr(ns)), core->internLatin1(name));
+  }
+  VTable* vtableOf(Atom value) { return aotReceiverVTable(main, value); }
+
+  // Runs f inside an exception frame; outside raised() a throw is a failure.
+  Atom guarded(const std::function<Atom()>& f) {
+    if (m_raising) return f();
+    Atom result = kUndefinedAtom;
+    runProtected(
+        core, [&] { result = f(); },
+        [&](Exception* e) { ADD_FAILURE() << "threw " << describe(e->value()); });
+    return result;
+  }
+  Atom get(Atom object, const Multiname& name) {
+    return guarded([&] { return top->getPropertyByBinding(object, &name, vtableOf(object)); });
+  }
+  Atom get(Atom object, const char* name) { return get(object, pub(name)); }
+  void set(Atom object, const char* name, Atom value) {
+    const Multiname n = pub(name);
+    guarded([&] {
+      top->setProperty(object, &n, value, vtableOf(object));
+      return kUndefinedAtom;
+    });
+  }
+  Atom call(Atom object, const Multiname& name, std::vector<Atom> args = {}) {
+    std::vector<Atom> argv{object};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return guarded([&] {
+      VTable* vtable = vtableOf(object);
+      return top->callPropertyByBinding(object, &name, int32_t(args.size()), argv.data(), vtable,
+                                        top->lookupBinding(vtable->traits, &name));
+    });
+  }
+  Atom call(Atom object, const char* name, std::vector<Atom> args = {}) {
+    return call(object, pub(name), args);
+  }
+  // A global definition, its script run first.
+  Atom global(const char* name) {
+    const Multiname n = pub(name);
+    return get(guarded([&] { return findGlobalDefinition(main, n); }), n);
+  }
+  Atom construct(const char* className, std::vector<Atom> args = {}) {
+    std::vector<Atom> argv{kUndefinedAtom};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Atom cls = global(className);
+    return guarded([&] {
+      return static_cast<ClassClosure*>(atomPtr(cls))->construct(int32_t(args.size()), argv.data());
+    });
+  }
+  Atom prototypeOf(const char* className) { return get(global(className), "prototype"); }
+
+  Atom str(const char* s) { return core->internLatin1(s)->asAtom(); }
+  std::string text(Atom value) {
+    std::string result;
+    guarded([&] {
+      result = testing::text(atomToString(core, value));
+      return kUndefinedAtom;
+    });
+    return result;
+  }
+  // A thrown value's text, read without raising again.
+  std::string describe(Atom value) {
+    std::string result = "(unprintable)";
+    runProtected(
+        core, [&] { result = testing::text(atomToString(core, value)); }, [](Exception*) {});
+    return result;
+  }
+  // The names a for-in loop over the object meets, its prototype chain included.
+  std::string forInNames(Atom object) {
+    std::string names;
+    guarded([&] {
+      int32_t index = 0;
+      while (aotHasNext2(main, object, index, &index, &object))
+        names += text(iterNextName(main, object, index)) + " ";
+      return kUndefinedAtom;
+    });
+    return names;
+  }
+
+  // What f threw as its text ("ReferenceError: Error #1074"), "" when it
+  // returned; the value thrown is kept in lastThrown.
+  std::string raised(const std::function<void()>& f) {
+    std::string result;
+    lastThrown = kUndefinedAtom;
+    ++m_raising;
+    runProtected(core, f, [&](Exception* e) {
+      lastThrown = e->value();
+      result = describe(e->value());
+    });
+    --m_raising;
+    return result;
+  }
+
+  Toplevel* top = nullptr;
+  ScriptMethodEnv* main = nullptr;
+  Atom lastThrown = kUndefinedAtom;
+
+ private:
+  int m_raising = 0;
+};
+
+// ---- the main script ----
+
+TEST_F(BuiltinBodiesTest, MainScriptLeavesItsConstantsAndTemplates) {
+  ScriptObject* g = main->global();
+  const struct {
+    uint32_t slotId;
+    double value;
+  } constants[] = {{b::slot::script5_PLUMO10_FLAGS, 1535},
+                   {b::slot::script5_HIDE_OBJECT, 1024},
+                   {b::slot::script5_USE_ITRAITS, 512},
+                   {b::slot::script5_HIDE_NSURI_METHODS, 1},
+                   {b::slot::script5_Infinity, INFINITY}};
+  for (const auto& c : constants)
+    EXPECT_EQ(atomToNumber(g->getSlotAtom(c.slotId - 1)), c.value) << "slot " << c.slotId;
+  EXPECT_EQ(uint32_t(atomToNumber(g->getSlotAtom(b::slot::script5_PLUMO10_FLAGS - 1))) & 512, 0u);
+  EXPECT_TRUE(std::isnan(atomToNumber(g->getSlotAtom(b::slot::script5_NaN - 1))));
+  EXPECT_EQ(g->getSlotAtom(b::slot::script5_undefined - 1), kUndefinedAtom);
+
+  Traits* xml = core->builtinPool()->classes[b::cls::XML]->itraits;
+  for (uint32_t slotId = b::slot::script5_extendsXml; slotId <= b::slot::script5_factoryXml; ++slotId)
+    EXPECT_TRUE(atomIsType(g->getSlotAtom(slotId - 1), xml)) << "template slot " << slotId;
+
+  for (const char* name : {"NaN", "Infinity", "undefined"})
+    EXPECT_NE(raised([&] { set(g->asAtom(), name, makeIntAtom(1)); }), "") << name << " is a constant";
+}
+
+// ---- Object ----
+
+TEST_F(BuiltinBodiesTest, ObjectPrototypeFunctionsAreHiddenAndShareOneToString) {
+  const Atom proto = prototypeOf("Object");
+  EXPECT_EQ(forInNames(proto), "");
+  EXPECT_EQ(get(proto, "toString"), get(proto, "toLocaleString"));
+  EXPECT_EQ(call(proto, "propertyIsEnumerable", {str("toString")}), kFalseAtom);
+
+  const Atom o = construct("Object");
+  set(o, "x", makeIntAtom(1));
+  EXPECT_EQ(forInNames(o), "x ");
+  const struct {
+    const char* function;
+    Atom argument;
+    Atom expected;
+  } cases[] = {{"hasOwnProperty", str("x"), kTrueAtom},
+               {"hasOwnProperty", str("toString"), kFalseAtom},
+               {"propertyIsEnumerable", str("x"), kTrueAtom},
+               {"isPrototypeOf", o, kFalseAtom}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(o, c.function, {c.argument}), c.expected) << c.function;
+    EXPECT_EQ(call(o, as3(c.function), {c.argument}), c.expected) << "AS3::" << c.function;
+  }
+  EXPECT_EQ(call(proto, "isPrototypeOf", {o}), kTrueAtom);
+  call(o, "setPropertyIsEnumerable", {str("x"), kFalseAtom});
+  EXPECT_EQ(forInNames(o), "");
+  EXPECT_EQ(text(call(o, "toString")), "[object Object]");
+
+  auto* valueOf = static_cast<FunctionObject*>(atomPtr(get(proto, "valueOf")));
+  EXPECT_EQ(valueOf->callWithReceiver(makeIntAtom(5), 0, nullptr), makeIntAtom(5));
+}
+
+TEST_F(BuiltinBodiesTest, ObjectAs3MethodsRefuseNullAndUndefined) {
+  for (auto [receiver, error] :
+       {std::pair{kNullObjectAtom, "Error #1009"}, {kUndefinedAtom, "Error #1010"}}) {
+    EXPECT_NE(raised([&] { b::Methods::Object_AS3_hasOwnProperty(main, receiver, str("x")); }).find(error),
+              std::string::npos);
+  }
+}
+
+// ---- Function and MethodClosure ----
+
+TEST_F(BuiltinBodiesTest, FunctionPrototypeFunctions) {
+  const Atom proto = prototypeOf("Function");
+  EXPECT_EQ(forInNames(proto), "");
+  EXPECT_EQ(get(proto, "toString"), get(proto, "toLocaleString"));
+  const Atom anyFunction = get(prototypeOf("Object"), "valueOf");
+  EXPECT_EQ(text(call(anyFunction, "toString")), "function Function() {}");
+  EXPECT_EQ(text(call(proto, "toString")), "function Function() {}");
+
+  // call with nothing: valueOf runs with an undefined receiver, replaced by
+  // the global object of its scope.
+  EXPECT_EQ(call(anyFunction, "call"), main->global()->asAtom());
+  EXPECT_EQ(call(anyFunction, "call", {makeIntAtom(7)}), makeIntAtom(7));
+  const Atom o = construct("Object");
+  set(o, "x", makeIntAtom(1));
+  const Atom x = str("x");
+  const Atom args = main->createRest(&x, 1)->asAtom();
+  EXPECT_EQ(call(get(prototypeOf("Object"), "hasOwnProperty"), "apply", {o, args}), kTrueAtom);
+  EXPECT_EQ(call(anyFunction, "apply", {makeIntAtom(7), kNullObjectAtom}), makeIntAtom(7));
+
+  auto* callFunction = static_cast<FunctionObject*>(atomPtr(get(proto, "call")));
+  EXPECT_EQ(raised([&] { callFunction->callWithReceiver(construct("Object"), 0, nullptr); }),
+            "TypeError: Error #1034");
+}
+
+TEST_F(BuiltinBodiesTest, BoundMethodsHaveNoPrototypeAndRefuseOne) {
+  const Atom bound = get(construct("Error"), "getStackTrace");
+  EXPECT_EQ(get(bound, "prototype"), kNullObjectAtom);
+  EXPECT_EQ(raised([&] { set(bound, "prototype", construct("Object")); }), "ReferenceError: Error #1074");
+  EXPECT_EQ(get(lastThrown, "errorID"), makeIntAtom(1074));
+  EXPECT_EQ(get(bound, "prototype"), kNullObjectAtom);
+}
+
+// ---- Namespace and Boolean ----
+
+TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
+  const Atom ns = construct("Namespace", {str("p"), str("urn:u")});
+  const struct {
+    Atom receiver;
+    Multiname function;
+    const char* expected;
+  } cases[] = {
+      {prototypeOf("Namespace"), pub("toString"), ""},
+      {prototypeOf("Namespace"), pub("valueOf"), ""},
+      {ns, pub("toString"), "urn:u"},
+      {ns, pub("valueOf"), "urn:u"},
+      {ns, as3("toString"), "urn:u"},
+      {ns, as3("valueOf"), "urn:u"},
+      {prototypeOf("Boolean"), pub("toString"), "false"},
+      {prototypeOf("Boolean"), pub("valueOf"), "false"},
+      {kTrueAtom, pub("toString"), "true"},
+      {kTrueAtom, pub("valueOf"), "true"},
+      {kFalseAtom, as3("toString"), "false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(call(c.receiver, c.function)), c.expected) << c.expected;
+  EXPECT_EQ(call(prototypeOf("Boolean"), "valueOf"), kFalseAtom);
+  EXPECT_EQ(get(global("Namespace"), "length"), makeIntAtom(2));
+  EXPECT_EQ(get(global("Boolean"), "length"), makeIntAtom(1));
+  for (const char* className : {"Namespace", "Boolean"}) EXPECT_EQ(forInNames(prototypeOf(className)), "");
+
+  // A number is not a Boolean, whatever its value; a Boolean is no namespace.
+  for (const char* function : {"toString", "valueOf"}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("Boolean"), function)));
+    for (Atom number : {makeIntAtom(0), makeIntAtom(1)}) {
+      EXPECT_EQ(raised([&] { f->callWithReceiver(number, 0, nullptr); }), "TypeError: Error #1004")
+          << function;
+      EXPECT_EQ(get(lastThrown, "errorID"), makeIntAtom(1004));
+    }
+    auto* g = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("Namespace"), function)));
+    EXPECT_EQ(raised([&] { g->callWithReceiver(kTrueAtom, 0, nullptr); }), "TypeError: Error #1034")
+        << function;
+  }
+}
+
+// ---- Math ----
+
+TEST_F(BuiltinBodiesTest, MathConstantsAreBitExact) {
+  const struct {
+    const char* name;
+    double value;
+  } cases[] = {{"E", 2.718281828459045},        {"LN10", 2.302585092994046},   {"LN2", 0.6931471805599453},
+               {"LOG10E", 0.4342944819032518},  {"LOG2E", 1.4426950408889634}, {"PI", 3.141592653589793},
+               {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
+  const Atom math = global("Math");
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(atomToNumber(get(math, c.name))), std::bit_cast<uint64_t>(c.value))
+        << c.name;
+    EXPECT_NE(raised([&] { set(math, c.name, makeIntAtom(0)); }), "") << c.name << " is a constant";
+  }
+  EXPECT_EQ(get(math, "NegInfinity"), kUndefinedAtom) << "private to the block";
+  EXPECT_EQ(atomToNumber(call(math, "max")), -INFINITY);
+  EXPECT_EQ(atomToNumber(call(math, "min")), INFINITY);
+}
+
+// ---- Error ----
+
+TEST_F(BuiltinBodiesTest, ErrorConstructorsKeepMessageIdAndName) {
+  const double big = 4294967297.0;
+  const struct {
+    const char* className;
+    std::vector<Atom> args;
+    const char* message;
+    int32_t id;
+    const char* toString;
+  } cases[] = {
+      {"Error", {}, "", 0, "Error"},
+      {"Error", {str("x")}, "x", 0, "Error: x"},
+      {"Error", {kUndefinedAtom}, "undefined", 0, "Error: undefined"},
+      {"TypeError", {str("x"), makeIntAtom(5)}, "x", 5, "TypeError: x"},
+      {"RangeError", {str(""), core->doubleToAtom(3.7)}, "", 3, "RangeError"},
+      {"Error", {str("m"), str("12")}, "m", 12, "Error: m"},
+      {"Error", {str("m"), core->doubleToAtom(big)}, "m", 1, "Error: m"},
+  };
+  for (const auto& c : cases) {
+    const Atom e = construct(c.className, c.args);
+    EXPECT_EQ(text(get(e, "message")), c.message) << c.toString;
+    EXPECT_EQ(get(e, "errorID"), makeIntAtom(c.id)) << c.toString;
+    EXPECT_EQ(text(get(e, "name")), c.className) << c.toString;
+    EXPECT_EQ(text(call(e, "toString")), c.toString);
+  }
+  EXPECT_EQ(text(get(prototypeOf("TypeError"), "message")), "Error") << "inherited from Error.prototype";
+  EXPECT_EQ(get(global("ArgumentError"), "length"), makeIntAtom(1));
+}
+
+TEST_F(BuiltinBodiesTest, ErrorPrototypesHideOnlyToString) {
+  const Atom errorPrototype = prototypeOf("Error");
+  EXPECT_EQ(text(get(errorPrototype, "name")), "Error");
+  EXPECT_EQ(text(get(errorPrototype, "message")), "Error");
+  EXPECT_EQ(forInNames(errorPrototype), "name message ");
+  EXPECT_EQ(call(errorPrototype, "propertyIsEnumerable", {str("toString")}), kFalseAtom);
+  EXPECT_EQ(forInNames(prototypeOf("TypeError")), "name name message ") << "its own, then Error.prototype's";
+  EXPECT_EQ(call(prototypeOf("TypeError"), "propertyIsEnumerable", {str("name")}), kTrueAtom);
+
+  auto* toString = static_cast<FunctionObject*>(atomPtr(get(errorPrototype, "toString")));
+  EXPECT_EQ(raised([&] { toString->callWithReceiver(makeIntAtom(5), 0, nullptr); }),
+            "TypeError: Error #1034");
+}
+
+TEST_F(BuiltinBodiesTest, ThrowErrorFillsThePlaceholdersOfTheMessage) {
+  start(true);
+  runMain();
+  const Atom errorClass = global("Error");
+  const struct {
+    const char* type;
+    int32_t id;
+    std::vector<Atom> args;
+    const char* message;
+  } cases[] = {
+      {"TypeError",
+       1004,
+       {str("String.prototype.toString")},
+       "Error #1004: Method String.prototype.toString was invoked on an incompatible object."},
+      {"RangeError",
+       1005,
+       {core->doubleToAtom(3.5)},
+       "Error #1005: Array index is not a positive integer (3.5)."},
+      {"TypeError", 1034, {str("a")}, "Error #1034: Type Coercion failed: cannot convert a to ."},
+      {"Error",
+       kPlaceholderId,
+       {kNullObjectAtom, makeIntAtom(2), str("three"), str("four")},
+       "[|null|2|three|||]"},
+      {"ReferenceError", 5, {str("unused")}, "Error #5"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Atom> args{global(c.type), makeIntAtom(c.id)};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_NE(raised([&] { call(errorClass, "throwError", args); }), "") << c.message;
+    EXPECT_EQ(text(get(lastThrown, "message")), c.message);
+    EXPECT_EQ(text(get(lastThrown, "name")), c.type);
+    EXPECT_EQ(get(lastThrown, "errorID"), makeIntAtom(c.id));
+  }
+  EXPECT_EQ(core->currentMethodFrame, nullptr) << "no frame record stays linked";
+  EXPECT_EQ(raised([&] {
+              call(errorClass, "throwError", {kNullObjectAtom, makeIntAtom(1004)});
+            }).rfind("TypeError: Error #1007", 0),
+            0u)
+      << "a null class cannot be instantiated";
+}
+
+// ---- RegExp ----
+
+TEST_F(BuiltinBodiesTest, RegExpTextFormAndPrototypeFunctions) {
+  const struct {
+    const char* flags;
+    const char* text;
+  } cases[] = {{"", "/ab/"}, {"mgi", "/ab/gim"}, {"xsmig", "/ab/gimsx"}, {"s", "/ab/s"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(text(call(construct("RegExp", {str("ab"), str(c.flags)}), "toString")), c.text) << c.flags;
+
+  const Atom digits = construct("RegExp", {str("^1")});
+  EXPECT_EQ(call(digits, "test", {makeIntAtom(12)}), kTrueAtom) << "the number as the string 12";
+  EXPECT_EQ(call(digits, as3("test"), {str("21")}), kFalseAtom);
+  EXPECT_EQ(text(get(call(digits, "exec", {makeIntAtom(15)}), "0")), "1");
+  EXPECT_EQ(forInNames(prototypeOf("RegExp")), "");
+
+  auto* toString = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("RegExp"), "toString")));
+  EXPECT_EQ(raised([&] { toString->callWithReceiver(construct("Object"), 0, nullptr); }),
+            "TypeError: Error #1034");
+}
+
+}  // namespace
+}  // namespace velmora::testing
