@@ -36,6 +36,8 @@ struct SObjectProps;
 struct CharacterDefinition;
 class ScriptThread;
 class ScriptPlayer;
+class SecurityContext;
+struct ActionNode;
 class SubDisp;
 class RichEdit;
 class GraphicsCommandList;
@@ -111,6 +113,22 @@ class DisplayHost {
   virtual bool timelineRunsActionScript3(ScriptThread* /*timeline*/) { return false; }
   // The display list of the window the timeline belongs to, or none.
   virtual DisplayList* timelineDisplayList(ScriptThread* /*timeline*/) { return nullptr; }
+
+  // --- classic work queues ---
+  // The security context of the timeline's classic script object, or none
+  // when it has no usable one.
+  virtual SecurityContext* timelineSecurityContext(ScriptThread* /*timeline*/) { return nullptr; }
+  // The context's same-domain flag byte, copied into queued nodes.
+  virtual uint8_t securityContextFlag(SecurityContext* /*context*/) { return 0; }
+  // The context a flagged request runs under: the player's current one when
+  // both resolve to the same domain (and the player allows it), else the
+  // given one.
+  virtual SecurityContext* queueingContext(SecurityContext* context) { return context; }
+  // The node runs the timeline's load or unload handler (as a handler
+  // index or as the action block of those clip events).
+  virtual bool isLoadOrUnloadHandler(ScriptThread* /*timeline*/, const ActionNode& /*node*/) { return false; }
+  // A fresh classic script object for a context, its error byte set.
+  virtual gc::RCObject* newContextScriptObject() { return nullptr; }
 
   // --- drawing targets and cached surfaces ---
   virtual DisplayList* displayListOf(SubDisp* /*target*/) { return nullptr; }
