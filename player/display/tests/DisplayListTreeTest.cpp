@@ -104,6 +104,12 @@ class TreeHost : public DisplayHost {
     events += std::string(events.empty() ? "" : " ") + type;
     if (listener) listener(object, type);
   }
+  // Records whether the node and all its ancestors carried the mark.
+  void runConstructActions(ScriptThread* t) override {
+    bool marked = true;
+    for (SObject* p = fake(t)->root; p; p = p->parent()) marked = marked && p->hasFlag(kBeingRemoved);
+    constructions.push_back(marked);
+  }
   void throwErrorById(SObject*, int32_t id) override { throw ScriptError{id}; }
   SObject* hitTestObject(SObject*, const MATRIX&, SPOINT, int32_t) override {
     ++hitQuestions;
@@ -133,6 +139,7 @@ class TreeHost : public DisplayHost {
   std::deque<FakeTimeline> timelines;
   std::vector<std::string> names;
   std::string events;
+  std::vector<bool> constructions;
   std::function<void(SObject*, const char*)> listener;
   SObject* playerSlots[3] = {};  // focus, press, drag
   std::vector<SObject*> boundFields;
@@ -389,6 +396,67 @@ TEST_F(DisplayListTreeTest, ScriptInsertionAndRemovalWithListeners) {
   EXPECT_EQ(dump(root()).find("@-61440"), std::string::npos);
   host.listener = nullptr;
   c->setScriptObject(nullptr);
+}
+
+TEST_F(DisplayListTreeTest, SwapDepthsExchangesPlacesOrMoves) {
+  struct Case {
+    const char* name;
+    bool twoContainers;
+    int32_t depthA, depthB;
+    const char* chainA;
+    const char* chainB;
+  } cases[] = {
+      {"apart", false, 1, 3, "c@1 b@2 a@3", ""},
+      {"neighbours", false, 2, 3, "a@1 c@2 b@3", ""},
+      {"neighbours, the back one asked first", false, 3, 2, "a@1 c@2 b@3", ""},
+      {"to an empty depth", false, 1, 5, "b@2 c@3 a@5", ""},
+      {"across containers", true, 2, 20, "a@1 y@2 c@3", "x@10 b@20"},
+      {"to an empty depth of another container", true, 3, 15, "a@1 b@2", "x@10 c@15 y@20"},
+  };
+  for (const Case& c : cases) {
+    SObject* containerA = place(root(), character(kSpriteCharacter), 1);
+    SObject* containerB = place(root(), character(kSpriteCharacter), 2);
+    std::vector<std::pair<SObject*, char>> labels;
+    for (int32_t d : {1, 2, 3})
+      labels.emplace_back(place(containerA, character(kShapeCharacter), d), 'a' + d - 1);
+    for (int32_t d : {10, 20})
+      labels.emplace_back(place(containerB, character(kShapeCharacter), d), d == 10 ? 'x' : 'y');
+    containerA->clearFlags(kChildChainChanged);
+    list.swapDepths(containerA, c.depthA, c.twoContainers ? containerB : containerA, c.depthB);
+    const auto chain = [&](SObject* parent) {
+      std::string out;
+      for (SObject* o = parent->firstChild(); o; o = o->nextSibling()) {
+        for (auto& [object, label] : labels) {
+          if (object == o)
+            out += std::string(out.empty() ? "" : " ") + label + "@" + std::to_string(o->depth());
+        }
+        EXPECT_EQ(o->parent(), parent) << c.name;
+      }
+      return out;
+    };
+    EXPECT_EQ(chain(containerA), c.chainA) << c.name;
+    if (c.twoContainers) EXPECT_EQ(chain(containerB), c.chainB) << c.name;
+    EXPECT_TRUE(containerA->hasFlag(kChildChainChanged)) << c.name;
+    list.removeObjectAtDepth(root(), 1);
+    list.removeObjectAtDepth(root(), 2);
+  }
+}
+
+TEST_F(DisplayListTreeTest, AnnouncingQueuesOrRunsConstruction) {
+  // A classic sprite of version 6 queues one construct node; version 5
+  // announces nothing; a field constructs at once with its ancestors marked.
+  SObject* sprite = place(root(), character(kSpriteCharacter, 6), 1);
+  place(root(), character(kSpriteCharacter, 5), 2);
+  const ActionNode* node = host.lists[0]->head();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->target, sprite->timeline());
+  EXPECT_EQ(node->length, kUnboundedLength);
+  EXPECT_EQ(node->next, nullptr);
+  EXPECT_TRUE(sprite->hasFlag(kAnnounced));
+  EXPECT_TRUE(host.constructions.empty());
+  SObject* field = place(sprite, character(kEditTextCharacter, 6), 1);
+  EXPECT_EQ(host.constructions, std::vector<bool>{true});
+  for (SObject* p = field; p; p = p->parent()) EXPECT_FALSE(p->hasFlag(kBeingRemoved));
 }
 
 TEST_F(DisplayListTreeTest, HitCacheAndBackgroundPriority) {
