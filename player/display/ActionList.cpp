@@ -31,6 +31,11 @@ void ActionNode::clear() {
 }
 
 ActionList::~ActionList() {
+  // Finalized in a sweep, the nodes are unreachable with the list.
+  if (!destroyedExplicitly(this)) {
+    m_head = m_tail = nullptr;
+    return;
+  }
   for (ActionNode* node = m_head; node;) {
     ActionNode* next = node->next;
     node->clear();
@@ -118,14 +123,17 @@ void ActionList::moveTimelineNodes(ScriptThread* timeline, ActionList* destinati
 ActionContext::ActionContext(ActionContext* previousContext) { gc::writeBarrier(&previous, previousContext); }
 
 ActionContext::~ActionContext() {
-  gc::GC* gc = gc::GC::gcOf(this);
-  if (ownsBuffers) {
-    for (void*& buffer : buffers) {
+  // The buffers and the private list are freed here only when the context
+  // is destroyed by its stack; in a sweep they are unreachable with it and
+  // the collector frees them itself.
+  const bool explicitDestroy = destroyedExplicitly(this);
+  if (ownsBuffers && explicitDestroy) {
+    for (void* buffer : buffers) {
       if (buffer) gc::GC::freeObject(buffer);
-      buffer = nullptr;
     }
   }
-  if (privateList && !gc->destroying()) delete privateList;
+  buffers[0] = buffers[1] = nullptr;
+  if (privateList && explicitDestroy) delete privateList;
   privateList = nullptr;
   gc::releaseRCPointer(&scriptObject);
   for (gc::RCObject*& reference : counted) gc::releaseRCPointer(&reference);

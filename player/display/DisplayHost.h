@@ -294,6 +294,14 @@ class DisplayHost {
   gc::GCRoot* m_defaultPropsRoot = nullptr;
 };
 
+// True when a collected object is being destroyed by the program (delete),
+// false when the collector finalizes it in a sweep or at its teardown: the
+// objects it points to are then unreachable with it and may be gone.
+inline bool destroyedExplicitly(const void* object) {
+  const gc::GC* gc = gc::GC::gcOf(object);
+  return !gc->destroying() && !gc->sweeping();
+}
+
 // The host of the player that owns the collector of an object's page.
 inline DisplayHost* playerOfGCObject(const void* object) {
   return static_cast<DisplayHost*>(gc::GC::gcOf(object)->owner());

@@ -81,7 +81,7 @@ SObject::~SObject() {
   DisplayHost* player = host();
   // Finalized by the collector, the node's partners and its own record are
   // unreachable with it and may be gone already: they are not touched.
-  const bool explicitDestroy = !gc->destroying() && !gc->sweeping();
+  const bool explicitDestroy = destroyedExplicitly(this);
   if (explicitDestroy) {
     if (SObject* partner = m_props->maskPartner) {
       partner->setMaskPartner(nullptr);
