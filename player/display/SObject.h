@@ -9,9 +9,11 @@
 // shared default record (const, never written) until a setter stores a
 // value that differs, and then the node's own record for the rest of its
 // life. Every pointer store into a node or a record goes through the
-// collector's write barriers; the one plain store is the clear of a weak
-// script-object slot. A mask relation joins exactly two nodes (the mask
-// carries flag 0x200) and both have clip depth 0.
+// collector's write barriers; the plain stores are the clear of a weak
+// script-object slot and the destructor's clears. A mask relation joins
+// exactly two nodes (the mask carries flag 0x200) and both have clip depth
+// 0. A container's child array follows its chain unless the container
+// carries flag 0x800.
 #pragma once
 
 #include <cstdint>

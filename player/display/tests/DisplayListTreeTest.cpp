@@ -340,6 +340,19 @@ TEST_F(DisplayListTreeTest, UnloadHandlersKeepTheSpriteAtTheComplementDepth) {
   EXPECT_EQ(list.removeObjectAtDepth(root(), 5), other);
   EXPECT_EQ(dump(root()), "M" + std::to_string(sprite->character()->id) + "@-4");
   EXPECT_EQ(list.removeObjectAtDepth(root(), 42), nullptr);
+
+  // A child's handler keeps its container too; the shape beside it goes.
+  SObject* container = place(root(), character(kSpriteCharacter, 9), 6);
+  place(container, character(kShapeCharacter, 9), 1);
+  SObject* child = place(container, character(kSpriteCharacter, 9), 2);
+  fake(child->timeline())->hasUnloadHandler = true;
+  container->buildChildArray();
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 6), nullptr);
+  EXPECT_EQ(container->depth(), -7);
+  EXPECT_EQ(container->firstChild(), child);
+  EXPECT_EQ(child->nextSibling(), nullptr);
+  EXPECT_TRUE(fake(child->timeline())->unloading);
+  EXPECT_TRUE(container->hasFlag(kChildChainChanged));
 }
 
 TEST_F(DisplayListTreeTest, ScriptInsertionAndRemovalWithListeners) {
