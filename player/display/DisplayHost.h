@@ -36,6 +36,11 @@ struct SObjectProps;
 struct CharacterDefinition;
 class ScriptThread;
 class ScriptPlayer;
+class SecurityContext;
+struct ActionNode;
+class ActionList;
+struct PlaceObjectRecord;
+struct SurfaceFilterList;
 class SubDisp;
 class RichEdit;
 class GraphicsCommandList;
@@ -68,6 +73,8 @@ inline constexpr uint32_t SURFACE_FILTERS = 0x10;
 // Surface flags.
 inline constexpr uint32_t SF_FORCE_REDRAW = 0x1;
 inline constexpr uint32_t SF_FILTERS_CHANGED = 0x2;
+
+inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
 
 class DisplayHost {
  public:
@@ -111,6 +118,103 @@ class DisplayHost {
   virtual bool timelineRunsActionScript3(ScriptThread* /*timeline*/) { return false; }
   // The display list of the window the timeline belongs to, or none.
   virtual DisplayList* timelineDisplayList(ScriptThread* /*timeline*/) { return nullptr; }
+
+  // --- classic work queues ---
+  // The security context of the timeline's classic script object, or none
+  // when it has no usable one.
+  virtual SecurityContext* timelineSecurityContext(ScriptThread* /*timeline*/) { return nullptr; }
+  // The context's same-domain flag byte, copied into queued nodes.
+  virtual uint8_t securityContextFlag(SecurityContext* /*context*/) { return 0; }
+  // The context a flagged request runs under: the player's current one when
+  // both resolve to the same domain (and the player allows it), else the
+  // given one.
+  virtual SecurityContext* queueingContext(SecurityContext* context) { return context; }
+  // The node runs the timeline's load or unload handler (as a handler
+  // index or as the action block of those clip events).
+  virtual bool isLoadOrUnloadHandler(ScriptThread* /*timeline*/, const ActionNode& /*node*/) { return false; }
+  // A fresh classic script object for a context, its error byte set.
+  virtual gc::RCObject* newContextScriptObject() { return nullptr; }
+
+  // The player's construct, main and front lists.
+  virtual ActionList* constructActionList() { return nullptr; }
+  virtual ActionList* mainActionList() { return nullptr; }
+  virtual ActionList* frontActionList() { return nullptr; }
+
+  // --- the display list's seams ---
+  // Corrupt movie data: the player sends its quit command once.
+  virtual void requestQuit() {}
+  // The player's name atom for a text (automatic instance names), and a
+  // record's name as a string atom.
+  virtual uintptr_t nameAtom(const char* /*text*/) { return kNoName; }
+  virtual uintptr_t nameToStringAtom(uintptr_t name) { return name; }
+  // The player's instance counter, incremented before use.
+  uint32_t nextInstanceNumber() { return ++m_instanceCounter; }
+  // A display event ("added", "removed", "addedToStage", "removedFromStage")
+  // sent to the node's script object; listeners may change the tree.
+  virtual void dispatchDisplayEvent(SObject* /*object*/, const char* /*type*/, bool /*bubbles*/) {}
+  // Throws the script error with this id (2094: "Event dispatch recursion
+  // overflow.") through the script engine of the node's movie.
+  virtual void throwErrorById(SObject* /*object*/, int32_t /*id*/) {}
+  // The keyboard focus leaves the subtree of the node.
+  virtual void releaseFocus(SObject* /*subtree*/) {}
+  // The script engine creates or binds a new node's script object when its
+  // parent's object constructs its children.
+  virtual bool constructsChildren(SObject* /*parent*/) { return false; }
+  virtual void createScriptObjectFor(SObject* /*object*/) {}
+  // The movie's version and language.
+  virtual int32_t movieVersionOf(ScriptPlayer* /*movie*/) { return 10; }
+  virtual bool movieRunsActionScript3(ScriptPlayer* /*movie*/) { return false; }
+  // A construction started by script is running (script-placed clips are
+  // then constructed at once).
+  virtual bool scriptConstructionRunning() { return false; }
+  // Switches a classic button to a state (not forced).
+  virtual void setButtonState(SObject* /*button*/, int32_t /*state*/) {}
+  // Runs the timeline's construct actions at once (classic clips).
+  virtual void runConstructActions(ScriptThread* /*timeline*/) {}
+  // Makes the timeline of a placed sprite, button, field or video: its
+  // movie, window, root object, reader, clip actions with the initialize
+  // and load events, init object (none for the record's absent parts).
+  virtual ScriptThread* makeTimeline(SObject* /*object*/, const PlaceObjectRecord& /*record*/) {
+    return nullptr;
+  }
+  // Seeks a new sprite's timeline to its first frame (dispatching its tags)
+  // unless it has been entered already; its entered flag is then cleared.
+  virtual void enterFirstFrame(ScriptThread* /*timeline*/) {}
+  // The timeline's unloading flag (0x200).
+  virtual bool timelineUnloading(ScriptThread* /*timeline*/) { return false; }
+  virtual void setTimelineUnloading(ScriptThread* /*timeline*/) {}
+  // Dispatches the unload clip event; true when a handler was queued.
+  virtual bool dispatchUnload(ScriptThread* /*timeline*/) { return false; }
+  // Frame scripts of the script engine are queued and not yet run.
+  virtual bool frameScriptsPending() { return false; }
+  // The node must outlive its unlinking (its script object is alive).
+  virtual bool outlivesUnlink(SObject* /*object*/) { return false; }
+  virtual bool tearingDown() { return false; }
+  // Forgets a node before it is destroyed: the player's focus, press and
+  // drag targets, its text-field tables and the timeline's root link.
+  virtual void forgetObject(SObject* /*object*/) {}
+  // A destroyed node's timeline: when the node owns it (its root object),
+  // the timeline is forgotten or deleted.
+  virtual void releaseTimeline(SObject* /*object*/, ScriptThread* /*timeline*/) {}
+  // The topmost object under a device point (the interactive hit test).
+  virtual SObject* hitTestObject(SObject* /*root*/, const MATRIX& /*stage*/, SPOINT /*point*/,
+                                 int32_t /*flag*/) {
+    return nullptr;
+  }
+  // The root target of a new list and its full rectangle.
+  virtual SubDisp* createRootTarget(DisplayList* /*list*/) { return nullptr; }
+  virtual void targetFullRect(SubDisp* /*target*/, SRECT* out) { rectSetEmpty(out); }
+  // Adds a device rectangle to the target's dirty region.
+  virtual void addDirtyRect(SubDisp* /*target*/, const SRECT& /*rect*/) {}
+  // The device rectangle a surface composites into.
+  virtual void surfaceCompositeRect(coreplayer::Surface* /*surface*/, SRECT* out) { rectSetEmpty(out); }
+  // A record's filter list against the surface's: copy, compare, count, clear.
+  virtual void copySurfaceFilters(coreplayer::Surface* /*surface*/, const SurfaceFilterList* /*list*/) {}
+  virtual bool surfaceFiltersEqual(coreplayer::Surface* /*surface*/, const SurfaceFilterList* /*list*/) {
+    return false;
+  }
+  virtual int32_t surfaceFilterCount(coreplayer::Surface* /*surface*/) { return 0; }
+  virtual void clearSurfaceFilters(coreplayer::Surface* /*surface*/) {}
 
   // --- drawing targets and cached surfaces ---
   virtual DisplayList* displayListOf(SubDisp* /*target*/) { return nullptr; }
@@ -185,9 +289,18 @@ class DisplayHost {
   virtual SObject* buttonStateObject(SObject* /*button*/) { return nullptr; }
 
  private:
+  uint32_t m_instanceCounter = 0;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
 };
+
+// True when a collected object is being destroyed by the program (delete),
+// false when the collector finalizes it in a sweep or at its teardown: the
+// objects it points to are then unreachable with it and may be gone.
+inline bool destroyedExplicitly(const void* object) {
+  const gc::GC* gc = gc::GC::gcOf(object);
+  return !gc->destroying() && !gc->sweeping();
+}
 
 // The host of the player that owns the collector of an object's page.
 inline DisplayHost* playerOfGCObject(const void* object) {

@@ -1,15 +1,24 @@
-// The display list's stage: the matrix from the movie's twips to device
-// sub-pixels and the raster context of the root surface, whose anti-alias
-// factor follows the player's quality. The rest of the display list (the
-// tree, dirty regions, the render pass) builds on these members.
+// The display list: one tree of display nodes with its stage (the matrix
+// from the movie's twips to device sub-pixels and the raster context of the
+// root surface), background colour, hit-test cache, button trackers and
+// rebuild stack, and the operations that place, move, remove, insert and
+// swap nodes. Listeners of the display events run synchronously inside
+// these operations and may change the tree; every operation finds its
+// nodes again after a dispatch.
 //
-// Invariant: the stage matrix and the context's anti-alias factor change
+// Invariants: the stage matrix and the context's anti-alias factor change
 // together, only in computeStageMatrix, and every change invalidates the
-// whole stage.
+// whole stage. Children stand in ascending depth order, script-placed ones
+// (depth -61440) where script put them. The cached hit answer is used only
+// while nothing marked the list changed since it was stored.
 #pragma once
 
 #include <cstdint>
 
+#include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
+#include "gc/List.h"
+#include "player/display/SObject.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/RasterContext.h"
 
@@ -22,9 +31,144 @@ inline constexpr int32_t kAlignLeft = 0x10, kAlignRight = 0x20, kAlignTop = 0x40
 inline constexpr int32_t kAlignToViewOrigin =
     0x100;  // the frame's top-left corner relative to the view origin
 
+// The depth of a node placed by script: its place in the chain is its
+// position.
+inline constexpr int32_t kScriptDepth = -61440;
+inline constexpr int32_t kErrorEventRecursion = 2094;
+
+// Record flags: the PlaceObject2 byte, the PlaceObject3 byte and two
+// builder bits.
+enum PlaceFlag : uint32_t {
+  kPlaceMove = 0x01,
+  kPlaceHasCharacter = 0x02,
+  kPlaceHasMatrix = 0x04,
+  kPlaceHasColorTransform = 0x08,
+  kPlaceHasRatio = 0x10,
+  kPlaceHasName = 0x20,
+  kPlaceHasClipDepth = 0x40,
+  kPlaceHasClipActions = 0x80,
+  kPlaceHasFilterList = 0x100,
+  kPlaceHasBlendMode = 0x200,
+  kPlaceHasCacheAsBitmap = 0x400,
+  kPlaceLoadedClip = 0x10000,
+  kPlaceByScript = 0x20000,
+};
+
+// What a placement or a move asks for; the builder fills it on its stack.
+struct PlaceObjectRecord {
+  PlaceObjectRecord() { colorTransformSetIdentity(&colorTransform); }
+  MATRIX matrix{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
+  ColorTransform colorTransform;
+  uint32_t flags = 0;
+  CharacterDefinition* character = nullptr;
+  ScriptThread* placer = nullptr;
+  int32_t depth = 0;
+  uint16_t ratio = 0;
+  uint16_t clipDepth = 0;
+  uint8_t detached = 0;
+  uintptr_t name = kNoName;
+  const uint8_t* clipActions = nullptr;
+  int32_t clipActionsLength = 0;
+  gc::RCObject* initObject = nullptr;
+  int32_t clipActionsVersion = 0;
+  int32_t clipActionsPosition = 0;
+  uint8_t startFlag80 = 0;
+  uint8_t blendMode = 1;
+  const SurfaceFilterList* filters = nullptr;
+  uint8_t cacheAsBitmap = 0;
+  gc::RCObject* scriptObject = nullptr;
+  void* clipActionsContext = nullptr;
+};
+
+// A button under the mouse or with the keyboard focus, remembered across
+// the replacement of its node.
+struct ButtonTracker {
+  gc::GCWeakRef* object = nullptr;
+  int32_t state = 1;  // 1 idle, 2 over and up, 3 over and down, 4 out and down
+  uintptr_t parentKey = kNoParentKey;
+  CharacterDefinition* character = nullptr;
+  int16_t depth = 0;
+  int16_t ratio = 0;
+
+  // The parent is held without a traced reference.
+  static constexpr uintptr_t kNoParentKey = 0x80000000u;
+  SObject* tracked() const { return object ? static_cast<SObject*>(object->get()) : nullptr; }
+  void empty() { *this = ButtonTracker(); }
+};
+
 class DisplayList {
  public:
   explicit DisplayList(render::RasterPlayer* player) : m_raster(player) {}
+  ~DisplayList();
+  DisplayList(const DisplayList&) = delete;
+  DisplayList& operator=(const DisplayList&) = delete;
+
+  // Binds the list to its player and its collector; makes the root target.
+  void setPlayer(DisplayHost* player, gc::GC* gc);
+  // The stage node (kind 98 unless the character says otherwise).
+  SObject* createRootObject(CharacterDefinition* character);
+  // An empty interaction state; the tree stays.
+  void reset();
+
+  // A new node from the record under the parent (none: a free node), or
+  // none when the depth is taken (version 6 and later) or the record has
+  // no character.
+  SObject* placeObject(SObject* parent, const PlaceObjectRecord& record);
+  // Applies a Move record to the timeline-controlled node at its depth.
+  SObject* moveObject(SObject* parent, const PlaceObjectRecord& record);
+  // Removes the child at the depth (with an owner: the first child it
+  // owns); the removed node, or none when nothing was removed now.
+  SObject* removeObjectAtDepth(SObject* parent, int32_t depth, ScriptThread* owner = nullptr);
+  // Takes the child out of its parent's chain. True when it was destroyed;
+  // false when it stays (unload handlers pending) or lives on unlinked.
+  bool unlinkObject(SObject* object, DisplayList* list);
+  // Script removal; false when the node is not a child of its parent. A
+  // nested removal of the same node raises error 2094.
+  bool removeObject(SObject* object, bool dispatchEvents);
+  // Script insertion at an index (beyond the count: appended).
+  void insertChildAt(SObject* parent, SObject* object, int32_t index, bool dispatchEvents);
+  void swapDepths(SObject* containerA, int32_t depthA, SObject* containerB, int32_t depthB);
+  void announceObject(SObject* object);
+  // Priority -1 always applies and is not stored; others apply only above
+  // the stored one.
+  void setBackgroundColor(uint32_t color, int32_t priority);
+  // The topmost node under a view point (pixels), or none.
+  SObject* hitTest(int32_t x, int32_t y, int32_t flag);
+
+  // The tree changed: the render state is dirty and the hit cache invalid.
+  void markChanged() {
+    m_renderStateDirty = 1;
+    m_hitCacheValid = 0;
+  }
+  // Every slot of the list that names the node is cleared.
+  void forgetObject(SObject* object);
+  // Empties the timeline's nodes of the player's main and front lists
+  // (keeping its load and unload handlers when asked).
+  static void dropQueuedWork(DisplayHost* player, ScriptThread* timeline, bool keepLoadAndUnload);
+  // The trackers that follow the node drop it.
+  void dropTrackers(SObject* object);
+  // The open rebuild's root, or none.
+  SObject* openRebuild() const {
+    if (!m_refs || !m_refs->buildStack.length()) return nullptr;
+    return m_refs->buildStack[m_refs->buildStack.length() - 1];
+  }
+  void pushRebuild(SObject* root) { m_refs->buildStack.add(root); }
+  void popRebuild() { m_refs->buildStack.truncate(m_refs->buildStack.length() - 1); }
+
+  SObject* root() const { return m_refs ? m_refs->root : nullptr; }
+  SubDisp* rootTarget() const { return m_rootTarget; }
+  SObject* focusObject() const { return m_refs->focusObject; }
+  void setFocusObject(SObject* object) { m_refs->focusObject = object; }
+  SObject* focusRectOwner() const { return m_refs->focusRectOwner; }
+  void setFocusRectOwner(SObject* object, const SRECT& rect) {
+    m_refs->focusRectOwner = object;
+    m_focusRect = rect;
+  }
+  ButtonTracker& tracker(bool secondary) {
+    return secondary ? m_refs->secondaryTracker : m_refs->primaryTracker;
+  }
+  // The trackers' weak references of a node.
+  void track(bool secondary, SObject* object, int32_t state);
 
   // Fits the frame (twips) into the view (pixels; empty: the frame's own
   // size) at quality 0 LOW, 1 MEDIUM or 2 HIGH/BEST.
@@ -39,6 +183,67 @@ class DisplayList {
   uint8_t m_allDirty = 0;         // the whole stage awaits redrawing
   float m_contentScale = 1.0f;
   render::RasterContext m_raster;
+
+  ColorTransform m_stageColorTransform{};
+  CharacterDefinition* m_rootCharacter = nullptr;
+  uint32_t m_backgroundColor = 0xFFFFFFFF;  // bytes blue, green, red, alpha
+  int32_t m_backgroundPriority = 0;
+  uint32_t m_lastBackgroundColor = 0xFFFFFFFF;
+  uint8_t m_deviceTextFlags[2] = {0, 0};
+  uint8_t m_mergeRunning = 0;
+  uint8_t m_textPlacedInRebuild = 0;
+  uint8_t m_stageFocusRect = 1;
+  uint8_t m_showDefaultContextMenu = 1;
+  uint8_t m_renderStateDirty = 0;
+  uint8_t m_hitCacheValid = 0;
+  uint8_t m_hitCacheFlag = 0;
+  int32_t m_hitCacheX = 0, m_hitCacheY = 0;
+  SRECT m_focusRect{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
+  uint32_t m_redrawRegionColor = 0xFFFF0000;
+  uint8_t m_clearCanvasFlag = 0;
+  uint32_t m_scaleModeAndAlign = 0;
+  int32_t m_stageWidthOverride = 0, m_stageHeightOverride = 0;
+
+ private:
+  // A place in a parent's chain: the child there and the one before it.
+  struct ChainPlace {
+    SObject* previous;
+    SObject* child;
+  };
+  // The first child whose depth is not below depth.
+  static ChainPlace findDepth(SObject* parent, int32_t depth);
+  // The child's place; child none when it is not in the chain.
+  static ChainPlace findChild(SObject* parent, SObject* child);
+  static void linkAt(SObject* parent, const ChainPlace& place, SObject* object);
+  static void unlinkAt(SObject* parent, const ChainPlace& place);
+  // cacheAsBitmap and filters onto the own surface.
+  void applyCacheAsBitmap(SObject* object, const PlaceObjectRecord& record);
+  bool applyFilters(SObject* object, const PlaceObjectRecord& record, bool moving);
+  coreplayer::Surface* ownSurface(SObject* object);
+  void giveAutomaticName(SObject* object, const PlaceObjectRecord& record, bool actionScript3);
+  void placeKindStep(SObject* object, const PlaceObjectRecord& record, bool actionScript3);
+  void announceUnlessRebuilding(SObject* object);
+  void addSubtreeDirtyAreas(SObject* object);
+  void dispatchRemoved(SObject* object);
+  bool isOnStage(const SObject* object) const;
+  void relinkTargets(SObject* object);
+
+  // The collected references, scanned as one root block.
+  struct References {
+    explicit References(gc::GC* gc) : buildStack(gc) {}
+    SObject* root = nullptr;
+    SObject* rebuildScratch = nullptr;
+    SObject* hitCacheResult = nullptr;
+    SObject* focusObject = nullptr;
+    SObject* focusRectOwner = nullptr;
+    gc::PointerList<SObject*> buildStack;
+    ButtonTracker primaryTracker, secondaryTracker;  // their weak references live with the block
+  };
+  DisplayHost* m_player = nullptr;
+  gc::GC* m_gc = nullptr;
+  References* m_refs = nullptr;  // made by setPlayer
+  gc::GCRoot* m_refsRoot = nullptr;
+  SubDisp* m_rootTarget = nullptr;
 };
 
 }  // namespace player

@@ -3,6 +3,8 @@
 // frees of cached render data.
 #include "player/display/SObject.h"
 
+#include "player/display/DisplayList.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -66,7 +68,7 @@ SObject::SObject() {
   store(&m_nextSibling, static_cast<SObject*>(nullptr));
   store(&m_firstChild, static_cast<SObject*>(nullptr));
   store(&m_timeline, static_cast<ScriptThread*>(nullptr));
-  store(&m_childArray, static_cast<void*>(nullptr));
+  store(&m_childArray, static_cast<ChildArray*>(nullptr));
   rectSetEmpty(&m_deviceBounds);
   PLUMO_DCHECK(host());  // the collector's owner is the player's host
   const SObjectProps* shared = host()->defaultProps();
@@ -75,18 +77,55 @@ SObject::SObject() {
 }
 
 SObject::~SObject() {
+  gc::GC* gc = gc::GC::gcOf(this);
+  DisplayHost* player = host();
+  // Finalized by the collector, the node's partners and its own record are
+  // unreachable with it and may be gone already: they are not touched.
+  const bool explicitDestroy = destroyedExplicitly(this);
+  if (explicitDestroy) {
+    if (SObject* partner = m_props->maskPartner) {
+      partner->setMaskPartner(nullptr);
+      partner->clearFlags(kIsMask);
+      if (partner->getDisplayList()) partner->invalidate(kChanged);
+      setMaskPartner(nullptr);
+    }
+    freeRenderData();
+  } else {
+    freeEdges();
+  }
+  if (!gc->destroying()) {
+    // The plain holders: nothing may name the node once it is gone.
+    DisplayList* list = getDisplayList();
+    if (list) list->forgetObject(this);
+    player->forgetObject(this);
+    if (m_timeline) player->releaseTimeline(this, m_timeline);
+  }
+  m_timeline = nullptr;
   // A weak link is a collected reference, gone with the heap; a counted
   // one loses its count.
   if (!hasFlag(kWeakScriptObject)) gc::releaseRCPointer(&m_scriptObject);
   m_scriptObject = nullptr;
-  // The edges and colours first: the colours go back to the display list
-  // of the target.
-  freeEdges();
-  DisplayHost* player = host();
   if (m_targetSurface) player->releaseTarget(m_targetSurface);
   m_targetSurface = nullptr;
   if (hasFlag(kOwnsCharacter)) CharacterDefinition::destroy(m_character, player);
   m_character = nullptr;
+  m_kind = kNoCharacter;
+  if (explicitDestroy && hasOwnProps()) {
+    // The record's destructor frees what it owns and lets go of its counts;
+    // the plain links and the frame bitmap go first.
+    auto* own = const_cast<SObjectProps*>(m_props);
+    delete own->videoFrame;
+    own->videoFrame = nullptr;
+    own->textEditor = nullptr;
+    own->maskPartner = nullptr;
+    own->removalCursor = nullptr;
+    own->graphics = nullptr;
+    delete own;
+    gc::writeBarrier(&m_props, player->defaultProps());
+  }
+  m_childArray = nullptr;
+  m_childArrayCount = 0;
+  m_parent = m_nextSibling = m_firstChild = nullptr;
 }
 
 bool objectIsAncestor(const SObject* object, const SObject* candidate) {

@@ -9,15 +9,18 @@
 // shared default record (const, never written) until a setter stores a
 // value that differs, and then the node's own record for the rest of its
 // life. Every pointer store into a node or a record goes through the
-// collector's write barriers; the one plain store is the clear of a weak
-// script-object slot. A mask relation joins exactly two nodes (the mask
-// carries flag 0x200) and both have clip depth 0.
+// collector's write barriers; the plain stores are the clear of a weak
+// script-object slot and the destructor's clears. A mask relation joins
+// exactly two nodes (the mask carries flag 0x200) and both have clip depth
+// 0. A container's child array follows its chain unless the container
+// carries flag 0x800.
 #pragma once
 
 #include <cstdint>
 
 #include "gc/GCObject.h"
 #include "gc/GCWeakRef.h"
+#include "gc/List.h"
 #include "gc/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
@@ -65,9 +68,14 @@ enum ClassicScaleProperty : int32_t {
   kRotationProperty = 10,
 };
 
-inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
-
 class SObject;
+
+// The children of a container in chain order, for access by index; stale
+// while the container carries kChildChainChanged.
+struct ChildArray : gc::GCTracedObject {
+  explicit ChildArray(gc::GC* gc) : items(gc, 2) {}
+  gc::PointerList<SObject*> items;
+};
 
 // The copy of a node's cacheAsBitmapMatrix: float form, and whether the
 // node stands in its list's pre-render registry for it.
@@ -116,6 +124,11 @@ class SObject : public gc::GCFinalizedTracedObject {
   // object's count, its target's count, its edge records and an owned
   // character. Removal from the tree and the mask relation are the display
   // list's work before a node becomes unreachable.
+  // Destroyed explicitly (the deleting destructor) it first clears every
+  // plain reference to it (the mask partner's, the display list's and the
+  // player's slots, its timeline's root link) and then lets go of its own
+  // record; finalized by the collector it only releases what it holds
+  // outside the heap, since its partners are unreachable with it.
   ~SObject() override;
 
   // --- tree links, identity ---
@@ -126,6 +139,25 @@ class SObject : public gc::GCFinalizedTracedObject {
   void setNextSibling(SObject* object) { store(&m_nextSibling, object); }
   void setFirstChild(SObject* object) { store(&m_firstChild, object); }
   uintptr_t name() const { return m_name; }
+  // The surface that the node's children draw into: its own surface when
+  // active with a valid cache, else its own target.
+  SubDisp* childTargetSurface() const;
+  // Adds the node's drawn area to its target's dirty region: its own
+  // surface's composite rectangle when that surface is active, else its
+  // device bounds once drawn.
+  void addDirtyArea();
+  // Destroys every child at once; the container gets kChildChainChanged.
+  void destroyChildren();
+  // Destroys the children that wait for no unload handler; true when some
+  // child stays for one.
+  bool unloadChildren();
+  // Fills the child array in chain order (made on first use).
+  void buildChildArray();
+  ChildArray* childArray() const { return m_childArray; }
+  int32_t childArrayCount() const { return m_childArrayCount; }
+  // Appends a new last child to a current child array; false when the
+  // array is missing or stale.
+  bool appendChildToArray(SObject* child);
   // The name atom's slot: the classic layer assigns it (with its counts).
   uintptr_t* nameSlot() { return &m_name; }
   CharacterDefinition* character() const { return m_character; }
@@ -246,6 +278,9 @@ class SObject : public gc::GCFinalizedTracedObject {
   }
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
+  // Its area onto the dirty region of its target, the trackers forget it,
+  // and it is destroyed.
+  static void dropChild(SObject* child, DisplayList* list);
   void markSurfaceForRedraw();
   // The scales and angles to the four coefficients.
   void rebuildMatrix();
@@ -266,7 +301,7 @@ class SObject : public gc::GCFinalizedTracedObject {
   int32_t m_depth = 0;
   uint32_t m_flags = 0;
   ScriptThread* m_timeline = nullptr;
-  void* m_childArray = nullptr;
+  ChildArray* m_childArray = nullptr;
   SubDisp* m_targetSurface = nullptr;
   MATRIX m_matrix{0, 0, 0, 0, 0, 0, 0};
   int32_t m_childArrayCount = 0;

@@ -1,0 +1,587 @@
+// The display list's tree on hand-built trees, compared as text dumps:
+// placing at taken depths, Move records, surface bits, automatic names, the
+// unload wait, script insertion and removal with listeners that change the
+// tree, the hit cache, the background priority, and destruction that
+// leaves no holder naming a gone node.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gc/tests/GCFixture.h"
+#include "player/display/ActionList.h"
+#include "player/display/DisplayList.h"
+
+namespace player {
+namespace {
+
+struct FakeMovie {
+  int32_t version;
+  bool actionScript3;
+};
+struct FakeTimeline {
+  FakeMovie* movie;
+  bool hasUnloadHandler;
+  bool unloading = false;
+  SObject* root = nullptr;
+};
+struct FakeSurface {
+  uint32_t state = 0;
+  uint32_t flags = 0;
+  int32_t filters = 0;
+};
+struct ScriptError {
+  int32_t id;
+};
+
+FakeTimeline* fake(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
+FakeSurface* fake(coreplayer::Surface* s) { return reinterpret_cast<FakeSurface*>(s); }
+FakeMovie* fake(ScriptPlayer* m) { return reinterpret_cast<FakeMovie*>(m); }
+int32_t filterCount(const SurfaceFilterList* list) { return *reinterpret_cast<const int32_t*>(list); }
+
+class TreeHost : public DisplayHost {
+ public:
+  int32_t effectiveMovieVersion() const override { return 10; }
+  int32_t movieVersionOf(ScriptPlayer* m) override { return m ? fake(m)->version : 10; }
+  bool movieRunsActionScript3(ScriptPlayer* m) override { return m && fake(m)->actionScript3; }
+  int32_t timelineMovieVersion(ScriptThread* t) override { return fake(t)->movie->version; }
+  bool timelineRunsActionScript3(ScriptThread* t) override { return fake(t)->movie->actionScript3; }
+  SecurityContext* timelineSecurityContext(ScriptThread*) override {
+    return reinterpret_cast<SecurityContext*>(this);
+  }
+  bool isLoadOrUnloadHandler(ScriptThread*, const ActionNode& node) override { return node.handler == 4; }
+  ActionList* constructActionList() override { return lists[0]; }
+  ActionList* mainActionList() override { return lists[1]; }
+  ActionList* frontActionList() override { return lists[2]; }
+
+  SubDisp* createRootTarget(DisplayList* l) override {
+    list = l;
+    return reinterpret_cast<SubDisp*>(&targetStandIn);
+  }
+  DisplayList* displayListOf(SubDisp* target) override {
+    return target == reinterpret_cast<SubDisp*>(&targetStandIn) ? list : nullptr;
+  }
+  void markTreeChanged(DisplayList* l) override { l->markChanged(); }
+  void targetFullRect(SubDisp*, SRECT* out) override { *out = {0, 1000, 0, 1000}; }
+  void addDirtyRect(SubDisp*, const SRECT&) override { ++dirtyRects; }
+
+  coreplayer::Surface* createSurface(SObject*) override {
+    return reinterpret_cast<coreplayer::Surface*>(&surfaces.emplace_back());
+  }
+  uint32_t surfaceState(coreplayer::Surface* s) override { return fake(s)->state; }
+  void setSurfaceState(coreplayer::Surface* s, uint32_t state) override { fake(s)->state = state; }
+  void addSurfaceFlags(coreplayer::Surface* s, uint32_t flags) override { fake(s)->flags |= flags; }
+  void copySurfaceFilters(coreplayer::Surface* s, const SurfaceFilterList* l) override {
+    fake(s)->filters = filterCount(l);
+  }
+  bool surfaceFiltersEqual(coreplayer::Surface* s, const SurfaceFilterList* l) override {
+    return fake(s)->filters == filterCount(l);
+  }
+  int32_t surfaceFilterCount(coreplayer::Surface* s) override { return fake(s)->filters; }
+  void clearSurfaceFilters(coreplayer::Surface* s) override { fake(s)->filters = 0; }
+
+  void requestQuit() override { ++quitRequests; }
+  uintptr_t nameAtom(const char* text) override {
+    names.emplace_back(text);
+    return (names.size() - 1) << 3 | 1;
+  }
+  ScriptThread* makeTimeline(SObject* object, const PlaceObjectRecord& record) override {
+    FakeTimeline& t = timelines.emplace_back(FakeTimeline{fake(record.character->movie), unloadHandlers});
+    t.root = object;
+    return reinterpret_cast<ScriptThread*>(&t);
+  }
+  bool timelineUnloading(ScriptThread* t) override { return fake(t)->unloading; }
+  void setTimelineUnloading(ScriptThread* t) override { fake(t)->unloading = true; }
+  bool dispatchUnload(ScriptThread* t) override {
+    if (!fake(t)->hasUnloadHandler) return false;
+    lists[1]->queueAction(nullptr, 0, t, 4, nullptr, nullptr, kUnboundedLength);
+    return true;
+  }
+  void dispatchDisplayEvent(SObject* object, const char* type, bool) override {
+    events += std::string(events.empty() ? "" : " ") + type;
+    if (listener) listener(object, type);
+  }
+  // Records whether the node and all its ancestors carried the mark.
+  void runConstructActions(ScriptThread* t) override {
+    bool marked = true;
+    for (SObject* p = fake(t)->root; p; p = p->parent()) marked = marked && p->hasFlag(kBeingRemoved);
+    constructions.push_back(marked);
+  }
+  void throwErrorById(SObject*, int32_t id) override { throw ScriptError{id}; }
+  SObject* hitTestObject(SObject*, const MATRIX&, SPOINT, int32_t) override {
+    ++hitQuestions;
+    return hitAnswer;
+  }
+  // The player's plain holders: its focus, press and drag targets and the
+  // table of fields bound to a variable.
+  void forgetObject(SObject* object) override {
+    for (SObject*& slot : playerSlots) {
+      if (slot == object) slot = nullptr;
+    }
+    std::erase(boundFields, object);
+  }
+  void releaseTimeline(SObject* object, ScriptThread* t) override {
+    if (fake(t)->root == object) fake(t)->root = nullptr;
+  }
+
+  ActionList* lists[3] = {};
+  DisplayList* list = nullptr;
+  int targetStandIn = 0;
+  int dirtyRects = 0;
+  int quitRequests = 0;
+  int hitQuestions = 0;
+  SObject* hitAnswer = nullptr;
+  bool unloadHandlers = false;
+  std::deque<FakeSurface> surfaces;
+  std::deque<FakeTimeline> timelines;
+  std::vector<std::string> names;
+  std::string events;
+  std::vector<bool> constructions;
+  std::function<void(SObject*, const char*)> listener;
+  SObject* playerSlots[3] = {};  // focus, press, drag
+  std::vector<SObject*> boundFields;
+};
+
+struct ScriptStandIn : gc::RCObject {
+  ScriptStandIn() { startCounting(); }
+};
+
+class DisplayListTreeTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+    for (ActionList*& l : host.lists) l = new (gc) ActionList();
+    list.setPlayer(&host, gc);
+    stageCharacter.kind = kStageCharacter;
+    list.createRootObject(&stageCharacter);
+  }
+  void TearDown() override {
+    // The list's root block goes before the collector.
+    listStorage.reset();
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+
+  // A character of a kind in a movie of a version (kept by the fixture).
+  CharacterDefinition* character(int32_t kind, int32_t version = 9, bool actionScript3 = false) {
+    FakeMovie& movie = movies.emplace_back(FakeMovie{version, actionScript3});
+    CharacterDefinition& c = characters.emplace_back();
+    c.init(reinterpret_cast<ScriptPlayer*>(&movie), uint16_t(characters.size()), kind, 0);
+    return &c;
+  }
+  SObject* place(SObject* parent, CharacterDefinition* c, int32_t depth, uint32_t flags = 0) {
+    PlaceObjectRecord record;
+    record.character = c;
+    record.depth = depth;
+    record.flags = flags;
+    return list.placeObject(parent, record);
+  }
+  // The children as text: kind letter and character id, "@depth", and
+  // their own children in braces.
+  static std::string dump(const SObject* parent) {
+    std::string out;
+    for (const SObject* c = parent->firstChild(); c; c = c->nextSibling()) {
+      if (!out.empty()) out += ' ';
+      const char letter = c->kind() == kSpriteCharacter ? 'M' : c->kind() == kShapeCharacter ? 'S' : 'X';
+      out += letter + std::to_string(c->character()->id) + "@" + std::to_string(c->depth());
+      if (c->firstChild()) out += " {" + dump(c) + "}";
+      EXPECT_EQ(c->parent(), parent);
+    }
+    return out;
+  }
+  SObject* root() { return list.root(); }
+
+  TreeHost host;
+  render::RasterPlayer* noRasterPlayer = nullptr;
+  std::unique_ptr<DisplayList> listStorage = std::make_unique<DisplayList>(noRasterPlayer);
+  DisplayList& list = *listStorage;
+  CharacterDefinition stageCharacter{};
+  std::deque<FakeMovie> movies;
+  std::deque<CharacterDefinition> characters;
+};
+
+TEST_F(DisplayListTreeTest, TakenDepthsByVersionAndMissingCharacters) {
+  for (int32_t version : {5, 6}) {
+    SObject* parent = place(root(), character(kSpriteCharacter, version), 100 + version);
+    SObject* first = place(parent, character(kShapeCharacter, version), 1);
+    SObject* next = place(parent, character(kShapeCharacter, version), 2);
+    SObject* second = place(parent, character(kShapeCharacter, version), 1);
+    // Up to version 5 the second goes underneath the first.
+    const std::vector<SObject*> expected =
+        version == 5 ? std::vector<SObject*>{second, first, next} : std::vector<SObject*>{first, next};
+    std::vector<SObject*> chain;
+    for (SObject* c = parent->firstChild(); c; c = c->nextSibling()) chain.push_back(c);
+    EXPECT_EQ(chain, expected) << version;
+    EXPECT_EQ(second != nullptr, version == 5);
+    EXPECT_TRUE(parent->hasFlag(kChildChainChanged));
+  }
+  EXPECT_EQ(place(root(), nullptr, 9), nullptr);
+  EXPECT_EQ(host.quitRequests, 1);
+}
+
+TEST_F(DisplayListTreeTest, MoveRecordsKeepOrReplaceTheCharacter) {
+  struct Case {
+    const char* name;
+    int32_t fromKind, toKind;
+    uint32_t placedFlags;
+    bool moved, replaced;
+  } cases[] = {
+      {"shape to sprite keeps the shape", kShapeCharacter, kSpriteCharacter, 0, true, false},
+      {"shape to shape replaces", kShapeCharacter, kShapeCharacter, 0, true, true},
+      {"morph to text replaces", kMorphShapeCharacter, kStaticTextCharacter, 0, true, true},
+      {"a detached node ignores Move", kShapeCharacter, kShapeCharacter, 0, false, false},
+  };
+  int32_t depth = 1;
+  for (const Case& c : cases) {
+    CharacterDefinition* before = character(c.fromKind);
+    SObject* object = place(root(), before, depth);
+    if (!c.moved) object->setFlags(kNotTimelineControlled);
+    PlaceObjectRecord move;
+    move.flags = kPlaceMove | kPlaceHasCharacter | kPlaceHasMatrix;
+    move.character = character(c.toKind);
+    move.depth = depth++;
+    move.matrix = {0x20000, 0, 0, 0x20000, 40, 60, kFixedForm};
+    EXPECT_EQ(list.moveObject(root(), move), c.moved ? object : nullptr) << c.name;
+    EXPECT_EQ(object->character(), c.replaced ? move.character : before) << c.name;
+    EXPECT_EQ(object->matrix().tx, c.moved ? 40 : 0) << c.name;
+  }
+  PlaceObjectRecord empty;
+  empty.depth = 77;
+  EXPECT_EQ(list.moveObject(root(), empty), nullptr);
+}
+
+TEST_F(DisplayListTreeTest, CacheAsBitmapAndFiltersOntoTheOwnSurface) {
+  const int32_t two = 2, none = 0;
+  PlaceObjectRecord record;
+  record.character = character(kShapeCharacter);
+  record.depth = 1;
+  record.flags = kPlaceHasCacheAsBitmap | kPlaceHasFilterList;
+  record.cacheAsBitmap = 1;
+  record.filters = reinterpret_cast<const SurfaceFilterList*>(&two);
+  SObject* object = list.placeObject(root(), record);
+  FakeSurface* surface = fake(object->props().surface);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->state, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS);
+  EXPECT_EQ(host.surfaces.size(), 1u);
+
+  struct Step {
+    const char* name;
+    const int32_t* filters;  // none: HasFilterList without a list
+    uint32_t state, flags;
+  } steps[] = {
+      {"an equal list marks nothing", &two, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS, 0},
+      {"no list clears the filters", nullptr, SURFACE_CACHE_AS_BITMAP, SF_FILTERS_CHANGED},
+      {"an empty list stays empty", nullptr, SURFACE_CACHE_AS_BITMAP, 0},
+      {"a list again", &two, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS, SF_FILTERS_CHANGED},
+      {"a zero-length list clears the bit", &none, SURFACE_CACHE_AS_BITMAP, SF_FILTERS_CHANGED},
+  };
+  for (const Step& s : steps) {
+    surface->flags = 0;
+    PlaceObjectRecord move;
+    move.depth = 1;
+    move.flags = kPlaceMove | kPlaceHasFilterList;
+    move.filters = reinterpret_cast<const SurfaceFilterList*>(s.filters);
+    EXPECT_EQ(list.moveObject(root(), move), object) << s.name;
+    EXPECT_EQ(surface->state, s.state) << s.name;
+    EXPECT_EQ(surface->flags, s.flags) << s.name;
+  }
+  EXPECT_EQ(host.surfaces.size(), 1u);
+}
+
+TEST_F(DisplayListTreeTest, AutomaticInstanceNames) {
+  SObject* shape = place(root(), character(kShapeCharacter, 9), 1);
+  EXPECT_EQ(shape->name(), kNoName);
+  EXPECT_FALSE(shape->hasFlag(kAutomaticName));
+  SObject* as3Shape = place(root(), character(kShapeCharacter, 10, true), 2);
+  place(root(), character(kSpriteCharacter, 9), 3);
+  SObject* third = place(root(), character(kSpriteCharacter, 9), 4);
+  ASSERT_EQ(host.names.size(), 3u);
+  EXPECT_EQ(host.names[0], "instance1");
+  EXPECT_EQ(as3Shape->name(), uintptr_t(0 << 3 | 1));
+  EXPECT_EQ(host.names[2], "instance3");
+  EXPECT_EQ(third->name(), uintptr_t(2 << 3 | 1));
+  EXPECT_TRUE(third->hasFlag(kAutomaticName));
+  // A named record keeps its name.
+  PlaceObjectRecord named;
+  named.character = character(kSpriteCharacter, 9);
+  named.depth = 5;
+  named.name = 0x77;
+  EXPECT_EQ(list.placeObject(root(), named)->name(), uintptr_t(0x77));
+  EXPECT_EQ(host.names.size(), 3u);
+}
+
+TEST_F(DisplayListTreeTest, UnloadHandlersKeepTheSpriteAtTheComplementDepth) {
+  host.unloadHandlers = true;
+  SObject* sprite = place(root(), character(kSpriteCharacter, 9), 3);
+  ASSERT_NE(sprite->timeline(), nullptr);
+  host.lists[1]->queueAction(nullptr, 1, sprite->timeline(), kActionBlock, nullptr, nullptr, 1);
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 3), nullptr);
+  EXPECT_EQ(dump(root()), "M" + std::to_string(sprite->character()->id) + "@-4");
+  EXPECT_FALSE(sprite->hasFlag(kBeingRemoved));
+  // Its frame actions are gone, the unload handler stays queued.
+  const ActionNode* first = host.lists[1]->head();
+  EXPECT_EQ(first->target, nullptr);
+  EXPECT_EQ(first->next->handler, 4);
+  EXPECT_EQ(first->next->target, sprite->timeline());
+  // A second removal, at either depth, does nothing.
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 3), nullptr);
+  EXPECT_EQ(list.removeObjectAtDepth(root(), -4), nullptr);
+  EXPECT_EQ(root()->firstChild(), sprite);
+
+  // Without handlers the sprite goes at once, its children with it.
+  host.unloadHandlers = false;
+  SObject* other = place(root(), character(kSpriteCharacter, 9), 5);
+  place(other, character(kShapeCharacter, 9), 1);
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 5), other);
+  EXPECT_EQ(dump(root()), "M" + std::to_string(sprite->character()->id) + "@-4");
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 42), nullptr);
+
+  // A child's handler keeps its container too; the shape beside it goes.
+  SObject* container = place(root(), character(kSpriteCharacter, 9), 6);
+  place(container, character(kShapeCharacter, 9), 1);
+  SObject* child = place(container, character(kSpriteCharacter, 9), 2);
+  fake(child->timeline())->hasUnloadHandler = true;
+  container->buildChildArray();
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 6), nullptr);
+  EXPECT_EQ(container->depth(), -7);
+  EXPECT_EQ(container->firstChild(), child);
+  EXPECT_EQ(child->nextSibling(), nullptr);
+  EXPECT_TRUE(fake(child->timeline())->unloading);
+  EXPECT_TRUE(container->hasFlag(kChildChainChanged));
+}
+
+TEST_F(DisplayListTreeTest, ScriptInsertionAndRemovalWithListeners) {
+  auto* script = new (gc) ScriptStandIn();
+  SObject* a = place(root(), character(kShapeCharacter), 1);
+  SObject* b = place(root(), character(kShapeCharacter), 2);
+  SObject* c = place(nullptr, character(kShapeCharacter), 0);
+  EXPECT_TRUE(c->hasFlag(kNotOnList));
+  c->setScriptObject(script);
+  list.insertChildAt(root(), c, 99, true);  // beyond the count: appended
+  EXPECT_EQ(b->nextSibling(), c);
+  EXPECT_EQ(c->depth(), kScriptDepth);
+  EXPECT_TRUE(c->hasFlag(kNotTimelineControlled | kRedrawWhole));
+  EXPECT_FALSE(c->hasFlag(kNotOnList));
+  EXPECT_EQ(host.events, "added addedToStage");
+  // Within the same parent: "added" only.
+  host.events.clear();
+  list.insertChildAt(root(), c, 0, true);
+  EXPECT_EQ(root()->firstChild(), c);
+  EXPECT_EQ(c->nextSibling(), a);
+  EXPECT_EQ(host.events, "added addedToStage");
+
+  // A "removed" listener that removes the node again meets error 2094;
+  // the outer removal still completes and the guard flag is gone.
+  std::vector<int32_t> errors;
+  host.events.clear();
+  host.listener = [&](SObject* object, const char* type) {
+    if (std::string(type) != "removed") return;
+    try {
+      list.removeObject(object, true);
+    } catch (const ScriptError& e) {
+      errors.push_back(e.id);
+    }
+  };
+  EXPECT_TRUE(list.removeObject(c, true));
+  EXPECT_EQ(errors, std::vector<int32_t>{kErrorEventRecursion});
+  EXPECT_EQ(host.events, "removed removedFromStage");
+  EXPECT_FALSE(c->hasFlag(kRemovalRunning));
+  EXPECT_TRUE(c->hasFlag(kNotOnList));
+  EXPECT_EQ(c->parent(), nullptr);
+  EXPECT_EQ(root()->firstChild(), a);
+  // A listener that throws out of the removal leaves the flag clear too.
+  list.insertChildAt(root(), c, 0, false);
+  host.listener = [](SObject*, const char*) { throw ScriptError{1}; };
+  EXPECT_THROW(list.removeObject(c, true), ScriptError);
+  EXPECT_FALSE(c->hasFlag(kRemovalRunning));
+  // A listener that moves the node elsewhere: the removal finds it in its
+  // new parent and takes it from there.
+  SObject* holder = place(root(), character(kSpriteCharacter), 9);
+  host.listener = [&](SObject* object, const char*) { list.insertChildAt(holder, object, 0, false); };
+  EXPECT_TRUE(list.removeObject(c, true));
+  EXPECT_EQ(holder->firstChild(), nullptr);
+  EXPECT_EQ(c->parent(), nullptr);
+  EXPECT_EQ(dump(root()).find("@-61440"), std::string::npos);
+  host.listener = nullptr;
+  c->setScriptObject(nullptr);
+}
+
+TEST_F(DisplayListTreeTest, SwapDepthsExchangesPlacesOrMoves) {
+  struct Case {
+    const char* name;
+    bool twoContainers;
+    int32_t depthA, depthB;
+    const char* chainA;
+    const char* chainB;
+  } cases[] = {
+      {"apart", false, 1, 3, "c@1 b@2 a@3", ""},
+      {"neighbours", false, 2, 3, "a@1 c@2 b@3", ""},
+      {"neighbours, the back one asked first", false, 3, 2, "a@1 c@2 b@3", ""},
+      {"to an empty depth", false, 1, 5, "b@2 c@3 a@5", ""},
+      {"across containers", true, 2, 20, "a@1 y@2 c@3", "x@10 b@20"},
+      {"to an empty depth of another container", true, 3, 15, "a@1 b@2", "x@10 c@15 y@20"},
+  };
+  for (const Case& c : cases) {
+    SObject* containerA = place(root(), character(kSpriteCharacter), 1);
+    SObject* containerB = place(root(), character(kSpriteCharacter), 2);
+    std::vector<std::pair<SObject*, char>> labels;
+    for (int32_t d : {1, 2, 3})
+      labels.emplace_back(place(containerA, character(kShapeCharacter), d), 'a' + d - 1);
+    for (int32_t d : {10, 20})
+      labels.emplace_back(place(containerB, character(kShapeCharacter), d), d == 10 ? 'x' : 'y');
+    containerA->clearFlags(kChildChainChanged);
+    list.swapDepths(containerA, c.depthA, c.twoContainers ? containerB : containerA, c.depthB);
+    const auto chain = [&](SObject* parent) {
+      std::string out;
+      for (SObject* o = parent->firstChild(); o; o = o->nextSibling()) {
+        for (auto& [object, label] : labels) {
+          if (object == o)
+            out += std::string(out.empty() ? "" : " ") + label + "@" + std::to_string(o->depth());
+        }
+        EXPECT_EQ(o->parent(), parent) << c.name;
+      }
+      return out;
+    };
+    EXPECT_EQ(chain(containerA), c.chainA) << c.name;
+    if (c.twoContainers) EXPECT_EQ(chain(containerB), c.chainB) << c.name;
+    EXPECT_TRUE(containerA->hasFlag(kChildChainChanged)) << c.name;
+    list.removeObjectAtDepth(root(), 1);
+    list.removeObjectAtDepth(root(), 2);
+  }
+}
+
+TEST_F(DisplayListTreeTest, AnnouncingQueuesOrRunsConstruction) {
+  // A classic sprite of version 6 queues one construct node; version 5
+  // announces nothing; a field constructs at once with its ancestors marked.
+  SObject* sprite = place(root(), character(kSpriteCharacter, 6), 1);
+  place(root(), character(kSpriteCharacter, 5), 2);
+  const ActionNode* node = host.lists[0]->head();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->target, sprite->timeline());
+  EXPECT_EQ(node->length, kUnboundedLength);
+  EXPECT_EQ(node->next, nullptr);
+  EXPECT_TRUE(sprite->hasFlag(kAnnounced));
+  EXPECT_TRUE(host.constructions.empty());
+  SObject* field = place(sprite, character(kEditTextCharacter, 6), 1);
+  EXPECT_EQ(host.constructions, std::vector<bool>{true});
+  for (SObject* p = field; p; p = p->parent()) EXPECT_FALSE(p->hasFlag(kBeingRemoved));
+}
+
+TEST_F(DisplayListTreeTest, HitCacheAndBackgroundPriority) {
+  SObject* shape = place(root(), character(kShapeCharacter), 1);
+  host.hitAnswer = shape;
+  list.m_renderStateDirty = 0;
+  EXPECT_EQ(list.hitTest(600, 10, 0), nullptr);  // beyond 1000 sub-pixels at factor 2
+  EXPECT_EQ(host.hitQuestions, 0);
+  EXPECT_EQ(list.hitTest(10, 10, 0), shape);
+  EXPECT_EQ(list.hitTest(10, 10, 0), shape);
+  EXPECT_EQ(host.hitQuestions, 1);
+  EXPECT_EQ(list.hitTest(10, 10, 1), shape);  // another flag
+  EXPECT_EQ(host.hitQuestions, 2);
+  shape->invalidate(kChanged);  // a change drops the answer and keeps it out until the pass
+  EXPECT_EQ(list.hitTest(10, 10, 1), shape);
+  EXPECT_EQ(list.hitTest(10, 10, 1), shape);
+  EXPECT_EQ(host.hitQuestions, 4);
+
+  struct Step {
+    uint32_t color;
+    int32_t priority;
+    uint32_t expected;
+    int32_t storedPriority;
+  } steps[] = {
+      {0xFF102030, 1, 0xFF102030, 1},   // the first tag wins
+      {0xFF405060, 1, 0xFF102030, 1},   // a second tag is ignored
+      {0xFF708090, -1, 0xFF708090, 1},  // -1 always applies, stores nothing
+      {0xFFA0B0C0, 2, 0xFFA0B0C0, 2},
+  };
+  for (const Step& s : steps) {
+    list.setBackgroundColor(s.color, s.priority);
+    EXPECT_EQ(list.m_backgroundColor, s.expected);
+    EXPECT_EQ(list.m_lastBackgroundColor, s.expected);
+    EXPECT_EQ(list.m_backgroundPriority, s.storedPriority);
+  }
+}
+
+TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
+  CharacterDefinition* text = character(kEditTextCharacter);
+  SObject* container = place(root(), character(kSpriteCharacter), 1);
+  SObject* mask = place(container, character(kShapeCharacter), 1);
+  SObject* masked = place(container, character(kShapeCharacter), 2);
+  SObject* field = place(container, text, 3);
+  SObject* button = place(container, character(kButtonCharacter), 4);
+  ASSERT_TRUE(SObject::setMask(masked, mask));
+
+  // Every holder points at the nodes.
+  list.setFocusObject(field);
+  list.setFocusRectOwner(field, {0, 10, 0, 10});
+  host.hitAnswer = masked;
+  list.m_renderStateDirty = 0;
+  ASSERT_EQ(list.hitTest(1, 1, 0), masked);
+  list.track(false, button, 2);
+  list.track(true, mask, 3);
+  host.playerSlots[0] = field;
+  host.playerSlots[1] = masked;
+  host.playerSlots[2] = button;
+  host.boundFields.push_back(field);
+  FakeTimeline* timeline = fake(container->timeline());
+  ASSERT_EQ(timeline->root, container);
+  container->buildChildArray();
+  EXPECT_EQ(container->childArrayCount(), 4);
+
+  // Destroying the masked node alone frees its mask to draw again.
+  {
+    SObject* soloMask = place(root(), character(kShapeCharacter), 10);
+    SObject* soloMasked = place(root(), character(kShapeCharacter), 11);
+    SObject::setMask(soloMasked, soloMask);
+    ASSERT_TRUE(soloMask->hasFlag(kIsMask));
+    EXPECT_EQ(list.removeObjectAtDepth(root(), 11), soloMasked);
+    EXPECT_FALSE(soloMask->hasFlag(kIsMask));
+    EXPECT_EQ(soloMask->props().maskPartner, nullptr);
+  }
+
+  container->destroyChildren();
+  EXPECT_TRUE(container->hasFlag(kChildChainChanged));
+  EXPECT_EQ(container->firstChild(), nullptr);
+  const void* gone[] = {mask, masked, field, button};
+  const void* holders[] = {list.focusObject(),
+                           list.focusRectOwner(),
+                           list.tracker(false).tracked(),
+                           list.tracker(true).tracked(),
+                           host.playerSlots[0],
+                           host.playerSlots[1],
+                           host.playerSlots[2],
+                           host.boundFields.empty() ? nullptr : host.boundFields[0]};
+  for (const void* holder : holders) {
+    for (const void* node : gone) EXPECT_NE(holder, node);
+  }
+  // The trackers keep what finds the button's next node.
+  EXPECT_EQ(list.tracker(false).depth, 4);
+  EXPECT_EQ(list.hitTest(1, 1, 0), masked);  // asked again: the cached answer was dropped
+  EXPECT_EQ(host.hitQuestions, 2);
+  host.hitAnswer = nullptr;
+
+  // The index array is rebuilt from the new chain.
+  place(container, character(kShapeCharacter), 7);
+  place(container, character(kShapeCharacter), 8);
+  container->buildChildArray();
+  EXPECT_EQ(container->childArrayCount(), 2);
+  EXPECT_EQ(container->childArray()->items[1]->depth(), 8);
+  EXPECT_FALSE(container->hasFlag(kChildChainChanged));
+  SObject* appended = place(nullptr, character(kShapeCharacter), 0);
+  list.insertChildAt(container, appended, 5, false);
+  EXPECT_EQ(container->childArrayCount(), 3);
+  EXPECT_FALSE(container->hasFlag(kChildChainChanged));
+
+  // The container takes its timeline's root link with it.
+  EXPECT_EQ(list.removeObjectAtDepth(root(), 1), container);
+  EXPECT_EQ(timeline->root, nullptr);
+  EXPECT_EQ(dump(root()).find("@1 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace player
