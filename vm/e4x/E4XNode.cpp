@@ -398,6 +398,10 @@ void ElementE4XNode::removeAttributeAt(uint32_t i) {
   if (i < m_attributes.length()) m_attributes.atomListSplice(i, 0, 1, nullptr, 0);
 }
 
+void ElementE4XNode::removeDeclarationAt(uint32_t i) {
+  if (i < m_declarations.length()) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+}
+
 void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(m_declarations, ns->asAtom()); }
 
 void ElementE4XNode::attachNotifier(ScriptObject* function, Namespace* publicNS) {

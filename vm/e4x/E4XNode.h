@@ -100,6 +100,9 @@ class E4XNode : public gc::GCFinalizedTracedObject {
   virtual void appendAttribute(E4XNode*) {}
   // Removes attribute i (later ones move down); past the end, nothing.
   virtual void removeAttributeAt(uint32_t) {}
+  // Removes namespace declaration i (later ones move down); past the end,
+  // nothing.
+  virtual void removeDeclarationAt(uint32_t) {}
   virtual void attachNotifier(ScriptObject*, Namespace*) {}
   virtual ScriptObject* notifier() const { return nullptr; }
   uint32_t contentLength() const { return childCount(); }
@@ -233,6 +236,7 @@ class ElementE4XNode final : public E4XNode {
   void ensureChildList(uint32_t capacity) override;
   void appendAttribute(E4XNode* node) override;
   void removeAttributeAt(uint32_t i) override;
+  void removeDeclarationAt(uint32_t i) override;
   void attachNotifier(ScriptObject* function, Namespace* publicNS) override;
   ScriptObject* notifier() const override;
   void insertValue(Toplevel* toplevel, uint32_t i, Atom value) override;
