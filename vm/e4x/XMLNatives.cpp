@@ -542,7 +542,8 @@ ScriptObject* XMLNatives::replace(MethodEnv*, ScriptObject* self, Atom name, Ato
   for (uint32_t k = node->childCount(); k-- > 0;) {
     if (k >= node->childCount()) continue;
     E4XNode* c2 = node->childAt(k);
-    if (!x->matchesNode(n, c2)) continue;
+    // A node without a name is matched by the wildcard alone.
+    if (c2->isElement() ? !x->matchesNode(n, c2) : !(n.isAnyName() && !n.isAttribute())) continue;
     if (match) {
       const int32_t at = E4XNode::childIndex(node, match);
       if (at >= 0) removeChild(x, static_cast<uint32_t>(at), notify);
@@ -651,7 +652,7 @@ ScriptObject* XMLListNatives::elements(MethodEnv* env, ScriptObject* self, Atom 
 AotBool XMLListNatives::contains(MethodEnv*, ScriptObject* self, Atom value) {
   XMLListObject* list = listOf(self);
   for (uint32_t i = 0; i < list->length(); ++i)
-    if (atomEquals(list->core(), list->itemXML(i)->asAtom(), value) == kTrueAtom) return true;
+    if (list->itemEquals(i, value)) return true;
   return false;
 }
 
