@@ -57,6 +57,11 @@ inline constexpr uint32_t kE4XAttributeOrText = 0x06;
 // at each level.
 void checkTreeDepth(Toplevel* toplevel);
 
+// Prefix atoms (strings compare by their text) and namespace URIs are the
+// same.
+bool sameNamespacePrefix(Atom a, Atom b);
+bool sameNamespaceUri(const Namespace* a, const Namespace* b);
+
 // The name of a node in a namespace other than the unnamed public one, or of
 // a node with a notification function. Every field is counted.
 class NodeNameRecord final : public gc::GCFinalizedTracedObject {

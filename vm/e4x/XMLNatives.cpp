@@ -42,17 +42,6 @@ QNameClass* qnameClassOf(Toplevel* top) {
   return static_cast<QNameClass*>(top->builtinClassAt(kQNameClassId));
 }
 
-bool sameUri(const Namespace* a, const Namespace* b) {
-  if (a->uri() == b->uri()) return true;
-  return a->uri() && b->uri() && a->uri()->equals(b->uri());
-}
-
-bool samePrefix(Atom a, Atom b) {
-  if (a == b) return true;
-  return atomIsString(a) && atomIsString(b) &&
-         static_cast<String*>(atomPtr(a))->equals(static_cast<String*>(atomPtr(b)));
-}
-
 bool isNonEmptyString(Atom a) { return atomIsString(a) && static_cast<String*>(atomPtr(a))->length() > 0; }
 
 Namespace* namespaceAt(const AtomList& list, uint32_t i) { return static_cast<Namespace*>(atomPtr(list[i])); }
@@ -107,7 +96,7 @@ XMLListObject* childrenOfKind(XMLObject* x, uint32_t mask) {
 Namespace* declaredWithUri(const E4XNode* node, const Namespace* ns) {
   const AtomList* declarations = node->declarationList();
   for (uint32_t i = 0; i < node->declarationCount(); ++i)
-    if (sameUri(namespaceAt(*declarations, i), ns)) return namespaceAt(*declarations, i);
+    if (sameNamespaceUri(namespaceAt(*declarations, i), ns)) return namespaceAt(*declarations, i);
   return nullptr;
 }
 
@@ -169,13 +158,13 @@ void removeNamespaceFrom(XMLObject* x, Namespace* ns) {
   }
   for (uint32_t i = 0; i < node->declarationCount(); ++i) {
     Namespace* declared = namespaceAt(*node->declarationList(), i);
-    if (!sameUri(declared, ns)) continue;
+    if (!sameNamespaceUri(declared, ns)) continue;
     if (ns->prefix() == kUndefinedAtom) {
       node->removeDeclarationAt(i);
       break;
     }
     if (atomIsString(declared->prefix()) && !isNonEmptyString(declared->prefix())) break;
-    if (samePrefix(declared->prefix(), ns->prefix())) {
+    if (sameNamespacePrefix(declared->prefix(), ns->prefix())) {
       node->removeDeclarationAt(i);
       break;
     }
@@ -373,7 +362,8 @@ ArrayObject* XMLNatives::namespaceDeclarations(MethodEnv*, ScriptObject* self) {
       bool redundant = false;
       for (uint32_t j = 0; j < inherited.length() && !redundant; ++j) {
         const Namespace* held = namespaceAt(inherited, j);
-        redundant = sameUri(held, ns) && (!prefixed || samePrefix(held->prefix(), ns->prefix()));
+        redundant =
+            sameNamespaceUri(held, ns) && (!prefixed || sameNamespacePrefix(held->prefix(), ns->prefix()));
       }
       if (redundant) continue;
       const Atom item = ns->asAtom();
@@ -392,13 +382,13 @@ Atom XMLNatives::namespace_(MethodEnv*, ScriptObject* self, Atom prefix, int32_t
   if (given > 0) {
     const Atom wanted = core->internString(atomToString(core, prefix))->asAtom();
     for (uint32_t i = 0; i < found.length(); ++i)
-      if (samePrefix(namespaceAt(found, i)->prefix(), wanted)) return found[i];
+      if (sameNamespacePrefix(namespaceAt(found, i)->prefix(), wanted)) return found[i];
     return kUndefinedAtom;
   }
   if (node->kindCode() & kE4XLeafContent) return kNullObjectAtom;
   Namespace* own = node->nodeNamespace(x->publicNS());
   for (uint32_t i = 0; i < found.length(); ++i)
-    if (sameUri(namespaceAt(found, i), own)) return found[i];
+    if (sameNamespaceUri(namespaceAt(found, i), own)) return found[i];
   return core->newNamespaceFromAtom(own->uri()->asAtom())->asAtom();
 }
 
