@@ -186,16 +186,4 @@ String* Methods::Error_static_getErrorMessage(MethodEnv* env, ScriptObject*, int
   return errors::ErrorClass::getErrorMessage(env->core(), index);
 }
 
-// ---- XML ----
-
-// The argument is checked first; the node operation comes with the E4X classes.
-Atom Methods::XML_AS3_setNotification(MethodEnv* env, ScriptObject*, ScriptObject* f) {
-  AvmCore* core = env->core();
-  if (f && !atomIsType(f->asAtom(), core->builtinTraits().traits[kBuiltinFunction])) {
-    env->toplevel()->throwArgumentErrorString(kInvalidArgumentValue, core->newStringFromLatin1("f", 1));
-  }
-  env->toplevel()->throwPlainErrorString(kMethodNotImplemented,
-                                         core->newStringFromLatin1("XML/setNotification()", 22));
-}
-
 }  // namespace velmora::abc::builtin

@@ -69,47 +69,47 @@ package {
         AS3 static final function setSettings(o:Object = null):void;                         // #720
         AS3 static final function defaultSettings():Object;                                  // #721
 
-        AS3 native function toString():String;                                               // #722
-        override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #723
-        override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #724
-        AS3 native function addNamespace(ns:*):XML;                                          // #725
-        AS3 native function appendChild(child:*):XML;                                        // #726
-        AS3 native function attribute(arg:*):XMLList;                                        // #727
-        AS3 native function attributes():XMLList;                                            // #728
-        AS3 native function child(propertyName:*):XMLList;                                   // #729
-        AS3 native function childIndex():int;                                                // #730
-        AS3 native function children():XMLList;                                              // #731
-        AS3 native function comments():XMLList;                                              // #732
-        AS3 native function contains(value:*):Boolean;                                       // #733
-        AS3 native function copy():XML;                                                      // #734
-        AS3 native function descendants(name:* = "*"):XMLList;                               // #735
-        AS3 native function elements(name:* = "*"):XMLList;                                  // #736
-        AS3 native function hasComplexContent():Boolean;                                     // #737
-        AS3 native function hasSimpleContent():Boolean;                                      // #738
-        AS3 native function inScopeNamespaces():Array;                                       // #739
-        AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #740
-        AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #741
+        [Handler(member="XMLNatives::toString")] AS3 native function toString():String;                                               // #722
+        [Handler(member="XMLNatives::hasOwnProperty")] override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #723
+        [Handler(member="XMLNatives::propertyIsEnumerable")] override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #724
+        [Handler(member="XMLNatives::addNamespace")] AS3 native function addNamespace(ns:*):XML;                                          // #725
+        [Handler(member="XMLNatives::appendChild")] AS3 native function appendChild(child:*):XML;                                        // #726
+        [Handler(member="XMLNatives::attribute")] AS3 native function attribute(arg:*):XMLList;                                        // #727
+        [Handler(member="XMLNatives::attributes")] AS3 native function attributes():XMLList;                                            // #728
+        [Handler(member="XMLNatives::child")] AS3 native function child(propertyName:*):XMLList;                                   // #729
+        [Handler(member="XMLNatives::childIndex")] AS3 native function childIndex():int;                                                // #730
+        [Handler(member="XMLNatives::children")] AS3 native function children():XMLList;                                              // #731
+        [Handler(member="XMLNatives::comments")] AS3 native function comments():XMLList;                                              // #732
+        [Handler(member="XMLNatives::contains")] AS3 native function contains(value:*):Boolean;                                       // #733
+        [Handler(member="XMLNatives::copy")] AS3 native function copy():XML;                                                      // #734
+        [Handler(member="XMLNatives::descendants")] AS3 native function descendants(name:* = "*"):XMLList;                               // #735
+        [Handler(member="XMLNatives::elements")] AS3 native function elements(name:* = "*"):XMLList;                                  // #736
+        [Handler(member="XMLNatives::hasComplexContent")] AS3 native function hasComplexContent():Boolean;                                     // #737
+        [Handler(member="XMLNatives::hasSimpleContent")] AS3 native function hasSimpleContent():Boolean;                                      // #738
+        [Handler(member="XMLNatives::inScopeNamespaces")] AS3 native function inScopeNamespaces():Array;                                       // #739
+        [Handler(member="XMLNatives::insertChildAfter")] AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #740
+        [Handler(member="XMLNatives::insertChildBefore")] AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #741
         AS3 function length():int;                                                           // #742
-        AS3 native function localName():Object;                                              // #743
-        AS3 native function name():Object;                                                   // #744
-        private native function _namespace(prefix:*, count:int):*;                           // #745
+        [Handler(member="XMLNatives::localName")] AS3 native function localName():Object;                                              // #743
+        [Handler(member="XMLNatives::name")] AS3 native function name():Object;                                                   // #744
+        [Handler(member="XMLNatives::namespace_")] private native function _namespace(prefix:*, count:int):*;                           // #745
         [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #746
-        AS3 native function namespaceDeclarations():Array;                                   // #747
-        AS3 native function nodeKind():String;                                               // #748
-        AS3 native function normalize():XML;                                                 // #749
-        AS3 native function parent():*;                                                      // #750
-        AS3 native function processingInstructions(name:* = "*"):XMLList;                    // #751
-        AS3 native function prependChild(value:*):XML;                                       // #752
-        AS3 native function removeNamespace(ns:*):XML;                                       // #753
-        AS3 native function replace(propertyName:*, value:*):XML;                            // #754
-        AS3 native function setChildren(value:*):XML;                                        // #755
-        AS3 native function setLocalName(name:*):void;                                       // #756
-        AS3 native function setName(name:*):void;                                            // #757
-        AS3 native function setNamespace(ns:*):void;                                         // #758
-        AS3 native function text():XMLList;                                                  // #759
-        AS3 native function toXMLString():String;                                            // #760
-        AS3 native function notification():Function;                                         // #761
-        [Handler(direct)] AS3 native function setNotification(f:Function):*;                                   // #762
+        [Handler(member="XMLNatives::namespaceDeclarations")] AS3 native function namespaceDeclarations():Array;                                   // #747
+        [Handler(member="XMLNatives::nodeKind")] AS3 native function nodeKind():String;                                               // #748
+        [Handler(member="XMLNatives::normalize")] AS3 native function normalize():XML;                                                 // #749
+        [Handler(member="XMLNatives::parent")] AS3 native function parent():*;                                                      // #750
+        [Handler(member="XMLNatives::processingInstructions")] AS3 native function processingInstructions(name:* = "*"):XMLList;                    // #751
+        [Handler(member="XMLNatives::prependChild")] AS3 native function prependChild(value:*):XML;                                       // #752
+        [Handler(member="XMLNatives::removeNamespace")] AS3 native function removeNamespace(ns:*):XML;                                       // #753
+        [Handler(member="XMLNatives::replace")] AS3 native function replace(propertyName:*, value:*):XML;                            // #754
+        [Handler(member="XMLNatives::setChildren")] AS3 native function setChildren(value:*):XML;                                        // #755
+        [Handler(member="XMLNatives::setLocalName")] AS3 native function setLocalName(name:*):void;                                       // #756
+        [Handler(member="XMLNatives::setName")] AS3 native function setName(name:*):void;                                            // #757
+        [Handler(member="XMLNatives::setNamespace")] AS3 native function setNamespace(ns:*):void;                                         // #758
+        [Handler(member="XMLNatives::text")] AS3 native function text():XMLList;                                                  // #759
+        [Handler(member="XMLNatives::toXMLString")] AS3 native function toXMLString():String;                                            // #760
+        [Handler(member="XMLNatives::notification")] AS3 native function notification():Function;                                         // #761
+        [Handler(member="XMLNatives::setNotification")] AS3 native function setNotification(f:Function):*;                                   // #762
         public function XML(value:* = undefined);                                            // #763
         AS3 function valueOf():XML;                                                          // #764
     }

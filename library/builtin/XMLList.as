@@ -50,46 +50,46 @@ package {
         [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_text")] function ():XMLList; // #802
         [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toXMLString")] function ():String; // #803
 
-        AS3 native function toString():String;                                               // #804
+        [Handler(member="XMLListNatives::toString")] AS3 native function toString():String;                                               // #804
         AS3 function valueOf():XMLList;                                                      // #805
-        override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #806
-        override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #807
-        AS3 native function attribute(arg:*):XMLList;                                        // #808
-        AS3 native function attributes():XMLList;                                            // #809
-        AS3 native function child(propertyName:*):XMLList;                                   // #810
-        AS3 native function children():XMLList;                                              // #811
-        AS3 native function comments():XMLList;                                              // #812
-        AS3 native function contains(value:*):Boolean;                                       // #813
-        AS3 native function copy():XMLList;                                                  // #814
-        AS3 native function descendants(name:* = "*"):XMLList;                               // #815
-        AS3 native function elements(name:* = "*"):XMLList;                                  // #816
-        AS3 native function hasComplexContent():Boolean;                                     // #817
-        AS3 native function hasSimpleContent():Boolean;                                      // #818
-        AS3 native function length():int;                                                    // #819
-        AS3 native function name():Object;                                                   // #820
-        AS3 native function normalize():XMLList;                                             // #821
-        AS3 native function parent():*;                                                      // #822
-        AS3 native function processingInstructions(name:* = "*"):XMLList;                    // #823
-        AS3 native function text():XMLList;                                                  // #824
-        AS3 native function toXMLString():String;                                            // #825
-        AS3 native function addNamespace(ns:*):XML;                                          // #826
-        AS3 native function appendChild(child:*):XML;                                        // #827
-        AS3 native function childIndex():int;                                                // #828
-        AS3 native function inScopeNamespaces():Array;                                       // #829
-        AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #830
-        AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #831
-        AS3 native function nodeKind():String;                                               // #832
-        private native function _namespace(prefix:*, count:int):*;                           // #833
+        [Handler(member="XMLListNatives::hasOwnProperty")] override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #806
+        [Handler(member="XMLListNatives::propertyIsEnumerable")] override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #807
+        [Handler(member="XMLListNatives::attribute")] AS3 native function attribute(arg:*):XMLList;                                        // #808
+        [Handler(member="XMLListNatives::attributes")] AS3 native function attributes():XMLList;                                            // #809
+        [Handler(member="XMLListNatives::child")] AS3 native function child(propertyName:*):XMLList;                                   // #810
+        [Handler(member="XMLListNatives::children")] AS3 native function children():XMLList;                                              // #811
+        [Handler(member="XMLListNatives::comments")] AS3 native function comments():XMLList;                                              // #812
+        [Handler(member="XMLListNatives::contains")] AS3 native function contains(value:*):Boolean;                                       // #813
+        [Handler(member="XMLListNatives::copy")] AS3 native function copy():XMLList;                                                  // #814
+        [Handler(member="XMLListNatives::descendants")] AS3 native function descendants(name:* = "*"):XMLList;                               // #815
+        [Handler(member="XMLListNatives::elements")] AS3 native function elements(name:* = "*"):XMLList;                                  // #816
+        [Handler(member="XMLListNatives::hasComplexContent")] AS3 native function hasComplexContent():Boolean;                                     // #817
+        [Handler(member="XMLListNatives::hasSimpleContent")] AS3 native function hasSimpleContent():Boolean;                                      // #818
+        [Handler(member="XMLListNatives::length")] AS3 native function length():int;                                                    // #819
+        [Handler(member="XMLListNatives::name")] AS3 native function name():Object;                                                   // #820
+        [Handler(member="XMLListNatives::normalize")] AS3 native function normalize():XMLList;                                             // #821
+        [Handler(member="XMLListNatives::parent")] AS3 native function parent():*;                                                      // #822
+        [Handler(member="XMLListNatives::processingInstructions")] AS3 native function processingInstructions(name:* = "*"):XMLList;                    // #823
+        [Handler(member="XMLListNatives::text")] AS3 native function text():XMLList;                                                  // #824
+        [Handler(member="XMLListNatives::toXMLString")] AS3 native function toXMLString():String;                                            // #825
+        [Handler(member="XMLListNatives::addNamespace")] AS3 native function addNamespace(ns:*):XML;                                          // #826
+        [Handler(member="XMLListNatives::appendChild")] AS3 native function appendChild(child:*):XML;                                        // #827
+        [Handler(member="XMLListNatives::childIndex")] AS3 native function childIndex():int;                                                // #828
+        [Handler(member="XMLListNatives::inScopeNamespaces")] AS3 native function inScopeNamespaces():Array;                                       // #829
+        [Handler(member="XMLListNatives::insertChildAfter")] AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #830
+        [Handler(member="XMLListNatives::insertChildBefore")] AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #831
+        [Handler(member="XMLListNatives::nodeKind")] AS3 native function nodeKind():String;                                               // #832
+        [Handler(member="XMLListNatives::namespace_")] private native function _namespace(prefix:*, count:int):*;                           // #833
         [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #834
-        AS3 native function localName():Object;                                              // #835
-        AS3 native function namespaceDeclarations():Array;                                   // #836
-        AS3 native function prependChild(value:*):XML;                                       // #837
-        AS3 native function removeNamespace(ns:*):XML;                                       // #838
-        AS3 native function replace(propertyName:*, value:*):XML;                            // #839
-        AS3 native function setChildren(value:*):XML;                                        // #840
-        AS3 native function setLocalName(name:*):void;                                       // #841
-        AS3 native function setName(name:*):void;                                            // #842
-        AS3 native function setNamespace(ns:*):void;                                         // #843
+        [Handler(member="XMLListNatives::localName")] AS3 native function localName():Object;                                              // #835
+        [Handler(member="XMLListNatives::namespaceDeclarations")] AS3 native function namespaceDeclarations():Array;                                   // #836
+        [Handler(member="XMLListNatives::prependChild")] AS3 native function prependChild(value:*):XML;                                       // #837
+        [Handler(member="XMLListNatives::removeNamespace")] AS3 native function removeNamespace(ns:*):XML;                                       // #838
+        [Handler(member="XMLListNatives::replace")] AS3 native function replace(propertyName:*, value:*):XML;                            // #839
+        [Handler(member="XMLListNatives::setChildren")] AS3 native function setChildren(value:*):XML;                                        // #840
+        [Handler(member="XMLListNatives::setLocalName")] AS3 native function setLocalName(name:*):void;                                       // #841
+        [Handler(member="XMLListNatives::setName")] AS3 native function setName(name:*):void;                                            // #842
+        [Handler(member="XMLListNatives::setNamespace")] AS3 native function setNamespace(ns:*):void;                                         // #843
         public function XMLList(value:* = undefined);                                        // #844
     }
 }

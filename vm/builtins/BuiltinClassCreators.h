@@ -28,6 +28,7 @@
 #include "vm/core/MethodClosure.h"
 #include "vm/e4x/QNameClass.h"
 #include "vm/e4x/XMLClass.h"
+#include "vm/e4x/XMLNatives.h"
 #include "vm/e4x/XMLObject.h"
 
 namespace velmora {

@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "vm/e4x/XMLListClass.h"
+#include "vm/e4x/XMLListObject.h"
+#include "vm/e4x/XMLObject.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinType.h"
@@ -117,6 +119,10 @@ Atom atomStrictEquals(AvmCore*, Atom left, Atom right) {
 }
 
 Atom atomEquals(AvmCore* core, Atom left, Atom right) {
+  // A list compares with anything by its own rule (a one-item list as its
+  // item, an empty one equal to undefined).
+  if (isBuiltin(left, kBuiltinXMLList)) return booleanAtom(asXMLListObject(left)->listEquals(right));
+  if (isBuiltin(right, kBuiltinXMLList)) return booleanAtom(asXMLListObject(right)->listEquals(left));
   for (;;) {
     const uintptr_t lt = tagOf(left);
     const uintptr_t rt = tagOf(right);

@@ -18,9 +18,9 @@ namespace velmora {
 class AvmCore;
 class Traits;
 
-// TODO(xml): the equality of XMLList values with anything, of XML and of
-// QName objects, joins == and === once those objects exist; until then
-// they compare as ordinary objects.
+// An XMLList compares with == by the list's own rule (listEquals).
+// TODO(xml): the equality of XML and of QName objects joins == and ===;
+// until then they compare as ordinary objects.
 
 // Boolean atoms (kTrueAtom / kFalseAtom).
 Atom atomEquals(AvmCore* core, Atom left, Atom right);

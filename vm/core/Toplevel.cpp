@@ -29,6 +29,7 @@
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
+#include "vm/e4x/QNameClass.h"
 
 namespace velmora {
 
@@ -421,10 +422,11 @@ ScriptObject* Toplevel::toAttributeName(Atom value) {
     if (parts.attribute) return parts.qname;
     if (parts.localName) name = parts.localName->asAtom();
   }
-  // TODO(e4x): a new attribute QName of the QName class over
-  // nameText(m_core, name) once the class exists.
-  (void)name;
-  throwPlainError(kMethodNotImplemented);
+  // An attribute name has no namespace of its own: "*" matches attributes in
+  // every namespace, any other name those in the unnamed one.
+  String* text = m_core->internString(nameText(m_core, name));
+  Namespace* ns = isAsterisk(text) ? nullptr : m_core->callerPublicNamespace();
+  return QNameObject::create(static_cast<QNameClass*>(qnameClass()), ns, text->asAtom(), true);
 }
 
 }  // namespace velmora

@@ -11,6 +11,8 @@
 #include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
 #include "vm/core/StringStreams.h"
+#include "vm/e4x/XMLListObject.h"
+#include "vm/e4x/XMLObject.h"
 
 namespace velmora {
 
@@ -188,8 +190,8 @@ String* toXMLString(AvmCore* core, Atom value) {
     case kDoubleType:
       return atomToString(core, value);
     default:
-      // TODO(e4x): XML and XMLList objects give their class's toXMLString
-      // once those classes exist.
+      if (XMLObject* xml = asXMLObject(value)) return xml->toXMLString();
+      if (XMLListObject* list = asXMLListObject(value)) return list->toXMLString();
       return escapeElementValue(core, atomToString(core, value), true);
   }
 }

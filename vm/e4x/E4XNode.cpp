@@ -36,17 +36,6 @@ bool isNonEmptyStringAtom(Atom atom) {
 
 // Prefix atoms are interned strings or undefined; equal text counts as the
 // same prefix as well, should one reach here uninterned.
-bool samePrefix(Atom a, Atom b) {
-  if (a == b) return true;
-  return atomIsString(a) && atomIsString(b) &&
-         static_cast<String*>(atomPtr(a))->equals(static_cast<String*>(atomPtr(b)));
-}
-
-bool sameUri(const Namespace* a, const Namespace* b) {
-  if (a->uri() == b->uri()) return true;
-  return a->uri() && b->uri() && a->uri()->equals(b->uri());
-}
-
 Namespace* declarationAt(const AtomList& list, uint32_t i) {
   return static_cast<Namespace*>(atomPtr(list[i]));
 }
@@ -60,6 +49,17 @@ void checkTreeDepth(Toplevel* toplevel) {
   char probe;
   if (reinterpret_cast<uintptr_t>(&probe) >= core->stackLimit()) return;
   throwVmError(core, toplevel, ErrorClass::kError, kStackOverflow);
+}
+
+bool sameNamespacePrefix(Atom a, Atom b) {
+  if (a == b) return true;
+  return atomIsString(a) && atomIsString(b) &&
+         static_cast<String*>(atomPtr(a))->equals(static_cast<String*>(atomPtr(b)));
+}
+
+bool sameNamespaceUri(const Namespace* a, const Namespace* b) {
+  if (a->uri() == b->uri()) return true;
+  return a->uri() && b->uri() && a->uri()->equals(b->uri());
 }
 
 // ---- NodeNameRecord ----
@@ -151,7 +151,7 @@ bool E4XNode::sameQName(const E4XNode* other, Namespace* publicNS) const {
   const Namespace* b = other->nodeNamespace(publicNS);
   if (a == b) return true;
   if (!a || !b) return false;
-  return a->kind() == b->kind() && sameUri(a, b);
+  return a->kind() == b->kind() && sameNamespaceUri(a, b);
 }
 
 Namespace* E4XNode::resolvePrefix(Toplevel* toplevel, String*& name, bool isAttribute) const {
@@ -171,8 +171,8 @@ Namespace* E4XNode::resolvePrefix(Toplevel* toplevel, String*& name, bool isAttr
     const AtomList* list = node->declarationList();
     for (uint32_t i = 0; i < count; ++i) {
       Namespace* ns = declarationAt(*list, i);
-      const bool match =
-          emptyPrefix ? !isNonEmptyStringAtom(ns->prefix()) : samePrefix(ns->prefix(), prefix->asAtom());
+      const bool match = emptyPrefix ? !isNonEmptyStringAtom(ns->prefix())
+                                     : sameNamespacePrefix(ns->prefix(), prefix->asAtom());
       if (match) return ns;
     }
   }
@@ -192,8 +192,8 @@ void E4XNode::collectInScopeNamespaces(AvmCore*, AtomList& list) const {
       bool hidden = false;
       for (uint32_t j = 0; j < list.length() && !hidden; ++j) {
         const Namespace* held = declarationAt(list, j);
-        hidden =
-            ns->prefix() == kUndefinedAtom ? sameUri(held, ns) : samePrefix(held->prefix(), ns->prefix());
+        hidden = ns->prefix() == kUndefinedAtom ? sameNamespaceUri(held, ns)
+                                                : sameNamespacePrefix(held->prefix(), ns->prefix());
       }
       if (!hidden) appendAtom(list, ns->asAtom());
     }
@@ -398,6 +398,10 @@ void ElementE4XNode::removeAttributeAt(uint32_t i) {
   if (i < m_attributes.length()) m_attributes.atomListSplice(i, 0, 1, nullptr, 0);
 }
 
+void ElementE4XNode::removeDeclarationAt(uint32_t i) {
+  if (i < m_declarations.length()) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+}
+
 void ElementE4XNode::appendDeclaration(Namespace* ns) { appendAtom(m_declarations, ns->asAtom()); }
 
 void ElementE4XNode::attachNotifier(ScriptObject* function, Namespace* publicNS) {
@@ -481,8 +485,8 @@ void ElementE4XNode::declareNamespace(AvmCore* core, Namespace* ns) {
   }
   for (uint32_t i = m_declarations.length(); i-- > 0;) {
     Namespace* declared = declarationAt(m_declarations, i);
-    if (!samePrefix(declared->prefix(), prefix)) continue;
-    if (!sameUri(declared, ns)) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
+    if (!sameNamespacePrefix(declared->prefix(), prefix)) continue;
+    if (!sameNamespaceUri(declared, ns)) m_declarations.atomListSplice(i, 0, 1, nullptr, 0);
     break;
   }
   appendDeclaration(ns);
@@ -493,7 +497,7 @@ void ElementE4XNode::renamePrefixed(AvmCore* core, Atom prefix) {
   auto rename = [&](E4XNode* node) {
     NodeNameRecord* record = node->nameRecord();
     Namespace* own = record ? record->nodeNamespace() : nullptr;
-    if (own && record->name() && samePrefix(own->prefix(), prefix))
+    if (own && record->name() && sameNamespacePrefix(own->prefix(), prefix))
       node->setNodeName(core, record->name(), core->newNamespace(own->uri()));
   };
   rename(this);

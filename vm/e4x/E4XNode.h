@@ -57,6 +57,11 @@ inline constexpr uint32_t kE4XAttributeOrText = 0x06;
 // at each level.
 void checkTreeDepth(Toplevel* toplevel);
 
+// Prefix atoms (strings compare by their text) and namespace URIs are the
+// same.
+bool sameNamespacePrefix(Atom a, Atom b);
+bool sameNamespaceUri(const Namespace* a, const Namespace* b);
+
 // The name of a node in a namespace other than the unnamed public one, or of
 // a node with a notification function. Every field is counted.
 class NodeNameRecord final : public gc::GCFinalizedTracedObject {
@@ -100,6 +105,9 @@ class E4XNode : public gc::GCFinalizedTracedObject {
   virtual void appendAttribute(E4XNode*) {}
   // Removes attribute i (later ones move down); past the end, nothing.
   virtual void removeAttributeAt(uint32_t) {}
+  // Removes namespace declaration i (later ones move down); past the end,
+  // nothing.
+  virtual void removeDeclarationAt(uint32_t) {}
   virtual void attachNotifier(ScriptObject*, Namespace*) {}
   virtual ScriptObject* notifier() const { return nullptr; }
   uint32_t contentLength() const { return childCount(); }
@@ -233,6 +241,7 @@ class ElementE4XNode final : public E4XNode {
   void ensureChildList(uint32_t capacity) override;
   void appendAttribute(E4XNode* node) override;
   void removeAttributeAt(uint32_t i) override;
+  void removeDeclarationAt(uint32_t i) override;
   void attachNotifier(ScriptObject* function, Namespace* publicNS) override;
   ScriptObject* notifier() const override;
   void insertValue(Toplevel* toplevel, uint32_t i, Atom value) override;

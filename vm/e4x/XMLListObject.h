@@ -122,6 +122,9 @@ class XMLListObject : public ScriptObject {
   const AtomList& children() const { return m_children; }
 
  private:
+  // The natives use the private helpers of the protocol.
+  friend struct XMLNatives;
+  friend struct XMLListNatives;
   void appendList(const XMLListObject* list);
   void appendItem(Atom item);
   void insertItem(uint32_t index, Atom item);

@@ -36,11 +36,6 @@ constexpr int32_t kInternedTextLimit = 32;
 
 bool isXMLSpace(uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-bool sameUriOf(const Namespace* a, const Namespace* b) {
-  if (a->uri() == b->uri()) return true;
-  return a->uri() && b->uri() && a->uri()->equals(b->uri());
-}
-
 // The TypeError of a tokenizer result below -1, or 0 when the parse ends
 // quietly with the tree built so far.
 int32_t parseErrorOf(int32_t result) {
@@ -199,7 +194,7 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
           Namespace* ns = p->nodeNamespace(m_publicNS);
           if (!endTagMatches(written, local, ns)) {
             Namespace* dxns = top->defaultXmlNamespace();
-            if (ns && sameUriOf(ns, dxns)) {
+            if (ns && sameNamespaceUri(ns, dxns)) {
               if (p == root) top->throwTypeError(kMalformedAfterRoot);
               top->throwTypeError(kUnmatchedEndTag, local, local);
             }

@@ -95,6 +95,9 @@ class XMLObject : public ScriptObject {
   Namespace* generateUniquePrefix(Namespace* ns, const AtomList& list, bool allowDefault = true);
 
  private:
+  // The natives use the private helpers of the protocol.
+  friend struct XMLNatives;
+  friend struct XMLListNatives;
   // The serializer's step for one node of the tree under this object.
   void writeNode(PrintWriter& out, E4XNode* node, AtomList& ancestors, int32_t indent, bool includeChildren);
   // The parse loop of the text constructor.
