@@ -20,7 +20,8 @@ packages=(
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
   libcairo2-dev  # the reference of the rasterizer front-end tests and benchmark
-  zlib1g-dev  # the movie writer's compressed bitmaps and movies
+  zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies
+  libpng-dev  # the PNG writer of the player tests' canvas
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face)
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds
   python3-pil  # decodes the application movie's bitmaps in its structural test
