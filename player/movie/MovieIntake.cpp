@@ -165,28 +165,30 @@ bool ScriptPlayer::inflateBody(const uint8_t* bytes, int32_t length) {
   z.next_in = const_cast<Bytef*>(bytes);
   z.avail_in = static_cast<uInt>(length);
   while (z.avail_in > 0) {
+    // With the declared length filled only the stream's checksum may follow: no room is given then.
     const int32_t room = declaredLength - bytesReceived;
-    if (room <= 0) {
-      loadState = kLoadInflateFailed;
-      return false;
+    uInt outRoom = 0;
+    if (room > 0) {
+      const int64_t step = std::min<int64_t>(room, std::max<int64_t>(int64_t{z.avail_in} * 4, 4096));
+      if (!reserveBuffer(int64_t{bytesReceived} + step + 1, int64_t{declaredLength} + 1)) {
+        loadState = kLoadNoMemory;
+        return false;
+      }
+      outRoom =
+          static_cast<uInt>(std::min<int64_t>(static_cast<int64_t>(m_allocated) - 1 - bytesReceived, room));
     }
-    const int64_t step = std::min<int64_t>(room, std::max<int64_t>(int64_t{z.avail_in} * 4, 4096));
-    if (!reserveBuffer(int64_t{bytesReceived} + step + 1, int64_t{declaredLength} + 1)) {
-      loadState = kLoadNoMemory;
-      return false;
-    }
-    const int64_t available = static_cast<int64_t>(m_allocated) - 1 - bytesReceived;
     z.next_out = m_buffer + bytesReceived;
-    z.avail_out = static_cast<uInt>(std::min<int64_t>(available, room));
-    const uInt before = z.avail_out;
+    z.avail_out = outRoom;
+    const uInt inBefore = z.avail_in;
     const int result = inflate(&z, Z_NO_FLUSH);
-    bytesReceived += static_cast<int32_t>(before - z.avail_out);
+    bytesReceived += static_cast<int32_t>(outRoom - z.avail_out);
     m_buffer[0] = 'F';
     if (result == Z_STREAM_END) {
       m_inflateEnded = true;
       return true;
     }
-    if (result != Z_OK && !(result == Z_BUF_ERROR && before != z.avail_out)) {
+    const bool progressed = z.avail_in != inBefore || z.avail_out != outRoom;
+    if ((result != Z_OK && result != Z_BUF_ERROR) || !progressed) {
       loadState = kLoadInflateFailed;
       return false;
     }
