@@ -30,6 +30,16 @@ struct KeyEventRecord {
 // The key code of a platform key, uncached (-1: a special key without code).
 int32_t platformKeyCode(int32_t platformKey, bool special, bool numericPad);
 
+// The two answers of a bitmap core's cache entry, for the cache item of the
+// bitmap core: its size in bytes (row bytes times height) and its purge
+// state, 0 while the core's first state byte is set, else 1 when the second
+// is set, else 1 when it has pixels and 0 when not.
+inline int64_t bitmapCacheByteSize(int32_t rowBytes, int32_t height) { return int64_t{rowBytes} * height; }
+inline int32_t bitmapCachePurgeState(bool firstState, bool secondState, bool hasPixels) {
+  if (firstState) return 0;
+  return secondState || hasPixels ? 1 : 0;
+}
+
 // A timeline's sound state as it starts. The transform is the volume, then
 // the left-to-left, left-to-right, right-to-left and right-to-right levels.
 struct SoundState {

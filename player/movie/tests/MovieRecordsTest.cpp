@@ -148,6 +148,16 @@ TEST(IntervalTiming, FastIntervalsTheirDelaysAndNextTimes) {
   EXPECT_DOUBLE_EQ(manager.frameInterval(), player.frameInterval);
 }
 
+TEST(SmallRecords, BitmapCacheEntryAnswers) {
+  EXPECT_EQ(bitmapCacheByteSize(1 << 16, 1 << 16), int64_t{1} << 32);  // no 32-bit overflow
+  struct Case {
+    bool first, second, pixels;
+    int32_t state;
+  } cases[] = {
+      {true, true, true, 0}, {false, true, false, 1}, {false, false, true, 1}, {false, false, false, 0}};
+  for (const Case& c : cases) EXPECT_EQ(bitmapCachePurgeState(c.first, c.second, c.pixels), c.state);
+}
+
 TEST(SmallRecords, SoundStateAndSharedHeader) {
   SoundState state;
   state.transform[0] = 3;

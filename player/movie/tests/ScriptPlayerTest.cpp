@@ -364,5 +364,38 @@ TEST(MovieCompletion, LoaderOutcomesAndDeferredCompletion) {
   EXPECT_TRUE(deferred.movie.heldBytes.empty());
 }
 
+TEST(MovieFirstFrame, RootStartsWhenItsFirstFrameIsReady) {
+  struct Case {
+    bool compressed;
+    size_t cut;  // bytes withheld from the end
+    bool seekCompletes;
+    bool started;
+  } cases[] = {
+      {false, 0, false, true},  // whole file
+      {false, 2, true, true},   // the seek completed (End missing)
+      {false, 2, false, false}, {true, 0, false, true},
+      {true, 20, false, false},  // no frame counted yet: no seek
+  };
+  for (const Case& c : cases) {
+    Movie m = emptyMovie();
+    m.add(Tag(uint16_t(77), std::vector<uint8_t>(30, 'p')));
+    m.showFrame();
+    const std::vector<uint8_t> bytes = c.compressed ? m.cws() : m.fws();
+    Loaded loaded;
+    loaded.fakes.script.seekCompletes = c.seekCompletes;
+    loaded.movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size() - c.cut));
+    loaded.movie.checkFirstFrame();
+    EXPECT_EQ(loaded.fakes.player.started, c.started) << c.compressed << " " << c.cut;
+  }
+  // A loaded movie gets its load event once.
+  Loaded child;
+  child.fakes.player.root = nullptr;
+  const std::vector<uint8_t> bytes = emptyMovie().fws();
+  child.movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  child.movie.checkFirstFrame();
+  child.movie.checkFirstFrame();
+  EXPECT_EQ(child.fakes.script.events, std::vector<int32_t>{1});
+}
+
 }  // namespace
 }  // namespace player::test
