@@ -397,5 +397,76 @@ TEST(MovieFirstFrame, RootStartsWhenItsFirstFrameIsReady) {
   EXPECT_EQ(child.fakes.script.events, std::vector<int32_t>{1});
 }
 
+struct WatchingScript : FakeScript {
+  void parseVariables(ScriptPlayer*, const char* text) override { variables.push_back(text); }
+  std::vector<std::string> variables;
+};
+
+struct RefusingSecurity : MovieSecuritySeam {
+  bool refuseClassicLoad(ScriptPlayer*) override { return refuseClassic; }
+  bool setUpSecurity(ScriptPlayer*) override {
+    ++setUps;
+    return true;
+  }
+  bool refuseClassic = false;
+  int32_t setUps = 0;
+};
+
+TEST(MovieAttributes, ScriptKindHostQueryStringAndClassicRefusal) {
+  struct Case {
+    const char* what;
+    bool root, loader, rootFlag;
+    int32_t depth, levelAfterRoot;  // 0: no level after the root
+    uint8_t attributes;
+    bool refuseClassic;
+    uint8_t as3;
+    int16_t state;
+  } cases[] = {
+      {"root", true, false, false, 0, 0, 0x08, false, 1, 0},
+      {"root with a level after it", true, false, false, 0, 5, 0x08, false, 1, 0},
+      {"loaded by a script loader", false, true, false, 0, 0, 0x08, false, 1, 0},
+      {"request flag 8", false, false, true, 0, 0, 0x08, false, 1, 0},
+      {"plain level movie", false, false, false, 0, 0, 0x08, false, 0, 0},
+      {"in level 3", false, true, false, 3, 0, 0x08, false, 0, 0},
+      {"a classic level beside the root", false, true, false, 0, 5, 0x08, false, 0, 0},
+      {"a reserved level beside the root", false, true, false, 0, 0x7efffffe, 0x08, false, 1, 0},
+      {"classic refused for a loader", false, true, false, 0, 0, 0x00, true, 0, kLoadRefused},
+      {"ActionScript 3 never refused", false, true, false, 0, 0, 0x08, true, 1, 0},
+  };
+  for (const Case& c : cases) {
+    FakeSeams fakes;
+    WatchingScript script;
+    RefusingSecurity security;
+    security.refuseClassic = c.refuseClassic;
+    MovieSeams seams = fakes.seams();
+    seams.script = &script;
+    seams.security = &security;
+    ScriptPlayer root(seams), level(seams);
+    ScriptPlayer* movie = &root;
+    fakes.player.root = &root;
+    if (c.levelAfterRoot) {
+      root.nextLevel = &level;
+      level.depth = c.levelAfterRoot;
+    }
+    ScriptPlayer other(seams);
+    if (!c.root) movie = &other;
+    movie->hasLoader = c.loader;
+    movie->depth = c.depth;
+    movie->requestFlags = c.rootFlag ? kRequestRoot : 0;
+    movie->url.m_url.initFromText("http://h/m.swf?a=1&b=2");
+    Movie m = emptyMovie();
+    m.add(moviewriter::fileAttributes(c.attributes));
+    m.add(Tag(uint16_t(77), std::vector<uint8_t>(40, 'p')));
+    const std::vector<uint8_t> bytes = m.fws();
+    movie->pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(movie->isActionScript3, c.as3) << c.what;
+    EXPECT_EQ(movie->loadState, c.state) << c.what;
+    const bool proceeded = c.state == 0;
+    EXPECT_EQ(security.setUps, proceeded ? 1 : 0) << c.what;
+    EXPECT_EQ(script.variables, proceeded ? std::vector<std::string>{"a=1&b=2"} : std::vector<std::string>())
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace player::test
