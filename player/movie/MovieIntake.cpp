@@ -273,7 +273,7 @@ void ScriptPlayer::parseMovieHeader() {
     if (isRootMovie()) m_seams.player->setBitmapGleanCount(static_cast<uint32_t>(frameRate * 10));
     frameInterval = frameRate == 0 ? 1.0 : 1000.0 / frameRate;
     frameCount = getWord();
-    firstTagPosition = scanPosition = startPosition = position();
+    firstTagPosition = scanPosition = startPosition = debugScanPosition = position();
     currentFrame = -1;
     headerParsed = 1;
     if (isRootMovie()) {
@@ -323,7 +323,7 @@ void ScriptPlayer::scanForDebugTag() {
   }
   if (!seekingDebugTag || !headerParsed) return;
   SParser scan;
-  scan.attach({m_buffer, static_cast<size_t>(bytesReceived)}, firstTagPosition, declaredLength);
+  scan.attach({m_buffer, static_cast<size_t>(bytesReceived)}, debugScanPosition, declaredLength);
   while (seekingDebugTag) {
     const int32_t code = scan.readTagHeader(bytesReceived);
     if (code == kTagIncomplete) return;
@@ -332,6 +332,7 @@ void ScriptPlayer::scanForDebugTag() {
       return;
     }
     scan.setPosition(scan.tagEnd());
+    debugScanPosition = scan.position();
     if (code == kShowFrameTag) {
       seekingDebugTag = 0;
     } else if (code == kDebugIdTag || code == kEnableDebugger2Tag) {

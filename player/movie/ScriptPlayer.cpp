@@ -89,6 +89,7 @@ void ScriptPlayer::resetContent() {
   bytesReceived = 0;
   scanPosition = 0;
   firstTagPosition = 0;
+  debugScanPosition = 0;
   frameCount = 0;
   if (!isRootMovie()) getHandle();
   if (m_seams.debugger) m_seams.debugger->movieReset(this);

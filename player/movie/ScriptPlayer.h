@@ -171,6 +171,7 @@ class ScriptPlayer : public ScriptThread {
   double frameInterval = 0;
   int32_t scanPosition = 0;
   int32_t firstTagPosition = 0;
+  int32_t debugScanPosition = 0;  // where the debugger-tag search goes on
   int32_t lastLoadedFrame = -1;
   uint8_t seekingDebugTag = 1;
   int32_t debugRequestTime = 0;

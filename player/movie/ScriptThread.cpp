@@ -74,7 +74,7 @@ void ScriptThread::handleButtonExtra(int32_t flag) {
 void ScriptThread::exportAssets() {
   if (tagEnd() - position() < 2) return;
   const int32_t count = getWord();
-  const int32_t end = std::min(tagEnd(), this->end());
+  const int32_t end = std::min({tagEnd(), this->end(), m_movie->bytesReceived});
   SParser entries;
   entries.attach({m_movie->buffer(), static_cast<size_t>(std::max(0, end))}, position(), end);
   for (int32_t i = 0; i < count && entries.position() + 2 < end; ++i) {
