@@ -20,12 +20,12 @@ packages=(
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
-  zlib1g-dev  # the movie writer's compressed bitmaps and movies
+  zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face)
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
-  libgif-dev libpng-dev  # the image decoders
+  libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
   clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
 )

@@ -1,0 +1,120 @@
+// The services a loaded movie calls on but does not own: the player, the URL
+// stream, security, the script side (loaders, levels, timelines' clip events
+// and the script core) and the debugger. Each is a small interface whose
+// operations default to doing nothing, so the player core implements what it
+// has and tests fake what they watch. A movie holds them in MovieSeams; a
+// null pointer means the service is absent (a movie without a player).
+//
+// Invariant: a seam never owns the movie; the movie never owns its seams.
+#pragma once
+
+#include <cstdint>
+
+namespace player {
+
+class ScriptPlayer;
+class ScriptThread;
+
+class MoviePlayerSeam {
+ public:
+  virtual ~MoviePlayerSeam() = default;
+  virtual bool isShuttingDown() const { return false; }
+  virtual bool isQuitting() const { return false; }  // the quit request is set
+  virtual void setQuitRequest() {}
+  virtual ScriptPlayer* rootMovie() const { return nullptr; }
+  virtual bool rootStarted() const { return false; }
+  // 0 off, 1 on, 2 undecided (the player's starting value); the movie settles 2.
+  virtual int32_t& debuggerMode() = 0;
+  virtual int32_t maxMovieVersion() const { return 50; }
+  // The root's header version is known: the player lowers its API version
+  // (661 for 9 and below, 668 from 10) and, for version 8, holds its
+  // collector's zero-count table during marking.
+  virtual void rootHeaderVersion(int32_t) {}
+  virtual void setContentSize(int32_t, int32_t) {}  // whole pixels
+  virtual void setBitmapGleanCount(uint32_t) {}
+  virtual void setMaxRecursionDepth(int32_t) {}
+  virtual void setScriptTimeout(int32_t) {}  // milliseconds
+  virtual uint32_t milliseconds() const { return 0; }
+  virtual const char* settingsManagerUrl() const { return nullptr; }
+  virtual void logPolicyFileMessage(int32_t, int32_t, const char*) {}
+  // The host's start-up variables text (null or empty: none), then its release.
+  virtual const char* startupVariablesText() { return nullptr; }
+  virtual void releaseStartupVariablesText() {}
+  // The root's first frame is ready: root started, stage shown, playback
+  // started, stage layout, the queued scripts and the application object.
+  virtual void rootFirstFrameReady(ScriptPlayer*) {}
+  virtual void updateStageLayout() {}
+  virtual void startPlayback() {}
+  // The movie is going: the player's current-movie pointers that name it fall back to the root.
+  virtual void forgetMovie(ScriptPlayer*) {}
+};
+
+class MovieStreamSeam {
+ public:
+  virtual ~MovieStreamSeam() = default;
+  // Closes the URL streams that work for the movie, sockets excepted.
+  virtual void closeStreamsOf(ScriptPlayer*) {}
+  // Starts a request (URL, request flags, the movie asking) and processes the pending requests.
+  virtual void startRequest(const char*, uint32_t, ScriptPlayer*) {}
+  // A policy file's text, the load's success.
+  virtual void deliverPolicyFile(ScriptPlayer*, const char*, bool) {}
+  // A net-stream file's data; null data marks the end.
+  virtual void feedNetStream(ScriptPlayer*, const uint8_t*, int32_t) {}
+};
+
+class MovieSecuritySeam {
+ public:
+  virtual ~MovieSecuritySeam() = default;
+  // The script-side loader may not load classic movies: true when it refused (the load is reported).
+  virtual bool refuseClassicLoad(ScriptPlayer*) { return false; }
+  // Finds or makes the movie's security context; false when the load is refused.
+  virtual bool setUpSecurity(ScriptPlayer*) { return true; }
+  // A player refusing to load a URL (imports).
+  virtual bool refusesUrl(const char*) { return false; }
+  // Starts the asynchronous import check; false: decide now with `allowedNow`.
+  virtual bool startImportCheck(ScriptPlayer*, ScriptPlayer*, bool* allowedNow) {
+    *allowedNow = true;
+    return false;
+  }
+};
+
+class MovieScriptSeam {
+ public:
+  virtual ~MovieScriptSeam() = default;
+  virtual void sendClipEvent(ScriptThread*, int32_t) {}  // 1 load, 256 data
+  // The timeline seeks a frame; true when the seek completed.
+  virtual bool seekFrame(ScriptThread*, int32_t) { return false; }
+  // A pending level movie's dictionary pass over its frames.
+  virtual void dictionaryPass(ScriptPlayer*) {}
+  // URL-encoded variables into the movie's script object (and an ActionScript 3 movie's parameters).
+  virtual void parseVariables(ScriptPlayer*, const char*) {}
+  // The load finished: success and the error to report (0 none, 2124, 2035, 2036).
+  virtual void loadFinished(ScriptPlayer*, bool, int32_t) {}
+  // Variables arrived for the data target (null text: none).
+  virtual void deliverVariables(ScriptPlayer*, const char*) {}
+  // The 2125 report of an import across the two script kinds.
+  virtual void reportImportAcrossKinds(ScriptPlayer*, ScriptPlayer*) {}
+  // Levels and imports: a movie loaded from a URL, its level and state; a new level load.
+  virtual ScriptPlayer* findLoadedMovie(const char*) { return nullptr; }
+  virtual int32_t loadIntoNewLevel(const char*) { return -1; }
+  virtual ScriptPlayer* movieAtLevel(int32_t) { return nullptr; }
+  // Moves the player's queued actions of a timeline aside until its imports resolve.
+  virtual void holdActions(ScriptThread*) {}
+};
+
+class MovieDebuggerSeam {
+ public:
+  virtual ~MovieDebuggerSeam() = default;
+  virtual void movieReset(ScriptPlayer*) {}
+  virtual void movieGone(ScriptPlayer*) {}
+};
+
+struct MovieSeams {
+  MoviePlayerSeam* player = nullptr;
+  MovieStreamSeam* stream = nullptr;
+  MovieSecuritySeam* security = nullptr;
+  MovieScriptSeam* script = nullptr;
+  MovieDebuggerSeam* debugger = nullptr;
+};
+
+}  // namespace player

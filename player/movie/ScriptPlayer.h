@@ -1,0 +1,256 @@
+// ScriptPlayer: one load that the player receives bytes for - the root
+// movie, a movie in a level or a loader, a variables load, a policy file, a
+// stream file or a debug-information file. It is the movie's main timeline
+// and adds the byte intake (header checks, inflation of compressed movies,
+// the FileAttributes stage, header parse, frame counting, the debugger-tag
+// search), the character dictionary, the export and import tables and the
+// shared handle. The loader kinds (MovieLoaders.h) override what happens to
+// the bytes.
+//
+// Invariants: the declared length is untrusted - the buffer grows with the
+// data and never past the declared length plus one byte, and lengths of 2^31
+// or more are refused; the reader is attached over the received bytes only,
+// so nothing reads beyond them; a non-zero `loadState` ends the movie route
+// for good. Records that point into the bytes (byte users) get their own
+// copy before the bytes go.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/url/UrlResolution.h"
+#include "player/movie/ScriptThread.h"
+#include "player/movie/util/HashTable.h"
+
+struct z_stream_s;
+
+namespace player {
+
+struct CharacterDefinition;
+class ScriptPlayer;
+
+// The shared handle of a movie: holders learn through a null movie that it is gone.
+struct ScriptPlayerHandle {
+  ScriptPlayer* movie;
+  int32_t refs;
+  void addRef() { ++refs; }
+  void release();  // frees the handle at 0
+};
+
+// A record that points into a movie's bytes and is detached (given its own
+// copy) when the bytes go while it still holds them.
+// How many hold a movie's bytes (the movie among them); the last one frees them.
+struct MovieByteShare {
+  int32_t count;
+  uint8_t* bytes;
+};
+
+struct MovieByteUser {
+  const uint8_t* data = nullptr;
+  int32_t length = 0;
+  ScriptPlayer* movie = nullptr;
+  MovieByteShare* share = nullptr;
+  std::unique_ptr<uint8_t[]> ownCopy;  // once detached: length + 1 bytes, NUL-terminated
+};
+
+// What the small handlers note of a character beside its record: button
+// sound and colour-transform data, text settings, a video stream's frames.
+struct CharacterTagData {
+  struct Span {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+  };
+  Span buttonSound, buttonCxform, textSettings;
+  uint16_t videoFrameCount = 0;
+  std::vector<Span> videoFrames;
+};
+
+// Content kinds that the content handler recognised.
+enum ContentKind : int32_t {
+  kContentNone = 0,
+  kContentMovie = 1,
+  kContentJpeg = 2,
+  kContentEventSound = 4,
+  kContentStreamSound = 8,
+  kContentPng = 16,
+  kContentGif = 32,
+};
+
+// Request flags that the movie reads.
+enum RequestFlag : uint32_t {
+  kRequestRoot = 0x8,
+  kRequestStreamSound = 0x800,
+  kRequestEventSound = 0x1000,
+  kRequestDebugInfo = 0x400,
+};
+
+// Load states.
+enum LoadState : int16_t {
+  kLoadOk = 0,
+  kLoadRefused = -1,
+  kLoadNoMemory = -2,
+  kLoadInflateFailed = -4,
+  kLoadStopped = -5,
+};
+
+inline constexpr int32_t kAllFramesLoaded = 16000;
+
+// Content sniffers: false below their minimum lengths.
+bool isMovieSignature(const uint8_t* bytes, int32_t length);  // FWS or CWS, any case
+bool isXmlDeclaration(const uint8_t* bytes, int32_t length);  // "<?"
+bool isGifSignature(const uint8_t* bytes, int32_t length);    // GIF87a or GIF89a
+// The debug-information URL of a movie URL: ".swf" before the query becomes
+// ".swd", any other path gets ".swd" before the query.
+std::string debugInfoUrl(const char* movieUrl);
+
+class ScriptPlayer : public ScriptThread {
+ public:
+  explicit ScriptPlayer(const MovieSeams& seams);
+  ~ScriptPlayer() override;
+
+  // The loader hooks: content that is not a movie, the end of such content,
+  // the announced length, one movie chunk, the end of the stream.
+  virtual bool isStreamFileLoader() const { return false; }
+  virtual bool isDebugInfoLoader() const { return false; }
+  virtual void deliverContent(const uint8_t* bytes, int32_t length);
+  virtual void contentDone() {}
+  virtual void setExpectedLength(int32_t length) { expectedLength = length; }
+  virtual void pushData(const uint8_t* bytes, int32_t length);
+  virtual void streamDone(bool success, int32_t callerVersion);
+
+  void resetContent();
+  ScriptPlayerHandle* getHandle();
+  int32_t movieVersion() const;
+  bool isRootMovie() const;
+  bool stageSizePixels(int32_t* width, int32_t* height) const;
+  void setCompletionDeferred(int32_t mode);
+  void resumeDeferred(bool success);
+  void checkFirstFrame();
+  void scanForDebugTag();
+  void requestDebugInfo();
+  void parseMovieHeader();
+
+  // Dictionary: chains by id & 0x7f; import placeholders are followed.
+  CharacterDefinition* findCharacter(uint16_t id) const;
+  // Enters a record made by a define handler (its id and kind set) at the head of its chain.
+  void addCharacter(CharacterDefinition* record);
+  CharacterTagData& tagData(uint16_t id) { return m_tagData[id]; }
+  const CharacterTagData* findTagData(uint16_t id) const;
+  CharacterDefinition* findExportedCharacter(const char* name) const;
+  VarHashTable& exportTable() { return m_exportTable; }
+
+  // Imports: the ImportAssets handlers and the resolution once the source is known.
+  void importAssets(bool secondForm);
+  void resolveImport(ScriptPlayer* source);
+  void importCheckDone(ScriptPlayer* source, bool allowed);
+
+  // Byte users: shareBytes enters one (pointing at data inside the bytes of a
+  // complete movie, whose buffer no longer moves; false otherwise); releaseBytes takes it off again.
+  bool shareBytes(MovieByteUser* user, const uint8_t* data, int32_t length);
+  static void releaseBytes(MovieByteUser* user);
+
+  void appendRawBytes(const uint8_t* bytes, int32_t length);
+
+  // The intake's state.
+  uint8_t headerBytes[8] = {};
+  int32_t headerByteCount = 0;
+  int32_t declaredLength = -1;
+  int32_t bytesReceived = 0;
+  uint8_t ownsBuffer = 1;
+  int32_t version = 0;
+  uint8_t versionAbove6 = 0;
+  uint32_t fileAttributes = 0;
+  uint8_t isActionScript3 = 0;
+  uint8_t attributesDone = 0;
+  uint8_t headerParsed = 0;
+  SRECT frameRect{0, 1440, 0, 1440};
+  double frameRate = 0;
+  double frameInterval = 0;
+  int32_t scanPosition = 0;
+  int32_t firstTagPosition = 0;
+  int32_t debugScanPosition = 0;  // where the debugger-tag search goes on
+  int32_t lastLoadedFrame = -1;
+  uint8_t seekingDebugTag = 1;
+  int32_t debugRequestTime = 0;
+  bool hasDataTarget = false;  // a variables load: the classic object, path or level that receives it
+  uint32_t requestFlags = 0;
+  int32_t contentKind = kContentNone;
+  int32_t expectedLength = 0;
+  int32_t securityOption = 0;
+  uint8_t fromResource = 0;
+  int32_t completionDeferred = 0;
+  std::vector<uint8_t> heldBytes;
+  uint8_t completionPending = 0;
+  uint8_t loadEventSent = 0;
+  uint8_t done = 0;
+  uint8_t opened = 0;
+  bool hasLoader = false;  // a script-side loader asked for the movie
+
+  // The load's records.
+  net::UrlResolution url;
+  net::UrlResolution urls[3];
+  int32_t importSource = -1;
+  int32_t importListPosition = 0;
+  int32_t importListEnd = 0;
+  uint8_t levelLoad = 0;
+  uint8_t importResolving = 0;
+  ScriptPlayer* nextLevel = nullptr;
+  uint8_t refused = 0;
+  uint8_t discard = 0, policyFile = 0, loadIntoHandle = 0;
+  ScriptPlayerHandle* targetHandle = nullptr;
+  std::vector<uint8_t> rawBytes;
+
+  const uint8_t* buffer() const { return m_buffer; }
+  size_t bufferAllocated() const { return m_allocated; }
+  bool wholeFilePresent() const { return declaredLength > 0 && bytesReceived >= declaredLength; }
+  size_t byteUserCount() const { return m_byteUsers.size(); }
+  HashTable& importTable() { return m_importTable; }
+
+ protected:
+  // Grows the buffer to hold at least `needed` bytes (never more than `limit`); false on refusal.
+  bool reserveBuffer(int64_t needed, int64_t limit);
+  // Appends to a data load's buffer, growing it to the needed size + 2049.
+  bool appendToDataBuffer(const uint8_t* bytes, int32_t length);
+  // A data load's chunk: appended, or `loadState` -2 when the buffer cannot grow.
+  void collectBytes(const uint8_t* bytes, int32_t length);
+  // Ends the collected bytes with a zero byte and hands them to the policy-file service.
+  void deliverPolicyText(bool success);
+  // The end of a data load: the buffer freed, the counters cleared, the load destroyed.
+  void endDataLoad();
+  void freeBuffer();
+  bool isShuttingDownOrQuitting() const;
+
+ private:
+  bool movieRoute() const;
+  bool checkHeader();
+  bool takeBody(const uint8_t* bytes, int32_t length);
+  bool inflateBody(const uint8_t* bytes, int32_t length);
+  bool fileAttributesStage();
+  void laterChunkStage();
+  void parseQueryString();
+  bool hostedByClassicContent() const;
+  void countFrames();
+  void attachReader();
+  void dropInflater();
+  void releaseDictionary();
+  void detachByteUsers();
+  void settleDebuggerMode();
+  void readImports(ScriptPlayer* source);
+
+  uint8_t* m_buffer = nullptr;
+  size_t m_allocated = 0;
+  z_stream_s* m_inflater = nullptr;
+  bool m_inflateEnded = false;
+  MovieByteShare* m_shareRecord = nullptr;
+  std::vector<MovieByteUser*> m_byteUsers;
+  CharacterDefinition* m_dictionary[129] = {};  // the 129th chain: released characters
+  std::unordered_map<uint16_t, CharacterTagData> m_tagData;
+  VarHashTable m_exportTable{15, VarHashTable::kOwnsKeys};
+  HashTable m_importTable{127};
+  ScriptPlayerHandle* m_handle = nullptr;
+};
+
+}  // namespace player

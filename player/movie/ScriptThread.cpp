@@ -1,0 +1,105 @@
+// The timeline's small tag handlers and its reset.
+#include "player/movie/ScriptThread.h"
+
+#include <algorithm>
+
+#include "player/display/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/util/TextHelpers.h"
+
+namespace player {
+
+namespace {
+
+constexpr int32_t kDefaultScriptTimeout = 15000;
+constexpr int32_t kMaxScriptTimeout = 60000;
+
+}  // namespace
+
+// Two 16-bit words: recursion depth, then the time-out in seconds.
+void ScriptThread::handleScriptLimits() {
+  if (tagEnd() - position() < 4) return;
+  const int32_t depthLimit = getWord();
+  int32_t timeout = getWord() * 1000;
+  if (timeout == 0) timeout = kDefaultScriptTimeout;
+  timeout = std::min(timeout, kMaxScriptTimeout);
+  if (!m_seams.player) return;
+  m_seams.player->setMaxRecursionDepth(depthLimit);
+  m_seams.player->setScriptTimeout(timeout);
+}
+
+namespace {
+
+// The character a handler's 16-bit id names, when it is of one of the kinds.
+CharacterDefinition* characterOfKind(ScriptThread& thread, std::initializer_list<int32_t> kinds) {
+  if (thread.tagEnd() - thread.position() < 2) return nullptr;
+  CharacterDefinition* record = thread.movie()->findCharacter(thread.getWord());
+  if (!record || std::find(kinds.begin(), kinds.end(), record->kind) == kinds.end()) return nullptr;
+  return record;
+}
+
+// The rest of the tag body from the reader's position.
+CharacterTagData::Span restOfTag(const ScriptThread& thread, const uint8_t* bytes) {
+  return {bytes + thread.position(), std::max(0, thread.tagEnd() - thread.position())};
+}
+
+}  // namespace
+
+void ScriptThread::handleTextSettings() {
+  CharacterDefinition* record = characterOfKind(*this, {kStaticTextCharacter, kEditTextCharacter});
+  if (!record) return;
+  m_movie->tagData(record->id).textSettings = restOfTag(*this, m_movie->buffer());
+}
+
+void ScriptThread::handleVideoFrame() {
+  CharacterDefinition* record = characterOfKind(*this, {kVideoCharacter});
+  if (!record || tagEnd() - position() < 2) return;
+  CharacterTagData& data = m_movie->tagData(record->id);
+  if (data.videoFrameCount == 0) return;
+  const uint32_t slot = static_cast<uint32_t>(getWord()) % data.videoFrameCount;
+  data.videoFrames.resize(data.videoFrameCount);
+  data.videoFrames[slot] = restOfTag(*this, m_movie->buffer());
+}
+
+void ScriptThread::handleButtonExtra(int32_t flag) {
+  CharacterDefinition* record = characterOfKind(*this, {kButtonCharacter});
+  if (!record) return;
+  CharacterTagData& data = m_movie->tagData(record->id);
+  CharacterTagData::Span& pair = flag == 0 ? data.buttonSound : data.buttonCxform;
+  if (pair.data) return;  // the first such tag wins
+  pair = restOfTag(*this, m_movie->buffer());
+}
+
+// A 16-bit count, then (16-bit id, name) pairs; a count beyond the tag ends at the tag end.
+void ScriptThread::exportAssets() {
+  if (tagEnd() - position() < 2) return;
+  const int32_t count = getWord();
+  const int32_t end = std::min({tagEnd(), this->end(), m_movie->bytesReceived});
+  SParser entries;
+  entries.attach({m_movie->buffer(), static_cast<size_t>(std::max(0, end))}, position(), end);
+  for (int32_t i = 0; i < count && entries.position() + 2 < end; ++i) {
+    const uint16_t id = entries.getWord();
+    const char* name = entries.readString();
+    if (entries.hasError() || !name) {
+      setError();
+      return;
+    }
+    CharacterDefinition* record = m_movie->findCharacter(id);
+    if (!record) continue;
+    m_movie->exportTable().insert(copyText(name), reinterpret_cast<uintptr_t>(record));
+  }
+  setPosition(entries.position());
+}
+
+void ScriptThread::resetTimeline() {
+  setPosition(startPosition);
+  currentFrame = -1;
+  atEnd = false;
+}
+
+SoundState* ScriptThread::soundState() {
+  if (!m_soundState) m_soundState = std::make_unique<SoundState>();
+  return m_soundState.get();
+}
+
+}  // namespace player

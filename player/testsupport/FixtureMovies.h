@@ -1,0 +1,39 @@
+// Fixture movies for player tests: movies that ffmpeg's swf muxer makes at
+// test time (with ffprobe's count of their video frames), the application
+// movie, and the file helpers they need. Movies built tag by tag come from
+// the movie-writer library (app/movie/writer) directly.
+//
+// Invariant: the tools run on files in a fresh folder of the test's own; a
+// tool that fails gives no movie (never a half-written one).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace playertest {
+
+struct FfmpegMovie {
+  std::vector<uint8_t> bytes;
+  int32_t videoFrames = 0;  // ffprobe's packet count of the video stream
+  std::string path;
+};
+
+struct FfmpegMovieSpec {
+  const char* name;        // file name inside the folder
+  const char* videoCodec;  // "mjpeg" or "flv1"
+  int32_t width, height, rate;
+  double seconds;
+  bool mp3Audio;
+};
+
+// A new empty folder under the temporary directory.
+std::string makeTestFolder(const std::string& prefix);
+std::vector<uint8_t> readFileBytes(const std::string& path);
+std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const FfmpegMovieSpec& spec);
+// The embedded application movie, copied.
+std::vector<uint8_t> applicationMovieBytes();
+
+}  // namespace playertest
