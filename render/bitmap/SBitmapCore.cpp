@@ -156,11 +156,17 @@ void SBitmapCore::unlockBits() {
 
 void SBitmapCore::restoreBits() {
   if (bits == nullptr && cacheItem != nullptr) {
+    // Regeneration may allocate afresh, which clears the counts: the locks
+    // taken before it still stand.
+    const int32_t locks = lockCount;
+    const int32_t users = userCount;
     cacheItem->regenerate();
     if (bits == nullptr && cacheItem->cache != nullptr) {
       cacheItem->cache->collect(cacheItem->byteSize());
       cacheItem->regenerate();
     }
+    lockCount = locks;
+    userCount = users;
   }
   if (!external && lockCount != 0) publishedBits = bits;
 }
