@@ -137,10 +137,7 @@ void SBitmapCore::freeBits(bool freeMips) {
     gc::systemDelete(bits);
     bits = nullptr;
   }
-  if (freeMips) {
-    delete mip;
-    mip = nullptr;
-  }
+  if (freeMips) deleteMips();
 }
 
 void SBitmapCore::lockBits() {

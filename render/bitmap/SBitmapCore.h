@@ -13,9 +13,12 @@
 
 #include <cstdint>
 
+#include "render/geometry/Geometry.h"
+
 namespace render {
 
 class BitmapCacheItem;
+class BitmapCacheList;
 class Canvas;
 class SBitmapCore;
 
@@ -99,6 +102,14 @@ class BitmapCharacterSource {
   virtual bool decodeInto(SBitmapCore& core, int32_t flag) = 0;
 };
 
+// One halving step for `count` destination pixels: each is the per-channel
+// average (truncating) of the 2x2 block in the two source rows at `source`
+// and `source + sourceRowBytes`, starting at source pixel 0. Sources of
+// format 3 go through the palette, format 4 through the 5-bit expansion
+// (alpha 255), format 5 as they are; the destination is 0xAARRGGBB.
+void downsample2x2(const uint8_t* source, int32_t sourceRowBytes, int32_t sourceFormat, uint32_t* destination,
+                   int32_t count, const BitmapColorTable* palette);
+
 class SBitmapCore {
  public:
   SBitmapCore() = default;
@@ -141,6 +152,19 @@ class SBitmapCore {
   // A fill's hold: creates the record (the owner's count) when missing and
   // adds one; the fill gives it back with releaseUseRecord(record, false).
   BitmapUseRecord* attachUseRecord();
+
+  // Mip levels. The level below, made on first request (format 5, half the
+  // width and height, its cache entry in `cache` but not yet linked); null
+  // for noMips cores and for odd or 1-pixel dimensions.
+  SBitmapCore* getMipLevel(BitmapCacheList* cache);
+  // Recomputes this level's pixels (all, or an inclusive rectangle of them)
+  // from the nearest larger level with pixels, halving once per step.
+  void regenerateMip(const player::SRECT* rect);
+  // After pixels of the rectangle changed: recomputes the halved rectangle
+  // of every level below that has pixels.
+  void updateMipRect(const player::SRECT& rect);
+  // Deletes the chain below, deepest first.
+  void deleteMips();
 
   uint8_t* bits = nullptr;
   uint8_t* publishedBits = nullptr;
