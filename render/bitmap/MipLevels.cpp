@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/bitmap/BitmapCacheItem.h"
+#include "render/bitmap/MipHalving.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/PixelFormats.h"
 
@@ -59,7 +60,30 @@ uint32_t sourcePixel(const uint8_t* row, int32_t x, int32_t format, const Bitmap
   }
 }
 
+int32_t formatBytes(int32_t format) { return format == kBitmap8Bit ? 1 : (format == kBitmapRGB555 ? 2 : 4); }
+
 }  // namespace
+
+BlockHalver::BlockHalver(int32_t halvings, int32_t columns) : m_halvings(halvings), m_columns(columns) {
+  if (halvings > 1)
+    for (auto& buffer : m_scratch) buffer.resize(size_t(columns) << (2 * halvings - 2));
+}
+
+// One level row from a block of 2^halvings source rows, halved once per step
+// through two scratch buffers of 32-bit rows; the last step writes `out`.
+void BlockHalver::halve(const uint8_t* from, int32_t fromRowBytes, int32_t fromFormat,
+                        const BitmapColorTable* palette, uint32_t* out) {
+  int32_t columns = m_columns << (m_halvings - 1);
+  for (int32_t rows = 1 << m_halvings, step = 0; rows > 1; rows /= 2, columns /= 2, ++step) {
+    uint32_t* into = rows == 2 ? out : m_scratch[step & 1].data();
+    for (int32_t r = 0; r < rows / 2; ++r)
+      downsample2x2(from + int64_t(2 * r) * fromRowBytes, fromRowBytes, fromFormat,
+                    into + size_t(r) * columns, columns, palette);
+    from = reinterpret_cast<const uint8_t*>(into);
+    fromRowBytes = 4 * columns;
+    fromFormat = kBitmap32Bit;
+  }
+}
 
 void downsample2x2(const uint8_t* source, int32_t sourceRowBytes, int32_t sourceFormat, uint32_t* destination,
                    int32_t count, const BitmapColorTable* palette) {
@@ -111,6 +135,12 @@ void SBitmapCore::regenerateMip(const player::SRECT* rect) {
     source = source->parent;
     ++halvings;
   }
+  if (source->bits == nullptr && !source->external && halvings <= 3 &&
+      decodeReduced(*this, *source, 1 << halvings)) {
+    // Counted in the cache now that it has pixels.
+    if (cacheItem != nullptr) cacheItem->insertIntoCache();
+    return;
+  }
   if (source->bits == nullptr && !source->external && halvings > 3) {
     // Too deep to decode reduced: make the level three halvings below the
     // top first and halve from there.
@@ -146,31 +176,14 @@ void SBitmapCore::regenerateMip(const player::SRECT* rect) {
   }
   hasAlpha = source->hasAlpha;
 
-  // Each level row halves a block of 2^halvings source rows, once per step,
-  // through two scratch buffers of 32-bit rows when more than one step is
-  // needed; the last step writes the level row.
   const int32_t span = region.xmax - region.xmin + 1;
   const int32_t block = 1 << halvings;
-  const int32_t bytesPerPixel = source->format == kBitmap8Bit ? 1 : (source->format == kBitmapRGB555 ? 2 : 4);
-  std::vector<uint32_t> scratch[2];
-  if (halvings > 1)
-    for (auto& buffer : scratch) buffer.resize(size_t(span) * size_t(block) * size_t(block) / 4);
+  BlockHalver halver(halvings, span);
   for (int32_t y = region.ymin; y <= region.ymax; ++y) {
     auto* out = reinterpret_cast<uint32_t*>(bits + int64_t(y) * rowBytes) + region.xmin;
-    const uint8_t* from =
-        sourceBits + int64_t(y) * block * source->rowBytes + region.xmin * block * bytesPerPixel;
-    int32_t fromRowBytes = source->rowBytes;
-    int32_t fromFormat = source->format;
-    int32_t columns = span * block / 2;
-    for (int32_t rows = block, step = 0; rows > 1; rows /= 2, columns /= 2, ++step) {
-      uint32_t* into = rows == 2 ? out : scratch[step & 1].data();
-      for (int32_t r = 0; r < rows / 2; ++r)
-        downsample2x2(from + int64_t(2 * r) * fromRowBytes, fromRowBytes, fromFormat,
-                      into + size_t(r) * columns, columns, source->colorTable);
-      from = reinterpret_cast<const uint8_t*>(into);
-      fromRowBytes = 4 * columns;
-      fromFormat = kBitmap32Bit;
-    }
+    const uint8_t* from = sourceBits + int64_t(y) * block * source->rowBytes +
+                          int64_t(region.xmin) * block * formatBytes(source->format);
+    halver.halve(from, source->rowBytes, source->format, source->colorTable, out);
   }
   source->unlockBits();
 }

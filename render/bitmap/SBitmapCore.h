@@ -110,6 +110,15 @@ class BitmapCharacterSource {
 void downsample2x2(const uint8_t* source, int32_t sourceRowBytes, int32_t sourceFormat, uint32_t* destination,
                    int32_t count, const BitmapColorTable* palette);
 
+// Decodes a JPEG image at 1/factor scale (2, 4 or 8) into a level core;
+// the image decoders fill it (render/ cannot call them), and a full-size
+// core of a JPEG character holds one for its reduced levels.
+class BitmapReducedDecoder {
+ public:
+  virtual ~BitmapReducedDecoder() = default;
+  virtual bool decodeJpegReduced(SBitmapCore& level, const uint8_t* data, int32_t length, int32_t factor) = 0;
+};
+
 class SBitmapCore {
  public:
   SBitmapCore() = default;
@@ -165,6 +174,12 @@ class SBitmapCore {
   void updateMipRect(const player::SRECT& rect);
   // Deletes the chain below, deepest first.
   void deleteMips();
+  // Decodes the full-size character's tag (lossless tags 20 and 36, JPEG
+  // tags 21, 35 and 90) at 1/factor into the level, without decoding the
+  // full image. Fails for other tags, sizes other than the level's, a JPEG
+  // tag holding PNG or GIF data, short or corrupt data: the level is then
+  // halved from a larger one.
+  static bool decodeReduced(SBitmapCore& level, const SBitmapCore& full, int32_t factor);
 
   uint8_t* bits = nullptr;
   uint8_t* publishedBits = nullptr;
@@ -186,7 +201,8 @@ class SBitmapCore {
   bool lockingForFill = false;
   SBitmapCore* mip = nullptr;  // owned: the half-size level
   BitmapUseRecord* useRecord = nullptr;
-  BitmapPixelSource* pixelSource = nullptr;  // one count held
+  BitmapPixelSource* pixelSource = nullptr;        // one count held
+  BitmapReducedDecoder* reducedDecoder = nullptr;  // not owned
 };
 
 }  // namespace render
