@@ -1,11 +1,15 @@
-// The storage side of SBitmapCore: allocation with its size checks, the
-// colour table and the lock count. Purging and regeneration arrive with the
-// bitmap cache; until then restoring only republishes what is there.
+// SBitmapCore: allocation with its size checks, the colour table, nested
+// locks that regenerate purged pixels through the cache item, external and
+// pixel-source cores, shared movie data and the counted use records.
 #include "render/bitmap/SBitmapCore.h"
 
 #include <cstring>
+#include <utility>
 
 #include "gc/SystemMemory.h"
+#include "render/bitmap/BitmapCacheItem.h"
+#include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
 
 namespace render {
 
@@ -44,7 +48,51 @@ int64_t bitmapRowBytes(int32_t format, int64_t width, bool align16) {
   return align16 ? (bytes + 15) & ~int64_t(15) : bytes;
 }
 
-SBitmapCore::~SBitmapCore() { freeBits(true); }
+SharedMovieData::~SharedMovieData() { gc::systemDelete(m_data); }
+
+void releaseUseRecord(BitmapUseRecord* record, bool detach) {
+  if (record == nullptr) return;
+  if (--record->count < 1) {
+    SBitmapCore* core = record->bitmap;
+    if (core != nullptr) core->useRecord = nullptr;
+    delete record;
+    if (!detach) delete core;
+  } else if (detach) {
+    record->bitmap = nullptr;
+  }
+}
+
+SBitmapCore::SBitmapCore(SharedMovieData* movie, const uint8_t* source, int32_t length) {
+  sharedData = movie;
+  if (movie != nullptr) movie->addRef();
+  sourceData = source;
+  sourceLength = length;
+}
+
+SBitmapCore::SBitmapCore(SBitmapCore* parentCore) : parent(parentCore) {}
+
+SBitmapCore::~SBitmapCore() {
+  if (sharedData != nullptr) sharedData->release();
+  sharedData = nullptr;
+  if (useRecord != nullptr) releaseUseRecord(useRecord, true);
+  freeBits(true);
+  delete cacheItem;
+}
+
+void SBitmapCore::reset(bool forgetUseRecord) {
+  bits = publishedBits = nullptr;
+  colorTable = nullptr;
+  format = width = height = rowBytes = lockCount = userCount = 0;
+  cacheItem = nullptr;
+  parent = nullptr;
+  sharedData = nullptr;
+  sourceData = nullptr;
+  sourceLength = 0;
+  hasAlpha = external = noMips = lockingForFill = false;
+  mip = nullptr;
+  pixelSource = nullptr;
+  if (forgetUseRecord) useRecord = nullptr;
+}
 
 bool SBitmapCore::allocateBits(int32_t newFormat, int32_t newWidth, int32_t newHeight,
                                const BitmapColorTable* table, bool align16, bool newNoMips) {
@@ -77,16 +125,19 @@ bool SBitmapCore::allocateBits(int32_t newFormat, int32_t newWidth, int32_t newH
   return bits != nullptr;
 }
 
-void SBitmapCore::freeBits(bool /*freeMips*/) {
+void SBitmapCore::freeBits(bool freeMips) {
+  setPixelSource(nullptr);
   gc::systemDelete(colorTable);
   colorTable = nullptr;
   if (external) return;
   if (bits != nullptr) {
+    if (cacheItem != nullptr) cacheItem->unlinkFromCache();
     publishedBits = nullptr;
     rowBytes = 0;
     gc::systemDelete(bits);
     bits = nullptr;
   }
+  if (freeMips) deleteMips();
 }
 
 void SBitmapCore::lockBits() {
@@ -101,7 +152,78 @@ void SBitmapCore::unlockBits() {
 }
 
 void SBitmapCore::restoreBits() {
+  if (bits == nullptr && cacheItem != nullptr) {
+    // Regeneration may allocate afresh, which clears the counts: the locks
+    // taken before it still stand.
+    const int32_t locks = lockCount;
+    const int32_t users = userCount;
+    cacheItem->regenerate();
+    if (bits == nullptr && cacheItem->cache != nullptr) {
+      cacheItem->cache->collect(cacheItem->byteSize());
+      cacheItem->regenerate();
+    }
+    lockCount = locks;
+    userCount = users;
+  }
   if (!external && lockCount != 0) publishedBits = bits;
+}
+
+void SBitmapCore::initExternal(Canvas* source, int32_t viewWidth, int32_t viewHeight) {
+  freeBits(true);
+  delete cacheItem;
+  cacheItem = nullptr;
+  external = true;
+  noMips = true;
+  lockCount = 1;
+  format = kBitmap32Bit;
+  width = viewWidth;
+  height = viewHeight;
+  if (source == nullptr) {
+    hasAlpha = false;
+    bits = publishedBits = nullptr;
+    rowBytes = 0;
+    return;
+  }
+  hasAlpha = source->formatCode() == kFormat32Premultiplied;
+  bits = publishedBits = source->getBits();
+  rowBytes = source->getRowBytes();
+}
+
+void SBitmapCore::setPixelSource(BitmapPixelSource* source) {
+  if (source == pixelSource) return;
+  if (source != nullptr) source->addRef();
+  BitmapPixelSource* old = pixelSource;
+  pixelSource = source;
+  if (old != nullptr) old->release();
+}
+
+bool SBitmapCore::loadFromCharacter(BitmapCharacterSource& source, int32_t flag) {
+  const int32_t locks = lockCount;
+  const int32_t users = userCount;
+  const bool decoded = source.decodeInto(*this, flag);
+  lockCount = locks;
+  userCount = users;
+  if (!external && lockCount != 0) publishedBits = bits;
+  return decoded;
+}
+
+void SBitmapCore::swapPixelBytes(uint8_t* row, int32_t bytes, int32_t pixelFormat) {
+  if (pixelFormat == kBitmapRGB555) {
+    for (int32_t i = 0; i + 1 < bytes; i += 2) std::swap(row[i], row[i + 1]);
+  } else if (pixelFormat == kBitmap32Bit) {
+    for (int32_t i = 0; i + 3 < bytes; i += 4) {
+      uint32_t pixel;
+      std::memcpy(&pixel, row + i, 4);
+      pixel = __builtin_bswap32(pixel);
+      std::memcpy(row + i, &pixel, 4);
+    }
+  }
+}
+
+BitmapUseRecord* SBitmapCore::attachUseRecord() {
+  if (useRecord == nullptr) useRecord = new BitmapUseRecord{this, 1};
+  ++useRecord->count;
+  return useRecord;
 }
 
 }  // namespace render

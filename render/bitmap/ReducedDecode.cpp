@@ -1,0 +1,173 @@
+// Reduced decoding: a mip level up to three halvings down made straight
+// from the character's tag, without decoding the full image. Lossless tags
+// are inflated row by row and halved per block of rows; JPEG tags go to the
+// core's reduced decoder. The tag data is movie input: every size is checked
+// against the level before a byte is written, and inflate never writes past
+// the row buffer.
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "render/bitmap/MipHalving.h"
+#include "render/bitmap/SBitmapCore.h"
+
+namespace render {
+
+namespace {
+
+enum : int32_t {
+  kTagLossless = 20,
+  kTagJpeg = 21,
+  kTagJpegAlpha = 35,
+  kTagLosslessAlpha = 36,
+  kTagJpegDeblock = 90,
+};
+
+// A bounded little-endian reader over the tag.
+struct TagReader {
+  const uint8_t* p;
+  const uint8_t* end;
+  bool ok = true;
+  uint32_t read(int bytes) {
+    if (end - p < bytes) {
+      ok = false;
+      p = end;
+      return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= uint32_t(p[i]) << (8 * i);
+    p += bytes;
+    return value;
+  }
+};
+
+// Inflates exactly `length` bytes into `into`; false on error or short data.
+bool inflateExactly(z_stream& stream, uint8_t* into, uint32_t length) {
+  stream.next_out = into;
+  stream.avail_out = length;
+  while (stream.avail_out > 0) {
+    const int result = inflate(&stream, Z_SYNC_FLUSH);
+    if (result == Z_STREAM_END) return stream.avail_out == 0;
+    if (result != Z_OK) return false;
+  }
+  return true;
+}
+
+struct Inflater {
+  z_stream stream{};
+  bool open = false;
+  Inflater(const uint8_t* data, size_t length) {
+    stream.next_in = const_cast<uint8_t*>(data);
+    stream.avail_in = uInt(length);
+    open = inflateInit2(&stream, 15) == Z_OK;
+  }
+  ~Inflater() {
+    if (open) inflateEnd(&stream);
+  }
+};
+
+bool decodeLossless(SBitmapCore& level, const SBitmapCore& full, int32_t factor, int32_t tag, TagReader& in) {
+  in.read(2);  // character id
+  const int32_t format = int32_t(in.read(1));
+  const int32_t width = int32_t(in.read(2));
+  const int32_t height = int32_t(in.read(2));
+  const int32_t colors = format == kBitmap8Bit ? int32_t(in.read(1)) + 1 : 0;
+  if (!in.ok || format < kBitmap8Bit || format > kBitmap32Bit) return false;
+  if (width != full.width || height != full.height || width / factor != level.width ||
+      height / factor != level.height || level.width < 1 || level.height < 1)
+    return false;
+  Inflater inflater(in.p, size_t(in.end - in.p));
+  if (!inflater.open) return false;
+
+  BitmapColorTable table;
+  if (format == kBitmap8Bit) {
+    const int32_t entryBytes = tag == kTagLosslessAlpha ? 4 : 3;
+    uint8_t raw[256 * 4];
+    if (!inflateExactly(inflater.stream, raw, uint32_t(colors * entryBytes))) return false;
+    table.count = colors;
+    for (int32_t i = 0; i < colors; ++i) {
+      const uint8_t* e = raw + i * entryBytes;
+      const uint32_t alpha = entryBytes == 4 ? e[3] : 0xff;
+      table.entries[i] = alpha << 24 | uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+    }
+  }
+
+  const int32_t locks = level.lockCount;
+  const int32_t users = level.userCount;
+  const bool allocated = level.allocateBits(kBitmap32Bit, level.width, level.height, nullptr, true, false);
+  level.lockCount = locks;
+  level.userCount = users;
+  if (!allocated) return false;
+  level.hasAlpha = tag == kTagLosslessAlpha;
+
+  const int32_t sourceRowBytes = int32_t(bitmapRowBytes(format, width, false));
+  int32_t halvings = 0;
+  while ((1 << halvings) < factor) ++halvings;
+  std::vector<uint8_t> rows(size_t(sourceRowBytes) * size_t(factor));
+  BlockHalver halver(halvings, level.width);
+  level.lockBits();
+  bool ok = true;
+  for (int32_t y = 0; y < level.height && ok; ++y) {
+    for (int32_t r = 0; r < factor && ok; ++r) {
+      uint8_t* row = rows.data() + size_t(r) * sourceRowBytes;
+      ok = inflateExactly(inflater.stream, row, uint32_t(sourceRowBytes));
+      SBitmapCore::swapPixelBytes(row, sourceRowBytes, format);
+      if (format == kBitmap32Bit && tag == kTagLossless)
+        for (int32_t x = 0; x < width; ++x) row[4 * x + 3] = 0xff;  // the pad byte of opaque pixels
+    }
+    if (ok)
+      halver.halve(rows.data(), sourceRowBytes, format, &table,
+                   reinterpret_cast<uint32_t*>(level.bits + int64_t(y) * level.rowBytes));
+  }
+  level.unlockBits();
+  if (!ok) level.freeBits(false);
+  return ok;
+}
+
+bool hasImageSignature(const uint8_t* p, const uint8_t* end) {
+  static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  static const uint8_t kGif[] = {'G', 'I', 'F', '8', '9', 'a'};
+  const size_t length = size_t(end - p);
+  return (length >= sizeof kPng && std::memcmp(p, kPng, sizeof kPng) == 0) ||
+         (length >= sizeof kGif && std::memcmp(p, kGif, sizeof kGif) == 0);
+}
+
+}  // namespace
+
+bool SBitmapCore::decodeReduced(SBitmapCore& level, const SBitmapCore& full, int32_t factor) {
+  if ((factor != 2 && factor != 4 && factor != 8) || full.sourceData == nullptr || full.sourceLength < 2)
+    return false;
+  TagReader in{full.sourceData, full.sourceData + full.sourceLength};
+  const uint32_t header = in.read(2);
+  const int32_t tag = int32_t(header >> 6);
+  uint32_t length = header & 0x3f;
+  if (length == 0x3f) length = in.read(4);
+  if (!in.ok || length > uint32_t(in.end - in.p)) return false;
+  in.end = in.p + length;
+
+  switch (tag) {
+    case kTagLossless:
+    case kTagLosslessAlpha:
+      return decodeLossless(level, full, factor, tag, in);
+    case kTagJpeg:
+    case kTagJpegAlpha:
+    case kTagJpegDeblock: {
+      in.read(2);  // character id
+      uint32_t jpegLength = uint32_t(in.end - in.p);
+      if (tag != kTagJpeg) {
+        jpegLength = in.read(4);
+        if (tag == kTagJpegDeblock) in.read(2);
+        if (!in.ok || jpegLength > uint32_t(in.end - in.p)) return false;
+        // A separate alpha plane is not reduced here: such levels are halved.
+        if (jpegLength < uint32_t(in.end - in.p)) return false;
+      }
+      if (hasImageSignature(in.p, in.p + jpegLength) || full.reducedDecoder == nullptr) return false;
+      return full.reducedDecoder->decodeJpegReduced(level, in.p, int32_t(jpegLength), factor);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace render

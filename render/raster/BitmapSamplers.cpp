@@ -1,0 +1,202 @@
+// The bitmap samplers: one template per filter over a pixel reader per
+// bitmap format, so that the inner loops carry no format switch.
+#include "render/raster/BitmapSamplers.h"
+
+#include <cstring>
+
+#include "render/raster/RasterTables.h"
+
+namespace render {
+
+namespace {
+
+struct Read8 {
+  static uint32_t at(const uint8_t* row, int32_t x, const BitmapColorTable* palette) {
+    return palette->entries[row[x]];
+  }
+};
+struct Read555 {
+  static uint32_t at(const uint8_t* row, int32_t x, const BitmapColorTable*) {
+    uint16_t p;
+    std::memcpy(&p, row + 2 * x, 2);
+    return 0xff000000u | uint32_t(kExpand5[(p >> 10) & 31]) << 16 | uint32_t(kExpand5[(p >> 5) & 31]) << 8 |
+           kExpand5[p & 31];
+  }
+};
+struct Read32 {
+  static uint32_t at(const uint8_t* row, int32_t x, const BitmapColorTable*) {
+    uint32_t p;
+    std::memcpy(&p, row + 4 * x, 4);
+    return p;
+  }
+};
+
+RunPixel unpack(uint32_t argb) {
+  return RunPixel{uint16_t(argb & 0xff), uint16_t((argb >> 8) & 0xff), uint16_t((argb >> 16) & 0xff),
+                  uint16_t(argb >> 24)};
+}
+
+const uint8_t* rowOf(const SBitmapCore& bitmap, int32_t y) {
+  return bitmap.publishedBits + int64_t(y) * bitmap.rowBytes;
+}
+
+// The four neighbours of (x, y), wrapping the right and lower ones to 0.
+template <class Read>
+void neighbours(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y,
+                uint32_t p[4]) {
+  const int32_t x1 = x + 1 < bitmap.width ? x + 1 : 0;
+  const int32_t y1 = y + 1 < bitmap.height ? y + 1 : 0;
+  const uint8_t* top = rowOf(bitmap, y);
+  const uint8_t* below = rowOf(bitmap, y1);
+  p[0] = Read::at(top, x, palette);
+  p[1] = Read::at(top, x1, palette);
+  p[2] = Read::at(below, x, palette);
+  p[3] = Read::at(below, x1, palette);
+}
+
+// Filtering of the four neighbours at fractions of (u, v).
+RunPixel filterOpaque7(const uint32_t p[4], int32_t u, int32_t v) {
+  const uint32_t* w = initRasterTables().bilinearWeights[(u & 0xffff) >> 13][(v & 0xffff) >> 13];
+  uint32_t sum = 0;
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t packed = ((p[i] >> 16) & 0xff) << 21 | ((p[i] >> 8) & 0xff) << 10 | (p[i] & 0xff) >> 1;
+    sum += packed * w[i];
+  }
+  return RunPixel{uint16_t((sum >> 2) & 0xff), uint16_t((sum >> 13) & 0xff), uint16_t(sum >> 24), 255};
+}
+
+RunPixel filterWeighted(const uint32_t p[4], const uint32_t w[4], int shift) {
+  uint32_t lanes[4] = {};
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 4; ++c) lanes[c] += ((p[i] >> (8 * c)) & 0xff) * w[i];
+  return RunPixel{uint16_t(lanes[0] >> shift), uint16_t(lanes[1] >> shift), uint16_t(lanes[2] >> shift),
+                  uint16_t(lanes[3] >> shift)};
+}
+
+RunPixel filterTransparent7(const uint32_t p[4], int32_t u, int32_t v) {
+  return filterWeighted(p, initRasterTables().bilinearWeights[(u & 0xffff) >> 13][(v & 0xffff) >> 13], 3);
+}
+
+RunPixel filter8(const uint32_t p[4], int32_t u, int32_t v) {
+  const uint32_t fu = (uint32_t(u) >> 8) & 0xff;
+  const uint32_t fv = (uint32_t(v) >> 8) & 0xff;
+  uint32_t w[4];
+  w[0] = (256 - fu) * (256 - fv) >> 8;
+  w[1] = fu * (256 - fv) >> 8;
+  w[2] = fv * (256 - fu) >> 8;
+  w[3] = 256 - w[0] - w[1] - w[2];
+  return filterWeighted(p, w, 8);
+}
+
+template <class Read>
+void fetchPoint(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  const SBitmapCore& bitmap = *fetch.bitmap;
+  if (fetch.dv == 0) {
+    // One row; a 1:1 step reads it sequentially.
+    const uint8_t* row = rowOf(bitmap, v >> 16);
+    if (fetch.du == 0x10000) {
+      const int32_t x = u >> 16;
+      for (int32_t i = 0; i < count; ++i) out[i] = unpack(Read::at(row, x + i, fetch.palette));
+    } else {
+      int32_t pu = u;
+      for (int32_t i = 0; i < count; ++i, pu += fetch.du)
+        out[i] = unpack(Read::at(row, pu >> 16, fetch.palette));
+    }
+    u += fetch.du * count;
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv)
+    out[i] = unpack(Read::at(rowOf(bitmap, v >> 16), u >> 16, fetch.palette));
+}
+
+template <class Read, RunPixel (*Filter)(const uint32_t*, int32_t, int32_t)>
+void fetchFiltered(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  uint32_t p[4];
+  for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv) {
+    neighbours<Read>(*fetch.bitmap, fetch.palette, u >> 16, v >> 16, p);
+    out[i] = Filter(p, u, v);
+  }
+}
+
+template <class Read>
+FetchProcedure procedureFor(BitmapFilter filter) {
+  switch (filter) {
+    case BitmapFilter::kPoint:
+      return fetchPoint<Read>;
+    case BitmapFilter::kBilinearOpaque:
+      return fetchFiltered<Read, filterOpaque7>;
+    case BitmapFilter::kBilinearTransparent:
+      return fetchFiltered<Read, filterTransparent7>;
+    case BitmapFilter::kBilinear8:
+      return fetchFiltered<Read, filter8>;
+  }
+  return nullptr;
+}
+
+int32_t clampTo(int32_t value, int32_t limit) { return value < 0 ? 0 : (value >= limit ? limit - 1 : value); }
+
+uint32_t readAny(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y) {
+  const uint8_t* row = rowOf(bitmap, y);
+  switch (bitmap.format) {
+    case kBitmap8Bit:
+      return Read8::at(row, x, palette);
+    case kBitmapRGB555:
+      return Read555::at(row, x, palette);
+    case kBitmap32Bit:
+      return Read32::at(row, x, palette);
+    default:
+      return 0;
+  }
+}
+
+// The four neighbours with every coordinate clamped to the bitmap.
+void clampedNeighbours(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u, int32_t v,
+                       uint32_t p[4]) {
+  const int32_t x = u >> 16, y = v >> 16;
+  const int32_t x0 = clampTo(x, bitmap.width), x1 = clampTo(x + 1, bitmap.width);
+  const int32_t y0 = clampTo(y, bitmap.height), y1 = clampTo(y + 1, bitmap.height);
+  p[0] = readAny(bitmap, palette, x0, y0);
+  p[1] = readAny(bitmap, palette, x1, y0);
+  p[2] = readAny(bitmap, palette, x0, y1);
+  p[3] = readAny(bitmap, palette, x1, y1);
+}
+
+}  // namespace
+
+FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter) {
+  switch (bitmapFormat) {
+    case kBitmap8Bit:
+      return procedureFor<Read8>(filter);
+    case kBitmapRGB555:
+      return procedureFor<Read555>(filter);
+    case kBitmap32Bit:
+      return procedureFor<Read32>(filter);
+    default:
+      return nullptr;
+  }
+}
+
+uint32_t bitmapPixelAt(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y) {
+  return readAny(bitmap, palette, x, y);
+}
+
+void bitmapSampleClamped(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y,
+                         RunPixel* out) {
+  *out = unpack(readAny(bitmap, palette, clampTo(x, bitmap.width), clampTo(y, bitmap.height)));
+}
+
+void bitmapSampleBilinearEdge(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
+                              int32_t v, RunPixel* out) {
+  uint32_t p[4];
+  clampedNeighbours(bitmap, palette, u, v, p);
+  *out = filterTransparent7(p, u, v);
+}
+
+void bitmapSampleBilinearEdge8(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
+                               int32_t v, RunPixel* out) {
+  uint32_t p[4];
+  clampedNeighbours(bitmap, palette, u, v, p);
+  *out = filter8(p, u, v);
+}
+
+}  // namespace render

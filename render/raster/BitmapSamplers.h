@@ -1,0 +1,57 @@
+// The sampling procedures of bitmap fills: given a 16.16 bitmap position
+// and a per-pixel step they produce run pixels (blue, green, red, alpha
+// lanes), by point sampling or by one of the two generations of bilinear
+// filtering, for bitmaps of format 3 (palette), 4 (RGB 555) and 5 (32-bit).
+// The edge-safe samplers take one pixel anywhere, clamped to the bitmap.
+//
+// Invariant: the interior procedures never test bounds: the span painter
+// cuts chunks so that every integer position lies inside the bitmap. Their
+// right neighbour of the last column is column 0 and the lower neighbour of
+// the last row is row 0 (clipped fills sample there only through the
+// edge-safe samplers).
+#pragma once
+
+#include <cstdint>
+
+#include "render/bitmap/SBitmapCore.h"
+#include "render/raster/PixelFormats.h"
+
+namespace render {
+
+// The tail of a prepared bitmap fill that the samplers read.
+struct BitmapFetchContext {
+  const SBitmapCore* bitmap = nullptr;
+  int32_t du = 0x10000, dv = 0;  // per device pixel, 16.16
+  const BitmapColorTable* palette = nullptr;
+  int32_t c = 0, d = 0x10000;
+};
+
+// Produces count pixels from (u, v), stepping by (du, dv), and stores the
+// advanced position back.
+using FetchProcedure = void (*)(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count,
+                                RunPixel* out);
+
+enum class BitmapFilter : uint8_t {
+  kPoint,
+  kBilinearOpaque,       // movies up to version 7, opaque fills: colour only, alpha 255
+  kBilinearTransparent,  // movies up to version 7, all four channels
+  kBilinear8,            // movies from version 8: weights in 1/256 texel
+};
+
+// The procedure for a bitmap format and filter; null for formats without
+// sampling (0 to 2, 6).
+FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter);
+
+// One pixel of a bitmap as 0xAARRGGBB (format 3 through the palette,
+// format 4 with alpha 255); x, y must lie inside.
+uint32_t bitmapPixelAt(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y);
+
+// Edge-safe single pixels: positions outside take the edge pixels.
+void bitmapSampleClamped(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y,
+                         RunPixel* out);
+void bitmapSampleBilinearEdge(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
+                              int32_t v, RunPixel* out);
+void bitmapSampleBilinearEdge8(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
+                               int32_t v, RunPixel* out);
+
+}  // namespace render
