@@ -416,5 +416,190 @@ TEST_F(BuiltinBodiesTest, RegExpTextFormAndPrototypeFunctions) {
             "TypeError: Error #1034");
 }
 
+// ---- Array ----
+
+// Array's and the vectors' tests: prototype functions called with any
+// receiver, and arrays and plain objects made from values.
+class ArrayBodiesTest : public BuiltinBodiesTest {
+ protected:
+  Atom protoCall(const char* className, const char* name, Atom receiver, std::vector<Atom> args = {}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(className), name)));
+    return guarded([&] { return f->callWithReceiver(receiver, int32_t(args.size()), args.data()); });
+  }
+  Atom make(const std::vector<Atom>& elements) {
+    const Atom a = construct("Array");
+    for (size_t i = 0; i < elements.size(); ++i) call(a, as3("push"), {elements[i]});
+    return a;
+  }
+  // A plain object with the given length (none when undefined) and properties.
+  Atom object(Atom length, std::vector<std::pair<const char*, Atom>> properties) {
+    const Atom o = construct("Object");
+    if (!atomIsUndefined(length)) set(o, "length", length);
+    for (auto& [name, value] : properties) set(o, name, value);
+    return o;
+  }
+  // The own properties "0".."n-1" and length of o as text: "a,,c|3" (a hole as nothing).
+  std::string shape(Atom o) {
+    std::string out;
+    const uint32_t n = atomToUint32(get(o, "length"));
+    for (uint32_t i = 0; i < n; ++i) {
+      const std::string key = std::to_string(i);
+      if (call(o, "hasOwnProperty", {str(key.c_str())}) == kTrueAtom) out += text(get(o, key.c_str()));
+      if (i + 1 < n) out += ",";
+    }
+    return out + "|" + std::to_string(n);
+  }
+  Atom num(double d) { return core->doubleToAtom(d); }
+};
+
+TEST_F(ArrayBodiesTest, ConstantsAndHiddenPrototypeFunctions) {
+  const Atom arrayClass = global("Array");
+  const struct {
+    const char* name;
+    int32_t value;
+  } constants[] = {{"CASEINSENSITIVE", 1},    {"DESCENDING", 2}, {"UNIQUESORT", 4},
+                   {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16},   {"length", 1}};
+  for (const auto& c : constants) {
+    EXPECT_EQ(atomToNumber(get(arrayClass, c.name)), c.value) << c.name;
+    EXPECT_NE(raised([&] { set(arrayClass, c.name, makeIntAtom(0)); }), "") << c.name << " is a constant";
+  }
+  const Atom proto = prototypeOf("Array");
+  EXPECT_EQ(forInNames(proto), "");
+  for (const char* name : {"join",        "pop",   "toString", "toLocaleString", "push", "reverse", "concat",
+                           "shift",       "slice", "unshift",  "splice",         "sort", "sortOn",  "indexOf",
+                           "lastIndexOf", "every", "filter",   "forEach",        "map",  "some"})
+    EXPECT_TRUE(atomIsObject(get(proto, name)) && !atomIsNull(get(proto, name))) << name;
+}
+
+TEST_F(ArrayBodiesTest, ConstructorLengthRule) {
+  start(true);
+  runMain();
+  const struct {
+    std::vector<Atom> args;
+    const char* shape;
+  } cases[] = {{{}, "|0"},
+               {{makeIntAtom(3)}, ",,|3"},
+               {{num(4294967295.0)}, ""},
+               {{str("3")}, "3|1"},
+               {{makeIntAtom(1), makeIntAtom(2)}, "1,2|2"},
+               {{num(2.5), str("x")}, "2.5,x|2"}};
+  for (const auto& c : cases) {
+    const Atom a = construct("Array", c.args);
+    if (*c.shape) EXPECT_EQ(shape(a), c.shape);
+    else EXPECT_EQ(atomToNumber(get(a, "length")), 4294967295.0);
+  }
+  const struct {
+    double value;
+    const char* message;
+  } errors[] = {{3.5, "Error #1005: Array index is not a positive integer (3.5)."},
+                {-1, "Error #1005: Array index is not a positive integer (-1)."},
+                {NAN, "Error #1005: Array index is not a positive integer (NaN)."},
+                {4294967296.0, "Error #1005: Array index is not a positive integer (4294967296)."}};
+  for (const auto& e : errors) {
+    EXPECT_EQ(raised([&] { construct("Array", {num(e.value)}); }).rfind("RangeError", 0), 0u) << e.message;
+    EXPECT_EQ(text(get(lastThrown, "message")), e.message);
+  }
+}
+
+TEST_F(ArrayBodiesTest, JoinSkipsNullAndUndefinedButKeepsSeparators) {
+  const Atom a = make({makeIntAtom(1), kNullObjectAtom, kUndefinedAtom, makeIntAtom(2)});
+  const struct {
+    std::vector<Atom> separator;
+    const char* joined;
+  } cases[] = {{{}, "1,,,2"},
+               {{kUndefinedAtom}, "1,,,2"},
+               {{kNullObjectAtom}, "1nullnullnull2"},
+               {{str("-")}, "1---2"},
+               {{makeIntAtom(0)}, "10002"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(call(a, as3("join"), c.separator)), c.joined);
+    EXPECT_EQ(text(protoCall("Array", "join", a, c.separator)), c.joined);
+  }
+  EXPECT_EQ(text(call(a, "toString")), "1,,,2");
+  const Atom o = construct("Object");
+  EXPECT_EQ(text(call(make({o, kNullObjectAtom, kUndefinedAtom, o}), "toLocaleString")),
+            "[object Object],,,[object Object]");
+  EXPECT_EQ(text(call(make({kNullObjectAtom, kNullObjectAtom}), "toLocaleString")), ",");
+  EXPECT_EQ(text(call(construct("Array", {makeIntAtom(3)}), "toString")), ",,") << "holes";
+}
+
+// Expected values from nodejs running the same calls on the same objects.
+TEST_F(ArrayBodiesTest, GenericJoinPushAndUnshiftOnPlainObjects) {
+  const Atom a = str("a"), b = str("b"), c = str("c"), x = str("x"), y = str("y");
+  const struct {
+    const char* function;
+    Atom o;
+    std::vector<Atom> args;
+    const char* result;
+    const char* after;
+  } cases[] = {
+      {"join", object(makeIntAtom(2), {{"0", a}, {"1", b}}), {}, "a,b", "a,b|2"},
+      {"join", object(makeIntAtom(2), {{"0", a}, {"1", b}}), {str("-")}, "a-b", "a,b|2"},
+      {"join", object(str("3"), {{"0", makeIntAtom(1)}, {"2", makeIntAtom(3)}}), {}, "1,,3", "1,,3|3"},
+      {"join", object(kUndefinedAtom, {}), {}, "", "|0"},
+      {"push", object(kUndefinedAtom, {}), {x}, "1", "x|1"},
+      {"push", object(kUndefinedAtom, {}), {}, "0", "|0"},
+      {"push", object(str("2.7"), {{"0", a}, {"1", b}}), {str("z")}, "3", "a,b,z|3"},
+      {"unshift", object(makeIntAtom(3), {{"0", a}, {"2", c}}), {x, y}, "5", "x,y,a,,c|5"},
+      {"unshift", object(makeIntAtom(1), {{"0", a}}), {}, "1", "a|1"},
+      {"unshift", object(kUndefinedAtom, {}), {x}, "1", "x|1"},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(text(protoCall("Array", t.function, t.o, t.args)), t.result) << t.function << " " << t.after;
+    EXPECT_EQ(shape(t.o), t.after) << t.function;
+  }
+  // The shifted-to index of an absent source is deleted, not left behind.
+  const Atom holes = object(makeIntAtom(3), {{"0", a}, {"2", c}, {"3", str("stale")}});
+  protoCall("Array", "unshift", holes, {x, y});
+  EXPECT_EQ(call(holes, "hasOwnProperty", {str("3")}), kFalseAtom);
+  EXPECT_EQ(get(object(kUndefinedAtom, {}), "length"), kUndefinedAtom);
+  const Atom pushed = object(kUndefinedAtom, {});
+  protoCall("Array", "push", pushed);
+  EXPECT_EQ(get(pushed, "length"), makeIntAtom(0)) << "written back with no arguments";
+}
+
+TEST_F(ArrayBodiesTest, ForwardersReachTheNatives) {
+  const auto abc = [&] { return make({str("b"), str("a"), str("c")}); };
+  EXPECT_EQ(call(abc(), "splice"), kUndefinedAtom);
+  EXPECT_EQ(call(abc(), as3("splice")), kUndefinedAtom);
+  Atom s = abc();
+  EXPECT_EQ(shape(call(s, as3("splice"), {makeIntAtom(1), makeIntAtom(1)})), "a|1");
+  EXPECT_EQ(shape(s), "b,c|2");
+  EXPECT_EQ(shape(call(abc(), as3("slice"), {makeIntAtom(1)})), "a,c|2");
+  EXPECT_EQ(shape(protoCall("Array", "slice", abc(), {makeIntAtom(-1)})), "c|1");
+  EXPECT_EQ(shape(call(abc(), as3("concat"), {make({str("d")}), str("e")})), "b,a,c,d,e|5");
+  EXPECT_EQ(shape(call(abc(), as3("reverse"))), "c,a,b|3");
+  EXPECT_EQ(shape(call(abc(), as3("sort"))), "a,b,c|3");
+  EXPECT_EQ(shape(protoCall("Array", "sort", abc())), "a,b,c|3");
+  EXPECT_EQ(text(call(abc(), as3("shift"))), "b");
+  EXPECT_EQ(text(protoCall("Array", "pop", abc())), "c");
+  const struct {
+    const char* function;
+    std::vector<Atom> args;
+    int32_t found;
+  } searches[] = {{"indexOf", {str("a")}, 1},
+                  {"indexOf", {str("a"), makeIntAtom(2)}, -1},
+                  {"indexOf", {str("c"), num(1.9)}, 2},
+                  {"lastIndexOf", {str("b")}, 0},
+                  {"lastIndexOf", {str("c"), makeIntAtom(1)}, -1}};
+  for (const auto& t : searches) {
+    EXPECT_EQ(atomToNumber(call(abc(), as3(t.function), t.args)), t.found) << t.function;
+    EXPECT_EQ(atomToNumber(protoCall("Array", t.function, abc(), t.args)), t.found) << t.function;
+  }
+  const Atom records = make(
+      {object(kUndefinedAtom, {{"k", makeIntAtom(2)}}), object(kUndefinedAtom, {{"k", makeIntAtom(1)}})});
+  call(records, as3("sortOn"), {str("k"), makeIntAtom(0), str("ignored")});
+  EXPECT_EQ(get(get(records, "0"), "k"), makeIntAtom(1));
+}
+
+TEST_F(ArrayBodiesTest, ToStringAndToLocaleStringRequireAnArray) {
+  for (const char* function : {"toString", "toLocaleString"}) {
+    EXPECT_EQ(raised([&] { protoCall("Array", function, construct("Object")); }), "TypeError: Error #1034")
+        << function;
+    EXPECT_EQ(raised([&] { protoCall("Array", function, kUndefinedAtom); }), "TypeError: Error #1034")
+        << function << " on the global object";
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -41,6 +41,20 @@ const std::set<uint32_t> kWrittenBodies = {
     459,                                                                             // script 5
 };
 
+// The written bodies of Array and the typed vectors, by their ranges.
+std::set<uint32_t> writtenArrayAndVectorBodies() {
+  std::set<uint32_t> out;
+  auto add = [&](uint32_t first, uint32_t last) {
+    for (uint32_t i = first; i <= last; ++i) out.insert(i);
+  };
+  add(m::Array_cinit, m::Array_static__join);
+  add(m::Array_ctor, m::Array_AS3_join);
+  add(m::Array_AS3_reverse, m::Array_AS3_slice);
+  add(m::Array_AS3_splice, m::Array_AS3_some);
+  return out;
+}
+const std::set<uint32_t> kWrittenArrayAndVectorBodies = writtenArrayAndVectorBodies();
+
 // The natives whose handlers are written: entered through their thunks.
 const std::set<uint32_t> kBoundNatives = {
     m::parseFloat,
@@ -314,14 +328,15 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
   std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
   std::set<uint32_t> expected;
   for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
-    if (!kFinalMechanical.count(i) && !kWrittenBodies.count(i) && !temporary.count(i) &&
-        !kBoundNatives.count(i))
+    if (!kFinalMechanical.count(i) && !kWrittenBodies.count(i) && !kWrittenArrayAndVectorBodies.count(i) &&
+        !temporary.count(i) && !kBoundNatives.count(i))
       expected.insert(i);
   EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
       << "every method but the generated ones and the written natives is bound to the no-body stub";
 
   for (uint32_t i : temporary) {
-    EXPECT_FALSE(kFinalMechanical.count(i) || kWrittenBodies.count(i))
+    EXPECT_FALSE(kFinalMechanical.count(i) || kWrittenBodies.count(i) ||
+                 kWrittenArrayAndVectorBodies.count(i))
         << "#" << i << " is complete, not temporary";
     const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
     ASSERT_NE(c, nullptr) << "#" << i;
