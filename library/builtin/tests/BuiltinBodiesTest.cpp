@@ -4,6 +4,8 @@
 // name, classes constructed, errors caught as the objects thrown.
 #include "library/builtin/builtinAbc.h"
 
+#include "library/builtin/bodies/BuiltinBodies.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -599,6 +601,182 @@ TEST_F(ArrayBodiesTest, ToStringAndToLocaleStringRequireAnArray) {
     EXPECT_EQ(raised([&] { protoCall("Array", function, kUndefinedAtom); }), "TypeError: Error #1034")
         << function << " on the global object";
   }
+}
+
+// ---- the typed vectors ----
+
+// One row per specialisation; every vector test runs over the four.
+struct VectorKindRow {
+  const char* elementClass;  // nullptr: Vector.<*>, for the messages
+  CoreClassKind vectorClass;
+  const char* emptyShift;    // the prototype shift of an empty growable vector
+  const char* emptyElement;  // what a new element holds
+};
+constexpr VectorKindRow kVectorKinds[] = {{nullptr, kObjectVectorCoreClass, "undefined", "null"},
+                                          {"int", kIntVectorCoreClass, "0", "0"},
+                                          {"uint", kUIntVectorCoreClass, "0", "0"},
+                                          {"Number", kDoubleVectorCoreClass, "NaN", "0"}};
+
+class VectorBodiesTest : public ArrayBodiesTest {
+ protected:
+  Atom vectorClass(const VectorKindRow& kind) { return top->coreClass(kind.vectorClass)->asAtom(); }
+  Atom vector(const VectorKindRow& kind, std::vector<int32_t> elements, uint32_t length = 0,
+              bool fixed = false) {
+    const Atom cls = vectorClass(kind);
+    if (!elements.empty()) length = uint32_t(elements.size());
+    Atom argv[3] = {kUndefinedAtom, core->uintToAtom(length), fixed ? kTrueAtom : kFalseAtom};
+    const Atom v = guarded([&] { return static_cast<ClassClosure*>(atomPtr(cls))->construct(2, argv); });
+    for (size_t i = 0; i < elements.size(); ++i)
+      guarded([&] {
+        static_cast<ScriptObject*>(atomPtr(v))->setUintProperty(uint32_t(i), makeIntAtom(elements[i]));
+        return kUndefinedAtom;
+      });
+    return v;
+  }
+  std::string joined(Atom v) { return text(call(v, as3("join"), {str(",")})); }
+};
+
+// The clamp of every index argument, seen through slice's start on four
+// elements: the result holds the elements from the clamped start on.
+TEST_F(VectorBodiesTest, ClampTable) {
+  const struct {
+    double value;
+    uint32_t clamped;
+  } cases[] = {{-0.5, 3}, {-0.0, 0}, {INFINITY, 4}, {-INFINITY, 0}, {NAN, 0},  {2.7, 2}, {4, 4},
+               {5, 4},    {-1, 3},   {-4, 0},       {-5, 0},        {1e10, 4}, {-3.5, 0}};
+  for (const auto& kind : kVectorKinds) {
+    const Atom v = vector(kind, {1, 2, 3, 4});
+    for (const auto& c : cases) {
+      EXPECT_EQ(atomToNumber(get(call(v, as3("slice"), {num(c.value)}), "length")), 4 - c.clamped)
+          << c.value << (kind.elementClass ? kind.elementClass : "*");
+      EXPECT_EQ(atomToNumber(call(v, as3("indexOf"), {makeIntAtom(4), num(c.value)})),
+                c.clamped == 4 ? -1 : 3)
+          << c.value;
+    }
+  }
+}
+
+TEST_F(VectorBodiesTest, IndexArgumentsOverAllFourKinds) {
+  for (const auto& kind : kVectorKinds) {
+    SCOPED_TRACE(kind.elementClass ? kind.elementClass : "*");
+    const auto v1234 = [&] { return vector(kind, {1, 2, 3, 4}); };
+    const struct {
+      std::vector<Atom> bounds;
+      const char* slice;
+    } slices[] = {{{makeIntAtom(-2)}, "3,4"},
+                  {{num(-0.5)}, "4"},
+                  {{num(NAN)}, "1,2,3,4"},
+                  {{makeIntAtom(2), makeIntAtom(100)}, "3,4"},
+                  {{makeIntAtom(3), makeIntAtom(1)}, ""},
+                  {{}, "1,2,3,4"}};
+    for (const auto& c : slices) {
+      EXPECT_EQ(joined(call(v1234(), as3("slice"), c.bounds)), c.slice);
+      EXPECT_EQ(joined(call(v1234(), "slice", c.bounds)), c.slice) << "through the prototype";
+    }
+    const struct {
+      std::vector<Atom> args;
+      const char* removed;
+      const char* left;
+    } splices[] = {{{makeIntAtom(1), makeIntAtom(-1)}, "2,3", "1,4"},
+                   {{makeIntAtom(1), makeIntAtom(100)}, "2,3,4", "1"},
+                   {{makeIntAtom(1), kUndefinedAtom}, "", "1,2,3,4"},
+                   {{makeIntAtom(-1), makeIntAtom(1), makeIntAtom(7), makeIntAtom(8)}, "4", "1,2,3,7,8"}};
+    for (const auto& c : splices) {
+      const Atom v = v1234();
+      EXPECT_EQ(joined(call(v, "splice", c.args)), c.removed);
+      EXPECT_EQ(joined(v), c.left);
+    }
+    const struct {
+      const char* function;
+      std::vector<Atom> args;
+      double found;
+    } searches[] = {{"indexOf", {makeIntAtom(3)}, 2},
+                    {"indexOf", {makeIntAtom(3), makeIntAtom(10)}, -1},
+                    {"indexOf", {makeIntAtom(1), makeIntAtom(-1)}, -1},
+                    {"indexOf", {makeIntAtom(4), makeIntAtom(-1)}, 3},
+                    {"lastIndexOf", {makeIntAtom(1), makeIntAtom(-10)}, 0},
+                    {"lastIndexOf", {makeIntAtom(2), makeIntAtom(-10)}, -1},
+                    {"lastIndexOf", {makeIntAtom(4)}, 3},
+                    {"lastIndexOf", {makeIntAtom(4), makeIntAtom(2)}, -1}};
+    for (const auto& c : searches) {
+      EXPECT_EQ(atomToNumber(call(v1234(), as3(c.function), c.args)), c.found) << c.function;
+      EXPECT_EQ(atomToNumber(call(v1234(), c.function, c.args)), c.found) << "the prototype " << c.function;
+    }
+    EXPECT_EQ(atomToNumber(call(v1234(), "lastIndexOf", {makeIntAtom(4), kNullObjectAtom})), 3)
+        << "a null fromIndex searches the whole vector";
+  }
+}
+
+TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
+  start(true);
+  runMain();
+  for (const auto& kind : kVectorKinds) {
+    SCOPED_TRACE(kind.elementClass ? kind.elementClass : "*");
+    const Atom v = vector(kind, {1, 2, 3});
+    EXPECT_EQ(text(call(v, "toString")), "1,2,3");
+    EXPECT_EQ(text(call(v, as3("toString"))), "1,2,3");
+    EXPECT_EQ(text(call(v, "join", {kNullObjectAtom})), "1,2,3");
+    EXPECT_EQ(text(call(v, "join", {str("-")})), "1-2-3");
+    EXPECT_EQ(text(call(v, as3("join"), {kNullObjectAtom})), "1null2null3");
+
+    EXPECT_EQ(joined(call(v, as3("concat"), {vector(kind, {4}), vector(kind, {5, 6})})), "1,2,3,4,5,6");
+    EXPECT_EQ(joined(call(v, "concat", {vector(kind, {4})})), "1,2,3,4");
+    EXPECT_EQ(raised([&] { call(v, as3("concat"), {kNullObjectAtom}); }).rfind("TypeError: Error #1009", 0),
+              0u);
+    EXPECT_EQ(raised([&] { call(v, as3("concat"), {make({})}); }).rfind("TypeError: Error #1034", 0), 0u);
+    EXPECT_EQ(joined(v), "1,2,3") << "concat leaves the receiver";
+
+    EXPECT_EQ(text(call(v, "shift")), "1");
+    EXPECT_EQ(text(call(v, as3("shift"))), "2");
+    EXPECT_EQ(text(call(vector(kind, {}), "shift")), kind.emptyShift);
+    EXPECT_EQ(joined(call(vector(kind, {1, 2, 3}), as3("reverse"))), "3,2,1");
+    EXPECT_EQ(joined(call(vector(kind, {1, 2, 3}), "reverse")), "3,2,1");
+    EXPECT_EQ(atomToNumber(call(vector(kind, {1}), "push", {makeIntAtom(2), makeIntAtom(3)})), 3);
+    const Atom u = vector(kind, {3});
+    EXPECT_EQ(atomToNumber(call(u, "unshift", {makeIntAtom(1), makeIntAtom(2)})), 3);
+    EXPECT_EQ(joined(u), "1,2,3");
+    EXPECT_EQ(text(call(vector(kind, {1, 2}), "pop")), "2");
+
+    const Atom fixed = vector(kind, {}, 3, true);
+    EXPECT_EQ(atomToNumber(get(fixed, "length")), 3);
+    EXPECT_EQ(get(fixed, "fixed"), kTrueAtom);
+    EXPECT_EQ(text(call(fixed, as3("join"), {str(",")})),
+              std::string(kind.emptyElement) + "," + kind.emptyElement + "," + kind.emptyElement);
+    for (const char* function : {"shift", "push", "pop"}) {
+      EXPECT_EQ(raised([&] { call(fixed, function, {makeIntAtom(1)}); }).rfind("RangeError: Error #1126", 0),
+                0u)
+          << function;
+    }
+    EXPECT_EQ(text(get(lastThrown, "message")), "Error #1126: Cannot change the length of a fixed Vector.");
+    EXPECT_EQ(raised([&] { call(vector(kind, {}, 0, true), "shift"); }).rfind("RangeError: Error #1126", 0),
+              0u)
+        << "before the emptiness test";
+    EXPECT_EQ(atomToNumber(get(fixed, "length")), 3) << "a failure leaves the vector as it was";
+    EXPECT_EQ(get(call(fixed, "slice"), "fixed"), kFalseAtom) << "results are growable";
+
+    EXPECT_EQ(forInNames(get(vectorClass(kind), "prototype")), "");
+  }
+}
+
+TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
+  const Atom ints = vector(kVectorKinds[1], {1});
+  for (const auto& kind : kVectorKinds) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(get(vectorClass(kind), "prototype"), "toString")));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(make({}), 0, nullptr); }), "TypeError: Error #1034");
+    if (kind.elementClass && std::string(kind.elementClass) != "int")
+      EXPECT_EQ(raised([&] { f->callWithReceiver(ints, 0, nullptr); }), "TypeError: Error #1034");
+  }
+  // A method closure as callback (max of the element, its index and the
+  // vector: NaN): no thisObject is fine, a thisObject is TypeError 1510.
+  const Atom o = construct("Object");
+  const Atom bound = get(global("Math"), "max");
+  EXPECT_EQ(call(ints, "every", {bound}), kFalseAtom);
+  EXPECT_EQ(call(ints, "some", {bound}), kFalseAtom);
+  EXPECT_EQ(raised([&] { call(ints, "every", {bound, o}); }), "TypeError: Error #1510");
+  EXPECT_EQ(raised([&] { call(ints, "every", {makeIntAtom(1)}); }), "TypeError: Error #1034");
+  const Atom mapped = call(ints, "map", {bound});
+  EXPECT_EQ(atomToNumber(get(mapped, "length")), 1);
+  EXPECT_EQ(atomToNumber(get(call(ints, as3("map"), {bound}), "length")), 1);
 }
 
 }  // namespace
