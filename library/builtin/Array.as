@@ -6,7 +6,7 @@
 [NoBody]
 package {
     [native(cls="ArrayClass", instance="ArrayObject", methods="auto")]
-    [Slot(12)] [StoreConstants(temporary)]
+    [Slot(12)] [Body]
     public dynamic class Array {                                                             // #156
         public static const CASEINSENSITIVE:uint = 1;
         public static const DESCENDING:uint = 2;
@@ -16,28 +16,35 @@ package {
         public static const length:int = 1;
 
         // The prototype functions, in the order of their numbers.
-        [Closure("join")] function (sep:* = undefined):String;                              // #157
-        [Closure("pop")] function ():*;                                                      // #158
-        [Closure("toString")] function ():String;                                           // #159
-        [Closure("toLocaleString")] function ():String;                                     // #160
-        [Closure("push")] function (...args):uint;                                          // #161
-        [Closure("reverse")] function ():*;                                                  // #162
-        [Closure("concat")] function (...args):Array;                                       // #163
-        [Closure("shift")] function ():*;                                                    // #164
-        [Closure("slice")] function (A:* = 0, B:* = 4294967295):Array;                     // #165
-        [Closure("unshift")] function (...args):uint;                                       // #166
-        [Closure("splice")] function (...args):*;                                            // #167
-        [Closure("sort")] function (...args):*;                                              // #168
-        [Closure("sortOn")] function (names:*, options:* = 0, ...ignored):*;                // #169
-        [Closure("indexOf")] function (searchElement:*, fromIndex:* = 0):int;               // #170
-        [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = 2147483647):int;  // #171
-        [Closure("every")] function (callback:Function, thisObject:* = null):Boolean;       // #172
-        [Closure("filter")] function (callback:Function, thisObject:* = null):Array;        // #173
-        [Closure("forEach")] function (callback:Function, thisObject:* = null):void;        // #174
-        [Closure("map")] function (callback:Function, thisObject:* = null):Array;           // #175
-        [Closure("some")] function (callback:Function, thisObject:* = null):Boolean;        // #176
+        [Body] [Closure("join")] function (sep:* = undefined):String;                              // #157
+        [Body] [Closure("pop")] function ():*;                                                      // #158
+        [Body] [Closure("toString")] function ():String;                                           // #159
+        [Body] [Closure("toLocaleString")] function ():String;                                     // #160
+        [Body] [Closure("push")] function (...args):uint;                                          // #161
+        [Body] [Closure("reverse")] function ():*;                                                  // #162
+        [Body] [Closure("concat")] function (...args):Array;                                       // #163
+        [Body] [Closure("shift")] function ():*;                                                    // #164
+        [Body] [Closure("slice")] function (A:* = 0, B:* = 4294967295):Array;                     // #165
+        [Body] [Closure("unshift")] function (...args):uint;                                       // #166
+        [Body] [Closure("splice")] function (...args):*;                                            // #167
+        [Body] [Closure("sort")] function (...args):*;                                              // #168
+        [Body] [Closure("sortOn")] function (names:*, options:* = 0, ...ignored):*;                // #169
+        [Body] [Closure("indexOf")] function (searchElement:*, fromIndex:* = 0):int;               // #170
+        [Body] [Closure("lastIndexOf")] function (searchElement:*, fromIndex:* = 2147483647):int;  // #171
+        [Body] [Closure("every")] function (callback:Function, thisObject:* = null):Boolean;       // #172
+        [Body] [Closure("filter")] function (callback:Function, thisObject:* = null):Array;        // #173
+        [Body] [Closure("forEach")] function (callback:Function, thisObject:* = null):void;        // #174
+        [Body] [Closure("map")] function (callback:Function, thisObject:* = null):Array;           // #175
+        [Body] [Closure("some")] function (callback:Function, thisObject:* = null):Boolean;        // #176
 
-        private static final function _join(o:*, sep:*):String;                             // #177
+        // The public names of the prototype functions.
+        [Name("join")] [Name("pop")] [Name("push")] [Name("reverse")] [Name("concat")]
+        [Name("shift")] [Name("slice")] [Name("unshift")] [Name("splice")] [Name("sort")]
+        [Name("sortOn")] [Name("indexOf")] [Name("lastIndexOf")] [Name("every")] [Name("filter")]
+        [Name("forEach")] [Name("map")] [Name("some")]
+        [String(id="comma", value=",")]
+
+        [Body] private static final function _join(o:*, sep:*):String;                             // #177
         [Handler(member="ArrayClass::pop")] private static final native function _pop(o:*):*;                                   // #178
         [Handler(member="ArrayClass::reverse")] private static final native function _reverse(o:*):*;                               // #179
         [Handler(member="ArrayClass::concat")] private static final native function _concat(o:*, args:Array):Array;               // #180
@@ -57,24 +64,24 @@ package {
 
         [Handler(member="ArrayObject::getLength")] public native function get length():uint;                                           // #194
         [Handler(member="ArrayObject::setLength")] public native function set length(newLength:uint):void;                             // #195
-        [ConstructSuper(temporary)] public function Array(...args);                         // #196
-        AS3 function join(sep:* = undefined):String;                                        // #197
+        [Body] public function Array(...args);                         // #196
+        [Body] AS3 function join(sep:* = undefined):String;                                        // #197
         [Handler(member="ArrayObject::pop")] AS3 native function pop():*;                                                        // #198
         [Handler(member="ArrayObject::push")] AS3 native function push(...args):uint;                                             // #199
-        AS3 function reverse():Array;                                                       // #200
-        AS3 function concat(...args):Array;                                                 // #201
-        AS3 function shift():*;                                                             // #202
-        AS3 function slice(A:* = 0, B:* = 4294967295):Array;                               // #203
+        [Body] AS3 function reverse():Array;                                                       // #200
+        [Body] AS3 function concat(...args):Array;                                                 // #201
+        [Body] AS3 function shift():*;                                                             // #202
+        [Body] AS3 function slice(A:* = 0, B:* = 4294967295):Array;                               // #203
         [Handler(member="ArrayObject::unshift")] AS3 native function unshift(...args):uint;                                          // #204
-        AS3 function splice(...args):*;                                                     // #205
-        AS3 function sort(...args):*;                                                       // #206
-        AS3 function sortOn(names:*, options:* = 0, ...ignored):*;                         // #207
-        AS3 function indexOf(searchElement:*, fromIndex:* = 0):int;                        // #208
-        AS3 function lastIndexOf(searchElement:*, fromIndex:* = 2147483647):int;           // #209
-        AS3 function every(callback:Function, thisObject:* = null):Boolean;                // #210
-        AS3 function filter(callback:Function, thisObject:* = null):Array;                 // #211
-        AS3 function forEach(callback:Function, thisObject:* = null):void;                 // #212
-        AS3 function map(callback:Function, thisObject:* = null):Array;                    // #213
-        AS3 function some(callback:Function, thisObject:* = null):Boolean;                 // #214
+        [Body] AS3 function splice(...args):*;                                                     // #205
+        [Body] AS3 function sort(...args):*;                                                       // #206
+        [Body] AS3 function sortOn(names:*, options:* = 0, ...ignored):*;                         // #207
+        [Body] AS3 function indexOf(searchElement:*, fromIndex:* = 0):int;                        // #208
+        [Body] AS3 function lastIndexOf(searchElement:*, fromIndex:* = 2147483647):int;           // #209
+        [Body] AS3 function every(callback:Function, thisObject:* = null):Boolean;                // #210
+        [Body] AS3 function filter(callback:Function, thisObject:* = null):Array;                 // #211
+        [Body] AS3 function forEach(callback:Function, thisObject:* = null):void;                 // #212
+        [Body] AS3 function map(callback:Function, thisObject:* = null):Array;                    // #213
+        [Body] AS3 function some(callback:Function, thisObject:* = null):Boolean;                 // #214
     }
 }

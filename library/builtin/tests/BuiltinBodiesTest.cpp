@@ -4,6 +4,8 @@
 // name, classes constructed, errors caught as the objects thrown.
 #include "library/builtin/builtinAbc.h"
 
+#include "library/builtin/bodies/BuiltinBodies.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -455,6 +457,367 @@ TEST_F(BuiltinBodiesTest, RegExpTextFormAndPrototypeFunctions) {
   auto* toString = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("RegExp"), "toString")));
   EXPECT_EQ(raised([&] { toString->callWithReceiver(construct("Object"), 0, nullptr); }),
             "TypeError: Error #1034");
+}
+
+// ---- Array ----
+
+// Array's and the vectors' tests: prototype functions called with any
+// receiver, and arrays and plain objects made from values.
+class ArrayBodiesTest : public BuiltinBodiesTest {
+ protected:
+  Atom protoCall(const char* className, const char* name, Atom receiver, std::vector<Atom> args = {}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(className), name)));
+    return guarded([&] { return f->callWithReceiver(receiver, int32_t(args.size()), args.data()); });
+  }
+  Atom make(const std::vector<Atom>& elements) {
+    const Atom a = construct("Array");
+    for (size_t i = 0; i < elements.size(); ++i) call(a, as3("push"), {elements[i]});
+    return a;
+  }
+  // A plain object with the given length (none when undefined) and properties.
+  Atom object(Atom length, std::vector<std::pair<const char*, Atom>> properties) {
+    const Atom o = construct("Object");
+    if (!atomIsUndefined(length)) set(o, "length", length);
+    for (auto& [name, value] : properties) set(o, name, value);
+    return o;
+  }
+  // The own properties "0".."n-1" and length of o as text: "a,,c|3" (a hole as nothing).
+  std::string shape(Atom o) {
+    std::string out;
+    const uint32_t n = atomToUint32(get(o, "length"));
+    for (uint32_t i = 0; i < n; ++i) {
+      const std::string key = std::to_string(i);
+      if (call(o, "hasOwnProperty", {str(key.c_str())}) == kTrueAtom) out += text(get(o, key.c_str()));
+      if (i + 1 < n) out += ",";
+    }
+    return out + "|" + std::to_string(n);
+  }
+  Atom num(double d) { return core->doubleToAtom(d); }
+};
+
+TEST_F(ArrayBodiesTest, ConstantsAndHiddenPrototypeFunctions) {
+  const Atom arrayClass = global("Array");
+  const struct {
+    const char* name;
+    int32_t value;
+  } constants[] = {{"CASEINSENSITIVE", 1},    {"DESCENDING", 2}, {"UNIQUESORT", 4},
+                   {"RETURNINDEXEDARRAY", 8}, {"NUMERIC", 16},   {"length", 1}};
+  for (const auto& c : constants) {
+    EXPECT_EQ(atomToNumber(get(arrayClass, c.name)), c.value) << c.name;
+    EXPECT_NE(raised([&] { set(arrayClass, c.name, makeIntAtom(0)); }), "") << c.name << " is a constant";
+  }
+  const Atom proto = prototypeOf("Array");
+  EXPECT_EQ(forInNames(proto), "");
+  for (const char* name : {"join",        "pop",   "toString", "toLocaleString", "push", "reverse", "concat",
+                           "shift",       "slice", "unshift",  "splice",         "sort", "sortOn",  "indexOf",
+                           "lastIndexOf", "every", "filter",   "forEach",        "map",  "some"})
+    EXPECT_TRUE(atomIsObject(get(proto, name)) && !atomIsNull(get(proto, name))) << name;
+}
+
+TEST_F(ArrayBodiesTest, ConstructorLengthRule) {
+  start(true);
+  runMain();
+  const struct {
+    std::vector<Atom> args;
+    const char* shape;
+  } cases[] = {{{}, "|0"},
+               {{makeIntAtom(3)}, ",,|3"},
+               {{num(4294967295.0)}, ""},
+               {{str("3")}, "3|1"},
+               {{makeIntAtom(1), makeIntAtom(2)}, "1,2|2"},
+               {{num(2.5), str("x")}, "2.5,x|2"}};
+  for (const auto& c : cases) {
+    const Atom a = construct("Array", c.args);
+    if (*c.shape) EXPECT_EQ(shape(a), c.shape);
+    else EXPECT_EQ(atomToNumber(get(a, "length")), 4294967295.0);
+  }
+  const struct {
+    double value;
+    const char* message;
+  } errors[] = {{3.5, "Error #1005: Array index is not a positive integer (3.5)."},
+                {-1, "Error #1005: Array index is not a positive integer (-1)."},
+                {NAN, "Error #1005: Array index is not a positive integer (NaN)."},
+                {4294967296.0, "Error #1005: Array index is not a positive integer (4294967296)."}};
+  for (const auto& e : errors) {
+    EXPECT_EQ(raised([&] { construct("Array", {num(e.value)}); }).rfind("RangeError", 0), 0u) << e.message;
+    EXPECT_EQ(text(get(lastThrown, "message")), e.message);
+  }
+}
+
+TEST_F(ArrayBodiesTest, JoinSkipsNullAndUndefinedButKeepsSeparators) {
+  const Atom a = make({makeIntAtom(1), kNullObjectAtom, kUndefinedAtom, makeIntAtom(2)});
+  const struct {
+    std::vector<Atom> separator;
+    const char* joined;
+  } cases[] = {{{}, "1,,,2"},
+               {{kUndefinedAtom}, "1,,,2"},
+               {{kNullObjectAtom}, "1nullnullnull2"},
+               {{str("-")}, "1---2"},
+               {{makeIntAtom(0)}, "10002"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(text(call(a, as3("join"), c.separator)), c.joined);
+    EXPECT_EQ(text(protoCall("Array", "join", a, c.separator)), c.joined);
+  }
+  EXPECT_EQ(text(call(a, "toString")), "1,,,2");
+  const Atom o = construct("Object");
+  EXPECT_EQ(text(call(make({o, kNullObjectAtom, kUndefinedAtom, o}), "toLocaleString")),
+            "[object Object],,,[object Object]");
+  EXPECT_EQ(text(call(make({kNullObjectAtom, kNullObjectAtom}), "toLocaleString")), ",");
+  EXPECT_EQ(text(call(construct("Array", {makeIntAtom(3)}), "toString")), ",,") << "holes";
+}
+
+// Expected values from nodejs running the same calls on the same objects.
+TEST_F(ArrayBodiesTest, GenericJoinPushAndUnshiftOnPlainObjects) {
+  const Atom a = str("a"), b = str("b"), c = str("c"), x = str("x"), y = str("y");
+  const struct {
+    const char* function;
+    Atom o;
+    std::vector<Atom> args;
+    const char* result;
+    const char* after;
+  } cases[] = {
+      {"join", object(makeIntAtom(2), {{"0", a}, {"1", b}}), {}, "a,b", "a,b|2"},
+      {"join", object(makeIntAtom(2), {{"0", a}, {"1", b}}), {str("-")}, "a-b", "a,b|2"},
+      {"join", object(str("3"), {{"0", makeIntAtom(1)}, {"2", makeIntAtom(3)}}), {}, "1,,3", "1,,3|3"},
+      {"join", object(kUndefinedAtom, {}), {}, "", "|0"},
+      {"push", object(kUndefinedAtom, {}), {x}, "1", "x|1"},
+      {"push", object(kUndefinedAtom, {}), {}, "0", "|0"},
+      {"push", object(str("2.7"), {{"0", a}, {"1", b}}), {str("z")}, "3", "a,b,z|3"},
+      {"unshift", object(makeIntAtom(3), {{"0", a}, {"2", c}}), {x, y}, "5", "x,y,a,,c|5"},
+      {"unshift", object(makeIntAtom(1), {{"0", a}}), {}, "1", "a|1"},
+      {"unshift", object(kUndefinedAtom, {}), {x}, "1", "x|1"},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(text(protoCall("Array", t.function, t.o, t.args)), t.result) << t.function << " " << t.after;
+    EXPECT_EQ(shape(t.o), t.after) << t.function;
+  }
+  // The shifted-to index of an absent source is deleted, not left behind.
+  const Atom holes = object(makeIntAtom(3), {{"0", a}, {"2", c}, {"3", str("stale")}});
+  protoCall("Array", "unshift", holes, {x, y});
+  EXPECT_EQ(call(holes, "hasOwnProperty", {str("3")}), kFalseAtom);
+  EXPECT_EQ(get(object(kUndefinedAtom, {}), "length"), kUndefinedAtom);
+  const Atom pushed = object(kUndefinedAtom, {});
+  protoCall("Array", "push", pushed);
+  EXPECT_EQ(get(pushed, "length"), makeIntAtom(0)) << "written back with no arguments";
+}
+
+TEST_F(ArrayBodiesTest, ForwardersReachTheNatives) {
+  const auto abc = [&] { return make({str("b"), str("a"), str("c")}); };
+  EXPECT_EQ(call(abc(), "splice"), kUndefinedAtom);
+  EXPECT_EQ(call(abc(), as3("splice")), kUndefinedAtom);
+  Atom s = abc();
+  EXPECT_EQ(shape(call(s, as3("splice"), {makeIntAtom(1), makeIntAtom(1)})), "a|1");
+  EXPECT_EQ(shape(s), "b,c|2");
+  EXPECT_EQ(shape(call(abc(), as3("slice"), {makeIntAtom(1)})), "a,c|2");
+  EXPECT_EQ(shape(protoCall("Array", "slice", abc(), {makeIntAtom(-1)})), "c|1");
+  EXPECT_EQ(shape(call(abc(), as3("concat"), {make({str("d")}), str("e")})), "b,a,c,d,e|5");
+  EXPECT_EQ(shape(call(abc(), as3("reverse"))), "c,a,b|3");
+  EXPECT_EQ(shape(call(abc(), as3("sort"))), "a,b,c|3");
+  EXPECT_EQ(shape(protoCall("Array", "sort", abc())), "a,b,c|3");
+  EXPECT_EQ(text(call(abc(), as3("shift"))), "b");
+  EXPECT_EQ(text(protoCall("Array", "pop", abc())), "c");
+  const struct {
+    const char* function;
+    std::vector<Atom> args;
+    int32_t found;
+  } searches[] = {{"indexOf", {str("a")}, 1},
+                  {"indexOf", {str("a"), makeIntAtom(2)}, -1},
+                  {"indexOf", {str("c"), num(1.9)}, 2},
+                  {"lastIndexOf", {str("b")}, 0},
+                  {"lastIndexOf", {str("c"), makeIntAtom(1)}, -1}};
+  for (const auto& t : searches) {
+    EXPECT_EQ(atomToNumber(call(abc(), as3(t.function), t.args)), t.found) << t.function;
+    EXPECT_EQ(atomToNumber(protoCall("Array", t.function, abc(), t.args)), t.found) << t.function;
+  }
+  const Atom records = make(
+      {object(kUndefinedAtom, {{"k", makeIntAtom(2)}}), object(kUndefinedAtom, {{"k", makeIntAtom(1)}})});
+  call(records, as3("sortOn"), {str("k"), makeIntAtom(0), str("ignored")});
+  EXPECT_EQ(get(get(records, "0"), "k"), makeIntAtom(1));
+}
+
+TEST_F(ArrayBodiesTest, ToStringAndToLocaleStringRequireAnArray) {
+  for (const char* function : {"toString", "toLocaleString"}) {
+    EXPECT_EQ(raised([&] { protoCall("Array", function, construct("Object")); }), "TypeError: Error #1034")
+        << function;
+    EXPECT_EQ(raised([&] { protoCall("Array", function, kUndefinedAtom); }), "TypeError: Error #1034")
+        << function << " on the global object";
+  }
+}
+
+// ---- the typed vectors ----
+
+// One row per specialisation; every vector test runs over the four.
+struct VectorKindRow {
+  const char* elementClass;  // nullptr: Vector.<*>, for the messages
+  CoreClassKind vectorClass;
+  const char* emptyShift;    // the prototype shift of an empty growable vector
+  const char* emptyElement;  // what a new element holds
+};
+constexpr VectorKindRow kVectorKinds[] = {{nullptr, kObjectVectorCoreClass, "undefined", "null"},
+                                          {"int", kIntVectorCoreClass, "0", "0"},
+                                          {"uint", kUIntVectorCoreClass, "0", "0"},
+                                          {"Number", kDoubleVectorCoreClass, "NaN", "0"}};
+
+class VectorBodiesTest : public ArrayBodiesTest {
+ protected:
+  Atom vectorClass(const VectorKindRow& kind) { return top->coreClass(kind.vectorClass)->asAtom(); }
+  Atom vector(const VectorKindRow& kind, std::vector<int32_t> elements, uint32_t length = 0,
+              bool fixed = false) {
+    const Atom cls = vectorClass(kind);
+    if (!elements.empty()) length = uint32_t(elements.size());
+    Atom argv[3] = {kUndefinedAtom, core->uintToAtom(length), fixed ? kTrueAtom : kFalseAtom};
+    const Atom v = guarded([&] { return static_cast<ClassClosure*>(atomPtr(cls))->construct(2, argv); });
+    for (size_t i = 0; i < elements.size(); ++i)
+      guarded([&] {
+        static_cast<ScriptObject*>(atomPtr(v))->setUintProperty(uint32_t(i), makeIntAtom(elements[i]));
+        return kUndefinedAtom;
+      });
+    return v;
+  }
+  std::string joined(Atom v) { return text(call(v, as3("join"), {str(",")})); }
+};
+
+// The clamp of every index argument, seen through slice's start on four
+// elements: the result holds the elements from the clamped start on.
+TEST_F(VectorBodiesTest, ClampTable) {
+  const struct {
+    double value;
+    uint32_t clamped;
+  } cases[] = {{-0.5, 3}, {-0.0, 0}, {INFINITY, 4}, {-INFINITY, 0}, {NAN, 0},  {2.7, 2}, {4, 4},
+               {5, 4},    {-1, 3},   {-4, 0},       {-5, 0},        {1e10, 4}, {-3.5, 0}};
+  for (const auto& kind : kVectorKinds) {
+    const Atom v = vector(kind, {1, 2, 3, 4});
+    for (const auto& c : cases) {
+      EXPECT_EQ(atomToNumber(get(call(v, as3("slice"), {num(c.value)}), "length")), 4 - c.clamped)
+          << c.value << (kind.elementClass ? kind.elementClass : "*");
+      EXPECT_EQ(atomToNumber(call(v, as3("indexOf"), {makeIntAtom(4), num(c.value)})),
+                c.clamped == 4 ? -1 : 3)
+          << c.value;
+    }
+  }
+}
+
+TEST_F(VectorBodiesTest, IndexArgumentsOverAllFourKinds) {
+  for (const auto& kind : kVectorKinds) {
+    SCOPED_TRACE(kind.elementClass ? kind.elementClass : "*");
+    const auto v1234 = [&] { return vector(kind, {1, 2, 3, 4}); };
+    const struct {
+      std::vector<Atom> bounds;
+      const char* slice;
+    } slices[] = {{{makeIntAtom(-2)}, "3,4"},
+                  {{num(-0.5)}, "4"},
+                  {{num(NAN)}, "1,2,3,4"},
+                  {{makeIntAtom(2), makeIntAtom(100)}, "3,4"},
+                  {{makeIntAtom(3), makeIntAtom(1)}, ""},
+                  {{}, "1,2,3,4"}};
+    for (const auto& c : slices) {
+      EXPECT_EQ(joined(call(v1234(), as3("slice"), c.bounds)), c.slice);
+      EXPECT_EQ(joined(call(v1234(), "slice", c.bounds)), c.slice) << "through the prototype";
+    }
+    const struct {
+      std::vector<Atom> args;
+      const char* removed;
+      const char* left;
+    } splices[] = {{{makeIntAtom(1), makeIntAtom(-1)}, "2,3", "1,4"},
+                   {{makeIntAtom(1), makeIntAtom(100)}, "2,3,4", "1"},
+                   {{makeIntAtom(1), kUndefinedAtom}, "", "1,2,3,4"},
+                   {{makeIntAtom(-1), makeIntAtom(1), makeIntAtom(7), makeIntAtom(8)}, "4", "1,2,3,7,8"}};
+    for (const auto& c : splices) {
+      const Atom v = v1234();
+      EXPECT_EQ(joined(call(v, "splice", c.args)), c.removed);
+      EXPECT_EQ(joined(v), c.left);
+    }
+    const struct {
+      const char* function;
+      std::vector<Atom> args;
+      double found;
+    } searches[] = {{"indexOf", {makeIntAtom(3)}, 2},
+                    {"indexOf", {makeIntAtom(3), makeIntAtom(10)}, -1},
+                    {"indexOf", {makeIntAtom(1), makeIntAtom(-1)}, -1},
+                    {"indexOf", {makeIntAtom(4), makeIntAtom(-1)}, 3},
+                    {"lastIndexOf", {makeIntAtom(1), makeIntAtom(-10)}, 0},
+                    {"lastIndexOf", {makeIntAtom(2), makeIntAtom(-10)}, -1},
+                    {"lastIndexOf", {makeIntAtom(4)}, 3},
+                    {"lastIndexOf", {makeIntAtom(4), makeIntAtom(2)}, -1}};
+    for (const auto& c : searches) {
+      EXPECT_EQ(atomToNumber(call(v1234(), as3(c.function), c.args)), c.found) << c.function;
+      EXPECT_EQ(atomToNumber(call(v1234(), c.function, c.args)), c.found) << "the prototype " << c.function;
+    }
+    EXPECT_EQ(atomToNumber(call(v1234(), "lastIndexOf", {makeIntAtom(4), kNullObjectAtom})), 3)
+        << "a null fromIndex searches the whole vector";
+  }
+}
+
+TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
+  start(true);
+  runMain();
+  for (const auto& kind : kVectorKinds) {
+    SCOPED_TRACE(kind.elementClass ? kind.elementClass : "*");
+    const Atom v = vector(kind, {1, 2, 3});
+    EXPECT_EQ(text(call(v, "toString")), "1,2,3");
+    EXPECT_EQ(text(call(v, as3("toString"))), "1,2,3");
+    EXPECT_EQ(text(call(v, "join", {kNullObjectAtom})), "1,2,3");
+    EXPECT_EQ(text(call(v, "join", {str("-")})), "1-2-3");
+    EXPECT_EQ(text(call(v, as3("join"), {kNullObjectAtom})), "1null2null3");
+
+    EXPECT_EQ(joined(call(v, as3("concat"), {vector(kind, {4}), vector(kind, {5, 6})})), "1,2,3,4,5,6");
+    EXPECT_EQ(joined(call(v, "concat", {vector(kind, {4})})), "1,2,3,4");
+    EXPECT_EQ(raised([&] { call(v, as3("concat"), {kNullObjectAtom}); }).rfind("TypeError: Error #1009", 0),
+              0u);
+    EXPECT_EQ(raised([&] { call(v, as3("concat"), {make({})}); }).rfind("TypeError: Error #1034", 0), 0u);
+    EXPECT_EQ(joined(v), "1,2,3") << "concat leaves the receiver";
+
+    EXPECT_EQ(text(call(v, "shift")), "1");
+    EXPECT_EQ(text(call(v, as3("shift"))), "2");
+    EXPECT_EQ(text(call(vector(kind, {}), "shift")), kind.emptyShift);
+    EXPECT_EQ(joined(call(vector(kind, {1, 2, 3}), as3("reverse"))), "3,2,1");
+    EXPECT_EQ(joined(call(vector(kind, {1, 2, 3}), "reverse")), "3,2,1");
+    EXPECT_EQ(atomToNumber(call(vector(kind, {1}), "push", {makeIntAtom(2), makeIntAtom(3)})), 3);
+    const Atom u = vector(kind, {3});
+    EXPECT_EQ(atomToNumber(call(u, "unshift", {makeIntAtom(1), makeIntAtom(2)})), 3);
+    EXPECT_EQ(joined(u), "1,2,3");
+    EXPECT_EQ(text(call(vector(kind, {1, 2}), "pop")), "2");
+
+    const Atom fixed = vector(kind, {}, 3, true);
+    EXPECT_EQ(atomToNumber(get(fixed, "length")), 3);
+    EXPECT_EQ(get(fixed, "fixed"), kTrueAtom);
+    EXPECT_EQ(text(call(fixed, as3("join"), {str(",")})),
+              std::string(kind.emptyElement) + "," + kind.emptyElement + "," + kind.emptyElement);
+    for (const char* function : {"shift", "push", "pop"}) {
+      EXPECT_EQ(raised([&] { call(fixed, function, {makeIntAtom(1)}); }).rfind("RangeError: Error #1126", 0),
+                0u)
+          << function;
+    }
+    EXPECT_EQ(text(get(lastThrown, "message")), "Error #1126: Cannot change the length of a fixed Vector.");
+    EXPECT_EQ(raised([&] { call(vector(kind, {}, 0, true), "shift"); }).rfind("RangeError: Error #1126", 0),
+              0u)
+        << "before the emptiness test";
+    EXPECT_EQ(atomToNumber(get(fixed, "length")), 3) << "a failure leaves the vector as it was";
+    EXPECT_EQ(get(call(fixed, "slice"), "fixed"), kFalseAtom) << "results are growable";
+
+    EXPECT_EQ(forInNames(get(vectorClass(kind), "prototype")), "");
+  }
+}
+
+TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
+  const Atom ints = vector(kVectorKinds[1], {1});
+  for (const auto& kind : kVectorKinds) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(get(vectorClass(kind), "prototype"), "toString")));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(make({}), 0, nullptr); }), "TypeError: Error #1034");
+    if (kind.elementClass && std::string(kind.elementClass) != "int")
+      EXPECT_EQ(raised([&] { f->callWithReceiver(ints, 0, nullptr); }), "TypeError: Error #1034");
+  }
+  // A method closure as callback (max of the element, its index and the
+  // vector: NaN): no thisObject is fine, a thisObject is TypeError 1510.
+  const Atom o = construct("Object");
+  const Atom bound = get(global("Math"), "max");
+  EXPECT_EQ(call(ints, "every", {bound}), kFalseAtom);
+  EXPECT_EQ(call(ints, "some", {bound}), kFalseAtom);
+  EXPECT_EQ(raised([&] { call(ints, "every", {bound, o}); }), "TypeError: Error #1510");
+  EXPECT_EQ(raised([&] { call(ints, "every", {makeIntAtom(1)}); }), "TypeError: Error #1034");
+  const Atom mapped = call(ints, "map", {bound});
+  EXPECT_EQ(atomToNumber(get(mapped, "length")), 1);
+  EXPECT_EQ(atomToNumber(get(call(ints, as3("map"), {bound}), "length")), 1);
 }
 
 }  // namespace

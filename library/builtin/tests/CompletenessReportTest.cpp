@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace b = velmora::abc::builtin;
@@ -42,6 +43,43 @@ const std::set<uint32_t> kWrittenBodies = {
     514, 515, 516, 517, 527,                                // RegExp
     459,                                                    // script 5
 };
+
+// The written bodies of Array and the typed vectors, by their ranges.
+std::set<uint32_t> writtenArrayAndVectorBodies() {
+  std::set<uint32_t> out;
+  auto add = [&](uint32_t first, uint32_t last) {
+    for (uint32_t i = first; i <= last; ++i) out.insert(i);
+  };
+  add(m::Array_cinit, m::Array_static__join);
+  add(m::Array_ctor, m::Array_AS3_join);
+  add(m::Array_AS3_reverse, m::Array_AS3_slice);
+  add(m::Array_AS3_splice, m::Array_AS3_some);
+  // The four specialisations: all but their natives.
+  add(m::Vector_object_cinit, m::Vector_object_static_castToThisType);
+  add(m::Vector_object_ctor, m::Vector_object_ctor);
+  add(m::Vector_object_newThisType, m::Vector_object_newThisType);
+#define PLUMO_VECTOR_WRITTEN(P)             \
+  add(m::P##_AS3_toString, m::P##__concat); \
+  add(m::P##_AS3_every, m::P##_AS3_map);    \
+  add(m::P##_AS3_some, m::P##__splice);     \
+  add(m::P##__shift, m::P##__shift);        \
+  add(m::P##_clamp, m::P##_AS3_filter);     \
+  add(m::P##_AS3_reverse, m::P##_AS3_lastIndexOf);
+  PLUMO_VECTOR_WRITTEN(Vector_object)
+  for (auto [cinit, newThisType, ctor] :
+       {std::tuple{m::Vector_int_cinit, m::Vector_int_static_newThisType, m::Vector_int_ctor},
+        {m::Vector_uint_cinit, m::Vector_uint_static_newThisType, m::Vector_uint_ctor},
+        {m::Vector_double_cinit, m::Vector_double_static_newThisType, m::Vector_double_ctor}}) {
+    add(cinit, newThisType);
+    add(ctor, ctor);
+  }
+  PLUMO_VECTOR_WRITTEN(Vector_int)
+  PLUMO_VECTOR_WRITTEN(Vector_uint)
+  PLUMO_VECTOR_WRITTEN(Vector_double)
+#undef PLUMO_VECTOR_WRITTEN
+  return out;
+}
+const std::set<uint32_t> kWrittenArrayAndVectorBodies = writtenArrayAndVectorBodies();
 
 // The natives whose handlers are written: entered through their thunks.
 const std::set<uint32_t> kBoundNatives = {
@@ -397,21 +435,22 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
   std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
   std::set<uint32_t> expected;
   for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
-    if (!kFinalMechanical.count(i) && !kWrittenBodies.count(i) && !temporary.count(i) &&
-        !kBoundNatives.count(i))
+    if (!kFinalMechanical.count(i) && !kWrittenBodies.count(i) && !kWrittenArrayAndVectorBodies.count(i) &&
+        !temporary.count(i) && !kBoundNatives.count(i))
       expected.insert(i);
   EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expected)
       << "every method but the generated ones and the written natives is bound to the no-body stub";
 
   for (uint32_t i : temporary) {
-    EXPECT_FALSE(kFinalMechanical.count(i) || kWrittenBodies.count(i))
+    EXPECT_FALSE(kFinalMechanical.count(i) || kWrittenBodies.count(i) ||
+                 kWrittenArrayAndVectorBodies.count(i))
         << "#" << i << " is complete, not temporary";
     const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
     ASSERT_NE(c, nullptr) << "#" << i;
     EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
     EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
   }
-  EXPECT_NE(report.find("Vector$object:\n"), std::string::npos);
+  EXPECT_NE(report.find("Date:\n"), std::string::npos);
   EXPECT_NE(report.find("(native)"), std::string::npos);
 }
 
