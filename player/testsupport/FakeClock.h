@@ -1,21 +1,23 @@
-// FakeClock: a millisecond clock that moves only when a test moves it, for
-// code that asks a seam for the time.
+// FakeClock: the player's clock seam in milliseconds that moves only when a
+// test moves it.
 //
-// Invariant: the time never goes backwards.
+// Invariant: the time changes only through `now` and `advance`.
 #pragma once
 
 #include <cstdint>
 
+#include "player/core/PlayerSeams.h"
+
 namespace playertest {
 
-class FakeClock {
+class FakeClock : public player::PlayerClock {
  public:
-  explicit FakeClock(uint32_t start = 0) : m_now(start) {}
-  uint32_t milliseconds() const { return m_now; }
-  void advance(uint32_t ms) { m_now += ms; }
+  explicit FakeClock(int32_t start = 0) : now(start) {}
+  int32_t milliseconds() override { return now; }
+  uint64_t microseconds() override { return uint64_t(now) * 1000; }
+  void advance(int32_t ms) { now += ms; }
 
- private:
-  uint32_t m_now;
+  int32_t now;
 };
 
 }  // namespace playertest

@@ -14,17 +14,16 @@
 #include "player/display/DisplayList.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/tests/MemoryFileManager.h"
+#include "player/testsupport/FakeClock.h"
 
 namespace player::test {
 
 using Journal = std::vector<std::string>;
 
-struct FakeClock : PlayerClock, ASyncHost {
-  int32_t milliseconds() override { return now; }
-  uint64_t microseconds() override { return uint64_t(now) * 1000; }
+// The shared fake clock, also the message queue's host and timer.
+struct FakeClock : playertest::FakeClock, ASyncHost {
   int32_t timerMilliseconds() override { return now; }
   void wakeMainThreadForMessages(NetworkASync*) override {}
-  int32_t now = 0;
 };
 
 struct FakeMovie;

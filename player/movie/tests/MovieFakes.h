@@ -21,7 +21,7 @@ struct FakePlayer : MoviePlayerSeam {
   void setContentSize(int32_t w, int32_t h) override { contentSize = {w, h}; }
   void setMaxRecursionDepth(int32_t depth) override { recursionDepth = depth; }
   void setScriptTimeout(int32_t ms) override { scriptTimeout = ms; }
-  uint32_t milliseconds() const override { return clock.milliseconds(); }
+  uint32_t milliseconds() const override { return static_cast<uint32_t>(clock.milliseconds()); }
   void rootFirstFrameReady(ScriptPlayer*) override { started = true; }
 
   bool shuttingDown = false, quitRequested = false, started = false;
@@ -29,7 +29,7 @@ struct FakePlayer : MoviePlayerSeam {
   int32_t mode = 2;
   std::pair<int32_t, int32_t> contentSize{-1, -1};
   int32_t recursionDepth = -1, scriptTimeout = -1;
-  playertest::FakeClock clock{1000};
+  mutable playertest::FakeClock clock{1000};
 };
 
 struct FakeStream : MovieStreamSeam {
