@@ -14,6 +14,10 @@
 #include "render/raster/RasterContext.h"
 
 namespace player {
+class SObject;
+}
+
+namespace player {
 
 // Low four bits of the layout flags: the scale mode.
 inline constexpr int32_t kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3;
@@ -39,6 +43,26 @@ class DisplayList {
   uint8_t m_allDirty = 0;         // the whole stage awaits redrawing
   float m_contentScale = 1.0f;
   render::RasterContext m_raster;
+
+  // --- change flag, hit-test cache and update list (DisplayListSupport.cpp) ---
+  // Forgets the cached hit test; the change flag stays.
+  void resetHitTestCache();
+  // The tree changed: no hit test is cached until the next update walk.
+  void setChanged();
+  // The view drew every update rectangle: their slots count as free.
+  void clearUpdateRects() { m_updateRectCount = 0; }
+  // Deletes the colours chained from *slot through nextInShape, head first,
+  // after setting *slot to null.
+  void freeObjectChain(render::RColor** slot);
+
+  int32_t m_updateRectCount = 0;  // 0 to 4 rectangles in use
+  SRECT m_updateRects[4]{};
+  int32_t m_updateRectAreas[4]{};
+  uint8_t m_changed = 0;  // cleared only by the update walk
+  uint8_t m_hitTestCacheValid = 0;
+  uint8_t m_hitTestCacheFlag = 0;
+  SObject* m_hitTestCacheObject = nullptr;
+  int32_t m_hitTestCacheX = 0, m_hitTestCacheY = 0;  // sub-pixels
 };
 
 }  // namespace player
