@@ -17,6 +17,9 @@
 
 namespace render {
 
+class RActiveEdgeAllocator;
+class RRunAllocator;
+
 using player::MATRIX;
 using player::QuadCurve;
 using player::SPOINT;
@@ -29,6 +32,10 @@ class RasterPlayer : public player::PlayerVersion {
   virtual int32_t effectiveMovieVersion() const = 0;
   virtual void requestQuit() = 0;
   virtual gc::FixedAlloc* edgeAllocator() = 0;
+  // The run and active-edge allocators lent to a context while it paints a
+  // batch; a context without them uses its own.
+  virtual RRunAllocator* lentRunAllocator() { return nullptr; }
+  virtual RActiveEdgeAllocator* lentActiveEdgeAllocator() { return nullptr; }
 
  protected:
   ~RasterPlayer() = default;
