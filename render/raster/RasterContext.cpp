@@ -87,10 +87,13 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   stepsLeft = n;
   const int64_t s = context.tables().stepReciprocals[std::clamp(n, 0, 512)];
   const int64_t s2 = (s * s + (int64_t(1) << 23)) >> 24;
-  dx = truncate32(2 * (int64_t(e.cx) - e.x1) * s);
-  ddx = truncate32(2 * (int64_t(e.x1) + e.x2 - 2 * int64_t(e.cx)) * s2);
-  dy = truncate32(2 * (int64_t(e.cy) - e.y1) * s);
-  ddy = truncate32(2 * (int64_t(e.y1) + e.y2 - 2 * int64_t(e.cy)) * s2);
+  // Forward differences of the quadratic at step 1/n: the first one carries
+  // half the second (without it the curve drifts by up to (x1 + x2 - 2cx) / n).
+  const int64_t ax = int64_t(e.x1) + e.x2 - 2 * int64_t(e.cx), ay = int64_t(e.y1) + e.y2 - 2 * int64_t(e.cy);
+  dx = truncate32(2 * (int64_t(e.cx) - e.x1) * s + ax * s2);
+  ddx = truncate32(2 * ax * s2);
+  dy = truncate32(2 * (int64_t(e.cy) - e.y1) * s + ay * s2);
+  ddy = truncate32(2 * ay * s2);
   x16 = int32_t(e.x1) * 65536;
   y16 = int32_t(e.y1) * 65536;
   x = e.x1;
