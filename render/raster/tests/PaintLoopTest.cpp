@@ -345,3 +345,75 @@ TEST(PaintBatch, BlendStacksGainANormalEntryUpToTheLimit) {
 
 }  // namespace
 }  // namespace render::test
+
+namespace render::test {
+namespace {
+
+// A GPU-backed canvas whose compositor records the blits.
+class RecordingGpu final : public CanvasGpu {
+ public:
+  void setRenderTarget(int32_t, const SRECT&) override {}
+  void retain() override { ++uses; }
+  void release() override { --uses; }
+  void blit(const SRECT& rect, void* texture) override {
+    blits.push_back(rect);
+    textures.push_back(texture);
+  }
+  int32_t lockedXStart() const override { return 0; }
+  int32_t lockedXEnd() const override { return 0; }
+  std::vector<SRECT> blits;
+  std::vector<void*> textures;
+  int32_t uses = 0;
+};
+
+class RecordingGpuCanvas final : public Canvas {
+ public:
+  int32_t width() const override { return 16; }
+  int32_t height() const override { return 8; }
+  int32_t formatCode() const override { return kFormat32Premultiplied; }
+  uint8_t* getBits() override { return locked ? reinterpret_cast<uint8_t*>(pixels) : nullptr; }
+  int32_t getRowBytes() const override { return locked ? 64 : 0; }
+  CanvasGpu* gpuInterface() override { return &gpu; }
+  bool lockRect(const SRECT& rect) override {
+    locks.push_back(rect);
+    locked = lockSucceeds;
+    return locked;
+  }
+  void unlockBits() override { locked = false; }
+  RecordingGpu gpu;
+  std::vector<SRECT> locks;
+  bool lockSucceeds = true, locked = false;
+  uint32_t pixels[16 * 8] = {};
+};
+
+TEST(PaintBatch, FlushToGpuPaintsTheLockedRectangleAndBlitsItAlsoAfterAFailedLock) {
+  for (bool lockSucceeds : {true, false}) {
+    Scene scene;
+    RecordingGpuCanvas canvas;
+    canvas.lockSucceeds = lockSucceeds;
+    int texture = 0;
+    scene.context.attach(&canvas, nullptr, 2);
+    scene.context.resetBatch();
+    scene.context.m_gpuTexture = &texture;
+    scene.rect(scene.solid(0, 0, 128, 128), 5, 2, 12, 6);  // pixels 2..5 by 1..2, the left one partial
+    scene.context.flushToGpu();
+    ASSERT_EQ(canvas.gpu.blits.size(), 1u) << lockSucceeds;
+    const SRECT expected{2, 6, 1, 3};
+    for (const SRECT& r : {canvas.gpu.blits[0], canvas.locks.at(0)})
+      EXPECT_EQ(std::tie(r.xmin, r.xmax, r.ymin, r.ymax),
+                std::tie(expected.xmin, expected.xmax, expected.ymin, expected.ymax));
+    EXPECT_EQ(canvas.gpu.textures[0], &texture);
+    EXPECT_EQ(canvas.pixels[1 * 16 + 3], lockSucceeds ? 0x80000080u : 0u);
+    EXPECT_EQ(canvas.pixels[1 * 16 + 2],
+              lockSucceeds ? 0x40000040u : 0u);  // half covered, over transparent black
+    EXPECT_FALSE(canvas.locked);
+    // The batch is cleared either way; flushing it again blits nothing.
+    EXPECT_EQ(scene.context.m_destinationValid, 1);
+    EXPECT_EQ(scene.context.m_layerCounter, 0);
+    scene.context.flushToGpu();
+    EXPECT_EQ(canvas.gpu.blits.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace render::test
