@@ -25,6 +25,7 @@ packages=(
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds
   python3-pil  # decodes the application movie's bitmaps in its structural test
   imagemagick  # convert -compose: a second reference of the blend-mode tests
+  librsvg2-bin  # rsvg-convert: a second reference of the gradient golden scenes
 )
 
 missing=()
