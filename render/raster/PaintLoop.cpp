@@ -12,8 +12,13 @@
 #include <cstring>
 #include <new>
 
+#include <optional>
+
 #include "base/Check.h"
 #include "render/raster/RasterContext.h"
+#include "vm/core/AvmCore.h"
+#include "vm/core/Sampler.h"
+#include "vm/core/StackTrace.h"
 
 namespace render {
 namespace {
@@ -184,6 +189,11 @@ void RasterContext::retireEdge(RActiveEdge* e) {
 // --- the loop ---
 
 void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
+  // Samples taken while painting are attributed to the "[render]" pseudo-frame.
+  std::optional<velmora::CallStackEntry> renderFrame;
+  if (velmora::AvmCore* core = m_player ? m_player->avmCore() : nullptr)
+    if (velmora::Sampler* sampler = core->sampler())
+      renderFrame.emplace(core, sampler->lookupFakeFrameName("[render]"));
   const int32_t factor = m_antialiasFactor, mask = factor - 1;
   for (m_currentRow = firstRow; m_currentRow < topRow; ++m_currentRow) addActiveEdges(topRow);
   m_currentRow = topRow;

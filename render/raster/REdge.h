@@ -15,6 +15,10 @@
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/RColor.h"
 
+namespace velmora {
+class AvmCore;
+}
+
 namespace render {
 
 class RActiveEdgeAllocator;
@@ -36,6 +40,9 @@ class RasterPlayer : public player::PlayerVersion {
   // batch; a context without them uses its own.
   virtual RRunAllocator* lentRunAllocator() { return nullptr; }
   virtual RActiveEdgeAllocator* lentActiveEdgeAllocator() { return nullptr; }
+  // The player's virtual-machine core, whose sampler (when it has one)
+  // records paints under the "[render]" pseudo-frame; null without one.
+  virtual velmora::AvmCore* avmCore() const { return nullptr; }
 
  protected:
   ~RasterPlayer() = default;
