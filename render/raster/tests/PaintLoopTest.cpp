@@ -379,6 +379,7 @@ class RecordingGpuCanvas final : public Canvas {
     locked = lockSucceeds;
     return locked;
   }
+  void lockBits(const SRECT&) override { locked = true; }
   void unlockBits() override { locked = false; }
   RecordingGpu gpu;
   std::vector<SRECT> locks;
@@ -413,6 +414,31 @@ TEST(PaintBatch, FlushToGpuPaintsTheLockedRectangleAndBlitsItAlsoAfterAFailedLoc
     scene.context.flushToGpu();
     EXPECT_EQ(canvas.gpu.blits.size(), 1u);
   }
+}
+
+TEST(PaintBatch, PaintPhasesClearOnceThenPaintAndBlitTheClipWhenTheTargetEnds) {
+  Scene scene;
+  RecordingGpuCanvas canvas;
+  std::fill(std::begin(canvas.pixels), std::end(canvas.pixels), 0xFFFFFFFFu);
+  scene.context.attach(&canvas, nullptr, 1);
+  scene.context.resetBatch();
+  scene.context.lockCanvasBits();  // the canvas's compositor becomes the target
+  EXPECT_EQ(canvas.gpu.uses, 1);
+  scene.context.beginPaint();  // the first phase clears the pixel clip
+  EXPECT_EQ(canvas.pixels[5], 0u);
+  scene.rect(scene.solid(0, 255, 0), 1, 1, 3, 2);
+  scene.context.beginPaint();  // a nested phase paints what is pending, clearing nothing
+  EXPECT_EQ(canvas.pixels[16 + 1], 0xFF00FF00u);
+  scene.rect(scene.solid(255, 0, 0), 4, 1, 5, 2);
+  scene.context.endPaint();
+  EXPECT_EQ(canvas.pixels[16 + 4], 0xFFFF0000u);
+  EXPECT_EQ(canvas.pixels[16 + 1], 0xFF00FF00u);
+  EXPECT_FALSE(canvas.locked);
+  EXPECT_EQ(canvas.gpu.uses, 0);
+  ASSERT_EQ(canvas.gpu.blits.size(), 1u);
+  EXPECT_EQ(canvas.gpu.blits[0].xmax, 16);
+  EXPECT_EQ(canvas.gpu.blits[0].ymax, 8);
+  EXPECT_EQ(scene.context.m_gpu, nullptr);
 }
 
 }  // namespace
