@@ -23,6 +23,10 @@
 #include "render/raster/RasterContext.h"
 
 namespace player {
+class SObject;
+}
+
+namespace player {
 
 // Low four bits of the layout flags: the scale mode.
 inline constexpr int32_t kShowAll = 0, kNoBorder = 1, kExactFit = 2, kNoScale = 3;
@@ -135,11 +139,15 @@ class DisplayList {
   // The topmost node under a view point (pixels), or none.
   SObject* hitTest(int32_t x, int32_t y, int32_t flag);
 
-  // The tree changed: the render state is dirty and the hit cache invalid.
-  void markChanged() {
+  // The tree changed: the render state is dirty and the hit cache invalid
+  // (the answer stays, ignored while the cache is invalid).
+  void markTreeChanged() {
     m_renderStateDirty = 1;
     m_hitCacheValid = 0;
   }
+  // Forgets the cached hit test: validity, flag, point and answer; the
+  // render state stays dirty or clean.
+  void resetHitCache();
   // Every slot of the list that names the node is cleared.
   void forgetObject(SObject* object);
   // Empties the timeline's nodes of the player's main and front lists
@@ -203,6 +211,16 @@ class DisplayList {
   uint8_t m_clearCanvasFlag = 0;
   uint32_t m_scaleModeAndAlign = 0;
   int32_t m_stageWidthOverride = 0, m_stageHeightOverride = 0;
+
+  // The view drew every update rectangle: their slots count as free.
+  void clearViewRects() { m_viewRectCount = 0; }
+  // Deletes the colours chained from *slot through nextInShape, head first,
+  // after setting *slot to null.
+  static void freeObjectChain(render::RColor** slot);
+
+  int32_t m_viewRectCount = 0;  // 0 to 4 rectangles in use
+  SRECT m_viewRects[4]{};
+  int32_t m_viewRectAreas[4]{};
 
  private:
   // A place in a parent's chain: the child there and the one before it.

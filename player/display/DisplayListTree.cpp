@@ -357,7 +357,7 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
   object->addDirtyArea();
   if (SubDisp* target = object->targetSurfaceIfAny()) m_player->setRecompute(target);
   if (list) {
-    list->markChanged();
+    list->markTreeChanged();
     list->dropTrackers(object);
   }
   SObject::markAncestorsChanged(object);

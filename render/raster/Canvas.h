@@ -23,6 +23,10 @@ class CanvasGpu {
   // The locked x range: start inclusive, end exclusive.
   virtual int32_t lockedXStart() const = 0;
   virtual int32_t lockedXEnd() const = 0;
+  // Drops a use taken by retain.
+  virtual void release() = 0;
+  // Composites the painted pixel rectangle of the canvas with the texture.
+  virtual void blit(const player::SRECT& pixelRect, void* texture) = 0;
 
  protected:
   ~CanvasGpu() = default;
@@ -45,6 +49,10 @@ class Canvas {
   // Maps GPU-backed pixels into memory over the clip; plain canvases have
   // nothing to do.
   virtual void lockBits(const player::SRECT& /*clip*/) {}
+  // Maps a pixel rectangle for painting; false when it cannot be had.
+  virtual bool lockRect(const player::SRECT& /*pixelRect*/) { return true; }
+  // Ends lockBits or lockRect.
+  virtual void unlockBits() {}
 };
 
 // Pixels in process memory, top row first, rows of width * bytesPerPixel.

@@ -379,6 +379,14 @@ void finishFillRun(RColor* colour, RunPixel* work, RunPixel* run, int32_t count,
   compositeOver(work, run, count);
 }
 
+void solidSpanProcedure(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
+  RasterContext* context = colour->context();
+  alignas(16) RunPixel work[kMaxRun];
+  std::fill_n(work, std::min(kMaxRun, x2 - x1), colour->pixel);
+  for (int32_t x = x1; x < x2; x += kMaxRun)
+    context->m_spans.write(context, x, std::min(x2, x + kMaxRun), work, flag);
+}
+
 void solidRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
   RunPixel work = colour->pixel;
   finishFillRun(colour, &work, run, x2 - x1, true);
@@ -445,31 +453,33 @@ void RasterContext::numberLayer(LayerRecord* record) {
   m_layerCounter += 0x10000;
 }
 
+void fetchColorPixel(RColor* colour, int32_t x) {
+  colour->pixelX = x;
+  switch (colour->fillType) {
+    case kFillGradient:
+      gradientPixel(colour, x);
+      break;
+    case kFillShader:
+      shaderPixel(colour, x);
+      break;
+    case kFillBitmap:
+      if (const BitmapFillCache* cache = colour->bitmapCache(); cache && cache->sample) {
+        cache->sample(colour, x, x + 1, &colour->pixel);
+        if (cache->transformTable) applyColorTransformToRun(*cache->transformTable, &colour->pixel, 1);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 namespace {
 
 // One colour over the pixels x1..x2-1 of target: a run through its run
 // procedure, or (pixel form) the colour evaluated at x1 and composited.
 void paintColour(RColor* colour, int32_t x1, int32_t x2, RunPixel* target, bool pixelForm) {
   if (!pixelForm) return colour->runProcedure(colour, x1, x2, target);
-  if (colour->pixelX != x1) {
-    colour->pixelX = x1;
-    switch (colour->fillType) {
-      case kFillGradient:
-        gradientPixel(colour, x1);
-        break;
-      case kFillShader:
-        shaderPixel(colour, x1);
-        break;
-      case kFillBitmap:
-        if (const BitmapFillCache* cache = colour->bitmapCache(); cache && cache->sample) {
-          cache->sample(colour, x1, x1 + 1, &colour->pixel);
-          if (cache->transformTable) applyColorTransformToRun(*cache->transformTable, &colour->pixel, 1);
-        }
-        break;
-      default:
-        break;
-    }
-  }
+  if (colour->pixelX != x1) fetchColorPixel(colour, x1);
   RunPixel work = colour->pixel;
   finishFillRun(colour, &work, target, 1, colour->fillType == kFillSolid);
 }

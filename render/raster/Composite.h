@@ -98,6 +98,9 @@ void applyColorTransformToRun(const ColorTransformTable& table, RunPixel* run, i
 // record's current layer; null at the end.
 const ColorTransformTable* nextLayerTransform(LayerRecord* record, int32_t* iterator);
 
+// The span procedure of opaque solid colours: their pixel written over x1..x2-1.
+void solidSpanProcedure(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
+
 // --- fill run procedures (colour, x1, x2, run) ---
 void solidRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 void gradientRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
@@ -111,6 +114,10 @@ void finishFillRun(RColor* colour, RunPixel* work, RunPixel* run, int32_t count,
 // The read substitutes of the paint loop: opaque white and transparent black.
 void readOpaqueWhite(RasterContext* context, int32_t x1, int32_t x2, RunPixel* run);
 void readTransparentBlack(RasterContext* context, int32_t x1, int32_t x2, RunPixel* run);
+
+// The colour of a fill at pixel x of the current row into colour->pixel
+// (solid colours keep theirs); pixelX becomes x.
+void fetchColorPixel(RColor* colour, int32_t x);
 
 // --- layers ---
 // Composites the colours stack[0..count-1] (topmost first; the next to

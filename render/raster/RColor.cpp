@@ -49,6 +49,15 @@ RColor::~RColor() { release(); }
 void RColor::release() {
   delete m_typeCache;
   m_typeCache = nullptr;
+  if (layerRecord == m_ownLayerRecord) layerRecord = nullptr;
+  delete m_ownLayerRecord;
+  m_ownLayerRecord = nullptr;
+}
+
+void RColor::takeLayerRecord(LayerRecord* copy) {
+  delete m_ownLayerRecord;
+  m_ownLayerRecord = copy;
+  layerRecord = copy;
 }
 
 RColor::RColor(RColor&& other) noexcept { *this = std::move(other); }
@@ -67,6 +76,7 @@ RColor& RColor::operator=(RColor&& other) noexcept {
   spanProcedure = other.spanProcedure;
   runProcedure = other.runProcedure;
   layerRecord = other.layerRecord;
+  m_ownLayerRecord = std::exchange(other.m_ownLayerRecord, nullptr);
   pixelX = other.pixelX;
   std::copy(std::begin(other.boundsRecord), std::end(other.boundsRecord), boundsRecord);
   m_context = other.m_context;

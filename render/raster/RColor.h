@@ -170,6 +170,9 @@ class RColor {
   ShaderFillCache* shaderCache() const;
   PerspectiveFillCache* perspectiveCache() const;
   FillCache* typeCache() const { return m_typeCache; }
+  // Makes copy (or none) the colour's own layer record, freeing an earlier
+  // one; it lives until the colour is given another or its cache is freed.
+  void takeLayerRecord(LayerRecord* copy);
   RasterContext* context() const { return m_context; }
 
   int32_t paintOrder = 0;
@@ -182,17 +185,28 @@ class RColor {
   FillShader* shader = nullptr;
   SpanProcedure spanProcedure;
   RunProcedure runProcedure;
-  LayerRecord* layerRecord = nullptr;  // owned by the paint that attached it
+  LayerRecord* layerRecord = nullptr;  // the blend layers; addShape makes it the colour's own copy
   int32_t pixelX = 0;                  // the x of pixel for the per-pixel procedures
   // The bounds edge building unites curves into: [0] the first rectangle
   // (flags 4 and 8), [1] the second (flag 2); both empty when freed.
   SRECT boundsRecord[2];
+
+  // The paint loop's state: the active colour list (topmost first), the
+  // colour that preceded this one when it last entered, the toggle state or
+  // winding count (0 outside a pass) and the pixel (x | row << 16) whose
+  // colour `pixel` holds for the row flush.
+  RColor* activeNext = nullptr;
+  RColor* activePrev = nullptr;
+  RColor* insertHint = nullptr;
+  int8_t inside = 0;
+  uint32_t fetchKey = 0x80008000;
 
  private:
   void release();
 
   RasterContext* m_context;
   FillCache* m_typeCache = nullptr;
+  LayerRecord* m_ownLayerRecord = nullptr;
 };
 
 // Fills a stop record from script arrays (at most 16 stops): ratio i the

@@ -15,7 +15,14 @@
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/RColor.h"
 
+namespace velmora {
+class AvmCore;
+}
+
 namespace render {
+
+class RActiveEdgeAllocator;
+class RRunAllocator;
 
 using player::MATRIX;
 using player::QuadCurve;
@@ -29,6 +36,13 @@ class RasterPlayer : public player::PlayerVersion {
   virtual int32_t effectiveMovieVersion() const = 0;
   virtual void requestQuit() = 0;
   virtual gc::FixedAlloc* edgeAllocator() = 0;
+  // The run and active-edge allocators lent to a context while it paints a
+  // batch; a context without them uses its own.
+  virtual RRunAllocator* lentRunAllocator() { return nullptr; }
+  virtual RActiveEdgeAllocator* lentActiveEdgeAllocator() { return nullptr; }
+  // The player's virtual-machine core, whose sampler (when it has one)
+  // records paints under the "[render]" pseudo-frame; null without one.
+  virtual velmora::AvmCore* avmCore() const { return nullptr; }
 
  protected:
   ~RasterPlayer() = default;

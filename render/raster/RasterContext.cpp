@@ -87,24 +87,19 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   stepsLeft = n;
   const int64_t s = context.tables().stepReciprocals[std::clamp(n, 0, 512)];
   const int64_t s2 = (s * s + (int64_t(1) << 23)) >> 24;
-  dx = truncate32(2 * (int64_t(e.cx) - e.x1) * s);
-  ddx = truncate32(2 * (int64_t(e.x1) + e.x2 - 2 * int64_t(e.cx)) * s2);
-  dy = truncate32(2 * (int64_t(e.cy) - e.y1) * s);
-  ddy = truncate32(2 * (int64_t(e.y1) + e.y2 - 2 * int64_t(e.cy)) * s2);
+  // Forward differences of the quadratic at step 1/n: the first one carries
+  // half the second (without it the curve drifts by up to (x1 + x2 - 2cx) / n).
+  const int64_t ax = int64_t(e.x1) + e.x2 - 2 * int64_t(e.cx), ay = int64_t(e.y1) + e.y2 - 2 * int64_t(e.cy);
+  dx = truncate32(2 * (int64_t(e.cx) - e.x1) * s + ax * s2);
+  ddx = truncate32(2 * ax * s2);
+  dy = truncate32(2 * (int64_t(e.cy) - e.y1) * s + ay * s2);
+  ddy = truncate32(2 * ay * s2);
   x16 = int32_t(e.x1) * 65536;
   y16 = int32_t(e.y1) * 65536;
   x = e.x1;
   if (row <= e.y1) return;
   const int64_t target = int64_t(row) * 65536;
-  bool moved = false;
-  while (y16 < target && stepsLeft >= 0) {
-    x16 = truncate32(int64_t(x16) + (dx >> 8));
-    dx = truncate32(int64_t(dx) + ddx);
-    y16 = truncate32(int64_t(y16) + (dy >> 8));
-    dy = truncate32(int64_t(dy) + ddy);
-    --stepsLeft;
-    moved = true;
-  }
+  const bool moved = stepCurveTo(target);
   int32_t correction = 0;
   if (kind == kCurveAliased && moved) {
     correction = player::fixedMul(truncate32(target - y16), truncate32(int64_t(x16) - int64_t(e.x1) * 65536));
@@ -114,9 +109,47 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   x = int16_t(roundedPixel(int64_t(x16) + correction));
 }
 
+bool RActiveEdge::stepCurveTo(int64_t target) {
+  bool moved = false;
+  while (y16 < target && stepsLeft >= 0) {
+    x16 = truncate32(int64_t(x16) + (dx >> 8));
+    dx = truncate32(int64_t(dx) + ddx);
+    y16 = truncate32(int64_t(y16) + (dy >> 8));
+    dy = truncate32(int64_t(dy) + ddy);
+    --stepsLeft;
+    moved = true;
+  }
+  return moved;
+}
+
+void RActiveEdge::step(int32_t row) {
+  if (kind == kVertical) return;
+  if (kind == kSloped) {
+    x16 = truncate32(int64_t(x16) + dx);
+    x = int16_t(roundedPixel(x16));
+    return;
+  }
+  const int32_t xBefore = x16, yBefore = y16;
+  const int64_t target = int64_t(row + 1) * 65536;
+  const bool moved = stepCurveTo(target);
+  int64_t t = 0;
+  if (kind == kCurveAliased && moved && y16 != yBefore) {
+    // Back along the last chord to where it crosses the row boundary.
+    const int64_t p = (target - y16) * (int64_t(x16) - xBefore);
+    const int32_t r = truncate32((p >> 16) + ((p >> 15) & 1));
+    if (r != 0) {
+      const int64_t q = (int64_t(r) << 17) / (int64_t(y16) - yBefore);
+      const int64_t h = q >> 1;
+      t = saturate32(h >= 0 ? h + (q & 1) : h - (q & 1));
+    }
+  }
+  x = int16_t(roundedPixel(int64_t(x16) + t));
+}
+
 // --- the context ---
 
 RasterContext::RasterContext(RasterPlayer* player) : m_player(player), m_tables(&initRasterTables()) {
+  m_ownColor = RColor(this);
   registerPixelBlits();
   for (REdge& edge : m_frameEdges)
     edge = {nullptr, nullptr, &m_ownColor, nullptr, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
@@ -174,7 +207,7 @@ void RasterContext::resetBatch() {
   m_paintedYmax = m_paintedXmax = 0;
   m_activeColors = m_colorList2 = nullptr;
   m_activeEdges = nullptr;
-  m_activeEdgeAllocator.reset();
+  m_edgeAllocator->reset();
   m_hasEdges = 0;
   m_layerCounter = 0;
   std::fill(std::begin(m_edgeClassCounts), std::end(m_edgeClassCounts), 0);
@@ -219,7 +252,7 @@ void RasterContext::addActiveEdges(int32_t row) {
   RActiveEdge* hint = nullptr;
   for (REdge* e = m_buckets[index]; e; e = e->nextInBucket) {
     if (e->y2 <= row) continue;
-    RActiveEdge* active = m_activeEdgeAllocator.alloc();
+    RActiveEdge* active = m_edgeAllocator->alloc();
     if (!active) return;
     active->setup(*this, *e, row, m_antialiasFactor == 1);
     active->edgeClass = uint8_t(edgeClass(*e, m_antialiasFactor - 1));

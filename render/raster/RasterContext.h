@@ -14,6 +14,7 @@
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
+#include "render/raster/RRun.h"
 #include "render/raster/RasterTables.h"
 
 namespace render {
@@ -27,6 +28,11 @@ struct RActiveEdge {
   // Steps the edge to row (sub-pixels) from its top; without anti-aliasing
   // curves step in the aliased kind, with a correction along the chord.
   void setup(const RasterContext& context, const REdge& edge, int32_t row, bool noAntialias);
+
+  // Steps the edge from the current row to row + 1 (its x at the next row).
+  void step(int32_t row);
+  // Curves: the forward differences up to the 16.16 row target; true when a step was taken.
+  bool stepCurveTo(int64_t target);
 
   RActiveEdge* next;
   RActiveEdge* previous;
@@ -99,6 +105,34 @@ class RasterContext {
   // Composites the colours covering x1..x2-1, topmost first, into the canvas.
   void compositeColorStack(int32_t x1, int32_t x2, RColor* const* stack, int32_t count);
 
+  // --- the paint loop ---
+  // Paints sub-pixel rows [topRow, bottomRow); rows from firstRow up to
+  // topRow only take in their buckets. Rows are multiples of the factor.
+  void paint(int32_t firstRow, int32_t topRow, int32_t bottomRow);
+  // One pass over the active edges at the current row.
+  void paintSubScanline();
+  // One pass for an aligned band (factor 1 and the pixel shift set): paints
+  // one pixel row when paintRows is set, and retires the edges ending by limitRow.
+  void paintAlignedBand(bool paintRows, int32_t limitRow);
+  // Hands the stretch of the current scanline from the last x to x to the
+  // painter (factor 1) or records it in the row's coverage runs.
+  void paintRun(int32_t x);
+  // Resolves the coverage runs of the current pixel row into pixels.
+  void flushCoverageRow();
+
+  // --- batches ---
+  // Adds a shape's edges with its colours (chained through next); a shape
+  // whose colours are all transparent solids is dropped.
+  void addShape(REdge* edges, RColor* colors, RColor* clipLink, LayerRecord* blendStack);
+  // An opaque background of 0x..RRGGBB under everything added later.
+  void fillBackground(uint32_t color);
+  // Paints the batch with the player's lent allocators.
+  void paintShapes();
+  void beginPaint();
+  void endPaint();
+  // Paints the batch into the locked canvas and hands it to the GPU compositor.
+  void flushToGpu();
+
   // Points the row pointer at a pixel row of the canvas.
   void beginRow(int32_t pixelRow);
   // Takes a GPU-composited canvas back into software drawing.
@@ -114,7 +148,7 @@ class RasterContext {
 
   RasterPlayer* player() const { return m_player; }
   const RasterTables& tables() const { return *m_tables; }
-  RActiveEdgeAllocator& activeEdgeAllocator() { return m_activeEdgeAllocator; }
+  RActiveEdgeAllocator& activeEdgeAllocator() { return *m_edgeAllocator; }
 
   // The state the paint loop and the fill code share; kept by their owners
   // as documented with each field.
@@ -156,14 +190,39 @@ class RasterContext {
   RColor m_ownColor;
   REdge m_frameEdges[2];  // first -> second, the own colour, rule 1
   int32_t m_edgeClassCounts[3] = {0, 0, 0};
-  int32_t m_fastRowShift = 0;
+  int32_t m_fastRowShift = 0;  // the pixel shift of an aligned band, else 0
+
+  RColor* activeColorsTail() const { return m_colorList2; }
+  RRun* m_runList = nullptr;  // the coverage runs of the pixel row being built
+  RRun* m_runCursor = nullptr;
+  int32_t m_lastRunX = 0;
+  RRunAllocator* m_runAllocator = &m_ownRunAllocator;  // the player's while a batch is painted
+  RActiveEdgeAllocator* m_edgeAllocator = &m_activeEdgeAllocator;
+  uint8_t m_destinationValid = 1;  // the canvas pixels may be read as the destination
+  uint8_t m_gpuLayerFlag = 0;
+  void* m_gpuTexture = nullptr;
+  // Run records that could not be had: coverage lost (seen by tests and debug builds).
+  int32_t m_droppedCoverage = 0;
 
  private:
   void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);
+  void applyEdgeColors(RActiveEdge* edge);
+  void insertColor(RColor* color, int32_t x);
+  void removeColor(RColor* color, int32_t x);
+  void clearActiveColors();
+  void retireEdge(RActiveEdge* edge);
+  void paintAlignedPixelRows(int32_t limit);
+  int32_t visibleStack(RColor** stack, int32_t limit) const;
+  void recordStack(RRun* run);
+  RRun* splitRun(RRun* run, int32_t x);
+  void addCoverage(EdgePixelAccumulator* accumulator, const RRun& run, int32_t px, int32_t weight,
+                   int32_t row);
+  RunPixel runColor(const RRun& run, int32_t px, int32_t row);
 
   RasterPlayer* m_player;
   const RasterTables* m_tables;
   RActiveEdgeAllocator m_activeEdgeAllocator;
+  RRunAllocator m_ownRunAllocator;
 };
 
 void rectScaleUp(SRECT* rect, int32_t factor);

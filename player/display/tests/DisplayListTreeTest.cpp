@@ -64,7 +64,7 @@ class TreeHost : public DisplayHost {
   DisplayList* displayListOf(SubDisp* target) override {
     return target == reinterpret_cast<SubDisp*>(&targetStandIn) ? list : nullptr;
   }
-  void markTreeChanged(DisplayList* l) override { l->markChanged(); }
+  void markTreeChanged(DisplayList* l) override { l->markTreeChanged(); }
   void targetFullRect(SubDisp*, SRECT* out) override { *out = {0, 1000, 0, 1000}; }
   void addDirtyRect(SubDisp*, const SRECT&) override { ++dirtyRects; }
 

@@ -195,6 +195,8 @@ class FakeGpu final : public CanvasGpu {
     targetClip = clip;
   }
   void retain() override { ++uses; }
+  void release() override { --uses; }
+  void blit(const SRECT&, void*) override {}
   int32_t lockedXStart() const override { return 2; }
   int32_t lockedXEnd() const override { return 5; }
   int32_t targetFactor = 0, uses = 0;

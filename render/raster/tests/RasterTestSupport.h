@@ -9,6 +9,7 @@
 #include "gc/GCHeap.h"
 #include "gc/HeapConfig.h"
 #include "render/raster/REdge.h"
+#include "render/raster/RRun.h"
 
 namespace render::test {
 
@@ -24,11 +25,13 @@ class TestPlayer final : public RasterPlayer {
   int32_t effectiveMovieVersion() const override { return version; }
   void requestQuit() override { ++quitRequests; }
   gc::FixedAlloc* edgeAllocator() override { return alloc; }
+  RRunAllocator* lentRunAllocator() override { return runs; }
 
   int32_t version;
   int quitRequests = 0;
   gc::GCHeap* heap;
   gc::FixedAlloc* alloc;
+  RRunAllocator* runs = nullptr;  // lent to contexts that paint, when set
 };
 
 // Edges of a list in list order.
