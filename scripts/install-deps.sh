@@ -28,7 +28,6 @@ packages=(
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
   clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
-  librsvg2-bin  # rsvg-convert: a second reference of the gradient golden scenes
 )
 
 missing=()
