@@ -69,7 +69,7 @@ TEST_F(JPEGDecoderTest, CmykScalesEachInkByBlack) {
   const JpegResult result = decodeJpeg(s_folder->read("cmyk.jpg"));
   ASSERT_TRUE(result.ok);
   // ImageMagick gives plain ink values; the stream holds them inverted, as
-  // the library delivers them to the decoder. The stream's Adobe segment
+  // the library delivers them to the decoder. The stream's standard APP14 segment
   // says YCCK: the colours only come out right when the library still reads
   // it beside the decoder's own APP14 segments.
   const Bytes inks = s_folder->read("cmyk.raw");
