@@ -2,12 +2,14 @@
 // the same run: batches of small allocations followed by their explicit
 // frees (the collector's items go back to the quick list, so the next batch
 // takes the fast path again); and allocate-and-drop, the collector
-// reclaiming what nothing refers to, against Boehm's collector.
+// reclaiming what nothing refers to, against Boehm's collector. The end of
+// the run prints each project time over its reference's.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include "bench/CollectorBench.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -80,4 +82,13 @@ BENCHMARK(BM_GCAllocOnly)->Arg(16)->Arg(64)->Iterations(2000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter("project time over reference time:",
+                                {{"BM_AllocDrop", "BM_BoehmAllocDrop"}, {"BM_GCAlloc", "BM_Malloc"}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

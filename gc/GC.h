@@ -447,6 +447,10 @@ class GC final : public OOMCallback, public HeapCollector {
   uint64_t m_collectionTime = 0;  // collector time of the current collection
   uint64_t m_finishStart = 0;
   int64_t m_incrementsAtStart = 0;
+  // How far past its allowance marking may run steps while work is left:
+  // the total of the last budget computation (allocation beyond it makes
+  // marking finish whatever is left).
+  double m_markOverrun = 1048576.0;
   ZeroCountTable m_zct{this};
   GCMarkStack m_workStack;
   GCMarkStack m_barrierStack;

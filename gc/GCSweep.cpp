@@ -47,7 +47,12 @@ void GC::allocationBudgetExhausted() {
   }
   if (m_stressInterval) zctReap(true);
   if (m_marking) {
-    if (m_policy.allowance <= 0) finishIncrementalMark(true, true);
+    // Out of allowance, marking finishes; while work is left it first runs
+    // further steps, so that the final marking drains little more than the
+    // roots and the barriers add, unless allocation overran the allowance
+    // by the whole total.
+    bool workLeft = !m_workStack.empty() && m_policy.allowance > -m_markOverrun;
+    if (m_policy.allowance <= 0 && !workLeft) finishIncrementalMark(true, true);
     else incrementalMark();
     return;
   }
@@ -257,6 +262,7 @@ void GC::computeBudgetAfterCollection() {
   auto budget = static_cast<int64_t>(total * p.keepShare);
   m_budget.granted = m_budget.remaining = budget;
   p.allowance = total - double(budget);
+  m_markOverrun = total;
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
   else if (m_stressInterval) m_budget.remaining = 0;
 }

@@ -492,6 +492,46 @@ TEST_F(SweepTest, ALargeAllocationDoesNotStretchTheStepItOverdraws) {
   gc->finishIncrementalMark(false);
 }
 
+// Out of allowance with marking work left, the policy step marks on instead
+// of draining the rest at once, and finishes when the work is done; when
+// allocation has overrun the allowance by the collection's whole total it
+// finishes at once. Every clock reading is 1 ms later and the live data is a
+// chain, so a step marks a few dozen cells.
+TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
+  GCScope scope(gc);
+  struct Row {
+    double allowance;
+    bool marksOn;
+  } rows[] = {{0.0, true}, {-1e12, false}};
+  const GCStatistics& stats = gc->statistics();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.allowance);
+    size_t first = dead.size();
+    Cell* head = cell();
+    roots[0] = head;
+    for (int i = 0; i < 2000; ++i) head = head->slots[0] = cell();
+    gc->startCollection();
+    gc->incrementalMark();
+    gc->policyForTesting().allowance = row.allowance;
+    uint64_t finishes = stats.events[kGCEventFinishStart].count;
+    int64_t steps = stats.markIncrements;
+    auto policyStep = [&] {
+      int64_t before = stats.markIncrements;
+      uint64_t finishesBefore = stats.events[kGCEventFinishStart].count;
+      while (stats.markIncrements == before && stats.events[kGCEventFinishStart].count == finishesBefore) {
+        (void)gc->alloc(64, 0);
+      }
+    };
+    policyStep();
+    EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes + (row.marksOn ? 0 : 1));
+    EXPECT_EQ(stats.markIncrements, steps + (row.marksOn ? 1 : 0));
+    while (stats.events[kGCEventFinishStart].count == finishes) policyStep();
+    if (row.marksOn) EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    gc->collect(false);
+    for (size_t i = first; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
+  }
+}
+
 TEST_F(SweepTest, ACostlyCollectionRaisesTheLoadFactorUpToTheCeiling) {
   GCScope scope(gc);
   // With the fake clock every phase takes the time between its readings:
