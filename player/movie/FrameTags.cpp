@@ -162,6 +162,21 @@ int32_t ScriptThread::dispatchMovieTag() {
   return loadState;
 }
 
+int32_t tagStreamLength(ScriptThread& timeline, const uint8_t* bytes, int32_t end) {
+  SParser scan;
+  scan.attach({bytes, static_cast<size_t>(std::max(0, end))}, 0, end);
+  for (;;) {
+    const int32_t code = scan.readTagHeader(end);
+    if (code == kTagError) {
+      if (timeline.seams().player) timeline.seams().player->setQuitRequest();
+      return 0;
+    }
+    if (code == kTagIncomplete) return 0;  // the bytes end before an End tag
+    if (code == kEnd) return scan.position();
+    scan.setPosition(scan.tagEnd());
+  }
+}
+
 void ScriptThread::dispatchFrameTag(int32_t code) {
   switch (code) {
     case kShowFrame:

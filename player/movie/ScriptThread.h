@@ -113,4 +113,8 @@ class ScriptThread : public SParser {
   std::unique_ptr<SoundState> m_soundState;
 };
 
+// The length of a tag stream up to and with the End tag's header (0 when
+// the bytes end first or a header is bad; a bad one requests quit).
+int32_t tagStreamLength(ScriptThread& timeline, const uint8_t* bytes, int32_t end);
+
 }  // namespace player

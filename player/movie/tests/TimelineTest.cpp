@@ -409,3 +409,26 @@ TEST(FrameTags, PlaceObject3FieldOrder) {
 
 }  // namespace
 }  // namespace player::test
+
+namespace player::test {
+namespace {
+
+TEST(TagDispatch, TagStreamLengthEndsAfterTheEndHeader) {
+  const std::vector<uint8_t> good = {0x40, 0x00, 0x43, 0x00, 1, 2,
+                                     3,    0x00, 0x00, 9,    9};  // ShowFrame, a 3-byte tag, End
+  const std::vector<uint8_t> bad = {0x3f, 0x00, 0, 0, 0, 0x80};   // a top-bit length
+  struct Case {
+    const std::vector<uint8_t>* bytes;
+    int32_t end, length;
+    bool quit;
+  } cases[] = {{&good, 11, 9, false}, {&good, 8, 0, false}, {&bad, 6, 0, true}};
+  for (const Case& c : cases) {
+    FakeSeams fakes;
+    ScriptPlayer movie{fakes.seams()};
+    EXPECT_EQ(tagStreamLength(movie, c.bytes->data(), c.end), c.length);
+    EXPECT_EQ(fakes.player.quitRequested, c.quit);
+  }
+}
+
+}  // namespace
+}  // namespace player::test
