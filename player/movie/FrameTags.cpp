@@ -162,6 +162,13 @@ int32_t ScriptThread::dispatchMovieTag() {
   return loadState;
 }
 
+const char* tagText(const SParser& reader, const uint8_t* buffer) {
+  const int32_t from = reader.position(), to = reader.tagEnd();
+  if (from < 0 || from >= to) return nullptr;
+  const void* nul = std::memchr(buffer + from, 0, static_cast<size_t>(to - from));
+  return nul ? reinterpret_cast<const char*>(buffer + from) : nullptr;
+}
+
 int32_t tagStreamLength(ScriptThread& timeline, const uint8_t* bytes, int32_t end) {
   SParser scan;
   scan.attach({bytes, static_cast<size_t>(std::max(0, end))}, 0, end);
@@ -203,7 +210,7 @@ void ScriptThread::dispatchFrameTag(int32_t code) {
       placeObject2(false);
       break;
     case kFrameLabel:
-      labelText = reinterpret_cast<const char*>(m_movie->buffer() + position());
+      if (const char* label = tagText(*this, m_movie->buffer())) labelText = label;
       break;
     case kVideoFrame:
       handleVideoFrame();

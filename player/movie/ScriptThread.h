@@ -113,6 +113,10 @@ class ScriptThread : public SParser {
   std::unique_ptr<SoundState> m_soundState;
 };
 
+// The NUL-terminated text at the reader's position when its NUL lies before
+// the tag end, else null (a label cut by its tag end is no label).
+const char* tagText(const SParser& reader, const uint8_t* buffer);
+
 // The length of a tag stream up to and with the End tag's header (0 when
 // the bytes end first or a header is bad; a bad one requests quit).
 int32_t tagStreamLength(ScriptThread& timeline, const uint8_t* bytes, int32_t end);

@@ -118,7 +118,7 @@ int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool 
     }
     if (code == 1) ++frame;
     if (code == 43 && frame >= firstFrame) {
-      const char* label = scan.readStringBounded();
+      const char* label = tagText(scan, m_movie->buffer());
       if (label && sameLabel(label, name, caseSensitive)) return frame;
     }
   }

@@ -174,6 +174,7 @@ TEST(TagDispatch, HeaderAndGateCases) {
     uint8_t attributes;
     Tag tag;
     bool quit;
+    int32_t exports = 0, imports = 0;
   };
   BitWriter longSmall;  // code 9 in the long form with a length of 3
   moviewriter::writeTagHeader(longSmall, 9, 3, true);
@@ -184,6 +185,7 @@ TEST(TagDispatch, HeaderAndGateCases) {
   Tag underRead = limits;  // the handler reads 4 of 40 bytes
   underRead.body.resize(40, 0xff);
   const moviewriter::Symbol exported[] = {{1, "shape"}};
+  const Tag importTag(uint16_t(57), {'u', 0, 1, 0, 1, 0, 'x', 0});
   const Case cases[] = {
       {"script limits read less than the tag holds", 10, 0x08, underRead, false},
       {"ImportAssets skipped from version 8", 8, 0x00, Tag(uint16_t(57), {'u', 0, 1, 0, 1, 0, 'x', 0}),
@@ -209,8 +211,8 @@ TEST(TagDispatch, HeaderAndGateCases) {
     EXPECT_EQ(p.fakes.player.quitRequested, c.quit);
     EXPECT_EQ(result, c.quit ? -5 : 0);
     EXPECT_EQ(p.count('p', 1, 1), c.quit ? 0 : 1);
-    EXPECT_EQ(p.movie.exportTable().count(), 0);
-    EXPECT_EQ(p.movie.importTable().count(), 0);
+    EXPECT_EQ(p.movie.exportTable().count(), c.exports);
+    EXPECT_EQ(p.movie.importListEnd > 0, c.imports > 0);  // the import list was read
   }
   {
     SCOPED_TRACE("a long length below 63");
@@ -318,6 +320,7 @@ TEST(Timeline, SteppingSeeksGotoAndPlay) {
   }
   Movie m = writerMovie();
   for (int frame = 0; frame < 4; ++frame) {
+    if (frame == 1) m.add(Tag(uint16_t(43), {'B', 'a', 'r'}));  // cut by its tag end: no label
     if (frame == 2) m.add(moviewriter::frameLabel("Foo"));
     m.frame().place(uint16_t(frame + 1), 1);
     m.showFrame();
@@ -333,6 +336,7 @@ TEST(Timeline, SteppingSeeksGotoAndPlay) {
   EXPECT_EQ(p.movie.findLabelFrame("foo", 0, false), 2);
   EXPECT_EQ(p.movie.findLabelFrame("foo", 0, true), -1);
   EXPECT_EQ(p.movie.findLabelFrame("Foo", 3, true), -1);
+  EXPECT_EQ(p.movie.findLabelFrame("Bar", 0, true), -1);
   EXPECT_STREQ(p.movie.labelText, "Foo");
   p.movie.gotoFrameAndStop(-3);
   EXPECT_EQ(p.movie.currentFrame, 0);
