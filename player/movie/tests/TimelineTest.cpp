@@ -365,6 +365,42 @@ TEST(Timeline, SteppingSeeksGotoAndPlay) {
   }
 }
 
+TEST(FrameTags, PlaceObjectMoveAndRemove) {
+  moviewriter::ColorTransform half;
+  half.hasMult = true;
+  half.mult = {128, 128, 128, 256};
+  Movie m = writerMovie(10, 0x00);
+  m.add(moviewriter::placeObject(1, 3, Matrix::translate(20, 40)));
+  m.add(moviewriter::placeObject(1, 4, Matrix::translate(0, 0), half));
+  m.frame().modify(3).at(60, 80);
+  m.add(moviewriter::removeObject(99, 4));  // the id plays no part
+  m.showFrame();
+  Played p;
+  p.load(m.fws());
+  p.define(1, kShapeCharacter);
+  EXPECT_EQ(p.movie.dispatchToFrame(0), 0);
+  const auto& ops = p.fakes.display.ops;
+  ASSERT_EQ(ops.size(), 4u);
+  struct Expected {
+    char kind;
+    int32_t depth, tx;
+    bool cxform, character;
+  } table[] = {{'p', 3, 20, false, true},
+               {'p', 4, 0, true, true},
+               {'m', 3, 60, false, false},
+               {'r', 4, 0, false, false}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ops[i].kind, table[i].kind);
+    EXPECT_EQ(ops[i].record.depth, table[i].depth);
+    EXPECT_EQ(ops[i].record.matrix.tx, table[i].tx);
+    EXPECT_EQ(bool(ops[i].record.flags & kPlaceHasColorTransform), table[i].cxform);
+    EXPECT_EQ(ops[i].record.character != nullptr, table[i].character);
+  }
+  EXPECT_EQ(ops[0].record.colorTransform.pairs[kRedChannel].multiplier, 256);
+  EXPECT_EQ(ops[1].record.colorTransform.pairs[kRedChannel].multiplier, 128);
+}
+
 // PlaceObject3 bodies made by hand: the flag word, depth 5, then the fields the case names.
 TEST(FrameTags, PlaceObject3FieldOrder) {
   enum : uint32_t { kChar = 0x2, kMatrix = 0x4, kClass = 0x800, kImage = 0x1000 };
