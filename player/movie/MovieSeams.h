@@ -14,6 +14,7 @@ namespace player {
 
 class ScriptPlayer;
 class ScriptThread;
+struct CharacterDefinition;
 
 class MoviePlayerSeam {
  public:
@@ -102,6 +103,31 @@ class MovieScriptSeam {
   virtual void holdActions(ScriptThread*) {}
 };
 
+// The timeline's display list: the placement tags' records, removals and the background colour.
+struct PlaceObjectRecord;
+class MovieDisplaySeam {
+ public:
+  virtual ~MovieDisplaySeam() = default;
+  virtual void placeObject(ScriptThread*, const PlaceObjectRecord&) {}
+  virtual void moveObject(ScriptThread*, const PlaceObjectRecord&) {}
+  virtual void removeObjectAtDepth(ScriptThread*, int32_t) {}
+  virtual void setBackgroundColor(ScriptThread*, uint32_t) {}  // 0xRRGGBB
+  // The name atom of a placement's name text (2: the undefined name).
+  virtual uintptr_t nameAtom(const char*) { return 2; }
+};
+
+// The byte-code side: a frame's blocks (chosen by the digest of their stub)
+// and class bindings are handed over, then what they left pending runs.
+class MovieCodeSeam {
+ public:
+  virtual ~MovieCodeSeam() = default;
+  virtual void handOverBlock(ScriptPlayer*, const uint8_t* /*digest20*/, bool /*execute*/) {}
+  virtual void bindClass(ScriptPlayer*, uint16_t, CharacterDefinition*, const char*) {}
+  virtual void runPending(ScriptPlayer*) {}
+  // The movie character bound to a class name, or none.
+  virtual CharacterDefinition* characterForClass(ScriptPlayer*, const char*) { return nullptr; }
+};
+
 class MovieDebuggerSeam {
  public:
   virtual ~MovieDebuggerSeam() = default;
@@ -115,6 +141,8 @@ struct MovieSeams {
   MovieSecuritySeam* security = nullptr;
   MovieScriptSeam* script = nullptr;
   MovieDebuggerSeam* debugger = nullptr;
+  MovieDisplaySeam* display = nullptr;
+  MovieCodeSeam* code = nullptr;
 };
 
 }  // namespace player

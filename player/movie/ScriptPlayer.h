@@ -125,6 +125,7 @@ class ScriptPlayer : public ScriptThread {
   ScriptPlayerHandle* getHandle();
   int32_t movieVersion() const;
   bool isRootMovie() const;
+  bool hostedByClassicContent() const;
   bool stageSizePixels(int32_t* width, int32_t* height) const;
   void setCompletionDeferred(int32_t mode);
   void resumeDeferred(bool success);
@@ -231,7 +232,6 @@ class ScriptPlayer : public ScriptThread {
   bool fileAttributesStage();
   void laterChunkStage();
   void parseQueryString();
-  bool hostedByClassicContent() const;
   void countFrames();
   void attachReader();
   void dropInflater();

@@ -2,15 +2,20 @@
 // movie's bytes (the SParser base) with its load state, frame counters and
 // flags, and the small tag handlers that only note where data lies
 // (ScriptLimits, CSMTextSettings, VideoFrame, DefineButtonSound and
-// DefineButtonCxform, ExportAssets). Frame stepping comes with tag dispatch.
+// DefineButtonCxform, ExportAssets), the tag dispatcher and the frame tags
+// (placements, removals, ShowFrame, the byte-code tags), and the frame step,
+// seeks, goto, play and stop.
 //
 // Invariant: a handler is called with the reader at the tag's body and the
 // tag end set; it reads nothing beyond the tag end and never fails loudly:
-// ids that name no character of the right kind are ignored.
+// ids that name no character of the right kind are ignored. Frames advance
+// only through dispatchMovieTag, which always leaves the reader at the tag
+// end and turns a reader error into the player's quit request.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "player/movie/MovieSeams.h"
 #include "player/movie/PlayerRecords.h"
@@ -22,8 +27,13 @@ namespace player {
 class ScriptThread : public SParser {
  public:
   // Timeline flags the movie reader reads and sets.
+  static constexpr uint32_t kLoop = 0x1;
+  static constexpr uint32_t kPlaying = 0x2;
+  static constexpr uint32_t kPlayingCopy = 0x4;  // set and cleared together with kPlaying
   static constexpr uint32_t kNoLoadEvent = 0x8;  // the movie sends no classic load event
   static constexpr uint32_t kSkipOnce = 0x20;
+  static constexpr uint32_t kSeeking = 0x40;         // frame actions and sounds are not run
+  static constexpr uint32_t kSoundRestarted = 0x80;  // set by every seek and play
   static constexpr uint32_t kUnloading = 0x200;
   static constexpr uint32_t kOwnDisplayObject = 0x800;
 
@@ -40,6 +50,35 @@ class ScriptThread : public SParser {
   void handleButtonExtra(int32_t flag);  // 0 DefineButtonSound, 1 DefineButtonCxform
   void exportAssets();
 
+  // One tag: 2 at the End already, 1 waiting (incomplete tag or unresolved
+  // imports), -1 corrupt header (quit requested), else loadState (0, or -5
+  // once the player's quit request is set).
+  int32_t dispatchMovieTag();
+  // Dispatches while the current frame is below `frames` and the last result was 0.
+  int32_t dispatchToFrame(int32_t frames);
+
+  void placeObject();
+  void placeObject2(bool isPlaceObject2);
+  void removeObject(bool withCharacterId);
+  void showFrame();
+  void runFrameAbcTags();
+  void enableDebugger2();
+
+  // The per-frame step (frames to advance, a step asked by script).
+  int32_t doFrame(int32_t frames, bool step);
+  int32_t seekFrame(int32_t frame, bool exact);
+  void gotoFrameAndStop(int32_t frame);
+  void play(bool rewindAtEnd);
+  void stopPlaying();
+  // Frame index of the label (searched from frame `firstFrame`), or -1.
+  int32_t findLabelFrame(const char* name, int32_t firstFrame, bool caseSensitive);
+  // 1 when the event went on to the script side, else 0.
+  int32_t dispatchClipEvent(uint32_t event);
+
+  // How far the reader may read: the received bytes of a movie, else availableLength.
+  int32_t readableLength() const;
+  bool isOwnTimeline() const;
+
   // Back to the start of the timeline: no frame, no label, no End.
   void resetTimeline();
   SoundState* soundState();
@@ -49,19 +88,37 @@ class ScriptThread : public SParser {
   const MovieSeams& seams() const { return m_seams; }
 
   int16_t loadState = 0;
-  uint32_t flags = 0;
+  uint32_t flags = kLoop | kPlaying | kPlayingCopy | kSoundRestarted;
   int32_t depth = 0;
   int32_t frameCount = 0;
   int32_t currentFrame = -1;
-  int32_t startPosition = 0;            // where the tags of the timeline begin
-  bool atEnd = false;                   // the End flag
+  int32_t startPosition = 0;    // where the tags of the timeline begin
+  bool atEnd = false;           // the End flag
+  int32_t availableLength = 0;  // a sprite's readable bytes
+  int32_t fileBase = 0;         // where the timeline's bytes start in the file
+  int32_t firstAbcTag = -1;     // the frame's first byte-code tag, -1 none
+  uint32_t eventsSent = 0;
+  const char* labelText = nullptr;         // the last FrameLabel read
+  ScriptThread* parentTimeline = nullptr;  // children get the goto skip of version 9
+  std::vector<ScriptThread*> childTimelines;
   ScriptPlayer* secondMovie = nullptr;  // the timeline's second movie reference
   IntegerMap abcTagsRun{0};
 
  protected:
+  void dispatchFrameTag(int32_t code);
+  void setSkipOnceBelow();
+
   ScriptPlayer* m_movie;
   MovieSeams m_seams;
   std::unique_ptr<SoundState> m_soundState;
 };
+
+// The NUL-terminated text at the reader's position when its NUL lies before
+// the tag end, else null (a label cut by its tag end is no label).
+const char* tagText(const SParser& reader, const uint8_t* buffer);
+
+// The length of a tag stream up to and with the End tag's header (0 when
+// the bytes end first or a header is bad; a bad one requests quit).
+int32_t tagStreamLength(ScriptThread& timeline, const uint8_t* bytes, int32_t end);
 
 }  // namespace player

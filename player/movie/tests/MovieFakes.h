@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "player/display/DisplayList.h"
 #include "player/movie/MovieSeams.h"
+#include "player/movie/ScriptThread.h"
 #include "player/testsupport/FakeClock.h"
 
 namespace player::test {
@@ -52,11 +54,60 @@ struct FakeScript : MovieScriptSeam {
   int32_t reports2125 = 0;
 };
 
+// What a timeline asked of its display list: each placement, move and
+// removal with the frame it happened in (1-based: the placing timeline's current frame + 2).
+struct FakeDisplay : MovieDisplaySeam {
+  struct Op {
+    char kind;  // 'p' place, 'm' move, 'r' remove
+    int32_t frame;
+    PlaceObjectRecord record;
+    std::string name;
+  };
+  void placeObject(ScriptThread* t, const PlaceObjectRecord& r) override { note('p', t, r); }
+  void moveObject(ScriptThread* t, const PlaceObjectRecord& r) override { note('m', t, r); }
+  void removeObjectAtDepth(ScriptThread* t, int32_t depth) override {
+    PlaceObjectRecord r;
+    r.depth = depth;
+    note('r', t, r);
+  }
+  void setBackgroundColor(ScriptThread*, uint32_t rgb) override { background = rgb; }
+  uintptr_t nameAtom(const char* text) override {
+    names.emplace_back(text);
+    return 8 + 4 * (names.size() - 1);
+  }
+  void note(char kind, ScriptThread* t, const PlaceObjectRecord& r) {
+    const std::string name = r.name == kNoName ? "" : names[(r.name - 8) / 4];
+    ops.push_back({kind, t->currentFrame + 2, r, name});
+  }
+  std::vector<Op> ops;
+  std::vector<std::string> names;
+  uint32_t background = 0xff000000u;
+};
+
+// The byte-code hand-off as a log: "block:<first digest byte>:<execute>" and "bind:<id>:<name>".
+struct FakeCode : MovieCodeSeam {
+  void handOverBlock(ScriptPlayer*, const uint8_t* digest, bool execute) override {
+    log.push_back("block:" + std::to_string(digest[0]) + ":" + std::to_string(execute));
+  }
+  void bindClass(ScriptPlayer*, uint16_t id, CharacterDefinition*, const char* name) override {
+    log.push_back("bind:" + std::to_string(id) + ":" + name);
+  }
+  void runPending(ScriptPlayer*) override { log.push_back("run"); }
+  CharacterDefinition* characterForClass(ScriptPlayer*, const char* name) override {
+    return std::string(name) == className ? classCharacter : nullptr;
+  }
+  std::vector<std::string> log;
+  std::string className;
+  CharacterDefinition* classCharacter = nullptr;
+};
+
 struct FakeSeams {
   FakePlayer player;
   FakeStream stream;
   FakeScript script;
-  MovieSeams seams() { return {&player, &stream, nullptr, &script, nullptr}; }
+  FakeDisplay display;
+  FakeCode code;
+  MovieSeams seams() { return {&player, &stream, nullptr, &script, nullptr, &display, &code}; }
 };
 
 }  // namespace player::test

@@ -1,0 +1,138 @@
+// The timeline's frame step, seeks, goto, play and stop, label search and
+// the clip events it sends. Frames advance only through the dispatcher; an
+// exact seek replays the frames before its target with the seeking flag set
+// (placements and definitions only) and runs the target frame in full.
+#include <algorithm>
+#include <cctype>
+
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+
+namespace player {
+
+namespace {
+
+constexpr uint32_t kClipEventLoad = 1, kEnterFrame = 2, kClipEventData = 256;
+constexpr uint32_t kOncePerFrameEvents = 0x40307;  // load, enterFrame, unload, data, initialize, construct
+constexpr uint32_t kClipEventBits = 0x3fffff;
+
+bool sameLabel(const char* a, const char* b, bool caseSensitive) {
+  for (;; ++a, ++b) {
+    const int x = caseSensitive ? *a : std::tolower(static_cast<unsigned char>(*a));
+    const int y = caseSensitive ? *b : std::tolower(static_cast<unsigned char>(*b));
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+}  // namespace
+
+int32_t ScriptThread::dispatchToFrame(int32_t frames) {
+  int32_t result = 0;
+  while (currentFrame < frames && result == 0) result = dispatchMovieTag();
+  return result;
+}
+
+int32_t ScriptThread::doFrame(int32_t frames, bool step) {
+  if (flags & kSkipOnce) {
+    flags &= ~kSkipOnce;
+    return 0;
+  }
+  if (flags & kUnloading) return 0;
+  dispatchClipEvent(kEnterFrame);
+  if (!(flags & kPlaying) && !step) return 0;
+  int32_t target = currentFrame + frames;
+  if (isOwnTimeline()) target = std::min(target, m_movie->lastLoadedFrame);
+  int32_t result;
+  if (step) {
+    ++currentFrame;  // the seek rebuilds the timeline up to the target
+    result = seekFrame(target, true);
+  } else {
+    result = seekFrame(target, false);
+  }
+  if (result == 1) return result;
+  if (result < 0) {
+    stopPlaying();
+  } else if (result == 2) {
+    if ((flags & kLoop) && currentFrame != 0) {
+      seekFrame(0, true);
+    } else {
+      stopPlaying();
+    }
+  }
+  return result;
+}
+
+int32_t ScriptThread::seekFrame(int32_t frame, bool exact) {
+  if (loadState != 0) return loadState;
+  ScriptPlayer& movie = *m_movie;
+  if (!movie.headerParsed) return 1;
+  if (isOwnTimeline() && movie.levelLoad && !(movie.requestFlags & kRequestStreamSound)) return 0;
+  if (flags & kUnloading) return 0;
+  if (!exact) return dispatchToFrame(frame);
+  if (frame < currentFrame) {
+    setPosition(startPosition);
+    currentFrame = -1;
+    labelText = nullptr;
+    atEnd = false;
+  }
+  flags |= kSoundRestarted | kSeeking;
+  int32_t result = dispatchToFrame(frame - 1);
+  flags &= ~kSeeking;
+  if (result == 0) result = dispatchToFrame(frame);
+  return result;
+}
+
+void ScriptThread::setSkipOnceBelow() {
+  flags |= kSkipOnce;
+  for (ScriptThread* child : childTimelines) child->setSkipOnceBelow();
+}
+
+void ScriptThread::gotoFrameAndStop(int32_t frame) {
+  stopPlaying();
+  seekFrame(std::max(frame, 0), true);
+  if (m_movie->isActionScript3 && m_movie->version <= 9) setSkipOnceBelow();
+}
+
+void ScriptThread::play(bool rewindAtEnd) {
+  flags |= kSoundRestarted;
+  if (rewindAtEnd && !(flags & kLoop) && currentFrame >= frameCount - 1) gotoFrameAndStop(0);
+  flags |= kPlaying | kPlayingCopy;
+}
+
+void ScriptThread::stopPlaying() {
+  flags &= ~(kPlaying | kPlayingCopy);
+  if (m_soundState) m_soundState->playing = 0;  // the stream sound stops
+}
+
+int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool caseSensitive) {
+  const int32_t available = readableLength();
+  SParser scan;
+  scan.attach({m_movie->buffer(), static_cast<size_t>(std::max(0, available))}, startPosition, available);
+  int32_t frame = 0;
+  for (int32_t code; (code = scan.readTagHeader(available)) != kTagIncomplete && code != 0;
+       scan.setPosition(scan.tagEnd())) {
+    if (code == kTagError) {
+      if (m_seams.player) m_seams.player->setQuitRequest();
+      return -1;
+    }
+    if (code == 1) ++frame;
+    if (code == 43 && frame >= firstFrame) {
+      const char* label = tagText(scan, m_movie->buffer());
+      if (label && sameLabel(label, name, caseSensitive)) return frame;
+    }
+  }
+  return -1;
+}
+
+int32_t ScriptThread::dispatchClipEvent(uint32_t event) {
+  if (m_movie->isActionScript3 && event != kClipEventLoad && event != kClipEventData) return 0;
+  if (event == kEnterFrame) eventsSent = 0;
+  if (!(event & kClipEventBits) || (event & kOncePerFrameEvents & eventsSent)) return 0;
+  eventsSent |= event & kOncePerFrameEvents;
+  if (!m_seams.script) return 0;
+  m_seams.script->sendClipEvent(this, static_cast<int32_t>(event));
+  return 1;
+}
+
+}  // namespace player
