@@ -2,7 +2,9 @@
 // between point sampling and smoothing by movie version, the lock and use
 // record a prepared fill holds (given back once), bitmaps that cannot give
 // pixels, and point-sampled rows of repeating and clipped fills against a
-// double-precision mapping of each pixel centre.
+// double-precision mapping of each pixel centre; smoothed scaled, rotated,
+// repeating and clipped fills against cairo's bilinear surface pattern.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,6 +175,84 @@ TEST(BitmapFill, PointSampledRowsFollowTheInverseMatrix) {
         }
       }
       EXPECT_EQ(mismatches, 0);
+    }
+  }
+}
+
+// Smoothed fills of a movie of version 8 and cairo's bilinear filter both
+// sample at pixel centres; repeating fills match the repeat extend, clipped
+// ones the pad extend. The fill's weights are truncated to 1/256 texel.
+TEST(BitmapFill, SmoothedFillsMatchCairoSurfacePatterns) {
+  constexpr int32_t kW = 8, kH = 6;
+  const auto smoothTexel = [](int32_t x, int32_t y) {
+    return 0xff000000u | uint32_t(x * 30) << 16 | uint32_t(y * 45) << 8 | uint32_t((x + y) * 18);
+  };
+  const struct {
+    double a, b, c, d;
+    int32_t tx, ty;
+  } matrices[] = {
+      {3, 0, 0, 3, 0x50000, 0x30000},           // enlarged
+      {0.75, 0, 0, 0.6, 0x20000, 0x10000},      // shrunk, no mip level yet
+      {2.1, 1.2, -1.2, 2.1, 0x140000, 0x8000},  // rotated and enlarged
+      {-2.5, 0, 0, 1.7, 0x200000, -0x40000},    // mirrored
+  };
+  for (bool clipped : {false, true}) {
+    for (const auto& m : matrices) {
+      Fixture f(10, kW, kH);
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          const uint32_t p = smoothTexel(x, y);
+          std::memcpy(f.core.bits + y * f.core.rowBytes + 4 * x, &p, 4);
+        }
+      f.fill(m.a, m.b, m.c, m.d, m.tx, m.ty, clipped, true);
+      ASSERT_TRUE(f.colour.bitmapCache()->samplerState & kSamplerSmoothing);
+      for (int32_t y = 0; y < kCanvas; ++y) {
+        f.context.beginRow(y);
+        f.colour.spanProcedure(&f.colour, 0, kCanvas, 0);
+      }
+
+      cairo_surface_t* image =
+          cairo_image_surface_create_for_data(f.core.bits, CAIRO_FORMAT_ARGB32, kW, kH, f.core.rowBytes);
+      cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCanvas, kCanvas);
+      cairo_t* cr = cairo_create(target);
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_extend(pattern, clipped ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REPEAT);
+      const double det = m.a * m.d - m.b * m.c;
+      const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+      const double tx = m.tx / 65536.0, ty = m.ty / 65536.0;
+      double ox = -(ia * tx + ic * ty), oy = -(ib * tx + id * ty);
+      if (m.b != 0 || m.c != 0) {
+        // Rotated fills centre their samples from the sampler offsets, which
+        // only approximate the mapped pixel centre: cairo is given the same
+        // sample positions (cairo's centre, less its half texel).
+        const BitmapFillCache* info = f.colour.bitmapCache();
+        ox += info->samplerOffsetX / 65536.0 + 0.5 - 0.5 * (ia + ic);
+        oy += info->samplerOffsetY / 65536.0 + 0.5 - 0.5 * (ib + id);
+      }
+      cairo_matrix_t toBitmap;
+      cairo_matrix_init(&toBitmap, ia, ib, ic, id, ox, oy);
+      cairo_pattern_set_matrix(pattern, &toBitmap);
+      cairo_set_source(cr, pattern);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_surface_flush(target);
+      const unsigned char* data = cairo_image_surface_get_data(target);
+      const int stride = cairo_image_surface_get_stride(target);
+      int worst = 0;
+      for (int32_t y = 0; y < kCanvas; ++y)
+        for (int32_t x = 0; x < kCanvas; ++x) {
+          uint32_t theirs;
+          std::memcpy(&theirs, data + y * stride + 4 * x, 4);
+          const uint32_t ours = f.canvasPixel(x, y);
+          for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int((ours >> shift) & 255) - int((theirs >> shift) & 255)));
+        }
+      EXPECT_LE(worst, 4) << "clipped " << clipped << " a " << m.a << " b " << m.b;
+      cairo_pattern_destroy(pattern);
+      cairo_destroy(cr);
+      cairo_surface_destroy(target);
+      cairo_surface_destroy(image);
     }
   }
 }
