@@ -1,6 +1,7 @@
-// Bitmap fill preparation and painting: the mip threshold, the choice
-// between point sampling and smoothing by movie version, the lock and use
-// record a prepared fill holds (given back once), bitmaps that cannot give
+// Fill preparation and bitmap fills: the packed pixel of solid fills per
+// canvas format, the mip threshold, the choice between point sampling and
+// smoothing by movie version, the lock and use record a prepared fill holds
+// (given back once), bitmaps that cannot give
 // pixels, and point-sampled rows of repeating and clipped fills against a
 // double-precision mapping of each pixel centre; smoothed scaled, rotated,
 // repeating and clipped fills against cairo's bilinear surface pattern.
@@ -58,6 +59,37 @@ struct Fixture {
   RasterContext context{&player};
   RColor colour{&context};
 };
+
+TEST(FillPreparation, SolidFillsPackTheCanvasPixel) {
+  const struct {
+    int32_t format, bytes;
+    uint32_t packed;
+  } cases[] = {
+      {kFormat555, 2, 0x7e1f7e1f},  // 0x7e1f in both halves
+      {kFormat24Bit, 3, 0x00ff87f8},
+      {kFormat32Opaque, 4, 0x80ff87f8},
+      {kFormat32Premultiplied, 4, 0x80ff87f8},
+  };
+  for (const auto& c : cases) {
+    MemoryCanvas canvas(4, 1, c.format, c.bytes);
+    RasterContext context;
+    context.attach(&canvas, nullptr, 1);
+    RColor colour(&context);
+    colour.setType(kFillSolid);
+    colour.pixel = {0xf8, 0x87, 0xff, 0x80};
+    colour.buildCache();
+    auto* cache = dynamic_cast<PackedSolidCache*>(colour.typeCache());
+    ASSERT_NE(cache, nullptr) << c.format;
+    EXPECT_EQ(cache->packed, c.packed) << c.format;
+    EXPECT_EQ(colour.fetchKey, 0x80008000u);
+    EXPECT_TRUE(colour.state & kColorCacheValid);
+  }
+  // Without a canvas only the neutral procedures go in; nothing is valid.
+  RasterContext none;
+  RColor colour(&none);
+  colour.buildCache();
+  EXPECT_FALSE(colour.state & kColorCacheValid);
+}
 
 TEST(BitmapFill, MipLevelTakenOnlyAboveThreshold) {
   // Inverse scales 0x1ffff, 0x20000 and 0x40000 (forward exact in float).
