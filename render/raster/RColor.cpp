@@ -17,9 +17,6 @@ void setEmptyBounds(SRECT* bounds) {
   for (int i = 0; i < 2; ++i) player::rectSetEmpty(&bounds[i]);
 }
 
-void doNothingRun(RColor*, int32_t, int32_t, RunPixel*) {}
-void doNothingSpan(RColor*, int32_t, int32_t, int32_t) {}
-
 bool hasPackedCanvas(const RasterContext* context) {
   return context && context->m_canvas && context->m_pixelFormat >= kFormat555 &&
          context->m_pixelFormat <= kFormat32Premultiplied;
@@ -34,6 +31,9 @@ Cache* cacheOfType(FillCache* cache, uint8_t actual, std::initializer_list<uint8
 
 }  // namespace
 
+void doNothingRun(RColor*, int32_t, int32_t, RunPixel*) {}
+void doNothingSpan(RColor*, int32_t, int32_t, int32_t) {}
+
 BitmapFillCache::~BitmapFillCache() { delete transformTable; }
 PerspectiveFillCache::~PerspectiveFillCache() { delete transformTable; }
 
@@ -47,6 +47,7 @@ RColor::RColor(RasterContext* context)
 RColor::~RColor() { release(); }
 
 void RColor::release() {
+  freeCache();
   delete m_typeCache;
   m_typeCache = nullptr;
   if (layerRecord == m_ownLayerRecord) layerRecord = nullptr;
@@ -407,15 +408,19 @@ void gradientRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
   }
 }
 
-void gradientSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
+void paintSpanInChunks(RColor* colour, int32_t x1, int32_t x2, int32_t flag, RunProcedure build) {
   RasterContext* context = colour->context();
   if (!context) return;
   alignas(16) RunPixel work[kMaxRun];
   for (int32_t x = x1; x < x2; x += kMaxRun) {
     const int32_t end = std::min(x2, x + kMaxRun);
-    gradientRun(colour, x, end, work);
+    build(colour, x, end, work);
     context->m_spans.write(context, x, end, work, flag);
   }
+}
+
+void gradientSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
+  paintSpanInChunks(colour, x1, x2, flag, gradientRun);
 }
 
 void gradientPixel(RColor* colour, int32_t x) {

@@ -15,6 +15,7 @@
 
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
+#include "render/raster/BitmapSamplers.h"
 #include "render/raster/PixelFormats.h"
 
 namespace render {
@@ -96,13 +97,27 @@ enum BitmapFillFlags : uint16_t {
   kBitmapFillAlways = 0x40,
 };
 
+// The sampler state bits of a prepared bitmap fill.
+enum BitmapSamplerState : uint8_t {
+  kSamplerSmoothing = 0x1,
+  kSamplerVersion8 = 0x2,     // the version-8 sampling offsets are in use
+  kSamplerBestQuality = 0x4,  // copied from the context's quality flag 4
+};
+
 struct BitmapFillCache final : FillCache {
   ~BitmapFillCache() override;
   uint16_t flags = 0;
-  uint8_t samplerState = 0;       // bit 0 smoothing chosen; bits 1, 2 of the preparation
-  SBitmapCore* bitmap = nullptr;  // not owned
+  uint8_t samplerState = 0;       // BitmapSamplerState bits
+  uint8_t mipLevel = 0;           // halvings applied by the preparation
+  SBitmapCore* bitmap = nullptr;  // the fill style's bitmap, not owned
+  // The fill matrix: bitmap pixels to device pixels, translation in 1/65536 pixel.
   MATRIX matrix{};
-  MATRIX inverse{};  // filled by the preparation
+  // Device pixels to bitmap pixels (16.16), halved per mip level; by the preparation.
+  MATRIX inverse{};
+  SBitmapCore* sampled = nullptr;        // the bitmap or one of its mip levels, locked while prepared
+  BitmapUseRecord* useRecord = nullptr;  // one hold on the bitmap while prepared
+  FetchProcedure fetch = nullptr;
+  BitmapFetchContext fetchContext{};
   int32_t samplerOffsetX = 0, samplerOffsetY = 0;
   ColorTransform transform{};
   ColorTransformTable* transformTable = nullptr;  // owned; built on first use
@@ -157,6 +172,13 @@ class RColor {
   // when it has none).
   void setType(uint8_t type);
   void freeTypeCache();
+  // Prepares the fill for the context's canvas: the procedures, and for a
+  // bitmap fill the mip level, locked pixels, use record and sampler. Does
+  // nothing while the cache is valid; without a canvas only the neutral
+  // procedures are installed.
+  void buildCache();
+  // Gives back what buildCache took; nothing when the cache is not valid.
+  void freeCache();
   // A bitmap fill; without a bitmap the colour becomes a cleared solid.
   // hasAlpha is the bitmap's own has-alpha byte.
   void setBitmapFill(const ColorTransform& transform, SBitmapCore* bitmap, bool hasAlpha,
@@ -226,6 +248,19 @@ void gradientPixel(RColor* colour, int32_t x);
 // The shader colours of x1..x2-1, and of one pixel into colour->pixel.
 void shaderRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 void shaderPixel(RColor* colour, int32_t x);
+
+// Builds x1..x2-1 of the current row with build in chunks of kMaxRun and
+// writes each to the canvas.
+void paintSpanInChunks(RColor* colour, int32_t x1, int32_t x2, int32_t flag, RunProcedure build);
+
+// The neutral procedures of a fresh colour: they paint nothing.
+void doNothingRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+void doNothingSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
+
+// The bitmap fill procedures: pixels x1..x2-1 of the current row, written
+// to the canvas in chunks of kMaxRun, or built into run.
+void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
+void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 
 // The ramp index of a spread applied to t (pad clamps to 0..256).
 int32_t applySpread(int32_t t, uint8_t spread);

@@ -21,6 +21,7 @@ class AvmCore;
 
 namespace render {
 
+class BitmapCacheList;
 class RActiveEdgeAllocator;
 class RRunAllocator;
 
@@ -43,6 +44,9 @@ class RasterPlayer : public player::PlayerVersion {
   // The player's virtual-machine core, whose sampler (when it has one)
   // records paints under the "[render]" pseudo-frame; null without one.
   virtual velmora::AvmCore* avmCore() const { return nullptr; }
+  // The player's bitmap cache, which bitmap fills mark used and whose mip
+  // levels they join; null without one.
+  virtual BitmapCacheList* bitmapCacheList() { return nullptr; }
 
  protected:
   ~RasterPlayer() = default;

@@ -1,0 +1,283 @@
+// Fill preparation (RColor::buildCache and freeCache) and the bitmap fill
+// procedures: the span painter and the pixel builder that map each device
+// pixel back into the bitmap and sample it in chunks that stay inside it.
+//
+// Invariant: while a bitmap fill's cache is valid its sampled bitmap is
+// locked and its use record holds one count for the fill; freeCache gives
+// both back exactly once. Interior chunks only ever hand the samplers
+// positions whose integer parts lie inside the sampled bitmap.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "render/bitmap/BitmapCacheItem.h"
+#include "render/raster/Composite.h"
+#include "render/raster/RColor.h"
+#include "render/raster/RasterContext.h"
+
+namespace render {
+
+namespace {
+
+// Above this inverse scale (16.16) the fill shrinks the bitmap to half or
+// less and samples the next mip level instead.
+constexpr int64_t kMipThreshold = 0x1ffff;
+
+int32_t toFixed(double v) { return int32_t(std::clamp<double>(std::lrint(v), INT32_MIN, INT32_MAX)); }
+
+// Inverts the fill matrix (bitmap to device) into device pixels to bitmap
+// pixels, both 16.16; a singular matrix gives all zeros (every pixel samples
+// the bitmap's origin).
+MATRIX invertFillMatrix(const MATRIX& m) {
+  const double a = player::matrixGetA(m), b = player::matrixGetB(m), c = player::matrixGetC(m),
+               d = player::matrixGetD(m);
+  const double det = a * d - b * c;
+  MATRIX out{0, 0, 0, 0, 0, 0, player::kFixedForm};
+  if (det == 0 || !std::isfinite(det)) return out;
+  const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  out.a = toFixed(ia * 65536);
+  out.b = toFixed(ib * 65536);
+  out.c = toFixed(ic * 65536);
+  out.d = toFixed(id * 65536);
+  out.tx = toFixed(-(ia * double(m.tx) + ic * double(m.ty)));
+  out.ty = toFixed(-(ib * double(m.tx) + id * double(m.ty)));
+  return out;
+}
+
+double sumOfSquares(int32_t x, int32_t y) { return double(x) * x + double(y) * y; }
+
+// The solid procedures and the packed pixel of the canvas format.
+void prepareSolid(RColor& colour, const RasterContext& context) {
+  colour.spanProcedure = solidSpanProcedure;
+  colour.runProcedure = solidRunProcedure;
+  const RunPixel& p = colour.pixel;
+  const uint32_t r = p.red & 0xff, g = p.green & 0xff, b = p.blue & 0xff, a = p.alpha & 0xff;
+  uint32_t packed = 0;
+  switch (context.m_pixelFormat) {
+    case kFormat555: {
+      const uint32_t half = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+      packed = half | half << 16;
+      break;
+    }
+    case kFormat24Bit:
+      packed = b | g << 8 | r << 16;
+      break;
+    case kFormat32Opaque:
+    case kFormat32Premultiplied:
+      packed = a << 24 | r << 16 | g << 8 | b;
+      break;
+    default:
+      break;
+  }
+  if (auto* cache = dynamic_cast<PackedSolidCache*>(colour.typeCache())) cache->packed = packed;
+  else if (auto* record = dynamic_cast<SolidRecordCache*>(colour.typeCache())) {
+    record->packed = packed;
+    record->pixel = p;
+  }
+}
+
+// A bitmap that cannot give pixels paints transparent black.
+void becomeTransparentSolid(RColor& colour, const RasterContext& context) {
+  colour.setType(kFillSolid);
+  colour.pixel = {0, 0, 0, 0};
+  colour.blend = kBlendTransparent;
+  prepareSolid(colour, context);
+}
+
+bool canGivePixels(const SBitmapCore* core) {
+  if (!core) return false;
+  if (core->format == kBitmapPixelSource) return core->pixelSource != nullptr;
+  return core->external || core->bits || core->cacheItem;
+}
+
+// Returns false when the fill became a transparent solid instead.
+bool prepareBitmap(RColor& colour, RasterContext& context) {
+  BitmapFillCache* info = colour.bitmapCache();
+  info->mipLevel = 0;
+  SBitmapCore* source = info->bitmap;
+  if (!canGivePixels(source)) return becomeTransparentSolid(colour, context), false;
+
+  MATRIX m = invertFillMatrix(info->matrix);
+  BitmapCacheList* cacheList = context.player() ? context.player()->bitmapCacheList() : nullptr;
+  SBitmapCore* sampled = source;
+  if (source->format >= kBitmap8Bit && source->format <= kBitmap32Bit) {
+    const double smallest = std::min(
+        {sumOfSquares(m.a, m.b), sumOfSquares(m.c, m.d), sumOfSquares(m.a, m.c), sumOfSquares(m.b, m.d)});
+    for (int64_t s = int64_t(std::sqrt(smallest)); s > kMipThreshold; s /= 2) {
+      SBitmapCore* level = sampled->getMipLevel(cacheList);
+      if (!level) break;
+      m.a /= 2, m.b /= 2, m.c /= 2, m.d /= 2, m.tx /= 2, m.ty /= 2;
+      ++info->mipLevel;
+      sampled = level;
+    }
+  }
+
+  if (cacheList && sampled->cacheItem) cacheList->markItemUsed(sampled->cacheItem);
+  sampled->lockingForFill = true;
+  sampled->lockBits();
+  sampled->lockingForFill = false;
+  if (sampled->format != kBitmapPixelSource && !sampled->external && !sampled->publishedBits) {
+    sampled->unlockBits();
+    return becomeTransparentSolid(colour, context), false;
+  }
+
+  info->useRecord = source->attachUseRecord();
+  info->sampled = sampled;
+  info->inverse = m;
+  const bool transparent = colour.blend != kBlendOpaque;
+  buildFillTransformTable(info->transform, context.m_movieVersion, &info->transformTable, !transparent);
+
+  const bool version8 = context.m_movieVersion >= 8;
+  info->samplerState = 0;
+  info->samplerOffsetX = info->samplerOffsetY = 0;
+  if (version8) {
+    info->samplerState = kSamplerVersion8 | ((context.m_qualityFlags & 4) ? kSamplerBestQuality : 0);
+    info->samplerOffsetX = std::min({m.a, m.c, 0});
+    info->samplerOffsetY = std::min({m.b, m.d, 0});
+  }
+  // One bitmap pixel per device pixel across, unrotated: the movie's version
+  // decides whether a fractional translation still point-samples.
+  const auto whole = [](int32_t v) { return (std::abs(v) + 15) & ~31; };
+  const bool oneToOne = whole(m.a) == 0x10000 && whole(m.b) == 0 && m.b == 0 && m.c == 0 &&
+                        (!version8 || ((m.tx | m.ty) & 0xffff) == 0);
+  const bool point = sampled->format == kBitmapPixelSource || !(context.m_qualityFlags & 1) ||
+                     (info->flags & kBitmapFillNotSmoothed) || oneToOne;
+  const double lengthX = std::sqrt(sumOfSquares(m.a, m.c)), lengthY = std::sqrt(sumOfSquares(m.b, m.d));
+  BitmapFilter filter = BitmapFilter::kPoint;
+  if (point) {
+    if (version8) {
+      info->samplerOffsetX += int32_t(std::lrint(lengthX / 2));
+      info->samplerOffsetY += int32_t(std::lrint(lengthY / 2));
+    }
+  } else {
+    info->samplerState |= kSamplerSmoothing;
+    filter = version8 ? BitmapFilter::kBilinear8
+                      : (transparent ? BitmapFilter::kBilinearTransparent : BitmapFilter::kBilinearOpaque);
+    if (version8) {
+      info->samplerOffsetX -= int32_t(std::lrint((65536 - lengthX) / 2));
+      info->samplerOffsetY -= int32_t(std::lrint((65536 - lengthY) / 2));
+    }
+  }
+  info->fetch = bitmapFetchProcedure(sampled->format, filter);
+  info->fetchContext = {sampled, m.a, m.b, sampled->colorTable, m.c, m.d};
+  colour.spanProcedure = bitmapPaintSpan;
+  colour.runProcedure = bitmapBuildPixels;
+  return true;
+}
+
+// The number of pixels, at most left, from p stepping by s before the
+// position leaves [0, limit); at least 1 for a position inside.
+int32_t chunkLength(int64_t p, int64_t s, int64_t limit, int32_t left) {
+  int64_t n = left;
+  if (s > 0) n = (s + limit - p - 1) / s;
+  else if (s < 0) n = (s - p + 1) / s;
+  return int32_t(std::clamp<int64_t>(n, 1, left));
+}
+
+int32_t wrapInto(int64_t p, int64_t limit) {
+  p %= limit;
+  return int32_t(p < 0 ? p + limit : p);
+}
+
+}  // namespace
+
+void RColor::buildCache() {
+  if (state & kColorCacheValid) return;
+  RasterContext* context = m_context;
+  if (!context || !context->m_canvas) {
+    spanProcedure = doNothingSpan;
+    runProcedure = doNothingRun;
+    return;
+  }
+  switch (fillType) {
+    case kFillSolid:
+      prepareSolid(*this, *context);
+      break;
+    case kFillBitmap:
+      prepareBitmap(*this, *context);
+      break;
+    default:
+      break;
+  }
+  state |= kColorCacheValid;
+  fetchKey = 0x80008000;
+}
+
+void RColor::freeCache() {
+  if (!(state & kColorCacheValid)) return;
+  state &= uint8_t(~kColorCacheValid);
+  if (BitmapFillCache* info = bitmapCache()) {
+    if (info->useRecord) {
+      if (info->useRecord->bitmap && info->sampled) info->sampled->unlockBits();
+      releaseUseRecord(info->useRecord, false);
+    }
+    info->useRecord = nullptr;
+    info->sampled = nullptr;
+    info->fetch = nullptr;
+    delete std::exchange(info->transformTable, nullptr);
+  }
+}
+
+void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
+  const BitmapFillCache* info = colour->bitmapCache();
+  const RasterContext* context = colour->context();
+  if (!info || !info->sampled || !context || x2 <= x1) return;
+  const SBitmapCore& bitmap = *info->sampled;
+  const BitmapFetchContext& fetch = info->fetchContext;
+  const int32_t W = bitmap.width, H = bitmap.height;
+  player::SPOINT p;
+  player::matrixTransformPoint(info->inverse,
+                               {player::wrapMul(x1, 65536), player::wrapMul(context->m_pixelRow, 65536)}, &p);
+  int32_t u = p.x, v = p.y;
+  if (info->samplerState & kSamplerVersion8) {
+    u = player::wrapAdd(u, info->samplerOffsetX);
+    v = player::wrapAdd(v, info->samplerOffsetY);
+  }
+  const int64_t du = fetch.du, dv = fetch.dv;
+  int32_t begin = 0, end = x2 - x1;
+
+  if (info->flags & kBitmapFillClipped) {
+    const bool smooth = info->samplerState & kSamplerSmoothing;
+    const bool version8 = info->samplerState & kSamplerVersion8;
+    const auto safe = [&](int64_t pu, int64_t pv) {
+      if (version8) return pu > 0xffff && pv > 0xffff && (pu >> 16) < W - 1 && (pv >> 16) < H - 1;
+      return pu >= 0 && pv >= 0 && (pu >> 16) < W - smooth && (pv >> 16) < H - smooth;
+    };
+    const auto edge = [&](int64_t pu, int64_t pv, RunPixel* to) {
+      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), to);
+      else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), to);
+      else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), to);
+    };
+    for (; begin < end && !safe(u, v); ++begin) {
+      edge(u, v, out + begin);
+      u = int32_t(u + du), v = int32_t(v + dv);
+    }
+    for (; end > begin; --end) {
+      const int64_t pu = u + du * (end - 1 - begin), pv = v + dv * (end - 1 - begin);
+      if (safe(pu, pv)) break;
+      edge(pu, pv, out + end - 1);
+    }
+    if (begin < end && info->fetch) info->fetch(fetch, u, v, end - begin, out + begin);
+  } else if (info->fetch) {
+    // Repeating fills wrap with a period one 1/65536 short of the bitmap.
+    const int64_t limitU = int64_t(W) * 65536 - 1, limitV = int64_t(H) * 65536 - 1;
+    // Before each chunk the position goes back into [0, limit), or into
+    // (0, limit] for a negative step, so that every chunk holds a pixel.
+    for (int32_t i = begin; i < end;) {
+      u = wrapInto(u, limitU), v = wrapInto(v, limitV);
+      if (u == 0 && du < 0) u = int32_t(limitU);
+      if (v == 0 && dv < 0) v = int32_t(limitV);
+      const int32_t n = std::min(chunkLength(u, du, limitU, end - i), chunkLength(v, dv, limitV, end - i));
+      info->fetch(fetch, u, v, n, out + i);
+      i += n;
+    }
+  }
+  if (info->transformTable) applyColorTransformToRun(*info->transformTable, out, x2 - x1);
+}
+
+void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
+  paintSpanInChunks(colour, x1, x2, flag, bitmapBuildPixels);
+}
+
+}  // namespace render

@@ -1,0 +1,293 @@
+// Fill preparation and bitmap fills: the packed pixel of solid fills per
+// canvas format, the mip threshold, the choice between point sampling and
+// smoothing by movie version, the lock and use record a prepared fill holds
+// (given back once), bitmaps that cannot give
+// pixels, and point-sampled rows of repeating and clipped fills against a
+// double-precision mapping of each pixel centre; smoothed scaled, rotated,
+// repeating and clipped fills against cairo's bilinear surface pattern.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "render/bitmap/SBitmapCore.h"
+#include "render/raster/RColor.h"
+#include "render/raster/RasterContext.h"
+#include "render/raster/tests/RasterTestSupport.h"
+
+namespace render {
+namespace {
+
+constexpr int32_t kCanvas = 40;
+
+uint32_t texel(int32_t x, int32_t y) {
+  return 0xff000000u | uint32_t(x * 40) << 16 | uint32_t(y * 50) << 8 | 7;
+}
+
+struct Fixture {
+  explicit Fixture(int32_t version, int32_t w = 4, int32_t h = 4) : player(version) {
+    core.allocateBits(kBitmap32Bit, w, h, nullptr, false, false);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t p = texel(x, y);
+        std::memcpy(core.bits + y * core.rowBytes + 4 * x, &p, 4);
+      }
+    context.attach(&canvas, nullptr, 1);
+    context.m_qualityFlags = 1;
+  }
+  // A fill whose forward matrix has the given linear part (float form) and
+  // translation in 1/65536 pixel.
+  void fill(double a, double b, double c, double d, int32_t tx, int32_t ty, bool clipped, bool smooth) {
+    MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+    player::matrixSetFromDoubles(&m, a, b, c, d, tx, ty);
+    ColorTransform none;
+    player::colorTransformSetIdentity(&none);
+    colour.setBitmapFill(none, &core, false, m, clipped, smooth);
+    colour.buildCache();
+  }
+  uint32_t canvasPixel(int32_t x, int32_t y) {
+    uint32_t p;
+    std::memcpy(&p, canvas.getBits() + y * canvas.getRowBytes() + 4 * x, 4);
+    return p;
+  }
+
+  test::TestPlayer player;
+  SBitmapCore core;
+  MemoryCanvas canvas{kCanvas, kCanvas, kFormat32Premultiplied, 4};
+  RasterContext context{&player};
+  RColor colour{&context};
+};
+
+TEST(FillPreparation, SolidFillsPackTheCanvasPixel) {
+  const struct {
+    int32_t format, bytes;
+    uint32_t packed;
+  } cases[] = {
+      {kFormat555, 2, 0x7e1f7e1f},  // 0x7e1f in both halves
+      {kFormat24Bit, 3, 0x00ff87f8},
+      {kFormat32Opaque, 4, 0x80ff87f8},
+      {kFormat32Premultiplied, 4, 0x80ff87f8},
+  };
+  for (const auto& c : cases) {
+    MemoryCanvas canvas(4, 1, c.format, c.bytes);
+    RasterContext context;
+    context.attach(&canvas, nullptr, 1);
+    RColor colour(&context);
+    colour.setType(kFillSolid);
+    colour.pixel = {0xf8, 0x87, 0xff, 0x80};
+    colour.buildCache();
+    auto* cache = dynamic_cast<PackedSolidCache*>(colour.typeCache());
+    ASSERT_NE(cache, nullptr) << c.format;
+    EXPECT_EQ(cache->packed, c.packed) << c.format;
+    EXPECT_EQ(colour.fetchKey, 0x80008000u);
+    EXPECT_TRUE(colour.state & kColorCacheValid);
+  }
+  // Without a canvas only the neutral procedures go in; nothing is valid.
+  RasterContext none;
+  RColor colour(&none);
+  colour.buildCache();
+  EXPECT_FALSE(colour.state & kColorCacheValid);
+}
+
+TEST(BitmapFill, MipLevelTakenOnlyAboveThreshold) {
+  // Inverse scales 0x1ffff, 0x20000 and 0x40000 (forward exact in float).
+  const struct {
+    double scale;
+    int levels;
+  } cases[] = {{65536.0 / 0x1ffff, 0}, {0.5, 1}, {0.25, 2}, {1.0 / 64, 4}};
+  for (const auto& c : cases) {
+    Fixture f(10, 64, 48);
+    f.fill(c.scale, 0, 0, c.scale, 0, 0, false, true);
+    const BitmapFillCache* info = f.colour.bitmapCache();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->mipLevel, c.levels) << c.scale;
+    int32_t w = 64;
+    for (int i = 0; i < c.levels; ++i) w /= 2;
+    // 64x48 halves to 4x3 at most: a scale of 1/64 stops there.
+    EXPECT_EQ(info->sampled->width, std::max(w, 4)) << c.scale;
+    EXPECT_GT(info->sampled->lockCount, 0);
+    f.colour.freeCache();
+  }
+}
+
+TEST(BitmapFill, PointSamplingRulesByVersion) {
+  const struct {
+    int32_t version;
+    double scale;
+    int32_t tx;
+    bool allowSmooth, smooth, expectSmooth;
+  } cases[] = {
+      {8, 1, 0x30000, true, true, false},  // 1:1 on whole pixels
+      {8, 1, 0x38000, true, true, true},   // half-pixel translation smooths from version 8
+      {7, 1, 0x38000, true, true, false},  // older movies: any translation
+      {7, 2, 0, true, true, true},         // scaled
+      {8, 2, 0, false, true, false},       // the context forbids smoothing
+      {8, 2, 0, true, false, false},       // the fill forbids it
+  };
+  for (const auto& c : cases) {
+    Fixture f(c.version);
+    f.context.m_qualityFlags = c.allowSmooth ? 1 : 0;
+    f.fill(c.scale, 0, 0, c.scale, c.tx, 0, false, c.smooth);
+    const BitmapFillCache* info = f.colour.bitmapCache();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(bool(info->samplerState & kSamplerSmoothing), c.expectSmooth) << c.version << " " << c.tx;
+    EXPECT_NE(info->fetch, nullptr);
+  }
+}
+
+TEST(BitmapFill, PreparedOnceAndGivenBackOnce) {
+  Fixture f(10);
+  f.fill(1, 0, 0, 1, 0, 0, false, false);
+  f.colour.buildCache();
+  EXPECT_EQ(f.core.lockCount, 1);
+  ASSERT_NE(f.core.useRecord, nullptr);
+  EXPECT_EQ(f.core.useRecord->count, 2);  // the owner's and the fill's
+  f.colour.freeCache();
+  f.colour.freeCache();
+  EXPECT_EQ(f.core.lockCount, 0);
+  EXPECT_EQ(f.core.useRecord->count, 1);
+  // Changing the type of a prepared fill gives the hold back too.
+  f.fill(1, 0, 0, 1, 0, 0, false, false);
+  f.colour.setType(kFillSolid);
+  EXPECT_EQ(f.core.lockCount, 0);
+  EXPECT_EQ(f.core.useRecord->count, 1);
+}
+
+TEST(BitmapFill, BitmapWithoutPixelsPaintsTransparentBlack) {
+  Fixture f(10);
+  SBitmapCore empty;
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform none;
+  player::colorTransformSetIdentity(&none);
+  f.colour.setBitmapFill(none, &empty, false, m, false, false);
+  f.colour.buildCache();
+  EXPECT_EQ(f.colour.fillType, kFillSolid);
+  EXPECT_EQ(f.colour.pixel.alpha, 0);
+  EXPECT_EQ(f.colour.blend, kBlendTransparent);
+}
+
+// Point-sampled rows against the pixel centres mapped in double: repeating
+// fills wrap, clipped ones take the edge pixels.
+TEST(BitmapFill, PointSampledRowsFollowTheInverseMatrix) {
+  const struct {
+    double a, b, c, d;
+    int32_t tx, ty;
+  } matrices[] = {
+      {1, 0, 0, 1, 0, 0},
+      {2, 0, 0, 2, 0x24000, 0x1c000},
+      {1, 0, 0, 0.5, -0x30000, 0x14000},  // shrunk one way only: no mip level
+      {-1, 0, 0, 1, 0x120000, 0},
+      {0, 1, -1, 0, 0x70000, -0x30000},  // rotated a quarter turn
+      {0, -2, 2, 0, 0x50000, 0x260000},
+  };
+  for (bool clipped : {false, true}) {
+    for (const auto& m : matrices) {
+      Fixture f(10);
+      f.fill(m.a, m.b, m.c, m.d, m.tx, m.ty, clipped, false);
+      for (int32_t y = 0; y < kCanvas; ++y) {
+        f.context.beginRow(y);
+        f.colour.spanProcedure(&f.colour, 0, kCanvas, 0);
+      }
+      const double det = m.a * m.d - m.b * m.c;
+      int mismatches = 0;
+      for (int32_t y = 0; y < kCanvas; ++y) {
+        for (int32_t x = 0; x < kCanvas; ++x) {
+          const double px = x + 0.5 - m.tx / 65536.0, py = y + 0.5 - m.ty / 65536.0;
+          const double u = (m.d * px - m.c * py) / det, v = (-m.b * px + m.a * py) / det;
+          int32_t bx = int32_t(std::floor(u)), by = int32_t(std::floor(v));
+          if (clipped) {
+            bx = std::clamp(bx, 0, 3), by = std::clamp(by, 0, 3);
+          } else {
+            bx = ((bx % 4) + 4) % 4, by = ((by % 4) + 4) % 4;
+          }
+          if (f.canvasPixel(x, y) != texel(bx, by) && ++mismatches < 5)
+            ADD_FAILURE() << "clipped " << clipped << " a " << m.a << " c " << m.c << " at " << x << "," << y;
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+}
+
+// Smoothed fills of a movie of version 8 and cairo's bilinear filter both
+// sample at pixel centres; repeating fills match the repeat extend, clipped
+// ones the pad extend. The fill's weights are truncated to 1/256 texel.
+TEST(BitmapFill, SmoothedFillsMatchCairoSurfacePatterns) {
+  constexpr int32_t kW = 8, kH = 6;
+  const auto smoothTexel = [](int32_t x, int32_t y) {
+    return 0xff000000u | uint32_t(x * 30) << 16 | uint32_t(y * 45) << 8 | uint32_t((x + y) * 18);
+  };
+  const struct {
+    double a, b, c, d;
+    int32_t tx, ty;
+  } matrices[] = {
+      {3, 0, 0, 3, 0x50000, 0x30000},           // enlarged
+      {0.75, 0, 0, 0.6, 0x20000, 0x10000},      // shrunk, no mip level yet
+      {2.1, 1.2, -1.2, 2.1, 0x140000, 0x8000},  // rotated and enlarged
+      {-2.5, 0, 0, 1.7, 0x200000, -0x40000},    // mirrored
+  };
+  for (bool clipped : {false, true}) {
+    for (const auto& m : matrices) {
+      Fixture f(10, kW, kH);
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+          const uint32_t p = smoothTexel(x, y);
+          std::memcpy(f.core.bits + y * f.core.rowBytes + 4 * x, &p, 4);
+        }
+      f.fill(m.a, m.b, m.c, m.d, m.tx, m.ty, clipped, true);
+      ASSERT_TRUE(f.colour.bitmapCache()->samplerState & kSamplerSmoothing);
+      for (int32_t y = 0; y < kCanvas; ++y) {
+        f.context.beginRow(y);
+        f.colour.spanProcedure(&f.colour, 0, kCanvas, 0);
+      }
+
+      cairo_surface_t* image =
+          cairo_image_surface_create_for_data(f.core.bits, CAIRO_FORMAT_ARGB32, kW, kH, f.core.rowBytes);
+      cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCanvas, kCanvas);
+      cairo_t* cr = cairo_create(target);
+      cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+      cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+      cairo_pattern_set_extend(pattern, clipped ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_REPEAT);
+      const double det = m.a * m.d - m.b * m.c;
+      const double ia = m.d / det, ib = -m.b / det, ic = -m.c / det, id = m.a / det;
+      const double tx = m.tx / 65536.0, ty = m.ty / 65536.0;
+      double ox = -(ia * tx + ic * ty), oy = -(ib * tx + id * ty);
+      if (m.b != 0 || m.c != 0) {
+        // Rotated fills centre their samples from the sampler offsets, which
+        // only approximate the mapped pixel centre: cairo is given the same
+        // sample positions (cairo's centre, less its half texel).
+        const BitmapFillCache* info = f.colour.bitmapCache();
+        ox += info->samplerOffsetX / 65536.0 + 0.5 - 0.5 * (ia + ic);
+        oy += info->samplerOffsetY / 65536.0 + 0.5 - 0.5 * (ib + id);
+      }
+      cairo_matrix_t toBitmap;
+      cairo_matrix_init(&toBitmap, ia, ib, ic, id, ox, oy);
+      cairo_pattern_set_matrix(pattern, &toBitmap);
+      cairo_set_source(cr, pattern);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_paint(cr);
+      cairo_surface_flush(target);
+      const unsigned char* data = cairo_image_surface_get_data(target);
+      const int stride = cairo_image_surface_get_stride(target);
+      int worst = 0;
+      for (int32_t y = 0; y < kCanvas; ++y)
+        for (int32_t x = 0; x < kCanvas; ++x) {
+          uint32_t theirs;
+          std::memcpy(&theirs, data + y * stride + 4 * x, 4);
+          const uint32_t ours = f.canvasPixel(x, y);
+          for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(int((ours >> shift) & 255) - int((theirs >> shift) & 255)));
+        }
+      EXPECT_LE(worst, 4) << "clipped " << clipped << " a " << m.a << " b " << m.b;
+      cairo_pattern_destroy(pattern);
+      cairo_destroy(cr);
+      cairo_surface_destroy(target);
+      cairo_surface_destroy(image);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace render
