@@ -333,6 +333,80 @@ TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
   }
 }
 
+// ---- String ----
+
+// Expected texts from an ECMAScript engine, except split's null limit, which
+// counts as no limit here.
+TEST_F(BuiltinBodiesTest, StringFunctionsConvertReceiverAndArguments) {
+  const Atom u = kUndefinedAtom, null = kNullObjectAtom;
+  const struct {
+    Atom receiver;
+    bool as3Method;  // the AS3 method, else the prototype function
+    const char* function;
+    std::vector<Atom> args;
+    const char* expected;
+  } cases[] = {
+      {str("xundefinedx"), false, "indexOf", {}, "1"},
+      {str("xnullx"), false, "indexOf", {null}, "1"},
+      {str("abcabc"), false, "lastIndexOf", {str("b")}, "4"},
+      {str("abc"), false, "charAt", {makeIntAtom(1)}, "b"},
+      {str("abc"), false, "charCodeAt", {makeIntAtom(1)}, "98"},
+      {str("a"), false, "concat", {null, makeIntAtom(1)}, "anull1"},
+      {str("a"), false, "concat", {}, "a"},
+      {makeIntAtom(5), false, "concat", {str("x"), u}, "5xundefined"},
+      {str("a"), true, "concat", {null, makeIntAtom(1)}, "anull1"},
+      {str("b"), false, "localeCompare", {str("a")}, "1"},
+      {str("a"), false, "localeCompare", {str("b")}, "-1"},
+      {str("abcb"), false, "match", {str("b")}, "b"},
+      {str("abcb"), true, "replace", {str("b"), str("x")}, "axcb"},
+      {str("abc"), false, "search", {str("c")}, "2"},
+      {str("abc"), true, "search", {str("c")}, "2"},
+      {str("Hello"), false, "slice", {makeIntAtom(-3)}, "llo"},
+      {str("a b c"), false, "split", {str(" "), u}, "a,b,c"},
+      {str("a b c"), false, "split", {str(" "), null}, "a,b,c"},
+      {str("a b c"), true, "split", {str(" "), makeIntAtom(2)}, "a,b"},
+      {str("a b c"), true, "split", {str(" "), makeIntAtom(-1)}, "a,b,c"},
+      {str("a b c"), false, "split", {str(" "), makeIntAtom(0)}, ""},
+      {str("Hello"), false, "substring", {makeIntAtom(3), makeIntAtom(1)}, "el"},
+      {str("Hello"), false, "substr", {makeIntAtom(1), makeIntAtom(2)}, "el"},
+      {str("HeLLo"), false, "toLocaleLowerCase", {}, "hello"},
+      {core->doubleToAtom(12.5), false, "toUpperCase", {}, "12.5"},
+      {kTrueAtom, false, "charAt", {}, "t"},
+      {str("HeLLo"), true, "toLocaleUpperCase", {}, "HELLO"},
+      {str("HeLLo"), true, "toLocaleLowerCase", {}, "hello"},
+      {str("s"), true, "toString", {}, "s"},
+      {str("s"), true, "valueOf", {}, "s"},
+      {str("s"), false, "toString", {}, "s"},
+      {prototypeOf("String"), false, "toString", {}, ""},
+      {prototypeOf("String"), false, "valueOf", {}, ""},
+  };
+  for (const auto& c : cases) {
+    Atom result;
+    if (c.as3Method) {
+      result = call(c.receiver, as3(c.function), c.args);
+    } else {
+      auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("String"), c.function)));
+      result =
+          guarded([&] { return f->callWithReceiver(c.receiver, int32_t(c.args.size()), c.args.data()); });
+    }
+    EXPECT_EQ(text(result), c.expected) << c.function << " on " << text(c.receiver);
+  }
+  EXPECT_EQ(text(call(global("String"), "fromCharCode", {makeIntAtom(104), makeIntAtom(105)})), "hi");
+  EXPECT_EQ(get(global("String"), "length"), makeIntAtom(1));
+  EXPECT_EQ(get(prototypeOf("String"), "toLowerCase"), get(prototypeOf("String"), "toLocaleLowerCase"));
+  EXPECT_EQ(get(prototypeOf("String"), "toUpperCase"), get(prototypeOf("String"), "toLocaleUpperCase"));
+  EXPECT_EQ(forInNames(prototypeOf("String")), "");
+  EXPECT_EQ(forInNames(global("String")), "fromCharCode ");
+
+  // toString and valueOf answer a String only, naming themselves.
+  for (const char* function : {"toString", "valueOf"}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("String"), function)));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(makeIntAtom(5), 0, nullptr); }), "TypeError: Error #1004")
+        << function;
+    EXPECT_EQ(get(lastThrown, "errorID"), makeIntAtom(1004));
+  }
+}
+
 // ---- Math ----
 
 TEST_F(BuiltinBodiesTest, MathConstantsAreBitExact) {
