@@ -333,6 +333,107 @@ TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
   }
 }
 
+// ---- Number, int and uint ----
+
+// Expected texts from an ECMAScript engine where the classes share its
+// behaviour (a String receiver formats the number it holds); the formatter's
+// own forms (toFixed writes every digit, exponent 0 has no exponent part)
+// are marked.
+TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
+  const Atom u = kUndefinedAtom, null = kNullObjectAtom;
+  auto num = [&](double d) { return core->doubleToAtom(d); };
+  const struct {
+    const char* className;
+    Atom receiver;
+    const char* function;
+    std::vector<Atom> args;
+    const char* expected;
+  } cases[] = {
+      {"Number", num(255), "toString", {makeIntAtom(16)}, "ff"},
+      {"Number", num(12.5), "toLocaleString", {}, "12.5"},
+      {"Number", str("12.5"), "toFixed", {makeIntAtom(1)}, "12.5"},
+      {"Number", num(1234), "toExponential", {makeIntAtom(2)}, "1.23e+3"},
+      {"Number", num(0.000123), "toPrecision", {makeIntAtom(2)}, "0.00012"},
+      {"Number", num(123.456), "toPrecision", {u}, "123.456"},
+      {"Number", num(123.456), "toPrecision", {null}, "123.456"},
+      {"Number", num(1e21), "toFixed", {makeIntAtom(2)}, "1000000000000000000000.00"},  // own form
+      {"Number", num(255), "toString", {makeIntAtom(2)}, "11111111"},
+      {"Number", num(1.45), "toFixed", {makeIntAtom(1)}, "1.4"},
+      {"Number", prototypeOf("Number"), "toString", {}, "0"},
+      {"Number", prototypeOf("Number"), "valueOf", {}, "0"},
+      {"int", makeIntAtom(255), "toString", {makeIntAtom(16)}, "ff"},
+      {"int", makeIntAtom(-1), "toLocaleString", {}, "-1"},
+      {"int", makeIntAtom(7), "toFixed", {makeIntAtom(2)}, "7.00"},
+      {"int", prototypeOf("int"), "toString", {}, "0"},
+      {"uint", num(1.5), "toString", {}, "1.5"},
+      {"uint", makeIntAtom(-1), "toString", {}, "-1"},
+      {"uint", num(4294967295.0), "toString", {makeIntAtom(16)}, "ffffffff"},
+      {"uint", num(4294967295.0), "valueOf", {}, "4294967295"},
+      {"uint", makeIntAtom(5), "toExponential", {makeIntAtom(1)}, "5.0"},  // own form
+      {"int", makeIntAtom(50), "toExponential", {makeIntAtom(1)}, "5.0e+1"},
+      {"uint", prototypeOf("uint"), "valueOf", {}, "0"},
+  };
+  for (const auto& c : cases) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(c.className), c.function)));
+    const Atom result =
+        guarded([&] { return f->callWithReceiver(c.receiver, int32_t(c.args.size()), c.args.data()); });
+    EXPECT_EQ(text(result), c.expected) << c.className << "." << c.function << " on " << text(c.receiver);
+  }
+  // The AS3 methods on the native receivers.
+  EXPECT_EQ(text(call(num(255), as3("toString"), {makeIntAtom(16)})), "ff");
+  EXPECT_EQ(text(call(makeIntAtom(3), as3("toFixed"), {makeIntAtom(1)})), "3.0");
+  EXPECT_EQ(text(call(num(2.5), as3("toPrecision"), {u})), "2.5");
+
+  // Refused values and digit counts; toPrecision's default 0 is no undefined.
+  const struct {
+    const char* className;
+    Atom receiver;
+    const char* function;
+    std::vector<Atom> args;
+    const char* error;
+  } refused[] = {
+      {"Number", str("1"), "toString", {}, "TypeError: Error #1004"},
+      {"Number", str("1"), "valueOf", {}, "TypeError: Error #1004"},
+      {"int", num(1.5), "toString", {}, "TypeError: Error #1004"},
+      {"int", num(4294967295.0), "valueOf", {}, "TypeError: Error #1004"},
+      {"uint", makeIntAtom(-1), "valueOf", {}, "TypeError: Error #1004"},
+      {"Number", num(1), "toPrecision", {}, "RangeError: Error #1002"},
+      {"Number", num(1), "toFixed", {makeIntAtom(21)}, "RangeError: Error #1002"},
+      {"Number", num(1), "toString", {makeIntAtom(37)}, "RangeError: Error #1003"},
+  };
+  for (const auto& c : refused) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(c.className), c.function)));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(c.receiver, int32_t(c.args.size()), c.args.data()); }),
+              c.error)
+        << c.className << "." << c.function;
+  }
+  EXPECT_EQ(raised([&] { call(num(1), as3("toPrecision")); }), "RangeError: Error #1002");
+
+  const struct {
+    const char* className;
+    const char* constant;
+    double value;
+  } constants[] = {{"int", "MIN_VALUE", -2147483648.0},
+                   {"int", "MAX_VALUE", 2147483647.0},
+                   {"uint", "MIN_VALUE", 0},
+                   {"uint", "MAX_VALUE", 4294967295.0},
+                   {"Number", "MAX_VALUE", 1.7976931348623157e308},
+                   {"Number", "MIN_VALUE", 4.9406564584124654e-324},
+                   {"Number", "POSITIVE_INFINITY", HUGE_VAL},
+                   {"Number", "length", 1}};
+  for (const auto& c : constants)
+    EXPECT_EQ(atomToNumber(get(global(c.className), c.constant)), c.value)
+        << c.className << "." << c.constant;
+  EXPECT_TRUE(std::isnan(atomToNumber(get(global("Number"), "NaN"))));
+  for (const char* className : {"Number", "int", "uint"}) {
+    EXPECT_EQ(get(prototypeOf(className), "toString"), get(prototypeOf(className), "toLocaleString"));
+    EXPECT_EQ(forInNames(prototypeOf(className)), "") << className;
+  }
+  // Number's class converts: no argument gives 0.
+  EXPECT_EQ(atomToNumber(construct("Number", {str("12.5")})), 12.5);
+  EXPECT_EQ(atomToNumber(construct("Number")), 0);
+}
+
 // ---- String ----
 
 // Expected texts from an ECMAScript engine, except split's null limit, which
