@@ -20,6 +20,7 @@
 #include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/builtins/ErrorClass.h"
+#include "vm/builtins/NumberArguments.h"
 #include "vm/builtins/ObjectClass.h"
 #include "vm/builtins/TypeDescription.h"
 #include "vm/core/AtomConversions.h"
@@ -149,6 +150,34 @@ String* Methods::Object_static__toString(MethodEnv* env, ScriptObject*, Atom o) 
 Atom Methods::Namespace_get_prefix(MethodEnv*, Namespace* self) { return self->prefix(); }
 
 String* Methods::Namespace_get_uri(MethodEnv*, Namespace* self) { return self->uri(); }
+
+// ---- Number ----
+
+namespace {
+
+// The formatted text, or the RangeError of a refused argument: 1003 names
+// the radix, 1002 has no argument.
+String* numberTextOrThrow(MethodEnv* env, const NumberArgumentCheck& check, int32_t argument,
+                          const base::NumberText& text) {
+  AvmCore* core = env->core();
+  if (check.errorId == kRadixOutOfRange)
+    env->toplevel()->throwRangeError1(check.errorId, atomToString(core, makeIntAtom(argument)));
+  if (!check.ok()) env->toplevel()->throwRangeError(check.errorId);
+  return core->newStringFromLatin1(text.data(), int32_t(text.length()));
+}
+
+}  // namespace
+
+String* Methods::Number_static__numberToString(MethodEnv* env, ScriptObject*, double n, int32_t radix) {
+  base::NumberText text;
+  return numberTextOrThrow(env, numberToStringWithRadix(n, radix, text), radix, text);
+}
+
+String* Methods::Number_static__convert(MethodEnv* env, ScriptObject*, double n, int32_t precision,
+                                        int32_t mode) {
+  base::NumberText text;
+  return numberTextOrThrow(env, numberConvert(n, precision, mode, text), precision, text);
+}
 
 // ---- Function ----
 

@@ -5,8 +5,8 @@
 [Script(continued)]
 [NoBody]
 package {
-    [native(cls="NumberClass", methods="auto", pending)]
-    [Slot(8)] [StoreConstants(temporary)] [ConstructSuper]
+    [native(cls="NumberClass", methods="auto")]
+    [Slot(8)] [Body] [ConstructSuper]
     public final class Number {                                                              // #66
         public static const length:int = 1;
         public static const NaN:Number = NaN;
@@ -18,62 +18,69 @@ package {
         private static const DTOSTR_PRECISION:int = 2;
         private static const DTOSTR_EXPONENTIAL:int = 3;
 
-        [Closure("toString")] function (radix:* = 10):String;                               // #67
-        [Closure("valueOf")] function ():*;                                                  // #68
-        [Closure("toExponential")] function (p:* = 0):String;                               // #69
-        [Closure("toPrecision")] function (p:* = 0):String;                                 // #70
-        [Closure("toFixed")] function (p:* = 0):String;                                     // #71
+        [Body] [Closure("toString")] function (radix:* = 10):String;                               // #67
+        [Body] [Closure("valueOf")] function ():*;                                                  // #68
+        [Body] [Closure("toExponential")] function (p:* = 0):String;                               // #69
+        [Body] [Closure("toPrecision")] function (p:* = 0):String;                                 // #70
+        [Body] [Closure("toFixed")] function (p:* = 0):String;                                     // #71
 
-        private static final native function _numberToString(n:Number, radix:int):String;   // #72
-        private static final native function _convert(n:Number, precision:int, mode:int):String;   // #73
+        [Handler] private static final native function _numberToString(n:Number, radix:int):String;   // #72
+        [Handler] private static final native function _convert(n:Number, precision:int, mode:int):String;   // #73
 
-        AS3 function toString(radix:* = 10):String;                                         // #74
-        AS3 function valueOf():Number;                                                      // #75
-        AS3 function toExponential(p:* = 0):String;                                         // #76
-        AS3 function toPrecision(p:* = 0):String;                                           // #77
-        AS3 function toFixed(p:* = 0):String;                                               // #78
+        [Body] AS3 function toString(radix:* = 10):String;                                         // #74
+        [Body] AS3 function valueOf():Number;                                                      // #75
+        [Body] AS3 function toExponential(p:* = 0):String;                                         // #76
+        [Body] AS3 function toPrecision(p:* = 0):String;                                           // #77
+        [Body] AS3 function toFixed(p:* = 0):String;                                               // #78
+        [Name("toExponential")] [Name("toPrecision")] [Name("toFixed")]
+        [String(id="numberToStringName", value="Number.prototype.toString")]
+        [String(id="numberValueOfName", value="Number.prototype.valueOf")]
         public function Number(value:* = 0);                                                // #79
     }
 
     [native(cls="IntClass", methods="auto")]
-    [Slot(9)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(9)] [Body] [ConstructSuper]
     public final class int {                                                                 // #80
         public static const MIN_VALUE:int = -2147483648;
         public static const MAX_VALUE:int = 2147483647;
         public static const length:int = 1;
 
-        [Closure("toString")] function (radix:* = 10):String;                               // #81
-        [Closure("valueOf")] function ():*;                                                  // #82
-        [Closure("toExponential")] function (p:* = 0):String;                               // #83
-        [Closure("toPrecision")] function (p:* = 0):String;                                 // #84
-        [Closure("toFixed")] function (p:* = 0):String;                                     // #85
+        [Body] [Closure("toString")] function (radix:* = 10):String;                               // #81
+        [Body] [Closure("valueOf")] function ():*;                                                  // #82
+        [Body] [Closure("toExponential")] function (p:* = 0):String;                               // #83
+        [Body] [Closure("toPrecision")] function (p:* = 0):String;                                 // #84
+        [Body] [Closure("toFixed")] function (p:* = 0):String;                                     // #85
 
-        AS3 function toString(radix:* = 10):String;                                         // #86
-        AS3 function valueOf():int;                                                         // #87
-        AS3 function toExponential(p:* = 0):String;                                         // #88
-        AS3 function toPrecision(p:* = 0):String;                                           // #89
-        AS3 function toFixed(p:* = 0):String;                                               // #90
+        [Body] AS3 function toString(radix:* = 10):String;                                         // #86
+        [Body] AS3 function valueOf():int;                                                         // #87
+        [Body] AS3 function toExponential(p:* = 0):String;                                         // #88
+        [Body] AS3 function toPrecision(p:* = 0):String;                                           // #89
+        [Body] AS3 function toFixed(p:* = 0):String;                                               // #90
+        [String(id="intToStringName", value="int.prototype.toString")]
+        [String(id="intValueOfName", value="int.prototype.valueOf")]
         public function int(value:* = 0);                                                   // #91
     }
 
     [native(cls="UIntClass", methods="auto")]
-    [Slot(10)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(10)] [Body] [ConstructSuper]
     public final class uint {                                                                // #92
         public static const MIN_VALUE:uint = 0;
         public static const MAX_VALUE:uint = 4294967295;
         public static const length:int = 1;
 
-        [Closure("toString")] function (radix:* = 10):String;                               // #93
-        [Closure("valueOf")] function ():*;                                                  // #94
-        [Closure("toExponential")] function (p:* = 0):String;                               // #95
-        [Closure("toPrecision")] function (p:* = 0):String;                                 // #96
-        [Closure("toFixed")] function (p:* = 0):String;                                     // #97
+        [Body] [Closure("toString")] function (radix:* = 10):String;                               // #93
+        [Body] [Closure("valueOf")] function ():*;                                                  // #94
+        [Body] [Closure("toExponential")] function (p:* = 0):String;                               // #95
+        [Body] [Closure("toPrecision")] function (p:* = 0):String;                                 // #96
+        [Body] [Closure("toFixed")] function (p:* = 0):String;                                     // #97
 
-        AS3 function toString(radix:* = 10):String;                                         // #98
-        AS3 function valueOf():uint;                                                        // #99
-        AS3 function toExponential(p:* = 0):String;                                         // #100
-        AS3 function toPrecision(p:* = 0):String;                                           // #101
-        AS3 function toFixed(p:* = 0):String;                                               // #102
+        [Body] AS3 function toString(radix:* = 10):String;                                         // #98
+        [Body] AS3 function valueOf():uint;                                                        // #99
+        [Body] AS3 function toExponential(p:* = 0):String;                                         // #100
+        [Body] AS3 function toPrecision(p:* = 0):String;                                           // #101
+        [Body] AS3 function toFixed(p:* = 0):String;                                               // #102
+        [String(id="uintToStringName", value="uint.prototype.toString")]
+        [String(id="uintValueOfName", value="uint.prototype.valueOf")]
         public function uint(value:* = 0);                                                  // #103
     }
 }

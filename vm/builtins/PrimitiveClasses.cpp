@@ -22,6 +22,10 @@ Atom BooleanClass::construct(int32_t argc, Atom* argv) {
   return argc < 1 ? kFalseAtom : booleanAtom(atomToBoolean(argv[1]));
 }
 
+Atom NumberClass::construct(int32_t argc, Atom* argv) {
+  return argc < 1 ? makeIntAtom(0) : core()->doubleToAtom(atomToNumber(argv[1]));
+}
+
 Atom IntClass::construct(int32_t argc, Atom* argv) {
   return argc < 1 ? makeIntAtom(0) : core()->intToAtom(atomToInt32(argv[1]));
 }

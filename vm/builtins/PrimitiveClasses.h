@@ -1,5 +1,6 @@
 // The class objects of the builtin classes whose values are atoms, not
-// objects: `Boolean`, `int`, `uint` and `Namespace`. Calling and
+// objects: `Boolean`, `Number`, `int`, `uint` and
+// `Namespace`. Calling and
 // constructing each only converts its argument to a value of the class's
 // kind; their other methods are compiled library code.
 //
@@ -14,16 +15,23 @@
 
 namespace velmora {
 
-// The base of the four: makes the plain prototype.
+// The base of the five: makes the plain prototype.
 class PrimitiveClass : public ClassClosure {
  public:
   explicit PrimitiveClass(VTable* cvtable);
-  // For Boolean, int and uint calling is constructing.
+  // For Boolean, Number, int and uint calling is constructing.
   Atom call(int32_t argc, Atom* argv) override { return construct(argc, argv); }
 };
 
 // Boolean(x), new Boolean(x): false without an argument, else ToBoolean.
 class BooleanClass final : public PrimitiveClass {
+ public:
+  using PrimitiveClass::PrimitiveClass;
+  Atom construct(int32_t argc, Atom* argv) override;
+};
+
+// Number(x): 0 without an argument, else ToNumber.
+class NumberClass final : public PrimitiveClass {
  public:
   using PrimitiveClass::PrimitiveClass;
   Atom construct(int32_t argc, Atom* argv) override;

@@ -15,6 +15,7 @@
 #include "vm/abc/aot/AotPropertyHelpers.h"
 #include "vm/core/AbcEnv.h"
 #include "vm/core/AtomConversions.h"
+#include "vm/core/AtomOperators.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ErrorMessages.h"
 #include "vm/core/FunctionObject.h"
@@ -63,6 +64,16 @@ ScriptObject* definitionByName(MethodEnv* env, uint32_t name) {
 
 Atom prototypeByName(MethodEnv* env, std::span<const Atom> scopes) {
   return getProperty(env, mn::prototype, findStrict(env, mn::prototype, scopes));
+}
+
+bool isOwnPrototype(MethodEnv* env, Atom self) { return self == prototypeByName(env, {}); }
+
+Atom ownClassValue(MethodEnv* env, Atom self, uint32_t classId, uint32_t functionName) {
+  Traits* const type = aotInstanceTraitsCell(env, classId);
+  if (!type || !atomIsType(self, type))
+    throwErrorById(env, mn::TypeError, kMethodOnIncompatibleObject,
+                   {blockString(env, functionName)->asAtom()});
+  return self;
 }
 
 MethodEnv* blockMethodEnv(MethodEnv* env, uint32_t method) {

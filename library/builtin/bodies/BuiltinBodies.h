@@ -84,6 +84,16 @@ void storeSlot(ScriptObject* object, uint32_t slotId, Atom value);
 // undefined give null, anything else its ToString.
 String* stringOrNull(MethodEnv* env, Atom value);
 
+// ---- prototype functions ----
+
+// Whether `this` is the prototype of the class whose closure runs, read by
+// name at the call.
+bool isOwnPrototype(MethodEnv* env, Atom self);
+// `this` of a prototype function that answers its own class only: the value
+// itself when it is of the class, else TypeError 1004 naming the function
+// (the block's string functionName).
+Atom ownClassValue(MethodEnv* env, Atom self, uint32_t classId, uint32_t functionName);
+
 // ---- static initializers ----
 
 // A public constant of the class object: stored in its slot directly, then

@@ -22,10 +22,6 @@ namespace velmora::abc::builtin {
 
 namespace {
 
-// Whether `this` is the prototype of the class whose closure runs, read by
-// name at the call.
-bool isOwnPrototype(MethodEnv* env, Atom self) { return self == prototypeByName(env, {}); }
-
 // `this` coerced to Namespace, null refused (1009).
 Namespace* namespaceOf(MethodEnv* env, Atom self) {
   Traits* const namespaceType = aotInstanceTraitsCell(env, cls::Namespace);
@@ -37,11 +33,7 @@ Namespace* namespaceOf(MethodEnv* env, Atom self) {
 // `this` of a Boolean prototype function: the Boolean, or TypeError 1004
 // naming the function.
 Atom booleanOf(MethodEnv* env, Atom self, uint32_t functionName) {
-  Traits* const booleanType = aotInstanceTraitsCell(env, cls::Boolean);
-  if (!booleanType || !atomIsType(self, booleanType))
-    throwErrorById(env, mn::TypeError, kMethodOnIncompatibleObject,
-                   {blockString(env, functionName)->asAtom()});
-  return self;
+  return ownClassValue(env, self, cls::Boolean, functionName);
 }
 
 }  // namespace

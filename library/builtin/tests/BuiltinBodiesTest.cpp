@@ -333,6 +333,181 @@ TEST_F(BuiltinBodiesTest, NamespaceAndBooleanPrototypeFunctions) {
   }
 }
 
+// ---- Number, int and uint ----
+
+// Expected texts from an ECMAScript engine where the classes share its
+// behaviour (a String receiver formats the number it holds); the formatter's
+// own forms (toFixed writes every digit, exponent 0 has no exponent part)
+// are marked.
+TEST_F(BuiltinBodiesTest, NumericPrototypeFunctionsFormatThroughNumber) {
+  const Atom u = kUndefinedAtom, null = kNullObjectAtom;
+  auto num = [&](double d) { return core->doubleToAtom(d); };
+  const struct {
+    const char* className;
+    Atom receiver;
+    const char* function;
+    std::vector<Atom> args;
+    const char* expected;
+  } cases[] = {
+      {"Number", num(255), "toString", {makeIntAtom(16)}, "ff"},
+      {"Number", num(12.5), "toLocaleString", {}, "12.5"},
+      {"Number", str("12.5"), "toFixed", {makeIntAtom(1)}, "12.5"},
+      {"Number", num(1234), "toExponential", {makeIntAtom(2)}, "1.23e+3"},
+      {"Number", num(0.000123), "toPrecision", {makeIntAtom(2)}, "0.00012"},
+      {"Number", num(123.456), "toPrecision", {u}, "123.456"},
+      {"Number", num(123.456), "toPrecision", {null}, "123.456"},
+      {"Number", num(1e21), "toFixed", {makeIntAtom(2)}, "1000000000000000000000.00"},  // own form
+      {"Number", num(255), "toString", {makeIntAtom(2)}, "11111111"},
+      {"Number", num(1.45), "toFixed", {makeIntAtom(1)}, "1.4"},
+      {"Number", prototypeOf("Number"), "toString", {}, "0"},
+      {"Number", prototypeOf("Number"), "valueOf", {}, "0"},
+      {"int", makeIntAtom(255), "toString", {makeIntAtom(16)}, "ff"},
+      {"int", makeIntAtom(-1), "toLocaleString", {}, "-1"},
+      {"int", makeIntAtom(7), "toFixed", {makeIntAtom(2)}, "7.00"},
+      {"int", prototypeOf("int"), "toString", {}, "0"},
+      {"uint", num(1.5), "toString", {}, "1.5"},
+      {"uint", makeIntAtom(-1), "toString", {}, "-1"},
+      {"uint", num(4294967295.0), "toString", {makeIntAtom(16)}, "ffffffff"},
+      {"uint", num(4294967295.0), "valueOf", {}, "4294967295"},
+      {"uint", makeIntAtom(5), "toExponential", {makeIntAtom(1)}, "5.0"},  // own form
+      {"int", makeIntAtom(50), "toExponential", {makeIntAtom(1)}, "5.0e+1"},
+      {"uint", prototypeOf("uint"), "valueOf", {}, "0"},
+  };
+  for (const auto& c : cases) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(c.className), c.function)));
+    const Atom result =
+        guarded([&] { return f->callWithReceiver(c.receiver, int32_t(c.args.size()), c.args.data()); });
+    EXPECT_EQ(text(result), c.expected) << c.className << "." << c.function << " on " << text(c.receiver);
+  }
+  // The AS3 methods on the native receivers.
+  EXPECT_EQ(text(call(num(255), as3("toString"), {makeIntAtom(16)})), "ff");
+  EXPECT_EQ(text(call(makeIntAtom(3), as3("toFixed"), {makeIntAtom(1)})), "3.0");
+  EXPECT_EQ(text(call(num(2.5), as3("toPrecision"), {u})), "2.5");
+
+  // Refused values and digit counts; toPrecision's default 0 is no undefined.
+  const struct {
+    const char* className;
+    Atom receiver;
+    const char* function;
+    std::vector<Atom> args;
+    const char* error;
+  } refused[] = {
+      {"Number", str("1"), "toString", {}, "TypeError: Error #1004"},
+      {"Number", str("1"), "valueOf", {}, "TypeError: Error #1004"},
+      {"int", num(1.5), "toString", {}, "TypeError: Error #1004"},
+      {"int", num(4294967295.0), "valueOf", {}, "TypeError: Error #1004"},
+      {"uint", makeIntAtom(-1), "valueOf", {}, "TypeError: Error #1004"},
+      {"Number", num(1), "toPrecision", {}, "RangeError: Error #1002"},
+      {"Number", num(1), "toFixed", {makeIntAtom(21)}, "RangeError: Error #1002"},
+      {"Number", num(1), "toString", {makeIntAtom(37)}, "RangeError: Error #1003"},
+  };
+  for (const auto& c : refused) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(c.className), c.function)));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(c.receiver, int32_t(c.args.size()), c.args.data()); }),
+              c.error)
+        << c.className << "." << c.function;
+  }
+  EXPECT_EQ(raised([&] { call(num(1), as3("toPrecision")); }), "RangeError: Error #1002");
+
+  const struct {
+    const char* className;
+    const char* constant;
+    double value;
+  } constants[] = {{"int", "MIN_VALUE", -2147483648.0},
+                   {"int", "MAX_VALUE", 2147483647.0},
+                   {"uint", "MIN_VALUE", 0},
+                   {"uint", "MAX_VALUE", 4294967295.0},
+                   {"Number", "MAX_VALUE", 1.7976931348623157e308},
+                   {"Number", "MIN_VALUE", 4.9406564584124654e-324},
+                   {"Number", "POSITIVE_INFINITY", HUGE_VAL},
+                   {"Number", "length", 1}};
+  for (const auto& c : constants)
+    EXPECT_EQ(atomToNumber(get(global(c.className), c.constant)), c.value)
+        << c.className << "." << c.constant;
+  EXPECT_TRUE(std::isnan(atomToNumber(get(global("Number"), "NaN"))));
+  for (const char* className : {"Number", "int", "uint"}) {
+    EXPECT_EQ(get(prototypeOf(className), "toString"), get(prototypeOf(className), "toLocaleString"));
+    EXPECT_EQ(forInNames(prototypeOf(className)), "") << className;
+  }
+  // Number's class converts: no argument gives 0.
+  EXPECT_EQ(atomToNumber(construct("Number", {str("12.5")})), 12.5);
+  EXPECT_EQ(atomToNumber(construct("Number")), 0);
+}
+
+// ---- String ----
+
+// Expected texts from an ECMAScript engine, except split's null limit, which
+// counts as no limit here.
+TEST_F(BuiltinBodiesTest, StringFunctionsConvertReceiverAndArguments) {
+  const Atom u = kUndefinedAtom, null = kNullObjectAtom;
+  const struct {
+    Atom receiver;
+    bool as3Method;  // the AS3 method, else the prototype function
+    const char* function;
+    std::vector<Atom> args;
+    const char* expected;
+  } cases[] = {
+      {str("xundefinedx"), false, "indexOf", {}, "1"},
+      {str("xnullx"), false, "indexOf", {null}, "1"},
+      {str("abcabc"), false, "lastIndexOf", {str("b")}, "4"},
+      {str("abc"), false, "charAt", {makeIntAtom(1)}, "b"},
+      {str("abc"), false, "charCodeAt", {makeIntAtom(1)}, "98"},
+      {str("a"), false, "concat", {null, makeIntAtom(1)}, "anull1"},
+      {str("a"), false, "concat", {}, "a"},
+      {makeIntAtom(5), false, "concat", {str("x"), u}, "5xundefined"},
+      {str("a"), true, "concat", {null, makeIntAtom(1)}, "anull1"},
+      {str("b"), false, "localeCompare", {str("a")}, "1"},
+      {str("a"), false, "localeCompare", {str("b")}, "-1"},
+      {str("abcb"), false, "match", {str("b")}, "b"},
+      {str("abcb"), true, "replace", {str("b"), str("x")}, "axcb"},
+      {str("abc"), false, "search", {str("c")}, "2"},
+      {str("abc"), true, "search", {str("c")}, "2"},
+      {str("Hello"), false, "slice", {makeIntAtom(-3)}, "llo"},
+      {str("a b c"), false, "split", {str(" "), u}, "a,b,c"},
+      {str("a b c"), false, "split", {str(" "), null}, "a,b,c"},
+      {str("a b c"), true, "split", {str(" "), makeIntAtom(2)}, "a,b"},
+      {str("a b c"), true, "split", {str(" "), makeIntAtom(-1)}, "a,b,c"},
+      {str("a b c"), false, "split", {str(" "), makeIntAtom(0)}, ""},
+      {str("Hello"), false, "substring", {makeIntAtom(3), makeIntAtom(1)}, "el"},
+      {str("Hello"), false, "substr", {makeIntAtom(1), makeIntAtom(2)}, "el"},
+      {str("HeLLo"), false, "toLocaleLowerCase", {}, "hello"},
+      {core->doubleToAtom(12.5), false, "toUpperCase", {}, "12.5"},
+      {kTrueAtom, false, "charAt", {}, "t"},
+      {str("HeLLo"), true, "toLocaleUpperCase", {}, "HELLO"},
+      {str("HeLLo"), true, "toLocaleLowerCase", {}, "hello"},
+      {str("s"), true, "toString", {}, "s"},
+      {str("s"), true, "valueOf", {}, "s"},
+      {str("s"), false, "toString", {}, "s"},
+      {prototypeOf("String"), false, "toString", {}, ""},
+      {prototypeOf("String"), false, "valueOf", {}, ""},
+  };
+  for (const auto& c : cases) {
+    Atom result;
+    if (c.as3Method) {
+      result = call(c.receiver, as3(c.function), c.args);
+    } else {
+      auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("String"), c.function)));
+      result =
+          guarded([&] { return f->callWithReceiver(c.receiver, int32_t(c.args.size()), c.args.data()); });
+    }
+    EXPECT_EQ(text(result), c.expected) << c.function << " on " << text(c.receiver);
+  }
+  EXPECT_EQ(text(call(global("String"), "fromCharCode", {makeIntAtom(104), makeIntAtom(105)})), "hi");
+  EXPECT_EQ(get(global("String"), "length"), makeIntAtom(1));
+  EXPECT_EQ(get(prototypeOf("String"), "toLowerCase"), get(prototypeOf("String"), "toLocaleLowerCase"));
+  EXPECT_EQ(get(prototypeOf("String"), "toUpperCase"), get(prototypeOf("String"), "toLocaleUpperCase"));
+  EXPECT_EQ(forInNames(prototypeOf("String")), "");
+  EXPECT_EQ(forInNames(global("String")), "fromCharCode ");
+
+  // toString and valueOf answer a String only, naming themselves.
+  for (const char* function : {"toString", "valueOf"}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("String"), function)));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(makeIntAtom(5), 0, nullptr); }), "TypeError: Error #1004")
+        << function;
+    EXPECT_EQ(get(lastThrown, "errorID"), makeIntAtom(1004));
+  }
+}
+
 // ---- Math ----
 
 TEST_F(BuiltinBodiesTest, MathConstantsAreBitExact) {

@@ -36,6 +36,12 @@ const std::set<uint32_t> kWrittenBodies = {
     25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,   // Object
     40,  41,  42,  43,  44,  45,                            // Function
     52,  53,  54,  57,  58,  60,  61,  62,  63,  64,        // Namespace, Boolean
+    66,  67,  68,  69,  70,  71,  74,  75,  76,  77,  78,   // Number
+    80,  81,  82,  83,  84,  85,  86,  87,  88,  89,  90,   // int
+    92,  93,  94,  95,  96,  97,  98,  99,  100, 101, 102,  // uint
+    104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,  // String
+    115, 116, 117, 118, 119, 120, 121, 122, 137, 139, 140,  // (continued)
+    141, 144, 150, 152, 153, 154,                           // (continued)
     456, 457,                                               // MethodClosure
     483, 484, 486, 487, 488,                                // Error
     491, 492, 493, 494, 495, 496, 497, 498, 499, 500, 501,  // its subclasses
@@ -111,6 +117,8 @@ const std::set<uint32_t> kBoundNatives = {
     m::Function_AS3_apply,
     m::Namespace_get_prefix,
     m::Namespace_get_uri,
+    m::Number_static__numberToString,
+    m::Number_static__convert,
     m::Math_static__min,
     m::Math_static__max,
     m::Math_static_abs,
@@ -385,7 +393,7 @@ const std::set<uint32_t> kBoundNatives = {
 
 // Classes whose native class-object types are not written yet (Number): their
 // class objects are plain ClassClosures until then.
-const std::set<uint32_t> kPendingClasses = {5};
+const std::set<uint32_t> kPendingClasses = {};
 
 std::set<uint32_t> nativeIds() {
   std::set<uint32_t> out;
@@ -451,7 +459,11 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
     EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
   }
   EXPECT_NE(report.find("Date:\n"), std::string::npos);
-  EXPECT_NE(report.find("(native)"), std::string::npos);
+  // Natives are marked in the list while any lacks its handler.
+  const std::set<uint32_t> natives = nativeIds();
+  const bool nativeUnbound =
+      std::any_of(natives.begin(), natives.end(), [](uint32_t id) { return !kBoundNatives.count(id); });
+  EXPECT_EQ(report.find("(native)") != std::string::npos, nativeUnbound);
 }
 
 TEST(CompletenessReport, NativesWithoutHandlersAndPendingClassesHaveEmptyEntries) {
