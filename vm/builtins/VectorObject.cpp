@@ -466,7 +466,9 @@ void TypedVectorObject<T>::spliceHelper(uint32_t start, uint32_t insertCount, ui
 
   const uint32_t tail = m_length - start - deleteCount;
   clearSlots(start, start + deleteCount);
-  std::memmove(m_data + start + insertCount, m_data + start + deleteCount, size_t(tail) * sizeof(T));
+  // An empty vector may have no storage at all: move only a real tail.
+  if (tail)
+    std::memmove(m_data + start + insertCount, m_data + start + deleteCount, size_t(tail) * sizeof(T));
   // The words a move left behind hold copies whose counts moved on.
   if (delta < 0) {
     std::fill(m_data + newLength, m_data + m_length, Element::kEmpty);
