@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchRasterPlayer.h"
 #include "gc/GCHeap.h"
 #include "gc/HeapConfig.h"
 #include "render/raster/Composite.h"
@@ -19,22 +20,6 @@
 namespace {
 
 constexpr int32_t kWidth = 320, kHeight = 480;
-
-class BenchPlayer final : public render::RasterPlayer {
- public:
-  BenchPlayer() {
-    gc::heapCreate(gc::HeapConfig{});
-    m_alloc = &gc::heapInstance()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
-  }
-  ~BenchPlayer() { gc::heapDestroy(); }
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return m_alloc; }
-
- private:
-  gc::FixedAlloc* m_alloc;
-};
 
 struct Point {
   double x, y;
@@ -111,7 +96,7 @@ struct Painter {
     }
     context.paintShapes();
   }
-  BenchPlayer player;
+  BenchRasterPlayer player;
   render::MemoryCanvas canvas{kWidth, kHeight, render::kFormat32Premultiplied, 4};
   render::RasterContext context{&player};
   std::deque<render::RColor> colours;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchRasterPlayer.h"
 #include "gc/GCHeap.h"
 #include "gc/HeapConfig.h"
 #include "render/raster/StrokeBuilder.h"
@@ -16,22 +17,6 @@ namespace {
 
 using player::QuadCurve;
 using player::SPOINT;
-
-class BenchPlayer final : public render::RasterPlayer {
- public:
-  BenchPlayer() {
-    gc::heapCreate(gc::HeapConfig{});
-    m_alloc = &gc::heapInstance()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
-  }
-  ~BenchPlayer() { gc::heapDestroy(); }
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return m_alloc; }
-
- private:
-  gc::FixedAlloc* m_alloc;
-};
 
 // Closed star-like subpaths of curves and lines in device sub-pixels (a
 // 320 by 480 stage at factor 4).
@@ -69,7 +54,7 @@ const std::vector<std::vector<QuadCurve>>& shapes() {
 }
 
 void BM_PlumoBuildEdges(benchmark::State& state) {
-  BenchPlayer player;
+  BenchRasterPlayer player;
   render::RColor colour;
   for (auto _ : state) {
     render::REdge* list = nullptr;
@@ -86,7 +71,7 @@ void BM_PlumoBuildEdges(benchmark::State& state) {
 BENCHMARK(BM_PlumoBuildEdges);
 
 void BM_PlumoBuildStrokes(benchmark::State& state) {
-  BenchPlayer player;
+  BenchRasterPlayer player;
   render::RColor colour;
   const render::EdgeTarget target{4, false};
   for (auto _ : state) {

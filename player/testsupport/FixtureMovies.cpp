@@ -34,14 +34,14 @@ std::optional<std::string> commandOutput(const std::string& command) {
 
 }  // namespace
 
-std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const FfmpegMovieSpec& spec) {
+std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const FfmpegMovieRecipe& recipe) {
   FfmpegMovie movie;
-  movie.path = folder + "/" + spec.name;
-  std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(spec.width) + "x" +
-                        std::to_string(spec.height) + ":rate=" + std::to_string(spec.rate);
-  if (spec.mp3Audio) command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a libmp3lame";
+  movie.path = folder + "/" + recipe.name;
+  std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(recipe.width) + "x" +
+                        std::to_string(recipe.height) + ":rate=" + std::to_string(recipe.rate);
+  if (recipe.mp3Audio) command += " -f lavfi -i sine=frequency=440:sample_rate=22050 -c:a libmp3lame";
   command +=
-      " -t " + std::to_string(spec.seconds) + " -c:v " + spec.videoCodec + " -f swf '" + movie.path + "'";
+      " -t " + std::to_string(recipe.seconds) + " -c:v " + recipe.videoCodec + " -f swf '" + movie.path + "'";
   if (!commandOutput(command + " 2>&1")) return std::nullopt;
   const auto frames = commandOutput(
       "ffprobe -v error -select_streams v:0 -count_packets -show_entries "

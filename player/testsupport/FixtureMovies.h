@@ -21,7 +21,7 @@ struct FfmpegMovie {
   std::string path;
 };
 
-struct FfmpegMovieSpec {
+struct FfmpegMovieRecipe {
   const char* name;        // file name inside the folder
   const char* videoCodec;  // "mjpeg" or "flv1"
   int32_t width, height, rate;
@@ -32,7 +32,7 @@ struct FfmpegMovieSpec {
 // A new empty folder under the temporary directory.
 std::string makeTestFolder(const std::string& prefix);
 std::vector<uint8_t> readFileBytes(const std::string& path);
-std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const FfmpegMovieSpec& spec);
+std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const FfmpegMovieRecipe& recipe);
 // The embedded application movie, copied.
 std::vector<uint8_t> applicationMovieBytes();
 

@@ -33,13 +33,13 @@ Bytes gifFixture() {
 }
 
 Bytes pngFixture(uint8_t colorType, uint8_t depth, uint8_t interlace, std::vector<Bytes> chunks) {
-  PngSpec spec{9, 7, depth, colorType, interlace, std::move(chunks), {}, 3};
+  PngLayout layout{9, 7, depth, colorType, interlace, std::move(chunks), {}, 3};
   const size_t rowBytes = (9 * depth * (colorType == 6 ? 4 : 1) + 7) / 8;
   // Enough raw bytes for any pass layout; the excess is what a file that
   // inflates past its rows carries.
   for (size_t i = 0; i < 2 * 7 * (rowBytes + 1); ++i)
-    spec.raw.push_back(uint8_t(i % 5 == 0 ? i % 4 : i * 29));
-  return pngFile(spec);
+    layout.raw.push_back(uint8_t(i % 5 == 0 ? i % 4 : i * 29));
+  return pngFile(layout);
 }
 
 const std::vector<Fixture>& fixtures() {
@@ -112,9 +112,9 @@ TEST(HostileInputTest, PatchedSizesEndCleanly) {
 TEST(HostileInputTest, BombsStayBounded) {
   const MoviePlayer player;
   // A 1 x 1 PNG whose data inflates to 16 MB.
-  PngSpec spec{1, 1, 8, 0, 0, {}, Bytes(16 << 20, 0)};
-  spec.raw[1] = 42;
-  const Bytes inflating = pngFile(spec);
+  PngLayout layout{1, 1, 8, 0, 0, {}, Bytes(16 << 20, 0)};
+  layout.raw[1] = 42;
+  const Bytes inflating = pngFile(layout);
   EXPECT_LT(inflating.size(), 100000u);
   render::SBitmapCore bitmap;
   PNGReader reader(inflating, &bitmap, player);

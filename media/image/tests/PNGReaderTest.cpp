@@ -112,7 +112,7 @@ Bytes rowsOf(std::initializer_list<Bytes> rows) {
 TEST(PNGReaderTest, PixelsFollowTheStoreRules) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     std::vector<uint32_t> pixels;
   };
   const Bytes greyKey = pngChunk("tRNS", {0x00, 0x80});
@@ -132,7 +132,7 @@ TEST(PNGReaderTest, PixelsFollowTheStoreRules) {
   };
   for (const Case& c : cases) {
     PngResult result;
-    decodePng(pngFile(c.spec), result);
+    decodePng(pngFile(c.layout), result);
     EXPECT_TRUE(result.decoded) << c.name;
     EXPECT_EQ(result.picture.pixels, c.pixels) << c.name;
   }
@@ -158,9 +158,9 @@ TEST(PNGReaderTest, HeadersOutsideTheRulesAreRefused) {
       {"interlace 2", 4, 4, 8, 0, 2, false},
   };
   for (const Case& c : cases) {
-    PngSpec spec{c.width, c.height, c.depth, c.colorType, c.interlace, {}, Bytes(16, 0)};
+    PngLayout layout{c.width, c.height, c.depth, c.colorType, c.interlace, {}, Bytes(16, 0)};
     PngResult result;
-    decodePng(pngFile(spec), result);
+    decodePng(pngFile(layout), result);
     EXPECT_EQ(result.header, c.accepted) << c.name;
   }
   Bytes badSignature = pngFile({});
@@ -172,12 +172,12 @@ TEST(PNGReaderTest, HeadersOutsideTheRulesAreRefused) {
 
 TEST(PNGReaderTest, TheChunkSequenceEndsAtACutOrABadCrc) {
   // 64 grey rows of 16 pixels, row y of value y, in four IDAT chunks.
-  PngSpec spec{16, 64, 8, 0, 0, {}, {}, 4};
+  PngLayout layout{16, 64, 8, 0, 0, {}, {}, 4};
   for (uint8_t y = 0; y < 64; ++y) {
-    spec.raw.push_back(0);
-    spec.raw.insert(spec.raw.end(), 16, y);
+    layout.raw.push_back(0);
+    layout.raw.insert(layout.raw.end(), 16, y);
   }
-  const Bytes whole = pngFile(spec);
+  const Bytes whole = pngFile(layout);
   Bytes badCrc = whole;
   const size_t second = std::string(badCrc.begin(), badCrc.end()).find("IDAT", 40);
   badCrc[second + 6] ^= 0x55;
@@ -195,7 +195,7 @@ TEST(PNGReaderTest, TheChunkSequenceEndsAtACutOrABadCrc) {
 TEST(PNGReaderTest, ChunkRulesDecideTheDecode) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     bool decoded, drawn;
   };
   const Bytes one = rowsOf({{0}});
@@ -210,7 +210,7 @@ TEST(PNGReaderTest, ChunkRulesDecideTheDecode) {
   };
   for (const Case& c : cases) {
     PngResult result;
-    decodePng(pngFile(c.spec), result);
+    decodePng(pngFile(c.layout), result);
     EXPECT_TRUE(result.header) << c.name;
     EXPECT_EQ(result.decoded, c.decoded) << c.name;
     EXPECT_EQ(result.bitmap.bits != nullptr, c.drawn) << c.name;

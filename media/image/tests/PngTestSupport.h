@@ -29,7 +29,7 @@ inline Bytes deflated(const Bytes& raw) {
   return out;
 }
 
-struct PngSpec {
+struct PngLayout {
   uint32_t width = 1, height = 1;
   uint8_t depth = 8, colorType = 0, interlace = 0;
   std::vector<Bytes> before;  // chunks between IHDR and the image data
@@ -37,21 +37,21 @@ struct PngSpec {
   size_t idatPieces = 1;      // IDAT chunks the compressed data is cut into
 };
 
-inline Bytes pngIhdr(const PngSpec& spec) {
+inline Bytes pngIhdr(const PngLayout& layout) {
   Bytes data;
-  putBigEndian32(data, spec.width);
-  putBigEndian32(data, spec.height);
-  data.insert(data.end(), {spec.depth, spec.colorType, 0, 0, spec.interlace});
+  putBigEndian32(data, layout.width);
+  putBigEndian32(data, layout.height);
+  data.insert(data.end(), {layout.depth, layout.colorType, 0, 0, layout.interlace});
   return data;
 }
 
-inline Bytes pngFile(const PngSpec& spec) {
+inline Bytes pngFile(const PngLayout& layout) {
   Bytes out = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
   const auto append = [&](const Bytes& chunk) { out.insert(out.end(), chunk.begin(), chunk.end()); };
-  append(pngChunk("IHDR", pngIhdr(spec)));
-  for (const Bytes& chunk : spec.before) append(chunk);
-  const Bytes compressed = deflated(spec.raw);
-  const size_t piece = (compressed.size() + spec.idatPieces - 1) / spec.idatPieces;
+  append(pngChunk("IHDR", pngIhdr(layout)));
+  for (const Bytes& chunk : layout.before) append(chunk);
+  const Bytes compressed = deflated(layout.raw);
+  const size_t piece = (compressed.size() + layout.idatPieces - 1) / layout.idatPieces;
   for (size_t i = 0; i < compressed.size(); i += piece)
     append(pngChunk(
         "IDAT", Bytes(compressed.begin() + i, compressed.begin() + std::min(compressed.size(), i + piece))));

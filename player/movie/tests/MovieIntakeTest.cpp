@@ -107,23 +107,23 @@ void expectSplitsAgree(const std::vector<uint8_t>& fws, const Snapshot& whole) {
 
 TEST(MovieIntake, FfmpegMoviesAgreeOverSplitsAndCountProbedFrames) {
   const std::string folder = playertest::makeTestFolder("intake");
-  const playertest::FfmpegMovieSpec specs[] = {
+  const playertest::FfmpegMovieRecipe recipes[] = {
       {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false},
       {"flv1.swf", "flv1", 96, 64, 24, 1, false},
       {"flv1-mp3.swf", "flv1", 96, 64, 12, 1, true},
   };
-  for (const auto& spec : specs) {
-    SCOPED_TRACE(spec.name);
-    const auto made = playertest::makeFfmpegMovie(folder, spec);
+  for (const auto& recipe : recipes) {
+    SCOPED_TRACE(recipe.name);
+    const auto made = playertest::makeFfmpegMovie(folder, recipe);
     ASSERT_TRUE(made);
     Fed whole;
     feed(whole.movie, made->bytes, Split::kWhole, made->bytes.size());
     const Snapshot state = snapshot(whole.movie);
     EXPECT_EQ(state.loadState, 0);
     EXPECT_EQ(state.lastLoadedFrame, kAllFramesLoaded);
-    EXPECT_EQ(state.frameRect.xmax - state.frameRect.xmin, spec.width * 20);
-    EXPECT_EQ(state.frameRect.ymax - state.frameRect.ymin, spec.height * 20);
-    EXPECT_EQ(state.frameRate, spec.rate);
+    EXPECT_EQ(state.frameRect.xmax - state.frameRect.xmin, recipe.width * 20);
+    EXPECT_EQ(state.frameRect.ymax - state.frameRect.ymin, recipe.height * 20);
+    EXPECT_EQ(state.frameRate, recipe.rate);
     expectSplitsAgree(made->bytes, state);
     // Without the End tag every frame's ShowFrame has been counted.
     for (Split split : {Split::kByteByByte, Split::kRandom}) {

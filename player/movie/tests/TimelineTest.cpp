@@ -58,13 +58,13 @@ std::vector<uint8_t> bytesOf(std::initializer_list<std::vector<uint8_t>> parts) 
 
 TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingNothingUndefined) {
   const std::string folder = playertest::makeTestFolder("dispatch");
-  const playertest::FfmpegMovieSpec specs[] = {
+  const playertest::FfmpegMovieRecipe recipes[] = {
       {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false},
       {"flv1-mp3.swf", "flv1", 96, 64, 12, 1, true},
   };
-  for (const auto& spec : specs) {
-    SCOPED_TRACE(spec.name);
-    const auto made = playertest::makeFfmpegMovie(folder, spec);
+  for (const auto& recipe : recipes) {
+    SCOPED_TRACE(recipe.name);
+    const auto made = playertest::makeFfmpegMovie(folder, recipe);
     ASSERT_TRUE(made);
     Played p;
     p.load(made->bytes);

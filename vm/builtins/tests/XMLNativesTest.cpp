@@ -515,8 +515,8 @@ TEST_F(XMLNativesTest, NormalizeJoinsTextAndDropsEmptyOnes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ElementE4XNode* r = element("r");
-    for (const char* spec : c.children) {
-      const std::string s = spec;
+    for (const char* shape : c.children) {
+      const std::string s = shape;
       E4XNode* child;
       if (s[0] == 'e') {
         ElementE4XNode* e = element("e");
