@@ -30,6 +30,12 @@ class ClassicTest : public gc::test::GCTest {
     GCTest::SetUp();
     player.attach(gc);
   }
+  // A name with its lower-case twin: lower-case names are their own twin.
+  StringRep16* name(const char16_t* text, StringRep16* twin = nullptr) {
+    auto* s = new (gc) StringRep16(text, -1, 0);
+    s->setLowerTwin(twin ? twin : s);
+    return s;
+  }
   TestPlayer player;
 };
 

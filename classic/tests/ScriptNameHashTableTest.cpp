@@ -24,15 +24,7 @@ struct ClassicFunction : gc::RCObject {
   int* deaths;
 };
 
-class ScriptNameHashTableTest : public test::ClassicTest {
- protected:
-  // A name with its twin: lower-case names are their own twin.
-  StringRep16* name(const char16_t* text, StringRep16* twin = nullptr) {
-    auto* s = new (gc) StringRep16(text, -1, 0);
-    s->setLowerTwin(twin ? twin : s);
-    return s;
-  }
-};
+class ScriptNameHashTableTest : public test::ClassicTest {};
 
 TEST_F(ScriptNameHashTableTest, ExactAndCaseInsensitiveLookups) {
   auto* table = new (gc) ScriptNameHashTable(16);

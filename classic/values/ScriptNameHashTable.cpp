@@ -13,10 +13,6 @@ namespace {
 constexpr uintptr_t kEmpty = 0;
 constexpr uintptr_t kDeleted = 1;
 
-const StringRep16* foldedForm(const StringRep16* name) {
-  return name->lowerTwin() ? name->lowerTwin() : name;
-}
-
 const StringRep16* keyName(uintptr_t key) { return reinterpret_cast<const StringRep16*>(key); }
 
 }  // namespace
@@ -42,22 +38,26 @@ void ScriptNameHashTable::makeSlots(int64_t capacity) {
 }
 
 int64_t ScriptNameHashTable::probe(const StringRep16* name, bool exact) const {
-  const StringRep16* folded = foldedForm(name);
-  uint64_t mask = static_cast<uint64_t>(m_capacity) - 1;
-  uint64_t i = (reinterpret_cast<uintptr_t>(folded) >> 3) & mask;
-  for (uint64_t step = 7;; ++step) {
-    uintptr_t key = m_slots[i].key;
-    if (key == kEmpty || key == reinterpret_cast<uintptr_t>(name)) return static_cast<int64_t>(i);
-    if (!exact && key != kDeleted && foldedForm(keyName(key)) == folded) return static_cast<int64_t>(i);
-    i = (i + step) & mask;
+  // Without a string (a bare tag) only an exact key or an empty slot stops.
+  const StringRep16* folded = canonicalName(name);
+  bool caseless = !exact && folded;
+  for (NameProbe walk(folded, m_capacity); walk.more(); walk.advance()) {
+    uintptr_t key = m_slots[walk.index].key;
+    if (key == kEmpty || key == reinterpret_cast<uintptr_t>(name)) return walk.slot();
+    if (caseless && key != kDeleted && canonicalName(keyName(key)) == folded) return walk.slot();
   }
+  return -1;
 }
 
 bool ScriptNameHashTable::lookup(const StringRep16* name, uintptr_t* value, bool exact) const {
-  const Slot& slot = m_slots[probe(name, exact)];
-  if (slot.key == kEmpty) return false;
-  *value = slot.value;
+  int64_t at = probe(name, exact);
+  if (at < 0 || m_slots[at].key == kEmpty) return false;
+  *value = m_slots[at].value;
   return true;
+}
+
+bool ScriptNameHashTable::find(const ScriptAtom& name, uintptr_t* value, bool exact) const {
+  return lookup(nameOfAtom(name), value, exact);
 }
 
 void ScriptNameHashTable::store(int64_t index, uintptr_t key, uintptr_t value) {
@@ -74,6 +74,7 @@ void ScriptNameHashTable::grow() {
   for (int64_t i = 0; i < oldCapacity; ++i) {
     if (old[i].key <= kDeleted) continue;
     int64_t at = probe(keyName(old[i].key), true);
+    PLUMO_CHECK(at >= 0);
     ++m_used;
     store(at, old[i].key, old[i].value);
   }
@@ -83,6 +84,7 @@ void ScriptNameHashTable::grow() {
 bool ScriptNameHashTable::insert(StringRep16* name, uintptr_t value, bool exact) {
   if (5 * (m_used + 1) >= 4 * m_capacity) grow();
   int64_t at = probe(name, exact);
+  PLUMO_CHECK(at >= 0);  // growth keeps an empty slot
   if (m_slots[at].key == kEmpty) ++m_used;
   store(at, reinterpret_cast<uintptr_t>(name), value);
   return true;
@@ -90,7 +92,7 @@ bool ScriptNameHashTable::insert(StringRep16* name, uintptr_t value, bool exact)
 
 bool ScriptNameHashTable::remove(const StringRep16* name, bool exact) {
   int64_t at = probe(name, exact);
-  if (m_slots[at].key == kEmpty) return false;
+  if (at < 0 || m_slots[at].key == kEmpty) return false;
   m_slots[at].key = kDeleted;
   m_slots[at].value = 0;
   ++m_deleted;
@@ -121,7 +123,7 @@ bool RCObjectScriptNameHashTable::insert(StringRep16* name, gc::RCObject* value,
 
 bool RCObjectScriptNameHashTable::remove(const StringRep16* name, bool exact) {
   int64_t at = probe(name, exact);
-  if (m_slots[at].key == kEmpty) return false;
+  if (at < 0 || m_slots[at].key == kEmpty) return false;
   gc::rcDecrement(reinterpret_cast<const void*>(m_slots[at].value));
   return ScriptNameHashTable::remove(name, exact);
 }

@@ -1,0 +1,98 @@
+// Property records, the variable index and the record iterator (see the
+// header): names compare by pointer, ignoring case by canonical pointer.
+#include "classic/values/ScriptProperty.h"
+
+#include "classic/values/ScriptNameHashTable.h"
+#include "classic/values/ScriptObject.h"
+
+namespace classic {
+
+StringRep16* ScriptProperty::nameString() const {
+  if (ScriptPropertyExtension* ext = extension()) return ext->name;
+  return reinterpret_cast<StringRep16*>(name & ~kFlagBits);
+}
+
+void ScriptProperty::nameAtom(ScriptAtom& out) const {
+  StringRep16* s = nameString();
+  out.m_data = s ? ScriptAtom::taggedWord(s, kAtomName) : kAtomUndefined;
+}
+
+uint32_t ScriptProperty::flags() const {
+  uint32_t bits = static_cast<uint32_t>(name & kAttributeBits);
+  if (ScriptPropertyExtension* ext = extension()) bits |= ext->attributes;
+  return bits;
+}
+
+void ScriptProperty::clearFlags(uint32_t mask) {
+  name &= ~(static_cast<uintptr_t>(mask) & kAttributeBits);
+  if (ScriptPropertyExtension* ext = extension()) ext->attributes &= static_cast<uint16_t>(~mask);
+}
+
+uint8_t ScriptProperty::statusBits() const {
+  ScriptPropertyExtension* ext = extension();
+  return ext ? ext->status : 0;
+}
+
+void ScriptProperty::setName(const ScriptAtom& nameAtom) {
+  name = reinterpret_cast<uintptr_t>(ScriptNameHashTable::nameOfAtom(nameAtom));
+}
+
+ScriptVarIndexNameHashTable::ScriptVarIndexNameHashTable(int64_t capacity) {
+  int64_t c = 2;
+  while (c < capacity) c *= 2;
+  m_slots.assign(static_cast<size_t>(c), kEmpty);
+}
+
+int64_t ScriptVarIndexNameHashTable::probe(const ScriptProperty* records, const StringRep16* name,
+                                           bool exact) const {
+  const StringRep16* canonical = canonicalName(name);
+  bool caseless = !exact && canonical;
+  for (NameProbe walk(canonical, capacity()); walk.more(); walk.advance()) {
+    int32_t index = m_slots[walk.index];
+    if (index == kEmpty) return walk.slot();
+    if (index == kDeleted) continue;
+    const StringRep16* key = records[index].nameString();
+    if (key == name || (caseless && key && canonicalName(key) == canonical)) return walk.slot();
+  }
+  return -1;
+}
+
+bool ScriptVarIndexNameHashTable::lookupIndex(const ScriptProperty* records, const ScriptAtom& name,
+                                              int32_t* index, bool exact) const {
+  int64_t at = probe(records, ScriptNameHashTable::nameOfAtom(name), exact);
+  if (at < 0 || m_slots[static_cast<size_t>(at)] < 0) return false;
+  *index = m_slots[static_cast<size_t>(at)];
+  return true;
+}
+
+bool ScriptVarIndexNameHashTable::removeIndex(const ScriptProperty* records, const ScriptAtom& name,
+                                              bool exact) {
+  int64_t at = probe(records, ScriptNameHashTable::nameOfAtom(name), exact);
+  if (at < 0 || m_slots[static_cast<size_t>(at)] < 0) return false;
+  m_slots[static_cast<size_t>(at)] = kDeleted;
+  ++m_deleted;
+  return true;
+}
+
+void ScriptPropertyIterator::init(const ScriptObject* object, bool backward) {
+  step = backward ? -1 : 1;
+  if (!object) {
+    position = end = -1;
+    base = nullptr;
+    return;
+  }
+  base = object->m_records;
+  position = backward ? object->m_recordCapacity - 1 : 0;
+  end = backward ? -1 : object->m_recordCapacity;
+}
+
+ScriptProperty* ScriptPropertyIterator::next() {
+  while (position != end) {
+    ScriptProperty* record = &base[position];
+    position += step;
+    if (record->isLive()) return record;
+  }
+  return nullptr;
+}
+
+}  // namespace classic

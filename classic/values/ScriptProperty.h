@@ -1,0 +1,92 @@
+// The classic object's variables as the lookups see them: ScriptProperty,
+// one record of an object's record array (two value words and a name word),
+// its collected extension ScriptPropertyExtension, the index table
+// ScriptVarIndexNameHashTable over the record array, and
+// ScriptPropertyIterator, which walks the live records either way.
+//
+// Invariants: a name word's low three bits are flags (0 and 1 attributes,
+// 2 "the rest points at the extension"); the rest is the interned name or,
+// through the extension, holds it; a record without a name is free. An
+// index slot holds -1 (empty), -2 (deleted) or a record index; the
+// capacity is a power of two and the store that fills the table keeps an
+// empty slot, though a probe ends after one full period anyway.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "classic/values/ScriptAtom.h"
+#include "classic/values/StringRep16.h"
+#include "gc/GCObject.h"
+
+namespace classic {
+
+class ScriptObject;
+
+struct ScriptPropertyExtension : gc::GCTracedObject {
+  StringRep16* name = nullptr;
+  uint8_t status = 0;  // bit 0 and 1 are read by the shared-object writer
+  uint8_t spare = 0;
+  uint16_t attributes = 0;  // attribute bits from bit 2 up
+};
+
+struct ScriptProperty {
+  static constexpr uintptr_t kAttributeBits = 3;
+  static constexpr uintptr_t kExtensionBit = 4;
+  static constexpr uintptr_t kFlagBits = 7;
+
+  uintptr_t value[2] = {0, 0};  // the variable store's value words
+  uintptr_t name = 0;
+
+  ScriptPropertyExtension* extension() const {
+    return name & kExtensionBit ? reinterpret_cast<ScriptPropertyExtension*>(name & ~kFlagBits) : nullptr;
+  }
+  // The interned name, through the extension when there is one; null when free.
+  StringRep16* nameString() const;
+  bool isLive() const { return nameString() != nullptr; }
+  // The name as a name atom (tag 5), undefined when the record has none.
+  void nameAtom(ScriptAtom& out) const;
+  uint32_t flags() const;
+  void clearFlags(uint32_t mask);
+  uint8_t statusBits() const;
+  bool statusBit0() const { return (statusBits() & 1) != 0; }
+  bool statusBit1() const { return (statusBits() & 2) != 0; }
+  // The name word becomes the name with every flag bit clear.
+  void setName(const ScriptAtom& nameAtom);
+};
+
+class ScriptVarIndexNameHashTable {
+ public:
+  static constexpr int32_t kEmpty = -1;
+  static constexpr int32_t kDeleted = -2;
+
+  // At least two slots, rounded up to a power of two, all empty.
+  explicit ScriptVarIndexNameHashTable(int64_t capacity);
+
+  // The slot where the name's record index is or would go; -1 when the walk met neither.
+  int64_t probe(const ScriptProperty* records, const StringRep16* name, bool exact) const;
+  bool lookupIndex(const ScriptProperty* records, const ScriptAtom& name, int32_t* index, bool exact) const;
+  bool removeIndex(const ScriptProperty* records, const ScriptAtom& name, bool exact);
+
+  int64_t capacity() const { return static_cast<int64_t>(m_slots.size()); }
+  int64_t deleted() const { return m_deleted; }
+  // The store's access to a slot (filled by the variable store).
+  int32_t& slot(int64_t index) { return m_slots[static_cast<size_t>(index)]; }
+
+ private:
+  std::vector<int32_t> m_slots;
+  int64_t m_deleted = 0;
+};
+
+struct ScriptPropertyIterator {
+  int64_t position = -1;
+  int64_t end = -1;
+  int64_t step = 1;
+  ScriptProperty* base = nullptr;
+
+  void init(const ScriptObject* object, bool backward);
+  // The next live record, or null at the end.
+  ScriptProperty* next();
+};
+
+}  // namespace classic
