@@ -1,0 +1,233 @@
+// Clip actions: which records an event queues (bits, key codes, 16- and
+// 32-bit event words), on which list, the corrupt lengths that request quit
+// once and end the block, several blocks, and the event-bit tables.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gc/tests/GCFixture.h"
+#include "player/display/ActionList.h"
+#include "player/display/DisplayHost.h"
+#include "player/movie/ClipActionList.h"
+#include "player/movie/ScriptThread.h"
+
+namespace player {
+namespace {
+
+class ClipHost : public DisplayHost {
+ public:
+  SecurityContext* timelineSecurityContext(ScriptThread*) override {
+    return reinterpret_cast<SecurityContext*>(&contextStandIn);
+  }
+  ActionList* constructActionList() override { return construct; }
+  ActionList* mainActionList() override { return main; }
+  ActionList* frontActionList() override { return front; }
+  void requestQuit() override { ++quitRequests; }
+  int contextStandIn = 0;
+  int quitRequests = 0;
+  ActionList* construct = nullptr;
+  ActionList* main = nullptr;
+  ActionList* front = nullptr;
+};
+
+struct RecordSpec {
+  uint32_t events;
+  std::vector<uint8_t> actions;
+  int32_t keyCode = -1;
+  int64_t length = -1;  // the written length when not -1
+};
+
+// A CLIPACTIONS block: reserved word, all-events word, records, end word.
+std::vector<uint8_t> clipActions(int32_t version, const std::vector<RecordSpec>& records) {
+  std::vector<uint8_t> out{0, 0};
+  auto word = [&](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  int eventBytes = version <= 5 ? 2 : 4;
+  uint32_t all = 0;
+  for (const RecordSpec& r : records) all |= r.events;
+  word(all, eventBytes);
+  for (const RecordSpec& r : records) {
+    word(r.events, eventBytes);
+    size_t length = r.actions.size() + (r.keyCode >= 0 ? 1 : 0);
+    word(r.length != -1 ? static_cast<uint64_t>(r.length) : length, 4);
+    if (r.keyCode >= 0) out.push_back(static_cast<uint8_t>(r.keyCode));
+    out.insert(out.end(), r.actions.begin(), r.actions.end());
+  }
+  word(0, eventBytes);
+  return out;
+}
+
+class ClipActionListTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.main = new (gc) ActionList();
+    host.front = new (gc) ActionList();
+    host.construct = new (gc) ActionList();
+  }
+  void TearDown() override {
+    delete host.main;
+    delete host.front;
+    delete host.construct;
+    GCTest::TearDown();
+  }
+  void add(const std::vector<uint8_t>& bytes, int32_t version, int32_t base = 1000) {
+    list.setTimeline(&timeline);
+    list.addBlock(bytes.data(), static_cast<int32_t>(bytes.size()), base, version, nullptr);
+  }
+  // Each queued node as "<first action byte>@<position>/<length>".
+  static std::string dump(const ActionList* actions) {
+    std::string out;
+    for (const ActionNode* n = actions->head(); n; n = n->next) {
+      if (!out.empty()) out += ' ';
+      out +=
+          std::to_string(n->actions[0]) + "@" + std::to_string(n->position) + "/" + std::to_string(n->length);
+    }
+    return out;
+  }
+
+  ClipHost host;
+  ScriptThread timeline{nullptr, MovieSeams{}};
+  ClipActionList list{&host};
+};
+
+TEST_F(ClipActionListTest, EventsMatchByBitsAndKeyCodes) {
+  // Records start at 6 (reserved and all-events words) plus the base 1000;
+  // each record's actions follow its 8-byte head and key byte.
+  std::vector<uint8_t> bytes = clipActions(6, {{kClipEventPress | kClipEventKeyPress, {1}, 13},
+                                               {kClipEventKeyPress, {2}, 14},
+                                               {kClipEventEnterFrame, {3, 3}},
+                                               {kClipEventLoad | kClipEventMouseDown, {4}}});
+  struct Case {
+    uint32_t events;
+    int32_t keyCode;
+    bool matched;
+    const char* queued;
+  } cases[] = {
+      {kClipEventKeyPress, 13, true, "1@1015/1"},
+      {kClipEventKeyPress, 14, true, "2@1025/1"},
+      {kClipEventKeyPress, 15, false, ""},
+      {kClipEventPress, 99, true, "1@1015/1"},  // press matches whatever the key
+      {kClipEventEnterFrame, 0, true, "3@1034/2"},
+      {kClipEventLoad | kClipEventEnterFrame, 0, true, "3@1034/2 4@1044/1"},
+      {kClipEventMouseMove, 0, false, ""},
+  };
+  add(bytes, 6);
+  for (const Case& c : cases) {
+    ActionList* target = new (gc) ActionList();
+    EXPECT_EQ(list.runEvent(c.events, c.keyCode, false, target), c.matched) << c.events;
+    EXPECT_EQ(dump(target), c.queued) << c.events;
+    delete target;
+  }
+  EXPECT_EQ(host.quitRequests, 0);
+  EXPECT_EQ(list.allEventFlags(), kClipEventPress | kClipEventKeyPress | kClipEventEnterFrame |
+                                      kClipEventLoad | kClipEventMouseDown);
+}
+
+TEST_F(ClipActionListTest, VersionFiveReadsSixteenBitEventWords) {
+  std::vector<uint8_t> bytes = clipActions(5, {{kClipEventEnterFrame, {7}}, {kClipEventMouseUp, {8}}});
+  add(bytes, 5, 0);
+  EXPECT_TRUE(list.runEvent(kClipEventMouseUp, 0, false, nullptr));
+  EXPECT_EQ(dump(host.main), "8@17/1");  // records at 4, second actions after 2 + 4 + 1 + 2 + 4
+  EXPECT_EQ(list.allEventFlags(), kClipEventEnterFrame | kClipEventMouseUp);
+}
+
+TEST_F(ClipActionListTest, CorruptLengthRequestsQuitOnceAndEndsTheBlock) {
+  for (int64_t badLength : {int64_t{500}, int64_t{0xFFFFFFFF}}) {
+    host.quitRequests = 0;
+    list.init();
+    std::vector<uint8_t> bytes = clipActions(6, {{kClipEventEnterFrame, {1}},
+                                                 {kClipEventEnterFrame, {2}, -1, badLength},
+                                                 {kClipEventEnterFrame, {3}}});
+    add(bytes, 6);
+    ActionList* target = new (gc) ActionList();
+    EXPECT_TRUE(list.runEvent(kClipEventEnterFrame, 0, false, target));
+    EXPECT_EQ(dump(target), "1@1014/1") << badLength;
+    EXPECT_EQ(host.quitRequests, 1) << badLength;
+    delete target;
+  }
+  // A key-press record whose length leaves no room for its key code.
+  host.quitRequests = 0;
+  list.init();
+  std::vector<uint8_t> bytes = clipActions(6, {{kClipEventKeyPress, {}, 13, 0}});
+  add(bytes, 6);
+  EXPECT_FALSE(list.runEvent(kClipEventKeyPress, 13, false, nullptr));
+  EXPECT_EQ(host.quitRequests, 1);
+}
+
+TEST_F(ClipActionListTest, PlayerListsByEventAndFlag) {
+  std::vector<uint8_t> bytes = clipActions(6, {{kClipEventInitialize | kClipEventData, {9}}});
+  add(bytes, 6, 0);
+  EXPECT_TRUE(list.runEvent(kClipEventInitialize, 0, true, nullptr));
+  EXPECT_TRUE(list.runEvent(kClipEventData, 0, true, nullptr));
+  EXPECT_TRUE(list.runEvent(kClipEventData, 0, false, nullptr));
+  EXPECT_EQ(dump(host.construct), "9@14/1");
+  EXPECT_EQ(dump(host.front), "9@14/1");
+  EXPECT_EQ(dump(host.main), "9@14/1");
+  EXPECT_EQ(host.main->head()->securityContext, reinterpret_cast<SecurityContext*>(&host.contextStandIn));
+  EXPECT_EQ(host.main->head()->target, &timeline);
+  host.front = nullptr;  // a missing list: matched, nothing queued
+  EXPECT_TRUE(list.runEvent(kClipEventData, 0, true, nullptr));
+}
+
+TEST_F(ClipActionListTest, BlocksStackNewestFirst) {
+  std::vector<uint8_t> first = clipActions(6, {{kClipEventLoad, {1}}});
+  std::vector<uint8_t> second = clipActions(6, {{kClipEventUnload, {2}}, {kClipEventMouseDown, {3}}});
+  ClipActionList orphan{&host};
+  orphan.addBlock(first.data(), static_cast<int32_t>(first.size()), 0, 6, nullptr);
+  EXPECT_EQ(orphan.firstBlock(), nullptr);  // no owning timeline
+  add(first, 6, 0);
+  add(second, 6, 100);
+  ASSERT_NE(list.firstBlock(), nullptr);
+  EXPECT_EQ(list.firstBlock()->data, second.data());
+  EXPECT_EQ(list.firstBlock()->next->data, first.data());
+  EXPECT_EQ(list.firstBlock()->next->next, nullptr);
+  EXPECT_EQ(list.lastBlock()->data, first.data());
+  EXPECT_EQ(list.allEventFlags(), kClipEventLoad | kClipEventUnload | kClipEventMouseDown);
+  ActionList* target = new (gc) ActionList();
+  EXPECT_TRUE(list.runEvent(kClipEventLoad | kClipEventUnload | kClipEventMouseDown, 0, false, target));
+  EXPECT_EQ(dump(target), "2@114/1 3@123/1 1@14/1");
+  delete target;
+  // Load and unload actions by pointer, and by event index.
+  EXPECT_TRUE(list.isLoadOrUnloadAction(first.data() + 14, -1));
+  EXPECT_TRUE(list.isLoadOrUnloadAction(second.data() + 14, -1));
+  EXPECT_FALSE(list.isLoadOrUnloadAction(second.data() + 23, -1));  // mouse down
+  EXPECT_TRUE(list.isLoadOrUnloadAction(nullptr, 2));
+  EXPECT_FALSE(list.isLoadOrUnloadAction(nullptr, 1));
+}
+
+TEST(ClipEventTables, BitsNamesAndSizes) {
+  struct IndexCase {
+    uint32_t bit;
+    int32_t index;
+  } indexes[] = {{1, 0}, {0x20000, 17}, {0x200000, 21}, {3, -1}, {0, -1}, {0x400000, -1}};
+  for (const IndexCase& c : indexes) EXPECT_EQ(clipEventIndex(c.bit), c.index) << c.bit;
+  struct EnabledCase {
+    uint32_t word, events;
+    bool enabled;
+  } enabled[] = {{0, kClipEventLoad, false},
+                 {kClipEventLoad, kClipEventLoad, true},
+                 {kClipEventData, kClipEventLoad, false},
+                 {0xFFFFFFFF, kClipEventPress, false},
+                 {0, 0x400000, true},
+                 {0, kClipEventKeyPress, false}};
+  for (const EnabledCase& c : enabled) EXPECT_EQ(clipEventEnabled(c.word, c.events), c.enabled) << c.events;
+  uint32_t word = kClipEventLoad;
+  setClipEventBits(word, kClipEventData);
+  EXPECT_EQ(word, kClipEventLoad | kClipEventData);
+  EXPECT_STREQ(blendModeName(3), "multiply");
+  EXPECT_STREQ(blendModeName(14), "hardlight");
+  EXPECT_EQ(blendModeName(15), nullptr);
+  EXPECT_EQ(bitsPerPixel(0), 1);
+  EXPECT_EQ(bitsPerPixel(6), 24);
+  EXPECT_EQ(bitsPerPixel(10), 32);
+  int x = 0;
+  EXPECT_EQ(identityPointer(&x), &x);
+  EXPECT_EQ(findButtonInSubtree(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace player
