@@ -99,6 +99,15 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   void setQuitRequested(bool flag) { m_quitRequested = flag; }
   void requestQuit() { m_quitRequested = true; }
 
+  // Sends clip events to every timeline, newest first. While input is
+  // restricted, timelines without a privileged context miss the mouse and
+  // key events. With refresh and work reported: the debugger hook, one
+  // step, and the screens when a view refresh is pending.
+  void broadcastClipEvent(uint32_t events, bool refresh);
+  void requestViewRefresh() { m_viewRefreshPending = true; }
+  bool viewRefreshPending() const { return m_viewRefreshPending; }
+  void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
+
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
   bool isVersion8OrLater() const override;
@@ -266,6 +275,8 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   bool m_handlerFlagsStale = false;
   bool m_quitRequested = false;
   bool m_quitCommandSent = false;
+  bool m_inputRestricted = false;
+  bool m_viewRefreshPending = false;
   player::ScriptPlayer* m_activeMovie = nullptr;
   player::ScriptPlayer* m_executingMovie = nullptr;
   StrictModeManager m_strictModeManager;

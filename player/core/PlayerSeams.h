@@ -29,6 +29,7 @@ namespace player {
 class ScriptPlayer;        // a loaded movie
 class ScriptPlayerHandle;  // a counted handle that outlives its movie
 class ActionContext;       // a running classic action block
+class SecurityContext;
 class DisplayList;
 
 // A classic name atom (the interned 16-bit string, tagged).
@@ -91,6 +92,11 @@ class PlayerMovies {
   // call resolves the target and calls the listener.
   virtual bool loadInitReady(ListedScriptThread*) { return false; }
   virtual void callLoadInit(ListedScriptThread*) {}
+  // The timeline's clip-event dispatch; true when it reported work.
+  virtual bool dispatchClipEvent(ListedScriptThread*, uint32_t /*events*/) { return false; }
+  // The security context of the timeline's classic script object; null
+  // when it has no object or the object none.
+  virtual SecurityContext* scriptObjectContext(ListedScriptThread*) { return nullptr; }
 };
 
 // What a timeline's streaming sound stands at.
@@ -230,6 +236,8 @@ class PlayerProfiler {
   virtual void writeRecord(int32_t /*kind*/, uint64_t /*microseconds*/) {}
   virtual bool actionsBusy() { return false; }
   virtual void release() {}
+  // Runs after input events that made work, before the player's step.
+  virtual void debuggerHook() {}
 };
 
 // Rendering, timing, automatic quality and the frame clock's wake-up.

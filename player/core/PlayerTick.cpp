@@ -291,6 +291,29 @@ void CorePlayer::stepTimelines() {
   }
 }
 
+void CorePlayer::broadcastClipEvent(uint32_t events, bool refresh) {
+  // Mouse move, down, up, key down and key up.
+  constexpr uint32_t kInputEvents = 0x8 | 0x10 | 0x20 | 0x40 | 0x80;
+  bool work = false;
+  NewScriptThreadListIterator it(&m_timelines);
+  while (ListedScriptThread* timeline = it.next()) {
+    uint32_t sent = events;
+    if (m_inputRestricted) {
+      player::SecurityContext* context = m_movies.scriptObjectContext(timeline);
+      if (!context || !context->isPrivileged()) sent &= ~kInputEvents;
+    }
+    if (sent && m_movies.dispatchClipEvent(timeline, sent)) work = true;
+  }
+  if (!refresh || !work) return;
+  m_profiler.debuggerHook();
+  playTick(true);
+  if (!m_viewRefreshPending) return;
+  forEachDisplayList([&](player::DisplayList* list) {
+    if (m_displays.view(list)) m_displays.updateScreen(list);
+  });
+  m_viewRefreshPending = false;
+}
+
 void CorePlayer::callLoadInits() {
   ScriptThreadListIterator it(&m_loadInitList);
   while (ListedScriptThread* timeline = it.next()) {

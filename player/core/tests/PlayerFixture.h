@@ -50,6 +50,8 @@ struct FakeTimeline : ListedScriptThread {
   bool loadInitReady = false;
   StreamSoundState sound;
   StreamPosition position;
+  SecurityContext* context = nullptr;  // of its classic script object
+  bool clipEventWork = false;          // the clip-event dispatch reports work
 };
 inline FakeTimeline* fake(ListedScriptThread* thread) { return static_cast<FakeTimeline*>(thread); }
 
@@ -105,6 +107,13 @@ struct Services {
     }
     bool loadInitReady(ListedScriptThread* timeline) override { return fake(timeline)->loadInitReady; }
     void callLoadInit(ListedScriptThread* timeline) override { note("onLoadInit " + fake(timeline)->name); }
+    bool dispatchClipEvent(ListedScriptThread* timeline, uint32_t events) override {
+      note("clipEvent " + fake(timeline)->name + " " + std::to_string(events));
+      return fake(timeline)->clipEventWork;
+    }
+    SecurityContext* scriptObjectContext(ListedScriptThread* timeline) override {
+      return fake(timeline)->context;
+    }
 
     FakeMovie* root = nullptr;
     double interval = 40.0;
@@ -203,6 +212,7 @@ struct Services {
     using Recorder::Recorder;
     bool frameProfilingOn() override { return on; }
     void writeRecord(int32_t kind, uint64_t) override { note("record " + std::to_string(kind)); }
+    void debuggerHook() override { note("debuggerHook"); }
     bool on = false;
   };
   struct Render : PlayerRender, Recorder {

@@ -165,6 +165,49 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
   EXPECT_EQ(player->m_tickDoneTime, 1010.0);
 }
 
+// Clip events go to every timeline newest first; restricted input keeps
+// the mouse and key events from timelines without a privileged context;
+// reported work under refresh runs the hook, one step and the screens.
+TEST_F(PlayerTickTest, ClipEventsAreBroadcast) {
+  startedPlayer();
+  TestContext privileged(true), plain(false);
+  FakeTimeline* a = addTimeline("a");
+  FakeTimeline* b = addTimeline("b");
+  FakeTimeline* c = addTimeline("c");
+  a->context = &privileged;
+  b->context = &plain;
+  const struct {
+    bool restricted;
+    uint32_t events;
+    Journal sent;
+  } cases[] = {
+      {false, 0x10, {"clipEvent c 16", "clipEvent b 16", "clipEvent a 16"}},
+      {true, 0x10, {"clipEvent a 16"}},
+      {true, 0x2 | 0x8, {"clipEvent c 2", "clipEvent b 2", "clipEvent a 10"}},
+      {true, 0x400, {"clipEvent c 1024", "clipEvent b 1024", "clipEvent a 1024"}},
+  };
+  for (const auto& c : cases) {
+    journal.clear();
+    player->setInputRestricted(c.restricted);
+    player->broadcastClipEvent(c.events, true);
+    EXPECT_EQ(journal, c.sent) << c.events;  // no work reported: no step
+  }
+  player->setInputRestricted(false);
+  b->clipEventWork = true;
+  services.displays.hasView = true;
+  for (bool pending : {false, true}) {
+    journal.clear();
+    if (pending) player->requestViewRefresh();
+    player->broadcastClipEvent(0x2, true);
+    EXPECT_EQ(entries("debuggerHook").size(), 1u);
+    EXPECT_EQ(entries("updateScreen").size(), pending ? 1u : 0u) << pending;
+    EXPECT_FALSE(player->viewRefreshPending());
+  }
+  journal.clear();
+  player->broadcastClipEvent(0x2, false);
+  EXPECT_EQ(entries("debuggerHook").size(), 0u);
+}
+
 TEST_F(PlayerTickTest, ProfilerRecords) {
   const struct {
     bool on, privileged, buildingGlobals;
