@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "classic/tests/ClassicFixture.h"
+#include "classic/values/ClipEventNames.h"
 #include "classic/values/ScriptNameHashTable.h"
 #include "classic/values/ScriptObject.h"
 #include "player/runtime/ZVGlobals.h"
@@ -207,6 +208,27 @@ TEST_F(ScriptPropertyTest, ObjectLookupAndSecurityContexts) {
   object->m_overrideSecurityContext = &override;
   EXPECT_EQ(object->securityContext(), &override);
   EXPECT_TRUE(object->hasSecurityContext());
+}
+
+// Handler names ignoring case; indexes 17 and 19 up name no clip event.
+TEST_F(ScriptPropertyTest, ClipEventIndexOfHandlerNames) {
+  uintptr_t names[kClipEventNameCount];
+  std::vector<StringRep16*> lower;
+  for (size_t i = 0; i < kClipEventNameCount; ++i) {
+    std::u16string text = u"onevent" + std::u16string(1, char16_t(u'a' + i));
+    lower.push_back(name(text.c_str()));
+    names[i] = ScriptAtom::taggedWord(lower[i], kAtomName);
+  }
+  struct Case {
+    size_t entry;
+    int32_t index;
+  } cases[] = {{0, 0}, {16, 16}, {17, -1}, {18, 18}, {19, -1}, {25, -1}};
+  for (const Case& c : cases) {
+    std::u16string upper = u"onEvent" + std::u16string(1, char16_t(u'A' + c.entry));
+    EXPECT_EQ(clipEventIndexOfName(names, atom(name(upper.c_str(), lower[c.entry]))), c.index) << c.entry;
+  }
+  EXPECT_EQ(clipEventIndexOfName(names, atom(name(u"onother"))), -1);
+  EXPECT_EQ(clipEventIndexOfName(names, ScriptAtom{kAtomName}), -1);
 }
 
 }  // namespace
