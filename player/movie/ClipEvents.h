@@ -35,7 +35,9 @@ enum ClipEvent : uint32_t {
   kClipEventConstruct = 1u << 18,
 };
 inline constexpr int32_t kClipEventBitCount = 22;
-// Events that fire only for objects whose event word asks for them, and
+inline constexpr uint32_t kClipEventAllBits = (1u << kClipEventBitCount) - 1;
+// Events that fire only for objects whose event word asks for them (a
+// timeline sends each at most once between two enterFrames), and
 // the mouse, key and button events (with bits 19-21), which never enable.
 inline constexpr uint32_t kClipEventsByWord = 0x40307;
 inline constexpr uint32_t kClipEventsNeverEnabled = 0x3BFCF8;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/movie/ClipEvents.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace player {
@@ -22,8 +23,6 @@ constexpr int32_t kFileAttributesTag = 69;
 constexpr int32_t kDebugIdTag = 63;
 constexpr int32_t kEnableDebugger2Tag = 64;
 constexpr int32_t kShowFrameTag = 1;
-constexpr int32_t kClipEventLoad = 1;
-constexpr int32_t kClipEventData = 256;
 constexpr int32_t kDataSlack = 2049;
 constexpr uint32_t kAs3Attribute = 0x08;
 

@@ -5,16 +5,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "player/movie/ClipEvents.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
 namespace player {
 
 namespace {
-
-constexpr uint32_t kClipEventLoad = 1, kEnterFrame = 2, kClipEventData = 256;
-constexpr uint32_t kOncePerFrameEvents = 0x40307;  // load, enterFrame, unload, data, initialize, construct
-constexpr uint32_t kClipEventBits = 0x3fffff;
 
 bool sameLabel(const char* a, const char* b, bool caseSensitive) {
   for (;; ++a, ++b) {
@@ -39,7 +36,7 @@ int32_t ScriptThread::doFrame(int32_t frames, bool step) {
     return 0;
   }
   if (flags & kUnloading) return 0;
-  dispatchClipEvent(kEnterFrame);
+  dispatchClipEvent(kClipEventEnterFrame);
   if (!(flags & kPlaying) && !step) return 0;
   int32_t target = currentFrame + frames;
   if (isOwnTimeline()) target = std::min(target, m_movie->lastLoadedFrame);
@@ -127,9 +124,9 @@ int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool 
 
 int32_t ScriptThread::dispatchClipEvent(uint32_t event) {
   if (m_movie->isActionScript3 && event != kClipEventLoad && event != kClipEventData) return 0;
-  if (event == kEnterFrame) eventsSent = 0;
-  if (!(event & kClipEventBits) || (event & kOncePerFrameEvents & eventsSent)) return 0;
-  eventsSent |= event & kOncePerFrameEvents;
+  if (event == kClipEventEnterFrame) eventsSent = 0;
+  if (!(event & kClipEventAllBits) || (event & kClipEventsByWord & eventsSent)) return 0;
+  eventsSent |= event & kClipEventsByWord;
   if (!m_seams.script) return 0;
   m_seams.script->sendClipEvent(this, static_cast<int32_t>(event));
   return 1;
