@@ -8,7 +8,9 @@
 
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
+#include "player/display/SObject.h"
 #include "player/movie/ClipActionList.h"
 #include "player/movie/ScriptThread.h"
 
@@ -227,6 +229,47 @@ TEST(ClipEventTables, BitsNamesAndSizes) {
   int x = 0;
   EXPECT_EQ(identityPointer(&x), &x);
   EXPECT_EQ(findButtonInSubtree(nullptr), nullptr);
+}
+
+class ButtonSearchTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+    for (int32_t kind : {kShapeCharacter, kSpriteCharacter, kButtonCharacter}) characters[kind].kind = kind;
+  }
+  void TearDown() override {
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+  // A node of the kind with the children, in list order.
+  SObject* node(int32_t kind, std::initializer_list<SObject*> children = {}) {
+    auto* object = new (gc) SObject();
+    object->setCharacter(&characters[kind]);
+    SObject* last = nullptr;
+    for (SObject* child : children) {
+      if (last) {
+        last->setNextSibling(child);
+      } else {
+        object->setFirstChild(child);
+      }
+      last = child;
+    }
+    return object;
+  }
+  DisplayHost host;
+  CharacterDefinition characters[8];
+};
+
+TEST_F(ButtonSearchTest, FirstButtonDepthFirstInListOrder) {
+  SObject* deep = node(kButtonCharacter);
+  SObject* later = node(kButtonCharacter);
+  SObject* tree = node(kSpriteCharacter, {node(kShapeCharacter, {node(kShapeCharacter)}),
+                                          node(kSpriteCharacter, {deep}), later});
+  EXPECT_EQ(findButtonInSubtree(tree), deep);
+  EXPECT_EQ(findButtonInSubtree(later), later);
+  EXPECT_EQ(findButtonInSubtree(node(kSpriteCharacter, {node(kShapeCharacter)})), nullptr);
 }
 
 }  // namespace
