@@ -165,7 +165,7 @@ void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitO
   } else {
     clearFlags(kHitTestEdgesOnly);
   }
-  if (m_edges || m_colors) return;
+  if (m_edges || m_colors || draw.movieFailed(this)) return;
   if (m_props->textEditor && draw.textFieldListsBuilt(this)) return;
   if (movieVersion() >= 8 && collapses(state.matrix)) return;
   BitmapDrawSource source;

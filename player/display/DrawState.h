@@ -111,6 +111,9 @@ class DrawHost {
   virtual void logDiagnostic(const char* /*line*/) {}
   virtual IGPUCompositing* gpuCompositing(render::Canvas* /*canvas*/) { return nullptr; }
 
+  // The owning movie failed to load (its timeline state word is set): the object builds nothing.
+  virtual bool movieFailed(SObject* /*object*/) { return false; }
+
   // --- the builders that read character data ---
   // Each appends the object's edges and colours for its kind under the state.
   virtual void buildShapeEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,19 +54,38 @@ struct GpuCall {
 class FakeGpu final : public IGPUCompositing {
  public:
   bool fillRect(const SRECT& pixels, uint32_t color, const DrawState& state) override {
+    events.push_back("fill");
     calls.push_back({pixels, color});
     EXPECT_EQ(state.colorTransform.flags, 0);
     return true;
   }
-  render::Canvas* createCanvas(int32_t, int32_t, int32_t, uint32_t) override { return nullptr; }
-  void setRenderTarget(render::Canvas*, const SRECT&) override {}
-  void blendTexture(render::Canvas*, render::Canvas*, const DrawState&) override {}
-  void deleteCanvas(render::Canvas*) override {}
+  render::Canvas* createCanvas(int32_t width, int32_t height, int32_t format, uint32_t flags) override {
+    events.push_back("create " + std::to_string(format) + " " + std::to_string(flags));
+    if (!canvases) return nullptr;
+    own.emplace(width, height, render::kFormat32Premultiplied, 4);
+    return &*own;
+  }
+  void setRenderTarget(render::Canvas* canvas, const SRECT&) override {
+    events.push_back(canvas == &*own ? "target own" : "target other");
+  }
+  void blendTexture(render::Canvas* source, render::Canvas*, const DrawState& state) override {
+    events.push_back(std::string(source == &*own ? "blend own" : "blend other") + " layers " +
+                     std::to_string(state.layers.count));
+  }
+  void deleteCanvas(render::Canvas* canvas) override {
+    events.push_back(canvas == &*own ? "delete own" : "delete");
+  }
   const DrawState* blendTarget() const override { return target; }
-  void setBlendTarget(const DrawState* state) override { target = state; }
+  void setBlendTarget(const DrawState* state) override {
+    events.push_back(state ? "blend target " + std::to_string(state->layers.count) : "blend target none");
+    target = state;
+  }
 
   std::vector<GpuCall> calls;
+  std::vector<std::string> events;
   const DrawState* target = nullptr;
+  bool canvases = true;
+  std::optional<render::MemoryCanvas> own;
 };
 
 class DrawTestHost final : public DisplayHost, public DrawHost {
@@ -81,7 +101,7 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
   }
   bool surfaceActive(coreplayer::Surface*) override { return true; }
 
-  bool quitRequested() override { return false; }
+  bool quitRequested() override { return quit; }
   void logDiagnostic(const char* line) override { log.push_back(line); }
   IGPUCompositing* gpuCompositing(render::Canvas*) override { return gpuOn ? &gpu : nullptr; }
   void buildShapeEdges(SObject* object, const DrawState& state, Scale9Layout*, bool, bool) override {
@@ -93,6 +113,7 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
     built[object] = {state.layers.count,
                      std::vector<uint8_t>(state.layers.modes, state.layers.modes + state.layers.count),
                      state.colorTransform.flags, recordFlags};
+    if (object == quitter) quit = true;
     auto shape = shapes.find(object);
     if (shape == shapes.end()) return;
     int32_t order = 0;
@@ -113,6 +134,10 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
     *out = bitmap;
     return true;
   }
+  bool videoFrameSource(SObject*, BitmapDrawSource* out) override {
+    *out = bitmap;
+    return true;
+  }
   bool surfaceDrawChild(SObject*, render::RasterContext*, DrawState&, RColor*, Scale9Layout*) override {
     return false;
   }
@@ -121,6 +146,8 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
   render::RasterContext context{&edges};
   int32_t version = 10;
   int standIn = 0;
+  bool quit = false;
+  SObject* quitter = nullptr;  // building it sets the quit flag
   bool gpuOn = false;
   FakeGpu gpu;
   std::vector<std::string> log;
@@ -487,6 +514,106 @@ TEST_F(DrawTest, RectangleEdges) {
       EXPECT_EQ(winding, -1) << c.name;
     }
   }
+}
+
+TEST_F(DrawTest, QuitStopsTheWalk) {
+  attach(1);
+  SObject* top = node(kSpriteCharacter);
+  SObject* first = shape(top, {0, 100, 0, 100}, 0xFF0000FF, 1);
+  SObject* nested = shape(first, {0, 100, 0, 100}, 0xFF0000FF, 1);
+  SObject* next = shape(top, {0, 100, 0, 100}, 0xFF0000FF, 2);
+  host.quitter = first;
+  top->drawInto(&host.context, root, nullptr, nullptr, nullptr);
+  EXPECT_EQ(host.built.count(first), 1u);
+  EXPECT_EQ(host.built.count(nested), 0u);
+  EXPECT_EQ(host.built.count(next), 0u);
+}
+
+TEST_F(DrawTest, CopiedStateOwnsFreshLayerRecords) {
+  DrawState source;
+  source.layers.count = 30;  // read as 24
+  source.spare = 7;
+  for (int32_t i = 0; i < render::kMaxLayers; ++i) source.layers.modes[i] = uint8_t(3 + i % 2);
+  source.layerTransform(2)->transform = alphaTransform(64, 0);
+  source.layerTransform(2)->table = std::make_unique<render::ColorTransformTable>();
+  DrawState copy;
+  copy.layerTransform(5);  // a record the copy owned before
+  copy.copyFrom(source);
+  EXPECT_EQ(copy.layers.count, render::kMaxLayers);
+  EXPECT_EQ(copy.spare, 7);
+  EXPECT_EQ(copy.layers.modes[23], 4);
+  ASSERT_NE(copy.layers.transforms[2], nullptr);
+  EXPECT_NE(copy.layers.transforms[2], source.layers.transforms[2]);
+  EXPECT_EQ(copy.layers.transforms[2]->transform.pairs[kAlphaChannel].multiplier, 64);
+  EXPECT_EQ(copy.layers.transforms[2]->table, nullptr) << "no buffer is copied";
+  EXPECT_EQ(copy.layers.transforms[5], nullptr);
+}
+
+// A multiply child on a GPU canvas: the path its composition flags choose.
+TEST_F(DrawTest, GpuBlendPaths) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool canvases;
+    std::vector<std::string> events;
+    int32_t leafLayers;  // the multiply layer and the leaf's own normal one, unless the GPU blends
+  };
+  const Case cases[] = {
+      {"direct: the GPU blends while the child draws",
+       kComposable | kChildrenComposable,
+       true,
+       {"blend target 1", "blend target none"},
+       0},
+      {"eligible: drawn on a canvas of its own, then blended",
+       kComposable,
+       true,
+       {"create 7 16384", "target own", "blend target none", "blend own layers 1", "delete own",
+        "blend target none"},
+       2},
+      {"no canvas to be had: drawn into the previous one",
+       kComposable,
+       false,
+       {"create 7 16384", "blend target none", "blend target none"},
+       2},
+  };
+  for (const Case& c : cases) {
+    attach(1);
+    host.gpuOn = true;
+    host.gpu.events.clear();
+    host.gpu.canvases = c.canvases;
+    render::Canvas* before = host.context.m_canvas;
+    SObject* top = node(kSpriteCharacter);
+    SObject* sprite = node(kSpriteCharacter, top);
+    sprite->setBlendMode(3);
+    sprite->setFlags(c.flags);
+    SObject* leaf = node(kShapeCharacter, sprite);
+    top->drawInto(&host.context, root, nullptr, nullptr, nullptr);
+    EXPECT_EQ(host.gpu.events, c.events) << c.name;
+    EXPECT_EQ(host.built[leaf].layerCount, c.leafLayers) << c.name;
+    EXPECT_EQ(host.context.m_canvas, before) << c.name;
+    EXPECT_TRUE(host.log.empty()) << c.name;
+    host.gpuOn = false;
+  }
+}
+
+TEST_F(DrawTest, VideoFrameCoversTheCharacterBounds) {
+  attach(2);
+  render::SBitmapCore core;
+  ASSERT_TRUE(core.allocateBits(render::kBitmap32Bit, 8, 4, nullptr, false, true));
+  host.bitmap = {&core, 0, true, 3};
+  SObject* object = node(kVideoCharacter);
+  characters.back()->bounds = {0, 320, 0, 160};  // 16 x 8 pixels
+  object->buildEdges(root, nullptr, false, false);
+  ASSERT_NE(object->colors(), nullptr);
+  EXPECT_EQ(object->colors()->next, nullptr);
+  ASSERT_EQ(object->colors()->fillType, render::kFillBitmap);
+  const render::BitmapFillCache* cache = object->colors()->bitmapCache();
+  EXPECT_NEAR(matrixGetA(cache->matrix), 2.0, 1e-4) << "one frame pixel spans two device pixels";
+  EXPECT_NEAR(matrixGetD(cache->matrix), 2.0, 1e-4);
+  EXPECT_TRUE(cache->flags & render::kBitmapFillNotSmoothed);
+  int32_t right = 0;
+  for (REdge* e = object->edges(); e; e = e->next) right = std::max<int32_t>(right, e->x1);
+  EXPECT_EQ(right, 32) << "the bounds in sub-pixels";
 }
 
 // --- pixels against cairo ---
