@@ -381,6 +381,31 @@ TEST_F(DrawTest, ClipLayerClipsItsSiblings) {
   EXPECT_EQ(at(20, 20), 0xFF0000FFu) << "past the clip depth";
 }
 
+TEST_F(DrawTest, NestedClipLayerIsClippedByTheOuterOne) {
+  attach(1);
+  SObject* top = node(kSpriteCharacter);
+  SObject* outer = shape(top, {0, 320, 0, 640}, 0xFF000000, 1);  // x 0..16
+  outer->setClipDepth(4);
+  SObject* inner = shape(top, {160, 480, 0, 640}, 0xFF000000, 2);  // x 8..24
+  inner->setClipDepth(3);
+  shape(top, {0, 640, 0, 320}, 0xFFFF0000, 3);    // under both, top half
+  shape(top, {0, 640, 320, 640}, 0xFF0000FF, 4);  // under the outer one, bottom half
+  draw(top);
+  struct Probe {
+    int32_t x, y;
+    uint32_t pixel;
+  };
+  const Probe probes[] = {
+      {4, 4, 0},
+      {12, 4, 0xFFFF0000u},
+      {20, 4, 0},  // both clips
+      {4, 20, 0xFF0000FFu},
+      {12, 20, 0xFF0000FFu},
+      {20, 20, 0},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(at(p.x, p.y), p.pixel) << p.x << "," << p.y;
+}
+
 TEST_F(DrawTest, BitmapSnapsToWholePixels) {
   struct Case {
     uint8_t snapping;
