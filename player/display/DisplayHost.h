@@ -44,6 +44,7 @@ struct SurfaceFilterList;
 class SubDisp;
 class RichEdit;
 class GraphicsCommandList;
+class DrawHost;
 
 // An object that a node, a properties record or a character owns and
 // deletes through its virtual destructor (anti-aliasing settings, glyph
@@ -287,6 +288,8 @@ class DisplayHost {
   virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}
   // The display object of a button's current state, or none.
   virtual SObject* buttonStateObject(SObject* /*button*/) { return nullptr; }
+  // What drawing asks of the player (DrawState.h); none: inert.
+  virtual DrawHost* drawHost() { return nullptr; }
 
  private:
   uint32_t m_instanceCounter = 0;

@@ -24,6 +24,7 @@
 #include "gc/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
+#include "player/display/DrawState.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
@@ -266,6 +267,31 @@ class SObject : public gc::GCFinalizedTracedObject {
   void getStrokedBounds(const SRECT& edgeBounds, const SRECT& shapeBounds, const MATRIX& m, SRECT* out,
                         uint8_t strokeFlags);
 
+  // --- drawing (DrawInto.cpp, DrawChild.cpp, EdgeBuilders.cpp) ---
+  // Builds the cached edge and colour lists for the state (reused until
+  // freed); hit-only builds geometry without paint caches.
+  virtual void buildEdges(const DrawState& state, Scale9Layout* layout, bool hitOnly, bool outline);
+  // Draws the object under its concatenated state, then its children.
+  virtual void drawInto(render::RasterContext* context, DrawState& state, render::RColor* clipColor,
+                        DeviceTextTarget* text, Scale9Layout* layout);
+  render::RColor* colors() const { return m_colors; }
+  DrawHost& drawHost() const;
+  // A solid colour pushed on the colour list, paint order *paintOrder
+  // (advanced); state none draws it without a colour transform.
+  render::RColor* addSolidColor(SRGB colour, const DrawState* state, int32_t* paintOrder);
+  // A glyph-coverage colour (clip depth 0: none) pushed on the colour list.
+  render::RColor* addGlyphColor(int32_t* paintOrder, int32_t clipDepth);
+  // Turns mask into a clip colour that replaces *clipColor.
+  void drawMask(render::RasterContext* context, SObject* mask, render::RColor** clipColor,
+                const DrawState& state);
+  void renderMaskInto(render::RasterContext* context, const DrawState& state, render::RColor* clipColor);
+  static void drawChildStep(SObject* child, render::RasterContext* context, const DrawState& parent,
+                            render::RColor* clipColor, DeviceTextTarget* text);
+  // Draws a clip layer and the siblings it clips; the sibling the walk
+  // continues with (none: stop).
+  static SObject* drawClipLayer(SObject* clip, render::RasterContext* context, const DrawState& parent,
+                                render::RColor* enclosing);
+
  private:
   // The compare-then-write of the plain and the reference setters.
   template <class T>
@@ -290,6 +316,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   void growForTextField(SRECT* out);
   // The glyph cells of a static text's active selection.
   void addSelectionBounds(const MATRIX& m, SRECT* out);
+  // The edge builders of bitmap display objects and video frames.
+  void buildBitmapEdges(const DrawState& state, const BitmapDrawSource& source, bool hitOnly, bool video);
 
   const SObjectProps* m_props = nullptr;
   SObject* m_parent = nullptr;

@@ -65,7 +65,7 @@ struct LayerRecord {
   uint8_t current = 0;  // the layer being composited | kLayerInUse
   int16_t ids[kMaxLayers]{};
   uint8_t modes[kMaxLayers]{};
-  LayerTransform* transforms[kMaxLayers]{};  // not owned
+  LayerTransform* transforms[kMaxLayers]{};  // owned only by a colour's own record
   FillShader* shaders[kMaxLayers]{};         // for mode 15
 };
 

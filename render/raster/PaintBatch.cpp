@@ -45,7 +45,14 @@ void RasterContext::addShape(REdge* edges, RColor* colors, RColor* clipLink, Lay
       blendStack->ids[n] = 0;
       blendStack->transforms[n] = nullptr;
     }
-    c->takeLayerRecord(new LayerRecord(*blendStack));
+    // The drawing state frees its layer transforms when its step ends,
+    // before the paint: the colour keeps copies of its own.
+    auto* copy = new LayerRecord(*blendStack);
+    for (int32_t i = 0; i < kMaxLayers; ++i) {
+      const LayerTransform* t = i < copy->count ? copy->transforms[i] : nullptr;
+      copy->transforms[i] = t ? new LayerTransform{t->transform, nullptr} : nullptr;
+    }
+    c->takeLayerRecord(copy);
     c->blend = kBlendTransparent;
   }
   m_layerCounter = int32_t(uint32_t(m_layerCounter) + 0x10000);

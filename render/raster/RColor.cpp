@@ -46,17 +46,28 @@ RColor::RColor(RasterContext* context)
 
 RColor::~RColor() { release(); }
 
+namespace {
+
+// A colour's own record owns its layer transforms (copied by addShape).
+void deleteOwnLayerRecord(LayerRecord* record) {
+  if (!record) return;
+  for (LayerTransform*& transform : record->transforms) delete std::exchange(transform, nullptr);
+  delete record;
+}
+
+}  // namespace
+
 void RColor::release() {
   freeCache();
   delete m_typeCache;
   m_typeCache = nullptr;
   if (layerRecord == m_ownLayerRecord) layerRecord = nullptr;
-  delete m_ownLayerRecord;
+  deleteOwnLayerRecord(m_ownLayerRecord);
   m_ownLayerRecord = nullptr;
 }
 
 void RColor::takeLayerRecord(LayerRecord* copy) {
-  delete m_ownLayerRecord;
+  deleteOwnLayerRecord(m_ownLayerRecord);
   m_ownLayerRecord = copy;
   layerRecord = copy;
 }

@@ -193,7 +193,8 @@ class RColor {
   PerspectiveFillCache* perspectiveCache() const;
   FillCache* typeCache() const { return m_typeCache; }
   // Makes copy (or none) the colour's own layer record, freeing an earlier
-  // one; it lives until the colour is given another or its cache is freed.
+  // one; it lives until the colour is given another or its cache is freed,
+  // and owns the layer transforms it points to.
   void takeLayerRecord(LayerRecord* copy);
   RasterContext* context() const { return m_context; }
 

@@ -1,0 +1,188 @@
+// Drawing a child of the tree walk: the child step (target surface, state
+// concatenation, masks, blend layers, the cached-surface offer and the
+// switches between GPU and software drawing around children the GPU cannot
+// blend, with their "[GPU-BLEND]" log lines) and the clip-layer step that
+// draws a clip and the siblings it clips.
+//
+// Invariant: every state made here is a copy whose layer records are owned
+// and freed when the step ends, whichever way it ends; a switch to software
+// drawing made by a step is switched back by the same step.
+#include <cstdio>
+
+#include "player/display/SObject.h"
+#include "render/raster/RasterContext.h"
+
+namespace player {
+
+using render::RasterContext;
+using render::RColor;
+
+namespace {
+
+// Opens the child's blend layer on its state: a layer of its mode when the
+// mode blends, or when it is drawn inside enclosing layers; none past 24.
+void openBlendLayer(DrawState* s, const SObject* child) {
+  const uint8_t mode = child->props().blendMode;
+  render::LayerRecord& layers = s->layers;
+  if ((mode >= render::kBlendLayer || layers.count > 0) && layers.count < render::kMaxLayers) {
+    const int32_t n = layers.count++;
+    layers.ids[n] = 0;
+    layers.modes[n] = mode;
+    layers.shaders[n] = nullptr;  // shader objects are drawn by their own code
+    s->ownedTransforms[n].reset();
+    layers.transforms[n] = nullptr;
+  }
+  // The transform is applied once to the composed layer, not to every descendant.
+  if (s->colorTransform.flags != 0 && mode >= render::kBlendLayer && child->firstChild() &&
+      layers.count > 0) {
+    render::LayerTransform* record = s->layerTransform(layers.count - 1);
+    record->transform = s->colorTransform;
+    record->table.reset();
+    colorTransformSetIdentity(&s->colorTransform);
+  }
+}
+
+void logGpuBlend(DrawHost& draw, const char* format, const IGPUCompositing* gpu) {
+  char line[96];
+  std::snprintf(line, sizeof line, format, static_cast<const void*>(gpu));
+  draw.logDiagnostic(line);
+}
+
+// Back to GPU drawing after lockCanvasBits.
+void unlockCanvasBits(RasterContext* context) {
+  if (!context->m_gpu) return;
+  context->m_canvas->unlockBits();
+  context->m_gpu->release();
+  context->m_gpu = nullptr;
+  context->m_bits = nullptr;
+}
+
+}  // namespace
+
+void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawState& parent,
+                            RColor* clipColor, DeviceTextTarget* text) {
+  DrawHost& draw = child->drawHost();
+  draw.takePendingSample();
+  if (SObject* up = child->m_parent) {
+    SubDisp* target = up->childTargetSurface();
+    if (target != child->m_targetSurface) child->setTargetSurface(target);
+  }
+  if (draw.hasGraphics(child)) draw.updateGraphics(child);
+  if (!child->hasFlag(kVisible) || child->hasFlag(kIsMask) || draw.quitRequested()) return;
+  const bool cached = child->activeSurface() != nullptr;
+  if (SObject* mask = child->m_props->maskPartner; mask && !cached)
+    child->drawMask(context, mask, &clipColor, parent);
+  DrawState s;
+  concatObjectState(child, parent, &s);
+  Scale9Layout* layout = draw.scale9LayoutFor(child);
+  IGPUCompositing* gpu = context->m_canvas ? draw.gpuCompositing(context->m_canvas) : nullptr;
+  bool surfaceSwitched = false;
+  if (cached) {
+    openBlendLayer(&s, child);
+    if (gpu) context->flushToGpu();
+    if (draw.surfaceDrawChild(child, context, s, clipColor, layout)) return;
+    s.freeLayerRecords();
+    if (!child->hasFlag(kVisible)) return;
+    if (gpu && draw.surface3DDrawPending(child)) {
+      logGpuBlend(draw, "[GPU-BLEND]Surface disable 3D rendering on %p\n", gpu);
+      context->lockCanvasBits();
+      surfaceSwitched = true;
+    }
+    concatObjectState(child, parent, &s);
+  }
+  openBlendLayer(&s, child);
+  const uint8_t mode = child->m_props->blendMode;
+  const bool gpuBlend = gpu && mode >= render::kBlendLayer && !surfaceSwitched;
+  const bool eligible = child->hasFlag(kComposable);
+  const bool direct = child->hasFlag(kChildrenComposable);
+  const DrawState* savedTarget = nullptr;
+  DrawState blendCopy;
+  render::Canvas* previous = nullptr;
+  render::Canvas* own = nullptr;
+  if (gpuBlend) {
+    savedTarget = gpu->blendTarget();
+    if (!clipColor) context->flushToGpu();
+    if (eligible && direct) {
+      // The GPU applies the blend while the child draws.
+      blendCopy.copyFrom(s);
+      gpu->setBlendTarget(&blendCopy);
+      s.freeLayerRecords();
+      s.layers.count = 0;
+    } else if (eligible) {
+      previous = context->m_canvas;
+      own = gpu->createCanvas(previous->width(), previous->height(), 7, 0x4000);
+      if (own) {
+        context->m_canvas = own;
+        gpu->setRenderTarget(own, context->m_pixelClip);
+        blendCopy.copyFrom(s);
+      }
+      gpu->setBlendTarget(nullptr);
+    } else {
+      logGpuBlend(draw, "[GPU-BLEND]Blend disable 3D rendering on %p\n", gpu);
+      context->lockCanvasBits();
+      if (mode == render::kBlendLayer) {
+        s.freeLayerRecords();
+        s.layers.count = 1;
+        s.layers.ids[0] = 0;
+        s.layers.modes[0] = render::kBlendLayer;
+        s.layers.shaders[0] = nullptr;
+      }
+    }
+  }
+  child->drawInto(context, s, clipColor, text, layout);
+  s.freeLayerRecords();
+  if (surfaceSwitched) {
+    logGpuBlend(draw, "[GPU-BLEND]Surface re-enable 3D rendering on %p\n", gpu);
+    unlockCanvasBits(context);
+  } else if (gpuBlend) {
+    if (!eligible) {
+      logGpuBlend(draw, "[GPU-BLEND]Blend re-enable 3D rendering on %p\n", gpu);
+      unlockCanvasBits(context);
+    } else if (direct) {
+      context->flushToGpu();
+    } else if (own) {
+      context->flushToGpu();
+      gpu->blendTexture(own, previous, blendCopy);
+      gpu->deleteCanvas(own);
+      context->m_canvas = previous;
+    }
+    gpu->setBlendTarget(savedTarget);
+  }
+}
+
+SObject* SObject::drawClipLayer(SObject* clip, RasterContext* context, const DrawState& parent,
+                                RColor* enclosing) {
+  DrawHost& draw = clip->drawHost();
+  if (draw.debuggerSuspended()) return nullptr;
+  if (draw.has3DTransform(clip)) return clip->m_nextSibling;
+  const int32_t depth = clip->m_props->clipDepth;
+  SObject* after = clip->m_nextSibling;
+  while (after && after->m_depth <= depth) after = after->m_nextSibling;
+  if (clip->m_firstChild) {
+    RColor* made = enclosing;
+    clip->drawMask(context, clip, &made, parent);
+  } else if (!rectIsEmpty(clip->m_deviceBounds) &&
+             !rectsOverlap(clip->m_deviceBounds, context->m_deviceClip)) {
+    return after;  // nothing under the clip can show
+  } else {
+    DrawState s;
+    concatObjectState(clip, parent, &s);
+    clip->buildEdges(s, nullptr, false, false);
+    if (!clip->m_colors || clip->m_colors->fillType != render::kFillClip) return clip->m_nextSibling;
+    clip->m_flags |= kDrawn;
+    context->addShape(clip->m_edges, clip->m_colors, enclosing ? enclosing : kTopClip, nullptr);
+  }
+  RColor* clipColor = clip->m_colors;
+  for (SObject* s = clip->m_nextSibling; s && s->m_depth <= depth;) {
+    if (s->m_props->clipDepth != 0) {
+      s = drawClipLayer(s, context, parent, clipColor);
+    } else {
+      drawChildStep(s, context, parent, clipColor, nullptr);
+      s = s->m_nextSibling;
+    }
+    if (!s || draw.quitRequested()) return nullptr;
+  }
+  return after;
+}
+
+}  // namespace player

@@ -1,0 +1,267 @@
+// Drawing one display object: the device-clip test, the transparent skip,
+// the hand-over of the cached edges to the raster context (or a single
+// solid rectangle to the canvas's GPU interface), the walk over the
+// children, the cached edge build with its hit-only mode, the fill colours
+// the builders make, and masks rendered into clip colours.
+//
+// Invariant: an object's edge and colour lists, once built, are reused by
+// every later draw and hit test until freeRenderData frees them; a list
+// built in hit-only mode (kHitTestEdgesOnly) is rebuilt before it is drawn.
+#include <algorithm>
+
+#include "player/display/SObject.h"
+#include "render/raster/RasterContext.h"
+
+namespace player {
+
+using render::RasterContext;
+using render::RColor;
+using render::REdge;
+
+DrawState::DrawState() {
+  matrixSetIdentity(&matrix, nullptr);
+  colorTransformSetIdentity(&colorTransform);
+}
+
+void DrawState::freeLayerRecords() {
+  for (int32_t i = 0; i < render::kMaxLayers; ++i) {
+    ownedTransforms[i].reset();
+    layers.transforms[i] = nullptr;
+  }
+}
+
+void DrawState::copyFrom(const DrawState& source) {
+  matrix = source.matrix;
+  colorTransform = source.colorTransform;
+  // The records are owned here, so they are freed rather than dropped.
+  freeLayerRecords();
+  for (render::FillShader*& shader : layers.shaders) shader = nullptr;
+  const int32_t count = std::min<int32_t>(source.layers.count, render::kMaxLayers);
+  layers.count = uint8_t(count);
+  spare = source.spare;
+  std::copy(std::begin(source.layers.ids), std::end(source.layers.ids), layers.ids);
+  std::copy(std::begin(source.layers.modes), std::end(source.layers.modes), layers.modes);
+  for (int32_t i = 0; i < count; ++i) {
+    if (const render::LayerTransform* record = source.layers.transforms[i]) {
+      layerTransform(i)->transform = record->transform;
+    }
+    layers.shaders[i] = source.layers.shaders[i];
+  }
+}
+
+render::LayerTransform* DrawState::layerTransform(int32_t index) {
+  std::unique_ptr<render::LayerTransform>& record = ownedTransforms[index];
+  if (!record) record = std::make_unique<render::LayerTransform>();
+  layers.transforms[index] = record.get();
+  return record.get();
+}
+
+void concatObjectState(const SObject* object, const DrawState& parent, DrawState* out) {
+  out->copyFrom(parent);
+  MATRIX m = object->matrix(), outer = parent.matrix;
+  matrixConcat(&m, &outer, &out->matrix);
+  colorTransformConcat(&out->colorTransform, object->props().colorTransform);
+}
+
+DrawHost& SObject::drawHost() const {
+  // Stateless: the answers of a player that serves none of the seams.
+  static DrawHost inert;
+  DrawHost* draw = host()->drawHost();
+  return draw ? *draw : inert;
+}
+
+namespace {
+
+bool fullyTransparent(const ColorTransform& xform) {
+  const ColorPair alpha = xform.pairs[kAlphaChannel];
+  return xform.flags != 0 && alpha.multiplier == 0 && alpha.addition == 0;
+}
+
+bool collapses(const MATRIX& m) {
+  return (matrixGetA(m) == 0 && matrixGetB(m) == 0) || (matrixGetC(m) == 0 && matrixGetD(m) == 0);
+}
+
+bool straightVertical(const REdge& e) {
+  return e.x1 == e.cx && e.cx == e.x2 && e.color1 && !e.color2 && e.color1->fillType == render::kFillSolid;
+}
+
+// A lone axis-aligned solid rectangle filled by the GPU. True when the
+// object needs nothing more (filled, or a colour of 0 outside any layer).
+bool fillSolidRectOnGpu(REdge* edges, RasterContext* context, const DrawState& state, IGPUCompositing* gpu) {
+  if (!edges || !edges->next || edges->next->next) return false;
+  const REdge& first = *edges;
+  const REdge& second = *edges->next;
+  if (!straightVertical(first) || !straightVertical(second)) return false;
+  SRECT r{std::min(first.x1, second.x1), std::max(first.x1, second.x1), std::min(first.y1, second.y1),
+          std::max(first.y2, second.y2)};
+  rectIntersect(r, context->m_deviceClip, &r);
+  if (rectIsEmpty(r) || r.xmin >= r.xmax || r.ymin >= r.ymax) return false;
+  const int32_t factor = context->m_antialiasFactor;
+  if (factor > 1) {
+    const int32_t mask = factor - 1;
+    if (((r.xmin | r.xmax | r.ymin | r.ymax) & mask) != 0) return false;
+  }
+  const render::RunPixel& p = first.color1->pixel;
+  const uint32_t word = uint32_t(p.alpha) << 24 | uint32_t(p.red) << 16 | uint32_t(p.green) << 8 | p.blue;
+  if (word == 0 && state.layers.count == 0) return true;
+  context->flushToGpu();
+  // The colour word carries the transform already; a copy keeps it for the children.
+  DrawState fill;
+  fill.copyFrom(state);
+  colorTransformSetIdentity(&fill.colorTransform);
+  render::rectScaleDownForAntialias(&r, factor);
+  return gpu->fillRect(r, word, fill);
+}
+
+}  // namespace
+
+void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipColor, DeviceTextTarget* text,
+                       Scale9Layout* layout) {
+  DrawHost& draw = drawHost();
+  const bool overlaps = rectsOverlap(m_deviceBounds, context->m_deviceClip);
+  const int32_t pass = draw.pass3D(this);
+  if (overlaps && pass != 0) {
+    if (m_kind == kEditTextCharacter) {
+      draw.drawEditText(this, context, state, clipColor, text);
+    } else if (!fullyTransparent(state.colorTransform) &&
+               !(m_kind == kBitmapObjectCharacter &&
+                 draw.drawBitmapDirect(this, context, state, clipColor))) {
+      buildEdges(state, layout, false, false);
+      if (draw.quitRequested()) return;
+      IGPUCompositing* gpu = context->m_canvas ? draw.gpuCompositing(context->m_canvas) : nullptr;
+      if (!gpu || clipColor || !fillSolidRectOnGpu(m_edges, context, state, gpu)) {
+        context->addShape(m_edges, m_colors, clipColor, state.openLayers());
+      }
+    }
+    m_flags |= kDrawn;
+  } else if (state.layers.count >= 1) {
+    context->numberLayer(&state.layers);
+  }
+  for (SObject* child = m_firstChild; child;) {
+    const bool keeps = child->hasFlag(kIsMask) || child->props().clipDepth != 0;
+    if (pass >= 0 && !keeps && draw.has3DTransform(child) != (pass == 0)) {
+      child = child->m_nextSibling;
+      continue;
+    }
+    if (child->props().clipDepth != 0) {
+      child = drawClipLayer(child, context, state, clipColor);
+    } else {
+      drawChildStep(child, context, state, clipColor, text);
+      child = child->m_nextSibling;
+    }
+    if (draw.quitRequested()) return;
+  }
+}
+
+void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitOnly, bool outline) {
+  DrawHost& draw = drawHost();
+  if (m_colors && !m_colors->context() && rasterContext()) freeRenderData();
+  if (m_edges) {
+    if (hitOnly || !hasFlag(kHitTestEdgesOnly)) return;
+    freeRenderData();
+    clearFlags(kHitTestEdgesOnly);
+  } else if (hitOnly) {
+    setFlags(kHitTestEdgesOnly);
+  } else {
+    clearFlags(kHitTestEdgesOnly);
+  }
+  if (m_edges || m_colors || draw.movieFailed(this)) return;
+  if (m_props->textEditor && draw.textFieldListsBuilt(this)) return;
+  if (movieVersion() >= 8 && collapses(state.matrix)) return;
+  BitmapDrawSource source;
+  switch (m_kind) {
+    case kShapeCharacter:
+      if (draw.hasGraphics(this)) draw.buildGraphicsEdges(this, state, layout, hitOnly, outline);
+      else draw.buildShapeEdges(this, state, layout, hitOnly, outline);
+      break;
+    case kStaticTextCharacter:
+      draw.buildStaticTextEdges(this, state, hitOnly);
+      break;
+    case kSpriteCharacter:
+    case kLoadedMovieRoot:
+    case kStageCharacter:
+      if (draw.hasGraphics(this)) draw.buildGraphicsEdges(this, state, layout, hitOnly, outline);
+      break;
+    case kMorphShapeCharacter:
+      draw.buildMorphEdges(this, state, layout, hitOnly, outline);
+      break;
+    case kEditTextCharacter:
+      draw.buildEditTextEdges(this, state);
+      break;
+    case kVideoCharacter:
+      if (draw.videoFrameSource(this, &source)) buildBitmapEdges(state, source, hitOnly, true);
+      break;
+    case kBitmapObjectCharacter:
+      if (draw.bitmapObjectSource(this, &source)) buildBitmapEdges(state, source, hitOnly, false);
+      break;
+    case kTextLineCharacter:
+      if (outline) draw.buildTextLineOutlines(this, state);
+      break;
+    default:
+      break;  // bitmaps, buttons, fonts, sounds and binary data draw nothing themselves
+  }
+}
+
+RColor* SObject::addSolidColor(SRGB colour, const DrawState* state, int32_t* paintOrder) {
+  RasterContext* context = rasterContext();
+  auto* c = new RColor(context);
+  c->setType(render::kFillSolid);
+  c->paintOrder = (*paintOrder)++;
+  SRGB v = colour;
+  if (state && state->colorTransform.flags) colorTransformApply(&v, state->colorTransform, colour);
+  if (v.alpha <= 254) {
+    const int32_t scale = v.alpha + 1;
+    v.red = uint8_t(v.red * scale >> 8);
+    v.green = uint8_t(v.green * scale >> 8);
+    v.blue = uint8_t(v.blue * scale >> 8);
+    c->blend = render::kBlendTransparent;
+  } else {
+    c->blend = render::kBlendOpaque;
+  }
+  c->pixel = {v.blue, v.green, v.red, v.alpha};
+  c->next = m_colors;
+  m_colors = c;
+  if (context && context->m_canvas) c->buildCache();
+  return c;
+}
+
+RColor* SObject::addGlyphColor(int32_t* paintOrder, int32_t clipDepth) {
+  auto* c = new RColor(rasterContext());
+  c->setType(clipDepth ? render::kFillCoverageClipped : render::kFillCoverage);
+  c->blend = render::kBlendTransparent;
+  c->pixel = {0, 255, 0, 255};
+  c->paintOrder = (*paintOrder)++;
+  c->next = m_colors;
+  m_colors = c;
+  return c;
+}
+
+void SObject::drawMask(RasterContext* context, SObject* mask, RColor** clipColor, const DrawState& state) {
+  auto* clip = new RColor(context);
+  clip->setType(render::kFillClip);
+  mask->renderMaskInto(context, state, clip);
+  if (mask->m_colors) host()->freeColorChain(mask->getDisplayList(), mask->m_colors);
+  mask->m_colors = clip;
+  context->addShape(nullptr, clip, *clipColor ? *clipColor : kTopClip, nullptr);
+  *clipColor = clip;
+}
+
+void SObject::renderMaskInto(RasterContext* context, const DrawState& state, RColor* clipColor) {
+  m_flags |= kDrawn;
+  DrawState own;
+  concatObjectState(this, state, &own);
+  if (!drawHost().has3DTransform(this)) {
+    buildEdges(own, nullptr, false, true);
+    for (REdge* e = m_edges; e; e = e->next) {
+      e->color1 = clipColor;
+      if (e->color2) e->color2 = clipColor;
+      e->rule = 2;
+    }
+    context->addEdges(m_edges);
+  }
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+    child->renderMaskInto(context, own, clipColor);
+  }
+}
+
+}  // namespace player

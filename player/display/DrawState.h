@@ -1,0 +1,158 @@
+// The record handed down the display tree while drawing (DrawState), the
+// GPU compositing interface of a canvas as the drawing code uses it, and
+// DrawHost: what drawing asks of the rest of the player (the quit flag,
+// the diagnostic log, the builders of the character kinds that parse
+// movie data, cached surfaces, text fields, 3D and the video decoder).
+//
+// Invariants: a DrawState owns the colour-transform record of each of its
+// open layers (layers.transforms[i] is ownedTransforms[i], or none) and no
+// record above its layer count; a copy never shares a record with its
+// source. Every DrawHost operation has an inert default, so a host
+// overrides only what it serves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/geometry/Color.h"
+#include "render/geometry/Geometry.h"
+#include "render/raster/Composite.h"
+
+namespace render {
+class Canvas;
+class RasterContext;
+class RColor;
+class SBitmapCore;
+}  // namespace render
+
+namespace player {
+
+class SObject;
+struct Scale9Layout;  // the scale-9 layout of an object, made by its own code
+
+// The clip colour that ends a chain of nested clips: the enclosing clip of
+// a clip layer that nothing encloses.
+inline render::RColor* const kTopClip = reinterpret_cast<render::RColor*>(uintptr_t(1));
+
+struct DrawState {
+  DrawState();
+  ~DrawState() { freeLayerRecords(); }
+  DrawState(const DrawState&) = delete;
+  DrawState& operator=(const DrawState&) = delete;
+
+  // Matrix and colour transform, and the layers of source with fresh
+  // records that copy the source records' colour transforms (no tables).
+  // Records this state still owns are freed first.
+  void copyFrom(const DrawState& source);
+  // Frees the records of every layer (the layer entries stay).
+  void freeLayerRecords();
+  // The record of layer index, made when missing.
+  render::LayerTransform* layerTransform(int32_t index);
+  // The layer stack for RasterContext::addShape: none without open layers.
+  render::LayerRecord* openLayers() { return layers.count ? &layers : nullptr; }
+
+  MATRIX matrix;
+  ColorTransform colorTransform;
+  uint8_t spare = 0;
+  render::LayerRecord layers;  // count, ids, modes, shaders; transforms point at the owned records
+  std::unique_ptr<render::LayerTransform> ownedTransforms[render::kMaxLayers];
+};
+
+// out becomes parent followed by the object's own matrix and colour transform.
+void concatObjectState(const SObject* object, const DrawState& parent, DrawState* out);
+
+// The device-text record of an open device-text scope: handed down the
+// tree unchanged and used only by text fields.
+struct DeviceTextTarget {
+  render::RColor* clipColor = nullptr;
+  render::Canvas* canvas = nullptr;
+  SRECT clip{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
+};
+
+// The GPU compositing interface of a canvas.
+class IGPUCompositing {
+ public:
+  // Fills a rectangle of whole pixels with 0xAARRGGBB (premultiplied) under
+  // the state; false when the fill cannot be done on the GPU.
+  virtual bool fillRect(const SRECT& pixels, uint32_t color, const DrawState& state) = 0;
+  // A canvas for drawing a blended child on its own (none when it cannot be made).
+  virtual render::Canvas* createCanvas(int32_t width, int32_t height, int32_t format, uint32_t flags) = 0;
+  // The display context renders into target, clipped to a pixel rectangle.
+  virtual void setRenderTarget(render::Canvas* target, const SRECT& pixelClip) = 0;
+  // Blends the whole of source into target with the state's blend layers.
+  virtual void blendTexture(render::Canvas* source, render::Canvas* target, const DrawState& state) = 0;
+  virtual void deleteCanvas(render::Canvas* canvas) = 0;
+  // The state GPU blending reads while a layer is drawn (none otherwise).
+  virtual const DrawState* blendTarget() const = 0;
+  virtual void setBlendTarget(const DrawState* state) = 0;
+
+ protected:
+  ~IGPUCompositing() = default;
+};
+
+// The pixels a bitmap display object or a video frame draws.
+struct BitmapDrawSource {
+  render::SBitmapCore* bitmap = nullptr;
+  uint8_t pixelSnapping = 0;  // 0 never, 1 always, 2 auto
+  bool smoothing = false;
+  int32_t codec = 0;  // video only: the codec id
+};
+
+class DrawHost {
+ public:
+  virtual ~DrawHost() = default;
+
+  // --- the player ---
+  virtual bool quitRequested() { return false; }
+  virtual bool debuggerSuspended() { return false; }
+  // Takes the script sampler's pending sample, when there is one.
+  virtual void takePendingSample() {}
+  // Writes a line to the display context's diagnostic log, when it has one.
+  virtual void logDiagnostic(const char* /*line*/) {}
+  virtual IGPUCompositing* gpuCompositing(render::Canvas* /*canvas*/) { return nullptr; }
+
+  // The owning movie failed to load (its timeline state word is set): the object builds nothing.
+  virtual bool movieFailed(SObject* /*object*/) { return false; }
+
+  // --- the builders that read character data ---
+  // Each appends the object's edges and colours for its kind under the state.
+  virtual void buildShapeEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
+                               bool /*hitOnly*/, bool /*outline*/) {}
+  virtual void buildMorphEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
+                               bool /*hitOnly*/, bool /*outline*/) {}
+  virtual void buildStaticTextEdges(SObject* /*object*/, const DrawState& /*state*/, bool /*hitOnly*/) {}
+  // The object's drawing commands (shapes, sprites, movie roots and the stage).
+  virtual bool hasGraphics(SObject* /*object*/) { return false; }
+  virtual void updateGraphics(SObject* /*object*/) {}
+  virtual void buildGraphicsEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
+                                  bool /*hitOnly*/, bool /*outline*/) {}
+  // Text fields: their own lists (true when already built), and the draw.
+  virtual bool textFieldListsBuilt(SObject* /*object*/) { return false; }
+  virtual void buildEditTextEdges(SObject* /*object*/, const DrawState& /*state*/) {}
+  virtual void drawEditText(SObject* /*object*/, render::RasterContext* /*context*/, DrawState& /*state*/,
+                            render::RColor* /*clipColor*/, DeviceTextTarget* /*text*/) {}
+  virtual void buildTextLineOutlines(SObject* /*object*/, const DrawState& /*state*/) {}
+  // The bitmap of a bitmap display object; false without one.
+  virtual bool bitmapObjectSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
+  // The video frame bitmap of a video object, decoded up to its current
+  // frame; false when there is no frame to show.
+  virtual bool videoFrameSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
+
+  // --- cached surfaces, direct bitmaps, scale-9 and 3D ---
+  virtual bool drawBitmapDirect(SObject* /*object*/, render::RasterContext* /*context*/,
+                                const DrawState& /*state*/, render::RColor* /*clipColor*/) {
+    return false;
+  }
+  virtual bool surfaceDrawChild(SObject* /*child*/, render::RasterContext* /*context*/, DrawState& /*state*/,
+                                render::RColor* /*clipColor*/, Scale9Layout* /*layout*/) {
+    return false;
+  }
+  // The child has no 3D surface, or its 3D surface still waits to be drawn.
+  virtual bool surface3DDrawPending(SObject* /*child*/) { return true; }
+  virtual Scale9Layout* scale9LayoutFor(SObject* /*object*/) { return nullptr; }
+  virtual bool has3DTransform(SObject* /*object*/) { return false; }
+  // The pass byte of the object's 3D data; -1 when it has none that splits the draw.
+  virtual int32_t pass3D(SObject* /*object*/) { return -1; }
+};
+
+}  // namespace player

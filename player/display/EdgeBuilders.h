@@ -1,0 +1,33 @@
+// The edges of a rectangle and of one straight segment in device
+// sub-pixels, as the edge builders of bitmaps, video frames and drawing
+// code add them to an object's edge list (or to a stroke).
+//
+// Invariant: every edge made here runs downwards (y1 <= y2), carries its
+// direction and has int16 coordinates clamped to the int16 range.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/FixedAlloc.h"
+#include "render/raster/StrokeBuilder.h"
+
+namespace player {
+
+// How the sides of a rectangle are laid down: keepHorizontal keeps
+// horizontal sides (the display list's flag); with it, movies of version 9
+// and later add the sides in the other order with the even-odd rule.
+struct RectEdgeOptions {
+  bool keepHorizontal = false;
+  bool version9OrLater = false;
+};
+
+// Adds the four sides of rect mapped by m as edges of colour, or as a
+// stroke when one is given.
+void addRectEdges(const SRECT& rect, const MATRIX& m, render::RColor* colour, RectEdgeOptions options,
+                  render::REdge** head, render::StrokeBuilder* stroke, gc::FixedAlloc* pool);
+// Adds one straight edge from p0 to p1 with the winding rule kind.
+void addLineEdge(const SPOINT& p0, const SPOINT& p1, render::RColor* colour, uint8_t kind,
+                 bool keepHorizontal, render::REdge** head, render::StrokeBuilder* stroke,
+                 gc::FixedAlloc* pool);
+
+}  // namespace player
