@@ -231,6 +231,39 @@ TEST(FontDefinitions, NamesAndStylesOfEachFontTag) {
   EXPECT_EQ(d.find("Engine Face", kFontBold, false, false), 0);
 }
 
+TEST(FontDefinitions, FaultsRequestQuitAndKeepWhatWasStored) {
+  const FontDef& font = dejaVuAvo();
+  const Tag whole = moviewriter::defineFont2(6, font, 3);
+  const size_t table = 2 + 2 + 1 + font.name.size() + 2;  // id, flags, language, name, NumGlyphs
+  const size_t kerningCount = whole.body.size() - font.kerning.size() * 4 - 2;
+  struct Case {
+    const char* fault;
+    size_t at;
+    uint8_t value;
+    bool named, hasData, hasBounds;
+    int32_t kerningPairs;
+  } cases[] = {
+      {"name longer than the tag", 4, 250, false, false, false, -1},
+      {"glyph offset beyond the tag", table + 1, 0xF0, true, false, false, -1},
+      {"code table beyond the tag", table + 7, 0xF0, true, true, false, -1},
+      {"more kerning pairs than records", kerningCount, uint8_t(font.kerning.size() + 1), true, true, true,
+       int32_t(font.kerning.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Tag broken = whole;
+    broken.body[c.at] = c.value;
+    Defined d(9, {broken});
+    EXPECT_TRUE(d.quit());
+    const CharacterDefinition* record = d.font(6);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(d.find("DejaVu Sans", kFontRegular, false) == 6, c.named);
+    EXPECT_EQ(record->data != nullptr, c.hasData);
+    EXPECT_EQ(record->kindData.font.glyphBounds != nullptr, c.hasBounds);
+    EXPECT_EQ(record->kindData.font.kerning ? record->kindData.font.kerning->count() : -1, c.kerningPairs);
+  }
+}
+
 TEST(FontDefinitions, NamesOfEarlyMoviesAreSystemCodePageText) {
   FontDef font = dejaVuAvo();
   font.name = "Caf\x8E";  // Mac Roman e acute
