@@ -222,6 +222,16 @@ TEST(FontDefinitions, NamesAndStylesOfEachFontTag) {
   EXPECT_EQ(d.find("info face", kFontItalic, false), 1);
   EXPECT_EQ(d.find("Info Face", kFontRegular, false), 0);
   EXPECT_EQ(d.movie.findCharacter(2)->kind, kShapeCharacter);  // a DefineFontInfo for a shape: ignored
+  // DefineFontInfo takes the language from its shift-JIS flag and the small-text style.
+  FontDef small = info;
+  small.name = "Small Face";
+  small.italic = false;
+  small.smallText = true;
+  small.shiftJis = true;
+  Defined early(9, {glyphs, moviewriter::defineFontInfo(1, small, 1)});
+  EXPECT_EQ(early.font(1)->kindData.font.language, 2);
+  EXPECT_EQ(early.font(1)->kindData.font.infoTagCode, 13);
+  EXPECT_EQ(early.find("Small Face", kFontSmallText, false), 1);
   CharacterDefinition* font4 = d.font(3);
   ASSERT_NE(font4, nullptr);
   EXPECT_EQ(font4->kindData.font.font4Marker, 1);
