@@ -6,6 +6,7 @@
 
 #include "gc/SystemMemory.h"
 #include "player/movie/SParser.h"
+#include "player/movie/util/HashTable.h"
 
 namespace player {
 
@@ -79,7 +80,25 @@ void CharacterDefinition::release(DisplayHost* host) {
   }
 }
 
+void CharacterDefinition::releaseFontTables() {
+  FontPart& font = kindData.font;
+  gc::systemDelete(font.glyphBounds);
+  font.glyphBounds = nullptr;
+  delete font.kerning;
+  font.kerning = nullptr;
+  releaseAlignZones();
+}
+
+void CharacterDefinition::releaseAlignZones() {
+  FontPart& font = kindData.font;
+  delete font.alignZones;
+  font.alignZones = nullptr;
+  gc::systemDelete(font.zoneRecords);
+  font.zoneRecords = nullptr;
+}
+
 void CharacterDefinition::releaseFont() {
+  releaseFontTables();
   FontPart& font = kindData.font;
   gc::systemDelete(font.glyphTable);
   font.glyphTable = nullptr;

@@ -94,8 +94,18 @@ struct OutlineCursor {
   SPOINT point{0, 0};
 };
 
+// One glyph's alignment zones: the first two ZONEDATA entries (coordinate
+// in the low, range in the high 16 bits, both 16-bit floats as stored) and
+// the zone mask.
+struct AlignZoneRecord {
+  uint32_t zones[2];
+  uint32_t mask;
+};
+
+class HashTable;
+
 struct FontPart {
-  const uint8_t* infoData;  // DefineFontInfo body, or the DefineFont2/3 body after the id
+  const uint8_t* infoData;  // DefineFontInfo body after the id, from the first DefineFontInfo
   int32_t infoLength;
   void* glyphTable;           // owned, from systemNew
   DisplayPart* glyphOutline;  // owned
@@ -113,6 +123,19 @@ struct FontPart {
   uint16_t infoTagCode;   // 62 for DefineFontInfo2
   uint16_t glyphCount;
   uint8_t fontFlags;  // 0x80 layout, 0x40 shift-JIS, 0x08 wide offsets, 0x04 wide codes
+  // What the font definition tags store.
+  int32_t nameOffset;            // DefineFont2/3: name-length byte to the glyph offset table
+  const uint8_t* fontData;       // DefineFont: the offset table; DefineFont2/3/4: the flags byte
+  int32_t fontLength;            // bytes from fontData to the tag end
+  SRECT* glyphBounds;            // owned (systemNew), one per glyph, zero beyond the tag end
+  HashTable* kerning;            // owned: (code1 << 16) | code2 to the int16 adjustment
+  HashTable* alignZones;         // owned: glyph code to its record in zoneRecords
+  AlignZoneRecord* zoneRecords;  // owned (systemNew), one per glyph
+  int32_t csmTableHint;
+  const char* font4Name;  // DefineFont4: the name in the movie's bytes
+  void* font4Services;    // DefineFont4: the text engine's font services
+  uint8_t font4Marker;    // 1 for a DefineFont4 font
+  uint8_t language;
 };
 
 struct BitmapPart {
@@ -179,9 +202,12 @@ struct CharacterDefinition {
   void startGlyphOutline(int32_t glyph, MATRIX* matrix);
   // 1 after a move, 0 after a segment, 128 at the end.
   int32_t nextOutlineSegment(const MATRIX* matrix, QuadCurve* out);
+  // Frees a font's alignment-zone table and records.
+  void releaseAlignZones();
 
  private:
   void releaseFont();
+  void releaseFontTables();
 };
 
 }  // namespace player

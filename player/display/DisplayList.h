@@ -211,6 +211,8 @@ class DisplayList {
   uint8_t m_clearCanvasFlag = 0;
   uint32_t m_scaleModeAndAlign = 0;
   int32_t m_stageWidthOverride = 0, m_stageHeightOverride = 0;
+  // Set by a text field definition without outlines: the render pass opens the device-text canvas.
+  uint8_t m_deviceFontMark = 0;
 
   // The view drew every update rectangle: their slots count as free.
   void clearViewRects() { m_viewRectCount = 0; }

@@ -114,6 +114,8 @@ class MovieDisplaySeam {
   virtual void setBackgroundColor(ScriptThread*, uint32_t) {}  // 0xRRGGBB
   // The name atom of a placement's name text (2: the undefined name).
   virtual uintptr_t nameAtom(const char*) { return 2; }
+  // A text field without outlines: the list's render pass opens the device-text canvas.
+  virtual void setDeviceFontMark(ScriptThread*) {}
 };
 
 // The byte-code side: a frame's blocks (chosen by the digest of their stub)
@@ -126,6 +128,11 @@ class MovieCodeSeam {
   virtual void runPending(ScriptPlayer*) {}
   // The movie character bound to a class name, or none.
   virtual CharacterDefinition* characterForClass(ScriptPlayer*, const char*) { return nullptr; }
+  // The font character bound to a class in the core's font-class table
+  // (the DefineFont4 table or the other), or none.
+  virtual CharacterDefinition* fontForClass(ScriptPlayer*, const char*, bool /*font4*/) { return nullptr; }
+  // The text engine's font services, made on first use; none without a core.
+  virtual void* textEngineFonts(ScriptPlayer*) { return nullptr; }
 };
 
 class MovieDebuggerSeam {

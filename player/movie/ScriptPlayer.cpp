@@ -177,6 +177,8 @@ void ScriptPlayer::releaseBytes(MovieByteUser* user) {
 }
 
 void ScriptPlayer::releaseDictionary() {
+  m_fontNames.removeAll();
+  m_font4Names.removeAll();
   for (CharacterDefinition*& head : m_dictionary) {
     while (head) {
       CharacterDefinition* next = head->nextInBucket;

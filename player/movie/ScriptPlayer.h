@@ -210,6 +210,11 @@ class ScriptPlayer : public ScriptThread {
   size_t byteUserCount() const { return m_byteUsers.size(); }
   HashTable& importTable() { return m_importTable; }
 
+  // Fonts by key (style character + 32, then the name): the DefineFont,
+  // DefineFont2 and DefineFont3 fonts, or the DefineFont4 fonts. The first
+  // font entered under a key stays; the dictionary's release empties both.
+  VarHashTable& fontNameTable(bool font4) { return font4 ? m_font4Names : m_fontNames; }
+
  protected:
   // Grows the buffer to hold at least `needed` bytes (never more than `limit`); false on refusal.
   bool reserveBuffer(int64_t needed, int64_t limit);
@@ -250,6 +255,8 @@ class ScriptPlayer : public ScriptThread {
   std::unordered_map<uint16_t, CharacterTagData> m_tagData;
   VarHashTable m_exportTable{15, VarHashTable::kOwnsKeys};
   HashTable m_importTable{127};
+  VarHashTable m_fontNames{15, VarHashTable::kOwnsKeys};
+  VarHashTable m_font4Names{15, VarHashTable::kOwnsKeys};
   ScriptPlayerHandle* m_handle = nullptr;
 };
 

@@ -170,8 +170,13 @@ void ShapeDef::write(BitWriter& out, int version) const {
   PLUMO_CHECK(version >= 1 && version <= 4);
   writeFills(out, m_fills, version);
   writeLines(out, m_lines, version);
-  const int fillBits = BitWriter::unsignedBits(uint32_t(m_fills.size()));
-  const int lineBits = BitWriter::unsignedBits(uint32_t(m_lines.size()));
+  writeRecords(out, BitWriter::unsignedBits(uint32_t(m_fills.size())),
+               BitWriter::unsignedBits(uint32_t(m_lines.size())));
+}
+
+void ShapeDef::writeGlyph(BitWriter& out) const { writeRecords(out, 1, 0); }
+
+void ShapeDef::writeRecords(BitWriter& out, int fillBits, int lineBits) const {
   out.ub(uint32_t(fillBits), 4);
   out.ub(uint32_t(lineBits), 4);
   int32_t penX = 0, penY = 0;

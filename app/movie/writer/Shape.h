@@ -72,6 +72,9 @@ class ShapeDef {
 
   // SHAPEWITHSTYLE for DefineShape<version> (1 to 4).
   void write(BitWriter& out, int version) const;
+  // The SHAPE of a font glyph: no style arrays, one fill bit, no line bits;
+  // the path selects fill0(1).
+  void writeGlyph(BitWriter& out) const;
 
  private:
   struct Record {
@@ -83,6 +86,7 @@ class ShapeDef {
     int32_t x = 0, y = 0, controlX = 0, controlY = 0;
   };
   Record& styleRecord();
+  void writeRecords(BitWriter& out, int fillBits, int lineBits) const;
   void addEdge(bool curve, int32_t controlX, int32_t controlY, int32_t x, int32_t y);
 
   std::vector<FillStyle> m_fills;

@@ -71,6 +71,7 @@ struct FakeDisplay : MovieDisplaySeam {
     note('r', t, r);
   }
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override { background = rgb; }
+  void setDeviceFontMark(ScriptThread*) override { ++deviceFontMarks; }
   uintptr_t nameAtom(const char* text) override {
     names.emplace_back(text);
     return 8 + 4 * (names.size() - 1);
@@ -82,6 +83,7 @@ struct FakeDisplay : MovieDisplaySeam {
   std::vector<Op> ops;
   std::vector<std::string> names;
   uint32_t background = 0xff000000u;
+  int32_t deviceFontMarks = 0;
 };
 
 // The byte-code hand-off as a log: "block:<first digest byte>:<execute>" and "bind:<id>:<name>".
@@ -96,6 +98,13 @@ struct FakeCode : MovieCodeSeam {
   CharacterDefinition* characterForClass(ScriptPlayer*, const char* name) override {
     return std::string(name) == className ? classCharacter : nullptr;
   }
+  CharacterDefinition* fontForClass(ScriptPlayer*, const char* name, bool font4) override {
+    fontClassesAsked.push_back(std::string(font4 ? "4:" : "") + name);
+    return std::string(name) == fontClassName ? fontClassCharacter : nullptr;
+  }
+  std::vector<std::string> fontClassesAsked;
+  std::string fontClassName;
+  CharacterDefinition* fontClassCharacter = nullptr;
   std::vector<std::string> log;
   std::string className;
   CharacterDefinition* classCharacter = nullptr;
