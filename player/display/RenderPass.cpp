@@ -1,0 +1,201 @@
+// The dirty region of the root target and the render pass: invalidation,
+// the view rectangles the view must redraw, the pass over each dirty
+// rectangle (background, the tree's edges, paint), the render-state
+// refresh and the pre-render registry of cached surfaces.
+//
+// Invariant: every pass that locked the canvas unlocks it before it
+// returns; a rectangle whose pass could not lock the canvas stays dirty.
+#include <cstring>
+
+#include "player/display/DisplayList.h"
+#include "player/display/SubDisp.h"
+#include "render/raster/PixelFormats.h"
+
+namespace player {
+namespace {
+
+// Device sub-pixels to pixels.
+SRECT toPixels(const SRECT& r, int32_t factor) {
+  SRECT out = r;
+  render::rectScaleDownForAntialias(&out, factor);
+  return out;
+}
+
+// Zeroes the canvas pixels inside the rectangle.
+void clearCanvasPixels(render::Canvas* canvas, const SRECT& pixelRect) {
+  uint8_t* bits = canvas->getBits();
+  SRECT r;
+  rectIntersect(pixelRect, {0, canvas->width(), 0, canvas->height()}, &r);
+  if (!bits || rectIsEmpty(r) || r.xmin >= r.xmax) return;
+  const int32_t bytes = render::pixelFormatBytes(canvas->formatCode());
+  for (int32_t y = r.ymin; y < r.ymax; ++y) {
+    const int32_t row = canvas->isBottomUp() ? canvas->height() - 1 - y : y;
+    std::memset(bits + ptrdiff_t(row) * canvas->getRowBytes() + ptrdiff_t(r.xmin + canvas->xOrigin()) * bytes,
+                0, size_t(r.xmax - r.xmin) * size_t(bytes));
+  }
+}
+
+}  // namespace
+
+void DisplayList::setDisplayContext(DisplayContext* context) {
+  m_displayContext = context;
+  if (m_rootTarget) m_rootTarget->setCanvas(context ? context->canvas() : nullptr);
+}
+
+void DisplayList::invalidateStage() {
+  if (!m_rootTarget) return;
+  m_rootTarget->emptyDirtyList();
+  m_rootTarget->addDirtyRect(m_rootTarget->m_fullRect, true);
+}
+
+void DisplayList::invalidateAll() {
+  m_allDirty = 1;
+  if (!m_rootTarget) return;
+  m_rootTarget->resetVisibleRect();
+  invalidateStage();
+  if (SObject* r = root()) r->invalidate(kChanged);
+  m_player->updateFocusRect(this);
+}
+
+void DisplayList::addViewRect(const SRECT& pixelRect) {
+  if (m_viewRectCount == 4) mergeDirtyRects(true, &m_viewRectCount, m_viewRects, m_viewRectAreas);
+  if (m_viewRectCount > 3) return;
+  SRECT r = pixelRect;
+  const SRECT clip = m_displayContext ? m_displayContext->clipRect() : SRECT{kEmptyCoord, 0, 0, 0};
+  if (!rectIsEmpty(clip)) {
+    rectIntersect(r, clip, &r);
+    if (rectIsEmpty(r)) return;
+  }
+  m_viewRects[m_viewRectCount] = r;
+  m_viewRectAreas[m_viewRectCount] = dirtyRectArea(r);
+  ++m_viewRectCount;
+}
+
+int32_t DisplayList::collectDirtyRects(SRECT out[4]) {
+  refreshRenderState();
+  if (m_rootTarget) {
+    const int32_t factor = m_raster.m_antialiasFactor;
+    for (int32_t i = 0; i < m_rootTarget->m_dirtyCount; ++i)
+      addViewRect(toPixels(m_rootTarget->m_dirtyRects[i], factor));
+  }
+  resolveDirtyOverlaps(&m_viewRectCount, m_viewRects, m_viewRectAreas);
+  std::copy(m_viewRects, m_viewRects + m_viewRectCount, out);
+  return m_viewRectCount;
+}
+
+void DisplayList::renderDirtyRegions() {
+  refreshRenderState();
+  const int32_t factor = m_raster.m_antialiasFactor;
+  if (m_displayContext && !m_displayContext->prepare(factor, &m_raster)) {
+    invalidateStage();
+    return;
+  }
+  SubDisp* target = m_rootTarget;
+  if (!target) return;
+  // A pass that could not lock the canvas drew nothing: its rectangle is
+  // put back so that a passing failure leaves no stale pixels.
+  SRECT undrawn[kMaxDirtyRects];
+  int32_t undrawnCount = 0;
+  if (target->m_dirtyCount && target->m_canvas) {
+    resolveDirtyOverlaps(&target->m_dirtyCount, target->m_dirtyRects, target->m_dirtyAreas);
+    for (int32_t i = 0; i < target->m_dirtyCount; ++i) {
+      const SRECT pixels = toPixels(target->m_dirtyRects[i], factor);
+      addViewRect(pixels);
+      if (pixels.xmin < pixels.xmax && pixels.ymin < pixels.ymax && !render(pixels))
+        undrawn[undrawnCount++] = target->m_dirtyRects[i];
+      if (m_player->quitting()) break;
+    }
+  }
+  target->emptyDirtyList();
+  for (int32_t i = 0; i < undrawnCount; ++i) target->addDirtyRect(undrawn[i], false);
+  if (m_displayContext) m_displayContext->present();
+}
+
+bool DisplayList::render(const SRECT& pixelRect) {
+  render::Canvas* canvas = m_rootTarget ? m_rootTarget->m_canvas : nullptr;
+  if (!canvas || !canvas->lockRect(pixelRect)) return false;
+  m_raster.attach(canvas, &pixelRect, 0);
+  m_raster.resetBatch();
+  m_raster.beginPaint();
+  if (m_clearCanvasFlag) {
+    clearCanvasPixels(canvas, pixelRect);
+  } else if (m_backgroundColor != 0) {
+    m_raster.fillBackground(m_backgroundColor & 0xFFFFFF);
+  }
+
+  m_player->addRenderNesting(1);
+  DrawState identity;
+  drawStateSetIdentity(&identity, m_raster.player());
+  runPreRenderUpdates(&m_raster, identity);
+  if (m_stageDrawer && root()) {
+    const bool deviceText = m_deviceTextFlags[0] || m_deviceTextFlags[1];
+    if (deviceText && m_displayContext) m_displayContext->beginDeviceText(pixelRect);
+    const bool sampled = deviceText && m_player->enterSamplerFrame("[pre-render]");
+    m_stageDrawer->drawStage(root(), &m_raster, m_stageMatrix);
+    if (sampled) m_player->leaveSamplerFrame();
+    if (deviceText && m_displayContext) m_displayContext->endDeviceText();
+  }
+  m_player->addRenderNesting(-1);
+
+  // A quitting player has built its edges but paints nothing.
+  if (!m_player->quitting()) m_raster.beginPaint();
+  m_raster.resetBatch();
+  canvas->unlockBits();
+  return true;
+}
+
+void DisplayList::refreshRenderState() {
+  if (!m_renderStateDirty) return;
+  if (SObject* r = root()) {
+    DrawState stage;
+    drawStateSetIdentity(&stage, m_raster.player());
+    stage.matrix = m_stageMatrix;
+    r->updateChanged(stage, 0);
+  }
+  m_renderStateDirty = 0;
+}
+
+void DisplayList::getDeviceMatrix(MATRIX* out) const { m_raster.toDeviceMatrix(m_stageMatrix, out); }
+
+void DisplayList::getPixelScale(double* x, double* y) const {
+  MATRIX device;
+  getDeviceMatrix(&device);
+  *x = matrixGetA(device) * 20;
+  *y = matrixGetD(device) * 20;
+  auto near1 = [](double v) { return v >= 0.9999 && v <= 1.0001; };
+  if (m_rootTarget && m_rootTarget->m_offscreenDraw && (!near1(*x) || !near1(*y))) *x = *y = 1.0;
+}
+
+void DisplayList::addPreRenderUpdate(SObject* object) {
+  gc::PointerList<gc::GCWeakRef*>& registry = m_refs->preRenderUpdates;
+  gc::GCWeakRef* ref = gc::GC::getWeakRef(object);
+  for (uint32_t i = 0; i < registry.length(); ++i) {
+    if (registry[i] == ref) return;
+  }
+  registry.add(ref);
+}
+
+void DisplayList::removePreRenderUpdate(SObject* object) {
+  if (!m_refs) return;
+  gc::PointerList<gc::GCWeakRef*>& registry = m_refs->preRenderUpdates;
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < registry.length(); ++i) {
+    if (registry[i]->get() != object) registry.set(kept++, registry[i]);
+  }
+  registry.truncate(kept);
+}
+
+void DisplayList::runPreRenderUpdates(render::RasterContext* context, const DrawState& state) {
+  if (!m_refs) return;
+  gc::PointerList<gc::GCWeakRef*>& registry = m_refs->preRenderUpdates;
+  for (uint32_t i = 0; i < registry.length(); ++i) {
+    auto* object = static_cast<SObject*>(registry[i]->get());
+    if (!object) continue;
+    m_player->prepareSurfaceUpdate(object);
+    object->updateChanged(state, 0);
+    m_player->redrawSurface(object, context);
+  }
+  registry.truncate(0);
+}
+
+}  // namespace player

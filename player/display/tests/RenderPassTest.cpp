@@ -1,0 +1,309 @@
+// The render pass and the change walk on small hand-built trees: what the
+// walk adds to the root target's dirty list, the background of a pass, a
+// canvas that cannot be locked, a context that refuses to prepare, the
+// offscreen pixel scale, and the bounds in stage coordinates and in pixels.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "gc/tests/GCFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SubDisp.h"
+
+namespace player {
+namespace {
+
+using Box = std::array<int32_t, 4>;
+Box box(const SRECT& r) { return {r.xmin, r.xmax, r.ymin, r.ymax}; }
+std::vector<Box> dirtyList(const SubDisp& target) {
+  std::vector<Box> out;
+  for (int32_t i = 0; i < target.m_dirtyCount; ++i) out.push_back(box(target.m_dirtyRects[i]));
+  return out;
+}
+SRECT grown(SRECT r, int32_t by) {
+  rectInset(-by, &r);
+  return r;
+}
+
+class PassPlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+};
+
+// A 32-bit canvas whose lock can fail.
+class TestCanvas final : public render::Canvas {
+ public:
+  TestCanvas(int32_t w, int32_t h) : m_w(w), m_h(h), pixels(size_t(w) * size_t(h), 0x11111111u) {}
+  int32_t width() const override { return m_w; }
+  int32_t height() const override { return m_h; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(pixels.data()); }
+  int32_t getRowBytes() const override { return m_w * 4; }
+  bool lockRect(const SRECT&) override { return !lockFails && ++locks; }
+  void unlockBits() override { ++unlocks; }
+  uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(m_w) + size_t(x)]; }
+
+  int32_t m_w, m_h;
+  std::vector<uint32_t> pixels;
+  bool lockFails = false;
+  int32_t locks = 0, unlocks = 0;
+};
+
+class TestContext final : public DisplayContext {
+ public:
+  explicit TestContext(render::Canvas* canvas) : m_canvas(canvas) {}
+  render::Canvas* canvas() override { return m_canvas; }
+  bool prepare(int32_t, render::RasterContext*) override { return prepares; }
+  void present() override { ++presented; }
+
+  render::Canvas* m_canvas;
+  bool prepares = true;
+  int32_t presented = 0;
+};
+
+// Marks every shown object drawn, as the tree's drawing does.
+class MarkingDrawer final : public StageDrawer {
+ public:
+  void drawStage(SObject* root, render::RasterContext*, const MATRIX&) override {
+    ++draws;
+    mark(root);
+  }
+  static void mark(SObject* object) {
+    if (!object->hasFlag(kVisible)) return;
+    object->setFlags(kDrawn);
+    for (SObject* c = object->firstChild(); c; c = c->nextSibling()) mark(c);
+  }
+  int32_t draws = 0;
+};
+
+class PassHost : public DisplayHost {
+ public:
+  render::RasterPlayer* rasterPlayer() override { return &raster; }
+  SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
+  DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
+  bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
+  render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
+  render::RasterContext* listRasterContext(DisplayList* list) override { return &list->m_raster; }
+  void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
+  void retainTarget(SubDisp* target) override { target->addRef(); }
+  void releaseTarget(SubDisp* target) override { target->release(); }
+  void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
+  void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
+  bool quitting() const override { return quit; }
+  bool movieRunsActionScript3(ScriptPlayer*) override { return true; }
+  int32_t buttonStateObjects(SObject*, bool, SObject** out) override {
+    if (hitState) out[0] = hitState;
+    return hitState ? 1 : 0;
+  }
+
+  PassPlayer raster;
+  bool quit = false;
+  SObject* hitState = nullptr;
+};
+
+class RenderPassTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+    list.setPlayer(&host, gc);
+    stage.kind = kStageCharacter;
+    SObject* root = list.createRootObject(&stage);
+    root->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, kFixedForm});
+    // A 64 by 64 pixel view of a 64 by 64 pixel movie at factor 4.
+    list.computeStageMatrix({0, 1280, 0, 1280}, {0, 64, 0, 64}, 2, kShowAll);
+    list.setStageDrawer(&drawer);
+    list.setDisplayContext(&context);
+    list.renderDirtyRegions();
+  }
+  void TearDown() override {
+    listStorage.reset();
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+
+  // A child of the root with a character of a kind and bounds (twips) at a
+  // pixel position.
+  SObject* add(int32_t kind, const SRECT& bounds, int32_t x, int32_t y, SObject* parent = nullptr) {
+    CharacterDefinition& c = characters.emplace_back();
+    c.init(nullptr, uint16_t(characters.size()), kind, 0);
+    c.bounds = c.edgeBounds = bounds;
+    auto* object = new (gc) SObject();
+    object->setCharacter(&c);
+    object->setFlags(kVisible);
+    object->setMatrix({0x10000, 0, 0, 0x10000, x * 20, y * 20, kFixedForm});
+    list.insertChildAt(parent ? parent : list.root(), object, 1000, false);
+    return object;
+  }
+  SubDisp& target() { return *list.rootTarget(); }
+
+  PassHost host;
+  std::unique_ptr<DisplayList> listStorage = std::make_unique<DisplayList>(&host.raster);
+  DisplayList& list = *listStorage;
+  CharacterDefinition stage{};
+  std::deque<CharacterDefinition> characters;
+  TestCanvas canvas{64, 64};
+  TestContext context{&canvas};
+  MarkingDrawer drawer;
+};
+
+TEST_F(RenderPassTest, MovingAShapeAddsItsOldAndNewBoundsGrown) {
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  list.renderDirtyRegions();
+  ASSERT_TRUE(shape->hasFlag(kDrawn));
+  const SRECT before = shape->deviceBounds();
+  shape->setMatrix({0x10000, 0, 0, 0x10000, 40 * 20, 40 * 20, kFixedForm});
+  shape->invalidate(kChanged);
+  list.refreshRenderState();
+  const int32_t growth = 2 * list.m_raster.m_antialiasFactor;
+  EXPECT_EQ(dirtyList(target()),
+            (std::vector<Box>{box(grown(before, growth)), box(grown(shape->deviceBounds(), growth))}));
+  EXPECT_EQ(box(before), (Box{16, 16 + 40 + 2, 16, 16 + 40 + 2}));  // 10 pixels, the version-9 extra
+  EXPECT_FALSE(shape->hasFlag(kChanged));
+  EXPECT_FALSE(shape->hasFlag(kDrawn));
+}
+
+TEST_F(RenderPassTest, InvisibleChangesAddNothingExceptForMasksAndClipLayers) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int16_t clipDepth;
+    int32_t rects;
+  } cases[] = {
+      {"invisible shape", 0, 0, 0},
+      {"visible shape", kVisible, 0, 1},
+      {"invisible mask", kIsMask, 0, 1},
+      {"invisible clip layer", 0, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+    shape->clearFlags(kVisible);
+    shape->setFlags(c.flags);
+    if (c.clipDepth) shape->setClipDepth(c.clipDepth);
+    target().emptyDirtyList();
+    list.refreshRenderState();
+    EXPECT_EQ(target().m_dirtyCount, c.rects) << c.name;
+    list.removeObject(shape, false);
+  }
+}
+
+TEST_F(RenderPassTest, BackgroundOfAPass) {
+  struct Case {
+    const char* name;
+    uint32_t background;
+    uint8_t clear;
+    uint32_t pixel;
+  } cases[] = {
+      {"transparent black paints nothing", 0, 0, 0x11111111u},
+      {"a colour fills", 0xFF336699u, 0, 0xFF336699u},
+      {"the clear flag zeroes", 0xFF336699u, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0x11111111u);
+    list.m_backgroundColor = c.background;
+    list.m_clearCanvasFlag = c.clear;
+    list.invalidateStage();
+    list.renderDirtyRegions();
+    EXPECT_EQ(canvas.at(0, 0), c.pixel) << c.name;
+    EXPECT_EQ(canvas.at(63, 63), c.pixel) << c.name;
+    EXPECT_EQ(target().m_dirtyCount, 0) << c.name;
+    EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
+  }
+}
+
+TEST_F(RenderPassTest, AFailedLockKeepsTheRectangleDirty) {
+  canvas.lockFails = true;
+  list.invalidateStage();
+  const std::vector<Box> dirty = dirtyList(target());
+  list.renderDirtyRegions();
+  EXPECT_EQ(dirtyList(target()), dirty);
+  EXPECT_EQ(context.presented, 2);
+  canvas.lockFails = false;
+  list.renderDirtyRegions();
+  EXPECT_EQ(target().m_dirtyCount, 0);
+}
+
+TEST_F(RenderPassTest, ARefusedPreparationMakesTheNextRedrawFull) {
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  list.refreshRenderState();
+  context.prepares = false;
+  const int32_t draws = drawer.draws, presented = context.presented;
+  list.renderDirtyRegions();
+  EXPECT_EQ(dirtyList(target()), (std::vector<Box>{box(target().m_fullRect)}));
+  EXPECT_EQ(drawer.draws, draws);
+  EXPECT_EQ(context.presented, presented);
+  EXPECT_FALSE(shape->hasFlag(kChanged));
+}
+
+TEST_F(RenderPassTest, CollectingGivesPixelsAndKeepsTheDirtyList) {
+  add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  list.clearViewRects();
+  SRECT rects[4];
+  ASSERT_EQ(list.collectDirtyRects(rects), 1);
+  EXPECT_EQ(box(rects[0]), (Box{2, 16, 2, 16}));  // 16..58 grown by 8, shifted to pixels
+  EXPECT_EQ(target().m_dirtyCount, 1);
+}
+
+TEST_F(RenderPassTest, OffscreenDrawingIgnoresInvalidationsAndSnapsThePixelScale) {
+  target().m_offscreenDraw = 1;
+  list.invalidateStage();
+  EXPECT_EQ(target().m_dirtyCount, 0);
+  struct Case {
+    const char* name;
+    SRECT view;
+    uint8_t offscreen;
+    double scale;
+  } cases[] = {
+      {"unit scale stays", {0, 64, 0, 64}, 1, 1.0},
+      {"a zoom snaps to one offscreen", {0, 128, 0, 128}, 1, 1.0},
+      {"a zoom on screen", {0, 128, 0, 128}, 0, 2.0},
+  };
+  for (const Case& c : cases) {
+    target().m_offscreenDraw = c.offscreen;
+    list.computeStageMatrix({0, 1280, 0, 1280}, c.view, 2, kShowAll);
+    double x = 0, y = 0;
+    list.getPixelScale(&x, &y);
+    EXPECT_NEAR(x, c.scale, 1e-6) << c.name;
+    EXPECT_NEAR(y, c.scale, 1e-6) << c.name;
+  }
+}
+
+TEST_F(RenderPassTest, PixelBoundsOfAnEmptySpriteAreItsPosition) {
+  SObject* sprite = add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 100, 50);
+  SRECT pixels;
+  sprite->computePixelBounds(&pixels);
+  EXPECT_EQ(box(pixels), (Box{100, 100, 50, 50}));
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 100}, 0, 0, sprite);
+  sprite->computePixelBounds(&pixels);
+  EXPECT_EQ(box(pixels), (Box{100, 110, 50, 55}));
+  shape->clearFlags(kVisible);  // the content counts whether shown or not
+  sprite->computePixelBounds(&pixels);
+  EXPECT_EQ(box(pixels), (Box{100, 110, 50, 55}));
+}
+
+TEST_F(RenderPassTest, AButtonWithoutHitStateHasEmptyGlobalBounds) {
+  SObject* button = add(kButtonCharacter, {0, 200, 0, 200}, 10, 10);
+  SRECT bounds;
+  button->getGlobalBounds(&bounds, false);
+  EXPECT_TRUE(rectIsEmpty(bounds));
+  auto* hit = new (gc) SObject();
+  CharacterDefinition& c = characters.emplace_back();
+  c.init(nullptr, 99, kShapeCharacter, 0);
+  c.bounds = c.edgeBounds = {0, 200, 0, 200};
+  hit->setCharacter(&c);
+  hit->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, kFixedForm});
+  host.hitState = hit;
+  button->getGlobalBounds(&bounds, false);
+  EXPECT_FALSE(rectIsEmpty(bounds));
+  EXPECT_EQ(bounds.xmin, 40);  // 10 pixels at factor 4
+  host.hitState = nullptr;
+}
+
+}  // namespace
+}  // namespace player
