@@ -31,6 +31,9 @@ class DisplayContext {
   // Device text may be drawn straight onto the canvas over the rectangle.
   virtual void beginDeviceText(const SRECT& /*pixelRect*/) {}
   virtual void endDeviceText() {}
+  // The platform's GPU-debug switch is on and the canvas asks for the
+  // indicator square of software drawing.
+  virtual bool showsGpuIndicator() const { return false; }
 };
 
 // Adds the edges of the tree under the root to the context's batch, drawn

@@ -297,6 +297,8 @@ class DisplayHost {
   // player's core has no sampler (nothing to leave then).
   virtual bool enterSamplerFrame(const char* /*name*/) { return false; }
   virtual void leaveSamplerFrame() {}
+  // Every pass outlines the rectangle it redrew.
+  virtual bool showsRedrawRegions() const { return false; }
   // The keyboard focus rectangle is computed again.
   virtual void updateFocusRect(DisplayList* /*list*/) {}
   // The editor's layout-pending byte is cleared.

@@ -9,7 +9,9 @@
 
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
+#include "render/raster/Composite.h"
 #include "render/raster/PixelFormats.h"
+#include "render/raster/RColor.h"
 
 namespace player {
 namespace {
@@ -34,6 +36,53 @@ void clearCanvasPixels(render::Canvas* canvas, const SRECT& pixelRect) {
                 0, size_t(r.xmax - r.xmin) * size_t(bytes));
   }
 }
+
+// Solid rectangles drawn over a pass (the focus rectangle, the redraw
+// outline, the indicator square): the edges live here, not in the player's
+// edge allocator, and go with the overlay after the paint.
+class Overlay {
+ public:
+  Overlay(render::RasterContext* context, uint32_t argb) : m_colour(context) {
+    m_colour.setType(render::kFillSolid);
+    m_colour.pixel = {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
+    m_colour.blend = m_colour.pixel.alpha == 255 ? render::kBlendOpaque : render::kBlendTransparent;
+    m_colour.spanProcedure = render::solidSpanProcedure;
+    m_colour.runProcedure = render::solidRunProcedure;
+  }
+  // Two vertical sides of r (device sub-pixels), toggling the colour.
+  void addRect(const SRECT& r) {
+    if (m_count == kMaxRects || r.xmin >= r.xmax || r.ymin >= r.ymax) return;
+    render::REdge* e = m_edges[m_count++];
+    for (int i = 0; i < 2; ++i) {
+      const auto x = int16_t(i ? r.xmax : r.xmin);
+      e[i] = {nullptr,         nullptr, &m_colour, nullptr, x, int16_t(r.ymin), x, int16_t(r.ymin), x,
+              int16_t(r.ymax), 1,       1,         1,       0};
+    }
+    e[0].next = &e[1];
+  }
+  // Four strips of the thickness inside r.
+  void addFrame(const SRECT& r, int32_t t) {
+    addRect({r.xmin, r.xmin + t, r.ymin, r.ymax});
+    addRect({r.xmax - t, r.xmax, r.ymin, r.ymax});
+    addRect({r.xmin + t, r.xmax - t, r.ymin, r.ymin + t});
+    addRect({r.xmin + t, r.xmax - t, r.ymax - t, r.ymax});
+  }
+  void addTo(render::RasterContext* context) {
+    for (int32_t i = 0; i < m_count; ++i) {
+      m_colour.next = nullptr;
+      context->addShape(m_edges[i], &m_colour, nullptr, nullptr);
+    }
+  }
+  bool empty() const { return m_count == 0; }
+
+ private:
+  static constexpr int32_t kMaxRects = 4;
+  render::RColor m_colour;
+  render::REdge m_edges[kMaxRects][2]{};
+  int32_t m_count = 0;
+};
+
+constexpr uint32_t kFocusColor = 0xFFFFFF00, kIndicatorColor = 0xFFFF0000;
 
 }  // namespace
 
@@ -138,7 +187,30 @@ bool DisplayList::render(const SRECT& pixelRect) {
   m_player->addRenderNesting(-1);
 
   // A quitting player has built its edges but paints nothing.
-  if (!m_player->quitting()) m_raster.beginPaint();
+  if (m_player->quitting()) {
+    m_raster.resetBatch();
+    canvas->unlockBits();
+    return true;
+  }
+  const int32_t factor = m_raster.m_antialiasFactor;
+  Overlay focus(&m_raster, kFocusColor);
+  SObject* focused = m_refs->primaryTracker.tracked();
+  if (focused && focused->targetSurfaceIfAny() == m_rootTarget && !rectIsEmpty(m_focusRect))
+    focus.addFrame(m_focusRect, 3 * factor);
+  focus.addTo(&m_raster);
+  Overlay indicator(&m_raster, kIndicatorColor);
+  if (m_displayContext && m_displayContext->showsGpuIndicator())
+    indicator.addRect({3 * factor, 11 * factor, 3 * factor, 11 * factor});
+  indicator.addTo(&m_raster);
+  m_raster.beginPaint();
+  if (m_player->showsRedrawRegions()) {
+    Overlay outline(&m_raster, m_redrawRegionColor);
+    outline.addFrame(
+        {pixelRect.xmin * factor, pixelRect.xmax * factor, pixelRect.ymin * factor, pixelRect.ymax * factor},
+        factor);
+    outline.addTo(&m_raster);
+    m_raster.beginPaint();
+  }
   m_raster.resetBatch();
   canvas->unlockBits();
   return true;

@@ -60,9 +60,11 @@ class TestContext final : public DisplayContext {
   render::Canvas* canvas() override { return m_canvas; }
   bool prepare(int32_t, render::RasterContext*) override { return prepares; }
   void present() override { ++presented; }
+  bool showsGpuIndicator() const override { return indicator; }
 
   render::Canvas* m_canvas;
   bool prepares = true;
+  bool indicator = false;
   int32_t presented = 0;
 };
 
@@ -95,6 +97,7 @@ class PassHost : public DisplayHost {
   void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
   void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
   bool quitting() const override { return quit; }
+  bool showsRedrawRegions() const override { return redrawRegions; }
   bool movieRunsActionScript3(ScriptPlayer*) override { return true; }
   int32_t buttonStateObjects(SObject*, bool, SObject** out) override {
     if (hitState) out[0] = hitState;
@@ -103,6 +106,7 @@ class PassHost : public DisplayHost {
 
   PassPlayer raster;
   bool quit = false;
+  bool redrawRegions = false;
   SObject* hitState = nullptr;
 };
 
@@ -215,6 +219,63 @@ TEST_F(RenderPassTest, BackgroundOfAPass) {
     EXPECT_EQ(target().m_dirtyCount, 0) << c.name;
     EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
   }
+}
+
+TEST_F(RenderPassTest, OverlaysOfAPass) {
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  constexpr uint32_t kWhite = 0xFFFFFFFFu, kUntouched = 0x11111111u;
+  struct Case {
+    const char* name;
+    bool focus, redrawRegions, indicator, quit;
+    std::vector<std::array<uint32_t, 3>> pixels;  // x, y, value
+  } cases[] = {
+      {"none", false, false, false, false, {{20, 20, kWhite}, {5, 5, kWhite}}},
+      // A frame three pixels wide inside the focus rectangle (20..40).
+      {"focus",
+       true,
+       false,
+       false,
+       false,
+       {{20, 30, 0xFFFFFF00u},
+        {22, 30, 0xFFFFFF00u},
+        {23, 30, kWhite},
+        {30, 39, 0xFFFFFF00u},
+        {30, 30, kWhite}}},
+      {"redraw outline",
+       false,
+       true,
+       false,
+       false,
+       {{0, 30, 0xFFFF0000u}, {63, 0, 0xFFFF0000u}, {1, 30, kWhite}}},
+      {"indicator",
+       false,
+       false,
+       true,
+       false,
+       {{3, 3, 0xFFFF0000u}, {10, 10, 0xFFFF0000u}, {11, 11, kWhite}}},
+      {"a quitting player paints nothing",
+       true,
+       true,
+       true,
+       true,
+       {{20, 30, kUntouched}, {5, 5, kUntouched}}},
+  };
+  const int32_t f = list.m_raster.m_antialiasFactor;
+  for (const Case& c : cases) {
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), kUntouched);
+    list.tracker(false).empty();
+    if (c.focus) list.track(false, shape, 1);
+    list.setFocusRectOwner(shape, {20 * f, 40 * f, 20 * f, 40 * f});
+    host.redrawRegions = c.redrawRegions;
+    host.quit = c.quit;
+    context.indicator = c.indicator;
+    list.invalidateStage();
+    list.renderDirtyRegions();
+    for (const auto& [x, y, value] : c.pixels)
+      EXPECT_EQ(canvas.at(x, y), value) << c.name << " " << x << "," << y;
+    EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
+  }
+  host.quit = false;
 }
 
 TEST_F(RenderPassTest, AFailedLockKeepsTheRectangleDirty) {
