@@ -8,9 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "gc/tests/GCFixture.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SubDisp.h"
+#include "player/display/tests/TargetHost.h"
 
 namespace player {
 namespace {
@@ -26,14 +24,6 @@ SRECT grown(SRECT r, int32_t by) {
   rectInset(-by, &r);
   return r;
 }
-
-class PassPlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
-};
 
 // A 32-bit canvas whose lock can fail.
 class TestCanvas final : public render::Canvas {
@@ -83,19 +73,8 @@ class MarkingDrawer final : public StageDrawer {
   int32_t draws = 0;
 };
 
-class PassHost : public DisplayHost {
+class PassHost : public test::TargetHost {
  public:
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
-  DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
-  bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
-  render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
-  render::RasterContext* listRasterContext(DisplayList* list) override { return &list->m_raster; }
-  void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
-  void retainTarget(SubDisp* target) override { target->addRef(); }
-  void releaseTarget(SubDisp* target) override { target->release(); }
-  void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
-  void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
   bool quitting() const override { return quit; }
   bool showsRedrawRegions() const override { return redrawRegions; }
   bool movieRunsActionScript3(ScriptPlayer*) override { return true; }
@@ -104,54 +83,20 @@ class PassHost : public DisplayHost {
     return hitState ? 1 : 0;
   }
 
-  PassPlayer raster;
   bool quit = false;
   bool redrawRegions = false;
   SObject* hitState = nullptr;
 };
 
-class RenderPassTest : public gc::test::GCTest {
+class RenderPassTest : public test::TargetListTest<PassHost> {
  protected:
   void SetUp() override {
-    GCTest::SetUp();
-    gc->setOwner(&host);
-    host.makeDefaultProps(gc);
-    list.setPlayer(&host, gc);
-    stage.kind = kStageCharacter;
-    SObject* root = list.createRootObject(&stage);
-    root->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, kFixedForm});
-    // A 64 by 64 pixel view of a 64 by 64 pixel movie at factor 4.
-    list.computeStageMatrix({0, 1280, 0, 1280}, {0, 64, 0, 64}, 2, kShowAll);
+    TargetListTest::SetUp();
     list.setStageDrawer(&drawer);
     list.setDisplayContext(&context);
     list.renderDirtyRegions();
   }
-  void TearDown() override {
-    listStorage.reset();
-    host.dropDefaultProps();
-    GCTest::TearDown();
-  }
 
-  // A child of the root with a character of a kind and bounds (twips) at a
-  // pixel position.
-  SObject* add(int32_t kind, const SRECT& bounds, int32_t x, int32_t y, SObject* parent = nullptr) {
-    CharacterDefinition& c = characters.emplace_back();
-    c.init(nullptr, uint16_t(characters.size()), kind, 0);
-    c.bounds = c.edgeBounds = bounds;
-    auto* object = new (gc) SObject();
-    object->setCharacter(&c);
-    object->setFlags(kVisible);
-    object->setMatrix({0x10000, 0, 0, 0x10000, x * 20, y * 20, kFixedForm});
-    list.insertChildAt(parent ? parent : list.root(), object, 1000, false);
-    return object;
-  }
-  SubDisp& target() { return *list.rootTarget(); }
-
-  PassHost host;
-  std::unique_ptr<DisplayList> listStorage = std::make_unique<DisplayList>(&host.raster);
-  DisplayList& list = *listStorage;
-  CharacterDefinition stage{};
-  std::deque<CharacterDefinition> characters;
   TestCanvas canvas{64, 64};
   TestContext context{&canvas};
   MarkingDrawer drawer;
