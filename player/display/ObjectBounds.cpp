@@ -6,6 +6,8 @@
 // the walks never write the matrices they read.
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "render/geometry/QuadCurve.h"
+#include "render/raster/REdge.h"
 
 namespace player {
 namespace {
@@ -113,6 +115,17 @@ void SObject::ancestorSurfaceOrigin(int32_t* x, int32_t* y) {
     *x += ox;
     *y += oy;
   }
+}
+
+void SObject::edgeBounds(SRECT* out) {
+  for (const render::REdge* e = m_edges; e; e = e->next) {
+    QuadCurve curve;
+    curveSet(&curve, {e->x1, e->y1}, {e->cx, e->cy}, {e->x2, e->y2});
+    SRECT r;
+    curveControlBounds(&r, curve);
+    rectUnion(*out, r, out);
+  }
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child->edgeBounds(out);
 }
 
 }  // namespace player

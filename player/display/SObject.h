@@ -297,6 +297,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   // Carries the state's matrix and colour transform through the ancestors
   // to the device; false without a way there.
   bool concatToRoot(DrawState* state, SPOINT* point);
+  // Adds the bounds of every cached edge of the subtree to out.
+  void edgeBounds(SRECT* out);
   // The origins of the ancestors drawn from valid cached surfaces.
   void ancestorSurfaceOrigin(int32_t* x, int32_t* y);
   // The stored cacheAsBitmapMatrix copy, or none.

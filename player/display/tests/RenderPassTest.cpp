@@ -293,6 +293,25 @@ TEST_F(RenderPassTest, PixelBoundsOfAnEmptySpriteAreItsPosition) {
   EXPECT_EQ(box(pixels), (Box{100, 110, 50, 55}));
 }
 
+TEST_F(RenderPassTest, BoundsInParentAndDeviceSpace) {
+  SObject* sprite = add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 10, 10);
+  add(kShapeCharacter, {0, 200, 0, 100}, 5, 0, sprite);
+  SRECT r;
+  sprite->getBounds(&r, false, true);
+  EXPECT_EQ(box(r), (Box{300, 500, 200, 300}));  // twips in the root's space
+  sprite->getBounds(&r, true, true);
+  EXPECT_EQ(box(r), (Box{60, 100, 40, 60}));  // device sub-pixels at factor 4
+  // Cached edges of the subtree: each edge's control box.
+  render::REdge edges[2] = {};
+  edges[0] = {&edges[1], nullptr, nullptr, nullptr, 4, 8, 20, 2, 6, 30, 0, 0, 1, 0};
+  edges[1] = {nullptr, nullptr, nullptr, nullptr, 50, 1, 50, 1, 50, 9, 1, 0, 1, 0};
+  sprite->firstChild()->setEdges(edges, nullptr);
+  rectSetEmpty(&r);
+  sprite->edgeBounds(&r);
+  EXPECT_EQ(box(r), (Box{4, 50, 1, 30}));
+  sprite->firstChild()->setEdges(nullptr, nullptr);
+}
+
 TEST_F(RenderPassTest, AButtonWithoutHitStateHasEmptyGlobalBounds) {
   SObject* button = add(kButtonCharacter, {0, 200, 0, 200}, 10, 10);
   SRECT bounds;
