@@ -297,6 +297,8 @@ class DisplayHost {
   // player's core has no sampler (nothing to leave then).
   virtual bool enterSamplerFrame(const char* /*name*/) { return false; }
   virtual void leaveSamplerFrame() {}
+  // A diagnostic line of the player's log.
+  virtual void logLine(const char* /*line*/) {}
   // Every pass outlines the rectangle it redrew.
   virtual bool showsRedrawRegions() const { return false; }
   // The keyboard focus rectangle is computed again.

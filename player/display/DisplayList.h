@@ -254,6 +254,7 @@ class DisplayList {
   int32_t preRenderUpdateCount() const { return m_refs ? m_refs->preRenderUpdates.length() : 0; }
 
  private:
+  void switchGpuBlending(GpuCompositor* gpu, bool on);
   // A place in a parent's chain: the child there and the one before it.
   struct ChainPlace {
     SObject* previous;

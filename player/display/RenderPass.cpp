@@ -5,6 +5,7 @@
 //
 // Invariant: every pass that locked the canvas unlocks it before it
 // returns; a rectangle whose pass could not lock the canvas stays dirty.
+#include <cstdio>
 #include <cstring>
 
 #include "player/display/DisplayList.h"
@@ -160,14 +161,45 @@ void DisplayList::renderDirtyRegions() {
   if (m_displayContext) m_displayContext->present();
 }
 
+// GPU blending goes off for a pass that must blend in software and on
+// again before the pass ends; the log names the compositor.
+void DisplayList::switchGpuBlending(GpuCompositor* gpu, bool on) {
+  char line[96];
+  std::snprintf(line, sizeof line,
+                on ? "[GPU-BLEND]Global re-enable 3D rendering on %p\n"
+                   : "[GPU-BLEND]Global disable GPU Blending on %p\n",
+                static_cast<void*>(gpu));
+  if (m_player) m_player->logLine(line);
+  gpu->addDisableCount(on ? -1 : 1);
+  gpu->setPixelFormat(on ? 8 : 7);
+}
+
 bool DisplayList::render(const SRECT& pixelRect) {
   render::Canvas* canvas = m_rootTarget ? m_rootTarget->m_canvas : nullptr;
-  if (!canvas || !canvas->lockRect(pixelRect)) return false;
+  if (!canvas) return false;
+  GpuCompositor* gpu = m_displayContext ? m_displayContext->gpuCompositor() : nullptr;
+  const bool gpuBlending = gpu && gpu->canComposite(root());
+  if (!gpuBlending) {
+    if (gpu) switchGpuBlending(gpu, false);
+    if (!canvas->lockRect(pixelRect)) {
+      // The count raised for this pass is lowered in it, also when it stops here.
+      if (gpu) switchGpuBlending(gpu, true);
+      return false;
+    }
+  }
+  // The bits are unlocked, and GPU blending is back on, when the pass ends.
+  auto endSoftware = [&] {
+    if (gpuBlending) return;
+    if (gpu) switchGpuBlending(gpu, true);
+    canvas->unlockBits();
+  };
   m_raster.attach(canvas, &pixelRect, 0);
   m_raster.resetBatch();
   m_raster.beginPaint();
   if (m_clearCanvasFlag) {
     clearCanvasPixels(canvas, pixelRect);
+  } else if (gpuBlending) {
+    gpu->clearRect(pixelRect, m_backgroundColor);
   } else if (m_backgroundColor != 0) {
     m_raster.fillBackground(m_backgroundColor & 0xFFFFFF);
   }
@@ -189,19 +221,43 @@ bool DisplayList::render(const SRECT& pixelRect) {
   // A quitting player has built its edges but paints nothing.
   if (m_player->quitting()) {
     m_raster.resetBatch();
-    canvas->unlockBits();
+    if (gpuBlending) gpu->finish();
+    endSoftware();
     return true;
   }
   const int32_t factor = m_raster.m_antialiasFactor;
   Overlay focus(&m_raster, kFocusColor);
   SObject* focused = m_refs->primaryTracker.tracked();
-  if (focused && focused->targetSurfaceIfAny() == m_rootTarget && !rectIsEmpty(m_focusRect))
-    focus.addFrame(m_focusRect, 3 * factor);
+  if (focused && focused->targetSurfaceIfAny() == m_rootTarget && !rectIsEmpty(m_focusRect)) {
+    if (gpu) {
+      SRECT r = m_focusRect;
+      render::rectScaleDownForAntialias(&r, factor);
+      gpu->drawOutline(r, kFocusColor, 3);
+    } else {
+      focus.addFrame(m_focusRect, 3 * factor);
+    }
+  }
   focus.addTo(&m_raster);
+  const bool indicatorShown = m_displayContext && m_displayContext->showsGpuIndicator();
   Overlay indicator(&m_raster, kIndicatorColor);
-  if (m_displayContext && m_displayContext->showsGpuIndicator())
-    indicator.addRect({3 * factor, 11 * factor, 3 * factor, 11 * factor});
+  if (indicatorShown && !gpu) indicator.addRect({3 * factor, 11 * factor, 3 * factor, 11 * factor});
   indicator.addTo(&m_raster);
+  if (gpu) {
+    const SRECT clip = m_raster.m_pixelClip;
+    if (gpuBlending) {
+      gpu->composite(nullptr);
+    } else {
+      m_raster.beginPaint();
+      endSoftware();
+      m_displayContext->setRenderTarget(gpu, factor, clip);
+      gpu->composite(&pixelRect);
+    }
+    if (m_player->showsRedrawRegions())
+      gpu->drawOutline({clip.xmin, clip.xmax - 1, clip.ymin, clip.ymax - 1}, m_redrawRegionColor, 1);
+    if (indicatorShown) gpu->drawSquare({3, 11, 3, 11}, 0xFF000000, gpuBlending ? 0xFF00FF00 : 0xFF0000FF);
+    m_raster.resetBatch();
+    return true;
+  }
   m_raster.beginPaint();
   if (m_player->showsRedrawRegions()) {
     Overlay outline(&m_raster, m_redrawRegionColor);
@@ -212,7 +268,7 @@ bool DisplayList::render(const SRECT& pixelRect) {
     m_raster.beginPaint();
   }
   m_raster.resetBatch();
-  canvas->unlockBits();
+  endSoftware();
   return true;
 }
 

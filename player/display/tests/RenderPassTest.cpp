@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <string>
 #include <deque>
 #include <vector>
 
@@ -51,11 +53,15 @@ class TestContext final : public DisplayContext {
   bool prepare(int32_t, render::RasterContext*) override { return prepares; }
   void present() override { ++presented; }
   bool showsGpuIndicator() const override { return indicator; }
+  GpuCompositor* gpuCompositor() override { return gpu; }
+  void setRenderTarget(GpuCompositor*, int32_t, const SRECT&) override { *log += " target"; }
 
   render::Canvas* m_canvas;
   bool prepares = true;
   bool indicator = false;
   int32_t presented = 0;
+  GpuCompositor* gpu = nullptr;
+  std::string* log = nullptr;
 };
 
 // Marks every shown object drawn, as the tree's drawing does.
@@ -73,8 +79,33 @@ class MarkingDrawer final : public StageDrawer {
   int32_t draws = 0;
 };
 
+// Writes what the pass asks of the GPU side, in order.
+class RecordingGpu final : public GpuCompositor {
+ public:
+  explicit RecordingGpu(std::string* log) : m_log(log) {}
+  bool canComposite(SObject*) override { return composable; }
+  void addDisableCount(int32_t delta) override { disableCount += delta; }
+  void setPixelFormat(int32_t code) override { *m_log += " format" + std::to_string(code); }
+  void clearRect(const SRECT&, uint32_t) override { *m_log += " clear"; }
+  void composite(const SRECT* r) override { *m_log += r ? " composite-rect" : " composite"; }
+  void finish() override { *m_log += " finish"; }
+  void drawOutline(const SRECT&, uint32_t argb, int32_t width) override {
+    *m_log += " outline" + std::to_string(width) + (argb == 0xFFFFFF00u ? "-yellow" : "");
+  }
+  void drawSquare(const SRECT&, uint32_t, uint32_t fill) override {
+    *m_log += fill == 0xFF00FF00u ? " square-green" : " square-blue";
+  }
+
+  bool composable = false;
+  int32_t disableCount = 0;
+
+ private:
+  std::string* m_log;
+};
+
 class PassHost : public test::TargetHost {
  public:
+  void logLine(const char* line) override { *log += std::strstr(line, "disable") ? " log-off" : " log-on"; }
   bool quitting() const override { return quit; }
   bool showsRedrawRegions() const override { return redrawRegions; }
   bool movieRunsActionScript3(ScriptPlayer*) override { return true; }
@@ -83,6 +114,7 @@ class PassHost : public test::TargetHost {
     return hitState ? 1 : 0;
   }
 
+  std::string* log = nullptr;
   bool quit = false;
   bool redrawRegions = false;
   SObject* hitState = nullptr;
@@ -92,11 +124,14 @@ class RenderPassTest : public test::TargetListTest<PassHost> {
  protected:
   void SetUp() override {
     TargetListTest::SetUp();
+    host.log = &log;
+    context.log = &log;
     list.setStageDrawer(&drawer);
     list.setDisplayContext(&context);
     list.renderDirtyRegions();
   }
 
+  std::string log;
   TestCanvas canvas{64, 64};
   TestContext context{&canvas};
   MarkingDrawer drawer;
@@ -221,6 +256,40 @@ TEST_F(RenderPassTest, OverlaysOfAPass) {
     EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
   }
   host.quit = false;
+}
+
+TEST_F(RenderPassTest, GpuBlendingGoesOffForSoftwareTreesAndOnAgain) {
+  struct Case {
+    const char* name;
+    bool composable, lockFails, quit, indicator;
+    const char* log;
+  } cases[] = {
+      {"composited on the GPU", true, false, false, true, " clear composite square-green"},
+      {"software blending", false, false, false, true,
+       " log-off format7 log-on format8 target composite-rect square-blue"},
+      {"a failed lock", false, true, false, false, " log-off format7 log-on format8"},
+      {"quitting on the GPU", true, false, true, false, " clear finish"},
+      {"quitting in software", false, false, true, false, " log-off format7 log-on format8"},
+  };
+  RecordingGpu gpu(&log);
+  context.gpu = &gpu;
+  for (const Case& c : cases) {
+    gpu.composable = c.composable;
+    canvas.lockFails = c.lockFails;
+    host.quit = c.quit;
+    context.indicator = c.indicator;
+    const int32_t locks = canvas.locks;
+    list.invalidateStage();
+    log.clear();
+    list.renderDirtyRegions();
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(gpu.disableCount, 0) << c.name;
+    EXPECT_EQ(canvas.locks - locks, c.composable || c.lockFails ? 0 : 1) << c.name;
+    EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
+    EXPECT_EQ(target().m_dirtyCount, c.lockFails ? 1 : 0) << c.name;
+  }
+  host.quit = false;
+  context.gpu = nullptr;
 }
 
 TEST_F(RenderPassTest, AFailedLockKeepsTheRectangleDirty) {
