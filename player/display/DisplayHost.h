@@ -291,8 +291,44 @@ class DisplayHost {
   // What drawing asks of the player (DrawState.h); none: inert.
   virtual DrawHost* drawHost() { return nullptr; }
 
+  // --- the render pass and the change walk ---
+  // The player is quitting: passes build edges but paint nothing.
+  virtual bool quitting() const { return false; }
+  // Some object uses a cached surface (set once, never cleared).
+  virtual bool surfacesInUse() const { return false; }
+  // Enters the sampler's call-stack entry of a fake frame; false when the
+  // player's core has no sampler (nothing to leave then).
+  virtual bool enterSamplerFrame(const char* /*name*/) { return false; }
+  virtual void leaveSamplerFrame() {}
+  // A diagnostic line of the player's log.
+  virtual void logLine(const char* /*line*/) {}
+  // Every pass outlines the rectangle it redrew.
+  virtual bool showsRedrawRegions() const { return false; }
+  // The keyboard focus rectangle is computed again.
+  virtual void updateFocusRect(DisplayList* /*list*/) {}
+  // The editor's layout-pending byte is cleared.
+  virtual void editorClearLayoutPending(RichEdit* /*editor*/) {}
+  // A cached surface of the pre-render registry: its pending byte cleared
+  // and its bounds traversed before the change walk, then redrawn.
+  virtual void prepareSurfaceUpdate(SObject* /*object*/) {}
+  virtual void redrawSurface(SObject* /*object*/, render::RasterContext* /*context*/) {}
+  // The cached surface's origin on its target (device sub-pixels).
+  virtual void surfaceOrigin(coreplayer::Surface* /*surface*/, int32_t* x, int32_t* y) { *x = *y = 0; }
+  // The state objects of a script button: in local mode its up, over and
+  // down states, else its hit-test state; the count stored in out (none
+  // without a script object or a hit-test state).
+  virtual int32_t buttonStateObjects(SObject* /*button*/, bool /*localMode*/, SObject** /*out*/) { return 0; }
+  // Adds the bounds of a classic button's hit-test records under the
+  // matrix (local mode: their local bounds) to out.
+  virtual void classicButtonBounds(SObject* /*button*/, const MATRIX& /*m*/, bool /*localMode*/,
+                                   SRECT* /*out*/) {}
+  // The render passes now running (other code notices a pass by it).
+  int32_t renderNesting() const { return m_renderNesting; }
+  void addRenderNesting(int32_t delta) { m_renderNesting += delta; }
+
  private:
   uint32_t m_instanceCounter = 0;
+  int32_t m_renderNesting = 0;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
 };

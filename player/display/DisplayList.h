@@ -18,6 +18,7 @@
 #include "gc/GCRoot.h"
 #include "gc/GCWeakRef.h"
 #include "gc/List.h"
+#include "player/display/DisplayContext.h"
 #include "player/display/SObject.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/RasterContext.h"
@@ -181,8 +182,9 @@ class DisplayList {
   // Fits the frame (twips) into the view (pixels; empty: the frame's own
   // size) at quality 0 LOW, 1 MEDIUM or 2 HIGH/BEST.
   void computeStageMatrix(const SRECT& frame, const SRECT& view, int32_t quality, int32_t layoutFlags);
-  // Marks the whole stage for redrawing.
-  void invalidateAll() { m_allDirty = 1; }
+  // Marks the whole stage for redrawing: the root target's full rectangle
+  // from its canvas, all of it dirty, the root object invalidated.
+  void invalidateAll();
 
   MATRIX m_stageMatrix{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
   uint8_t m_smoothing = 0;        // set by the window's layout update
@@ -222,9 +224,38 @@ class DisplayList {
 
   int32_t m_viewRectCount = 0;  // 0 to 4 rectangles in use
   SRECT m_viewRects[4]{};
-  int32_t m_viewRectAreas[4]{};
+  int64_t m_viewRectAreas[4]{};
+
+  // --- the dirty region and the render pass (RenderPass.cpp) ---
+  // The view's context; the root target takes its canvas (or none).
+  void setDisplayContext(DisplayContext* context);
+  DisplayContext* displayContext() const { return m_displayContext; }
+  // The tree's drawing for the passes.
+  // The root target's dirty list becomes its whole rectangle.
+  void invalidateStage();
+  // The device rectangles (pixels) the view must redraw; their number.
+  int32_t collectDirtyRects(SRECT out[4]);
+  // Renders every dirty rectangle of the root target and presents.
+  void renderDirtyRegions();
+  // One pass over a device rectangle (pixels); false when the canvas could
+  // not be locked (nothing was drawn).
+  bool render(const SRECT& pixelRect);
+  void addViewRect(const SRECT& pixelRect);
+  // Runs the change walk when the tree was marked changed.
+  void refreshRenderState();
+  void getStageMatrix(MATRIX* out) const { *out = m_stageMatrix; }
+  void getDeviceMatrix(MATRIX* out) const;
+  // The device matrix's scales in pixels per twip times 20 (1.0, 1.0 while
+  // drawn offscreen unless both already lie within 1e-4 of 1).
+  void getPixelScale(double* x, double* y) const;
+  // The cached surfaces redrawn before every pass.
+  void addPreRenderUpdate(SObject* object);
+  void removePreRenderUpdate(SObject* object);
+  void runPreRenderUpdates(render::RasterContext* context, const DrawState& state);
+  int32_t preRenderUpdateCount() const { return m_refs ? m_refs->preRenderUpdates.length() : 0; }
 
  private:
+  void switchGpuBlending(GpuCompositor* gpu, bool on);
   // A place in a parent's chain: the child there and the one before it.
   struct ChainPlace {
     SObject* previous;
@@ -250,13 +281,14 @@ class DisplayList {
 
   // The collected references, scanned as one root block.
   struct References {
-    explicit References(gc::GC* gc) : buildStack(gc) {}
+    explicit References(gc::GC* gc) : buildStack(gc), preRenderUpdates(gc) {}
     SObject* root = nullptr;
     SObject* rebuildScratch = nullptr;
     SObject* hitCacheResult = nullptr;
     SObject* focusObject = nullptr;
     SObject* focusRectOwner = nullptr;
     gc::PointerList<SObject*> buildStack;
+    gc::PointerList<gc::GCWeakRef*> preRenderUpdates;
     ButtonTracker primaryTracker, secondaryTracker;  // their weak references live with the block
   };
   DisplayHost* m_player = nullptr;
@@ -264,6 +296,7 @@ class DisplayList {
   References* m_refs = nullptr;  // made by setPlayer
   gc::GCRoot* m_refsRoot = nullptr;
   SubDisp* m_rootTarget = nullptr;
+  DisplayContext* m_displayContext = nullptr;
 };
 
 }  // namespace player

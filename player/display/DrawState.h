@@ -58,6 +58,9 @@ struct DrawState {
   std::unique_ptr<render::LayerTransform> ownedTransforms[render::kMaxLayers];
 };
 
+// Identity matrix of the player's form, identity colour transform, no layers.
+void drawStateSetIdentity(DrawState* state, const PlayerVersion* player);
+
 // out becomes parent followed by the object's own matrix and colour transform.
 void concatObjectState(const SObject* object, const DrawState& parent, DrawState* out);
 

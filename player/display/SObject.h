@@ -292,6 +292,43 @@ class SObject : public gc::GCFinalizedTracedObject {
   static SObject* drawClipLayer(SObject* clip, render::RasterContext* context, const DrawState& parent,
                                 render::RColor* enclosing);
 
+  // --- the change walk and bounds walks (ChangeWalk.cpp, ObjectBounds.cpp) ---
+  // Drops the render data of changed objects and adds their old and new
+  // device bounds to their targets' dirty regions; inherited carries the
+  // change bits of the ancestors.
+  void updateChanged(const DrawState& parent, uint32_t inherited);
+  // Bounds of buttons, sprites and text fields in stage coordinates (local
+  // mode: in the object's own coordinates).
+  void getGlobalBounds(SRECT* out, bool localMode);
+  // The pixel rectangle the object and its children cover.
+  void computePixelBounds(SRECT* out);
+  // The matrix from the object to the stage, in pixels.
+  void concatenatedPixelMatrix(MATRIX* out, bool with3D);
+  // Maps a stage point (pixels) into the nearest cached surface.
+  void globalToCachedLocal(SPOINT* point);
+  // Bounds of the subtree in the parent's space, or with toRoot in device
+  // space of the display list.
+  void getBounds(SRECT* out, bool toRoot, bool edgeBounds);
+  // Bounds of the own content and the children under the object's matrix
+  // then m (with identity: under the identity alone).
+  void subtreeBounds(const MATRIX& m, SRECT* out, bool identity, bool edgeBounds, bool keep3D);
+  // The state from start's parent up to the list's root.
+  void ancestorDrawState(SObject* start, DrawState* out, bool noChildMatrix, bool useScrollMatrix);
+  // The state of the parent chain; false without a parent or without a way
+  // to the device.
+  bool parentDrawState(DrawState* out, SPOINT* point);
+  // The colour transform combined with those of every ancestor.
+  void concatenatedColorTransform(ColorTransform* out);
+  // Carries the state's matrix and colour transform through the ancestors
+  // to the device; false without a way there.
+  bool concatToRoot(DrawState* state, SPOINT* point);
+  // Adds the bounds of every cached edge of the subtree to out.
+  void edgeBounds(SRECT* out);
+  // The origins of the ancestors drawn from valid cached surfaces.
+  void ancestorSurfaceOrigin(int32_t* x, int32_t* y);
+  // The stored cacheAsBitmapMatrix copy, or none.
+  const CacheAsBitmapMatrix* cacheAsBitmapMatrix() const { return m_props->cacheAsBitmapMatrix; }
+
  private:
   // The compare-then-write of the plain and the reference setters.
   template <class T>

@@ -1,0 +1,193 @@
+// The change walk that turns the change bits of the display tree into dirty
+// rectangles before a pass, and the conversions between an object's space
+// and the stage: bounds in stage coordinates, pixel bounds, the matrix in
+// pixels and a stage point carried into a cached surface.
+//
+// Invariant: the walk adds an object's old device bounds only while it is
+// marked drawn, and its new ones only while it is shown (no hidden
+// ancestor), except that masks and clip layers are always tracked.
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/SubDisp.h"
+
+namespace player {
+namespace {
+
+// Bits of the walk's inherited word besides the node's own.
+constexpr uint32_t kSubtreeHidden = 0x20000;
+constexpr uint32_t kInMaskOrClip = 0x4000000;
+constexpr uint32_t kRebuildBits = kChanged | kScrollOnlyChange | kBitmapPixelsChanged;
+
+MATRIX concat(MATRIX x, MATRIX y) {
+  MATRIX out;
+  matrixConcat(&x, &y, &out);
+  return out;
+}
+
+void transformBounds(const MATRIX& m, const SRECT& r, SRECT* out) {
+  if (rectIsEmpty(r)) {
+    rectSetEmpty(out);
+  } else {
+    matrixTransformRect(m, r, out);
+  }
+}
+
+int32_t factorOf(render::RasterContext* context) { return context ? context->m_antialiasFactor : 1; }
+
+}  // namespace
+
+void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
+  if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
+  DisplayHost* player = host();
+  DrawState state;
+  state.matrix = concat(m_matrix, parent.matrix);
+  state.colorTransform = parent.colorTransform;
+  // The cached surfaces answer for their objects' areas; the walk works on
+  // the device state of the tree without them.
+  if (player->surfacesInUse())
+    colorTransformConcatInto(&state.colorTransform, parent.colorTransform, m_props->colorTransform);
+
+  inherited |= m_flags & (kChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
+  if (inherited & kRebuildBits) {
+    freeRenderData();
+    if (hasFlag(kDrawn)) {
+      if (m_targetSurface) m_targetSurface->addDirtyRect(m_deviceBounds, true);
+      clearFlags(kDrawn);
+    }
+    if (m_parent) setTargetSurface(m_parent->childTargetSurface());
+    getBoundsWithMatrix(state.matrix, &m_deviceBounds);
+    if (hasFlag(kIsMask) || m_props->clipDepth != 0) inherited |= kInMaskOrClip;
+    if (!hasFlag(kVisible) && !(inherited & kInMaskOrClip)) inherited |= kSubtreeHidden;
+    if (!(inherited & kSubtreeHidden) && m_targetSurface && !rectIsEmpty(m_deviceBounds))
+      m_targetSurface->addDirtyRect(m_deviceBounds, true);
+    clearFlags(kChanged | kDescendantChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
+    if (RichEdit* editor = m_props->textEditor) player->editorClearLayoutPending(editor);
+  } else {
+    clearFlags(kDescendantChanged | kRedrawWhole);
+  }
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+    child->updateChanged(state, inherited);
+}
+
+void SObject::getGlobalBounds(SRECT* out, bool localMode) {
+  rectSetEmpty(out);
+  DisplayList* list = getDisplayList();
+  if (!list) return;
+  DisplayHost* player = host();
+  MATRIX m;
+  matrixSetIdentity(&m, player->rasterPlayer());
+  for (SObject* p = this;; p = p->m_parent) {
+    if (!p || p == list->root()) {
+      m = concat(m, list->m_stageMatrix);
+      break;
+    }
+    m = concat(m, p->m_matrix);
+  }
+  switch (m_kind) {
+    case kButtonCharacter: {
+      if (!m_character || !player->movieRunsActionScript3(m_character->movie)) {
+        player->classicButtonBounds(this, m, localMode, out);
+        return;
+      }
+      SObject* states[3] = {};
+      const int32_t count = player->buttonStateObjects(this, localMode, states);
+      for (int32_t i = 0; i < count; ++i) {
+        SObject* s = states[i];
+        if (!s) continue;
+        const MATRIX under = concat(s->m_matrix, m);
+        SRECT r;
+        rectSetEmpty(&r);
+        if (localMode) {
+          s->getLocalBounds(false, &r);
+        } else if (s->m_kind == kSpriteCharacter) {
+          s->subtreeBounds(m, &r, false, false, false);
+        } else {
+          s->getBoundsWithMatrix(under, &r);
+        }
+        rectUnion(*out, r, out);
+      }
+      return;
+    }
+    case kSpriteCharacter:
+    case kLoadedMovieRoot:
+      if (localMode) {
+        subtreeBounds(m_matrix, out, true, false, false);
+      } else {
+        getBounds(out, true, false);
+      }
+      return;
+    case kEditTextCharacter: {
+      SRECT field;
+      rectSetEmpty(&field);
+      if (RichEdit* editor = m_props->textEditor) player->editorAutoSizeBounds(editor, &field);
+      transformBounds(m, field, out);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void SObject::computePixelBounds(SRECT* out) {
+  DrawState state;
+  parentDrawState(&state, nullptr);
+  const MATRIX m = concat(m_matrix, state.matrix);
+  SRECT local;
+  rectSetEmpty(&local);
+  if (m_props->graphics) host()->graphicsBounds(m_props->graphics, true, &local);
+  MATRIX identity;
+  matrixSetIdentity(&identity, host()->rasterPlayer());
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+    SRECT childBounds;
+    child->subtreeBounds(identity, &childBounds, false, false, false);
+    rectUnion(local, childBounds, &local);
+  }
+  if (rectIsEmpty(local)) local = {0, 0, 0, 0};
+  SRECT device;
+  matrixTransformRect(m, local, &device);
+  const int64_t n = factorOf(rasterContext());
+  const int64_t x0 = device.xmin / n, y0 = device.ymin / n;
+  const int64_t width = (int64_t(device.xmax) - device.xmin + n - 1) / n;
+  const int64_t height = (int64_t(device.ymax) - device.ymin + n - 1) / n;
+  *out = {int32_t(x0), int32_t(x0 + width), int32_t(y0), int32_t(y0 + height)};
+}
+
+void SObject::concatenatedPixelMatrix(MATRIX* out, bool /*with3D*/) {
+  DrawState state;
+  parentDrawState(&state, nullptr);
+  MATRIX m = concat(m_matrix, state.matrix);
+  const int32_t n = factorOf(rasterContext());
+  const int32_t tx = int32_t(int64_t(m.tx) * 20 / n), ty = int32_t(int64_t(m.ty) * 20 / n);
+  if (usesFloatForm(host()->rasterPlayer())) {
+    if (!matrixIsFloat(m)) matrixToFloat(&m);
+    const float k = 20.0f / float(n);
+    *out = {floatToWord(wordToFloat(m.a) * k),
+            floatToWord(wordToFloat(m.b) * k),
+            floatToWord(wordToFloat(m.c) * k),
+            floatToWord(wordToFloat(m.d) * k),
+            tx,
+            ty,
+            kFloatForm};
+  } else {
+    if (matrixIsFloat(m)) matrixToFixed(&m);
+    const int32_t k = 20 / n;
+    *out = {m.a * k, m.b * k, m.c * k, m.d * k, tx, ty, kFixedForm};
+  }
+}
+
+void SObject::globalToCachedLocal(SPOINT* point) {
+  DisplayList* list = getDisplayList();
+  if (!list) return;
+  DisplayHost* player = host();
+  for (SObject* p = this; p && p != list->root(); p = p->m_parent) {
+    coreplayer::Surface* surface = p->activeSurface();
+    if (!surface || !player->surfaceCacheValid(surface)) continue;
+    int32_t ox, oy;
+    player->surfaceOrigin(surface, &ox, &oy);
+    const int32_t n = factorOf(p->rasterContext());
+    point->x -= ox / n;
+    point->y -= oy / n;
+  }
+}
+
+}  // namespace player

@@ -1,0 +1,396 @@
+// The render pass and the change walk on small hand-built trees: what the
+// walk adds to the root target's dirty list, the background of a pass, a
+// canvas that cannot be locked, a context that refuses to prepare, the
+// offscreen pixel scale, and the bounds in stage coordinates and in pixels.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <deque>
+#include <vector>
+
+#include "player/display/DrawState.h"
+#include "player/display/tests/TargetHost.h"
+
+namespace player {
+namespace {
+
+using Box = std::array<int32_t, 4>;
+Box box(const SRECT& r) { return {r.xmin, r.xmax, r.ymin, r.ymax}; }
+std::vector<Box> dirtyList(const SubDisp& target) {
+  std::vector<Box> out;
+  for (int32_t i = 0; i < target.m_dirtyCount; ++i) out.push_back(box(target.m_dirtyRects[i]));
+  return out;
+}
+SRECT grown(SRECT r, int32_t by) {
+  rectInset(-by, &r);
+  return r;
+}
+
+// A 32-bit canvas whose lock can fail.
+class TestCanvas final : public render::Canvas {
+ public:
+  TestCanvas(int32_t w, int32_t h) : m_w(w), m_h(h), pixels(size_t(w) * size_t(h), 0x11111111u) {}
+  int32_t width() const override { return m_w; }
+  int32_t height() const override { return m_h; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(pixels.data()); }
+  int32_t getRowBytes() const override { return m_w * 4; }
+  bool lockRect(const SRECT&) override { return !lockFails && ++locks; }
+  void unlockBits() override { ++unlocks; }
+  uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(m_w) + size_t(x)]; }
+
+  int32_t m_w, m_h;
+  std::vector<uint32_t> pixels;
+  bool lockFails = false;
+  int32_t locks = 0, unlocks = 0;
+};
+
+class TestContext final : public DisplayContext {
+ public:
+  explicit TestContext(render::Canvas* canvas) : m_canvas(canvas) {}
+  render::Canvas* canvas() override { return m_canvas; }
+  bool prepare(int32_t, render::RasterContext*) override { return prepares; }
+  void present() override { ++presented; }
+  bool showsGpuIndicator() const override { return indicator; }
+  GpuCompositor* gpuCompositor() override { return gpu; }
+  void setRenderTarget(GpuCompositor*, int32_t, const SRECT&) override { *log += " target"; }
+
+  render::Canvas* m_canvas;
+  bool prepares = true;
+  bool indicator = false;
+  int32_t presented = 0;
+  GpuCompositor* gpu = nullptr;
+  std::string* log = nullptr;
+};
+
+// Counts the shapes the tree's drawing asks to be built.
+class CountingDraw final : public DrawHost {
+ public:
+  void buildShapeEdges(SObject*, const DrawState&, Scale9Layout*, bool, bool) override { ++draws; }
+  int32_t draws = 0;
+};
+
+// Writes what the pass asks of the GPU side, in order.
+class RecordingGpu final : public GpuCompositor {
+ public:
+  explicit RecordingGpu(std::string* log) : m_log(log) {}
+  bool canComposite(SObject*) override { return composable; }
+  void addDisableCount(int32_t delta) override { disableCount += delta; }
+  void setPixelFormat(int32_t code) override { *m_log += " format" + std::to_string(code); }
+  void clearRect(const SRECT&, uint32_t) override { *m_log += " clear"; }
+  void composite(const SRECT* r) override { *m_log += r ? " composite-rect" : " composite"; }
+  void finish() override { *m_log += " finish"; }
+  void drawOutline(const SRECT&, uint32_t argb, int32_t width) override {
+    *m_log += " outline" + std::to_string(width) + (argb == 0xFFFFFF00u ? "-yellow" : "");
+  }
+  void drawSquare(const SRECT&, uint32_t, uint32_t fill) override {
+    *m_log += fill == 0xFF00FF00u ? " square-green" : " square-blue";
+  }
+
+  bool composable = false;
+  int32_t disableCount = 0;
+
+ private:
+  std::string* m_log;
+};
+
+class PassHost : public test::TargetHost {
+ public:
+  void logLine(const char* line) override { *log += std::strstr(line, "disable") ? " log-off" : " log-on"; }
+  bool quitting() const override { return quit; }
+  bool showsRedrawRegions() const override { return redrawRegions; }
+  bool movieRunsActionScript3(ScriptPlayer*) override { return true; }
+  int32_t buttonStateObjects(SObject*, bool, SObject** out) override {
+    if (hitState) out[0] = hitState;
+    return hitState ? 1 : 0;
+  }
+
+  std::string* log = nullptr;
+  bool quit = false;
+  bool redrawRegions = false;
+  SObject* hitState = nullptr;
+  CountingDraw draw;
+  DrawHost* drawHost() override { return &draw; }
+};
+
+class RenderPassTest : public test::TargetListTest<PassHost> {
+ protected:
+  void SetUp() override {
+    TargetListTest::SetUp();
+    host.log = &log;
+    context.log = &log;
+    list.setDisplayContext(&context);
+    list.renderDirtyRegions();
+  }
+
+  std::string log;
+  TestCanvas canvas{64, 64};
+  TestContext context{&canvas};
+};
+
+TEST_F(RenderPassTest, MovingAShapeAddsItsOldAndNewBoundsGrown) {
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  list.renderDirtyRegions();
+  ASSERT_TRUE(shape->hasFlag(kDrawn));
+  const SRECT before = shape->deviceBounds();
+  shape->setMatrix({0x10000, 0, 0, 0x10000, 40 * 20, 40 * 20, kFixedForm});
+  shape->invalidate(kChanged);
+  list.refreshRenderState();
+  const int32_t growth = 2 * list.m_raster.m_antialiasFactor;
+  EXPECT_EQ(dirtyList(target()),
+            (std::vector<Box>{box(grown(before, growth)), box(grown(shape->deviceBounds(), growth))}));
+  EXPECT_EQ(box(before), (Box{16, 16 + 40 + 2, 16, 16 + 40 + 2}));  // 10 pixels, the version-9 extra
+  EXPECT_FALSE(shape->hasFlag(kChanged));
+  EXPECT_FALSE(shape->hasFlag(kDrawn));
+}
+
+TEST_F(RenderPassTest, InvisibleChangesAddNothingExceptForMasksAndClipLayers) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int16_t clipDepth;
+    int32_t rects;
+  } cases[] = {
+      {"invisible shape", 0, 0, 0},
+      {"visible shape", kVisible, 0, 1},
+      {"invisible mask", kIsMask, 0, 1},
+      {"invisible clip layer", 0, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+    shape->clearFlags(kVisible);
+    shape->setFlags(c.flags);
+    if (c.clipDepth) shape->setClipDepth(c.clipDepth);
+    target().emptyDirtyList();
+    list.refreshRenderState();
+    EXPECT_EQ(target().m_dirtyCount, c.rects) << c.name;
+    list.removeObject(shape, false);
+  }
+}
+
+TEST_F(RenderPassTest, BackgroundOfAPass) {
+  struct Case {
+    const char* name;
+    uint32_t background;
+    uint8_t clear;
+    uint32_t pixel;
+  } cases[] = {
+      {"transparent black paints nothing", 0, 0, 0x11111111u},
+      {"a colour fills", 0xFF336699u, 0, 0xFF336699u},
+      {"the clear flag zeroes", 0xFF336699u, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), 0x11111111u);
+    list.m_backgroundColor = c.background;
+    list.m_clearCanvasFlag = c.clear;
+    list.invalidateStage();
+    list.renderDirtyRegions();
+    EXPECT_EQ(canvas.at(0, 0), c.pixel) << c.name;
+    EXPECT_EQ(canvas.at(63, 63), c.pixel) << c.name;
+    EXPECT_EQ(target().m_dirtyCount, 0) << c.name;
+    EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
+  }
+}
+
+TEST_F(RenderPassTest, OverlaysOfAPass) {
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  constexpr uint32_t kWhite = 0xFFFFFFFFu, kUntouched = 0x11111111u;
+  struct Case {
+    const char* name;
+    bool focus, redrawRegions, indicator, quit;
+    std::vector<std::array<uint32_t, 3>> pixels;  // x, y, value
+  } cases[] = {
+      {"none", false, false, false, false, {{20, 20, kWhite}, {5, 5, kWhite}}},
+      // A frame three pixels wide inside the focus rectangle (20..40).
+      {"focus",
+       true,
+       false,
+       false,
+       false,
+       {{20, 30, 0xFFFFFF00u},
+        {22, 30, 0xFFFFFF00u},
+        {23, 30, kWhite},
+        {30, 39, 0xFFFFFF00u},
+        {30, 30, kWhite}}},
+      {"redraw outline",
+       false,
+       true,
+       false,
+       false,
+       {{0, 30, 0xFFFF0000u}, {63, 0, 0xFFFF0000u}, {1, 30, kWhite}}},
+      {"indicator",
+       false,
+       false,
+       true,
+       false,
+       {{3, 3, 0xFFFF0000u}, {10, 10, 0xFFFF0000u}, {11, 11, kWhite}}},
+      {"a quitting player paints nothing",
+       true,
+       true,
+       true,
+       true,
+       {{20, 30, kUntouched}, {5, 5, kUntouched}}},
+  };
+  const int32_t f = list.m_raster.m_antialiasFactor;
+  for (const Case& c : cases) {
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), kUntouched);
+    list.tracker(false).empty();
+    if (c.focus) list.track(false, shape, 1);
+    list.setFocusRectOwner(shape, {20 * f, 40 * f, 20 * f, 40 * f});
+    host.redrawRegions = c.redrawRegions;
+    host.quit = c.quit;
+    context.indicator = c.indicator;
+    list.invalidateStage();
+    list.renderDirtyRegions();
+    for (const auto& [x, y, value] : c.pixels)
+      EXPECT_EQ(canvas.at(x, y), value) << c.name << " " << x << "," << y;
+    EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
+  }
+  host.quit = false;
+}
+
+TEST_F(RenderPassTest, GpuBlendingGoesOffForSoftwareTreesAndOnAgain) {
+  struct Case {
+    const char* name;
+    bool composable, lockFails, quit, indicator;
+    const char* log;
+  } cases[] = {
+      {"composited on the GPU", true, false, false, true, " clear composite square-green"},
+      {"software blending", false, false, false, true,
+       " log-off format7 log-on format8 target composite-rect square-blue"},
+      {"a failed lock", false, true, false, false, " log-off format7 log-on format8"},
+      {"quitting on the GPU", true, false, true, false, " clear finish"},
+      {"quitting in software", false, false, true, false, " log-off format7 log-on format8"},
+  };
+  RecordingGpu gpu(&log);
+  context.gpu = &gpu;
+  for (const Case& c : cases) {
+    gpu.composable = c.composable;
+    canvas.lockFails = c.lockFails;
+    host.quit = c.quit;
+    context.indicator = c.indicator;
+    const int32_t locks = canvas.locks;
+    list.invalidateStage();
+    log.clear();
+    list.renderDirtyRegions();
+    EXPECT_EQ(log, c.log) << c.name;
+    EXPECT_EQ(gpu.disableCount, 0) << c.name;
+    EXPECT_EQ(canvas.locks - locks, c.composable || c.lockFails ? 0 : 1) << c.name;
+    EXPECT_EQ(canvas.locks, canvas.unlocks) << c.name;
+    EXPECT_EQ(target().m_dirtyCount, c.lockFails ? 1 : 0) << c.name;
+  }
+  host.quit = false;
+  context.gpu = nullptr;
+}
+
+TEST_F(RenderPassTest, AFailedLockKeepsTheRectangleDirty) {
+  canvas.lockFails = true;
+  list.invalidateStage();
+  const std::vector<Box> dirty = dirtyList(target());
+  list.renderDirtyRegions();
+  EXPECT_EQ(dirtyList(target()), dirty);
+  EXPECT_EQ(context.presented, 2);
+  canvas.lockFails = false;
+  list.renderDirtyRegions();
+  EXPECT_EQ(target().m_dirtyCount, 0);
+}
+
+TEST_F(RenderPassTest, ARefusedPreparationMakesTheNextRedrawFull) {
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  list.refreshRenderState();
+  context.prepares = false;
+  const int32_t draws = host.draw.draws, presented = context.presented;
+  list.renderDirtyRegions();
+  EXPECT_EQ(dirtyList(target()), (std::vector<Box>{box(target().m_fullRect)}));
+  EXPECT_EQ(host.draw.draws, draws);
+  EXPECT_EQ(context.presented, presented);
+  EXPECT_FALSE(shape->hasFlag(kChanged));
+}
+
+TEST_F(RenderPassTest, CollectingGivesPixelsAndKeepsTheDirtyList) {
+  add(kShapeCharacter, {0, 200, 0, 200}, 4, 4);
+  list.clearViewRects();
+  SRECT rects[4];
+  ASSERT_EQ(list.collectDirtyRects(rects), 1);
+  EXPECT_EQ(box(rects[0]), (Box{2, 16, 2, 16}));  // 16..58 grown by 8, shifted to pixels
+  EXPECT_EQ(target().m_dirtyCount, 1);
+}
+
+TEST_F(RenderPassTest, OffscreenDrawingIgnoresInvalidationsAndSnapsThePixelScale) {
+  target().m_offscreenDraw = 1;
+  list.invalidateStage();
+  EXPECT_EQ(target().m_dirtyCount, 0);
+  struct Case {
+    const char* name;
+    SRECT view;
+    uint8_t offscreen;
+    double scale;
+  } cases[] = {
+      {"unit scale stays", {0, 64, 0, 64}, 1, 1.0},
+      {"a zoom snaps to one offscreen", {0, 128, 0, 128}, 1, 1.0},
+      {"a zoom on screen", {0, 128, 0, 128}, 0, 2.0},
+  };
+  for (const Case& c : cases) {
+    target().m_offscreenDraw = c.offscreen;
+    list.computeStageMatrix({0, 1280, 0, 1280}, c.view, 2, kShowAll);
+    double x = 0, y = 0;
+    list.getPixelScale(&x, &y);
+    EXPECT_NEAR(x, c.scale, 1e-6) << c.name;
+    EXPECT_NEAR(y, c.scale, 1e-6) << c.name;
+  }
+}
+
+TEST_F(RenderPassTest, PixelBoundsOfAnEmptySpriteAreItsPosition) {
+  SObject* sprite = add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 100, 50);
+  SRECT pixels;
+  sprite->computePixelBounds(&pixels);
+  EXPECT_EQ(box(pixels), (Box{100, 100, 50, 50}));
+  SObject* shape = add(kShapeCharacter, {0, 200, 0, 100}, 0, 0, sprite);
+  sprite->computePixelBounds(&pixels);
+  EXPECT_EQ(box(pixels), (Box{100, 110, 50, 55}));
+  shape->clearFlags(kVisible);  // the content counts whether shown or not
+  sprite->computePixelBounds(&pixels);
+  EXPECT_EQ(box(pixels), (Box{100, 110, 50, 55}));
+}
+
+TEST_F(RenderPassTest, BoundsInParentAndDeviceSpace) {
+  SObject* sprite = add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 10, 10);
+  add(kShapeCharacter, {0, 200, 0, 100}, 5, 0, sprite);
+  SRECT r;
+  sprite->getBounds(&r, false, true);
+  EXPECT_EQ(box(r), (Box{300, 500, 200, 300}));  // twips in the root's space
+  sprite->getBounds(&r, true, true);
+  EXPECT_EQ(box(r), (Box{60, 100, 40, 60}));  // device sub-pixels at factor 4
+  // Cached edges of the subtree: each edge's control box.
+  render::REdge edges[2] = {};
+  edges[0] = {&edges[1], nullptr, nullptr, nullptr, 4, 8, 20, 2, 6, 30, 0, 0, 1, 0};
+  edges[1] = {nullptr, nullptr, nullptr, nullptr, 50, 1, 50, 1, 50, 9, 1, 0, 1, 0};
+  sprite->firstChild()->setEdges(edges, nullptr);
+  rectSetEmpty(&r);
+  sprite->edgeBounds(&r);
+  EXPECT_EQ(box(r), (Box{4, 50, 1, 30}));
+  sprite->firstChild()->setEdges(nullptr, nullptr);
+}
+
+TEST_F(RenderPassTest, AButtonWithoutHitStateHasEmptyGlobalBounds) {
+  SObject* button = add(kButtonCharacter, {0, 200, 0, 200}, 10, 10);
+  SRECT bounds;
+  button->getGlobalBounds(&bounds, false);
+  EXPECT_TRUE(rectIsEmpty(bounds));
+  auto* hit = new (gc) SObject();
+  CharacterDefinition& c = characters.emplace_back();
+  c.init(nullptr, 99, kShapeCharacter, 0);
+  c.bounds = c.edgeBounds = {0, 200, 0, 200};
+  hit->setCharacter(&c);
+  hit->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, kFixedForm});
+  host.hitState = hit;
+  button->getGlobalBounds(&bounds, false);
+  EXPECT_FALSE(rectIsEmpty(bounds));
+  EXPECT_EQ(bounds.xmin, 40);  // 10 pixels at factor 4
+  host.hitState = nullptr;
+}
+
+}  // namespace
+}  // namespace player

@@ -1,0 +1,84 @@
+// Test support for the render pass: a host whose drawing targets are real
+// drawing targets of the list, and a fixture with a list at factor 4.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+#include "gc/tests/GCFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SubDisp.h"
+
+namespace player::test {
+
+class PassPlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+};
+
+// A host whose drawing targets are real SubDisps of the list.
+class TargetHost : public DisplayHost {
+ public:
+  render::RasterPlayer* rasterPlayer() override { return &raster; }
+  SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
+  DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
+  bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
+  render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
+  render::RasterContext* listRasterContext(DisplayList* list) override { return &list->m_raster; }
+  void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
+  void retainTarget(SubDisp* target) override { target->addRef(); }
+  void releaseTarget(SubDisp* target) override { target->release(); }
+  void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
+  void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
+
+  PassPlayer raster;
+};
+
+// A heap, a collector owned by the host, and a list whose stage is a 64 by
+// 64 pixel movie in a 64 by 64 pixel view at factor 4.
+template <class Host>
+class TargetListTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+    list.setPlayer(&host, gc);
+    stage.kind = kStageCharacter;
+    SObject* root = list.createRootObject(&stage);
+    root->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, kFixedForm});
+    list.computeStageMatrix({0, 1280, 0, 1280}, {0, 64, 0, 64}, 2, kShowAll);
+  }
+  void TearDown() override {
+    listStorage.reset();
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+  // A child with a character of a kind and bounds (twips) at a pixel
+  // position, under the parent or the root.
+  SObject* add(int32_t kind, const SRECT& bounds, int32_t x, int32_t y, SObject* parent = nullptr) {
+    CharacterDefinition& c = characters.emplace_back();
+    c.init(nullptr, uint16_t(characters.size()), kind, 0);
+    c.bounds = c.edgeBounds = bounds;
+    auto* object = new (gc) SObject();
+    object->setCharacter(&c);
+    object->setFlags(kVisible);
+    object->setMatrix({0x10000, 0, 0, 0x10000, x * 20, y * 20, kFixedForm});
+    list.insertChildAt(parent ? parent : list.root(), object, 1000, false);
+    return object;
+  }
+  SubDisp& target() { return *list.rootTarget(); }
+
+  Host host;
+  std::unique_ptr<DisplayList> listStorage = std::make_unique<DisplayList>(&host.raster);
+  DisplayList& list = *listStorage;
+  CharacterDefinition stage{};
+  std::deque<CharacterDefinition> characters;
+};
+
+}  // namespace player::test
