@@ -311,6 +311,11 @@ void CorePlayer::runFrameClock() {
   }
   start();
   while (!quitting()) {
+    // Until the clock starts the thread only polls, reading no clock.
+    if (!m_clockThreadMode) {
+      platform::waitPlatformEvent(wake, static_cast<int32_t>(kLongestClockWait));
+      continue;
+    }
     const double now = m_clock.milliseconds();
     const double next = m_nextFrameTime;
     const double wakeTime = m_wakeTime;
@@ -319,7 +324,6 @@ void CorePlayer::runFrameClock() {
     if (next > wakeTime) delay = wakeTime - now;
     if (wakeTime > static_cast<double>(m_tickTime)) m_wakeTime = kNever;  // used
     delay = std::min(delay, kLongestClockWait);
-    if (!m_clockThreadMode) delay = kLongestClockWait;
     if (delay > 0) {
       if (started) beforeClockWait(delay);
       if (!platform::waitPlatformEvent(wake, static_cast<int32_t>(std::lrint(delay)))) continue;
