@@ -5,17 +5,11 @@
 //
 // Invariant: the movie depends on nothing but this program, so every build
 // writes the same bytes. Usage: samplemovie OUT.swf
-// jpeglib.h needs size_t and FILE declared first.
-#include <cstddef>
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <vector>
 
+#include "app/movie/writer/JpegEncoder.h"
 #include "app/movie/writer/Movie.h"
 
 using namespace moviewriter;
@@ -37,29 +31,7 @@ std::vector<uint8_t> rampJpeg() {
       p[2] = uint8_t(255 - x * 4 - y * 4);
     }
   }
-  jpeg_compress_struct compress{};
-  jpeg_error_mgr errors{};
-  compress.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&compress);
-  unsigned char* out = nullptr;
-  unsigned long length = 0;
-  jpeg_mem_dest(&compress, &out, &length);
-  compress.image_width = kSize;
-  compress.image_height = kSize;
-  compress.input_components = 3;
-  compress.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&compress);
-  jpeg_set_quality(&compress, 90, TRUE);
-  jpeg_start_compress(&compress, TRUE);
-  while (compress.next_scanline < compress.image_height) {
-    JSAMPROW row = &rgb[compress.next_scanline * kSize * 3];
-    jpeg_write_scanlines(&compress, &row, 1);
-  }
-  jpeg_finish_compress(&compress);
-  std::vector<uint8_t> jpeg(out, out + length);
-  jpeg_destroy_compress(&compress);
-  free(out);
-  return jpeg;
+  return encodeJpeg(rgb, kSize, kSize, 90);
 }
 
 // A 16 x 16 checker with translucent squares, as premultiplied ARGB bytes.
