@@ -1,7 +1,8 @@
 /* libpng's progressive reader with the transforms the PNG reader expects:
  * 16-bit samples cut to their high bytes, grey below 8 bits scaled to 8,
  * palette indexes unpacked to a byte each and left as indexes, tRNS left
- * to the reader, no interlace handling (rows come pass by pass). */
+ * to the reader, no interlace handling (rows come pass by pass); and the
+ * writer of straight 8-bit RGBA images. */
 #include "media/image/PngShim.h"
 
 #include <png.h>
@@ -62,5 +63,30 @@ int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, vo
   png_set_progressive_read_fn(png, &reader, startImage, takeRow, endImage);
   png_process_data(png, info, (png_bytep)data, length);
   png_destroy_read_struct(&png, &info, NULL);
+  return 1;
+}
+
+int plumoPngEncodeRgba(FILE* file, const unsigned char* rgba, unsigned width, unsigned height) {
+  png_structp png;
+  png_infop info;
+  unsigned y;
+  png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, failWithJump, ignoreWarning);
+  if (png == NULL) return 0;
+  info = png_create_info_struct(png);
+  if (info == NULL) {
+    png_destroy_write_struct(&png, NULL);
+    return 0;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return 0;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (y = 0; y < height; ++y) png_write_row(png, (png_const_bytep)(rgba + (size_t)y * width * 4));
+  png_write_end(png, NULL);
+  png_destroy_write_struct(&png, &info);
   return 1;
 }

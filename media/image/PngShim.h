@@ -1,4 +1,4 @@
-/* The C side of the PNG reader: libpng's progressive reader runs under one
+/* The C side of the PNG reader and writer: libpng's progressive reader runs under one
  * setjmp here, so png_error leaves by longjmp without crossing a C++ frame.
  * The reader's rows come back through a plain function pointer that never
  * jumps or throws; nothing is printed.
@@ -8,6 +8,7 @@
 #define MEDIA_IMAGE_PNGSHIM_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,6 +23,10 @@ typedef void (*PlumoPngRow)(void* context, const unsigned char* row, unsigned ro
  * not the image ended), 0 after an error. */
 int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
                    unsigned long chunkMallocMax);
+
+/* Writes an 8-bit straight RGBA image (rows top down, 4 bytes a pixel) as
+ * a PNG to the open file: 1 when libpng met no error, 0 after an error. */
+int plumoPngEncodeRgba(FILE* file, const unsigned char* rgba, unsigned width, unsigned height);
 
 #ifdef __cplusplus
 }

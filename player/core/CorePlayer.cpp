@@ -3,8 +3,10 @@
 // active-movie scope and the small operations. The tick is PlayerTick.cpp.
 #include "player/core/CorePlayer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
@@ -144,7 +146,7 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
     // The abort lands further out: nothing may keep this object.
     gc::heapRemoveOOMCallback(m_gc->heap(), this);
     m_glob->removePlayer(this);
-    stopFrameClock();
+    endClockThread();
     delete m_gcInterface;
     delete m_propertyNames;
     m_glob->release();
@@ -164,12 +166,16 @@ void CorePlayer::construct() {
   m_settings.create(*this);
   m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
   m_profiler.start(m_clock.microseconds());
+  m_profile.setPlayerStartTime(m_clock.microseconds());
+  m_profile.attach(this);
+  m_debugger.m_splayer = this;
+  m_debugger.onConstruct();
   m_strictModeManager.enterForCode(this, m_rootPlayer, nullptr);
   internNames();
   for (size_t i = 0; i < std::size(kPropertyNames); ++i) m_propertyNames->insert(kPropertyNames[i], i + 1);
   m_intervals.create(*this);
   m_glob->addPlayer(this);
-  startFrameClock();
+  createClockThread();
 }
 
 void CorePlayer::internNames() {
@@ -198,19 +204,7 @@ CorePlayer::~CorePlayer() {
   m_glob->release();
 }
 
-// The frame clock's body until the render timing runs in it: it waits for
-// its wake-ups until told to quit. The record and the event are read once,
-// before the player can go.
-void CorePlayer::frameClockThread(void* argument) {
-  auto* player = static_cast<CorePlayer*>(argument);
-  platform::PlatformThread* record = player->m_clockThread;
-  platform::PlatformEvent* wake = player->m_wakeEvent;
-  while (!player->m_clockThreadQuit.load() && !platform::isPlatformThreadStopRequested(record)) {
-    platform::waitPlatformEvent(wake, platform::kWaitForever);
-  }
-}
-
-void CorePlayer::startFrameClock() {
+void CorePlayer::createClockThread() {
   m_clockThread = new platform::PlatformThread;
   platform::initPlatformThread(m_clockThread, 0);
   m_wakeEvent = new platform::PlatformEvent;
@@ -220,7 +214,7 @@ void CorePlayer::startFrameClock() {
   platform::startPlatformThread(m_clockThread, &CorePlayer::frameClockThread, this, 0);
 }
 
-void CorePlayer::stopFrameClock() {
+void CorePlayer::endClockThread() {
   if (!m_clockThread) return;
   m_clockThreadQuit = true;
   platform::signalPlatformEvent(m_wakeEvent);
@@ -239,10 +233,18 @@ void CorePlayer::stopFrameClock() {
   m_wakeEvent = m_tickDoneEvent = nullptr;
 }
 
+void CorePlayer::trace(const char* text) {
+  if (m_glob->traceOutput && m_glob->traceLog) {
+    fprintf(m_glob->traceLog, "%s", (std::string(text ? text : "") + "\n").c_str());
+    fflush(m_glob->traceLog);
+  }
+  m_debugger.onTrace(text);
+}
+
 void CorePlayer::shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
-  stopFrameClock();
+  endClockThread();
   gc::GCScope scope(m_gc);
   {
     platform::CriticalSectionScope media(m_mediaLock);
@@ -251,6 +253,8 @@ void CorePlayer::shutdown() {
   setCurrentContext(nullptr);
   setCurrentContext2(nullptr);
   m_profiler.release();
+  m_profile.stop();
+  m_debugger.onShutdown();
   m_settings.release();
   ASyncManager* queue = m_glob->messageQueue();
   if (queue) queue->removePlayer(this);

@@ -23,6 +23,7 @@
 #include "gc/OOMCallback.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerSeams.h"
 #include "player/display/TimelineLists.h"
 #include "player/movie/util/HashTable.h"
@@ -39,6 +40,21 @@ class SecurityContext;
 }  // namespace player
 
 class CorePlayer;
+
+// An eight-sample running average of millisecond durations. The first
+// sample fills every slot, so one sample is already the average; samples
+// above 30000 ms (a stall, a stop in a debugger, or a negative difference
+// taken unsigned) are left out.
+struct RunningAverage {
+  static constexpr uint32_t kMaxSample = 30000;
+
+  void add(uint32_t sample);
+  uint32_t average() const { return sum >> 3; }
+
+  uint32_t sum = 0;
+  int32_t qt = 8;  // next slot to overwrite; 8: no sample yet
+  uint32_t q[8] = {};
+};
 
 // Makes one movie the player's active and executing movie for the length of
 // a piece of work and puts the previous ones back at its end. The saved
@@ -97,6 +113,35 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   bool checkFrameDue(bool timed);
   bool playFrames();
   void setQuitRequested(bool flag) { m_quitRequested = flag; }
+
+  // Render timing, the adaptive render rate and automatic quality.
+  void renderAndTime();
+  void adaptFrameRate();
+  void adjustAutoQuality();
+  // Looks the name up without regard to case; an unknown name changes nothing.
+  void setQualityByName(const char* name);
+  const char* qualityName() const;
+  void setStageRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
+  int32_t quality() const { return m_quality; }
+  bool autoQuality() const { return m_autoQuality; }
+
+  // The frame clock. computeNextWakeup runs at the end of a tick; the wake
+  // requests let other parts of the player get a tick before the next frame.
+  void computeNextWakeup();
+  void requestWakeAt(double time);
+  void requestWakeNow();
+  bool startFrameClock();
+  void stopFrameClock();
+  void hold();
+  void release();
+
+  // Script trace output: the text and a line end to the globals' trace log
+  // when trace output is on, then the debugger's notice.
+  void trace(const char* text);
+  // Before script calls and frame steps: nothing is ever suspended.
+  bool isDebuggerSuspended() const { return false; }
+  player::PlayerDebugger& debugger() { return m_debugger; }
+  player::Profiler& profiler() { return m_profile; }
   void requestQuit() { m_quitRequested = true; }
 
   // Sends clip events to every timeline, newest first. While input is
@@ -154,7 +199,8 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   virtual void clockThreadExiting() {}
   virtual bool clockThreadSupported() { return true; }
   virtual bool mediaNeedsService() { return true; }
-  virtual void startPlatformTimer(int32_t intervalMs, int32_t) = 0;
+  // True when the platform timer runs.
+  virtual bool startPlatformTimer(int32_t intervalMs, int32_t) = 0;
   virtual void stopPlatformTimer() = 0;
   virtual void navigateToUrl(const char* url) = 0;
   virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
@@ -198,6 +244,12 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
  protected:
   friend class StrictModeManager;
 
+  // Ends the frame-clock thread (within 2000 ms). The clock thread calls the
+  // platform's operations once the clock has started, so a platform player
+  // ends it in its own destructor, before its part of the object is gone;
+  // later calls do nothing.
+  void endClockThread();
+
   // The services, never null.
   player::PlayerClock& m_clock;
   player::PlayerMovies& m_movies;
@@ -211,6 +263,9 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   player::PlayerSettings& m_settings;
   player::PlayerProfiler& m_profiler;
   player::PlayerRender& m_render;
+
+  player::PlayerDebugger m_debugger;
+  player::Profiler m_profile{player::ProfilerSettings{}, m_debugger};
 
   player::ZVGlobals* m_glob;
   gc::GC* m_gc;
@@ -230,8 +285,9 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   int32_t m_holdCount = 0;
   uint16_t m_callDepth = 0;
   uint16_t m_callDepthLimit = 256;
-  double m_nextFrameTime = 0.0;
-  int32_t m_tickTime = 0;
+  // Read by the frame-clock thread while the tick writes them.
+  std::atomic<double> m_nextFrameTime{0.0};
+  std::atomic<int32_t> m_tickTime{0};
   int32_t m_framesDue = 0;
   int32_t m_frameStartTime = 0;
   int32_t m_framesPlayed = 0;
@@ -247,14 +303,44 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   player::SecurityContext* m_currentContext = nullptr;
   player::SecurityContext* m_currentContext2 = nullptr;
 
-  // The frame clock: its thread and events, and the times it reads.
-  double m_wakeTime = 0.0;
-  double m_tickDoneTime = 0.0;
+  // Render timing, the adaptive rate and the quality.
+  RunningAverage m_frameTimeAverage;
+  RunningAverage m_scriptTimeAverage;
+  RunningAverage m_renderTimeAverage;
+  int32_t m_renderStartTime = 0;
+  int32_t m_lastRenderTime = 0;
+  int32_t m_minRenderInterval = 0;
+  int16_t m_adaptStep = 8;
+  int32_t m_nextAdaptTime = 0;
+  int32_t m_quality = 1;  // 0 LOW, 1 MEDIUM, 2 HIGH
+  bool m_bestQuality = false;
+  bool m_autoQuality = false;
+  int32_t m_qualityAge = 1000;
+  int32_t m_lateFrames = 0;
+  int32_t m_earlyFrames = 0;
+  int32_t m_qualitySamples = 0;
+  player::SRECT m_stageRect{0, 0, 0, 0};
+  // Kept while diagnostic category 0 is enabled.
+  bool m_perfStarted = false;
+  int32_t m_perfStartTime = 0;
+  int32_t m_totalRenderTime = 0;
+  int32_t m_totalScriptTime = 0;
+  uint32_t m_peakHeapBytes = 0;
+  uint32_t m_peakSystemMemory = 0;
+  int32_t m_lastPerfSample = 0;
+
+  // The frame clock: its thread and events, and the times it shares with
+  // the tick (atomics: the clock thread reads them without a lock).
+  std::atomic<double> m_wakeTime{0.0};
+  std::atomic<double> m_tickDoneTime{0.0};
+  std::atomic<double> m_tickRequestTime{0.0};
+  std::atomic<int32_t> m_frameIntervalMs{0};
   platform::PlatformThread* m_clockThread = nullptr;
   platform::PlatformEvent* m_wakeEvent = nullptr;
   platform::PlatformEvent* m_tickDoneEvent = nullptr;
   std::atomic<bool> m_clockThreadQuit{false};
-  bool m_clockThreadMode = false;
+  std::atomic<bool> m_clockThreadMode{false};
+  bool m_mediaNeedsService = true;
   platform::PlatformCriticalSection m_mediaLock;
   bool m_inTick = false;
   double m_wakeRequest = -1.0;
@@ -307,8 +393,10 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
  private:
   void construct();
   static void frameClockThread(void* player);
-  void startFrameClock();
-  void stopFrameClock();
+  void runFrameClock();
+  void createClockThread();
+  void updatePerformanceCounters();
+  void updateStageLayouts();
   void internNames();
   double frameInterval() const { return m_movies.frameInterval(m_rootPlayer); }
   bool profilesFrames() const;

@@ -143,7 +143,12 @@ class PlayerDisplayLists {
   virtual bool windowSkips(DisplayList*) { return false; }
   virtual int32_t buttonFocusState(DisplayList*) { return 0; }
   virtual void purgeCaches(DisplayList*) {}
+  // Draws the list's pending dirty regions now: the render of one frame.
   virtual void updateScreen(DisplayList*) {}
+  // The view takes a stage rectangle (and its 2880 limit), and the stage
+  // layout update that a quality or stage change asks for.
+  virtual bool viewTakesStageRect(DisplayList*) { return false; }
+  virtual void updateStageLayout(DisplayList*, int32_t /*reason*/) {}
   // The view's button states at the pointer, then the player's mouse event
   // of that kind (2: re-check).
   virtual void recheckButtonStates(DisplayList*, SPOINT) {}
@@ -157,6 +162,10 @@ class PlayerIntervals {
   virtual void release() {}
   virtual void doShortIntervals() {}
   virtual void doIntervals() {}
+  // When the short intervals next need a tick (4294967295.0: never), and
+  // whether their wake-ups are clamped to one 60 Hz frame after the tick.
+  virtual double nextWakeup() { return 4294967295.0; }
+  virtual bool clampsWakeups() { return false; }
 };
 
 // Media connections, local connections and file references.
@@ -165,6 +174,10 @@ class PlayerMediaConnections {
   virtual ~PlayerMediaConnections() = default;
   virtual void serviceTransports() {}
   virtual bool hasConnections() { return false; }
+  // The earliest time a connection needs service (4294967295.0: none).
+  virtual double nextServiceTime() { return 4294967295.0; }
+  // The local-connection manager exists and its primary list is not empty.
+  virtual bool hasPrimaryLocalConnections() { return false; }
   // True when the windows should be redrawn at once.
   virtual bool serviceConnections() { return false; }
   virtual void serviceLocalConnections() {}
@@ -195,6 +208,9 @@ class PlayerScriptCore {
   virtual void leaveSampleFrame() {}
   virtual void dispatchEnterFrame(DisplayList*) {}
   virtual void executeQueuedScripts() {}
+  // The notices of a hold of the whole player and of its release.
+  virtual void suspend() {}
+  virtual void resume() {}
   virtual void destroy() {}
 };
 
@@ -227,7 +243,7 @@ class PlayerSettings {
   virtual void frameCheck() {}
 };
 
-// The debugger, recorder and profiler hooks, and the action manager.
+// The profiler's frame records and the action manager.
 class PlayerProfiler {
  public:
   virtual ~PlayerProfiler() = default;
@@ -240,14 +256,10 @@ class PlayerProfiler {
   virtual void debuggerHook() {}
 };
 
-// Rendering, timing, automatic quality and the frame clock's wake-up.
+// The renderer's caches that the tick looks after.
 class PlayerRender {
  public:
   virtual ~PlayerRender() = default;
-  virtual void adaptRate() {}
-  virtual void renderAndTime() {}
-  virtual void adjustAutoQuality() {}
-  virtual void computeNextWakeup() {}
   virtual void countBitmapCacheFrame() {}
   virtual void purgeBitmapCache() {}
   // The glyph renderer's clock and the purge of entries unused since cutoff.

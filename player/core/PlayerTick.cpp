@@ -87,15 +87,15 @@ void CorePlayer::playTick(bool timed) {
       FlagScope inTick(m_inTick);
       if (canPlayNow()) {
         if (checkFrameDue(timed) && playFrames()) {
-          m_render.renderAndTime();
-          m_render.adjustAutoQuality();
+          renderAndTime();
+          adjustAutoQuality();
         }
       } else if (!m_paused) {
         checkFrameDue(timed);  // the services run while no frame can play
       }
     }
     if (m_clockThreadMode) {
-      m_render.computeNextWakeup();
+      computeNextWakeup();
       m_tickDoneTime = static_cast<double>(m_clock.milliseconds());
       if (m_tickDoneEvent) platform::signalPlatformEvent(m_tickDoneEvent);
     }
@@ -234,7 +234,7 @@ void CorePlayer::correctStreamLag(double interval, const StreamSoundState& sound
 }
 
 bool CorePlayer::playFrames() {
-  m_render.adaptRate();
+  adaptFrameRate();
   m_frameStartTime = m_tickTime;
   const double interval = frameInterval();
   m_nextFrameTime += m_framesDue * interval;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -178,6 +179,9 @@ class ZVGlobals {
   // Into the category's file in the "Logs" folder, when the category is enabled.
   void diagnosticLog(uint32_t category, const char* format, ...);
   void enableDiagnosticCategory(uint32_t category);
+  bool diagnosticCategoryEnabled(uint32_t category) const {
+    return (m_diagnosticMask & (1u << (category < 31u ? category : 31u))) != 0;
+  }
 
   // The restriction flags, as the platform or an administrator sets them.
   struct Restrictions {
@@ -210,6 +214,9 @@ class ZVGlobals {
   Restrictions restrictions;
   gc::HeapConfig heapConfig;  // the soft and hard limits come from "oem.cfg"
   bool platformReady = false;
+  // Script trace output: on, and the log it goes to.
+  bool traceOutput = false;
+  FILE* traceLog = nullptr;
   bool createHeap = false;
   bool leakReport = false;
   std::atomic<bool> outOfMemory{false};

@@ -1,9 +1,11 @@
 // FakeClock: the player's clock seam in milliseconds that moves only when a
 // test moves it.
 //
-// Invariant: the time changes only through `now` and `advance`.
+// Invariant: the time changes only through `now` and `advance`; any thread
+// may read it (the frame clock's thread does), so it is an atomic.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "player/core/PlayerSeams.h"
@@ -14,10 +16,10 @@ class FakeClock : public player::PlayerClock {
  public:
   explicit FakeClock(int32_t start = 0) : now(start) {}
   int32_t milliseconds() override { return now; }
-  uint64_t microseconds() override { return uint64_t(now) * 1000; }
+  uint64_t microseconds() override { return uint64_t(now.load()) * 1000; }
   void advance(int32_t ms) { now += ms; }
 
-  int32_t now;
+  std::atomic<int32_t> now;
 };
 
 }  // namespace playertest

@@ -1,13 +1,13 @@
 // The test canvas's PNG writer and image comparison.
 #include "player/testsupport/TestCanvas.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "media/image/PNGWriter.h"
 
 namespace playertest {
 
@@ -21,53 +21,10 @@ namespace {
 
 uint8_t channel(uint32_t argb, int shift) { return static_cast<uint8_t>(argb >> shift); }
 
-// Premultiplied to straight alpha, rounded.
-uint8_t unpremultiply(uint8_t value, uint8_t alpha) {
-  if (alpha == 0) return 0;
-  return static_cast<uint8_t>(std::min(255, (value * 255 + alpha / 2) / alpha));
-}
-
 }  // namespace
 
 bool writePng(const TestCanvas& canvas, const std::string& path, std::string* error) {
-  auto fail = [&](const char* why) {
-    if (error) *error = why;
-    return false;
-  };
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return fail("cannot open the file");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
-    return fail("libpng could not start");
-  }
-  std::vector<uint8_t> row(size_t(canvas.width) * 4);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return fail("libpng failed while writing");
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, canvas.width, canvas.height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t y = 0; y < canvas.height; ++y) {
-    for (int32_t x = 0; x < canvas.width; ++x) {
-      const uint32_t p = canvas.at(x, y);
-      const uint8_t a = channel(p, 24);
-      row[size_t(x) * 4 + 0] = unpremultiply(channel(p, 16), a);
-      row[size_t(x) * 4 + 1] = unpremultiply(channel(p, 8), a);
-      row[size_t(x) * 4 + 2] = unpremultiply(channel(p, 0), a);
-      row[size_t(x) * 4 + 3] = a;
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  const bool closed = std::fclose(file) == 0;
-  return closed || fail("cannot close the file");
+  return media::writePng(canvas.pixels.data(), canvas.width, canvas.height, canvas.width, path, error);
 }
 
 ImageComparison compareImages(const TestCanvas& actual, const TestCanvas& expected, CompareMode mode,

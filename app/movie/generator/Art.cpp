@@ -3,7 +3,6 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <jpeglib.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 #include <unicode/ucal.h>
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/movie/writer/JpegEncoder.h"
 #include "base/Check.h"
 
 namespace moviegen {
@@ -314,29 +314,8 @@ JpegPicture Art::background(Background kind, uint16_t width, uint16_t height) co
   rgb.reserve(size_t(width) * height * 3);
   for (size_t i = 0; i < argb.size(); i += 4) rgb.insert(rgb.end(), {argb[i + 1], argb[i + 2], argb[i + 3]});
 
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = rgb.data() + size_t(info.next_scanline) * width * 3;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  JpegPicture out{std::vector<uint8_t>(buffer, buffer + size),
+  JpegPicture out{moviewriter::encodeJpeg(rgb, width, height, 85),
                   std::vector<uint8_t>(size_t(width) * height, 0xFF)};
-  jpeg_destroy_compress(&info);
-  free(buffer);
   return out;
 }
 

@@ -125,10 +125,17 @@ struct Services {
     coreplayer::View* view(DisplayList*) override { return reinterpret_cast<coreplayer::View*>(hasView); }
     int32_t buttonFocusState(DisplayList*) override { return focus; }
     void purgeCaches(DisplayList*) override { note("purgeCaches"); }
-    void updateScreen(DisplayList*) override { note("updateScreen"); }
+    void updateScreen(DisplayList*) override {
+      note("updateScreen");
+      if (onUpdateScreen) onUpdateScreen();
+    }
+    void updateStageLayout(DisplayList*, int32_t reason) override {
+      note("stageLayout " + std::to_string(reason));
+    }
     void recheckButtonStates(DisplayList*, SPOINT) override { note("recheckButtonStates"); }
     void dispatchMouseEvent(int32_t kind, SPOINT) override { note("mouseEvent " + std::to_string(kind)); }
     DisplayList main{nullptr};
+    std::function<void()> onUpdateScreen;
     bool hasView = false;
     int32_t focus = 0;
   };
@@ -140,7 +147,11 @@ struct Services {
       note("intervals");
       if (onIntervals) onIntervals();
     }
+    double nextWakeup() override { return wakeAt; }
+    bool clampsWakeups() override { return clamp; }
     std::function<void()> onIntervals;
+    double wakeAt = 4294967295.0;
+    bool clamp = false;
   };
   struct Sound : PlayerSoundMix, Recorder {
     using Recorder::Recorder;
@@ -217,10 +228,6 @@ struct Services {
   };
   struct Render : PlayerRender, Recorder {
     using Recorder::Recorder;
-    void adaptRate() override { note("adaptRate"); }
-    void renderAndTime() override { note("render"); }
-    void adjustAutoQuality() override { note("autoQuality"); }
-    void computeNextWakeup() override { note("wakeup"); }
     void countBitmapCacheFrame() override { note("bitmapCacheFrame"); }
     void purgeBitmapCache() override { note("purgeBitmapCache"); }
     void purgeGlyphCaches(int32_t, int32_t cutoff) override { note("glyphs " + std::to_string(cutoff)); }
@@ -250,10 +257,13 @@ class TestPlayer : public CorePlayer {
  public:
   TestPlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams, Journal& journal, int* destroyed)
       : CorePlayer(globals, gc, seams), m_journal(journal), m_destroyed(destroyed) {}
-  ~TestPlayer() override { ++*m_destroyed; }
+  ~TestPlayer() override {
+    endClockThread();
+    ++*m_destroyed;
+  }
   void handleFSCommand(const char* command) override { m_journal.push_back(command); }
   void requestTick() override {}
-  void startPlatformTimer(int32_t, int32_t) override {}
+  bool startPlatformTimer(int32_t, int32_t) override { return true; }
   void stopPlatformTimer() override {}
   void navigateToUrl(const char*) override {}
   void setPlatformCursor(int32_t) override {}
@@ -277,32 +287,49 @@ class TestPlayer : public CorePlayer {
     CorePlayer::shutdown();
   }
 
+  using CorePlayer::m_adaptStep;
+  using CorePlayer::m_autoQuality;
+  using CorePlayer::m_bestQuality;
   using CorePlayer::m_buildingGlobals;
   using CorePlayer::m_callDepth;
   using CorePlayer::m_clockThreadMode;
   using CorePlayer::m_currentActionContext;
+  using CorePlayer::m_droppedFrames;
+  using CorePlayer::m_earlyFrames;
   using CorePlayer::m_framesDue;
+  using CorePlayer::m_frameStartTime;
+  using CorePlayer::m_frameTimeAverage;
   using CorePlayer::m_freeMemoryPending;
   using CorePlayer::m_handlerFlagsStale;
   using CorePlayer::m_holdCount;
   using CorePlayer::m_lastClickTarget;
   using CorePlayer::m_lastClickTime;
+  using CorePlayer::m_lateFrames;
   using CorePlayer::m_loadInitList;
+  using CorePlayer::m_minRenderInterval;
   using CorePlayer::m_mouseButtonDown;
   using CorePlayer::m_mouseDisplayList;
   using CorePlayer::m_mouseState;
+  using CorePlayer::m_nextAdaptTime;
   using CorePlayer::m_nextFrameTime;
   using CorePlayer::m_paused;
   using CorePlayer::m_pendingLevels;
   using CorePlayer::m_pendingSettingsRequest;
+  using CorePlayer::m_quality;
+  using CorePlayer::m_qualityAge;
+  using CorePlayer::m_qualitySamples;
   using CorePlayer::m_renderMode;
+  using CorePlayer::m_renderTimeAverage;
   using CorePlayer::m_rootStarted;
+  using CorePlayer::m_scriptTimeAverage;
   using CorePlayer::m_streamLag;
   using CorePlayer::m_streamLagIndex;
   using CorePlayer::m_streamTimelines;
   using CorePlayer::m_tickDoneTime;
   using CorePlayer::m_tickTime;
   using CorePlayer::m_timelines;
+  using CorePlayer::m_wakeRequest;
+  using CorePlayer::m_wakeTime;
   int profileQueries = 0;
 
  private:

@@ -42,6 +42,7 @@ TEST_F(PlayerTickTest, DueFramesAndResynchronisation) {
       {1300.0, 1300, 1, 1340.0},
   };
   startedPlayer();
+  services.displays.hasView = true;
   addTimeline("a");
   for (const auto& c : cases) {
     journal.clear();
@@ -49,7 +50,7 @@ TEST_F(PlayerTickTest, DueFramesAndResynchronisation) {
     tickAt(c.tick);
     EXPECT_EQ(frames(), c.frames) << c.next << " at " << c.tick;
     EXPECT_DOUBLE_EQ(player->m_nextFrameTime, c.nextAfter) << c.next << " at " << c.tick;
-    EXPECT_EQ(count("render"), c.frames);
+    EXPECT_EQ(count("updateScreen"), c.frames);
   }
   player->m_nextFrameTime = 5000.0;
   journal.clear();
@@ -146,13 +147,14 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
       "connections",         "leave", "localConnections", "fileReferences", "soundChannels", "soundBuffer"};
   std::vector<std::string> played = between;
   for (const char* step :
-       {"adaptRate", "bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
+       {"bitmapCacheFrame", "glyphs 0", "doFrame a", "handlerFlags a", "enterFrame", "intervals",
         "soundComplete", "deferredActions", "queuedScripts", "sharedObjects", "callQueues", "urlStreams",
-        "urlRequests", "policyFiles", "boundTextFields", "render", "autoQuality"})
+        "urlRequests", "policyFiles", "boundTextFields", "updateScreen"})
     played.push_back(step);
   std::vector<std::string> idle = between;
-  idle.insert(idle.end(), {"shortIntervals", "soundComplete", "wakeup"});
+  idle.insert(idle.end(), {"shortIntervals", "soundComplete"});
 
+  services.displays.hasView = true;
   player->m_nextFrameTime = 1000.0;
   player->m_handlerFlagsStale = true;
   tickAt(1000);
@@ -195,12 +197,18 @@ TEST_F(PlayerTickTest, ClipEventsAreBroadcast) {
   player->setInputRestricted(false);
   b->clipEventWork = true;
   services.displays.hasView = true;
+  // The step renders what its frame made due; a pending refresh adds one
+  // update of every view on top. Each round starts a second later, so the
+  // step's own render is never skipped as too soon after the last.
+  size_t stepScreens = 0;
   for (bool pending : {false, true}) {
     journal.clear();
+    clock.now += 1000;
     if (pending) player->requestViewRefresh();
     player->broadcastClipEvent(0x2, true);
     EXPECT_EQ(entries("debuggerHook").size(), 1u);
-    EXPECT_EQ(entries("updateScreen").size(), pending ? 1u : 0u) << pending;
+    if (!pending) stepScreens = entries("updateScreen").size();
+    EXPECT_EQ(entries("updateScreen").size(), stepScreens + (pending ? 1u : 0u)) << pending;
     EXPECT_FALSE(player->viewRefreshPending());
   }
   journal.clear();
@@ -214,13 +222,15 @@ TEST_F(PlayerTickTest, ProfilerRecords) {
     double next;
     Journal records;
   } cases[] = {
-      {true, false, false, 1000.0, {"record 39", "record 41", "record 42"}},
+      // A played frame ends with the quality decision's record 40.
+      {true, false, false, 1000.0, {"record 39", "record 41", "record 42", "record 40"}},
       {true, false, false, 1040.0, {"record 39", "record 40"}},
-      {true, false, true, 1000.0, {"record 39"}},
+      {true, false, true, 1000.0, {"record 39", "record 40"}},
       {true, true, false, 1000.0, {}},
       {false, false, false, 1000.0, {}},
   };
   startedPlayer();
+  services.displays.hasView = true;
   addTimeline("a");
   for (const auto& c : cases) {
     TestContext context(c.privileged);
@@ -336,7 +346,10 @@ TEST_F(PlayerTickTest, ConnectionsAskingForARedrawUpdateTheScreensWhenNoFrameIsN
     journal.clear();
     clock.now = 1000;
     player->playTick(c.timed);
-    EXPECT_EQ(count("updateScreen"), c.updated ? 1 : 0) << c.redraw << c.timed << c.next << c.view;
+    // A frame that plays renders the screens as well.
+    const bool plays = !c.timed || c.next <= 1000.0;
+    EXPECT_EQ(count("updateScreen"), (c.updated ? 1 : 0) + (plays && c.view ? 1 : 0))
+        << c.redraw << c.timed << c.next << c.view;
   }
 }
 
@@ -461,12 +474,13 @@ TEST_F(PlayerTickTest, OutOfMemoryInATickLeavesEveryScopeAndTheNextTickDeletes) 
   while (stage.load() != 1) std::this_thread::yield();
 
   startedPlayer();
+  services.displays.hasView = true;
   services.intervals.onIntervals = [&] { gc::heapOutOfMemoryAbort(heap); };
   tickAt(1000);
   EXPECT_FALSE(player->inTick());
   EXPECT_EQ(globals.messageQueue()->suspendCount(), 0);
   EXPECT_EQ(gc::heapCurrentEntryRecord(), nullptr);
-  EXPECT_EQ(count("render"), 0);
+  EXPECT_EQ(count("updateScreen"), 0);
   EXPECT_TRUE(player->isMemoryAborted());
   EXPECT_EQ(destroyed, 0);
   tickAt(1040);

@@ -1,0 +1,330 @@
+// The headless host: the platform side of the player (globals, heap, the
+// services the player calls for its movie and its display list), the
+// virtual clock and the loop that answers the frame clock's tick requests.
+#include "platform/host/HeadlessHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "gc/HeapEntry.h"
+#include "media/image/PNGWriter.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/movie/MovieSeams.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
+namespace plumohost {
+
+void FrameRenderer::renderFrame(player::DisplayList*, uint32_t background, uint32_t* pixels, int32_t width,
+                                int32_t height) {
+  std::fill(pixels, pixels + size_t(width) * height, background);
+}
+
+namespace {
+
+// Starts the virtual time away from 0, which the player reads as "never rendered".
+constexpr double kVirtualStart = 1000.0;
+
+// The virtual clock: moves only when the host steps it, by whole frame
+// intervals; any thread may read it.
+class VirtualClock : public player::PlayerClock {
+ public:
+  int32_t milliseconds() override { return static_cast<int32_t>(std::ceil(m_now.load())); }
+  uint64_t microseconds() override { return static_cast<uint64_t>(std::llround(m_now.load() * 1000.0)); }
+  void advance(double ms) { m_now = m_now.load() + ms; }
+
+ private:
+  std::atomic<double> m_now{kVirtualStart};
+};
+
+// The globals' platform: ready at once, no files, no oem.cfg.
+class HostPlatform : public player::ZVGlobalsPlatform,
+                     public platform::FileManagerFactory,
+                     public player::ASyncHost {
+ public:
+  explicit HostPlatform(player::PlayerClock& clock) : m_clock(clock) {}
+  void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
+  void platformTearDown(player::ZVGlobals&) override {}
+  CoreFileManager* createTemporaryFileManager() override { return nullptr; }
+  CorePlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
+  CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(CoreFileManager*) override {}
+  void wakeMainThreadForMessages(player::NetworkASync*) override {}
+  int32_t timerMilliseconds() override { return m_clock.milliseconds(); }
+
+ private:
+  player::PlayerClock& m_clock;
+};
+
+// What the movie asks of its player and display list.
+class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
+ public:
+  explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
+  bool isQuitting() const override { return quit; }
+  void setQuitRequest() override { quit = true; }
+  player::ScriptPlayer* rootMovie() const override { return root; }
+  bool rootStarted() const override { return started; }
+  int32_t& debuggerMode() override { return m_debuggerMode; }
+  uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
+  void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
+  void setBackgroundColor(player::ScriptThread*, uint32_t rgb) override { background = rgb & 0xffffff; }
+
+  player::ScriptPlayer* root = nullptr;
+  bool quit = false;
+  bool started = false;
+  uint32_t background = 0xffffff;
+
+ private:
+  player::PlayerClock& m_clock;
+  int32_t m_debuggerMode = 0;
+};
+
+// The root timeline in the player's play-order list.
+struct RootTimeline : player::ListedScriptThread {};
+
+class HostPlayer;
+
+// The movies and the display list as the player calls them.
+class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists {
+ public:
+  player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
+  double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
+  int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
+  bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
+  void doFrame(player::ListedScriptThread*) override { movie->doFrame(1, false); }
+  int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
+
+  player::DisplayList* createDisplayList(CorePlayer&) override { return &list; }
+  // The headless view: present, never skipped.
+  coreplayer::View* view(player::DisplayList*) override { return reinterpret_cast<coreplayer::View*>(&list); }
+  void updateScreen(player::DisplayList* shown) override;
+
+  player::ScriptPlayer* movie = nullptr;
+  player::DisplayList list{nullptr};
+  FrameRenderer* renderer = nullptr;
+  MovieSide* side = nullptr;
+  std::string outDirectory;
+  int32_t width = 0, height = 0;
+  int32_t wanted = 0;
+  int32_t written = 0;
+  bool writeFailed = false;
+  std::string writeError;
+};
+
+void HostServices::updateScreen(player::DisplayList* shown) {
+  if (written >= wanted || writeFailed) return;
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  renderer->renderFrame(shown, 0xff000000u | side->background, pixels.data(), width, height);
+  char name[32];
+  snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
+  if (!media::writePng(pixels.data(), width, height, width, outDirectory + name, &writeError)) {
+    writeFailed = true;
+    return;
+  }
+  ++written;
+}
+
+// The platform player of the headless host.
+class HostPlayer : public CorePlayer {
+ public:
+  HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams)
+      : CorePlayer(globals, collector, seams) {}
+  ~HostPlayer() override { stopClock(); }
+
+  // The frame clock's tick request: posted to the host loop, then waited for.
+  void requestTick() override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t asked = ++m_asked;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_done >= asked || m_stopping; });
+  }
+  bool startPlatformTimer(int32_t, int32_t) override { return false; }
+  void stopPlatformTimer() override {}
+  void navigateToUrl(const char*) override {}
+  void setPlatformCursor(int32_t) override {}
+  void setContentSize(int32_t, int32_t) override {}
+  void handleFSCommand(const char*) override { quitCommand = true; }
+
+  void startRoot(RootTimeline* timeline) {
+    m_rootStarted = true;
+    m_timelines.add(timeline);
+  }
+  // Runs the next tick the clock thread asks for; false when none came
+  // within a second (the clock is stuck).
+  bool answerTickRequest() {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      if (!m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_asked > m_done; })) return false;
+    }
+    playTick(true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = m_asked;
+    m_changed.notify_all();
+    return true;
+  }
+  void stopClock() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopping = true;
+      m_changed.notify_all();
+    }
+    endClockThread();
+  }
+
+  bool quitCommand = false;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  uint64_t m_asked = 0;
+  uint64_t m_done = 0;
+  bool m_stopping = false;
+};
+
+bool readMovie(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The ShowFrame tags of the root timeline, read over the whole movie; the
+// reading position is put back.
+int32_t countShowFrames(player::ScriptPlayer& movie) {
+  constexpr int32_t kShowFrame = 1;
+  const int32_t saved = movie.position();
+  movie.setPosition(movie.firstTagPosition);
+  int32_t frames = 0;
+  for (;;) {
+    const int32_t code = movie.readTagHeader(movie.bytesReceived);
+    if (code <= 0) break;  // the End, an incomplete or a bad tag
+    if (code == kShowFrame) ++frames;
+    movie.setPosition(movie.tagEnd());
+  }
+  movie.setPosition(saved);
+  return frames;
+}
+
+bool makeWritableFolder(const std::string& folder) {
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (!std::filesystem::is_directory(folder, failed)) return false;
+  const std::string probe = folder + "/.plumo-probe";
+  FILE* file = fopen(probe.c_str(), "wb");
+  if (!file) return false;
+  fclose(file);
+  std::filesystem::remove(probe, failed);
+  return true;
+}
+
+}  // namespace
+
+ExitCode runHeadless(const HeadlessOptions& options, FrameRenderer& renderer, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    *error = why;
+    return kExitRefused;
+  };
+  std::vector<uint8_t> bytes;
+  if (!readMovie(options.movie, &bytes)) return refuse("cannot read " + options.movie);
+  if (!player::isMovieSignature(bytes.data(), static_cast<int32_t>(bytes.size())))
+    return refuse(options.movie + " is not a SWF movie");
+  if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
+
+  VirtualClock virtualClock;
+  player::PlayerClock realClock;
+  player::PlayerClock& clock = options.realtime ? realClock : static_cast<player::PlayerClock&>(virtualClock);
+  MovieSide side(clock);
+  player::MovieSeams movieSeams;
+  movieSeams.player = &side;
+  movieSeams.display = &side;
+  player::ScriptPlayer movie(movieSeams);
+  side.root = &movie;
+  // The whole file is there at once: the first frame is looked at now.
+  movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (!side.quit && movie.wholeFilePresent()) movie.checkFirstFrame();
+  int32_t width = 0, height = 0;
+  if (side.quit || !side.started || !movie.stageSizePixels(&width, &height) || width <= 0 || height <= 0 ||
+      movie.frameInterval <= 0) {
+    return refuse(options.movie + " was refused");
+  }
+  movie.setPosition(movie.firstTagPosition);
+
+  HostServices services;
+  services.movie = &movie;
+  services.renderer = &renderer;
+  services.side = &side;
+  services.outDirectory = options.outDirectory;
+  services.width = width;
+  services.height = height;
+  // Some writers leave the header's frame count 0: the ShowFrame tags count then.
+  const int32_t movieFrames = movie.frameCount > 0 ? movie.frameCount : countShowFrames(movie);
+  services.wanted = options.frames > 0 ? options.frames : movieFrames;
+  if (services.wanted <= 0) return refuse(options.movie + " has no frames");
+
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  gc::GCHeap* heap = gc::heapCreate(config);
+  if (!heap) return refuse("no heap");
+  // The host keeps its records outside the collected heap, so nothing of
+  // it needs the collector: collection stays off.
+  auto* collector = new gc::GC(heap, gc::kGCModeDisabled);
+  HostPlatform platform(clock);
+  ExitCode result = kExitDone;
+  {
+    player::ZVGlobals globals(platform, platform, platform);
+    HostPlayer* host = nullptr;
+    RootTimeline root;
+    player::PlayerSeams seams;
+    seams.clock = &clock;
+    seams.movies = &services;
+    seams.displayLists = &services;
+    gc::heapEnter([&] {
+      host = new HostPlayer(&globals, collector, seams);
+      gc::GCScope scope(collector);
+      host->startRoot(&root);
+    });
+    const double interval = movie.frameInterval;
+    // A movie that stops rendering must not hold the loop for ever.
+    const int64_t tickLimit = int64_t(services.wanted) * 4 + 100;
+    int64_t ticks = 0;
+    if (host && options.realtime) host->startFrameClock();
+    while (host && services.written < services.wanted && !services.writeFailed && !side.quit &&
+           !host->quitCommand && ticks++ < tickLimit) {
+      if (options.realtime) {
+        if (!host->answerTickRequest()) break;
+      } else {
+        virtualClock.advance(interval);
+        host->playTick(true);
+      }
+    }
+    if (services.writeFailed) {
+      result = refuse("cannot write a frame: " + services.writeError);
+    } else if (side.quit || (host && host->quitCommand)) {
+      result = refuse(options.movie + ": the player quit on corrupt data");
+    } else if (services.written < services.wanted) {
+      result = refuse(options.movie + ": the player rendered only " + std::to_string(services.written) +
+                      " frames");
+    }
+    if (host) {
+      host->stopClock();
+      gc::heapEnter([&] { host->destroy(); });
+    }
+  }
+  delete collector;
+  gc::heapDestroy();
+  return result;
+}
+
+}  // namespace plumohost

@@ -1,0 +1,86 @@
+// The plumo program end to end: the sample movie and an ffmpeg mjpeg movie
+// give one PNG per frame, two runs give the same bytes, and the exit codes
+// of refused movies, unwritable folders and usage errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "player/testsupport/FixtureMovies.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int runPlumo(const std::string& arguments) {
+  const std::string command = std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int32_t pngCount(const std::string& folder) {
+  int32_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".png";
+  return count;
+}
+
+std::string frameName(int32_t n) {
+  char name[32];
+  snprintf(name, sizeof name, "/frame-%04d.png", n);
+  return name;
+}
+
+TEST(PlumoProgramTest, TheSampleGivesOnePngPerFrameAndTheSameBytesTwice) {
+  const std::string folder = playertest::makeTestFolder("plumo-sample");
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/a " + PLUMO_SAMPLE_MOVIE), 0);
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/b " + PLUMO_SAMPLE_MOVIE), 0);
+  EXPECT_EQ(pngCount(folder + "/a"), 48);
+  for (int32_t n = 1; n <= 48; ++n) {
+    EXPECT_EQ(playertest::readFileBytes(folder + "/a" + frameName(n)),
+              playertest::readFileBytes(folder + "/b" + frameName(n)))
+        << n;
+  }
+  ASSERT_EQ(runPlumo("--headless --frames 5 --realtime --out " + folder + "/c " + PLUMO_SAMPLE_MOVIE), 0);
+  EXPECT_EQ(pngCount(folder + "/c"), 5);
+  EXPECT_EQ(playertest::readFileBytes(folder + "/c" + frameName(1)),
+            playertest::readFileBytes(folder + "/a" + frameName(1)));
+}
+
+TEST(PlumoProgramTest, AnMjpegMovieGivesOnePngPerVideoFrame) {
+  const std::string folder = playertest::makeTestFolder("plumo-mjpeg");
+  const auto movie = playertest::makeFfmpegMovie(folder, {"mj.swf", "mjpeg", 64, 48, 10, 1.0, false});
+  ASSERT_TRUE(movie.has_value());
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/out " + movie->path), 0);
+  EXPECT_EQ(pngCount(folder + "/out"), movie->videoFrames);
+}
+
+TEST(PlumoProgramTest, ExitCodes) {
+  const std::string folder = playertest::makeTestFolder("plumo-codes");
+  {
+    std::ofstream text(folder + "/text.swf");
+    text << "not a movie at all";
+  }
+  {
+    std::ofstream blocker(folder + "/file");
+    blocker << "x";
+  }
+  const std::string sample = PLUMO_SAMPLE_MOVIE;
+  const struct {
+    std::string arguments;
+    int code;
+  } cases[] = {
+      {"--headless", 2},                                          // no movie
+      {"--headless --frames 0 " + sample, 2},                     // no frames to write
+      {sample, 2},                                                // no --headless
+      {"--headless " + folder + "/missing.swf", 1},               // missing file
+      {"--headless " + folder + "/text.swf", 1},                  // not a movie
+      {"--headless --out " + folder + "/file/sub " + sample, 1},  // a folder that cannot be made
+      {"--headless --frames 2 --out " + folder + "/ok " + sample, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runPlumo(c.arguments), c.code) << c.arguments;
+  EXPECT_EQ(pngCount(folder + "/ok"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The timing half of the frame loop: the render pass with its running
+// averages, the adaptive render rate, automatic quality and the quality
+// names, the wake-up computation and the frame-clock thread.
+//
+// Invariants: only the frame-clock thread runs frameClockThread and it runs
+// no player code: it reads the shared times (atomics), asks the platform for
+// a tick through requestTick and waits on the two events. Everything else
+// here runs on the main thread inside a tick. No wait of the clock thread
+// is longer than 100 ms, so a changed rate or a quit is seen within 100 ms.
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+
+using namespace player;
+
+namespace {
+
+// The longest wait of the clock thread, in milliseconds.
+constexpr double kLongestClockWait = 100.0;
+// One frame at 60 frames per second: the nearest a wake-up is set.
+constexpr double kShortestWake = 16.6666;
+
+// The quality names: bits 0-1 the level, bit 3 automatic, bit 4 best. No
+// name gives level 2.
+struct QualityName {
+  const char* name;
+  uint8_t flags;
+};
+constexpr QualityName kQualityNames[] = {
+    {"LOW", 0x00},        {"MEDIUM", 0x01},   {"HIGH", 0x01}, {"AUTOLOW", 0x08},
+    {"AUTOMEDIUM", 0x09}, {"AUTOHIGH", 0x09}, {"BEST", 0x01},
+};
+
+// The process's resident size in bytes (0 when /proc cannot tell).
+uint32_t residentBytes() {
+  FILE* file = fopen("/proc/self/statm", "r");
+  if (!file) return 0;
+  unsigned long size = 0, resident = 0;
+  const bool read = fscanf(file, "%lu %lu", &size, &resident) == 2;
+  fclose(file);
+  return read ? static_cast<uint32_t>(resident * static_cast<unsigned long>(sysconf(_SC_PAGESIZE))) : 0;
+}
+
+}  // namespace
+
+void RunningAverage::add(uint32_t sample) {
+  if (sample > kMaxSample) return;
+  if (qt == 8) {
+    for (uint32_t& slot : q) slot = sample;
+    sum += 8 * sample;
+    qt = 0;
+    return;
+  }
+  sum = sum - q[qt] + sample;
+  q[qt] = sample;
+  qt = (qt + 1) & 7;
+}
+
+void CorePlayer::renderAndTime() {
+  const int32_t t0 = m_clock.milliseconds();
+  m_renderStartTime = t0;
+  if (t0 - m_lastRenderTime < m_minRenderInterval) {
+    ++m_droppedFrames;
+  } else {
+    m_lastRenderTime = t0;
+    forEachDisplayList([&](DisplayList* list) {
+      if (!m_displays.view(list) || m_displays.windowSkips(list)) return;
+      m_displays.updateScreen(list);
+    });
+    m_renderTimeAverage.add(static_cast<uint32_t>(m_clock.milliseconds() - t0));
+  }
+  m_scriptTimeAverage.add(static_cast<uint32_t>(t0 - m_tickTime));
+  if (m_glob->diagnosticCategoryEnabled(kPlayerStats)) updatePerformanceCounters();
+}
+
+void CorePlayer::updatePerformanceCounters() {
+  const int32_t now = m_clock.milliseconds();
+  if (!m_perfStarted) {
+    m_perfStarted = true;
+    m_perfStartTime = now;
+  }
+  m_totalRenderTime += now - m_renderStartTime;
+  m_totalScriptTime += m_renderStartTime - m_tickTime;
+  if (static_cast<uint32_t>(m_tickTime - m_lastPerfSample) > 1000u) {
+    if (gc::GCHeap* heap = m_gc->heap()) {
+      m_peakHeapBytes = std::max(m_peakHeapBytes, heap->committedPages() * 4096u);
+    }
+    m_peakSystemMemory = std::max(m_peakSystemMemory, residentBytes());
+    m_lastPerfSample = m_tickTime;
+  }
+}
+
+void CorePlayer::adaptFrameRate() {
+  const OemConfig& config = m_glob->config;
+  if (!config.adaptRateEnable) {
+    m_minRenderInterval = 0;
+    return;
+  }
+  m_frameTimeAverage.add(static_cast<uint32_t>(m_tickTime - m_frameStartTime));
+  if (m_framesDue > 1) {
+    m_adaptStep = 8;
+    m_minRenderInterval = 0;
+    return;
+  }
+  if (m_tickTime <= m_nextAdaptTime) return;
+  m_nextAdaptTime = m_tickTime + 500;
+  const int64_t frameTime = m_frameTimeAverage.average();
+  const int64_t target = std::max<int64_t>(std::lrint(frameInterval()), config.adaptRateMax);
+  // Adaptation starts only once frames take longer than the trigger.
+  if (m_minRenderInterval == 0 && frameTime <= config.adaptRateTrigger) return;
+  const int64_t render = m_renderTimeAverage.average();
+  int64_t script = m_scriptTimeAverage.average();
+  if (script == 0) script = 1;
+  // The modelled time of 8 frames with n renders.
+  auto total = [&](int64_t n) { return 8 * script + n * render; };
+  int64_t n = 8;
+  while (total(n) / n < config.adaptRateMinRender) {
+    if (n - 1 <= 0 || total(n - 1) / 8 < target) break;
+    --n;
+  }
+  // The rate goes up freely but down only when the measured frame time
+  // exceeds the modelled one by more than a third.
+  const int64_t measured = 8 * frameTime;
+  if (n < 8 && measured - total(n) > measured / 4) {
+    m_minRenderInterval = static_cast<int32_t>(total(n) / n);
+  } else if (n > m_adaptStep) {
+    m_minRenderInterval = n == 8 ? 0 : static_cast<int32_t>(total(n) / n);
+  }
+  m_adaptStep = static_cast<int16_t>(n);
+}
+
+void CorePlayer::adjustAutoQuality() {
+  if (m_autoQuality) {
+    const int32_t elapsed = m_clock.milliseconds() - m_tickTime;
+    const double interval = frameInterval();
+    if (static_cast<double>(elapsed) > interval) {
+      ++m_lateFrames;
+    } else if (elapsed < std::lrint(interval * 0.25)) {
+      ++m_earlyFrames;
+    }
+    ++m_qualitySamples;
+    // Automatic quality only ever raises the level to 1; at level 1 the
+    // "change" still restarts the age and updates the layouts.
+    if (m_qualitySamples > 4 && m_qualityAge > 10 && 3 * m_earlyFrames > m_qualitySamples) {
+      m_quality = 1;
+      m_qualityAge = 0;
+      updateStageLayouts();
+    }
+    ++m_qualityAge;
+  }
+  m_debugger.onQualityChange();
+  if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
+}
+
+void CorePlayer::updateStageLayouts() {
+  forEachDisplayList([&](DisplayList* list) { m_displays.updateStageLayout(list, 2); });
+}
+
+void CorePlayer::setQualityByName(const char* name) {
+  if (!name) return;
+  for (const QualityName& row : kQualityNames) {
+    if (strcasecmp(row.name, name) != 0) continue;
+    m_quality = row.flags & 3;
+    m_autoQuality = (row.flags & 0x08) != 0;
+    m_bestQuality = (row.flags & 0x10) != 0;
+    if (m_displayList) m_displays.updateStageLayout(m_displayList, 2);
+    return;
+  }
+}
+
+const char* CorePlayer::qualityName() const {
+  switch (m_quality) {
+    case 0:
+      return "LOW";
+    case 1:
+      return "MEDIUM";
+    case 2:
+      return m_bestQuality ? "BEST" : "HIGH";
+    default:
+      return nullptr;
+  }
+}
+
+void CorePlayer::setStageRect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
+  const SRECT before = m_stageRect;
+  m_stageRect = {xmin, xmax, ymin, ymax};
+  if (!m_displayList || !m_displays.viewTakesStageRect(m_displayList)) return;
+  constexpr int32_t kLargestStage = 2880;
+  if (xmax - xmin >= kLargestStage) m_stageRect.xmax = xmin + kLargestStage;
+  if (ymax - ymin >= kLargestStage) m_stageRect.ymax = ymin + kLargestStage;
+  if (before.xmin != xmin || before.xmax != xmax || before.ymin != ymin || before.ymax != ymax) {
+    m_displays.updateStageLayout(m_displayList, 2);
+  }
+}
+
+void CorePlayer::computeNextWakeup() {
+  double wake = kNever;
+  m_wakeTime = wake;
+  m_mediaNeedsService = mediaNeedsService();
+  if (!m_mediaNeedsService) return;
+  {
+    platform::CriticalSectionScope media(m_mediaLock);
+    wake = std::min(wake, m_media.nextServiceTime());
+  }
+  if (m_wakeRequest > 0) {
+    wake = std::min(wake, m_wakeRequest);
+    // A request already in the past stays and keeps pulling the wake-up in
+    // until a later tick finds it ahead.
+    if (m_wakeRequest >= m_clock.milliseconds()) m_wakeRequest = -1.0;
+  }
+  const double now = m_clock.milliseconds();
+  const double tick = m_tickTime;
+  if (m_intervals.clampsWakeups()) {
+    platform::CriticalSectionScope media(m_mediaLock);
+    const double t = m_intervals.nextWakeup();
+    if (t != kNever) wake = std::min(wake, t - tick < kShortestWake ? tick + kShortestWake : t);
+  } else {
+    wake = std::min(wake, m_intervals.nextWakeup());
+  }
+  if (m_media.hasPrimaryLocalConnections()) {
+    const double x = std::min<double>(m_nextFrameTime, wake);
+    if (now - x > kShortestWake) wake = std::min(wake, now + kShortestWake);
+  }
+  // A wake-up is never set in the past.
+  if (wake <= tick) wake = m_clock.milliseconds() + kShortestWake;
+  m_wakeTime = wake;
+  if (wake < m_nextFrameTime && m_wakeEvent) platform::signalPlatformEvent(m_wakeEvent);
+}
+
+void CorePlayer::requestWakeAt(double time) {
+  m_wakeRequest = m_wakeRequest < 0 ? time : std::min(m_wakeRequest, time);
+}
+
+void CorePlayer::requestWakeNow() {
+  m_wakeTime = static_cast<double>(m_clock.milliseconds());
+  if (m_wakeEvent) platform::signalPlatformEvent(m_wakeEvent);
+}
+
+// Makes sure the event is signalled, without a second signal when it is.
+static void ensureSignalled(platform::PlatformEvent* event) {
+  if (platform::waitPlatformEvent(event, 0)) platform::signalPlatformEvent(event);
+}
+
+bool CorePlayer::startFrameClock() {
+  if (!m_rootStarted) return false;
+  m_frameIntervalMs = std::max<int32_t>(static_cast<int32_t>(std::lrint(frameInterval())), 1);
+  m_nextFrameTime = 0.0;
+  if (clockThreadSupported() && m_clockThread) {
+    m_clockThreadMode = true;
+    m_nextFrameTime = static_cast<double>(m_clock.milliseconds());
+    computeNextWakeup();
+    ensureSignalled(m_tickDoneEvent);
+    ensureSignalled(m_wakeEvent);
+    return true;
+  }
+  return startPlatformTimer(m_frameIntervalMs, 400);
+}
+
+void CorePlayer::stopFrameClock() {
+  if (clockThreadSupported() && m_clockThread) {
+    const bool timedOut = platform::waitPlatformEvent(m_tickDoneEvent, 0);
+    m_clockThreadMode = false;
+    // A clock thread waiting for the end of a tick returns at once.
+    if (timedOut) platform::signalPlatformEvent(m_tickDoneEvent);
+    return;
+  }
+  stopPlatformTimer();
+}
+
+void CorePlayer::hold() {
+  if (m_holdCount == 0 && m_scriptCore.exists()) {
+    m_scriptCore.suspend();
+    stopFrameClock();
+  }
+  ++m_holdCount;
+}
+
+void CorePlayer::release() {
+  if (--m_holdCount == 0 && m_scriptCore.exists()) {
+    startFrameClock();
+    m_scriptCore.resume();
+  }
+}
+
+void CorePlayer::frameClockThread(void* argument) { static_cast<CorePlayer*>(argument)->runFrameClock(); }
+
+void CorePlayer::runFrameClock() {
+  platform::PlatformThread* record = m_clockThread;
+  platform::PlatformEvent* wake = m_wakeEvent;
+  platform::PlatformEvent* tickDone = m_tickDoneEvent;
+  auto quitting = [&] { return m_clockThreadQuit.load() || platform::isPlatformThreadStopRequested(record); };
+  // The platform's operations are called only once the clock has started
+  // (after the platform player is made): until then the thread only polls.
+  bool started = false;
+  auto start = [&] {
+    if (started || !m_clockThreadMode) return;
+    started = true;
+    clockThreadStarted(m_frameIntervalMs.load());
+  };
+  if (m_clockThreadMode) {
+    requestTick();
+    platform::resetPlatformEvent(wake);
+  }
+  start();
+  while (!quitting()) {
+    // Until the clock starts the thread only polls, reading no clock.
+    if (!m_clockThreadMode) {
+      platform::waitPlatformEvent(wake, static_cast<int32_t>(kLongestClockWait));
+      continue;
+    }
+    const double now = m_clock.milliseconds();
+    const double next = m_nextFrameTime;
+    const double wakeTime = m_wakeTime;
+    // One millisecond past the due time, so that the tick finds the frame due.
+    double delay = next - now + 1.0;
+    if (next > wakeTime) delay = wakeTime - now;
+    if (wakeTime > static_cast<double>(m_tickTime)) m_wakeTime = kNever;  // used
+    delay = std::min(delay, kLongestClockWait);
+    if (delay > 0) {
+      if (started) beforeClockWait(delay);
+      if (!platform::waitPlatformEvent(wake, static_cast<int32_t>(std::lrint(delay)))) continue;
+    }
+    if (!m_clockThreadMode) continue;
+    start();
+    m_tickRequestTime = static_cast<double>(m_clock.milliseconds());
+    requestTick();
+    // A tick that never comes is given up every 100 ms to look at the flags.
+    while (!quitting() && m_clockThreadMode) {
+      const bool timedOut = platform::waitPlatformEvent(tickDone, static_cast<int32_t>(kLongestClockWait));
+      if (!timedOut || m_tickDoneTime >= m_tickRequestTime) break;
+    }
+    platform::resetPlatformEvent(wake);
+  }
+  if (started) clockThreadExiting();
+}
