@@ -37,6 +37,30 @@ enum TagCode : int32_t {
   kDoAbc = 72,
   kSymbolClass = 76,
   kDoAbc2 = 82,
+  kDefineShape = 2,
+  kFreeCharacter = 3,
+  kDefineBits = 6,
+  kDefineButton = 7,
+  kJpegTables = 8,
+  kDefineBitsLossless = 20,
+  kDefineBitsJpeg2 = 21,
+  kDefineShape2 = 22,
+  kDefineShape3 = 32,
+  kDefineButton2 = 34,
+  kDefineBitsJpeg3 = 35,
+  kDefineBitsLossless2 = 36,
+  kDefineSprite = 39,
+  kDefineMorphShape = 46,
+  kDoInitAction = 59,
+  kDefineVideoStream = 60,
+  kDebugId = 63,
+  kSetTabIndex = 66,
+  kDefineScalingGrid = 78,
+  kDefineShape4 = 83,
+  kDefineMorphShape2 = 84,
+  kDefineSceneAndFrameLabelData = 86,
+  kDefineBinaryData = 87,
+  kDefineBitsJpeg4 = 90,
 };
 
 constexpr uint32_t kPlaceClassName = 0x800, kPlaceImage = 0x1000;
@@ -44,8 +68,7 @@ constexpr int32_t kStubLength = 24, kDigestLength = 20;
 
 bool isAbcTag(int32_t code) { return code == kDoAbc || code == kDoAbc2 || code == kSymbolClass; }
 
-// Definition tags: their handlers come with the character kinds; until then
-// the codes are consumed without effect.
+// Definition tags and the other tags that every timeline pass reads, frames or not.
 bool isDefinitionTag(int32_t code) {
   static constexpr int32_t kCodes[] = {0,  2,  3,  6,  7,  8,  10, 11, 13, 14, 17, 20, 21, 22, 23,  32, 33,
                                        34, 35, 36, 37, 39, 46, 48, 56, 57, 60, 62, 63, 64, 65, 67,  68, 69,
@@ -53,12 +76,7 @@ bool isDefinitionTag(int32_t code) {
   return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-// True when `count` more bytes lie before the tag end; otherwise the error flag.
-bool need(SParser& reader, int32_t count) {
-  if (static_cast<int64_t>(reader.position()) + count <= reader.tagEnd()) return true;
-  reader.setError();
-  return false;
-}
+bool need(SParser& reader, int32_t count) { return reader.needInTag(count); }
 
 // A NUL-terminated text that ends before the tag end, or null with the error flag.
 const char* readTagString(SParser& reader) {
@@ -137,6 +155,68 @@ int32_t ScriptThread::dispatchMovieTag() {
       case 74:
         handleTextSettings();
         break;
+      case kDefineShape:
+      case kDefineShape2:
+      case kDefineShape3:
+      case kDefineShape4:
+        defineShape(code);
+        break;
+      case kDefineMorphShape:
+      case kDefineMorphShape2:
+        defineMorphShape(code);
+        break;
+      case kFreeCharacter:
+        freeCharacterTag();
+        break;
+      case kDefineBits:
+      case kDefineBitsLossless:
+      case kDefineBitsJpeg2:
+      case kDefineBitsJpeg3:
+      case kDefineBitsLossless2:
+      case kDefineBitsJpeg4:
+        defineBits(code);
+        break;
+      case kJpegTables:
+        jpegTables();
+        break;
+      case kDefineButton:
+      case kDefineButton2:
+        defineButton(code);
+        break;
+      case kDefineSprite:
+        defineSprite();
+        break;
+      case kDefineVideoStream:
+        defineVideoStream();
+        break;
+      case kDefineBinaryData:
+        defineBinaryData();
+        break;
+      case kDefineScalingGrid:
+        defineScalingGrid();
+        break;
+      case kDefineSceneAndFrameLabelData:
+        defineSceneAndFrameLabelData();
+        break;
+      case kDebugId:
+        debugId();
+        break;
+      // The font and text definitions: DefineFont (10), DefineText (11),
+      // DefineFontInfo (13), DefineText2 (33), DefineEditText (37),
+      // DefineFont2 (48), DefineFontInfo2 (62), DefineFontAlignZones (73),
+      // DefineFont3 (75) and DefineFont4 (91) are consumed here until their
+      // handlers are called, one per code.
+      case 10:
+      case 11:
+      case 13:
+      case 33:
+      case 37:
+      case 48:
+      case 62:
+      case 73:
+      case 75:
+      case 91:
+        break;
       default:
         break;
     }
@@ -214,6 +294,12 @@ void ScriptThread::dispatchFrameTag(int32_t code) {
       break;
     case kVideoFrame:
       handleVideoFrame();
+      break;
+    case kDoInitAction:
+      doInitAction();
+      break;
+    case kSetTabIndex:
+      setTabIndex();
       break;
     case kDoAbc:
     case kSymbolClass:

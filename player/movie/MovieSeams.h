@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace render {
+class BitmapCacheList;
+}
+
 namespace player {
 
 class ScriptPlayer;
@@ -48,6 +52,8 @@ class MoviePlayerSeam {
   virtual void startPlayback() {}
   // The movie is going: the player's current-movie pointers that name it fall back to the root.
   virtual void forgetMovie(ScriptPlayer*) {}
+  // The player's bitmap cache, which may purge and regenerate decoded bitmaps (none: not cached).
+  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
 };
 
 class MovieStreamSeam {
@@ -114,6 +120,10 @@ class MovieDisplaySeam {
   virtual void setBackgroundColor(ScriptThread*, uint32_t) {}  // 0xRRGGBB
   // The name atom of a placement's name text (2: the undefined name).
   virtual uintptr_t nameAtom(const char*) { return 2; }
+  // True when an object of the timeline's display tree draws the record.
+  virtual bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition*) { return false; }
+  // The first child at the depth gets the tab index; none there: nothing happens.
+  virtual void setTabIndex(ScriptThread*, int32_t /*depth*/, int32_t /*index*/) {}
 };
 
 // The byte-code side: a frame's blocks (chosen by the digest of their stub)
@@ -124,6 +134,8 @@ class MovieCodeSeam {
   virtual void handOverBlock(ScriptPlayer*, const uint8_t* /*digest20*/, bool /*execute*/) {}
   virtual void bindClass(ScriptPlayer*, uint16_t, CharacterDefinition*, const char*) {}
   virtual void runPending(ScriptPlayer*) {}
+  // A sprite's init-action block (its bytes and stream offset), queued once for the timeline.
+  virtual void queueInitAction(ScriptThread*, const uint8_t*, int32_t /*fileOffset*/) {}
   // The movie character bound to a class name, or none.
   virtual CharacterDefinition* characterForClass(ScriptPlayer*, const char*) { return nullptr; }
 };

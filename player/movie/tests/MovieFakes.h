@@ -2,6 +2,7 @@
 // movie asked of it, and answers as the test sets it up.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,12 @@ struct FakeDisplay : MovieDisplaySeam {
     note('r', t, r);
   }
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override { background = rgb; }
+  bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition* record) override {
+    return std::find(drawn.begin(), drawn.end(), record) != drawn.end();
+  }
+  void setTabIndex(ScriptThread*, int32_t depth, int32_t index) override {
+    tabIndexes.emplace_back(depth, index);
+  }
   uintptr_t nameAtom(const char* text) override {
     names.emplace_back(text);
     return 8 + 4 * (names.size() - 1);
@@ -81,6 +88,8 @@ struct FakeDisplay : MovieDisplaySeam {
   }
   std::vector<Op> ops;
   std::vector<std::string> names;
+  std::vector<const CharacterDefinition*> drawn;  // what the display tree draws
+  std::vector<std::pair<int32_t, int32_t>> tabIndexes;
   uint32_t background = 0xff000000u;
 };
 
@@ -93,6 +102,9 @@ struct FakeCode : MovieCodeSeam {
     log.push_back("bind:" + std::to_string(id) + ":" + name);
   }
   void runPending(ScriptPlayer*) override { log.push_back("run"); }
+  void queueInitAction(ScriptThread*, const uint8_t* block, int32_t) override {
+    log.push_back("init:" + std::to_string(block[0]));
+  }
   CharacterDefinition* characterForClass(ScriptPlayer*, const char* name) override {
     return std::string(name) == className ? classCharacter : nullptr;
   }
