@@ -26,9 +26,11 @@ struct FakePlayer : MoviePlayerSeam {
   void setScriptTimeout(int32_t ms) override { scriptTimeout = ms; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(clock.milliseconds()); }
   void rootFirstFrameReady(ScriptPlayer*) override { started = true; }
+  render::BitmapCacheList* bitmapCache() override { return cache; }
 
   bool shuttingDown = false, quitRequested = false, started = false;
   ScriptPlayer* root = nullptr;
+  render::BitmapCacheList* cache = nullptr;
   int32_t mode = 2;
   std::pair<int32_t, int32_t> contentSize{-1, -1};
   int32_t recursionDepth = -1, scriptTimeout = -1;
