@@ -60,6 +60,110 @@ void ShapeParser::prepare(render::RColor* color) {
   if (m_context && prepareFills) color->buildCache();
 }
 
+// An RGB or RGBA colour through the colour transform, premultiplied when not opaque.
+void ShapeParser::readSolidColor(render::RColor* color) {
+  SRGB rgb;
+  reader.readColor(&rgb, colorsWithAlpha);
+  setSolid(color, rgb);
+}
+
+void ShapeParser::setSolid(render::RColor* color, SRGB rgb) const {
+  setSolidColor(&color->pixel, &color->blend, colorTransform, rgb.red, rgb.green, rgb.blue, rgb.alpha);
+  color->setType(render::kFillSolid);
+}
+
+int32_t ShapeParser::blend(int32_t start, int32_t end) const {
+  const int64_t product = static_cast<int64_t>(ratio) * (end - start);
+  return start + static_cast<int32_t>(product >> 16) + ((product & 0x8000) ? 1 : 0);
+}
+
+SRGB ShapeParser::readMorphColor() {
+  SRGB start, end;
+  reader.readColor(&start, true);
+  reader.readColor(&end, true);
+  return {uint8_t(blend(start.blue, end.blue)), uint8_t(blend(start.green, end.green)),
+          uint8_t(blend(start.red, end.red)), uint8_t(blend(start.alpha, end.alpha))};
+}
+
+MATRIX ShapeParser::readMorphMatrix(bool blended) {
+  MATRIX start, end;
+  reader.readMatrixChecked(&start);
+  reader.readMatrixChecked(&end);
+  if (!blended) return start;
+  return {blend(start.a, end.a),
+          blend(start.b, end.b),
+          blend(start.c, end.c),
+          blend(start.d, end.d),
+          blend(start.tx, end.tx),
+          blend(start.ty, end.ty),
+          kFixedForm};
+}
+
+void ShapeParser::readLineColor(render::RColor* color) {
+  if (m_morph) setSolid(color, readMorphColor());
+  else readSolidColor(color);
+}
+
+bool ShapeParser::readMorphStyles() {
+  m_morph = true;
+  return readStyles();
+}
+
+bool ShapeParser::readMorphFillStyle(render::RColor* color) {
+  const int32_t type = reader.getByte();
+  if (type == kSolidFill) {
+    setSolid(color, readMorphColor());
+  } else if (type & kGradientBit) {
+    MATRIX gradient = readMorphMatrix(true), combined;
+    matrixConcat(&gradient, &drawingMatrix, &combined);
+    const uint8_t head = reader.getByte();
+    GradientStops stops{};
+    stops.numColors = std::min(head & 0x0F, 15);
+    for (int32_t i = 0; i < stops.numColors; ++i) {
+      const int32_t startRatio = reader.getByte();
+      SRGB startColor;
+      reader.readColor(&startColor, true);
+      const int32_t endRatio = reader.getByte();
+      SRGB endColor;
+      reader.readColor(&endColor, true);
+      stops.ratios[i] = static_cast<uint8_t>(blend(startRatio, endRatio));
+      stops.colors[i] = {
+          uint8_t(blend(startColor.blue, endColor.blue)), uint8_t(blend(startColor.green, endColor.green)),
+          uint8_t(blend(startColor.red, endColor.red)), uint8_t(blend(startColor.alpha, endColor.alpha))};
+    }
+    int32_t focal = 0;
+    if (type == kFocalGradient) {
+      const int32_t startFocal = static_cast<int16_t>(reader.getWord());
+      focal = blend(startFocal, static_cast<int16_t>(reader.getWord()));
+    }
+    color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
+                           combined, stops);
+  } else if (type & kBitmapBit) {
+    const uint16_t id = reader.getWord();
+    // Movies before version 8 draw the start matrix at every ratio.
+    const bool blended = !m_movie || m_movie->movieVersion() >= 8;
+    setBitmapFill(color, type, id, readMorphMatrix(blended));
+  } else {
+    reader.setError();
+  }
+  if (reader.position() > reader.end()) reader.setError();
+  return !reader.hasError();
+}
+
+void ShapeParser::setBitmapFill(render::RColor* color, int32_t type, uint16_t id, MATRIX bitmapMatrix) {
+  render::SBitmapCore* core = m_movie ? bitmapCoreOf(m_movie->findCharacter(id)) : nullptr;
+  if (!core) {
+    setSolid(color, SRGB{255, 0, 0, 255});  // the placeholder: blue
+    return;
+  }
+  decodeBitmapCharacter(*core, *m_movie, false);
+  if (quitRequested(m_movie)) reader.setError();
+  MATRIX combined;
+  matrixConcat(&bitmapMatrix, &drawingMatrix, &combined);
+  color->setBitmapFill(colorTransform, core, core->hasAlpha, combined, type & kClippedBit,
+                       smoothBitmaps || !(type & kNotSmoothedBit));
+}
+
 void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX& matrix) {
   const uint8_t head = reader.getByte();
   GradientStops stops{};
@@ -77,10 +181,7 @@ void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX
 bool ShapeParser::readFillStyle(render::RColor* color) {
   const int32_t type = reader.getByte();
   if (type == kSolidFill) {
-    SRGB rgb;
-    reader.readColor(&rgb, colorsWithAlpha);
-    setSolidColor(&color->pixel, &color->blend, colorTransform, rgb.red, rgb.green, rgb.blue, rgb.alpha);
-    color->setType(render::kFillSolid);
+    readSolidColor(color);
   } else if (type & kGradientBit) {
     MATRIX gradient;
     reader.readMatrixChecked(&gradient);
@@ -91,18 +192,7 @@ bool ShapeParser::readFillStyle(render::RColor* color) {
     const uint16_t id = reader.getWord();
     MATRIX bitmapMatrix;
     reader.readMatrixChecked(&bitmapMatrix);
-    render::SBitmapCore* core = m_movie ? bitmapCoreOf(m_movie->findCharacter(id)) : nullptr;
-    if (!core) {
-      setSolidColor(&color->pixel, &color->blend, colorTransform, 0, 0, 255, 255);
-      color->setType(render::kFillSolid);
-    } else {
-      decodeBitmapCharacter(*core, *m_movie, false);
-      if (quitRequested(m_movie)) reader.setError();
-      MATRIX combined;
-      matrixConcat(&bitmapMatrix, &drawingMatrix, &combined);
-      color->setBitmapFill(colorTransform, core, core->hasAlpha, combined, type & kClippedBit,
-                           smoothBitmaps || !(type & kNotSmoothedBit));
-    }
+    setBitmapFill(color, type, id, bitmapMatrix);
   } else {
     reader.setError();
   }
@@ -146,7 +236,7 @@ bool ShapeParser::readStyles() {
   for (int32_t i = 1; i <= count; ++i) {
     render::RColor* color = newColor(i + styleIndexBase);
     m_fills[i] = color;
-    if (!readFillStyle(color)) {
+    if (!(m_morph ? readMorphFillStyle(color) : readFillStyle(color))) {
       fillCount = i;
       return false;
     }
@@ -167,15 +257,15 @@ bool ShapeParser::readStyles() {
     entry = LineEntry{};
     entry.color = newColor(i + fillCount + styleIndexBase);
     int32_t width = 0;
-    if (reader.position() + 2 <= reader.end()) width = reader.getWord();
-    else reader.setError();
+    if (reader.position() + (m_morph ? 4 : 2) <= reader.end()) {
+      width = reader.getWord();
+      if (m_morph) width = blend(width, reader.getWord());
+    } else {
+      reader.setError();
+    }
     if (lineStyleFormat == 0) {
       entry.width = static_cast<uint16_t>(scaleWidth(width, 0));
-      SRGB rgb;
-      reader.readColor(&rgb, colorsWithAlpha);
-      setSolidColor(&entry.color->pixel, &entry.color->blend, colorTransform, rgb.red, rgb.green, rgb.blue,
-                    rgb.alpha);
-      entry.color->setType(render::kFillSolid);
+      readLineColor(entry.color);
     } else {
       const uint8_t first = reader.getByte();
       // One flags byte: its start-cap bits give the end cap too.
@@ -185,16 +275,12 @@ bool ShapeParser::readStyles() {
         entry.miterLimit = std::max<uint16_t>(256, reader.getWord());
       entry.width = static_cast<uint16_t>(scaleWidth(width, entry.flags));
       if (entry.flags & kHasFill) {
-        if (!readFillStyle(entry.color)) {
+        if (!(m_morph ? readMorphFillStyle(entry.color) : readFillStyle(entry.color))) {
           lineCount = i;
           return false;
         }
       } else {
-        SRGB rgb;
-        reader.readColor(&rgb, colorsWithAlpha);
-        setSolidColor(&entry.color->pixel, &entry.color->blend, colorTransform, rgb.red, rgb.green, rgb.blue,
-                      rgb.alpha);
-        entry.color->setType(render::kFillSolid);
+        readLineColor(entry.color);
       }
     }
     prepare(entry.color);

@@ -63,6 +63,8 @@ class ShapeParser {
   // The static style arrays (SHAPEWITHSTYLE and NewStyles) and the bit counts
   // after them: false when the reader's error flag was set by a fill.
   bool readStyles();
+  // The morph style arrays (always RGBA), every start and end value blended by `ratio`.
+  bool readMorphStyles();
   // One record: kEdgeRecord with the edge filled in, kEndShape, or the style-change flags.
   int32_t readRecord(ShapeEdge* edge);
 
@@ -77,6 +79,7 @@ class ShapeParser {
   SParser reader;
   MATRIX drawingMatrix;
   ColorTransform colorTransform;
+  int32_t ratio = 0;  // morph ratio, 0..65535
   bool colorsWithAlpha = false;
   bool smoothBitmaps = false;
   bool prepareFills = true;
@@ -90,6 +93,14 @@ class ShapeParser {
  private:
   render::RColor* newColor(int32_t number);
   bool readFillStyle(render::RColor* color);
+  void readSolidColor(render::RColor* color);
+  void setSolid(render::RColor* color, SRGB rgb) const;
+  void readLineColor(render::RColor* color);
+  bool readMorphFillStyle(render::RColor* color);
+  void setBitmapFill(render::RColor* color, int32_t type, uint16_t id, MATRIX bitmapMatrix);
+  int32_t blend(int32_t start, int32_t end) const;
+  SRGB readMorphColor();
+  MATRIX readMorphMatrix(bool blended);
   void readGradient(render::RColor* color, int32_t type, const MATRIX& matrix);
   int32_t scaleWidth(int32_t width, uint16_t flags) const;
   void prepare(render::RColor* color);
@@ -105,6 +116,7 @@ class ShapeParser {
   std::unique_ptr<render::RColor*[]> m_heapFills;
   std::unique_ptr<LineEntry[]> m_heapLines;
   SPOINT m_mappedPoint{0, 0};
+  bool m_morph = false;
 };
 
 // The 16.16 matrix from device space to bitmap pixels of a bitmap fill with

@@ -123,6 +123,39 @@ TEST(ShapeParser, FillAndLineStyles) {
   EXPECT_EQ(parser.fillBits, 2);
 }
 
+TEST(ShapeParser, MorphStylesBlendStartAndEndByTheRatio) {
+  BitWriter out;
+  out.u8(2);
+  out.bytes(Bytes{0x00, 0, 0, 0, 255, 255, 100, 10, 255});
+  out.u8(0x10);  // a linear gradient: 15 stops at most
+  moviewriter::writeMatrix(out, moviewriter::Matrix{});
+  moviewriter::writeMatrix(out, moviewriter::Matrix{});
+  out.u8(0x0F);
+  for (int i = 0; i < 15; ++i) out.bytes(Bytes{0, 0, 0, 0, 255, 200, 255, 255, 255, 255});
+  out.u8(1);
+  out.u16(20);
+  out.u16(40);
+  out.bytes(Bytes{0, 0, 0, 255, 255, 255, 255, 255});
+  out.u8(0x11);
+  const Bytes bytes = out.take();
+  const struct {
+    int32_t ratio, red, stopRatio, width;
+  } cases[] = {{0, 0, 0, 20}, {0x8000, 128, 100, 30}, {0xFFFF, 255, 200, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    ShapeParser parser(nullptr, nullptr, bytes.data(), 0, int32_t(bytes.size()), kIdentity);
+    parser.ratio = c.ratio;
+    ASSERT_TRUE(parser.readMorphStyles());
+    EXPECT_EQ(parser.fill(1)->pixel.red, c.red);
+    const render::GradientFillCache* gradient = parser.fill(2)->gradientCache();
+    ASSERT_TRUE(gradient);
+    EXPECT_EQ(gradient->stops.numColors, 15);
+    EXPECT_EQ(gradient->stops.ratios[14], c.stopRatio);
+    EXPECT_EQ(parser.line(1).width, c.width);
+    EXPECT_EQ(parser.line(1).color->pixel.green, c.red);
+  }
+}
+
 TEST(ShapeParser, RecordsMapTheirPointsAndBadIndicesBecomeNoFill) {
   BitWriter out;
   out.u8(3);
