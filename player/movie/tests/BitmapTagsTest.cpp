@@ -184,6 +184,15 @@ TEST(BitmapTags, JpegAlphaPlanesLowerTheColoursAndPngDataDecodesAsPng) {
   m.add(moviewriter::defineBitsJpeg2(1, jpeg));
   m.add(moviewriter::defineBitsJpeg3(2, jpeg, Bytes(64, 80)));
   m.add(moviewriter::defineBitsJpeg2(3, png));
+  // DefineBitsJPEG4 whose alpha offset reaches the tag end: no alpha.
+  moviewriter::BitWriter jpeg4;
+  jpeg4.u16(4);
+  jpeg4.u32(uint32_t(jpeg.size()));
+  jpeg4.u16(0);
+  jpeg4.bytes(jpeg);
+  Tag deblocked(90, jpeg4.take());
+  deblocked.forceLong = true;
+  m.add(deblocked);
   Played p;
   p.play(m);
   const uint32_t colour = reinterpret_cast<const uint32_t*>(p.decoded(1)->bits)[9];
@@ -195,6 +204,11 @@ TEST(BitmapTags, JpegAlphaPlanesLowerTheColoursAndPngDataDecodesAsPng) {
   ASSERT_TRUE(alpha->bits);
   const uint32_t lowered = reinterpret_cast<const uint32_t*>(alpha->bits)[9];
   EXPECT_EQ(lowered, 80u << 24 | 80u << 16 | 80u << 8 | uint32_t(b));
+  EXPECT_FALSE(p.decoded(4, true)->hasAlpha);
+  render::SBitmapCore* opaque = p.decoded(4);
+  ASSERT_TRUE(opaque->bits);
+  EXPECT_FALSE(opaque->hasAlpha);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(opaque->bits)[9], colour);
   render::SBitmapCore* fromPng = p.decoded(3);
   ASSERT_TRUE(fromPng->bits);
   EXPECT_EQ(fromPng->width, 5);
@@ -267,7 +281,9 @@ TEST(BitmapTags, TruncatedAndHostileBitmapTagsDecodeNothing) {
       p.play(m);
       if (render::SBitmapCore* core = p.decoded(1)) {
         // Pixel data cut short gives no pixels (a cut zlib checksum alone loses nothing).
-        if (length + 4 < tag.body.size() || tag.code == 20) EXPECT_EQ(core->bits, nullptr);
+        if (length + 4 < tag.body.size() || tag.code == 20) {
+          EXPECT_EQ(core->bits, nullptr);
+        }
       }
     }
   }
