@@ -228,6 +228,22 @@ void ScriptThread::doInitAction() {
   sprite->kindData.sprite.spriteFlags |= kInitActionsQueued;
 }
 
+// Tag 85: a loaded image's bitmap placed on the timeline in a record of its own.
+void ScriptThread::placeBitmapTag() {
+  if (!needInTag(2)) return;
+  CharacterDefinition* bitmap = m_movie->findCharacter(getWord());
+  if (!bitmap || bitmap->kind != kBitmapCharacter || !needInTag(2)) return;
+  const int32_t placeDepth = getWord();
+  CharacterDefinition* placed = CharacterDefinition::create();
+  placed->init(m_movie, kImageByClassId, kBitmapObjectCharacter, 0);
+  placed->flags |= CharacterDefinition::kPrivate;
+  readRectInTag(&placed->bounds);
+  placed->edgeBounds = placed->bounds;
+  if (hasError() || !m_seams.display || !m_seams.display->placeBitmap(this, placed, bitmap, placeDepth)) {
+    CharacterDefinition::destroy(placed, nullptr);
+  }
+}
+
 void ScriptThread::setTabIndex() {
   if (!needInTag(4)) return;
   const int32_t depthValue = getWord(), index = getWord();

@@ -61,6 +61,7 @@ enum TagCode : int32_t {
   kDefineSceneAndFrameLabelData = 86,
   kDefineBinaryData = 87,
   kDefineBitsJpeg4 = 90,
+  kPlaceBitmap = 85,
 };
 
 constexpr uint32_t kPlaceClassName = 0x800, kPlaceImage = 0x1000;
@@ -200,6 +201,9 @@ int32_t ScriptThread::dispatchMovieTag() {
         break;
       case kDebugId:
         debugId();
+        break;
+      case kPlaceBitmap:
+        placeBitmapTag();
         break;
       // The font and text definitions: DefineFont (10), DefineText (11),
       // DefineFontInfo (13), DefineText2 (33), DefineEditText (37),

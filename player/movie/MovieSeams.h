@@ -122,6 +122,13 @@ class MovieDisplaySeam {
   virtual uintptr_t nameAtom(const char*) { return 2; }
   // True when an object of the timeline's display tree draws the record.
   virtual bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition*) { return false; }
+  // Places a library bitmap at the depth on the timeline's own object: the
+  // owned record (kind 12, bounds set) gets a bitmap reference that draws a
+  // core sharing the bitmap character's pixels. True: the display took the record.
+  virtual bool placeBitmap(ScriptThread*, CharacterDefinition* /*placed*/, CharacterDefinition* /*bitmap*/,
+                           int32_t /*depth*/) {
+    return false;
+  }
   // The first child at the depth gets the tab index; none there: nothing happens.
   virtual void setTabIndex(ScriptThread*, int32_t /*depth*/, int32_t /*index*/) {}
 };

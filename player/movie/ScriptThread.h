@@ -81,6 +81,7 @@ class ScriptThread : public SParser {
   void debugId();
   void doInitAction();
   void setTabIndex();
+  void placeBitmapTag();
 
   // One tag: 2 at the End already, 1 waiting (incomplete tag or unresolved
   // imports), -1 corrupt header (quit requested), else loadState (0, or -5

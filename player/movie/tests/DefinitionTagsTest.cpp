@@ -220,6 +220,25 @@ TEST(DefinitionTags, InitActionsQueueOncePerSpriteAndTabIndexGoesToTheDisplay) {
   EXPECT_EQ(p.fakes.display.tabIndexes, (std::vector<std::pair<int32_t, int32_t>>{{3, 7}}));
 }
 
+TEST(DefinitionTags, PlacedBitmapTagsNameBitmapsOnly) {
+  const Rect a{0, 200, 0, 100};
+  Movie m = scriptMovie();
+  m.add(moviewriter::defineBitsLossless(3, 1, 1, Bytes(4, 0xFF), true));
+  m.add(idTag(2, 4, join({rectBytes(a), {0}})));
+  m.add(idTag(85, 4, join({{2, 0}, rectBytes(a)})));  // a shape: nothing is placed
+  m.add(idTag(85, 3, join({{5, 0}, rectBytes(a)})));
+  m.showFrame();
+  Played p;
+  p.play(m);
+  const auto& placed = p.fakes.display.placedBitmaps;
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].bitmap, p.movie.findCharacter(3));
+  EXPECT_EQ(placed[0].depth, 5);
+  EXPECT_EQ(placed[0].id, kImageByClassId);
+  EXPECT_EQ(placed[0].kind, kBitmapObjectCharacter);
+  EXPECT_EQ(corners(placed[0].bounds), srect(a));
+}
+
 TEST(DefinitionTags, SceneAndFrameLabelData) {
   struct Case {
     const char* name;
@@ -272,6 +291,7 @@ TEST(DefinitionTags, TruncatedDefinitionsEndCleanly) {
       idTag(3, 1, {}),
       Tag(63, Bytes(16, 0x42)),
       Tag(66, Bytes{3, 0, 7, 0}),
+      idTag(85, 9, join({{5, 0}, rectBytes(a)})),
       moviewriter::defineSceneAndFrameLabelData(std::vector<moviewriter::SceneEntry>{{0, "s"}},
                                                 std::vector<moviewriter::SceneEntry>{{1, "l"}}),
   };

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptThread.h"
@@ -80,6 +81,12 @@ struct FakeDisplay : MovieDisplaySeam {
   void setTabIndex(ScriptThread*, int32_t depth, int32_t index) override {
     tabIndexes.emplace_back(depth, index);
   }
+  bool placeBitmap(ScriptThread*, CharacterDefinition* placed, CharacterDefinition* bitmap,
+                   int32_t depth) override {
+    placedBitmaps.push_back({placed->bounds, bitmap, depth, placed->id, placed->kind});
+    CharacterDefinition::destroy(placed, nullptr);
+    return true;
+  }
   uintptr_t nameAtom(const char* text) override {
     names.emplace_back(text);
     return 8 + 4 * (names.size() - 1);
@@ -92,6 +99,14 @@ struct FakeDisplay : MovieDisplaySeam {
   std::vector<std::string> names;
   std::vector<const CharacterDefinition*> drawn;  // what the display tree draws
   std::vector<std::pair<int32_t, int32_t>> tabIndexes;
+  struct PlacedBitmap {
+    SRECT bounds;
+    const CharacterDefinition* bitmap;
+    int32_t depth;
+    uint16_t id;
+    int32_t kind;
+  };
+  std::vector<PlacedBitmap> placedBitmaps;
   uint32_t background = 0xff000000u;
 };
 
