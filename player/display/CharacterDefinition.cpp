@@ -36,7 +36,7 @@ void CharacterDefinition::init(ScriptPlayer* owner, uint16_t characterId, int32_
   id = characterId;
   tagCode = tag;
   flags &= 0xFC;
-  word2 = 0;
+  fileOffset = 0;
 }
 
 void CharacterDefinition::release(DisplayHost* host) {

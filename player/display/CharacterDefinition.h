@@ -147,6 +147,34 @@ struct ShapePart {
   uint8_t shapeFlags;  // bit 0 scaling strokes, bit 1 non-scaling strokes
 };
 
+// A sprite: the frame block (owned, made by the timeline), its frame count, the
+// length of its tag stream and bit 0: its init actions were queued.
+struct SpritePart {
+  void* frames;
+  int32_t frameCount;
+  int32_t streamLength;
+  uint32_t spriteFlags;
+};
+
+// A button: two words of the button object, the DefineButton2 flags (bit 0 TrackAsMenu).
+struct ButtonPart {
+  void* records;
+  void* actions;
+  uint8_t buttonFlags;
+};
+
+// A video stream: the frame data and frame length tables (owned, frameCount
+// entries each, none for 0 frames), the frame the video object showed last,
+// the codec and the VideoFlags with smoothing cleared.
+struct VideoPart {
+  const uint8_t** frameData;
+  int32_t* frameLengths;
+  uint16_t frameCount;
+  uint16_t shownFrame;
+  uint8_t codec;
+  uint8_t videoFlags;
+};
+
 struct MorphPart {
   SRECT startBounds, endBounds;          // with strokes
   SRECT startEdgeBounds, endEdgeBounds;  // without
@@ -160,8 +188,11 @@ struct CharacterDefinition {
     BitmapPart bitmap;
     ShapePart shape;
     MorphPart morph;
-    void* spriteFrames;         // owned block (systemNew)
-    void* videoBlocks[2];       // owned blocks (systemNew)
+    void* spriteFrames;    // owned block (systemNew)
+    void* videoBlocks[2];  // owned blocks (systemNew)
+    SpritePart sprite;     // frames aliases spriteFrames
+    ButtonPart button;
+    VideoPart video;            // the tables alias videoBlocks
     DisplayPart* bitmapSource;  // the bitmap source record of a bitmap object
   } kindData;
   SRECT edgeBounds;  // without stroke growth
@@ -176,8 +207,8 @@ struct CharacterDefinition {
   int32_t kind;
   uint16_t id;
   uint16_t tagCode;
-  uint8_t flags;   // bit 0 private to one object; bit 1 bound to a script class
-  uint32_t word2;  // kept for the movie reader
+  uint8_t flags;       // bit 0 private to one object; bit 1 bound to a script class
+  int32_t fileOffset;  // sprites and buttons: where the body lies in the movie's stream
 
   static constexpr uint8_t kPrivate = 0x1;
   static constexpr uint8_t kClassBound = 0x2;

@@ -6,6 +6,7 @@
 #include "player/movie/FontDefinitions.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "gc/SystemMemory.h"
@@ -100,12 +101,30 @@ void requestQuit(ScriptThread& timeline) {
 }
 
 CharacterDefinition* defineTagCharacter(ScriptThread& timeline, uint16_t id, int32_t kind) {
-  ScriptPlayer& movie = *timeline.movie();
-  if (movie.findCharacter(id)) return nullptr;
-  CharacterDefinition* record = CharacterDefinition::create();
-  record->init(&movie, id, kind, static_cast<uint8_t>(timeline.tagCode()));
-  movie.addCharacter(record);
+  CharacterDefinition* record = timeline.movie()->createCharacter(id);
+  if (!record) return nullptr;
+  record->kind = kind;
+  record->tagCode = static_cast<uint16_t>(timeline.tagCode());
   return record;
+}
+
+void forgetFont(ScriptPlayer& movie, const CharacterDefinition* font) {
+  for (bool font4 : {false, true}) {
+    VarHashTable& table = movie.fontNameTable(font4);
+    struct Search {
+      uintptr_t font;
+      std::vector<uintptr_t> keys;
+    } search{reinterpret_cast<uintptr_t>(font), {}};
+    table.forEachEntry(
+        [](uintptr_t key, uintptr_t value, void* user) {
+          auto* s = static_cast<Search*>(user);
+          if (value == s->font) s->keys.push_back(key);
+          return true;
+        },
+        &search);
+    // Removing releases the key, so the keys are removed after the walk.
+    for (uintptr_t key : search.keys) table.remove(reinterpret_cast<const char*>(key));
+  }
 }
 
 bool readFontName(ScriptThread& timeline, CharacterDefinition* font) {

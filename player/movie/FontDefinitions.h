@@ -29,6 +29,8 @@ inline constexpr uint32_t kFontSmallText = 0x40;
 // A new record of the kind for the tag being handled, entered in the
 // movie's dictionary; none when the id is taken (the tag is then ignored).
 CharacterDefinition* defineTagCharacter(ScriptThread& timeline, uint16_t id, int32_t kind);
+// Drops every font-name entry that names the font (it is being freed).
+void forgetFont(ScriptPlayer& movie, const CharacterDefinition* font);
 // True when `count` more bytes of the tag lie from the reader's position.
 bool tagHasBytes(const ScriptThread& timeline, int64_t count);
 void requestQuit(ScriptThread& timeline);

@@ -13,7 +13,9 @@
 #include "player/display/DisplayList.h"
 #include "player/movie/FilterListReader.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/FontDefinitions.h"
 #include "player/movie/ScriptThread.h"
+#include "player/movie/TextDefinitions.h"
 
 namespace player {
 
@@ -37,6 +39,31 @@ enum TagCode : int32_t {
   kDoAbc = 72,
   kSymbolClass = 76,
   kDoAbc2 = 82,
+  kDefineShape = 2,
+  kFreeCharacter = 3,
+  kDefineBits = 6,
+  kDefineButton = 7,
+  kJpegTables = 8,
+  kDefineBitsLossless = 20,
+  kDefineBitsJpeg2 = 21,
+  kDefineShape2 = 22,
+  kDefineShape3 = 32,
+  kDefineButton2 = 34,
+  kDefineBitsJpeg3 = 35,
+  kDefineBitsLossless2 = 36,
+  kDefineSprite = 39,
+  kDefineMorphShape = 46,
+  kDoInitAction = 59,
+  kDefineVideoStream = 60,
+  kDebugId = 63,
+  kSetTabIndex = 66,
+  kDefineScalingGrid = 78,
+  kDefineShape4 = 83,
+  kDefineMorphShape2 = 84,
+  kDefineSceneAndFrameLabelData = 86,
+  kDefineBinaryData = 87,
+  kDefineBitsJpeg4 = 90,
+  kPlaceBitmap = 85,
 };
 
 constexpr uint32_t kPlaceClassName = 0x800, kPlaceImage = 0x1000;
@@ -44,8 +71,7 @@ constexpr int32_t kStubLength = 24, kDigestLength = 20;
 
 bool isAbcTag(int32_t code) { return code == kDoAbc || code == kDoAbc2 || code == kSymbolClass; }
 
-// Definition tags: their handlers come with the character kinds; until then
-// the codes are consumed without effect.
+// Definition tags and the other tags that every timeline pass reads, frames or not.
 bool isDefinitionTag(int32_t code) {
   static constexpr int32_t kCodes[] = {0,  2,  3,  6,  7,  8,  10, 11, 13, 14, 17, 20, 21, 22, 23,  32, 33,
                                        34, 35, 36, 37, 39, 46, 48, 56, 57, 60, 62, 63, 64, 65, 67,  68, 69,
@@ -53,12 +79,7 @@ bool isDefinitionTag(int32_t code) {
   return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-// True when `count` more bytes lie before the tag end; otherwise the error flag.
-bool need(SParser& reader, int32_t count) {
-  if (static_cast<int64_t>(reader.position()) + count <= reader.tagEnd()) return true;
-  reader.setError();
-  return false;
-}
+bool need(SParser& reader, int32_t count) { return reader.needInTag(count); }
 
 // A NUL-terminated text that ends before the tag end, or null with the error flag.
 const char* readTagString(SParser& reader) {
@@ -137,6 +158,79 @@ int32_t ScriptThread::dispatchMovieTag() {
       case 74:
         handleTextSettings();
         break;
+      case kDefineShape:
+      case kDefineShape2:
+      case kDefineShape3:
+      case kDefineShape4:
+        defineShape(code);
+        break;
+      case kDefineMorphShape:
+      case kDefineMorphShape2:
+        defineMorphShape(code);
+        break;
+      case kFreeCharacter:
+        freeCharacterTag();
+        break;
+      case kDefineBits:
+      case kDefineBitsLossless:
+      case kDefineBitsJpeg2:
+      case kDefineBitsJpeg3:
+      case kDefineBitsLossless2:
+      case kDefineBitsJpeg4:
+        defineBits(code);
+        break;
+      case kJpegTables:
+        jpegTables();
+        break;
+      case kDefineButton:
+      case kDefineButton2:
+        defineButton(code);
+        break;
+      case kDefineSprite:
+        defineSprite();
+        break;
+      case kDefineVideoStream:
+        defineVideoStream();
+        break;
+      case kDefineBinaryData:
+        defineBinaryData();
+        break;
+      case kDefineScalingGrid:
+        defineScalingGrid();
+        break;
+      case kDefineSceneAndFrameLabelData:
+        defineSceneAndFrameLabelData();
+        break;
+      case kDebugId:
+        debugId();
+        break;
+      case kPlaceBitmap:
+        placeBitmapTag();
+        break;
+      case 10:
+        defineFont(*this);
+        break;
+      case 11:
+      case 33:
+        defineText(*this);
+        break;
+      case 13:
+      case 62:
+        defineFontInfo(*this);
+        break;
+      case 37:
+        defineEditText(*this);
+        break;
+      case 48:
+      case 75:
+        defineFont2(*this);
+        break;
+      case 73:
+        defineFontAlignZones(*this);
+        break;
+      case 91:
+        defineFont4(*this);
+        break;
       default:
         break;
     }
@@ -214,6 +308,12 @@ void ScriptThread::dispatchFrameTag(int32_t code) {
       break;
     case kVideoFrame:
       handleVideoFrame();
+      break;
+    case kDoInitAction:
+      doInitAction();
+      break;
+    case kSetTabIndex:
+      setTabIndex();
       break;
     case kDoAbc:
     case kSymbolClass:

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+namespace render {
+class BitmapCacheList;
+}
+
 namespace player {
 
 class ScriptPlayer;
@@ -48,6 +52,8 @@ class MoviePlayerSeam {
   virtual void startPlayback() {}
   // The movie is going: the player's current-movie pointers that name it fall back to the root.
   virtual void forgetMovie(ScriptPlayer*) {}
+  // The player's bitmap cache, which may purge and regenerate decoded bitmaps (none: not cached).
+  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
 };
 
 class MovieStreamSeam {
@@ -116,6 +122,17 @@ class MovieDisplaySeam {
   virtual uintptr_t nameAtom(const char*) { return 2; }
   // A text field without outlines: the list's render pass opens the device-text canvas.
   virtual void setDeviceFontMark(ScriptThread*) {}
+  // True when an object of the timeline's display tree draws the record.
+  virtual bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition*) { return false; }
+  // Places a library bitmap at the depth on the timeline's own object: the
+  // owned record (kind 12, bounds set) gets a bitmap reference that draws a
+  // core sharing the bitmap character's pixels. True: the display took the record.
+  virtual bool placeBitmap(ScriptThread*, CharacterDefinition* /*placed*/, CharacterDefinition* /*bitmap*/,
+                           int32_t /*depth*/) {
+    return false;
+  }
+  // The first child at the depth gets the tab index; none there: nothing happens.
+  virtual void setTabIndex(ScriptThread*, int32_t /*depth*/, int32_t /*index*/) {}
 };
 
 // The byte-code side: a frame's blocks (chosen by the digest of their stub)
@@ -126,6 +143,8 @@ class MovieCodeSeam {
   virtual void handOverBlock(ScriptPlayer*, const uint8_t* /*digest20*/, bool /*execute*/) {}
   virtual void bindClass(ScriptPlayer*, uint16_t, CharacterDefinition*, const char*) {}
   virtual void runPending(ScriptPlayer*) {}
+  // A sprite's init-action block (its bytes and stream offset), queued once for the timeline.
+  virtual void queueInitAction(ScriptThread*, const uint8_t*, int32_t /*fileOffset*/) {}
   // The movie character bound to a class name, or none.
   virtual CharacterDefinition* characterForClass(ScriptPlayer*, const char*) { return nullptr; }
   // The font character bound to a class in the core's font-class table

@@ -158,6 +158,12 @@ class SParser {
   bool hasError() const { return m_error != 0; }
   // For the record readers built on this reader: marks a read past the end.
   void setError() { m_error = 1; }
+  // True when `count` more bytes lie before the tag end; otherwise the error flag.
+  bool needInTag(int64_t count) {
+    if (m_position + count <= m_tagEnd) return true;
+    setError();
+    return false;
+  }
 
  protected:
   const uint8_t* m_data = nullptr;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "player/display/CharacterDefinition.h"
+#include "player/movie/BitmapTags.h"
 #include "player/movie/util/TextHelpers.h"
 
 namespace player {

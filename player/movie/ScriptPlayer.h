@@ -31,6 +31,7 @@ namespace player {
 
 struct CharacterDefinition;
 class ScriptPlayer;
+struct SharedJpegState;
 
 // The shared handle of a movie: holders learn through a null movie that it is gone.
 struct ScriptPlayerHandle {
@@ -57,15 +58,13 @@ struct MovieByteUser {
 };
 
 // What the small handlers note of a character beside its record: button
-// sound and colour-transform data, text settings, a video stream's frames.
+// sound and colour-transform data, text settings.
 struct CharacterTagData {
   struct Span {
     const uint8_t* data = nullptr;
     int32_t length = 0;
   };
   Span buttonSound, buttonCxform, textSettings;
-  uint16_t videoFrameCount = 0;
-  std::vector<Span> videoFrames;
 };
 
 // Content kinds that the content handler recognised.
@@ -138,6 +137,15 @@ class ScriptPlayer : public ScriptThread {
   CharacterDefinition* findCharacter(uint16_t id) const;
   // Enters a record made by a define handler (its id and kind set) at the head of its chain.
   void addCharacter(CharacterDefinition* record);
+  // A new record under the id at the head of its chain (kind 0, empty
+  // bounds), or null when the id is already defined.
+  CharacterDefinition* createCharacter(uint16_t id);
+  // Takes every record of the id out of its chain; one still drawn is kept
+  // on the released list under id 65523 unless `force`, the rest are released.
+  void freeCharacter(uint16_t id, bool force);
+  CharacterDefinition* releasedCharacters() const { return m_dictionary[kReleasedChain]; }
+  void setDebugId(const uint8_t* bytes, int32_t count);
+  const uint8_t* debugId() const { return m_debugId; }
   CharacterTagData& tagData(uint16_t id) { return m_tagData[id]; }
   const CharacterTagData* findTagData(uint16_t id) const;
   CharacterDefinition* findExportedCharacter(const char* name) const;
@@ -203,6 +211,7 @@ class ScriptPlayer : public ScriptThread {
   uint8_t discard = 0, policyFile = 0, loadIntoHandle = 0;
   ScriptPlayerHandle* targetHandle = nullptr;
   std::vector<uint8_t> rawBytes;
+  std::unique_ptr<SharedJpegState> jpegState;  // made by the first JPEGTables tag that reads
 
   const uint8_t* buffer() const { return m_buffer; }
   size_t bufferAllocated() const { return m_allocated; }
@@ -251,7 +260,9 @@ class ScriptPlayer : public ScriptThread {
   bool m_inflateEnded = false;
   MovieByteShare* m_shareRecord = nullptr;
   std::vector<MovieByteUser*> m_byteUsers;
+  static constexpr int32_t kReleasedChain = 128;
   CharacterDefinition* m_dictionary[129] = {};  // the 129th chain: released characters
+  uint8_t m_debugId[16] = {};
   std::unordered_map<uint16_t, CharacterTagData> m_tagData;
   VarHashTable m_exportTable{15, VarHashTable::kOwnsKeys};
   HashTable m_importTable{127};

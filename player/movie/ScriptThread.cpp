@@ -51,14 +51,16 @@ void ScriptThread::handleTextSettings() {
   m_movie->tagData(record->id).textSettings = restOfTag(*this, m_movie->buffer());
 }
 
+// The frame number modulo the stream's frame count selects the entry that receives the rest of the tag.
 void ScriptThread::handleVideoFrame() {
   CharacterDefinition* record = characterOfKind(*this, {kVideoCharacter});
-  if (!record || tagEnd() - position() < 2) return;
-  CharacterTagData& data = m_movie->tagData(record->id);
-  if (data.videoFrameCount == 0) return;
-  const uint32_t slot = static_cast<uint32_t>(getWord()) % data.videoFrameCount;
-  data.videoFrames.resize(data.videoFrameCount);
-  data.videoFrames[slot] = restOfTag(*this, m_movie->buffer());
+  if (!record || !needInTag(2)) return;
+  VideoPart& video = record->kindData.video;
+  if (video.frameCount == 0 || !video.frameData) return;
+  const uint32_t slot = static_cast<uint32_t>(getWord()) % video.frameCount;
+  const CharacterTagData::Span rest = restOfTag(*this, m_movie->buffer());
+  video.frameData[slot] = rest.data;
+  video.frameLengths[slot] = rest.length;
 }
 
 void ScriptThread::handleButtonExtra(int32_t flag) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "player/movie/MovieSeams.h"
@@ -23,6 +24,21 @@
 #include "player/movie/SortedWordMap.h"
 
 namespace player {
+
+// The scenes and frame labels of a script movie's timeline.
+struct SceneLabelData {
+  struct Scene {
+    uint32_t frameOffset;
+    std::string name;
+    int32_t frameCount;
+  };
+  struct Label {
+    uint32_t frame;
+    std::string name;
+  };
+  std::vector<Scene> scenes;
+  std::vector<Label> labels;
+};
 
 class ScriptThread : public SParser {
  public:
@@ -49,6 +65,23 @@ class ScriptThread : public SParser {
   void handleVideoFrame();
   void handleButtonExtra(int32_t flag);  // 0 DefineButtonSound, 1 DefineButtonCxform
   void exportAssets();
+
+  // The definition handlers: the reader at the tag body, the tag's code given.
+  void defineShape(int32_t code);
+  void defineMorphShape(int32_t code);
+  void defineButton(int32_t code);
+  void defineBits(int32_t code);
+  void jpegTables();
+  void defineSprite();
+  void defineVideoStream();
+  void defineBinaryData();
+  void defineScalingGrid();
+  void defineSceneAndFrameLabelData();
+  void freeCharacterTag();
+  void debugId();
+  void doInitAction();
+  void setTabIndex();
+  void placeBitmapTag();
 
   // One tag: 2 at the End already, 1 waiting (incomplete tag or unresolved
   // imports), -1 corrupt header (quit requested), else loadState (0, or -5
@@ -103,9 +136,17 @@ class ScriptThread : public SParser {
   std::vector<ScriptThread*> childTimelines;
   ScriptPlayer* secondMovie = nullptr;  // the timeline's second movie reference
   IntegerMap abcTagsRun{0};
+  std::unique_ptr<SceneLabelData> sceneLabels;  // none when the movie named no scene
 
  protected:
   void dispatchFrameTag(int32_t code);
+  // Reads the id (error flag when the tag ends first) and makes its record of
+  // the kind; null when the id is already defined or could not be read.
+  CharacterDefinition* beginDefinition(int32_t kind, int32_t code);
+  // The rest of the tag from the reading position becomes the record's tag data.
+  void takeRestOfTag(CharacterDefinition* record);
+  // A RECT; the error flag when it ends past the tag end.
+  void readRectInTag(SRECT* target);
   void setSkipOnceBelow();
 
   ScriptPlayer* m_movie;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/bitmap/ExactInflater.h"
 #include "render/bitmap/MipHalving.h"
 #include "render/bitmap/SBitmapCore.h"
 
@@ -42,31 +43,6 @@ struct TagReader {
   }
 };
 
-// Inflates exactly `length` bytes into `into`; false on error or short data.
-bool inflateExactly(z_stream& stream, uint8_t* into, uint32_t length) {
-  stream.next_out = into;
-  stream.avail_out = length;
-  while (stream.avail_out > 0) {
-    const int result = inflate(&stream, Z_SYNC_FLUSH);
-    if (result == Z_STREAM_END) return stream.avail_out == 0;
-    if (result != Z_OK) return false;
-  }
-  return true;
-}
-
-struct Inflater {
-  z_stream stream{};
-  bool open = false;
-  Inflater(const uint8_t* data, size_t length) {
-    stream.next_in = const_cast<uint8_t*>(data);
-    stream.avail_in = uInt(length);
-    open = inflateInit2(&stream, 15) == Z_OK;
-  }
-  ~Inflater() {
-    if (open) inflateEnd(&stream);
-  }
-};
-
 bool decodeLossless(SBitmapCore& level, const SBitmapCore& full, int32_t factor, int32_t tag, TagReader& in) {
   in.read(2);  // character id
   const int32_t format = int32_t(in.read(1));
@@ -77,14 +53,14 @@ bool decodeLossless(SBitmapCore& level, const SBitmapCore& full, int32_t factor,
   if (width != full.width || height != full.height || width / factor != level.width ||
       height / factor != level.height || level.width < 1 || level.height < 1)
     return false;
-  Inflater inflater(in.p, size_t(in.end - in.p));
-  if (!inflater.open) return false;
+  ExactInflater inflater(in.p, size_t(in.end - in.p));
+  if (!inflater.isOpen()) return false;
 
   BitmapColorTable table;
   if (format == kBitmap8Bit) {
     const int32_t entryBytes = tag == kTagLosslessAlpha ? 4 : 3;
     uint8_t raw[256 * 4];
-    if (!inflateExactly(inflater.stream, raw, uint32_t(colors * entryBytes))) return false;
+    if (!inflater.read(raw, uint32_t(colors * entryBytes))) return false;
     table.count = colors;
     for (int32_t i = 0; i < colors; ++i) {
       const uint8_t* e = raw + i * entryBytes;
@@ -111,7 +87,7 @@ bool decodeLossless(SBitmapCore& level, const SBitmapCore& full, int32_t factor,
   for (int32_t y = 0; y < level.height && ok; ++y) {
     for (int32_t r = 0; r < factor && ok; ++r) {
       uint8_t* row = rows.data() + size_t(r) * sourceRowBytes;
-      ok = inflateExactly(inflater.stream, row, uint32_t(sourceRowBytes));
+      ok = inflater.read(row, uint32_t(sourceRowBytes));
       SBitmapCore::swapPixelBytes(row, sourceRowBytes, format);
       if (format == kBitmap32Bit && tag == kTagLossless)
         for (int32_t x = 0; x < width; ++x) row[4 * x + 3] = 0xff;  // the pad byte of opaque pixels

@@ -2,10 +2,12 @@
 // movie asked of it, and answers as the test sets it up.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptThread.h"
@@ -25,9 +27,11 @@ struct FakePlayer : MoviePlayerSeam {
   void setScriptTimeout(int32_t ms) override { scriptTimeout = ms; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(clock.milliseconds()); }
   void rootFirstFrameReady(ScriptPlayer*) override { started = true; }
+  render::BitmapCacheList* bitmapCache() override { return cache; }
 
   bool shuttingDown = false, quitRequested = false, started = false;
   ScriptPlayer* root = nullptr;
+  render::BitmapCacheList* cache = nullptr;
   int32_t mode = 2;
   std::pair<int32_t, int32_t> contentSize{-1, -1};
   int32_t recursionDepth = -1, scriptTimeout = -1;
@@ -72,6 +76,18 @@ struct FakeDisplay : MovieDisplaySeam {
   }
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override { background = rgb; }
   void setDeviceFontMark(ScriptThread*) override { ++deviceFontMarks; }
+  bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition* record) override {
+    return std::find(drawn.begin(), drawn.end(), record) != drawn.end();
+  }
+  void setTabIndex(ScriptThread*, int32_t depth, int32_t index) override {
+    tabIndexes.emplace_back(depth, index);
+  }
+  bool placeBitmap(ScriptThread*, CharacterDefinition* placed, CharacterDefinition* bitmap,
+                   int32_t depth) override {
+    placedBitmaps.push_back({placed->bounds, bitmap, depth, placed->id, placed->kind});
+    CharacterDefinition::destroy(placed, nullptr);
+    return true;
+  }
   uintptr_t nameAtom(const char* text) override {
     names.emplace_back(text);
     return 8 + 4 * (names.size() - 1);
@@ -82,6 +98,16 @@ struct FakeDisplay : MovieDisplaySeam {
   }
   std::vector<Op> ops;
   std::vector<std::string> names;
+  std::vector<const CharacterDefinition*> drawn;  // what the display tree draws
+  std::vector<std::pair<int32_t, int32_t>> tabIndexes;
+  struct PlacedBitmap {
+    SRECT bounds;
+    const CharacterDefinition* bitmap;
+    int32_t depth;
+    uint16_t id;
+    int32_t kind;
+  };
+  std::vector<PlacedBitmap> placedBitmaps;
   uint32_t background = 0xff000000u;
   int32_t deviceFontMarks = 0;
 };
@@ -95,6 +121,9 @@ struct FakeCode : MovieCodeSeam {
     log.push_back("bind:" + std::to_string(id) + ":" + name);
   }
   void runPending(ScriptPlayer*) override { log.push_back("run"); }
+  void queueInitAction(ScriptThread*, const uint8_t* block, int32_t) override {
+    log.push_back("init:" + std::to_string(block[0]));
+  }
   CharacterDefinition* characterForClass(ScriptPlayer*, const char* name) override {
     return std::string(name) == className ? classCharacter : nullptr;
   }

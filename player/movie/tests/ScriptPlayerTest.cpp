@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/movie/writer/Movie.h"
+#include "gc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
@@ -105,25 +106,23 @@ TEST(MovieTagHandlers, VideoFramesButtonsAndTextSettingsNoteTheirData) {
   m.add(idTag(74, 99, {0xE5}));  // no such character
   Loaded loaded;
   loaded.load(m);
-  loaded.define(5, kVideoCharacter);
+  VideoPart& stream = loaded.define(5, kVideoCharacter)->kindData.video;
   loaded.define(6, kVideoCharacter);
   loaded.define(2, kButtonCharacter);
   loaded.define(4, kStaticTextCharacter);
   loaded.define(9, kEditTextCharacter);
   loaded.define(1, kShapeCharacter);
-  loaded.movie.tagData(5).videoFrameCount = 5;
+  stream.frameCount = 5;
+  stream.frameData = static_cast<const uint8_t**>(gc::systemNew(5 * sizeof(uint8_t*), 1));
+  stream.frameLengths = static_cast<int32_t*>(gc::systemNew(5 * sizeof(int32_t), 1));
   loaded.runTags();
   auto bytes = [](const CharacterTagData::Span& span) {
     return std::vector<uint8_t>(span.data, span.data + span.length);
   };
-  const CharacterTagData* video = loaded.movie.findTagData(5);
-  ASSERT_TRUE(video);
-  ASSERT_EQ(video->videoFrames.size(), 5u);
-  EXPECT_EQ(bytes(video->videoFrames[2]), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3}));
-  for (int slot : {0, 1, 3, 4}) EXPECT_EQ(video->videoFrames[slot].data, nullptr) << slot;
-  EXPECT_TRUE(loaded.movie.findTagData(6)->videoFrames.empty());
+  EXPECT_EQ(bytes({stream.frameData[2], stream.frameLengths[2]}), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3}));
+  for (int slot : {0, 1, 3, 4}) EXPECT_EQ(stream.frameData[slot], nullptr) << slot;
+  EXPECT_EQ(loaded.movie.findCharacter(6)->kindData.video.frameData, nullptr);
   const CharacterTagData* button = loaded.movie.findTagData(2);
-  EXPECT_TRUE(button->videoFrames.empty());
   EXPECT_EQ(bytes(button->buttonCxform), (std::vector<uint8_t>{0xC1}));
   EXPECT_EQ(bytes(button->buttonSound), (std::vector<uint8_t>{0xD1, 0xD2}));
   EXPECT_EQ(bytes(loaded.movie.findTagData(4)->textSettings), (std::vector<uint8_t>{0xE1}));

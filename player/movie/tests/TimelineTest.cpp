@@ -56,7 +56,7 @@ std::vector<uint8_t> bytesOf(std::initializer_list<std::vector<uint8_t>> parts) 
   return out;
 }
 
-TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingNothingUndefined) {
+TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacters) {
   const std::string folder = playertest::makeTestFolder("dispatch");
   const playertest::FfmpegMovieRecipe recipes[] = {
       {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false},
@@ -71,8 +71,11 @@ TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingNothingUndefin
     EXPECT_EQ(p.movie.dispatchToFrame(1 << 20), 2);
     EXPECT_EQ(p.movie.currentFrame + 1, made->videoFrames);
     EXPECT_EQ(p.movie.position(), p.movie.bytesReceived);
-    // The video placements name ids that no handler defined yet: nothing is placed.
-    EXPECT_EQ(p.count('p', 0, 1 << 20), 0);
+    // The placements name the characters that the movie's definition tags made.
+    EXPECT_GE(p.count('p', 0, 1 << 20), 1);
+    for (const auto& op : p.fakes.display.ops) {
+      if (op.kind == 'p') EXPECT_TRUE(op.record.character && op.record.character->movie == &p.movie);
+    }
     EXPECT_FALSE(p.fakes.player.quitRequested);
   }
   std::filesystem::remove_all(folder);
