@@ -1176,5 +1176,87 @@ TEST_F(E4XBodiesTest, QNameTextForm) {
   EXPECT_EQ(call(q, as3("valueOf")), q);
 }
 
+// ---- Date ----
+
+class DateBodiesTest : public E4XBodiesTest {
+ protected:
+  // 2000-06-15 10:20:30.400 UTC.
+  Atom fixedDate() { return construct("Date", {core->doubleToAtom(961064430400.0)}); }
+  // The UTC fields through the accessors: "2000-5-15 10:20:30.400", or "NaN".
+  std::string fields(Atom d) {
+    if (std::isnan(atomToNumber(call(d, as3("getTime"))))) return "NaN";
+    std::string out;
+    const char* separators[] = {"-", "-", " ", ":", ":", ".", ""};
+    const char* names[] = {"fullYearUTC", "monthUTC",   "dateUTC",        "hoursUTC",
+                           "minutesUTC",  "secondsUTC", "millisecondsUTC"};
+    for (int i = 0; i < 7; ++i) out += text(get(d, names[i])) + separators[i];
+    return out;
+  }
+};
+
+TEST_F(DateBodiesTest, SettersForwardExactlyTheArgumentsPassed) {
+  const Atom u = kUndefinedAtom;
+  auto n = [](int32_t v) { return makeIntAtom(v); };
+  const struct {
+    const char* setter;
+    std::vector<Atom> args;
+    const char* expected;
+  } cases[] = {
+      {"setUTCFullYear", {}, "2000-5-15 10:20:30.400"},
+      {"setUTCFullYear", {n(2001)}, "2001-5-15 10:20:30.400"},
+      {"setUTCFullYear", {n(2001), n(0)}, "2001-0-15 10:20:30.400"},
+      {"setUTCFullYear", {n(2001), n(0), n(2)}, "2001-0-2 10:20:30.400"},
+      {"setUTCMonth", {n(1)}, "2000-1-15 10:20:30.400"},
+      {"setUTCMonth", {n(1), u}, "NaN"},
+      {"setUTCDate", {n(3)}, "2000-5-3 10:20:30.400"},
+      {"setUTCHours", {n(1)}, "2000-5-15 1:20:30.400"},
+      {"setUTCHours", {n(1), n(2), n(3), n(4)}, "2000-5-15 1:2:3.4"},
+      {"setUTCMinutes", {n(5), n(6)}, "2000-5-15 10:5:6.400"},
+      {"setUTCMinutes", {}, "2000-5-15 10:20:30.400"},
+      {"setUTCSeconds", {n(7)}, "2000-5-15 10:20:7.400"},
+      {"setUTCSeconds", {n(7), u}, "NaN"},
+      {"setUTCMilliseconds", {n(9)}, "2000-5-15 10:20:30.9"},
+      {"setTime", {}, "NaN"},
+      {"setTime", {n(0)}, "1970-0-1 0:0:0.0"},
+  };
+  for (const auto& c : cases) {
+    const Atom viaAs3 = fixedDate();
+    call(viaAs3, as3(c.setter), c.args);
+    EXPECT_EQ(fields(viaAs3), c.expected) << "AS3::" << c.setter << " with " << c.args.size();
+    const Atom viaPrototype = fixedDate();
+    protoCall("Date", c.setter, viaPrototype, c.args);
+    EXPECT_EQ(fields(viaPrototype), c.expected) << c.setter << " with " << c.args.size();
+  }
+
+  // An accessor's setter passes its one value: the other fields stay.
+  const struct {
+    const char* accessor;
+    int32_t value;
+    const char* expected;
+  } accessors[] = {{"fullYearUTC", 1999, "1999-5-15 10:20:30.400"},
+                   {"dateUTC", 3, "2000-5-3 10:20:30.400"},
+                   {"minutesUTC", 1, "2000-5-15 10:1:30.400"},
+                   {"time", 1999, "1970-0-1 0:0:1.999"}};
+  for (const auto& a : accessors) {
+    const Atom d = fixedDate();
+    set(d, a.accessor, makeIntAtom(a.value));
+    EXPECT_EQ(fields(d), a.expected) << a.accessor;
+  }
+}
+
+TEST_F(DateBodiesTest, PrototypeFunctionsAreHiddenAndCoerceTheirReceiver) {
+  EXPECT_EQ(forInNames(prototypeOf("Date")), "");
+  EXPECT_EQ(get(global("Date"), "length"), makeIntAtom(7));
+  const Atom d = fixedDate();
+  EXPECT_EQ(atomToNumber(protoCall("Date", "valueOf", d)), 961064430400.0);
+  EXPECT_EQ(atomToNumber(protoCall("Date", "getTime", d)), 961064430400.0);
+  EXPECT_EQ(text(protoCall("Date", "toUTCString", d)), text(call(d, as3("toUTCString"))));
+  EXPECT_EQ(text(protoCall("Date", "toString", d)), text(call(d, as3("toString"))));
+  EXPECT_EQ(atomToNumber(get(d, "day")), atomToNumber(call(d, as3("getDay"))));
+  auto* getTime = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("Date"), "getTime")));
+  EXPECT_EQ(raised([&] { getTime->callWithReceiver(construct("Object"), 0, nullptr); }),
+            "TypeError: Error #1034");
+}
+
 }  // namespace
 }  // namespace velmora::testing

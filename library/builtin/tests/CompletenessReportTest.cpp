@@ -92,6 +92,10 @@ std::set<uint32_t> writtenArrayAndVectorBodies() {
     add(i, i);
   add(m::XMLList_cinit, m::XMLList_closure_toXMLString);
   add(m::QName_cinit, m::QName_closure_toString);
+  // Date: all but its natives.
+  add(m::Date_cinit, m::Date_closure_setUTCMilliseconds);
+  add(m::Date_AS3_setTime, m::Date_AS3_toUTCString);
+  add(m::Date_AS3_setFullYear, m::Date_get_dayUTC);
   return out;
 }
 const std::set<uint32_t> kWrittenArrayAndVectorBodies = writtenArrayAndVectorBodies();
