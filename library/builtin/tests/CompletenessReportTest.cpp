@@ -92,6 +92,8 @@ std::set<uint32_t> writtenArrayAndVectorBodies() {
     add(i, i);
   add(m::XMLList_cinit, m::XMLList_closure_toXMLString);
   add(m::QName_cinit, m::QName_closure_toString);
+  // describeType and its helpers.
+  add(m::describeType, m::describeParams);
   // Date: all but its natives.
   add(m::Date_cinit, m::Date_closure_setUTCMilliseconds);
   add(m::Date_AS3_setTime, m::Date_AS3_toUTCString);
@@ -471,7 +473,10 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
     EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
     EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
   }
-  EXPECT_NE(report.find("Date:\n"), std::string::npos);
+  // Every method of the block has its body: the report lists nothing.
+  EXPECT_EQ(report,
+            "methods without a body, by class:\ntemporary generic bodies:\n"
+            "native classes whose C++ types are not written yet:\n");
   // Natives are marked in the list while any lacks its handler.
   const std::set<uint32_t> natives = nativeIds();
   const bool nativeUnbound =
