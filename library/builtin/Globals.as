@@ -10,12 +10,23 @@
 package velmora {
     [Handler] public native function getQualifiedSuperclassName(value:*):String;                   // #0
     [Handler] public native function getQualifiedClassName(value:*):String;                        // #1
-    public function describeType(value:*, flags:uint):XML;                               // #2
-    internal function describeTraits(x:XML, traits:Object):void;                         // #3
-    internal function finish(e:XML, i:Object):void;                                      // #4
-    internal function describeMetadata(x:XML, metadata:Array):void;                      // #5
-    internal function describeParams(x:XML, parameters:Object):void;                     // #6
+    [Body] public function describeType(value:*, flags:uint):XML;                               // #2
+    [Body] internal function describeTraits(x:XML, traits:Object):void;                         // #3
+    [Body] internal function finish(e:XML, i:Object):void;                                      // #4
+    [Body] internal function describeMetadata(x:XML, metadata:Array):void;                      // #5
+    [Body] internal function describeParams(x:XML, parameters:Object):void;                     // #6
     [Handler] internal native function describeTypeJSON(o:*, flags:uint):Object;                  // #7
+
+    // The properties of the records of describeTypeJSON, and the attributes
+    // that describeType writes.
+    [Name("isDynamic")] [Name("isFinal")] [Name("isStatic")] [Name("traits")] [Name("bases")]
+    [Name("interfaces")] [Name("constructor")] [Name("variables")] [Name("accessors")] [Name("methods")]
+    [Name("metadata")] [Name("type")] [Name("access")] [Name("uri")] [Name("declaredBy")]
+    [Name("returnType")] [Name("parameters")] [Name("optional")] [Name("value")] [Name("key")]
+    [Name("@name")] [Name("@base")] [Name("@isDynamic")] [Name("@isFinal")] [Name("@isStatic")]
+    [Name("@type")] [Name("@index")] [Name("@optional")] [Name("@access")] [Name("@declaredBy")]
+    [Name("@returnType")] [Name("@uri")] [Name("@key")] [Name("@value")]
+    [String(id="readonlyAccess", value="readonly")]
 
     // Templates that describeType copies; script 5's initializer fills them.
     [Slot(21)] internal const extendsXml:XML;

@@ -6,15 +6,17 @@
 [NoBody]
 package {
     [native(cls="QNameClass", instance="QNameObject", methods="auto")]
-    [Slot(3)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(3)] [Body] [ConstructSuper]
     public final class QName {                                                               // #845
         public static const length:* = 2;
 
-        [Closure("OP_newfunction'd in public::QName$.")] [CppName("QName_closure_toString")] function ():String;   // #846
+        [Body] [Closure("OP_newfunction'd in public::QName$.")] [CppName("QName_closure_toString")] function ():String;   // #846
+        [String(id="qnameToStringName", value="QName.prototype.toString")]
+        [String(id="anyNamespacePrefix", value="*::")] [String(id="qualifierSeparator", value="::")]
         [Handler(member="QNameObject::localName")] public native function get localName():String;                                      // #847
         [Handler(member="QNameObject::uri")] public native function get uri():*;                                                 // #848
-        AS3 function valueOf():QName;                                                       // #849
-        AS3 function toString():String;                                                     // #850
+        [Body] AS3 function valueOf():QName;                                                       // #849
+        [Body] AS3 function toString():String;                                                     // #850
         public function QName(namespace:* = undefined, name:* = undefined);                 // #851
     }
 }

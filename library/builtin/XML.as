@@ -8,52 +8,62 @@
 [NoBody]
 package {
     [native(cls="XMLClass", instance="XMLObject", methods="auto")]
-    [Slot(1)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(1)] [Body] [ConstructSuper]
     public final dynamic class XML {                                                         // #667
         public static const length:* = 1;
 
         // The class's public settings functions, then the prototype functions.
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_settings")] function ():Object; // #668
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setSettings")] function (o:* = undefined):void; // #669
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_defaultSettings")] function ():Object; // #670
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasOwnProperty")] function (P:* = undefined):Boolean; // #671
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_propertyIsEnumerable")] function (P:* = undefined):Boolean; // #672
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toString")] function ():String; // #673
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_addNamespace")] function (ns:*):XML; // #674
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_appendChild")] function (child:*):XML; // #675
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_attribute")] function (arg:*):XMLList; // #676
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_attributes")] function ():XMLList; // #677
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_child")] function (propertyName:*):XMLList; // #678
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_childIndex")] function ():int; // #679
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_children")] function ():XMLList; // #680
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_comments")] function ():XMLList; // #681
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_contains")] function (value:*):Boolean; // #682
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_copy")] function ():XML; // #683
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_descendants")] function (name:* = "*"):XMLList; // #684
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_elements")] function (name:* = "*"):XMLList; // #685
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasComplexContent")] function ():Boolean; // #686
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasSimpleContent")] function ():Boolean; // #687
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_inScopeNamespaces")] function ():Array; // #688
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_insertChildAfter")] function (child1:*, child2:*):*; // #689
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_insertChildBefore")] function (child1:*, child2:*):*; // #690
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_length")] function ():int; // #691
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_localName")] function ():Object; // #692
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_name")] function ():Object; // #693
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_namespace")] [NeedArguments] function (prefix:* = null):*; // #694
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_namespaceDeclarations")] function ():Array; // #695
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_nodeKind")] function ():String; // #696
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_normalize")] function ():XML; // #697
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_parent")] function ():*; // #698
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_processingInstructions")] function (name:* = "*"):XMLList; // #699
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_prependChild")] function (value:*):XML; // #700
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_removeNamespace")] function (ns:*):XML; // #701
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_replace")] function (propertyName:*, value:*):XML; // #702
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setChildren")] function (value:*):XML; // #703
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setLocalName")] function (name:*):void; // #704
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setName")] function (name:*):void; // #705
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setNamespace")] function (ns:*):void; // #706
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_text")] function ():XMLList; // #707
-        [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toXMLString")] function ():String; // #708
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_settings")] function ():Object; // #668
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setSettings")] function (o:* = undefined):void; // #669
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_defaultSettings")] function ():Object; // #670
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasOwnProperty")] function (P:* = undefined):Boolean; // #671
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_propertyIsEnumerable")] function (P:* = undefined):Boolean; // #672
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toString")] function ():String; // #673
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_addNamespace")] function (ns:*):XML; // #674
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_appendChild")] function (child:*):XML; // #675
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_attribute")] function (arg:*):XMLList; // #676
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_attributes")] function ():XMLList; // #677
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_child")] function (propertyName:*):XMLList; // #678
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_childIndex")] function ():int; // #679
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_children")] function ():XMLList; // #680
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_comments")] function ():XMLList; // #681
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_contains")] function (value:*):Boolean; // #682
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_copy")] function ():XML; // #683
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_descendants")] function (name:* = "*"):XMLList; // #684
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_elements")] function (name:* = "*"):XMLList; // #685
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasComplexContent")] function ():Boolean; // #686
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_hasSimpleContent")] function ():Boolean; // #687
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_inScopeNamespaces")] function ():Array; // #688
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_insertChildAfter")] function (child1:*, child2:*):*; // #689
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_insertChildBefore")] function (child1:*, child2:*):*; // #690
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_length")] function ():int; // #691
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_localName")] function ():Object; // #692
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_name")] function ():Object; // #693
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_namespace")] [NeedArguments] function (prefix:* = null):*; // #694
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_namespaceDeclarations")] function ():Array; // #695
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_nodeKind")] function ():String; // #696
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_normalize")] function ():XML; // #697
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_parent")] function ():*; // #698
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_processingInstructions")] function (name:* = "*"):XMLList; // #699
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_prependChild")] function (value:*):XML; // #700
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_removeNamespace")] function (ns:*):XML; // #701
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_replace")] function (propertyName:*, value:*):XML; // #702
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setChildren")] function (value:*):XML; // #703
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setLocalName")] function (name:*):void; // #704
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setName")] function (name:*):void; // #705
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_setNamespace")] function (ns:*):void; // #706
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_text")] function ():XMLList; // #707
+        [Body] [Closure("OP_newfunction'd in public::XML$.")] [CppName("XML_closure_toXMLString")] function ():String; // #708
+
+        // The public names of the settings functions and the prototype functions.
+        [Name("settings")] [Name("setSettings")] [Name("defaultSettings")] [Name("addNamespace")] [Name("appendChild")]
+        [Name("attribute")] [Name("attributes")] [Name("child")] [Name("childIndex")] [Name("children")]
+        [Name("comments")] [Name("contains")] [Name("copy")] [Name("descendants")] [Name("elements")]
+        [Name("hasComplexContent")] [Name("hasSimpleContent")] [Name("inScopeNamespaces")] [Name("insertChildAfter")] [Name("insertChildBefore")]
+        [Name("length")] [Name("localName")] [Name("name")] [Name("namespace")] [Name("namespaceDeclarations")]
+        [Name("nodeKind")] [Name("normalize")] [Name("parent")] [Name("processingInstructions")] [Name("prependChild")]
+        [Name("removeNamespace")] [Name("setChildren")] [Name("setLocalName")] [Name("setName")] [Name("setNamespace")]
+        [Name("text")] [Name("toXMLString")]
 
         [Handler(member="XMLClass::ignoreComments")] public static final native function get ignoreComments():Boolean;                    // #709
         [Handler(member="XMLClass::setIgnoreComments")] public static final native function set ignoreComments(value:Boolean):void;          // #710
@@ -65,9 +75,9 @@ package {
         [Handler(member="XMLClass::setPrettyPrinting")] public static final native function set prettyPrinting(value:Boolean):void;          // #716
         [Handler(member="XMLClass::prettyIndent")] public static final native function get prettyIndent():int;                          // #717
         [Handler(member="XMLClass::setPrettyIndent")] public static final native function set prettyIndent(value:int):void;                // #718
-        AS3 static final function settings():Object;                                         // #719
-        AS3 static final function setSettings(o:Object = null):void;                         // #720
-        AS3 static final function defaultSettings():Object;                                  // #721
+        [Body] AS3 static final function settings():Object;                                         // #719
+        [Body] AS3 static final function setSettings(o:Object = null):void;                         // #720
+        [Body] AS3 static final function defaultSettings():Object;                                  // #721
 
         [Handler(member="XMLNatives::toString")] AS3 native function toString():String;                                               // #722
         [Handler(member="XMLNatives::hasOwnProperty")] override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #723
@@ -89,11 +99,11 @@ package {
         [Handler(member="XMLNatives::inScopeNamespaces")] AS3 native function inScopeNamespaces():Array;                                       // #739
         [Handler(member="XMLNatives::insertChildAfter")] AS3 native function insertChildAfter(child1:*, child2:*):*;                          // #740
         [Handler(member="XMLNatives::insertChildBefore")] AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #741
-        AS3 function length():int;                                                           // #742
+        [Body] AS3 function length():int;                                                           // #742
         [Handler(member="XMLNatives::localName")] AS3 native function localName():Object;                                              // #743
         [Handler(member="XMLNatives::name")] AS3 native function name():Object;                                                   // #744
         [Handler(member="XMLNatives::namespace_")] private native function _namespace(prefix:*, count:int):*;                           // #745
-        [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #746
+        [Body] [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #746
         [Handler(member="XMLNatives::namespaceDeclarations")] AS3 native function namespaceDeclarations():Array;                                   // #747
         [Handler(member="XMLNatives::nodeKind")] AS3 native function nodeKind():String;                                               // #748
         [Handler(member="XMLNatives::normalize")] AS3 native function normalize():XML;                                                 // #749
@@ -111,6 +121,6 @@ package {
         [Handler(member="XMLNatives::notification")] AS3 native function notification():Function;                                         // #761
         [Handler(member="XMLNatives::setNotification")] AS3 native function setNotification(f:Function):*;                                   // #762
         public function XML(value:* = undefined);                                            // #763
-        AS3 function valueOf():XML;                                                          // #764
+        [Body] AS3 function valueOf():XML;                                                          // #764
     }
 }

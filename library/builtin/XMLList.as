@@ -6,52 +6,52 @@
 [NoBody]
 package {
     [native(cls="XMLListClass", instance="XMLListObject", methods="auto")]
-    [Slot(2)] [StoreConstants(temporary)] [ConstructSuper]
+    [Slot(2)] [Body] [ConstructSuper]
     public final dynamic class XMLList {                                                     // #765
         public static const length:* = 1;
 
         // The prototype functions.
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasOwnProperty")] function (P:* = undefined):Boolean; // #766
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_propertyIsEnumerable")] function (P:* = undefined):Boolean; // #767
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toString")] function ():String; // #768
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_addNamespace")] function (ns:*):XML; // #769
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_appendChild")] function (child:*):XML; // #770
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_attribute")] function (arg:*):XMLList; // #771
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_attributes")] function ():XMLList; // #772
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_child")] function (propertyName:*):XMLList; // #773
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_childIndex")] function ():int; // #774
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_children")] function ():XMLList; // #775
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_comments")] function ():XMLList; // #776
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_contains")] function (value:*):Boolean; // #777
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_copy")] function ():XMLList; // #778
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_descendants")] function (name:* = "*"):XMLList; // #779
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_elements")] function (name:* = "*"):XMLList; // #780
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasComplexContent")] function ():Boolean; // #781
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasSimpleContent")] function ():Boolean; // #782
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_inScopeNamespaces")] function ():Array; // #783
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_insertChildAfter")] function (child1:*, child2:*):*; // #784
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_insertChildBefore")] function (child1:*, child2:*):*; // #785
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_length")] function ():int; // #786
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_localName")] function ():Object; // #787
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_name")] function ():Object; // #788
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_namespace")] [NeedArguments] function (prefix:* = null):*; // #789
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_namespaceDeclarations")] function ():Array; // #790
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_nodeKind")] function ():String; // #791
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_normalize")] function ():XMLList; // #792
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_parent")] function ():*; // #793
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_processingInstructions")] function (name:* = "*"):XMLList; // #794
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_prependChild")] function (value:*):XML; // #795
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_removeNamespace")] function (ns:*):XML; // #796
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_replace")] function (propertyName:*, value:*):XML; // #797
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setChildren")] function (value:*):XML; // #798
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setLocalName")] function (name:*):void; // #799
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setName")] function (name:*):void; // #800
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setNamespace")] function (ns:*):void; // #801
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_text")] function ():XMLList; // #802
-        [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toXMLString")] function ():String; // #803
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasOwnProperty")] function (P:* = undefined):Boolean; // #766
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_propertyIsEnumerable")] function (P:* = undefined):Boolean; // #767
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toString")] function ():String; // #768
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_addNamespace")] function (ns:*):XML; // #769
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_appendChild")] function (child:*):XML; // #770
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_attribute")] function (arg:*):XMLList; // #771
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_attributes")] function ():XMLList; // #772
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_child")] function (propertyName:*):XMLList; // #773
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_childIndex")] function ():int; // #774
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_children")] function ():XMLList; // #775
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_comments")] function ():XMLList; // #776
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_contains")] function (value:*):Boolean; // #777
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_copy")] function ():XMLList; // #778
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_descendants")] function (name:* = "*"):XMLList; // #779
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_elements")] function (name:* = "*"):XMLList; // #780
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasComplexContent")] function ():Boolean; // #781
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_hasSimpleContent")] function ():Boolean; // #782
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_inScopeNamespaces")] function ():Array; // #783
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_insertChildAfter")] function (child1:*, child2:*):*; // #784
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_insertChildBefore")] function (child1:*, child2:*):*; // #785
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_length")] function ():int; // #786
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_localName")] function ():Object; // #787
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_name")] function ():Object; // #788
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_namespace")] [NeedArguments] function (prefix:* = null):*; // #789
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_namespaceDeclarations")] function ():Array; // #790
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_nodeKind")] function ():String; // #791
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_normalize")] function ():XMLList; // #792
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_parent")] function ():*; // #793
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_processingInstructions")] function (name:* = "*"):XMLList; // #794
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_prependChild")] function (value:*):XML; // #795
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_removeNamespace")] function (ns:*):XML; // #796
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_replace")] function (propertyName:*, value:*):XML; // #797
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setChildren")] function (value:*):XML; // #798
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setLocalName")] function (name:*):void; // #799
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setName")] function (name:*):void; // #800
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_setNamespace")] function (ns:*):void; // #801
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_text")] function ():XMLList; // #802
+        [Body] [Closure("OP_newfunction'd in public::XMLList$.")] [CppName("XMLList_closure_toXMLString")] function ():String; // #803
 
         [Handler(member="XMLListNatives::toString")] AS3 native function toString():String;                                               // #804
-        AS3 function valueOf():XMLList;                                                      // #805
+        [Body] AS3 function valueOf():XMLList;                                                      // #805
         [Handler(member="XMLListNatives::hasOwnProperty")] override AS3 native function hasOwnProperty(P:* = undefined):Boolean;                // #806
         [Handler(member="XMLListNatives::propertyIsEnumerable")] override AS3 native function propertyIsEnumerable(P:* = undefined):Boolean;          // #807
         [Handler(member="XMLListNatives::attribute")] AS3 native function attribute(arg:*):XMLList;                                        // #808
@@ -80,7 +80,7 @@ package {
         [Handler(member="XMLListNatives::insertChildBefore")] AS3 native function insertChildBefore(child1:*, child2:*):*;                         // #831
         [Handler(member="XMLListNatives::nodeKind")] AS3 native function nodeKind():String;                                               // #832
         [Handler(member="XMLListNatives::namespace_")] private native function _namespace(prefix:*, count:int):*;                           // #833
-        [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #834
+        [Body] [NeedArguments] AS3 function namespace(prefix:* = null):*;                           // #834
         [Handler(member="XMLListNatives::localName")] AS3 native function localName():Object;                                              // #835
         [Handler(member="XMLListNatives::namespaceDeclarations")] AS3 native function namespaceDeclarations():Array;                                   // #836
         [Handler(member="XMLListNatives::prependChild")] AS3 native function prependChild(value:*):XML;                                       // #837

@@ -9,6 +9,7 @@
 #include "vm/abc/MethodEnvAccess.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
+#include "vm/abc/aot/AotCallHelpers.h"
 #include "vm/abc/aot/AotClassCreation.h"
 #include "vm/abc/aot/AotCompiled.h"
 #include "vm/abc/aot/AotNameCache.h"
@@ -81,6 +82,13 @@ MethodEnv* blockMethodEnv(MethodEnv* env, uint32_t method) {
   MethodEnv* found = block && method < block->methodCount() ? block->methodAt(method) : nullptr;
   if (!found) env->toplevel()->throwVerifyError(kCorruptByteCode);
   return found;
+}
+
+Atom applyBound(MethodEnv* env, uint32_t name, Atom receiver, ArrayObject* list) {
+  const Atom method = getProperty(env, name, receiver);
+  constexpr AotTypeSignature kSig = kSignature<AotTypeCode::Any, AotTypeCode::Any, AotTypeCode::Array>;
+  return aotCallPropertyAtomOnAtom(env, mn::Function_AS3_apply, method, kSig,
+                                   aotValues<kSig>(method, receiver, list).data());
 }
 
 void storeSlot(ScriptObject* object, uint32_t slotId, Atom value) {

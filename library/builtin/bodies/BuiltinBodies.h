@@ -16,6 +16,8 @@
 #include <span>
 
 #include "library/builtin/builtinAbc.h"
+#include "vm/abc/aot/AotCallHelpers.h"
+#include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/abc/aot/AotTypeSignature.h"
 #include "vm/core/Atom.h"
 #include "vm/core/Multiname.h"
@@ -73,6 +75,29 @@ Atom prototypeByName(MethodEnv* env, std::span<const Atom> scopes);
 // The environment of the block's method: the one its class's vtable
 // registered; VerifyError 1107 when none was made.
 MethodEnv* blockMethodEnv(MethodEnv* env, uint32_t method);
+
+// The block's method called directly by number with the receiver and the
+// values as C++ values (the signature is theirs), its result in the native
+// form of kind K, through the call-static routine of that kind.
+template <AotValueKind K, class... A>
+AotValueNativeT<K> callBlockMethod(MethodEnv* env, uint32_t method, A... values) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<A...>();
+  const auto words = aotValues<kSig>(values...);
+  if constexpr (K == AotValueKind::Void) aotCallStaticAtom(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::Atom) return aotCallStaticAtom(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::Object) return aotCallStaticObject(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::String) return aotCallStaticString(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::Array) return aotCallStaticArray(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::Boolean) return aotCallStaticBoolean(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::Int) return aotCallStaticInt(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::Uint) return aotCallStaticUint(env, method, kSig, words.data());
+  else return aotCallStaticNumber(env, method, kSig, words.data());
+}
+
+// The receiver's method of the name read as a bound method and called
+// through its AS3 apply with the receiver and the list, so the method sees
+// exactly the values of the list, however many.
+Atom applyBound(MethodEnv* env, uint32_t name, Atom receiver, ArrayObject* list);
 
 // ---- values ----
 

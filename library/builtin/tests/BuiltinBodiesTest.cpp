@@ -995,5 +995,268 @@ TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
   EXPECT_EQ(atomToNumber(get(call(ints, as3("map"), {bound}), "length")), 1);
 }
 
+// ---- XML, XMLList and QName ----
+
+class E4XBodiesTest : public BuiltinBodiesTest {
+ protected:
+  Atom xml(const char* source) { return construct("XML", {str(source)}); }
+  Atom protoCall(const char* className, const char* name, Atom receiver, std::vector<Atom> args = {}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(className), name)));
+    return guarded([&] { return f->callWithReceiver(receiver, int32_t(args.size()), args.data()); });
+  }
+  Atom object(std::vector<std::pair<const char*, Atom>> properties) {
+    const Atom o = construct("Object");
+    for (auto& [name, value] : properties) set(o, name, value);
+    return o;
+  }
+  // The five settings of the class, read through its statics: "0111 7".
+  std::string settingsOf(Atom source) {
+    std::string out;
+    for (const char* name :
+         {"ignoreComments", "ignoreProcessingInstructions", "ignoreWhitespace", "prettyPrinting"})
+      out += get(source, name) == kTrueAtom ? "1" : "0";
+    return out + " " + text(get(source, "prettyIndent"));
+  }
+};
+
+TEST_F(E4XBodiesTest, XmlSettingsRoundTrip) {
+  const Atom cls = global("XML");
+  const Atom u = kUndefinedAtom;
+  // Each case starts from ignoreComments false and the indent 7.
+  const struct {
+    const char* label;
+    std::vector<Atom> args;  // to AS3 setSettings; public setSettings when the label starts with '*'
+    std::function<Atom()> settingsObject;
+    const char* expected;
+  } cases[] = {
+      {"no argument", {}, nullptr, "1111 2"},
+      {"null", {kNullObjectAtom}, nullptr, "1111 2"},
+      {"*undefined", {u}, nullptr, "1111 2"},
+      {"string switch",
+       {},
+       [&] {
+         return object({{"ignoreComments", str("true")}});
+       },
+       "0111 7"},
+      {"string indent",
+       {},
+       [&] {
+         return object({{"prettyIndent", str("4")}});
+       },
+       "0111 7"},
+      {"indent 4",
+       {},
+       [&] {
+         return object({{"prettyIndent", makeIntAtom(4)}});
+       },
+       "0111 4"},
+      {"one switch and another name",
+       {},
+       [&] {
+         return object({{"ignoreWhitespace", kFalseAtom}, {"other", makeIntAtom(1)}});
+       },
+       "0101 7"},
+      {"empty object", {}, [&] { return object({}); }, "0111 7"},
+      {"a number", {makeIntAtom(3)}, nullptr, "0111 7"},
+      {"all five",
+       {},
+       [&] {
+         return object({{"ignoreComments", kTrueAtom},
+                        {"ignoreProcessingInstructions", kFalseAtom},
+                        {"ignoreWhitespace", kFalseAtom},
+                        {"prettyPrinting", kFalseAtom},
+                        {"prettyIndent", core->doubleToAtom(3.7)}});
+       },
+       "1000 3"},
+  };
+  for (const auto& c : cases) {
+    call(cls, as3("setSettings"));
+    set(cls, "ignoreComments", kFalseAtom);
+    set(cls, "prettyIndent", makeIntAtom(7));
+    std::vector<Atom> args = c.args;
+    if (c.settingsObject) args.push_back(c.settingsObject());
+    if (c.label[0] == '*') call(cls, "setSettings", args);
+    else call(cls, as3("setSettings"), args);
+    EXPECT_EQ(settingsOf(cls), c.expected) << c.label;
+  }
+
+  // settings reports the current values in a new object each time, and
+  // giving it back restores them; defaultSettings never changes.
+  call(cls, as3("setSettings"));
+  call(cls, as3("setSettings"), {object({{"prettyIndent", makeIntAtom(7)}, {"prettyPrinting", kFalseAtom}})});
+  const Atom saved = call(cls, as3("settings"));
+  EXPECT_EQ(settingsOf(saved), "1110 7");
+  EXPECT_NE(saved, call(cls, as3("settings")));
+  EXPECT_EQ(settingsOf(call(cls, as3("defaultSettings"))), "1111 2");
+  EXPECT_EQ(settingsOf(call(cls, "defaultSettings")), "1111 2");
+  call(cls, "setSettings");
+  EXPECT_EQ(settingsOf(cls), "1111 2");
+  call(cls, "setSettings", {saved});
+  EXPECT_EQ(settingsOf(cls), "1110 7");
+  // The public functions act on XML whatever their `this`.
+  auto* settings = static_cast<FunctionObject*>(atomPtr(get(cls, "settings")));
+  EXPECT_EQ(settingsOf(guarded([&] { return settings->callWithReceiver(construct("Object"), 0, nullptr); })),
+            "1110 7");
+  call(cls, "setSettings");
+}
+
+TEST_F(E4XBodiesTest, PrototypeFunctionsAreHiddenAndSettingsFunctionsAreNot) {
+  for (const char* className : {"XML", "XMLList", "QName"})
+    EXPECT_EQ(forInNames(prototypeOf(className)), "") << className;
+  const std::string onClass = forInNames(global("XML"));
+  for (const char* name : {"settings ", "setSettings ", "defaultSettings "})
+    EXPECT_NE(onClass.find(name), std::string::npos) << name;
+  EXPECT_EQ(get(prototypeOf("XML"), "valueOf"), get(prototypeOf("Object"), "valueOf"));
+  EXPECT_EQ(get(prototypeOf("XMLList"), "valueOf"), get(prototypeOf("Object"), "valueOf"));
+  EXPECT_EQ(get(global("XML"), "length"), makeIntAtom(1));
+  EXPECT_EQ(get(global("QName"), "length"), makeIntAtom(2));
+}
+
+TEST_F(E4XBodiesTest, XmlPrototypeFunctionsForwardAndCoerce) {
+  const Atom x = xml("<a xmlns:p=\"urn:p\"><b>1</b><c/></a>");
+  EXPECT_EQ(text(protoCall("XML", "toXMLString", x)), text(call(x, as3("toXMLString"))));
+  EXPECT_EQ(protoCall("XML", "length", x), makeIntAtom(1));
+  EXPECT_EQ(text(protoCall("XML", "toString", prototypeOf("XML"))), "");
+  EXPECT_EQ(protoCall("XML", "hasOwnProperty", prototypeOf("XML"), {str("toString")}), kTrueAtom);
+  EXPECT_EQ(call(x, as3("valueOf")), x);
+  EXPECT_EQ(text(protoCall("XML", "namespace", x, {str("p")})), "urn:p");
+  EXPECT_EQ(text(protoCall("XML", "namespace", x)), "");
+  EXPECT_TRUE(atomIsUndefined(protoCall("XML", "namespace", x, {kUndefinedAtom})));
+
+  for (Atom wrong : {construct("Object"), makeIntAtom(3)}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("XML"), "length")));
+    EXPECT_EQ(raised([&] { f->callWithReceiver(wrong, 0, nullptr); }), "TypeError: Error #1034");
+  }
+  auto* listLength = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("XMLList"), "length")));
+  EXPECT_EQ(raised([&] { listLength->callWithReceiver(x, 0, nullptr); }), "TypeError: Error #1034");
+  const Atom list = call(x, as3("children"));
+  EXPECT_EQ(protoCall("XMLList", "length", list), makeIntAtom(2));
+  EXPECT_EQ(call(list, as3("valueOf")), list);
+  EXPECT_EQ(text(protoCall("XMLList", "toString", prototypeOf("XMLList"))), "");
+  auto* listNamespace = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("XMLList"), "namespace")));
+  EXPECT_NE(raised([&] { listNamespace->callWithReceiver(list, 0, nullptr); }).find("#1086"),
+            std::string::npos);
+}
+
+TEST_F(E4XBodiesTest, QNameTextForm) {
+  const std::u16string privateEnd = u"urn:a\uE000", privateLast = u"urn:a\uF8FF",
+                       belowArea = {u'u', u'r', u'n', u':', u'a', char16_t(0xDFFF)},
+                       aboveArea = u"urn:a\uF900", onlyMarker = u"\uE000";
+  auto utf16 = [&](const std::u16string& s) {
+    return core->newStringFromUtf16(s.data(), int32_t(s.size()))->asAtom();
+  };
+  const struct {
+    Atom uri;
+    const char* expected;
+  } cases[] = {
+      {str(""), "n"},
+      {kNullObjectAtom, "*::n"},
+      {str("urn:x"), "urn:x::n"},
+      {utf16(privateEnd), "urn:a::n"},
+      {utf16(privateLast), "urn:a::n"},
+      {utf16(onlyMarker), "n"},
+  };
+  for (const auto& c : cases) {
+    // A null namespace is the any-namespace name.
+    const Atom ns = atomIsNull(c.uri) ? c.uri : construct("Namespace", {c.uri});
+    const Atom q = construct("QName", {ns, str("n")});
+    EXPECT_EQ(text(call(q, as3("toString"))), c.expected) << c.expected;
+    EXPECT_EQ(text(protoCall("QName", "toString", q)), c.expected) << c.expected;
+  }
+  const Atom whole = construct("QName", {construct("Namespace", {utf16(belowArea)}), str("n")});
+  EXPECT_EQ(atomToString(core, call(whole, as3("toString")))->length(), 9) << "U+DFFF is shown";
+  const Atom above = construct("QName", {construct("Namespace", {utf16(aboveArea)}), str("n")});
+  EXPECT_EQ(atomToString(core, call(above, as3("toString")))->length(), 9) << "U+F900 is shown";
+
+  EXPECT_EQ(text(protoCall("QName", "toString", prototypeOf("QName"))), "");
+  auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("QName"), "toString")));
+  for (Atom wrong : {construct("Object"), xml("<a/>")})
+    EXPECT_EQ(raised([&] { f->callWithReceiver(wrong, 0, nullptr); }), "TypeError: Error #1004");
+  const Atom q = construct("QName", {str("n")});
+  EXPECT_EQ(call(q, as3("valueOf")), q);
+}
+
+// ---- Date ----
+
+class DateBodiesTest : public E4XBodiesTest {
+ protected:
+  // 2000-06-15 10:20:30.400 UTC.
+  Atom fixedDate() { return construct("Date", {core->doubleToAtom(961064430400.0)}); }
+  // The UTC fields through the accessors: "2000-5-15 10:20:30.400", or "NaN".
+  std::string fields(Atom d) {
+    if (std::isnan(atomToNumber(call(d, as3("getTime"))))) return "NaN";
+    std::string out;
+    const char* separators[] = {"-", "-", " ", ":", ":", ".", ""};
+    const char* names[] = {"fullYearUTC", "monthUTC",   "dateUTC",        "hoursUTC",
+                           "minutesUTC",  "secondsUTC", "millisecondsUTC"};
+    for (int i = 0; i < 7; ++i) out += text(get(d, names[i])) + separators[i];
+    return out;
+  }
+};
+
+TEST_F(DateBodiesTest, SettersForwardExactlyTheArgumentsPassed) {
+  const Atom u = kUndefinedAtom;
+  auto n = [](int32_t v) { return makeIntAtom(v); };
+  const struct {
+    const char* setter;
+    std::vector<Atom> args;
+    const char* expected;
+  } cases[] = {
+      {"setUTCFullYear", {}, "2000-5-15 10:20:30.400"},
+      {"setUTCFullYear", {n(2001)}, "2001-5-15 10:20:30.400"},
+      {"setUTCFullYear", {n(2001), n(0)}, "2001-0-15 10:20:30.400"},
+      {"setUTCFullYear", {n(2001), n(0), n(2)}, "2001-0-2 10:20:30.400"},
+      {"setUTCMonth", {n(1)}, "2000-1-15 10:20:30.400"},
+      {"setUTCMonth", {n(1), u}, "NaN"},
+      {"setUTCDate", {n(3)}, "2000-5-3 10:20:30.400"},
+      {"setUTCHours", {n(1)}, "2000-5-15 1:20:30.400"},
+      {"setUTCHours", {n(1), n(2), n(3), n(4)}, "2000-5-15 1:2:3.4"},
+      {"setUTCMinutes", {n(5), n(6)}, "2000-5-15 10:5:6.400"},
+      {"setUTCMinutes", {}, "2000-5-15 10:20:30.400"},
+      {"setUTCSeconds", {n(7)}, "2000-5-15 10:20:7.400"},
+      {"setUTCSeconds", {n(7), u}, "NaN"},
+      {"setUTCMilliseconds", {n(9)}, "2000-5-15 10:20:30.9"},
+      {"setTime", {}, "NaN"},
+      {"setTime", {n(0)}, "1970-0-1 0:0:0.0"},
+  };
+  for (const auto& c : cases) {
+    const Atom viaAs3 = fixedDate();
+    call(viaAs3, as3(c.setter), c.args);
+    EXPECT_EQ(fields(viaAs3), c.expected) << "AS3::" << c.setter << " with " << c.args.size();
+    const Atom viaPrototype = fixedDate();
+    protoCall("Date", c.setter, viaPrototype, c.args);
+    EXPECT_EQ(fields(viaPrototype), c.expected) << c.setter << " with " << c.args.size();
+  }
+
+  // An accessor's setter passes its one value: the other fields stay.
+  const struct {
+    const char* accessor;
+    int32_t value;
+    const char* expected;
+  } accessors[] = {{"fullYearUTC", 1999, "1999-5-15 10:20:30.400"},
+                   {"dateUTC", 3, "2000-5-3 10:20:30.400"},
+                   {"minutesUTC", 1, "2000-5-15 10:1:30.400"},
+                   {"time", 1999, "1970-0-1 0:0:1.999"}};
+  for (const auto& a : accessors) {
+    const Atom d = fixedDate();
+    set(d, a.accessor, makeIntAtom(a.value));
+    EXPECT_EQ(fields(d), a.expected) << a.accessor;
+  }
+}
+
+TEST_F(DateBodiesTest, PrototypeFunctionsAreHiddenAndCoerceTheirReceiver) {
+  EXPECT_EQ(forInNames(prototypeOf("Date")), "");
+  EXPECT_EQ(get(global("Date"), "length"), makeIntAtom(7));
+  const Atom d = fixedDate();
+  EXPECT_EQ(atomToNumber(protoCall("Date", "valueOf", d)), 961064430400.0);
+  EXPECT_EQ(atomToNumber(protoCall("Date", "getTime", d)), 961064430400.0);
+  EXPECT_EQ(text(protoCall("Date", "toUTCString", d)), text(call(d, as3("toUTCString"))));
+  EXPECT_EQ(text(protoCall("Date", "toString", d)), text(call(d, as3("toString"))));
+  EXPECT_EQ(atomToNumber(get(d, "day")), atomToNumber(call(d, as3("getDay"))));
+  auto* getTime = static_cast<FunctionObject*>(atomPtr(get(prototypeOf("Date"), "getTime")));
+  EXPECT_EQ(raised([&] { getTime->callWithReceiver(construct("Object"), 0, nullptr); }),
+            "TypeError: Error #1034");
+}
+
 }  // namespace
 }  // namespace velmora::testing

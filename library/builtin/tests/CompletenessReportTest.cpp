@@ -50,7 +50,8 @@ const std::set<uint32_t> kWrittenBodies = {
     459,                                                    // script 5
 };
 
-// The written bodies of Array and the typed vectors, by their ranges.
+// The written bodies of Array, the typed vectors and the later classes, by
+// their ranges.
 std::set<uint32_t> writtenArrayAndVectorBodies() {
   std::set<uint32_t> out;
   auto add = [&](uint32_t first, uint32_t last) {
@@ -83,6 +84,20 @@ std::set<uint32_t> writtenArrayAndVectorBodies() {
   PLUMO_VECTOR_WRITTEN(Vector_uint)
   PLUMO_VECTOR_WRITTEN(Vector_double)
 #undef PLUMO_VECTOR_WRITTEN
+  // XML, XMLList and QName: initializers, prototype functions, compiled AS3 methods.
+  add(m::XML_cinit, m::XML_closure_toXMLString);
+  add(m::XML_static_AS3_settings, m::XML_static_AS3_defaultSettings);
+  for (uint32_t i : {m::XML_AS3_length, m::XML_AS3_namespace, m::XML_AS3_valueOf, m::XMLList_AS3_valueOf,
+                     m::XMLList_AS3_namespace, m::QName_AS3_valueOf, m::QName_AS3_toString})
+    add(i, i);
+  add(m::XMLList_cinit, m::XMLList_closure_toXMLString);
+  add(m::QName_cinit, m::QName_closure_toString);
+  // describeType and its helpers.
+  add(m::describeType, m::describeParams);
+  // Date: all but its natives.
+  add(m::Date_cinit, m::Date_closure_setUTCMilliseconds);
+  add(m::Date_AS3_setTime, m::Date_AS3_toUTCString);
+  add(m::Date_AS3_setFullYear, m::Date_get_dayUTC);
   return out;
 }
 const std::set<uint32_t> kWrittenArrayAndVectorBodies = writtenArrayAndVectorBodies();
@@ -458,7 +473,10 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
     EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
     EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
   }
-  EXPECT_NE(report.find("Date:\n"), std::string::npos);
+  // Every method of the block has its body: the report lists nothing.
+  EXPECT_EQ(report,
+            "methods without a body, by class:\ntemporary generic bodies:\n"
+            "native classes whose C++ types are not written yet:\n");
   // Natives are marked in the list while any lacks its handler.
   const std::set<uint32_t> natives = nativeIds();
   const bool nativeUnbound =

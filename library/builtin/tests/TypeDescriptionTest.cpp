@@ -7,6 +7,7 @@
 // (accessors, methods, variables) sorted, since the result follows the
 // order of hash tables, which no caller may rely on.
 #include "library/builtin/builtinAbc.h"
+#include "library/builtin/bodies/BuiltinBodies.h"
 #include "library/builtin/tests/describedAbc.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,8 @@
 #include "vm/core/BlockLoading.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/Domain.h"
+#include "vm/core/DomainEnv.h"
+#include "vm/core/AbcEnv.h"
 #include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
@@ -92,10 +95,11 @@ class TypeDescriptionTest : public AbcTest {
   void SetUp() override {
     AbcTest::SetUp();
     core->errorsAsText = true;
+    core->setConsoleStream(&console);
     root.emplace(gc, kept, sizeof kept);
     ASSERT_EQ(thrown([&] {
                 core->initBuiltinPool(builtinTables());
-                ScriptMethodEnv* main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
+                main = preparePool(core, core->builtinPool(), nullptr, top, nullptr);
                 Atom argv[1] = {main->global()->asAtom()};
                 main->method()->invoker()(main, 0, argv);
               }),
@@ -106,7 +110,8 @@ class TypeDescriptionTest : public AbcTest {
     aotBindingFillClasses(binding, d::kNativeClasses);
     aotBindingFillMethods(binding, d::kNativeMethods);
     ASSERT_EQ(thrown([&] {
-                fixture = aotBindingParseStored(binding, new (gc) Domain(core, core->builtinDomain()));
+                fixtureDomain = new (gc) Domain(core, core->builtinDomain());
+                fixture = aotBindingParseStored(binding, fixtureDomain);
               }),
               "")
         << console.out;
@@ -135,8 +140,41 @@ class TypeDescriptionTest : public AbcTest {
     return error.empty() ? result : error;
   }
 
+  // The XML text of describeType of the value with the flags (through the
+  // compiled function of the builtin block), or the thrown error's text.
+  std::string describeTypeXml(Atom value, uint32_t flags) {
+    std::string result;
+    const std::string error = thrown([&] {
+      MethodEnv* env = b::blockMethodEnv(main, b::method::describeType);
+      ScriptObject* x = b::Methods::describeType(env, main->global(), value, flags);
+      result = xmlText(x);
+    });
+    return error.empty() ? result : error;
+  }
+  std::string xmlText(ScriptObject* x) {
+    return text(b::callBlockMethod<AotValueKind::String>(main, b::method::XML_AS3_toXMLString, x));
+  }
+  // The fixture's class object of the global slot, its script run first.
+  Atom fixtureClass(uint32_t slotId) {
+    Atom cls = kUndefinedAtom;
+    EXPECT_EQ(thrown([&] {
+                Toplevel* fixtureTop = top;
+                auto* domainEnv = new (gc) DomainEnv(core, fixtureDomain, main->abcEnv()->domainEnv);
+                ScriptMethodEnv* script = preparePool(core, fixture, domainEnv, fixtureTop, nullptr);
+                ScriptObject* global = script->global() ? script->global() : script->initGlobal();
+                Atom argv[1] = {global->asAtom()};
+                script->method()->invoker()(script, 0, argv);
+                cls = global->getSlotAtom(slotId - 1);
+              }),
+              "")
+        << console.out;
+    return cls;
+  }
+
   Toplevel* top = nullptr;
+  ScriptMethodEnv* main = nullptr;
   PoolObject* fixture = nullptr;
+  Domain* fixtureDomain = nullptr;
   void* kept[2] = {};
   std::optional<gc::GCRoot> root;
 };
@@ -316,6 +354,112 @@ TEST_F(TypeDescriptionTest, ValuesDescribeByTheirTypes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(describeValue(c.value, c.flags), compact(c.golden)) << "flags " << c.flags;
+  }
+}
+
+// The canonical form of an XML text made of elements with attributes only:
+// name[attributes]{children}, the children sorted, since the member lists
+// of a description follow the order of hash tables.
+std::string canonical(const std::string& xml, size_t& at) {
+  while (at < xml.size() && xml[at] != '<') ++at;
+  if (at >= xml.size() || xml[at + 1] == '/') return "";
+  const size_t close = xml.find('>', at);
+  std::string head = xml.substr(at + 1, close - at - 1);
+  at = close + 1;
+  const bool empty = !head.empty() && head.back() == '/';
+  if (empty) head.pop_back();
+  while (!head.empty() && head.back() == ' ') head.pop_back();
+  const size_t space = head.find(' ');
+  std::string out =
+      head.substr(0, space) + "[" + (space == std::string::npos ? "" : head.substr(space + 1)) + "]";
+  if (empty) return out;
+  std::vector<std::string> children;
+  for (std::string child = canonical(xml, at); !child.empty(); child = canonical(xml, at))
+    children.push_back(child);
+  at = xml.find('>', at) + 1;
+  std::sort(children.begin(), children.end());
+  out += "{";
+  for (const std::string& c : children) out += c;
+  return out + "}";
+}
+std::string canonical(const std::string& xml) {
+  size_t at = 0;
+  return canonical(xml, at);
+}
+
+// describeType of the fixture's class object with the default flags: the
+// class side, then the instance side as the factory; the records'
+// metadata, parameters numbered from 1, constants apart from variables, a
+// uri only where the record has one.
+TEST_F(TypeDescriptionTest, DescribeTypeOfFixtureClassesMatchesGoldenXml) {
+  constexpr uint32_t kPlumo10Flags = 1535;
+  fixture->isBuiltin = false;
+  const Atom shape = fixtureClass(d::slot::script0_Shape);
+  const std::string xml = describeTypeXml(shape, kPlumo10Flags);
+  EXPECT_EQ(canonical(xml), canonical(R"(
+<type name="fx.described::Shape" base="Class" isDynamic="true" isFinal="true" isStatic="true">
+  <extendsClass type="Class"/>
+  <extendsClass type="Object"/>
+  <variable name="count" type="uint"/>
+  <accessor name="prototype" access="readonly" type="*" declaredBy="Class"/>
+  <method name="make" declaredBy="fx.described::Shape" returnType="fx.described::Shape">
+    <parameter index="1" type="int" optional="true"/>
+  </method>
+  <factory type="fx.described::Shape">
+    <extendsClass type="Object"/>
+    <implementsInterface type="fx.described::INamed"/>
+    <implementsInterface type="fx.described::IShape"/>
+    <constructor>
+      <parameter index="1" type="String" optional="false"/>
+      <parameter index="2" type="int" optional="true"/>
+    </constructor>
+    <constant name="kind" type="String">
+      <metadata name="Inspectable">
+        <arg key="category" value="kind"/>
+      </metadata>
+    </constant>
+    <variable name="sides" type="int"/>
+    <accessor name="label" access="readonly" type="String" declaredBy="fx.described::Shape"/>
+    <accessor name="size" access="writeonly" type="uint" declaredBy="fx.described::Shape"/>
+    <accessor name="weight" access="readwrite" type="Number" declaredBy="fx.described::Shape">
+      <metadata name="Getter"/>
+      <metadata name="Setter"/>
+    </accessor>
+    <method name="grow" declaredBy="fx.described::Shape" returnType="fx.described::Shape">
+      <parameter index="1" type="Number" optional="false"/>
+      <parameter index="2" type="int" optional="true"/>
+      <metadata name="Deprecated"/>
+    </method>
+    <method name="tag" declaredBy="fx.described::Shape" returnType="String" uri="urn:fx:extra"/>
+    <method name="rename" declaredBy="fx.described::Shape" returnType="void">
+      <parameter index="1" type="String" optional="false"/>
+    </method>
+    <method name="area" declaredBy="fx.described::Shape" returnType="Number"/>
+    <metadata name="Event">
+      <arg key="name" value="change"/>
+      <arg key="type" value="fx.described.Shape"/>
+    </metadata>
+    <metadata name="Marker">
+      <arg key="" value="keyless"/>
+    </metadata>
+    <metadata name="Version">
+      <arg key="" value="10"/>
+    </metadata>
+  </factory>
+</type>)"))
+      << xml;
+
+  // A value without an instance side has no factory; without traits and
+  // bases there is no description (TypeError 1009).
+  EXPECT_EQ(canonical(describeTypeXml(makeIntAtom(3), kPlumo10Flags)).find("factory"), std::string::npos);
+  EXPECT_EQ(describeTypeXml(shape, 0), "TypeError: Error #1009");
+  // The templates stay empty elements.
+  const std::string again = describeTypeXml(shape, kPlumo10Flags);
+  EXPECT_EQ(canonical(again), canonical(xml));
+  for (uint32_t slotId = b::slot::script5_extendsXml; slotId <= b::slot::script5_factoryXml; ++slotId) {
+    auto* t = static_cast<ScriptObject*>(atomPtr(main->global()->getSlotAtom(slotId - 1)));
+    EXPECT_EQ(canonical(xmlText(t)).find('{'), std::string::npos) << "template slot " << slotId;
+    EXPECT_EQ(canonical(xmlText(t)).find('='), std::string::npos) << "template slot " << slotId;
   }
 }
 

@@ -4,20 +4,26 @@
 // accessors of all three kinds, methods with optional and rest parameters,
 // members of every kind of namespace and metadata on the class and its
 // members; a final subclass with a constructor without parameters.
+// Its script creates the classes (generated initializers), so that the
+// description of a class object can be asked for.
+[InitScript]
 [NoBody]
 package fx.described {
     public namespace extra = "urn:fx:extra";
 
+    [StoreConstants]
     public interface IShape {                                                          // #0
         function area():Number;                                                        // #1
         function get label():String;                                                   // #2
     }                                                                                  // #3
 
+    [StoreConstants]
     public interface INamed extends IShape {                                           // #4
         function rename(to:String):void;                                               // #5
     }                                                                                  // #6
 
     [Event(name="change", type="fx.described.Shape")] [Marker("keyless")] [Version("10")]
+    [StoreConstants] [ConstructSuper]
     public dynamic class Shape implements INamed {                                     // #7
         public var sides:int;
         [Inspectable(category="kind")] public const kind:String = "shape";
@@ -38,6 +44,7 @@ package fx.described {
         public function Shape(name:String, sides:int = 0);                             // #18
     }
 
+    [StoreConstants] [ConstructSuper]
     public final class Square extends Shape {                                          // #19
         override public function area():Number;                                        // #20
         public function Square();                                                      // #21
