@@ -1,4 +1,5 @@
-// Fill preparation (RColor::buildCache and freeCache) and the bitmap fill
+// Fill preparation (RColor::buildCache and freeCache: solid, bitmap, gradient
+// and shader fills) and the bitmap fill
 // procedures: the span painter and the pixel builder that map each device
 // pixel back into the bitmap and sample it in chunks that stay inside it.
 //
@@ -26,10 +27,11 @@ constexpr int64_t kMipThreshold = 0x1ffff;
 
 int32_t toFixed(double v) { return int32_t(std::clamp<double>(std::lrint(v), INT32_MIN, INT32_MAX)); }
 
-// Inverts the fill matrix (bitmap to device) into device pixels to bitmap
-// pixels, both 16.16; a singular matrix gives all zeros (every pixel samples
-// the bitmap's origin).
-MATRIX invertFillMatrix(const MATRIX& m) {
+// Inverts a fill matrix (its a-d 16.16, translation in 1/65536 device
+// pixel) into device pixels to fill units, a-d 16.16; the translation comes
+// out in 1/65536 fill unit divided by translationDivisor. A singular matrix
+// gives all zeros (every pixel samples the fill's origin).
+MATRIX invertFillMatrix(const MATRIX& m, double translationDivisor) {
   const double a = player::matrixGetA(m), b = player::matrixGetB(m), c = player::matrixGetC(m),
                d = player::matrixGetD(m);
   const double det = a * d - b * c;
@@ -40,8 +42,8 @@ MATRIX invertFillMatrix(const MATRIX& m) {
   out.b = toFixed(ib * 65536);
   out.c = toFixed(ic * 65536);
   out.d = toFixed(id * 65536);
-  out.tx = toFixed(-(ia * double(m.tx) + ic * double(m.ty)));
-  out.ty = toFixed(-(ib * double(m.tx) + id * double(m.ty)));
+  out.tx = toFixed(-(ia * double(m.tx) + ic * double(m.ty)) / translationDivisor);
+  out.ty = toFixed(-(ib * double(m.tx) + id * double(m.ty)) / translationDivisor);
   return out;
 }
 
@@ -98,7 +100,7 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
   SBitmapCore* source = info->bitmap;
   if (!canGivePixels(source)) return becomeTransparentSolid(colour, context), false;
 
-  MATRIX m = invertFillMatrix(info->matrix);
+  MATRIX m = invertFillMatrix(info->matrix, 1);
   BitmapCacheList* cacheList = context.player() ? context.player()->bitmapCacheList() : nullptr;
   SBitmapCore* sampled = source;
   if (source->format >= kBitmap8Bit && source->format <= kBitmap32Bit) {
@@ -161,9 +163,43 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
   }
   info->fetch = bitmapFetchProcedure(sampled->format, filter);
   info->fetchContext = {sampled, m.a, m.b, sampled->colorTable, m.c, m.d};
+  info->sample = bitmapSampleRun;
   colour.spanProcedure = bitmapPaintSpan;
-  colour.runProcedure = bitmapBuildPixels;
+  colour.runProcedure = bitmapRunProcedure;
   return true;
+}
+
+// Gradient fills take their ramp from the player; without one they paint
+// with the solid procedures and stay unprepared, so the next paint asks again.
+bool prepareGradient(RColor& colour, RasterContext& context) {
+  GradientFillCache* info = colour.gradientCache();
+  info->ramp = context.player() ? context.player()->getGradientRamp(*info) : nullptr;
+  if (!info->ramp) {
+    prepareSolid(colour, context);
+    return false;
+  }
+  // Pixels * 256 to the gradient square * 256.
+  info->inverse = invertFillMatrix(info->matrix, 256);
+  colour.spanProcedure = gradientSpan;
+  colour.runProcedure = gradientRunProcedure;
+  return true;
+}
+
+void prepareShader(RColor& colour, RasterContext& context) {
+  ShaderFillCache* info = colour.shaderCache();
+  const MATRIX m = invertFillMatrix(info->matrix, 1);
+  info->inverse = m;
+  // Sample at the centre of each pixel's footprint, from its smaller corner.
+  const auto offset = [](int32_t first, int32_t second) {
+    const double length = std::sqrt(sumOfSquares(first, second));
+    return -int32_t(std::lrint((65536 - length) / 2)) + std::min({first, second, 0});
+  };
+  info->offsetX = offset(m.a, m.c);
+  info->offsetY = offset(m.b, m.d);
+  buildFillTransformTable(info->transform, context.m_movieVersion, &info->transformTable,
+                          colour.blend == kBlendOpaque);
+  colour.spanProcedure = shaderSpan;
+  colour.runProcedure = shaderRunProcedure;
 }
 
 // The number of pixels, at most left, from p stepping by s before the
@@ -197,6 +233,12 @@ void RColor::buildCache() {
     case kFillBitmap:
       prepareBitmap(*this, *context);
       break;
+    case kFillGradient:
+      if (!prepareGradient(*this, *context)) return;
+      break;
+    case kFillShader:
+      prepareShader(*this, *context);
+      break;
     default:
       break;
   }
@@ -216,10 +258,16 @@ void RColor::freeCache() {
     info->sampled = nullptr;
     info->fetch = nullptr;
     delete std::exchange(info->transformTable, nullptr);
+  } else if (GradientFillCache* gradient = gradientCache()) {
+    if (gradient->ramp && m_context && m_context->player())
+      m_context->player()->releaseGradientRamp(*gradient);
+    gradient->ramp = nullptr;
+  } else if (ShaderFillCache* shaderInfo = shaderCache()) {
+    delete std::exchange(shaderInfo->transformTable, nullptr);
   }
 }
 
-void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
+void bitmapSampleRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
   const BitmapFillCache* info = colour->bitmapCache();
   const RasterContext* context = colour->context();
   if (!info || !info->sampled || !context || x2 <= x1) return;
@@ -273,7 +321,13 @@ void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
       i += n;
     }
   }
-  if (info->transformTable) applyColorTransformToRun(*info->transformTable, out, x2 - x1);
+}
+
+void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
+  bitmapSampleRun(colour, x1, x2, out);
+  const BitmapFillCache* info = colour->bitmapCache();
+  if (info && info->sampled && info->transformTable)
+    applyColorTransformToRun(*info->transformTable, out, x2 - x1);
 }
 
 void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {

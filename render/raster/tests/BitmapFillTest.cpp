@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/SBitmapCore.h"
+#include "render/raster/Composite.h"
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/tests/RasterTestSupport.h"
@@ -153,6 +155,93 @@ TEST(BitmapFill, PreparedOnceAndGivenBackOnce) {
   f.colour.setType(kFillSolid);
   EXPECT_EQ(f.core.lockCount, 0);
   EXPECT_EQ(f.core.useRecord->count, 1);
+}
+
+// Counts the entries marked used.
+struct UseCounter final : BitmapCacheList {
+  void insertItem(BitmapCacheItem*) override {}
+  void unlinkItem(BitmapCacheItem*) override {}
+  void markItemUsed(BitmapCacheItem* item) override { marked.push_back(item); }
+  uint32_t collect(uint32_t) override { return 0; }
+  std::vector<BitmapCacheItem*> marked;
+};
+
+// The prepared fill's run procedure composites its samples, colour
+// transform applied once, over what the run holds; the per-pixel fetch
+// gives the same colour; adding the shape marks the bitmap used again.
+TEST(BitmapFill, PreparedFillsCompositeRunsAndPixelsAndAreMarkedUsedWhenAdded) {
+  Fixture f(10);
+  UseCounter uses;
+  BitmapCacheItem item;
+  f.player.bitmapCache = &uses;
+  f.core.cacheItem = &item;
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform half;
+  player::colorTransformSetIdentity(&half);
+  half.pairs[player::kAlphaChannel].multiplier = 128;
+  player::colorTransformUpdateFlags(&half);
+  f.colour.setBitmapFill(half, &f.core, false, m, false, false);
+  f.colour.buildCache();
+  ASSERT_EQ(uses.marked.size(), 1u);
+  f.context.beginRow(1);
+  RunPixel run[4];
+  std::fill_n(run, 4, RunPixel{255, 255, 255, 255});
+  f.colour.runProcedure(&f.colour, 0, 4, run);
+  for (int32_t x = 0; x < 4; ++x) {
+    const RunPixel t = unpackRunPixel(texel(x, 1));
+    RunPixel scaled{uint16_t(t.blue >> 1), uint16_t(t.green >> 1), uint16_t(t.red >> 1),
+                    uint16_t(t.alpha >> 1)};
+    RunPixel expected{255, 255, 255, 255};
+    compositeOverReference(&scaled, &expected, 1);
+    EXPECT_EQ(packRunPixel(run[x]), packRunPixel(expected)) << x;
+    fetchColorPixel(&f.colour, x);
+    EXPECT_EQ(packRunPixel(f.colour.pixel), packRunPixel(scaled)) << x;
+  }
+  f.context.resetBatch();
+  f.colour.next = nullptr;
+  f.context.addShape(nullptr, &f.colour, nullptr, nullptr);
+  ASSERT_EQ(uses.marked.size(), 2u);
+  EXPECT_EQ(uses.marked[1], &item);
+  f.colour.freeCache();
+  f.core.cacheItem = nullptr;
+}
+
+// A shader that paints nothing: only the preparation is looked at.
+struct IdleShader final : FillShader {
+  void bindFill(int32_t) override {}
+  void setLanes(double, double, double, double) override {}
+  void runFill(RunPixel*, int32_t, int32_t) override {}
+  void runBlend(RunPixel*, const RunPixel*, bool, int32_t, int32_t) override {}
+};
+
+// Shader fills sample at the centre of each device pixel's footprint,
+// measured from its smaller corner when the matrix mirrors.
+TEST(FillPreparation, ShaderOffsetsFollowTheInverseScale) {
+  const struct {
+    double a, d;
+    int32_t offsetX, offsetY;
+  } cases[] = {
+      {1, 1, 0, 0},
+      {2, 0.5, -16384, 32768},  // inverse 0.5 across, 2 down
+      {-1, 1, -65536, 0},       // mirrored across
+  };
+  for (const auto& c : cases) {
+    Fixture f(10);
+    IdleShader shader;
+    MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+    player::matrixSetFromDoubles(&m, c.a, 0, 0, c.d, 0, 0);
+    ColorTransform none;
+    player::colorTransformSetIdentity(&none);
+    f.colour.setShaderFill(none, m, &shader);
+    f.colour.buildCache();
+    const ShaderFillCache* info = f.colour.shaderCache();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->offsetX, c.offsetX) << c.a;
+    EXPECT_EQ(info->offsetY, c.offsetY) << c.d;
+    EXPECT_EQ(info->inverse.a, int32_t(65536 / c.a)) << c.a;
+    EXPECT_EQ(info->transformTable, nullptr);
+    EXPECT_EQ(f.colour.spanProcedure, shaderSpan);
+  }
 }
 
 TEST(BitmapFill, BitmapWithoutPixelsPaintsTransparentBlack) {

@@ -26,12 +26,14 @@ class TestPlayer final : public RasterPlayer {
   void requestQuit() override { ++quitRequests; }
   gc::FixedAlloc* edgeAllocator() override { return alloc; }
   RRunAllocator* lentRunAllocator() override { return runs; }
+  BitmapCacheList* bitmapCacheList() override { return bitmapCache; }
 
   int32_t version;
   int quitRequests = 0;
   gc::GCHeap* heap;
   gc::FixedAlloc* alloc;
   RRunAllocator* runs = nullptr;  // lent to contexts that paint, when set
+  BitmapCacheList* bitmapCache = nullptr;
 };
 
 // Edges of a list in list order.
