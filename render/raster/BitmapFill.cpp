@@ -1,7 +1,7 @@
 // Fill preparation (RColor::buildCache and freeCache: solid, bitmap, gradient
-// and shader fills) and the bitmap fill
-// procedures: the span painter and the pixel builder that map each device
-// pixel back into the bitmap and sample it in chunks that stay inside it.
+// and shader fills) and the bitmap fill procedures: the span painter and the
+// pixel builder that map each device pixel back into the bitmap and sample
+// it in chunks that stay inside it.
 //
 // Invariant: while a bitmap fill's cache is valid its sampled bitmap is
 // locked and its use record holds one count for the fill; freeCache gives
@@ -156,13 +156,19 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
     info->samplerState |= kSamplerSmoothing;
     filter = version8 ? BitmapFilter::kBilinear8
                       : (transparent ? BitmapFilter::kBilinearTransparent : BitmapFilter::kBilinearOpaque);
+    // At best quality a footprint wider than a pixel one way is averaged.
+    const bool minified =
+        std::max(std::abs(m.a), std::abs(m.c)) > 0x10000 || std::max(std::abs(m.b), std::abs(m.d)) > 0x10000;
+    if (version8 && (info->samplerState & kSamplerBestQuality) && minified)
+      filter = BitmapFilter::kAreaAverage8;
     if (version8) {
       info->samplerOffsetX -= int32_t(std::lrint((65536 - lengthX) / 2));
       info->samplerOffsetY -= int32_t(std::lrint((65536 - lengthY) / 2));
     }
   }
   info->fetch = bitmapFetchProcedure(sampled->format, filter);
-  info->fetchContext = {sampled, m.a, m.b, sampled->colorTable, m.c, m.d};
+  info->fetchContext = {
+      sampled, m.a, m.b, sampled->colorTable, m.c, m.d, bool(info->flags & kBitmapFillClipped), transparent};
   info->sample = bitmapSampleRun;
   colour.spanProcedure = bitmapPaintSpan;
   colour.runProcedure = bitmapRunProcedure;

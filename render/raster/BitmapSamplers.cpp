@@ -2,6 +2,8 @@
 // bitmap format, so that the inner loops carry no format switch.
 #include "render/raster/BitmapSamplers.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "render/raster/RasterTables.h"
@@ -118,6 +120,60 @@ void fetchFiltered(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int3
   }
 }
 
+// The covered fraction, in 1/256, of each pixel index from start to
+// start + extent (16.16) along one axis: the first and last partly, the
+// ones between wholly. Calls take(index, weight) for each.
+template <class Take>
+void coverAxis(int64_t start, int64_t extent, Take take) {
+  const int64_t end = start + extent;
+  const int64_t first = start >> 16, last = end >> 16;
+  if (first == last) return take(first, std::max<int32_t>(1, int32_t(extent >> 8)));
+  take(first, 255 - int32_t((start >> 8) & 0xff));
+  for (int64_t i = first + 1; i < last; ++i) take(i, 256);
+  if (const int32_t w = int32_t((end >> 8) & 0xff); w > 0) take(last, w);
+}
+
+int32_t placeInto(int64_t index, int32_t limit, bool clipped) {
+  if (clipped) return int32_t(std::clamp<int64_t>(index, 0, limit - 1));
+  const int64_t r = index % limit;
+  return int32_t(r < 0 ? r + limit : r);
+}
+
+template <class Read>
+void fetchAreaAverage(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  const SBitmapCore& bitmap = *fetch.bitmap;
+  const int64_t extentU = std::max(std::abs(int64_t(fetch.du)), std::abs(int64_t(fetch.c)));
+  const int64_t extentV = std::max(std::abs(int64_t(fetch.dv)), std::abs(int64_t(fetch.d)));
+  for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv) {
+    uint64_t sums[4] = {};
+    uint64_t total = 0;
+    coverAxis(v, extentV, [&](int64_t y, int32_t wy) {
+      const uint8_t* row = rowOf(bitmap, placeInto(y, bitmap.height, fetch.clipped));
+      coverAxis(u, extentU, [&](int64_t x, int32_t wx) {
+        const uint32_t p = Read::at(row, placeInto(x, bitmap.width, fetch.clipped), fetch.palette);
+        if ((p >> 24) == 0 && !fetch.transparent) return;
+        const uint32_t w = uint32_t(wx * wy) >> 8;
+        for (int c = 0; c < 4; ++c) sums[c] += uint64_t((p >> (8 * c)) & 0xff) * w;
+        total += w;
+      });
+    });
+    if (total == 0) {
+      out[i] = unpack(Read::at(rowOf(bitmap, placeInto(v >> 16, bitmap.height, true)),
+                               placeInto(u >> 16, bitmap.width, true), fetch.palette));
+      continue;
+    }
+    uint16_t lanes[4];
+    if (total < 65536) {
+      // Rounded up, so that a mean that is a whole value comes out whole.
+      const uint64_t reciprocal = ((uint64_t(1) << 24) + total - 1) / total;
+      for (int c = 0; c < 4; ++c) lanes[c] = uint16_t(std::min<uint64_t>(255, (sums[c] * reciprocal) >> 24));
+    } else {
+      for (int c = 0; c < 4; ++c) lanes[c] = uint16_t(sums[c] / total);
+    }
+    out[i] = RunPixel{lanes[0], lanes[1], lanes[2], lanes[3]};
+  }
+}
+
 template <class Read>
 FetchProcedure procedureFor(BitmapFilter filter) {
   switch (filter) {
@@ -129,6 +185,8 @@ FetchProcedure procedureFor(BitmapFilter filter) {
       return fetchFiltered<Read, filterTransparent7>;
     case BitmapFilter::kBilinear8:
       return fetchFiltered<Read, filter8>;
+    case BitmapFilter::kAreaAverage8:
+      return fetchAreaAverage<Read>;
   }
   return nullptr;
 }

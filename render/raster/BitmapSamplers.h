@@ -24,6 +24,9 @@ struct BitmapFetchContext {
   int32_t du = 0x10000, dv = 0;  // per device pixel, 16.16
   const BitmapColorTable* palette = nullptr;
   int32_t c = 0, d = 0x10000;
+  // Read by the area-averaging filter only.
+  bool clipped = false;      // footprints clamp to the edge pixels instead of wrapping
+  bool transparent = false;  // pixels of alpha 0 count too
 };
 
 // Produces count pixels from (u, v), stepping by (du, dv), and stores the
@@ -36,10 +39,15 @@ enum class BitmapFilter : uint8_t {
   kBilinearOpaque,       // movies up to version 7, opaque fills: colour only, alpha 255
   kBilinearTransparent,  // movies up to version 7, all four channels
   kBilinear8,            // movies from version 8: weights in 1/256 texel
+  // Movies from version 8 at best quality, minified: the mean of the
+  // bitmap pixels under each device pixel's footprint, weighted by cover.
+  kAreaAverage8,
 };
 
 // The procedure for a bitmap format and filter; null for formats without
 // sampling (0 to 2, 6).
+// The area-averaging filter wants a step of more than one pixel one way
+// (max(|du|, |c|) or max(|dv|, |d|) above 0x10000).
 FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter);
 
 // One pixel of a bitmap as 0xAARRGGBB (format 3 through the palette,

@@ -137,6 +137,23 @@ TEST(BitmapFill, PointSamplingRulesByVersion) {
     EXPECT_EQ(bool(info->samplerState & kSamplerSmoothing), c.expectSmooth) << c.version << " " << c.tx;
     EXPECT_NE(info->fetch, nullptr);
   }
+  // At best quality a minifying version-8 fill averages its footprint;
+  // magnifying, or without best quality, it filters bilinearly.
+  const struct {
+    int32_t quality;
+    double scale;
+    BitmapFilter filter;
+  } filters[] = {
+      {5, 1 / 1.5, BitmapFilter::kAreaAverage8},
+      {1, 1 / 1.5, BitmapFilter::kBilinear8},
+      {5, 1.5, BitmapFilter::kBilinear8},
+  };
+  for (const auto& c : filters) {
+    Fixture f(10);
+    f.context.m_qualityFlags = c.quality;
+    f.fill(c.scale, 0, 0, 1, 0, 0, false, true);
+    EXPECT_EQ(f.colour.bitmapCache()->fetch, bitmapFetchProcedure(kBitmap32Bit, c.filter)) << c.quality;
+  }
 }
 
 TEST(BitmapFill, PreparedOnceAndGivenBackOnce) {
