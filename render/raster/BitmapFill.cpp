@@ -1,7 +1,8 @@
 // Fill preparation (RColor::buildCache and freeCache: solid, bitmap, gradient
 // and shader fills) and the bitmap fill procedures: the span painter and the
 // pixel builder that map each device pixel back into the bitmap and sample
-// it in chunks that stay inside it.
+// it in chunks that stay inside it, the direct copies into the canvas row
+// and the direct source-over of transparent 1:1 rows.
 //
 // Invariant: while a bitmap fill's cache is valid its sampled bitmap is
 // locked and its use record holds one count for the fill; freeCache gives
@@ -167,6 +168,9 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
     }
   }
   info->fetch = bitmapFetchProcedure(sampled->format, filter);
+  info->copy = filter == BitmapFilter::kPoint && !info->transformTable
+                   ? bitmapCopyProcedure(context.m_pixelFormat, sampled->format)
+                   : nullptr;
   info->fetchContext = {
       sampled, m.a, m.b, sampled->colorTable, m.c, m.d, bool(info->flags & kBitmapFillClipped), transparent};
   info->sample = bitmapSampleRun;
@@ -263,6 +267,7 @@ void RColor::freeCache() {
     info->useRecord = nullptr;
     info->sampled = nullptr;
     info->fetch = nullptr;
+    info->copy = nullptr;
     delete std::exchange(info->transformTable, nullptr);
   } else if (GradientFillCache* gradient = gradientCache()) {
     if (gradient->ramp && m_context && m_context->player())
@@ -273,60 +278,84 @@ void RColor::freeCache() {
   }
 }
 
-void bitmapSampleRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
-  const BitmapFillCache* info = colour->bitmapCache();
-  const RasterContext* context = colour->context();
-  if (!info || !info->sampled || !context || x2 <= x1) return;
-  const SBitmapCore& bitmap = *info->sampled;
-  const BitmapFetchContext& fetch = info->fetchContext;
-  const int32_t W = bitmap.width, H = bitmap.height;
+namespace {
+
+// The bitmap position (16.16) of pixel x of the current row.
+void startPosition(const BitmapFillCache& info, int32_t x, int32_t row, int32_t* u, int32_t* v) {
   player::SPOINT p;
-  player::matrixTransformPoint(info->inverse,
-                               {player::wrapMul(x1, 65536), player::wrapMul(context->m_pixelRow, 65536)}, &p);
-  int32_t u = p.x, v = p.y;
-  if (info->samplerState & kSamplerVersion8) {
-    u = player::wrapAdd(u, info->samplerOffsetX);
-    v = player::wrapAdd(v, info->samplerOffsetY);
+  player::matrixTransformPoint(info.inverse, {player::wrapMul(x, 65536), player::wrapMul(row, 65536)}, &p);
+  *u = p.x, *v = p.y;
+  if (info.samplerState & kSamplerVersion8) {
+    *u = player::wrapAdd(*u, info.samplerOffsetX);
+    *v = player::wrapAdd(*v, info.samplerOffsetY);
   }
+}
+
+// Walks pixels x1..x2-1 of the current row through the bitmap: the edge
+// pixels of a clipped fill go one by one to edge(index, pixel) through the
+// edge-safe samplers; the rest go in chunks that stay inside the bitmap to
+// interior(u, v, index, count), which advances the position.
+template <class Edge, class Interior>
+void walkRow(const BitmapFillCache& info, int32_t x1, int32_t x2, int32_t row, Edge edge, Interior interior) {
+  const SBitmapCore& bitmap = *info.sampled;
+  const BitmapFetchContext& fetch = info.fetchContext;
+  const int32_t W = bitmap.width, H = bitmap.height;
+  int32_t u, v;
+  startPosition(info, x1, row, &u, &v);
   const int64_t du = fetch.du, dv = fetch.dv;
   int32_t begin = 0, end = x2 - x1;
 
-  if (info->flags & kBitmapFillClipped) {
-    const bool smooth = info->samplerState & kSamplerSmoothing;
-    const bool version8 = info->samplerState & kSamplerVersion8;
+  if (info.flags & kBitmapFillClipped) {
+    const bool smooth = info.samplerState & kSamplerSmoothing;
+    const bool version8 = info.samplerState & kSamplerVersion8;
     const auto safe = [&](int64_t pu, int64_t pv) {
       if (version8) return pu > 0xffff && pv > 0xffff && (pu >> 16) < W - 1 && (pv >> 16) < H - 1;
       return pu >= 0 && pv >= 0 && (pu >> 16) < W - smooth && (pv >> 16) < H - smooth;
     };
-    const auto edge = [&](int64_t pu, int64_t pv, RunPixel* to) {
-      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), to);
-      else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), to);
-      else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), to);
+    const auto sample = [&](int64_t pu, int64_t pv) {
+      RunPixel to;
+      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
+      else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
+      else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), &to);
+      return to;
     };
     for (; begin < end && !safe(u, v); ++begin) {
-      edge(u, v, out + begin);
+      edge(begin, sample(u, v));
       u = int32_t(u + du), v = int32_t(v + dv);
     }
     for (; end > begin; --end) {
       const int64_t pu = u + du * (end - 1 - begin), pv = v + dv * (end - 1 - begin);
       if (safe(pu, pv)) break;
-      edge(pu, pv, out + end - 1);
+      edge(end - 1, sample(pu, pv));
     }
-    if (begin < end && info->fetch) info->fetch(fetch, u, v, end - begin, out + begin);
-  } else if (info->fetch) {
-    // Repeating fills wrap with a period one 1/65536 short of the bitmap.
-    const int64_t limitU = int64_t(W) * 65536 - 1, limitV = int64_t(H) * 65536 - 1;
-    // Before each chunk the position goes back into [0, limit), or into
-    // (0, limit] for a negative step, so that every chunk holds a pixel.
-    for (int32_t i = begin; i < end;) {
-      u = wrapInto(u, limitU), v = wrapInto(v, limitV);
-      if (u == 0 && du < 0) u = int32_t(limitU);
-      if (v == 0 && dv < 0) v = int32_t(limitV);
-      const int32_t n = std::min(chunkLength(u, du, limitU, end - i), chunkLength(v, dv, limitV, end - i));
-      info->fetch(fetch, u, v, n, out + i);
-      i += n;
-    }
+    if (begin < end) interior(u, v, begin, end - begin);
+    return;
   }
+  // Repeating fills wrap with a period one 1/65536 short of the bitmap.
+  const int64_t limitU = int64_t(W) * 65536 - 1, limitV = int64_t(H) * 65536 - 1;
+  // Before each chunk the position goes back into [0, limit), or into
+  // (0, limit] for a negative step, so that every chunk holds a pixel.
+  for (int32_t i = begin; i < end;) {
+    u = wrapInto(u, limitU), v = wrapInto(v, limitV);
+    if (u == 0 && du < 0) u = int32_t(limitU);
+    if (v == 0 && dv < 0) v = int32_t(limitV);
+    const int32_t n = std::min(chunkLength(u, du, limitU, end - i), chunkLength(v, dv, limitV, end - i));
+    interior(u, v, i, n);
+    i += n;
+  }
+}
+
+}  // namespace
+
+void bitmapSampleRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
+  const BitmapFillCache* info = colour->bitmapCache();
+  const RasterContext* context = colour->context();
+  if (!info || !info->sampled || !info->fetch || !context || x2 <= x1) return;
+  walkRow(
+      *info, x1, x2, context->m_pixelRow, [&](int32_t i, const RunPixel& p) { out[i] = p; },
+      [&](int32_t& u, int32_t& v, int32_t i, int32_t n) {
+        info->fetch(info->fetchContext, u, v, n, out + i);
+      });
 }
 
 void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
@@ -336,8 +365,41 @@ void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
     applyColorTransformToRun(*info->transformTable, out, x2 - x1);
 }
 
+bool bitmapCompositeDirect(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
+  const BitmapFillCache* info = colour->bitmapCache();
+  const RasterContext* context = colour->context();
+  if (!info || !info->sampled || !context || colour->blend != kBlendTransparent || info->transformTable ||
+      (info->samplerState & kSamplerSmoothing) || info->sampled->format != kBitmap32Bit ||
+      info->fetchContext.du != 0x10000 || info->fetchContext.dv != 0)
+    return false;
+  const SBitmapCore& bitmap = *info->sampled;
+  const int32_t n = x2 - x1;
+  int32_t u, v;
+  startPosition(*info, x1, context->m_pixelRow, &u, &v);
+  if (u < 0 || int64_t(u) > (int64_t(bitmap.width) - n) * 65536 || v < 0 ||
+      int64_t(v) > int64_t(bitmap.height) * 65536 - 1)
+    return false;
+  const uint8_t* row = bitmap.publishedBits + int64_t(v >> 16) * bitmap.rowBytes;
+  compositeOverWords(reinterpret_cast<const uint32_t*>(row) + (u >> 16), run, n);
+  return true;
+}
+
 void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
-  paintSpanInChunks(colour, x1, x2, flag, bitmapBuildPixels);
+  const BitmapFillCache* info = colour->bitmapCache();
+  RasterContext* context = colour->context();
+  if (!info || !info->copy || !info->sampled || !context) {
+    paintSpanInChunks(colour, x1, x2, flag, bitmapBuildPixels);
+    return;
+  }
+  // Point-sampled without a colour transform: straight into the canvas row.
+  uint8_t* row = context->m_rowPointer;
+  const int32_t bytes = pixelFormatBytes(context->m_pixelFormat);
+  walkRow(
+      *info, x1, x2, context->m_pixelRow,
+      [&](int32_t i, const RunPixel& p) { context->m_spans.write(context, x1 + i, x1 + i + 1, &p, flag); },
+      [&](int32_t& u, int32_t& v, int32_t i, int32_t n) {
+        info->copy(info->fetchContext, u, v, n, row + ptrdiff_t(x1 + i + context->m_xOrigin) * bytes);
+      });
 }
 
 }  // namespace render

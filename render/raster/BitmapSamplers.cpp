@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "render/raster/RasterTables.h"
 
@@ -90,25 +91,56 @@ RunPixel filter8(const uint32_t p[4], int32_t u, int32_t v) {
   return filterWeighted(p, w, 8);
 }
 
-template <class Read>
-void fetchPoint(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+// The pixels at (u >> 16, v >> 16) stepping by (du, dv), each handed to
+// store(index, pixel as Read gives it); advances the position.
+template <class Read, class Store>
+void walkPoints(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, Store store) {
   const SBitmapCore& bitmap = *fetch.bitmap;
   if (fetch.dv == 0) {
     // One row; a 1:1 step reads it sequentially.
     const uint8_t* row = rowOf(bitmap, v >> 16);
     if (fetch.du == 0x10000) {
       const int32_t x = u >> 16;
-      for (int32_t i = 0; i < count; ++i) out[i] = unpack(Read::at(row, x + i, fetch.palette));
+      for (int32_t i = 0; i < count; ++i) store(i, Read::at(row, x + i, fetch.palette));
     } else {
       int32_t pu = u;
-      for (int32_t i = 0; i < count; ++i, pu += fetch.du)
-        out[i] = unpack(Read::at(row, pu >> 16, fetch.palette));
+      for (int32_t i = 0; i < count; ++i, pu += fetch.du) store(i, Read::at(row, pu >> 16, fetch.palette));
     }
     u += fetch.du * count;
     return;
   }
   for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv)
-    out[i] = unpack(Read::at(rowOf(bitmap, v >> 16), u >> 16, fetch.palette));
+    store(i, Read::at(rowOf(bitmap, v >> 16), u >> 16, fetch.palette));
+}
+
+template <class Read>
+void fetchPoint(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  walkPoints<Read>(fetch, u, v, count, [out](int32_t i, uint32_t p) { out[i] = unpack(p); });
+}
+
+// RGB 555 pixels as they are stored, for the copy into a 555 canvas.
+struct Raw555 {
+  static uint32_t at(const uint8_t* row, int32_t x, const BitmapColorTable*) {
+    uint16_t p;
+    std::memcpy(&p, row + 2 * x, 2);
+    return p;
+  }
+};
+
+template <class Read>
+void copyTo32(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, uint8_t* destination) {
+  walkPoints<Read>(fetch, u, v, count,
+                   [destination](int32_t i, uint32_t p) { std::memcpy(destination + 4 * i, &p, 4); });
+}
+
+template <class Read>
+void copyTo555(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, uint8_t* destination) {
+  walkPoints<Read>(fetch, u, v, count, [destination](int32_t i, uint32_t p) {
+    if constexpr (!std::is_same_v<Read, Raw555>)
+      p = ((p >> 19) & 31) << 10 | ((p >> 11) & 31) << 5 | ((p >> 3) & 31);
+    const uint16_t half = uint16_t(p);
+    std::memcpy(destination + 2 * i, &half, 2);
+  });
 }
 
 template <class Read, RunPixel (*Filter)(const uint32_t*, int32_t, int32_t)>
@@ -229,6 +261,21 @@ FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter) {
       return procedureFor<Read555>(filter);
     case kBitmap32Bit:
       return procedureFor<Read32>(filter);
+    default:
+      return nullptr;
+  }
+}
+
+CopyProcedure bitmapCopyProcedure(int32_t canvasFormat, int32_t bitmapFormat) {
+  const bool to555 = canvasFormat == kFormat555;
+  if (!to555 && canvasFormat != kFormat32Opaque && canvasFormat != kFormat32Premultiplied) return nullptr;
+  switch (bitmapFormat) {
+    case kBitmap8Bit:
+      return to555 ? copyTo555<Read8> : copyTo32<Read8>;
+    case kBitmapRGB555:
+      return to555 ? copyTo555<Raw555> : copyTo32<Read555>;
+    case kBitmap32Bit:
+      return to555 ? copyTo555<Read32> : copyTo32<Read32>;
     default:
       return nullptr;
   }

@@ -34,6 +34,12 @@ struct BitmapFetchContext {
 using FetchProcedure = void (*)(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count,
                                 RunPixel* out);
 
+// Writes count point-sampled canvas pixels from (u, v) straight to
+// destination (the first one's byte in the canvas row) and stores the
+// advanced position back.
+using CopyProcedure = void (*)(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count,
+                               uint8_t* destination);
+
 enum class BitmapFilter : uint8_t {
   kPoint,
   kBilinearOpaque,       // movies up to version 7, opaque fills: colour only, alpha 255
@@ -49,6 +55,10 @@ enum class BitmapFilter : uint8_t {
 // The area-averaging filter wants a step of more than one pixel one way
 // (max(|du|, |c|) or max(|dv|, |d|) above 0x10000).
 FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter);
+
+// The direct copy from a bitmap format to a canvas format: RGB 555 (4)
+// and the 32-bit formats (7, 8) from bitmap formats 3 to 5; null otherwise.
+CopyProcedure bitmapCopyProcedure(int32_t canvasFormat, int32_t bitmapFormat);
 
 // One pixel of a bitmap as 0xAARRGGBB (format 3 through the palette,
 // format 4 with alpha 255); x, y must lie inside.

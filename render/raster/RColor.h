@@ -117,6 +117,7 @@ struct BitmapFillCache final : FillCache {
   SBitmapCore* sampled = nullptr;        // the bitmap or one of its mip levels, locked while prepared
   BitmapUseRecord* useRecord = nullptr;  // one hold on the bitmap while prepared
   FetchProcedure fetch = nullptr;
+  CopyProcedure copy = nullptr;  // point sampling without a colour transform, when the canvas has one
   BitmapFetchContext fetchContext{};
   int32_t samplerOffsetX = 0, samplerOffsetY = 0;
   ColorTransform transform{};
@@ -269,6 +270,10 @@ void doNothingSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
 void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
 void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 void bitmapSampleRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+// A transparent, unsmoothed 1:1 fill of a 32-bit bitmap without a colour
+// transform whose span lies inside the bitmap composites the bitmap row
+// straight over run; false when the fill is not such a fill.
+bool bitmapCompositeDirect(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 
 // The ramp index of a spread applied to t (pad clamps to 0..256).
 int32_t applySpread(int32_t t, uint8_t spread);

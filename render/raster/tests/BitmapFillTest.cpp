@@ -223,6 +223,108 @@ TEST(BitmapFill, PreparedFillsCompositeRunsAndPixelsAndAreMarkedUsedWhenAdded) {
   f.core.cacheItem = nullptr;
 }
 
+// Point-sampled fills without a colour transform copy straight into 555 and
+// 32-bit canvases: 555 keeps the top five bits of each channel (555
+// bitmaps their stored bits), 32-bit canvases take 0xAARRGGBB words.
+TEST(BitmapFill, DirectCopiesWriteTheCanvasFormat) {
+  BitmapColorTable palette;
+  for (int i = 0; i < 256; ++i) palette.entries[i] = 0xff000000u | uint32_t(i * 0x010307);
+  palette.count = 256;
+  for (int32_t canvasFormat :
+       {int32_t(kFormat555), int32_t(kFormat32Opaque), int32_t(kFormat32Premultiplied)}) {
+    for (int32_t bitmapFormat : {int32_t(kBitmap8Bit), int32_t(kBitmapRGB555), int32_t(kBitmap32Bit)}) {
+      for (double scale : {1.0, 1.6}) {
+        test::TestPlayer player(10);
+        SBitmapCore core;
+        ASSERT_TRUE(core.allocateBits(bitmapFormat, 5, 3, &palette, false, false));
+        for (int32_t i = 0; i < core.rowBytes * 3; ++i) core.bits[i] = uint8_t(i * 37 + 11);
+        const int32_t bytes = canvasFormat == kFormat555 ? 2 : 4;
+        MemoryCanvas canvas(12, 3, canvasFormat, bytes);
+        RasterContext context(&player);
+        context.attach(&canvas, nullptr, 1);
+        RColor colour(&context);
+        MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+        player::matrixSetFromDoubles(&m, scale, 0, 0, scale, 0, 0);
+        ColorTransform none;
+        player::colorTransformSetIdentity(&none);
+        colour.setBitmapFill(none, &core, false, m, false, false);
+        colour.buildCache();
+        const BitmapFillCache* info = colour.bitmapCache();
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->copy, nullptr) << canvasFormat << " " << bitmapFormat;
+        context.beginRow(2);
+        colour.spanProcedure(&colour, 0, 12, 0);
+        for (int32_t x = 0; x < 12; ++x) {
+          // Pixel centres, repeating every 5 bitmap pixels.
+          const int32_t bx = int32_t((x + 0.5) / scale) % 5, by = int32_t(2.5 / scale) % 3;
+          const uint32_t argb = bitmapPixelAt(core, &palette, bx, by);
+          uint32_t want = argb, got = 0;
+          if (canvasFormat == kFormat555) {
+            uint16_t raw;
+            std::memcpy(&raw, core.bits + by * core.rowBytes + 2 * bx, 2);
+            want = bitmapFormat == kBitmapRGB555
+                       ? raw
+                       : ((argb >> 19) & 31) << 10 | ((argb >> 11) & 31) << 5 | ((argb >> 3) & 31);
+          }
+          std::memcpy(&got, canvas.getBits() + 2 * canvas.getRowBytes() + bytes * x, bytes);
+          EXPECT_EQ(got, want) << canvasFormat << " " << bitmapFormat << " " << scale << " x " << x;
+        }
+      }
+    }
+  }
+  // A colour transform, smoothing or a 24-bit canvas: no copy.
+  Fixture f(10);
+  f.fill(1.75, 0, 0, 1.75, 0, 0, false, true);
+  EXPECT_EQ(f.colour.bitmapCache()->copy, nullptr);
+  EXPECT_EQ(bitmapCopyProcedure(kFormat24Bit, kBitmap32Bit), nullptr);
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform half;
+  player::colorTransformSetIdentity(&half);
+  half.pairs[player::kRedChannel].multiplier = 128;
+  player::colorTransformUpdateFlags(&half);
+  f.colour.freeCache();
+  f.colour.setBitmapFill(half, &f.core, false, m, false, false);
+  f.colour.buildCache();
+  EXPECT_EQ(f.colour.bitmapCache()->copy, nullptr);
+}
+
+// A transparent 1:1 fill composites the bitmap row over the run directly
+// when the span lies inside the bitmap, and by sampling when it wraps: the
+// result is the same source-over either way.
+TEST(BitmapFill, TransparentOneToOneRowsCompositeOverTheRun) {
+  Fixture f(10, 6, 2);
+  for (int32_t x = 0; x < 6; ++x) {
+    const uint32_t p =
+        uint32_t(x * 40) << 24 | uint32_t(x * 30) << 16 | uint32_t(x * 20) << 8 | uint32_t(x * 10);
+    std::memcpy(f.core.bits + f.core.rowBytes + 4 * x, &p, 4);
+  }
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform none;
+  player::colorTransformSetIdentity(&none);
+  f.colour.setBitmapFill(none, &f.core, true, m, false, false);
+  f.colour.buildCache();
+  ASSERT_EQ(f.colour.blend, kBlendTransparent);
+  f.context.beginRow(1);
+  const struct {
+    int32_t x1, x2;
+    bool direct;
+  } spans[] = {{0, 5, true}, {2, 5, true}, {3, 9, false}};
+  for (const auto& c : spans) {
+    RunPixel run[9];
+    std::fill_n(run, 9, RunPixel{10, 200, 90, 255});
+    RunPixel probe[9];
+    std::fill_n(probe, 9, RunPixel{10, 200, 90, 255});
+    EXPECT_EQ(bitmapCompositeDirect(&f.colour, c.x1, c.x2, probe), c.direct) << c.x1;
+    f.colour.runProcedure(&f.colour, c.x1, c.x2, run);
+    for (int32_t x = c.x1; x < c.x2; ++x) {
+      const RunPixel src = unpackRunPixel(bitmapPixelAt(f.core, nullptr, x % 6, 1));
+      RunPixel want{10, 200, 90, 255};
+      compositeOverReference(&src, &want, 1);
+      EXPECT_EQ(packRunPixel(run[x - c.x1]), packRunPixel(want)) << c.x1 << " x " << x;
+    }
+  }
+}
+
 // A shader that paints nothing: only the preparation is looked at.
 struct IdleShader final : FillShader {
   void bindFill(int32_t) override {}
