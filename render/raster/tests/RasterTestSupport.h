@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 #include "gc/GCHeap.h"
@@ -27,6 +28,14 @@ class TestPlayer final : public RasterPlayer {
   gc::FixedAlloc* edgeAllocator() override { return alloc; }
   RRunAllocator* lentRunAllocator() override { return runs; }
   BitmapCacheList* bitmapCacheList() override { return bitmapCache; }
+  // A ramp of its own for each prepared gradient, counted.
+  const GradientRamp* getGradientRamp(const GradientFillCache& record) override {
+    ++rampUses;
+    GradientRamp& ramp = ramps.emplace_back();
+    buildGradientRamp(&ramp, record.stops, record.spreadAndInterpolation & 3);
+    return &ramp;
+  }
+  void releaseGradientRamp(const GradientFillCache&) override { --rampUses; }
 
   int32_t version;
   int quitRequests = 0;
@@ -34,6 +43,8 @@ class TestPlayer final : public RasterPlayer {
   gc::FixedAlloc* alloc;
   RRunAllocator* runs = nullptr;  // lent to contexts that paint, when set
   BitmapCacheList* bitmapCache = nullptr;
+  std::deque<GradientRamp> ramps;
+  int32_t rampUses = 0;
 };
 
 // Edges of a list in list order.
