@@ -257,6 +257,8 @@ void RColor::buildCache() {
 }
 
 void RColor::freeCache() {
+  // The blend-stack copy goes with the cache, prepared or not.
+  freeOwnLayerRecord();
   if (!(state & kColorCacheValid)) return;
   state &= uint8_t(~kColorCacheValid);
   if (BitmapFillCache* info = bitmapCache()) {

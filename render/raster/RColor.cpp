@@ -51,6 +51,10 @@ void RColor::release() {
   freeCache();
   delete m_typeCache;
   m_typeCache = nullptr;
+}
+
+void RColor::freeOwnLayerRecord() {
+  if (!m_ownLayerRecord) return;
   if (layerRecord == m_ownLayerRecord) layerRecord = nullptr;
   delete m_ownLayerRecord;
   m_ownLayerRecord = nullptr;

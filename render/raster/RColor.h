@@ -182,7 +182,8 @@ class RColor {
   // nothing while the cache is valid; without a canvas only the neutral
   // procedures are installed.
   void buildCache();
-  // Gives back what buildCache took; nothing when the cache is not valid.
+  // Gives back what buildCache took (nothing when the cache is not valid)
+  // and drops the colour's own blend-stack copy.
   void freeCache();
   // A bitmap fill; without a bitmap the colour becomes a cleared solid.
   // hasAlpha is the bitmap's own has-alpha byte.
@@ -230,6 +231,8 @@ class RColor {
 
  private:
   void release();
+  // Drops the colour's own blend-stack copy (a record lent by others stays).
+  void freeOwnLayerRecord();
 
   RasterContext* m_context;
   FillCache* m_typeCache = nullptr;

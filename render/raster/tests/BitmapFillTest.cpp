@@ -93,6 +93,28 @@ TEST(FillPreparation, SolidFillsPackTheCanvasPixel) {
   EXPECT_FALSE(colour.state & kColorCacheValid);
 }
 
+// The copy of the blend stack a colour takes when added goes with its
+// cache; a record lent to the colour stays.
+TEST(FillPreparation, FreeingTheCacheDropsTheOwnBlendStackCopyOnly) {
+  Fixture f(10);
+  LayerRecord stack;
+  stack.count = 1;
+  stack.modes[0] = kBlendMultiply;
+  f.context.resetBatch();
+  f.colour.setType(kFillSolid);
+  f.colour.pixel = {1, 2, 3, 255};
+  f.colour.next = nullptr;
+  f.context.addShape(nullptr, &f.colour, nullptr, &stack);
+  ASSERT_NE(f.colour.layerRecord, nullptr);
+  EXPECT_NE(f.colour.layerRecord, &stack);
+  f.colour.freeCache();  // not prepared: the copy goes all the same
+  EXPECT_EQ(f.colour.layerRecord, nullptr);
+  f.colour.layerRecord = &stack;
+  f.colour.buildCache();
+  f.colour.freeCache();
+  EXPECT_EQ(f.colour.layerRecord, &stack);
+}
+
 TEST(BitmapFill, MipLevelTakenOnlyAboveThreshold) {
   // Inverse scales 0x1ffff, 0x20000 and 0x40000 (forward exact in float).
   const struct {
