@@ -281,12 +281,12 @@ TEST(BitmapFill, DirectCopiesWriteTheCanvasFormat) {
           const int32_t bx = int32_t((x + 0.5) / scale) % 5, by = int32_t(2.5 / scale) % 3;
           const uint32_t argb = bitmapPixelAt(core, &palette, bx, by);
           uint32_t want = argb, got = 0;
-          if (canvasFormat == kFormat555) {
+          if (canvasFormat == kFormat555 && bitmapFormat == kBitmapRGB555) {
             uint16_t raw;
             std::memcpy(&raw, core.bits + by * core.rowBytes + 2 * bx, 2);
-            want = bitmapFormat == kBitmapRGB555
-                       ? raw
-                       : ((argb >> 19) & 31) << 10 | ((argb >> 11) & 31) << 5 | ((argb >> 3) & 31);
+            want = raw;
+          } else if (canvasFormat == kFormat555) {
+            want = ((argb >> 19) & 31) << 10 | ((argb >> 11) & 31) << 5 | ((argb >> 3) & 31);
           }
           std::memcpy(&got, canvas.getBits() + 2 * canvas.getRowBytes() + bytes * x, bytes);
           EXPECT_EQ(got, want) << canvasFormat << " " << bitmapFormat << " " << scale << " x " << x;
