@@ -28,6 +28,7 @@ packages=(
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
+  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene
   clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
 )
 

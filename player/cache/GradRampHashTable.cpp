@@ -15,6 +15,13 @@ constexpr uint8_t kInterpolationBits = 3;
 
 const GradientFillCache& recordAt(uintptr_t key) { return *reinterpret_cast<const GradientFillCache*>(key); }
 
+// The record as it is looked up and stored: never more than 16 stops.
+GradientFillCache probeOf(const GradientFillCache& record) {
+  GradientFillCache probe = record;
+  if (probe.stops.numColors > kMaxGradientStops) probe.stops.numColors = kMaxGradientStops;
+  return probe;
+}
+
 }  // namespace
 
 GradRampHashTable::~GradRampHashTable() { removeAll(); }
@@ -50,12 +57,15 @@ void GradRampHashTable::releaseEntry(uintptr_t, uintptr_t value) {
   gc::systemDelete(entry);
 }
 
-GradRampEntry* GradRampHashTable::getGradientRamp(const GradientFillCache& record) {
-  GradientFillCache probe = record;
-  if (probe.stops.numColors > kMaxGradientStops) probe.stops.numColors = kMaxGradientStops;
+GradRampEntry* GradRampHashTable::find(const GradientFillCache& probe) const {
   uintptr_t found = 0;
-  if (lookup(reinterpret_cast<uintptr_t>(&probe), &found)) {
-    auto* entry = reinterpret_cast<GradRampEntry*>(found);
+  return lookup(reinterpret_cast<uintptr_t>(&probe), &found) ? reinterpret_cast<GradRampEntry*>(found)
+                                                             : nullptr;
+}
+
+GradRampEntry* GradRampHashTable::getGradientRamp(const GradientFillCache& record) {
+  const GradientFillCache probe = probeOf(record);
+  if (GradRampEntry* entry = find(probe)) {
     ++entry->useCount;
     return entry;
   }
@@ -77,6 +87,10 @@ GradRampEntry* GradRampHashTable::getGradientRamp(const GradientFillCache& recor
 void GradRampHashTable::releaseGradientRamp(GradRampEntry* entry) {
   if (entry == nullptr || --entry->useCount > 0) return;
   remove(reinterpret_cast<uintptr_t>(&entry->key));
+}
+
+void GradRampHashTable::releaseGradientRamp(const GradientFillCache& record) {
+  releaseGradientRamp(find(probeOf(record)));
 }
 
 }  // namespace player

@@ -32,12 +32,16 @@ class GradRampHashTable final : public HashTable {
   GradRampEntry* getGradientRamp(const render::GradientFillCache& record);
   // Drops one use; the last removes and frees the entry.
   void releaseGradientRamp(GradRampEntry* entry);
+  // The same for the entry of a record's stops (a fill that kept only its
+  // ramp pointer); nothing when no entry has them.
+  void releaseGradientRamp(const render::GradientFillCache& record);
 
   // Only the interpolation bits, the stop count, ratios and colours count.
   static uint32_t hash(const render::GradientFillCache& record);
   static bool equals(const render::GradientFillCache& a, const render::GradientFillCache& b);
 
  protected:
+  GradRampEntry* find(const render::GradientFillCache& probe) const;
   uint32_t hashKey(uintptr_t key) const override;
   bool keysEqual(uintptr_t storedKey, uintptr_t searchedKey) const override;
   void releaseEntry(uintptr_t key, uintptr_t value) override;  // frees the entry

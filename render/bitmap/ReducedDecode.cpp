@@ -1,11 +1,11 @@
 // Reduced decoding: a mip level up to three halvings down made straight
 // from the character's tag, without decoding the full image. Lossless tags
 // are inflated row by row and halved per block of rows; JPEG tags go to the
-// core's reduced decoder. The tag data is movie input: every size is checked
-// against the level before a byte is written, and inflate never writes past
-// the row buffer.
+// core's reduced decoder, and their alpha plane is averaged per block. The tag data is movie input: every
+// size is checked against the level before a byte is written, and inflate never writes past the row buffer.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -101,6 +101,36 @@ bool decodeLossless(SBitmapCore& level, const SBitmapCore& full, int32_t factor,
   return ok;
 }
 
+// The level's alpha from the character's alpha plane (one byte per pixel of
+// the full image, zlib data): each pixel takes the mean of its factor by
+// factor block, and its colour channels are lowered to at most that alpha
+// so that the level stays premultiplied. False when the plane is short.
+bool applyAlphaPlane(SBitmapCore& level, int32_t fullWidth, int32_t factor, const uint8_t* data,
+                     size_t length) {
+  if (fullWidth / factor != level.width || level.bits == nullptr) return false;
+  Inflater inflater(data, length);
+  if (!inflater.open) return false;
+  std::vector<uint8_t> rows(size_t(fullWidth) * size_t(factor));
+  const uint32_t blockArea = uint32_t(factor * factor);
+  for (int32_t y = 0; y < level.height; ++y) {
+    if (!inflateExactly(inflater.stream, rows.data(), uint32_t(rows.size()))) return false;
+    uint8_t* out = level.bits + int64_t(y) * level.rowBytes;
+    for (int32_t x = 0; x < level.width; ++x) {
+      uint32_t sum = 0;
+      for (int32_t r = 0; r < factor; ++r)
+        for (int32_t c = 0; c < factor; ++c) sum += rows[size_t(r) * fullWidth + size_t(x * factor + c)];
+      const uint32_t alpha = sum / blockArea;
+      uint32_t p;
+      std::memcpy(&p, out + 4 * x, 4);
+      uint32_t q = alpha << 24;
+      for (int shift = 0; shift < 24; shift += 8) q |= std::min((p >> shift) & 0xff, alpha) << shift;
+      std::memcpy(out + 4 * x, &q, 4);
+    }
+  }
+  level.hasAlpha = true;
+  return true;
+}
+
 bool hasImageSignature(const uint8_t* p, const uint8_t* end) {
   static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   static const uint8_t kGif[] = {'G', 'I', 'F', '8', '9', 'a'};
@@ -135,11 +165,18 @@ bool SBitmapCore::decodeReduced(SBitmapCore& level, const SBitmapCore& full, int
         jpegLength = in.read(4);
         if (tag == kTagJpegDeblock) in.read(2);
         if (!in.ok || jpegLength > uint32_t(in.end - in.p)) return false;
-        // A separate alpha plane is not reduced here: such levels are halved.
-        if (jpegLength < uint32_t(in.end - in.p)) return false;
       }
       if (hasImageSignature(in.p, in.p + jpegLength) || full.reducedDecoder == nullptr) return false;
-      return full.reducedDecoder->decodeJpegReduced(level, in.p, int32_t(jpegLength), factor);
+      if (!full.reducedDecoder->decodeJpegReduced(level, in.p, int32_t(jpegLength), factor)) return false;
+      // Tag 35 always has an alpha plane after the image, tag 90 when data is left.
+      const uint8_t* alpha = in.p + jpegLength;
+      if (tag == kTagJpeg || (tag == kTagJpegDeblock && alpha == in.end)) return true;
+      level.lockBits();
+      const bool ok = applyAlphaPlane(level, full.width, factor, alpha, size_t(in.end - alpha));
+      level.unlockBits();
+      // A short plane leaves the level to halving, never half-written.
+      if (!ok) level.freeBits(false);
+      return ok;
     }
     default:
       return false;

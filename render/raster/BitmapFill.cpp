@@ -1,6 +1,8 @@
-// Fill preparation (RColor::buildCache and freeCache) and the bitmap fill
-// procedures: the span painter and the pixel builder that map each device
-// pixel back into the bitmap and sample it in chunks that stay inside it.
+// Fill preparation (RColor::buildCache and freeCache: solid, bitmap, gradient
+// and shader fills) and the bitmap fill procedures: the span painter and the
+// pixel builder that map each device pixel back into the bitmap and sample
+// it in chunks that stay inside it, the direct copies into the canvas row
+// and the direct source-over of transparent 1:1 rows.
 //
 // Invariant: while a bitmap fill's cache is valid its sampled bitmap is
 // locked and its use record holds one count for the fill; freeCache gives
@@ -26,10 +28,11 @@ constexpr int64_t kMipThreshold = 0x1ffff;
 
 int32_t toFixed(double v) { return int32_t(std::clamp<double>(std::lrint(v), INT32_MIN, INT32_MAX)); }
 
-// Inverts the fill matrix (bitmap to device) into device pixels to bitmap
-// pixels, both 16.16; a singular matrix gives all zeros (every pixel samples
-// the bitmap's origin).
-MATRIX invertFillMatrix(const MATRIX& m) {
+// Inverts a fill matrix (its a-d 16.16, translation in 1/65536 device
+// pixel) into device pixels to fill units, a-d 16.16; the translation comes
+// out in 1/65536 fill unit divided by translationDivisor. A singular matrix
+// gives all zeros (every pixel samples the fill's origin).
+MATRIX invertFillMatrix(const MATRIX& m, double translationDivisor) {
   const double a = player::matrixGetA(m), b = player::matrixGetB(m), c = player::matrixGetC(m),
                d = player::matrixGetD(m);
   const double det = a * d - b * c;
@@ -40,8 +43,8 @@ MATRIX invertFillMatrix(const MATRIX& m) {
   out.b = toFixed(ib * 65536);
   out.c = toFixed(ic * 65536);
   out.d = toFixed(id * 65536);
-  out.tx = toFixed(-(ia * double(m.tx) + ic * double(m.ty)));
-  out.ty = toFixed(-(ib * double(m.tx) + id * double(m.ty)));
+  out.tx = toFixed(-(ia * double(m.tx) + ic * double(m.ty)) / translationDivisor);
+  out.ty = toFixed(-(ib * double(m.tx) + id * double(m.ty)) / translationDivisor);
   return out;
 }
 
@@ -98,7 +101,7 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
   SBitmapCore* source = info->bitmap;
   if (!canGivePixels(source)) return becomeTransparentSolid(colour, context), false;
 
-  MATRIX m = invertFillMatrix(info->matrix);
+  MATRIX m = invertFillMatrix(info->matrix, 1);
   BitmapCacheList* cacheList = context.player() ? context.player()->bitmapCacheList() : nullptr;
   SBitmapCore* sampled = source;
   if (source->format >= kBitmap8Bit && source->format <= kBitmap32Bit) {
@@ -154,16 +157,59 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
     info->samplerState |= kSamplerSmoothing;
     filter = version8 ? BitmapFilter::kBilinear8
                       : (transparent ? BitmapFilter::kBilinearTransparent : BitmapFilter::kBilinearOpaque);
+    // At best quality a footprint wider than a pixel one way is averaged.
+    const bool minified =
+        std::max(std::abs(m.a), std::abs(m.c)) > 0x10000 || std::max(std::abs(m.b), std::abs(m.d)) > 0x10000;
+    if (version8 && (info->samplerState & kSamplerBestQuality) && minified)
+      filter = BitmapFilter::kAreaAverage8;
     if (version8) {
       info->samplerOffsetX -= int32_t(std::lrint((65536 - lengthX) / 2));
       info->samplerOffsetY -= int32_t(std::lrint((65536 - lengthY) / 2));
     }
   }
   info->fetch = bitmapFetchProcedure(sampled->format, filter);
-  info->fetchContext = {sampled, m.a, m.b, sampled->colorTable, m.c, m.d};
+  info->copy = filter == BitmapFilter::kPoint && !info->transformTable
+                   ? bitmapCopyProcedure(context.m_pixelFormat, sampled->format)
+                   : nullptr;
+  info->fetchContext = {
+      sampled, m.a, m.b, sampled->colorTable, m.c, m.d, bool(info->flags & kBitmapFillClipped), transparent};
+  info->sample = bitmapSampleRun;
   colour.spanProcedure = bitmapPaintSpan;
-  colour.runProcedure = bitmapBuildPixels;
+  colour.runProcedure = bitmapRunProcedure;
   return true;
+}
+
+// Gradient fills take their ramp from the player; without one they paint
+// with the solid procedures and stay unprepared, so the next paint asks again.
+bool prepareGradient(RColor& colour, RasterContext& context) {
+  GradientFillCache* info = colour.gradientCache();
+  info->ramp = context.player() ? context.player()->getGradientRamp(*info) : nullptr;
+  if (!info->ramp) {
+    prepareSolid(colour, context);
+    return false;
+  }
+  // Pixels * 256 to the gradient square * 256.
+  info->inverse = invertFillMatrix(info->matrix, 256);
+  colour.spanProcedure = gradientSpan;
+  colour.runProcedure = gradientRunProcedure;
+  return true;
+}
+
+void prepareShader(RColor& colour, RasterContext& context) {
+  ShaderFillCache* info = colour.shaderCache();
+  const MATRIX m = invertFillMatrix(info->matrix, 1);
+  info->inverse = m;
+  // Sample at the centre of each pixel's footprint, from its smaller corner.
+  const auto offset = [](int32_t first, int32_t second) {
+    const double length = std::sqrt(sumOfSquares(first, second));
+    return -int32_t(std::lrint((65536 - length) / 2)) + std::min({first, second, 0});
+  };
+  info->offsetX = offset(m.a, m.c);
+  info->offsetY = offset(m.b, m.d);
+  buildFillTransformTable(info->transform, context.m_movieVersion, &info->transformTable,
+                          colour.blend == kBlendOpaque);
+  colour.spanProcedure = shaderSpan;
+  colour.runProcedure = shaderRunProcedure;
 }
 
 // The number of pixels, at most left, from p stepping by s before the
@@ -197,6 +243,12 @@ void RColor::buildCache() {
     case kFillBitmap:
       prepareBitmap(*this, *context);
       break;
+    case kFillGradient:
+      if (!prepareGradient(*this, *context)) return;
+      break;
+    case kFillShader:
+      prepareShader(*this, *context);
+      break;
     default:
       break;
   }
@@ -205,6 +257,8 @@ void RColor::buildCache() {
 }
 
 void RColor::freeCache() {
+  // The blend-stack copy goes with the cache, prepared or not.
+  freeOwnLayerRecord();
   if (!(state & kColorCacheValid)) return;
   state &= uint8_t(~kColorCacheValid);
   if (BitmapFillCache* info = bitmapCache()) {
@@ -215,69 +269,139 @@ void RColor::freeCache() {
     info->useRecord = nullptr;
     info->sampled = nullptr;
     info->fetch = nullptr;
+    info->copy = nullptr;
     delete std::exchange(info->transformTable, nullptr);
+  } else if (GradientFillCache* gradient = gradientCache()) {
+    if (gradient->ramp && m_context && m_context->player())
+      m_context->player()->releaseGradientRamp(*gradient);
+    gradient->ramp = nullptr;
+  } else if (ShaderFillCache* shaderInfo = shaderCache()) {
+    delete std::exchange(shaderInfo->transformTable, nullptr);
   }
 }
 
-void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
-  const BitmapFillCache* info = colour->bitmapCache();
-  const RasterContext* context = colour->context();
-  if (!info || !info->sampled || !context || x2 <= x1) return;
-  const SBitmapCore& bitmap = *info->sampled;
-  const BitmapFetchContext& fetch = info->fetchContext;
-  const int32_t W = bitmap.width, H = bitmap.height;
+namespace {
+
+// The bitmap position (16.16) of pixel x of the current row.
+void startPosition(const BitmapFillCache& info, int32_t x, int32_t row, int32_t* u, int32_t* v) {
   player::SPOINT p;
-  player::matrixTransformPoint(info->inverse,
-                               {player::wrapMul(x1, 65536), player::wrapMul(context->m_pixelRow, 65536)}, &p);
-  int32_t u = p.x, v = p.y;
-  if (info->samplerState & kSamplerVersion8) {
-    u = player::wrapAdd(u, info->samplerOffsetX);
-    v = player::wrapAdd(v, info->samplerOffsetY);
+  player::matrixTransformPoint(info.inverse, {player::wrapMul(x, 65536), player::wrapMul(row, 65536)}, &p);
+  *u = p.x, *v = p.y;
+  if (info.samplerState & kSamplerVersion8) {
+    *u = player::wrapAdd(*u, info.samplerOffsetX);
+    *v = player::wrapAdd(*v, info.samplerOffsetY);
   }
+}
+
+// Walks pixels x1..x2-1 of the current row through the bitmap: the edge
+// pixels of a clipped fill go one by one to edge(index, pixel) through the
+// edge-safe samplers; the rest go in chunks that stay inside the bitmap to
+// interior(u, v, index, count), which advances the position.
+template <class Edge, class Interior>
+void walkRow(const BitmapFillCache& info, int32_t x1, int32_t x2, int32_t row, Edge edge, Interior interior) {
+  const SBitmapCore& bitmap = *info.sampled;
+  const BitmapFetchContext& fetch = info.fetchContext;
+  const int32_t W = bitmap.width, H = bitmap.height;
+  int32_t u, v;
+  startPosition(info, x1, row, &u, &v);
   const int64_t du = fetch.du, dv = fetch.dv;
   int32_t begin = 0, end = x2 - x1;
 
-  if (info->flags & kBitmapFillClipped) {
-    const bool smooth = info->samplerState & kSamplerSmoothing;
-    const bool version8 = info->samplerState & kSamplerVersion8;
+  if (info.flags & kBitmapFillClipped) {
+    const bool smooth = info.samplerState & kSamplerSmoothing;
+    const bool version8 = info.samplerState & kSamplerVersion8;
     const auto safe = [&](int64_t pu, int64_t pv) {
       if (version8) return pu > 0xffff && pv > 0xffff && (pu >> 16) < W - 1 && (pv >> 16) < H - 1;
       return pu >= 0 && pv >= 0 && (pu >> 16) < W - smooth && (pv >> 16) < H - smooth;
     };
-    const auto edge = [&](int64_t pu, int64_t pv, RunPixel* to) {
-      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), to);
-      else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), to);
-      else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), to);
+    const auto sample = [&](int64_t pu, int64_t pv) {
+      RunPixel to;
+      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
+      else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
+      else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), &to);
+      return to;
     };
     for (; begin < end && !safe(u, v); ++begin) {
-      edge(u, v, out + begin);
+      edge(begin, sample(u, v));
       u = int32_t(u + du), v = int32_t(v + dv);
     }
     for (; end > begin; --end) {
       const int64_t pu = u + du * (end - 1 - begin), pv = v + dv * (end - 1 - begin);
       if (safe(pu, pv)) break;
-      edge(pu, pv, out + end - 1);
+      edge(end - 1, sample(pu, pv));
     }
-    if (begin < end && info->fetch) info->fetch(fetch, u, v, end - begin, out + begin);
-  } else if (info->fetch) {
-    // Repeating fills wrap with a period one 1/65536 short of the bitmap.
-    const int64_t limitU = int64_t(W) * 65536 - 1, limitV = int64_t(H) * 65536 - 1;
-    // Before each chunk the position goes back into [0, limit), or into
-    // (0, limit] for a negative step, so that every chunk holds a pixel.
-    for (int32_t i = begin; i < end;) {
-      u = wrapInto(u, limitU), v = wrapInto(v, limitV);
-      if (u == 0 && du < 0) u = int32_t(limitU);
-      if (v == 0 && dv < 0) v = int32_t(limitV);
-      const int32_t n = std::min(chunkLength(u, du, limitU, end - i), chunkLength(v, dv, limitV, end - i));
-      info->fetch(fetch, u, v, n, out + i);
-      i += n;
-    }
+    if (begin < end) interior(u, v, begin, end - begin);
+    return;
   }
-  if (info->transformTable) applyColorTransformToRun(*info->transformTable, out, x2 - x1);
+  // Repeating fills wrap with a period one 1/65536 short of the bitmap.
+  const int64_t limitU = int64_t(W) * 65536 - 1, limitV = int64_t(H) * 65536 - 1;
+  // Before each chunk the position goes back into [0, limit), or into
+  // (0, limit] for a negative step, so that every chunk holds a pixel.
+  for (int32_t i = begin; i < end;) {
+    u = wrapInto(u, limitU), v = wrapInto(v, limitV);
+    if (u == 0 && du < 0) u = int32_t(limitU);
+    if (v == 0 && dv < 0) v = int32_t(limitV);
+    const int32_t n = std::min(chunkLength(u, du, limitU, end - i), chunkLength(v, dv, limitV, end - i));
+    interior(u, v, i, n);
+    i += n;
+  }
+}
+
+}  // namespace
+
+void bitmapSampleRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
+  const BitmapFillCache* info = colour->bitmapCache();
+  const RasterContext* context = colour->context();
+  if (!info || !info->sampled || !info->fetch || !context || x2 <= x1) return;
+  walkRow(
+      *info, x1, x2, context->m_pixelRow, [&](int32_t i, const RunPixel& p) { out[i] = p; },
+      [&](int32_t& u, int32_t& v, int32_t i, int32_t n) {
+        info->fetch(info->fetchContext, u, v, n, out + i);
+      });
+}
+
+void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* out) {
+  bitmapSampleRun(colour, x1, x2, out);
+  const BitmapFillCache* info = colour->bitmapCache();
+  if (info && info->sampled && info->transformTable)
+    applyColorTransformToRun(*info->transformTable, out, x2 - x1);
+}
+
+bool bitmapCompositeDirect(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
+  const BitmapFillCache* info = colour->bitmapCache();
+  const RasterContext* context = colour->context();
+  if (!info || !info->sampled || !context || colour->blend != kBlendTransparent || info->transformTable ||
+      (info->samplerState & kSamplerSmoothing) || info->sampled->format != kBitmap32Bit ||
+      info->fetchContext.du != 0x10000 || info->fetchContext.dv != 0)
+    return false;
+  const SBitmapCore& bitmap = *info->sampled;
+  const int32_t n = x2 - x1;
+  int32_t u, v;
+  startPosition(*info, x1, context->m_pixelRow, &u, &v);
+  if (u < 0 || int64_t(u) > (int64_t(bitmap.width) - n) * 65536 || v < 0 ||
+      int64_t(v) > int64_t(bitmap.height) * 65536 - 1)
+    return false;
+  const uint8_t* row = bitmap.publishedBits + int64_t(v >> 16) * bitmap.rowBytes;
+  compositeOverWords(reinterpret_cast<const uint32_t*>(row) + (u >> 16), run, n);
+  return true;
 }
 
 void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
-  paintSpanInChunks(colour, x1, x2, flag, bitmapBuildPixels);
+  const BitmapFillCache* info = colour->bitmapCache();
+  RasterContext* context = colour->context();
+  if (!info || !info->copy || !info->sampled || !context) {
+    paintSpanInChunks(colour, x1, x2, flag, bitmapBuildPixels);
+    return;
+  }
+  // Point-sampled without a colour transform: straight into the canvas row.
+  uint8_t* row = context->m_rowPointer;
+  const int32_t bytes = pixelFormatBytes(context->m_pixelFormat);
+  walkRow(
+      *info, x1, x2, context->m_pixelRow,
+      [&](int32_t i, const RunPixel& p) { context->m_spans.write(context, x1 + i, x1 + i + 1, &p, flag); },
+      [&](int32_t& u, int32_t& v, int32_t i, int32_t n) {
+        info->copy(info->fetchContext, u, v, n, row + ptrdiff_t(x1 + i + context->m_xOrigin) * bytes);
+      });
 }
 
 }  // namespace render

@@ -2,7 +2,10 @@
 // bitmap format, so that the inner loops carry no format switch.
 #include "render/raster/BitmapSamplers.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "render/raster/RasterTables.h"
 
@@ -88,25 +91,56 @@ RunPixel filter8(const uint32_t p[4], int32_t u, int32_t v) {
   return filterWeighted(p, w, 8);
 }
 
-template <class Read>
-void fetchPoint(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+// The pixels at (u >> 16, v >> 16) stepping by (du, dv), each handed to
+// store(index, pixel as Read gives it); advances the position.
+template <class Read, class Store>
+void walkPoints(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, Store store) {
   const SBitmapCore& bitmap = *fetch.bitmap;
   if (fetch.dv == 0) {
     // One row; a 1:1 step reads it sequentially.
     const uint8_t* row = rowOf(bitmap, v >> 16);
     if (fetch.du == 0x10000) {
       const int32_t x = u >> 16;
-      for (int32_t i = 0; i < count; ++i) out[i] = unpack(Read::at(row, x + i, fetch.palette));
+      for (int32_t i = 0; i < count; ++i) store(i, Read::at(row, x + i, fetch.palette));
     } else {
       int32_t pu = u;
-      for (int32_t i = 0; i < count; ++i, pu += fetch.du)
-        out[i] = unpack(Read::at(row, pu >> 16, fetch.palette));
+      for (int32_t i = 0; i < count; ++i, pu += fetch.du) store(i, Read::at(row, pu >> 16, fetch.palette));
     }
     u += fetch.du * count;
     return;
   }
   for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv)
-    out[i] = unpack(Read::at(rowOf(bitmap, v >> 16), u >> 16, fetch.palette));
+    store(i, Read::at(rowOf(bitmap, v >> 16), u >> 16, fetch.palette));
+}
+
+template <class Read>
+void fetchPoint(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  walkPoints<Read>(fetch, u, v, count, [out](int32_t i, uint32_t p) { out[i] = unpack(p); });
+}
+
+// RGB 555 pixels as they are stored, for the copy into a 555 canvas.
+struct Raw555 {
+  static uint32_t at(const uint8_t* row, int32_t x, const BitmapColorTable*) {
+    uint16_t p;
+    std::memcpy(&p, row + 2 * x, 2);
+    return p;
+  }
+};
+
+template <class Read>
+void copyTo32(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, uint8_t* destination) {
+  walkPoints<Read>(fetch, u, v, count,
+                   [destination](int32_t i, uint32_t p) { std::memcpy(destination + 4 * i, &p, 4); });
+}
+
+template <class Read>
+void copyTo555(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, uint8_t* destination) {
+  walkPoints<Read>(fetch, u, v, count, [destination](int32_t i, uint32_t p) {
+    if constexpr (!std::is_same_v<Read, Raw555>)
+      p = ((p >> 19) & 31) << 10 | ((p >> 11) & 31) << 5 | ((p >> 3) & 31);
+    const uint16_t half = uint16_t(p);
+    std::memcpy(destination + 2 * i, &half, 2);
+  });
 }
 
 template <class Read, RunPixel (*Filter)(const uint32_t*, int32_t, int32_t)>
@@ -115,6 +149,60 @@ void fetchFiltered(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int3
   for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv) {
     neighbours<Read>(*fetch.bitmap, fetch.palette, u >> 16, v >> 16, p);
     out[i] = Filter(p, u, v);
+  }
+}
+
+// The covered fraction, in 1/256, of each pixel index from start to
+// start + extent (16.16) along one axis: the first and last partly, the
+// ones between wholly. Calls take(index, weight) for each.
+template <class Take>
+void coverAxis(int64_t start, int64_t extent, Take take) {
+  const int64_t end = start + extent;
+  const int64_t first = start >> 16, last = end >> 16;
+  if (first == last) return take(first, std::max<int32_t>(1, int32_t(extent >> 8)));
+  take(first, 255 - int32_t((start >> 8) & 0xff));
+  for (int64_t i = first + 1; i < last; ++i) take(i, 256);
+  if (const int32_t w = int32_t((end >> 8) & 0xff); w > 0) take(last, w);
+}
+
+int32_t placeInto(int64_t index, int32_t limit, bool clipped) {
+  if (clipped) return int32_t(std::clamp<int64_t>(index, 0, limit - 1));
+  const int64_t r = index % limit;
+  return int32_t(r < 0 ? r + limit : r);
+}
+
+template <class Read>
+void fetchAreaAverage(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  const SBitmapCore& bitmap = *fetch.bitmap;
+  const int64_t extentU = std::max(std::abs(int64_t(fetch.du)), std::abs(int64_t(fetch.c)));
+  const int64_t extentV = std::max(std::abs(int64_t(fetch.dv)), std::abs(int64_t(fetch.d)));
+  for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv) {
+    uint64_t sums[4] = {};
+    uint64_t total = 0;
+    coverAxis(v, extentV, [&](int64_t y, int32_t wy) {
+      const uint8_t* row = rowOf(bitmap, placeInto(y, bitmap.height, fetch.clipped));
+      coverAxis(u, extentU, [&](int64_t x, int32_t wx) {
+        const uint32_t p = Read::at(row, placeInto(x, bitmap.width, fetch.clipped), fetch.palette);
+        if ((p >> 24) == 0 && !fetch.transparent) return;
+        const uint32_t w = uint32_t(wx * wy) >> 8;
+        for (int c = 0; c < 4; ++c) sums[c] += uint64_t((p >> (8 * c)) & 0xff) * w;
+        total += w;
+      });
+    });
+    if (total == 0) {
+      out[i] = unpack(Read::at(rowOf(bitmap, placeInto(v >> 16, bitmap.height, true)),
+                               placeInto(u >> 16, bitmap.width, true), fetch.palette));
+      continue;
+    }
+    uint16_t lanes[4];
+    if (total < 65536) {
+      // Rounded up, so that a mean that is a whole value comes out whole.
+      const uint64_t reciprocal = ((uint64_t(1) << 24) + total - 1) / total;
+      for (int c = 0; c < 4; ++c) lanes[c] = uint16_t(std::min<uint64_t>(255, (sums[c] * reciprocal) >> 24));
+    } else {
+      for (int c = 0; c < 4; ++c) lanes[c] = uint16_t(sums[c] / total);
+    }
+    out[i] = RunPixel{lanes[0], lanes[1], lanes[2], lanes[3]};
   }
 }
 
@@ -129,6 +217,8 @@ FetchProcedure procedureFor(BitmapFilter filter) {
       return fetchFiltered<Read, filterTransparent7>;
     case BitmapFilter::kBilinear8:
       return fetchFiltered<Read, filter8>;
+    case BitmapFilter::kAreaAverage8:
+      return fetchAreaAverage<Read>;
   }
   return nullptr;
 }
@@ -171,6 +261,21 @@ FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter) {
       return procedureFor<Read555>(filter);
     case kBitmap32Bit:
       return procedureFor<Read32>(filter);
+    default:
+      return nullptr;
+  }
+}
+
+CopyProcedure bitmapCopyProcedure(int32_t canvasFormat, int32_t bitmapFormat) {
+  const bool to555 = canvasFormat == kFormat555;
+  if (!to555 && canvasFormat != kFormat32Opaque && canvasFormat != kFormat32Premultiplied) return nullptr;
+  switch (bitmapFormat) {
+    case kBitmap8Bit:
+      return to555 ? copyTo555<Read8> : copyTo32<Read8>;
+    case kBitmapRGB555:
+      return to555 ? copyTo555<Raw555> : copyTo32<Read555>;
+    case kBitmap32Bit:
+      return to555 ? copyTo555<Read32> : copyTo32<Read32>;
     default:
       return nullptr;
   }

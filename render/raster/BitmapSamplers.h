@@ -24,6 +24,9 @@ struct BitmapFetchContext {
   int32_t du = 0x10000, dv = 0;  // per device pixel, 16.16
   const BitmapColorTable* palette = nullptr;
   int32_t c = 0, d = 0x10000;
+  // Read by the area-averaging filter only.
+  bool clipped = false;      // footprints clamp to the edge pixels instead of wrapping
+  bool transparent = false;  // pixels of alpha 0 count too
 };
 
 // Produces count pixels from (u, v), stepping by (du, dv), and stores the
@@ -31,16 +34,31 @@ struct BitmapFetchContext {
 using FetchProcedure = void (*)(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count,
                                 RunPixel* out);
 
+// Writes count point-sampled canvas pixels from (u, v) straight to
+// destination (the first one's byte in the canvas row) and stores the
+// advanced position back.
+using CopyProcedure = void (*)(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count,
+                               uint8_t* destination);
+
 enum class BitmapFilter : uint8_t {
   kPoint,
   kBilinearOpaque,       // movies up to version 7, opaque fills: colour only, alpha 255
   kBilinearTransparent,  // movies up to version 7, all four channels
   kBilinear8,            // movies from version 8: weights in 1/256 texel
+  // Movies from version 8 at best quality, minified: the mean of the
+  // bitmap pixels under each device pixel's footprint, weighted by cover.
+  kAreaAverage8,
 };
 
 // The procedure for a bitmap format and filter; null for formats without
 // sampling (0 to 2, 6).
+// The area-averaging filter wants a step of more than one pixel one way
+// (max(|du|, |c|) or max(|dv|, |d|) above 0x10000).
 FetchProcedure bitmapFetchProcedure(int32_t bitmapFormat, BitmapFilter filter);
+
+// The direct copy from a bitmap format to a canvas format: RGB 555 (4)
+// and the 32-bit formats (7, 8) from bitmap formats 3 to 5; null otherwise.
+CopyProcedure bitmapCopyProcedure(int32_t canvasFormat, int32_t bitmapFormat);
 
 // One pixel of a bitmap as 0xAARRGGBB (format 3 through the palette,
 // format 4 with alpha 255); x, y must lie inside.

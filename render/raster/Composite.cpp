@@ -421,6 +421,7 @@ void sampledRun(RColor* colour, SampleProcedure sample, const ColorTransformTabl
 }  // namespace
 
 void bitmapRunProcedure(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
+  if (bitmapCompositeDirect(colour, x1, x2, run)) return;
   if (const BitmapFillCache* cache = colour->bitmapCache())
     sampledRun(colour, cache->sample, cache->transformTable, x1, x2, run);
 }

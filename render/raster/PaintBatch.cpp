@@ -8,9 +8,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "render/bitmap/BitmapCacheItem.h"
 #include "render/raster/RasterContext.h"
 
 namespace render {
+
+namespace {
+
+// A bitmap drawn in this batch is recent: the player's cache keeps it
+// longer than bitmaps that were not drawn.
+void markBitmapUsed(const RColor& colour) {
+  const BitmapFillCache* info = colour.bitmapCache();
+  RasterPlayer* player = colour.context() ? colour.context()->player() : nullptr;
+  if (!info || !info->bitmap || !info->bitmap->cacheItem || !player) return;
+  if (BitmapCacheList* cache = player->bitmapCacheList()) cache->markItemUsed(info->bitmap->cacheItem);
+}
+
+}  // namespace
 
 void RasterContext::addShape(REdge* edges, RColor* colors, RColor* clipLink, LayerRecord* blendStack) {
   bool visible = !colors;
@@ -34,6 +48,7 @@ void RasterContext::addShape(REdge* edges, RColor* colors, RColor* clipLink, Lay
     c->paintOrder = int32_t((uint32_t(c->paintOrder) & 0xFFFF) | uint32_t(m_layerCounter));
     c->insertHint = nullptr;
     c->clipColor = clipLink;
+    markBitmapUsed(*c);
     c->takeLayerRecord(nullptr);
     if (!blendStack) continue;
     m_hasLayers = 1;

@@ -36,6 +36,7 @@ void doNothingSpan(RColor*, int32_t, int32_t, int32_t) {}
 
 BitmapFillCache::~BitmapFillCache() { delete transformTable; }
 PerspectiveFillCache::~PerspectiveFillCache() { delete transformTable; }
+ShaderFillCache::~ShaderFillCache() { delete transformTable; }
 
 // --- RColor ---
 
@@ -61,6 +62,10 @@ void RColor::release() {
   freeCache();
   delete m_typeCache;
   m_typeCache = nullptr;
+}
+
+void RColor::freeOwnLayerRecord() {
+  if (!m_ownLayerRecord) return;
   if (layerRecord == m_ownLayerRecord) layerRecord = nullptr;
   deleteOwnLayerRecord(m_ownLayerRecord);
   m_ownLayerRecord = nullptr;
@@ -471,11 +476,17 @@ void shaderRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run) {
     loadShaderLanes(*cache, x1, row);
     cache->shader->runFill(run, whole, 4);
   }
-  if (whole == n) return;
-  loadShaderLanes(*cache, x1 + whole, row);
-  cache->shader->runFill(run + whole, n - whole, n - whole);
+  if (whole < n) {
+    loadShaderLanes(*cache, x1 + whole, row);
+    cache->shader->runFill(run + whole, n - whole, n - whole);
+  }
+  if (cache->transformTable) applyColorTransformToRun(*cache->transformTable, run, n);
 }
 
 void shaderPixel(RColor* colour, int32_t x) { shaderRun(colour, x, x + 1, &colour->pixel); }
+
+void shaderSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
+  paintSpanInChunks(colour, x1, x2, flag, shaderRun);
+}
 
 }  // namespace render

@@ -117,6 +117,7 @@ struct BitmapFillCache final : FillCache {
   SBitmapCore* sampled = nullptr;        // the bitmap or one of its mip levels, locked while prepared
   BitmapUseRecord* useRecord = nullptr;  // one hold on the bitmap while prepared
   FetchProcedure fetch = nullptr;
+  CopyProcedure copy = nullptr;  // point sampling without a colour transform, when the canvas has one
   BitmapFetchContext fetchContext{};
   int32_t samplerOffsetX = 0, samplerOffsetY = 0;
   ColorTransform transform{};
@@ -135,20 +136,24 @@ struct GradientRamp {
 
 struct GradientFillCache final : FillCache {
   int32_t kind = 0;
+  // The gradient square (+-16384) to device pixels, translation in 1/65536 pixel.
   MATRIX matrix{};
   MATRIX inverse{};  // fixed form, pixels * 256 to the ramp square (+-2^22); by the preparation
   GradientStops stops{};
-  const GradientRamp* ramp = nullptr;  // from the player's ramp cache
+  const GradientRamp* ramp = nullptr;  // from the player's ramp cache while prepared
   uint8_t spreadAndInterpolation = 0;
   int16_t focalRatio = 0;  // -256..255: the focal point at ratio / 256 of the radius
 };
 
 struct ShaderFillCache final : FillCache {
+  ~ShaderFillCache() override;
+  // Shader pixels to device pixels, translation in 1/65536 pixel.
   MATRIX matrix{};
   MATRIX inverse{};  // by the preparation
   FillShader* shader = nullptr;
   int32_t offsetX = 0, offsetY = 0;  // added to the transformed coordinates, 16.16
   ColorTransform transform{};
+  ColorTransformTable* transformTable = nullptr;  // owned; by the preparation
 };
 
 // The glyph-coverage cache of types 3 and 4.
@@ -177,7 +182,8 @@ class RColor {
   // nothing while the cache is valid; without a canvas only the neutral
   // procedures are installed.
   void buildCache();
-  // Gives back what buildCache took; nothing when the cache is not valid.
+  // Gives back what buildCache took (nothing when the cache is not valid)
+  // and drops the colour's own blend-stack copy.
   void freeCache();
   // A bitmap fill; without a bitmap the colour becomes a cleared solid.
   // hasAlpha is the bitmap's own has-alpha byte.
@@ -226,6 +232,8 @@ class RColor {
 
  private:
   void release();
+  // Drops the colour's own blend-stack copy (a record lent by others stays).
+  void freeOwnLayerRecord();
 
   RasterContext* m_context;
   FillCache* m_typeCache = nullptr;
@@ -249,6 +257,8 @@ void gradientPixel(RColor* colour, int32_t x);
 // The shader colours of x1..x2-1, and of one pixel into colour->pixel.
 void shaderRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 void shaderPixel(RColor* colour, int32_t x);
+// The shader colours written to the canvas in chunks of kMaxRun.
+void shaderSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
 
 // Builds x1..x2-1 of the current row with build in chunks of kMaxRun and
 // writes each to the canvas.
@@ -259,9 +269,15 @@ void doNothingRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 void doNothingSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
 
 // The bitmap fill procedures: pixels x1..x2-1 of the current row, written
-// to the canvas in chunks of kMaxRun, or built into run.
+// to the canvas in chunks of kMaxRun, or built into run (sampled, then the
+// fill's colour transform), or only sampled (the fill's `sample`).
 void bitmapPaintSpan(RColor* colour, int32_t x1, int32_t x2, int32_t flag);
 void bitmapBuildPixels(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+void bitmapSampleRun(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
+// A transparent, unsmoothed 1:1 fill of a 32-bit bitmap without a colour
+// transform whose span lies inside the bitmap composites the bitmap row
+// straight over run; false when the fill is not such a fill.
+bool bitmapCompositeDirect(RColor* colour, int32_t x1, int32_t x2, RunPixel* run);
 
 // The ramp index of a spread applied to t (pad clamps to 0..256).
 int32_t applySpread(int32_t t, uint8_t spread);

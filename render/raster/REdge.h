@@ -47,6 +47,11 @@ class RasterPlayer : public player::PlayerVersion {
   // The player's bitmap cache, which bitmap fills mark used and whose mip
   // levels they join; null without one.
   virtual BitmapCacheList* bitmapCacheList() { return nullptr; }
+  // The player's shared ramp for a gradient record's stops, one use more;
+  // null when none can be had (the fill then paints as a solid).
+  virtual const GradientRamp* getGradientRamp(const GradientFillCache&) { return nullptr; }
+  // Drops the use that getGradientRamp counted for a record with these stops.
+  virtual void releaseGradientRamp(const GradientFillCache&) {}
 
  protected:
   ~RasterPlayer() = default;

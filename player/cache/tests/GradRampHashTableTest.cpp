@@ -1,11 +1,16 @@
 // The ramp table: fills that differ only outside the stops share a ramp,
 // fills whose hashes collide stay apart, and the last release removes the
 // entry (entries left at destruction are freed: ASan reports leaks).
+// Gradient fills prepared on a context take their ramps from the table
+// through the player and give them back when their cache is freed.
 #include "player/cache/GradRampHashTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "render/raster/Composite.h"
+#include "render/raster/RasterContext.h"
 
 namespace player {
 namespace {
@@ -75,6 +80,87 @@ TEST(GradRampHashTableTest, TheRampIsTheBuilderOutputAndGoesWithTheLastUse) {
   EXPECT_TRUE(GradRampHashTable::equals(empty, empty));
   EXPECT_FALSE(GradRampHashTable::equals(empty, record));
   EXPECT_NE(table.getGradientRamp(empty), fresh);  // left in the table for its destructor
+}
+
+// A player that lends its ramp table to the rasterizer.
+struct RampPlayer final : render::RasterPlayer {
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+  const render::GradientRamp* getGradientRamp(const GradientFillCache& record) override {
+    last = failing ? nullptr : ramps.getGradientRamp(record);
+    return last ? &last->ramp : nullptr;
+  }
+  void releaseGradientRamp(const GradientFillCache& record) override { ramps.releaseGradientRamp(record); }
+  GradRampHashTable ramps;
+  GradRampEntry* last = nullptr;
+  bool failing = false;
+};
+
+struct PreparedGradients : ::testing::Test {
+  // A linear gradient whose square spans device x 0..64 (centre 32), black to white.
+  void setUp(render::RColor& colour, int32_t scale, uint8_t spread) {
+    ColorTransform none;
+    colorTransformSetIdentity(&none);
+    GradientStops stops{};
+    stops.numColors = 2;
+    stops.ratios[1] = 255;
+    stops.colors[0] = SRGB::fromWord(0xff000000);
+    stops.colors[1] = SRGB::fromWord(0xffffffff);
+    colour.setGradientFill(none, true, spread, 0, MATRIX{scale, 0, 0, scale, 32 << 16, 0, kFixedForm}, stops);
+  }
+  RampPlayer player;
+  render::MemoryCanvas canvas{64, 4, render::kFormat32Premultiplied, 4};
+  render::RasterContext context{&player};
+  render::RColor first{&context}, second{&context};
+};
+
+TEST_F(PreparedGradients, OtherMatrixOrSpreadSharesTheRampUntilBothAreFreed) {
+  context.attach(&canvas, nullptr, 1);
+  setUp(first, 128, render::kSpreadPad);
+  setUp(second, 256, render::kSpreadRepeat);
+  first.buildCache();
+  second.buildCache();
+  first.buildCache();  // prepared already: no second use
+  ASSERT_EQ(player.ramps.count(), 1);
+  ASSERT_NE(first.gradientCache()->ramp, nullptr);
+  EXPECT_EQ(first.gradientCache()->ramp, second.gradientCache()->ramp);
+  const GradRampEntry* entry = player.last;
+  ASSERT_EQ(&entry->ramp, first.gradientCache()->ramp);
+  EXPECT_EQ(entry->useCount, 2);
+  EXPECT_EQ(first.spanProcedure, render::gradientSpan);
+
+  // Pixel x is (x - 32) * 512 square units: ramp index 128 + (x - 32) * 4,
+  // and twice that slope for the second fill, which repeats.
+  context.beginRow(0);
+  for (int32_t x : {0, 8, 16, 31, 40, 63}) {
+    render::gradientPixel(&first, x);
+    EXPECT_EQ(first.pixel.red, entry->ramp.colors[128 + (x - 32) * 4].red) << x;
+    render::gradientPixel(&second, x);
+    EXPECT_EQ(second.pixel.red, entry->ramp.colors[render::applySpread(128 + (x - 32) * 2, 8)].red) << x;
+  }
+
+  first.freeCache();
+  first.freeCache();  // freed already: no second release
+  EXPECT_EQ(entry->useCount, 1);
+  EXPECT_EQ(first.gradientCache()->ramp, nullptr);
+  second.freeCache();
+  EXPECT_EQ(player.ramps.count(), 0);
+}
+
+TEST_F(PreparedGradients, WithoutARampTheFillPaintsSolidAndStaysUnprepared) {
+  context.attach(&canvas, nullptr, 1);
+  player.failing = true;
+  setUp(first, 128, render::kSpreadPad);
+  first.buildCache();
+  EXPECT_FALSE(first.state & render::kColorCacheValid);
+  EXPECT_EQ(first.spanProcedure, render::solidSpanProcedure);
+  first.freeCache();  // nothing taken, nothing given back
+  player.failing = false;
+  first.buildCache();
+  EXPECT_TRUE(first.state & render::kColorCacheValid);
+  EXPECT_EQ(player.ramps.count(), 1);
 }
 
 }  // namespace

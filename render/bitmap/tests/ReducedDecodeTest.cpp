@@ -1,10 +1,12 @@
 // Reduced decoding from a character's tag: lossless tags of every format at
 // 1/2, 1/4 and 1/8 equal halving the full image, without the full image
 // being decoded; sizes that disagree with the level, truncated data and PNG
-// data in a JPEG tag are refused; JPEG tags reach the core's decoder.
+// data in a JPEG tag are refused; JPEG tags reach the core's decoder, and
+// their alpha planes are averaged per block.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -134,8 +136,13 @@ TEST(ReducedDecodeTest, LosslessLevelsEqualHalvingTheFullImage) {
 struct FakeJpeg final : BitmapReducedDecoder {
   bool decodeJpegReduced(SBitmapCore& level, const uint8_t* data, int32_t length, int32_t factor) override {
     calls.push_back({data[0], length, factor});
-    return level.allocateBits(kBitmap32Bit, level.width, level.height, nullptr, true, false);
+    if (!level.allocateBits(kBitmap32Bit, level.width, level.height, nullptr, true, false)) return false;
+    for (int32_t y = 0; y < level.height; ++y)
+      for (int32_t x = 0; x < level.width; ++x)
+        std::memcpy(level.bits + y * level.rowBytes + 4 * x, &colour, 4);
+    return true;
   }
+  uint32_t colour = 0xffc08040;
   struct Call {
     uint8_t first;
     int32_t length, factor;
@@ -143,13 +150,15 @@ struct FakeJpeg final : BitmapReducedDecoder {
   std::vector<Call> calls;
 };
 
-std::vector<uint8_t> jpegTag(int32_t tag, std::vector<uint8_t> image, int32_t alphaBytes) {
+std::vector<uint8_t> jpegTag(int32_t tag, std::vector<uint8_t> image, int32_t alphaBytes,
+                             const std::vector<uint8_t>& alphaPlane = {}) {
   std::vector<uint8_t> body;
   put(body, 1, 2);
   if (tag != 21) put(body, uint32_t(image.size()), 4);
   if (tag == 90) put(body, 0, 2);
   body.insert(body.end(), image.begin(), image.end());
   body.insert(body.end(), size_t(alphaBytes), 0);
+  body.insert(body.end(), alphaPlane.begin(), alphaPlane.end());
   std::vector<uint8_t> out;
   put(out, uint32_t(tag << 6 | 0x3f), 2);
   put(out, uint32_t(body.size()), 4);
@@ -177,7 +186,8 @@ TEST(ReducedDecodeTest, RefusalsLeaveTheLevelToHalvingAndJpegGoesToTheDecoder) {
       {"jpeg", jpegTag(21, jpeg, 0), true, 1},
       {"jpeg with deblocking", jpegTag(90, jpeg, 0), true, 1},
       {"png in a jpeg tag", jpegTag(21, png, 0), false, 0},
-      {"jpeg with an alpha plane", jpegTag(35, jpeg, 5), false, 0},
+      {"jpeg with a broken alpha plane", jpegTag(35, jpeg, 5), false, 1},
+      {"jpeg without its alpha plane", jpegTag(35, jpeg, 0), false, 1},
       {"unknown tag", {0x3f << 0, 0x10}, false, 0},
   };
   for (const Case& c : cases) {
@@ -195,6 +205,67 @@ TEST(ReducedDecodeTest, RefusalsLeaveTheLevelToHalvingAndJpegGoesToTheDecoder) {
       EXPECT_EQ(decoder.calls[0].factor, 4);
     }
   }
+}
+
+std::vector<uint8_t> compressed(const std::vector<uint8_t>& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> out(size);
+  EXPECT_EQ(compress2(out.data(), &size, raw.data(), uLong(raw.size()), 9), Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// The alpha plane of a JPEG tag: each level pixel takes the mean alpha of
+// its block and its colour is lowered under it; a short plane is refused.
+TEST(ReducedDecodeTest, JpegAlphaPlanesAreAveragedPerBlock) {
+  const std::vector<uint8_t> jpeg = {0xff, 0xd8, 0xff, 0xd9};
+  std::vector<uint8_t> plane(8 * 8);
+  for (int32_t i = 0; i < 64; ++i) plane[size_t(i)] = uint8_t((i * 37) & 0xff);
+  const std::vector<uint8_t> zplane = compressed(plane);
+  std::vector<uint8_t> shortPlane = compressed(std::vector<uint8_t>(plane.begin(), plane.begin() + 40));
+  for (int32_t factor : {2, 4, 8}) {
+    for (int32_t tag : {35, 90}) {
+      for (bool whole : {true, false}) {
+        const std::vector<uint8_t> bytes = jpegTag(tag, jpeg, 0, whole ? zplane : shortPlane);
+        FakeJpeg decoder;
+        SBitmapCore full(nullptr, bytes.data(), int32_t(bytes.size()));
+        full.format = kBitmap32Bit, full.width = full.height = 8;
+        full.reducedDecoder = &decoder;
+        SBitmapCore* level = full.getMipLevel(nullptr);
+        for (int32_t f = 2; f < factor; f *= 2) level = level->getMipLevel(nullptr);
+        const bool decoded = SBitmapCore::decodeReduced(*level, full, factor);
+        // A plane of 40 bytes covers 5 of the 8 rows: every level is refused.
+        EXPECT_EQ(decoded, whole) << factor << " " << tag;
+        if (!decoded) {
+          EXPECT_EQ(level->bits, nullptr);
+          continue;
+        }
+        EXPECT_TRUE(level->hasAlpha);
+        for (int32_t y = 0; y < 8 / factor; ++y)
+          for (int32_t x = 0; x < 8 / factor; ++x) {
+            uint32_t sum = 0;
+            for (int32_t r = 0; r < factor; ++r)
+              for (int32_t c = 0; c < factor; ++c)
+                sum += plane[size_t((y * factor + r) * 8 + x * factor + c)];
+            const uint32_t a = sum / uint32_t(factor * factor);
+            const uint32_t want =
+                a << 24 | std::min(0xc0u, a) << 16 | std::min(0x80u, a) << 8 | std::min(0x40u, a);
+            uint32_t got;
+            std::memcpy(&got, level->bits + y * level->rowBytes + 4 * x, 4);
+            EXPECT_EQ(got, want) << factor << " " << tag << " " << x << "," << y;
+          }
+      }
+    }
+  }
+  // Tag 90 without data after the image keeps the decoder's opaque pixels.
+  const std::vector<uint8_t> bytes = jpegTag(90, jpeg, 0);
+  FakeJpeg decoder;
+  SBitmapCore full(nullptr, bytes.data(), int32_t(bytes.size()));
+  full.format = kBitmap32Bit, full.width = full.height = 8;
+  full.reducedDecoder = &decoder;
+  SBitmapCore* level = full.getMipLevel(nullptr);
+  ASSERT_TRUE(SBitmapCore::decodeReduced(*level, full, 2));
+  EXPECT_FALSE(level->hasAlpha);
 }
 
 }  // namespace

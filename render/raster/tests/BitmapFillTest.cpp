@@ -12,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/SBitmapCore.h"
+#include "render/raster/Composite.h"
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/tests/RasterTestSupport.h"
@@ -91,6 +93,28 @@ TEST(FillPreparation, SolidFillsPackTheCanvasPixel) {
   EXPECT_FALSE(colour.state & kColorCacheValid);
 }
 
+// The copy of the blend stack a colour takes when added goes with its
+// cache; a record lent to the colour stays.
+TEST(FillPreparation, FreeingTheCacheDropsTheOwnBlendStackCopyOnly) {
+  Fixture f(10);
+  LayerRecord stack;
+  stack.count = 1;
+  stack.modes[0] = kBlendMultiply;
+  f.context.resetBatch();
+  f.colour.setType(kFillSolid);
+  f.colour.pixel = {1, 2, 3, 255};
+  f.colour.next = nullptr;
+  f.context.addShape(nullptr, &f.colour, nullptr, &stack);
+  ASSERT_NE(f.colour.layerRecord, nullptr);
+  EXPECT_NE(f.colour.layerRecord, &stack);
+  f.colour.freeCache();  // not prepared: the copy goes all the same
+  EXPECT_EQ(f.colour.layerRecord, nullptr);
+  f.colour.layerRecord = &stack;
+  f.colour.buildCache();
+  f.colour.freeCache();
+  EXPECT_EQ(f.colour.layerRecord, &stack);
+}
+
 TEST(BitmapFill, MipLevelTakenOnlyAboveThreshold) {
   // Inverse scales 0x1ffff, 0x20000 and 0x40000 (forward exact in float).
   const struct {
@@ -135,6 +159,23 @@ TEST(BitmapFill, PointSamplingRulesByVersion) {
     EXPECT_EQ(bool(info->samplerState & kSamplerSmoothing), c.expectSmooth) << c.version << " " << c.tx;
     EXPECT_NE(info->fetch, nullptr);
   }
+  // At best quality a minifying version-8 fill averages its footprint;
+  // magnifying, or without best quality, it filters bilinearly.
+  const struct {
+    int32_t quality;
+    double scale;
+    BitmapFilter filter;
+  } filters[] = {
+      {5, 1 / 1.5, BitmapFilter::kAreaAverage8},
+      {1, 1 / 1.5, BitmapFilter::kBilinear8},
+      {5, 1.5, BitmapFilter::kBilinear8},
+  };
+  for (const auto& c : filters) {
+    Fixture f(10);
+    f.context.m_qualityFlags = c.quality;
+    f.fill(c.scale, 0, 0, 1, 0, 0, false, true);
+    EXPECT_EQ(f.colour.bitmapCache()->fetch, bitmapFetchProcedure(kBitmap32Bit, c.filter)) << c.quality;
+  }
 }
 
 TEST(BitmapFill, PreparedOnceAndGivenBackOnce) {
@@ -153,6 +194,195 @@ TEST(BitmapFill, PreparedOnceAndGivenBackOnce) {
   f.colour.setType(kFillSolid);
   EXPECT_EQ(f.core.lockCount, 0);
   EXPECT_EQ(f.core.useRecord->count, 1);
+}
+
+// Counts the entries marked used.
+struct UseCounter final : BitmapCacheList {
+  void insertItem(BitmapCacheItem*) override {}
+  void unlinkItem(BitmapCacheItem*) override {}
+  void markItemUsed(BitmapCacheItem* item) override { marked.push_back(item); }
+  uint32_t collect(uint32_t) override { return 0; }
+  std::vector<BitmapCacheItem*> marked;
+};
+
+// The prepared fill's run procedure composites its samples, colour
+// transform applied once, over what the run holds; the per-pixel fetch
+// gives the same colour; adding the shape marks the bitmap used again.
+TEST(BitmapFill, PreparedFillsCompositeRunsAndPixelsAndAreMarkedUsedWhenAdded) {
+  Fixture f(10);
+  UseCounter uses;
+  BitmapCacheItem item;
+  f.player.bitmapCache = &uses;
+  f.core.cacheItem = &item;
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform half;
+  player::colorTransformSetIdentity(&half);
+  half.pairs[player::kAlphaChannel].multiplier = 128;
+  player::colorTransformUpdateFlags(&half);
+  f.colour.setBitmapFill(half, &f.core, false, m, false, false);
+  f.colour.buildCache();
+  ASSERT_EQ(uses.marked.size(), 1u);
+  f.context.beginRow(1);
+  RunPixel run[4];
+  std::fill_n(run, 4, RunPixel{255, 255, 255, 255});
+  f.colour.runProcedure(&f.colour, 0, 4, run);
+  for (int32_t x = 0; x < 4; ++x) {
+    const RunPixel t = unpackRunPixel(texel(x, 1));
+    RunPixel scaled{uint16_t(t.blue >> 1), uint16_t(t.green >> 1), uint16_t(t.red >> 1),
+                    uint16_t(t.alpha >> 1)};
+    RunPixel expected{255, 255, 255, 255};
+    compositeOverReference(&scaled, &expected, 1);
+    EXPECT_EQ(packRunPixel(run[x]), packRunPixel(expected)) << x;
+    fetchColorPixel(&f.colour, x);
+    EXPECT_EQ(packRunPixel(f.colour.pixel), packRunPixel(scaled)) << x;
+  }
+  f.context.resetBatch();
+  f.colour.next = nullptr;
+  f.context.addShape(nullptr, &f.colour, nullptr, nullptr);
+  ASSERT_EQ(uses.marked.size(), 2u);
+  EXPECT_EQ(uses.marked[1], &item);
+  f.colour.freeCache();
+  f.core.cacheItem = nullptr;
+}
+
+// Point-sampled fills without a colour transform copy straight into 555 and
+// 32-bit canvases: 555 keeps the top five bits of each channel (555
+// bitmaps their stored bits), 32-bit canvases take 0xAARRGGBB words.
+TEST(BitmapFill, DirectCopiesWriteTheCanvasFormat) {
+  BitmapColorTable palette;
+  for (int i = 0; i < 256; ++i) palette.entries[i] = 0xff000000u | uint32_t(i * 0x010307);
+  palette.count = 256;
+  for (int32_t canvasFormat :
+       {int32_t(kFormat555), int32_t(kFormat32Opaque), int32_t(kFormat32Premultiplied)}) {
+    for (int32_t bitmapFormat : {int32_t(kBitmap8Bit), int32_t(kBitmapRGB555), int32_t(kBitmap32Bit)}) {
+      for (double scale : {1.0, 1.6}) {
+        test::TestPlayer player(10);
+        SBitmapCore core;
+        ASSERT_TRUE(core.allocateBits(bitmapFormat, 5, 3, &palette, false, false));
+        for (int32_t i = 0; i < core.rowBytes * 3; ++i) core.bits[i] = uint8_t(i * 37 + 11);
+        const int32_t bytes = canvasFormat == kFormat555 ? 2 : 4;
+        MemoryCanvas canvas(12, 3, canvasFormat, bytes);
+        RasterContext context(&player);
+        context.attach(&canvas, nullptr, 1);
+        RColor colour(&context);
+        MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+        player::matrixSetFromDoubles(&m, scale, 0, 0, scale, 0, 0);
+        ColorTransform none;
+        player::colorTransformSetIdentity(&none);
+        colour.setBitmapFill(none, &core, false, m, false, false);
+        colour.buildCache();
+        const BitmapFillCache* info = colour.bitmapCache();
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->copy, nullptr) << canvasFormat << " " << bitmapFormat;
+        context.beginRow(2);
+        colour.spanProcedure(&colour, 0, 12, 0);
+        for (int32_t x = 0; x < 12; ++x) {
+          // Pixel centres, repeating every 5 bitmap pixels.
+          const int32_t bx = int32_t((x + 0.5) / scale) % 5, by = int32_t(2.5 / scale) % 3;
+          const uint32_t argb = bitmapPixelAt(core, &palette, bx, by);
+          uint32_t want = argb, got = 0;
+          if (canvasFormat == kFormat555 && bitmapFormat == kBitmapRGB555) {
+            uint16_t raw;
+            std::memcpy(&raw, core.bits + by * core.rowBytes + 2 * bx, 2);
+            want = raw;
+          } else if (canvasFormat == kFormat555) {
+            want = ((argb >> 19) & 31) << 10 | ((argb >> 11) & 31) << 5 | ((argb >> 3) & 31);
+          }
+          std::memcpy(&got, canvas.getBits() + 2 * canvas.getRowBytes() + bytes * x, bytes);
+          EXPECT_EQ(got, want) << canvasFormat << " " << bitmapFormat << " " << scale << " x " << x;
+        }
+      }
+    }
+  }
+  // A colour transform, smoothing or a 24-bit canvas: no copy.
+  Fixture f(10);
+  f.fill(1.75, 0, 0, 1.75, 0, 0, false, true);
+  EXPECT_EQ(f.colour.bitmapCache()->copy, nullptr);
+  EXPECT_EQ(bitmapCopyProcedure(kFormat24Bit, kBitmap32Bit), nullptr);
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform half;
+  player::colorTransformSetIdentity(&half);
+  half.pairs[player::kRedChannel].multiplier = 128;
+  player::colorTransformUpdateFlags(&half);
+  f.colour.freeCache();
+  f.colour.setBitmapFill(half, &f.core, false, m, false, false);
+  f.colour.buildCache();
+  EXPECT_EQ(f.colour.bitmapCache()->copy, nullptr);
+}
+
+// A transparent 1:1 fill composites the bitmap row over the run directly
+// when the span lies inside the bitmap, and by sampling when it wraps: the
+// result is the same source-over either way.
+TEST(BitmapFill, TransparentOneToOneRowsCompositeOverTheRun) {
+  Fixture f(10, 6, 2);
+  for (int32_t x = 0; x < 6; ++x) {
+    const uint32_t p =
+        uint32_t(x * 40) << 24 | uint32_t(x * 30) << 16 | uint32_t(x * 20) << 8 | uint32_t(x * 10);
+    std::memcpy(f.core.bits + f.core.rowBytes + 4 * x, &p, 4);
+  }
+  MATRIX m{0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm};
+  ColorTransform none;
+  player::colorTransformSetIdentity(&none);
+  f.colour.setBitmapFill(none, &f.core, true, m, false, false);
+  f.colour.buildCache();
+  ASSERT_EQ(f.colour.blend, kBlendTransparent);
+  f.context.beginRow(1);
+  const struct {
+    int32_t x1, x2;
+    bool direct;
+  } spans[] = {{0, 5, true}, {2, 5, true}, {3, 9, false}};
+  for (const auto& c : spans) {
+    RunPixel run[9];
+    std::fill_n(run, 9, RunPixel{10, 200, 90, 255});
+    RunPixel probe[9];
+    std::fill_n(probe, 9, RunPixel{10, 200, 90, 255});
+    EXPECT_EQ(bitmapCompositeDirect(&f.colour, c.x1, c.x2, probe), c.direct) << c.x1;
+    f.colour.runProcedure(&f.colour, c.x1, c.x2, run);
+    for (int32_t x = c.x1; x < c.x2; ++x) {
+      const RunPixel src = unpackRunPixel(bitmapPixelAt(f.core, nullptr, x % 6, 1));
+      RunPixel want{10, 200, 90, 255};
+      compositeOverReference(&src, &want, 1);
+      EXPECT_EQ(packRunPixel(run[x - c.x1]), packRunPixel(want)) << c.x1 << " x " << x;
+    }
+  }
+}
+
+// A shader that paints nothing: only the preparation is looked at.
+struct IdleShader final : FillShader {
+  void bindFill(int32_t) override {}
+  void setLanes(double, double, double, double) override {}
+  void runFill(RunPixel*, int32_t, int32_t) override {}
+  void runBlend(RunPixel*, const RunPixel*, bool, int32_t, int32_t) override {}
+};
+
+// Shader fills sample at the centre of each device pixel's footprint,
+// measured from its smaller corner when the matrix mirrors.
+TEST(FillPreparation, ShaderOffsetsFollowTheInverseScale) {
+  const struct {
+    double a, d;
+    int32_t offsetX, offsetY;
+  } cases[] = {
+      {1, 1, 0, 0},
+      {2, 0.5, -16384, 32768},  // inverse 0.5 across, 2 down
+      {-1, 1, -65536, 0},       // mirrored across
+  };
+  for (const auto& c : cases) {
+    Fixture f(10);
+    IdleShader shader;
+    MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+    player::matrixSetFromDoubles(&m, c.a, 0, 0, c.d, 0, 0);
+    ColorTransform none;
+    player::colorTransformSetIdentity(&none);
+    f.colour.setShaderFill(none, m, &shader);
+    f.colour.buildCache();
+    const ShaderFillCache* info = f.colour.shaderCache();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->offsetX, c.offsetX) << c.a;
+    EXPECT_EQ(info->offsetY, c.offsetY) << c.d;
+    EXPECT_EQ(info->inverse.a, int32_t(65536 / c.a)) << c.a;
+    EXPECT_EQ(info->transformTable, nullptr);
+    EXPECT_EQ(f.colour.spanProcedure, shaderSpan);
+  }
 }
 
 TEST(BitmapFill, BitmapWithoutPixelsPaintsTransparentBlack) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +109,81 @@ TEST(BitmapSamplersTest, FiltersMatchTheDoubleReferenceWithinOne) {
       }
     }
   }
+}
+
+// The footprint [u, u + max(|du|, |c|)) x [v, v + max(|dv|, |d|)) averaged
+// in double, each bitmap pixel weighted by its exact cover; pixels of alpha
+// 0 left out of opaque fills; outside positions wrap or clamp.
+double areaReference(const TestBitmap& b, const BitmapFetchContext& f, int32_t u, int32_t v, int c) {
+  const double u0 = u / 65536.0, v0 = v / 65536.0;
+  const double u1 = u0 + std::max(std::abs(f.du), std::abs(f.c)) / 65536.0;
+  const double v1 = v0 + std::max(std::abs(f.dv), std::abs(f.d)) / 65536.0;
+  const int32_t W = b.core.width, H = b.core.height;
+  auto place = [&](int32_t i, int32_t n) { return f.clipped ? std::clamp(i, 0, n - 1) : ((i % n) + n) % n; };
+  double sum = 0, total = 0;
+  for (int32_t y = int32_t(std::floor(v0)); y < v1; ++y)
+    for (int32_t x = int32_t(std::floor(u0)); x < u1; ++x) {
+      const double w = (std::min(u1, x + 1.0) - std::max(u0, double(x))) *
+                       (std::min(v1, y + 1.0) - std::max(v0, double(y)));
+      const uint32_t p = bitmapPixelAt(b.core, &b.palette, place(x, W), place(y, H));
+      if ((p >> 24) == 0 && !f.transparent) continue;
+      sum += w * channel(p, c);
+      total += w;
+    }
+  return total > 0 ? sum / total : -1;
+}
+
+TEST(BitmapSamplersTest, AreaAveragingMatchesTheExactCoverMean) {
+  struct Case {
+    int32_t du, dv, c, d;
+    bool clipped, transparent;
+  } cases[] = {
+      {0x18000, 0, 0, 0x10000, false, false},            // 1.5 across only
+      {0x28000, 0x4000, -0x6000, 0x1b000, false, true},  // rotated, both ways
+      {0x30000, 0, 0, 0x30000, true, false},             // clipped footprints clamp
+      {-0x20000, 0, 0, 0x14000, false, true},            // leftwards
+  };
+  const TestBitmap bitmap(kBitmap32Bit, 7, 5);
+  for (const Case& k : cases) {
+    BitmapFetchContext fetch{&bitmap.core, k.du, k.dv, &bitmap.palette, k.c, k.d, k.clipped, k.transparent};
+    const int32_t count = 12;
+    int32_t u = k.du > 0 ? 0x1234 : 7 * 0x10000 - 0x100, v = 0x4321;
+    const int32_t u0 = u, v0 = v;
+    RunPixel out[count];
+    bitmapFetchProcedure(kBitmap32Bit, BitmapFilter::kAreaAverage8)(fetch, u, v, count, out);
+    EXPECT_EQ(u, u0 + count * k.du);
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t pu = u0 + i * k.du, pv = v0 + i * k.dv;
+      const uint16_t got[4] = {out[i].blue, out[i].green, out[i].red, out[i].alpha};
+      for (int c = 0; c < 4; ++c) {
+        const double want = areaReference(bitmap, fetch, pu, pv, c);
+        if (want < 0) continue;  // nothing counted: the clamped point, seen below
+        // The cover weights are quantized to 1/256 per axis.
+        ASSERT_NEAR(got[c], want, 2.0) << "case " << k.du << " pixel " << i << " channel " << c;
+      }
+    }
+  }
+  // An opaque fill ignores fully transparent pixels; with nothing else under
+  // the footprint it takes the pixel at the clamped position.
+  SBitmapCore two;
+  ASSERT_TRUE(two.allocateBits(kBitmap32Bit, 2, 1, nullptr, false, true));
+  const uint32_t pixels[2] = {0x00000000, 0xff306090};
+  std::memcpy(two.bits, pixels, 8);
+  two.lockBits();
+  BitmapFetchContext fetch{&two, 0x20000, 0, nullptr, 0, 0x10000, false, false};
+  int32_t u = 0, v = 0;
+  RunPixel out[1];
+  bitmapFetchProcedure(kBitmap32Bit, BitmapFilter::kAreaAverage8)(fetch, u, v, 1, out);
+  EXPECT_EQ(packRunPixel(out[0]), 0xff306090u);
+  fetch.transparent = true;
+  u = 0;
+  bitmapFetchProcedure(kBitmap32Bit, BitmapFilter::kAreaAverage8)(fetch, u, v, 1, out);
+  EXPECT_NEAR(out[0].alpha, 0x80, 1);
+  std::memset(two.bits, 0, 8);
+  fetch = {&two, 0x18000, 0, nullptr, 0, 0x10000, false, false};
+  u = 0x8000;
+  bitmapFetchProcedure(kBitmap32Bit, BitmapFilter::kAreaAverage8)(fetch, u, v, 1, out);
+  EXPECT_EQ(packRunPixel(out[0]), 0u);
 }
 
 TEST(BitmapSamplersTest, SinglePixelsAndNarrowCases) {

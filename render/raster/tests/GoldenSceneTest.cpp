@@ -3,11 +3,23 @@
 // at factor 4 and by cairo (grey anti-aliasing, the same paths, fill rules,
 // colours and the over operator) in the test. Pixels no outline touches are
 // exact up to rounding; edge pixels stay within the error of 4x4 point sampling.
+// A second scene fills with a prepared gradient and a repeating bitmap under
+// a translucent curve and a multiply layer, against cairo with the same
+// sources and operators, and its gradient part against rsvg-convert of an SVG.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
+
+#include "render/bitmap/SBitmapCore.h"
 
 #include "render/raster/tests/PaintTestSupport.h"
 
@@ -91,7 +103,7 @@ bool touches(PathPoint p, PathPoint q, int32_t x, int32_t y, double m) {
          clip(p.y - (y - m), -dy);
 }
 
-void cairoPaint(cairo_t* cr, const GoldenShape& s) {
+void cairoPath(cairo_t* cr, const GoldenShape& s) {
   cairo_new_path(cr);
   cairo_move_to(cr, s.points[0].x, s.points[0].y);
   for (size_t i = 0; i < s.points.size(); ++i) {
@@ -106,12 +118,75 @@ void cairoPaint(cairo_t* cr, const GoldenShape& s) {
   }
   cairo_close_path(cr);
   cairo_set_fill_rule(cr, s.rule == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+}
+
+void cairoPaint(cairo_t* cr, const GoldenShape& s) {
+  cairoPath(cr, s);
   cairo_set_source_rgba(cr, s.r / double(s.a), s.g / double(s.a), s.b / double(s.a), s.a / 255.0);
   cairo_fill(cr);
 }
 
+constexpr int32_t kWidth = 320, kHeight = 480;
+
+// The outlines crossing each pixel (a curve side may cross a pixel more than
+// once; it counts once).
+std::vector<uint8_t> crossingsOf(const std::vector<GoldenShape>& shapes) {
+  std::vector<uint8_t> crossings(size_t(kWidth) * kHeight, 0);
+  for (const GoldenShape& s : shapes) {
+    // Curves are stepped as chords when within a sub-pixel of them, and their forward
+    // differences wander by a fraction of one: pixels that near a curve are edge pixels.
+    const double margin = s.controls.empty() ? 0.02 : 0.35;
+    for (const auto& side : sides(s)) {
+      std::vector<uint8_t> mine(crossings.size(), 0);
+      for (const auto& [p, q] : side) {
+        const int32_t x0 = std::max(0, int32_t(std::floor(std::min(p.x, q.x))) - 1);
+        const int32_t x1 = std::min(kWidth - 1, int32_t(std::floor(std::max(p.x, q.x))) + 1);
+        const int32_t y0 = std::max(0, int32_t(std::floor(std::min(p.y, q.y))) - 1);
+        const int32_t y1 = std::min(kHeight - 1, int32_t(std::floor(std::max(p.y, q.y))) + 1);
+        for (int32_t y = y0; y <= y1; ++y)
+          for (int32_t x = x0; x <= x1; ++x)
+            if (touches(p, q, x, y, margin)) mine[size_t(y) * kWidth + x] = 1;
+      }
+      for (size_t i = 0; i < crossings.size(); ++i) crossings[i] = uint8_t(crossings[i] + mine[i]);
+    }
+  }
+  return crossings;
+}
+
+// Compares the scene with a premultiplied ARGB reference: pixels no outline
+// crosses within interiorBound, edge pixels within the 4x4 point-sampling
+// bound on top of it; returns the mean channel difference.
+double compareWithReference(Scene& scene, const uint8_t* reference, int32_t stride,
+                            const std::vector<uint8_t>& crossings, int32_t interiorBound, const char* label) {
+  double difference = 0;
+  int32_t interior = 0;
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < kWidth; ++x) {
+      const uint32_t got = scene.at(x, y);
+      const uint32_t want = reinterpret_cast<const uint32_t*>(reference + y * stride)[x];
+      const int32_t n = crossings[size_t(y) * kWidth + x];
+      // 4x4 point sampling of one monotonic side: each sub-row takes the side's x at
+      // its top, rounded to a sub-pixel, for the whole row. Per sub-row the area
+      // misplaced is at most 1/4 x (the side's x extent within that row of the pixel
+      // + 1/8); the extents of the four rows add up to at most the pixel width, so a
+      // side errs by at most 1/4 + 1/8 of the pixel (96). The reference rounds by 2, and
+      // composites translucent overlaps with a rounding of its own (1 inside).
+      const int32_t bound = n == 0 ? interiorBound : std::min(255, 96 * n + 1 + interiorBound);
+      interior += n == 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int32_t d = std::abs(int32_t((got >> shift) & 0xFF) - int32_t((want >> shift) & 0xFF));
+        difference += d;
+        EXPECT_LE(d, bound) << label << " pixel " << x << "," << y << " outlines " << n << std::hex << " got "
+                            << got << " want " << want;
+        if (d > bound) return 255;
+      }
+    }
+  }
+  EXPECT_GT(interior, kWidth * kHeight / 2) << label;
+  return difference / (kWidth * kHeight * 4.0);
+}
+
 TEST(GoldenScenes, PolygonsAndCurvesAgainstCairo) {
-  constexpr int32_t kWidth = 320, kHeight = 480;
   for (uint32_t seed : {1u, 2u, 3u}) {
     const std::vector<GoldenShape> shapes = randomScene(seed);
     Scene scene(kWidth, kHeight);
@@ -129,55 +204,215 @@ TEST(GoldenScenes, PolygonsAndCurvesAgainstCairo) {
     const uint8_t* reference = cairo_image_surface_get_data(surface);
     const int32_t stride = cairo_image_surface_get_stride(surface);
 
-    // Sides crossing each pixel (a curve side may cross a pixel more than once; it counts once).
-    std::vector<uint8_t> crossings(size_t(kWidth) * kHeight, 0);
-    for (const GoldenShape& s : shapes) {
-      // Curves are stepped as chords when within a sub-pixel of them, and their forward
-      // differences wander by a fraction of one: pixels that near a curve are edge pixels.
-      const double margin = s.controls.empty() ? 0.02 : 0.35;
-      for (const auto& side : sides(s)) {
-        std::vector<uint8_t> mine(crossings.size(), 0);
-        for (const auto& [p, q] : side) {
-          const int32_t x0 = std::max(0, int32_t(std::floor(std::min(p.x, q.x))) - 1);
-          const int32_t x1 = std::min(kWidth - 1, int32_t(std::floor(std::max(p.x, q.x))) + 1);
-          const int32_t y0 = std::max(0, int32_t(std::floor(std::min(p.y, q.y))) - 1);
-          const int32_t y1 = std::min(kHeight - 1, int32_t(std::floor(std::max(p.y, q.y))) + 1);
-          for (int32_t y = y0; y <= y1; ++y)
-            for (int32_t x = x0; x <= x1; ++x)
-              if (touches(p, q, x, y, margin)) mine[size_t(y) * kWidth + x] = 1;
-        }
-        for (size_t i = 0; i < crossings.size(); ++i) crossings[i] = uint8_t(crossings[i] + mine[i]);
-      }
-    }
-
-    double difference = 0;
-    int32_t interior = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        const uint32_t got = scene.at(x, y);
-        const uint32_t want = reinterpret_cast<const uint32_t*>(reference + y * stride)[x];
-        const int32_t n = crossings[size_t(y) * kWidth + x];
-        // 4x4 point sampling of one monotonic side: each sub-row takes the side's x at
-        // its top, rounded to a sub-pixel, for the whole row. Per sub-row the area
-        // misplaced is at most 1/4 x (the side's x extent within that row of the pixel
-        // + 1/8); the extents of the four rows add up to at most the pixel width, so a
-        // side errs by at most 1/4 + 1/8 of the pixel (96). The reference rounds by 2, and
-        // composites translucent overlaps with a rounding of its own (1 inside).
-        const int32_t bound = n == 0 ? 1 : std::min(255, 96 * n + 2);
-        interior += n == 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-          const int32_t d = std::abs(int32_t((got >> shift) & 0xFF) - int32_t((want >> shift) & 0xFF));
-          difference += d;
-          ASSERT_LE(d, bound) << "seed " << seed << " pixel " << x << "," << y << " outlines " << n
-                              << std::hex << " got " << got << " want " << want;
-        }
-      }
-    }
-    EXPECT_GT(interior, kWidth * kHeight / 2);
-    EXPECT_LT(difference / (kWidth * kHeight * 4.0), 0.5) << "seed " << seed;
+    const std::vector<uint8_t> crossings = crossingsOf(shapes);
+    EXPECT_LT(compareWithReference(scene, reference, stride, crossings, 1, "polygons"), 0.5)
+        << "seed " << seed;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }
+}
+
+// The fills scene: pixels, on the quarter-pixel grid.
+const GoldenShape kGradientQuad{
+    {{20.25, 30.5}, {300.75, 50.25}, {285.5, 230}, {35, 210.75}}, {}, 1, 0, 0, 0, 255};
+const GoldenShape kBitmapShape{
+    {{60.5, 250}, {270, 260.25}, {290.75, 400}, {150, 460.5}, {40.25, 380}}, {}, 2, 0, 0, 0, 255};
+const GoldenShape kCurve{{{40, 120}, {200, 100.5}, {170.25, 330}},
+                         {{120, 60}, {250, 200.75}, {60, 260}},
+                         1,
+                         uint8_t(150 * 30 / 255),
+                         uint8_t(150 * 90 / 255),
+                         uint8_t(150 * 200 / 255),
+                         150};
+const GoldenShape kMultiplyQuad{
+    {{100, 150}, {230, 170.5}, {220, 300.25}, {90, 320}}, {}, 1, 220, 200, 90, 255};
+
+const uint32_t kStopColours[] = {0xffff0000, 0xff00c000, 0xff2040ff};
+const uint8_t kStopRatios[] = {0, 128, 255};
+
+// The gradient square (+-16384) to pixels: 140 pixels to the half square,
+// turned by 20 degrees, about the quad's middle.
+MATRIX gradientMatrix() {
+  const double s = 140.0 / 16384, cs = std::cos(M_PI / 9) * s, sn = std::sin(M_PI / 9) * s;
+  MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+  player::matrixSetFromDoubles(&m, cs, sn, -sn, cs, int32_t(160.25 * 65536), int32_t(130.5 * 65536));
+  return m;
+}
+
+// Bitmap pixels to device pixels: 5.25 times, from (100.3, 260.3), so that no
+// pixel centre lies within 0.05 pixel of a texel boundary.
+constexpr double kBitmapScale = 5.25, kBitmapX = 100.3, kBitmapY = 260.3;
+constexpr int32_t kTexels = 8;
+
+uint32_t texelAt(int32_t x, int32_t y) {
+  return 0xff000000u | uint32_t(x * 31) << 16 | uint32_t(y * 29) << 8 | uint32_t((x ^ y) * 30);
+}
+
+cairo_pattern_t* cairoGradient(const MATRIX& m, double shift) {
+  cairo_pattern_t* pattern = cairo_pattern_create_linear(-16384, 0, 16384, 0);
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t w = kStopColours[i];
+    cairo_pattern_add_color_stop_rgba(pattern, kStopRatios[i] / 255.0, ((w >> 16) & 255) / 255.0,
+                                      ((w >> 8) & 255) / 255.0, (w & 255) / 255.0, (w >> 24) / 255.0);
+  }
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_matrix_t toSquare;
+  cairo_matrix_init(&toSquare, player::matrixGetA(m), player::matrixGetB(m), player::matrixGetC(m),
+                    player::matrixGetD(m), m.tx / 65536.0 + shift, m.ty / 65536.0 + shift);
+  cairo_matrix_invert(&toSquare);
+  cairo_pattern_set_matrix(pattern, &toSquare);
+  return pattern;
+}
+
+// Adds the gradient quad and, with all set, the rest of the fills scene.
+void paintFills(Scene& scene, SBitmapCore* bitmap, bool all) {
+  ColorTransform none;
+  player::colorTransformSetIdentity(&none);
+  GradientStops stops{};
+  stops.numColors = 3;
+  for (int i = 0; i < 3; ++i) {
+    stops.ratios[i] = kStopRatios[i];
+    stops.colors[i] = SRGB::fromWord(kStopColours[i]);
+  }
+  RColor& gradient = scene.colours.emplace_back(&scene.context);
+  gradient.setGradientFill(none, true, kSpreadPad, 0, gradientMatrix(), stops);
+  gradient.buildCache();
+  scene.outline(&gradient, kGradientQuad.points, {}, kGradientQuad.rule);
+  if (all) {
+    RColor& filled = scene.colours.emplace_back(&scene.context);
+    MATRIX m{0, 0, 0, 0, 0, 0, player::kFloatForm};
+    player::matrixSetFromDoubles(&m, kBitmapScale, 0, 0, kBitmapScale, int32_t(kBitmapX * 65536),
+                                 int32_t(kBitmapY * 65536));
+    filled.setBitmapFill(none, bitmap, false, m, false, false);
+    filled.buildCache();
+    scene.outline(&filled, kBitmapShape.points, {}, kBitmapShape.rule);
+  }
+  const GoldenShape& c = kCurve;
+  scene.outline(scene.solid(c.r, c.g, c.b, c.a), c.points, c.controls, c.rule);
+  if (all) {
+    static LayerRecord multiply;
+    multiply = LayerRecord{};
+    multiply.count = 1;
+    multiply.modes[0] = kBlendMultiply;
+    const GoldenShape& q = kMultiplyQuad;
+    scene.outline(scene.solid(q.r, q.g, q.b), q.points, {}, q.rule, &multiply);
+  }
+  scene.context.paintShapes();
+}
+
+TEST(GoldenScenes, GradientBitmapCurveAndMultiplyLayerAgainstCairo) {
+  Scene scene(kWidth, kHeight);
+  scene.begin(4);
+  SBitmapCore bitmap;
+  ASSERT_TRUE(bitmap.allocateBits(kBitmap32Bit, kTexels, kTexels, nullptr, false, false));
+  for (int32_t y = 0; y < kTexels; ++y)
+    for (int32_t x = 0; x < kTexels; ++x) {
+      const uint32_t p = texelAt(x, y);
+      std::memcpy(bitmap.bits + y * bitmap.rowBytes + 4 * x, &p, 4);
+    }
+  paintFills(scene, &bitmap, true);
+  EXPECT_EQ(scene.player.rampUses, 1);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  // Gradients are sampled at pixel corners here, at centres by cairo.
+  cairo_pattern_t* gradient = cairoGradient(gradientMatrix(), 0.5);
+  cairoPath(cr, kGradientQuad);
+  cairo_set_source(cr, gradient);
+  cairo_fill(cr);
+  cairo_surface_t* texels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTexels, kTexels);
+  cairo_surface_flush(texels);
+  for (int32_t y = 0; y < kTexels; ++y)
+    for (int32_t x = 0; x < kTexels; ++x)
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(texels) +
+                                  y * cairo_image_surface_get_stride(texels))[x] = texelAt(x, y);
+  cairo_surface_mark_dirty(texels);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(texels);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_matrix_t toBitmap;
+  cairo_matrix_init(&toBitmap, kBitmapScale, 0, 0, kBitmapScale, kBitmapX, kBitmapY);
+  cairo_matrix_invert(&toBitmap);
+  cairo_pattern_set_matrix(pattern, &toBitmap);
+  cairoPath(cr, kBitmapShape);
+  cairo_set_source(cr, pattern);
+  cairo_fill(cr);
+  cairoPaint(cr, kCurve);
+  cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+  cairoPaint(cr, kMultiplyQuad);
+  cairo_surface_flush(surface);
+
+  // Interior pixels: the gradient within its ramp steps (6, as for the
+  // gradient spans), the bitmap exact, the blends within their rounding.
+  const std::vector<uint8_t> crossings = crossingsOf({kGradientQuad, kBitmapShape, kCurve, kMultiplyQuad});
+  EXPECT_LT(compareWithReference(scene, cairo_image_surface_get_data(surface),
+                                 cairo_image_surface_get_stride(surface), crossings, 6, "fills"),
+            1.0);
+  scene.colours.clear();  // freed caches give their ramps and holds back
+  EXPECT_EQ(scene.player.rampUses, 0);
+  EXPECT_EQ(bitmap.lockCount, 0);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_destroy(texels);
+  cairo_pattern_destroy(gradient);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+std::string svgColour(uint32_t w) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06x", w & 0xffffff);
+  return text;
+}
+
+std::string svgPath(const GoldenShape& s) {
+  std::string d = "M" + std::to_string(s.points[0].x) + "," + std::to_string(s.points[0].y);
+  for (size_t i = 0; i < s.points.size(); ++i) {
+    const PathPoint b = s.points[(i + 1) % s.points.size()];
+    if (!s.controls.empty())
+      d += " Q" + std::to_string(s.controls[i].x) + "," + std::to_string(s.controls[i].y);
+    else d += " L";
+    d += " " + std::to_string(b.x) + "," + std::to_string(b.y);
+  }
+  return d + " Z";
+}
+
+TEST(GoldenScenes, GradientSceneAgainstRsvg) {
+  Scene scene(kWidth, kHeight);
+  scene.begin(4);
+  paintFills(scene, nullptr, false);
+
+  const MATRIX m = gradientMatrix();
+  std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(kWidth) + "' height='" +
+      std::to_string(kHeight) + "'><defs><linearGradient id='g' gradientUnits='userSpaceOnUse' " +
+      "x1='-16384' y1='0' x2='16384' y2='0' gradientTransform='matrix(" +
+      std::to_string(player::matrixGetA(m)) + " " + std::to_string(player::matrixGetB(m)) + " " +
+      std::to_string(player::matrixGetC(m)) + " " + std::to_string(player::matrixGetD(m)) + " " +
+      std::to_string(m.tx / 65536.0 + 0.5) + " " + std::to_string(m.ty / 65536.0 + 0.5) + ")'>";
+  for (int i = 0; i < 3; ++i)
+    svg += "<stop offset='" + std::to_string(kStopRatios[i] / 255.0) + "' stop-color='" +
+           svgColour(kStopColours[i]) + "'/>";
+  svg += "</linearGradient></defs>";
+  svg += "<path d='" + svgPath(kGradientQuad) + "' fill='url(#g)' fill-rule='evenodd'/>";
+  svg += "<path d='" + svgPath(kCurve) + "' fill='" + svgColour(0x1e5ac8) + "' fill-opacity='" +
+         std::to_string(kCurve.a / 255.0) + "' fill-rule='evenodd'/></svg>";
+  const std::string base = testing::TempDir() + "plumo_golden_" + std::to_string(::getpid());
+  std::ofstream(base + ".svg") << svg;
+  const std::string command = "rsvg-convert -o " + base + ".png " + base + ".svg";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  cairo_surface_t* reference = cairo_image_surface_create_from_png((base + ".png").c_str());
+  std::remove((base + ".svg").c_str());
+  std::remove((base + ".png").c_str());
+  ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+  ASSERT_EQ(cairo_image_surface_get_width(reference), kWidth);
+  // The curve's colour stands in straight form in the SVG; the reference
+  // rounds its premultiplication once more (1).
+  const std::vector<uint8_t> crossings = crossingsOf({kGradientQuad, kCurve});
+  EXPECT_LT(compareWithReference(scene, cairo_image_surface_get_data(reference),
+                                 cairo_image_surface_get_stride(reference), crossings, 7, "rsvg"),
+            1.0);
+  cairo_surface_destroy(reference);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ struct Scene {
   // A closed outline of pixel points scaled to sub-pixels; with controls
   // (one per side, or empty for straight sides) the sides are quadratic.
   void outline(RColor* colour, const std::vector<PathPoint>& points, const std::vector<PathPoint>& controls,
-               int32_t rule) {
+               int32_t rule, LayerRecord* blendStack = nullptr) {
     REdge* list = nullptr;
     EdgeBuilder builder;
     builder.reset(&player, nullptr, &list);
@@ -80,7 +80,7 @@ struct Scene {
       buildCurveEdges(&builder, controls.empty() ? lineOf(a, b) : curveOf(a, subpixel(controls[i]), b));
     }
     colour->next = nullptr;
-    context.addShape(list, colour, nullptr, nullptr);
+    context.addShape(list, colour, nullptr, blendStack);
   }
   SPOINT subpixel(PathPoint p) const {
     const int32_t f = context.m_antialiasFactor;

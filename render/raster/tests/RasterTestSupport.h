@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <vector>
 
 #include "gc/GCHeap.h"
@@ -26,12 +27,24 @@ class TestPlayer final : public RasterPlayer {
   void requestQuit() override { ++quitRequests; }
   gc::FixedAlloc* edgeAllocator() override { return alloc; }
   RRunAllocator* lentRunAllocator() override { return runs; }
+  BitmapCacheList* bitmapCacheList() override { return bitmapCache; }
+  // A ramp of its own for each prepared gradient, counted.
+  const GradientRamp* getGradientRamp(const GradientFillCache& record) override {
+    ++rampUses;
+    GradientRamp& ramp = ramps.emplace_back();
+    buildGradientRamp(&ramp, record.stops, record.spreadAndInterpolation & 3);
+    return &ramp;
+  }
+  void releaseGradientRamp(const GradientFillCache&) override { --rampUses; }
 
   int32_t version;
   int quitRequests = 0;
   gc::GCHeap* heap;
   gc::FixedAlloc* alloc;
   RRunAllocator* runs = nullptr;  // lent to contexts that paint, when set
+  BitmapCacheList* bitmapCache = nullptr;
+  std::deque<GradientRamp> ramps;
+  int32_t rampUses = 0;
 };
 
 // Edges of a list in list order.
