@@ -108,12 +108,12 @@ bool decodeLossless(SBitmapCore& level, const SBitmapCore& full, int32_t factor,
 bool applyAlphaPlane(SBitmapCore& level, int32_t fullWidth, int32_t factor, const uint8_t* data,
                      size_t length) {
   if (fullWidth / factor != level.width || level.bits == nullptr) return false;
-  Inflater inflater(data, length);
-  if (!inflater.open) return false;
+  ExactInflater inflater(data, length);
+  if (!inflater.isOpen()) return false;
   std::vector<uint8_t> rows(size_t(fullWidth) * size_t(factor));
   const uint32_t blockArea = uint32_t(factor * factor);
   for (int32_t y = 0; y < level.height; ++y) {
-    if (!inflateExactly(inflater.stream, rows.data(), uint32_t(rows.size()))) return false;
+    if (!inflater.read(rows.data(), uint32_t(rows.size()))) return false;
     uint8_t* out = level.bits + int64_t(y) * level.rowBytes;
     for (int32_t x = 0; x < level.width; ++x) {
       uint32_t sum = 0;
