@@ -115,6 +115,12 @@ uint16_t Movie::defineShape(const ShapeDef& shape, int version, std::optional<ui
   return taken;
 }
 
+uint16_t Movie::defineMorphShape(const MorphShapeDef& morph, int version, std::optional<uint16_t> id) {
+  const uint16_t taken = takeId(id);
+  add(moviewriter::defineMorphShape(taken, morph, version));
+  return taken;
+}
+
 uint16_t Movie::defineBitsLossless(uint16_t width, uint16_t height, std::span<const uint8_t> argb,
                                    bool withAlpha, std::optional<uint16_t> id) {
   const uint16_t taken = takeId(id);

@@ -94,6 +94,7 @@ class Movie {
 
   // Each definition goes into the main timeline at its current end and returns its id.
   uint16_t defineShape(const ShapeDef& shape, int version = 1, std::optional<uint16_t> id = {});
+  uint16_t defineMorphShape(const MorphShapeDef& morph, int version = 1, std::optional<uint16_t> id = {});
   uint16_t defineBitsLossless(uint16_t width, uint16_t height, std::span<const uint8_t> argb, bool withAlpha,
                               std::optional<uint16_t> id = {});
   uint16_t defineBitsJpeg2(std::span<const uint8_t> jpeg, std::optional<uint16_t> id = {});

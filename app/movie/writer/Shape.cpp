@@ -1,4 +1,4 @@
-// Shape paths and their SHAPEWITHSTYLE encoding; see Shape.h.
+// Shape paths and their SHAPEWITHSTYLE encoding, and the morph shape's paired styles; see Shape.h.
 #include "app/movie/writer/Shape.h"
 
 #include <algorithm>
@@ -12,6 +12,25 @@ FillStyle FillStyle::bitmap(uint16_t id, int32_t x, int32_t y, Kind kind) {
   f.kind = kind;
   f.bitmapId = id;
   f.bitmapMatrix = Matrix::scale(20 << 16, 20 << 16, x, y);
+  return f;
+}
+
+// The gradient square is 32768 twips a side around the origin; a raw 16.16 scale of 2 * w maps
+// it onto w twips.
+FillStyle FillStyle::linear(const Rect& box, Gradient gradient) {
+  FillStyle f;
+  f.kind = LinearGradient;
+  f.gradient = std::move(gradient);
+  f.gradientMatrix = Matrix::scale(2 * (box.xMax - box.xMin), 2 * (box.yMax - box.yMin),
+                                   (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2);
+  return f;
+}
+
+FillStyle FillStyle::radial(int32_t centerX, int32_t centerY, int32_t radius, Gradient gradient) {
+  FillStyle f;
+  f.kind = gradient.focalPoint != 0 ? FocalRadialGradient : RadialGradient;
+  f.gradient = std::move(gradient);
+  f.gradientMatrix = Matrix::scale(4 * radius, 4 * radius, centerX, centerY);
   return f;
 }
 
@@ -121,17 +140,81 @@ void writeStyleCount(BitWriter& out, size_t count, int version) {
   out.u16(uint16_t(count));
 }
 
-void writeFills(BitWriter& out, const std::vector<FillStyle>& fills, int version) {
-  writeStyleCount(out, fills.size(), version);
-  for (const FillStyle& f : fills) {
-    out.u8(f.kind);
-    if (f.kind == FillStyle::Solid) {
-      version >= 3 ? writeRgba(out, f.color) : writeRgb(out, f.color);
-      continue;
+void writeColor(BitWriter& out, Rgba color, int version) {
+  version >= 3 ? writeRgba(out, color) : writeRgb(out, color);
+}
+
+// The spread, interpolation and stop count byte of GRADIENT and MORPHGRADIENT.
+void writeGradientHead(BitWriter& out, const Gradient& g) {
+  PLUMO_CHECK(g.stops.size() <= 15);
+  out.u8(uint8_t(g.spread << 6 | g.interpolation << 4 | g.stops.size()));
+}
+
+void writeFill(BitWriter& out, const FillStyle& f, int version) {
+  out.u8(f.kind);
+  if (f.kind == FillStyle::Solid) {
+    writeColor(out, f.color, version);
+  } else if (f.isGradient()) {
+    writeMatrix(out, f.gradientMatrix);
+    writeGradientHead(out, f.gradient);
+    for (const GradientStop& stop : f.gradient.stops) {
+      out.u8(stop.ratio);
+      writeColor(out, stop.color, version);
     }
+    if (f.kind == FillStyle::FocalRadialGradient) out.u16(uint16_t(f.gradient.focalPoint));
+  } else {
     out.u16(f.bitmapId);
     writeMatrix(out, f.bitmapMatrix);
   }
+}
+
+// MORPHFILLSTYLE: the start and end fills share a kind, a bitmap and a stop count.
+void writeMorphFill(BitWriter& out, const FillStyle& start, const FillStyle& end) {
+  PLUMO_CHECK(start.kind == end.kind);
+  out.u8(start.kind);
+  if (start.kind == FillStyle::Solid) {
+    writeRgba(out, start.color);
+    writeRgba(out, end.color);
+  } else if (start.isGradient()) {
+    PLUMO_CHECK(start.gradient.stops.size() == end.gradient.stops.size());
+    writeMatrix(out, start.gradientMatrix);
+    writeMatrix(out, end.gradientMatrix);
+    writeGradientHead(out, start.gradient);
+    for (size_t i = 0; i < start.gradient.stops.size(); ++i) {
+      for (const GradientStop& stop : {start.gradient.stops[i], end.gradient.stops[i]}) {
+        out.u8(stop.ratio);
+        writeRgba(out, stop.color);
+      }
+    }
+    if (start.kind == FillStyle::FocalRadialGradient) {
+      out.u16(uint16_t(start.gradient.focalPoint));
+      out.u16(uint16_t(end.gradient.focalPoint));
+    }
+  } else {
+    PLUMO_CHECK(start.bitmapId == end.bitmapId);
+    out.u16(start.bitmapId);
+    writeMatrix(out, start.bitmapMatrix);
+    writeMatrix(out, end.bitmapMatrix);
+  }
+}
+
+void writeFills(BitWriter& out, const std::vector<FillStyle>& fills, int version) {
+  writeStyleCount(out, fills.size(), version);
+  for (const FillStyle& f : fills) writeFill(out, f, version);
+}
+
+// The 16 flag bits of LINESTYLE2 and MORPHLINESTYLE2, and the miter limit of a miter join.
+void writeLineFlags(BitWriter& out, const LineStyle& l) {
+  out.ub(l.startCap, 2);
+  out.ub(l.join, 2);
+  out.ub(l.fill.has_value(), 1);
+  out.ub(l.noHScale, 1);
+  out.ub(l.noVScale, 1);
+  out.ub(l.pixelHinting, 1);
+  out.ub(0, 5);
+  out.ub(l.noClose, 1);
+  out.ub(l.endCap, 2);
+  if (l.join == LineStyle::MiterJoin) out.u16(l.miterLimit);
 }
 
 void writeLines(BitWriter& out, const std::vector<LineStyle>& lines, int version) {
@@ -139,20 +222,11 @@ void writeLines(BitWriter& out, const std::vector<LineStyle>& lines, int version
   for (const LineStyle& l : lines) {
     out.u16(l.width);
     if (version < 4) {
-      version >= 3 ? writeRgba(out, l.color) : writeRgb(out, l.color);
+      writeColor(out, l.color, version);
       continue;
     }
-    out.ub(l.startCap, 2);
-    out.ub(l.join, 2);
-    out.ub(0, 1);  // no fill: the colour follows
-    out.ub(l.noHScale, 1);
-    out.ub(l.noVScale, 1);
-    out.ub(l.pixelHinting, 1);
-    out.ub(0, 5);
-    out.ub(l.noClose, 1);
-    out.ub(l.endCap, 2);
-    if (l.join == 2) out.u16(l.miterLimit);
-    writeRgba(out, l.color);
+    writeLineFlags(out, l);
+    l.fill ? writeFill(out, *l.fill, version) : writeRgba(out, l.color);
   }
 }
 
@@ -170,18 +244,28 @@ void ShapeDef::write(BitWriter& out, int version) const {
   PLUMO_CHECK(version >= 1 && version <= 4);
   writeFills(out, m_fills, version);
   writeLines(out, m_lines, version);
-  writeRecords(out, BitWriter::unsignedBits(uint32_t(m_fills.size())),
-               BitWriter::unsignedBits(uint32_t(m_lines.size())));
+  writeMorphStart(out);
 }
 
 void ShapeDef::writeGlyph(BitWriter& out) const { writeRecords(out, 1, 0); }
 
-void ShapeDef::writeRecords(BitWriter& out, int fillBits, int lineBits) const {
+void ShapeDef::writeMorphStart(BitWriter& out) const {
+  writeRecords(out, BitWriter::unsignedBits(uint32_t(m_fills.size())),
+               BitWriter::unsignedBits(uint32_t(m_lines.size())));
+}
+
+void ShapeDef::writeMorphEnd(BitWriter& out) const { writeRecords(out, 0, 0, false); }
+
+void ShapeDef::writeRecords(BitWriter& out, int fillBits, int lineBits, bool styles) const {
   out.ub(uint32_t(fillBits), 4);
   out.ub(uint32_t(lineBits), 4);
   int32_t penX = 0, penY = 0;
-  for (const Record& r : m_records) {
+  for (Record r : m_records) {
     if (!r.edge) {
+      if (!styles) {
+        if (!r.move) continue;
+        r.fill0 = r.fill1 = r.line = std::nullopt;
+      }
       out.ub(0, 1);
       out.ub(0, 1);  // no new styles
       out.ub(r.line.has_value(), 1);
@@ -232,6 +316,34 @@ void ShapeDef::writeRecords(BitWriter& out, int fillBits, int lineBits) const {
   }
   out.ub(0, 6);  // end of shape
   out.align();
+}
+
+void MorphShapeDef::write(BitWriter& out, int version) const {
+  PLUMO_CHECK(version == 1 || version == 2);
+  PLUMO_CHECK(start.fills().size() == end.fills().size() && start.lines().size() == end.lines().size());
+  // The offset counts the style arrays and the start edges, so they are written apart first.
+  BitWriter body;
+  writeStyleCount(body, start.fills().size(), 2);
+  for (size_t i = 0; i < start.fills().size(); ++i) writeMorphFill(body, start.fills()[i], end.fills()[i]);
+  writeStyleCount(body, start.lines().size(), 2);
+  for (size_t i = 0; i < start.lines().size(); ++i) {
+    const LineStyle &from = start.lines()[i], &to = end.lines()[i];
+    body.u16(from.width);
+    body.u16(to.width);
+    if (version == 2) writeLineFlags(body, from);
+    if (version == 2 && from.fill) {
+      PLUMO_CHECK(to.fill.has_value());
+      writeMorphFill(body, *from.fill, *to.fill);
+      continue;
+    }
+    writeRgba(body, from.color);
+    writeRgba(body, to.color);
+  }
+  start.writeMorphStart(body);
+  const std::vector<uint8_t> head = body.take();
+  out.u32(uint32_t(head.size()));
+  out.bytes(head);
+  end.writeMorphEnd(out);
 }
 
 }  // namespace moviewriter

@@ -33,6 +33,7 @@ enum class TagCode : uint16_t {
   DefineBitsLossless2 = 36,
   DefineSprite = 39,
   FrameLabel = 43,
+  DefineMorphShape = 46,
   ExportAssets = 56,
   ScriptLimits = 65,
   FileAttributes = 69,
@@ -43,6 +44,7 @@ enum class TagCode : uint16_t {
   DefineScalingGrid = 78,
   DoABC2 = 82,
   DefineShape4 = 83,
+  DefineMorphShape2 = 84,
   DefineSceneAndFrameLabelData = 86,
 };
 

@@ -161,6 +161,23 @@ Tag defineShape(uint16_t id, const ShapeDef& shape, int version) {
   return Tag(kCodes[version - 1], out.take());
 }
 
+Tag defineMorphShape(uint16_t id, const MorphShapeDef& morph, int version) {
+  PLUMO_CHECK(version == 1 || version == 2);
+  BitWriter out;
+  out.u16(id);
+  writeRect(out, morph.start.bounds());
+  writeRect(out, morph.end.bounds());
+  if (version == 2) {
+    writeRect(out, morph.start.edgeBounds());
+    writeRect(out, morph.end.edgeBounds());
+    out.ub(0, 6);
+    out.ub(morph.usesNonScalingStrokes, 1);
+    out.ub(morph.usesScalingStrokes, 1);
+  }
+  morph.write(out, version);
+  return Tag(version == 1 ? TagCode::DefineMorphShape : TagCode::DefineMorphShape2, out.take());
+}
+
 Tag defineBitsLossless(uint16_t id, uint16_t width, uint16_t height, std::span<const uint8_t> argb,
                        bool withAlpha) {
   PLUMO_CHECK(argb.size() == size_t(width) * height * 4);

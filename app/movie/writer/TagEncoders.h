@@ -84,6 +84,8 @@ Tag scriptLimits(uint16_t maxRecursionDepth, uint16_t timeoutSeconds);
 
 // version 1 to 4: DefineShape, DefineShape2, DefineShape3, DefineShape4.
 Tag defineShape(uint16_t id, const ShapeDef& shape, int version);
+// version 1 or 2: DefineMorphShape, DefineMorphShape2.
+Tag defineMorphShape(uint16_t id, const MorphShapeDef& morph, int version);
 // 32-bit pixels (format 5), four bytes a pixel: A, R, G, B with the alpha
 // premultiplied for DefineBitsLossless2; for DefineBitsLossless the first byte is the format's reserved
 // byte and is written 0.
