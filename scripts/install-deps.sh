@@ -28,7 +28,7 @@ packages=(
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
-  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene
+  librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene and the sample frames
   clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
 )
 

@@ -1,18 +1,25 @@
 // samplemovie: writes the sample movie without scripts that `scripts/run.sh`
 // plays: 48 frames at 24 per second on a 320 x 480 stage, with lossless and
-// JPEG bitmap fills, solid fills, strokes, a sprite, a clip layer, a layer
-// in multiply mode and placements that move every frame.
+// JPEG bitmap fills, solid and gradient fills, strokes (fill-styled ones too),
+// a morph, a sprite, a clip layer, a layer in multiply mode, a fading colour
+// transform and placements that move every frame; and beside it the frame
+// table (FrameTable.h) that tests turn into one SVG a frame.
 //
 // Invariant: the movie depends on nothing but this program, so every build
-// writes the same bytes. Usage: samplemovie OUT.swf
+// writes the same bytes. Usage: samplemovie OUT.swf FRAMES.json
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/movie/writer/JpegEncoder.h"
 #include "app/movie/writer/Movie.h"
+#include "tools/samplemovie/FrameTable.h"
 
 using namespace moviewriter;
+using samplemovie::FrameTable;
+using samplemovie::Layer;
+using samplemovie::Stage;
 
 namespace {
 
@@ -48,12 +55,58 @@ std::vector<uint8_t> checkerArgb() {
   return argb;
 }
 
+LineStyle solidLine(uint16_t width, Rgba color) {
+  LineStyle l;
+  l.width = width;
+  l.color = color;
+  return l;
+}
+
+Layer layer(uint16_t character, const Matrix& matrix, uint16_t clipDepth = 0, uint8_t blendMode = 0) {
+  Layer l;
+  l.character = character;
+  l.matrix = matrix;
+  l.clipDepth = clipDepth;
+  l.blendMode = blendMode;
+  return l;
+}
+
 ShapeDef box(int32_t w, int32_t h, const FillStyle& fill, const LineStyle* line) {
   ShapeDef shape;
   const int f = shape.addFill(fill);
   if (line) shape.line(shape.addLine(*line));
   shape.rectangle(Rect{0, w * kTwips, 0, h * kTwips}, f);
   return shape;
+}
+
+// A closed circle of eight quadratic curves, filled on its left side.
+ShapeDef& circle(ShapeDef& shape, int32_t cx, int32_t cy, int32_t radius, int fill) {
+  constexpr double kStep = M_PI / 4;
+  const double control = radius / std::cos(kStep / 2);
+  shape.fill1(fill).moveTo(cx + radius, cy);
+  for (int i = 1; i <= 8; ++i) {
+    shape.curveTo(cx + int32_t(std::lround(control * std::cos((i - 0.5) * kStep))),
+                  cy + int32_t(std::lround(control * std::sin((i - 0.5) * kStep))),
+                  cx + int32_t(std::lround(radius * std::cos(i * kStep))),
+                  cy + int32_t(std::lround(radius * std::sin(i * kStep))));
+  }
+  return shape;
+}
+
+// An open zigzag of four segments, stroked with the line style.
+ShapeDef zigzag(const LineStyle& line) {
+  ShapeDef shape;
+  shape.line(shape.addLine(line)).moveTo(0, 40 * kTwips);
+  for (int i = 1; i <= 4; ++i) shape.lineTo(i * 40 * kTwips, (i % 2 ? 0 : 40) * kTwips);
+  return shape;
+}
+
+bool writeFile(const char* path, const void* data, size_t size) {
+  FILE* file = fopen(path, "wb");
+  const bool written = file && fwrite(data, 1, size, file) == size;
+  if (file && fclose(file) != 0) return false;
+  if (!written) fprintf(stderr, "samplemovie: cannot write %s\n", path);
+  return written;
 }
 
 Matrix placed(int32_t x, int32_t y, double scale = 1.0, double angle = 0.0) {
@@ -73,60 +126,129 @@ Matrix placed(int32_t x, int32_t y, double scale = 1.0, double angle = 0.0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: samplemovie OUT.swf\n");
+  if (argc != 3) {
+    fprintf(stderr, "usage: samplemovie OUT.swf FRAMES.json\n");
     return 2;
   }
-  Movie movie(10, Rect{0, 320 * kTwips, 0, 480 * kTwips}, 24.0);
+  const Rect stageRect{0, 320 * kTwips, 0, 480 * kTwips};
+  const Rgba background{236, 240, 248, 255};
+  constexpr double kFrameRate = 24.0;
+  Movie movie(10, stageRect, kFrameRate);
+  FrameTable table;
   movie.add(fileAttributes(0x00));
-  movie.add(setBackgroundColor(Rgba{236, 240, 248, 255}));
+  movie.add(setBackgroundColor(background));
+  auto shapeOf = [&](const ShapeDef& shape, int version = 1) {
+    const uint16_t id = movie.defineShape(shape, version);
+    table.addShape(id, shape);
+    return id;
+  };
 
-  const LineStyle stroke{40, Rgba{20, 30, 60, 255}};
-  const uint16_t panel =
-      movie.defineShape(box(280, 120, FillStyle::solid(Rgba{255, 220, 120, 255}), &stroke));
+  const LineStyle stroke = solidLine(40, Rgba{20, 30, 60, 255});
+  const uint16_t panel = shapeOf(box(280, 120, FillStyle::solid(Rgba{255, 220, 120, 255}), &stroke));
   const std::vector<uint8_t> checker = checkerArgb();
   const uint16_t lossless = movie.defineBitsLossless(16, 16, checker, true);
-  const uint16_t checkerShape = movie.defineBitmapShape(lossless, 16, 16, 0, 0);
+  table.addBitmap(lossless, 16, 16, checker);
+  const uint16_t checkerShape = shapeOf(box(16, 16, FillStyle::bitmap(lossless, 0, 0), nullptr));
   const std::vector<uint8_t> jpeg = rampJpeg();
   const uint16_t photo = movie.defineBitsJpeg2(jpeg);
-  const uint16_t photoShape = movie.defineBitmapShape(photo, 32, 32, 0, 0);
-  const uint16_t mask = movie.defineShape(box(200, 80, FillStyle::solid(Rgba{0, 0, 0, 255}), nullptr));
-  const uint16_t stripe = movie.defineShape(box(320, 24, FillStyle::solid(Rgba{40, 160, 90, 255}), nullptr));
-  const uint16_t tint = movie.defineShape(box(160, 160, FillStyle::solid(Rgba{120, 140, 255, 255}), &stroke));
+  table.addJpeg(photo, 32, 32, jpeg);
+  const uint16_t photoShape = shapeOf(box(32, 32, FillStyle::bitmap(photo, 0, 0), nullptr));
+  const uint16_t mask = shapeOf(box(200, 80, FillStyle::solid(Rgba{0, 0, 0, 255}), nullptr));
+  const uint16_t stripe = shapeOf(box(320, 24, FillStyle::solid(Rgba{40, 160, 90, 255}), nullptr));
+  const uint16_t tint = shapeOf(box(160, 160, FillStyle::solid(Rgba{120, 140, 255, 255}), &stroke));
+
+  // A bar of a linear gradient with a translucent middle (DefineShape3: colours with alpha).
+  Gradient bar;
+  bar.stops = {{0, {200, 30, 60, 255}}, {128, {255, 255, 255, 96}}, {255, {30, 60, 200, 255}}};
+  const uint16_t gradientBar =
+      shapeOf(box(280, 30, FillStyle::linear(Rect{0, 280 * kTwips, 0, 30 * kTwips}, bar), nullptr), 3);
+
+  // An orb of a focal radial gradient reflected past its circle, ringed by a LINESTYLE2 stroke.
+  Gradient glow;
+  glow.spread = Gradient::Reflect;
+  glow.focalPoint = 128;  // half way to the rim
+  glow.stops = {{0, {255, 255, 220, 255}}, {160, {250, 150, 40, 255}}, {255, {120, 30, 20, 255}}};
+  ShapeDef orbShape;
+  const int orbFill = orbShape.addFill(FillStyle::radial(0, 0, 30 * kTwips, glow));
+  LineStyle ring = solidLine(60, Rgba{90, 20, 10, 255});
+  ring.join = LineStyle::BevelJoin;
+  orbShape.line(orbShape.addLine(ring));
+  const uint16_t orb = shapeOf(circle(orbShape, 0, 0, 40 * kTwips, orbFill), 4);
+
+  // Two zigzag strokes: square caps and miter joins, and a stroke filled with a repeating gradient.
+  LineStyle mitered = solidLine(160, Rgba{30, 110, 60, 255});
+  mitered.startCap = mitered.endCap = LineStyle::SquareCap;
+  mitered.join = LineStyle::MiterJoin;
+  mitered.miterLimit = 4 << 8;
+  const uint16_t miterZigzag = shapeOf(zigzag(mitered), 4);
+  LineStyle painted = solidLine(200, {});
+  painted.startCap = LineStyle::NoCap;
+  painted.endCap = LineStyle::RoundCap;
+  Gradient stripes;
+  stripes.spread = Gradient::Repeat;
+  stripes.interpolation = Gradient::LinearRgb;
+  stripes.stops = {{0, {240, 40, 200, 255}}, {255, {40, 200, 240, 255}}};
+  painted.fill = FillStyle::linear(Rect{0, 40 * kTwips, 0, 40 * kTwips}, stripes);
+  const uint16_t paintedZigzag = shapeOf(zigzag(painted), 4);
+
+  // A morph from a red square to a wider blue slab, its stroke thickening.
+  MorphShapeDef morph;
+  for (int i = 0; i < 2; ++i) {
+    ShapeDef& s = i == 0 ? morph.start : morph.end;
+    const int fill = s.addFill(FillStyle::solid(i == 0 ? Rgba{230, 60, 40, 255} : Rgba{40, 80, 230, 200}));
+    s.line(s.addLine(solidLine(uint16_t(i == 0 ? 20 : 100), Rgba{20, 20, 20, 255})));
+    s.rectangle(i == 0 ? Rect{0, 60 * kTwips, 0, 60 * kTwips}
+                       : Rect{-40 * kTwips, 100 * kTwips, 20 * kTwips, 50 * kTwips},
+                fill);
+  }
+  const uint16_t morphShape = movie.defineMorphShape(morph, 2);
+  table.addMorph(morphShape, morph);
 
   // A sprite of two frames: a small square that blinks between two colours.
   Timeline blink;
-  const uint16_t red = movie.defineShape(box(24, 24, FillStyle::solid(Rgba{220, 40, 40, 255}), nullptr));
-  const uint16_t blue = movie.defineShape(box(24, 24, FillStyle::solid(Rgba{40, 40, 220, 255}), nullptr));
-  blink.place(1, red);
-  blink.showFrame();
-  blink.replace(1, blue);
-  blink.showFrame();
+  Stage blinkStage(blink);
+  const uint16_t red = shapeOf(box(24, 24, FillStyle::solid(Rgba{220, 40, 40, 255}), nullptr));
+  const uint16_t blue = shapeOf(box(24, 24, FillStyle::solid(Rgba{40, 40, 220, 255}), nullptr));
+  blinkStage.place(1, layer(red, {}));
+  blinkStage.showFrame();
+  blinkStage.replace(1, blue);
+  blinkStage.showFrame();
   const uint16_t sprite = movie.defineSprite(blink);
+  table.addSprite(sprite, blinkStage);
 
-  Timeline& main = movie.frame();
-  main.place(1, panel).at(20, 20);
-  main.place(2, mask).at(60, 180).clipDepth(4);  // clips depths 3 and 4
-  main.place(3, stripe).at(0, 200);
-  main.place(4, photoShape).matrix(placed(100, 190, 2.0));
-  main.place(5, checkerShape).matrix(placed(40, 320, 3.0));
-  main.place(6, tint).at(140, 300).blendMode(3);  // multiply
-  main.place(7, sprite).at(280, 440);
-  movie.showFrame();
+  Stage main(movie.frame());
+  auto at = [](int32_t x, int32_t y) { return Matrix::translate(x * kTwips, y * kTwips); };
+  main.place(1, layer(panel, at(20, 20)));
+  main.place(2, layer(mask, at(60, 180), 4));  // clips depths 3 and 4
+  main.place(3, layer(stripe, at(0, 200)));
+  main.place(4, layer(photoShape, placed(100, 190, 2.0)));
+  main.place(5, layer(checkerShape, placed(40, 320, 3.0)));
+  main.place(6, layer(tint, at(140, 300), 0, 3));  // multiply
+  main.place(7, layer(sprite, at(280, 440)));
+  main.place(8, layer(gradientBar, at(20, 145)));
+  main.place(9, layer(orb, at(250, 80)));
+  main.place(10, layer(miterZigzag, at(40, 40)));
+  main.place(11, layer(paintedZigzag, at(40, 90)));
+  main.place(12, layer(morphShape, at(200, 380)));
+  main.showFrame();
   for (int32_t frame = 1; frame < kFrames; ++frame) {
     const double t = double(frame) / kFrames;
-    main.modify(3).at(0, 180 + (frame * 2) % 80);
-    main.modify(5).matrix(placed(40 + frame * 2, 320, 3.0, t * 1.5));
-    main.modify(6).at(140 - frame, 300 + frame);
-    main.modify(7).at(280 - frame * 5, 440);
-    movie.showFrame();
+    ColorTransform fade;
+    fade.hasMult = true;
+    fade.mult[3] = int16_t(256 - frame * 3);
+    main.colorTransform(1, fade);
+    main.move(3, at(0, 180 + (frame * 2) % 80));
+    main.move(5, placed(40 + frame * 2, 320, 3.0, t * 1.5));
+    main.move(6, at(140 - frame, 300 + frame));
+    main.move(7, at(280 - frame * 5, 440));
+    main.move(9, placed(250, 80 + frame, 1.0 - t * 0.4, t * 3.0));
+    main.move(12, at(200, 380 - frame), uint16_t(frame * 65535 / (kFrames - 1)));
+    main.showFrame();
   }
 
   const std::vector<uint8_t> bytes = movie.fws();
-  FILE* file = fopen(argv[1], "wb");
-  if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || fclose(file) != 0) {
-    fprintf(stderr, "samplemovie: cannot write %s\n", argv[1]);
-    return 1;
-  }
-  return 0;
+  const std::string frames = table.json(main, stageRect, background, kFrameRate);
+  return writeFile(argv[1], bytes.data(), bytes.size()) && writeFile(argv[2], frames.data(), frames.size())
+             ? 0
+             : 1;
 }

@@ -1,0 +1,321 @@
+// The sample's display lists and their JSON frame table; see FrameTable.h.
+#include "tools/samplemovie/FrameTable.h"
+
+#include <cstdio>
+
+namespace samplemovie {
+
+using namespace moviewriter;
+
+void Stage::place(uint16_t depth, const Layer& layer) {
+  Placement p = m_timeline.place(depth, layer.character);
+  p.matrix(layer.matrix);
+  if (layer.colorTransform) p.colorTransform(*layer.colorTransform);
+  if (layer.ratio) p.ratio(layer.ratio);
+  if (layer.clipDepth) p.clipDepth(layer.clipDepth);
+  if (layer.blendMode) p.blendMode(layer.blendMode);
+  Layer& placed = m_list[depth] = layer;
+  placed.placedAt = m_frames.size();
+}
+
+void Stage::move(uint16_t depth, const Matrix& matrix, std::optional<uint16_t> ratio) {
+  Placement p = m_timeline.modify(depth);
+  p.matrix(matrix);
+  Layer& layer = m_list.at(depth);
+  layer.matrix = matrix;
+  if (ratio) {
+    p.ratio(*ratio);
+    layer.ratio = *ratio;
+  }
+}
+
+void Stage::colorTransform(uint16_t depth, const ColorTransform& cx) {
+  m_timeline.modify(depth).colorTransform(cx);
+  m_list.at(depth).colorTransform = cx;
+}
+
+void Stage::replace(uint16_t depth, uint16_t character) {
+  m_timeline.replace(depth, character);
+  Layer& layer = m_list.at(depth);
+  layer.character = character;
+  layer.placedAt = m_frames.size();
+}
+
+void Stage::showFrame() {
+  m_timeline.showFrame();
+  m_frames.push_back(m_list);
+}
+
+void FrameTable::addShape(uint16_t id, const ShapeDef& shape) { m_characters[id].shape = shape; }
+void FrameTable::addMorph(uint16_t id, const MorphShapeDef& morph) { m_characters[id].morph = morph; }
+void FrameTable::addSprite(uint16_t id, const Stage& sprite) { m_characters[id].sprite = &sprite; }
+
+namespace {
+
+void append(std::string& out, const char* format, auto... values) {
+  char buffer[256];
+  snprintf(buffer, sizeof buffer, format, values...);
+  out += buffer;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+// A morph value at `ratio` (0 to 65535) as the player blends style values: start plus the
+// rounded share of the difference.
+int32_t blend(int32_t start, int32_t end, uint16_t ratio) {
+  const int64_t product = int64_t(ratio) * (end - start);
+  return int32_t(start + (product >> 16) + ((product & 0x8000) ? 1 : 0));
+}
+
+Rgba blend(Rgba a, Rgba b, uint16_t r) {
+  return {uint8_t(blend(a.r, b.r, r)), uint8_t(blend(a.g, b.g, r)), uint8_t(blend(a.b, b.b, r)),
+          uint8_t(blend(a.a, b.a, r))};
+}
+
+Matrix blend(const Matrix& a, const Matrix& b, uint16_t r) {
+  Matrix m;
+  m.hasScale = a.hasScale || b.hasScale;
+  m.hasRotate = a.hasRotate || b.hasRotate;
+  m.scaleX = blend(a.scaleX, b.scaleX, r);
+  m.scaleY = blend(a.scaleY, b.scaleY, r);
+  m.rotateSkew0 = blend(a.rotateSkew0, b.rotateSkew0, r);
+  m.rotateSkew1 = blend(a.rotateSkew1, b.rotateSkew1, r);
+  m.translateX = blend(a.translateX, b.translateX, r);
+  m.translateY = blend(a.translateY, b.translateY, r);
+  return m;
+}
+
+FillStyle blend(const FillStyle& a, const FillStyle& b, uint16_t r) {
+  FillStyle f = a;
+  f.color = blend(a.color, b.color, r);
+  f.bitmapMatrix = blend(a.bitmapMatrix, b.bitmapMatrix, r);
+  f.gradientMatrix = blend(a.gradientMatrix, b.gradientMatrix, r);
+  f.gradient.focalPoint = int16_t(blend(a.gradient.focalPoint, b.gradient.focalPoint, r));
+  for (size_t i = 0; i < f.gradient.stops.size(); ++i) {
+    const GradientStop &s = a.gradient.stops[i], &e = b.gradient.stops[i];
+    f.gradient.stops[i] = {uint8_t(blend(s.ratio, e.ratio, r)), blend(s.color, e.color, r)};
+  }
+  return f;
+}
+
+// The morph drawn at `ratio`: its blended styles and its start path with every point blended
+// with the matching end point (edges pair in order, as do moves).
+ShapeDef blendMorph(const MorphShapeDef& morph, uint16_t r) {
+  ShapeDef shape;
+  for (size_t i = 0; i < morph.start.fills().size(); ++i)
+    shape.addFill(blend(morph.start.fills()[i], morph.end.fills()[i], r));
+  for (size_t i = 0; i < morph.start.lines().size(); ++i) {
+    LineStyle l = morph.start.lines()[i];
+    const LineStyle& e = morph.end.lines()[i];
+    l.width = uint16_t(blend(l.width, e.width, r));
+    l.color = blend(l.color, e.color, r);
+    if (l.fill) l.fill = blend(*l.fill, *e.fill, r);
+    shape.addLine(l);
+  }
+  std::vector<ShapeDef::Record> ends;
+  for (const ShapeDef::Record& rec : morph.end.records())
+    if (rec.edge || rec.move) ends.push_back(rec);
+  size_t next = 0;
+  for (const ShapeDef::Record& s : morph.start.records()) {
+    if (s.fill0) shape.fill0(*s.fill0);
+    if (s.fill1) shape.fill1(*s.fill1);
+    if (s.line) shape.line(*s.line);
+    if (!s.edge && !s.move) continue;
+    const ShapeDef::Record& e = ends.at(next++);
+    const int32_t x = blend(s.x, e.x, r), y = blend(s.y, e.y, r);
+    if (!s.edge) {
+      shape.moveTo(x, y);
+    } else if (s.curve) {
+      shape.curveTo(blend(s.controlX, e.controlX, r), blend(s.controlY, e.controlY, r), x, y);
+    } else {
+      shape.lineTo(x, y);
+    }
+  }
+  return shape;
+}
+
+void writeColor(std::string& out, Rgba c) { append(out, "[%d,%d,%d,%d]", c.r, c.g, c.b, c.a); }
+
+// [a, b, c, d, tx, ty]: x' = a x + c y + tx, y' = b x + d y + ty, translation in twips.
+void writeMatrix(std::string& out, const Matrix& m) {
+  append(out, "[%.9g,%.9g,%.9g,%.9g,%d,%d]", m.hasScale ? m.scaleX / 65536.0 : 1.0,
+         m.hasRotate ? m.rotateSkew0 / 65536.0 : 0.0, m.hasRotate ? m.rotateSkew1 / 65536.0 : 0.0,
+         m.hasScale ? m.scaleY / 65536.0 : 1.0, m.translateX, m.translateY);
+}
+
+void writeFill(std::string& out, const FillStyle& f) {
+  if (f.kind == FillStyle::Solid) {
+    out += "{\"type\":\"solid\",\"color\":";
+    writeColor(out, f.color);
+    out += "}";
+    return;
+  }
+  if (f.isBitmap()) {
+    append(out, "{\"type\":\"bitmap\",\"bitmap\":%d,\"clipped\":%s,\"smoothed\":%s,\"matrix\":", f.bitmapId,
+           (f.kind & 1) ? "true" : "false", (f.kind & 2) ? "false" : "true");
+    writeMatrix(out, f.bitmapMatrix);
+    out += "}";
+    return;
+  }
+  static constexpr const char* kSpreads[] = {"pad", "reflect", "repeat", "repeat"};
+  const char* type = f.kind == FillStyle::LinearGradient ? "linear" : "radial";
+  append(out, "{\"type\":\"%s\",\"spread\":\"%s\",\"interpolation\":\"%s\",\"focal\":%.9g,\"matrix\":", type,
+         kSpreads[f.gradient.spread & 3], f.gradient.interpolation ? "linearRGB" : "sRGB",
+         f.kind == FillStyle::FocalRadialGradient ? f.gradient.focalPoint / 256.0 : 0.0);
+  writeMatrix(out, f.gradientMatrix);
+  out += ",\"stops\":[";
+  for (size_t i = 0; i < f.gradient.stops.size(); ++i) {
+    append(out, "%s[%d,", i ? "," : "", f.gradient.stops[i].ratio);
+    writeColor(out, f.gradient.stops[i].color);
+    out += "]";
+  }
+  out += "]}";
+}
+
+void writeLine(std::string& out, const LineStyle& l) {
+  static constexpr const char* kCaps[] = {"round", "none", "square", "round"};
+  static constexpr const char* kJoins[] = {"round", "bevel", "miter", "round"};
+  append(out,
+         "{\"width\":%d,\"startCap\":\"%s\",\"endCap\":\"%s\",\"join\":\"%s\",\"miterLimit\":%.9g,\"color\":",
+         l.width, kCaps[l.startCap & 3], kCaps[l.endCap & 3], kJoins[l.join & 3],
+         l.join == LineStyle::MiterJoin ? l.miterLimit / 256.0 : 3.0);
+  writeColor(out, l.color);
+  if (l.fill) {
+    out += ",\"fill\":";
+    writeFill(out, *l.fill);
+  }
+  out += "}";
+}
+
+// {"fills": [...], "lines": [...], "paths": [{"fill": i, "line": j, "d": "M x y L x y Q cx cy x y"}]}:
+// one path a run of edges between style changes; indexes 1-based, 0 for none.
+void writeShape(std::string& out, const ShapeDef& shape) {
+  out += "{\"fills\":[";
+  for (size_t i = 0; i < shape.fills().size(); ++i) {
+    if (i) out += ",";
+    writeFill(out, shape.fills()[i]);
+  }
+  out += "],\"lines\":[";
+  for (size_t i = 0; i < shape.lines().size(); ++i) {
+    if (i) out += ",";
+    writeLine(out, shape.lines()[i]);
+  }
+  out += "],\"paths\":[";
+  int fill0 = 0, fill1 = 0, line = 0;
+  int32_t penX = 0, penY = 0;
+  std::string d;
+  bool first = true;
+  auto flush = [&] {
+    if (d.find_first_of("LQ") == std::string::npos) return d.clear();
+    append(out, "%s{\"fill\":%d,\"line\":%d,\"d\":\"", first ? "" : ",", fill1 ? fill1 : fill0, line);
+    out += d;
+    out += "\"}";
+    first = false;
+    d.clear();
+  };
+  for (const ShapeDef::Record& r : shape.records()) {
+    if (r.edge) {
+      if (d.empty()) append(d, "M%d %d", penX, penY);
+      if (r.curve) {
+        append(d, " Q%d %d %d %d", r.controlX, r.controlY, r.x, r.y);
+      } else {
+        append(d, " L%d %d", r.x, r.y);
+      }
+    } else {
+      flush();
+      if (r.fill0) fill0 = *r.fill0;
+      if (r.fill1) fill1 = *r.fill1;
+      if (r.line) line = *r.line;
+      if (r.move) append(d, "M%d %d", r.x, r.y);
+    }
+    penX = r.x;
+    penY = r.y;
+  }
+  flush();
+  out += "]}";
+}
+
+}  // namespace
+
+void FrameTable::addBitmap(uint16_t id, uint16_t width, uint16_t height,
+                           const std::vector<uint8_t>& premultipliedArgb) {
+  std::vector<uint8_t> rgba;
+  rgba.reserve(premultipliedArgb.size());
+  for (size_t i = 0; i + 3 < premultipliedArgb.size(); i += 4) {
+    const uint8_t a = premultipliedArgb[i];
+    for (int c = 1; c <= 3; ++c)
+      rgba.push_back(a ? uint8_t(std::min(255, (premultipliedArgb[i + c] * 255 + a / 2) / a)) : 0);
+    rgba.push_back(a);
+  }
+  std::string json;
+  append(json, "{\"width\":%d,\"height\":%d,\"rgba\":\"", width, height);
+  m_bitmaps[id] = json + hex(rgba) + "\"}";
+}
+
+void FrameTable::addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg) {
+  std::string json;
+  append(json, "{\"width\":%d,\"height\":%d,\"jpeg\":\"", width, height);
+  m_bitmaps[id] = json + hex(jpeg) + "\"}";
+}
+
+void FrameTable::writeObjects(std::string& out, const std::map<uint16_t, Layer>& list, size_t frame) const {
+  out += "[";
+  bool first = true;
+  for (const auto& [depth, layer] : list) {
+    append(out, "%s{\"depth\":%d,\"character\":%d,\"matrix\":", first ? "" : ",", depth, layer.character);
+    first = false;
+    writeMatrix(out, layer.matrix);
+    const ColorTransform cx = layer.colorTransform.value_or(ColorTransform{});
+    append(out, ",\"colorTransform\":{\"mult\":[%d,%d,%d,%d],\"add\":[%d,%d,%d,%d]}",
+           cx.hasMult ? cx.mult[0] : 256, cx.hasMult ? cx.mult[1] : 256, cx.hasMult ? cx.mult[2] : 256,
+           cx.hasMult ? cx.mult[3] : 256, cx.hasAdd ? cx.add[0] : 0, cx.hasAdd ? cx.add[1] : 0,
+           cx.hasAdd ? cx.add[2] : 0, cx.hasAdd ? cx.add[3] : 0);
+    append(out, ",\"blendMode\":\"%s\",\"clipDepth\":%d,\"ratio\":%d,",
+           layer.blendMode == 3 ? "multiply" : "normal", layer.clipDepth, layer.ratio);
+    const Character& c = m_characters.at(layer.character);
+    if (c.sprite) {
+      const auto& frames = c.sprite->frames();
+      const size_t own = (frame - layer.placedAt) % frames.size();
+      append(out, "\"kind\":\"sprite\",\"frame\":%d,\"objects\":", int(own));
+      writeObjects(out, frames[own], own);
+    } else {
+      out += c.morph ? "\"kind\":\"morph\",\"shape\":" : "\"kind\":\"shape\",\"shape\":";
+      writeShape(out, c.morph ? blendMorph(*c.morph, layer.ratio) : *c.shape);
+    }
+    out += "}";
+  }
+  out += "]";
+}
+
+std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba background, double frameRate) const {
+  std::string out;
+  append(out, "{\"stage\":[%d,%d,%d,%d],\"frameRate\":%.9g,\"background\":", stage.xMin, stage.xMax,
+         stage.yMin, stage.yMax, frameRate);
+  writeColor(out, background);
+  out += ",\n\"bitmaps\":{";
+  bool first = true;
+  for (const auto& [id, bitmap] : m_bitmaps) {
+    append(out, "%s\n\"%d\":", first ? "" : ",", id);
+    out += bitmap;
+    first = false;
+  }
+  out += "},\n\"frames\":[";
+  for (size_t i = 0; i < main.frames().size(); ++i) {
+    append(out, "%s\n{\"frame\":%d,\"objects\":", i ? "," : "", int(i + 1));
+    writeObjects(out, main.frames()[i], i);
+    out += "}";
+  }
+  out += "]}\n";
+  return out;
+}
+
+}  // namespace samplemovie

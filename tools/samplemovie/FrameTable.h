@@ -1,0 +1,86 @@
+// The sample movie's frame table: while the sample is written, a Stage keeps
+// the display list of each timeline beside the tags it emits, and the table
+// writes per frame what stands on the stage as JSON (sample.frames.json):
+// objects in depth order with their paths in twips, fills, strokes, matrix,
+// colour transform, blend mode and clip depth; morphs blended at their ratio;
+// sprites with the objects of their current frame.
+//
+// Invariant: every change a Stage makes goes both into its Timeline and its
+// display list, so the table describes exactly the frames of the movie. Paths
+// are the shape's edges split at every style change; each run has one fill
+// side (fill1, or fill0 when fill1 is unset), which the sample's shapes keep.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/movie/writer/Movie.h"
+
+namespace samplemovie {
+
+// What one depth shows.
+struct Layer {
+  uint16_t character = 0;
+  moviewriter::Matrix matrix;
+  std::optional<moviewriter::ColorTransform> colorTransform;
+  uint16_t ratio = 0;
+  uint16_t clipDepth = 0;
+  uint8_t blendMode = 0;  // 0 and 1 normal, 3 multiply
+  size_t placedAt = 0;    // the timeline's frame (from 0) that placed the character: a sprite's first frame
+};
+
+class FrameTable;
+
+// One timeline (the main one or a sprite's) written and modelled together.
+class Stage {
+ public:
+  explicit Stage(moviewriter::Timeline& timeline) : m_timeline(timeline) {}
+
+  // PlaceObject2, or PlaceObject3 when the layer has a blend mode.
+  void place(uint16_t depth, const Layer& layer);
+  // The move flag with the changed fields only: the matrix, and the ratio when given.
+  void move(uint16_t depth, const moviewriter::Matrix& matrix, std::optional<uint16_t> ratio = {});
+  void colorTransform(uint16_t depth, const moviewriter::ColorTransform& cx);
+  // The move flag with a new character.
+  void replace(uint16_t depth, uint16_t character);
+  void showFrame();
+
+  const std::vector<std::map<uint16_t, Layer>>& frames() const { return m_frames; }
+
+ private:
+  moviewriter::Timeline& m_timeline;
+  std::map<uint16_t, Layer> m_list;
+  std::vector<std::map<uint16_t, Layer>> m_frames;
+};
+
+class FrameTable {
+ public:
+  void addShape(uint16_t id, const moviewriter::ShapeDef& shape);
+  void addMorph(uint16_t id, const moviewriter::MorphShapeDef& morph);
+  // A sprite's frames, shown from its first frame on the frame that places it and looping.
+  // The stage must outlive the table's writing.
+  void addSprite(uint16_t id, const Stage& sprite);
+  // Lossless pixels un-premultiplied as RGBA, or the JPEG's bytes.
+  void addBitmap(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& premultipliedArgb);
+  void addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg);
+
+  // {"stage": ..., "background": ..., "frameRate": ..., "bitmaps": {...}, "frames": [...]}.
+  std::string json(const Stage& main, const moviewriter::Rect& stage, moviewriter::Rgba background,
+                   double frameRate) const;
+
+ private:
+  struct Character {
+    std::optional<moviewriter::ShapeDef> shape;
+    std::optional<moviewriter::MorphShapeDef> morph;
+    const Stage* sprite = nullptr;
+  };
+  void writeObjects(std::string& out, const std::map<uint16_t, Layer>& list, size_t frame) const;
+
+  std::map<uint16_t, Character> m_characters;
+  std::map<uint16_t, std::string> m_bitmaps;  // id to its JSON
+};
+
+}  // namespace samplemovie
