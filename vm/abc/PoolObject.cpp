@@ -418,7 +418,9 @@ Traits* PoolObject::resolveParameterizedType(Toplevel* toplevel, Traits* base, T
   if (Traits* existing = home->getTraits(Multiname(ns, name), toplevel, true)) return existing;
   Traits* objectVector = builtin[kBuiltinVectorObject];
   if (!objectVector) return nullptr;
-  Traits* made = Traits::newParameterizedTraits(objectVector, name, ns, objectVector->base);
+  // Derived from Vector.<*>: it has no trait list of its own, so its
+  // members are the ones it inherits.
+  Traits* made = Traits::newParameterizedTraits(objectVector, name, ns, objectVector);
   if (home->domain) {
     if (home->domain) home->domain->addNamedTraits(name, ns, made);
   } else {

@@ -69,10 +69,13 @@ ObjectVectorClass* VectorClass::objectVectorClassFor(ClassClosure* element) {
   auto* any = static_cast<ObjectVectorClass*>(top->coreClass(kObjectVectorCoreClass));
   Traits* elementTraits = element->instanceVTable()->traits;
   VTable* anyInstances = any->instanceVTable();
-  const VTable::VectorTemplate from{any->vtable->base, anyInstances->base, anyInstances->init,
+  const VTable::VectorTemplate from{any->vtable->base, anyInstances, anyInstances->init,
                                     top->vectorClassScope(), top->vectorInstanceScope()};
   // The class and instance traits come from this generic class's, the
-  // bases and scopes from Vector.<*>'s.
+  // scopes from Vector.<*>'s. The class side's base is Vector.<*>'s base;
+  // the instances derive from Vector.<*>'s, whose members (and their method
+  // environments, made under Vector.<*>'s own scope) they share, since a
+  // type application has no trait list of its own.
   VTable* cvtable =
       vtable->newParameterizedVTable(elementTraits, parameterizedName(core(), elementTraits), from);
   auto* made = createSized<ObjectVectorClass>(cvtable, cvtable);

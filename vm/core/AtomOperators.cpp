@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "vm/e4x/E4XNode.h"
+#include "vm/e4x/QNameClass.h"
 #include "vm/e4x/XMLListClass.h"
 #include "vm/e4x/XMLListObject.h"
 #include "vm/e4x/XMLObject.h"
@@ -41,8 +43,51 @@ bool isBuiltin(Atom atom, uint32_t code) {
 
 Atom toPrimitive(Atom atom) { return objectOf(atom)->defaultValueViaValueOf(); }
 
-// == of two non-null objects: identity.
-bool objectsEqual(Atom left, Atom right) { return left == right; }
+// The two values compared by their ToString.
+bool stringValuesEqual(AvmCore* core, Atom left, Atom right) {
+  return atomToString(core, left)->equals(atomToString(core, right));
+}
+
+// An XML object whose node has simple content.
+bool isSimpleXml(Atom atom) {
+  return isBuiltin(atom, kBuiltinXML) && hasSimpleContent(asXMLObject(atom)->node());
+}
+
+// == of two XML objects: a text, CDATA or attribute node against a node of
+// simple content compares as strings; any other pair compares the trees.
+bool xmlEqual(AvmCore* core, XMLObject* a, XMLObject* b) {
+  constexpr uint32_t kTextLike = kE4XAttribute | kE4XText | kE4XCData;
+  const E4XNode* x = a->node();
+  const E4XNode* y = b->node();
+  if (x == y) return true;
+  if (((x->kindCode() & kTextLike) && hasSimpleContent(y)) ||
+      ((y->kindCode() & kTextLike) && hasSimpleContent(x))) {
+    return stringValuesEqual(core, a->asAtom(), b->asAtom());
+  }
+  return E4XNode::equalsNode(a->toplevel(), x, y, core->callerPublicNamespace());
+}
+
+// A QName's URI as a string atom: the empty string when it has none.
+Atom qnameUri(AvmCore* core, QNameObject* name) {
+  const Atom uri = name->uri();
+  return atomIsString(uri) && !atomIsNull(uri) ? uri : core->emptyString()->asAtom();
+}
+
+// == of two QNames: the same URI and the same local name ("*" for any).
+bool qnamesEqual(AvmCore* core, QNameObject* a, QNameObject* b) {
+  return stringsEqual(qnameUri(core, a), qnameUri(core, b)) && a->localName()->equals(b->localName());
+}
+
+// == of two non-null objects: identity, the E4X rules for two XML objects
+// and for two QNames.
+bool objectsEqual(AvmCore* core, Atom left, Atom right) {
+  if (left == right) return true;
+  const uint32_t type = objectOf(left)->builtinType();
+  if (type != objectOf(right)->builtinType()) return false;
+  if (type == kBuiltinXML) return xmlEqual(core, asXMLObject(left), asXMLObject(right));
+  if (type == kBuiltinQName) return qnamesEqual(core, asQNameObject(left), asQNameObject(right));
+  return false;
+}
 
 // == of two namespaces: by URI, kind and API when both have a prefix.
 bool namespacesEqual(Atom left, Atom right) {
@@ -54,13 +99,13 @@ bool namespacesEqual(Atom left, Atom right) {
 }
 
 // == of two operands of the same folded tag.
-bool sameTagEquals(uintptr_t tag, Atom left, Atom right) {
+bool sameTagEquals(AvmCore* core, uintptr_t tag, Atom left, Atom right) {
   switch (tag) {
     case 0:
     case kSpecialType:
       return true;
     case kObjectType:
-      return objectsEqual(left, right);
+      return objectsEqual(core, left, right);
     case kStringType:
       return stringsEqual(left, right);
     case kNamespaceType:
@@ -105,7 +150,10 @@ Atom atomStrictEquals(AvmCore*, Atom left, Atom right) {
   if (tag == atomKind(right)) {
     switch (tag) {
       case kObjectType: {
-        return booleanAtom(left == right);
+        // Two XML objects over the same node are the same value.
+        if (left == right) return kTrueAtom;
+        return booleanAtom(isBuiltin(left, kBuiltinXML) && isBuiltin(right, kBuiltinXML) &&
+                           asXMLObject(left)->node() == asXMLObject(right)->node());
       }
       case kStringType:
         return booleanAtom(stringsEqual(left, right));
@@ -126,7 +174,7 @@ Atom atomEquals(AvmCore* core, Atom left, Atom right) {
   for (;;) {
     const uintptr_t lt = tagOf(left);
     const uintptr_t rt = tagOf(right);
-    if (lt == rt) return booleanAtom(sameTagEquals(lt, left, right));
+    if (lt == rt) return booleanAtom(sameTagEquals(core, lt, left, right));
     if ((lt == 0 && rt == kSpecialType) || (lt == kSpecialType && rt == 0)) return kTrueAtom;
     if (isNumberTag(lt) && isNumberTag(rt)) return booleanAtom(numbersEqual(left, right));
     if (isNumberTag(lt) && rt == kStringType) {
@@ -137,6 +185,7 @@ Atom atomEquals(AvmCore* core, Atom left, Atom right) {
       left = numericAtom(core, left);
       continue;
     }
+    if (isSimpleXml(left) || isSimpleXml(right)) return booleanAtom(stringValuesEqual(core, left, right));
     if (lt == kBooleanType) {
       left = makeIntAtom(left == kTrueAtom ? 1 : 0);
       continue;

@@ -18,9 +18,12 @@ namespace velmora {
 class AvmCore;
 class Traits;
 
-// An XMLList compares with == by the list's own rule (listEquals).
-// TODO(xml): the equality of XML and of QName objects joins == and ===;
-// until then they compare as ordinary objects.
+// An XMLList compares with == by the list's own rule (listEquals). Two XML
+// objects are == by the E4X rule (as strings when one is a text-like node
+// and the other has simple content, else as trees) and === when they wrap
+// the same node; an XML object of simple content is == to a value of
+// another kind when their strings are. Two QNames are == when their URIs
+// and local names are.
 
 // Boolean atoms (kTrueAtom / kFalseAtom).
 Atom atomEquals(AvmCore* core, Atom left, Atom right);

@@ -514,10 +514,7 @@ String* XMLListObject::toXMLString() {
 bool XMLListObject::hasSimpleContent() const {
   const uint32_t count = length();
   if (count == 0) return true;
-  if (count == 1) {
-    const E4XNode* node = itemNode(0);
-    return !(node->kindCode() & kE4XCommentOrInstruction) && !hasElementChild(node);
-  }
+  if (count == 1) return velmora::hasSimpleContent(itemNode(0));
   for (uint32_t i = 0; i < count; ++i)
     if (itemNode(i)->isElement()) return false;
   return true;

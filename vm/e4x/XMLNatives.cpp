@@ -306,8 +306,7 @@ AotBool XMLNatives::hasComplexContent(MethodEnv*, ScriptObject* self) {
 }
 
 AotBool XMLNatives::hasSimpleContent(MethodEnv*, ScriptObject* self) {
-  E4XNode* node = xmlOf(self)->node();
-  return !(node->kindCode() & kE4XCommentOrInstruction) && !hasElementChild(node);
+  return velmora::hasSimpleContent(xmlOf(self)->node());
 }
 
 Atom XMLNatives::localName(MethodEnv*, ScriptObject* self) {

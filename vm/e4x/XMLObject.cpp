@@ -98,6 +98,10 @@ bool hasElementChild(const E4XNode* node) {
   return false;
 }
 
+bool hasSimpleContent(const E4XNode* node) {
+  return !(node->kindCode() & kE4XCommentOrInstruction) && !hasElementChild(node);
+}
+
 bool hasNotifierInScope(const E4XNode* node) {
   for (; node; node = node->parent())
     if (node->notifier()) return true;

@@ -134,6 +134,9 @@ bool isXMLIndexName(const Multiname& name, uint32_t& index);
 E4XNode* xmlItemNode(Atom item);
 // Whether node has an element among its children (complex content).
 bool hasElementChild(const E4XNode* node);
+// Whether node has simple content: it is no comment or processing
+// instruction and has no element child.
+bool hasSimpleContent(const E4XNode* node);
 // Whether node or one of its ancestors has a notification function.
 bool hasNotifierInScope(const E4XNode* node);
 

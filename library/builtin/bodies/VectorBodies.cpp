@@ -119,10 +119,10 @@ struct VectorBodies {
   static void construct(MethodEnv* env, ScriptObject* self, uint32_t length, AotBool fixed) {
     Atom argv[1] = {self->asAtom()};
     aotConstructSuper(env, argv, 1);
-    // The natives of the length and fixed setters, called directly (the
-    // classes are final, so no override can stand in between).
-    as(self)->setLength(length);
-    as(self)->setFixed(fixed);
+    // length, then fixed, through their setters: the initial length is set
+    // while the vector is still growable.
+    aotSetPropertyUint(env, Kind::kLengthName, self, length);
+    aotSetPropertyBoolean(env, Kind::kFixedName, self, fixed);
   }
 
   static String* join(MethodEnv* env, Vector* v, String* separator) {

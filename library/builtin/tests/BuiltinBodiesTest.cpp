@@ -974,6 +974,25 @@ TEST_F(VectorBodiesTest, JoinConcatShiftAndFixedOverAllFourKinds) {
   }
 }
 
+// A type application's vectors: constructed through the setters, then
+// used through the members they share with Vector.<*>.
+TEST_F(VectorBodiesTest, TypeApplicationsShareTheMembersOfTheObjectVector) {
+  for (const char* element : {"Array", "String"}) {
+    SCOPED_TRACE(element);
+    Atom type = global(element);
+    const Atom vectors = top->builtinClassAt(kVectorClassId)->asAtom();
+    const Atom applied = guarded([&] { return top->applyType(vectors, 1, &type); });
+    Atom argv[3] = {kUndefinedAtom, core->uintToAtom(2), kTrueAtom};
+    const Atom v = guarded([&] { return static_cast<ClassClosure*>(atomPtr(applied))->construct(2, argv); });
+    EXPECT_EQ(atomToNumber(get(v, "length")), 2);
+    EXPECT_EQ(get(v, "fixed"), kTrueAtom);
+    set(v, "fixed", kFalseAtom);
+    EXPECT_EQ(atomToNumber(call(v, as3("push"), {kNullObjectAtom})), 3);
+    EXPECT_EQ(text(call(v, as3("join"), {str("-")})), "null-null-null");
+    EXPECT_EQ(text(call(v, "toString")), "null,null,null") << "through the prototype";
+  }
+}
+
 TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
   const Atom ints = vector(kVectorKinds[1], {1});
   for (const auto& kind : kVectorKinds) {

@@ -61,9 +61,11 @@ String* Methods::run(MethodEnv* env, ScriptObject* self, double when) {
   AvmCore* core = env->core();
   std::string out;
 
-  // A class of the script (a property of its global object, the receiver):
-  // two calls of its method by name.
-  const Atom tally = self->asAtom();
+  // The local scope stack of compiled code starts with the receiver (the
+  // global object of a script function). The script's own class is looked
+  // up by name from it, then its method is called twice by name.
+  const Atom scopes[] = {self->asAtom()};
+  const Atom tally = builtin::findStrict(env, mn::Tally, scopes);
   constexpr AotTypeSignature kNew = aotSignatureOf<Atom>();
   auto* t = aotConstructProperty(env, mn::Tally, kNew, aotValues<kNew>(tally).data());
   constexpr AotTypeSignature kAdd = aotSignatureOf<ScriptObject*, int32_t>();
@@ -72,7 +74,6 @@ String* Methods::run(MethodEnv* env, ScriptObject* self, double when) {
          std::to_string(aotCallPropertyInt(env, mn::Tally_add, t, kAdd, aotValues<kAdd>(t, 3).data()));
 
   // A closure over the script's scope, called as a function value.
-  const Atom scopes[] = {self->asAtom()};
   FunctionObject* doubler = builtin::closureOver(env, scopes, method::script0_closure_doubler);
   constexpr AotTypeSignature kCall = aotSignatureOf<Atom, int32_t>();
   out += " closure=" +

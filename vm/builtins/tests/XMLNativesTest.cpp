@@ -60,7 +60,7 @@ class XMLNativesTest : public E4XTest {
       return ns(v.substr(3, eq - 3).c_str(), v.substr(eq + 1).c_str())->asAtom();
     }
     if (v.rfind("qn:", 0) == 0) {
-      const size_t sep = v.find("::");
+      const size_t sep = v.find("::", 3);
       const std::string uri = v.substr(3, sep - 3);
       Namespace* n = uri == "*" ? nullptr : ns(nullptr, uri.c_str());
       return QNameObject::create(qnameClass, n, str(v.substr(sep + 2).c_str()), false)->asAtom();
@@ -662,6 +662,49 @@ TEST_F(XMLNativesTest, CoreEqualityAndToXMLStringReachTheLists) {
   EXPECT_EQ(atomEquals(core, as->asAtom(), none->asAtom()), kFalseAtom);
   EXPECT_EQ(text(toXMLString(core, d->asAtom())), "<r><a>1</a><b/></r>");
   EXPECT_EQ(text(toXMLString(core, as->asAtom())), "<a>1</a>");
+}
+
+// == and === of XML values and QNames, each pair taken in both orders.
+// Nodes are taken from one document: "<r a='1'><x>1</x><x>1</x><y><z/></y>t<!--c--></r>" (children 0
+// and 1 are equal trees, 2 has complex content, 3 is text, 4 a comment).
+TEST_F(XMLNativesTest, CoreEqualityOfXmlAndQNames) {
+  const char* kDoc = "<r a='1'><x>1</x><x>1</x><y><z/></y>t<!--c--></r>";
+  const struct {
+    const char* left;
+    const char* right;
+    bool equal;
+    bool strictlyEqual;
+  } cases[] = {
+      {"node:0", "node:0", true, true},   // two objects over the same node
+      {"node:0", "node:1", true, false},  // equal trees
+      {"node:0", "node:2", false, false},
+      {"node:@0", "node:0", true, false},  // an attribute against simple content: "1" == "1"
+      {"node:@0", "<x>2</x>", false, false},
+      {"node:3", "t", true, false},  // text against a string
+      {"node:0", "1", true, false},  // simple content against a string
+      {"node:@0", "1", true, false},
+      {"node:0", "2", false, false},
+      {"<x>1</x>", "1", true, false},
+      {"<x>1</x>", "1.0", false, false},   // compared as strings, not as numbers
+      {"node:3", "node:2", false, false},  // text against complex content: trees
+      {"node:4", "node:4", true, true},
+      {"<x>null</x>", "null", true, false},
+      {"qn:u::a", "qn:u::a", true, false},
+      {"qn:u::a", "qn:v::a", false, false},
+      {"qn:u::a", "qn:u::b", false, false},
+      {"qn:*::a", "qn:::a", true, false},  // no namespace has the empty URI
+      {"qn:u::*", "qn:u::*", true, false},
+  };
+  for (const auto& c : cases) {
+    E4XNode* root = doc(kDoc)->node();
+    const Atom left = value(c.left, root);
+    const Atom right = value(c.right, root);
+    for (const auto& [a, b] : {std::pair{left, right}, std::pair{right, left}}) {
+      EXPECT_EQ(atomEquals(core, a, b), c.equal ? kTrueAtom : kFalseAtom) << c.left << " == " << c.right;
+      EXPECT_EQ(atomStrictEquals(core, a, b), c.strictlyEqual ? kTrueAtom : kFalseAtom)
+          << c.left << " === " << c.right;
+    }
+  }
 }
 
 }  // namespace
