@@ -21,8 +21,10 @@
 namespace classic {
 
 // What the classic values need from the player: its collector, the
-// security check of object access across contexts and the empty string.
+// security check of object access across contexts, the empty string and
+// its name table.
 class StringRep16;
+struct ScriptAtom;
 
 class ClassicPlayerServices {
  public:
@@ -32,6 +34,10 @@ class ClassicPlayerServices {
   virtual bool canAccessObject(gc::RCObject* object) = 0;
   // The one empty string that stands for every empty classic string.
   virtual StringRep16* emptyString() = 0;
+  // The name atom (tag 5) of the string's text: the name the player's name
+  // table already holds for that text, else the string itself, added to the
+  // table (which gives it its lower-case twin).
+  virtual void internStringRep16(ScriptAtom& out, StringRep16* string) = 0;
 };
 
 enum AtomTag : uintptr_t {
