@@ -33,6 +33,12 @@ uint64_t EventFdWakeUp::takeWakeUps(int timeoutMilliseconds) {
   return read(m_fd, &count, sizeof count) == sizeof count ? count : 0;
 }
 
+bool ServiceASyncOnMainThread::doService(int timeoutMilliseconds) {
+  if (m_wakeUp.takeWakeUps(timeoutMilliseconds) == 0) return false;
+  m_manager.processMessagesUnlessSuspended(kBudgetMilliseconds);
+  return true;
+}
+
 // Clears the queue's processing mark, which the owner set under the lock, on
 // every way out of a drain or a flush, an abort's unwinding included.
 class ASyncManager::ProcessingScope {

@@ -54,6 +54,26 @@ class EventFdWakeUp : public ASyncHost {
   int m_fd;
 };
 
+class ASyncManager;
+
+// The main loop's service of an EventFdWakeUp: once a wake-up is pending, a
+// platform drain with the long budget, which does nothing while a tick
+// suspends the queue (the frame check's drain takes the messages then).
+class ServiceASyncOnMainThread {
+ public:
+  static constexpr int32_t kBudgetMilliseconds = 3600000;
+
+  ServiceASyncOnMainThread(ASyncManager& manager, EventFdWakeUp& wakeUp)
+      : m_manager(manager), m_wakeUp(wakeUp) {}
+  // Waits up to timeoutMilliseconds (-1: without limit) for a wake-up and
+  // drains after one; whether one came.
+  bool doService(int timeoutMilliseconds);
+
+ private:
+  ASyncManager& m_manager;
+  EventFdWakeUp& m_wakeUp;
+};
+
 class NetworkASyncMessageImpl {
  public:
   virtual ~NetworkASyncMessageImpl() = default;

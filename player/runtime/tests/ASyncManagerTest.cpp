@@ -278,6 +278,31 @@ TEST_F(ASyncManagerTest, EventFdWakeUpCountsPendingWakeUps) {
   queue.reapClosedTargets(nullptr);
 }
 
+TEST_F(ASyncManagerTest, TheMainThreadServiceDrainsAfterAWakeUpUnlessSuspended) {
+  EventFdWakeUp wake;
+  ASyncManager queue(wake);
+  ServiceASyncOnMainThread service(queue, wake);
+  auto* target = new RecordingTarget(queue, kPlayerA);
+  EXPECT_FALSE(service.doService(0)) << "no wake-up, no drain";
+  std::thread poster([&] {
+    target->post(new Note(0, 0));
+    target->post(new Note(0, 1));
+  });
+  poster.join();
+  EXPECT_TRUE(service.doService(5000));
+  EXPECT_EQ(target->received.size(), 2u);
+  EXPECT_TRUE(queue.isQueueEmpty());
+
+  queue.suspend();
+  target->post(new Note(0, 2));
+  EXPECT_TRUE(service.doService(0));
+  EXPECT_EQ(target->received.size(), 2u) << "a tick is under way";
+  EXPECT_FALSE(queue.isQueueEmpty());
+  queue.resume();
+  queue.closeAllTargets();
+  queue.reapClosedTargets(nullptr);
+}
+
 class NoFiles : public platform::FileManagerFactory {
  public:
   CoreFileManager* createFileManager() override { return nullptr; }
