@@ -18,6 +18,10 @@
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 
+namespace player {
+class ScriptThread;
+}
+
 namespace classic {
 
 // What the classic values need from the player: its collector, the
@@ -80,6 +84,12 @@ struct ScriptAtom {
   static void initNumber(ScriptAtom& out, double value, ClassicPlayerServices& player);
   static void initInt(ScriptAtom& out, int32_t value, ClassicPlayerServices& player);
   static void initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayerServices& player);
+  // The timeline's handle (tag 3), making the timeline's classic object on
+  // first use with the security context of its movie's object.
+  static void initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread);
+  // The timeline of a handle's object or of an object; null for other kinds
+  // and for a handle whose object is gone.
+  static player::ScriptThread* toScriptThread(const ScriptAtom& atom);
   static void initString(ScriptAtom& out, StringRep16* rep) { out.m_data = taggedWord(rep, kAtomString); }
   // A new string of the text (see newStringRep16); version 5 and below with
   // null text leave the atom as it was.
