@@ -303,6 +303,87 @@ TEST_F(ASyncManagerTest, TheMainThreadServiceDrainsAfterAWakeUpUnlessSuspended) 
   queue.reapClosedTargets(nullptr);
 }
 
+ScriptPlayer* const kMovieM = reinterpret_cast<ScriptPlayer*>(0x3000);
+ScriptPlayer* const kMovieN = reinterpret_cast<ScriptPlayer*>(0x4000);
+
+// A URL stream whose close ends its work (counted) before the target closes.
+class FakeStream : public URLStream {
+ public:
+  FakeStream(ASyncManager& manager, CorePlayer* player, ScriptPlayer* movie, bool keepOpen, int* destroyed)
+      : URLStream(manager, player), m_movie(movie), m_keepOpen(keepOpen), m_destroyed(destroyed) {}
+  ~FakeStream() override { ++*m_destroyed; }
+  ScriptPlayer* streamMovie() const override { return m_movie; }
+  bool keepOpen() const override { return m_keepOpen; }
+  void close() override {
+    if (!closed()) ++workEnded;
+    NetworkASync::close();
+  }
+  int workEnded = 0;
+
+ private:
+  ScriptPlayer* m_movie;
+  bool m_keepOpen;
+  int* m_destroyed;
+};
+
+class FakeSocket : public NetSocket {
+ public:
+  FakeSocket(ASyncManager& manager, ScriptPlayer* movie) : NetSocket(manager, kPlayerA) { setMovie(movie); }
+  void setConnectionState(int32_t state, int32_t flag) override {
+    states.emplace_back(state, flag);
+    if (state == 0) close();
+  }
+  std::vector<std::pair<int32_t, int32_t>> states;
+};
+
+TEST_F(ASyncManagerTest, ClosingTheTargetsOfAMovie) {
+  int destroyed = 0;
+  auto* streamM = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed);
+  auto* streamN = new FakeStream(manager, kPlayerA, kMovieN, false, &destroyed);
+  auto* socketM = new FakeSocket(manager, kMovieM);
+  auto* socketN = new FakeSocket(manager, kMovieN);
+  auto* plainM = new RecordingTarget(manager, kPlayerA);
+  plainM->setMovie(kMovieM);
+  EXPECT_EQ(plainM->movie(), kMovieM);
+  EXPECT_EQ(streamM->movie(), nullptr) << "no movie until one is set";
+
+  manager.closeTargetsOfMovie(kMovieM, false);
+  EXPECT_EQ(streamM->workEnded, 1);
+  EXPECT_TRUE(streamM->closed());
+  EXPECT_FALSE(streamN->closed());
+  EXPECT_TRUE(socketM->states.empty()) << "sockets stay without includeSockets";
+
+  manager.closeTargetsOfMovie(kMovieM, true);
+  EXPECT_EQ(streamM->workEnded, 1) << "a closed stream's close does nothing more";
+  EXPECT_EQ(socketM->states, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+  EXPECT_TRUE(socketM->closed());
+  EXPECT_TRUE(socketN->states.empty());
+  EXPECT_FALSE(plainM->closed()) << "neither stream nor socket";
+  EXPECT_EQ(destroyed, 0) << "targets are only closed; a reap deletes them";
+  manager.reapClosedTargets(kPlayerA);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ASyncManagerTest, ClosingAPlayersStreamsKeepsThoseThatAskToStayOpen) {
+  int destroyed = 0;
+  auto* closes = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed);
+  auto* staysOpen = new FakeStream(manager, kPlayerA, kMovieM, true, &destroyed);
+  auto* otherPlayer = new FakeStream(manager, kPlayerB, kMovieM, false, &destroyed);
+  auto* plain = new RecordingTarget(manager, kPlayerA);
+  manager.closePlayerStreams(kPlayerA);
+  EXPECT_EQ(closes->workEnded, 1);
+  EXPECT_FALSE(staysOpen->closed());
+  EXPECT_FALSE(otherPlayer->closed());
+  EXPECT_FALSE(plain->closed());
+
+  // Removing the player ends the work of its open streams before closing them.
+  manager.removePlayer(kPlayerA);
+  EXPECT_EQ(staysOpen->workEnded, 1);
+  EXPECT_EQ(plain->closedCalls, 1);
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_FALSE(otherPlayer->closed());
+}
+
 class NoFiles : public platform::FileManagerFactory {
  public:
   CoreFileManager* createFileManager() override { return nullptr; }
