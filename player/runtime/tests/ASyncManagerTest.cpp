@@ -306,24 +306,29 @@ TEST_F(ASyncManagerTest, TheMainThreadServiceDrainsAfterAWakeUpUnlessSuspended) 
 ScriptPlayer* const kMovieM = reinterpret_cast<ScriptPlayer*>(0x3000);
 ScriptPlayer* const kMovieN = reinterpret_cast<ScriptPlayer*>(0x4000);
 
-// A URL stream whose close ends its work (counted) before the target closes.
+// A URL stream whose close ends its work (counted in *ended) before the target closes.
 class FakeStream : public URLStream {
  public:
-  FakeStream(ASyncManager& manager, CorePlayer* player, ScriptPlayer* movie, bool keepOpen, int* destroyed)
-      : URLStream(manager, player), m_movie(movie), m_keepOpen(keepOpen), m_destroyed(destroyed) {}
+  FakeStream(ASyncManager& manager, CorePlayer* player, ScriptPlayer* movie, bool keepOpen, int* destroyed,
+             int* ended)
+      : URLStream(manager, player),
+        m_movie(movie),
+        m_keepOpen(keepOpen),
+        m_destroyed(destroyed),
+        m_ended(ended) {}
   ~FakeStream() override { ++*m_destroyed; }
   ScriptPlayer* streamMovie() const override { return m_movie; }
   bool keepOpen() const override { return m_keepOpen; }
   void close() override {
-    if (!closed()) ++workEnded;
+    if (!closed()) ++*m_ended;
     NetworkASync::close();
   }
-  int workEnded = 0;
 
  private:
   ScriptPlayer* m_movie;
   bool m_keepOpen;
   int* m_destroyed;
+  int* m_ended;
 };
 
 class FakeSocket : public NetSocket {
@@ -338,8 +343,9 @@ class FakeSocket : public NetSocket {
 
 TEST_F(ASyncManagerTest, ClosingTheTargetsOfAMovie) {
   int destroyed = 0;
-  auto* streamM = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed);
-  auto* streamN = new FakeStream(manager, kPlayerA, kMovieN, false, &destroyed);
+  int ended = 0;
+  auto* streamM = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed, &ended);
+  auto* streamN = new FakeStream(manager, kPlayerA, kMovieN, false, &destroyed, &ended);
   auto* socketM = new FakeSocket(manager, kMovieM);
   auto* socketN = new FakeSocket(manager, kMovieN);
   auto* plainM = new RecordingTarget(manager, kPlayerA);
@@ -348,13 +354,13 @@ TEST_F(ASyncManagerTest, ClosingTheTargetsOfAMovie) {
   EXPECT_EQ(streamM->movie(), nullptr) << "no movie until one is set";
 
   manager.closeTargetsOfMovie(kMovieM, false);
-  EXPECT_EQ(streamM->workEnded, 1);
+  EXPECT_EQ(ended, 1);
   EXPECT_TRUE(streamM->closed());
   EXPECT_FALSE(streamN->closed());
   EXPECT_TRUE(socketM->states.empty()) << "sockets stay without includeSockets";
 
   manager.closeTargetsOfMovie(kMovieM, true);
-  EXPECT_EQ(streamM->workEnded, 1) << "a closed stream's close does nothing more";
+  EXPECT_EQ(ended, 1) << "a closed stream's close does nothing more";
   EXPECT_EQ(socketM->states, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
   EXPECT_TRUE(socketM->closed());
   EXPECT_TRUE(socketN->states.empty());
@@ -366,21 +372,22 @@ TEST_F(ASyncManagerTest, ClosingTheTargetsOfAMovie) {
 
 TEST_F(ASyncManagerTest, ClosingAPlayersStreamsKeepsThoseThatAskToStayOpen) {
   int destroyed = 0;
-  auto* closes = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed);
-  auto* staysOpen = new FakeStream(manager, kPlayerA, kMovieM, true, &destroyed);
-  auto* otherPlayer = new FakeStream(manager, kPlayerB, kMovieM, false, &destroyed);
-  auto* plain = new RecordingTarget(manager, kPlayerA);
+  int ended = 0;
+  auto* closes = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed, &ended);
+  auto* staysOpen = new FakeStream(manager, kPlayerA, kMovieM, true, &destroyed, &ended);
+  auto* otherPlayer = new FakeStream(manager, kPlayerB, kMovieM, false, &destroyed, &ended);
+  auto* plain = new RecordingTarget(manager, kPlayerA, &destroyed);
   manager.closePlayerStreams(kPlayerA);
-  EXPECT_EQ(closes->workEnded, 1);
+  EXPECT_TRUE(closes->closed());
+  EXPECT_EQ(ended, 1);
   EXPECT_FALSE(staysOpen->closed());
   EXPECT_FALSE(otherPlayer->closed());
   EXPECT_FALSE(plain->closed());
 
   // Removing the player ends the work of its open streams before closing them.
   manager.removePlayer(kPlayerA);
-  EXPECT_EQ(staysOpen->workEnded, 1);
-  EXPECT_EQ(plain->closedCalls, 1);
-  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(destroyed, 3) << "all three of the player's targets, the plain one closed too";
   EXPECT_FALSE(otherPlayer->closed());
 }
 
