@@ -73,6 +73,8 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
     out.m_data = kAtomUndefined;
     return;
   }
+  // The word first: a misplaced pointer stops debug builds before it is read.
+  const uintptr_t word = taggedWord(object, kAtomObject);
   // A timeline is held by its handle, never as an object.
   if (auto* scriptObject = dynamic_cast<ScriptObject*>(object)) {
     if (player::ScriptThread* thread = scriptObject->getScriptThread()) {
@@ -80,7 +82,7 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
       return;
     }
   }
-  out.m_data = taggedWord(object, kAtomObject);
+  out.m_data = word;
 }
 
 void ScriptAtom::initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread) {
