@@ -32,6 +32,10 @@ struct BenchPlayer : classic::ClassicPlayerServices {
   gc::GC* gc() override { return collector; }
   bool canAccessObject(gc::RCObject*) override { return true; }
   classic::StringRep16* emptyString() override { return new (collector) classic::StringRep16(); }
+  // Appends intern nothing.
+  void internStringRep16(classic::ScriptAtom& out, classic::StringRep16*) override {
+    out.m_data = classic::kAtomUndefined;
+  }
 
   gc::GC* collector;
   gc::GCScope* scope;

@@ -1,10 +1,11 @@
 // Test support: a collector per test and a player double that answers the
 // classic values' services (access allowed unless a test refuses it, one
-// empty string).
+// empty string, a name table).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/StringRep16.h"
 #include "gc/tests/GCFixture.h"
@@ -18,10 +19,15 @@ struct TestPlayer : ClassicPlayerServices {
   gc::GC* gc() override { return collector; }
   bool canAccessObject(gc::RCObject*) override { return allowAccess; }
   StringRep16* emptyString() override { return empty; }
+  void internStringRep16(ScriptAtom& out, StringRep16* string) override {
+    out.m_data = ScriptAtom::taggedWord(names->intern(*this, string), kAtomName);
+  }
   void attach(gc::GC* to) {
     collector = to;
     empty = new (to) StringRep16();
+    names = new (to) ClassicNameTable();
   }
+  ClassicNameTable* names = nullptr;
 };
 
 class ClassicTest : public gc::test::GCTest {

@@ -8,8 +8,10 @@
 
 #include "base/Check.h"
 #include "classic/values/ScriptAtom.h"
+#include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
 #include "gc/WriteBarrier.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/util/tests/NewText.h"
 #include "classic/tests/ClassicFixture.h"
 
@@ -229,6 +231,56 @@ TEST_F(ScriptAtomTest, MisuseStopsDebugBuilds) {
   EXPECT_DEATH(ScriptAtom::setInObject(gc, other, holder->slot, objectAtom), "check failed");
   EXPECT_DEATH(ScriptAtom::setInObject(gc, holder, atom, objectAtom), "check failed");  // not inside it
   EXPECT_DEATH(StringRep16::compareWithBuffer(chained, u"ab", 0), "check failed");
+}
+
+// A timeline is held through the handle of its classic object, made on first
+// use with its movie's context; the handle stops leading to the timeline when
+// the timeline goes, and resolves to nothing once the object is gone.
+TEST_F(ScriptAtomTest, TimelinesAreHeldByHandles) {
+  player::MovieSeams seams;
+  player::ScriptPlayer movie(seams);
+  auto* clip = new player::ScriptThread(&movie, seams);
+  auto* context = reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40});
+
+  ScriptAtom movieAtom;
+  ScriptAtom::initHandle(movieAtom, player, &movie);
+  static_cast<ScriptObject*>(movie.scriptObject())->setSecurityContext(context);
+  ScriptAtom clipAtom;
+  ScriptAtom::initHandle(clipAtom, player, clip);
+  EXPECT_EQ(clipAtom.kind(), kAtomHandle);
+  auto* object = dynamic_cast<ThreadScriptObject*>(clip->scriptObject());
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->securityContext(), context) << "the movie's object gives its context";
+  EXPECT_EQ(ScriptAtom::toScriptThread(clipAtom), clip);
+  EXPECT_EQ(ScriptAtom::toScriptThread(movieAtom), &movie);
+
+  ScriptAtom again;
+  ScriptAtom::initHandle(again, player, clip);
+  EXPECT_EQ(again.m_data, clipAtom.m_data) << "one object and one handle per timeline";
+  ScriptAtom viaObject;
+  ScriptAtom::initObject(viaObject, object, player);
+  EXPECT_EQ(viaObject.m_data, clipAtom.m_data) << "a timeline's object becomes its handle";
+
+  auto* plain = new (gc) ScriptObject();
+  ScriptAtom plainAtom;
+  ScriptAtom::initObject(plainAtom, plain, player);
+  EXPECT_EQ(plainAtom.kind(), kAtomObject);
+  ScriptAtom number;
+  ScriptAtom::initInt(number, 7, player);
+  EXPECT_EQ(ScriptAtom::toScriptThread(plainAtom), nullptr);
+  EXPECT_EQ(ScriptAtom::toScriptThread(number), nullptr);
+  EXPECT_EQ(ScriptAtom::toScriptThread(ScriptAtom{}), nullptr);
+
+  delete clip;
+  EXPECT_EQ(ScriptAtom::toScriptThread(clipAtom), nullptr) << "the timeline is gone";
+  delete object;
+  EXPECT_EQ(static_cast<ScriptObjectStrongHandle*>(clipAtom.untaggedPointer())->getObject(), nullptr);
+  EXPECT_EQ(ScriptAtom::toScriptThread(clipAtom), nullptr) << "the object is gone";
+
+  // An object that goes first leaves its timeline's slot empty.
+  delete static_cast<ScriptObject*>(movie.scriptObject());
+  EXPECT_EQ(movie.scriptObject(), nullptr);
+  delete plain;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // across code pages, substrings and case changes.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,54 @@ TEST_F(StringRep16Test, CaseChangesMakeNewStringsThroughTheMachinesMapping) {
   EXPECT_EQ(wideCompareNoCase(u"\u0391bc", u"\u03B1BC", 3), 0);
   EXPECT_LT(wideCompareNoCase(u"abc", u"ABD", 3), 0);
   EXPECT_EQ(wideCompareNoCase(u"ab\0x", u"AB\0y", 4), 0) << "stops after a 0 unit";
+}
+
+// Interning gives one name for each text, and each name its lower-case twin:
+// itself when already lower case and ASCII, else the interned lower-case
+// copy, whose twin is itself.
+TEST_F(StringRep16Test, InternedNamesGetTheirLowerCaseTwins) {
+  auto intern = [&](const char16_t* units) {
+    ScriptAtom atom;
+    player.internStringRep16(atom, make(units));
+    EXPECT_EQ(atom.kind(), kAtomName);
+    return static_cast<StringRep16*>(atom.untaggedPointer());
+  };
+  const struct {
+    const char16_t* name;
+    const char16_t* twin;  // null: the name itself
+  } cases[] = {
+      {u"foo_1", nullptr},
+      {u"", nullptr},
+      {u"Foo", u"foo"},
+      {u"FOO", u"foo"},
+      {u"\u00E9t\u00E9", u"\u00E9t\u00E9"},  // beyond ASCII: the scan stops
+      {u"\u00C9T\u00C9", u"\u00E9t\u00E9"},
+  };
+  for (const auto& c : cases) {
+    StringRep16* name = intern(c.name);
+    EXPECT_EQ(intern(c.name), name) << "one name for each text";
+    StringRep16* twin = name->lowerTwin();
+    ASSERT_NE(twin, nullptr);
+    if (!c.twin) {
+      EXPECT_EQ(twin, name);
+      continue;
+    }
+    EXPECT_EQ(text(twin), c.twin);
+    EXPECT_EQ(twin->lowerTwin(), twin);
+    EXPECT_EQ(intern(c.twin), twin) << "the twin is the interned lower-case name";
+  }
+  EXPECT_EQ(intern(u"foo"), intern(u"Foo")->lowerTwin()) << "a name interned first serves as twin";
+
+  // Growth keeps every name and its twin.
+  std::vector<StringRep16*> names;
+  for (int i = 0; i < 200; ++i)
+    names.push_back(
+        intern((u"N" + std::u16string(1, char16_t(u'0' + i % 10)) + std::u16string(size_t(i / 10 + 1), u'x'))
+                   .c_str()));
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(names[size_t(i)], player.names->find(names[size_t(i)]));
+    EXPECT_EQ(text(names[size_t(i)]->lowerTwin())[0], u'n');
+  }
 }
 
 TEST_F(StringRep16Test, WideTextBufferTakesJoinedStrings) {

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
 #include "gc/SystemMemory.h"
 #include "gc/WriteBarrier.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/util/VmUtilities.h"
 
 namespace classic {
@@ -71,7 +73,40 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
     out.m_data = kAtomUndefined;
     return;
   }
-  out.m_data = taggedWord(object, kAtomObject);
+  // The word first: a misplaced pointer stops debug builds before it is read.
+  const uintptr_t word = taggedWord(object, kAtomObject);
+  // A timeline is held by its handle, never as an object.
+  if (auto* scriptObject = dynamic_cast<ScriptObject*>(object)) {
+    if (player::ScriptThread* thread = scriptObject->getScriptThread()) {
+      initHandle(out, player, thread);
+      return;
+    }
+  }
+  out.m_data = word;
+}
+
+void ScriptAtom::initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread) {
+  auto* object = static_cast<ScriptObject*>(thread->scriptObject());
+  if (!object) {
+    auto* made = new (player.gc()) ThreadScriptObject(thread);
+    thread->setScriptObject(made, made);
+    player::ScriptThread* movie = thread->movie();
+    if (auto* movieObject = movie ? dynamic_cast<ScriptObject*>(movie->scriptObject()) : nullptr)
+      made->setSecurityContext(movieObject->securityContext());
+    object = made;
+  }
+  out.m_data = taggedWord(object->strongHandle(), kAtomHandle);
+}
+
+player::ScriptThread* ScriptAtom::toScriptThread(const ScriptAtom& atom) {
+  ScriptObject* object = nullptr;
+  const uintptr_t word = atom.value();
+  if ((word & kAtomTagMask) == kAtomHandle) {
+    object = static_cast<ScriptObjectStrongHandle*>(atom.untaggedPointer())->getObject();
+  } else if ((word & kAtomTagMask) == kAtomObject) {
+    object = dynamic_cast<ScriptObject*>(static_cast<gc::RCObject*>(atom.untaggedPointer()));
+  }
+  return object ? object->getScriptThread() : nullptr;
 }
 
 void ScriptAtom::setUndefined(ScriptAtom& atom) {

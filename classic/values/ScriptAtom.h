@@ -18,11 +18,17 @@
 #include "gc/GC.h"
 #include "gc/GCObject.h"
 
+namespace player {
+class ScriptThread;
+}
+
 namespace classic {
 
 // What the classic values need from the player: its collector, the
-// security check of object access across contexts and the empty string.
+// security check of object access across contexts, the empty string and
+// its name table.
 class StringRep16;
+struct ScriptAtom;
 
 class ClassicPlayerServices {
  public:
@@ -32,6 +38,10 @@ class ClassicPlayerServices {
   virtual bool canAccessObject(gc::RCObject* object) = 0;
   // The one empty string that stands for every empty classic string.
   virtual StringRep16* emptyString() = 0;
+  // The name atom (tag 5) of the string's text: the name the player's name
+  // table already holds for that text, else the string itself, added to the
+  // table (which gives it its lower-case twin).
+  virtual void internStringRep16(ScriptAtom& out, StringRep16* string) = 0;
 };
 
 enum AtomTag : uintptr_t {
@@ -74,6 +84,12 @@ struct ScriptAtom {
   static void initNumber(ScriptAtom& out, double value, ClassicPlayerServices& player);
   static void initInt(ScriptAtom& out, int32_t value, ClassicPlayerServices& player);
   static void initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayerServices& player);
+  // The timeline's handle (tag 3), making the timeline's classic object on
+  // first use with the security context of its movie's object.
+  static void initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread);
+  // The timeline of a handle's object or of an object; null for other kinds
+  // and for a handle whose object is gone.
+  static player::ScriptThread* toScriptThread(const ScriptAtom& atom);
   static void initString(ScriptAtom& out, StringRep16* rep) { out.m_data = taggedWord(rep, kAtomString); }
   // A new string of the text (see newStringRep16); version 5 and below with
   // null text leave the atom as it was.

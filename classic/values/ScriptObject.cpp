@@ -1,10 +1,22 @@
-// The classic object's record lookup: the last-found record first, then the
-// index table, or a scan of the records in use without one.
+// The classic object's record lookup (the last-found record first, then the
+// index table, or a scan of the records in use without one) and its handle.
 #include "classic/values/ScriptObject.h"
 
 #include "classic/values/ScriptNameHashTable.h"
+#include "gc/WriteBarrier.h"
 
 namespace classic {
+
+ScriptObject::~ScriptObject() {
+  if (m_strongHandle) m_strongHandle->m_object = nullptr;
+  m_strongHandle = nullptr;
+}
+
+ScriptObjectStrongHandle* ScriptObject::strongHandle() {
+  if (!m_strongHandle)
+    gc::writeBarrier(&m_strongHandle, new (gc::GC::gcOf(this)) ScriptObjectStrongHandle(this));
+  return m_strongHandle;
+}
 
 ScriptProperty* ScriptObject::lookupRecord(const ScriptAtom& name) {
   const StringRep16* p = ScriptNameHashTable::nameOfAtom(name);

@@ -76,6 +76,21 @@ void StringRep16::setUnits(const char16_t* units, int64_t count) {
 
 void StringRep16::setLowerTwin(StringRep16* twin) { gc::writeBarrier(&m_lowerTwin, twin); }
 
+void StringRep16::makeLowercaseTwin(ClassicPlayerServices& player) {
+  const char16_t* units = buffer();
+  int64_t i = 0;
+  while (i < m_length && units[i] >= 1 && units[i] <= 127 && !(units[i] >= u'A' && units[i] <= u'Z')) ++i;
+  if (i == m_length || units[i] == 0) {
+    setLowerTwin(this);
+    return;
+  }
+  ScriptAtom name;
+  player.internStringRep16(name, toLowerCase(player));
+  auto* lower = static_cast<StringRep16*>(name.untaggedPointer());
+  lower->setLowerTwin(lower);
+  setLowerTwin(lower);
+}
+
 void StringRep16::join() {
   if (!m_prefix) return;
   auto* joined = static_cast<char16_t*>(

@@ -47,6 +47,10 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   // hash by it and match names ignoring case by comparing it.
   StringRep16* lowerTwin() const { return m_lowerTwin; }
   void setLowerTwin(StringRep16* twin);
+  // Gives an interned name its twin: itself when the text has no upper-case
+  // ASCII letter and nothing above U+007F, else the interned lower-case copy,
+  // whose own twin is itself.
+  void makeLowercaseTwin(ClassicPlayerServices& player);
 
   // NaN for a negative index and (UTF-16 strings) past the end; 0 past the
   // end of a code-page string.

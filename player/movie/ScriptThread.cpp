@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "gc/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/util/TextHelpers.h"
@@ -15,6 +16,15 @@ constexpr int32_t kDefaultScriptTimeout = 15000;
 constexpr int32_t kMaxScriptTimeout = 60000;
 
 }  // namespace
+
+ScriptThread::~ScriptThread() { setScriptObject(nullptr, nullptr); }
+
+void ScriptThread::setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link) {
+  if (m_scriptObjectLink && object != m_scriptObject) m_scriptObjectLink->detachScriptThread();
+  // The timeline lives outside the collected heap: a counted store without the slot barrier.
+  gc::rcSlotAssignPlain(&m_scriptObject, object);
+  m_scriptObjectLink = link;
+}
 
 // Two 16-bit words: recursion depth, then the time-out in seconds.
 void ScriptThread::handleScriptLimits() {

@@ -23,7 +23,21 @@
 #include "player/movie/SParser.h"
 #include "player/movie/SortedWordMap.h"
 
+namespace gc {
+class RCObject;
+}
+
 namespace player {
+
+// The timeline's side of its classic object: told when the timeline goes,
+// so that handles to the object stop leading to the timeline.
+class ScriptThreadObjectLink {
+ public:
+  virtual void detachScriptThread() = 0;
+
+ protected:
+  ~ScriptThreadObjectLink() = default;
+};
 
 // The scenes and frame labels of a script movie's timeline.
 struct SceneLabelData {
@@ -54,7 +68,8 @@ class ScriptThread : public SParser {
   static constexpr uint32_t kOwnDisplayObject = 0x800;
 
   ScriptThread(ScriptPlayer* movie, const MovieSeams& seams) : m_movie(movie), m_seams(seams) {}
-  virtual ~ScriptThread() = default;
+  // Tells the classic object, if any, and releases the count held on it.
+  virtual ~ScriptThread();
   ScriptThread(const ScriptThread&) = delete;
   ScriptThread& operator=(const ScriptThread&) = delete;
   // Teardown and release of the memory.
@@ -119,6 +134,15 @@ class ScriptThread : public SParser {
 
   ScriptPlayer* movie() const { return m_movie; }
   const MovieSeams& seams() const { return m_seams; }
+  // The timeline's classic object (null until the classic layer makes it);
+  // the timeline holds one count on it.
+  gc::RCObject* scriptObject() const { return m_scriptObject; }
+  void setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link);
+  // The object is going first: the slot forgets it without counting.
+  void forgetScriptObject() {
+    m_scriptObject = nullptr;
+    m_scriptObjectLink = nullptr;
+  }
 
   int16_t loadState = 0;
   uint32_t flags = kLoop | kPlaying | kPlayingCopy | kSoundRestarted;
@@ -152,6 +176,10 @@ class ScriptThread : public SParser {
   ScriptPlayer* m_movie;
   MovieSeams m_seams;
   std::unique_ptr<SoundState> m_soundState;
+
+ private:
+  gc::RCObject* m_scriptObject = nullptr;
+  ScriptThreadObjectLink* m_scriptObjectLink = nullptr;
 };
 
 // The NUL-terminated text at the reader's position when its NUL lies before

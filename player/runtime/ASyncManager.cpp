@@ -5,6 +5,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "gc/HeapEntry.h"
 #include "platform/threads/PlatformThread.h"
 #include "platform/threads/TimeServices.h"
@@ -31,6 +33,12 @@ uint64_t EventFdWakeUp::takeWakeUps(int timeoutMilliseconds) {
   if (poll(&entry, 1, timeoutMilliseconds) <= 0) return 0;
   uint64_t count = 0;
   return read(m_fd, &count, sizeof count) == sizeof count ? count : 0;
+}
+
+bool ServiceASyncOnMainThread::doService(int timeoutMilliseconds) {
+  if (m_wakeUp.takeWakeUps(timeoutMilliseconds) == 0) return false;
+  m_manager.processMessagesUnlessSuspended(kBudgetMilliseconds);
+  return true;
 }
 
 // Clears the queue's processing mark, which the owner set under the lock, on
@@ -179,10 +187,47 @@ void ASyncManager::reapClosedTargets(CorePlayer* player) {
   }
 }
 
+void ASyncManager::closeTargetsOfMovie(ScriptPlayer* movie, bool includeSockets) {
+  struct Match {
+    URLStream* stream;
+    NetSocket* socket;
+  };
+  std::vector<Match> matches;
+  {
+    CriticalSectionScope hold(m_lock);
+    for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+      URLStream* stream = target->asURLStream();
+      if ((stream && stream->streamMovie() == movie) || (includeSockets && target->movie() == movie))
+        matches.push_back({stream, target->asNetSocket()});
+    }
+  }
+  // The last match first; closing marks the targets, a later reap deletes them.
+  for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+    if (match->stream) {
+      match->stream->close();
+    } else if (includeSockets && match->socket) {
+      match->socket->setConnectionState(0, 0);
+    }
+  }
+}
+
+void ASyncManager::closePlayerStreams(CorePlayer* player) {
+  CriticalSectionScope hold(m_lock);
+  for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
+    URLStream* stream = target->m_player == player ? target->asURLStream() : nullptr;
+    if (stream && !stream->keepOpen()) stream->close();
+  }
+}
+
 void ASyncManager::closeTarget(NetworkASync* target) {
   if (target->m_closed) return;
   target->m_closed = true;
   target->onClosed();
+}
+
+void ASyncManager::closeTargetAndStream(NetworkASync* target) {
+  if (URLStream* stream = target->asURLStream()) stream->close();
+  closeTarget(target);
 }
 
 void ASyncManager::closeAllTargets() {
@@ -229,7 +274,7 @@ void ASyncManager::removePlayer(CorePlayer* player) {
       for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
         if (target->m_player != player) continue;
         if (!target->m_closed) {
-          closeTarget(target);
+          closeTargetAndStream(target);
           // It no longer belongs to the player: later passes skip it.
           target->m_formerPlayer = player;
           target->m_player = nullptr;
@@ -243,7 +288,7 @@ void ASyncManager::removePlayer(CorePlayer* player) {
     }
   } else {
     for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
-      if (target->m_player == player) closeTarget(target);
+      if (target->m_player == player && !target->m_closed) closeTargetAndStream(target);
     }
   }
   reapClosedTargets(player);

@@ -22,7 +22,10 @@ class CorePlayer;
 
 namespace player {
 
+class NetSocket;
 class NetworkASync;
+class ScriptPlayer;
+class URLStream;
 
 // The platform's side of the queue.
 class ASyncHost {
@@ -52,6 +55,26 @@ class EventFdWakeUp : public ASyncHost {
 
  private:
   int m_fd;
+};
+
+class ASyncManager;
+
+// The main loop's service of an EventFdWakeUp: once a wake-up is pending, a
+// platform drain with the long budget, which does nothing while a tick
+// suspends the queue (the frame check's drain takes the messages then).
+class ServiceASyncOnMainThread {
+ public:
+  static constexpr int32_t kBudgetMilliseconds = 3600000;
+
+  ServiceASyncOnMainThread(ASyncManager& manager, EventFdWakeUp& wakeUp)
+      : m_manager(manager), m_wakeUp(wakeUp) {}
+  // Waits up to timeoutMilliseconds (-1: without limit) for a wake-up and
+  // drains after one; whether one came.
+  bool doService(int timeoutMilliseconds);
+
+ private:
+  ASyncManager& m_manager;
+  EventFdWakeUp& m_wakeUp;
 };
 
 class NetworkASyncMessageImpl {
@@ -101,6 +124,12 @@ class ASyncManager {
   void resume() { --m_suspendCount; }
   int32_t suspendCount() const { return m_suspendCount; }
   void reapClosedTargets(CorePlayer* player);
+  // Closes the URL streams that work for the movie and, with includeSockets,
+  // the targets (sockets among them) whose movie it is. Calls no target
+  // under the lock.
+  void closeTargetsOfMovie(ScriptPlayer* movie, bool includeSockets);
+  // Closes the player's URL streams that do not ask to stay open.
+  void closePlayerStreams(CorePlayer* player);
   void removePlayer(CorePlayer* player);
   void closeAllTargets();
 
@@ -118,6 +147,8 @@ class ASyncManager {
   void workerFinished(NetworkASync* target);
   // Closes target unless it is closed already.
   static void closeTarget(NetworkASync* target);
+  // The removal's close: a URL stream ends its work, then the target closes.
+  static void closeTargetAndStream(NetworkASync* target);
 
   ASyncHost& m_host;
   NetworkASync* m_targets = nullptr;
@@ -142,16 +173,24 @@ class NetworkASync {
   virtual void onClosed() {}
   virtual void shutdownWorker() {}
   virtual void waitForWorker(int32_t /*remainingMilliseconds*/, int32_t /*totalMilliseconds*/) {}
+  // The target as a URL stream or a socket when it is one.
+  virtual URLStream* asURLStream() { return nullptr; }
+  virtual NetSocket* asNetSocket() { return nullptr; }
 
   // From any thread; the message is owned by the queue from here on.
   void post(NetworkASyncMessageImpl* message);
   // Closes the target: later posts are dropped, and so are queued messages.
-  void close();
+  // A stream's close ends its work first.
+  virtual void close();
 
   int32_t targetId() const { return m_targetId; }
   bool closed() const { return m_closed; }
   CorePlayer* player() const { return m_player; }
   ASyncManager& manager() const { return m_manager; }
+  // The movie the target works for (null: none). It is kept with its top
+  // bit inverted, so a conservative scan never takes it for a reference.
+  ScriptPlayer* movie() const { return reinterpret_cast<ScriptPlayer*>(m_movie ^ kHiddenBit); }
+  void setMovie(ScriptPlayer* movie) { m_movie = reinterpret_cast<uintptr_t>(movie) ^ kHiddenBit; }
 
   // A subclass calls markWorkerStarted just before it starts a worker, and
   // the worker calls markWorkerFinished as the last thing it does.
@@ -161,6 +200,7 @@ class NetworkASync {
 
  private:
   friend class ASyncManager;
+  static constexpr uintptr_t kHiddenBit = uintptr_t{1} << (sizeof(uintptr_t) * 8 - 1);
   ASyncManager& m_manager;
   std::atomic<bool> m_workerFinished{true};
   std::atomic<bool> m_closed{false};
@@ -168,6 +208,28 @@ class NetworkASync {
   NetworkASync* m_nextTarget = nullptr;
   CorePlayer* m_player;
   CorePlayer* m_formerPlayer = nullptr;  // the player a removal took it from
+  uintptr_t m_movie = kHiddenBit;
+};
+
+// What the queue asks of a URL stream; the stream classes derive from it
+// and override close to end their work before the target closes.
+class URLStream : public NetworkASync {
+ public:
+  using NetworkASync::NetworkASync;
+  URLStream* asURLStream() override { return this; }
+  // The movie the stream loads for.
+  virtual ScriptPlayer* streamMovie() const = 0;
+  // True when the player's reset leaves the stream open.
+  virtual bool keepOpen() const = 0;
+};
+
+// What the queue asks of a socket: state 0 closes it (the target closes
+// with it), nothing happens when it is in that state already.
+class NetSocket : public NetworkASync {
+ public:
+  using NetworkASync::NetworkASync;
+  NetSocket* asNetSocket() override { return this; }
+  virtual void setConnectionState(int32_t state, int32_t flag) = 0;
 };
 
 // A target that carries a background worker's messages: it is the sink of

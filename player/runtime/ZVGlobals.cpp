@@ -205,6 +205,12 @@ PlatformSoundMix* ZVGlobals::getSoundMix() {
   return m_soundMix;
 }
 
+CharacterSetHandler* ZVGlobals::getCharacterSetHandler() {
+  CriticalSectionScope hold(*m_lock);
+  if (!m_characterSetHandler) m_characterSetHandler = new CharacterSetHandler;
+  return m_characterSetHandler;
+}
+
 int32_t ZVGlobals::isTrustedPath(CoreFileManager&, PlumoFileString& path) {
   CriticalSectionScope hold(*m_logLock);
   m_trustedPathsLoaded = true;
@@ -282,6 +288,8 @@ void ZVGlobals::tearDown() {
   m_messageQueue = nullptr;
   delete m_logLock;
   m_logLock = nullptr;
+  delete m_characterSetHandler;
+  m_characterSetHandler = nullptr;
   delete m_configurationDirectory;
   m_configurationDirectory = nullptr;
   if (m_ownsVirtualGlobals) delete m_virtualGlobals;

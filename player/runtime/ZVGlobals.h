@@ -96,6 +96,14 @@ class PlatformSoundMix {
   virtual void stopPlayers() {}
 };
 
+// The character-set handler's stand-in until text conversion by charset
+// needs a record of its own: the globals make one on demand and delete it at
+// teardown.
+class CharacterSetHandler {
+ public:
+  virtual ~CharacterSetHandler() = default;
+};
+
 // The platform's part of the globals.
 class ZVGlobalsPlatform {
  public:
@@ -148,6 +156,7 @@ class ZVGlobals {
   // the globals meanwhile; null when the heap refuses or aborts.
   CorePlayer* createPlayer(gc::GC* collector, bool flag);
   PlatformSoundMix* getSoundMix();
+  CharacterSetHandler* getCharacterSetHandler();
 
   // Reads folder/"oem.cfg"; false when the folder is empty or the file unreadable.
   bool loadOemConfig(CoreFileManager& files, PlumoFileString& folder);
@@ -234,6 +243,7 @@ class ZVGlobals {
   platform::CriticalSection* m_logLock = nullptr;
   ASyncManager* m_messageQueue = nullptr;
   PlatformSoundMix* m_soundMix = nullptr;
+  CharacterSetHandler* m_characterSetHandler = nullptr;
   bool m_trustedPathsLoaded = false;
   uint8_t m_trustedAnswer = 0;
   VirtualGlobals* m_virtualGlobals = nullptr;

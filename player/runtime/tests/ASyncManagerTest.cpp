@@ -278,6 +278,119 @@ TEST_F(ASyncManagerTest, EventFdWakeUpCountsPendingWakeUps) {
   queue.reapClosedTargets(nullptr);
 }
 
+TEST_F(ASyncManagerTest, TheMainThreadServiceDrainsAfterAWakeUpUnlessSuspended) {
+  EventFdWakeUp wake;
+  ASyncManager queue(wake);
+  ServiceASyncOnMainThread service(queue, wake);
+  auto* target = new RecordingTarget(queue, kPlayerA);
+  EXPECT_FALSE(service.doService(0)) << "no wake-up, no drain";
+  std::thread poster([&] {
+    target->post(new Note(0, 0));
+    target->post(new Note(0, 1));
+  });
+  poster.join();
+  EXPECT_TRUE(service.doService(5000));
+  EXPECT_EQ(target->received.size(), 2u);
+  EXPECT_TRUE(queue.isQueueEmpty());
+
+  queue.suspend();
+  target->post(new Note(0, 2));
+  EXPECT_TRUE(service.doService(0));
+  EXPECT_EQ(target->received.size(), 2u) << "a tick is under way";
+  EXPECT_FALSE(queue.isQueueEmpty());
+  queue.resume();
+  queue.closeAllTargets();
+  queue.reapClosedTargets(nullptr);
+}
+
+ScriptPlayer* const kMovieM = reinterpret_cast<ScriptPlayer*>(0x3000);
+ScriptPlayer* const kMovieN = reinterpret_cast<ScriptPlayer*>(0x4000);
+
+// A URL stream whose close ends its work (counted in *ended) before the target closes.
+class FakeStream : public URLStream {
+ public:
+  FakeStream(ASyncManager& manager, CorePlayer* player, ScriptPlayer* movie, bool keepOpen, int* destroyed,
+             int* ended)
+      : URLStream(manager, player),
+        m_movie(movie),
+        m_keepOpen(keepOpen),
+        m_destroyed(destroyed),
+        m_ended(ended) {}
+  ~FakeStream() override { ++*m_destroyed; }
+  ScriptPlayer* streamMovie() const override { return m_movie; }
+  bool keepOpen() const override { return m_keepOpen; }
+  void close() override {
+    if (!closed()) ++*m_ended;
+    NetworkASync::close();
+  }
+
+ private:
+  ScriptPlayer* m_movie;
+  bool m_keepOpen;
+  int* m_destroyed;
+  int* m_ended;
+};
+
+class FakeSocket : public NetSocket {
+ public:
+  FakeSocket(ASyncManager& manager, ScriptPlayer* movie) : NetSocket(manager, kPlayerA) { setMovie(movie); }
+  void setConnectionState(int32_t state, int32_t flag) override {
+    states.emplace_back(state, flag);
+    if (state == 0) close();
+  }
+  std::vector<std::pair<int32_t, int32_t>> states;
+};
+
+TEST_F(ASyncManagerTest, ClosingTheTargetsOfAMovie) {
+  int destroyed = 0;
+  int ended = 0;
+  auto* streamM = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed, &ended);
+  auto* streamN = new FakeStream(manager, kPlayerA, kMovieN, false, &destroyed, &ended);
+  auto* socketM = new FakeSocket(manager, kMovieM);
+  auto* socketN = new FakeSocket(manager, kMovieN);
+  auto* plainM = new RecordingTarget(manager, kPlayerA);
+  plainM->setMovie(kMovieM);
+  EXPECT_EQ(plainM->movie(), kMovieM);
+  EXPECT_EQ(streamM->movie(), nullptr) << "no movie until one is set";
+
+  manager.closeTargetsOfMovie(kMovieM, false);
+  EXPECT_EQ(ended, 1);
+  EXPECT_TRUE(streamM->closed());
+  EXPECT_FALSE(streamN->closed());
+  EXPECT_TRUE(socketM->states.empty()) << "sockets stay without includeSockets";
+
+  manager.closeTargetsOfMovie(kMovieM, true);
+  EXPECT_EQ(ended, 1) << "a closed stream's close does nothing more";
+  EXPECT_EQ(socketM->states, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
+  EXPECT_TRUE(socketM->closed());
+  EXPECT_TRUE(socketN->states.empty());
+  EXPECT_FALSE(plainM->closed()) << "neither stream nor socket";
+  EXPECT_EQ(destroyed, 0) << "targets are only closed; a reap deletes them";
+  manager.reapClosedTargets(kPlayerA);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ASyncManagerTest, ClosingAPlayersStreamsKeepsThoseThatAskToStayOpen) {
+  int destroyed = 0;
+  int ended = 0;
+  auto* closes = new FakeStream(manager, kPlayerA, kMovieM, false, &destroyed, &ended);
+  auto* staysOpen = new FakeStream(manager, kPlayerA, kMovieM, true, &destroyed, &ended);
+  auto* otherPlayer = new FakeStream(manager, kPlayerB, kMovieM, false, &destroyed, &ended);
+  auto* plain = new RecordingTarget(manager, kPlayerA, &destroyed);
+  manager.closePlayerStreams(kPlayerA);
+  EXPECT_TRUE(closes->closed());
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(staysOpen->closed());
+  EXPECT_FALSE(otherPlayer->closed());
+  EXPECT_FALSE(plain->closed());
+
+  // Removing the player ends the work of its open streams before closing them.
+  manager.removePlayer(kPlayerA);
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(destroyed, 3) << "all three of the player's targets, the plain one closed too";
+  EXPECT_FALSE(otherPlayer->closed());
+}
+
 class NoFiles : public platform::FileManagerFactory {
  public:
   CoreFileManager* createFileManager() override { return nullptr; }

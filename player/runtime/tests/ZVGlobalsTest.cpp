@@ -255,6 +255,9 @@ TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
   gc::heapDestroy();
   globals.acquire();
   EXPECT_EQ(globals.getSoundMix(), globals.getSoundMix());
+  CharacterSetHandler* handler = globals.getCharacterSetHandler();
+  EXPECT_NE(handler, nullptr);
+  EXPECT_EQ(globals.getCharacterSetHandler(), handler) << "made on the first call only";
   globals.release();
 }
 
