@@ -14,6 +14,17 @@
 #include "vm/core/VTable.h"
 #include "vm/core/Toplevel.h"
 
+namespace velmora {
+
+bool errorObjectTrace(ScriptObject* object, StackTrace** trace) {
+  auto* error = dynamic_cast<errors::ErrorObject*>(object);
+  if (!error) return false;
+  *trace = error->stackTrace();
+  return true;
+}
+
+}  // namespace velmora
+
 namespace velmora::errors {
 
 // The declared slots start right after the trace, where the class table

@@ -20,7 +20,6 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/core/ErrorRaising.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
-#include "vm/builtins/NativeThunks.h"
 #include "vm/core/AtomConversions.h"
 #include "vm/core/BlockLoading.h"
 #include "vm/core/Domain.h"

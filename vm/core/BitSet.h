@@ -9,7 +9,7 @@
 // (collected blocks are 8-aligned); the pointer is stored through the
 // marking barrier of the collected object that embeds the set (found from
 // the set's address). Flags at or past the set's capacity read false and
-// are never written.
+// are never written unless ensureCapacity grew the set first.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@ class BitSet {
   BitSet(gc::GC* gc, uint32_t bits);
   BitSet(const BitSet&) = delete;
   BitSet& operator=(const BitSet&) = delete;
+
+  // Grows the set so that flag bit fits, keeping the flags already set (at
+  // least doubling, so a run of growing flags allocates a few times only).
+  void ensureCapacity(gc::GC* gc, uint32_t bit);
 
   void set(uint32_t bit);
   void clear(uint32_t bit);

@@ -6,12 +6,12 @@
 #include "vm/core/ErrorRaising.h"
 
 #include "base/Check.h"
-#include "vm/builtins/ErrorClass.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/ClassClosure.h"
 #include "vm/core/Debugger.h"
 #include "vm/core/ErrorFormat.h"
 #include "vm/core/ExceptionFrame.h"
+#include "vm/core/ScriptObject.h"
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
@@ -29,15 +29,14 @@ enum CatchKind : int32_t {
   kCatchNativeBoundary = ExceptionFrame::kCatchKindLinked,
 };
 
-// The Error object behind a value of the builtin Error type, or null.
-errors::ErrorObject* errorObjectOf(AvmCore* core, Atom value) {
+// Whether value is an Error object of the builtin Error type, and then the
+// trace it carries.
+bool errorTraceOf(AvmCore* core, Atom value, StackTrace** trace) {
   Traits* errorTraits = core->builtinTraits().traits[kBuiltinError];
-  if (!errorTraits || !atomIsObject(value)) return nullptr;
+  if (!errorTraits || !atomIsObject(value)) return false;
   auto* object = static_cast<ScriptObject*>(atomPtr(value));
-  if (!object->traits()->isSubtypeOf(errorTraits)) return nullptr;
-  // A class of the Error type whose native class is not bound yet makes
-  // plain instances; only a real ErrorObject carries a trace.
-  return dynamic_cast<errors::ErrorObject*>(object);
+  if (!object->traits()->isSubtypeOf(errorTraits)) return false;
+  return errorObjectTrace(object, trace);
 }
 
 }  // namespace
@@ -55,8 +54,8 @@ void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, Str
 }
 
 Exception* newExceptionRecord(AvmCore* core, Atom value) {
-  errors::ErrorObject* error = errorObjectOf(core, value);
-  StackTrace* trace = error ? error->stackTrace() : core->captureStackTrace();
+  StackTrace* trace = nullptr;
+  if (!errorTraceOf(core, value, &trace)) trace = core->captureStackTrace();
   return new (core->gc()) Exception(value, trace);
 }
 

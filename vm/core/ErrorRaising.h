@@ -23,6 +23,8 @@ namespace velmora {
 class AvmCore;
 class ClassClosure;
 class Exception;
+class ScriptObject;
+class StackTrace;
 class String;
 class Toplevel;
 
@@ -57,6 +59,13 @@ const char* errorClassName(ErrorClass errorClass);
 // A new record for a thrown value: an Error object brings the stack trace it
 // captured when it was made, any other value the call stack of now.
 Exception* newExceptionRecord(AvmCore* core, Atom value);
+
+// Whether object is of the Error class's native type, and then the stack
+// trace it captured when it was made (null without a debugger). A class of
+// the Error type whose native class is not bound yet makes plain instances,
+// which answer false. Defined with the Error class, so the core needs no
+// more of it than this declaration.
+bool errorObjectTrace(ScriptObject* object, StackTrace** trace);
 
 // Throws any value.
 [[noreturn]] void throwAtom(AvmCore* core, Atom value);

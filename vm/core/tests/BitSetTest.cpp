@@ -44,5 +44,32 @@ TEST_F(BitSetTest, FlagsSetAndClearOnEitherSideOfTheInlineBoundary) {
   }
 }
 
+TEST_F(BitSetTest, GrowingKeepsTheFlagsAndMakesRoomForTheFlagAsked) {
+  struct Case {
+    uint32_t bits;
+    uint32_t grownTo;
+  };
+  // From the inline form, from the array form, and a flag that already fits.
+  const Case cases[] = {{0, 31}, {0, 200}, {40, 64}, {64, 5000}, {1000, 10}};
+  gc::GCScope scope(gc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grownTo);
+    BitSet set(gc, c.bits);
+    const uint32_t before = set.capacity();
+    const uint32_t marked[] = {0, 30, before - 1};
+    for (uint32_t bit : marked) set.set(bit);
+    set.ensureCapacity(gc, c.grownTo);
+    EXPECT_GT(set.capacity(), c.grownTo);
+    if (c.grownTo < before) {
+      EXPECT_EQ(set.capacity(), before);
+    }
+    set.set(c.grownTo);
+    for (uint32_t bit = 0; bit < set.capacity(); ++bit) {
+      const bool expected = bit == 0 || bit == 30 || bit == before - 1 || bit == c.grownTo;
+      ASSERT_EQ(set.test(bit), expected) << bit;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmora::testing

@@ -44,6 +44,7 @@ struct Notice {
 // A debugger that records each throw notice and answers with keepFlag.
 class NoticeDebugger : public Debugger {
  public:
+  using Debugger::Debugger;
   bool exceptionThrown(Exception*, bool caught) override {
     notices.push_back({caught});
     return keepFlag;
@@ -58,7 +59,8 @@ class ErrorRaisingTest : public ClassObjectTest {
     ClassObjectTest::SetUp();
     delete core;
     auto* debuggerCore = new DebuggerCore(gc);
-    debuggerCore->debuggerToMake = &debugger;
+    debugger = new (gc) NoticeDebugger(debuggerCore);
+    debuggerCore->debuggerToMake = debugger;
     core = debuggerCore;
     finish();
     Traits* itraits = type("Error", kBuiltinError, nullptr, sizeof(errors::ErrorObject));
@@ -80,7 +82,7 @@ class ErrorRaisingTest : public ClassObjectTest {
   }
   std::string text(Atom atom) { return Utf8StringCopy(static_cast<String*>(atomPtr(atom))).c_str(); }
 
-  NoticeDebugger debugger;  // outlives the core: the fixture deletes the core in TearDown
+  NoticeDebugger* debugger = nullptr;  // held by the core
   RecordingClass* errorClass = nullptr;
 };
 
@@ -149,8 +151,8 @@ TEST_F(ErrorRaisingTest, DebuggerNoticeFollowsTheCatchKindsOfTheFrames) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kinds.size());
-    debugger.notices.clear();
-    debugger.keepFlag = c.keep;
+    debugger->notices.clear();
+    debugger->keepFlag = c.keep;
     core->reportCaughtExceptions = c.reportCaught;
     Exception* e = caught([&] {
       std::vector<std::unique_ptr<ExceptionFrame>> frames;
@@ -160,18 +162,18 @@ TEST_F(ErrorRaisingTest, DebuggerNoticeFollowsTheCatchKindsOfTheFrames) {
       }
       throwAtom(core, makeIntAtom(1));
     });
-    ASSERT_EQ(int(debugger.notices.size()), c.notices);
+    ASSERT_EQ(int(debugger->notices.size()), c.notices);
     if (c.notices) {
-      EXPECT_EQ(debugger.notices[0].caught, c.caught);
+      EXPECT_EQ(debugger->notices[0].caught, c.caught);
     }
     EXPECT_EQ((e->flags() & Exception::kSeenByDebugger) != 0, c.flagKept);
   }
   // A record already reported is not reported again when rethrown.
-  debugger.notices.clear();
-  debugger.keepFlag = true;
+  debugger->notices.clear();
+  debugger->keepFlag = true;
   Exception* first = caught([&] { throwAtom(core, makeIntAtom(2)); });
   caught([&] { throwException(core, first); });
-  EXPECT_EQ(debugger.notices.size(), 1u);
+  EXPECT_EQ(debugger->notices.size(), 1u);
 }
 
 TEST_F(ErrorRaisingTest, NoClassIsAnInternalFatalError) {

@@ -1,0 +1,15 @@
+// PlayerAvmDebugger: the player core's debugger set-up.
+#include "player/core/PlayerAvmDebugger.h"
+
+#include "player/core/PlayerDebugger.h"
+#include "vm/core/AvmCore.h"
+
+namespace velmora {
+
+PlayerAvmDebugger* PlayerAvmDebugger::create(AvmCore* core, player::PlayerDebugger& playerDebugger) {
+  auto* debugger = new (core->gc()) PlayerAvmDebugger(core);
+  playerDebugger.onVmDebugger();
+  return debugger;
+}
+
+}  // namespace velmora
