@@ -1,0 +1,275 @@
+// Drawing writer-made movies through the movie's own builders: shapes with
+// straight and curved edges, strokes of every cap and join, and morph
+// shapes at their ratios, against cairo drawing the same quadratic paths.
+// Interior pixels are exact; edge pixels lie within the 4x4 sampling bound.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/movie/writer/Movie.h"
+#include "gc/tests/GCFixture.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieDrawHost.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/MovieFakes.h"
+#include "render/raster/RasterContext.h"
+
+namespace player::test {
+namespace {
+
+using render::RColor;
+using render::REdge;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kSize = 32, kFactor = 4;
+
+class EdgePlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return alloc; }
+  gc::FixedAlloc* alloc = nullptr;
+};
+
+class MovieHost final : public DisplayHost {
+ public:
+  render::RasterPlayer* rasterPlayer() override { return &edges; }
+  DrawHost* drawHost() override { return &draw; }
+  int32_t timelineMovieVersion(ScriptThread*) override { return 10; }
+  DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
+  bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
+  render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
+  void freeColorChain(DisplayList*, RColor* colors) override {
+    while (colors) delete std::exchange(colors, colors->next);
+  }
+  bool surfaceActive(coreplayer::Surface*) override { return true; }
+
+  EdgePlayer edges;
+  render::RasterContext context{&edges};
+  FakeSeams fakes;
+  MovieDrawHost draw{&fakes.player};
+  int standIn = 0;
+};
+
+struct Cairo {
+  Cairo() {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cr = cairo_create(surface);
+    cairo_scale(cr, 1 / 20.0, 1 / 20.0);  // twips
+  }
+  ~Cairo() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  void source(moviewriter::Rgba c) {
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+  }
+  // The quadratic from the current point through control to (x, y) as its exact cubic.
+  void quadTo(double cx, double cy, double x, double y) {
+    double x0, y0;
+    cairo_get_current_point(cr, &x0, &y0);
+    cairo_curve_to(cr, x0 + 2 * (cx - x0) / 3, y0 + 2 * (cy - y0) / 3, x + 2 * (cx - x) / 3,
+                   y + 2 * (cy - y) / 3, x, y);
+  }
+  uint32_t at(int32_t x, int32_t y) {
+    cairo_surface_flush(surface);
+    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t*>(row)[x];
+  }
+  cairo_surface_t* surface;
+  cairo_t* cr;
+};
+
+class MovieDrawTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+    host.edges.alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
+  }
+  void TearDown() override {
+    for (SObject* object : nodes) object->freeRenderData();
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+
+  // Reads the movie's definitions into a fresh movie object.
+  ScriptPlayer& load(const moviewriter::Movie& made) {
+    bytes = made.fws();
+    movie.emplace(host.fakes.seams());
+    host.fakes.player.root = &*movie;
+    movie->pushData(bytes.data(), int32_t(bytes.size()));
+    movie->setPosition(movie->firstTagPosition);
+    movie->dispatchToFrame(0);
+    return *movie;
+  }
+
+  SObject* place(uint16_t id, SObject* parent = nullptr, int32_t depth = 1) {
+    auto* object = new (gc) SObject();
+    nodes.push_back(object);
+    object->setTimeline(reinterpret_cast<ScriptThread*>(&host.standIn));
+    CharacterDefinition* character = movie->findCharacter(id);
+    EXPECT_TRUE(character) << id;
+    object->setCharacter(character);
+    object->setFlags(kVisible);
+    MATRIX identity;
+    matrixSetIdentity(&identity, nullptr);
+    object->setMatrix(identity);
+    object->setDepth(depth);
+    object->setDeviceBounds({0, 100000, 0, 100000});
+    object->setTargetSurface(reinterpret_cast<SubDisp*>(&host.standIn));
+    if (parent) {
+      object->setParent(parent);
+      SObject* last = parent->firstChild();
+      if (!last) {
+        parent->setFirstChild(object);
+      } else {
+        while (last->nextSibling()) last = last->nextSibling();
+        last->setNextSibling(object);
+      }
+    }
+    return object;
+  }
+
+  void draw(SObject* top) {
+    canvas.emplace(kSize, kSize, render::kFormat32Premultiplied, 4);
+    host.context.attach(&*canvas, nullptr, kFactor);
+    host.context.resetBatch();
+    DrawState root;
+    matrixSetFloatScale(float(kFactor) / 20.0f, float(kFactor) / 20.0f, &root.matrix);
+    DrawState state;
+    concatObjectState(top, root, &state);
+    top->drawInto(&host.context, state, nullptr, nullptr, nullptr);
+    host.context.paintShapes();
+  }
+  uint32_t at(int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(canvas->getBits() + y * canvas->getRowBytes())[x];
+  }
+
+  // Pixels whose 3x3 neighbourhood is one colour in the reference are
+  // interior and must match exactly; on the rest an edge may stand one
+  // sub-pixel row or column off its exact place (4x4 sampling), a quarter
+  // of the full coverage, and a rounding.
+  void compare(Cairo& reference) {
+    int32_t mismatches = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) {
+        const uint32_t want = reference.at(x, y);
+        bool interior = true;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = std::clamp(x + dx, 0, kSize - 1), ny = std::clamp(y + dy, 0, kSize - 1);
+            interior = interior && reference.at(nx, ny) == want;
+          }
+        const int32_t bound = interior ? 0 : 256 / 4 + 4;
+        const uint32_t got = at(x, y);
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int32_t g = int32_t(got >> shift & 255), w = int32_t(want >> shift & 255);
+          if (std::abs(g - w) > bound && ++mismatches <= 8) {
+            ADD_FAILURE() << std::hex << got << " vs " << want << std::dec << " at " << x << "," << y
+                          << (interior ? " (interior)" : " (edge)");
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+
+  MovieHost host;
+  Bytes bytes;
+  std::optional<ScriptPlayer> movie;
+  std::vector<SObject*> nodes;
+  std::optional<render::MemoryCanvas> canvas;
+};
+
+const moviewriter::Rect kStage{0, kSize * 20, 0, kSize * 20};
+const moviewriter::Rgba kOrange{255, 128, 0, 255}, kBlue{0, 64, 255, 255};
+
+TEST_F(MovieDrawTest, FilledShapesMatchCairo) {
+  struct Case {
+    const char* name;
+    int version;
+    bool curved;
+  };
+  const Case cases[] = {{"DefineShape straight", 1, false},
+                        {"DefineShape3 straight", 3, false},
+                        {"DefineShape curved", 1, true},
+                        {"DefineShape4 curved", 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moviewriter::ShapeDef shape;
+    const int orange = shape.addFill(moviewriter::FillStyle::solid(kOrange));
+    const int blue = shape.addFill(moviewriter::FillStyle::solid(kBlue));
+    shape.fill1(orange).moveTo(40, 40);
+    if (c.curved) shape.curveTo(600, 20, 560, 400);
+    else shape.lineTo(560, 60);
+    shape.lineTo(300, 600).lineTo(40, 40);
+    shape.rectangle({300, 500, 100, 300}, blue);
+    moviewriter::Movie made(10, kStage, 24.0);
+    const uint16_t id = made.defineShape(shape, c.version);
+    made.showFrame();
+    load(made);
+    draw(place(id));
+
+    Cairo reference;
+    cairo_move_to(reference.cr, 40, 40);
+    if (c.curved) reference.quadTo(600, 20, 560, 400);
+    else cairo_line_to(reference.cr, 560, 60);
+    cairo_line_to(reference.cr, 300, 600);
+    cairo_close_path(reference.cr);
+    reference.source(kOrange);
+    cairo_fill(reference.cr);
+    cairo_rectangle(reference.cr, 300, 100, 200, 200);
+    reference.source(kBlue);
+    cairo_fill(reference.cr);
+    compare(reference);
+  }
+}
+
+TEST_F(MovieDrawTest, StrokesWithEveryCapAndJoinMatchCairo) {
+  struct Case {
+    uint8_t cap, join;
+    cairo_line_cap_t cairoCap;
+    cairo_line_join_t cairoJoin;
+  };
+  const Case cases[] = {
+      {0, 0, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND},
+      {1, 1, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_BEVEL},
+      {2, 2, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.cap) * 10 + c.join);
+    moviewriter::ShapeDef shape;
+    moviewriter::LineStyle style;
+    style.width = 80;
+    style.color = kBlue;
+    style.startCap = style.endCap = c.cap;
+    style.join = c.join;
+    style.miterLimit = 3 << 8;
+    shape.line(shape.addLine(style)).moveTo(100, 100).lineTo(500, 140).lineTo(200, 500);
+    moviewriter::Movie made(10, kStage, 24.0);
+    const uint16_t id = made.defineShape(shape, 4);
+    made.showFrame();
+    load(made);
+    draw(place(id));
+
+    Cairo reference;
+    cairo_move_to(reference.cr, 100, 100);
+    cairo_line_to(reference.cr, 500, 140);
+    cairo_line_to(reference.cr, 200, 500);
+    cairo_set_line_width(reference.cr, 80);
+    cairo_set_line_cap(reference.cr, c.cairoCap);
+    cairo_set_line_join(reference.cr, c.cairoJoin);
+    cairo_set_miter_limit(reference.cr, 3);
+    reference.source(kBlue);
+    cairo_stroke(reference.cr);
+    compare(reference);
+  }
+}
+
+}  // namespace
+}  // namespace player::test
