@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/display/CharacterDefinition.h"
+#include "player/display/EdgeBuilders.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/RasterContext.h"
@@ -54,6 +55,15 @@ render::RColor* ShapeParser::newColor(int32_t number) {
   if (m_colors.size() > 1) m_colors[m_colors.size() - 2]->next = color;
   color->paintOrder = number;
   return color;
+}
+
+int32_t ShapeParser::antialiasFactor() const { return m_context ? m_context->m_antialiasFactor : 1; }
+
+// The gradient square to device pixels; the gradient byte's spread (its top
+// two bits) of reflect or repeat scales the translation by 255 for 256.
+MATRIX ShapeParser::gradientDeviceMatrix(const MATRIX& toSubpixels, uint8_t gradientByte) const {
+  const int32_t spread = gradientByte >> 6;
+  return deviceFillMatrix(toSubpixels, antialiasFactor(), spread == 1 || spread == 2 ? 255 : 256);
 }
 
 void ShapeParser::prepare(render::RColor* color) {
@@ -137,7 +147,7 @@ bool ShapeParser::readMorphFillStyle(render::RColor* color) {
       focal = blend(startFocal, static_cast<int16_t>(reader.getWord()));
     }
     color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
-                           combined, stops);
+                           gradientDeviceMatrix(combined, head), stops);
   } else if (type & kBitmapBit) {
     const uint16_t id = reader.getWord();
     // Movies before version 8 draw the start matrix at every ratio.
@@ -160,8 +170,8 @@ void ShapeParser::setBitmapFill(render::RColor* color, int32_t type, uint16_t id
   if (quitRequested(m_movie)) reader.setError();
   MATRIX combined;
   matrixConcat(&bitmapMatrix, &drawingMatrix, &combined);
-  color->setBitmapFill(colorTransform, core, core->hasAlpha, combined, type & kClippedBit,
-                       smoothBitmaps || !(type & kNotSmoothedBit));
+  color->setBitmapFill(colorTransform, core, core->hasAlpha, deviceFillMatrix(combined, antialiasFactor()),
+                       type & kClippedBit, smoothBitmaps || !(type & kNotSmoothedBit));
 }
 
 void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX& matrix) {
@@ -174,8 +184,8 @@ void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX
   }
   const int32_t focal = type == kFocalGradient ? static_cast<int16_t>(reader.getWord()) : 0;
   // A radial gradient with a spread other than pad is drawn as a focal one (the fill does it).
-  color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal, matrix,
-                         stops);
+  color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
+                         gradientDeviceMatrix(matrix, head), stops);
 }
 
 bool ShapeParser::readFillStyle(render::RColor* color) {
@@ -204,7 +214,7 @@ int32_t ShapeParser::scaleWidth(int32_t width, uint16_t flags) const {
   if (width <= 0) return 0;
   const bool noH = flags & kNoHScale, noV = flags & kNoVScale;
   if (noH && noV) {
-    const int32_t factor = m_context ? m_context->m_antialiasFactor : 1;
+    const int32_t factor = antialiasFactor();
     return std::max(1, width * factor / 20);
   }
   SPOINT vector;

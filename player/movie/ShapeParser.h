@@ -125,6 +125,8 @@ class ShapeParser {
   void readGradient(render::RColor* color, int32_t type, const MATRIX& matrix);
   int32_t scaleWidth(int32_t width, uint16_t flags) const;
   void prepare(render::RColor* color);
+  int32_t antialiasFactor() const;
+  MATRIX gradientDeviceMatrix(const MATRIX& toSubpixels, uint8_t gradientByte) const;
   int32_t readIndex(int32_t bits, int32_t count);
   void applyStyleOverrides(bool outline);
   // A style-change record's effect on the fill pair and the stroke.

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 
 #include "app/movie/writer/Movie.h"
@@ -31,7 +32,13 @@ class EdgePlayer final : public render::RasterPlayer {
   int32_t effectiveMovieVersion() const override { return 10; }
   void requestQuit() override {}
   gc::FixedAlloc* edgeAllocator() override { return alloc; }
+  const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
+    render::GradientRamp& ramp = ramps.emplace_back();
+    render::buildGradientRamp(&ramp, record.stops, record.spreadAndInterpolation & 3);
+    return &ramp;
+  }
   gc::FixedAlloc* alloc = nullptr;
+  std::deque<render::GradientRamp> ramps;
 };
 
 class MovieHost final : public DisplayHost {
@@ -154,7 +161,7 @@ class MovieDrawTest : public gc::test::GCTest {
   // interior and must match exactly; on the rest an edge may stand one
   // sub-pixel row or column off its exact place (4x4 sampling), a quarter
   // of the full coverage, and a rounding.
-  void compare(Cairo& reference) {
+  void compare(Cairo& reference, int32_t interiorBound = 0) {
     int32_t mismatches = 0;
     for (int32_t y = 0; y < kSize; ++y) {
       for (int32_t x = 0; x < kSize; ++x) {
@@ -165,7 +172,7 @@ class MovieDrawTest : public gc::test::GCTest {
             const int32_t nx = std::clamp(x + dx, 0, kSize - 1), ny = std::clamp(y + dy, 0, kSize - 1);
             interior = interior && reference.at(nx, ny) == want;
           }
-        const int32_t bound = interior ? 0 : 256 / 4 + 4;
+        const int32_t bound = interior ? interiorBound : 256 / 4 + 4;
         const uint32_t got = at(x, y);
         for (int shift = 0; shift < 32; shift += 8) {
           const int32_t g = int32_t(got >> shift & 255), w = int32_t(want >> shift & 255);
@@ -188,6 +195,47 @@ class MovieDrawTest : public gc::test::GCTest {
 
 const moviewriter::Rect kStage{0, kSize * 20, 0, kSize * 20};
 const moviewriter::Rgba kOrange{255, 128, 0, 255}, kBlue{0, 64, 255, 255};
+
+// The tags the writer has no encoder for, from its records: a DefineShape3
+// with one linear gradient of two stops (its path in glyph form selects
+// fill 1), and a DefineMorphShape with one solid fill blending two colours.
+moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradient,
+                                  const moviewriter::ShapeDef& path) {
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  out.u8(1);
+  out.u8(0x10);
+  moviewriter::writeMatrix(out, gradient);
+  out.u8(2);
+  for (const auto& [ratio, c] : {std::pair{0, kOrange}, std::pair{255, kBlue}}) {
+    out.u8(uint8_t(ratio));
+    moviewriter::writeRgba(out, c);
+  }
+  out.u8(0);
+  path.writeGlyph(out);
+  return moviewriter::Tag(uint16_t(32), out.take());
+}
+
+moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
+                               const moviewriter::ShapeDef& end) {
+  moviewriter::BitWriter styles;
+  styles.u8(1);
+  styles.u8(0x00);
+  moviewriter::writeRgba(styles, kOrange);
+  moviewriter::writeRgba(styles, kBlue);
+  styles.u8(0);
+  start.writeGlyph(styles);
+  const Bytes first = styles.take();
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  out.u32(uint32_t(first.size()));
+  out.bytes(first);
+  end.writeGlyph(out);
+  return moviewriter::Tag(uint16_t(46), out.take());
+}
 
 TEST_F(MovieDrawTest, FilledShapesMatchCairo) {
   struct Case {
@@ -267,6 +315,71 @@ TEST_F(MovieDrawTest, StrokesWithEveryCapAndJoinMatchCairo) {
     cairo_set_miter_limit(reference.cr, 3);
     reference.source(kBlue);
     cairo_stroke(reference.cr);
+    compare(reference);
+  }
+}
+
+TEST_F(MovieDrawTest, LinearGradientMatchesCairo) {
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(100, 100).lineTo(500, 100).lineTo(500, 500).lineTo(100, 500).lineTo(100, 100);
+  moviewriter::Movie made(10, kStage, 24.0);
+  // The gradient square of 32768 twips onto 400, centred at (300, 300).
+  made.add(gradientShapeTag(1, moviewriter::Matrix::scale(800, 800, 300, 300), path));
+  made.showFrame();
+  load(made);
+  draw(place(1));
+
+  Cairo reference;
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(100, 0, 500, 0);
+  cairo_pattern_add_color_stop_rgb(ramp, 0, kOrange.r / 255.0, kOrange.g / 255.0, kOrange.b / 255.0);
+  cairo_pattern_add_color_stop_rgb(ramp, 1, kBlue.r / 255.0, kBlue.g / 255.0, kBlue.b / 255.0);
+  cairo_set_source(reference.cr, ramp);
+  cairo_rectangle(reference.cr, 100, 100, 400, 400);
+  cairo_fill(reference.cr);
+  cairo_pattern_destroy(ramp);
+  compare(reference, 3);
+}
+
+TEST_F(MovieDrawTest, MorphShapeAtItsRatiosMatchesCairo) {
+  // A square with one curved side that moves and grows; its colour goes from orange to blue.
+  struct Points {
+    double x0, y0, x1, y1, cx, cy;
+  };
+  const Points from{100, 100, 300, 300, 360, 200}, to{300, 200, 600, 500, 660, 350};
+  auto pathOf = [](const Points& p) {
+    moviewriter::ShapeDef path;
+    path.fill1(1).moveTo(int32_t(p.x0), int32_t(p.y0)).lineTo(int32_t(p.x1), int32_t(p.y0));
+    path.curveTo(int32_t(p.cx), int32_t(p.cy), int32_t(p.x1), int32_t(p.y1));
+    path.lineTo(int32_t(p.x0), int32_t(p.y1)).lineTo(int32_t(p.x0), int32_t(p.y0));
+    return path;
+  };
+  for (const uint32_t ratio : {0u, 0x8000u, 0xFFFFu}) {
+    SCOPED_TRACE(ratio);
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(morphShapeTag(1, pathOf(from), pathOf(to)));
+    made.showFrame();
+    load(made);
+    SObject* object = place(1);
+    object->setRatio(uint16_t(ratio));
+    draw(object);
+
+    const double t = ratio / 65536.0;
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    auto mixByte = [ratio](int32_t a, int32_t b) {
+      const int64_t product = int64_t(ratio) * (b - a);
+      return uint8_t(a + (product >> 16) + ((product & 0x8000) ? 1 : 0));
+    };
+    const Points p{mix(from.x0, to.x0), mix(from.y0, to.y0), mix(from.x1, to.x1),
+                   mix(from.y1, to.y1), mix(from.cx, to.cx), mix(from.cy, to.cy)};
+    Cairo reference;
+    cairo_move_to(reference.cr, p.x0, p.y0);
+    cairo_line_to(reference.cr, p.x1, p.y0);
+    reference.quadTo(p.cx, p.cy, p.x1, p.y1);
+    cairo_line_to(reference.cr, p.x0, p.y1);
+    cairo_close_path(reference.cr);
+    reference.source(
+        {mixByte(kOrange.r, kBlue.r), mixByte(kOrange.g, kBlue.g), mixByte(kOrange.b, kBlue.b), 255});
+    cairo_fill(reference.cr);
     compare(reference);
   }
 }
