@@ -438,6 +438,17 @@ void ShapeParser::addSegment(const QuadCurve& curve) {
 
 void ShapeParser::giveColors() {
   if (!colorList || m_colors.empty()) return;
+  if (m_clipColor) {
+    // A clip layer's edges all carry the clip colour, which leads its list;
+    // the fills it replaced go with the parser.
+    for (std::unique_ptr<render::RColor>& color : m_colors) {
+      if (color.get() == m_clipColor) color.release();
+    }
+    m_clipColor->next = *colorList;
+    *colorList = m_clipColor;
+    m_clipColor = nullptr;
+    return;
+  }
   m_colors.back()->next = *colorList;
   *colorList = m_colors.front().get();
   for (std::unique_ptr<render::RColor>& color : m_colors) color.release();

@@ -116,11 +116,20 @@ class MovieDrawTest : public gc::test::GCTest {
   }
 
   SObject* place(uint16_t id, SObject* parent = nullptr, int32_t depth = 1) {
+    CharacterDefinition* character = movie->findCharacter(id);
+    EXPECT_TRUE(character) << id;
+    return node(character, parent, depth);
+  }
+  // A sprite of the test's own, for grouping placed shapes.
+  SObject* group(SObject* parent = nullptr, int32_t depth = 1) {
+    CharacterDefinition* sprite = sprites.emplace_back(CharacterDefinition::create());
+    sprite->kind = kSpriteCharacter;
+    return node(sprite, parent, depth);
+  }
+  SObject* node(CharacterDefinition* character, SObject* parent, int32_t depth) {
     auto* object = new (gc) SObject();
     nodes.push_back(object);
     object->setTimeline(reinterpret_cast<ScriptThread*>(&host.standIn));
-    CharacterDefinition* character = movie->findCharacter(id);
-    EXPECT_TRUE(character) << id;
     object->setCharacter(character);
     object->setFlags(kVisible);
     MATRIX identity;
@@ -191,6 +200,12 @@ class MovieDrawTest : public gc::test::GCTest {
   std::optional<ScriptPlayer> movie;
   std::vector<SObject*> nodes;
   std::optional<render::MemoryCanvas> canvas;
+  std::vector<CharacterDefinition*> sprites;
+
+ public:
+  ~MovieDrawTest() override {
+    for (CharacterDefinition* c : sprites) CharacterDefinition::destroy(c, nullptr);
+  }
 };
 
 const moviewriter::Rect kStage{0, kSize * 20, 0, kSize * 20};
@@ -381,6 +396,139 @@ TEST_F(MovieDrawTest, MorphShapeAtItsRatiosMatchesCairo) {
         {mixByte(kOrange.r, kBlue.r), mixByte(kOrange.g, kBlue.g), mixByte(kOrange.b, kBlue.b), 255});
     cairo_fill(reference.cr);
     compare(reference);
+  }
+}
+
+// A movie of rectangles, one shape each (DefineShape3), in order of the given colours.
+struct Rects {
+  moviewriter::Movie made{10, kStage, 24.0};
+  std::vector<uint16_t> ids;
+  Rects(std::initializer_list<std::pair<moviewriter::Rect, moviewriter::Rgba>> rects) {
+    for (const auto& [r, c] : rects) {
+      moviewriter::ShapeDef shape;
+      shape.rectangle(r, shape.addFill(moviewriter::FillStyle::solid(c)));
+      ids.push_back(made.defineShape(shape, 3));
+    }
+    made.showFrame();
+  }
+};
+
+void cairoRect(Cairo& reference, const moviewriter::Rect& r, moviewriter::Rgba c) {
+  cairo_rectangle(reference.cr, r.xMin, r.yMin, r.xMax - r.xMin, r.yMax - r.yMin);
+  reference.source(c);
+  cairo_fill(reference.cr);
+}
+
+TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
+  // 8 x 8 opaque pixels of distinct colours, one pixel a pixel at (5, 5).
+  Bytes argb;
+  for (int32_t i = 0; i < 64; ++i)
+    argb.insert(argb.end(), {255, uint8_t(i * 4), uint8_t(255 - i * 3), uint8_t(i * 7)});
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t bitmap = made.defineBitsLossless(8, 8, argb, false);
+  const uint16_t shape = made.defineBitmapShape(bitmap, 8, 8, 100, 100);
+  made.showFrame();
+  load(made);
+  draw(place(shape));
+
+  Cairo reference;
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i < argb.size(); i += 4)
+    pixels.push_back(uint32_t(argb[i]) << 24 | argb[i + 1] << 16 | argb[i + 2] << 8 | argb[i + 3]);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, 8, 8, 8 * 4);
+  cairo_identity_matrix(reference.cr);
+  cairo_set_source_surface(reference.cr, image, 5, 5);
+  cairo_pattern_set_filter(cairo_get_source(reference.cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(reference.cr, 5, 5, 8, 8);
+  cairo_fill(reference.cr);
+  cairo_surface_destroy(image);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, ClipLayersAndNestedClipLayersMatchCairo) {
+  const moviewriter::Rect outerClip{40, 440, 40, 440}, innerClip{200, 600, 100, 300}, back{0, 640, 0, 640},
+      inner{0, 640, 0, 640}, free{500, 620, 500, 620};
+  Rects scene({{outerClip, kBlue}, {back, kOrange}, {innerClip, kBlue}, {inner, kBlue}, {free, kOrange}});
+  load(scene.made);
+  SObject* top = group();
+  // Depth 1 clips 2 to 4; inside it depth 3 clips 4; depth 5 is free.
+  place(scene.ids[0], top, 1)->setClipDepth(4);
+  place(scene.ids[1], top, 2);
+  place(scene.ids[2], top, 3)->setClipDepth(4);
+  place(scene.ids[3], top, 4);
+  place(scene.ids[4], top, 5);
+  draw(top);
+
+  Cairo reference;
+  cairo_save(reference.cr);
+  cairo_rectangle(reference.cr, 40, 40, 400, 400);
+  cairo_clip(reference.cr);
+  cairoRect(reference, back, kOrange);
+  cairo_rectangle(reference.cr, 200, 100, 400, 200);
+  cairo_clip(reference.cr);
+  cairoRect(reference, inner, kBlue);
+  cairo_restore(reference.cr);
+  cairoRect(reference, free, kOrange);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, ColourTransformsAndLayersMatchCairo) {
+  const moviewriter::Rect back{0, 640, 0, 640}, left{40, 400, 40, 400}, right{200, 600, 200, 600};
+  const moviewriter::Rgba grey{128, 128, 128, 255};
+  const moviewriter::Rgba violet{200, 64, 255, 255}, halfRedViolet{100, 64, 255, 255};
+  Rects scene({{left, kOrange}, {right, violet}, {back, grey}});
+  enum Mode : uint8_t { kLayer = 2, kMultiply = 3, kScreen = 4, kAlpha = 11, kErase = 12 };
+  struct Case {
+    const char* name;
+    uint8_t outer, inner;
+    cairo_operator_t outerOp, innerOp;
+  };
+  const Case cases[] = {
+      {"multiply in screen", kScreen, kMultiply, CAIRO_OPERATOR_SCREEN, CAIRO_OPERATOR_MULTIPLY},
+      {"screen in multiply", kMultiply, kScreen, CAIRO_OPERATOR_MULTIPLY, CAIRO_OPERATOR_SCREEN},
+      {"alpha in layer", kLayer, kAlpha, CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_DEST_IN},
+      {"erase in layer", kLayer, kErase, CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_DEST_OUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(scene.made);
+    SObject* top = group();
+    place(scene.ids[2], top, 1);
+    SObject* outer = group(top, 2);
+    outer->setBlendMode(c.outer);
+    place(scene.ids[0], outer, 1);
+    SObject* inner = group(outer, 2);
+    inner->setBlendMode(c.inner);
+    // Half the red, a quarter of the alpha given: the transform goes into the inner layer.
+    ColorTransform halfRed;
+    colorTransformSetIdentity(&halfRed);
+    halfRed.pairs[kRedChannel] = {128, 0};
+    halfRed.pairs[kAlphaChannel] = {192, 0};
+    colorTransformUpdateFlags(&halfRed);
+    inner->setColorTransform(halfRed);
+    place(scene.ids[1], inner, 1);
+    draw(top);
+
+    Cairo reference;
+    cairoRect(reference, back, grey);
+    cairo_push_group(reference.cr);
+    cairoRect(reference, left, kOrange);
+    cairo_push_group(reference.cr);
+    cairoRect(reference, right, halfRedViolet);
+    cairo_pop_group_to_source(reference.cr);
+    // The inner layer composes where its object lies.
+    cairo_save(reference.cr);
+    cairo_rectangle(reference.cr, right.xMin, right.yMin, right.xMax - right.xMin, right.yMax - right.yMin);
+    cairo_clip(reference.cr);
+    cairo_set_operator(reference.cr, c.innerOp);
+    cairo_paint_with_alpha(reference.cr, 192 / 256.0);
+    cairo_restore(reference.cr);
+    cairo_pop_group_to_source(reference.cr);
+    cairo_set_operator(reference.cr, c.outerOp);
+    cairo_paint(reference.cr);
+    compare(reference, 2);
+    for (SObject* object : nodes) object->freeRenderData();
   }
 }
 
