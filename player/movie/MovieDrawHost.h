@@ -24,6 +24,7 @@ class MovieDrawHost : public DrawHost {
                        bool outline) override;
   void buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout* layout, bool hitOnly,
                        bool outline) override;
+  void buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) override;
 
  private:
   void requestQuit();

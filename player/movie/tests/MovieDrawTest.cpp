@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 
+#include "app/movie/writer/FontTags.h"
 #include "app/movie/writer/Movie.h"
 #include "gc/tests/GCFixture.h"
 #include "player/display/CharacterDefinition.h"
@@ -529,6 +530,87 @@ TEST_F(MovieDrawTest, ColourTransformsAndLayersMatchCairo) {
     cairo_paint(reference.cr);
     compare(reference, 2);
     for (SObject* object : nodes) object->freeRenderData();
+  }
+}
+
+// A DefineText2 tag of one text record in font at height (twips) and
+// (x, y), the glyphs with their advances; glyph bits 8, advance bits 16.
+moviewriter::Tag staticTextTag(uint16_t id, uint16_t font, uint16_t height, int16_t x, int16_t y,
+                               moviewriter::Rgba colour, std::initializer_list<std::pair<int, int>> glyphs,
+                               uint8_t glyphBits = 8) {
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  moviewriter::writeMatrix(out, moviewriter::Matrix{});
+  out.u8(glyphBits);
+  out.u8(16);
+  out.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);
+  out.u16(font);
+  moviewriter::writeRgba(out, colour);
+  out.u16(uint16_t(x));
+  out.u16(uint16_t(y));
+  out.u16(height);
+  out.u8(uint8_t(glyphs.size()));
+  for (const auto& [glyph, advance] : glyphs) {
+    if (glyphBits > 32) break;  // not writable; the reader stops at the width byte
+    out.ub(uint32_t(glyph), glyphBits);
+    out.sb(advance, 16);
+  }
+  out.align();
+  out.u8(0);
+  return moviewriter::Tag(uint16_t(33), out.take());
+}
+
+TEST_F(MovieDrawTest, StaticTextFromADefineFont2FontMatchesCairo) {
+  // Glyph 0 a square, glyph 1 a triangle, in the 1024 em above the baseline.
+  moviewriter::FontDef font;
+  font.name = "Blocks";
+  moviewriter::GlyphDef square, triangle;
+  square.outline.fill0(1)
+      .moveTo(0, -1024)
+      .lineTo(512, -1024)
+      .lineTo(512, -512)
+      .lineTo(0, -512)
+      .lineTo(0, -1024);
+  triangle.outline.fill0(1).moveTo(0, 0).lineTo(512, 0).lineTo(256, -768).lineTo(0, 0);
+  square.code = 'a';
+  triangle.code = 'b';
+  font.glyphs = {square, triangle};
+  // Height 400 twips: the em maps to 400, the square to 200 by 200 twips.
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(moviewriter::defineFont2(1, font, 2));
+  made.add(staticTextTag(2, 1, 400, 40, 500, kBlue, {{0, 240}, {1, 240}, {2, 240}, {0, 0}}));
+  made.showFrame();
+  load(made);
+  draw(place(2));
+
+  Cairo reference;
+  reference.source(kBlue);
+  // The square at x 40, the triangle at 280; glyph 2 is missing and does not advance: the square again at
+  // 520.
+  for (const double x : {40.0, 520.0}) cairo_rectangle(reference.cr, x, 500 - 400, 200, 200);
+  cairo_move_to(reference.cr, 280, 500);
+  cairo_line_to(reference.cr, 480, 500);
+  cairo_line_to(reference.cr, 380, 200);
+  cairo_close_path(reference.cr);
+  cairo_fill(reference.cr);
+  compare(reference);
+  EXPECT_FALSE(host.fakes.player.quitRequested);
+}
+
+TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
+  moviewriter::FontDef font;
+  font.name = "Empty";
+  for (const uint8_t bits : {uint8_t(32), uint8_t(33)}) {
+    SCOPED_TRACE(int(bits));
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(moviewriter::defineFont2(1, font, 2));
+    made.add(staticTextTag(2, 1, 400, 0, 0, kBlue, {{0, 0}}, bits));
+    made.showFrame();
+    host.fakes.player.quitRequested = false;
+    load(made);
+    draw(place(2));
+    EXPECT_EQ(host.fakes.player.quitRequested, bits > 32);
   }
 }
 
