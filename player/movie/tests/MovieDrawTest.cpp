@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 
 #include "app/movie/writer/FontTags.h"
 #include "app/movie/writer/Movie.h"
 #include "gc/tests/GCFixture.h"
+#include "media/image/tests/ImageTestSupport.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieDrawHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
+#include "player/testsupport/FixtureMovies.h"
 #include "render/raster/RasterContext.h"
 
 namespace player::test {
@@ -106,8 +109,9 @@ class MovieDrawTest : public gc::test::GCTest {
   }
 
   // Reads the movie's definitions into a fresh movie object.
-  ScriptPlayer& load(const moviewriter::Movie& made) {
-    bytes = made.fws();
+  ScriptPlayer& load(const moviewriter::Movie& made) { return load(made.fws()); }
+  ScriptPlayer& load(Bytes movieBytes) {
+    bytes = std::move(movieBytes);
     movie.emplace(host.fakes.seams());
     host.fakes.player.root = &*movie;
     movie->pushData(bytes.data(), int32_t(bytes.size()));
@@ -152,8 +156,8 @@ class MovieDrawTest : public gc::test::GCTest {
     return object;
   }
 
-  void draw(SObject* top) {
-    canvas.emplace(kSize, kSize, render::kFormat32Premultiplied, 4);
+  void draw(SObject* top, int32_t width = kSize, int32_t height = kSize) {
+    canvas.emplace(width, height, render::kFormat32Premultiplied, 4);
     host.context.attach(&*canvas, nullptr, kFactor);
     host.context.resetBatch();
     DrawState root;
@@ -612,6 +616,45 @@ TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
     draw(place(2));
     EXPECT_EQ(host.fakes.player.quitRequested, bits > 32);
   }
+}
+
+TEST_F(MovieDrawTest, MjpegMovieAtOneToOneShowsDjpegsPixels) {
+  const std::string folder = playertest::makeTestFolder("draw");
+  const auto made = playertest::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
+  ASSERT_TRUE(made);
+  load(made->bytes);
+  const CharacterDefinition* shape = nullptr;
+  const CharacterDefinition* bitmap = nullptr;
+  for (uint16_t id = 0; id < 16; ++id) {
+    const CharacterDefinition* record = movie->findCharacter(id);
+    if (record && record->kind == kShapeCharacter) shape = record;
+    if (record && record->kind == kBitmapCharacter) bitmap = record;
+  }
+  ASSERT_TRUE(shape && bitmap);
+  // Placed as the frame's PlaceObject places it (the shape is drawn in pixels, scaled by 20).
+  SObject* object = place(shape->id);
+  for (const FakeDisplay::Op& op : host.fakes.display.ops)
+    if (op.kind == 'p' && op.record.character == shape) object->setMatrix(op.record.matrix);
+  draw(object, 64, 48);
+
+  media::testing::ScratchFolder scratch;
+  scratch.write("in.jpg", jpegOfWindow(bitmap));
+  ASSERT_TRUE(scratch.run("djpeg -pnm in.jpg > out.pnm"));
+  const media::testing::Picture reference = media::testing::readPnm(scratch.read("out.pnm"));
+  ASSERT_EQ(reference.width, 64);
+  ASSERT_EQ(reference.height, 48);
+  int32_t mismatches = 0;
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 64; ++x) {
+      const uint32_t got = at(x, y), want = reference.pixels[size_t(y * 64 + x)];
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int32_t(got >> shift & 255) - int32_t(want >> shift & 255)) > 1 && ++mismatches <= 8)
+          ADD_FAILURE() << std::hex << got << " vs " << want << std::dec << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
