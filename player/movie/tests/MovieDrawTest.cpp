@@ -1,7 +1,10 @@
-// Drawing writer-made movies through the movie's own builders: shapes with
-// straight and curved edges, strokes of every cap and join, and morph
-// shapes at their ratios, against cairo drawing the same quadratic paths.
-// Interior pixels are exact; edge pixels lie within the 4x4 sampling bound.
+// Drawing writer-made movies through the movie's own builders against cairo
+// drawing the same quadratic paths, sources and operators: solid, gradient
+// and bitmap fills, strokes of every cap and join, morph shapes at their
+// ratios, clip layers and nested clip layers, a curved mask, nested blend
+// layers with a colour transform, static text from a DefineFont2 font, and
+// ffmpeg's mjpeg movie at 1:1 against djpeg. Interior pixels are exact (or
+// within a stated rounding); edge pixels lie within the 4x4 sampling bound.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -475,6 +478,31 @@ TEST_F(MovieDrawTest, ClipLayersAndNestedClipLayersMatchCairo) {
   cairoRect(reference, inner, kBlue);
   cairo_restore(reference.cr);
   cairoRect(reference, free, kOrange);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, CurvedMaskShowsItsObjectOnlyWhereItCovers) {
+  moviewriter::ShapeDef mask;
+  mask.fill1(mask.addFill(moviewriter::FillStyle::solid(kBlue)));
+  mask.moveTo(100, 100).lineTo(500, 100).curveTo(620, 300, 500, 500).lineTo(100, 100);
+  moviewriter::ShapeDef back;
+  back.rectangle({0, 600, 0, 600}, back.addFill(moviewriter::FillStyle::solid(kOrange)));
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t backId = made.defineShape(back, 3), maskId = made.defineShape(mask, 3);
+  made.showFrame();
+  load(made);
+  SObject* top = group();
+  SObject* masked = place(backId, top, 1);
+  SObject::setMask(masked, place(maskId, top, 2));
+  draw(top);
+
+  Cairo reference;
+  cairo_move_to(reference.cr, 100, 100);
+  cairo_line_to(reference.cr, 500, 100);
+  reference.quadTo(620, 300, 500, 500);
+  cairo_close_path(reference.cr);
+  cairo_clip(reference.cr);
+  cairoRect(reference, {0, 600, 0, 600}, kOrange);
   compare(reference);
 }
 
