@@ -23,17 +23,6 @@ namespace {
 
 int16_t clampToInt16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
-// A matrix from bitmap pixels to device sub-pixels made into the fill
-// form: to device pixels, the translation in 1/65536 pixel.
-MATRIX fillMatrix(const MATRIX& toSubpixels, int32_t factor) {
-  MATRIX out{0, 0, 0, 0, 0, 0, kFloatForm};
-  matrixSetFromDoubles(&out, matrixGetA(toSubpixels) / factor, matrixGetB(toSubpixels) / factor,
-                       matrixGetC(toSubpixels) / factor, matrixGetD(toSubpixels) / factor,
-                       int32_t(int64_t(toSubpixels.tx) * 65536 / factor),
-                       int32_t(int64_t(toSubpixels.ty) * 65536 / factor));
-  return out;
-}
-
 bool nearScale(double value, int32_t factor) { return std::fabs(value - factor / 20.0) <= 10.0 / 65536; }
 
 bool lowersAlpha(const ColorTransform& xform) {
@@ -42,6 +31,16 @@ bool lowersAlpha(const ColorTransform& xform) {
 }
 
 }  // namespace
+
+MATRIX deviceFillMatrix(const MATRIX& toSubpixels, int32_t factor, int32_t translationScale) {
+  MATRIX out{0, 0, 0, 0, 0, 0, kFloatForm};
+  const int64_t scale = int64_t(65536 / 256) * translationScale;
+  matrixSetFromDoubles(&out, matrixGetA(toSubpixels) / factor, matrixGetB(toSubpixels) / factor,
+                       matrixGetC(toSubpixels) / factor, matrixGetD(toSubpixels) / factor,
+                       int32_t(int64_t(toSubpixels.tx) * scale / factor),
+                       int32_t(int64_t(toSubpixels.ty) * scale / factor));
+  return out;
+}
 
 void addLineEdge(const SPOINT& p0, const SPOINT& p1, RColor* colour, uint8_t kind, bool keepHorizontal,
                  REdge** head, render::StrokeBuilder* stroke, gc::FixedAlloc* pool) {
@@ -126,14 +125,14 @@ void SObject::buildBitmapEdges(const DrawState& state, const BitmapDrawSource& s
       MATRIX toTwips, toSubpixels, outer = m;
       matrixSetFixedScale(20 << 16, 20 << 16, &toTwips);
       matrixConcat(&toTwips, &outer, &toSubpixels);
-      fill = fillMatrix(toSubpixels, factor);
+      fill = deviceFillMatrix(toSubpixels, factor);
     }
   } else {
     const SRECT pixels{0, bitmap->width, 0, bitmap->height};
     MATRIX toTwips, toSubpixels, outer = m;
     matrixRectToRect(pixels, bounds, &toTwips, host()->rasterPlayer());
     matrixConcat(&toTwips, &outer, &toSubpixels);
-    fill = fillMatrix(toSubpixels, factor);
+    fill = deviceFillMatrix(toSubpixels, factor);
   }
   const bool smooth = video ? false : source.smoothing;
   c->setBitmapFill(state.colorTransform, bitmap, bitmap->hasAlpha, fill, true, smooth);

@@ -21,6 +21,12 @@ struct RectEdgeOptions {
   bool version9OrLater = false;
 };
 
+// A fill matrix to device sub-pixels (bitmap pixels or the gradient
+// square) made into the fill form: to device pixels, the translation in
+// 1/65536 pixel times translationScale / 256 (255: the translation of
+// reflected and repeated gradients, which lands 1/256 short).
+MATRIX deviceFillMatrix(const MATRIX& toSubpixels, int32_t factor, int32_t translationScale = 256);
+
 // Adds the four sides of rect mapped by m as edges of colour, or as a
 // stroke when one is given.
 void addRectEdges(const SRECT& rect, const MATRIX& m, render::RColor* colour, RectEdgeOptions options,

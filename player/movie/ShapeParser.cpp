@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/display/CharacterDefinition.h"
+#include "player/display/EdgeBuilders.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/RasterContext.h"
@@ -54,6 +55,15 @@ render::RColor* ShapeParser::newColor(int32_t number) {
   if (m_colors.size() > 1) m_colors[m_colors.size() - 2]->next = color;
   color->paintOrder = number;
   return color;
+}
+
+int32_t ShapeParser::antialiasFactor() const { return m_context ? m_context->m_antialiasFactor : 1; }
+
+// The gradient square to device pixels; the gradient byte's spread (its top
+// two bits) of reflect or repeat scales the translation by 255 for 256.
+MATRIX ShapeParser::gradientDeviceMatrix(const MATRIX& toSubpixels, uint8_t gradientByte) const {
+  const int32_t spread = gradientByte >> 6;
+  return deviceFillMatrix(toSubpixels, antialiasFactor(), spread == 1 || spread == 2 ? 255 : 256);
 }
 
 void ShapeParser::prepare(render::RColor* color) {
@@ -137,7 +147,7 @@ bool ShapeParser::readMorphFillStyle(render::RColor* color) {
       focal = blend(startFocal, static_cast<int16_t>(reader.getWord()));
     }
     color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
-                           combined, stops);
+                           gradientDeviceMatrix(combined, head), stops);
   } else if (type & kBitmapBit) {
     const uint16_t id = reader.getWord();
     // Movies before version 8 draw the start matrix at every ratio.
@@ -160,8 +170,8 @@ void ShapeParser::setBitmapFill(render::RColor* color, int32_t type, uint16_t id
   if (quitRequested(m_movie)) reader.setError();
   MATRIX combined;
   matrixConcat(&bitmapMatrix, &drawingMatrix, &combined);
-  color->setBitmapFill(colorTransform, core, core->hasAlpha, combined, type & kClippedBit,
-                       smoothBitmaps || !(type & kNotSmoothedBit));
+  color->setBitmapFill(colorTransform, core, core->hasAlpha, deviceFillMatrix(combined, antialiasFactor()),
+                       type & kClippedBit, smoothBitmaps || !(type & kNotSmoothedBit));
 }
 
 void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX& matrix) {
@@ -174,8 +184,8 @@ void ShapeParser::readGradient(render::RColor* color, int32_t type, const MATRIX
   }
   const int32_t focal = type == kFocalGradient ? static_cast<int16_t>(reader.getWord()) : 0;
   // A radial gradient with a spread other than pad is drawn as a focal one (the fill does it).
-  color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal, matrix,
-                         stops);
+  color->setGradientFill(colorTransform, type == kGradientBit, static_cast<uint8_t>(head >> 4), focal,
+                         gradientDeviceMatrix(matrix, head), stops);
 }
 
 bool ShapeParser::readFillStyle(render::RColor* color) {
@@ -204,7 +214,7 @@ int32_t ShapeParser::scaleWidth(int32_t width, uint16_t flags) const {
   if (width <= 0) return 0;
   const bool noH = flags & kNoHScale, noV = flags & kNoVScale;
   if (noH && noV) {
-    const int32_t factor = m_context ? m_context->m_antialiasFactor : 1;
+    const int32_t factor = antialiasFactor();
     return std::max(1, width * factor / 20);
   }
   SPOINT vector;
@@ -344,6 +354,175 @@ int32_t ShapeParser::readRecord(ShapeEdge* edge) {
     readStyles();
   }
   return flags;
+}
+
+void ShapeParser::useFill(render::RColor* color) {
+  fillCount = 1;
+  m_fills[1] = color;
+}
+
+void ShapeParser::applyStyleOverrides(bool outline) {
+  if (outline || clipLayer) {
+    for (int32_t i = 1; i <= lineCount; ++i) m_lines[i].color = nullptr;
+  }
+  if (outline || !clipLayer) return;
+  if (!m_clipColor) {
+    m_clipColor = newColor(0);
+    m_clipColor->setType(render::kFillClip);
+  }
+  for (int32_t i = 1; i <= fillCount; ++i) m_fills[i] = m_clipColor;
+}
+
+namespace {
+
+// The LINESTYLE2 flags word (start cap, join, has-fill, no-scale and hinting
+// bits in the high byte; no-close and end cap in the low one) as stroke flags.
+uint16_t strokeFlagsOf(uint16_t lineFlags) {
+  uint16_t flags = 0;
+  if (lineFlags & 0x0100) flags |= render::kStrokeHinting;
+  flags |= uint16_t(((lineFlags >> 12) & 3) << 4);  // join
+  flags |= uint16_t(((lineFlags >> 14) & 3) << 6);  // start cap
+  flags |= uint16_t((lineFlags & 3) << 8);          // end cap
+  if (lineFlags & 0x0004) flags |= render::kCapClosedEnds;
+  return flags;
+}
+
+// A segment from start through control to anchor; straight edges arrive
+// with the control point on the chord's middle (within a rounding) and go
+// on as lines, so that joins and caps see their true direction.
+QuadCurve segmentOf(const SPOINT& start, const SPOINT& control, const SPOINT& anchor) {
+  QuadCurve curve;
+  const int64_t midX = (int64_t(start.x) + anchor.x) / 2, midY = (int64_t(start.y) + anchor.y) / 2;
+  if (std::abs(control.x - midX) <= 1 && std::abs(control.y - midY) <= 1) curveSetLine(&curve, start, anchor);
+  else curveSet(&curve, start, control, anchor);
+  return curve;
+}
+
+}  // namespace
+
+void ShapeParser::finishStroke() {
+  if (m_stroking) m_stroke.end();
+  m_stroking = false;
+}
+
+void ShapeParser::changeStyles(int32_t flags, bool outline) {
+  if (flags & kStateNewStyles) applyStyleOverrides(outline);
+  if (flags & (kStateFillStyle0 | kStateFillStyle1 | kStateNewStyles)) {
+    render::RColor* left = fill(fill0);
+    render::RColor* right = fill(fill1);
+    m_fillEdges.color2 = nullptr;
+    if (left && right) {
+      m_fillEdges.color1 = left;
+      m_fillEdges.color2 = right;
+      m_fillEdges.rule = 0;
+    } else {
+      m_fillEdges.color1 = left ? left : right;
+      m_fillEdges.rule = winding ? 2 : 1;
+    }
+  }
+  if (flags & (kStateLineStyle | kStateMoveTo | kStateNewStyles)) {
+    finishStroke();
+    const LineEntry& entry = line(currentLine);
+    if (entry.color && !outline) {
+      m_stroke.reset(rasterPlayer, &edgeTarget, edgeList, strokeFlagsOf(entry.flags), entry.miterLimit);
+      m_stroke.begin(entry.width, entry.color);
+      m_stroking = true;
+    }
+  }
+}
+
+void ShapeParser::addSegment(const QuadCurve& curve) {
+  if (m_fillEdges.color1) render::buildCurveEdges(&m_fillEdges, curve);
+  if (m_stroking) m_stroke.addCurve(curve);
+}
+
+void ShapeParser::giveColors() {
+  if (!colorList || m_colors.empty()) return;
+  if (m_clipColor) {
+    // A clip layer's edges all carry the clip colour, which leads its list;
+    // the fills it replaced go with the parser.
+    for (std::unique_ptr<render::RColor>& color : m_colors) {
+      if (color.get() == m_clipColor) color.release();
+    }
+    m_clipColor->next = *colorList;
+    *colorList = m_clipColor;
+    m_clipColor = nullptr;
+    return;
+  }
+  m_colors.back()->next = *colorList;
+  *colorList = m_colors.front().get();
+  for (std::unique_ptr<render::RColor>& color : m_colors) color.release();
+  m_colors.clear();
+}
+
+void ShapeParser::readIndexWidths() {
+  reader.resetBits();
+  fillBits = reader.getBits(4);
+  lineBits = reader.getBits(4);
+}
+
+bool ShapeParser::buildEdges(bool readStyleTables, bool outline) {
+  bool ok = true;
+  if (readStyleTables) ok = readStyles();
+  else readIndexWidths();
+  return buildFromRecords(ok, outline, nullptr, drawingMatrix);
+}
+
+bool ShapeParser::buildMorphEdges(ShapeParser& end, bool outline) {
+  const bool ok = readMorphStyles();
+  end.readIndexWidths();
+  end.fillCount = fillCount;
+  end.lineCount = lineCount;
+  // The records are read in shape units and blended before they are mapped.
+  const MATRIX toDevice = drawingMatrix;
+  matrixSetIdentity(&drawingMatrix, nullptr);
+  end.drawingMatrix = drawingMatrix;
+  const bool built = buildFromRecords(ok, outline, &end, toDevice);
+  drawingMatrix = toDevice;
+  return built;
+}
+
+bool ShapeParser::buildFromRecords(bool ok, bool outline, ShapeParser* end, const MATRIX& toDevice) {
+  m_fillEdges.reset(rasterPlayer, &edgeTarget, edgeList);
+  m_fillEdges.color1 = nullptr;
+  if (ok) applyStyleOverrides(outline);
+  auto blendPoint = [&](const SPOINT& a, const SPOINT& b) {
+    SPOINT mixed{blend(a.x, b.x), blend(a.y, b.y)}, out;
+    matrixTransformPoint(toDevice, mixed, &out);
+    return out;
+  };
+  while (ok) {
+    ShapeEdge edge;
+    const int32_t kind = readRecord(&edge);
+    if (reader.hasError()) break;
+    if (kind == kEndShape) {
+      finishStroke();
+      reader.alignBits();
+      if (reader.position() > reader.end()) reader.setError();
+      break;
+    }
+    if (kind != kEdgeRecord) {
+      changeStyles(kind, outline);
+    } else if (!end) {
+      addSegment(segmentOf(edge.start, edge.control, edge.anchor));
+    } else {
+      // The end records carry only their own moves between the edges.
+      ShapeEdge other;
+      int32_t otherKind;
+      do {
+        otherKind = end->readRecord(&other);
+      } while (otherKind != kEdgeRecord && otherKind != kEndShape && !end->reader.hasError());
+      if (otherKind != kEdgeRecord) {
+        reader.setError();
+        break;
+      }
+      addSegment(segmentOf(blendPoint(edge.start, other.start), blendPoint(edge.control, other.control),
+                           blendPoint(edge.anchor, other.anchor)));
+    }
+  }
+  m_stroking = false;
+  giveColors();
+  return ok && !reader.hasError();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/RColor.h"
+#include "render/raster/StrokeBuilder.h"
 
 namespace render {
 class RasterContext;
@@ -76,6 +77,26 @@ class ShapeParser {
   bool lineTableOnHeap() const { return m_lines != m_inlineLines; }
   SPOINT mapPoint(const SPOINT& point) const;
 
+  // Builds the edges of the records into *edgeList: with readStyles the
+  // style tables come first, else (a glyph) only the two index widths, fill
+  // style 1 being set by useFill. Outline or a clip layer drops the line
+  // colours; a clip layer also fills with one clip colour. The fills made
+  // join *colorList. False when the data is corrupt (the reader's error).
+  bool buildEdges(bool readStyles, bool outline);
+  // The same over morph records: this parser holds the styles and start
+  // records, end the end records; points blend by ratio.
+  bool buildMorphEdges(ShapeParser& end, bool outline);
+  // Fill style 1 of a glyph shape: a colour owned by the caller's list.
+  void useFill(render::RColor* color);
+
+  // What buildEdges writes to and builds with.
+  render::REdge** edgeList = nullptr;
+  render::RColor** colorList = nullptr;
+  render::RasterPlayer* rasterPlayer = nullptr;
+  render::EdgeTarget edgeTarget;
+  bool winding = false;    // non-zero winding instead of even-odd
+  bool clipLayer = false;  // every fill becomes one clip colour
+
   SParser reader;
   MATRIX drawingMatrix;
   ColorTransform colorTransform;
@@ -104,7 +125,19 @@ class ShapeParser {
   void readGradient(render::RColor* color, int32_t type, const MATRIX& matrix);
   int32_t scaleWidth(int32_t width, uint16_t flags) const;
   void prepare(render::RColor* color);
+  int32_t antialiasFactor() const;
+  MATRIX gradientDeviceMatrix(const MATRIX& toSubpixels, uint8_t gradientByte) const;
   int32_t readIndex(int32_t bits, int32_t count);
+  void applyStyleOverrides(bool outline);
+  // A style-change record's effect on the fill pair and the stroke.
+  void changeStyles(int32_t flags, bool outline);
+  void addSegment(const QuadCurve& curve);
+  void finishStroke();
+  void giveColors();
+  void readIndexWidths();
+  // The record loop of both builds; end (morphs) gives the end records,
+  // blended with these and mapped by toDevice.
+  bool buildFromRecords(bool ok, bool outline, ShapeParser* end, const MATRIX& toDevice);
 
   ScriptPlayer* m_movie;
   render::RasterContext* m_context;
@@ -117,6 +150,10 @@ class ShapeParser {
   std::unique_ptr<LineEntry[]> m_heapLines;
   SPOINT m_mappedPoint{0, 0};
   bool m_morph = false;
+  render::RColor* m_clipColor = nullptr;
+  render::EdgeBuilder m_fillEdges;
+  render::StrokeBuilder m_stroke;
+  bool m_stroking = false;
 };
 
 // The 16.16 matrix from device space to bitmap pixels of a bitmap fill with

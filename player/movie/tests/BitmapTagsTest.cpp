@@ -55,17 +55,6 @@ struct Played {
 
 Movie plainMovie() { return Movie(10, Rect{0, 2000, 0, 2000}, 12.0); }
 
-// The JPEG bytes of a DefineBitsJPEG2 window: after the tag header and the id.
-Bytes jpegOfWindow(const CharacterDefinition* record) {
-  const int32_t header = (record->data[0] & 0x3F) == 0x3F ? 6 : 2;
-  Bytes jpeg(record->data + header + 2, record->data + record->dataLength);
-  // An empty image (start and end markers) in front of the real one, which djpeg would stop at.
-  static constexpr uint8_t kEmptyImage[] = {0xFF, 0xD8, 0xFF, 0xD9};
-  if (jpeg.size() > 4 && std::equal(kEmptyImage, kEmptyImage + 4, jpeg.begin()))
-    jpeg.erase(jpeg.begin(), jpeg.begin() + 4);
-  return jpeg;
-}
-
 Picture djpeg(const ScratchFolder& folder, const Bytes& jpeg) {
   folder.write("in.jpg", jpeg);
   if (!folder.run("djpeg -pnm in.jpg > out.pnm")) return {};

@@ -15,6 +15,17 @@
 
 namespace player::test {
 
+// The JPEG bytes of a DefineBitsJPEG2 window: after the tag header and the id.
+inline std::vector<uint8_t> jpegOfWindow(const CharacterDefinition* record) {
+  const int32_t header = (record->data[0] & 0x3F) == 0x3F ? 6 : 2;
+  std::vector<uint8_t> jpeg(record->data + header + 2, record->data + record->dataLength);
+  // An empty image (start and end markers) in front of the real one, which djpeg would stop at.
+  static constexpr uint8_t kEmptyImage[] = {0xFF, 0xD8, 0xFF, 0xD9};
+  if (jpeg.size() > 4 && std::equal(kEmptyImage, kEmptyImage + 4, jpeg.begin()))
+    jpeg.erase(jpeg.begin(), jpeg.begin() + 4);
+  return jpeg;
+}
+
 struct FakePlayer : MoviePlayerSeam {
   bool isShuttingDown() const override { return shuttingDown; }
   bool isQuitting() const override { return quitRequested; }

@@ -1,0 +1,196 @@
+// The movie-data builders of drawing: shapes and morph shapes through the
+// shape parser into the object's cached edge and colour lists.
+#include "player/movie/MovieDrawHost.h"
+
+#include <cstring>
+
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieSeams.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ShapeParser.h"
+#include "render/raster/RasterContext.h"
+
+namespace player {
+
+namespace {
+
+constexpr uint16_t kDefineShape3 = 32, kDefineShape4 = 83, kDefineMorphShape2 = 84;
+constexpr uint16_t kDefineFont = 10, kDefineText2 = 33, kDefineFont3 = 75;
+constexpr uint8_t kWideOffsets = 0x08;
+constexpr uint8_t kTextHasFont = 0x08, kTextHasColor = 0x04, kTextHasY = 0x02, kTextHasX = 0x01;
+constexpr uint8_t kFillWindingFlag = 0x04;
+
+// Points the parser at the object's lists, context and colour transform.
+void setUp(ShapeParser* parser, SObject* object, const DrawState& state, bool hitOnly) {
+  render::RasterContext* context = object->rasterContext();
+  parser->colorTransform = state.colorTransform;
+  parser->prepareFills = !hitOnly;
+  parser->rasterPlayer = object->host()->rasterPlayer();
+  parser->edgeTarget.antialiasFactor = context ? context->m_antialiasFactor : 1;
+  parser->clipLayer = object->props().clipDepth != 0;
+  if (SObject* parent = object->parent()) parser->smoothBitmaps = parent->props().childShapeFlag != 0;
+}
+
+// Builds into the object's lists: the morph records when end is given.
+bool buildInto(SObject* object, ShapeParser* parser, ShapeParser* end, bool outline) {
+  render::REdge* edges = object->edges();
+  render::RColor* colors = object->colors();
+  parser->edgeList = &edges;
+  parser->colorList = &colors;
+  const bool ok = end ? parser->buildMorphEdges(*end, outline) : parser->buildEdges(true, outline);
+  object->setEdges(edges, colors);
+  return ok;
+}
+
+render::RasterContext* paintingContext(SObject* object) {
+  render::RasterContext* context = object->rasterContext();
+  return context && context->m_canvas ? context : nullptr;
+}
+
+// The glyphs of a font as the text builder reads them: the offset table and
+// the shapes after it. A DefineFont font counts its glyphs by its first offset.
+struct GlyphTable {
+  const uint8_t* data = nullptr;
+  int32_t length = 0, count = 0, em = 1024;
+  bool wideOffsets = false;
+
+  explicit GlyphTable(const CharacterDefinition* font) {
+    if (!font || font->kind != kFontCharacter || font->tagCode == kDefineFont4Tag || !font->data) return;
+    data = font->data;
+    length = font->dataLength;
+    const FontPart& part = font->kindData.font;
+    wideOffsets = font->tagCode != kDefineFont && (part.fontFlags & kWideOffsets);
+    count = part.glyphCount;
+    if (font->tagCode == kDefineFont && length >= 2) count = (data[0] | data[1] << 8) / 2;
+    if (font->tagCode == kDefineFont3) em = 20480;
+  }
+  // The start of a glyph's shape; -1 outside the data.
+  int64_t offset(int32_t glyph) const {
+    const int64_t at = int64_t(glyph) * (wideOffsets ? 4 : 2);
+    if (at + (wideOffsets ? 4 : 2) > length) return -1;
+    int64_t value = data[at] | data[at + 1] << 8;
+    if (wideOffsets) value = uint32_t(value) | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+    return value < length ? value : -1;
+  }
+};
+
+}  // namespace
+
+bool MovieDrawHost::quitRequested() { return m_player && m_player->isQuitting(); }
+
+void MovieDrawHost::requestQuit() {
+  if (m_player) m_player->setQuitRequest();
+}
+
+void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Scale9Layout*, bool hitOnly,
+                                    bool outline) {
+  CharacterDefinition* character = object->character();
+  if (!character || !character->data) return;
+  ShapeParser parser(character->movie, paintingContext(object), character->data, 0, character->dataLength,
+                     state.matrix);
+  setUp(&parser, object, state, hitOnly);
+  parser.colorsWithAlpha = character->tagCode == kDefineShape3 || character->tagCode == kDefineShape4;
+  parser.lineStyleFormat = character->tagCode == kDefineShape4 ? 2 : 0;
+  parser.winding =
+      object->movieVersion() >= 10 && (character->kindData.shape.shapeFlags & kFillWindingFlag) != 0;
+  if (!buildInto(object, &parser, nullptr, outline)) requestQuit();
+}
+
+void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout*, bool hitOnly,
+                                    bool outline) {
+  CharacterDefinition* character = object->character();
+  if (!character || !character->data) return;
+  const int32_t length = character->dataLength;
+  uint32_t offset = 0;
+  if (length >= 4) {
+    const uint8_t* p = character->data;
+    offset = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  }
+  // The end records start offset bytes after the offset field.
+  if (length < 4 || offset > uint32_t(length - 4)) {
+    requestQuit();
+    return;
+  }
+  render::RasterContext* context = paintingContext(object);
+  ShapeParser start(character->movie, context, character->data, 4, length, state.matrix);
+  ShapeParser end(character->movie, context, character->data, 4 + int32_t(offset), length, state.matrix);
+  setUp(&start, object, state, hitOnly);
+  start.ratio = object->props().ratio;
+  start.colorsWithAlpha = true;
+  start.lineStyleFormat = character->tagCode == kDefineMorphShape2 ? 2 : 0;
+  if (!buildInto(object, &start, &end, outline)) requestQuit();
+}
+
+void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) {
+  CharacterDefinition* character = object->character();
+  if (!character || !character->data || !character->movie) return;
+  SParser reader;
+  reader.attach({character->data, size_t(character->dataLength)}, 0, character->dataLength);
+  MATRIX textMatrix, textToDevice, outer = state.matrix;
+  reader.readMatrix(&textMatrix);
+  matrixConcat(&textMatrix, &outer, &textToDevice);
+  const int32_t glyphBits = reader.getByte(), advanceBits = reader.getByte();
+  if (glyphBits > 32 || advanceBits > 32) return requestQuit();
+  const bool withAlpha = character->tagCode == kDefineText2;
+  render::RColor* clip = nullptr;
+  if (object->props().clipDepth) {
+    clip = new render::RColor(object->rasterContext());
+    clip->setType(render::kFillClip);
+    clip->next = object->colors();
+    object->setEdges(object->edges(), clip);
+  }
+  int32_t paintOrder = 0;
+  render::RColor* fill = clip;
+  GlyphTable font(nullptr);
+  int32_t x = 0, y = 0;
+  double scale = 0;
+  render::REdge* edges = object->edges();
+  render::RasterContext* context = paintingContext(object);
+  const bool version8 = object->movieVersion() >= 8;
+  while (reader.position() < reader.end()) {
+    const uint8_t flags = reader.getByte();
+    if (flags == 0) break;
+    uint16_t height = 0;
+    if (flags & kTextHasFont) font = GlyphTable(character->movie->findCharacter(reader.getWord()));
+    if (flags & kTextHasColor) {
+      SRGB colour;
+      reader.readColor(&colour, withAlpha);
+      if (!clip) fill = object->addSolidColor(colour, &state, &paintOrder);
+    }
+    if (flags & kTextHasX) x = int16_t(reader.getWord());
+    if (flags & kTextHasY) y = int16_t(reader.getWord());
+    if (flags & kTextHasFont) {
+      height = reader.getWord();
+      // Movies of version 8 and later scale in floating point, older ones in 16.16.
+      scale = version8 ? double(height) / font.em : double(65536 / font.em * height) / 65536.0;
+    }
+    const int32_t count = reader.getByte();
+    if (count == 0) break;
+    reader.resetBits();
+    for (int32_t i = 0; i < count; ++i) {
+      const int32_t glyph = int32_t(reader.getBits(glyphBits));
+      const int32_t advance = reader.readSignedBits(advanceBits);
+      if (glyph >= font.count) continue;  // a missing glyph draws nothing and does not advance
+      const int64_t offset = font.offset(glyph);
+      if (offset < 0) return requestQuit();
+      if (fill) {
+        MATRIX glyphMatrix{0, 0, 0, 0, 0, 0, kFloatForm}, toDevice;
+        matrixSetFromDoubles(&glyphMatrix, scale, 0, 0, scale, x, y);
+        matrixConcat(&glyphMatrix, &textToDevice, &toDevice);
+        ShapeParser shape(character->movie, context, font.data, int32_t(offset), font.length, toDevice);
+        setUp(&shape, object, state, hitOnly);
+        shape.clipLayer = false;  // the fill given is the clip colour already
+        shape.edgeList = &edges;
+        shape.useFill(fill);
+        const bool ok = shape.buildEdges(false, false);
+        object->setEdges(edges, object->colors());
+        if (!ok) return requestQuit();
+      }
+      x += advance;
+    }
+    reader.alignBits();
+  }
+}
+
+}  // namespace player

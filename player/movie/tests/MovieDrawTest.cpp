@@ -1,0 +1,689 @@
+// Drawing writer-made movies through the movie's own builders against cairo
+// drawing the same quadratic paths, sources and operators: solid, gradient
+// and bitmap fills, strokes of every cap and join, morph shapes at their
+// ratios, clip layers and nested clip layers, a curved mask, nested blend
+// layers with a colour transform, static text from a DefineFont2 font, and
+// ffmpeg's mjpeg movie at 1:1 against djpeg. Interior pixels are exact (or
+// within a stated rounding); edge pixels lie within the 4x4 sampling bound.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+
+#include "app/movie/writer/FontTags.h"
+#include "app/movie/writer/Movie.h"
+#include "gc/tests/GCFixture.h"
+#include "media/image/tests/ImageTestSupport.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieDrawHost.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/MovieFakes.h"
+#include "player/testsupport/FixtureMovies.h"
+#include "render/raster/RasterContext.h"
+
+namespace player::test {
+namespace {
+
+using render::RColor;
+using render::REdge;
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kSize = 32, kFactor = 4;
+
+class EdgePlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return alloc; }
+  const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
+    render::GradientRamp& ramp = ramps.emplace_back();
+    render::buildGradientRamp(&ramp, record.stops, record.spreadAndInterpolation & 3);
+    return &ramp;
+  }
+  gc::FixedAlloc* alloc = nullptr;
+  std::deque<render::GradientRamp> ramps;
+};
+
+class MovieHost final : public DisplayHost {
+ public:
+  render::RasterPlayer* rasterPlayer() override { return &edges; }
+  DrawHost* drawHost() override { return &draw; }
+  int32_t timelineMovieVersion(ScriptThread*) override { return 10; }
+  DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
+  bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
+  render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
+  void freeColorChain(DisplayList*, RColor* colors) override {
+    while (colors) delete std::exchange(colors, colors->next);
+  }
+  bool surfaceActive(coreplayer::Surface*) override { return true; }
+
+  EdgePlayer edges;
+  render::RasterContext context{&edges};
+  FakeSeams fakes;
+  MovieDrawHost draw{&fakes.player};
+  int standIn = 0;
+};
+
+struct Cairo {
+  Cairo() {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cr = cairo_create(surface);
+    cairo_scale(cr, 1 / 20.0, 1 / 20.0);  // twips
+  }
+  ~Cairo() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  void source(moviewriter::Rgba c) {
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+  }
+  // The quadratic from the current point through control to (x, y) as its exact cubic.
+  void quadTo(double cx, double cy, double x, double y) {
+    double x0, y0;
+    cairo_get_current_point(cr, &x0, &y0);
+    cairo_curve_to(cr, x0 + 2 * (cx - x0) / 3, y0 + 2 * (cy - y0) / 3, x + 2 * (cx - x) / 3,
+                   y + 2 * (cy - y) / 3, x, y);
+  }
+  uint32_t at(int32_t x, int32_t y) {
+    cairo_surface_flush(surface);
+    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const uint32_t*>(row)[x];
+  }
+  cairo_surface_t* surface;
+  cairo_t* cr;
+};
+
+class MovieDrawTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+    host.edges.alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
+  }
+  void TearDown() override {
+    for (SObject* object : nodes) object->freeRenderData();
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+
+  // Reads the movie's definitions into a fresh movie object.
+  ScriptPlayer& load(const moviewriter::Movie& made) { return load(made.fws()); }
+  ScriptPlayer& load(Bytes movieBytes) {
+    bytes = std::move(movieBytes);
+    movie.emplace(host.fakes.seams());
+    host.fakes.player.root = &*movie;
+    movie->pushData(bytes.data(), int32_t(bytes.size()));
+    movie->setPosition(movie->firstTagPosition);
+    movie->dispatchToFrame(0);
+    return *movie;
+  }
+
+  SObject* place(uint16_t id, SObject* parent = nullptr, int32_t depth = 1) {
+    CharacterDefinition* character = movie->findCharacter(id);
+    EXPECT_TRUE(character) << id;
+    return node(character, parent, depth);
+  }
+  // A sprite of the test's own, for grouping placed shapes.
+  SObject* group(SObject* parent = nullptr, int32_t depth = 1) {
+    CharacterDefinition* sprite = sprites.emplace_back(CharacterDefinition::create());
+    sprite->kind = kSpriteCharacter;
+    return node(sprite, parent, depth);
+  }
+  SObject* node(CharacterDefinition* character, SObject* parent, int32_t depth) {
+    auto* object = new (gc) SObject();
+    nodes.push_back(object);
+    object->setTimeline(reinterpret_cast<ScriptThread*>(&host.standIn));
+    object->setCharacter(character);
+    object->setFlags(kVisible);
+    MATRIX identity;
+    matrixSetIdentity(&identity, nullptr);
+    object->setMatrix(identity);
+    object->setDepth(depth);
+    object->setDeviceBounds({0, 100000, 0, 100000});
+    object->setTargetSurface(reinterpret_cast<SubDisp*>(&host.standIn));
+    if (parent) {
+      object->setParent(parent);
+      SObject* last = parent->firstChild();
+      if (!last) {
+        parent->setFirstChild(object);
+      } else {
+        while (last->nextSibling()) last = last->nextSibling();
+        last->setNextSibling(object);
+      }
+    }
+    return object;
+  }
+
+  void draw(SObject* top, int32_t width = kSize, int32_t height = kSize) {
+    canvas.emplace(width, height, render::kFormat32Premultiplied, 4);
+    host.context.attach(&*canvas, nullptr, kFactor);
+    host.context.resetBatch();
+    DrawState root;
+    matrixSetFloatScale(float(kFactor) / 20.0f, float(kFactor) / 20.0f, &root.matrix);
+    DrawState state;
+    concatObjectState(top, root, &state);
+    top->drawInto(&host.context, state, nullptr, nullptr, nullptr);
+    host.context.paintShapes();
+  }
+  uint32_t at(int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(canvas->getBits() + y * canvas->getRowBytes())[x];
+  }
+
+  // Pixels whose 3x3 neighbourhood is one colour in the reference are
+  // interior and must match exactly; on the rest an edge may stand one
+  // sub-pixel row or column off its exact place (4x4 sampling), a quarter
+  // of the full coverage, and a rounding.
+  void compare(Cairo& reference, int32_t interiorBound = 0) {
+    int32_t mismatches = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+      for (int32_t x = 0; x < kSize; ++x) {
+        const uint32_t want = reference.at(x, y);
+        bool interior = true;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = std::clamp(x + dx, 0, kSize - 1), ny = std::clamp(y + dy, 0, kSize - 1);
+            interior = interior && reference.at(nx, ny) == want;
+          }
+        const int32_t bound = interior ? interiorBound : 256 / 4 + 4;
+        const uint32_t got = at(x, y);
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int32_t g = int32_t(got >> shift & 255), w = int32_t(want >> shift & 255);
+          if (std::abs(g - w) > bound && ++mismatches <= 8) {
+            ADD_FAILURE() << std::hex << got << " vs " << want << std::dec << " at " << x << "," << y
+                          << (interior ? " (interior)" : " (edge)");
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+
+  MovieHost host;
+  Bytes bytes;
+  std::optional<ScriptPlayer> movie;
+  std::vector<SObject*> nodes;
+  std::optional<render::MemoryCanvas> canvas;
+  std::vector<CharacterDefinition*> sprites;
+
+ public:
+  ~MovieDrawTest() override {
+    for (CharacterDefinition* c : sprites) CharacterDefinition::destroy(c, nullptr);
+  }
+};
+
+const moviewriter::Rect kStage{0, kSize * 20, 0, kSize * 20};
+const moviewriter::Rgba kOrange{255, 128, 0, 255}, kBlue{0, 64, 255, 255};
+
+// The tags the writer has no encoder for, from its records: a DefineShape3
+// with one linear gradient of two stops (its path in glyph form selects
+// fill 1), and a DefineMorphShape with one solid fill blending two colours.
+moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradient,
+                                  const moviewriter::ShapeDef& path) {
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  out.u8(1);
+  out.u8(0x10);
+  moviewriter::writeMatrix(out, gradient);
+  out.u8(2);
+  for (const auto& [ratio, c] : {std::pair{0, kOrange}, std::pair{255, kBlue}}) {
+    out.u8(uint8_t(ratio));
+    moviewriter::writeRgba(out, c);
+  }
+  out.u8(0);
+  path.writeGlyph(out);
+  return moviewriter::Tag(uint16_t(32), out.take());
+}
+
+moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
+                               const moviewriter::ShapeDef& end) {
+  moviewriter::BitWriter styles;
+  styles.u8(1);
+  styles.u8(0x00);
+  moviewriter::writeRgba(styles, kOrange);
+  moviewriter::writeRgba(styles, kBlue);
+  styles.u8(0);
+  start.writeGlyph(styles);
+  const Bytes first = styles.take();
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  out.u32(uint32_t(first.size()));
+  out.bytes(first);
+  end.writeGlyph(out);
+  return moviewriter::Tag(uint16_t(46), out.take());
+}
+
+TEST_F(MovieDrawTest, FilledShapesMatchCairo) {
+  struct Case {
+    const char* name;
+    int version;
+    bool curved;
+  };
+  const Case cases[] = {{"DefineShape straight", 1, false},
+                        {"DefineShape3 straight", 3, false},
+                        {"DefineShape curved", 1, true},
+                        {"DefineShape4 curved", 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moviewriter::ShapeDef shape;
+    const int orange = shape.addFill(moviewriter::FillStyle::solid(kOrange));
+    const int blue = shape.addFill(moviewriter::FillStyle::solid(kBlue));
+    shape.fill1(orange).moveTo(40, 40);
+    if (c.curved) shape.curveTo(600, 20, 560, 400);
+    else shape.lineTo(560, 60);
+    shape.lineTo(300, 600).lineTo(40, 40);
+    shape.rectangle({300, 500, 100, 300}, blue);
+    moviewriter::Movie made(10, kStage, 24.0);
+    const uint16_t id = made.defineShape(shape, c.version);
+    made.showFrame();
+    load(made);
+    draw(place(id));
+
+    Cairo reference;
+    cairo_move_to(reference.cr, 40, 40);
+    if (c.curved) reference.quadTo(600, 20, 560, 400);
+    else cairo_line_to(reference.cr, 560, 60);
+    cairo_line_to(reference.cr, 300, 600);
+    cairo_close_path(reference.cr);
+    reference.source(kOrange);
+    cairo_fill(reference.cr);
+    cairo_rectangle(reference.cr, 300, 100, 200, 200);
+    reference.source(kBlue);
+    cairo_fill(reference.cr);
+    compare(reference);
+  }
+}
+
+TEST_F(MovieDrawTest, StrokesWithEveryCapAndJoinMatchCairo) {
+  struct Case {
+    uint8_t cap, join;
+    cairo_line_cap_t cairoCap;
+    cairo_line_join_t cairoJoin;
+  };
+  const Case cases[] = {
+      {0, 0, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND},
+      {1, 1, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_BEVEL},
+      {2, 2, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_MITER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.cap) * 10 + c.join);
+    moviewriter::ShapeDef shape;
+    moviewriter::LineStyle style;
+    style.width = 80;
+    style.color = kBlue;
+    style.startCap = style.endCap = c.cap;
+    style.join = c.join;
+    style.miterLimit = 3 << 8;
+    shape.line(shape.addLine(style)).moveTo(100, 100).lineTo(500, 140).lineTo(200, 500);
+    moviewriter::Movie made(10, kStage, 24.0);
+    const uint16_t id = made.defineShape(shape, 4);
+    made.showFrame();
+    load(made);
+    draw(place(id));
+
+    Cairo reference;
+    cairo_move_to(reference.cr, 100, 100);
+    cairo_line_to(reference.cr, 500, 140);
+    cairo_line_to(reference.cr, 200, 500);
+    cairo_set_line_width(reference.cr, 80);
+    cairo_set_line_cap(reference.cr, c.cairoCap);
+    cairo_set_line_join(reference.cr, c.cairoJoin);
+    cairo_set_miter_limit(reference.cr, 3);
+    reference.source(kBlue);
+    cairo_stroke(reference.cr);
+    compare(reference);
+  }
+}
+
+TEST_F(MovieDrawTest, LinearGradientMatchesCairo) {
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(100, 100).lineTo(500, 100).lineTo(500, 500).lineTo(100, 500).lineTo(100, 100);
+  moviewriter::Movie made(10, kStage, 24.0);
+  // The gradient square of 32768 twips onto 400, centred at (300, 300).
+  made.add(gradientShapeTag(1, moviewriter::Matrix::scale(800, 800, 300, 300), path));
+  made.showFrame();
+  load(made);
+  draw(place(1));
+
+  Cairo reference;
+  cairo_pattern_t* ramp = cairo_pattern_create_linear(100, 0, 500, 0);
+  cairo_pattern_add_color_stop_rgb(ramp, 0, kOrange.r / 255.0, kOrange.g / 255.0, kOrange.b / 255.0);
+  cairo_pattern_add_color_stop_rgb(ramp, 1, kBlue.r / 255.0, kBlue.g / 255.0, kBlue.b / 255.0);
+  cairo_set_source(reference.cr, ramp);
+  cairo_rectangle(reference.cr, 100, 100, 400, 400);
+  cairo_fill(reference.cr);
+  cairo_pattern_destroy(ramp);
+  compare(reference, 3);
+}
+
+TEST_F(MovieDrawTest, MorphShapeAtItsRatiosMatchesCairo) {
+  // A square with one curved side that moves and grows; its colour goes from orange to blue.
+  struct Points {
+    double x0, y0, x1, y1, cx, cy;
+  };
+  const Points from{100, 100, 300, 300, 360, 200}, to{300, 200, 600, 500, 660, 350};
+  auto pathOf = [](const Points& p) {
+    moviewriter::ShapeDef path;
+    path.fill1(1).moveTo(int32_t(p.x0), int32_t(p.y0)).lineTo(int32_t(p.x1), int32_t(p.y0));
+    path.curveTo(int32_t(p.cx), int32_t(p.cy), int32_t(p.x1), int32_t(p.y1));
+    path.lineTo(int32_t(p.x0), int32_t(p.y1)).lineTo(int32_t(p.x0), int32_t(p.y0));
+    return path;
+  };
+  for (const uint32_t ratio : {0u, 0x8000u, 0xFFFFu}) {
+    SCOPED_TRACE(ratio);
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(morphShapeTag(1, pathOf(from), pathOf(to)));
+    made.showFrame();
+    load(made);
+    SObject* object = place(1);
+    object->setRatio(uint16_t(ratio));
+    draw(object);
+
+    const double t = ratio / 65536.0;
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    auto mixByte = [ratio](int32_t a, int32_t b) {
+      const int64_t product = int64_t(ratio) * (b - a);
+      return uint8_t(a + (product >> 16) + ((product & 0x8000) ? 1 : 0));
+    };
+    const Points p{mix(from.x0, to.x0), mix(from.y0, to.y0), mix(from.x1, to.x1),
+                   mix(from.y1, to.y1), mix(from.cx, to.cx), mix(from.cy, to.cy)};
+    Cairo reference;
+    cairo_move_to(reference.cr, p.x0, p.y0);
+    cairo_line_to(reference.cr, p.x1, p.y0);
+    reference.quadTo(p.cx, p.cy, p.x1, p.y1);
+    cairo_line_to(reference.cr, p.x0, p.y1);
+    cairo_close_path(reference.cr);
+    reference.source(
+        {mixByte(kOrange.r, kBlue.r), mixByte(kOrange.g, kBlue.g), mixByte(kOrange.b, kBlue.b), 255});
+    cairo_fill(reference.cr);
+    compare(reference);
+  }
+}
+
+// A movie of rectangles, one shape each (DefineShape3), in order of the given colours.
+struct Rects {
+  moviewriter::Movie made{10, kStage, 24.0};
+  std::vector<uint16_t> ids;
+  Rects(std::initializer_list<std::pair<moviewriter::Rect, moviewriter::Rgba>> rects) {
+    for (const auto& [r, c] : rects) {
+      moviewriter::ShapeDef shape;
+      shape.rectangle(r, shape.addFill(moviewriter::FillStyle::solid(c)));
+      ids.push_back(made.defineShape(shape, 3));
+    }
+    made.showFrame();
+  }
+};
+
+void cairoRect(Cairo& reference, const moviewriter::Rect& r, moviewriter::Rgba c) {
+  cairo_rectangle(reference.cr, r.xMin, r.yMin, r.xMax - r.xMin, r.yMax - r.yMin);
+  reference.source(c);
+  cairo_fill(reference.cr);
+}
+
+TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
+  // 8 x 8 opaque pixels of distinct colours, one pixel a pixel at (5, 5).
+  Bytes argb;
+  for (int32_t i = 0; i < 64; ++i)
+    argb.insert(argb.end(), {255, uint8_t(i * 4), uint8_t(255 - i * 3), uint8_t(i * 7)});
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t bitmap = made.defineBitsLossless(8, 8, argb, false);
+  const uint16_t shape = made.defineBitmapShape(bitmap, 8, 8, 100, 100);
+  made.showFrame();
+  load(made);
+  draw(place(shape));
+
+  Cairo reference;
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i < argb.size(); i += 4)
+    pixels.push_back(uint32_t(argb[i]) << 24 | argb[i + 1] << 16 | argb[i + 2] << 8 | argb[i + 3]);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, 8, 8, 8 * 4);
+  cairo_identity_matrix(reference.cr);
+  cairo_set_source_surface(reference.cr, image, 5, 5);
+  cairo_pattern_set_filter(cairo_get_source(reference.cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(reference.cr, 5, 5, 8, 8);
+  cairo_fill(reference.cr);
+  cairo_surface_destroy(image);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, ClipLayersAndNestedClipLayersMatchCairo) {
+  const moviewriter::Rect outerClip{40, 440, 40, 440}, innerClip{200, 600, 100, 300}, back{0, 640, 0, 640},
+      inner{0, 640, 0, 640}, free{500, 620, 500, 620};
+  Rects scene({{outerClip, kBlue}, {back, kOrange}, {innerClip, kBlue}, {inner, kBlue}, {free, kOrange}});
+  load(scene.made);
+  SObject* top = group();
+  // Depth 1 clips 2 to 4; inside it depth 3 clips 4; depth 5 is free.
+  place(scene.ids[0], top, 1)->setClipDepth(4);
+  place(scene.ids[1], top, 2);
+  place(scene.ids[2], top, 3)->setClipDepth(4);
+  place(scene.ids[3], top, 4);
+  place(scene.ids[4], top, 5);
+  draw(top);
+
+  Cairo reference;
+  cairo_save(reference.cr);
+  cairo_rectangle(reference.cr, 40, 40, 400, 400);
+  cairo_clip(reference.cr);
+  cairoRect(reference, back, kOrange);
+  cairo_rectangle(reference.cr, 200, 100, 400, 200);
+  cairo_clip(reference.cr);
+  cairoRect(reference, inner, kBlue);
+  cairo_restore(reference.cr);
+  cairoRect(reference, free, kOrange);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, CurvedMaskShowsItsObjectOnlyWhereItCovers) {
+  moviewriter::ShapeDef mask;
+  mask.fill1(mask.addFill(moviewriter::FillStyle::solid(kBlue)));
+  mask.moveTo(100, 100).lineTo(500, 100).curveTo(620, 300, 500, 500).lineTo(100, 100);
+  moviewriter::ShapeDef back;
+  back.rectangle({0, 600, 0, 600}, back.addFill(moviewriter::FillStyle::solid(kOrange)));
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t backId = made.defineShape(back, 3), maskId = made.defineShape(mask, 3);
+  made.showFrame();
+  load(made);
+  SObject* top = group();
+  SObject* masked = place(backId, top, 1);
+  SObject::setMask(masked, place(maskId, top, 2));
+  draw(top);
+
+  Cairo reference;
+  cairo_move_to(reference.cr, 100, 100);
+  cairo_line_to(reference.cr, 500, 100);
+  reference.quadTo(620, 300, 500, 500);
+  cairo_close_path(reference.cr);
+  cairo_clip(reference.cr);
+  cairoRect(reference, {0, 600, 0, 600}, kOrange);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, ColourTransformsAndLayersMatchCairo) {
+  const moviewriter::Rect back{0, 640, 0, 640}, left{40, 400, 40, 400}, right{200, 600, 200, 600};
+  const moviewriter::Rgba grey{128, 128, 128, 255};
+  const moviewriter::Rgba violet{200, 64, 255, 255}, halfRedViolet{100, 64, 255, 255};
+  Rects scene({{left, kOrange}, {right, violet}, {back, grey}});
+  enum Mode : uint8_t { kLayer = 2, kMultiply = 3, kScreen = 4, kAlpha = 11, kErase = 12 };
+  struct Case {
+    const char* name;
+    uint8_t outer, inner;
+    cairo_operator_t outerOp, innerOp;
+  };
+  const Case cases[] = {
+      {"multiply in screen", kScreen, kMultiply, CAIRO_OPERATOR_SCREEN, CAIRO_OPERATOR_MULTIPLY},
+      {"screen in multiply", kMultiply, kScreen, CAIRO_OPERATOR_MULTIPLY, CAIRO_OPERATOR_SCREEN},
+      {"alpha in layer", kLayer, kAlpha, CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_DEST_IN},
+      {"erase in layer", kLayer, kErase, CAIRO_OPERATOR_OVER, CAIRO_OPERATOR_DEST_OUT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(scene.made);
+    SObject* top = group();
+    place(scene.ids[2], top, 1);
+    SObject* outer = group(top, 2);
+    outer->setBlendMode(c.outer);
+    place(scene.ids[0], outer, 1);
+    SObject* inner = group(outer, 2);
+    inner->setBlendMode(c.inner);
+    // Half the red, a quarter of the alpha given: the transform goes into the inner layer.
+    ColorTransform halfRed;
+    colorTransformSetIdentity(&halfRed);
+    halfRed.pairs[kRedChannel] = {128, 0};
+    halfRed.pairs[kAlphaChannel] = {192, 0};
+    colorTransformUpdateFlags(&halfRed);
+    inner->setColorTransform(halfRed);
+    place(scene.ids[1], inner, 1);
+    draw(top);
+
+    Cairo reference;
+    cairoRect(reference, back, grey);
+    cairo_push_group(reference.cr);
+    cairoRect(reference, left, kOrange);
+    cairo_push_group(reference.cr);
+    cairoRect(reference, right, halfRedViolet);
+    cairo_pop_group_to_source(reference.cr);
+    // The inner layer composes where its object lies.
+    cairo_save(reference.cr);
+    cairo_rectangle(reference.cr, right.xMin, right.yMin, right.xMax - right.xMin, right.yMax - right.yMin);
+    cairo_clip(reference.cr);
+    cairo_set_operator(reference.cr, c.innerOp);
+    cairo_paint_with_alpha(reference.cr, 192 / 256.0);
+    cairo_restore(reference.cr);
+    cairo_pop_group_to_source(reference.cr);
+    cairo_set_operator(reference.cr, c.outerOp);
+    cairo_paint(reference.cr);
+    compare(reference, 2);
+    for (SObject* object : nodes) object->freeRenderData();
+  }
+}
+
+// A DefineText2 tag of one text record in font at height (twips) and
+// (x, y), the glyphs with their advances; glyph bits 8, advance bits 16.
+moviewriter::Tag staticTextTag(uint16_t id, uint16_t font, uint16_t height, int16_t x, int16_t y,
+                               moviewriter::Rgba colour, std::initializer_list<std::pair<int, int>> glyphs,
+                               uint8_t glyphBits = 8) {
+  moviewriter::BitWriter out;
+  out.u16(id);
+  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  moviewriter::writeMatrix(out, moviewriter::Matrix{});
+  out.u8(glyphBits);
+  out.u8(16);
+  out.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);
+  out.u16(font);
+  moviewriter::writeRgba(out, colour);
+  out.u16(uint16_t(x));
+  out.u16(uint16_t(y));
+  out.u16(height);
+  out.u8(uint8_t(glyphs.size()));
+  for (const auto& [glyph, advance] : glyphs) {
+    if (glyphBits > 32) break;  // not writable; the reader stops at the width byte
+    out.ub(uint32_t(glyph), glyphBits);
+    out.sb(advance, 16);
+  }
+  out.align();
+  out.u8(0);
+  return moviewriter::Tag(uint16_t(33), out.take());
+}
+
+TEST_F(MovieDrawTest, StaticTextFromADefineFont2FontMatchesCairo) {
+  // Glyph 0 a square, glyph 1 a triangle, in the 1024 em above the baseline.
+  moviewriter::FontDef font;
+  font.name = "Blocks";
+  moviewriter::GlyphDef square, triangle;
+  square.outline.fill0(1)
+      .moveTo(0, -1024)
+      .lineTo(512, -1024)
+      .lineTo(512, -512)
+      .lineTo(0, -512)
+      .lineTo(0, -1024);
+  triangle.outline.fill0(1).moveTo(0, 0).lineTo(512, 0).lineTo(256, -768).lineTo(0, 0);
+  square.code = 'a';
+  triangle.code = 'b';
+  font.glyphs = {square, triangle};
+  // Height 400 twips: the em maps to 400, the square to 200 by 200 twips.
+  moviewriter::Movie made(10, kStage, 24.0);
+  made.add(moviewriter::defineFont2(1, font, 2));
+  made.add(staticTextTag(2, 1, 400, 40, 500, kBlue, {{0, 240}, {1, 240}, {2, 240}, {0, 0}}));
+  made.showFrame();
+  load(made);
+  draw(place(2));
+
+  Cairo reference;
+  reference.source(kBlue);
+  // The square at x 40, the triangle at 280; glyph 2 is missing and does not advance: the square again at
+  // 520.
+  for (const double x : {40.0, 520.0}) cairo_rectangle(reference.cr, x, 500 - 400, 200, 200);
+  cairo_move_to(reference.cr, 280, 500);
+  cairo_line_to(reference.cr, 480, 500);
+  cairo_line_to(reference.cr, 380, 200);
+  cairo_close_path(reference.cr);
+  cairo_fill(reference.cr);
+  compare(reference);
+  EXPECT_FALSE(host.fakes.player.quitRequested);
+}
+
+TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
+  moviewriter::FontDef font;
+  font.name = "Empty";
+  for (const uint8_t bits : {uint8_t(32), uint8_t(33)}) {
+    SCOPED_TRACE(int(bits));
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(moviewriter::defineFont2(1, font, 2));
+    made.add(staticTextTag(2, 1, 400, 0, 0, kBlue, {{0, 0}}, bits));
+    made.showFrame();
+    host.fakes.player.quitRequested = false;
+    load(made);
+    draw(place(2));
+    EXPECT_EQ(host.fakes.player.quitRequested, bits > 32);
+  }
+}
+
+TEST_F(MovieDrawTest, MjpegMovieAtOneToOneShowsDjpegsPixels) {
+  const std::string folder = playertest::makeTestFolder("draw");
+  const auto made = playertest::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
+  ASSERT_TRUE(made);
+  load(made->bytes);
+  const CharacterDefinition* shape = nullptr;
+  const CharacterDefinition* bitmap = nullptr;
+  for (uint16_t id = 0; id < 16; ++id) {
+    const CharacterDefinition* record = movie->findCharacter(id);
+    if (record && record->kind == kShapeCharacter) shape = record;
+    if (record && record->kind == kBitmapCharacter) bitmap = record;
+  }
+  ASSERT_TRUE(shape && bitmap);
+  // Placed as the frame's PlaceObject places it (the shape is drawn in pixels, scaled by 20).
+  SObject* object = place(shape->id);
+  for (const FakeDisplay::Op& op : host.fakes.display.ops)
+    if (op.kind == 'p' && op.record.character == shape) object->setMatrix(op.record.matrix);
+  draw(object, 64, 48);
+
+  media::testing::ScratchFolder scratch;
+  scratch.write("in.jpg", jpegOfWindow(bitmap));
+  ASSERT_TRUE(scratch.run("djpeg -pnm in.jpg > out.pnm"));
+  const media::testing::Picture reference = media::testing::readPnm(scratch.read("out.pnm"));
+  ASSERT_EQ(reference.width, 64);
+  ASSERT_EQ(reference.height, 48);
+  int32_t mismatches = 0;
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 64; ++x) {
+      const uint32_t got = at(x, y), want = reference.pixels[size_t(y * 64 + x)];
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(int32_t(got >> shift & 255) - int32_t(want >> shift & 255)) > 1 && ++mismatches <= 8)
+          ADD_FAILURE() << std::hex << got << " vs " << want << std::dec << " at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace player::test
