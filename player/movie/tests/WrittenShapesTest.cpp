@@ -4,8 +4,11 @@
 // styles and its start and end edges. A written style parses to the same style.
 #include <gtest/gtest.h>
 
+#include "player/display/EdgeBuilders.h"
+
 #include "app/movie/writer/Movie.h"
 #include "player/display/CharacterDefinition.h"
+#include "player/display/EdgeBuilders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -67,10 +70,18 @@ void expectGradient(const render::RColor* color, const mw::FillStyle& fill, bool
     EXPECT_EQ(cache->stops.ratios[i], g.stops[i].ratio);
     EXPECT_EQ(rgba(cache->stops.colors[i]), std::tuple(c.r, c.g, c.b, withAlpha ? c.a : 255));
   }
-  EXPECT_EQ(cache->matrix.a, fill.gradientMatrix.scaleX);
-  EXPECT_EQ(cache->matrix.d, fill.gradientMatrix.scaleY);
-  EXPECT_EQ(cache->matrix.tx, fill.gradientMatrix.translateX);
-  EXPECT_EQ(cache->matrix.ty, fill.gradientMatrix.translateY);
+  // The written gradient square, under the identity drawing matrix, in the
+  // device form the fill keeps (reflect and repeat scale the translation by 255).
+  const mw::Matrix& w = fill.gradientMatrix;
+  MATRIX written{w.scaleX, w.rotateSkew0, w.rotateSkew1, w.scaleY, w.translateX, w.translateY, kFixedForm};
+  MATRIX combined;
+  MATRIX identity = kIdentity;
+  matrixConcat(&written, &identity, &combined);
+  const bool reflectOrRepeat = g.spread == mw::Gradient::Reflect || g.spread == mw::Gradient::Repeat;
+  const MATRIX expected = deviceFillMatrix(combined, 1, reflectOrRepeat ? 255 : 256);
+  EXPECT_EQ(std::tuple(cache->matrix.a, cache->matrix.b, cache->matrix.c, cache->matrix.d),
+            std::tuple(expected.a, expected.b, expected.c, expected.d));
+  EXPECT_EQ(std::pair(cache->matrix.tx, cache->matrix.ty), std::pair(expected.tx, expected.ty));
 }
 
 TEST(WrittenShapes, GradientFillsParseToTheirStyles) {
