@@ -1,14 +1,24 @@
-// The write barriers outside marking against a plain pointer store into the
-// same slot, in one run: each iteration stores one of two objects into one
-// slot of a collected object. The counted barrier runs without zero-count
-// traffic (both objects hold another counted reference, so no count reaches
-// zero) and with it (each store drops the old object's count to zero, so it
-// enters the table, and takes the new one out of it). The end of the run
-// prints each barrier's time over the plain store's. One row stores while
-// marking runs.
+// The write barriers outside marking against a plain pointer store, in one
+// run, in two patterns:
+// - swap (BM_*Swap rows): each iteration stores one of two objects into one
+//   slot of a collected object, so every store reads the count words that
+//   the store before it wrote (a chain through memory the plain store does
+//   not have);
+// - distinct (BM_*Distinct rows): each iteration stores into the next of
+//   1024 slots of distinct objects a value picked from 512 objects by a
+//   multiplicative hash, as a program storing into many objects does.
+// The counted barrier runs without zero-count traffic (every value holds
+// another counted reference, so no count reaches zero) and with it (swap:
+// each store drops the old object's count to zero, so it enters the table,
+// and takes the new one out of it; distinct: a value's count reaches zero
+// whenever its last slot is overwritten). The end of the run prints each
+// barrier's time over the plain store's of the same pattern. One row stores
+// while marking runs.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "bench/RatioReporter.h"
 #include "gc/GC.h"
@@ -58,17 +68,71 @@ void storeLoop(benchmark::State& state, Collector& c, Store store) {
   }
 }
 
-void BM_PlainStore(benchmark::State& state) {
-  Collector c;
-  storeLoop(state, c, [](void* slot, const void* value) { std::memcpy(slot, &value, sizeof value); });
-}
-BENCHMARK(BM_PlainStore);
+void plainStore(void* slot, const void* value) { std::memcpy(slot, &value, sizeof value); }
 
-void BM_WriteBarrier(benchmark::State& state) {
+// The holders and values of the distinct pattern, on the collector of c.
+// Every object holds one extra counted reference while it is set up, so no
+// reap can take one (the vectors are not scanned); withTraffic drops the
+// values' extra references once every slot holds a value.
+struct DistinctObjects {
+  static constexpr uint32_t kHolders = 1024;
+  static constexpr uint32_t kValues = 512;
+  DistinctObjects(Collector& c, bool withTraffic) {
+    for (uint32_t i = 0; i < kHolders; ++i) {
+      holders.push_back(new (c.gc) Counted);
+      gc::rcIncrement(holders.back());
+    }
+    for (uint32_t i = 0; i < kValues; ++i) {
+      values.push_back(new (c.gc) Counted);
+      gc::rcIncrement(values.back());
+    }
+    for (uint32_t i = 0; i < kHolders; ++i) gc::writeBarrierRC(&holders[i]->next, values[i % kValues]);
+    if (withTraffic) {
+      for (Counted* value : values) gc::rcDecrement(value);
+    }
+  }
+  std::vector<Counted*> holders;
+  std::vector<Counted*> values;
+};
+
+template <class Store>
+void distinctLoop(benchmark::State& state, DistinctObjects& objects, Store store) {
+  uint32_t i = 0;
+  Counted* const* holders = objects.holders.data();
+  Counted* const* values = objects.values.data();
+  for (auto _ : state) {
+    Counted* value = values[(i * 0x9E3779B1u) >> 23];  // 512 values
+    store(&holders[i & (DistinctObjects::kHolders - 1)]->next, value);
+    ++i;
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_PlainStoreSwap(benchmark::State& state) {
+  Collector c;
+  storeLoop(state, c, plainStore);
+}
+BENCHMARK(BM_PlainStoreSwap);
+
+void BM_PlainStoreDistinct(benchmark::State& state) {
+  Collector c;
+  DistinctObjects objects(c, false);
+  distinctLoop(state, objects, plainStore);
+}
+BENCHMARK(BM_PlainStoreDistinct);
+
+void BM_WriteBarrierSwap(benchmark::State& state) {
   Collector c;
   storeLoop(state, c, [](void* slot, const void* value) { gc::writeBarrier(slot, value); });
 }
-BENCHMARK(BM_WriteBarrier);
+BENCHMARK(BM_WriteBarrierSwap);
+
+void BM_WriteBarrierDistinct(benchmark::State& state) {
+  Collector c;
+  DistinctObjects objects(c, false);
+  distinctLoop(state, objects, [](void* slot, const void* value) { gc::writeBarrier(slot, value); });
+}
+BENCHMARK(BM_WriteBarrierDistinct);
 
 // While marking runs, into a container that marking has not reached yet:
 // the common case, with the container's bits tested inline.
@@ -80,17 +144,29 @@ void BM_WriteBarrierWhileMarking(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteBarrierWhileMarking);
 
+void reapCounter(benchmark::State& state, Collector& c) {
+  state.counters["reaps"] = double(c.gc->statistics().events[gc::kGCEventReapStart].count);
+}
+
 // Argument 1: with zero-count traffic.
-void BM_WriteBarrierRC(benchmark::State& state) {
+void BM_WriteBarrierRCSwap(benchmark::State& state) {
   Collector c;
   if (state.range(0) == 0) {
     gc::rcIncrement(c.a);
     gc::rcIncrement(c.b);
   }
   storeLoop(state, c, [](void* slot, const void* value) { gc::writeBarrierRC(slot, value); });
-  state.counters["reaps"] = double(c.gc->statistics().events[gc::kGCEventReapStart].count);
+  reapCounter(state, c);
 }
-BENCHMARK(BM_WriteBarrierRC)->Arg(0)->Arg(1);
+BENCHMARK(BM_WriteBarrierRCSwap)->Arg(0)->Arg(1);
+
+void BM_WriteBarrierRCDistinct(benchmark::State& state) {
+  Collector c;
+  DistinctObjects objects(c, state.range(0) != 0);
+  distinctLoop(state, objects, [](void* slot, const void* value) { gc::writeBarrierRC(slot, value); });
+  reapCounter(state, c);
+}
+BENCHMARK(BM_WriteBarrierRCDistinct)->Arg(0)->Arg(1);
 
 }  // namespace
 
@@ -98,9 +174,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::RatioReporter reporter("barrier time over plain store time:",
-                                {{"BM_WriteBarrier", "BM_PlainStore"},
-                                 {"BM_WriteBarrierWhileMarking", "BM_PlainStore"},
-                                 {"BM_WriteBarrierRC", "BM_PlainStore"}});
+                                {{"BM_WriteBarrierSwap", "BM_PlainStoreSwap"},
+                                 {"BM_WriteBarrierDistinct", "BM_PlainStoreDistinct"},
+                                 {"BM_WriteBarrierWhileMarking", "BM_PlainStoreSwap"},
+                                 {"BM_WriteBarrierRCSwap", "BM_PlainStoreSwap"},
+                                 {"BM_WriteBarrierRCDistinct", "BM_PlainStoreDistinct"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();
