@@ -463,6 +463,9 @@ void fetchColorPixel(RColor* colour, int32_t x) {
     case kFillShader:
       shaderPixel(colour, x);
       break;
+    case kFillPerspective:
+      mappedBitmapFetchPixel(colour, x);
+      break;
     case kFillBitmap:
       if (const BitmapFillCache* cache = colour->bitmapCache(); cache && cache->sample) {
         cache->sample(colour, x, x + 1, &colour->pixel);

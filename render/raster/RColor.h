@@ -16,6 +16,7 @@
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/BitmapSamplers.h"
+#include "render/raster/PerspectiveFill.h"
 #include "render/raster/PixelFormats.h"
 
 namespace render {
@@ -158,11 +159,19 @@ struct ShaderFillCache final : FillCache {
 
 // The glyph-coverage cache of types 3 and 4.
 struct RDensityInfo : FillCache {};
-// The cache of perspective bitmaps (type 6).
+// The cache of mapped bitmaps (type 6): the creator sets flags, bitmap,
+// transform and mapping; the preparation the rest.
 struct PerspectiveFillCache final : FillCache {
-  SampleProcedure sample = nullptr;
-  ColorTransformTable* transformTable = nullptr;  // owned
   ~PerspectiveFillCache() override;
+  uint16_t flags = 0;             // BitmapFillFlags
+  uint8_t samplerState = 0;       // BitmapSamplerState bits
+  SBitmapCore* bitmap = nullptr;  // not owned; locked while prepared
+  BitmapUseRecord* useRecord = nullptr;
+  const BitmapColorTable* palette = nullptr;
+  ColorTransform transform{};
+  PerspectiveMapping mapping{};
+  SampleProcedure sample = nullptr;
+  ColorTransformTable* transformTable = nullptr;  // owned; by the preparation
 };
 
 class RColor {
