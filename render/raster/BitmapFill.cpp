@@ -15,6 +15,7 @@
 
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/raster/Composite.h"
+#include "render/raster/DensityFill.h"
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
 
@@ -296,6 +297,11 @@ void RColor::buildCache() {
     case kFillPerspective:
       prepareMappedBitmap(*this, *context);
       break;
+    case kFillCoverageClipped:
+    case kFillCoverage:
+      spanProcedure = densitySpan;
+      runProcedure = densityRunProcedure;
+      break;
     default:
       break;
   }
@@ -322,6 +328,9 @@ void RColor::freeCache() {
     if (gradient->ramp && m_context && m_context->player())
       m_context->player()->releaseGradientRamp(*gradient);
     gradient->ramp = nullptr;
+  } else if (RDensityInfo* density = densityInfo()) {
+    density->release();
+    density->init();
   } else if (ShaderFillCache* shaderInfo = shaderCache()) {
     delete std::exchange(shaderInfo->transformTable, nullptr);
   }

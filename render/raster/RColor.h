@@ -32,6 +32,7 @@ class RColor;
 class SBitmapCore;  // the shared bitmap pixel holder of render/bitmap
 struct LayerRecord;
 struct ColorTransformTable;
+class RDensityInfo;  // the glyph set of types 3 and 4 (DensityFill.h)
 
 enum RFillType : uint8_t {
   kFillSolid = 0,
@@ -157,8 +158,6 @@ struct ShaderFillCache final : FillCache {
   ColorTransformTable* transformTable = nullptr;  // owned; by the preparation
 };
 
-// The glyph-coverage cache of types 3 and 4.
-struct RDensityInfo : FillCache {};
 // The cache of mapped bitmaps (type 6): the creator sets flags, bitmap,
 // transform and mapping; the preparation the rest.
 struct PerspectiveFillCache final : FillCache {
@@ -206,6 +205,7 @@ class RColor {
   GradientFillCache* gradientCache() const;
   ShaderFillCache* shaderCache() const;
   PerspectiveFillCache* perspectiveCache() const;
+  RDensityInfo* densityInfo() const;
   FillCache* typeCache() const { return m_typeCache; }
   // Makes copy (or none) the colour's own layer record, freeing an earlier
   // one; it lives until the colour is given another or its cache is freed,
