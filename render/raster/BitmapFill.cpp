@@ -372,7 +372,7 @@ void walkRow(const BitmapFillCache& info, int32_t x1, int32_t x2, int32_t row, E
     };
     const auto sample = [&](int64_t pu, int64_t pv) {
       RunPixel to;
-      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
+      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, int32_t(pu), int32_t(pv), &to, fetch);
       else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
       else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), &to);
       return to;
