@@ -132,6 +132,12 @@ void RColor::setType(uint8_t type) {
   }
 }
 
+void RColor::setContext(RasterContext* context) {
+  if (context == m_context) return;
+  freeCache();
+  m_context = context;
+}
+
 void RColor::freeTypeCache() {
   release();
   setEmptyBounds(boundsRecord);

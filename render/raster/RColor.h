@@ -212,6 +212,9 @@ class RColor {
   // and owns the layer transforms it points to.
   void takeLayerRecord(LayerRecord* copy);
   RasterContext* context() const { return m_context; }
+  // Gives a colour made without a context (a 3D surface's fill) the one it
+  // is drawn in; frees the cache first, as it was built for another canvas.
+  void setContext(RasterContext* context);
 
   int32_t paintOrder = 0;
   RunPixel pixel{};
