@@ -13,7 +13,7 @@
 
 #include "render/raster/DensityFill.h"
 #include "render/raster/RasterContext.h"
-#include "render/raster/tests/RasterTestSupport.h"
+#include "render/raster/tests/PaintTestSupport.h"
 
 namespace render {
 namespace {
@@ -195,6 +195,37 @@ TEST(DensityFill, PaintedThroughItsSpanProcedure) {
   f.context.beginRow(5);
   fetchColorPixel(&f.colour, 3);
   EXPECT_EQ(packRunPixel(f.colour.pixel), 0xfe0000feu);
+}
+
+// Subpixel text in the paint loop: the coverage flush hands the value below
+// to the fill, which composites itself; a pixel half inside its shape gets
+// half the interior's change.
+TEST(DensityFill, SubpixelTextInThePaintLoop) {
+  test::Scene scene(16, 4);
+  FakeRenderer renderer;
+  scene.player.glyphs = &renderer;
+  scene.begin(4);
+  RColor* black = scene.solid(0, 0, 0);
+  scene.rect(black, 0, 0, 64, 16);
+  RColor& text = scene.colours.emplace_back(&scene.context);
+  text.setType(kFillCoverageClipped);
+  text.blend = kBlendTransparent;
+  uint32_t words[16];
+  std::fill(words, words + 16, 0x00ff8000u);  // full red, half green, no blue coverage
+  const DensityImage image{16, 1, 64, reinterpret_cast<const uint8_t*>(words)};
+  DensityGlyph g;
+  g.right = 16, g.top = 1, g.bottom = 2, g.color = 0xffc86432;
+  g.rendererData = const_cast<DensityImage*>(&image);
+  text.densityInfo()->addGlyph(g, kSettingsA);
+  text.buildCache();
+  scene.rect(&text, 2, 4, 40, 8);  // x from half a pixel to 10, row 1
+  scene.context.paintShapes();
+  const uint32_t inside = scene.at(5, 1);
+  EXPECT_EQ(inside, 0xffc73200u);  // red 199, green 100 * 128 >> 8, blue untouched
+  const uint32_t edge = scene.at(0, 1);
+  EXPECT_NEAR(int32_t((edge >> 16) & 0xff), 100, 1);
+  EXPECT_EQ(scene.at(12, 1), 0xff000000u);  // beyond the shape
+  EXPECT_EQ(scene.at(5, 0), 0xff000000u);   // a row the glyph does not cross
 }
 
 }  // namespace
