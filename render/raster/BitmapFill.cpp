@@ -15,6 +15,7 @@
 
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/raster/Composite.h"
+#include "render/raster/DensityFill.h"
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
 
@@ -179,6 +180,41 @@ bool prepareBitmap(RColor& colour, RasterContext& context) {
   return true;
 }
 
+// Mapped bitmaps (type 6) without usable pixels paint their own colour as
+// a solid; otherwise the bitmap is locked and held like a bitmap fill's.
+void prepareMappedBitmap(RColor& colour, RasterContext& context) {
+  PerspectiveFillCache* info = colour.perspectiveCache();
+  SBitmapCore* bitmap = info->bitmap;
+  const auto becomeSolid = [&] {
+    colour.setType(kFillSolid);
+    prepareSolid(colour, context);
+  };
+  if (!canGivePixels(bitmap)) return becomeSolid();
+  if (context.player() && bitmap->cacheItem)
+    if (BitmapCacheList* cacheList = context.player()->bitmapCacheList())
+      cacheList->markItemUsed(bitmap->cacheItem);
+  bitmap->lockingForFill = true;
+  bitmap->lockBits();
+  bitmap->lockingForFill = false;
+  if (bitmap->format != kBitmapPixelSource && !bitmap->external && !bitmap->publishedBits) {
+    bitmap->unlockBits();
+    return becomeSolid();
+  }
+  info->useRecord = bitmap->attachUseRecord();
+  info->palette = bitmap->colorTable;
+  const bool transparent = colour.blend != kBlendOpaque;
+  buildFillTransformTable(info->transform, context.m_movieVersion, &info->transformTable, !transparent);
+  info->samplerState = 0;
+  if (context.m_movieVersion >= 8)
+    info->samplerState = kSamplerVersion8 | ((context.m_qualityFlags & 4) ? kSamplerBestQuality : 0);
+  const bool point = bitmap->format == kBitmapPixelSource || !(context.m_qualityFlags & 1) ||
+                     (info->flags & kBitmapFillNotSmoothed);
+  if (!point) info->samplerState |= kSamplerSmoothing;
+  info->sample = perspectiveSampleRun;
+  colour.spanProcedure = perspectiveSpan;
+  colour.runProcedure = perspectiveRunProcedure;
+}
+
 // Gradient fills take their ramp from the player; without one they paint
 // with the solid procedures and stay unprepared, so the next paint asks again.
 bool prepareGradient(RColor& colour, RasterContext& context) {
@@ -226,6 +262,15 @@ int32_t wrapInto(int64_t p, int64_t limit) {
   return int32_t(p < 0 ? p + limit : p);
 }
 
+// Gives back a prepared fill's lock on the bitmap it sampled (while the
+// use record still names a bitmap) and its count on the use record.
+void releaseBitmapHold(BitmapUseRecord** record, SBitmapCore* sampled) {
+  if (!*record) return;
+  if ((*record)->bitmap && sampled) sampled->unlockBits();
+  releaseUseRecord(*record, false);
+  *record = nullptr;
+}
+
 }  // namespace
 
 void RColor::buildCache() {
@@ -249,6 +294,14 @@ void RColor::buildCache() {
     case kFillShader:
       prepareShader(*this, *context);
       break;
+    case kFillPerspective:
+      prepareMappedBitmap(*this, *context);
+      break;
+    case kFillCoverageClipped:
+    case kFillCoverage:
+      spanProcedure = densitySpan;
+      runProcedure = densityRunProcedure;
+      break;
     default:
       break;
   }
@@ -262,19 +315,22 @@ void RColor::freeCache() {
   if (!(state & kColorCacheValid)) return;
   state &= uint8_t(~kColorCacheValid);
   if (BitmapFillCache* info = bitmapCache()) {
-    if (info->useRecord) {
-      if (info->useRecord->bitmap && info->sampled) info->sampled->unlockBits();
-      releaseUseRecord(info->useRecord, false);
-    }
-    info->useRecord = nullptr;
+    releaseBitmapHold(&info->useRecord, info->sampled);
     info->sampled = nullptr;
     info->fetch = nullptr;
     info->copy = nullptr;
     delete std::exchange(info->transformTable, nullptr);
+  } else if (PerspectiveFillCache* mapped = perspectiveCache()) {
+    releaseBitmapHold(&mapped->useRecord, mapped->bitmap);
+    mapped->sample = nullptr;
+    delete std::exchange(mapped->transformTable, nullptr);
   } else if (GradientFillCache* gradient = gradientCache()) {
     if (gradient->ramp && m_context && m_context->player())
       m_context->player()->releaseGradientRamp(*gradient);
     gradient->ramp = nullptr;
+  } else if (RDensityInfo* density = densityInfo()) {
+    density->release();
+    density->init();
   } else if (ShaderFillCache* shaderInfo = shaderCache()) {
     delete std::exchange(shaderInfo->transformTable, nullptr);
   }
@@ -316,7 +372,7 @@ void walkRow(const BitmapFillCache& info, int32_t x1, int32_t x2, int32_t row, E
     };
     const auto sample = [&](int64_t pu, int64_t pv) {
       RunPixel to;
-      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
+      if (smooth && version8) bitmapSampleBilinearEdge8(bitmap, int32_t(pu), int32_t(pv), &to, fetch);
       else if (smooth) bitmapSampleBilinearEdge(bitmap, fetch.palette, int32_t(pu), int32_t(pv), &to);
       else bitmapSampleClamped(bitmap, fetch.palette, int32_t(pu >> 16), int32_t(pv >> 16), &to);
       return to;

@@ -297,10 +297,10 @@ void bitmapSampleBilinearEdge(const SBitmapCore& bitmap, const BitmapColorTable*
   *out = filterTransparent7(p, u, v);
 }
 
-void bitmapSampleBilinearEdge8(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
-                               int32_t v, RunPixel* out) {
+void bitmapSampleBilinearEdge8(const SBitmapCore& bitmap, int32_t u, int32_t v, RunPixel* out,
+                               const BitmapFetchContext& fetch) {
   uint32_t p[4];
-  clampedNeighbours(bitmap, palette, u, v, p);
+  clampedNeighbours(bitmap, fetch.palette, u, v, p);
   *out = filter8(p, u, v);
 }
 

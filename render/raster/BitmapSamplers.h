@@ -69,7 +69,8 @@ void bitmapSampleClamped(const SBitmapCore& bitmap, const BitmapColorTable* pale
                          RunPixel* out);
 void bitmapSampleBilinearEdge(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
                               int32_t v, RunPixel* out);
-void bitmapSampleBilinearEdge8(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t u,
-                               int32_t v, RunPixel* out);
+// Version 8 and later: the palette is the fill's, from its fetch context.
+void bitmapSampleBilinearEdge8(const SBitmapCore& bitmap, int32_t u, int32_t v, RunPixel* out,
+                               const BitmapFetchContext& fetch);
 
 }  // namespace render

@@ -14,6 +14,8 @@
 
 namespace render {
 
+class CanvasThreeD;
+
 // The GPU side of a canvas: told the render target of each attach, counts
 // its users and clears the rows of its locked x range as they are begun.
 class CanvasGpu {
@@ -46,6 +48,10 @@ class Canvas {
   // A value kept for the fill code; zero for plain canvases.
   virtual int32_t canvasWord() const { return 0; }
   virtual CanvasGpu* gpuInterface() { return nullptr; }
+  // The interface that draws 3D surfaces on the GPU, and the texture a
+  // source canvas offers it; null for plain canvases.
+  virtual CanvasThreeD* gpuThreeD() { return nullptr; }
+  virtual void* texture() { return nullptr; }
   // Maps GPU-backed pixels into memory over the clip; plain canvases have
   // nothing to do.
   virtual void lockBits(const player::SRECT& /*clip*/) {}

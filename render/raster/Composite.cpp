@@ -11,6 +11,7 @@
 #endif
 
 #include "base/Check.h"
+#include "render/raster/DensityFill.h"
 #include "render/raster/RasterContext.h"
 
 namespace render {
@@ -463,6 +464,13 @@ void fetchColorPixel(RColor* colour, int32_t x) {
     case kFillShader:
       shaderPixel(colour, x);
       break;
+    case kFillPerspective:
+      mappedBitmapFetchPixel(colour, x);
+      break;
+    case kFillCoverageClipped:
+    case kFillCoverage:
+      densityFetchPixel(colour, x);
+      break;
     case kFillBitmap:
       if (const BitmapFillCache* cache = colour->bitmapCache(); cache && cache->sample) {
         cache->sample(colour, x, x + 1, &colour->pixel);
@@ -479,7 +487,9 @@ namespace {
 // One colour over the pixels x1..x2-1 of target: a run through its run
 // procedure, or (pixel form) the colour evaluated at x1 and composited.
 void paintColour(RColor* colour, int32_t x1, int32_t x2, RunPixel* target, bool pixelForm) {
-  if (!pixelForm) return colour->runProcedure(colour, x1, x2, target);
+  // Density fills composite themselves into the pixel below.
+  const bool density = colour->fillType == kFillCoverageClipped || colour->fillType == kFillCoverage;
+  if (!pixelForm || density) return colour->runProcedure(colour, x1, x2, target);
   if (colour->pixelX != x1) fetchColorPixel(colour, x1);
   RunPixel work = colour->pixel;
   finishFillRun(colour, &work, target, 1, colour->fillType == kFillSolid);

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "base/Check.h"
+#include "render/raster/DensityFill.h"
 #include "render/raster/RasterContext.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/Sampler.h"
@@ -425,7 +426,9 @@ RunPixel RasterContext::runColor(const RRun& r, int32_t px, int32_t row) {
           i = compositeLayersPixel(this, layers, i + 1, px, &v, 0);
           continue;
         }
-        v = over(fetchAt(c, px, row), v);
+        // Subpixel text takes the value below and computes the new one itself.
+        if (c->fillType == kFillCoverageClipped) v = densityCompositePixel(c, px, v);
+        else v = over(fetchAt(c, px, row), v);
       }
     }
     addScaled(sums, v, weight);

@@ -8,6 +8,7 @@
 
 #include "base/Check.h"
 #include "render/raster/Composite.h"
+#include "render/raster/DensityFill.h"
 #include "render/raster/RasterContext.h"
 
 namespace render {
@@ -118,7 +119,7 @@ void RColor::setType(uint8_t type) {
       break;
     case kFillCoverageClipped:
     case kFillCoverage:
-      m_typeCache = new RDensityInfo();
+      m_typeCache = new RDensityInfo(m_context ? m_context->player() : nullptr);
       break;
     case kFillPerspective:
       m_typeCache = new PerspectiveFillCache();
@@ -129,6 +130,12 @@ void RColor::setType(uint8_t type) {
     default:
       break;
   }
+}
+
+void RColor::setContext(RasterContext* context) {
+  if (context == m_context) return;
+  freeCache();
+  m_context = context;
 }
 
 void RColor::freeTypeCache() {
@@ -144,6 +151,9 @@ GradientFillCache* RColor::gradientCache() const {
 }
 ShaderFillCache* RColor::shaderCache() const {
   return cacheOfType<ShaderFillCache>(m_typeCache, fillType, {kFillShader});
+}
+RDensityInfo* RColor::densityInfo() const {
+  return cacheOfType<RDensityInfo>(m_typeCache, fillType, {kFillCoverageClipped, kFillCoverage});
 }
 PerspectiveFillCache* RColor::perspectiveCache() const {
   return cacheOfType<PerspectiveFillCache>(m_typeCache, fillType, {kFillPerspective});

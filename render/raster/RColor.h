@@ -16,6 +16,7 @@
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/BitmapSamplers.h"
+#include "render/raster/PerspectiveFill.h"
 #include "render/raster/PixelFormats.h"
 
 namespace render {
@@ -31,6 +32,7 @@ class RColor;
 class SBitmapCore;  // the shared bitmap pixel holder of render/bitmap
 struct LayerRecord;
 struct ColorTransformTable;
+class RDensityInfo;  // the glyph set of types 3 and 4 (DensityFill.h)
 
 enum RFillType : uint8_t {
   kFillSolid = 0,
@@ -156,13 +158,19 @@ struct ShaderFillCache final : FillCache {
   ColorTransformTable* transformTable = nullptr;  // owned; by the preparation
 };
 
-// The glyph-coverage cache of types 3 and 4.
-struct RDensityInfo : FillCache {};
-// The cache of perspective bitmaps (type 6).
+// The cache of mapped bitmaps (type 6): the creator sets flags, bitmap,
+// transform and mapping; the preparation the rest.
 struct PerspectiveFillCache final : FillCache {
-  SampleProcedure sample = nullptr;
-  ColorTransformTable* transformTable = nullptr;  // owned
   ~PerspectiveFillCache() override;
+  uint16_t flags = 0;             // BitmapFillFlags
+  uint8_t samplerState = 0;       // BitmapSamplerState bits
+  SBitmapCore* bitmap = nullptr;  // not owned; locked while prepared
+  BitmapUseRecord* useRecord = nullptr;
+  const BitmapColorTable* palette = nullptr;
+  ColorTransform transform{};
+  PerspectiveMapping mapping{};
+  SampleProcedure sample = nullptr;
+  ColorTransformTable* transformTable = nullptr;  // owned; by the preparation
 };
 
 class RColor {
@@ -197,12 +205,16 @@ class RColor {
   GradientFillCache* gradientCache() const;
   ShaderFillCache* shaderCache() const;
   PerspectiveFillCache* perspectiveCache() const;
+  RDensityInfo* densityInfo() const;
   FillCache* typeCache() const { return m_typeCache; }
   // Makes copy (or none) the colour's own layer record, freeing an earlier
   // one; it lives until the colour is given another or its cache is freed,
   // and owns the layer transforms it points to.
   void takeLayerRecord(LayerRecord* copy);
   RasterContext* context() const { return m_context; }
+  // Gives a colour made without a context (a 3D surface's fill) the one it
+  // is drawn in; frees the cache first, as it was built for another canvas.
+  void setContext(RasterContext* context);
 
   int32_t paintOrder = 0;
   RunPixel pixel{};

@@ -22,6 +22,7 @@ class AvmCore;
 namespace render {
 
 class BitmapCacheList;
+class DensityGlyphRenderer;
 class RActiveEdgeAllocator;
 class RRunAllocator;
 
@@ -52,6 +53,9 @@ class RasterPlayer : public player::PlayerVersion {
   virtual const GradientRamp* getGradientRamp(const GradientFillCache&) { return nullptr; }
   // Drops the use that getGradientRamp counted for a record with these stops.
   virtual void releaseGradientRamp(const GradientFillCache&) {}
+  // The text layer's glyph renderer that paints the coverage images of
+  // density fills; null without one (their glyphs then paint nothing).
+  virtual DensityGlyphRenderer* glyphRenderer() { return nullptr; }
 
  protected:
   ~RasterPlayer() = default;

@@ -233,7 +233,7 @@ TEST(BitmapSamplersTest, EdgeSamplersClampOutsidePositions) {
     RunPixel a, b, p;
     bitmapSampleClamped(bitmap.core, nullptr, c.u >> 16, c.v >> 16, &p);
     bitmapSampleBilinearEdge(bitmap.core, nullptr, c.u, c.v, &a);
-    bitmapSampleBilinearEdge8(bitmap.core, nullptr, c.u, c.v, &b);
+    bitmapSampleBilinearEdge8(bitmap.core, c.u, c.v, &b, BitmapFetchContext{});
     for (const RunPixel* s : {&p, &a, &b})
       EXPECT_EQ(uint32_t(s->alpha) << 24 | uint32_t(s->red) << 16 | uint32_t(s->green) << 8 | s->blue,
                 expected)
@@ -242,9 +242,17 @@ TEST(BitmapSamplersTest, EdgeSamplersClampOutsidePositions) {
   // Between the last two columns, beyond the bottom: the last row's pixels
   // blend, never row 0.
   RunPixel mid;
-  bitmapSampleBilinearEdge8(bitmap.core, nullptr, 0x28000, 0x50000, &mid);
+  bitmapSampleBilinearEdge8(bitmap.core, 0x28000, 0x50000, &mid, BitmapFetchContext{});
   const uint32_t l = bitmapPixelAt(bitmap.core, nullptr, 2, 2), r = bitmapPixelAt(bitmap.core, nullptr, 3, 2);
   EXPECT_NEAR(mid.green, (channel(l, 1) + channel(r, 1)) / 2, 1.0);
+  // A palette bitmap's version-8 edge pixels go through the fill's palette.
+  const TestBitmap indexed(kBitmap8Bit, 3, 2);
+  BitmapFetchContext fetch;
+  fetch.bitmap = &indexed.core;
+  fetch.palette = &indexed.palette;
+  RunPixel edge;
+  bitmapSampleBilinearEdge8(indexed.core, 0x50000, -0x30000, &edge, fetch);
+  EXPECT_EQ(packRunPixel(edge), bitmapPixelAt(indexed.core, &indexed.palette, 2, 0));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // A second scene fills with a prepared gradient and a repeating bitmap under
 // a translucent curve and a multiply layer, against cairo with the same
 // sources and operators, and its gradient part against rsvg-convert of an SVG.
+// A third strokes polylines and a curve with every cap and join against
+// cairo_stroke, outline pixels found from cairo's own coverage of each stroke.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "render/bitmap/SBitmapCore.h"
+#include "render/raster/StrokeBuilder.h"
 
 #include "render/raster/tests/PaintTestSupport.h"
 
@@ -157,7 +160,8 @@ std::vector<uint8_t> crossingsOf(const std::vector<GoldenShape>& shapes) {
 // crosses within interiorBound, edge pixels within the 4x4 point-sampling
 // bound on top of it; returns the mean channel difference.
 double compareWithReference(Scene& scene, const uint8_t* reference, int32_t stride,
-                            const std::vector<uint8_t>& crossings, int32_t interiorBound, const char* label) {
+                            const std::vector<uint8_t>& crossings, int32_t interiorBound, const char* label,
+                            int32_t perCrossing = 96) {
   double difference = 0;
   int32_t interior = 0;
   for (int32_t y = 0; y < kHeight; ++y) {
@@ -171,7 +175,7 @@ double compareWithReference(Scene& scene, const uint8_t* reference, int32_t stri
       // + 1/8); the extents of the four rows add up to at most the pixel width, so a
       // side errs by at most 1/4 + 1/8 of the pixel (96). The reference rounds by 2, and
       // composites translucent overlaps with a rounding of its own (1 inside).
-      const int32_t bound = n == 0 ? interiorBound : std::min(255, 96 * n + 1 + interiorBound);
+      const int32_t bound = n == 0 ? interiorBound : std::min(255, perCrossing * n + 1 + interiorBound);
       interior += n == 0;
       for (int shift = 0; shift < 32; shift += 8) {
         const int32_t d = std::abs(int32_t((got >> shift) & 0xFF) - int32_t((want >> shift) & 0xFF));
@@ -210,6 +214,148 @@ TEST(GoldenScenes, PolygonsAndCurvesAgainstCairo) {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }
+}
+
+// The strokes scene: every cap with every join, on polylines turning by a
+// right angle and by 120 degrees (both mitres within the limit of 3, which
+// cairo and the stroke builder then draw alike) and on a curve.
+struct GoldenStroke {
+  std::vector<PathPoint> points;  // pixels; a curve when controls are given
+  std::vector<PathPoint> controls;
+  double width;  // pixels
+  uint16_t flags;
+  uint8_t r, g, b, a;  // premultiplied
+};
+
+std::vector<GoldenStroke> strokeScene() {
+  const uint16_t caps[3] = {kStartCapNone | kEndCapNone, 0, kStartCapSquare | kEndCapSquare};
+  const uint16_t joins[3] = {kJoinRound, kJoinBevel, kJoinMiter};
+  std::vector<GoldenStroke> strokes;
+  for (int cap = 0; cap < 3; ++cap)
+    for (int join = 0; join < 3; ++join) {
+      const double x = 25 + 100 * join, y = 30 + 120 * cap;
+      GoldenStroke s;
+      s.points = {{x, y + 60}, {x + 30, y + 8.25}, {x + 60.5, y + 60}, {x + 60.5, y + 95.75}};
+      s.width = 9 + 2 * join;
+      s.flags = uint16_t(caps[cap] | joins[join]);
+      s.a = (cap + join) % 2 ? 160 : 255;
+      s.r = uint8_t(s.a * (40 + 70 * join) / 255), s.g = uint8_t(s.a * (200 - 60 * cap) / 255);
+      s.b = uint8_t(s.a * 90 / 255);
+      strokes.push_back(s);
+    }
+  GoldenStroke curve;
+  curve.points = {{30, 400}, {160, 410.5}, {290, 440}};
+  curve.controls = {{90, 330}, {230, 470}};
+  curve.width = 14;
+  curve.flags = kJoinRound;
+  curve.a = 200, curve.r = 150, curve.g = 40, curve.b = 180;
+  strokes.push_back(curve);
+  return strokes;
+}
+
+void cairoStrokePath(cairo_t* cr, const GoldenStroke& s) {
+  cairo_new_path(cr);
+  cairo_move_to(cr, s.points[0].x, s.points[0].y);
+  for (size_t i = 1; i < s.points.size(); ++i) {
+    const PathPoint a = s.points[i - 1], b = s.points[i];
+    if (s.controls.empty()) {
+      cairo_line_to(cr, b.x, b.y);
+      continue;
+    }
+    const PathPoint c = s.controls[i - 1];
+    cairo_curve_to(cr, a.x + 2 * (c.x - a.x) / 3, a.y + 2 * (c.y - a.y) / 3, b.x + 2 * (c.x - b.x) / 3,
+                   b.y + 2 * (c.y - b.y) / 3, b.x, b.y);
+  }
+  const int32_t cap = (s.flags & kEndCapMask) >> 8, join = s.flags & kJoinMask;
+  cairo_set_line_width(cr, s.width);
+  cairo_set_line_cap(cr, cap == 1   ? CAIRO_LINE_CAP_BUTT
+                         : cap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                    : CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, join == kJoinBevel   ? CAIRO_LINE_JOIN_BEVEL
+                          : join == kJoinMiter ? CAIRO_LINE_JOIN_MITER
+                                               : CAIRO_LINE_JOIN_ROUND);
+  cairo_set_miter_limit(cr, 3);
+}
+
+// The pixels each stroke's outline crosses: where cairo's own coverage of
+// the stroke is fractional, grown by a pixel (two for curves, whose refitted
+// offsets of a sharply bent quadratic stray a little over a pixel), counted
+// once per stroke.
+std::vector<uint8_t> strokeCrossings(const std::vector<GoldenStroke>& strokes) {
+  std::vector<uint8_t> crossings(size_t(kWidth) * kHeight, 0);
+  for (const GoldenStroke& s : strokes) {
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kWidth, kHeight);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    cairoStrokePath(cr, s);
+    cairo_stroke(cr);
+    cairo_surface_flush(mask);
+    const uint8_t* data = cairo_image_surface_get_data(mask);
+    const int32_t stride = cairo_image_surface_get_stride(mask);
+    std::vector<uint8_t> mine(crossings.size(), 0);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t c = data[y * stride + x];
+        if (c == 0 || c == 255) continue;
+        const int32_t grow = s.controls.empty() ? 1 : 2;
+        for (int32_t dy = -grow; dy <= grow; ++dy)
+          for (int32_t dx = -grow; dx <= grow; ++dx) {
+            const int32_t px = x + dx, py = y + dy;
+            if (px >= 0 && px < kWidth && py >= 0 && py < kHeight) mine[size_t(py) * kWidth + px] = 1;
+          }
+      }
+    for (size_t i = 0; i < crossings.size(); ++i) crossings[i] = uint8_t(crossings[i] + mine[i]);
+    cairo_destroy(cr);
+    cairo_surface_destroy(mask);
+  }
+  return crossings;
+}
+
+TEST(GoldenScenes, StrokesOfEveryCapAndJoinAgainstCairo) {
+  const std::vector<GoldenStroke> strokes = strokeScene();
+  Scene scene(kWidth, kHeight);
+  scene.begin(4);
+  std::vector<REdge*> lists;
+  const EdgeTarget target{4, false};
+  for (const GoldenStroke& s : strokes) {
+    RColor* colour = scene.solid(s.r, s.g, s.b, s.a);
+    REdge* list = nullptr;
+    StrokeBuilder b;
+    b.reset(&scene.player, &target, &list, s.flags, 0x300);
+    b.begin(int32_t(std::lround(s.width * 4)), colour);
+    for (size_t i = 1; i < s.points.size(); ++i) {
+      QuadCurve q;
+      const SPOINT a = scene.subpixel(s.points[i - 1]), e = scene.subpixel(s.points[i]);
+      if (s.controls.empty()) player::curveSetLine(&q, a, e);
+      else player::curveSet(&q, a, scene.subpixel(s.controls[i - 1]), e);
+      b.addCurve(q);
+    }
+    b.end();
+    colour->next = nullptr;
+    scene.context.addShape(list, colour, nullptr, nullptr);
+    lists.push_back(list);
+  }
+  scene.context.paintShapes();
+  for (REdge* list : lists) freeEdgeList(&scene.player, list);
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  for (const GoldenStroke& s : strokes) {
+    cairoStrokePath(cr, s);
+    cairo_set_source_rgba(cr, s.r / double(s.a), s.g / double(s.a), s.b / double(s.a), s.a / 255.0);
+    cairo_stroke(cr);
+  }
+  cairo_surface_flush(surface);
+  // Outline pixels: 4x4 point sampling (96) and the stroke outline, whose
+  // offset points are whole sub-pixels and whose offset curves are refitted,
+  // so it strays from the exact one by up to a third of a pixel's cover (90).
+  EXPECT_LT(compareWithReference(scene, cairo_image_surface_get_data(surface),
+                                 cairo_image_surface_get_stride(surface), strokeCrossings(strokes), 1,
+                                 "strokes", 96 + 90),
+            0.5);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 // The fills scene: pixels, on the quarter-pixel grid.

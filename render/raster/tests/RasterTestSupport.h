@@ -36,6 +36,7 @@ class TestPlayer final : public RasterPlayer {
     return &ramp;
   }
   void releaseGradientRamp(const GradientFillCache&) override { --rampUses; }
+  DensityGlyphRenderer* glyphRenderer() override { return glyphs; }
 
   int32_t version;
   int quitRequests = 0;
@@ -43,6 +44,7 @@ class TestPlayer final : public RasterPlayer {
   gc::FixedAlloc* alloc;
   RRunAllocator* runs = nullptr;  // lent to contexts that paint, when set
   BitmapCacheList* bitmapCache = nullptr;
+  DensityGlyphRenderer* glyphs = nullptr;
   std::deque<GradientRamp> ramps;
   int32_t rampUses = 0;
 };
