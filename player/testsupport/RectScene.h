@@ -1,0 +1,118 @@
+// RectScene: display trees whose shapes draw as filled rectangles, for the
+// render tests and benchmarks that need pixels before shapes are parsed.
+// RectShapeDraw builds a shape's edges from its character bounds in a colour
+// picked by the character id under the object's colour transform (a clip
+// layer builds a clip fill); RectSceneHost gives the lists real drawing
+// targets and hands out a DrawHost that a test may replace with another.
+// RectScene owns a heap, a collector, a list and its characters.
+//
+// Invariant: every colour a node's list holds is freed through the host, and
+// every edge comes from and returns to the heap's edge allocator.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "gc/GC.h"
+#include "gc/GCHeap.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SubDisp.h"
+#include "render/raster/Canvas.h"
+
+namespace playertest {
+
+// The premultiplied ARGB words of a 32-bit canvas, rows top down.
+std::vector<uint32_t> canvasPixels(render::Canvas& canvas);
+
+// The colour of a rectangle shape of the character id: opaque for even ids,
+// half transparent for odd ones.
+player::SRGB rectShapeColour(uint16_t id);
+
+class RectShapeDraw : public player::DrawHost {
+ public:
+  void buildShapeEdges(player::SObject* object, const player::DrawState& state, player::Scale9Layout* layout,
+                       bool hitOnly, bool outline) override;
+};
+
+class RectRasterPlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return edges; }
+  gc::FixedAlloc* edges = nullptr;
+};
+
+class RectSceneHost : public player::DisplayHost {
+ public:
+  render::RasterPlayer* rasterPlayer() override { return &raster; }
+  player::SubDisp* createRootTarget(player::DisplayList* list) override;
+  player::DisplayList* displayListOf(player::SubDisp* target) override { return target->m_displayList; }
+  bool isRootTarget(player::DisplayList* list, player::SubDisp* target) override;
+  render::RasterContext* targetRasterContext(player::SubDisp* target) override;
+  render::RasterContext* listRasterContext(player::DisplayList* list) override { return &list->m_raster; }
+  void markTreeChanged(player::DisplayList* list) override { list->markTreeChanged(); }
+  void retainTarget(player::SubDisp* target) override { target->addRef(); }
+  void releaseTarget(player::SubDisp* target) override { target->release(); }
+  void targetFullRect(player::SubDisp* target, player::SRECT* out) override { *out = target->m_fullRect; }
+  void addDirtyRect(player::SubDisp* target, const player::SRECT& r) override {
+    target->addDirtyRect(r, true);
+  }
+  void freeColorChain(player::DisplayList* list, render::RColor* colors) override;
+  player::DrawHost* drawHost() override { return draw; }
+
+  RectRasterPlayer raster;
+  RectShapeDraw rects;
+  player::DrawHost* draw = &rects;  // the shape builder the nodes use
+};
+
+// A heap with its collector (collection off: the scene holds its nodes where
+// marking cannot see them) and a list whose stage is width by height pixels
+// drawn at the factor 1 << quality into the scene's canvas.
+class RectScene {
+ public:
+  RectScene(int32_t width, int32_t height, int32_t quality);
+  ~RectScene();
+  RectScene(const RectScene&) = delete;
+  RectScene& operator=(const RectScene&) = delete;
+
+  // A visible child of a kind with character bounds in twips at a pixel
+  // position under the parent (none: the root) at the depth.
+  player::SObject* add(int32_t kind, const player::SRECT& bounds, int32_t x, int32_t y,
+                       player::SObject* parent = nullptr, int32_t depth = 1);
+  // Moves the node under the parent, after the children of lower or equal
+  // depth, and gives it the depth: the chain stays in depth order.
+  void insertAtDepth(player::SObject* parent, player::SObject* object, int32_t depth);
+  // Draws what is dirty into the canvas.
+  void renderIncremental() { list().renderDirtyRegions(); }
+  // Redraws the whole stage into the canvas.
+  void renderFull();
+  // Redraws the whole stage into a canvas of the scene's own and returns its
+  // pixels; the scene's canvas and its dirty list stay as they were.
+  std::vector<uint32_t> redrawnPixels();
+
+  player::DisplayList& list() { return *m_list; }
+  player::SubDisp& target() { return *m_list->rootTarget(); }
+  render::MemoryCanvas& canvas() { return m_canvas; }
+  RectSceneHost host;
+
+ private:
+  class Context final : public player::DisplayContext {
+   public:
+    explicit Context(render::Canvas* canvas) : m_canvas(canvas) {}
+    render::Canvas* canvas() override { return m_canvas; }
+    render::Canvas* m_canvas;
+  };
+  gc::GCHeap* m_heap = nullptr;
+  gc::GC* m_gc = nullptr;
+  render::MemoryCanvas m_canvas;
+  render::MemoryCanvas m_fullCanvas;
+  Context m_context{&m_canvas};
+  std::unique_ptr<player::DisplayList> m_list;
+  player::CharacterDefinition m_stage{};
+  std::deque<player::CharacterDefinition> m_characters;
+};
+
+}  // namespace playertest
