@@ -50,22 +50,6 @@ void RectShapeDraw::buildShapeEdges(SObject* object, const player::DrawState& st
   object->setEdges(edges, object->colors());
 }
 
-player::SubDisp* RectSceneHost::createRootTarget(player::DisplayList* list) {
-  return new player::SubDisp(&raster, list);
-}
-
-bool RectSceneHost::isRootTarget(player::DisplayList* list, player::SubDisp* target) {
-  return list->rootTarget() == target;
-}
-
-render::RasterContext* RectSceneHost::targetRasterContext(player::SubDisp* target) {
-  return &target->rasterContext();
-}
-
-void RectSceneHost::freeColorChain(player::DisplayList*, render::RColor* colors) {
-  while (colors) delete std::exchange(colors, colors->next);
-}
-
 RectScene::RectScene(int32_t width, int32_t height, int32_t quality)
     : m_canvas(width, height, render::kFormat32Premultiplied, 4),
       m_fullCanvas(width, height, render::kFormat32Premultiplied, 4) {

@@ -2,12 +2,12 @@
 // render tests and benchmarks that need pixels before shapes are parsed.
 // RectShapeDraw builds a shape's edges from its character bounds in a colour
 // picked by the character id under the object's colour transform (a clip
-// layer builds a clip fill); RectSceneHost gives the lists real drawing
-// targets and hands out a DrawHost that a test may replace with another.
+// layer builds a clip fill); RectSceneHost is the list-target host that
+// hands it out, and a test may set another DrawHost in its place.
 // RectScene owns a heap, a collector, a list and its characters.
 //
-// Invariant: every colour a node's list holds is freed through the host, and
-// every edge comes from and returns to the heap's edge allocator.
+// Invariant: every edge comes from and returns to the scene heap's edge
+// allocator.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "player/display/DisplayList.h"
-#include "player/display/SubDisp.h"
+#include "player/display/ListTargetHost.h"
 #include "render/raster/Canvas.h"
 
 namespace playertest {
@@ -36,36 +36,11 @@ class RectShapeDraw : public player::DrawHost {
                        bool hitOnly, bool outline) override;
 };
 
-class RectRasterPlayer final : public render::RasterPlayer {
+// The list-target host with rectangle shapes by default.
+class RectSceneHost : public player::ListTargetHost {
  public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return edges; }
-  gc::FixedAlloc* edges = nullptr;
-};
-
-class RectSceneHost : public player::DisplayHost {
- public:
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  player::SubDisp* createRootTarget(player::DisplayList* list) override;
-  player::DisplayList* displayListOf(player::SubDisp* target) override { return target->m_displayList; }
-  bool isRootTarget(player::DisplayList* list, player::SubDisp* target) override;
-  render::RasterContext* targetRasterContext(player::SubDisp* target) override;
-  render::RasterContext* listRasterContext(player::DisplayList* list) override { return &list->m_raster; }
-  void markTreeChanged(player::DisplayList* list) override { list->markTreeChanged(); }
-  void retainTarget(player::SubDisp* target) override { target->addRef(); }
-  void releaseTarget(player::SubDisp* target) override { target->release(); }
-  void targetFullRect(player::SubDisp* target, player::SRECT* out) override { *out = target->m_fullRect; }
-  void addDirtyRect(player::SubDisp* target, const player::SRECT& r) override {
-    target->addDirtyRect(r, true);
-  }
-  void freeColorChain(player::DisplayList* list, render::RColor* colors) override;
-  player::DrawHost* drawHost() override { return draw; }
-
-  RectRasterPlayer raster;
+  RectSceneHost() { draw = &rects; }
   RectShapeDraw rects;
-  player::DrawHost* draw = &rects;  // the shape builder the nodes use
 };
 
 // A heap with its collector (collection off: the scene holds its nodes where
