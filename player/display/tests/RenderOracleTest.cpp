@@ -253,5 +253,79 @@ TEST(RenderOracleTest, IncrementalRenderEqualsAFullRedrawAfterEveryChange) {
   }
 }
 
+// A clip layer that comes, goes or changes its depth changes what shows of
+// the siblings it clips beyond its own bounds: they are redrawn.
+TEST(RenderOracleTest, ClipLayerChangesRedrawTheClippedSiblings) {
+  struct Case {
+    const char* name;
+    void (*change)(playertest::RectScene& scene, SObject* clip, SObject* below);
+  } cases[] = {
+      {"removed",
+       [](playertest::RectScene& s, SObject* clip, SObject*) { s.list().removeObject(clip, false); }},
+      // The node's own change is its setter's caller's to mark, as for every property.
+      {"depth cleared",
+       [](playertest::RectScene&, SObject* clip, SObject*) {
+         clip->setClipDepth(0);
+         clip->invalidate(kChanged);
+       }},
+      {"another shape becomes a clip layer",
+       [](playertest::RectScene&, SObject*, SObject* below) {
+         below->setClipDepth(5);
+         below->invalidate(kChanged);
+       }},
+      {"re-parented away",
+       [](playertest::RectScene& s, SObject* clip, SObject*) {
+         SObject* sprite =
+             s.add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 0, 0, nullptr, 9);
+         s.insertAtDepth(sprite, clip, 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    playertest::RectScene scene(kWidth, kHeight, 2);
+    SObject* below = scene.add(kShapeCharacter, {0, 400, 0, 400}, 40, 30, nullptr, 1);
+    SObject* clip = scene.add(kShapeCharacter, {0, 200, 0, 200}, 10, 10, nullptr, 2);
+    clip->setClipDepth(4);
+    scene.add(kShapeCharacter, {0, 1200, 0, 800}, 0, 0, nullptr, 3);
+    scene.renderFull();
+    c.change(scene, clip, below);
+    scene.renderIncremental();
+    EXPECT_EQ(firstDifference(playertest::canvasPixels(scene.canvas()), scene.redrawnPixels()), "") << c.name;
+  }
+}
+
+// A mask under another parent than its maskee's clips where it stands on
+// the stage, under its own ancestors.
+TEST(RenderOracleTest, AMaskUnderAnotherParentClipsWhereItStands) {
+  playertest::RectScene scene(kWidth, kHeight, 0);
+  SObject* masked = scene.add(kShapeCharacter, {0, 1600, 0, 1000}, 0, 0, nullptr, 2);  // 80 by 50
+  SObject* sprite =
+      scene.add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 40, 0, nullptr, 3);
+  SObject* mask = scene.add(kShapeCharacter, {0, 200, 0, 200}, 5, 5, sprite, 1);  // 45..55 on the stage
+  SObject::setMask(masked, mask);
+  scene.renderFull();
+  const std::vector<uint32_t> pixels = playertest::canvasPixels(scene.canvas());
+  EXPECT_NE(pixels[size_t(8 * kWidth + 48)], 0xFFFFFFFFu);  // the maskee shows inside the mask
+  EXPECT_EQ(pixels[size_t(8 * kWidth + 8)],
+            0xFFFFFFFFu);  // where the mask would be under the maskee's parent
+}
+
+// A clip layer nested in another whose depth reaches past the outer one's
+// draws the siblings up to its depth once; a second draw in the same pass
+// would link the sibling's edges into the pass twice.
+TEST(RenderOracleTest, ANestedClipLayerReachingPastTheOuterDrawsEachSiblingOnce) {
+  playertest::RectScene scene(kWidth, kHeight, 1);
+  SObject* outer = scene.add(kShapeCharacter, {0, 1200, 0, 800}, 0, 0, nullptr, 1);
+  outer->setClipDepth(3);
+  SObject* inner = scene.add(kShapeCharacter, {0, 800, 0, 800}, 10, 0, nullptr, 2);
+  inner->setClipDepth(6);
+  scene.add(kShapeCharacter, {0, 1600, 0, 1200}, 0, 0, nullptr, 3);
+  SObject* past = scene.add(kShapeCharacter, {0, 1600, 0, 1200}, 0, 0, nullptr, 5);
+  scene.renderFull();
+  const std::vector<uint32_t> pixels = playertest::canvasPixels(scene.canvas());
+  // Inside both clips the last shape shows; past the inner clip nothing does.
+  EXPECT_EQ(pixels[size_t(5 * kWidth + 20)], playertest::rectShapeColour(past->character()->id).word());
+  EXPECT_EQ(pixels[size_t(5 * kWidth + 70)], 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace player
