@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -19,18 +20,17 @@
 #include "gc/GCHeap.h"
 #include "gc/HeapEntry.h"
 #include "media/image/PNGWriter.h"
+#include "platform/host/display/HeadlessView.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/display/ListTargetHost.h"
+#include "player/display/SObject.h"
+#include "render/raster/REdge.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace plumohost {
-
-void FrameRenderer::renderFrame(player::DisplayList*, uint32_t background, uint32_t* pixels, int32_t width,
-                                int32_t height) {
-  std::fill(pixels, pixels + size_t(width) * height, background);
-}
 
 namespace {
 
@@ -79,9 +79,13 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
   void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
-  void setBackgroundColor(player::ScriptThread*, uint32_t rgb) override { background = rgb & 0xffffff; }
+  void setBackgroundColor(player::ScriptThread*, uint32_t rgb) override {
+    background = rgb & 0xffffff;
+    if (list) list->setBackgroundColor(0xff000000u | background, -1);
+  }
 
   player::ScriptPlayer* root = nullptr;
+  player::DisplayList* list = nullptr;  // the shown list, once made
   bool quit = false;
   bool started = false;
   uint32_t background = 0xffffff;
@@ -96,9 +100,12 @@ struct RootTimeline : player::ListedScriptThread {};
 
 class HostPlayer;
 
-// The movies and the display list as the player calls them.
-class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists {
+// The movies and the display list as the player calls them. The list draws
+// through the display host into the headless display context, whose
+// presentations are written as the numbered PNG frames.
+class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public host::FrameSink {
  public:
+  ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
@@ -106,30 +113,71 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   void doFrame(player::ListedScriptThread*) override { movie->doFrame(1, false); }
   int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
 
-  player::DisplayList* createDisplayList(CorePlayer&) override { return &list; }
+  player::DisplayList* createDisplayList(CorePlayer&) override;
   // The headless view: present, never skipped.
-  coreplayer::View* view(player::DisplayList*) override { return reinterpret_cast<coreplayer::View*>(&list); }
-  void updateScreen(player::DisplayList* shown) override;
+  coreplayer::View* view(player::DisplayList*) override {
+    return reinterpret_cast<coreplayer::View*>(m_view.get());
+  }
+  void updateScreen(player::DisplayList*) override {
+    if (written < wanted && !writeFailed) m_view->updateScreen();
+  }
+  void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
+  // The list's nodes live on the collector: the list goes before it.
+  void destroyDisplayList();
 
   player::ScriptPlayer* movie = nullptr;
-  player::DisplayList list{nullptr};
-  FrameRenderer* renderer = nullptr;
   MovieSide* side = nullptr;
+  gc::GC* collector = nullptr;
+  gc::GCHeap* heap = nullptr;
+  player::ListTargetHost display;  // its draw host builds the objects' edges
   std::string outDirectory;
   int32_t width = 0, height = 0;
   int32_t wanted = 0;
   int32_t written = 0;
   bool writeFailed = false;
   std::string writeError;
+
+ private:
+  player::CharacterDefinition m_stage{};
+  std::unique_ptr<player::DisplayList> m_list;
+  std::unique_ptr<host::HeadlessDisplayContext> m_context;
+  std::unique_ptr<host::View> m_view;
 };
 
-void HostServices::updateScreen(player::DisplayList* shown) {
+player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
+  collector->setOwner(&display);
+  display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+  display.makeDefaultProps(collector);
+  m_list = std::make_unique<player::DisplayList>(&display.raster);
+  m_list->setPlayer(&display, collector);
+  m_stage.kind = player::kStageCharacter;
+  m_list->createRootObject(&m_stage)->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  constexpr int32_t kHighQuality = 2;  // anti-aliased at factor 4
+  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, kHighQuality,
+                             player::kShowAll);
+  m_list->setBackgroundColor(0xff000000u | side->background, -1);
+  m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
+  m_view = std::make_unique<host::View>(m_list.get(), m_context.get());
+  side->list = m_list.get();
+  return m_list.get();
+}
+
+void HostServices::destroyDisplayList() {
+  if (!m_list) return;
+  side->list = nullptr;
+  m_view.reset();
+  m_list.reset();
+  m_context.reset();
+  display.dropDefaultProps();
+}
+
+void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) {
   if (written >= wanted || writeFailed) return;
-  std::vector<uint32_t> pixels(size_t(width) * height);
-  renderer->renderFrame(shown, 0xff000000u | side->background, pixels.data(), width, height);
   char name[32];
   snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
-  if (!media::writePng(pixels.data(), width, height, width, outDirectory + name, &writeError)) {
+  const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
+  if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4, outDirectory + name,
+                       &writeError)) {
     writeFailed = true;
     return;
   }
@@ -231,7 +279,7 @@ bool makeWritableFolder(const std::string& folder) {
 
 }  // namespace
 
-ExitCode runHeadless(const HeadlessOptions& options, FrameRenderer& renderer, std::string* error) {
+ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std::string* error) {
   auto refuse = [&](const std::string& why) {
     *error = why;
     return kExitRefused;
@@ -263,7 +311,7 @@ ExitCode runHeadless(const HeadlessOptions& options, FrameRenderer& renderer, st
 
   HostServices services;
   services.movie = &movie;
-  services.renderer = &renderer;
+  services.display.draw = draw;
   services.side = &side;
   services.outDirectory = options.outDirectory;
   services.width = width;
@@ -280,6 +328,8 @@ ExitCode runHeadless(const HeadlessOptions& options, FrameRenderer& renderer, st
   // The host keeps its records outside the collected heap, so nothing of
   // it needs the collector: collection stays off.
   auto* collector = new gc::GC(heap, gc::kGCModeDisabled);
+  services.collector = collector;
+  services.heap = heap;
   HostPlatform platform(clock);
   ExitCode result = kExitDone;
   {
@@ -321,6 +371,7 @@ ExitCode runHeadless(const HeadlessOptions& options, FrameRenderer& renderer, st
       host->stopClock();
       gc::heapEnter([&] { host->destroy(); });
     }
+    gc::heapEnter([&] { services.destroyDisplayList(); });
   }
   delete collector;
   gc::heapDestroy();

@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "plumo: %s\n%s\n", error.c_str(), plumohost::kUsage);
     return plumohost::kExitUsage;
   }
-  plumohost::FrameRenderer renderer;
-  const plumohost::ExitCode result = plumohost::runHeadless(options, renderer, &error);
+  const plumohost::ExitCode result = plumohost::runHeadless(options, nullptr, &error);
   if (result != plumohost::kExitDone) fprintf(stderr, "plumo: %s\n", error.c_str());
   return result;
 }

@@ -101,6 +101,8 @@ void DisplayList::linkAt(SObject* parent, const ChainPlace& place, SObject* obje
   // Placing in front of the child that an unload pass names as its cursor
   // links normally: no child leaves the chain.
   object->setNextSibling(place.child);
+  // A clip layer placed or taken away changes what shows of the siblings it clips.
+  object->invalidateClippedSiblings();
   if (place.previous) {
     place.previous->setNextSibling(object);
   } else {
@@ -110,6 +112,7 @@ void DisplayList::linkAt(SObject* parent, const ChainPlace& place, SObject* obje
 }
 
 void DisplayList::unlinkAt(SObject* parent, const ChainPlace& place) {
+  place.child->invalidateClippedSiblings();
   SObject* next = place.child->nextSibling();
   if (place.previous) {
     place.previous->setNextSibling(next);

@@ -57,6 +57,16 @@ void unlockCanvasBits(RasterContext* context) {
   context->m_bits = nullptr;
 }
 
+// The first sibling after the siblings a clip layer clips. A nested clip
+// layer whose depth reaches past the outer one's takes the siblings up to
+// its own depth with it, so that no sibling is drawn twice in a pass.
+SObject* clipRangeEnd(SObject* clip) {
+  const int32_t depth = clip->props().clipDepth;
+  SObject* s = clip->nextSibling();
+  while (s && s->depth() <= depth) s = s->props().clipDepth ? clipRangeEnd(s) : s->nextSibling();
+  return s;
+}
+
 }  // namespace
 
 void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawState& parent,
@@ -70,8 +80,17 @@ void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawSt
   if (draw.hasGraphics(child)) draw.updateGraphics(child);
   if (!child->hasFlag(kVisible) || child->hasFlag(kIsMask) || draw.quitRequested()) return;
   const bool cached = child->activeSurface() != nullptr;
-  if (SObject* mask = child->m_props->maskPartner; mask && !cached)
-    child->drawMask(context, mask, &clipColor, parent);
+  if (SObject* mask = child->m_props->maskPartner; mask && !cached) {
+    // A mask under another parent is drawn where it stands, under its own
+    // ancestors: the change walk tracks it there.
+    if (mask->m_parent == child->m_parent) {
+      child->drawMask(context, mask, &clipColor, parent);
+    } else {
+      DrawState own;
+      mask->ancestorDrawState(mask, &own, false, false);
+      child->drawMask(context, mask, &clipColor, own);
+    }
+  }
   DrawState s;
   concatObjectState(child, parent, &s);
   Scale9Layout* layout = draw.scale9LayoutFor(child);
@@ -156,8 +175,7 @@ SObject* SObject::drawClipLayer(SObject* clip, RasterContext* context, const Dra
   if (draw.debuggerSuspended()) return nullptr;
   if (draw.has3DTransform(clip)) return clip->m_nextSibling;
   const int32_t depth = clip->m_props->clipDepth;
-  SObject* after = clip->m_nextSibling;
-  while (after && after->m_depth <= depth) after = after->m_nextSibling;
+  SObject* const after = clipRangeEnd(clip);
   if (clip->m_firstChild) {
     RColor* made = enclosing;
     clip->drawMask(context, clip, &made, parent);
@@ -173,7 +191,8 @@ SObject* SObject::drawClipLayer(SObject* clip, RasterContext* context, const Dra
     context->addShape(clip->m_edges, clip->m_colors, enclosing ? enclosing : kTopClip, nullptr);
   }
   RColor* clipColor = clip->m_colors;
-  for (SObject* s = clip->m_nextSibling; s && s->m_depth <= depth;) {
+  SObject* s = clip->m_nextSibling;
+  while (s && s->m_depth <= depth) {
     if (s->m_props->clipDepth != 0) {
       s = drawClipLayer(s, context, parent, clipColor);
     } else {

@@ -241,7 +241,11 @@ class SObject : public gc::GCFinalizedTracedObject {
   void setScale9Grid(const SRECT& grid);
   void setVideoSource(CountedDisplayPart* source);
   void setVideoFrame(int16_t frame);
+  // A change of clip depth marks the siblings clipped before and after it
+  // changed: what shows of them changes beyond the clip layer's own bounds.
   void setClipDepth(int16_t depth);
+  // Marks the siblings that the node clips as a clip layer changed.
+  void invalidateClippedSiblings();
   void setBlendMode(uint8_t mode);
   void setFocusRect(uint8_t focusRect);
   void setRatio(uint16_t ratio);

@@ -39,7 +39,19 @@ void SObject::setReferenceField(T* SObjectProps::*field, T* value) {
 
 void SObject::setTabIndex(int32_t value) { setPlainField(&SObjectProps::tabIndex, value); }
 void SObject::setVideoFrame(int16_t value) { setPlainField(&SObjectProps::videoFrameNumber, value); }
-void SObject::setClipDepth(int16_t value) { setPlainField(&SObjectProps::clipDepth, value); }
+void SObject::setClipDepth(int16_t value) {
+  if (m_props->clipDepth == value) return;
+  // The siblings clipped before and after both change what shows of them.
+  invalidateClippedSiblings();
+  setPlainField(&SObjectProps::clipDepth, value);
+  invalidateClippedSiblings();
+}
+
+void SObject::invalidateClippedSiblings() {
+  const int16_t depth = m_props->clipDepth;
+  if (!depth) return;
+  for (SObject* s = m_nextSibling; s && s->m_depth <= depth; s = s->m_nextSibling) s->invalidate(kChanged);
+}
 void SObject::setBlendMode(uint8_t value) { setPlainField(&SObjectProps::blendMode, value); }
 void SObject::setFocusRect(uint8_t value) { setPlainField(&SObjectProps::focusRect, value); }
 void SObject::setRatio(uint16_t value) { setPlainField(&SObjectProps::ratio, value); }

@@ -9,35 +9,13 @@
 
 #include "gc/tests/GCFixture.h"
 #include "player/display/DisplayList.h"
+#include "player/display/ListTargetHost.h"
 #include "player/display/SubDisp.h"
 
 namespace player::test {
 
-class PassPlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
-};
-
 // A host whose drawing targets are real SubDisps of the list.
-class TargetHost : public DisplayHost {
- public:
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
-  DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
-  bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
-  render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
-  render::RasterContext* listRasterContext(DisplayList* list) override { return &list->m_raster; }
-  void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
-  void retainTarget(SubDisp* target) override { target->addRef(); }
-  void releaseTarget(SubDisp* target) override { target->release(); }
-  void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
-  void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
-
-  PassPlayer raster;
-};
+using TargetHost = ListTargetHost;
 
 // A heap, a collector owned by the host, and a list whose stage is a 64 by
 // 64 pixel movie in a 64 by 64 pixel view at factor 4.

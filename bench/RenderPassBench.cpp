@@ -1,0 +1,118 @@
+// The render pass on a 320 by 480 scene of 200 rectangle shapes in which one
+// small shape moves each frame: the incremental pass (the change walk, then
+// only the dirty rectangles) and a full redraw of the stage, against cairo
+// redrawing the whole scene on an image surface of the same size.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/RatioReporter.h"
+#include "player/display/SObject.h"
+#include "player/testsupport/RectScene.h"
+
+namespace {
+
+constexpr int32_t kWidth = 320, kHeight = 480, kShapes = 200;
+
+struct Rect {
+  int32_t x, y, w, h;
+};
+
+// The same shapes every run; the last one is the small one that moves.
+std::vector<Rect> sceneRects() {
+  std::mt19937 random(70);
+  std::vector<Rect> rects;
+  for (int32_t i = 0; i < kShapes - 1; ++i) {
+    const int32_t w = 8 + int32_t(random() % 56), h = 8 + int32_t(random() % 56);
+    rects.push_back(
+        {int32_t(random() % uint32_t(kWidth - w)), int32_t(random() % uint32_t(kHeight - h)), w, h});
+  }
+  rects.push_back({0, kHeight / 2, 10, 10});
+  return rects;
+}
+
+// The moving shape's x in frame n: back and forth across the stage.
+int32_t movingX(int64_t frame) {
+  const int32_t span = kWidth - 10;
+  const int32_t step = int32_t(frame * 3 % (2 * span));
+  return step < span ? step : 2 * span - step;
+}
+
+struct PassScene {
+  explicit PassScene(int32_t quality) : scene(kWidth, kHeight, quality) {
+    for (const Rect& r : sceneRects())
+      moving = scene.add(player::kShapeCharacter, {0, r.w * 20, 0, r.h * 20}, r.x, r.y, nullptr, depth++);
+    scene.renderFull();
+  }
+  void move(int64_t frame) {
+    moving->setMatrix({0x10000, 0, 0, 0x10000, movingX(frame) * 20, kHeight / 2 * 20, player::kFixedForm});
+    moving->invalidate(player::kChanged);
+  }
+  playertest::RectScene scene;
+  player::SObject* moving = nullptr;
+  int32_t depth = 1;
+};
+
+void BM_IncrementalPass(benchmark::State& state) {
+  PassScene s(int32_t(state.range(0)));
+  int64_t frame = 0;
+  for (auto _ : state) {
+    s.move(++frame);
+    s.scene.renderIncremental();
+    benchmark::DoNotOptimize(s.scene.canvas().getBits());
+  }
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+  PassScene s(int32_t(state.range(0)));
+  int64_t frame = 0;
+  for (auto _ : state) {
+    s.move(++frame);
+    s.scene.renderFull();
+    benchmark::DoNotOptimize(s.scene.canvas().getBits());
+  }
+}
+
+// cairo fills every rectangle of the scene in the same colours over the
+// white background, anti-aliased, each frame.
+void BM_CairoFullRedraw(benchmark::State& state) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  std::vector<Rect> rects = sceneRects();
+  int64_t frame = 0;
+  for (auto _ : state) {
+    rects.back().x = movingX(++frame);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const player::SRGB c = playertest::rectShapeColour(uint16_t(i + 1));
+      cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+      cairo_rectangle(cr, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+      cairo_fill(cr);
+    }
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+// Quality 0 draws at factor 1, quality 2 at factor 4.
+BENCHMARK(BM_IncrementalPass)->Arg(0)->Arg(2);
+BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(2);
+BENCHMARK(BM_CairoFullRedraw);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::RatioReporter reporter(
+      "Render pass time over cairo redrawing the whole 320x480 scene:",
+      {{"BM_IncrementalPass", "BM_CairoFullRedraw"}, {"BM_FullRedraw", "BM_CairoFullRedraw"}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+}

@@ -1,0 +1,50 @@
+// ListTargetHost: the display host of a player without cached surfaces,
+// whose lists draw into their root targets: real SubDisps with the list's
+// dirty list and raster context, the edges from one edge allocator, the
+// colour lists freed, and the drawing seams served by a DrawHost that the
+// owner sets (none: the inert one).
+//
+// Invariant: every root target it makes is released by its list; every
+// colour chain handed to freeColorChain is deleted.
+#pragma once
+
+#include <utility>
+
+#include "player/display/DisplayList.h"
+#include "player/display/SubDisp.h"
+#include "render/raster/RColor.h"
+
+namespace player {
+
+class ListRasterPlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return edges; }
+  gc::FixedAlloc* edges = nullptr;
+};
+
+class ListTargetHost : public DisplayHost {
+ public:
+  render::RasterPlayer* rasterPlayer() override { return &raster; }
+  SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
+  DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
+  bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
+  render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
+  render::RasterContext* listRasterContext(DisplayList* list) override { return &list->m_raster; }
+  void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
+  void retainTarget(SubDisp* target) override { target->addRef(); }
+  void releaseTarget(SubDisp* target) override { target->release(); }
+  void targetFullRect(SubDisp* target, SRECT* out) override { *out = target->m_fullRect; }
+  void addDirtyRect(SubDisp* target, const SRECT& r) override { target->addDirtyRect(r, true); }
+  void freeColorChain(DisplayList*, render::RColor* colors) override {
+    while (colors) delete std::exchange(colors, colors->next);
+  }
+  DrawHost* drawHost() override { return draw; }
+
+  ListRasterPlayer raster;
+  DrawHost* draw = nullptr;
+};
+
+}  // namespace player
