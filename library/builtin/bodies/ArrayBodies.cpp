@@ -38,10 +38,7 @@ using C = AotTypeCode;
 Atom arrayClass(MethodEnv* env) { return findStrict(env, mn::Array_static__join); }
 
 // `this` coerced to Array: TypeError 1034 for anything else.
-ArrayObject* arrayOf(MethodEnv* env, Atom self) {
-  Traits* const arrayType = aotInstanceTraitsCell(env, cls::Array);
-  return static_cast<ArrayObject*>(aotCoerceToClass(env, &arrayType, self));
-}
+ArrayObject* arrayOf(MethodEnv* env, Atom self) { return coercedTo<ArrayObject>(env, cls::Array, self); }
 
 // ToInt32 of a value, used as uint (the length rule of the generic methods).
 uint32_t uintLengthOf(Atom value) { return uint32_t(doubleToInt32(atomToNumber(value))); }

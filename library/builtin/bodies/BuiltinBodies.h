@@ -17,6 +17,8 @@
 
 #include "library/builtin/builtinAbc.h"
 #include "vm/abc/aot/AotCallHelpers.h"
+#include "vm/abc/aot/AotClassCreation.h"
+#include "vm/abc/aot/AotCoercionHelpers.h"
 #include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/abc/aot/AotTypeSignature.h"
 #include "vm/core/Atom.h"
@@ -98,6 +100,14 @@ AotValueNativeT<K> callBlockMethod(MethodEnv* env, uint32_t method, A... values)
 // through its AS3 apply with the receiver and the list, so the method sees
 // exactly the values of the list, however many.
 Atom applyBound(MethodEnv* env, uint32_t name, Atom receiver, ArrayObject* list);
+
+// A value coerced to the class of the block's class cell: an instance passes,
+// null and undefined give null, anything else raises TypeError 1034.
+template <class T = ScriptObject>
+T* coercedTo(MethodEnv* env, uint32_t classId, Atom value) {
+  Traits* const type = aotInstanceTraitsCell(env, classId);
+  return static_cast<T*>(aotCoerceToClass(env, &type, value));
+}
 
 // ---- values ----
 

@@ -25,10 +25,7 @@ namespace {
 using K = AotValueKind;
 
 // `this` of a prototype function coerced to Date: TypeError 1034 otherwise.
-ScriptObject* dateOf(MethodEnv* env, Atom self) {
-  Traits* const type = aotInstanceTraitsCell(env, cls::Date);
-  return static_cast<ScriptObject*>(aotCoerceToClass(env, &type, self));
-}
+ScriptObject* dateOf(MethodEnv* env, Atom self) { return coercedTo(env, cls::Date, self); }
 
 // The bound method of the name applied to the date with the list; its
 // result as a Number.

@@ -63,10 +63,7 @@ void forEachElement(MethodEnv* env, Atom array, F&& f) {
 
 // A value coerced to Array (null for null and undefined, TypeError 1034 for
 // anything else that is no Array).
-ArrayObject* arrayOf(MethodEnv* env, Atom value) {
-  Traits* const type = aotInstanceTraitsCell(env, cls::Array);
-  return static_cast<ArrayObject*>(aotCoerceToClass(env, &type, value));
-}
+ArrayObject* arrayOf(MethodEnv* env, Atom value) { return coercedTo<ArrayObject>(env, cls::Array, value); }
 
 Atom objectOrNull(Atom value) { return atomIsUndefined(value) ? kNullObjectAtom : value; }
 

@@ -27,10 +27,7 @@ namespace {
 using C = AotTypeCode;
 
 // `this` coerced to RegExp: TypeError 1034 for anything else.
-ScriptObject* regExpOf(MethodEnv* env, Atom self) {
-  Traits* const regExpType = aotInstanceTraitsCell(env, cls::RegExp);
-  return static_cast<ScriptObject*>(aotCoerceToClass(env, &regExpType, self));
-}
+ScriptObject* regExpOf(MethodEnv* env, Atom self) { return coercedTo(env, cls::RegExp, self); }
 
 // The AS3 method of the name on the RegExp with one String argument.
 Atom callWithString(MethodEnv* env, uint32_t name, ScriptObject* r, String* s) {

@@ -35,13 +35,6 @@ namespace {
 using C = AotTypeCode;
 using K = AotValueKind;
 
-// `this` coerced to the class of the block's class cell: an instance passes,
-// null and undefined give null, anything else raises TypeError 1034.
-ScriptObject* coercedTo(MethodEnv* env, uint32_t classId, Atom self) {
-  Traits* const type = aotInstanceTraitsCell(env, classId);
-  return static_cast<ScriptObject*>(aotCoerceToClass(env, &type, self));
-}
-
 // The prototype function of the class that forwards to the AS3 method of the
 // same name, with its own values unchanged and the result of kind Kind.
 #define E4X_FORWARD0(Cls, Kind, R, name)                                                            \
