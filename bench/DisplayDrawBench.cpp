@@ -17,6 +17,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "gc/HeapConfig.h"
+#include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieDrawHost.h"
 #include "player/movie/ScriptPlayer.h"
@@ -82,15 +83,6 @@ moviewriter::Movie movieOf(const std::vector<Outline>& shapes) {
   return made;
 }
 
-class BenchEdgePlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return alloc; }
-  gc::FixedAlloc* alloc = nullptr;
-};
-
 class BenchHost final : public player::DisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
@@ -106,7 +98,7 @@ class BenchHost final : public player::DisplayHost {
   }
   bool surfaceActive(coreplayer::Surface*) override { return true; }
 
-  BenchEdgePlayer edges;
+  player::ListRasterPlayer edges;
   render::RasterContext context{&edges};
   player::test::FakeSeams fakes;
   player::MovieDrawHost draw{&fakes.player};
@@ -122,7 +114,7 @@ struct Frame {
     collector = new gc::GC(heap, gc::kGCModeDisabled);
     collector->setOwner(&host);
     host.makeDefaultProps(collector);
-    host.edges.alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+    host.edges.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
     bytes = movieOf(scene()).fws();
     movie.emplace(host.fakes.seams());
     host.fakes.player.root = &*movie;

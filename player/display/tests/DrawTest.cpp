@@ -14,6 +14,7 @@
 
 #include "gc/tests/GCFixture.h"
 #include "player/display/EdgeBuilders.h"
+#include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/RasterContext.h"
@@ -23,15 +24,6 @@ namespace {
 
 using render::RColor;
 using render::REdge;
-
-class EdgePlayer final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return alloc; }
-  gc::FixedAlloc* alloc = nullptr;
-};
 
 // What a test shape builder saw of its state.
 struct Built {
@@ -127,7 +119,7 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
       colour = object->addSolidColor(shape->second.colour, &state, &order);
     }
     REdge* list = object->edges();
-    addRectEdges(shape->second.twips, state.matrix, colour, {}, &list, nullptr, edges.alloc);
+    addRectEdges(shape->second.twips, state.matrix, colour, {}, &list, nullptr, edges.edges);
     object->setEdges(list, object->colors());
   }
   bool bitmapObjectSource(SObject*, BitmapDrawSource* out) override {
@@ -142,7 +134,7 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
     return false;
   }
 
-  EdgePlayer edges;
+  ListRasterPlayer edges;
   render::RasterContext context{&edges};
   int32_t version = 10;
   int standIn = 0;
@@ -166,7 +158,7 @@ class DrawTest : public gc::test::GCTest {
     GCTest::SetUp();
     gc->setOwner(&host);
     host.makeDefaultProps(gc);
-    host.edges.alloc = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
+    host.edges.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
   }
   void TearDown() override {
     for (SObject* object : nodes) object->freeRenderData();
@@ -521,7 +513,7 @@ TEST_F(DrawTest, RectangleEdges) {
   matrixSetIdentity(&identity, nullptr);
   for (const Case& c : cases) {
     REdge* list = nullptr;
-    addRectEdges(c.rect, identity, nullptr, c.options, &list, nullptr, host.edges.alloc);
+    addRectEdges(c.rect, identity, nullptr, c.options, &list, nullptr, host.edges.edges);
     size_t count = 0;
     int32_t winding = 0;
     for (REdge* e = list; e;) {
@@ -530,7 +522,7 @@ TEST_F(DrawTest, RectangleEdges) {
       EXPECT_EQ(e->rule, c.rule) << c.name;
       if (e->x1 == c.rect.xmin && e->x2 == c.rect.xmin && e->y1 != e->y2) winding += e->direction;
       REdge* next = e->next;
-      host.edges.alloc->free(e);
+      host.edges.edges->free(e);
       e = next;
     }
     EXPECT_EQ(count, c.edges) << c.name;
