@@ -56,15 +56,18 @@ class ClockThreadTest : public PlayerTest {
     player->m_rootStarted = true;
     return clockPlayer;
   }
-  // Answers one tick request of the clock thread on this thread.
+  // Answers one tick request of the clock thread on this thread. Requests
+  // are counted against those already answered: the clock thread may post
+  // its next request before this thread looks, and then waits for its tick.
   bool answerOneRequest() {
-    const int32_t seen = clockPlayer->requests();
-    if (!clockPlayer->waitForRequestAfter(seen)) return false;
+    if (!clockPlayer->waitForRequestAfter(answered)) return false;
+    answered = clockPlayer->requests();
     player->playTick(true);
     return true;
   }
 
   ClockPlayer* clockPlayer = nullptr;
+  int32_t answered = 0;
 };
 
 TEST_F(ClockThreadTest, TheClockAsksForTicksAndFramesPlay) {
@@ -83,10 +86,8 @@ TEST_F(ClockThreadTest, AWakeRequestGetsATickBeforeTheNextFrame) {
   ASSERT_TRUE(player->startFrameClock());
   ASSERT_TRUE(answerOneRequest());  // the first frame is due at once
   ASSERT_EQ(count("updateScreen"), 1);
-  const int32_t seen = clockPlayer->requests();
   player->requestWakeNow();
-  ASSERT_TRUE(clockPlayer->waitForRequestAfter(seen));
-  player->playTick(true);
+  ASSERT_TRUE(answerOneRequest());
   EXPECT_EQ(count("updateScreen"), 1);  // woken, but no frame is due
   clockPlayer->endClockThread();
 }
