@@ -43,6 +43,12 @@ bool buildInto(SObject* object, ShapeParser* parser, ShapeParser* end, bool outl
   return ok;
 }
 
+// Movies of version 10 and later fill by non-zero winding when the
+// character's flags byte (DefineShape4, DefineMorphShape2) carries bit 2.
+bool fillsByWinding(SObject* object, uint8_t characterFlags) {
+  return object->movieVersion() >= 10 && (characterFlags & kFillWindingFlag) != 0;
+}
+
 render::RasterContext* paintingContext(SObject* object) {
   render::RasterContext* context = object->rasterContext();
   return context && context->m_canvas ? context : nullptr;
@@ -93,7 +99,7 @@ void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Sca
   parser.colorsWithAlpha = character->tagCode == kDefineShape3 || character->tagCode == kDefineShape4;
   parser.lineStyleFormat = character->tagCode == kDefineShape4 ? 2 : 0;
   parser.winding =
-      object->movieVersion() >= 10 && (character->kindData.shape.shapeFlags & kFillWindingFlag) != 0;
+      character->tagCode == kDefineShape4 && fillsByWinding(object, character->kindData.shape.shapeFlags);
   if (!buildInto(object, &parser, nullptr, outline)) requestQuit();
 }
 
@@ -119,6 +125,8 @@ void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Sca
   start.ratio = object->props().ratio;
   start.colorsWithAlpha = true;
   start.lineStyleFormat = character->tagCode == kDefineMorphShape2 ? 2 : 0;
+  start.winding = character->tagCode == kDefineMorphShape2 &&
+                  fillsByWinding(object, character->kindData.morph.strokeFlags);
   if (!buildInto(object, &start, &end, outline)) requestQuit();
 }
 

@@ -52,7 +52,7 @@ class MovieHost final : public DisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
   DrawHost* drawHost() override { return &draw; }
-  int32_t timelineMovieVersion(ScriptThread*) override { return 10; }
+  int32_t timelineMovieVersion(ScriptThread*) override { return version; }
   DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
   bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
   render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
@@ -66,6 +66,7 @@ class MovieHost final : public DisplayHost {
   FakeSeams fakes;
   MovieDrawHost draw{&fakes.player};
   int standIn = 0;
+  int32_t version = 10;
 };
 
 struct Cairo {
@@ -221,7 +222,8 @@ const moviewriter::Rgba kOrange{255, 128, 0, 255}, kBlue{0, 64, 255, 255};
 
 // The tags the writer has no encoder for, from its records: a DefineShape3
 // with one linear gradient of two stops (its path in glyph form selects
-// fill 1), and a DefineMorphShape with one solid fill blending two colours.
+// fill 1), and a DefineMorphShape with one solid fill blending two colours
+// (a DefineMorphShape2 with its flags byte when flags are given).
 moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradient,
                                   const moviewriter::ShapeDef& path) {
   moviewriter::BitWriter out;
@@ -241,7 +243,8 @@ moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradie
 }
 
 moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
-                               const moviewriter::ShapeDef& end) {
+                               const moviewriter::ShapeDef& end,
+                               std::optional<uint8_t> shape2Flags = std::nullopt) {
   moviewriter::BitWriter styles;
   styles.u8(1);
   styles.u8(0x00);
@@ -252,12 +255,13 @@ moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
   const Bytes first = styles.take();
   moviewriter::BitWriter out;
   out.u16(id);
-  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
-  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  const int32_t bounds = shape2Flags ? 4 : 2;
+  for (int32_t i = 0; i < bounds; ++i) moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  if (shape2Flags) out.u8(*shape2Flags);
   out.u32(uint32_t(first.size()));
   out.bytes(first);
   end.writeGlyph(out);
-  return moviewriter::Tag(uint16_t(46), out.take());
+  return moviewriter::Tag(uint16_t(shape2Flags ? 84 : 46), out.take());
 }
 
 TEST_F(MovieDrawTest, FilledShapesMatchCairo) {
@@ -404,6 +408,31 @@ TEST_F(MovieDrawTest, MorphShapeAtItsRatiosMatchesCairo) {
         {mixByte(kOrange.r, kBlue.r), mixByte(kOrange.g, kBlue.g), mixByte(kOrange.b, kBlue.b), 255});
     cairo_fill(reference.cr);
     compare(reference);
+  }
+}
+
+TEST_F(MovieDrawTest, MorphShape2WindingFlagFillsTheOverlapFromVersion10) {
+  // Two squares wound the same way overlap in 300..400: filled only by non-zero winding.
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(100, 100).lineTo(400, 100).lineTo(400, 400).lineTo(100, 400).lineTo(100, 100);
+  path.moveTo(300, 300).lineTo(600, 300).lineTo(600, 600).lineTo(300, 600).lineTo(300, 300);
+  struct Case {
+    std::optional<uint8_t> flags;
+    int32_t version;
+    bool overlapFilled;
+  };
+  const Case cases[] = {{std::nullopt, 10, false}, {0x00, 10, false}, {0x04, 10, true}, {0x04, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags.value_or(0xFF) * 100 + c.version);
+    host.version = c.version;
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(morphShapeTag(1, path, path, c.flags));
+    made.showFrame();
+    load(made);
+    draw(place(1));
+    EXPECT_NE(at(7, 7), 0u);  // one square only
+    EXPECT_EQ(at(17, 17) != 0, c.overlapFilled);
+    EXPECT_FALSE(host.fakes.player.quitRequested);
   }
 }
 
