@@ -6,6 +6,7 @@
 
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/movie/BitmapTags.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
@@ -128,6 +129,20 @@ void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Sca
   start.winding = character->tagCode == kDefineMorphShape2 &&
                   fillsByWinding(object, character->kindData.morph.strokeFlags);
   if (!buildInto(object, &start, &end, outline)) requestQuit();
+}
+
+bool MovieDrawHost::bitmapObjectSource(SObject* object, BitmapDrawSource* out) {
+  CharacterDefinition* character = object->character();
+  if (!character || character->kind != kBitmapObjectCharacter) return false;
+  const auto* reference = dynamic_cast<const BitmapReferencePart*>(character->kindData.bitmapSource);
+  render::SBitmapCore* core = reference ? bitmapCoreOf(reference->bitmap) : nullptr;
+  if (!core || !reference->bitmap->movie) return false;
+  decodeBitmapCharacter(*core, *reference->bitmap->movie, false);
+  if (!core->bits) return false;  // short or corrupt data: nothing to draw
+  out->bitmap = core;
+  out->pixelSnapping = reference->pixelSnapping;
+  out->smoothing = reference->smoothing;
+  return true;
 }
 
 void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) {

@@ -25,6 +25,10 @@ class MovieDrawHost : public DrawHost {
   void buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout* layout, bool hitOnly,
                        bool outline) override;
   void buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) override;
+  // A placed library bitmap: its character's core, decoded on demand. Video
+  // frames stay inert (videoFrameSource keeps its default) until there is a
+  // video decoder.
+  bool bitmapObjectSource(SObject* object, BitmapDrawSource* out) override;
 
  private:
   void requestQuit();

@@ -456,11 +456,31 @@ void cairoRect(Cairo& reference, const moviewriter::Rect& r, moviewriter::Rgba c
   cairo_fill(reference.cr);
 }
 
-TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
-  // 8 x 8 opaque pixels of distinct colours, one pixel a pixel at (5, 5).
+// 8 x 8 opaque pixels of distinct colours.
+Bytes distinctPixels() {
   Bytes argb;
   for (int32_t i = 0; i < 64; ++i)
     argb.insert(argb.end(), {255, uint8_t(i * 4), uint8_t(255 - i * 3), uint8_t(i * 7)});
+  return argb;
+}
+
+// Cairo's drawing of the 8 x 8 pixels one pixel a pixel at (x, y).
+void cairoPixels(Cairo& reference, const Bytes& argb, int32_t x, int32_t y) {
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i < argb.size(); i += 4)
+    pixels.push_back(uint32_t(argb[i]) << 24 | argb[i + 1] << 16 | argb[i + 2] << 8 | argb[i + 3]);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, 8, 8, 8 * 4);
+  cairo_identity_matrix(reference.cr);
+  cairo_set_source_surface(reference.cr, image, x, y);
+  cairo_pattern_set_filter(cairo_get_source(reference.cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(reference.cr, x, y, 8, 8);
+  cairo_fill(reference.cr);
+  cairo_surface_destroy(image);
+}
+
+TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
+  const Bytes argb = distinctPixels();
   moviewriter::Movie made(10, kStage, 24.0);
   const uint16_t bitmap = made.defineBitsLossless(8, 8, argb, false);
   const uint16_t shape = made.defineBitmapShape(bitmap, 8, 8, 100, 100);
@@ -469,17 +489,31 @@ TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
   draw(place(shape));
 
   Cairo reference;
-  std::vector<uint32_t> pixels;
-  for (size_t i = 0; i < argb.size(); i += 4)
-    pixels.push_back(uint32_t(argb[i]) << 24 | argb[i + 1] << 16 | argb[i + 2] << 8 | argb[i + 3]);
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, 8, 8, 8 * 4);
-  cairo_identity_matrix(reference.cr);
-  cairo_set_source_surface(reference.cr, image, 5, 5);
-  cairo_pattern_set_filter(cairo_get_source(reference.cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(reference.cr, 5, 5, 8, 8);
-  cairo_fill(reference.cr);
-  cairo_surface_destroy(image);
+  cairoPixels(reference, argb, 5, 5);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, PlacedLibraryBitmapMatchesCairo) {
+  // The bitmap object a placed library bitmap makes: its record refers to the
+  // bitmap character, whose pixels are decoded when the object is drawn.
+  const Bytes argb = distinctPixels();
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t bitmap = made.defineBitsLossless(8, 8, argb, false);
+  made.showFrame();
+  load(made);
+  CharacterDefinition* placed = sprites.emplace_back(CharacterDefinition::create());
+  placed->init(&*movie, kImageByClassId, kBitmapObjectCharacter, 0);
+  placed->kindData.bitmapSource = new BitmapReferencePart(movie->findCharacter(bitmap));
+  placed->bounds = placed->edgeBounds = {0, 160, 0, 160};
+  SObject* object = node(placed, nullptr, 1);
+  MATRIX at;
+  matrixSetIdentity(&at, nullptr);
+  matrixSetFromDoubles(&at, 1, 0, 0, 1, 100, 100);
+  object->setMatrix(at);
+  draw(object);
+
+  Cairo reference;
+  cairoPixels(reference, argb, 5, 5);
   compare(reference);
 }
 
