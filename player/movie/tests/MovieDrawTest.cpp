@@ -48,6 +48,30 @@ class EdgePlayer final : public render::RasterPlayer {
   std::deque<render::GradientRamp> ramps;
 };
 
+// A glyph renderer that records the glyph codes it is given and draws nothing.
+class FakeMarigel final : public marigel::Marigel {
+ public:
+  struct Renderer final : marigel::SMarigelRenderer {
+    explicit Renderer(FakeMarigel* o) : owner(o) {}
+    double scale() const override { return owner->scale; }
+    void beginText(bool, int32_t*) override { ++owner->begun; }
+    void addGlyph(const CharacterDefinition*, uint16_t code, int32_t, RColor*, int32_t, SPOINT) override {
+      owner->codes.push_back(code);
+    }
+    void finish() override { ++owner->finished; }
+    FakeMarigel* owner;
+  };
+  int32_t antiAliasMode(SObject*) override { return mode; }
+  std::unique_ptr<marigel::SMarigelRenderer> createRenderer(SObject*, const MATRIX&,
+                                                            const DrawState&) override {
+    return std::make_unique<Renderer>(this);
+  }
+  int32_t mode = 0;
+  double scale = 1;
+  std::vector<uint16_t> codes;
+  int32_t begun = 0, finished = 0;
+};
+
 class MovieHost final : public DisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
@@ -64,7 +88,8 @@ class MovieHost final : public DisplayHost {
   EdgePlayer edges;
   render::RasterContext context{&edges};
   FakeSeams fakes;
-  MovieDrawHost draw{&fakes.player};
+  FakeMarigel glyphs;
+  MovieDrawHost draw{&fakes.player, &glyphs};
   int standIn = 0;
   int32_t version = 10;
 };
@@ -691,6 +716,57 @@ TEST_F(MovieDrawTest, StaticTextFromADefineFont2FontMatchesCairo) {
   cairo_fill(reference.cr);
   compare(reference);
   EXPECT_FALSE(host.fakes.player.quitRequested);
+}
+
+TEST_F(MovieDrawTest, StaticTextGoesThroughTheGlyphRendererUpToHeight5120) {
+  moviewriter::FontDef font;
+  font.name = "Block";
+  moviewriter::GlyphDef square, triangle;
+  square.outline.fill0(1).moveTo(0, -1024).lineTo(512, -1024).lineTo(512, 0).lineTo(0, 0).lineTo(0, -1024);
+  triangle.outline.fill0(1).moveTo(0, 0).lineTo(512, 0).lineTo(256, -768).lineTo(0, 0);
+  square.code = 'a';
+  triangle.code = 'b';
+  font.glyphs = {square, triangle};
+  const std::vector<moviewriter::ShapeDef> outlines{square.outline, triangle.outline};
+  enum Fonts { kFont2, kFontWithInfo, kFontInfo2, kFontAlone };
+  struct Case {
+    int32_t mode, version;
+    double scale;  // times the height 320
+    Fonts fonts;
+    bool rendered;
+  };
+  const Case cases[] = {
+      {1, 10, 16, kFont2, true},        {1, 10, 5121 / 320.0, kFont2, false},
+      {0, 10, 16, kFont2, false},       {3, 10, 16, kFont2, true},
+      {3, 7, 16, kFont2, false},        {1, 5, 16, kFont2, false},
+      {1, 10, 16, kFontWithInfo, true}, {1, 10, 16, kFontInfo2, true},
+      {1, 10, 16, kFontAlone, false},  // no code table: drawn as shapes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " v" << c.version << " " << c.scale * 320 << " fonts "
+                                    << int(c.fonts));
+    host.version = c.version;
+    host.glyphs.codes.clear();
+    host.glyphs.begun = host.glyphs.finished = 0;
+    host.fakes.player.quitRequested = false;
+    host.glyphs.mode = c.mode;
+    host.glyphs.scale = c.scale;
+    moviewriter::Movie made(10, kStage, 24.0);
+    if (c.fonts == kFont2) made.add(moviewriter::defineFont2(1, font, 2));
+    else made.add(moviewriter::defineFont(1, outlines));
+    if (c.fonts == kFontWithInfo || c.fonts == kFontInfo2)
+      made.add(moviewriter::defineFontInfo(1, font, c.fonts == kFontInfo2 ? 2 : 1));
+    made.add(staticTextTag(2, 1, 320, 40, 500, kBlue, {{0, 240}, {1, 240}, {2, 240}, {0, 0}}));
+    made.showFrame();
+    load(made);
+    draw(place(2));
+    // The square's inside: drawn as a shape, or left to the renderer.
+    EXPECT_EQ(at(5, 10) != 0, !c.rendered);
+    const std::vector<uint16_t> codes{'a', 'b', 'a'};
+    EXPECT_EQ(host.glyphs.codes, c.rendered ? codes : std::vector<uint16_t>());
+    EXPECT_EQ(host.glyphs.begun, host.glyphs.finished);
+    EXPECT_FALSE(host.fakes.player.quitRequested);
+  }
 }
 
 TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
