@@ -26,6 +26,16 @@ struct BitmapCharacterPart final : DisplayPart {
   render::SBitmapCore core;
 };
 
+// The bitmap reference of a bitmap object placed from the library (kind 12,
+// tag 85): it draws the bitmap character's own core, so the object and the
+// character share one set of pixels, decoded and purged together.
+struct BitmapReferencePart final : DisplayPart {
+  explicit BitmapReferencePart(CharacterDefinition* bitmapCharacter) : bitmap(bitmapCharacter) {}
+  CharacterDefinition* bitmap;  // the library bitmap character (kind 1)
+  uint8_t pixelSnapping = 2;    // 0 never, 1 always, 2 auto
+  bool smoothing = false;
+};
+
 // The size rule of checkBitmapSize as the image decoders ask for it.
 struct BitmapSizeRule final : media::ImagePlayer {
   bool isBitmapSizeAllowed(int64_t width, int64_t height) const noexcept override;

@@ -12,6 +12,7 @@
 
 #include "gc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
+#include "player/movie/BitmapTags.h"
 #include "player/movie/FontDefinitions.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -239,6 +240,7 @@ void ScriptThread::placeBitmapTag() {
   CharacterDefinition* placed = CharacterDefinition::create();
   placed->init(m_movie, kImageByClassId, kBitmapObjectCharacter, 0);
   placed->flags |= CharacterDefinition::kPrivate;
+  placed->kindData.bitmapSource = new BitmapReferencePart(bitmap);
   readRectInTag(&placed->bounds);
   placed->edgeBounds = placed->bounds;
   if (hasError() || !m_seams.display || !m_seams.display->placeBitmap(this, placed, bitmap, placeDepth)) {

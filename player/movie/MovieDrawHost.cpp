@@ -2,10 +2,12 @@
 // shape parser into the object's cached edge and colour lists.
 #include "player/movie/MovieDrawHost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/movie/BitmapTags.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
@@ -16,8 +18,9 @@ namespace player {
 namespace {
 
 constexpr uint16_t kDefineShape3 = 32, kDefineShape4 = 83, kDefineMorphShape2 = 84;
-constexpr uint16_t kDefineFont = 10, kDefineText2 = 33, kDefineFont3 = 75;
-constexpr uint8_t kWideOffsets = 0x08;
+constexpr uint16_t kDefineFont = 10, kDefineText2 = 33, kDefineFontInfo2 = 62, kDefineFont3 = 75;
+constexpr int32_t kNoCodeTable = -2;
+constexpr uint8_t kWideOffsets = 0x08, kWideCodes = 0x04;
 constexpr uint8_t kTextHasFont = 0x08, kTextHasColor = 0x04, kTextHasY = 0x02, kTextHasX = 0x01;
 constexpr uint8_t kFillWindingFlag = 0x04;
 
@@ -43,6 +46,12 @@ bool buildInto(SObject* object, ShapeParser* parser, ShapeParser* end, bool outl
   return ok;
 }
 
+// Movies of version 10 and later fill by non-zero winding when the
+// character's flags byte (DefineShape4, DefineMorphShape2) carries bit 2.
+bool fillsByWinding(SObject* object, uint8_t characterFlags) {
+  return object->movieVersion() >= 10 && (characterFlags & kFillWindingFlag) != 0;
+}
+
 render::RasterContext* paintingContext(SObject* object) {
   render::RasterContext* context = object->rasterContext();
   return context && context->m_canvas ? context : nullptr;
@@ -53,7 +62,11 @@ render::RasterContext* paintingContext(SObject* object) {
 struct GlyphTable {
   const uint8_t* data = nullptr;
   int32_t length = 0, count = 0, em = 1024;
-  bool wideOffsets = false;
+  bool wideOffsets = false, wideCodes = false;
+  const uint8_t* codes = nullptr;  // the code table, 16-bit entries with wide codes, else 8-bit
+  int64_t codesLength = 0;
+
+  const CharacterDefinition* character = nullptr;
 
   explicit GlyphTable(const CharacterDefinition* font) {
     if (!font || font->kind != kFontCharacter || font->tagCode == kDefineFont4Tag || !font->data) return;
@@ -61,19 +74,60 @@ struct GlyphTable {
     length = font->dataLength;
     const FontPart& part = font->kindData.font;
     wideOffsets = font->tagCode != kDefineFont && (part.fontFlags & kWideOffsets);
+    wideCodes = font->tagCode == kDefineFont3 || (part.fontFlags & kWideCodes);
     count = part.glyphCount;
     if (font->tagCode == kDefineFont && length >= 2) count = (data[0] | data[1] << 8) / 2;
+    if (font->tagCode != kDefineFont) {
+      // After the glyph offsets, one more offset leads to the code table.
+      const int64_t table = offsetEntry(count);
+      codes = data + std::clamp<int64_t>(table, 0, length);
+      codesLength = table < 0 ? 0 : std::max<int64_t>(0, length - table);
+    } else if (part.infoData && part.infoLength >= 1) {
+      // DefineFontInfo: name, flags (bit 0 wide codes), language for DefineFontInfo2, codes.
+      const int64_t flagsAt = 1 + int64_t(part.infoData[0]);
+      const int64_t start = flagsAt + 1 + (part.infoTagCode == kDefineFontInfo2 ? 1 : 0);
+      if (start <= part.infoLength) {
+        wideCodes = part.infoData[flagsAt] & 0x01;
+        codes = part.infoData + start;
+        codesLength = part.infoLength - start;
+      }
+    }
     if (font->tagCode == kDefineFont3) em = 20480;
+    character = font;
   }
   // The start of a glyph's shape; -1 outside the data.
   int64_t offset(int32_t glyph) const {
-    const int64_t at = int64_t(glyph) * (wideOffsets ? 4 : 2);
+    const int64_t value = offsetEntry(glyph);
+    return value < length ? value : -1;
+  }
+  // The glyph's code from the font's code table: -1 outside the table,
+  // kNoCodeTable for a font without one (a DefineFont font without info).
+  int32_t code(int32_t glyph) const {
+    if (!codes) return kNoCodeTable;
+    const int64_t at = int64_t(glyph) * (wideCodes ? 2 : 1);
+    if (at + (wideCodes ? 2 : 1) > codesLength) return -1;
+    return wideCodes ? codes[at] | codes[at + 1] << 8 : codes[at];
+  }
+
+ private:
+  int64_t offsetEntry(int32_t index) const {
+    const int64_t at = int64_t(index) * (wideOffsets ? 4 : 2);
     if (at + (wideOffsets ? 4 : 2) > length) return -1;
     int64_t value = data[at] | data[at + 1] << 8;
     if (wideOffsets) value = uint32_t(value) | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
-    return value < length ? value : -1;
+    return value;
   }
 };
+
+// Finishes a glyph renderer on every way out of a text build.
+struct FinishOnExit {
+  marigel::SMarigelRenderer* renderer;
+  ~FinishOnExit() {
+    if (renderer) renderer->finish();
+  }
+};
+
+constexpr double kLargestRenderedGlyph = 5120;
 
 }  // namespace
 
@@ -93,7 +147,7 @@ void MovieDrawHost::buildShapeEdges(SObject* object, const DrawState& state, Sca
   parser.colorsWithAlpha = character->tagCode == kDefineShape3 || character->tagCode == kDefineShape4;
   parser.lineStyleFormat = character->tagCode == kDefineShape4 ? 2 : 0;
   parser.winding =
-      object->movieVersion() >= 10 && (character->kindData.shape.shapeFlags & kFillWindingFlag) != 0;
+      character->tagCode == kDefineShape4 && fillsByWinding(object, character->kindData.shape.shapeFlags);
   if (!buildInto(object, &parser, nullptr, outline)) requestQuit();
 }
 
@@ -119,7 +173,44 @@ void MovieDrawHost::buildMorphEdges(SObject* object, const DrawState& state, Sca
   start.ratio = object->props().ratio;
   start.colorsWithAlpha = true;
   start.lineStyleFormat = character->tagCode == kDefineMorphShape2 ? 2 : 0;
+  start.winding = character->tagCode == kDefineMorphShape2 &&
+                  fillsByWinding(object, character->kindData.morph.strokeFlags);
   if (!buildInto(object, &start, &end, outline)) requestQuit();
+}
+
+bool MovieDrawHost::bitmapObjectSource(SObject* object, BitmapDrawSource* out) {
+  CharacterDefinition* character = object->character();
+  if (!character || character->kind != kBitmapObjectCharacter) return false;
+  const auto* reference = dynamic_cast<const BitmapReferencePart*>(character->kindData.bitmapSource);
+  render::SBitmapCore* core = reference ? bitmapCoreOf(reference->bitmap) : nullptr;
+  if (!core || !reference->bitmap->movie) return false;
+  decodeBitmapCharacter(*core, *reference->bitmap->movie, false);
+  if (!core->bits) return false;  // short or corrupt data: nothing to draw
+  out->bitmap = core;
+  out->pixelSnapping = reference->pixelSnapping;
+  out->smoothing = reference->smoothing;
+  return true;
+}
+
+std::unique_ptr<marigel::SMarigelRenderer> MovieDrawHost::glyphRendererFor(SObject* object,
+                                                                           const MATRIX& textToDevice,
+                                                                           const DrawState& state,
+                                                                           bool hitOnly) {
+  // Hit tests need the glyphs' edges.
+  if (!m_glyphRenderer || hitOnly || object->movieVersion() < 6) return nullptr;
+  int32_t mode = m_glyphRenderer->antiAliasMode(object);
+  if (mode == 3) mode = object->movieVersion() > 7 ? 1 : 0;
+  if (mode != 1) return nullptr;
+  // Clips and masks need edges: neither the object nor an ancestor may be one.
+  for (SObject* node = object; node; node = node->parent()) {
+    if (node->props().clipDepth != 0 || (node->flags() & kIsMask)) return nullptr;
+  }
+  SPOINT scale;
+  int32_t rotation = 0;
+  uint8_t skewed = 0;
+  matrixGetScaleRotation(textToDevice, &scale, &rotation, &skewed);
+  if (scale.x <= 0 || scale.y <= 0 || skewed) return nullptr;
+  return m_glyphRenderer->createRenderer(object, textToDevice, state);
 }
 
 void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) {
@@ -143,15 +234,18 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
   int32_t paintOrder = 0;
   render::RColor* fill = clip;
   GlyphTable font(nullptr);
-  int32_t x = 0, y = 0;
+  int32_t x = 0, y = 0, height = 0;
   double scale = 0;
   render::REdge* edges = object->edges();
   render::RasterContext* context = paintingContext(object);
   const bool version8 = object->movieVersion() >= 8;
+  std::unique_ptr<marigel::SMarigelRenderer> renderer =
+      glyphRendererFor(object, textToDevice, state, hitOnly);
+  if (renderer) renderer->beginText(state.layers.count > 0, &paintOrder);
+  FinishOnExit finishing{renderer.get()};
   while (reader.position() < reader.end()) {
     const uint8_t flags = reader.getByte();
     if (flags == 0) break;
-    uint16_t height = 0;
     if (flags & kTextHasFont) font = GlyphTable(character->movie->findCharacter(reader.getWord()));
     if (flags & kTextHasColor) {
       SRGB colour;
@@ -172,6 +266,15 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
       const int32_t glyph = int32_t(reader.getBits(glyphBits));
       const int32_t advance = reader.readSignedBits(advanceBits);
       if (glyph >= font.count) continue;  // a missing glyph draws nothing and does not advance
+      if (fill && renderer && height * renderer->scale() <= kLargestRenderedGlyph) {
+        const int32_t code = font.code(glyph);
+        if (code == -1) return requestQuit();
+        if (code != kNoCodeTable) {
+          renderer->addGlyph(font.character, uint16_t(code), glyph, fill, height, {x, y});
+          x += advance;
+          continue;
+        }
+      }
       const int64_t offset = font.offset(glyph);
       if (offset < 0) return requestQuit();
       if (fill) {

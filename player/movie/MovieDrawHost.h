@@ -7,7 +7,43 @@
 // object's own edge and colour lists, which the object frees.
 #pragma once
 
+#include <memory>
+
 #include "player/display/DrawState.h"
+
+namespace player {
+class CharacterDefinition;
+}
+
+namespace marigel {
+
+// The glyph renderer of one static-text object for one build: glyphs given
+// to it are drawn by it instead of becoming edges.
+class SMarigelRenderer {
+ public:
+  virtual ~SMarigelRenderer() = default;
+  // The device scale of the text: glyphs whose height times it exceeds 5120 go back to shapes.
+  virtual double scale() const = 0;
+  virtual void beginText(bool hasBlendLayers, int32_t* paintOrder) = 0;
+  // One glyph: its font, code from the font's code table, index, colour, height (twips) and pen position.
+  virtual void addGlyph(const player::CharacterDefinition* font, uint16_t code, int32_t glyph,
+                        render::RColor* colour, int32_t height, player::SPOINT position) = 0;
+  virtual void finish() = 0;
+};
+
+// The player's glyph renderer: the text anti-aliasing mode of an object
+// (from its settings, made on first use, with the movie-wide override
+// applied) and the per-object renderers.
+class Marigel {
+ public:
+  virtual ~Marigel() = default;
+  virtual int32_t antiAliasMode(player::SObject* object) = 0;
+  virtual std::unique_ptr<SMarigelRenderer> createRenderer(player::SObject* object,
+                                                           const player::MATRIX& textMatrix,
+                                                           const player::DrawState& state) = 0;
+};
+
+}  // namespace marigel
 
 namespace player {
 
@@ -16,8 +52,10 @@ class ScriptPlayer;
 
 class MovieDrawHost : public DrawHost {
  public:
-  // player (none: nothing to ask) receives the quit requests.
-  explicit MovieDrawHost(MoviePlayerSeam* player) : m_player(player) {}
+  // player (none: nothing to ask) receives the quit requests; static text
+  // draws through glyphRenderer where it may (none: always as shapes).
+  explicit MovieDrawHost(MoviePlayerSeam* player, marigel::Marigel* glyphRenderer = nullptr)
+      : m_player(player), m_glyphRenderer(glyphRenderer) {}
 
   bool quitRequested() override;
   void buildShapeEdges(SObject* object, const DrawState& state, Scale9Layout* layout, bool hitOnly,
@@ -25,11 +63,19 @@ class MovieDrawHost : public DrawHost {
   void buildMorphEdges(SObject* object, const DrawState& state, Scale9Layout* layout, bool hitOnly,
                        bool outline) override;
   void buildStaticTextEdges(SObject* object, const DrawState& state, bool hitOnly) override;
+  // A placed library bitmap: its character's core, decoded on demand. Video
+  // frames stay inert (videoFrameSource keeps its default) until there is a
+  // video decoder.
+  bool bitmapObjectSource(SObject* object, BitmapDrawSource* out) override;
 
  private:
   void requestQuit();
+  // The per-object glyph renderer of a static-text object, or none when it draws as shapes.
+  std::unique_ptr<marigel::SMarigelRenderer> glyphRendererFor(SObject* object, const MATRIX& textToDevice,
+                                                              const DrawState& state, bool hitOnly);
 
   MoviePlayerSeam* m_player;
+  marigel::Marigel* m_glyphRenderer;
 };
 
 }  // namespace player

@@ -236,6 +236,7 @@ TEST(DefinitionTags, PlacedBitmapTagsNameBitmapsOnly) {
   EXPECT_EQ(placed[0].depth, 5);
   EXPECT_EQ(placed[0].id, kImageByClassId);
   EXPECT_EQ(placed[0].kind, kBitmapObjectCharacter);
+  EXPECT_EQ(placed[0].referenced, p.movie.findCharacter(3));
   EXPECT_EQ(corners(placed[0].bounds), srect(a));
 }
 

@@ -48,11 +48,35 @@ class EdgePlayer final : public render::RasterPlayer {
   std::deque<render::GradientRamp> ramps;
 };
 
+// A glyph renderer that records the glyph codes it is given and draws nothing.
+class FakeMarigel final : public marigel::Marigel {
+ public:
+  struct Renderer final : marigel::SMarigelRenderer {
+    explicit Renderer(FakeMarigel* o) : owner(o) {}
+    double scale() const override { return owner->scale; }
+    void beginText(bool, int32_t*) override { ++owner->begun; }
+    void addGlyph(const CharacterDefinition*, uint16_t code, int32_t, RColor*, int32_t, SPOINT) override {
+      owner->codes.push_back(code);
+    }
+    void finish() override { ++owner->finished; }
+    FakeMarigel* owner;
+  };
+  int32_t antiAliasMode(SObject*) override { return mode; }
+  std::unique_ptr<marigel::SMarigelRenderer> createRenderer(SObject*, const MATRIX&,
+                                                            const DrawState&) override {
+    return std::make_unique<Renderer>(this);
+  }
+  int32_t mode = 0;
+  double scale = 1;
+  std::vector<uint16_t> codes;
+  int32_t begun = 0, finished = 0;
+};
+
 class MovieHost final : public DisplayHost {
  public:
   render::RasterPlayer* rasterPlayer() override { return &edges; }
   DrawHost* drawHost() override { return &draw; }
-  int32_t timelineMovieVersion(ScriptThread*) override { return 10; }
+  int32_t timelineMovieVersion(ScriptThread*) override { return version; }
   DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
   bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
   render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
@@ -64,8 +88,10 @@ class MovieHost final : public DisplayHost {
   EdgePlayer edges;
   render::RasterContext context{&edges};
   FakeSeams fakes;
-  MovieDrawHost draw{&fakes.player};
+  FakeMarigel glyphs;
+  MovieDrawHost draw{&fakes.player, &glyphs};
   int standIn = 0;
+  int32_t version = 10;
 };
 
 struct Cairo {
@@ -221,7 +247,8 @@ const moviewriter::Rgba kOrange{255, 128, 0, 255}, kBlue{0, 64, 255, 255};
 
 // The tags the writer has no encoder for, from its records: a DefineShape3
 // with one linear gradient of two stops (its path in glyph form selects
-// fill 1), and a DefineMorphShape with one solid fill blending two colours.
+// fill 1), and a DefineMorphShape with one solid fill blending two colours
+// (a DefineMorphShape2 with its flags byte when flags are given).
 moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradient,
                                   const moviewriter::ShapeDef& path) {
   moviewriter::BitWriter out;
@@ -241,7 +268,8 @@ moviewriter::Tag gradientShapeTag(uint16_t id, const moviewriter::Matrix& gradie
 }
 
 moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
-                               const moviewriter::ShapeDef& end) {
+                               const moviewriter::ShapeDef& end,
+                               std::optional<uint8_t> shape2Flags = std::nullopt) {
   moviewriter::BitWriter styles;
   styles.u8(1);
   styles.u8(0x00);
@@ -252,12 +280,13 @@ moviewriter::Tag morphShapeTag(uint16_t id, const moviewriter::ShapeDef& start,
   const Bytes first = styles.take();
   moviewriter::BitWriter out;
   out.u16(id);
-  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
-  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  const int32_t bounds = shape2Flags ? 4 : 2;
+  for (int32_t i = 0; i < bounds; ++i) moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
+  if (shape2Flags) out.u8(*shape2Flags);
   out.u32(uint32_t(first.size()));
   out.bytes(first);
   end.writeGlyph(out);
-  return moviewriter::Tag(uint16_t(46), out.take());
+  return moviewriter::Tag(uint16_t(shape2Flags ? 84 : 46), out.take());
 }
 
 TEST_F(MovieDrawTest, FilledShapesMatchCairo) {
@@ -407,6 +436,31 @@ TEST_F(MovieDrawTest, MorphShapeAtItsRatiosMatchesCairo) {
   }
 }
 
+TEST_F(MovieDrawTest, MorphShape2WindingFlagFillsTheOverlapFromVersion10) {
+  // Two squares wound the same way overlap in 300..400: filled only by non-zero winding.
+  moviewriter::ShapeDef path;
+  path.fill1(1).moveTo(100, 100).lineTo(400, 100).lineTo(400, 400).lineTo(100, 400).lineTo(100, 100);
+  path.moveTo(300, 300).lineTo(600, 300).lineTo(600, 600).lineTo(300, 600).lineTo(300, 300);
+  struct Case {
+    std::optional<uint8_t> flags;
+    int32_t version;
+    bool overlapFilled;
+  };
+  const Case cases[] = {{std::nullopt, 10, false}, {0x00, 10, false}, {0x04, 10, true}, {0x04, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags.value_or(0xFF) * 100 + c.version);
+    host.version = c.version;
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(morphShapeTag(1, path, path, c.flags));
+    made.showFrame();
+    load(made);
+    draw(place(1));
+    EXPECT_NE(at(7, 7), 0u);  // one square only
+    EXPECT_EQ(at(17, 17) != 0, c.overlapFilled);
+    EXPECT_FALSE(host.fakes.player.quitRequested);
+  }
+}
+
 // A movie of rectangles, one shape each (DefineShape3), in order of the given colours.
 struct Rects {
   moviewriter::Movie made{10, kStage, 24.0};
@@ -427,11 +481,31 @@ void cairoRect(Cairo& reference, const moviewriter::Rect& r, moviewriter::Rgba c
   cairo_fill(reference.cr);
 }
 
-TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
-  // 8 x 8 opaque pixels of distinct colours, one pixel a pixel at (5, 5).
+// 8 x 8 opaque pixels of distinct colours.
+Bytes distinctPixels() {
   Bytes argb;
   for (int32_t i = 0; i < 64; ++i)
     argb.insert(argb.end(), {255, uint8_t(i * 4), uint8_t(255 - i * 3), uint8_t(i * 7)});
+  return argb;
+}
+
+// Cairo's drawing of the 8 x 8 pixels one pixel a pixel at (x, y).
+void cairoPixels(Cairo& reference, const Bytes& argb, int32_t x, int32_t y) {
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i < argb.size(); i += 4)
+    pixels.push_back(uint32_t(argb[i]) << 24 | argb[i + 1] << 16 | argb[i + 2] << 8 | argb[i + 3]);
+  cairo_surface_t* image = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, 8, 8, 8 * 4);
+  cairo_identity_matrix(reference.cr);
+  cairo_set_source_surface(reference.cr, image, x, y);
+  cairo_pattern_set_filter(cairo_get_source(reference.cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(reference.cr, x, y, 8, 8);
+  cairo_fill(reference.cr);
+  cairo_surface_destroy(image);
+}
+
+TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
+  const Bytes argb = distinctPixels();
   moviewriter::Movie made(10, kStage, 24.0);
   const uint16_t bitmap = made.defineBitsLossless(8, 8, argb, false);
   const uint16_t shape = made.defineBitmapShape(bitmap, 8, 8, 100, 100);
@@ -440,17 +514,31 @@ TEST_F(MovieDrawTest, BitmapFillMatchesCairo) {
   draw(place(shape));
 
   Cairo reference;
-  std::vector<uint32_t> pixels;
-  for (size_t i = 0; i < argb.size(); i += 4)
-    pixels.push_back(uint32_t(argb[i]) << 24 | argb[i + 1] << 16 | argb[i + 2] << 8 | argb[i + 3]);
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, 8, 8, 8 * 4);
-  cairo_identity_matrix(reference.cr);
-  cairo_set_source_surface(reference.cr, image, 5, 5);
-  cairo_pattern_set_filter(cairo_get_source(reference.cr), CAIRO_FILTER_NEAREST);
-  cairo_rectangle(reference.cr, 5, 5, 8, 8);
-  cairo_fill(reference.cr);
-  cairo_surface_destroy(image);
+  cairoPixels(reference, argb, 5, 5);
+  compare(reference);
+}
+
+TEST_F(MovieDrawTest, PlacedLibraryBitmapMatchesCairo) {
+  // The bitmap object a placed library bitmap makes: its record refers to the
+  // bitmap character, whose pixels are decoded when the object is drawn.
+  const Bytes argb = distinctPixels();
+  moviewriter::Movie made(10, kStage, 24.0);
+  const uint16_t bitmap = made.defineBitsLossless(8, 8, argb, false);
+  made.showFrame();
+  load(made);
+  CharacterDefinition* placed = sprites.emplace_back(CharacterDefinition::create());
+  placed->init(&*movie, kImageByClassId, kBitmapObjectCharacter, 0);
+  placed->kindData.bitmapSource = new BitmapReferencePart(movie->findCharacter(bitmap));
+  placed->bounds = placed->edgeBounds = {0, 160, 0, 160};
+  SObject* object = node(placed, nullptr, 1);
+  MATRIX at;
+  matrixSetIdentity(&at, nullptr);
+  matrixSetFromDoubles(&at, 1, 0, 0, 1, 100, 100);
+  object->setMatrix(at);
+  draw(object);
+
+  Cairo reference;
+  cairoPixels(reference, argb, 5, 5);
   compare(reference);
 }
 
@@ -628,6 +716,57 @@ TEST_F(MovieDrawTest, StaticTextFromADefineFont2FontMatchesCairo) {
   cairo_fill(reference.cr);
   compare(reference);
   EXPECT_FALSE(host.fakes.player.quitRequested);
+}
+
+TEST_F(MovieDrawTest, StaticTextGoesThroughTheGlyphRendererUpToHeight5120) {
+  moviewriter::FontDef font;
+  font.name = "Block";
+  moviewriter::GlyphDef square, triangle;
+  square.outline.fill0(1).moveTo(0, -1024).lineTo(512, -1024).lineTo(512, 0).lineTo(0, 0).lineTo(0, -1024);
+  triangle.outline.fill0(1).moveTo(0, 0).lineTo(512, 0).lineTo(256, -768).lineTo(0, 0);
+  square.code = 'a';
+  triangle.code = 'b';
+  font.glyphs = {square, triangle};
+  const std::vector<moviewriter::ShapeDef> outlines{square.outline, triangle.outline};
+  enum Fonts { kFont2, kFontWithInfo, kFontInfo2, kFontAlone };
+  struct Case {
+    int32_t mode, version;
+    double scale;  // times the height 320
+    Fonts fonts;
+    bool rendered;
+  };
+  const Case cases[] = {
+      {1, 10, 16, kFont2, true},        {1, 10, 5121 / 320.0, kFont2, false},
+      {0, 10, 16, kFont2, false},       {3, 10, 16, kFont2, true},
+      {3, 7, 16, kFont2, false},        {1, 5, 16, kFont2, false},
+      {1, 10, 16, kFontWithInfo, true}, {1, 10, 16, kFontInfo2, true},
+      {1, 10, 16, kFontAlone, false},  // no code table: drawn as shapes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " v" << c.version << " " << c.scale * 320 << " fonts "
+                                    << int(c.fonts));
+    host.version = c.version;
+    host.glyphs.codes.clear();
+    host.glyphs.begun = host.glyphs.finished = 0;
+    host.fakes.player.quitRequested = false;
+    host.glyphs.mode = c.mode;
+    host.glyphs.scale = c.scale;
+    moviewriter::Movie made(10, kStage, 24.0);
+    if (c.fonts == kFont2) made.add(moviewriter::defineFont2(1, font, 2));
+    else made.add(moviewriter::defineFont(1, outlines));
+    if (c.fonts == kFontWithInfo || c.fonts == kFontInfo2)
+      made.add(moviewriter::defineFontInfo(1, font, c.fonts == kFontInfo2 ? 2 : 1));
+    made.add(staticTextTag(2, 1, 320, 40, 500, kBlue, {{0, 240}, {1, 240}, {2, 240}, {0, 0}}));
+    made.showFrame();
+    load(made);
+    draw(place(2));
+    // The square's inside: drawn as a shape, or left to the renderer.
+    EXPECT_EQ(at(5, 10) != 0, !c.rendered);
+    const std::vector<uint16_t> codes{'a', 'b', 'a'};
+    EXPECT_EQ(host.glyphs.codes, c.rendered ? codes : std::vector<uint16_t>());
+    EXPECT_EQ(host.glyphs.begun, host.glyphs.finished);
+    EXPECT_FALSE(host.fakes.player.quitRequested);
+  }
 }
 
 TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {

@@ -9,6 +9,7 @@
 
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/BitmapTags.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptThread.h"
 #include "player/testsupport/FakeClock.h"
@@ -95,7 +96,9 @@ struct FakeDisplay : MovieDisplaySeam {
   }
   bool placeBitmap(ScriptThread*, CharacterDefinition* placed, CharacterDefinition* bitmap,
                    int32_t depth) override {
-    placedBitmaps.push_back({placed->bounds, bitmap, depth, placed->id, placed->kind});
+    const auto* reference = dynamic_cast<const BitmapReferencePart*>(placed->kindData.bitmapSource);
+    placedBitmaps.push_back(
+        {placed->bounds, bitmap, depth, placed->id, placed->kind, reference ? reference->bitmap : nullptr});
     CharacterDefinition::destroy(placed, nullptr);
     return true;
   }
@@ -117,6 +120,7 @@ struct FakeDisplay : MovieDisplaySeam {
     int32_t depth;
     uint16_t id;
     int32_t kind;
+    const CharacterDefinition* referenced;  // the bitmap the record's reference draws
   };
   std::vector<PlacedBitmap> placedBitmaps;
   uint32_t background = 0xff000000u;
