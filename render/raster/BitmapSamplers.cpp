@@ -68,12 +68,25 @@ RunPixel filterOpaque7(const uint32_t p[4], int32_t u, int32_t v) {
   return RunPixel{uint16_t((sum >> 2) & 0xff), uint16_t((sum >> 13) & 0xff), uint16_t(sum >> 24), 255};
 }
 
+// The four channels of 0xAARRGGBB spread to 16-bit lanes in run pixel
+// order: blue in bits 0-15, green 16-31, red 32-47, alpha 48-63.
+uint64_t spreadLanes(uint32_t argb) {
+  uint64_t x = argb;
+  x = (x | x << 16) & 0x0000ffff0000ffffu;
+  return (x | x << 8) & 0x00ff00ff00ff00ffu;
+}
+
+// The weights of each filter add up to at most 256, so every lane's sum
+// of 8-bit channels stays below 65536 and all four lanes take one multiply
+// per neighbour without carrying into each other.
 RunPixel filterWeighted(const uint32_t p[4], const uint32_t w[4], int shift) {
-  uint32_t lanes[4] = {};
-  for (int i = 0; i < 4; ++i)
-    for (int c = 0; c < 4; ++c) lanes[c] += ((p[i] >> (8 * c)) & 0xff) * w[i];
-  return RunPixel{uint16_t(lanes[0] >> shift), uint16_t(lanes[1] >> shift), uint16_t(lanes[2] >> shift),
-                  uint16_t(lanes[3] >> shift)};
+  const uint64_t sum = spreadLanes(p[0]) * w[0] + spreadLanes(p[1]) * w[1] + spreadLanes(p[2]) * w[2] +
+                       spreadLanes(p[3]) * w[3];
+  const uint64_t lanes = (sum >> shift) & (0xffffu >> shift) * 0x0001000100010001u;
+  RunPixel out;
+  static_assert(sizeof(RunPixel) == sizeof(lanes));
+  std::memcpy(&out, &lanes, sizeof out);
+  return out;
 }
 
 RunPixel filterTransparent7(const uint32_t p[4], int32_t u, int32_t v) {
