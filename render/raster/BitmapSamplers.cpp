@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/raster/RasterTables.h"
 
 namespace render {
@@ -80,13 +84,27 @@ template <class Read>
 // of 8-bit channels stays below 65536 and all four lanes take one multiply
 // per neighbour without carrying into each other.
 [[gnu::always_inline]] inline RunPixel filterWeighted(const uint32_t p[4], const uint32_t w[4], int shift) {
+  RunPixel out;
+#if defined(__SSE2__)
+  // Two neighbours per register, eight 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i upper = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p[1]), int32_t(p[0])), zero);
+  const __m128i lower = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p[3]), int32_t(p[2])), zero);
+  const __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w[0])), _mm_set1_epi16(int16_t(w[1])));
+  const __m128i wl = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w[2])), _mm_set1_epi16(int16_t(w[3])));
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(upper, wu), _mm_mullo_epi16(lower, wl));
+  sum = _mm_srl_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), _mm_cvtsi32_si128(shift));
+  static_assert(sizeof(RunPixel) == 8);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), sum);
+  return out;
+#else
   const uint64_t sum = spreadLanes(p[0]) * w[0] + spreadLanes(p[1]) * w[1] + spreadLanes(p[2]) * w[2] +
                        spreadLanes(p[3]) * w[3];
   const uint64_t lanes = (sum >> shift) & (0xffffu >> shift) * 0x0001000100010001u;
-  RunPixel out;
   static_assert(sizeof(RunPixel) == sizeof(lanes));
   std::memcpy(&out, &lanes, sizeof out);
   return out;
+#endif
 }
 
 [[gnu::always_inline]] inline RunPixel filterTransparent7(const uint32_t p[4], int32_t u, int32_t v) {
