@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/raster/RasterTables.h"
 
 namespace render {
@@ -43,14 +47,14 @@ const uint8_t* rowOf(const SBitmapCore& bitmap, int32_t y) {
   return bitmap.publishedBits + int64_t(y) * bitmap.rowBytes;
 }
 
-// The four neighbours of (x, y), wrapping the right and lower ones to 0.
+// The four neighbours of x in the rows top and below, wrapping the right
+// one to column 0. The per-pixel helpers of the sampling loops are forced
+// inline: called through the loops' filter parameter they would stay calls.
 template <class Read>
-void neighbours(const SBitmapCore& bitmap, const BitmapColorTable* palette, int32_t x, int32_t y,
-                uint32_t p[4]) {
+[[gnu::always_inline]] inline void neighbours(const SBitmapCore& bitmap, const BitmapColorTable* palette,
+                                              const uint8_t* top, const uint8_t* below, int32_t x,
+                                              uint32_t p[4]) {
   const int32_t x1 = x + 1 < bitmap.width ? x + 1 : 0;
-  const int32_t y1 = y + 1 < bitmap.height ? y + 1 : 0;
-  const uint8_t* top = rowOf(bitmap, y);
-  const uint8_t* below = rowOf(bitmap, y1);
   p[0] = Read::at(top, x, palette);
   p[1] = Read::at(top, x1, palette);
   p[2] = Read::at(below, x, palette);
@@ -58,7 +62,7 @@ void neighbours(const SBitmapCore& bitmap, const BitmapColorTable* palette, int3
 }
 
 // Filtering of the four neighbours at fractions of (u, v).
-RunPixel filterOpaque7(const uint32_t p[4], int32_t u, int32_t v) {
+[[gnu::always_inline]] inline RunPixel filterOpaque7(const uint32_t p[4], int32_t u, int32_t v) {
   const uint32_t* w = initRasterTables().bilinearWeights[(u & 0xffff) >> 13][(v & 0xffff) >> 13];
   uint32_t sum = 0;
   for (int i = 0; i < 4; ++i) {
@@ -68,19 +72,46 @@ RunPixel filterOpaque7(const uint32_t p[4], int32_t u, int32_t v) {
   return RunPixel{uint16_t((sum >> 2) & 0xff), uint16_t((sum >> 13) & 0xff), uint16_t(sum >> 24), 255};
 }
 
-RunPixel filterWeighted(const uint32_t p[4], const uint32_t w[4], int shift) {
-  uint32_t lanes[4] = {};
-  for (int i = 0; i < 4; ++i)
-    for (int c = 0; c < 4; ++c) lanes[c] += ((p[i] >> (8 * c)) & 0xff) * w[i];
-  return RunPixel{uint16_t(lanes[0] >> shift), uint16_t(lanes[1] >> shift), uint16_t(lanes[2] >> shift),
-                  uint16_t(lanes[3] >> shift)};
+// The four channels of 0xAARRGGBB spread to 16-bit lanes in run pixel
+// order: blue in bits 0-15, green 16-31, red 32-47, alpha 48-63.
+[[gnu::always_inline]] inline uint64_t spreadLanes(uint32_t argb) {
+  uint64_t x = argb;
+  x = (x | x << 16) & 0x0000ffff0000ffffu;
+  return (x | x << 8) & 0x00ff00ff00ff00ffu;
 }
 
-RunPixel filterTransparent7(const uint32_t p[4], int32_t u, int32_t v) {
+// The weights of each filter add up to at most 256, so every lane's sum
+// of 8-bit channels stays below 65536 and all four lanes take one multiply
+// per neighbour without carrying into each other.
+[[gnu::always_inline]] inline RunPixel filterWeighted(const uint32_t p[4], const uint32_t w[4], int shift) {
+  RunPixel out;
+#if defined(__SSE2__)
+  // Two neighbours per register, eight 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i upper = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p[1]), int32_t(p[0])), zero);
+  const __m128i lower = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(p[3]), int32_t(p[2])), zero);
+  const __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w[0])), _mm_set1_epi16(int16_t(w[1])));
+  const __m128i wl = _mm_unpacklo_epi64(_mm_set1_epi16(int16_t(w[2])), _mm_set1_epi16(int16_t(w[3])));
+  __m128i sum = _mm_add_epi16(_mm_mullo_epi16(upper, wu), _mm_mullo_epi16(lower, wl));
+  sum = _mm_srl_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), _mm_cvtsi32_si128(shift));
+  static_assert(sizeof(RunPixel) == 8);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), sum);
+  return out;
+#else
+  const uint64_t sum = spreadLanes(p[0]) * w[0] + spreadLanes(p[1]) * w[1] + spreadLanes(p[2]) * w[2] +
+                       spreadLanes(p[3]) * w[3];
+  const uint64_t lanes = (sum >> shift) & (0xffffu >> shift) * 0x0001000100010001u;
+  static_assert(sizeof(RunPixel) == sizeof(lanes));
+  std::memcpy(&out, &lanes, sizeof out);
+  return out;
+#endif
+}
+
+[[gnu::always_inline]] inline RunPixel filterTransparent7(const uint32_t p[4], int32_t u, int32_t v) {
   return filterWeighted(p, initRasterTables().bilinearWeights[(u & 0xffff) >> 13][(v & 0xffff) >> 13], 3);
 }
 
-RunPixel filter8(const uint32_t p[4], int32_t u, int32_t v) {
+[[gnu::always_inline]] inline RunPixel filter8(const uint32_t p[4], int32_t u, int32_t v) {
   const uint32_t fu = (uint32_t(u) >> 8) & 0xff;
   const uint32_t fv = (uint32_t(v) >> 8) & 0xff;
   uint32_t w[4];
@@ -145,9 +176,26 @@ void copyTo555(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t 
 
 template <class Read, RunPixel (*Filter)(const uint32_t*, int32_t, int32_t)>
 void fetchFiltered(const BitmapFetchContext& fetch, int32_t& u, int32_t& v, int32_t count, RunPixel* out) {
+  const SBitmapCore& bitmap = *fetch.bitmap;
+  // The lower neighbour of the last row is row 0.
+  auto rowsAt = [&bitmap](int32_t y, const uint8_t** top, const uint8_t** below) {
+    *top = rowOf(bitmap, y);
+    *below = rowOf(bitmap, y + 1 < bitmap.height ? y + 1 : 0);
+  };
   uint32_t p[4];
+  const uint8_t *top, *below;
+  if (fetch.dv == 0) {
+    // One row pair for the whole chunk.
+    rowsAt(v >> 16, &top, &below);
+    for (int32_t i = 0; i < count; ++i, u += fetch.du) {
+      neighbours<Read>(bitmap, fetch.palette, top, below, u >> 16, p);
+      out[i] = Filter(p, u, v);
+    }
+    return;
+  }
   for (int32_t i = 0; i < count; ++i, u += fetch.du, v += fetch.dv) {
-    neighbours<Read>(*fetch.bitmap, fetch.palette, u >> 16, v >> 16, p);
+    rowsAt(v >> 16, &top, &below);
+    neighbours<Read>(bitmap, fetch.palette, top, below, u >> 16, p);
     out[i] = Filter(p, u, v);
   }
 }

@@ -1,6 +1,7 @@
 // Stroke outlines; see StrokeBuilder.h. Offsets and joins work in integer
-// device sub-pixels; the miter intersection runs in single precision and
-// rounds to nearest (lrint in the default rounding mode).
+// device sub-pixels; the miter intersection runs in single precision, the
+// offset curves' controls in double, and both round to nearest (lrint in the
+// default rounding mode).
 #include "render/raster/StrokeBuilder.h"
 
 #include <algorithm>
@@ -44,6 +45,57 @@ bool meetCutLine(FloatVec s, FloatVec d, FloatVec p, FloatVec n, SPOINT* out) {
   const float t = ((p.x - s.x) * n.x + (p.y - s.y) * n.y) / dn;
   *out = {int32_t(std::lrint(s.x + t * d.x)), int32_t(std::lrint(s.y + t * d.y))};
   return true;
+}
+
+// The offset of curve c between the offset anchors p1 and p2: the control
+// is where the offset tangents meet, so the offset leaves and reaches its
+// anchors along the curve's own directions. Scaling one control leg by the
+// chord ratio (curveRefit) keeps only one end's direction, and on a sharply
+// bent curve the other end then swings the outer side out by over a pixel.
+// Where the tangents do not meet a little ahead of both anchors (parallel
+// legs, or an inner side folded over by a width beyond the curve's radius),
+// the refit is the fallback.
+bool offsetCurve(QuadCurve* out, const QuadCurve& c, const SPOINT& p1, const SPOINT& p2) {
+  const double d1x = double(c.control.x) - c.anchor1.x, d1y = double(c.control.y) - c.anchor1.y;
+  const double d2x = double(c.control.x) - c.anchor2.x, d2y = double(c.control.y) - c.anchor2.y;
+  const double w = d1x * d2y - d1y * d2x;
+  if (w != 0.0) {
+    const double ex = double(p2.x) - p1.x, ey = double(p2.y) - p1.y;
+    const double s = (ex * d2y - ey * d2x) / w, u = (ex * d1y - ey * d1x) / w;
+    const double x = p1.x + s * d1x, y = p1.y + s * d1y;
+    if (s > 0.0 && u > 0.0 && s < 8.0 && u < 8.0 && std::abs(x) < 0x7fffffff && std::abs(y) < 0x7fffffff) {
+      player::curveSet(out, p1, {int32_t(std::lrint(x)), int32_t(std::lrint(y))}, p2);
+      return true;
+    }
+  }
+  player::curveRefit(out, c, p1, p2);
+  return false;
+}
+
+// Whether the offset curve lies more than half a sub-pixel off the curve
+// moved by the signed half width along its normal, measured across the curve
+// at a quarter, half and three quarters. One quadratic follows a sharply bent
+// curve's offset only roughly, and where the offset runs level a small error
+// across it widens a sub-row's span by many sub-pixels, so such a curve is
+// halved until each offset fits.
+bool offsetStrays(const QuadCurve& c, const QuadCurve& offset, double halfWidth) {
+  auto at = [](const QuadCurve& q, double t, double* x, double* y) {
+    const double u = 1.0 - t;
+    *x = u * u * q.anchor1.x + 2.0 * u * t * q.control.x + t * t * q.anchor2.x;
+    *y = u * u * q.anchor1.y + 2.0 * u * t * q.control.y + t * t * q.anchor2.y;
+  };
+  for (const double t : {0.25, 0.5, 0.75}) {
+    const double u = 1.0 - t;
+    const double tx = u * (double(c.control.x) - c.anchor1.x) + t * (double(c.anchor2.x) - c.control.x);
+    const double ty = u * (double(c.control.y) - c.anchor1.y) + t * (double(c.anchor2.y) - c.control.y);
+    const double length = std::sqrt(tx * tx + ty * ty);
+    if (length == 0.0) continue;
+    double cx, cy, ox, oy;
+    at(c, t, &cx, &cy);
+    at(offset, t, &ox, &oy);
+    if (std::abs(((ox - cx) * ty - (oy - cy) * tx) / length - halfWidth) > 0.5) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -158,15 +210,6 @@ void StrokeBuilder::joinOrStart(const SPOINT& left, const SPOINT& centre, const 
 }
 
 void StrokeBuilder::buildStrokeOutline(const QuadCurve& c) {
-  if (player::curveNeedsSplit(c) && depth <= kMaxStrokeHalving) {
-    QuadCurve first, second;
-    player::curveSplitHalf(c, &first, &second);
-    ++depth;
-    buildStrokeOutline(first);
-    buildStrokeOutline(second);
-    --depth;
-    return;
-  }
   const SPOINT& a1 = c.anchor1;
   const SPOINT& a2 = c.anchor2;
   SPOINT ns = samePoint(c.control, a1) ? normalOf(a1, a2) : normalOf(a1, c.control);
@@ -180,12 +223,26 @@ void StrokeBuilder::buildStrokeOutline(const QuadCurve& c) {
     player::curveSetLine(&currentLeft, l1, l2);
     player::curveSetLine(&currentRight, r1, r2);
   } else {
+    QuadCurve left, right;
+    const bool leftMeets = offsetCurve(&left, c, l1, l2), rightMeets = offsetCurve(&right, c, r1, r2);
+    const double h = width / 2;
+    const bool bent = player::curveNeedsSplit(c) || (leftMeets && offsetStrays(c, left, h)) ||
+                      (rightMeets && offsetStrays(c, right, -h));
+    if (bent && depth <= kMaxStrokeHalving) {
+      QuadCurve first, second;
+      player::curveSplitHalf(c, &first, &second);
+      ++depth;
+      buildStrokeOutline(first);
+      buildStrokeOutline(second);
+      --depth;
+      return;
+    }
     QuadCurve reversed;
-    player::curveRefit(&currentLeft, c, l1, l2);
-    player::curveReversedCopy(currentLeft, &reversed);
+    player::curveReversedCopy(left, &reversed);
     buildCurveEdges(this, reversed);
-    player::curveRefit(&currentRight, c, r1, r2);
-    buildCurveEdges(this, currentRight);
+    buildCurveEdges(this, right);
+    currentLeft = left;
+    currentRight = right;
   }
   joinOrStart(l1, a1, r1);
   lastLeft = l2;

@@ -278,9 +278,7 @@ void cairoStrokePath(cairo_t* cr, const GoldenStroke& s) {
 }
 
 // The pixels each stroke's outline crosses: where cairo's own coverage of
-// the stroke is fractional, grown by a pixel (two for curves, whose refitted
-// offsets of a sharply bent quadratic stray a little over a pixel), counted
-// once per stroke.
+// the stroke is fractional, grown by a pixel, counted once per stroke.
 std::vector<uint8_t> strokeCrossings(const std::vector<GoldenStroke>& strokes) {
   std::vector<uint8_t> crossings(size_t(kWidth) * kHeight, 0);
   for (const GoldenStroke& s : strokes) {
@@ -297,9 +295,8 @@ std::vector<uint8_t> strokeCrossings(const std::vector<GoldenStroke>& strokes) {
       for (int32_t x = 0; x < kWidth; ++x) {
         const uint8_t c = data[y * stride + x];
         if (c == 0 || c == 255) continue;
-        const int32_t grow = s.controls.empty() ? 1 : 2;
-        for (int32_t dy = -grow; dy <= grow; ++dy)
-          for (int32_t dx = -grow; dx <= grow; ++dx) {
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t px = x + dx, py = y + dy;
             if (px >= 0 && px < kWidth && py >= 0 && py < kHeight) mine[size_t(py) * kWidth + px] = 1;
           }
@@ -348,11 +345,12 @@ TEST(GoldenScenes, StrokesOfEveryCapAndJoinAgainstCairo) {
   }
   cairo_surface_flush(surface);
   // Outline pixels: 4x4 point sampling (96) and the stroke outline, whose
-  // offset points are whole sub-pixels and whose offset curves are refitted,
-  // so it strays from the exact one by up to a third of a pixel's cover (90).
+  // offset points are whole sub-pixels and whose offset curves keep within
+  // half a sub-pixel, so it strays from the exact one by up to a quarter of a
+  // pixel's cover (64).
   EXPECT_LT(compareWithReference(scene, cairo_image_surface_get_data(surface),
                                  cairo_image_surface_get_stride(surface), strokeCrossings(strokes), 1,
-                                 "strokes", 96 + 90),
+                                 "strokes", 96 + 64),
             0.5);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);

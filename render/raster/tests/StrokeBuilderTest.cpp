@@ -125,10 +125,11 @@ REdge* stroke(TestPlayer* player, const std::vector<Segment>& path, int32_t widt
 
 Segment lineSeg(SPOINT a, SPOINT b) { return {a, {}, b, true}; }
 
-// Offset points are whole sub-pixels and offset curves are refitted
-// quadratics, so edges may sit up to a sub-pixel or so from cairo's exact
-// ones: a pixel may differ by a third, the total by a few percent. A missing
-// or misplaced join, cap or side differs by whole pixels.
+// Offset points are whole sub-pixels and offset curves are quadratics kept
+// within half a sub-pixel of the exact offset, so edges may sit up to a
+// sub-pixel from cairo's exact ones: a pixel may differ by a quarter, the
+// total by a few percent. A missing or misplaced join, cap or side differs by
+// whole pixels.
 void expectSimilar(const std::vector<double>& ours, const std::vector<double>& reference, const char* name) {
   double worst = 0, total = 0, totalReference = 0;
   int worstAt = 0;
@@ -138,8 +139,8 @@ void expectSimilar(const std::vector<double>& ours, const std::vector<double>& r
     totalReference += reference[i];
   }
   EXPECT_GT(totalReference, 10.0) << name;
-  EXPECT_LE(worst, 0.35) << name << " at pixel " << worstAt % kSize << "," << worstAt / kSize;
-  EXPECT_NEAR(total, totalReference, totalReference * 0.04 + 1.0) << name;
+  EXPECT_LE(worst, 0.25) << name << " at pixel " << worstAt % kSize << "," << worstAt / kSize;
+  EXPECT_NEAR(total, totalReference, totalReference * 0.03 + 1.0) << name;
 }
 
 TEST(StrokeBuilder, OutlinesMatchCairosStrokes) {
