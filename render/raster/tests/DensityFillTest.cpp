@@ -201,8 +201,13 @@ TEST(DensityFill, PaintedThroughItsSpanProcedure) {
 // to the fill, which composites itself; a pixel half inside its shape gets
 // half the interior's change.
 TEST(DensityFill, SubpixelTextInThePaintLoop) {
-  test::Scene scene(16, 4);
+  // The renderer and the glyph image outlive the scene, whose colours give
+  // their glyphs back to the renderer when they are destroyed.
   FakeRenderer renderer;
+  uint32_t words[16];
+  std::fill(words, words + 16, 0x00ff8000u);  // full red, half green, no blue coverage
+  const DensityImage image{16, 1, 64, reinterpret_cast<const uint8_t*>(words)};
+  test::Scene scene(16, 4);
   scene.player.glyphs = &renderer;
   scene.begin(4);
   RColor* black = scene.solid(0, 0, 0);
@@ -210,9 +215,6 @@ TEST(DensityFill, SubpixelTextInThePaintLoop) {
   RColor& text = scene.colours.emplace_back(&scene.context);
   text.setType(kFillCoverageClipped);
   text.blend = kBlendTransparent;
-  uint32_t words[16];
-  std::fill(words, words + 16, 0x00ff8000u);  // full red, half green, no blue coverage
-  const DensityImage image{16, 1, 64, reinterpret_cast<const uint8_t*>(words)};
   DensityGlyph g;
   g.right = 16, g.top = 1, g.bottom = 2, g.color = 0xffc86432;
   g.rendererData = const_cast<DensityImage*>(&image);
