@@ -22,10 +22,12 @@
 #include "media/image/PNGWriter.h"
 #include "platform/host/display/HeadlessView.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/DisplayListSeam.h"
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "render/raster/REdge.h"
+#include "player/movie/MovieDrawHost.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
@@ -68,7 +70,9 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   player::PlayerClock& m_clock;
 };
 
-// What the movie asks of its player and display list.
+// What the movie asks of its player and display list. The movie is made
+// before the player makes its list, so the placements go to the list's seam
+// once it is there; the background colour is kept for a list made later.
 class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
  public:
   explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
@@ -79,13 +83,23 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
   void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
-  void setBackgroundColor(player::ScriptThread*, uint32_t rgb) override {
+  void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
     background = rgb & 0xffffff;
-    if (list) list->setBackgroundColor(0xff000000u | background, -1);
+    if (listSeam) listSeam->setBackgroundColor(timeline, background);
   }
+  void placeObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->placeObject(timeline, record);
+  }
+  void moveObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->moveObject(timeline, record);
+  }
+  void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
+    if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
+  }
+  uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
 
   player::ScriptPlayer* root = nullptr;
-  player::DisplayList* list = nullptr;  // the shown list, once made
+  std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;
   uint32_t background = 0xffffff;
@@ -151,20 +165,21 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   m_list = std::make_unique<player::DisplayList>(&display.raster);
   m_list->setPlayer(&display, collector);
   m_stage.kind = player::kStageCharacter;
-  m_list->createRootObject(&m_stage)->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  player::SObject* stageRoot = m_list->createRootObject(&m_stage);
+  stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
   constexpr int32_t kHighQuality = 2;  // anti-aliased at factor 4
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, kHighQuality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
   m_view = std::make_unique<host::View>(m_list.get(), m_context.get());
-  side->list = m_list.get();
+  side->listSeam = std::make_unique<player::DisplayListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
 
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
-  side->list = nullptr;
+  side->listSeam.reset();
   m_view.reset();
   m_list.reset();
   m_context.reset();
@@ -309,9 +324,10 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
   }
   movie.setPosition(movie.firstTagPosition);
 
+  player::MovieDrawHost movieDraw(&side);  // outlives the list it draws
   HostServices services;
   services.movie = &movie;
-  services.display.draw = draw;
+  services.display.draw = draw ? draw : &movieDraw;
   services.side = &side;
   services.outDirectory = options.outDirectory;
   services.width = width;
