@@ -143,7 +143,8 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   MovieSide* side = nullptr;
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
-  player::ListTargetHost display;  // its draw host builds the objects' edges
+  player::GradRampHashTable ramps;  // outlives the list's fills
+  player::ListTargetHost display;   // its draw host builds the objects' edges
   std::string outDirectory;
   int32_t width = 0, height = 0;
   int32_t wanted = 0;
@@ -160,6 +161,7 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   collector->setOwner(&display);
+  display.raster.ramps = &ramps;
   display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
   m_list = std::make_unique<player::DisplayList>(&display.raster);
