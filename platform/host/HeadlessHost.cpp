@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "gc/GC.h"
@@ -30,6 +32,7 @@
 #include "player/movie/MovieDrawHost.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace plumohost {
@@ -109,6 +112,85 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t m_debuggerMode = 0;
 };
 
+// The timelines of the placed sprites: each plays its sprite's own tags
+// under the sprite's node. The root timeline plays first each frame, then
+// the sprites that were there before it.
+class SpriteTimelines : public player::ListTargetHost {
+ public:
+  explicit SpriteTimelines(const player::MovieSeams& seams) : m_seams(seams) {}
+  ~SpriteTimelines() override {
+    for (auto& [timeline, node] : m_nodes) timeline->destroy();
+  }
+
+  player::ScriptThread* makeTimeline(player::SObject* object,
+                                     const player::PlaceObjectRecord& record) override {
+    const player::CharacterDefinition* sprite = record.character;
+    if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
+    auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
+    const int32_t length = std::max(0, sprite->dataLength);
+    timeline->attach({sprite->data, size_t(length)}, 0, length);
+    timeline->availableLength = length;
+    timeline->frameCount = sprite->kindData.sprite.frameCount;
+    m_nodes[timeline] = object;
+    m_order.push_back(timeline);
+    return timeline;
+  }
+  void enterFirstFrame(player::ScriptThread* timeline) override {
+    if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
+  }
+  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    auto found = m_nodes.find(timeline);
+    if (found == m_nodes.end() || found->second != object) return;
+    m_nodes.erase(found);
+    std::erase(m_order, timeline);
+    timeline->destroy();
+  }
+  // The node a timeline places under: its sprite's, or none for the root.
+  player::SObject* nodeOf(player::ScriptThread* timeline) const {
+    auto found = m_nodes.find(timeline);
+    return found == m_nodes.end() ? nullptr : found->second;
+  }
+  // Plays the root frame, then one frame of each sprite placed before it.
+  // A looping sprite at its last frame starts over by replaying its tags
+  // from the first, which only place: its node is emptied first.
+  void playFrame(player::ScriptPlayer& root, player::DisplayList* list) {
+    std::vector<player::ScriptThread*> before = m_order;
+    root.doFrame(1, false);
+    for (player::ScriptThread* timeline : before) {
+      auto found = m_nodes.find(timeline);
+      if (found == m_nodes.end()) continue;
+      constexpr uint32_t kLooping = player::ScriptThread::kLoop | player::ScriptThread::kPlaying;
+      if (list && (timeline->flags & kLooping) == kLooping && timeline->frameCount > 1 &&
+          timeline->currentFrame >= timeline->frameCount - 1) {
+        while (player::SObject* child = found->second->firstChild())
+          if (!list->removeObjectAtDepth(found->second, child->depth())) break;
+      }
+      timeline->doFrame(1, false);
+    }
+  }
+
+ private:
+  const player::MovieSeams& m_seams;
+  std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
+  std::vector<player::ScriptThread*> m_order;
+};
+
+// The list's seam: a sprite's timeline places under its own node.
+class TimelineListSeam : public player::DisplayListSeam {
+ public:
+  TimelineListSeam(player::DisplayList& list, player::SObject* stageRoot, SpriteTimelines& sprites)
+      : DisplayListSeam(list, stageRoot, sprites), m_sprites(sprites) {}
+
+ protected:
+  player::SObject* parentOf(player::ScriptThread* timeline) override {
+    player::SObject* node = m_sprites.nodeOf(timeline);
+    return node ? node : DisplayListSeam::parentOf(timeline);
+  }
+
+ private:
+  SpriteTimelines& m_sprites;
+};
+
 // The root timeline in the player's play-order list.
 struct RootTimeline : player::ListedScriptThread {};
 
@@ -119,12 +201,13 @@ class HostPlayer;
 // presentations are written as the numbered PNG frames.
 class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public host::FrameSink {
  public:
+  explicit HostServices(const player::MovieSeams& seams) : display(seams) {}
   ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
-  void doFrame(player::ListedScriptThread*) override { movie->doFrame(1, false); }
+  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie, m_list.get()); }
   int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;
@@ -144,7 +227,7 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
   player::GradRampHashTable ramps;  // outlives the list's fills
-  player::ListTargetHost display;   // its draw host builds the objects' edges
+  SpriteTimelines display;          // its draw host builds the objects' edges
   std::string outDirectory;
   int32_t width = 0, height = 0;
   int32_t wanted = 0;
@@ -175,7 +258,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
   m_view = std::make_unique<host::View>(m_list.get(), m_context.get());
-  side->listSeam = std::make_unique<player::DisplayListSeam>(*m_list, stageRoot, display);
+  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
 
@@ -327,7 +410,7 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
   movie.setPosition(movie.firstTagPosition);
 
   player::MovieDrawHost movieDraw(&side);  // outlives the list it draws
-  HostServices services;
+  HostServices services(movieSeams);
   services.movie = &movie;
   services.display.draw = draw ? draw : &movieDraw;
   services.side = &side;

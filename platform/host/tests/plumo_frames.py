@@ -12,8 +12,7 @@ covered area is off by at most a quarter of the pixel, plus the interior
 difference. At most STRAYS pixels a frame may lie outside these bounds: a
 one-pixel stroke on a pixel boundary is drawn on one whole pixel where the
 reference splits it over two, and the gradient stroke's round end cap takes
-its colour at the end of the ramp. Sprites are left out of the table: their
-own timelines are not played yet.
+its colour at the end of the ramp.
 
 The mjpeg movie: each frame against djpeg's decoding of that frame's JPEG
 bitmap, within 1 per channel.
@@ -66,16 +65,11 @@ def check_sample(plumo, movie, frames_path, helper_path, rsvg, workdir):
     check(subprocess.run([plumo, "--headless", "--out", out, movie]).returncode == 0, "plumo plays the sample")
     with open(frames_path, encoding="utf-8") as f:
         table = json.load(f)
-    for frame in table["frames"]:
-        frame["objects"] = [o for o in frame["objects"] if o["kind"] != "sprite"]
-    without_sprites = os.path.join(workdir, "frames.json")
-    with open(without_sprites, "w", encoding="utf-8") as f:
-        json.dump(table, f)
     spec = importlib.util.spec_from_file_location("frames_to_svg", helper_path)
     helper = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(helper)
     svg = os.path.join(workdir, "svg")
-    check(helper.main(["frames_to_svg", without_sprites, svg]) == 0, "the helper writes the frames")
+    check(helper.main(["frames_to_svg", frames_path, svg]) == 0, "the helper writes the frames")
     for n in range(1, len(table["frames"]) + 1):
         name = "frame-%04d" % n
         reference = os.path.join(svg, name + ".png")
