@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "gc/GC.h"
@@ -22,12 +24,15 @@
 #include "media/image/PNGWriter.h"
 #include "platform/host/display/HeadlessView.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/DisplayListSeam.h"
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "render/raster/REdge.h"
+#include "player/movie/MovieDrawHost.h"
 #include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "player/runtime/ZVGlobals.h"
 
 namespace plumohost {
@@ -68,7 +73,9 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   player::PlayerClock& m_clock;
 };
 
-// What the movie asks of its player and display list.
+// What the movie asks of its player and display list. The movie is made
+// before the player makes its list, so the placements go to the list's seam
+// once it is there; the background colour is kept for a list made later.
 class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
  public:
   explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
@@ -79,13 +86,23 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t& debuggerMode() override { return m_debuggerMode; }
   uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
   void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
-  void setBackgroundColor(player::ScriptThread*, uint32_t rgb) override {
+  void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
     background = rgb & 0xffffff;
-    if (list) list->setBackgroundColor(0xff000000u | background, -1);
+    if (listSeam) listSeam->setBackgroundColor(timeline, background);
   }
+  void placeObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->placeObject(timeline, record);
+  }
+  void moveObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->moveObject(timeline, record);
+  }
+  void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
+    if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
+  }
+  uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
 
   player::ScriptPlayer* root = nullptr;
-  player::DisplayList* list = nullptr;  // the shown list, once made
+  std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
   bool quit = false;
   bool started = false;
   uint32_t background = 0xffffff;
@@ -93,6 +110,85 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
  private:
   player::PlayerClock& m_clock;
   int32_t m_debuggerMode = 0;
+};
+
+// The timelines of the placed sprites: each plays its sprite's own tags
+// under the sprite's node. The root timeline plays first each frame, then
+// the sprites that were there before it.
+class SpriteTimelines : public player::ListTargetHost {
+ public:
+  explicit SpriteTimelines(const player::MovieSeams& seams) : m_seams(seams) {}
+  ~SpriteTimelines() override {
+    for (auto& [timeline, node] : m_nodes) timeline->destroy();
+  }
+
+  player::ScriptThread* makeTimeline(player::SObject* object,
+                                     const player::PlaceObjectRecord& record) override {
+    const player::CharacterDefinition* sprite = record.character;
+    if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
+    auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
+    const int32_t length = std::max(0, sprite->dataLength);
+    timeline->attach({sprite->data, size_t(length)}, 0, length);
+    timeline->availableLength = length;
+    timeline->frameCount = sprite->kindData.sprite.frameCount;
+    m_nodes[timeline] = object;
+    m_order.push_back(timeline);
+    return timeline;
+  }
+  void enterFirstFrame(player::ScriptThread* timeline) override {
+    if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
+  }
+  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    auto found = m_nodes.find(timeline);
+    if (found == m_nodes.end() || found->second != object) return;
+    m_nodes.erase(found);
+    std::erase(m_order, timeline);
+    timeline->destroy();
+  }
+  // The node a timeline places under: its sprite's, or none for the root.
+  player::SObject* nodeOf(player::ScriptThread* timeline) const {
+    auto found = m_nodes.find(timeline);
+    return found == m_nodes.end() ? nullptr : found->second;
+  }
+  // Plays the root frame, then one frame of each sprite placed before it.
+  // A looping sprite at its last frame starts over by replaying its tags
+  // from the first, which only place: its node is emptied first.
+  void playFrame(player::ScriptPlayer& root, player::DisplayList* list) {
+    std::vector<player::ScriptThread*> before = m_order;
+    root.doFrame(1, false);
+    for (player::ScriptThread* timeline : before) {
+      auto found = m_nodes.find(timeline);
+      if (found == m_nodes.end()) continue;
+      constexpr uint32_t kLooping = player::ScriptThread::kLoop | player::ScriptThread::kPlaying;
+      if (list && (timeline->flags & kLooping) == kLooping && timeline->frameCount > 1 &&
+          timeline->currentFrame >= timeline->frameCount - 1) {
+        while (player::SObject* child = found->second->firstChild())
+          if (!list->removeObjectAtDepth(found->second, child->depth())) break;
+      }
+      timeline->doFrame(1, false);
+    }
+  }
+
+ private:
+  const player::MovieSeams& m_seams;
+  std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
+  std::vector<player::ScriptThread*> m_order;
+};
+
+// The list's seam: a sprite's timeline places under its own node.
+class TimelineListSeam : public player::DisplayListSeam {
+ public:
+  TimelineListSeam(player::DisplayList& list, player::SObject* stageRoot, SpriteTimelines& sprites)
+      : DisplayListSeam(list, stageRoot, sprites), m_sprites(sprites) {}
+
+ protected:
+  player::SObject* parentOf(player::ScriptThread* timeline) override {
+    player::SObject* node = m_sprites.nodeOf(timeline);
+    return node ? node : DisplayListSeam::parentOf(timeline);
+  }
+
+ private:
+  SpriteTimelines& m_sprites;
 };
 
 // The root timeline in the player's play-order list.
@@ -105,12 +201,13 @@ class HostPlayer;
 // presentations are written as the numbered PNG frames.
 class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public host::FrameSink {
  public:
+  explicit HostServices(const player::MovieSeams& seams) : display(seams) {}
   ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
-  void doFrame(player::ListedScriptThread*) override { movie->doFrame(1, false); }
+  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie, m_list.get()); }
   int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;
@@ -129,7 +226,8 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   MovieSide* side = nullptr;
   gc::GC* collector = nullptr;
   gc::GCHeap* heap = nullptr;
-  player::ListTargetHost display;  // its draw host builds the objects' edges
+  player::GradRampHashTable ramps;  // outlives the list's fills
+  SpriteTimelines display;          // its draw host builds the objects' edges
   std::string outDirectory;
   int32_t width = 0, height = 0;
   int32_t wanted = 0;
@@ -146,25 +244,27 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   collector->setOwner(&display);
+  display.raster.ramps = &ramps;
   display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
   m_list = std::make_unique<player::DisplayList>(&display.raster);
   m_list->setPlayer(&display, collector);
   m_stage.kind = player::kStageCharacter;
-  m_list->createRootObject(&m_stage)->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  player::SObject* stageRoot = m_list->createRootObject(&m_stage);
+  stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
   constexpr int32_t kHighQuality = 2;  // anti-aliased at factor 4
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, kHighQuality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
   m_view = std::make_unique<host::View>(m_list.get(), m_context.get());
-  side->list = m_list.get();
+  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
 
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
-  side->list = nullptr;
+  side->listSeam.reset();
   m_view.reset();
   m_list.reset();
   m_context.reset();
@@ -309,9 +409,10 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
   }
   movie.setPosition(movie.firstTagPosition);
 
-  HostServices services;
+  player::MovieDrawHost movieDraw(&side);  // outlives the list it draws
+  HostServices services(movieSeams);
   services.movie = &movie;
-  services.display.draw = draw;
+  services.display.draw = draw ? draw : &movieDraw;
   services.side = &side;
   services.outDirectory = options.outDirectory;
   services.width = width;

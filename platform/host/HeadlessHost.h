@@ -23,8 +23,8 @@ namespace plumohost {
 
 // Checks the movie and the folder, then plays; the exit code with the
 // reason in *error when it is not kExitDone.
-// The display list's objects are built by draw (none: the inert builders,
-// which draw nothing).
+// The display list's objects are built by draw (none: the builders that
+// read the movie's shapes, morphs and static text).
 ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std::string* error);
 
 }  // namespace plumohost

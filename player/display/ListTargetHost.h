@@ -2,7 +2,8 @@
 // whose lists draw into their root targets: real SubDisps with the list's
 // dirty list and raster context, the edges from one edge allocator, the
 // colour lists freed, and the drawing seams served by a DrawHost that the
-// owner sets (none: the inert one).
+// owner sets (none: the inert one). Gradient fills take their ramps from the
+// table the owner sets (none: they paint solid).
 //
 // Invariant: every root target it makes is released by its list; every
 // colour chain handed to freeColorChain is deleted.
@@ -10,6 +11,7 @@
 
 #include <utility>
 
+#include "player/cache/GradRampHashTable.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
 #include "render/raster/RColor.h"
@@ -22,7 +24,15 @@ class ListRasterPlayer final : public render::RasterPlayer {
   int32_t effectiveMovieVersion() const override { return 10; }
   void requestQuit() override {}
   gc::FixedAlloc* edgeAllocator() override { return edges; }
+  const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
+    GradRampEntry* entry = ramps ? ramps->getGradientRamp(record) : nullptr;
+    return entry ? &entry->ramp : nullptr;
+  }
+  void releaseGradientRamp(const render::GradientFillCache& record) override {
+    if (ramps) ramps->releaseGradientRamp(record);
+  }
   gc::FixedAlloc* edges = nullptr;
+  GradRampHashTable* ramps = nullptr;
 };
 
 class ListTargetHost : public DisplayHost {
