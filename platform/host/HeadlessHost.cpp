@@ -1,368 +1,27 @@
-// The headless host: the platform side of the player (globals, heap, the
-// services the player calls for its movie and its display list), the
-// virtual clock and the loop that answers the frame clock's tick requests.
+// The headless host: checks the movie and the output folder, plays the movie
+// through the headless harness and writes each rendered frame as a PNG.
 #include "platform/host/HeadlessHost.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
-#include <mutex>
-#include <span>
-#include <unordered_map>
 #include <vector>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
 #include "media/image/PNGWriter.h"
-#include "platform/host/display/HeadlessView.h"
-#include "player/core/CorePlayer.h"
-#include "player/core/DisplayListSeam.h"
-#include "player/display/DisplayList.h"
-#include "player/display/ListTargetHost.h"
-#include "player/display/SObject.h"
-#include "render/raster/REdge.h"
-#include "player/movie/MovieDrawHost.h"
-#include "player/movie/MovieSeams.h"
 #include "player/movie/ScriptPlayer.h"
-#include "player/movie/ScriptThread.h"
-#include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/HeadlessPlayer.h"
+#include "render/raster/Canvas.h"
 
 namespace plumohost {
 
 namespace {
-
-// Starts the virtual time away from 0, which the player reads as "never rendered".
-constexpr double kVirtualStart = 1000.0;
-
-// The virtual clock: moves only when the host steps it, by whole frame
-// intervals; any thread may read it.
-class VirtualClock : public player::PlayerClock {
- public:
-  int32_t milliseconds() override { return static_cast<int32_t>(std::ceil(m_now.load())); }
-  uint64_t microseconds() override { return static_cast<uint64_t>(std::llround(m_now.load() * 1000.0)); }
-  void advance(double ms) { m_now = m_now.load() + ms; }
-
- private:
-  std::atomic<double> m_now{kVirtualStart};
-};
-
-// The globals' platform: ready at once, no files, no oem.cfg.
-class HostPlatform : public player::ZVGlobalsPlatform,
-                     public platform::FileManagerFactory,
-                     public player::ASyncHost {
- public:
-  explicit HostPlatform(player::PlayerClock& clock) : m_clock(clock) {}
-  void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
-  void platformTearDown(player::ZVGlobals&) override {}
-  CoreFileManager* createTemporaryFileManager() override { return nullptr; }
-  CorePlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
-  CoreFileManager* createFileManager() override { return nullptr; }
-  void destroyFileManager(CoreFileManager*) override {}
-  void wakeMainThreadForMessages(player::NetworkASync*) override {}
-  int32_t timerMilliseconds() override { return m_clock.milliseconds(); }
-
- private:
-  player::PlayerClock& m_clock;
-};
-
-// What the movie asks of its player and display list. The movie is made
-// before the player makes its list, so the placements go to the list's seam
-// once it is there; the background colour is kept for a list made later.
-class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
- public:
-  explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
-  bool isQuitting() const override { return quit; }
-  void setQuitRequest() override { quit = true; }
-  player::ScriptPlayer* rootMovie() const override { return root; }
-  bool rootStarted() const override { return started; }
-  int32_t& debuggerMode() override { return m_debuggerMode; }
-  uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
-  void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
-  void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
-    background = rgb & 0xffffff;
-    if (listSeam) listSeam->setBackgroundColor(timeline, background);
-  }
-  void placeObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
-    if (listSeam) listSeam->placeObject(timeline, record);
-  }
-  void moveObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
-    if (listSeam) listSeam->moveObject(timeline, record);
-  }
-  void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
-    if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
-  }
-  uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
-
-  player::ScriptPlayer* root = nullptr;
-  std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
-  bool quit = false;
-  bool started = false;
-  uint32_t background = 0xffffff;
-
- private:
-  player::PlayerClock& m_clock;
-  int32_t m_debuggerMode = 0;
-};
-
-// The timelines of the placed sprites: each plays its sprite's own tags
-// under the sprite's node. The root timeline plays first each frame, then
-// the sprites that were there before it.
-class SpriteTimelines : public player::ListTargetHost {
- public:
-  explicit SpriteTimelines(const player::MovieSeams& seams) : m_seams(seams) {}
-  ~SpriteTimelines() override {
-    for (auto& [timeline, node] : m_nodes) timeline->destroy();
-  }
-
-  player::ScriptThread* makeTimeline(player::SObject* object,
-                                     const player::PlaceObjectRecord& record) override {
-    const player::CharacterDefinition* sprite = record.character;
-    if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
-    auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
-    const int32_t length = std::max(0, sprite->dataLength);
-    timeline->attach({sprite->data, size_t(length)}, 0, length);
-    timeline->availableLength = length;
-    timeline->frameCount = sprite->kindData.sprite.frameCount;
-    m_nodes[timeline] = object;
-    m_order.push_back(timeline);
-    return timeline;
-  }
-  void enterFirstFrame(player::ScriptThread* timeline) override {
-    if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
-  }
-  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
-    auto found = m_nodes.find(timeline);
-    if (found == m_nodes.end() || found->second != object) return;
-    m_nodes.erase(found);
-    std::erase(m_order, timeline);
-    timeline->destroy();
-  }
-  // The node a timeline places under: its sprite's, or none for the root.
-  player::SObject* nodeOf(player::ScriptThread* timeline) const {
-    auto found = m_nodes.find(timeline);
-    return found == m_nodes.end() ? nullptr : found->second;
-  }
-  // Plays the root frame, then one frame of each sprite placed before it.
-  // A looping sprite at its last frame starts over by replaying its tags
-  // from the first, which only place: its node is emptied first.
-  void playFrame(player::ScriptPlayer& root, player::DisplayList* list) {
-    std::vector<player::ScriptThread*> before = m_order;
-    root.doFrame(1, false);
-    for (player::ScriptThread* timeline : before) {
-      auto found = m_nodes.find(timeline);
-      if (found == m_nodes.end()) continue;
-      constexpr uint32_t kLooping = player::ScriptThread::kLoop | player::ScriptThread::kPlaying;
-      if (list && (timeline->flags & kLooping) == kLooping && timeline->frameCount > 1 &&
-          timeline->currentFrame >= timeline->frameCount - 1) {
-        while (player::SObject* child = found->second->firstChild())
-          if (!list->removeObjectAtDepth(found->second, child->depth())) break;
-      }
-      timeline->doFrame(1, false);
-    }
-  }
-
- private:
-  const player::MovieSeams& m_seams;
-  std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
-  std::vector<player::ScriptThread*> m_order;
-};
-
-// The list's seam: a sprite's timeline places under its own node.
-class TimelineListSeam : public player::DisplayListSeam {
- public:
-  TimelineListSeam(player::DisplayList& list, player::SObject* stageRoot, SpriteTimelines& sprites)
-      : DisplayListSeam(list, stageRoot, sprites), m_sprites(sprites) {}
-
- protected:
-  player::SObject* parentOf(player::ScriptThread* timeline) override {
-    player::SObject* node = m_sprites.nodeOf(timeline);
-    return node ? node : DisplayListSeam::parentOf(timeline);
-  }
-
- private:
-  SpriteTimelines& m_sprites;
-};
-
-// The root timeline in the player's play-order list.
-struct RootTimeline : player::ListedScriptThread {};
-
-class HostPlayer;
-
-// The movies and the display list as the player calls them. The list draws
-// through the display host into the headless display context, whose
-// presentations are written as the numbered PNG frames.
-class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public host::FrameSink {
- public:
-  explicit HostServices(const player::MovieSeams& seams) : display(seams) {}
-  ~HostServices() override { destroyDisplayList(); }
-  player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
-  double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
-  int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
-  bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
-  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie, m_list.get()); }
-  int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
-
-  player::DisplayList* createDisplayList(CorePlayer&) override;
-  // The headless view: present, never skipped.
-  coreplayer::View* view(player::DisplayList*) override {
-    return reinterpret_cast<coreplayer::View*>(m_view.get());
-  }
-  void updateScreen(player::DisplayList*) override {
-    if (written < wanted && !writeFailed) m_view->updateScreen();
-  }
-  void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
-  // The list's nodes live on the collector: the list goes before it.
-  void destroyDisplayList();
-
-  player::ScriptPlayer* movie = nullptr;
-  MovieSide* side = nullptr;
-  gc::GC* collector = nullptr;
-  gc::GCHeap* heap = nullptr;
-  player::GradRampHashTable ramps;  // outlives the list's fills
-  SpriteTimelines display;          // its draw host builds the objects' edges
-  std::string outDirectory;
-  int32_t width = 0, height = 0;
-  int32_t wanted = 0;
-  int32_t written = 0;
-  bool writeFailed = false;
-  std::string writeError;
-
- private:
-  player::CharacterDefinition m_stage{};
-  std::unique_ptr<player::DisplayList> m_list;
-  std::unique_ptr<host::HeadlessDisplayContext> m_context;
-  std::unique_ptr<host::View> m_view;
-};
-
-player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
-  collector->setOwner(&display);
-  display.raster.ramps = &ramps;
-  display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
-  display.makeDefaultProps(collector);
-  m_list = std::make_unique<player::DisplayList>(&display.raster);
-  m_list->setPlayer(&display, collector);
-  m_stage.kind = player::kStageCharacter;
-  player::SObject* stageRoot = m_list->createRootObject(&m_stage);
-  stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
-  constexpr int32_t kHighQuality = 2;  // anti-aliased at factor 4
-  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, kHighQuality,
-                             player::kShowAll);
-  m_list->setBackgroundColor(0xff000000u | side->background, -1);
-  m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
-  m_view = std::make_unique<host::View>(m_list.get(), m_context.get());
-  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
-  return m_list.get();
-}
-
-void HostServices::destroyDisplayList() {
-  if (!m_list) return;
-  side->listSeam.reset();
-  m_view.reset();
-  m_list.reset();
-  m_context.reset();
-  display.dropDefaultProps();
-}
-
-void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) {
-  if (written >= wanted || writeFailed) return;
-  char name[32];
-  snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
-  const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
-  if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4, outDirectory + name,
-                       &writeError)) {
-    writeFailed = true;
-    return;
-  }
-  ++written;
-}
-
-// The platform player of the headless host.
-class HostPlayer : public CorePlayer {
- public:
-  HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams)
-      : CorePlayer(globals, collector, seams) {}
-  ~HostPlayer() override { stopClock(); }
-
-  // The frame clock's tick request: posted to the host loop, then waited for.
-  void requestTick() override {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const uint64_t asked = ++m_asked;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_done >= asked || m_stopping; });
-  }
-  bool startPlatformTimer(int32_t, int32_t) override { return false; }
-  void stopPlatformTimer() override {}
-  void navigateToUrl(const char*) override {}
-  void setPlatformCursor(int32_t) override {}
-  void setContentSize(int32_t, int32_t) override {}
-  void handleFSCommand(const char*) override { quitCommand = true; }
-
-  void startRoot(RootTimeline* timeline) {
-    m_rootStarted = true;
-    m_timelines.add(timeline);
-  }
-  // Runs the next tick the clock thread asks for; false when none came
-  // within a second (the clock is stuck).
-  bool answerTickRequest() {
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      if (!m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_asked > m_done; })) return false;
-    }
-    playTick(true);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_done = m_asked;
-    m_changed.notify_all();
-    return true;
-  }
-  void stopClock() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_stopping = true;
-      m_changed.notify_all();
-    }
-    endClockThread();
-  }
-
-  bool quitCommand = false;
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  uint64_t m_asked = 0;
-  uint64_t m_done = 0;
-  bool m_stopping = false;
-};
 
 bool readMovie(const std::string& path, std::vector<uint8_t>* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// The ShowFrame tags of the root timeline, read over the whole movie; the
-// reading position is put back.
-int32_t countShowFrames(player::ScriptPlayer& movie) {
-  constexpr int32_t kShowFrame = 1;
-  const int32_t saved = movie.position();
-  movie.setPosition(movie.firstTagPosition);
-  int32_t frames = 0;
-  for (;;) {
-    const int32_t code = movie.readTagHeader(movie.bytesReceived);
-    if (code <= 0) break;  // the End, an incomplete or a bad tag
-    if (code == kShowFrame) ++frames;
-    movie.setPosition(movie.tagEnd());
-  }
-  movie.setPosition(saved);
-  return frames;
 }
 
 bool makeWritableFolder(const std::string& folder) {
@@ -390,93 +49,31 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
     return refuse(options.movie + " is not a SWF movie");
   if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
 
-  VirtualClock virtualClock;
-  player::PlayerClock realClock;
-  player::PlayerClock& clock = options.realtime ? realClock : static_cast<player::PlayerClock&>(virtualClock);
-  MovieSide side(clock);
-  player::MovieSeams movieSeams;
-  movieSeams.player = &side;
-  movieSeams.display = &side;
-  player::ScriptPlayer movie(movieSeams);
-  side.root = &movie;
-  // The whole file is there at once: the first frame is looked at now.
-  movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
-  if (!side.quit && movie.wholeFilePresent()) movie.checkFirstFrame();
-  int32_t width = 0, height = 0;
-  if (side.quit || !side.started || !movie.stageSizePixels(&width, &height) || width <= 0 || height <= 0 ||
-      movie.frameInterval <= 0) {
-    return refuse(options.movie + " was refused");
+  playertest::HeadlessPlayer player(options.realtime, draw);
+  std::string why;
+  if (!player.load(bytes, &why)) return refuse(options.movie + " " + why);
+  const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();
+  if (wanted <= 0) return refuse(options.movie + " has no frames");
+  // A movie that stops rendering must not hold the loop for ever.
+  const int64_t tickLimit = int64_t(wanted) * 4 + 100;
+  int32_t written = 0;
+  while (written < wanted && !player.quit() && player.ticks() < tickLimit) {
+    if (!player.tick()) break;
+    if (player.renderedFrames() == written) continue;
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
+    render::Canvas& canvas = *player.frame();
+    const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
+    std::string writeError;
+    if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4,
+                         options.outDirectory + name, &writeError))
+      return refuse("cannot write a frame: " + writeError);
+    ++written;
   }
-  movie.setPosition(movie.firstTagPosition);
-
-  player::MovieDrawHost movieDraw(&side);  // outlives the list it draws
-  HostServices services(movieSeams);
-  services.movie = &movie;
-  services.display.draw = draw ? draw : &movieDraw;
-  services.side = &side;
-  services.outDirectory = options.outDirectory;
-  services.width = width;
-  services.height = height;
-  // Some writers leave the header's frame count 0: the ShowFrame tags count then.
-  const int32_t movieFrames = movie.frameCount > 0 ? movie.frameCount : countShowFrames(movie);
-  services.wanted = options.frames > 0 ? options.frames : movieFrames;
-  if (services.wanted <= 0) return refuse(options.movie + " has no frames");
-
-  gc::HeapConfig config;
-  gc::heapConfigDefaults(config);
-  gc::GCHeap* heap = gc::heapCreate(config);
-  if (!heap) return refuse("no heap");
-  // The host keeps its records outside the collected heap, so nothing of
-  // it needs the collector: collection stays off.
-  auto* collector = new gc::GC(heap, gc::kGCModeDisabled);
-  services.collector = collector;
-  services.heap = heap;
-  HostPlatform platform(clock);
-  ExitCode result = kExitDone;
-  {
-    player::ZVGlobals globals(platform, platform, platform);
-    HostPlayer* host = nullptr;
-    RootTimeline root;
-    player::PlayerSeams seams;
-    seams.clock = &clock;
-    seams.movies = &services;
-    seams.displayLists = &services;
-    gc::heapEnter([&] {
-      host = new HostPlayer(&globals, collector, seams);
-      gc::GCScope scope(collector);
-      host->startRoot(&root);
-    });
-    const double interval = movie.frameInterval;
-    // A movie that stops rendering must not hold the loop for ever.
-    const int64_t tickLimit = int64_t(services.wanted) * 4 + 100;
-    int64_t ticks = 0;
-    if (host && options.realtime) host->startFrameClock();
-    while (host && services.written < services.wanted && !services.writeFailed && !side.quit &&
-           !host->quitCommand && ticks++ < tickLimit) {
-      if (options.realtime) {
-        if (!host->answerTickRequest()) break;
-      } else {
-        virtualClock.advance(interval);
-        host->playTick(true);
-      }
-    }
-    if (services.writeFailed) {
-      result = refuse("cannot write a frame: " + services.writeError);
-    } else if (side.quit || (host && host->quitCommand)) {
-      result = refuse(options.movie + ": the player quit on corrupt data");
-    } else if (services.written < services.wanted) {
-      result = refuse(options.movie + ": the player rendered only " + std::to_string(services.written) +
-                      " frames");
-    }
-    if (host) {
-      host->stopClock();
-      gc::heapEnter([&] { host->destroy(); });
-    }
-    gc::heapEnter([&] { services.destroyDisplayList(); });
-  }
-  delete collector;
-  gc::heapDestroy();
-  return result;
+  if (player.quit()) return refuse(options.movie + ": the player quit on corrupt data");
+  if (written < wanted)
+    return refuse(options.movie + ": the player rendered only " + std::to_string(written) + " frames");
+  return kExitDone;
 }
 
 }  // namespace plumohost
