@@ -251,10 +251,21 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   return m_list.get();
 }
 
+// Frees the edges and colours of every object of the tree: the colours point
+// into the list's raster context, which goes with the list, while the objects
+// themselves are finalized later by the collector.
+void freeTreeEdges(player::SObject* object) {
+  for (; object; object = object->nextSibling()) {
+    object->freeEdges();
+    freeTreeEdges(object->firstChild());
+  }
+}
+
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
   side->listSeam.reset();
   m_view.reset();
+  freeTreeEdges(m_list->root());
   m_list.reset();
   m_context.reset();
   display.dropDefaultProps();
