@@ -17,7 +17,6 @@ its colour at the end of the ramp.
 The mjpeg movie: each frame against djpeg's decoding of that frame's JPEG
 bitmap, within 1 per channel.
 """
-import importlib.util
 import json
 import os
 import struct
@@ -65,11 +64,8 @@ def check_sample(plumo, movie, frames_path, helper_path, rsvg, workdir):
     check(subprocess.run([plumo, "--headless", "--out", out, movie]).returncode == 0, "plumo plays the sample")
     with open(frames_path, encoding="utf-8") as f:
         table = json.load(f)
-    spec = importlib.util.spec_from_file_location("frames_to_svg", helper_path)
-    helper = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(helper)
     svg = os.path.join(workdir, "svg")
-    check(helper.main(["frames_to_svg", frames_path, svg]) == 0, "the helper writes the frames")
+    check(subprocess.run([sys.executable, helper_path, frames_path, svg]).returncode == 0, "the helper writes the frames")
     for n in range(1, len(table["frames"]) + 1):
         name = "frame-%04d" % n
         reference = os.path.join(svg, name + ".png")

@@ -16,6 +16,7 @@
 #include "player/display/EdgeBuilders.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
+#include "player/display/tests/DrawNodes.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/RasterContext.h"
 
@@ -168,30 +169,13 @@ class DrawTest : public gc::test::GCTest {
 
   // A visible node of a kind, identity matrix, on the clip.
   SObject* node(int32_t kind, SObject* parent = nullptr, int32_t depth = 1) {
-    auto* object = new (gc) SObject();
-    nodes.push_back(object);
-    object->setTimeline(reinterpret_cast<ScriptThread*>(&timeline));
     CharacterDefinition* character = CharacterDefinition::create();
     character->kind = kind;
     characters.push_back(character);
-    object->setCharacter(character);
-    object->setFlags(kVisible);
-    MATRIX identity;
-    matrixSetIdentity(&identity, nullptr);
-    object->setMatrix(identity);
-    object->setDepth(depth);
-    object->setDeviceBounds({0, 100000, 0, 100000});
-    object->setTargetSurface(reinterpret_cast<SubDisp*>(&host.standIn));
-    if (parent) {
-      object->setParent(parent);
-      SObject* last = parent->firstChild();
-      if (!last) {
-        parent->setFirstChild(object);
-      } else {
-        while (last->nextSibling()) last = last->nextSibling();
-        last->setNextSibling(object);
-      }
-    }
+    SObject* object =
+        test::appendDrawNode(gc, character, parent, depth, reinterpret_cast<ScriptThread*>(&timeline),
+                             reinterpret_cast<SubDisp*>(&host.standIn));
+    nodes.push_back(object);
     return object;
   }
   SObject* shape(SObject* parent, SRECT twips, uint32_t argb, int32_t depth = 1) {

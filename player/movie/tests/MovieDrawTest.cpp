@@ -18,6 +18,7 @@
 #include "media/image/tests/ImageTestSupport.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/display/tests/DrawNodes.h"
 #include "player/movie/MovieDrawHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -161,27 +162,10 @@ class MovieDrawTest : public gc::test::GCTest {
     return node(sprite, parent, depth);
   }
   SObject* node(CharacterDefinition* character, SObject* parent, int32_t depth) {
-    auto* object = new (gc) SObject();
+    SObject* object =
+        test::appendDrawNode(gc, character, parent, depth, reinterpret_cast<ScriptThread*>(&host.standIn),
+                             reinterpret_cast<SubDisp*>(&host.standIn));
     nodes.push_back(object);
-    object->setTimeline(reinterpret_cast<ScriptThread*>(&host.standIn));
-    object->setCharacter(character);
-    object->setFlags(kVisible);
-    MATRIX identity;
-    matrixSetIdentity(&identity, nullptr);
-    object->setMatrix(identity);
-    object->setDepth(depth);
-    object->setDeviceBounds({0, 100000, 0, 100000});
-    object->setTargetSurface(reinterpret_cast<SubDisp*>(&host.standIn));
-    if (parent) {
-      object->setParent(parent);
-      SObject* last = parent->firstChild();
-      if (!last) {
-        parent->setFirstChild(object);
-      } else {
-        while (last->nextSibling()) last = last->nextSibling();
-        last->setNextSibling(object);
-      }
-    }
     return object;
   }
 

@@ -3,7 +3,6 @@
 
 Usage: sample_frame_table.py FRAMES.json frames_to_svg.py RSVG_CONVERT WORKDIR
 """
-import importlib.util
 import json
 import os
 import subprocess
@@ -69,11 +68,8 @@ def main(frames_path, helper_path, rsvg, workdir):
     check(frames[0]["objects"][6]["matrix"] != frames[1]["objects"][6]["matrix"], "the sprite moves")
 
     # Frame 1 as SVG, rendered at the stage's size.
-    spec = importlib.util.spec_from_file_location("frames_to_svg", helper_path)
-    helper = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(helper)
     os.makedirs(workdir, exist_ok=True)
-    check(helper.main(["frames_to_svg", frames_path, workdir, "1"]) == 0, "the helper writes frame 1")
+    check(subprocess.run([sys.executable, helper_path, frames_path, workdir, "1"]).returncode == 0, "the helper writes frame 1")
     svg = os.path.join(workdir, "frame-0001.svg")
     png = os.path.join(workdir, "frame-0001.png")
     subprocess.run([rsvg, svg, "-o", png], check=True)
