@@ -4,6 +4,7 @@
 // and a player without a sampler paints the same.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "render/raster/Composite.h"
@@ -72,7 +73,9 @@ class RenderFrameTest : public velmora::testing::CoreTest {
 TEST_F(RenderFrameTest, SamplesDueWhilePaintingNameTheRenderFrame) {
   const uint32_t unsampled = paintSquare();
   EXPECT_EQ(unsampled, 0xff5a3c1eu);
-  velmora::Sampler sampler(core);
+  // A root over its own memory, so it comes from the fixed allocator.
+  std::unique_ptr<velmora::Sampler> owned(core->createSampler());
+  velmora::Sampler& sampler = *owned;
   sampler.setTimerInterval(3600u * 1000 * 1000);  // the test raises the pending word itself
   sampler.initSampling();
   sampler.addFakeFrameName("[render]");  // as the player does when it starts sampling
