@@ -221,6 +221,7 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   player::GradRampHashTable ramps;  // outlives the list's fills
   SpriteTimelines display;          // its draw host builds the objects' edges
   int32_t width = 0, height = 0;
+  int32_t quality = 2;  // the stage's quality level: anti-aliased at factor 1 << quality
   int32_t rendered = 0;
   render::Canvas* lastFrame = nullptr;
 
@@ -241,8 +242,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   m_stage.kind = player::kStageCharacter;
   player::SObject* stageRoot = m_list->createRootObject(&m_stage);
   stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
-  constexpr int32_t kHighQuality = 2;  // anti-aliased at factor 4
-  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, kHighQuality,
+  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
   m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
@@ -357,6 +357,7 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
 struct HeadlessPlayer::Parts {
   bool realtime = false;
   player::DrawHost* draw = nullptr;
+  int32_t quality = 2;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
@@ -396,6 +397,10 @@ HeadlessPlayer::~HeadlessPlayer() {
   }
 }
 
+void HeadlessPlayer::setAntialiasFactor(int32_t factor) {
+  m_parts->quality = factor >= 4 ? 2 : factor >= 2 ? 1 : 0;
+}
+
 bool HeadlessPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   Parts& p = *m_parts;
   if (p.movie) {
@@ -430,6 +435,7 @@ bool HeadlessPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   services.side = p.side.get();
   services.width = width;
   services.height = height;
+  services.quality = p.quality;
 
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);

@@ -32,6 +32,9 @@ class HeadlessPlayer {
   HeadlessPlayer(const HeadlessPlayer&) = delete;
   HeadlessPlayer& operator=(const HeadlessPlayer&) = delete;
 
+  // The anti-alias factor the display list draws at: 1, 2 or 4 (the default,
+  // high quality). Set before load.
+  void setAntialiasFactor(int32_t factor);
   // Loads the movie (copied) and starts its player; false with the reason
   // in *error when the movie is refused.
   bool load(std::span<const uint8_t> bytes, std::string* error);
