@@ -1,6 +1,7 @@
 // The sample's display lists and their JSON frame table; see FrameTable.h.
 #include "tools/samplemovie/FrameTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace samplemovie {
@@ -210,68 +211,50 @@ void writeShape(std::string& out, const ShapeDef& shape) {
     writeLine(out, shape.lines()[i]);
   }
   out += "],\"paths\":[";
-  int fill0 = 0, fill1 = 0, line = 0;
-  int32_t penX = 0, penY = 0;
-  std::string d;
   bool first = true;
-  auto flush = [&] {
-    if (d.find_first_of("LQ") == std::string::npos) return d.clear();
-    append(out, "%s{\"fill\":%d,\"line\":%d,\"d\":\"", first ? "" : ",", fill1 ? fill1 : fill0, line);
-    out += d;
+  for (const PathRun& run : pathRuns(shape)) {
+    append(out, "%s{\"fill\":%d,\"line\":%d,\"d\":\"M%d %d", first ? "" : ",", run.fill, run.line, run.startX,
+           run.startY);
+    for (const ShapeDef::Record& r : run.edges) {
+      if (r.curve) {
+        append(out, " Q%d %d %d %d", r.controlX, r.controlY, r.x, r.y);
+      } else {
+        append(out, " L%d %d", r.x, r.y);
+      }
+    }
     out += "\"}";
     first = false;
-    d.clear();
-  };
-  for (const ShapeDef::Record& r : shape.records()) {
-    if (r.edge) {
-      if (d.empty()) append(d, "M%d %d", penX, penY);
-      if (r.curve) {
-        append(d, " Q%d %d %d %d", r.controlX, r.controlY, r.x, r.y);
-      } else {
-        append(d, " L%d %d", r.x, r.y);
-      }
-    } else {
-      flush();
-      if (r.fill0) fill0 = *r.fill0;
-      if (r.fill1) fill1 = *r.fill1;
-      if (r.line) line = *r.line;
-      if (r.move) append(d, "M%d %d", r.x, r.y);
-    }
-    penX = r.x;
-    penY = r.y;
   }
-  flush();
   out += "]}";
 }
 
-}  // namespace
-
-void FrameTable::addBitmap(uint16_t id, uint16_t width, uint16_t height,
-                           const std::vector<uint8_t>& premultipliedArgb) {
+// {"width": w, "height": h, "rgba": hex} (lossless, un-premultiplied) or {..., "jpeg": hex}.
+void writeBitmap(std::string& out, const FrameTable::Bitmap& bitmap) {
+  append(out, "{\"width\":%d,\"height\":%d,", bitmap.width, bitmap.height);
+  if (!bitmap.jpeg.empty()) {
+    out += "\"jpeg\":\"" + hex(bitmap.jpeg) + "\"}";
+    return;
+  }
+  const std::vector<uint8_t>& argb = bitmap.premultipliedArgb;
   std::vector<uint8_t> rgba;
-  rgba.reserve(premultipliedArgb.size());
-  for (size_t i = 0; i + 3 < premultipliedArgb.size(); i += 4) {
-    const uint8_t a = premultipliedArgb[i];
+  rgba.reserve(argb.size());
+  for (size_t i = 0; i + 3 < argb.size(); i += 4) {
+    const uint8_t a = argb[i];
     for (int c = 1; c <= 3; ++c)
-      rgba.push_back(a ? uint8_t(std::min(255, (premultipliedArgb[i + c] * 255 + a / 2) / a)) : 0);
+      rgba.push_back(a ? uint8_t(std::min(255, (argb[i + c] * 255 + a / 2) / a)) : 0);
     rgba.push_back(a);
   }
-  std::string json;
-  append(json, "{\"width\":%d,\"height\":%d,\"rgba\":\"", width, height);
-  m_bitmaps[id] = json + hex(rgba) + "\"}";
+  out += "\"rgba\":\"" + hex(rgba) + "\"}";
 }
 
-void FrameTable::addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg) {
-  std::string json;
-  append(json, "{\"width\":%d,\"height\":%d,\"jpeg\":\"", width, height);
-  m_bitmaps[id] = json + hex(jpeg) + "\"}";
-}
-
-void FrameTable::writeObjects(std::string& out, const std::map<uint16_t, Layer>& list, size_t frame) const {
+void writeObjects(std::string& out, const std::vector<FrameObject>& objects) {
+  static constexpr const char* kKinds[] = {"shape", "morph", "sprite"};
   out += "[";
   bool first = true;
-  for (const auto& [depth, layer] : list) {
-    append(out, "%s{\"depth\":%d,\"character\":%d,\"matrix\":", first ? "" : ",", depth, layer.character);
+  for (const FrameObject& object : objects) {
+    const Layer& layer = *object.layer;
+    append(out, "%s{\"depth\":%d,\"character\":%d,\"matrix\":", first ? "" : ",", object.depth,
+           layer.character);
     first = false;
     writeMatrix(out, layer.matrix);
     const ColorTransform cx = layer.colorTransform.value_or(ColorTransform{});
@@ -279,21 +262,90 @@ void FrameTable::writeObjects(std::string& out, const std::map<uint16_t, Layer>&
            cx.hasMult ? cx.mult[0] : 256, cx.hasMult ? cx.mult[1] : 256, cx.hasMult ? cx.mult[2] : 256,
            cx.hasMult ? cx.mult[3] : 256, cx.hasAdd ? cx.add[0] : 0, cx.hasAdd ? cx.add[1] : 0,
            cx.hasAdd ? cx.add[2] : 0, cx.hasAdd ? cx.add[3] : 0);
-    append(out, ",\"blendMode\":\"%s\",\"clipDepth\":%d,\"ratio\":%d,",
-           layer.blendMode == 3 ? "multiply" : "normal", layer.clipDepth, layer.ratio);
-    const Character& c = m_characters.at(layer.character);
-    if (c.sprite) {
-      const auto& frames = c.sprite->frames();
-      const size_t own = (frame - layer.placedAt) % frames.size();
-      append(out, "\"kind\":\"sprite\",\"frame\":%d,\"objects\":", int(own));
-      writeObjects(out, frames[own], own);
+    append(out, ",\"blendMode\":\"%s\",\"clipDepth\":%d,\"ratio\":%d,\"kind\":\"%s\",",
+           layer.blendMode == 3 ? "multiply" : "normal", layer.clipDepth, layer.ratio, kKinds[object.kind]);
+    if (object.kind == FrameObject::kSprite) {
+      append(out, "\"frame\":%d,\"objects\":", int(object.spriteFrame));
+      writeObjects(out, object.objects);
     } else {
-      out += c.morph ? "\"kind\":\"morph\",\"shape\":" : "\"kind\":\"shape\",\"shape\":";
-      writeShape(out, c.morph ? blendMorph(*c.morph, layer.ratio) : *c.shape);
+      out += "\"shape\":";
+      writeShape(out, object.shape);
     }
     out += "}";
   }
   out += "]";
+}
+
+}  // namespace
+
+std::vector<PathRun> pathRuns(const ShapeDef& shape) {
+  std::vector<PathRun> runs;
+  PathRun run;
+  bool started = false;  // the run has its start point
+  int fill0 = 0, fill1 = 0, line = 0;
+  int32_t penX = 0, penY = 0;
+  auto flush = [&] {
+    if (!run.edges.empty()) {
+      run.fill = fill1 ? fill1 : fill0;
+      run.line = line;
+      runs.push_back(std::move(run));
+    }
+    run = {};
+    started = false;
+  };
+  for (const ShapeDef::Record& r : shape.records()) {
+    if (r.edge) {
+      if (!started) {
+        run.startX = penX;
+        run.startY = penY;
+        started = true;
+      }
+      run.edges.push_back(r);
+    } else {
+      flush();
+      if (r.fill0) fill0 = *r.fill0;
+      if (r.fill1) fill1 = *r.fill1;
+      if (r.line) line = *r.line;
+      if (r.move) {
+        run.startX = r.x;
+        run.startY = r.y;
+        started = true;
+      }
+    }
+    penX = r.x;
+    penY = r.y;
+  }
+  flush();
+  return runs;
+}
+
+void FrameTable::addBitmap(uint16_t id, uint16_t width, uint16_t height,
+                           const std::vector<uint8_t>& premultipliedArgb) {
+  m_bitmaps[id] = {width, height, premultipliedArgb, {}};
+}
+
+void FrameTable::addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg) {
+  m_bitmaps[id] = {width, height, {}, jpeg};
+}
+
+std::vector<FrameObject> FrameTable::objects(const std::map<uint16_t, Layer>& list, size_t frame) const {
+  std::vector<FrameObject> out;
+  for (const auto& [depth, layer] : list) {
+    FrameObject& object = out.emplace_back();
+    object.depth = depth;
+    object.layer = &layer;
+    const Character& c = m_characters.at(layer.character);
+    if (c.sprite) {
+      const auto& frames = c.sprite->frames();
+      object.kind = FrameObject::kSprite;
+      object.spriteFrame = (frame - layer.placedAt) % frames.size();
+      object.objects = objects(frames[object.spriteFrame], object.spriteFrame);
+    } else {
+      object.kind = c.morph ? FrameObject::kMorph : FrameObject::kShape;
+      object.shape = c.morph ? blendMorph(*c.morph, layer.ratio) : *c.shape;
+    }
+  }
+  return out;
 }
 
 std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba background, double frameRate) const {
@@ -305,13 +357,13 @@ std::string FrameTable::json(const Stage& main, const Rect& stage, Rgba backgrou
   bool first = true;
   for (const auto& [id, bitmap] : m_bitmaps) {
     append(out, "%s\n\"%d\":", first ? "" : ",", id);
-    out += bitmap;
+    writeBitmap(out, bitmap);
     first = false;
   }
   out += "},\n\"frames\":[";
   for (size_t i = 0; i < main.frames().size(); ++i) {
     append(out, "%s\n{\"frame\":%d,\"objects\":", i ? "," : "", int(i + 1));
-    writeObjects(out, main.frames()[i], i);
+    writeObjects(out, objects(main.frames()[i], i));
     out += "}";
   }
   out += "]}\n";

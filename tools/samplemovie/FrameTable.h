@@ -3,7 +3,8 @@
 // writes per frame what stands on the stage as JSON (sample.frames.json):
 // objects in depth order with their paths in twips, fills, strokes, matrix,
 // colour transform, blend mode and clip depth; morphs blended at their ratio;
-// sprites with the objects of their current frame.
+// sprites with the objects of their current frame. The same objects, runs and
+// bitmaps are there in C++ for the headless play benchmark.
 //
 // Invariant: every change a Stage makes goes both into its Timeline and its
 // display list, so the table describes exactly the frames of the movie. Paths
@@ -34,6 +35,28 @@ struct Layer {
 
 class FrameTable;
 
+// A run of a shape's edges between two style changes: it starts at
+// (startX, startY) and is drawn with one fill and one line (1-based, 0 none).
+struct PathRun {
+  int fill = 0, line = 0;
+  int32_t startX = 0, startY = 0;
+  std::vector<moviewriter::ShapeDef::Record> edges;
+};
+
+// The shape's runs that hold edges, in the order drawn.
+std::vector<PathRun> pathRuns(const moviewriter::ShapeDef& shape);
+
+// What a frame shows at one depth: a shape (a morph as blended at its
+// ratio), or a sprite with the objects of its current frame.
+struct FrameObject {
+  uint16_t depth = 0;
+  const Layer* layer = nullptr;  // in the Stage's frames
+  enum Kind : uint8_t { kShape, kMorph, kSprite } kind = kShape;
+  moviewriter::ShapeDef shape;  // shapes and morphs
+  size_t spriteFrame = 0;       // sprites: the frame shown (from 0) and its objects
+  std::vector<FrameObject> objects;
+};
+
 // One timeline (the main one or a sprite's) written and modelled together.
 class Stage {
  public:
@@ -63,7 +86,7 @@ class FrameTable {
   // A sprite's frames, shown from its first frame on the frame that places it and looping.
   // The stage must outlive the table's writing.
   void addSprite(uint16_t id, const Stage& sprite);
-  // Lossless pixels un-premultiplied as RGBA, or the JPEG's bytes.
+  // A lossless bitmap's pixels (written to JSON un-premultiplied as RGBA), or a JPEG's bytes.
   void addBitmap(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& premultipliedArgb);
   void addJpeg(uint16_t id, uint16_t width, uint16_t height, const std::vector<uint8_t>& jpeg);
 
@@ -71,16 +94,25 @@ class FrameTable {
   std::string json(const Stage& main, const moviewriter::Rect& stage, moviewriter::Rgba background,
                    double frameRate) const;
 
+  // The objects of a display list at the timeline's frame (from 0), in depth order.
+  std::vector<FrameObject> objects(const std::map<uint16_t, Layer>& list, size_t frame) const;
+
+  // A bitmap as defined: lossless pixels premultiplied as ARGB bytes, or a JPEG's bytes.
+  struct Bitmap {
+    uint16_t width = 0, height = 0;
+    std::vector<uint8_t> premultipliedArgb;
+    std::vector<uint8_t> jpeg;
+  };
+  const std::map<uint16_t, Bitmap>& bitmaps() const { return m_bitmaps; }
+
  private:
   struct Character {
     std::optional<moviewriter::ShapeDef> shape;
     std::optional<moviewriter::MorphShapeDef> morph;
     const Stage* sprite = nullptr;
   };
-  void writeObjects(std::string& out, const std::map<uint16_t, Layer>& list, size_t frame) const;
-
   std::map<uint16_t, Character> m_characters;
-  std::map<uint16_t, std::string> m_bitmaps;  // id to its JSON
+  std::map<uint16_t, Bitmap> m_bitmaps;
 };
 
 }  // namespace samplemovie
