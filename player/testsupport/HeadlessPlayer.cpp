@@ -145,25 +145,32 @@ class SpriteTimelines : public player::ListTargetHost {
     return found == m_nodes.end() ? nullptr : found->second;
   }
   // Plays the root frame, then one frame of each sprite placed before it.
-  // A looping sprite at its last frame starts over by replaying its tags
-  // from the first, which only place: its node is emptied first.
   void playFrame(player::ScriptPlayer& root, player::DisplayList* list) {
+    if (list) emptyBeforeLoop(root, list->root(), *list);
     std::vector<player::ScriptThread*> before = m_order;
     root.doFrame(1, false);
     for (player::ScriptThread* timeline : before) {
       auto found = m_nodes.find(timeline);
       if (found == m_nodes.end()) continue;
-      constexpr uint32_t kLooping = player::ScriptThread::kLoop | player::ScriptThread::kPlaying;
-      if (list && (timeline->flags & kLooping) == kLooping && timeline->frameCount > 1 &&
-          timeline->currentFrame >= timeline->frameCount - 1) {
-        while (player::SObject* child = found->second->firstChild())
-          if (!list->removeObjectAtDepth(found->second, child->depth())) break;
-      }
+      if (list) emptyBeforeLoop(*timeline, found->second, *list);
       timeline->doFrame(1, false);
     }
   }
 
  private:
+  // A looping timeline (the root's or a sprite's) at its last frame starts
+  // over by replaying its tags from the first, which only place: the node it
+  // places under is emptied first, so the first frame shows again as it was.
+  static void emptyBeforeLoop(const player::ScriptThread& timeline, player::SObject* node,
+                              player::DisplayList& list) {
+    constexpr uint32_t kLooping = player::ScriptThread::kLoop | player::ScriptThread::kPlaying;
+    if (!node || (timeline.flags & kLooping) != kLooping || timeline.frameCount <= 1 ||
+        timeline.currentFrame < timeline.frameCount - 1)
+      return;
+    while (player::SObject* child = node->firstChild())
+      if (!list.removeObjectAtDepth(node, child->depth())) break;
+  }
+
   const player::MovieSeams& m_seams;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;

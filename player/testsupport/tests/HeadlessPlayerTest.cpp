@@ -13,7 +13,8 @@
 
 namespace {
 
-// A 100x100 stage with a 20x20 red square at x = 0, 40 and 60 in frames 1 to 3.
+// A 100x100 stage with a 20x20 red square at x = 0, 40 and 60 in frames 1 to 3;
+// the movie loops.
 std::vector<uint8_t> movingSquare() {
   moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
   moviewriter::ShapeDef square;
@@ -41,21 +42,23 @@ TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
   EXPECT_EQ(player.width(), 100);
   EXPECT_EQ(player.height(), 100);
   // Per frame: inside the square's first place, its second, its third, and a corner it never reaches.
+  // The fourth frame is the first again: the loop starts over from the first frame's placements.
   const int32_t probes[4][2] = {{10, 10}, {50, 10}, {70, 10}, {10, 90}};
   std::vector<std::vector<uint32_t>> frames;
-  for (int32_t i = 0; i < 3; ++i) {
+  for (int32_t i = 0; i < 4; ++i) {
     ASSERT_TRUE(player.playFrame()) << "frame " << i + 1;
     std::vector<uint32_t> seen;
     for (const auto& probe : probes) seen.push_back(pixelAt(*player.frame(), probe[0], probe[1]));
     frames.push_back(seen);
   }
-  EXPECT_EQ(player.renderedFrames(), 3);
+  EXPECT_EQ(player.renderedFrames(), 4);
   EXPECT_FALSE(player.quit());
   const uint32_t red = frames[0][0], background = frames[0][3];
   ASSERT_NE(red, background);
   const std::vector<std::vector<uint32_t>> expected = {{red, background, background, background},
                                                        {background, red, background, background},
-                                                       {background, background, red, background}};
+                                                       {background, background, red, background},
+                                                       {red, background, background, background}};
   EXPECT_EQ(frames, expected);
 }
 
