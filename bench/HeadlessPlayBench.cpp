@@ -4,12 +4,15 @@
 // Both come from one run of the generator's code (tools/samplemovie), so the
 // movie the harness plays and the table cairo draws are the same frames.
 //
-// A project iteration loads the movie into a fresh harness (untimed), then
-// plays and renders every frame as the player does: the first frame in full,
-// the later ones over what changed. A reference iteration decodes the bitmaps
-// and draws each frame in full: background, objects in depth order with their
-// matrices, colour transforms on the fills' and strokes' colours, clip layers
-// and the multiply layer as a group composited with CAIRO_OPERATOR_MULTIPLY.
+// The harness loads the movie once, which keeps its set-up and teardown (the
+// clock thread's stop sleeps) away from the timed loop; a project iteration
+// plays and renders the 48 frames as the player does: the movie loops back to
+// its first frame, which places every object anew, and the later frames are
+// redrawn over what changed. The bitmaps are decoded once on both sides (the
+// player keeps its decoded characters); a reference iteration draws each
+// frame in full: background, objects in depth order with their matrices,
+// colour transforms on the fills' and strokes' colours, clip layers and the
+// multiply layer as a group composited with CAIRO_OPERATOR_MULTIPLY.
 //
 // cairo draws with CAIRO_ANTIALIAS_DEFAULT, its usual anti-aliased coverage,
 // in one reference row that serves all three factors: each ratio says what
@@ -23,7 +26,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,24 +51,18 @@ using samplemovie::PathRun;
 // ---- The project: the harness plays the movie ----
 
 void BM_HeadlessPlay(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames) {
+  playertest::HeadlessPlayer player;
+  player.setAntialiasFactor(int32_t(state.range(0)));
+  std::string error;
+  if (!player.load(movie, &error)) {
+    state.SkipWithError(("the sample " + error).c_str());
+    return;
+  }
   for (auto _ : state) {
-    state.PauseTiming();
-    auto player = std::make_unique<playertest::HeadlessPlayer>();
-    player->setAntialiasFactor(int32_t(state.range(0)));
-    std::string error;
-    const bool loaded = player->load(movie, &error);
-    state.ResumeTiming();
-    if (!loaded) {
-      state.SkipWithError(("the sample " + error).c_str());
-      break;
-    }
-    for (int32_t i = 0; i < frames; ++i) player->playFrame();
-    benchmark::DoNotOptimize(player->frame()->getBits());
-    state.PauseTiming();
-    const bool played = player->renderedFrames() == frames;
-    player.reset();
-    state.ResumeTiming();
-    if (!played) {
+    const int32_t before = player.renderedFrames();
+    for (int32_t i = 0; i < frames; ++i) player.playFrame();
+    benchmark::DoNotOptimize(player.frame()->getBits());
+    if (player.renderedFrames() - before != frames || player.quit()) {
       state.SkipWithError("the harness did not render every frame");
       break;
     }
@@ -339,22 +335,22 @@ void BM_CairoPlay(benchmark::State& state, const samplemovie::Sample& sample,
                   const std::vector<std::vector<Prepared>>& frames) {
   const moviewriter::Rect& stage = sample.stage();
   const int32_t width = (stage.xMax - stage.xMin) / 20, height = (stage.yMax - stage.yMin) / 20;
-  for (auto _ : state) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    {
-      const CairoBitmaps bitmaps(sample.table().bitmaps());
-      CairoFrames drawer(cr, bitmaps);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  {
+    const CairoBitmaps bitmaps(sample.table().bitmaps());
+    CairoFrames drawer(cr, bitmaps);
+    for (auto _ : state) {
       for (const std::vector<Prepared>& frame : frames) {
         drawer.drawFrame(frame, sample.background());
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
       }
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
   }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace
