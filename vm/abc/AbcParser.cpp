@@ -44,8 +44,6 @@ MethodInfo* domainScript(Domain* domain, String* name, Namespace* ns) {
   return script == NamedDefinitionTable<MethodInfo*>::kAmbiguous ? nullptr : script;
 }
 
-const AotAbcDescriptor* gStubDescriptor = nullptr;
-
 // Namespace kinds of the constant pool and the namespace type each makes.
 bool namespaceTypeOf(uint8_t kind, NamespaceKind& type) {
   switch (kind) {
@@ -77,9 +75,6 @@ struct BindingRelease {
 };
 
 }  // namespace
-
-void AbcParser::setStubDescriptor(const AotAbcDescriptor* descriptor) { gStubDescriptor = descriptor; }
-const AotAbcDescriptor* AbcParser::stubDescriptor() { return gStubDescriptor; }
 
 void AbcParser::verifyError(AvmCore* core, Toplevel* toplevel, int32_t id, String* arg1, String* arg2) {
   if (!toplevel) {
@@ -125,7 +120,7 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
 
 PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                  uint32_t api) {
-  const AotAbcDescriptor* descriptor = gStubDescriptor;
+  const AotAbcDescriptor* descriptor = core->stubDescriptor();
   if (!descriptor ||
       std::memcmp(code->data() + kAbcVersionWordLength, descriptor->digest, kAbcDigestLength) != 0) {
     verifyError(core, toplevel, kCorruptByteCode);

@@ -51,15 +51,10 @@ class AbcParser {
  public:
   // Parses the buffer's block; throws VerifyError on every refusal. With a
   // binding the block is parsed with its natives and compiled code; without
-  // one only a 24-byte stub whose digest names a registered descriptor is
-  // accepted.
+  // one only a 24-byte stub whose digest names the core's stub descriptor
+  // (AvmCore::stubDescriptor) is accepted.
   static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                const AotBinding* binding, uint32_t api);
-
-  // The compiled block that a movie's stub may name (the movie block's
-  // descriptor, constant data of the executable). Null: none.
-  static void setStubDescriptor(const AotAbcDescriptor* descriptor);
-  static const AotAbcDescriptor* stubDescriptor();
 
   // Raises VerifyError id on the top level; without one, first writes
   // "VerifyError: Error #<id>" and the message to the console, since a
