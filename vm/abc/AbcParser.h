@@ -71,6 +71,10 @@ class AbcParser {
   PoolObject* parse(uint32_t api);
   static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                uint32_t api);
+  // After a stub's block is parsed, while the core has a debugger: the debug
+  // records of the descriptor's debug-information table, if it has one,
+  // appended to the debugger's files. Returns the pool.
+  static PoolObject* registerDebugInfo(AvmCore* core, Toplevel* toplevel, PoolObject* pool);
 
   // ---- sections ----
   void parseCpool(uint32_t api);
