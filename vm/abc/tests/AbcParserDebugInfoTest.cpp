@@ -6,6 +6,8 @@
 // naming a string the pool does not have is refused.
 #include "vm/abc/tests/AbcParserFixture.h"
 
+#include <deque>
+
 #include "vm/core/DebugRecords.h"
 #include "vm/core/Debugger.h"
 #include "vm/core/tests/DebuggerCore.h"
@@ -46,12 +48,19 @@ struct DebugBlock {
   CompiledBlock compiled;
 };
 
-class ParserDebugInfoTest : public ParserTest {
+// The blocks outlive the core: interned strings may point into their bytes.
+class DebugBlockTest : public ParserTest {
+ protected:
+  DebugBlock& newBlock() { return debugBlocks.emplace_back(); }
+  std::deque<DebugBlock> debugBlocks;
+};
+
+class ParserDebugInfoTest : public DebugBlockTest {
  protected:
   ParserDebugInfoTest() { mode = gc::kGCModeFull; }
   // The same test core, made with a debugger.
   void SetUp() override {
-    ParserTest::SetUp();
+    DebugBlockTest::SetUp();
     toplevelRoot.reset();
     delete core;
     core = new DebuggerCore(gc);
@@ -70,7 +79,7 @@ class ParserDebugInfoTest : public ParserTest {
 };
 
 TEST_F(ParserDebugInfoTest, TheTableFillsTheFilesTheirMethodsAndLinesAndTheRegisterNames) {
-  DebugBlock block;
+  DebugBlock& block = newBlock();
   PoolObject* pool = parseStub(block);
   ASSERT_NE(pool, nullptr);
   gc->collect(false);
@@ -125,7 +134,7 @@ TEST_F(ParserDebugInfoTest, TheTableFillsTheFilesTheirMethodsAndLinesAndTheRegis
 }
 
 TEST_F(ParserDebugInfoTest, ABodyReadWithADebuggerGetsItsRecord) {
-  DebugBlock block;
+  DebugBlock& block = newBlock();
   AotBinding binding = movieBinding(block.compiled);
   PoolObject* pool = nullptr;
   ASSERT_EQ(parse(block.compiled.bytes, &binding, &pool), 0) << lastError;
@@ -152,7 +161,7 @@ TEST_F(ParserDebugInfoTest, AStringIndexOutsideThePoolIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DebugBlock block;
+    DebugBlock& block = newBlock();
     c.spoil(block);
     core->setStubDescriptor(&block.compiled.descriptor);
     EXPECT_EQ(parse(block.compiled.stub(), nullptr), 1032);
@@ -161,10 +170,10 @@ TEST_F(ParserDebugInfoTest, AStringIndexOutsideThePoolIsRefused) {
   }
 }
 
-class ParserWithoutDebuggerTest : public ParserTest {};
+using ParserWithoutDebuggerTest = DebugBlockTest;
 
 TEST_F(ParserWithoutDebuggerTest, NoRecordsAreMade) {
-  DebugBlock block;
+  DebugBlock& block = newBlock();
   core->setStubDescriptor(&block.compiled.descriptor);
   PoolObject* pool = nullptr;
   ASSERT_EQ(parse(block.compiled.stub(), nullptr, &pool), 0) << lastError;
