@@ -9,6 +9,7 @@
 // range checks.
 #include "vm/abc/AbcParser.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/Check.h"
@@ -25,6 +26,7 @@
 #include "vm/builtins/NativeThunks.h"
 #include "vm/core/AvmCore.h"
 #include "vm/core/BuiltinTraits.h"
+#include "vm/core/DebugRecords.h"
 #include "vm/core/Debugger.h"
 #include "vm/core/Domain.h"
 #include "vm/core/ErrorMessages.h"
@@ -43,8 +45,6 @@ MethodInfo* domainScript(Domain* domain, String* name, Namespace* ns) {
   MethodInfo* script = domain ? domain->getNamedScript(name, ns) : nullptr;
   return script == NamedDefinitionTable<MethodInfo*>::kAmbiguous ? nullptr : script;
 }
-
-const AotAbcDescriptor* gStubDescriptor = nullptr;
 
 // Namespace kinds of the constant pool and the namespace type each makes.
 bool namespaceTypeOf(uint8_t kind, NamespaceKind& type) {
@@ -77,9 +77,6 @@ struct BindingRelease {
 };
 
 }  // namespace
-
-void AbcParser::setStubDescriptor(const AotAbcDescriptor* descriptor) { gStubDescriptor = descriptor; }
-const AotAbcDescriptor* AbcParser::stubDescriptor() { return gStubDescriptor; }
 
 void AbcParser::verifyError(AvmCore* core, Toplevel* toplevel, int32_t id, String* arg1, String* arg2) {
   if (!toplevel) {
@@ -125,7 +122,7 @@ PoolObject* AbcParser::decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel
 
 PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                  uint32_t api) {
-  const AotAbcDescriptor* descriptor = gStubDescriptor;
+  const AotAbcDescriptor* descriptor = core->stubDescriptor();
   if (!descriptor ||
       std::memcmp(code->data() + kAbcVersionWordLength, descriptor->digest, kAbcDigestLength) != 0) {
     verifyError(core, toplevel, kCorruptByteCode);
@@ -134,7 +131,56 @@ PoolObject* AbcParser::parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel
   AotBinding binding = aotBindingMake(core, descriptor, 0, 0);
   BindingRelease release{binding};
   PoolObject* pool = decodeAbc(core, stored, toplevel, domain, &binding, api);
-  if (Debugger* debugger = core->debugger()) debugger->registerDebugInfo(pool);
+  if (Debugger* debugger = core->debugger()) {
+    registerDebugInfo(core, toplevel, pool);
+    debugger->registerDebugInfo(pool);
+  }
+  return pool;
+}
+
+// The descriptor's debug-information table, one entry per method: a debugger
+// record for the method tied to the block's AbcFile, its register names, and
+// its lines in the SourceFile its entry names. The table comes with the
+// compiled code; its string indexes are still checked, since the pool reads
+// its table without range checks.
+PoolObject* AbcParser::registerDebugInfo(AvmCore* core, Toplevel* toplevel, PoolObject* pool) {
+  Debugger* debugger = core->debugger();
+  const AotAbcDescriptor* descriptor = pool->descriptor;
+  if (!debugger || !descriptor || !descriptor->debugInfo) return pool;
+  auto string = [&](uint32_t index) -> String* {
+    if (!index) return nullptr;
+    if (index >= pool->stringCount) {
+      verifyError(core, toplevel, kPoolIndexOutOfRange, core->internUintString(index),
+                  core->internUintString(pool->stringCount));
+    }
+    return pool->getString(index);
+  };
+  auto* abc = new (core->gc()) AbcFile(core);
+  // The table has an entry per method of the block; the pool's lists have
+  // one per method it read.
+  const uint32_t methodCount = std::min(descriptor->methodTable.count, pool->debuggerRecords.length());
+  for (uint32_t i = 0; i < methodCount; ++i) {
+    const AotDebugInfo& info = descriptor->debugInfo[i];
+    MethodInfo* method = pool->methods[i];
+    MethodDebugRecord* record =
+        MethodDebugRecord::create(core, -1, info.localNameCount, int32_t(info.scopeDepthSpan));
+    record->setFile(abc);
+    pool->debuggerRecords.set(i, record);
+    SourceFile* file = nullptr;
+    if (String* name = string(info.sourceFileName)) {
+      file = abc->sourceFile(name);
+      if (!file) {
+        file = new (core->gc()) SourceFile(core, name);
+        abc->addSourceFile(file);
+      }
+    }
+    for (uint32_t r = 0; r < info.localNameCount; ++r) {
+      if (String* name = string(info.localNames[r])) method->setRegisterName(int32_t(r), name);
+    }
+    if (!file) continue;
+    for (uint32_t l = 0; l < info.lineCount; ++l) file->addLine(method, info.lines[l]);
+  }
+  debugger->addAbcFile(abc);
   return pool;
 }
 
@@ -504,6 +550,10 @@ void AbcParser::parseMethodInfos() {
   const uint32_t room = count ? count : 1;
   if (room > bytesLeft()) refuse(kCorruptByteCode);
   m_pool->methods.ensureCapacity(room);
+  if (m_core->debugger()) {
+    m_pool->debuggerRecords.ensureCapacity(count);
+    for (uint32_t i = 0; i < count; ++i) m_pool->debuggerRecords.add(nullptr);
+  }
   const bool names = m_core->methodNamesEnabled;
   if (m_dump) m_dump->count("method_count", count);
   const uint8_t* first = m_pos;
@@ -877,7 +927,11 @@ void AbcParser::parseMethodBodies() {
     }
     Traits* declaring = method->declaringTraits();
     if (declaring && declaring->isInterface()) refuse(kInterfaceMethodWithBody, methodDisplayName(method));
-    // TODO(debugger): the method's debugger record once a debugger exists.
+    if (m_core->debugger()) {
+      const int32_t scopeDepthSpan = int32_t(fields[3]) - int32_t(fields[2]);
+      m_pool->debuggerRecords.set(
+          methodIndex, MethodDebugRecord::create(m_core, int32_t(codeLength), fields[1], scopeDepthSpan));
+    }
     if (method->body()) refuse(kDuplicateMethodBody, methodDisplayName(method));
     method->setBody(bodyPos);
     const uint8_t* traitsPos = m_pos;

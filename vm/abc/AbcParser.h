@@ -51,15 +51,10 @@ class AbcParser {
  public:
   // Parses the buffer's block; throws VerifyError on every refusal. With a
   // binding the block is parsed with its natives and compiled code; without
-  // one only a 24-byte stub whose digest names a registered descriptor is
-  // accepted.
+  // one only a 24-byte stub whose digest names the core's stub descriptor
+  // (AvmCore::stubDescriptor) is accepted.
   static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                const AotBinding* binding, uint32_t api);
-
-  // The compiled block that a movie's stub may name (the movie block's
-  // descriptor, constant data of the executable). Null: none.
-  static void setStubDescriptor(const AotAbcDescriptor* descriptor);
-  static const AotAbcDescriptor* stubDescriptor();
 
   // Raises VerifyError id on the top level; without one, first writes
   // "VerifyError: Error #<id>" and the message to the console, since a
@@ -76,6 +71,10 @@ class AbcParser {
   PoolObject* parse(uint32_t api);
   static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                                uint32_t api);
+  // After a stub's block is parsed, while the core has a debugger: the debug
+  // records of the descriptor's debug-information table, if it has one,
+  // appended to the debugger's files. Returns the pool.
+  static PoolObject* registerDebugInfo(AvmCore* core, Toplevel* toplevel, PoolObject* pool);
 
   // ---- sections ----
   void parseCpool(uint32_t api);

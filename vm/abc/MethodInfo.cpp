@@ -13,6 +13,7 @@
 #include "vm/core/ErrorRaising.h"
 #include "vm/core/ScopeChain.h"
 #include "vm/core/AvmCore.h"
+#include "vm/core/DebugRecords.h"
 #include "vm/core/QCache.h"
 #include "vm/core/String.h"
 #include "vm/core/Traits.h"
@@ -336,6 +337,16 @@ Traits* MethodInfo::resolveActivationTraits(Toplevel* toplevel) {
 }
 
 // ---- names ----
+
+void MethodInfo::setRegisterName(int32_t index, String* name) {
+  const gc::PointerList<MethodDebugRecord*>& records = m_pool->debuggerRecords;
+  if (m_methodId < 0 || uint32_t(m_methodId) >= records.length()) return;
+  MethodDebugRecord* record = records[uint32_t(m_methodId)];
+  if (!record || index < 0 || uint32_t(index) >= record->registerCount()) return;
+  AvmCore* core = m_pool->core;
+  if (record->registerName(uint32_t(index)) != core->undefinedString()) return;
+  record->setRegisterName(uint32_t(index), core->internString(name));
+}
 
 String* MethodInfo::nameWithTraits(Traits* traits, bool allNamespaces) {
   (void)allNamespaces;  // TODO(traits): pass on once the traits name formatting takes the flag

@@ -144,6 +144,10 @@ class MethodInfo final : public gc::GCTracedObject {
   String* getMethodName(bool allNamespaces = false) {
     return nameWithTraits(declaringTraits(), allNamespaces);
   }
+  // Names a register in the method's debugger record, when the record
+  // exists, the index lies in its registers and the register is still
+  // unnamed ("undefined"); the name is interned.
+  void setRegisterName(int32_t index, String* name);
 
   // Throws ArgumentError #1063 for a count outside the signature's range.
   static void checkArgumentCount(MethodEnv* env, int32_t argc);

@@ -27,6 +27,7 @@ namespace velmora {
 class AvmCore;
 struct AotNameCache;
 class Domain;
+class MethodDebugRecord;
 class MethodInfo;
 class Multiname;
 class Namespace;
@@ -145,7 +146,9 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   gc::PointerList<Traits*> classes;
   gc::PointerList<Traits*> scripts;
   gc::PointerList<MethodInfo*> methods;
-  gc::PointerList<void*> debuggerRecords;
+  // By method index, null where none; sized only while the core has a
+  // debugger.
+  gc::PointerList<MethodDebugRecord*> debuggerRecords;
   gc::DataList<int32_t> methodNames;
   const uint32_t api;
   // The core's verbose setting when the pool was made (bit 2: the parse

@@ -346,6 +346,11 @@ class AvmCore : public gc::GCRoot {
   MethodNameLookup methodNameLookup = &traceMethodName;
 
   // ---- state read by other parts ----
+  // The compiled block that a movie's 24-byte stub may name (the movie
+  // block's descriptor, constant data of the executable), set by whoever
+  // makes the core. Null: no stub is accepted.
+  void setStubDescriptor(const AotAbcDescriptor* descriptor) { m_stubDescriptor = descriptor; }
+  const AotAbcDescriptor* stubDescriptor() const { return m_stubDescriptor; }
   Debugger* debugger() const { return m_debugger; }
   Profiler* profiler() const { return m_profiler; }
   Sampler* sampler() const { return m_sampler; }
@@ -431,6 +436,7 @@ class AvmCore : public gc::GCRoot {
 
   PrintWriter m_console;
   gc::GC* m_gc;
+  const AotAbcDescriptor* m_stubDescriptor = nullptr;
   Debugger* m_debugger = nullptr;
   Profiler* m_profiler = nullptr;
   Sampler* m_sampler = nullptr;

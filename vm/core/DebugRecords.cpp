@@ -1,4 +1,5 @@
-// AbcFile and SourceFile: building the debug records of a block.
+// AbcFile, SourceFile and MethodDebugRecord: building the debug records of a
+// block.
 #include "vm/core/DebugRecords.h"
 
 #include "gc/WriteBarrier.h"
@@ -32,6 +33,29 @@ SourceFile* AbcFile::sourceFile(const String* name) const {
     if (held == name || (held && name && held->equals(name))) return m_sourceFiles[i];
   }
   return nullptr;
+}
+
+MethodDebugRecord* MethodDebugRecord::create(AvmCore* core, int32_t codeLength, uint32_t registerCount,
+                                             int32_t scopeDepthSpan) {
+  gc::GC* gc = core->gc();
+  auto* record = new (gc, gc::GCTail{size_t(registerCount) * sizeof(String*)})
+      MethodDebugRecord(codeLength, registerCount, scopeDepthSpan);
+  for (uint32_t i = 0; i < registerCount; ++i) record->setRegisterName(i, core->undefinedString());
+  return record;
+}
+
+MethodDebugRecord::~MethodDebugRecord() {
+  for (uint32_t i = 0; i < m_registerCount; ++i) gc::releaseRCPointer(&names()[i]);
+}
+
+void MethodDebugRecord::setFile(AbcFile* file) {
+  gc::GC::writeBarrier(gc::GC::gcOf(this), this, &m_file, file);
+}
+
+// The explicit-container form: a long record's later pages hold no page
+// header.
+void MethodDebugRecord::setRegisterName(uint32_t index, String* name) {
+  gc::GC::writeBarrierRC(gc::GC::gcOf(this), this, &names()[index], name);
 }
 
 }  // namespace velmora

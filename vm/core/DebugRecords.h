@@ -1,12 +1,15 @@
-// AbcFile and SourceFile: the debug records of a byte-code block, made by the
-// parser when a block carries debug information. An AbcFile lists the
-// source files of its block; a SourceFile has its name, the methods compiled
-// from it and the set of its line numbers.
+// AbcFile, SourceFile and MethodDebugRecord: the debug records of a
+// byte-code block, made by the parser while the core has a debugger. An
+// AbcFile lists the source files of its block; a SourceFile has its name,
+// the methods compiled from it and the set of its line numbers; a method's
+// MethodDebugRecord (kept by its pool) has its code length, register count,
+// scope-depth span, register names and the AbcFile it came with.
 //
 // Invariants: the records are collected objects reachable from the
-// debugger's file list; their lists and line set live in the core's
-// collector and are written through the barriers. A source file's name is a
-// counted reference, released when the record is finalised. The query
+// debugger's file list or their pool; their lists and line set live in the
+// core's collector and are written through the barriers. Names are counted
+// references, released when the record is finalised; a register is named by
+// the core's "undefined" string until it gets its own name. The query
 // operations answer 0: no debugger reads the records in this system.
 #pragma once
 
@@ -87,6 +90,37 @@ class AbcFile : public gc::GCFinalizedTracedObject {
 
  private:
   gc::PointerList<SourceFile*> m_sourceFiles;
+};
+
+class MethodDebugRecord : public gc::GCFinalizedTracedObject {
+ public:
+  // A record of registerCount registers, each named "undefined"; a code
+  // length of -1 stands for none (the method's code is not stored).
+  static MethodDebugRecord* create(AvmCore* core, int32_t codeLength, uint32_t registerCount,
+                                   int32_t scopeDepthSpan);
+  ~MethodDebugRecord() override;
+  MethodDebugRecord(const MethodDebugRecord&) = delete;
+  MethodDebugRecord& operator=(const MethodDebugRecord&) = delete;
+
+  AbcFile* file() const { return m_file; }
+  void setFile(AbcFile* file);
+  int32_t codeLength() const { return m_codeLength; }
+  uint32_t registerCount() const { return m_registerCount; }
+  int32_t scopeDepthSpan() const { return m_scopeDepthSpan; }
+  // index < registerCount.
+  String* registerName(uint32_t index) const { return names()[index]; }
+  void setRegisterName(uint32_t index, String* name);
+
+ private:
+  MethodDebugRecord(int32_t codeLength, uint32_t registerCount, int32_t scopeDepthSpan)
+      : m_codeLength(codeLength), m_registerCount(registerCount), m_scopeDepthSpan(scopeDepthSpan) {}
+  String** names() { return reinterpret_cast<String**>(this + 1); }
+  String* const* names() const { return reinterpret_cast<String* const*>(this + 1); }
+
+  AbcFile* m_file = nullptr;
+  int32_t m_codeLength;
+  uint32_t m_registerCount;
+  int32_t m_scopeDepthSpan;
 };
 
 }  // namespace velmora

@@ -32,7 +32,7 @@ class Debugger : public gc::GCFinalizedTracedObject {
   Debugger(const Debugger&) = delete;
   Debugger& operator=(const Debugger&) = delete;
 
-  // Told after a stub's block is parsed.
+  // Told after a stub's block is parsed and its debug records are added.
   virtual void registerDebugInfo(PoolObject* pool) { (void)pool; }
   // Told of each reported throw and whether it will be caught; returns
   // whether the record stays marked as reported.

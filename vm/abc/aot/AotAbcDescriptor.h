@@ -73,8 +73,8 @@ constexpr uint16_t aotSlotOffset() {
   else return uint16_t(sizeof(T));
 }
 
-// Debug-information record of one method (never produced by this build; the
-// descriptor's pointer is always null).
+// Debug-information record of one method (the stored descriptors of this
+// build have none: their pointer is null).
 struct AotDebugInfo {
   uint32_t localNameCount;
   uint32_t scopeDepthSpan;
@@ -88,7 +88,7 @@ struct AotAbcDescriptor {
   uint8_t digest[20];       // SHA-1 of the stored block, matched against a stub
   const uint8_t* abcBytes;  // the stored block
   uint32_t abcLength;
-  const AotDebugInfo* debugInfo;  // always null
+  const AotDebugInfo* debugInfo;  // one per method, or null
   AotMethodTable methodTable;     // count equals the block's method count
   void** scriptCells;             // one zeroed word per script: its Traits
   void** activationCells;         // one zeroed word per method: its activation Traits

@@ -50,11 +50,6 @@ struct CompiledBlock {
 
 class ParserTest : public AbcTest {
  protected:
-  void TearDown() override {
-    AbcParser::setStubDescriptor(nullptr);
-    AbcTest::TearDown();
-  }
-
   // The id of the VerifyError the parse ends with, 0 when it succeeds, -1
   // for any other error. The bytes are parsed from a copy that outlives the
   // core: interned strings may keep pointing into a block's bytes.

@@ -19,7 +19,7 @@ std::vector<uint8_t> bytesOf(std::initializer_list<uint8_t> list) { return list;
 TEST_F(ParserTest, VersionAndStubHandling) {
   Fixture f = fixtureBlock();
   CompiledBlock compiled = fixtureCompiled(f);
-  AbcParser::setStubDescriptor(&compiled.descriptor);
+  core->setStubDescriptor(&compiled.descriptor);
   std::vector<uint8_t> wrongDigest = compiled.stub();
   wrongDigest.back() ^= 1;
   std::vector<uint8_t> longStub = compiled.stub();
