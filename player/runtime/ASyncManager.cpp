@@ -286,12 +286,45 @@ void ASyncManager::removePlayer(CorePlayer* player) {
       }
       if (!running || !waitForWorkerEnd(player, remaining)) break;
     }
+    // A worker may have posted between the flush and its target's closing.
+    dropMessagesToClosedTargets();
   } else {
     for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
       if (target->m_player == player && !target->m_closed) closeTargetAndStream(target);
     }
   }
   reapClosedTargets(player);
+}
+
+void ASyncManager::dropMessagesToClosedTargets() {
+  NetworkASyncMessageImpl* dropped = nullptr;
+  {
+    CriticalSectionScope hold(m_lock);
+    auto isOpen = [this](int32_t id) {
+      for (NetworkASync* target = m_targets; target; target = target->m_nextTarget)
+        if (target->m_targetId == id) return !target->m_closed;
+      return false;
+    };
+    NetworkASyncMessageImpl** link = &m_queue.first;
+    NetworkASyncMessageImpl* last = nullptr;
+    while (NetworkASyncMessageImpl* message = *link) {
+      if (isOpen(message->m_targetId)) {
+        last = message;
+        link = &message->m_next;
+      } else {
+        *link = message->m_next;
+        message->m_next = dropped;
+        dropped = message;
+      }
+    }
+    m_queue.last = last;
+  }
+  // Delivery would drop them too: a closed target receives nothing.
+  while (dropped) {
+    NetworkASyncMessageImpl* next = dropped->m_next;
+    delete dropped;
+    dropped = next;
+  }
 }
 
 NetworkASync::NetworkASync(ASyncManager& manager, CorePlayer* player)

@@ -141,6 +141,8 @@ class ASyncManager {
   class ProcessingScope;
   bool deliverOne(NetworkASyncMessageImpl* message);
   void flushQueue();
+  // Takes out the queued messages whose target is closed or gone.
+  void dropMessagesToClosedTargets();
   // Waits until a worker of the player's former targets reports its end or
   // remaining milliseconds pass; false when none was running.
   bool waitForWorkerEnd(CorePlayer* player, int32_t remaining);
