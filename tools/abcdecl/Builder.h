@@ -23,7 +23,7 @@ namespace abcdecl {
 class Builder {
  public:
   Builder(Block& own, const std::vector<Block*>& imports, const BuildOptions& options)
-      : own_(own), imports_(imports), options_(options) {}
+      : m_own(own), m_imports(imports), m_options(options) {}
 
   BuiltBlock run();
 
@@ -185,21 +185,21 @@ class Builder {
   void mechanicalBodies();
 
   // ---- state
-  Block& own_;
-  const std::vector<Block*>& imports_;
-  BuildOptions options_;
-  BuiltBlock out_;
-  ConstantPools pools_;
-  std::map<std::string, Class*> classes_;
-  std::map<std::string, Slot*> namespaces_;
-  std::vector<Class*> classesByNumber_;
-  std::vector<Script*> scriptsByNumber_;
-  std::map<const Class*, Class*> bases_;
-  std::set<const std::vector<Member>*> automaticLists_;  // lists written with slot id 0
-  std::vector<Tag> metadata_;
-  std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> metadataIndex_;
-  std::map<const Slot*, Encoded> encodedSlots_;
-  std::map<std::string, std::pair<uint32_t, SourcePos>> usedNames_;
+  Block& m_own;
+  const std::vector<Block*>& m_imports;
+  BuildOptions m_options;
+  BuiltBlock m_out;
+  ConstantPools m_pools;
+  std::map<std::string, Class*> m_classes;
+  std::map<std::string, Slot*> m_namespaces;
+  std::vector<Class*> m_classesByNumber;
+  std::vector<Script*> m_scriptsByNumber;
+  std::map<const Class*, Class*> m_bases;
+  std::set<const std::vector<Member>*> m_automaticLists;  // lists written with slot id 0
+  std::vector<Tag> m_metadata;
+  std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> m_metadataIndex;
+  std::map<const Slot*, Encoded> m_encodedSlots;
+  std::map<std::string, std::pair<uint32_t, SourcePos>> m_usedNames;
 };
 
 }  // namespace abcdecl

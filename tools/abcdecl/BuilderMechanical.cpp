@@ -36,8 +36,8 @@ Slot* Builder::sideSlot(Method* m, const std::string& name) {
 }
 
 void Builder::mechanicalBodies() {
-  for (Method* m : own_.methods) {
-    MethodCpp& cpp = out_.methods[m->index];
+  for (Method* m : m_own.methods) {
+    MethodCpp& cpp = m_out.methods[m->index];
     if (m->body == BodyKind::GetSlot || m->body == BodyKind::SetSlot) {
       if (!m->cls) fail(m->pos, "a slot accessor belongs to a class");
       Slot* s = sideSlot(m, m->mechanicalSlot);
@@ -62,10 +62,10 @@ void Builder::mechanicalBodies() {
       for (Member& mem : m->cls->classTraits) {
         if (mem.kind != Member::SlotTrait) continue;
         Slot* s = mem.slot;
-        Encoded e = encodedSlots_[s];
+        Encoded e = m_encodedSlots[s];
         if (isTypeDefault(*s)) continue;  // the slot already holds it: nothing to store
         NsValue ns = slotNs(s, true);
-        uint32_t publicName = ns.kind == kConstantPackageNamespace ? pools_.qname(ns, s->name) : 0;
+        uint32_t publicName = ns.kind == kConstantPackageNamespace ? m_pools.qname(ns, s->name) : 0;
         cpp.constants.push_back(
             {s->slotId, publicName, e.index, e.kind, kindOfCppType(cppType(s->type, s->scope))});
       }

@@ -26,12 +26,12 @@ bool endsWithApiMarker(const std::string& s) {
 // ---- symbols
 
 void Builder::registerDefinitions() {
-  std::vector<Block*> all = imports_;
-  all.push_back(&own_);
+  std::vector<Block*> all = m_imports;
+  all.push_back(&m_own);
   for (Block* b : all) {
     for (Class* c : b->classes) {
       std::string key = c->dotted();
-      auto [it, fresh] = classes_.emplace(key, c);
+      auto [it, fresh] = m_classes.emplace(key, c);
       if (!fresh && b->own)
         fail(c->pos, "class " + key + " is already declared at " + it->second->pos.file + ":" +
                          std::to_string(it->second->pos.line));
@@ -41,7 +41,7 @@ void Builder::registerDefinitions() {
         if (m.kind == Member::SlotTrait && m.slot->isNamespaceDecl) {
           std::string pkg = m.slot->scope.pkg->package;
           std::string key = pkg.empty() ? m.slot->name : pkg + "." + m.slot->name;
-          auto [it, fresh] = namespaces_.emplace(key, m.slot);
+          auto [it, fresh] = m_namespaces.emplace(key, m.slot);
           if (!fresh && b->own)
             fail(m.slot->pos, "namespace " + key + " is already declared at " + it->second->pos.file + ":" +
                                   std::to_string(it->second->pos.line));
@@ -65,11 +65,11 @@ bool Builder::visible(const Slot* s, const Scope& scope) {
 }
 
 Class* Builder::resolveClass(const TypeExpr& t, const Scope& scope) {
-  return lookup(classes_, t.name, scope, t.pos, "type");
+  return lookup(m_classes, t.name, scope, t.pos, "type");
 }
 
 const Slot* Builder::resolveNamespaceDecl(const std::string& name, const Scope& scope, const SourcePos& pos) {
-  return lookup(namespaces_, name, scope, pos, "namespace");
+  return lookup(m_namespaces, name, scope, pos, "namespace");
 }
 
 // ---- namespaces
@@ -192,7 +192,7 @@ std::vector<uint32_t> Builder::openNamespaceSet(const Scope& scope, const Source
     set.push_back({kConstantPackageNamespace, q.substr(0, q.find_last_of('.'))});
   std::vector<uint32_t> out;
   for (auto& ns : set) {
-    uint32_t i = pools_.namespaceIndex(ns);
+    uint32_t i = m_pools.namespaceIndex(ns);
     if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
   }
   return out;

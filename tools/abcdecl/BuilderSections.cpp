@@ -12,13 +12,13 @@ namespace abcdecl {
 // ---- methods
 
 void Builder::writeMethods(ByteWriter& w) {
-  w.u30(uint32_t(own_.methods.size()));
-  for (Method* m : own_.methods) writeMethod(w, m);
+  w.u30(uint32_t(m_own.methods.size()));
+  for (Method* m : m_own.methods) writeMethod(w, m);
 }
 
 void Builder::writeMethod(ByteWriter& w, Method* m) {
-  MethodCpp& cpp = out_.methods[m->index];
-  if (m->attrs.isNative && options_.movie)
+  MethodCpp& cpp = m_out.methods[m->index];
+  if (m->attrs.isNative && m_options.movie)
     fail(m->pos, "native methods are not allowed in the movie's block");
   if (m->role == MethodRole::Getter && (!m->params.empty() || m->hasRest))
     fail(m->pos, "a getter takes no parameters");
@@ -51,7 +51,7 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
   w.u30(typeName(m->returnType, m->scope));
   for (auto& p : m->params) w.u30(typeName(p.type, m->scope));
   std::string nameString = m->role == MethodRole::Iinit ? m->cls->name : m->name;
-  w.u30(nameString.empty() ? 0 : pools_.stringIndex(nameString));
+  w.u30(nameString.empty() ? 0 : m_pools.stringIndex(nameString));
   w.u8(flags);
   if (optional) {
     w.u30(uint32_t(optional));
@@ -63,7 +63,7 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
     }
   }
   if (flags & kMethodHasParamNames)
-    for (auto& p : m->params) w.u30(pools_.stringIndex(p.name));
+    for (auto& p : m->params) w.u30(m_pools.stringIndex(p.name));
 
   // The C++ side.
   cpp.cppName = m->body == BodyKind::Abstract ? "" : m->cppName;
@@ -93,7 +93,7 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
     }
     m->hasActivationInit = cpp.activationInit;
   }
-  out_.methodNumbers.push_back({m->cppName, m->index});
+  m_out.methodNumbers.push_back({m->cppName, m->index});
 }
 
 // ---- traits
@@ -101,11 +101,11 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
 uint32_t Builder::metadataIndex(const Tag& t) {
   std::vector<std::pair<std::string, std::string>> key = t.items;
   key.insert(key.begin(), {"", t.name});
-  auto it = metadataIndex_.find(key);
-  if (it != metadataIndex_.end()) return it->second;
-  uint32_t i = uint32_t(metadata_.size());
-  metadata_.push_back(t);
-  metadataIndex_.emplace(key, i);
+  auto it = m_metadataIndex.find(key);
+  if (it != m_metadataIndex.end()) return it->second;
+  uint32_t i = uint32_t(m_metadata.size());
+  m_metadata.push_back(t);
+  m_metadataIndex.emplace(key, i);
   return i;
 }
 
@@ -124,24 +124,24 @@ void Builder::traitMetadata(ByteWriter& w, const std::vector<Tag>& metadata) {
 // writtenId: the id stored in the block (0 in an automatic list).
 void Builder::writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t writtenId) {
   NsValue ns = slotNs(s, classMember);
-  uint32_t name = pools_.qname(ns, s->name);
+  uint32_t name = m_pools.qname(ns, s->name);
   addMultiname(s->cppName, name, s->pos);
   traitHeader(w, name, s->isConst ? kTraitConst : kTraitSlot, s->metadata);
   w.u30(writtenId);
   if (s->isNamespaceDecl) {
     w.u30(0);
     NsValue value = declaredNs(s);
-    w.u30(pools_.namespaceIndex(value));
+    w.u30(m_pools.namespaceIndex(value));
     w.u8(kConstantNamespace);
   } else {
     w.u30(typeName(s->type, s->scope));
     Encoded e = s->value ? encodeValue(*s->value, s->type, s->scope) : Encoded{};
     w.u30(e.index);
     if (e.index) w.u8(e.kind);
-    encodedSlots_[s] = e;
+    m_encodedSlots[s] = e;
   }
   traitMetadata(w, s->metadata);
-  out_.slotIds.push_back({s->cppName, s->slotId});
+  m_out.slotIds.push_back({s->cppName, s->slotId});
 }
 
 void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns,
@@ -154,7 +154,7 @@ void Builder::writeMethodTrait(ByteWriter& w, Method* m) {
   uint8_t kind = m->role == MethodRole::Getter   ? kTraitGetter
                  : m->role == MethodRole::Setter ? kTraitSetter
                                                  : kTraitMethod;
-  uint32_t name = pools_.qname(ns, m->name);
+  uint32_t name = m_pools.qname(ns, m->name);
   if (!m->cppName.empty()) addMultiname(m->cppName, name, m->pos);
   uint8_t attrs = (m->attrs.isFinal ? kTraitFinal : 0) | (m->attrs.isOverride ? kTraitOverride : 0);
   traitHeader(w, name, kind, m->metadata, attrs);
@@ -194,12 +194,12 @@ void Builder::checkDuplicates(const std::vector<Member>& members, bool classMemb
 }
 
 void Builder::checkDuplicateTraits() {
-  for (Class* c : classesByNumber_) {
+  for (Class* c : m_classesByNumber) {
     checkDuplicates(c->instanceTraits, true);
     checkDuplicates(c->classTraits, true);
   }
-  for (Script* s : scriptsByNumber_) checkDuplicates(s->traits, false);
-  for (Method* m : own_.methods) {
+  for (Script* s : m_scriptsByNumber) checkDuplicates(s->traits, false);
+  for (Method* m : m_own.methods) {
     std::set<std::string> names;
     for (Slot& s : m->activation)
       if (!names.insert(s.name).second) fail(s.pos, "'" + s.name + "' is declared twice in this activation");
@@ -207,7 +207,7 @@ void Builder::checkDuplicateTraits() {
 }
 
 void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script) {
-  const bool automatic = automaticLists_.count(&members) != 0;
+  const bool automatic = m_automaticLists.count(&members) != 0;
   w.u30(uint32_t(members.size()));
   for (Member& m : members) {
     switch (m.kind) {
@@ -220,12 +220,12 @@ void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool clas
       case Member::ClassTrait: {
         Class* c = m.cls;
         NsValue ns = classNs(c);
-        uint32_t name = pools_.qname(ns, c->name);
+        uint32_t name = m_pools.qname(ns, c->name);
         traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kTraitFinal : 0);
         w.u30(automatic ? 0 : c->slotId);
         w.u30(c->number);
         traitMetadata(w, c->metadata);
-        out_.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
+        m_out.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
         break;
       }
     }
@@ -272,28 +272,28 @@ void Builder::layoutSlots(const std::vector<std::pair<std::string, std::string>>
   for (uint32_t g = 0; g < velmora::kSlotGroupCount; ++g)
     for (size_t i = 0; i < slots.size(); ++i)
       if (slotGroupOf(slots[i].second) == velmora::SlotGroup(g))
-        out_.slotOffsets.push_back({slots[i].first, offsets[i]});
+        m_out.slotOffsets.push_back({slots[i].first, offsets[i]});
 }
 
 void Builder::writeClasses(ByteWriter& w) {
-  w.u30(uint32_t(classesByNumber_.size()));
-  for (Class* c : classesByNumber_) {
+  w.u30(uint32_t(m_classesByNumber.size()));
+  for (Class* c : m_classesByNumber) {
     w.u30(classQName(c));
     addMultiname(c->cppName, classQName(c), c->pos);
-    Class* base = bases_[c];
+    Class* base = m_bases[c];
     w.u30(base ? (c->base ? typeName(*c->base, c->scope) : classQName(base)) : 0);
     uint8_t flags = (c->attrs.isDynamic ? 0 : kInstanceSealed) | (c->attrs.isFinal ? kInstanceFinal : 0) |
                     (c->isInterface ? kInstanceInterface : kInstanceProtectedNs);
     w.u8(flags);
-    if (!c->isInterface) w.u30(pools_.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
+    if (!c->isInterface) w.u30(m_pools.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
     w.u30(uint32_t(c->interfaces.size()));
     for (auto& t : c->interfaces) w.u30(typeName(t, c->scope));
     w.u30(c->iinit->index);
     writeTraits(w, c->instanceTraits, true, c->script);
-    out_.classNumbers.push_back({c->cppName, c->number});
+    m_out.classNumbers.push_back({c->cppName, c->number});
     if (c->nativeTag) nativeClass(c);
   }
-  for (Class* c : classesByNumber_) {
+  for (Class* c : m_classesByNumber) {
     w.u30(c->cinit->index);
     writeTraits(w, c->classTraits, true, c->script);
   }
@@ -318,21 +318,21 @@ void Builder::nativeClass(Class* c) {
   n.instanceHasSlots = !n.instanceType.empty() && hasSlots(c->instanceTraits);
   if (n.classHasSlots) n.classSlotBytes = slotAreaBytes(c->classTraits);
   if (n.instanceHasSlots) n.instanceSlotBytes = slotAreaBytes(c->instanceTraits);
-  out_.nativeClasses.push_back(n);
+  m_out.nativeClasses.push_back(n);
 }
 
 void Builder::writeScripts(ByteWriter& w) {
-  w.u30(uint32_t(scriptsByNumber_.size()));
-  for (Script* s : scriptsByNumber_) {
+  w.u30(uint32_t(m_scriptsByNumber.size()));
+  for (Script* s : m_scriptsByNumber) {
     w.u30(s->init->index);
     writeTraits(w, s->traits, false, s);
-    out_.scriptNumbers.push_back({s->cppName, s->number});
+    m_out.scriptNumbers.push_back({s->cppName, s->number});
   }
 }
 
 void Builder::writeBodies(ByteWriter& w) {
   std::vector<Method*> bodies;
-  for (Method* m : own_.methods)
+  for (Method* m : m_own.methods)
     if (m->needActivation) bodies.push_back(m);
   w.u30(uint32_t(bodies.size()));
   for (Method* m : bodies) {
@@ -354,14 +354,14 @@ void Builder::writeBodies(ByteWriter& w) {
 }
 
 void Builder::writeMetadata(ByteWriter& w) {
-  w.u30(uint32_t(metadata_.size()));
-  for (const Tag& t : metadata_) {
-    w.u30(pools_.stringIndex(t.name));
+  w.u30(uint32_t(m_metadata.size()));
+  for (const Tag& t : m_metadata) {
+    w.u30(m_pools.stringIndex(t.name));
     // Every key index first, then every value index, the layout the run
     // time's type description reads (a positional item has key index 0).
     w.u30(uint32_t(t.items.size()));
-    for (auto& [k, v] : t.items) w.u30(k.empty() ? 0 : pools_.stringIndex(k));
-    for (auto& [k, v] : t.items) w.u30(pools_.stringIndex(v));
+    for (auto& [k, v] : t.items) w.u30(k.empty() ? 0 : m_pools.stringIndex(k));
+    for (auto& [k, v] : t.items) w.u30(m_pools.stringIndex(v));
   }
 }
 

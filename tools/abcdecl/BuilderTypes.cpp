@@ -11,18 +11,18 @@ namespace abcdecl {
 
 // ---- types
 
-uint32_t Builder::classQName(const Class* c) { return pools_.qname(classNs(c), c->name); }
+uint32_t Builder::classQName(const Class* c) { return m_pools.qname(classNs(c), c->name); }
 
 uint32_t Builder::typeName(const TypeExpr& t, const Scope& scope) {
   if (t.any) return 0;
-  if (t.name == "void") return pools_.qname({kConstantPackageNamespace, ""}, "void");
+  if (t.name == "void") return m_pools.qname({kConstantPackageNamespace, ""}, "void");
   Class* c = resolveClass(t, scope);
   if (!t.param) return classQName(c);
   if (c->dotted() != "__AS3__.vec.Vector") fail(t.pos, "only Vector takes a type parameter");
   if (!t.param->any && t.param->name == "void")
     fail(t.param->pos, "type void may only be used as a function return type");
   uint32_t param = typeName(*t.param, scope);
-  return pools_.multiname(kMultinameTypeName, classQName(c), param);
+  return m_pools.multiname(kMultinameTypeName, classQName(c), param);
 }
 
 // The builtin type a declared type stands for ("" for any other class).
@@ -106,12 +106,12 @@ Builder::Encoded Builder::encodeValue(const ValueExpr& v, const TypeExpr& type, 
                                        : Encoded{kConstantFalse, kConstantFalse};
     case ValueExpr::String:
       if (b != "String" && !untyped) return refuse("a string");
-      return {kConstantUtf8, pools_.stringIndex(v.text)};
+      return {kConstantUtf8, m_pools.stringIndex(v.text)};
     case ValueExpr::Namespace:
       if (b != "Namespace" && !untyped) return refuse("a namespace");
       {
         NsValue ns = resolveNsExpr(v.ns, scope);
-        return {ns.kind, pools_.namespaceIndex(ns)};
+        return {ns.kind, m_pools.namespaceIndex(ns)};
       }
     case ValueExpr::Integer:
     case ValueExpr::Double: {
@@ -123,19 +123,19 @@ Builder::Encoded Builder::encodeValue(const ValueExpr& v, const TypeExpr& type, 
       bool exact = std::isfinite(d) && std::floor(d) == d;
       if (b == "int") {
         if (!exact || d < -2147483648.0 || d > 2147483647.0) return refuse(text);
-        return {kConstantInt, pools_.intIndex(int32_t(int64_t(d)))};
+        return {kConstantInt, m_pools.intIndex(int32_t(int64_t(d)))};
       }
       if (b == "uint") {
         if (!exact || d < 0 || d > 4294967295.0) return refuse(text);
-        return {kConstantUInt, pools_.uintIndex(uint32_t(int64_t(d)))};
+        return {kConstantUInt, m_pools.uintIndex(uint32_t(int64_t(d)))};
       }
-      if (b == "Number") return {kConstantDouble, pools_.doubleIndex(d)};
+      if (b == "Number") return {kConstantDouble, m_pools.doubleIndex(d)};
       if (!untyped) return refuse(text);
       if (integral && v.integer >= INT32_MIN && v.integer <= INT32_MAX)
-        return {kConstantInt, pools_.intIndex(int32_t(v.integer))};
+        return {kConstantInt, m_pools.intIndex(int32_t(v.integer))};
       if (integral && v.integer >= 0 && v.integer <= int64_t(UINT32_MAX))
-        return {kConstantUInt, pools_.uintIndex(uint32_t(v.integer))};
-      return {kConstantDouble, pools_.doubleIndex(d)};
+        return {kConstantUInt, m_pools.uintIndex(uint32_t(v.integer))};
+      return {kConstantDouble, m_pools.doubleIndex(d)};
     }
   }
   return {};

@@ -80,13 +80,13 @@ std::string tagText(const Tag& t) {
 
 class Parser {
  public:
-  explicit Parser(Block& block) : b_(block) {}
+  explicit Parser(Block& block) : m_block(block) {}
 
   void parseFile(const std::string& path) {
-    f_ = lexFile(path);
-    p_ = 0;
-    fileNoBody_ = false;
-    pendingImplicitScript_ = true;
+    m_file = lexFile(path);
+    m_tokenIndex = 0;
+    m_fileNoBody = false;
+    m_pendingImplicitScript = true;
     bool firstItem = true;
     while (!at(Tok::End)) {
       std::vector<Tag> tags = parseTags();
@@ -104,8 +104,8 @@ class Parser {
         } else if (t.name == "Name" || t.name == "String") {
           freeStanding(t, topScope());
         } else if (t.name == "NoBody" && attached.empty() && (peekIs("package") || at(Tok::End))) {
-          fileNoBody_ = true;
-          if (current_) current_->noBody = true;
+          m_fileNoBody = true;
+          if (m_script) m_script->noBody = true;
         } else {
           attached.push_back(t);
         }
@@ -113,9 +113,9 @@ class Parser {
       }
       if (initScript || writtenInit) {
         ensureScript();
-        current_->initScript = current_->initScript || initScript;
-        current_->writtenInit = current_->writtenInit || writtenInit;
-        if (current_->initScript && current_->writtenInit)
+        m_script->initScript = m_script->initScript || initScript;
+        m_script->writtenInit = m_script->writtenInit || writtenInit;
+        if (m_script->initScript && m_script->writtenInit)
           fail(tags.front().pos, "a script initializer is either [InitScript] or [Body], not both");
       }
       if (at(Tok::End)) {
@@ -133,26 +133,28 @@ class Parser {
         definition(topScope(), attached, Access::Private);
       }
     }
-    if (!f_.assertions.empty())
-      fail({f_.path, f_.assertions.begin()->first}, "number assertion #" +
-                                                        std::to_string(f_.assertions.begin()->second) +
-                                                        " is on a line that declares no method");
+    if (!m_file.assertions.empty())
+      fail({m_file.path, m_file.assertions.begin()->first},
+           "number assertion #" + std::to_string(m_file.assertions.begin()->second) +
+               " is on a line that declares no method");
   }
 
   void finish() { closeScript(); }
 
  private:
   // ---- tokens
-  const Token& tok(size_t k = 0) const { return f_.tokens[std::min(p_ + k, f_.tokens.size() - 1)]; }
+  const Token& tok(size_t k = 0) const {
+    return m_file.tokens[std::min(m_tokenIndex + k, m_file.tokens.size() - 1)];
+  }
   bool at(Tok k) const { return tok().kind == k; }
   bool peekIs(const std::string& s, size_t k = 0) const {
     const Token& t = tok(k);
     return (t.kind == Tok::Ident || t.kind == Tok::Punct) && t.text == s;
   }
-  SourcePos pos() const { return {f_.path, tok().line}; }
+  SourcePos pos() const { return {m_file.path, tok().line}; }
   const Token& next() {
     const Token& t = tok();
-    if (p_ < f_.tokens.size() - 1) ++p_;
+    if (m_tokenIndex < m_file.tokens.size() - 1) ++m_tokenIndex;
     return t;
   }
   void expect(const std::string& s) {
@@ -186,12 +188,12 @@ class Parser {
 
   // ---- scripts
   Scope topScope() {
-    if (!topPkg_ || topPkg_->file != f_.path || topPkg_->script != current_) {
-      topPkg_ = std::make_shared<PackageScope>();
-      topPkg_->file = f_.path;
-      topPkg_->script = current_;
+    if (!m_topPackage || m_topPackage->file != m_file.path || m_topPackage->script != m_script) {
+      m_topPackage = std::make_shared<PackageScope>();
+      m_topPackage->file = m_file.path;
+      m_topPackage->script = m_script;
     }
-    return Scope{topPkg_, nullptr};
+    return Scope{m_topPackage, nullptr};
   }
 
   void scriptTag(const Tag& t, bool firstItem) {
@@ -200,79 +202,79 @@ class Parser {
       if (k.empty() && v == "continued") continued = true;
     if (continued) {
       if (!firstItem) fail(t.pos, "[Script(continued)] must be the first item of its file");
-      if (!current_) fail(t.pos, "[Script(continued)] has no script of an earlier file to continue");
+      if (!m_script) fail(t.pos, "[Script(continued)] has no script of an earlier file to continue");
       if (t.items.size() != 1) fail(t.pos, "[Script(continued)] takes no other arguments");
-      pendingImplicitScript_ = false;
+      m_pendingImplicitScript = false;
       return;
     }
     closeScript();
     openScript(t.pos);
     for (auto& [k, v] : t.items) {
-      if (k.empty() || k == "index") current_->explicitNumber = tagNumber(t);
-      else if (k == "init") current_->assertInit = tagNumber(t, "init");
-      else if (k == "name") current_->nameOverride = v;
+      if (k.empty() || k == "index") m_script->explicitNumber = tagNumber(t);
+      else if (k == "init") m_script->assertInit = tagNumber(t, "init");
+      else if (k == "name") m_script->nameOverride = v;
       else fail(t.pos, "[Script] does not know the argument '" + k + "'");
     }
-    pendingImplicitScript_ = false;
+    m_pendingImplicitScript = false;
   }
 
   void ensureScript() {
-    if (!pendingImplicitScript_ && current_) return;
-    if (pendingImplicitScript_) {
+    if (!m_pendingImplicitScript && m_script) return;
+    if (m_pendingImplicitScript) {
       closeScript();
       openScript(pos());
-      pendingImplicitScript_ = false;
+      m_pendingImplicitScript = false;
     }
   }
 
   void openScript(const SourcePos& where) {
     auto s = std::make_unique<Script>();
     s->pos = where;
-    s->privateId = b_.nextPrivateId++;
-    s->privateName = f_.displayName;
-    s->noBody = fileNoBody_;
-    current_ = s.get();
-    b_.scripts.push_back(s.get());
-    b_.scriptStore.push_back(std::move(s));
+    s->privateId = m_block.nextPrivateId++;
+    s->privateName = m_file.displayName;
+    s->noBody = m_fileNoBody;
+    m_script = s.get();
+    m_block.scripts.push_back(s.get());
+    m_block.scriptStore.push_back(std::move(s));
   }
 
   void closeScript() {
-    if (!current_) return;
-    Method* init = newMethod(MethodRole::ScriptInit, current_->pos);
-    init->script = current_;
+    if (!m_script) return;
+    Method* init = newMethod(MethodRole::ScriptInit, m_script->pos);
+    init->script = m_script;
     init->name = "";
-    if (current_->noBody) init->body = BodyKind::NoBody;
-    if (current_->initScript) init->body = BodyKind::InitScript;
-    if (current_->writtenInit) {
+    if (m_script->noBody) init->body = BodyKind::NoBody;
+    if (m_script->initScript) init->body = BodyKind::InitScript;
+    if (m_script->writtenInit) {
       init->body = BodyKind::Hand;
       init->writtenBody = true;
     }
-    current_->init = init;
-    if (current_->assertInit && *current_->assertInit != init->index)
-      fail(current_->pos, "script initializer is method " + std::to_string(init->index) + ", not " +
-                              std::to_string(*current_->assertInit) + " as asserted");
-    current_ = nullptr;
+    m_script->init = init;
+    if (m_script->assertInit && *m_script->assertInit != init->index)
+      fail(m_script->pos, "script initializer is method " + std::to_string(init->index) + ", not " +
+                              std::to_string(*m_script->assertInit) + " as asserted");
+    m_script = nullptr;
   }
 
   Method* newMethod(MethodRole role, const SourcePos& where) {
     auto m = std::make_unique<Method>();
     m->role = role;
-    m->index = uint32_t(b_.methods.size());
+    m->index = uint32_t(m_block.methods.size());
     m->pos = where;
-    m->script = current_;
+    m->script = m_script;
     Method* raw = m.get();
-    b_.methods.push_back(raw);
-    b_.methodStore.push_back(std::move(m));
+    m_block.methods.push_back(raw);
+    m_block.methodStore.push_back(std::move(m));
     return raw;
   }
 
   void checkAssertion(Method* m, int line) {
-    auto it = f_.assertions.find(line);
-    if (it == f_.assertions.end()) return;
+    auto it = m_file.assertions.find(line);
+    if (it == m_file.assertions.end()) return;
     if (it->second != m->index)
-      fail({f_.path, line}, "method number is " + std::to_string(m->index) + ", not " +
-                                std::to_string(it->second) + " as asserted");
-    f_.assertions.erase(it);
+      fail({m_file.path, line}, "method number is " + std::to_string(m->index) + ", not " +
+                                    std::to_string(it->second) + " as asserted");
+    m_file.assertions.erase(it);
   }
 
   // ---- tags
@@ -324,7 +326,7 @@ class Parser {
       for (auto& [k, val] : t.items)
         if (!k.empty() && k != "id" && k != "value")
           fail(t.pos, "[String] does not know the argument '" + k + "'");
-      b_.strings.push_back(s);
+      m_block.strings.push_back(s);
       return;
     }
     ExtraName n;
@@ -344,7 +346,7 @@ class Parser {
            "[Name] kind must be one of qname, multiname, rtqname, rtqnamelate, multinamelate, typename");
     bool late = n.kind == "rtqnamelate" || n.kind == "multinamelate";
     if (!late && n.text.empty()) fail(t.pos, "[Name] needs the name");
-    b_.names.push_back(n);
+    m_block.names.push_back(n);
   }
 
   // Splits tags into metadata and directives and applies the directives.
@@ -366,8 +368,8 @@ class Parser {
   void packageBlock() {
     expect("package");
     auto pkg = std::make_shared<PackageScope>();
-    pkg->file = f_.path;
-    pkg->script = current_;
+    pkg->file = m_file.path;
+    pkg->script = m_script;
     if (at(Tok::Ident)) pkg->package = dottedName("a package name");
     expect("{");
     Scope scope{pkg, nullptr};
@@ -468,7 +470,7 @@ class Parser {
   void classDecl(const Scope& outer, const Attrs& a, std::vector<Tag>& tags) {
     auto owned = std::make_unique<Class>();
     Class* c = owned.get();
-    b_.classStore.push_back(std::move(owned));
+    m_block.classStore.push_back(std::move(owned));
     c->isInterface = peekIs("interface");
     int classLine = tok().line;
     c->pos = pos();
@@ -479,11 +481,11 @@ class Parser {
     if (c->isInterface && (a.isDynamic || a.isFinal)) fail(c->pos, "an interface cannot be dynamic or final");
     c->name = ident("a class name");
     c->package = outer.pkg->package;
-    c->script = current_;
-    c->block = &b_;
+    c->script = m_script;
+    c->block = &m_block;
     c->scope = Scope{outer.pkg, c};
-    c->privateId = b_.nextPrivateId++;
-    bool classNoBody = fileNoBody_;
+    c->privateId = m_block.nextPrivateId++;
+    bool classNoBody = m_fileNoBody;
     Target target = c->isInterface ? Target::Interface : Target::Class;
     c->metadata = directives(tags, target, [&](const Tag& t) {
       if (t.name == "Slot") c->explicitSlot = tagNumber(t);
@@ -525,7 +527,7 @@ class Parser {
         c->interfaces.push_back(type());
       }
     }
-    b_.classes.push_back(c);
+    m_block.classes.push_back(c);
     // The static initializer is the first method of its class.
     c->cinit = newMethod(MethodRole::Cinit, c->pos);
     c->cinit->cls = c;
@@ -563,7 +565,7 @@ class Parser {
     expect("}");
     if (!c->iinit) {
       // No declared constructor: the implicit one closes the class.
-      c->iinit = newMethod(MethodRole::Iinit, {f_.path, closeLine});
+      c->iinit = newMethod(MethodRole::Iinit, {m_file.path, closeLine});
       c->iinit->cls = c;
       c->iinit->scope = c->scope;
       c->iinit->name = c->name;
@@ -574,7 +576,7 @@ class Parser {
       }
       checkAssertion(c->iinit, closeLine);
     }
-    current_->traits.push_back({Member::ClassTrait, nullptr, nullptr, c});
+    m_script->traits.push_back({Member::ClassTrait, nullptr, nullptr, c});
   }
 
   // [Handler] (plain), [Handler(direct)] or [Handler(member="Type::function")].
@@ -656,7 +658,7 @@ class Parser {
                     : role == MethodRole::Iinit                                  ? Target::Constructor
                     : (role == MethodRole::Getter || role == MethodRole::Setter) ? Target::Accessor
                                                                                  : Target::Method;
-    bool noBody = fileNoBody_;
+    bool noBody = m_fileNoBody;
     m->metadata = directives(tags, target, [&](const Tag& t) {
       if (t.name == "NeedArguments") m->needArguments = true;
       else if (t.name == "NeedActivation") m->needActivation = true;
@@ -764,7 +766,7 @@ class Parser {
   Slot* newSlot(const Scope& scope, const Attrs& a) {
     auto owned = std::make_unique<Slot>();
     Slot* s = owned.get();
-    b_.slotStore.push_back(std::move(owned));
+    m_block.slotStore.push_back(std::move(owned));
     s->attrs = a;
     s->scope = scope;
     return s;
@@ -936,21 +938,21 @@ class Parser {
   }
 
   void useTokens(LexedFile f) {
-    f_ = std::move(f);
-    p_ = 0;
+    m_file = std::move(f);
+    m_tokenIndex = 0;
   }
   bool atEnd() const { return at(Tok::End); }
   bool atPunct(const std::string& s) const { return peekIs(s); }
   void skip() { next(); }
 
  private:
-  Block& b_;
-  LexedFile f_;
-  size_t p_ = 0;
-  Script* current_ = nullptr;
-  bool fileNoBody_ = false;
-  bool pendingImplicitScript_ = true;
-  std::shared_ptr<PackageScope> topPkg_;
+  Block& m_block;
+  LexedFile m_file;
+  size_t m_tokenIndex = 0;
+  Script* m_script = nullptr;
+  bool m_fileNoBody = false;
+  bool m_pendingImplicitScript = true;
+  std::shared_ptr<PackageScope> m_topPackage;
 };
 
 }  // namespace
