@@ -13,6 +13,7 @@
 #include <optional>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct Tag {
   std::vector<std::pair<std::string, std::string>> items;  // key "" for positional
   SourcePos pos;
 
-  const std::string* find(const std::string& key) const {
+  const std::string* find(std::string_view key) const {
     for (auto& [k, v] : items)
       if (k == key) return &v;
     return nullptr;
