@@ -10,7 +10,7 @@ namespace abcdecl {
 
 namespace {
 
-std::string sanitize(const std::string& s) {
+std::string sanitize(std::string_view s) {
   std::string out;
   for (char c : s) out += (std::isalnum((unsigned char)c) || c == '_') ? c : '_';
   if (out.empty() || std::isdigit((unsigned char)out[0])) out = "_" + out;
@@ -22,10 +22,10 @@ std::string sanitize(const std::string& s) {
 // ---- C++ names
 
 void Builder::claim(std::map<std::string, SourcePos>& used, const std::string& name, const SourcePos& pos,
-                    const char* what) {
+                    std::string_view what) {
   auto [it, fresh] = used.emplace(name, pos);
   if (!fresh)
-    fail(pos, std::string("C++ ") + what + " name '" + name + "' is already used by the declaration at " +
+    fail(pos, "C++ " + std::string(what) + " name '" + name + "' is already used by the declaration at " +
                   it->second.file + ":" + std::to_string(it->second.line) + "; give one of them a [CppName]");
 }
 
@@ -123,11 +123,11 @@ void Builder::assignCppNames() {
 
 void Builder::addNamed(std::vector<NamedIndex>& list,
                        std::map<std::string, std::pair<uint32_t, SourcePos>>& used, const std::string& id,
-                       uint32_t value, const SourcePos& pos, const char* what) {
+                       uint32_t value, const SourcePos& pos, std::string_view what) {
   auto [it, fresh] = used.emplace(id, std::make_pair(value, pos));
   if (!fresh) {
     if (it->second.first == value) return;
-    fail(pos, std::string("C++ ") + what + " name '" + id + "' is already used by the declaration at " +
+    fail(pos, "C++ " + std::string(what) + " name '" + id + "' is already used by the declaration at " +
                   it->second.second.file + ":" + std::to_string(it->second.second.line));
   }
   list.push_back({id, value});

@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kMaxApiVersion = kApiMarkerLast - kApiMarkerFirst;
 
 // True when the UTF-8 text ends with a character of U+E000..U+F8FF (an API marker).
-bool endsWithApiMarker(const std::string& s) {
+bool endsWithApiMarker(std::string_view s) {
   if (s.size() < 3) return false;
   unsigned char a = s[s.size() - 3], b = s[s.size() - 2];
   uint32_t cp = (uint32_t(a & 0x0F) << 12) | (uint32_t(b & 0x3F) << 6) | (uint32_t(s.back()) & 0x3F);
@@ -82,7 +82,7 @@ NsValue Builder::withApi(NsValue ns, const std::optional<uint32_t>& api, const S
   return ns;
 }
 
-void Builder::checkUri(const std::string& uri, const SourcePos& pos) {
+void Builder::checkUri(std::string_view uri, const SourcePos& pos) {
   if (endsWithApiMarker(uri))
     fail(
         pos,

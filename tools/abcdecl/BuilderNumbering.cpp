@@ -65,12 +65,12 @@ void Builder::resolveClasses() {
 
 // A type a class extends or implements must be known when the class is read:
 // from an imported block, or earlier in this block's class order.
-Class* Builder::checkOrder(Class* c, const TypeExpr& t, const char* verb) {
-  if (t.param) fail(t.pos, std::string("a class cannot ") + verb + " a parameterized type");
+Class* Builder::checkOrder(Class* c, const TypeExpr& t, std::string_view verb) {
+  if (t.param) fail(t.pos, "a class cannot " + std::string(verb) + " a parameterized type");
   Class* other = resolveClass(t, c->scope);
-  if (other == c) fail(t.pos, c->name + " cannot " + verb + " itself");
+  if (other == c) fail(t.pos, c->name + " cannot " + std::string(verb) + " itself");
   if (other->block == c->block && other->number >= c->number)
-    fail(t.pos, c->name + " (class " + std::to_string(c->number) + ") cannot " + verb + " " +
+    fail(t.pos, c->name + " (class " + std::to_string(c->number) + ") cannot " + std::string(verb) + " " +
                     other->dotted() + ", which is declared after it (class " + std::to_string(other->number) +
                     ")");
   return other;

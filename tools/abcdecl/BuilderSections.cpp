@@ -257,7 +257,7 @@ uint32_t Builder::slotAreaBytes(const std::vector<Member>& members) {
       [](uint32_t, uint32_t) {});
 }
 
-velmora::SlotGroup Builder::slotGroupOf(const std::string& kind) {
+velmora::SlotGroup Builder::slotGroupOf(std::string_view kind) {
   if (kind == "Int" || kind == "Uint" || kind == "Bool") return velmora::SlotGroup::kScalar32;
   if (kind == "Number") return velmora::SlotGroup::kNumber;
   return velmora::SlotGroup::kPointer;

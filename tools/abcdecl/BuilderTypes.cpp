@@ -51,7 +51,7 @@ std::string Builder::cppTypeOfBuiltin(const std::string& b) {
   return it == types.end() ? "ScriptObject*" : it->second;
 }
 
-std::string Builder::kindOfCppType(const std::string& t) {
+std::string Builder::kindOfCppType(std::string_view t) {
   if (t == "Atom") return "Atom";
   if (t == "AotBool") return "Bool";
   if (t == "int32_t") return "Int";

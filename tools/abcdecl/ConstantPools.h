@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +31,7 @@ class ByteWriter {
   void u30(uint32_t v) { writeU30(put(), v); }  // also the u32v form of the integer pools
   void d64(double v) { writeD64(put(), v); }
   void version() { writeVersionWord(put()); }
-  void raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+  void raw(std::string_view s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
   void append(const ByteWriter& o) { bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end()); }
   std::vector<uint8_t> bytes;
 };

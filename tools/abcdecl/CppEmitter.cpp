@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 namespace abcdecl {
 
@@ -20,7 +22,7 @@ std::string functionType(const MethodCpp& m) {
   return s + ")";
 }
 
-std::string quoted(const std::string& text) {
+std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
@@ -36,8 +38,8 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-void constants(std::ostringstream& o, const char* ns, const std::vector<NamedIndex>& list,
-               const char* comment) {
+void constants(std::ostringstream& o, std::string_view ns, std::span<const NamedIndex> list,
+               std::string_view comment) {
   o << "\n// " << comment << "\nnamespace " << ns << " {\n";
   for (auto& n : list) o << "inline constexpr uint32_t " << n.name << " = " << n.value << ";\n";
   o << "} // namespace " << ns << "\n";
@@ -45,8 +47,8 @@ void constants(std::ostringstream& o, const char* ns, const std::vector<NamedInd
 
 bool hasFunction(const MethodCpp& m) { return !m.cppName.empty(); }
 
-void numberList(std::ostringstream& o, const char* name, const std::vector<uint32_t>& list,
-                const char* comment) {
+void numberList(std::ostringstream& o, std::string_view name, std::span<const uint32_t> list,
+                std::string_view comment) {
   o << "// " << comment << "\ninline constexpr std::array<uint32_t, " << list.size() << "> " << name
     << " = {";
   for (size_t i = 0; i < list.size(); ++i) o << (i ? ", " : "") << list[i];
@@ -54,7 +56,7 @@ void numberList(std::ostringstream& o, const char* name, const std::vector<uint3
 }
 
 // Text safe inside a // comment: no control characters, no line splice.
-std::string commentText(const std::string& s) {
+std::string commentText(std::string_view s) {
   std::string out;
   for (unsigned char c : s) out += (c < 0x20 || c == 0x7F || c == '\\') ? '?' : char(c);
   return out;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace abcdecl {
 
@@ -31,7 +32,7 @@ namespace {
 // Well-formed UTF-8 as the standard defines it: no over-long forms, no
 // encoded surrogates, nothing above U+10FFFF. Returns the offset of the first
 // bad byte, or npos.
-size_t firstBadUtf8(const std::string& s) {
+size_t firstBadUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     unsigned char b = s[i];
@@ -62,12 +63,12 @@ size_t firstBadUtf8(const std::string& s) {
       return i;
     i += extra + 1;
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
 class Scanner {
  public:
-  Scanner(const std::string& text, LexedFile& out, int firstLine)
+  Scanner(std::string_view text, LexedFile& out, int firstLine)
       : m_text(text), m_out(out), m_line(firstLine) {}
 
   void run() {
@@ -107,22 +108,22 @@ class Scanner {
 
   void lineComment() {
     size_t end = m_text.find('\n', m_pos);
-    if (end == std::string::npos) end = m_text.size();
-    std::string body = m_text.substr(m_pos + 2, end - m_pos - 2);
+    if (end == std::string_view::npos) end = m_text.size();
+    std::string_view body = m_text.substr(m_pos + 2, end - m_pos - 2);
     m_pos = end;
     size_t p = body.find_first_not_of(" \t");
-    if (p == std::string::npos || body[p] != '#') return;
+    if (p == std::string_view::npos || body[p] != '#') return;
     ++p;
     size_t q = p;
     while (q < body.size() && std::isdigit((unsigned char)body[q])) ++q;
     if (q == p) return;  // "#" without digits is an ordinary comment
     if (m_out.assertions.count(m_line)) fail(here(), "two number assertions on one line");
-    m_out.assertions[m_line] = uint32_t(std::stoul(body.substr(p, q - p)));
+    m_out.assertions[m_line] = uint32_t(std::stoul(std::string(body.substr(p, q - p))));
   }
 
   void blockComment() {
     size_t end = m_text.find("*/", m_pos + 2);
-    if (end == std::string::npos) fail(here(), "unterminated comment");
+    if (end == std::string_view::npos) fail(here(), "unterminated comment");
     for (size_t k = m_pos; k < end; ++k)
       if (m_text[k] == '\n') ++m_line;
     m_pos = end + 2;
@@ -131,7 +132,7 @@ class Scanner {
   void ident() {
     size_t b = m_pos;
     while (m_pos < m_text.size() && isIdentPart(m_text[m_pos])) ++m_pos;
-    m_out.tokens.push_back({Tok::Ident, m_text.substr(b, m_pos - b), m_line});
+    m_out.tokens.push_back({Tok::Ident, std::string(m_text.substr(b, m_pos - b)), m_line});
   }
 
   void number() {
@@ -156,7 +157,7 @@ class Scanner {
       }
     }
     if (m_pos < m_text.size() && isIdentPart(m_text[m_pos])) fail(here(), "malformed number");
-    m_out.tokens.push_back({Tok::Number, m_text.substr(b, m_pos - b), m_line});
+    m_out.tokens.push_back({Tok::Number, std::string(m_text.substr(b, m_pos - b)), m_line});
   }
 
   uint32_t hexDigits(int count) {
@@ -237,31 +238,30 @@ class Scanner {
   }
 
   void punct() {
-    static const char* const multi[] = {"...", "::", ".<"};
-    for (const char* m : multi) {
-      size_t n = std::char_traits<char>::length(m);
-      if (m_text.compare(m_pos, n, m) == 0) {
-        m_out.tokens.push_back({Tok::Punct, m, m_line});
-        m_pos += n;
+    static constexpr std::string_view kMulti[] = {"...", "::", ".<"};
+    for (std::string_view m : kMulti) {
+      if (m_text.substr(m_pos, m.size()) == m) {
+        m_out.tokens.push_back({Tok::Punct, std::string(m), m_line});
+        m_pos += m.size();
         return;
       }
     }
     char c = m_text[m_pos];
-    if (std::string("{}()[];,:.=*<>-@").find(c) == std::string::npos)
+    if (std::string_view("{}()[];,:.=*<>-@").find(c) == std::string_view::npos)
       fail(here(), std::string("unexpected character '") + c + "'");
     m_out.tokens.push_back({Tok::Punct, std::string(1, c), m_line});
     ++m_pos;
   }
 
-  const std::string& m_text;
+  std::string_view m_text;
   LexedFile& m_out;
   size_t m_pos = 0;
   int m_line;
 };
 
-void checkUtf8(const std::string& text, const std::string& path, int firstLine) {
+void checkUtf8(std::string_view text, const std::string& path, int firstLine) {
   size_t bad = firstBadUtf8(text);
-  if (bad == std::string::npos) return;
+  if (bad == std::string_view::npos) return;
   int line = firstLine;
   for (size_t k = 0; k < bad; ++k)
     if (text[k] == '\n') ++line;
@@ -287,7 +287,7 @@ LexedFile lexFile(const std::string& path) {
   return out;
 }
 
-LexedFile lexText(const std::string& text, const SourcePos& origin) {
+LexedFile lexText(std::string_view text, const SourcePos& origin) {
   LexedFile out;
   out.path = origin.file;
   checkUtf8(text, origin.file, origin.line);

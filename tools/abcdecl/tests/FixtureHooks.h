@@ -20,7 +20,7 @@ struct Call {
   std::vector<velmora::AotScriptClassInit> classes;
 };
 
-extern std::vector<Call> calls;
-extern velmora::AotWord slotValue;  // what a slot read returns
+extern std::vector<Call> gCalls;
+extern velmora::AotWord gSlotValue;  // what a slot read returns
 
 }  // namespace fixturehooks
