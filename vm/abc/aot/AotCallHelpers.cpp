@@ -320,12 +320,12 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 #define AOT_INVOKE_ROWS(suffix, rk, sf) AOT_ENTRY_ROW(aotInvoke##suffix, aotInvoke##suffix)
 #define AOT_STATIC_ROWS(suffix, rk, core, sf) AOT_ENTRY_ROW(aotCallStatic##suffix, aotCallStatic##suffix)
 
-const AotCallEntryPoint kAotCallEntryPoints[] = {
+const AotCallEntryPoint kCallEntryPoints[] = {
     AOT_CALL_PROPERTY_HELPERS(AOT_PROPERTY_ROWS) AOT_INVOKE_CORES(AOT_INVOKE_ROWS)
         AOT_CALL_STATIC_HELPERS(AOT_STATIC_ROWS) AOT_ENTRY_ROW(aotCallSuper, aotCallSuper)
             AOT_ENTRY_ROW(aotCallSuperAlt, aotCallSuper) AOT_ENTRY_ROW(aotCallValue, aotCallValue)
                 AOT_ENTRY_ROW(aotCallValueAlt, aotCallValue)};
-const uint32_t kAotCallEntryPointCount = uint32_t(sizeof kAotCallEntryPoints / sizeof kAotCallEntryPoints[0]);
+constinit const std::span<const AotCallEntryPoint> kAotCallEntryPoints(kCallEntryPoints);
 
 #undef AOT_ENTRY_ROW
 #undef AOT_PROPERTY_ROWS

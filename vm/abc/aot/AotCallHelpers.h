@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "vm/abc/aot/AotPropertyHelpers.h"
 #include "vm/abc/aot/AotTypeSignature.h"
@@ -151,11 +153,10 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 // whose code and contract it shares (itself unless it is a twin); made from
 // the lists above.
 struct AotCallEntryPoint {
-  const char* name;
+  std::string_view name;
   AotFunction address;
-  const char* sameAs;
+  std::string_view sameAs;
 };
-extern const AotCallEntryPoint kAotCallEntryPoints[];
-extern const uint32_t kAotCallEntryPointCount;
+extern const std::span<const AotCallEntryPoint> kAotCallEntryPoints;
 
 }  // namespace velmora

@@ -151,7 +151,7 @@ class CallerTypes {
   CallerTypes(const MethodSignatureRecord* ms, int32_t argc) : m_ms(ms), m_left(size_t(argc) + 1) {}
 
   // The builtin type of the next value; false once the values are over.
-  bool next(uint8_t& type) {
+  [[nodiscard]] bool next(uint8_t& type) {
     if (m_ms) {
       if (m_left == 0) return false;
       --m_left;

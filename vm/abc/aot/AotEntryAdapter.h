@@ -24,35 +24,35 @@ template <>
 struct AotNativeValue<int32_t> {
   static int32_t fromWord(AotWord w) { return argumentSlotToInt(w); }
   static AotWord toWord(int32_t v) { return argumentSlotFromInt(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Int;
+  static constexpr AotNativeKind kKind = AotNativeKind::Int;
 };
 
 template <>
 struct AotNativeValue<uint32_t> {
   static uint32_t fromWord(AotWord w) { return argumentSlotToUint(w); }
   static AotWord toWord(uint32_t v) { return argumentSlotFromUint(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Uint;
+  static constexpr AotNativeKind kKind = AotNativeKind::Uint;
 };
 
 template <>
 struct AotNativeValue<double> {
   static double fromWord(AotWord w) { return argumentSlotToDouble(w); }
   static AotWord toWord(double v) { return argumentSlotFromDouble(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Number;
+  static constexpr AotNativeKind kKind = AotNativeKind::Number;
 };
 
 template <>
 struct AotNativeValue<Atom> {
   static Atom fromWord(AotWord w) { return Atom(argumentSlotToWord(w)); }
   static AotWord toWord(Atom v) { return argumentSlotFromWord(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Atom;
+  static constexpr AotNativeKind kKind = AotNativeKind::Atom;
 };
 
 template <class T>
 struct AotNativeValue<T*> {
   static T* fromWord(AotWord w) { return reinterpret_cast<T*>(argumentSlotToWord(w)); }
   static AotWord toWord(T* v) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(v)); }
-  static constexpr AotNativeKind kind = AotNativeKind::Pointer;
+  static constexpr AotNativeKind kKind = AotNativeKind::Pointer;
 };
 
 template <class F>
@@ -69,7 +69,7 @@ struct AotEntryAdapterFor<R(MethodEnv*, A...)> {
 
   static constexpr AotNativeKind resultKind() {
     if constexpr (std::is_void_v<R>) return AotNativeKind::Void;
-    else return AotNativeValue<R>::kind;
+    else return AotNativeValue<R>::kKind;
   }
 
  private:

@@ -32,7 +32,7 @@ ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(v
 
 // Whether the key is index-valued, and its index.
 template <Kind K>
-bool keyIndex(Native<K> key, uint32_t& index) {
+[[nodiscard]] bool keyIndex(Native<K> key, uint32_t& index) {
   if constexpr (K == Kind::Uint) {
     index = key;
     return true;

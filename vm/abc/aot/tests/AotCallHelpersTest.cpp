@@ -454,22 +454,20 @@ std::pair<bool, std::string> outcome(Call call) {
   }
 }
 template <class Twin, class Original>
-void expectSame(Twin twin, Original original, const char* name) {
+void expectSame(Twin twin, Original original, std::string_view name) {
   EXPECT_EQ(outcome(twin), outcome(original)) << name;
 }
 
 TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOriginal) {
-  std::set<std::string> names;
+  std::set<std::string_view> names;
   std::set<AotFunction> addresses;
-  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i) {
-    const AotCallEntryPoint& e = kAotCallEntryPoints[i];
+  for (const AotCallEntryPoint& e : kAotCallEntryPoints) {
     ASSERT_NE(e.address, nullptr) << e.name;
     EXPECT_TRUE(names.insert(e.name).second) << e.name;
     EXPECT_TRUE(addresses.insert(e.address).second) << e.name;
   }
-  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i)
-    EXPECT_EQ(names.count(kAotCallEntryPoints[i].sameAs), 1u);
-  EXPECT_EQ(kAotCallEntryPointCount, 2 * 22 + 12 + 9 + 4u);
+  for (const AotCallEntryPoint& e : kAotCallEntryPoints) EXPECT_EQ(names.count(e.sameAs), 1u);
+  EXPECT_EQ(kAotCallEntryPoints.size(), 2 * 22 + 12 + 9 + 4u);
 
   // Each twin and its original on the same call of echoAny (through
   // "onProto" for primitive receivers): the same result or the same error.

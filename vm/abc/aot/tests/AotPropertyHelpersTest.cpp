@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -93,7 +94,10 @@ class AotPropertyHelpersTest : public ToplevelTest {
   }
   // A String equal to the text but not interned, so a helper that forgot to
   // intern it would miss every binding.
-  String* fresh(const char* text) { return hold(core->newStringFromUtf8Z(text)); }
+  String* fresh(std::string_view text) {
+    return hold(core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(text.data()),
+                                                  int32_t(text.size())));
+  }
   VTable* classVTable(CoreClassKind kind) { return top->coreClass(kind)->instanceVTable(); }
 
   uint32_t v = 0, k = 0, missing = 0, byName = 0, byNamespace = 0;
@@ -420,8 +424,8 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   }
 
   struct Entry {
-    const char* name;
-    const char* sameAs;
+    std::string_view name;
+    std::string_view sameAs;
     AotFunction address;
     std::function<std::string(int)> run;
     std::function<std::string(int)> runOriginal;
@@ -455,7 +459,7 @@ TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeI
     const std::string usable = e.run(0);
     EXPECT_EQ(usable.rfind("error", 0), std::string::npos) << usable;
     EXPECT_EQ(e.run(1), "error 1009");
-    if (std::string(e.name) == e.sameAs) continue;
+    if (e.name == e.sameAs) continue;
     for (int which : {0, 1, 2}) EXPECT_EQ(e.run(which), e.runOriginal(which)) << "receiver " << which;
   }
   EXPECT_EQ(addresses.size(), entries.size());  // each a function of its own
