@@ -32,9 +32,9 @@ void Builder::claim(std::map<std::string, SourcePos>& used, const std::string& n
 std::string Builder::memberPart(const Method* m) {
   std::string s;
   if (m->attrs.isStatic) s += "static_";
-  if (m->attrs.access == Access::User) s += sanitize(m->attrs.userNs) + "_";
-  if (m->role == MethodRole::Getter) s += "get_";
-  if (m->role == MethodRole::Setter) s += "set_";
+  if (m->attrs.access == Access::kUser) s += sanitize(m->attrs.userNs) + "_";
+  if (m->role == MethodRole::kGetter) s += "get_";
+  if (m->role == MethodRole::kSetter) s += "set_";
   return s + sanitize(m->name);
 }
 
@@ -54,43 +54,43 @@ void Builder::assignCppNames() {
     std::string display = m->cls ? m->cls->dotted() : (m->script ? m->script->cppName : "");
     std::string name;
     // A getter or setter of a package is named like a package function.
-    MethodRole role = !m->cls && (m->role == MethodRole::Getter || m->role == MethodRole::Setter)
-                          ? MethodRole::Function
+    MethodRole role = !m->cls && (m->role == MethodRole::kGetter || m->role == MethodRole::kSetter)
+                          ? MethodRole::kFunction
                           : m->role;
     switch (role) {
-      case MethodRole::Cinit:
+      case MethodRole::kCinit:
         name = owner + "_cinit";
         display += "$cinit";
         break;
-      case MethodRole::Iinit:
+      case MethodRole::kIinit:
         name = owner + "_ctor";
         display += "/" + m->cls->name;
         break;
-      case MethodRole::ScriptInit:
+      case MethodRole::kScriptInit:
         name = owner + "_init";
         display += "$init";
         break;
-      case MethodRole::Closure: {
+      case MethodRole::kClosure: {
         int k = closureCounts[m->cls ? (const void*)m->cls : (const void*)m->script]++;
         name = owner + "_closure_" + (m->name.empty() ? std::to_string(k) : sanitize(m->name));
         display += "/<closure " + (m->name.empty() ? std::to_string(k) : m->name) + ">";
         break;
       }
-      case MethodRole::Function:
+      case MethodRole::kFunction:
         name = memberPart(m);
         display = (m->scope.pkg->package.empty() ? "" : m->scope.pkg->package + "::") +
-                  (m->role == MethodRole::Getter   ? "get "
-                   : m->role == MethodRole::Setter ? "set "
-                                                   : "") +
+                  (m->role == MethodRole::kGetter   ? "get "
+                   : m->role == MethodRole::kSetter ? "set "
+                                                    : "") +
                   m->name;
         break;
       default:
         name = owner + "_" + memberPart(m);
         display += std::string(m->attrs.isStatic ? "$" : "") + "/" +
-                   (m->role == MethodRole::Getter   ? "get "
-                    : m->role == MethodRole::Setter ? "set "
-                                                    : "") +
-                   (m->attrs.access == Access::User ? m->attrs.userNs + "::" : "") + m->name;
+                   (m->role == MethodRole::kGetter   ? "get "
+                    : m->role == MethodRole::kSetter ? "set "
+                                                     : "") +
+                   (m->attrs.access == Access::kUser ? m->attrs.userNs + "::" : "") + m->name;
         break;
     }
     if (!m->cppOverride.empty()) name = m->cppOverride;
@@ -107,12 +107,12 @@ void Builder::assignCppNames() {
   for (Class* c : m_classesByNumber) {
     for (auto* list : {&c->instanceTraits, &c->classTraits})
       for (Member& m : *list)
-        if (m.kind == Member::SlotTrait) slotName(m.slot, c->cppName);
+        if (m.kind == Member::kSlotTrait) slotName(m.slot, c->cppName);
   }
   for (Script* s : m_scriptsByNumber)
     for (Member& m : s->traits) {
-      if (m.kind == Member::SlotTrait) slotName(m.slot, s->cppName);
-      if (m.kind == Member::ClassTrait)
+      if (m.kind == Member::kSlotTrait) slotName(m.slot, s->cppName);
+      if (m.kind == Member::kClassTrait)
         claim(slotNames, s->cppName + "_" + m.cls->cppName, m.cls->pos, "slot");
     }
   for (Method* m : m_own.methods)

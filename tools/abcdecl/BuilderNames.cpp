@@ -38,7 +38,7 @@ void Builder::registerDefinitions() {
     }
     for (Script* s : b->scripts)
       for (Member& m : s->traits)
-        if (m.kind == Member::SlotTrait && m.slot->isNamespaceDecl) {
+        if (m.kind == Member::kSlotTrait && m.slot->isNamespaceDecl) {
           std::string pkg = m.slot->scope.pkg->package;
           std::string key = pkg.empty() ? m.slot->name : pkg + "." + m.slot->name;
           auto [it, fresh] = m_namespaces.emplace(key, m.slot);
@@ -57,11 +57,11 @@ std::vector<std::string> Builder::openPackages(const Scope& scope) {
 }
 
 bool Builder::visible(const Class* c, const Scope& scope) {
-  return c->attrs.access != Access::Private || c->script == scope.pkg->script;
+  return c->attrs.access != Access::kPrivate || c->script == scope.pkg->script;
 }
 
 bool Builder::visible(const Slot* s, const Scope& scope) {
-  return s->attrs.access != Access::Private || s->scope.pkg->script == scope.pkg->script;
+  return s->attrs.access != Access::kPrivate || s->scope.pkg->script == scope.pkg->script;
 }
 
 Class* Builder::resolveClass(const TypeExpr& t, const Scope& scope) {
@@ -99,15 +99,15 @@ NsValue Builder::privateNs(const Scope& scope, const SourcePos& pos) const {
 NsValue Builder::resolveNsExpr(const NsExpr& e, const Scope& scope) {
   const std::string& pkg = scope.pkg->package;
   switch (e.kind) {
-    case NsExpr::Public:
+    case NsExpr::kPublic:
       if (e.hasArg) checkUri(e.arg, e.pos);
       return {kConstantPackageNamespace, e.hasArg ? e.arg : pkg};
-    case NsExpr::Internal:
+    case NsExpr::kInternal:
       if (e.hasArg) checkUri(e.arg, e.pos);
       return {kConstantPackageInternalNs, e.hasArg ? e.arg : pkg};
-    case NsExpr::Protected:
-    case NsExpr::StaticProtected: {
-      uint8_t kind = e.kind == NsExpr::Protected ? kConstantProtectedNamespace : kConstantStaticProtectedNs;
+    case NsExpr::kProtected:
+    case NsExpr::kStaticProtected: {
+      uint8_t kind = e.kind == NsExpr::kProtected ? kConstantProtectedNamespace : kConstantStaticProtectedNs;
       if (e.hasArg) {
         checkUri(e.arg, e.pos);
         return {kind, e.arg};
@@ -115,15 +115,15 @@ NsValue Builder::resolveNsExpr(const NsExpr& e, const Scope& scope) {
       if (!scope.cls) fail(e.pos, "protected and staticprotected without a URI need a class");
       return {kind, scope.cls->qualified()};
     }
-    case NsExpr::Private:
+    case NsExpr::kPrivate:
       return privateNs(scope, e.pos);
-    case NsExpr::Explicit:
+    case NsExpr::kExplicit:
       checkUri(e.arg, e.pos);
       return {kConstantExplicitNamespace, e.arg};
-    case NsExpr::Literal:
+    case NsExpr::kLiteral:
       checkUri(e.arg, e.pos);
       return {kConstantNamespace, e.arg};
-    case NsExpr::Named:
+    case NsExpr::kNamed:
       return declaredNs(resolveNamespaceDecl(e.arg, scope, e.pos));
   }
   return {};
@@ -140,21 +140,21 @@ NsValue Builder::definitionNs(const Attrs& a, const Scope& scope, bool classMemb
   const std::string& pkg = scope.pkg->package;
   NsValue ns;
   switch (a.access) {
-    case Access::Default:
-    case Access::Internal:
+    case Access::kDefault:
+    case Access::kInternal:
       ns = {kConstantPackageInternalNs, pkg};
       break;
-    case Access::Public:
+    case Access::kPublic:
       ns = {kConstantPackageNamespace, classMember ? std::string() : pkg};
       break;
-    case Access::Private:
+    case Access::kPrivate:
       ns = privateNs(scope, pos);
       break;
-    case Access::Protected:
+    case Access::kProtected:
       if (!scope.cls) fail(pos, "protected belongs to class members");
       ns = {a.isStatic ? kConstantStaticProtectedNs : kConstantProtectedNamespace, scope.cls->qualified()};
       break;
-    case Access::User:
+    case Access::kUser:
       ns = declaredNs(resolveNamespaceDecl(a.userNs, scope, pos));
       break;
   }

@@ -117,8 +117,8 @@ void Builder::assignIds(std::vector<SlotBearing>& list) {
 void Builder::assignList(std::vector<Member>& members, uint32_t baseSlots) {
   std::vector<SlotBearing> list;
   for (Member& m : members) {
-    if (m.kind == Member::SlotTrait) list.push_back({m.slot->explicitId, m.slot->pos, &m.slot->slotId});
-    else if (m.kind == Member::ClassTrait) list.push_back({m.cls->explicitSlot, m.cls->pos, &m.cls->slotId});
+    if (m.kind == Member::kSlotTrait) list.push_back({m.slot->explicitId, m.slot->pos, &m.slot->slotId});
+    else if (m.kind == Member::kClassTrait) list.push_back({m.cls->explicitSlot, m.cls->pos, &m.cls->slotId});
   }
   assignIds(list);
   if (!baseSlots) return;
@@ -136,7 +136,7 @@ void Builder::assignList(std::vector<Member>& members, uint32_t baseSlots) {
 // classes' bases are resolved here; the own block's in resolveClasses).
 uint32_t Builder::instanceSlotCount(const Class* c) {
   uint32_t n = 0;
-  for (const Member& m : c->instanceTraits) n += m.kind == Member::SlotTrait;
+  for (const Member& m : c->instanceTraits) n += m.kind == Member::kSlotTrait;
   const Class* base = nullptr;
   if (auto it = m_bases.find(c); it != m_bases.end()) base = it->second;
   else if (c->base) base = resolveClass(*c->base, c->scope);

@@ -20,15 +20,15 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
   MethodCpp& cpp = m_out.methods[m->index];
   if (m->attrs.isNative && m_options.movie)
     fail(m->pos, "native methods are not allowed in the movie's block");
-  if (m->role == MethodRole::Getter && (!m->params.empty() || m->hasRest))
+  if (m->role == MethodRole::kGetter && (!m->params.empty() || m->hasRest))
     fail(m->pos, "a getter takes no parameters");
-  if (m->role == MethodRole::Setter && (m->params.size() != 1 || m->hasRest))
+  if (m->role == MethodRole::kSetter && (m->params.size() != 1 || m->hasRest))
     fail(m->pos, "a setter takes exactly one parameter");
-  if (m->role == MethodRole::Setter && !m->returnType.any && m->returnType.name != "void")
+  if (m->role == MethodRole::kSetter && !m->returnType.any && m->returnType.name != "void")
     fail(m->returnType.pos, "a setter returns void");
   if (m->needArguments && m->hasRest)
     fail(m->pos, "a method cannot take both [NeedArguments] and a rest parameter");
-  if (m->body == BodyKind::Abstract && (m->needActivation || m->needArguments || m->setDxns))
+  if (m->body == BodyKind::kAbstract && (m->needActivation || m->needArguments || m->setDxns))
     fail(m->pos, "an interface method has no body, so no activation, arguments or dxns");
   std::set<std::string> paramSeen;
   for (auto& p : m->params)
@@ -50,7 +50,7 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
   w.u30(uint32_t(m->params.size()));
   w.u30(typeName(m->returnType, m->scope));
   for (auto& p : m->params) w.u30(typeName(p.type, m->scope));
-  std::string nameString = m->role == MethodRole::Iinit ? m->cls->name : m->name;
+  std::string nameString = m->role == MethodRole::kIinit ? m->cls->name : m->name;
   w.u30(nameString.empty() ? 0 : m_pools.stringIndex(nameString));
   w.u8(flags);
   if (optional) {
@@ -66,14 +66,14 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
     for (auto& p : m->params) w.u30(m_pools.stringIndex(p.name));
 
   // The C++ side.
-  cpp.cppName = m->body == BodyKind::Abstract ? "" : m->cppName;
+  cpp.cppName = m->body == BodyKind::kAbstract ? "" : m->cppName;
   cpp.display = m->displayName;
   cpp.body = m->body;
   cpp.temporary = m->temporaryBody;
   cpp.native = m->attrs.isNative;
   cpp.handler = m->handler;
   cpp.handlerMember = m->handlerMember;
-  cpp.returnType = m->role == MethodRole::Iinit ? "Atom" : cppType(m->returnType, m->scope);
+  cpp.returnType = m->role == MethodRole::kIinit ? "Atom" : cppType(m->returnType, m->scope);
   cpp.receiverType = receiverType(m);
   cpp.receiverKind = kindOfCppType(cpp.receiverType);
   for (auto& p : m->params) cpp.paramTypes.push_back(cppType(p.type, m->scope));
@@ -87,8 +87,8 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
   if (m->needActivation) {
     for (Slot& s : m->activation) {
       std::string b = builtinName(s.type, m->scope);
-      bool zero = !s.value || s.value->kind == ValueExpr::Null || s.value->kind == ValueExpr::False ||
-                  (s.value->kind == ValueExpr::Integer && s.value->integer == 0);
+      bool zero = !s.value || s.value->kind == ValueExpr::kNull || s.value->kind == ValueExpr::kFalse ||
+                  (s.value->kind == ValueExpr::kInteger && s.value->integer == 0);
       if (b == "*" || b == "Object" || b == "Number" || !zero) cpp.activationInit = true;
     }
     m->hasActivationInit = cpp.activationInit;
@@ -151,9 +151,9 @@ void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const 
 
 void Builder::writeMethodTrait(ByteWriter& w, Method* m) {
   NsValue ns = memberNs(m);
-  uint8_t kind = m->role == MethodRole::Getter   ? kTraitGetter
-                 : m->role == MethodRole::Setter ? kTraitSetter
-                                                 : kTraitMethod;
+  uint8_t kind = m->role == MethodRole::kGetter   ? kTraitGetter
+                 : m->role == MethodRole::kSetter ? kTraitSetter
+                                                  : kTraitMethod;
   uint32_t name = m_pools.qname(ns, m->name);
   if (!m->cppName.empty()) addMultiname(m->cppName, name, m->pos);
   uint8_t attrs = (m->attrs.isFinal ? kTraitFinal : 0) | (m->attrs.isOverride ? kTraitOverride : 0);
@@ -169,21 +169,21 @@ void Builder::checkDuplicates(const std::vector<Member>& members, bool classMemb
   std::map<std::pair<NsValue, std::string>, int> accessors;
   for (const Member& m : members) {
     switch (m.kind) {
-      case Member::SlotTrait:
+      case Member::kSlotTrait:
         checkUnique(seen, slotNs(m.slot, classMembers), m.slot->name, m.slot->pos);
         break;
-      case Member::ClassTrait:
+      case Member::kClassTrait:
         checkUnique(seen, classNs(m.cls), m.cls->name, m.cls->pos);
         break;
-      case Member::MethodTrait: {
+      case Member::kMethodTrait: {
         const Method* f = m.method;
         NsValue ns = memberNs(f);
-        if (f->role != MethodRole::Getter && f->role != MethodRole::Setter) {
+        if (f->role != MethodRole::kGetter && f->role != MethodRole::kSetter) {
           checkUnique(seen, ns, f->name, f->pos);
           break;
         }
         int& mask = accessors[{ns, f->name}];
-        int bit = f->role == MethodRole::Getter ? 1 : 2;
+        int bit = f->role == MethodRole::kGetter ? 1 : 2;
         if (mask & bit) fail(f->pos, "'" + f->name + "' has two " + (bit == 1 ? "getters" : "setters"));
         if (!mask) checkUnique(seen, ns, f->name, f->pos);
         mask |= bit;
@@ -211,13 +211,13 @@ void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool clas
   w.u30(uint32_t(members.size()));
   for (Member& m : members) {
     switch (m.kind) {
-      case Member::SlotTrait:
+      case Member::kSlotTrait:
         writeSlotTrait(w, m.slot, classMembers, automatic ? 0 : m.slot->slotId);
         break;
-      case Member::MethodTrait:
+      case Member::kMethodTrait:
         writeMethodTrait(w, m.method);
         break;
-      case Member::ClassTrait: {
+      case Member::kClassTrait: {
         Class* c = m.cls;
         NsValue ns = classNs(c);
         uint32_t name = m_pools.qname(ns, c->name);
@@ -241,7 +241,7 @@ void Builder::slotOffsets(std::vector<Member>& members, bool) { layoutSlots(slot
 std::vector<std::pair<std::string, std::string>> Builder::slotKinds(const std::vector<Member>& members) {
   std::vector<std::pair<std::string, std::string>> slots;
   for (const Member& m : members) {
-    if (m.kind == Member::SlotTrait)
+    if (m.kind == Member::kSlotTrait)
       slots.push_back({m.slot->cppName, m.slot->isNamespaceDecl
                                             ? "Atom"
                                             : kindOfCppType(cppType(m.slot->type, m.slot->scope))});
@@ -312,7 +312,8 @@ void Builder::nativeClass(Class* c) {
   if (n.classType.empty() && n.instanceType.empty())
     fail(c->nativeTag->pos, "[native] names cls, instance or both");
   auto hasSlots = [](const std::vector<Member>& list) {
-    return std::any_of(list.begin(), list.end(), [](const Member& m) { return m.kind == Member::SlotTrait; });
+    return std::any_of(list.begin(), list.end(),
+                       [](const Member& m) { return m.kind == Member::kSlotTrait; });
   };
   n.classHasSlots = !n.classType.empty() && hasSlots(c->classTraits);
   n.instanceHasSlots = !n.instanceType.empty() && hasSlots(c->instanceTraits);

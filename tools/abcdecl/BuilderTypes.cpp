@@ -67,11 +67,11 @@ std::string Builder::cppType(const TypeExpr& t, const Scope& scope) {
 
 std::string Builder::receiverType(const Method* m) {
   switch (m->role) {
-    case MethodRole::Closure:
+    case MethodRole::kClosure:
       return "Atom";
-    case MethodRole::Function:
-    case MethodRole::ScriptInit:
-    case MethodRole::Cinit:
+    case MethodRole::kFunction:
+    case MethodRole::kScriptInit:
+    case MethodRole::kCinit:
       return "ScriptObject*";
     default:
       break;
@@ -93,29 +93,29 @@ Builder::Encoded Builder::encodeValue(const ValueExpr& v, const TypeExpr& type, 
     fail(v.pos, "illegal default value for type " + type.text() + ": " + what);
   };
   switch (v.kind) {
-    case ValueExpr::Undefined:
+    case ValueExpr::kUndefined:
       if (b == "Object") return refuse("undefined");
       return {};
-    case ValueExpr::Null:
+    case ValueExpr::kNull:
       if (b == "Boolean" || b == "int" || b == "uint" || b == "Number") return refuse("null");
       return {kConstantNull, kConstantNull};
-    case ValueExpr::True:
-    case ValueExpr::False:
-      if (b != "Boolean" && !untyped) return refuse(v.kind == ValueExpr::True ? "true" : "false");
-      return v.kind == ValueExpr::True ? Encoded{kConstantTrue, kConstantTrue}
-                                       : Encoded{kConstantFalse, kConstantFalse};
-    case ValueExpr::String:
+    case ValueExpr::kTrue:
+    case ValueExpr::kFalse:
+      if (b != "Boolean" && !untyped) return refuse(v.kind == ValueExpr::kTrue ? "true" : "false");
+      return v.kind == ValueExpr::kTrue ? Encoded{kConstantTrue, kConstantTrue}
+                                        : Encoded{kConstantFalse, kConstantFalse};
+    case ValueExpr::kString:
       if (b != "String" && !untyped) return refuse("a string");
       return {kConstantUtf8, m_pools.stringIndex(v.text)};
-    case ValueExpr::Namespace:
+    case ValueExpr::kNamespace:
       if (b != "Namespace" && !untyped) return refuse("a namespace");
       {
         NsValue ns = resolveNsExpr(v.ns, scope);
         return {ns.kind, m_pools.namespaceIndex(ns)};
       }
-    case ValueExpr::Integer:
-    case ValueExpr::Double: {
-      bool integral = v.kind == ValueExpr::Integer;
+    case ValueExpr::kInteger:
+    case ValueExpr::kDouble: {
+      bool integral = v.kind == ValueExpr::kInteger;
       double d = integral ? double(v.integer) : v.number;
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.17g", d);

@@ -94,8 +94,9 @@ BuiltBlock escaped(const BuiltBlock& in) {
 }
 
 bool isGenerated(const MethodCpp& m) {
-  return m.body == BodyKind::GetSlot || m.body == BodyKind::SetSlot || m.body == BodyKind::StoreConstants ||
-         m.body == BodyKind::ConstructSuper || m.body == BodyKind::InitScript;
+  return m.body == BodyKind::kGetSlot || m.body == BodyKind::kSetSlot ||
+         m.body == BodyKind::kStoreConstants || m.body == BodyKind::kConstructSuper ||
+         m.body == BodyKind::kInitScript;
 }
 
 // The native-method row of a native with a handler: handler, adjustment 0,
@@ -106,10 +107,10 @@ std::string nativeRow(const MethodCpp& m, size_t index) {
   const std::string fn = "reinterpret_cast<AotFunction>(&Methods::" + m.cppName + ")";
   std::string handler = fn, thunk;
   switch (m.handler) {
-    case HandlerForm::Direct:
+    case HandlerForm::kDirect:
       thunk = "NativeThunkDirect<&Methods::" + m.cppName + ">::entry";
       break;
-    case HandlerForm::Member:
+    case HandlerForm::kMember:
       handler = "nullptr";
       thunk = "NativeMemberThunk<" + type + ", &" + m.handlerMember + ">::entry";
       break;
@@ -123,7 +124,7 @@ std::string nativeRow(const MethodCpp& m, size_t index) {
 
 bool hasBoundNative(const BuiltBlock& b) {
   for (auto& m : b.methods)
-    if (m.native && m.body != BodyKind::NoBody) return true;
+    if (m.native && m.body != BodyKind::kNoBody) return true;
   return false;
 }
 
@@ -168,7 +169,7 @@ std::string emitHeader(const BuiltBlock& block, const EmitOptions& opt) {
   for (auto& m : b.methods) {
     if (!hasFunction(m)) continue;
     o << "    static type::" << m.cppName << " " << m.cppName << ";";
-    if (m.body == BodyKind::NoBody) o << "   // no body yet: bound to the no-body stub";
+    if (m.body == BodyKind::kNoBody) o << "   // no body yet: bound to the no-body stub";
     else if (isGenerated(m) && m.temporary) o << "   // generated, temporary";
     else if (isGenerated(m)) o << "   // generated";
     else if (m.native) o << "   // native";
@@ -247,20 +248,20 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     o << m.returnType << " Methods::" << m.cppName << "(MethodEnv* env, " << m.receiverType << " self";
     for (size_t i = 0; i < m.paramTypes.size(); ++i) {
       o << ", " << m.paramTypes[i];
-      if (m.body == BodyKind::SetSlot) o << " p" << i;
+      if (m.body == BodyKind::kSetSlot) o << " p" << i;
     }
     o << ") {\n";
     switch (m.body) {
-      case BodyKind::GetSlot:
+      case BodyKind::kGetSlot:
         o << "    return AotNativeValue<" << m.returnType << ">::fromWord(aotMechanicalGetSlot(env, " << self
           << ", " << m.slotId << ", AotNativeKind::" << m.slotKind << "));\n";
         break;
-      case BodyKind::SetSlot:
+      case BodyKind::kSetSlot:
         o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::" << m.slotKind
           << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
         if (m.returnType != "void") o << "    return kAtomUndefined;\n";
         break;
-      case BodyKind::StoreConstants:
+      case BodyKind::kStoreConstants:
         if (m.constants.empty()) {
           o << "    return aotMechanicalStoreConstants(env, self, nullptr, 0);\n";
           break;
@@ -272,11 +273,11 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
         o << "    };\n    return aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size()
           << ");\n";
         break;
-      case BodyKind::ConstructSuper:
+      case BodyKind::kConstructSuper:
         o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::" << m.receiverKind
           << ");\n";
         break;
-      case BodyKind::InitScript:
+      case BodyKind::kInitScript:
         if (m.scriptClasses.empty()) {
           o << "    return aotMechanicalInitScript(env, self, nullptr, 0);\n";
           break;
@@ -294,7 +295,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
 
   // Every bound function has exactly the declared type.
   for (auto& m : b.methods)
-    if (hasFunction(m) && m.body != BodyKind::NoBody)
+    if (hasFunction(m) && m.body != BodyKind::kNoBody)
       o << "static_assert(std::is_same_v<decltype(&Methods::" << m.cppName << "), type::" << m.cppName
         << "*>);\n";
 
@@ -303,7 +304,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     const MethodCpp& m = b.methods[i];
     o << "    ";
     if (!hasFunction(m) || m.native) o << "{nullptr, nullptr}";
-    else if (m.body == BodyKind::NoBody) o << "kAotNoBodyEntry";
+    else if (m.body == BodyKind::kNoBody) o << "kAotNoBodyEntry";
     else o << bound(m);
     o << ",   // " << i << " " << commentText(m.display) << "\n";
   }
@@ -323,7 +324,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
   for (size_t i = 0; i < b.methods.size(); ++i) {
     const MethodCpp& m = b.methods[i];
     if (!m.native) continue;
-    if (m.body == BodyKind::NoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
+    if (m.body == BodyKind::kNoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
     else o << nativeRow(m, i);
   }
   o << "    {nullptr, 0, nullptr, -1},\n};\n\n";

@@ -28,21 +28,21 @@ bool isDirectiveTag(const std::string& name) { return kDirectiveTags.count(name)
 
 std::string_view targetName(Target t) {
   switch (t) {
-    case Target::Method:
+    case Target::kMethod:
       return "a method";
-    case Target::Closure:
+    case Target::kClosure:
       return "a closure";
-    case Target::Constructor:
+    case Target::kConstructor:
       return "a constructor";
-    case Target::Accessor:
+    case Target::kAccessor:
       return "a getter or setter";
-    case Target::Slot:
+    case Target::kSlot:
       return "a variable or constant";
-    case Target::Class:
+    case Target::kClass:
       return "a class";
-    case Target::Interface:
+    case Target::kInterface:
       return "an interface";
-    case Target::NamespaceDecl:
+    case Target::kNamespaceDecl:
       return "a namespace declaration";
   }
   return "a definition";
@@ -76,7 +76,7 @@ void Parser::parseFile(const std::string& path) {
   m_fileNoBody = false;
   m_pendingImplicitScript = true;
   bool firstItem = true;
-  while (!at(Tok::End)) {
+  while (!at(Tok::kEnd)) {
     std::vector<Tag> tags = parseTags();
     std::vector<Tag> attached;
     bool initScript = false, writtenInit = false;
@@ -86,12 +86,12 @@ void Parser::parseFile(const std::string& path) {
       } else if (t.name == "InitScript" && attached.empty()) {
         if (!t.items.empty()) fail(t.pos, "[InitScript] takes no arguments");
         initScript = true;
-      } else if (t.name == "Body" && attached.empty() && (peekIs("package") || at(Tok::End))) {
+      } else if (t.name == "Body" && attached.empty() && (peekIs("package") || at(Tok::kEnd))) {
         if (!t.items.empty()) fail(t.pos, "[Body] takes no arguments");
         writtenInit = true;
       } else if (t.name == "Name" || t.name == "String") {
         freeStanding(t, topScope());
-      } else if (t.name == "NoBody" && attached.empty() && (peekIs("package") || at(Tok::End))) {
+      } else if (t.name == "NoBody" && attached.empty() && (peekIs("package") || at(Tok::kEnd))) {
         m_fileNoBody = true;
         if (m_script) m_script->noBody = true;
       } else {
@@ -106,7 +106,7 @@ void Parser::parseFile(const std::string& path) {
       if (m_script->initScript && m_script->writtenInit)
         fail(tags.front().pos, "a script initializer is either [InitScript] or [Body], not both");
     }
-    if (at(Tok::End)) {
+    if (at(Tok::kEnd)) {
       if (!attached.empty())
         fail(attached.front().pos, "[" + attached.front().name + "] is not followed by a definition");
       break;
@@ -118,7 +118,7 @@ void Parser::parseFile(const std::string& path) {
       packageBlock();
     } else {
       // A definition outside the package block: private to its script.
-      definition(topScope(), attached, Access::Private);
+      definition(topScope(), attached, Access::kPrivate);
     }
   }
   if (!m_file.assertions.empty())
@@ -133,7 +133,7 @@ const Token& Parser::tok(size_t k) const {
 
 bool Parser::peekIs(std::string_view s, size_t k) const {
   const Token& t = tok(k);
-  return (t.kind == Tok::Ident || t.kind == Tok::Punct) && t.text == s;
+  return (t.kind == Tok::kIdent || t.kind == Tok::kPunct) && t.text == s;
 }
 
 const Token& Parser::next() {
@@ -149,11 +149,11 @@ void Parser::expect(std::string_view s) {
 
 std::string Parser::describe(const Token& t) {
   switch (t.kind) {
-    case Tok::End:
+    case Tok::kEnd:
       return "the end of the file";
-    case Tok::String:
+    case Tok::kString:
       return "a string";
-    case Tok::Number:
+    case Tok::kNumber:
       return "'" + t.text + "'";
     default:
       return "'" + t.text + "'";
@@ -161,13 +161,13 @@ std::string Parser::describe(const Token& t) {
 }
 
 std::string Parser::ident(std::string_view what) {
-  if (!at(Tok::Ident)) fail(pos(), "expected " + std::string(what) + " but found " + describe(tok()));
+  if (!at(Tok::kIdent)) fail(pos(), "expected " + std::string(what) + " but found " + describe(tok()));
   return next().text;
 }
 
 std::string Parser::dottedName(std::string_view what) {
   std::string n = ident(what);
-  while (peekIs(".") && tok(1).kind == Tok::Ident) {
+  while (peekIs(".") && tok(1).kind == Tok::kIdent) {
     next();
     n += "." + next().text;
   }
@@ -227,13 +227,13 @@ void Parser::openScript(const SourcePos& where) {
 
 void Parser::closeScript() {
   if (!m_script) return;
-  Method* init = newMethod(MethodRole::ScriptInit, m_script->pos);
+  Method* init = newMethod(MethodRole::kScriptInit, m_script->pos);
   init->script = m_script;
   init->name = "";
-  if (m_script->noBody) init->body = BodyKind::NoBody;
-  if (m_script->initScript) init->body = BodyKind::InitScript;
+  if (m_script->noBody) init->body = BodyKind::kNoBody;
+  if (m_script->initScript) init->body = BodyKind::kInitScript;
   if (m_script->writtenInit) {
-    init->body = BodyKind::Hand;
+    init->body = BodyKind::kHand;
     init->writtenBody = true;
   }
   m_script->init = init;
@@ -275,15 +275,15 @@ std::vector<Tag> Parser::parseTags() {
       next();
       while (!peekIs(")")) {
         std::string key;
-        if (at(Tok::Ident) && peekIs("=", 1)) {
+        if (at(Tok::kIdent) && peekIs("=", 1)) {
           key = next().text;
           next();
         }
         std::string value;
-        if (peekIs("-") && tok(1).kind == Tok::Number) {
+        if (peekIs("-") && tok(1).kind == Tok::kNumber) {
           next();
           value = "-" + next().text;
-        } else if (at(Tok::String) || at(Tok::Number) || at(Tok::Ident)) {
+        } else if (at(Tok::kString) || at(Tok::kNumber) || at(Tok::kIdent)) {
           value = next().text;
         } else {
           fail(pos(), "expected a tag value but found " + describe(tok()));
@@ -361,7 +361,7 @@ NameText parseNameText(const std::string& text, const SourcePos& pos) {
   // "ns::name" when a "::" follows the first word (or its argument).
   LexedFile probe = lexText(text, pos);
   bool qualified = std::any_of(probe.tokens.begin(), probe.tokens.end(),
-                               [](const Token& t) { return t.kind == Tok::Punct && t.text == "::"; });
+                               [](const Token& t) { return t.kind == Tok::kPunct && t.text == "::"; });
   if (qualified) {
     n.ns = parser.nsExpr();
     if (!parser.atPunct("::")) fail(pos, "'" + text + "' is not a name");

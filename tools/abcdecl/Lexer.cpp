@@ -83,7 +83,7 @@ class Scanner {
       else if (c == '"' || c == '\'') string(c);
       else punct();
     }
-    m_out.tokens.push_back({Tok::End, "", m_line});
+    m_out.tokens.push_back({Tok::kEnd, "", m_line});
   }
 
  private:
@@ -132,7 +132,7 @@ class Scanner {
   void ident() {
     size_t b = m_pos;
     while (m_pos < m_text.size() && isIdentPart(m_text[m_pos])) ++m_pos;
-    m_out.tokens.push_back({Tok::Ident, std::string(m_text.substr(b, m_pos - b)), m_line});
+    m_out.tokens.push_back({Tok::kIdent, std::string(m_text.substr(b, m_pos - b)), m_line});
   }
 
   void number() {
@@ -157,7 +157,7 @@ class Scanner {
       }
     }
     if (m_pos < m_text.size() && isIdentPart(m_text[m_pos])) fail(here(), "malformed number");
-    m_out.tokens.push_back({Tok::Number, std::string(m_text.substr(b, m_pos - b)), m_line});
+    m_out.tokens.push_back({Tok::kNumber, std::string(m_text.substr(b, m_pos - b)), m_line});
   }
 
   uint32_t hexDigits(int count) {
@@ -234,14 +234,14 @@ class Scanner {
           fail(here(), std::string("unknown escape '\\") + e + "' in string literal");
       }
     }
-    m_out.tokens.push_back({Tok::String, text, startLine});
+    m_out.tokens.push_back({Tok::kString, text, startLine});
   }
 
   void punct() {
     static constexpr std::string_view kMulti[] = {"...", "::", ".<"};
     for (std::string_view m : kMulti) {
       if (m_text.substr(m_pos, m.size()) == m) {
-        m_out.tokens.push_back({Tok::Punct, std::string(m), m_line});
+        m_out.tokens.push_back({Tok::kPunct, std::string(m), m_line});
         m_pos += m.size();
         return;
       }
@@ -249,7 +249,7 @@ class Scanner {
     char c = m_text[m_pos];
     if (std::string_view("{}()[];,:.=*<>-@").find(c) == std::string_view::npos)
       fail(here(), std::string("unexpected character '") + c + "'");
-    m_out.tokens.push_back({Tok::Punct, std::string(1, c), m_line});
+    m_out.tokens.push_back({Tok::kPunct, std::string(1, c), m_line});
     ++m_pos;
   }
 

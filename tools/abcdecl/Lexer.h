@@ -14,10 +14,10 @@
 
 namespace abcdecl {
 
-enum class Tok { Ident, Number, String, Punct, End };
+enum class Tok { kIdent, kNumber, kString, kPunct, kEnd };
 
 struct Token {
-  Tok kind = Tok::End;
+  Tok kind = Tok::kEnd;
   std::string text;  // identifier, punctuation, literal text (strings decoded)
   int line = 0;
 };

@@ -20,7 +20,7 @@ namespace abcdecl {
 
 // What kind of definition a directive is attached to, for the checks of where
 // each directive may appear.
-enum class Target { Method, Closure, Constructor, Accessor, Slot, Class, Interface, NamespaceDecl };
+enum class Target { kMethod, kClosure, kConstructor, kAccessor, kSlot, kClass, kInterface, kNamespaceDecl };
 
 std::string_view targetName(Target t);
 // Whether a tag is one of the directives (consumed, never emitted).
@@ -110,7 +110,7 @@ class Parser {
   NsExpr nsExpr();
   ValueExpr value();
   void useTokens(LexedFile f);
-  bool atEnd() const { return at(Tok::End); }
+  bool atEnd() const { return at(Tok::kEnd); }
   bool atPunct(std::string_view s) const { return peekIs(s); }
   void skip() { next(); }
 

@@ -22,11 +22,11 @@ void Parser::packageBlock() {
   auto pkg = std::make_shared<PackageScope>();
   pkg->file = m_file.path;
   pkg->script = m_script;
-  if (at(Tok::Ident)) pkg->package = dottedName("a package name");
+  if (at(Tok::kIdent)) pkg->package = dottedName("a package name");
   expect("{");
   Scope scope{pkg, nullptr};
   while (!peekIs("}")) {
-    if (at(Tok::End)) fail(pos(), "the package block is not closed");
+    if (at(Tok::kEnd)) fail(pos(), "the package block is not closed");
     std::vector<Tag> tags = parseTags();
     std::vector<Tag> attached;
     for (Tag& t : tags) {
@@ -63,7 +63,7 @@ void Parser::packageBlock() {
       expect(";");
       continue;
     }
-    definition(scope, attached, Access::Internal);
+    definition(scope, attached, Access::kInternal);
   }
   expect("}");
 }
@@ -77,18 +77,18 @@ Attrs Parser::attributes() {
     a.access = acc;
     a.userNs = user;
   };
-  while (at(Tok::Ident) && !kKeywords.count(tok().text)) {
+  while (at(Tok::kIdent) && !kKeywords.count(tok().text)) {
     const std::string& w = tok().text;
-    if (w == "public") setAccess(Access::Public);
-    else if (w == "private") setAccess(Access::Private);
-    else if (w == "protected") setAccess(Access::Protected);
-    else if (w == "internal") setAccess(Access::Internal);
+    if (w == "public") setAccess(Access::kPublic);
+    else if (w == "private") setAccess(Access::kPrivate);
+    else if (w == "protected") setAccess(Access::kProtected);
+    else if (w == "internal") setAccess(Access::kInternal);
     else if (w == "static") a.isStatic = true;
     else if (w == "final") a.isFinal = true;
     else if (w == "override") a.isOverride = true;
     else if (w == "native") a.isNative = true;
     else if (w == "dynamic") a.isDynamic = true;
-    else if (tok(1).kind == Tok::Ident) setAccess(Access::User, w);
+    else if (tok(1).kind == Tok::kIdent) setAccess(Access::kUser, w);
     else fail(pos(), "unexpected '" + w + "'");
     next();
   }
@@ -98,21 +98,21 @@ Attrs Parser::attributes() {
 void Parser::definition(const Scope& scope, std::vector<Tag>& tags, Access defaultAccess) {
   SourcePos start = pos();
   Attrs a = attributes();
-  if (a.access == Access::Default) a.access = defaultAccess;
-  if (a.access == Access::Protected) fail(start, "protected belongs to class members");
+  if (a.access == Access::kDefault) a.access = defaultAccess;
+  if (a.access == Access::kProtected) fail(start, "protected belongs to class members");
   if (a.isStatic || a.isOverride) fail(start, "static and override belong to class members");
   if (peekIs("class") || peekIs("interface")) {
     classDecl(scope, a, tags);
   } else if (peekIs("function")) {
     Method* m = function(scope, a, tags, nullptr);
-    if (m->role != MethodRole::Closure)
-      scope.pkg->script->traits.push_back({Member::MethodTrait, nullptr, m, nullptr});
+    if (m->role != MethodRole::kClosure)
+      scope.pkg->script->traits.push_back({Member::kMethodTrait, nullptr, m, nullptr});
   } else if (peekIs("var") || peekIs("const")) {
     Slot* s = slotDecl(scope, a, tags);
-    scope.pkg->script->traits.push_back({Member::SlotTrait, s, nullptr, nullptr});
+    scope.pkg->script->traits.push_back({Member::kSlotTrait, s, nullptr, nullptr});
   } else if (peekIs("namespace")) {
     Slot* s = namespaceDecl(scope, a, tags);
-    scope.pkg->script->traits.push_back({Member::SlotTrait, s, nullptr, nullptr});
+    scope.pkg->script->traits.push_back({Member::kSlotTrait, s, nullptr, nullptr});
   } else {
     fail(pos(), "expected a definition but found " + describe(tok()));
   }
@@ -137,7 +137,7 @@ void Parser::classDecl(const Scope& outer, const Attrs& a, std::vector<Tag>& tag
   c->scope = Scope{outer.pkg, c};
   c->privateId = m_block.nextPrivateId++;
   bool classNoBody = m_fileNoBody;
-  Target target = c->isInterface ? Target::Interface : Target::Class;
+  Target target = c->isInterface ? Target::kInterface : Target::kClass;
   c->metadata = directives(tags, target, [&](const Tag& t) {
     if (t.name == "Slot") c->explicitSlot = tagNumber(t);
     else if (t.name == "ClassId") c->explicitNumber = tagNumber(t);
@@ -180,25 +180,25 @@ void Parser::classDecl(const Scope& outer, const Attrs& a, std::vector<Tag>& tag
   }
   m_block.classes.push_back(c);
   // The static initializer is the first method of its class.
-  c->cinit = newMethod(MethodRole::Cinit, c->pos);
+  c->cinit = newMethod(MethodRole::kCinit, c->pos);
   c->cinit->cls = c;
   c->cinit->scope = c->scope;
   c->cinit->attrs.isStatic = true;
-  if (classNoBody) c->cinit->body = BodyKind::NoBody;
+  if (classNoBody) c->cinit->body = BodyKind::kNoBody;
   if (c->writtenCinit) {
     if (c->storeConstants)
       fail(c->pos, "a static initializer is either [StoreConstants] or [Body], not both");
-    c->cinit->body = BodyKind::Hand;
+    c->cinit->body = BodyKind::kHand;
     c->cinit->writtenBody = true;
   }
   if (c->storeConstants) {
-    c->cinit->body = BodyKind::StoreConstants;
+    c->cinit->body = BodyKind::kStoreConstants;
     c->cinit->temporaryBody = c->storeConstantsTemporary;
   }
   checkAssertion(c->cinit, classLine);
   expect("{");
   while (!peekIs("}")) {
-    if (at(Tok::End)) fail(pos(), "the class body is not closed");
+    if (at(Tok::kEnd)) fail(pos(), "the class body is not closed");
     std::vector<Tag> mtags = parseTags();
     std::vector<Tag> attached;
     for (Tag& t : mtags) {
@@ -216,27 +216,27 @@ void Parser::classDecl(const Scope& outer, const Attrs& a, std::vector<Tag>& tag
   expect("}");
   if (!c->iinit) {
     // No declared constructor: the implicit one closes the class.
-    c->iinit = newMethod(MethodRole::Iinit, {m_file.path, closeLine});
+    c->iinit = newMethod(MethodRole::kIinit, {m_file.path, closeLine});
     c->iinit->cls = c;
     c->iinit->scope = c->scope;
     c->iinit->name = c->name;
-    if (classNoBody) c->iinit->body = BodyKind::NoBody;
+    if (classNoBody) c->iinit->body = BodyKind::kNoBody;
     if (c->constructSuper) {
-      c->iinit->body = BodyKind::ConstructSuper;
+      c->iinit->body = BodyKind::kConstructSuper;
       c->iinit->temporaryBody = c->constructSuperTemporary;
     }
     checkAssertion(c->iinit, closeLine);
   }
-  m_script->traits.push_back({Member::ClassTrait, nullptr, nullptr, c});
+  m_script->traits.push_back({Member::kClassTrait, nullptr, nullptr, c});
 }
 
 void Parser::handlerTag(Method* m, const Tag& t) {
   const std::string* member = t.find("member");
   const std::string* form = t.positional(0);
-  if (t.items.empty()) m->handler = HandlerForm::Plain;
-  else if (t.items.size() == 1 && form && *form == "direct") m->handler = HandlerForm::Direct;
+  if (t.items.empty()) m->handler = HandlerForm::kPlain;
+  else if (t.items.size() == 1 && form && *form == "direct") m->handler = HandlerForm::kDirect;
   else if (t.items.size() == 1 && member && member->find("::") != std::string::npos) {
-    m->handler = HandlerForm::Member;
+    m->handler = HandlerForm::kMember;
     m->handlerMember = *member;
   } else fail(t.pos, "[Handler] takes no argument, direct, or member=\"Type::function\"");
 }
@@ -246,19 +246,20 @@ void Parser::member(Class* c, std::vector<Tag>& tags, bool classNoBody) {
   Attrs a = attributes();
   if (a.isDynamic) fail(start, "dynamic belongs to classes");
   if (c->isInterface &&
-      (a.access != Access::Default || a.isStatic || a.isFinal || a.isOverride || a.isNative))
+      (a.access != Access::kDefault || a.isStatic || a.isFinal || a.isOverride || a.isNative))
     fail(start, "interface methods take no attributes");
-  if (a.access == Access::Default) a.access = Access::Internal;
+  if (a.access == Access::kDefault) a.access = Access::kInternal;
   if (peekIs("function")) {
     Method* m = function(c->scope, a, tags, c);
-    if (classNoBody && !m->boundDespiteNoBody() && (m->body == BodyKind::Hand || m->body == BodyKind::Native))
-      m->body = BodyKind::NoBody;
-    if (m->role == MethodRole::Closure || m->role == MethodRole::Iinit) return;
-    (a.isStatic ? c->classTraits : c->instanceTraits).push_back({Member::MethodTrait, nullptr, m, nullptr});
+    if (classNoBody && !m->boundDespiteNoBody() &&
+        (m->body == BodyKind::kHand || m->body == BodyKind::kNative))
+      m->body = BodyKind::kNoBody;
+    if (m->role == MethodRole::kClosure || m->role == MethodRole::kIinit) return;
+    (a.isStatic ? c->classTraits : c->instanceTraits).push_back({Member::kMethodTrait, nullptr, m, nullptr});
   } else if (peekIs("var") || peekIs("const")) {
     if (c->isInterface) fail(start, "an interface declares no variables");
     Slot* s = slotDecl(c->scope, a, tags);
-    (a.isStatic ? c->classTraits : c->instanceTraits).push_back({Member::SlotTrait, s, nullptr, nullptr});
+    (a.isStatic ? c->classTraits : c->instanceTraits).push_back({Member::kSlotTrait, s, nullptr, nullptr});
   } else {
     fail(pos(), "expected a member declaration but found " + describe(tok()));
   }
@@ -269,43 +270,43 @@ Method* Parser::function(const Scope& scope, const Attrs& a, std::vector<Tag>& t
   SourcePos start = pos();
   expect("function");
   bool isClosure = std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return t.name == "Closure"; });
-  MethodRole role = c ? MethodRole::Method : MethodRole::Function;
-  if ((peekIs("get") || peekIs("set")) && tok(1).kind == Tok::Ident) {
-    role = tok().text == "get" ? MethodRole::Getter : MethodRole::Setter;
+  MethodRole role = c ? MethodRole::kMethod : MethodRole::kFunction;
+  if ((peekIs("get") || peekIs("set")) && tok(1).kind == Tok::kIdent) {
+    role = tok().text == "get" ? MethodRole::kGetter : MethodRole::kSetter;
     next();
   }
   std::string name;
-  if (at(Tok::Ident)) name = next().text;
+  if (at(Tok::kIdent)) name = next().text;
   else if (!isClosure) fail(pos(), "expected a function name but found " + describe(tok()));
-  bool isCtor = c && !isClosure && role == MethodRole::Method && name == c->name;
+  bool isCtor = c && !isClosure && role == MethodRole::kMethod && name == c->name;
   if (isClosure) {
-    if (role == MethodRole::Getter || role == MethodRole::Setter)
+    if (role == MethodRole::kGetter || role == MethodRole::kSetter)
       fail(start, "a closure cannot be a getter or setter");
-    role = MethodRole::Closure;
+    role = MethodRole::kClosure;
   }
   if (isCtor) {
     if (c->isInterface) fail(start, "an interface has no constructor");
     if (c->iinit) fail(start, "a second constructor for " + c->name);
-    role = MethodRole::Iinit;
+    role = MethodRole::kIinit;
   }
   Method* m = newMethod(role, start);
   m->name = name;
   m->attrs = a;
   m->cls = c;
   m->scope = scope;
-  if (a.isNative) m->body = BodyKind::Native;
-  if (c && c->isInterface && role != MethodRole::Iinit) m->body = BodyKind::Abstract;
+  if (a.isNative) m->body = BodyKind::kNative;
+  if (c && c->isInterface && role != MethodRole::kIinit) m->body = BodyKind::kAbstract;
   if (isCtor) {
     c->iinit = m;
     if (c->constructSuper) {
-      m->body = BodyKind::ConstructSuper;
+      m->body = BodyKind::kConstructSuper;
       m->temporaryBody = c->constructSuperTemporary;
     }
   }
-  Target target = role == MethodRole::Closure                                  ? Target::Closure
-                  : role == MethodRole::Iinit                                  ? Target::Constructor
-                  : (role == MethodRole::Getter || role == MethodRole::Setter) ? Target::Accessor
-                                                                               : Target::Method;
+  Target target = role == MethodRole::kClosure                                   ? Target::kClosure
+                  : role == MethodRole::kIinit                                   ? Target::kConstructor
+                  : (role == MethodRole::kGetter || role == MethodRole::kSetter) ? Target::kAccessor
+                                                                                 : Target::kMethod;
   bool noBody = m_fileNoBody;
   m->metadata = directives(tags, target, [&](const Tag& t) {
     if (t.name == "NeedArguments") m->needArguments = true;
@@ -315,50 +316,50 @@ Method* Parser::function(const Scope& scope, const Attrs& a, std::vector<Tag>& t
     else if (t.name == "ParamNames") m->paramNames = true;
     else if (t.name == "NoBody") noBody = true;
     else if (t.name == "CppName") m->cppOverride = tagText(t);
-    else if (t.name == "ApiVersion" && target != Target::Closure && target != Target::Constructor)
+    else if (t.name == "ApiVersion" && target != Target::kClosure && target != Target::kConstructor)
       m->apiVersion = tagNumber(t);
-    else if (t.name == "Closure" && target == Target::Closure) {
+    else if (t.name == "Closure" && target == Target::kClosure) {
       if (const std::string* n = t.positional(0)) m->name = *n;
       else if (const std::string* n2 = t.find("name")) m->name = *n2;
     } else if (t.name == "Handler" && a.isNative) {
       handlerTag(m, t);
     } else if (t.name == "Body" && !a.isNative && t.items.empty()) {
       m->writtenBody = true;
-    } else if (t.name == "ConstructSuper" && target == Target::Constructor) {
-      m->body = BodyKind::ConstructSuper;
+    } else if (t.name == "ConstructSuper" && target == Target::kConstructor) {
+      m->body = BodyKind::kConstructSuper;
       m->temporaryBody = temporaryFlag(t);
-    } else if ((t.name == "GetSlot" && role == MethodRole::Getter) ||
-               (t.name == "SetSlot" && role == MethodRole::Setter)) {
-      m->body = role == MethodRole::Getter ? BodyKind::GetSlot : BodyKind::SetSlot;
+    } else if ((t.name == "GetSlot" && role == MethodRole::kGetter) ||
+               (t.name == "SetSlot" && role == MethodRole::kSetter)) {
+      m->body = role == MethodRole::kGetter ? BodyKind::kGetSlot : BodyKind::kSetSlot;
       m->mechanicalSlot = tagText(t);
     } else return false;
     return true;
   });
-  if (noBody && !m->boundDespiteNoBody() && (m->body == BodyKind::Hand || m->body == BodyKind::Native))
-    m->body = BodyKind::NoBody;
-  if (role == MethodRole::Closure && !m->metadata.empty())
+  if (noBody && !m->boundDespiteNoBody() && (m->body == BodyKind::kHand || m->body == BodyKind::kNative))
+    m->body = BodyKind::kNoBody;
+  if (role == MethodRole::kClosure && !m->metadata.empty())
     fail(m->metadata.front().pos, "metadata on a closure has no trait to carry it");
-  if (role == MethodRole::Iinit && !m->metadata.empty())
+  if (role == MethodRole::kIinit && !m->metadata.empty())
     fail(m->metadata.front().pos, "metadata on a constructor has no trait to carry it");
-  if (a.isNative && m->body != BodyKind::Native && m->body != BodyKind::NoBody)
+  if (a.isNative && m->body != BodyKind::kNative && m->body != BodyKind::kNoBody)
     fail(start, "a native method has no generated body");
   checkAssertion(m, line);
   parameters(m);
   if (peekIs(":")) {
     next();
-    if (role == MethodRole::Iinit) fail(pos(), "a constructor declares no result type");
+    if (role == MethodRole::kIinit) fail(pos(), "a constructor declares no result type");
     m->returnType = type(true);
   }
   if (peekIs("{")) {
     if (!m->needActivation) fail(pos(), "only a [NeedActivation] method may list activation slots in braces");
     next();
     while (!peekIs("}")) {
-      if (at(Tok::End)) fail(pos(), "the activation slot list is not closed");
+      if (at(Tok::kEnd)) fail(pos(), "the activation slot list is not closed");
       std::vector<Tag> stags = parseTags();
       Attrs sa = attributes();
-      if (sa.access == Access::Default) sa.access = Access::Internal;
+      if (sa.access == Access::kDefault) sa.access = Access::kInternal;
       if (sa.isStatic || sa.isFinal || sa.isOverride || sa.isNative || sa.isDynamic ||
-          sa.access == Access::Protected)
+          sa.access == Access::kProtected)
         fail(pos(), "activation slots take only an access attribute");
       if (!peekIs("var") && !peekIs("const")) fail(pos(), "an activation declares only var and const slots");
       Slot* s = slotDecl(scope, sa, stags);
@@ -444,7 +445,7 @@ Slot* Parser::slotDecl(const Scope& scope, const Attrs& a, std::vector<Tag>& tag
     s->value = value();
   }
   expect(";");
-  slotDirectives(s, tags, Target::Slot);
+  slotDirectives(s, tags, Target::kSlot);
   return s;
 }
 
@@ -457,14 +458,14 @@ Slot* Parser::namespaceDecl(const Scope& scope, const Attrs& a, std::vector<Tag>
   s->name = ident("a namespace name");
   if (peekIs("=")) {
     next();
-    if (!at(Tok::String)) fail(pos(), "a namespace is declared with its URI as a string");
+    if (!at(Tok::kString)) fail(pos(), "a namespace is declared with its URI as a string");
     s->namespaceUri = next().text;
   } else {
     // No URI given: the namespace is named after its package and name.
     s->namespaceUri = (scope.pkg->package.empty() ? "" : scope.pkg->package + ":") + s->name;
   }
   expect(";");
-  slotDirectives(s, tags, Target::NamespaceDecl);
+  slotDirectives(s, tags, Target::kNamespaceDecl);
   return s;
 }
 

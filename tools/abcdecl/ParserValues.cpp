@@ -32,28 +32,28 @@ NsExpr Parser::nsExpr() {
   n.pos = pos();
   std::string w = ident("a namespace");
   static const std::pair<const char*, NsExpr::Kind> words[] = {
-      {"public", NsExpr::Public},       {"internal", NsExpr::Internal},
-      {"protected", NsExpr::Protected}, {"staticprotected", NsExpr::StaticProtected},
-      {"private", NsExpr::Private},     {"explicit", NsExpr::Explicit},
-      {"namespace", NsExpr::Literal}};
-  n.kind = NsExpr::Named;
+      {"public", NsExpr::kPublic},       {"internal", NsExpr::kInternal},
+      {"protected", NsExpr::kProtected}, {"staticprotected", NsExpr::kStaticProtected},
+      {"private", NsExpr::kPrivate},     {"explicit", NsExpr::kExplicit},
+      {"namespace", NsExpr::kLiteral}};
+  n.kind = NsExpr::kNamed;
   for (auto& [word, kind] : words)
     if (w == word) n.kind = kind;
-  if (n.kind == NsExpr::Named) {
+  if (n.kind == NsExpr::kNamed) {
     n.arg = w;
     n.hasArg = true;
     return n;
   }
   if (peekIs("(")) {
     next();
-    if (!at(Tok::String)) fail(pos(), "a namespace argument is a string");
+    if (!at(Tok::kString)) fail(pos(), "a namespace argument is a string");
     n.arg = next().text;
     n.hasArg = true;
     expect(")");
   }
-  if ((n.kind == NsExpr::Explicit || n.kind == NsExpr::Literal) && !n.hasArg)
+  if ((n.kind == NsExpr::kExplicit || n.kind == NsExpr::kLiteral) && !n.hasArg)
     fail(n.pos, w + "(...) needs its URI");
-  if (n.kind == NsExpr::Private && n.hasArg) fail(n.pos, "private takes no argument");
+  if (n.kind == NsExpr::kPrivate && n.hasArg) fail(n.pos, "private takes no argument");
   return n;
 }
 
@@ -65,57 +65,57 @@ ValueExpr Parser::value() {
     next();
     negative = true;
   }
-  if (at(Tok::Number)) {
+  if (at(Tok::kNumber)) {
     std::string text = next().text;
     bool hex = text.size() > 2 && (text[1] == 'x' || text[1] == 'X');
     bool isDouble = !hex && text.find_first_of(".eE") != std::string::npos;
     if (isDouble) {
-      v.kind = ValueExpr::Double;
+      v.kind = ValueExpr::kDouble;
       v.number = std::strtod(text.c_str(), nullptr);
     } else {
       unsigned long long n = std::strtoull(text.c_str(), nullptr, hex ? 16 : 10);
       if (n > (1ull << 53)) {
-        v.kind = ValueExpr::Double;
+        v.kind = ValueExpr::kDouble;
         v.number = double(n);
       } else {
-        v.kind = ValueExpr::Integer;
+        v.kind = ValueExpr::kInteger;
         v.integer = int64_t(n);
       }
     }
     if (negative) {
       v.integer = -v.integer;
       v.number = -v.number;
-      if (v.kind == ValueExpr::Integer && v.integer == 0) {
-        v.kind = ValueExpr::Double;  // -0 is a Number, not an int
+      if (v.kind == ValueExpr::kInteger && v.integer == 0) {
+        v.kind = ValueExpr::kDouble;  // -0 is a Number, not an int
         v.number = -0.0;
       }
     }
     return v;
   }
-  if (at(Tok::String)) {
+  if (at(Tok::kString)) {
     if (negative) fail(v.pos, "a string cannot be negated");
-    v.kind = ValueExpr::String;
+    v.kind = ValueExpr::kString;
     v.text = next().text;
     return v;
   }
-  if (!at(Tok::Ident)) fail(pos(), "expected a constant value but found " + describe(tok()));
+  if (!at(Tok::kIdent)) fail(pos(), "expected a constant value but found " + describe(tok()));
   std::string w = tok().text;
   if (w == "NaN" || w == "Infinity") {
     next();
-    v.kind = ValueExpr::Double;
+    v.kind = ValueExpr::kDouble;
     v.number = w == "NaN" ? std::nan("") : (negative ? -HUGE_VAL : HUGE_VAL);
     return v;
   }
   if (negative) fail(v.pos, "only numbers can be negated");
   if (w == "true" || w == "false" || w == "null" || w == "undefined") {
     next();
-    v.kind = w == "true"    ? ValueExpr::True
-             : w == "false" ? ValueExpr::False
-             : w == "null"  ? ValueExpr::Null
-                            : ValueExpr::Undefined;
+    v.kind = w == "true"    ? ValueExpr::kTrue
+             : w == "false" ? ValueExpr::kFalse
+             : w == "null"  ? ValueExpr::kNull
+                            : ValueExpr::kUndefined;
     return v;
   }
-  v.kind = ValueExpr::Namespace;
+  v.kind = ValueExpr::kNamespace;
   v.ns = nsExpr();
   return v;
 }
