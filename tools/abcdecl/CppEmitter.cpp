@@ -254,11 +254,11 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     switch (m.body) {
       case BodyKind::kGetSlot:
         o << "    return AotNativeValue<" << m.returnType << ">::fromWord(aotMechanicalGetSlot(env, " << self
-          << ", " << m.slotId << ", AotNativeKind::" << m.slotKind << "));\n";
+          << ", " << m.slotId << ", AotNativeKind::k" << m.slotKind << "));\n";
         break;
       case BodyKind::kSetSlot:
-        o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::" << m.slotKind
-          << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
+        o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::k"
+          << m.slotKind << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
         if (m.returnType != "void") o << "    return kAtomUndefined;\n";
         break;
       case BodyKind::kStoreConstants:
@@ -269,12 +269,12 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
         o << "    static constexpr AotConstantInit kConstants[] = {\n";
         for (auto& c : m.constants)
           o << "        {" << c.slotId << ", " << c.publicName << ", " << c.valueIndex << ", "
-            << unsigned(c.valueKind) << ", AotNativeKind::" << c.kind << "},\n";
+            << unsigned(c.valueKind) << ", AotNativeKind::k" << c.kind << "},\n";
         o << "    };\n    return aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size()
           << ");\n";
         break;
       case BodyKind::kConstructSuper:
-        o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::" << m.receiverKind
+        o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::k" << m.receiverKind
           << ");\n";
         break;
       case BodyKind::kInitScript:

@@ -147,7 +147,7 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].operation, "getSlot");
   EXPECT_EQ(c[0].slotId, fx::slot::Array_length);
-  EXPECT_EQ(c[0].kind, velmora::AotNativeKind::Uint);
+  EXPECT_EQ(c[0].kind, velmora::AotNativeKind::kUint);
   EXPECT_EQ(c[0].receiver, 0x100u);
   EXPECT_EQ(c[1].operation, "setSlot");
   EXPECT_EQ(c[1].value, 9u);
@@ -161,10 +161,10 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   ASSERT_EQ(c[4].constants.size(), 1u) << "uint.MIN_VALUE is the slot's default and is not stored";
   EXPECT_EQ(c[4].constants[0].slotId, fx::slot::uint_static_MAX_VALUE);
   EXPECT_EQ(c[5].operation, "constructSuper");
-  EXPECT_EQ(c[5].kind, velmora::AotNativeKind::Int);
+  EXPECT_EQ(c[5].kind, velmora::AotNativeKind::kInt);
   EXPECT_EQ(c[5].receiver, AotWord(int64_t(-3)));
   EXPECT_EQ(c[6].operation, "constructSuper") << "the root class's constructor: receiver check only";
-  EXPECT_EQ(c[6].kind, velmora::AotNativeKind::Atom);
+  EXPECT_EQ(c[6].kind, velmora::AotNativeKind::kAtom);
   EXPECT_EQ(c[6].receiver, 0x500u);
   EXPECT_EQ(c[7].operation, "initActivation");
   EXPECT_EQ(c[7].receiver, 0x400u);

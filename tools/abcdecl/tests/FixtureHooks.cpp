@@ -27,7 +27,7 @@ Atom aotMechanicalStoreConstants(MethodEnv*, ScriptObject* classObject, const Ao
   gCalls.push_back({"storeConstants",
                     AotWord(reinterpret_cast<uintptr_t>(classObject)),
                     0,
-                    AotNativeKind::Void,
+                    AotNativeKind::kVoid,
                     0,
                     std::vector<AotConstantInit>(constants, constants + count),
                     {}});
@@ -43,7 +43,7 @@ Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
   gCalls.push_back({"initActivation",
                     AotWord(reinterpret_cast<uintptr_t>(activation)),
                     0,
-                    AotNativeKind::Void,
+                    AotNativeKind::kVoid,
                     0,
                     {},
                     {}});
@@ -53,7 +53,7 @@ Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
 Atom aotMechanicalInitScript(MethodEnv*, ScriptObject* global, const AotScriptClassInit* classes,
                              uint32_t count) {
   fixturehooks::Call call{
-      "initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::Void, 0, {}, {}};
+      "initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::kVoid, 0, {}, {}};
   call.classes.assign(classes, classes + count);
   gCalls.push_back(call);
   return kAtomUndefined;

@@ -14,7 +14,7 @@ struct Call {
   std::string operation;
   velmora::AotWord receiver = 0;
   uint32_t slotId = 0;
-  velmora::AotNativeKind kind = velmora::AotNativeKind::Void;
+  velmora::AotNativeKind kind = velmora::AotNativeKind::kVoid;
   velmora::AotWord value = 0;
   std::vector<velmora::AotConstantInit> constants;
   std::vector<velmora::AotScriptClassInit> classes;

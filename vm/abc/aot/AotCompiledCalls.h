@@ -238,61 +238,61 @@ template <class T>
 struct AotCodeOf;
 template <>
 struct AotCodeOf<int32_t> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Int;
+  static constexpr AotTypeCode kCode = AotTypeCode::kInt;
 };
 template <>
 struct AotCodeOf<uint32_t> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Uint;
+  static constexpr AotTypeCode kCode = AotTypeCode::kUint;
 };
 template <>
 struct AotCodeOf<double> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Number;
+  static constexpr AotTypeCode kCode = AotTypeCode::kNumber;
 };
 template <>
 struct AotCodeOf<Atom> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Any;
+  static constexpr AotTypeCode kCode = AotTypeCode::kAny;
 };
 template <>
 struct AotCodeOf<String*> {
-  static constexpr AotTypeCode kCode = AotTypeCode::String;
+  static constexpr AotTypeCode kCode = AotTypeCode::kString;
 };
 template <>
 struct AotCodeOf<Namespace*> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Namespace;
+  static constexpr AotTypeCode kCode = AotTypeCode::kNamespace;
 };
 template <>
 struct AotCodeOf<ArrayObject*> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Array;
+  static constexpr AotTypeCode kCode = AotTypeCode::kArray;
 };
 template <>
 struct AotCodeOf<ClassClosure*> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Class;
+  static constexpr AotTypeCode kCode = AotTypeCode::kClass;
 };
 template <>
 struct AotCodeOf<ScriptObject*> {
-  static constexpr AotTypeCode kCode = AotTypeCode::Object;
+  static constexpr AotTypeCode kCode = AotTypeCode::kObject;
 };
 
 // Whether a C++ value of type T is the native form of a value of the code.
 template <class T>
 constexpr bool aotTypeFitsCode(AotTypeCode code) {
   switch (code) {
-    case AotTypeCode::Number:
+    case AotTypeCode::kNumber:
       return std::is_same_v<T, double>;
-    case AotTypeCode::Int:
-    case AotTypeCode::Boolean:
+    case AotTypeCode::kInt:
+    case AotTypeCode::kBoolean:
       return std::is_same_v<T, int32_t>;
-    case AotTypeCode::Uint:
+    case AotTypeCode::kUint:
       return std::is_same_v<T, uint32_t>;
-    case AotTypeCode::Any:
+    case AotTypeCode::kAny:
       return std::is_same_v<T, Atom>;
-    case AotTypeCode::Object:
+    case AotTypeCode::kObject:
       return std::is_same_v<T, Atom> || std::is_pointer_v<T>;
-    case AotTypeCode::String:
+    case AotTypeCode::kString:
       return std::is_same_v<T, String*>;
-    case AotTypeCode::Namespace:
+    case AotTypeCode::kNamespace:
       return std::is_same_v<T, Namespace*>;
-    case AotTypeCode::End:
+    case AotTypeCode::kEnd:
       return false;
     default:
       return std::is_pointer_v<T>;
