@@ -9,6 +9,14 @@
 
 namespace abcdecl {
 
+namespace {
+
+// The classes of the empty package whose values have a C++ form of their own.
+const std::set<std::string> kBuiltinClasses = {"Object", "Boolean", "int",       "uint",
+                                               "Number", "String",  "Namespace", "Array"};
+
+}  // namespace
+
 // ---- types
 
 uint32_t Builder::classQName(const Class* c) { return m_pools.qname(classNs(c), c->name); }
@@ -31,24 +39,22 @@ std::string Builder::builtinName(const TypeExpr& t, const Scope& scope) {
   if (t.name == "void") return "void";
   if (t.param) return "";
   Class* c = resolveClass(t, scope);
-  static const std::set<std::string> builtins = {"Object", "Boolean", "int",       "uint",
-                                                 "Number", "String",  "Namespace", "Array"};
-  return c->package.empty() && builtins.count(c->name) ? c->name : "";
+  return c->package.empty() && kBuiltinClasses.count(c->name) ? c->name : "";
 }
 
 std::string Builder::cppTypeOfBuiltin(const std::string& b) {
-  static const std::map<std::string, std::string> types = {{"*", "Atom"},
-                                                           {"Object", "Atom"},
-                                                           {"void", "void"},
-                                                           {"Boolean", "AotBool"},
-                                                           {"int", "int32_t"},
-                                                           {"uint", "uint32_t"},
-                                                           {"Number", "double"},
-                                                           {"String", "String*"},
-                                                           {"Namespace", "Namespace*"},
-                                                           {"Array", "ArrayObject*"}};
-  auto it = types.find(b);
-  return it == types.end() ? "ScriptObject*" : it->second;
+  static const std::map<std::string, std::string> kTypes = {{"*", "Atom"},
+                                                            {"Object", "Atom"},
+                                                            {"void", "void"},
+                                                            {"Boolean", "AotBool"},
+                                                            {"int", "int32_t"},
+                                                            {"uint", "uint32_t"},
+                                                            {"Number", "double"},
+                                                            {"String", "String*"},
+                                                            {"Namespace", "Namespace*"},
+                                                            {"Array", "ArrayObject*"}};
+  auto it = kTypes.find(b);
+  return it == kTypes.end() ? "ScriptObject*" : it->second;
 }
 
 std::string Builder::kindOfCppType(std::string_view t) {
@@ -79,9 +85,7 @@ std::string Builder::receiverType(const Method* m) {
   if (m->attrs.isStatic || !m->cls) return "ScriptObject*";  // class object or global object
   const Class* c = m->cls;
   if (c->isInterface || !c->package.empty()) return "ScriptObject*";
-  static const std::set<std::string> primitive = {"Object", "Boolean", "int",       "uint",
-                                                  "Number", "String",  "Namespace", "Array"};
-  return primitive.count(c->name) ? cppTypeOfBuiltin(c->name) : "ScriptObject*";
+  return kBuiltinClasses.count(c->name) ? cppTypeOfBuiltin(c->name) : "ScriptObject*";
 }
 
 // ---- values

@@ -64,7 +64,7 @@ std::string commentText(std::string_view s) {
 
 // A C++ keyword used as a name (a class "int", a function "delete") gets a trailing underscore.
 std::string cppId(const std::string& name) {
-  static const std::set<std::string> keywords = {
+  static const std::set<std::string> kKeywords = {
       "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
       "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char8_t",
       "char16_t",    "char32_t",  "class",      "compl",     "concept",  "const",        "consteval",
@@ -79,7 +79,7 @@ std::string cppId(const std::string& name) {
       "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
       "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
       "xor_eq"};
-  return keywords.count(name) ? name + "_" : name;
+  return kKeywords.count(name) ? name + "_" : name;
 }
 
 // The block with every generated name made a valid C++ identifier.

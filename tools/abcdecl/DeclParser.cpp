@@ -325,9 +325,9 @@ void Parser::freeStanding(const Tag& t, const Scope& scope) {
     else if (k == "id") n.id = v;
     else fail(t.pos, "[Name] does not know the argument '" + k + "'");
   }
-  static const std::set<std::string> kinds = {"qname",       "multiname",     "rtqname",
-                                              "rtqnamelate", "multinamelate", "typename"};
-  if (!kinds.count(n.kind))
+  static const std::set<std::string> kKinds = {"qname",       "multiname",     "rtqname",
+                                               "rtqnamelate", "multinamelate", "typename"};
+  if (!kKinds.count(n.kind))
     fail(t.pos, "[Name] kind must be one of qname, multiname, rtqname, rtqnamelate, multinamelate, typename");
   bool late = n.kind == "rtqnamelate" || n.kind == "multinamelate";
   if (!late && n.text.empty()) fail(t.pos, "[Name] needs the name");

@@ -31,13 +31,13 @@ NsExpr Parser::nsExpr() {
   NsExpr n;
   n.pos = pos();
   std::string w = ident("a namespace");
-  static const std::pair<const char*, NsExpr::Kind> words[] = {
+  static constexpr std::pair<std::string_view, NsExpr::Kind> kWords[] = {
       {"public", NsExpr::kPublic},       {"internal", NsExpr::kInternal},
       {"protected", NsExpr::kProtected}, {"staticprotected", NsExpr::kStaticProtected},
       {"private", NsExpr::kPrivate},     {"explicit", NsExpr::kExplicit},
       {"namespace", NsExpr::kLiteral}};
   n.kind = NsExpr::kNamed;
-  for (auto& [word, kind] : words)
+  for (auto& [word, kind] : kWords)
     if (w == word) n.kind = kind;
   if (n.kind == NsExpr::kNamed) {
     n.arg = w;

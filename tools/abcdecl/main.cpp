@@ -18,7 +18,7 @@ using namespace abcdecl;
 
 namespace {
 
-const char* const kUsage =
+constexpr std::string_view kUsage =
     "usage: abcdecl --name NAME --header OUT.h --source OUT.cpp --abc OUT.abc\n"
     "               [--header-include PATH] [--include HEADER]... [--import FILE,FILE...]...\n"
     "               [--movie --stub OUT.stub] FILE...\n";

@@ -314,7 +314,10 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 
 // ---- the list of entry points ----
 
-#define AOT_ENTRY_ROW(fn, same) {#fn, reinterpret_cast<AotFunction>(&fn), #same},
+// The names as view literals, so the table is filled at load time like the
+// addresses (no length is counted at start-up).
+using namespace std::string_view_literals;
+#define AOT_ENTRY_ROW(fn, same) {#fn ""sv, reinterpret_cast<AotFunction>(&fn), #same ""sv},
 #define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same)             \
   AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) \
   AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
