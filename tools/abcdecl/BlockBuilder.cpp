@@ -40,10 +40,10 @@ BuiltBlock Builder::run() {
   assignSlotIds();
   checkDuplicateTraits();
   assignCppNames();
-  out_.methodCount = uint32_t(own_.methods.size());
-  out_.classCount = uint32_t(classesByNumber_.size());
-  out_.scriptCount = uint32_t(scriptsByNumber_.size());
-  out_.methods.resize(own_.methods.size());
+  m_out.methodCount = uint32_t(m_own.methods.size());
+  m_out.classCount = uint32_t(m_classesByNumber.size());
+  m_out.scriptCount = uint32_t(m_scriptsByNumber.size());
+  m_out.methods.resize(m_own.methods.size());
 
   ByteWriter methods, metadataSection, classes, scripts, bodies;
   writeMethods(methods);
@@ -56,16 +56,16 @@ BuiltBlock Builder::run() {
 
   ByteWriter block;
   block.version();
-  pools_.write(block);
+  m_pools.write(block);
   block.append(methods);
   block.append(metadataSection);
   block.append(classes);
   block.append(scripts);
   block.append(bodies);
-  out_.bytes = std::move(block.bytes);
-  out_.stringCount = pools_.stringCount();
-  out_.multinameCount = pools_.multinameCount();
-  return std::move(out_);
+  m_out.bytes = std::move(block.bytes);
+  m_out.stringCount = m_pools.stringCount();
+  m_out.multinameCount = m_pools.multinameCount();
+  return std::move(m_out);
 }
 
 BuiltBlock buildBlock(Block& own, const std::vector<Block*>& imports, const BuildOptions& options) {

@@ -26,13 +26,13 @@ struct MethodCpp {
   std::string receiverKind;             // AotNativeKind name of the receiver's form
   std::vector<std::string> paramTypes;  // declared parameters, then ArrayObject* when taken (natives: the
                                         // rest atoms and their count)
-  BodyKind body = BodyKind::Hand;
+  BodyKind body = BodyKind::kHand;
   bool temporary = false;  // a generated body marked (temporary): listed apart by the completeness report
   bool native = false;
-  HandlerForm handler = HandlerForm::None;  // natives; None with a body means Plain
-  std::string handlerMember;                // HandlerForm::Member: "Type::function"
-  uint32_t slotId = 0;                      // GetSlot / SetSlot
-  std::string slotKind;                     // AotNativeKind name of that slot
+  HandlerForm handler = HandlerForm::kNone;  // natives; None with a body means Plain
+  std::string handlerMember;                 // HandlerForm::kMember: "Type::function"
+  uint32_t slotId = 0;                       // GetSlot / SetSlot
+  std::string slotKind;                      // AotNativeKind name of that slot
   struct Constant {
     uint32_t slotId, publicName, valueIndex;
     uint8_t valueKind;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace abcdecl {
 class Builder {
  public:
   Builder(Block& own, const std::vector<Block*>& imports, const BuildOptions& options)
-      : own_(own), imports_(imports), options_(options) {}
+      : m_own(own), m_imports(imports), m_options(options) {}
 
   BuiltBlock run();
 
@@ -34,7 +35,7 @@ class Builder {
   // Finds a definition by simple or dotted name among the open packages.
   template <class T>
   T* lookup(const std::map<std::string, T*>& table, const std::string& name, const Scope& scope,
-            const SourcePos& pos, const char* what) {
+            const SourcePos& pos, std::string_view what) {
     if (name.find('.') != std::string::npos) {
       auto it = table.find(name);
       if (it != table.end()) return it->second;
@@ -67,7 +68,7 @@ class Builder {
 
   // ---- namespaces (BuilderNames.cpp)
   static NsValue withApi(NsValue ns, const std::optional<uint32_t>& api, const SourcePos& pos);
-  static void checkUri(const std::string& uri, const SourcePos& pos);
+  static void checkUri(std::string_view uri, const SourcePos& pos);
   NsValue privateNs(const Scope& scope, const SourcePos& pos) const;
   NsValue resolveNsExpr(const NsExpr& e, const Scope& scope);
   NsValue declaredNs(const Slot* decl);
@@ -83,7 +84,7 @@ class Builder {
   uint32_t typeName(const TypeExpr& t, const Scope& scope);
   std::string builtinName(const TypeExpr& t, const Scope& scope);
   static std::string cppTypeOfBuiltin(const std::string& b);
-  static std::string kindOfCppType(const std::string& t);
+  static std::string kindOfCppType(std::string_view t);
   std::string cppType(const TypeExpr& t, const Scope& scope);
   std::string receiverType(const Method* m);
 
@@ -96,7 +97,7 @@ class Builder {
 
   // ---- numbering (BuilderNumbering.cpp)
   template <class T, class Explicit, class Assign>
-  static std::vector<T*> number(const std::vector<T*>& items, const char* what, Explicit explicitOf,
+  static std::vector<T*> number(const std::vector<T*>& items, std::string_view what, Explicit explicitOf,
                                 Assign assign) {
     std::vector<T*> byNumber(items.size(), nullptr);
     for (T* item : items) {
@@ -107,7 +108,7 @@ class Builder {
                             " is out of range: the block has " + std::to_string(items.size()));
       if (byNumber[*n])
         fail(item->pos, std::string(what) + " number " + std::to_string(*n) + " is already given to the " +
-                            what + " at " + byNumber[*n]->pos.file + ":" +
+                            std::string(what) + " at " + byNumber[*n]->pos.file + ":" +
                             std::to_string(byNumber[*n]->pos.line));
       byNumber[*n] = item;
     }
@@ -125,7 +126,7 @@ class Builder {
 
   // ---- class checks (BuilderNumbering.cpp)
   void resolveClasses();
-  Class* checkOrder(Class* c, const TypeExpr& t, const char* verb);
+  Class* checkOrder(Class* c, const TypeExpr& t, std::string_view verb);
 
   // ---- slots (BuilderNumbering.cpp)
   struct SlotBearing {
@@ -141,7 +142,7 @@ class Builder {
 
   // ---- C++ names (BuilderCppNames.cpp)
   void claim(std::map<std::string, SourcePos>& used, const std::string& name, const SourcePos& pos,
-             const char* what);
+             std::string_view what);
   std::string memberPart(const Method* m);
   void assignCppNames();
 
@@ -164,7 +165,7 @@ class Builder {
   void slotOffsets(std::vector<Member>& members, bool);
   std::vector<std::pair<std::string, std::string>> slotKinds(const std::vector<Member>& members);
   uint32_t slotAreaBytes(const std::vector<Member>& members);
-  static velmora::SlotGroup slotGroupOf(const std::string& kind);
+  static velmora::SlotGroup slotGroupOf(std::string_view kind);
   void layoutSlots(const std::vector<std::pair<std::string, std::string>>& slots);
   void writeClasses(ByteWriter& w);
   void nativeClass(Class* c);
@@ -174,7 +175,7 @@ class Builder {
 
   // ---- extras (BuilderCppNames.cpp)
   void addNamed(std::vector<NamedIndex>& list, std::map<std::string, std::pair<uint32_t, SourcePos>>& used,
-                const std::string& id, uint32_t value, const SourcePos& pos, const char* what);
+                const std::string& id, uint32_t value, const SourcePos& pos, std::string_view what);
   void addMultiname(const std::string& id, uint32_t index, const SourcePos& pos);
   void extraNamesAndStrings();
   uint32_t extraName(const ExtraName& n);
@@ -185,21 +186,21 @@ class Builder {
   void mechanicalBodies();
 
   // ---- state
-  Block& own_;
-  const std::vector<Block*>& imports_;
-  BuildOptions options_;
-  BuiltBlock out_;
-  ConstantPools pools_;
-  std::map<std::string, Class*> classes_;
-  std::map<std::string, Slot*> namespaces_;
-  std::vector<Class*> classesByNumber_;
-  std::vector<Script*> scriptsByNumber_;
-  std::map<const Class*, Class*> bases_;
-  std::set<const std::vector<Member>*> automaticLists_;  // lists written with slot id 0
-  std::vector<Tag> metadata_;
-  std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> metadataIndex_;
-  std::map<const Slot*, Encoded> encodedSlots_;
-  std::map<std::string, std::pair<uint32_t, SourcePos>> usedNames_;
+  Block& m_own;
+  const std::vector<Block*>& m_imports;
+  BuildOptions m_options;
+  BuiltBlock m_out;
+  ConstantPools m_pools;
+  std::map<std::string, Class*> m_classes;
+  std::map<std::string, Slot*> m_namespaces;
+  std::vector<Class*> m_classesByNumber;
+  std::vector<Script*> m_scriptsByNumber;
+  std::map<const Class*, Class*> m_bases;
+  std::set<const std::vector<Member>*> m_automaticLists;  // lists written with slot id 0
+  std::vector<Tag> m_metadata;
+  std::map<std::vector<std::pair<std::string, std::string>>, uint32_t> m_metadataIndex;
+  std::map<const Slot*, Encoded> m_encodedSlots;
+  std::map<std::string, std::pair<uint32_t, SourcePos>> m_usedNames;
 };
 
 }  // namespace abcdecl

@@ -15,57 +15,58 @@ namespace abcdecl {
 // (no value, 0 for int and uint, false, null for object types, NaN for Number).
 bool Builder::isTypeDefault(const Slot& s) {
   if (s.isNamespaceDecl) return false;
-  if (!s.value || s.value->kind == ValueExpr::Undefined) return true;
+  if (!s.value || s.value->kind == ValueExpr::kUndefined) return true;
   std::string b = builtinName(s.type, s.scope);
   const ValueExpr& v = *s.value;
   if (b == "int" || b == "uint")
-    return (v.kind == ValueExpr::Integer && v.integer == 0) || (v.kind == ValueExpr::Double && v.number == 0);
-  if (b == "Boolean") return v.kind == ValueExpr::False;
-  if (b == "Number") return v.kind == ValueExpr::Double && std::isnan(v.number);
+    return (v.kind == ValueExpr::kInteger && v.integer == 0) ||
+           (v.kind == ValueExpr::kDouble && v.number == 0);
+  if (b == "Boolean") return v.kind == ValueExpr::kFalse;
+  if (b == "Number") return v.kind == ValueExpr::kDouble && std::isnan(v.number);
   if (b == "*") return false;
-  return v.kind == ValueExpr::Null;
+  return v.kind == ValueExpr::kNull;
 }
 
 Slot* Builder::sideSlot(Method* m, const std::string& name) {
   auto& list = m->attrs.isStatic ? m->cls->classTraits : m->cls->instanceTraits;
   for (Member& mem : list)
-    if (mem.kind == Member::SlotTrait && mem.slot->name == name) return mem.slot;
-  fail(m->pos, "[" + std::string(m->body == BodyKind::GetSlot ? "GetSlot" : "SetSlot") +
+    if (mem.kind == Member::kSlotTrait && mem.slot->name == name) return mem.slot;
+  fail(m->pos, "[" + std::string(m->body == BodyKind::kGetSlot ? "GetSlot" : "SetSlot") +
                    "]: " + m->cls->name + " declares no " + (m->attrs.isStatic ? "static " : "") + "slot '" +
                    name + "'");
 }
 
 void Builder::mechanicalBodies() {
-  for (Method* m : own_.methods) {
-    MethodCpp& cpp = out_.methods[m->index];
-    if (m->body == BodyKind::GetSlot || m->body == BodyKind::SetSlot) {
+  for (Method* m : m_own.methods) {
+    MethodCpp& cpp = m_out.methods[m->index];
+    if (m->body == BodyKind::kGetSlot || m->body == BodyKind::kSetSlot) {
       if (!m->cls) fail(m->pos, "a slot accessor belongs to a class");
       Slot* s = sideSlot(m, m->mechanicalSlot);
       std::string slotType = cppType(s->type, s->scope);
-      std::string accessorType = m->body == BodyKind::GetSlot ? cpp.returnType : cpp.paramTypes.front();
+      std::string accessorType = m->body == BodyKind::kGetSlot ? cpp.returnType : cpp.paramTypes.front();
       if (slotType != accessorType)
         fail(m->pos, "the accessor's type (" + accessorType + ") differs from slot '" + s->name + "' (" +
                          slotType + ")");
       cpp.slotId = s->slotId;
       cpp.slotKind = kindOfCppType(slotType);
     }
-    if (m->body == BodyKind::InitScript) {
+    if (m->body == BodyKind::kInitScript) {
       std::vector<const Class*> made;
       for (const Member& mem : m->script->traits)
-        if (mem.kind == Member::ClassTrait) made.push_back(mem.cls);
+        if (mem.kind == Member::kClassTrait) made.push_back(mem.cls);
       // Class order puts every base of the block before its subclasses.
       std::sort(made.begin(), made.end(),
                 [](const Class* a, const Class* b) { return a->number < b->number; });
       for (const Class* c : made) cpp.scriptClasses.push_back({c->number, c->slotId});
     }
-    if (m->body == BodyKind::StoreConstants) {
+    if (m->body == BodyKind::kStoreConstants) {
       for (Member& mem : m->cls->classTraits) {
-        if (mem.kind != Member::SlotTrait) continue;
+        if (mem.kind != Member::kSlotTrait) continue;
         Slot* s = mem.slot;
-        Encoded e = encodedSlots_[s];
+        Encoded e = m_encodedSlots[s];
         if (isTypeDefault(*s)) continue;  // the slot already holds it: nothing to store
         NsValue ns = slotNs(s, true);
-        uint32_t publicName = ns.kind == kConstantPackageNamespace ? pools_.qname(ns, s->name) : 0;
+        uint32_t publicName = ns.kind == kConstantPackageNamespace ? m_pools.qname(ns, s->name) : 0;
         cpp.constants.push_back(
             {s->slotId, publicName, e.index, e.kind, kindOfCppType(cppType(s->type, s->scope))});
       }

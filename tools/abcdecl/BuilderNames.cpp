@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kMaxApiVersion = kApiMarkerLast - kApiMarkerFirst;
 
 // True when the UTF-8 text ends with a character of U+E000..U+F8FF (an API marker).
-bool endsWithApiMarker(const std::string& s) {
+bool endsWithApiMarker(std::string_view s) {
   if (s.size() < 3) return false;
   unsigned char a = s[s.size() - 3], b = s[s.size() - 2];
   uint32_t cp = (uint32_t(a & 0x0F) << 12) | (uint32_t(b & 0x3F) << 6) | (uint32_t(s.back()) & 0x3F);
@@ -26,22 +26,22 @@ bool endsWithApiMarker(const std::string& s) {
 // ---- symbols
 
 void Builder::registerDefinitions() {
-  std::vector<Block*> all = imports_;
-  all.push_back(&own_);
+  std::vector<Block*> all = m_imports;
+  all.push_back(&m_own);
   for (Block* b : all) {
     for (Class* c : b->classes) {
       std::string key = c->dotted();
-      auto [it, fresh] = classes_.emplace(key, c);
+      auto [it, fresh] = m_classes.emplace(key, c);
       if (!fresh && b->own)
         fail(c->pos, "class " + key + " is already declared at " + it->second->pos.file + ":" +
                          std::to_string(it->second->pos.line));
     }
     for (Script* s : b->scripts)
       for (Member& m : s->traits)
-        if (m.kind == Member::SlotTrait && m.slot->isNamespaceDecl) {
+        if (m.kind == Member::kSlotTrait && m.slot->isNamespaceDecl) {
           std::string pkg = m.slot->scope.pkg->package;
           std::string key = pkg.empty() ? m.slot->name : pkg + "." + m.slot->name;
-          auto [it, fresh] = namespaces_.emplace(key, m.slot);
+          auto [it, fresh] = m_namespaces.emplace(key, m.slot);
           if (!fresh && b->own)
             fail(m.slot->pos, "namespace " + key + " is already declared at " + it->second->pos.file + ":" +
                                   std::to_string(it->second->pos.line));
@@ -57,19 +57,19 @@ std::vector<std::string> Builder::openPackages(const Scope& scope) {
 }
 
 bool Builder::visible(const Class* c, const Scope& scope) {
-  return c->attrs.access != Access::Private || c->script == scope.pkg->script;
+  return c->attrs.access != Access::kPrivate || c->script == scope.pkg->script;
 }
 
 bool Builder::visible(const Slot* s, const Scope& scope) {
-  return s->attrs.access != Access::Private || s->scope.pkg->script == scope.pkg->script;
+  return s->attrs.access != Access::kPrivate || s->scope.pkg->script == scope.pkg->script;
 }
 
 Class* Builder::resolveClass(const TypeExpr& t, const Scope& scope) {
-  return lookup(classes_, t.name, scope, t.pos, "type");
+  return lookup(m_classes, t.name, scope, t.pos, "type");
 }
 
 const Slot* Builder::resolveNamespaceDecl(const std::string& name, const Scope& scope, const SourcePos& pos) {
-  return lookup(namespaces_, name, scope, pos, "namespace");
+  return lookup(m_namespaces, name, scope, pos, "namespace");
 }
 
 // ---- namespaces
@@ -82,7 +82,7 @@ NsValue Builder::withApi(NsValue ns, const std::optional<uint32_t>& api, const S
   return ns;
 }
 
-void Builder::checkUri(const std::string& uri, const SourcePos& pos) {
+void Builder::checkUri(std::string_view uri, const SourcePos& pos) {
   if (endsWithApiMarker(uri))
     fail(
         pos,
@@ -99,15 +99,15 @@ NsValue Builder::privateNs(const Scope& scope, const SourcePos& pos) const {
 NsValue Builder::resolveNsExpr(const NsExpr& e, const Scope& scope) {
   const std::string& pkg = scope.pkg->package;
   switch (e.kind) {
-    case NsExpr::Public:
+    case NsExpr::kPublic:
       if (e.hasArg) checkUri(e.arg, e.pos);
       return {kConstantPackageNamespace, e.hasArg ? e.arg : pkg};
-    case NsExpr::Internal:
+    case NsExpr::kInternal:
       if (e.hasArg) checkUri(e.arg, e.pos);
       return {kConstantPackageInternalNs, e.hasArg ? e.arg : pkg};
-    case NsExpr::Protected:
-    case NsExpr::StaticProtected: {
-      uint8_t kind = e.kind == NsExpr::Protected ? kConstantProtectedNamespace : kConstantStaticProtectedNs;
+    case NsExpr::kProtected:
+    case NsExpr::kStaticProtected: {
+      uint8_t kind = e.kind == NsExpr::kProtected ? kConstantProtectedNamespace : kConstantStaticProtectedNs;
       if (e.hasArg) {
         checkUri(e.arg, e.pos);
         return {kind, e.arg};
@@ -115,15 +115,15 @@ NsValue Builder::resolveNsExpr(const NsExpr& e, const Scope& scope) {
       if (!scope.cls) fail(e.pos, "protected and staticprotected without a URI need a class");
       return {kind, scope.cls->qualified()};
     }
-    case NsExpr::Private:
+    case NsExpr::kPrivate:
       return privateNs(scope, e.pos);
-    case NsExpr::Explicit:
+    case NsExpr::kExplicit:
       checkUri(e.arg, e.pos);
       return {kConstantExplicitNamespace, e.arg};
-    case NsExpr::Literal:
+    case NsExpr::kLiteral:
       checkUri(e.arg, e.pos);
       return {kConstantNamespace, e.arg};
-    case NsExpr::Named:
+    case NsExpr::kNamed:
       return declaredNs(resolveNamespaceDecl(e.arg, scope, e.pos));
   }
   return {};
@@ -140,21 +140,21 @@ NsValue Builder::definitionNs(const Attrs& a, const Scope& scope, bool classMemb
   const std::string& pkg = scope.pkg->package;
   NsValue ns;
   switch (a.access) {
-    case Access::Default:
-    case Access::Internal:
+    case Access::kDefault:
+    case Access::kInternal:
       ns = {kConstantPackageInternalNs, pkg};
       break;
-    case Access::Public:
+    case Access::kPublic:
       ns = {kConstantPackageNamespace, classMember ? std::string() : pkg};
       break;
-    case Access::Private:
+    case Access::kPrivate:
       ns = privateNs(scope, pos);
       break;
-    case Access::Protected:
+    case Access::kProtected:
       if (!scope.cls) fail(pos, "protected belongs to class members");
       ns = {a.isStatic ? kConstantStaticProtectedNs : kConstantProtectedNamespace, scope.cls->qualified()};
       break;
-    case Access::User:
+    case Access::kUser:
       ns = declaredNs(resolveNamespaceDecl(a.userNs, scope, pos));
       break;
   }
@@ -192,7 +192,7 @@ std::vector<uint32_t> Builder::openNamespaceSet(const Scope& scope, const Source
     set.push_back({kConstantPackageNamespace, q.substr(0, q.find_last_of('.'))});
   std::vector<uint32_t> out;
   for (auto& ns : set) {
-    uint32_t i = pools_.namespaceIndex(ns);
+    uint32_t i = m_pools.namespaceIndex(ns);
     if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
   }
   return out;

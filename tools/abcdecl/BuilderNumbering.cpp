@@ -9,22 +9,22 @@ namespace abcdecl {
 // ---- numbering
 
 void Builder::numberClasses() {
-  classesByNumber_ = number(
-      own_.classes, "class", [](Class* c) { return c->explicitNumber; },
+  m_classesByNumber = number(
+      m_own.classes, "class", [](Class* c) { return c->explicitNumber; },
       [](Class* c, uint32_t n) { c->number = n; });
 }
 
 void Builder::numberScripts() {
-  scriptsByNumber_ = number(
-      own_.scripts, "script", [](Script* s) { return s->explicitNumber; },
+  m_scriptsByNumber = number(
+      m_own.scripts, "script", [](Script* s) { return s->explicitNumber; },
       [](Script* s, uint32_t n) { s->number = n; });
 }
 
 // ---- class checks
 
 void Builder::resolveClasses() {
-  for (Class* c : classesByNumber_) {
-    if (c->nativeTag && options_.movie)
+  for (Class* c : m_classesByNumber) {
+    if (c->nativeTag && m_options.movie)
       fail(c->nativeTag->pos, "native classes are not allowed in the movie's block");
     if (c->isInterface) {
       for (auto& t : c->interfaces) {
@@ -51,10 +51,10 @@ void Builder::resolveClasses() {
         fail(at, "class " + c->name + " cannot extend the final class " + base->dotted());
       if (base->package.empty() && base->name == "Class")
         fail(at, "class " + c->name + " cannot extend Class");
-      if (base->package.empty() && base->name == "Function" && options_.movie)
+      if (base->package.empty() && base->name == "Function" && m_options.movie)
         fail(at, "class " + c->name + " cannot extend Function outside a builtin block");
     }
-    bases_[c] = base;
+    m_bases[c] = base;
     for (auto& t : c->interfaces) {
       Class* i = checkOrder(c, t, "implement");
       if (!i->isInterface)
@@ -65,12 +65,12 @@ void Builder::resolveClasses() {
 
 // A type a class extends or implements must be known when the class is read:
 // from an imported block, or earlier in this block's class order.
-Class* Builder::checkOrder(Class* c, const TypeExpr& t, const char* verb) {
-  if (t.param) fail(t.pos, std::string("a class cannot ") + verb + " a parameterized type");
+Class* Builder::checkOrder(Class* c, const TypeExpr& t, std::string_view verb) {
+  if (t.param) fail(t.pos, "a class cannot " + std::string(verb) + " a parameterized type");
   Class* other = resolveClass(t, c->scope);
-  if (other == c) fail(t.pos, c->name + " cannot " + verb + " itself");
+  if (other == c) fail(t.pos, c->name + " cannot " + std::string(verb) + " itself");
   if (other->block == c->block && other->number >= c->number)
-    fail(t.pos, c->name + " (class " + std::to_string(c->number) + ") cannot " + verb + " " +
+    fail(t.pos, c->name + " (class " + std::to_string(c->number) + ") cannot " + std::string(verb) + " " +
                     other->dotted() + ", which is declared after it (class " + std::to_string(other->number) +
                     ")");
   return other;
@@ -117,12 +117,12 @@ void Builder::assignIds(std::vector<SlotBearing>& list) {
 void Builder::assignList(std::vector<Member>& members, uint32_t baseSlots) {
   std::vector<SlotBearing> list;
   for (Member& m : members) {
-    if (m.kind == Member::SlotTrait) list.push_back({m.slot->explicitId, m.slot->pos, &m.slot->slotId});
-    else if (m.kind == Member::ClassTrait) list.push_back({m.cls->explicitSlot, m.cls->pos, &m.cls->slotId});
+    if (m.kind == Member::kSlotTrait) list.push_back({m.slot->explicitId, m.slot->pos, &m.slot->slotId});
+    else if (m.kind == Member::kClassTrait) list.push_back({m.cls->explicitSlot, m.cls->pos, &m.cls->slotId});
   }
   assignIds(list);
   if (!baseSlots) return;
-  automaticLists_.insert(&members);
+  m_automaticLists.insert(&members);
   for (size_t i = 0; i < list.size(); ++i) {
     if (*list[i].id != i + 1)
       fail(list[i].pos, "slot id " + std::to_string(*list[i].id) +
@@ -136,9 +136,9 @@ void Builder::assignList(std::vector<Member>& members, uint32_t baseSlots) {
 // classes' bases are resolved here; the own block's in resolveClasses).
 uint32_t Builder::instanceSlotCount(const Class* c) {
   uint32_t n = 0;
-  for (const Member& m : c->instanceTraits) n += m.kind == Member::SlotTrait;
+  for (const Member& m : c->instanceTraits) n += m.kind == Member::kSlotTrait;
   const Class* base = nullptr;
-  if (auto it = bases_.find(c); it != bases_.end()) base = it->second;
+  if (auto it = m_bases.find(c); it != m_bases.end()) base = it->second;
   else if (c->base) base = resolveClass(*c->base, c->scope);
   else if (!c->isInterface && !(c->package.empty() && c->name == "Object")) base = rootClass("Object");
   return n + (base ? instanceSlotCount(base) : 0);
@@ -146,8 +146,8 @@ uint32_t Builder::instanceSlotCount(const Class* c) {
 
 // A class of the unnamed package (Object, Class), or null when no block declares it.
 Class* Builder::rootClass(const std::string& name) {
-  auto it = classes_.find(name);
-  return it == classes_.end() ? nullptr : it->second;
+  auto it = m_classes.find(name);
+  return it == m_classes.end() ? nullptr : it->second;
 }
 
 void Builder::assignSlotIds() {
@@ -156,13 +156,13 @@ void Builder::assignSlotIds() {
   const Class* objectClass = rootClass("Object");
   const uint32_t classSideBase = classClass ? instanceSlotCount(classClass) : 0;
   const uint32_t scriptBase = objectClass ? instanceSlotCount(objectClass) : 0;
-  for (Class* c : own_.classes) {
-    const Class* base = bases_[c];
+  for (Class* c : m_own.classes) {
+    const Class* base = m_bases[c];
     assignList(c->instanceTraits, base ? instanceSlotCount(base) : 0);
     assignList(c->classTraits, classSideBase);
   }
-  for (Script* s : own_.scripts) assignList(s->traits, scriptBase);
-  for (Method* m : own_.methods) {
+  for (Script* s : m_own.scripts) assignList(s->traits, scriptBase);
+  for (Method* m : m_own.methods) {
     std::vector<SlotBearing> list;
     for (Slot& s : m->activation) list.push_back({s.explicitId, s.pos, &s.slotId});
     assignIds(list);

@@ -12,23 +12,23 @@ namespace abcdecl {
 // ---- methods
 
 void Builder::writeMethods(ByteWriter& w) {
-  w.u30(uint32_t(own_.methods.size()));
-  for (Method* m : own_.methods) writeMethod(w, m);
+  w.u30(uint32_t(m_own.methods.size()));
+  for (Method* m : m_own.methods) writeMethod(w, m);
 }
 
 void Builder::writeMethod(ByteWriter& w, Method* m) {
-  MethodCpp& cpp = out_.methods[m->index];
-  if (m->attrs.isNative && options_.movie)
+  MethodCpp& cpp = m_out.methods[m->index];
+  if (m->attrs.isNative && m_options.movie)
     fail(m->pos, "native methods are not allowed in the movie's block");
-  if (m->role == MethodRole::Getter && (!m->params.empty() || m->hasRest))
+  if (m->role == MethodRole::kGetter && (!m->params.empty() || m->hasRest))
     fail(m->pos, "a getter takes no parameters");
-  if (m->role == MethodRole::Setter && (m->params.size() != 1 || m->hasRest))
+  if (m->role == MethodRole::kSetter && (m->params.size() != 1 || m->hasRest))
     fail(m->pos, "a setter takes exactly one parameter");
-  if (m->role == MethodRole::Setter && !m->returnType.any && m->returnType.name != "void")
+  if (m->role == MethodRole::kSetter && !m->returnType.any && m->returnType.name != "void")
     fail(m->returnType.pos, "a setter returns void");
   if (m->needArguments && m->hasRest)
     fail(m->pos, "a method cannot take both [NeedArguments] and a rest parameter");
-  if (m->body == BodyKind::Abstract && (m->needActivation || m->needArguments || m->setDxns))
+  if (m->body == BodyKind::kAbstract && (m->needActivation || m->needArguments || m->setDxns))
     fail(m->pos, "an interface method has no body, so no activation, arguments or dxns");
   std::set<std::string> paramSeen;
   for (auto& p : m->params)
@@ -50,8 +50,8 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
   w.u30(uint32_t(m->params.size()));
   w.u30(typeName(m->returnType, m->scope));
   for (auto& p : m->params) w.u30(typeName(p.type, m->scope));
-  std::string nameString = m->role == MethodRole::Iinit ? m->cls->name : m->name;
-  w.u30(nameString.empty() ? 0 : pools_.stringIndex(nameString));
+  std::string nameString = m->role == MethodRole::kIinit ? m->cls->name : m->name;
+  w.u30(nameString.empty() ? 0 : m_pools.stringIndex(nameString));
   w.u8(flags);
   if (optional) {
     w.u30(uint32_t(optional));
@@ -63,17 +63,17 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
     }
   }
   if (flags & kMethodHasParamNames)
-    for (auto& p : m->params) w.u30(pools_.stringIndex(p.name));
+    for (auto& p : m->params) w.u30(m_pools.stringIndex(p.name));
 
   // The C++ side.
-  cpp.cppName = m->body == BodyKind::Abstract ? "" : m->cppName;
+  cpp.cppName = m->body == BodyKind::kAbstract ? "" : m->cppName;
   cpp.display = m->displayName;
   cpp.body = m->body;
   cpp.temporary = m->temporaryBody;
   cpp.native = m->attrs.isNative;
   cpp.handler = m->handler;
   cpp.handlerMember = m->handlerMember;
-  cpp.returnType = m->role == MethodRole::Iinit ? "Atom" : cppType(m->returnType, m->scope);
+  cpp.returnType = m->role == MethodRole::kIinit ? "Atom" : cppType(m->returnType, m->scope);
   cpp.receiverType = receiverType(m);
   cpp.receiverKind = kindOfCppType(cpp.receiverType);
   for (auto& p : m->params) cpp.paramTypes.push_back(cppType(p.type, m->scope));
@@ -87,13 +87,13 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
   if (m->needActivation) {
     for (Slot& s : m->activation) {
       std::string b = builtinName(s.type, m->scope);
-      bool zero = !s.value || s.value->kind == ValueExpr::Null || s.value->kind == ValueExpr::False ||
-                  (s.value->kind == ValueExpr::Integer && s.value->integer == 0);
+      bool zero = !s.value || s.value->kind == ValueExpr::kNull || s.value->kind == ValueExpr::kFalse ||
+                  (s.value->kind == ValueExpr::kInteger && s.value->integer == 0);
       if (b == "*" || b == "Object" || b == "Number" || !zero) cpp.activationInit = true;
     }
     m->hasActivationInit = cpp.activationInit;
   }
-  out_.methodNumbers.push_back({m->cppName, m->index});
+  m_out.methodNumbers.push_back({m->cppName, m->index});
 }
 
 // ---- traits
@@ -101,11 +101,11 @@ void Builder::writeMethod(ByteWriter& w, Method* m) {
 uint32_t Builder::metadataIndex(const Tag& t) {
   std::vector<std::pair<std::string, std::string>> key = t.items;
   key.insert(key.begin(), {"", t.name});
-  auto it = metadataIndex_.find(key);
-  if (it != metadataIndex_.end()) return it->second;
-  uint32_t i = uint32_t(metadata_.size());
-  metadata_.push_back(t);
-  metadataIndex_.emplace(key, i);
+  auto it = m_metadataIndex.find(key);
+  if (it != m_metadataIndex.end()) return it->second;
+  uint32_t i = uint32_t(m_metadata.size());
+  m_metadata.push_back(t);
+  m_metadataIndex.emplace(key, i);
   return i;
 }
 
@@ -124,24 +124,24 @@ void Builder::traitMetadata(ByteWriter& w, const std::vector<Tag>& metadata) {
 // writtenId: the id stored in the block (0 in an automatic list).
 void Builder::writeSlotTrait(ByteWriter& w, Slot* s, bool classMember, uint32_t writtenId) {
   NsValue ns = slotNs(s, classMember);
-  uint32_t name = pools_.qname(ns, s->name);
+  uint32_t name = m_pools.qname(ns, s->name);
   addMultiname(s->cppName, name, s->pos);
   traitHeader(w, name, s->isConst ? kTraitConst : kTraitSlot, s->metadata);
   w.u30(writtenId);
   if (s->isNamespaceDecl) {
     w.u30(0);
     NsValue value = declaredNs(s);
-    w.u30(pools_.namespaceIndex(value));
+    w.u30(m_pools.namespaceIndex(value));
     w.u8(kConstantNamespace);
   } else {
     w.u30(typeName(s->type, s->scope));
     Encoded e = s->value ? encodeValue(*s->value, s->type, s->scope) : Encoded{};
     w.u30(e.index);
     if (e.index) w.u8(e.kind);
-    encodedSlots_[s] = e;
+    m_encodedSlots[s] = e;
   }
   traitMetadata(w, s->metadata);
-  out_.slotIds.push_back({s->cppName, s->slotId});
+  m_out.slotIds.push_back({s->cppName, s->slotId});
 }
 
 void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const NsValue& ns,
@@ -151,10 +151,10 @@ void Builder::checkUnique(std::map<NsValue, std::set<std::string>>& seen, const 
 
 void Builder::writeMethodTrait(ByteWriter& w, Method* m) {
   NsValue ns = memberNs(m);
-  uint8_t kind = m->role == MethodRole::Getter   ? kTraitGetter
-                 : m->role == MethodRole::Setter ? kTraitSetter
-                                                 : kTraitMethod;
-  uint32_t name = pools_.qname(ns, m->name);
+  uint8_t kind = m->role == MethodRole::kGetter   ? kTraitGetter
+                 : m->role == MethodRole::kSetter ? kTraitSetter
+                                                  : kTraitMethod;
+  uint32_t name = m_pools.qname(ns, m->name);
   if (!m->cppName.empty()) addMultiname(m->cppName, name, m->pos);
   uint8_t attrs = (m->attrs.isFinal ? kTraitFinal : 0) | (m->attrs.isOverride ? kTraitOverride : 0);
   traitHeader(w, name, kind, m->metadata, attrs);
@@ -169,21 +169,21 @@ void Builder::checkDuplicates(const std::vector<Member>& members, bool classMemb
   std::map<std::pair<NsValue, std::string>, int> accessors;
   for (const Member& m : members) {
     switch (m.kind) {
-      case Member::SlotTrait:
+      case Member::kSlotTrait:
         checkUnique(seen, slotNs(m.slot, classMembers), m.slot->name, m.slot->pos);
         break;
-      case Member::ClassTrait:
+      case Member::kClassTrait:
         checkUnique(seen, classNs(m.cls), m.cls->name, m.cls->pos);
         break;
-      case Member::MethodTrait: {
+      case Member::kMethodTrait: {
         const Method* f = m.method;
         NsValue ns = memberNs(f);
-        if (f->role != MethodRole::Getter && f->role != MethodRole::Setter) {
+        if (f->role != MethodRole::kGetter && f->role != MethodRole::kSetter) {
           checkUnique(seen, ns, f->name, f->pos);
           break;
         }
         int& mask = accessors[{ns, f->name}];
-        int bit = f->role == MethodRole::Getter ? 1 : 2;
+        int bit = f->role == MethodRole::kGetter ? 1 : 2;
         if (mask & bit) fail(f->pos, "'" + f->name + "' has two " + (bit == 1 ? "getters" : "setters"));
         if (!mask) checkUnique(seen, ns, f->name, f->pos);
         mask |= bit;
@@ -194,12 +194,12 @@ void Builder::checkDuplicates(const std::vector<Member>& members, bool classMemb
 }
 
 void Builder::checkDuplicateTraits() {
-  for (Class* c : classesByNumber_) {
+  for (Class* c : m_classesByNumber) {
     checkDuplicates(c->instanceTraits, true);
     checkDuplicates(c->classTraits, true);
   }
-  for (Script* s : scriptsByNumber_) checkDuplicates(s->traits, false);
-  for (Method* m : own_.methods) {
+  for (Script* s : m_scriptsByNumber) checkDuplicates(s->traits, false);
+  for (Method* m : m_own.methods) {
     std::set<std::string> names;
     for (Slot& s : m->activation)
       if (!names.insert(s.name).second) fail(s.pos, "'" + s.name + "' is declared twice in this activation");
@@ -207,25 +207,25 @@ void Builder::checkDuplicateTraits() {
 }
 
 void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool classMembers, Script* script) {
-  const bool automatic = automaticLists_.count(&members) != 0;
+  const bool automatic = m_automaticLists.count(&members) != 0;
   w.u30(uint32_t(members.size()));
   for (Member& m : members) {
     switch (m.kind) {
-      case Member::SlotTrait:
+      case Member::kSlotTrait:
         writeSlotTrait(w, m.slot, classMembers, automatic ? 0 : m.slot->slotId);
         break;
-      case Member::MethodTrait:
+      case Member::kMethodTrait:
         writeMethodTrait(w, m.method);
         break;
-      case Member::ClassTrait: {
+      case Member::kClassTrait: {
         Class* c = m.cls;
         NsValue ns = classNs(c);
-        uint32_t name = pools_.qname(ns, c->name);
+        uint32_t name = m_pools.qname(ns, c->name);
         traitHeader(w, name, kTraitClass, c->metadata, c->attrs.isFinal ? kTraitFinal : 0);
         w.u30(automatic ? 0 : c->slotId);
         w.u30(c->number);
         traitMetadata(w, c->metadata);
-        out_.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
+        m_out.slotIds.push_back({script->cppName + "_" + c->cppName, c->slotId});
         break;
       }
     }
@@ -241,7 +241,7 @@ void Builder::slotOffsets(std::vector<Member>& members, bool) { layoutSlots(slot
 std::vector<std::pair<std::string, std::string>> Builder::slotKinds(const std::vector<Member>& members) {
   std::vector<std::pair<std::string, std::string>> slots;
   for (const Member& m : members) {
-    if (m.kind == Member::SlotTrait)
+    if (m.kind == Member::kSlotTrait)
       slots.push_back({m.slot->cppName, m.slot->isNamespaceDecl
                                             ? "Atom"
                                             : kindOfCppType(cppType(m.slot->type, m.slot->scope))});
@@ -257,7 +257,7 @@ uint32_t Builder::slotAreaBytes(const std::vector<Member>& members) {
       [](uint32_t, uint32_t) {});
 }
 
-velmora::SlotGroup Builder::slotGroupOf(const std::string& kind) {
+velmora::SlotGroup Builder::slotGroupOf(std::string_view kind) {
   if (kind == "Int" || kind == "Uint" || kind == "Bool") return velmora::SlotGroup::kScalar32;
   if (kind == "Number") return velmora::SlotGroup::kNumber;
   return velmora::SlotGroup::kPointer;
@@ -272,28 +272,28 @@ void Builder::layoutSlots(const std::vector<std::pair<std::string, std::string>>
   for (uint32_t g = 0; g < velmora::kSlotGroupCount; ++g)
     for (size_t i = 0; i < slots.size(); ++i)
       if (slotGroupOf(slots[i].second) == velmora::SlotGroup(g))
-        out_.slotOffsets.push_back({slots[i].first, offsets[i]});
+        m_out.slotOffsets.push_back({slots[i].first, offsets[i]});
 }
 
 void Builder::writeClasses(ByteWriter& w) {
-  w.u30(uint32_t(classesByNumber_.size()));
-  for (Class* c : classesByNumber_) {
+  w.u30(uint32_t(m_classesByNumber.size()));
+  for (Class* c : m_classesByNumber) {
     w.u30(classQName(c));
     addMultiname(c->cppName, classQName(c), c->pos);
-    Class* base = bases_[c];
+    Class* base = m_bases[c];
     w.u30(base ? (c->base ? typeName(*c->base, c->scope) : classQName(base)) : 0);
     uint8_t flags = (c->attrs.isDynamic ? 0 : kInstanceSealed) | (c->attrs.isFinal ? kInstanceFinal : 0) |
                     (c->isInterface ? kInstanceInterface : kInstanceProtectedNs);
     w.u8(flags);
-    if (!c->isInterface) w.u30(pools_.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
+    if (!c->isInterface) w.u30(m_pools.namespaceIndex({kConstantProtectedNamespace, c->qualified()}));
     w.u30(uint32_t(c->interfaces.size()));
     for (auto& t : c->interfaces) w.u30(typeName(t, c->scope));
     w.u30(c->iinit->index);
     writeTraits(w, c->instanceTraits, true, c->script);
-    out_.classNumbers.push_back({c->cppName, c->number});
+    m_out.classNumbers.push_back({c->cppName, c->number});
     if (c->nativeTag) nativeClass(c);
   }
-  for (Class* c : classesByNumber_) {
+  for (Class* c : m_classesByNumber) {
     w.u30(c->cinit->index);
     writeTraits(w, c->classTraits, true, c->script);
   }
@@ -312,27 +312,28 @@ void Builder::nativeClass(Class* c) {
   if (n.classType.empty() && n.instanceType.empty())
     fail(c->nativeTag->pos, "[native] names cls, instance or both");
   auto hasSlots = [](const std::vector<Member>& list) {
-    return std::any_of(list.begin(), list.end(), [](const Member& m) { return m.kind == Member::SlotTrait; });
+    return std::any_of(list.begin(), list.end(),
+                       [](const Member& m) { return m.kind == Member::kSlotTrait; });
   };
   n.classHasSlots = !n.classType.empty() && hasSlots(c->classTraits);
   n.instanceHasSlots = !n.instanceType.empty() && hasSlots(c->instanceTraits);
   if (n.classHasSlots) n.classSlotBytes = slotAreaBytes(c->classTraits);
   if (n.instanceHasSlots) n.instanceSlotBytes = slotAreaBytes(c->instanceTraits);
-  out_.nativeClasses.push_back(n);
+  m_out.nativeClasses.push_back(n);
 }
 
 void Builder::writeScripts(ByteWriter& w) {
-  w.u30(uint32_t(scriptsByNumber_.size()));
-  for (Script* s : scriptsByNumber_) {
+  w.u30(uint32_t(m_scriptsByNumber.size()));
+  for (Script* s : m_scriptsByNumber) {
     w.u30(s->init->index);
     writeTraits(w, s->traits, false, s);
-    out_.scriptNumbers.push_back({s->cppName, s->number});
+    m_out.scriptNumbers.push_back({s->cppName, s->number});
   }
 }
 
 void Builder::writeBodies(ByteWriter& w) {
   std::vector<Method*> bodies;
-  for (Method* m : own_.methods)
+  for (Method* m : m_own.methods)
     if (m->needActivation) bodies.push_back(m);
   w.u30(uint32_t(bodies.size()));
   for (Method* m : bodies) {
@@ -354,14 +355,14 @@ void Builder::writeBodies(ByteWriter& w) {
 }
 
 void Builder::writeMetadata(ByteWriter& w) {
-  w.u30(uint32_t(metadata_.size()));
-  for (const Tag& t : metadata_) {
-    w.u30(pools_.stringIndex(t.name));
+  w.u30(uint32_t(m_metadata.size()));
+  for (const Tag& t : m_metadata) {
+    w.u30(m_pools.stringIndex(t.name));
     // Every key index first, then every value index, the layout the run
     // time's type description reads (a positional item has key index 0).
     w.u30(uint32_t(t.items.size()));
-    for (auto& [k, v] : t.items) w.u30(k.empty() ? 0 : pools_.stringIndex(k));
-    for (auto& [k, v] : t.items) w.u30(pools_.stringIndex(v));
+    for (auto& [k, v] : t.items) w.u30(k.empty() ? 0 : m_pools.stringIndex(k));
+    for (auto& [k, v] : t.items) w.u30(m_pools.stringIndex(v));
   }
 }
 

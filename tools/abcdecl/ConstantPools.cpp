@@ -7,25 +7,25 @@
 
 namespace abcdecl {
 
-uint32_t ConstantPools::intIndex(int32_t v) { return intern(intIndex_, ints_, v); }
-uint32_t ConstantPools::uintIndex(uint32_t v) { return intern(uintIndex_, uints_, v); }
+uint32_t ConstantPools::intIndex(int32_t v) { return intern(m_intIndex, m_ints, v); }
+uint32_t ConstantPools::uintIndex(uint32_t v) { return intern(m_uintIndex, m_uints, v); }
 uint32_t ConstantPools::doubleIndex(double v) {
-  return intern(doubleIndex_, doubles_, std::bit_cast<uint64_t>(v));
+  return intern(m_doubleIndex, m_doubles, std::bit_cast<uint64_t>(v));
 }
-uint32_t ConstantPools::stringIndex(const std::string& s) { return intern(stringIndex_, strings_, s); }
+uint32_t ConstantPools::stringIndex(const std::string& s) { return intern(m_stringIndex, m_strings, s); }
 
 uint32_t ConstantPools::namespaceIndex(const NsValue& ns) {
-  auto it = namespaceIndex_.find(ns);
-  if (it != namespaceIndex_.end()) return it->second;
+  auto it = m_namespaceIndex.find(ns);
+  if (it != m_namespaceIndex.end()) return it->second;
   uint32_t name = stringIndex(ns.uri);
-  namespaces_.emplace_back(ns.kind, name);
-  uint32_t i = uint32_t(namespaces_.size());
-  namespaceIndex_.emplace(ns, i);
+  m_namespaces.emplace_back(ns.kind, name);
+  uint32_t i = uint32_t(m_namespaces.size());
+  m_namespaceIndex.emplace(ns, i);
   return i;
 }
 
 uint32_t ConstantPools::namespaceSetIndex(const std::vector<uint32_t>& members) {
-  return intern(setIndex_, sets_, members);
+  return intern(m_setIndex, m_sets, members);
 }
 
 uint32_t ConstantPools::qname(const NsValue& ns, const std::string& name, bool attribute) {
@@ -35,34 +35,34 @@ uint32_t ConstantPools::qname(const NsValue& ns, const std::string& name, bool a
 }
 
 uint32_t ConstantPools::multiname(uint8_t kind, uint32_t a, uint32_t b, uint32_t c) {
-  return intern(multinameIndex_, multinames_, MultinameKey{kind, a, b, c});
+  return intern(m_multinameIndex, m_multinames, MultinameKey{kind, a, b, c});
 }
 
 void ConstantPools::write(ByteWriter& out) const {
   auto count = [&](size_t n) { out.u30(n ? uint32_t(n + 1) : 0); };
-  count(ints_.size());
-  for (int32_t v : ints_) out.u30(uint32_t(v));
-  count(uints_.size());
-  for (uint32_t v : uints_) out.u30(v);
-  count(doubles_.size());
-  for (uint64_t v : doubles_) out.d64(std::bit_cast<double>(v));
-  count(strings_.size());
-  for (const std::string& s : strings_) {
+  count(m_ints.size());
+  for (int32_t v : m_ints) out.u30(uint32_t(v));
+  count(m_uints.size());
+  for (uint32_t v : m_uints) out.u30(v);
+  count(m_doubles.size());
+  for (uint64_t v : m_doubles) out.d64(std::bit_cast<double>(v));
+  count(m_strings.size());
+  for (const std::string& s : m_strings) {
     out.u30(uint32_t(s.size()));
     out.raw(s);
   }
-  count(namespaces_.size());
-  for (auto& [kind, name] : namespaces_) {
+  count(m_namespaces.size());
+  for (auto& [kind, name] : m_namespaces) {
     out.u8(kind);
     out.u30(name);
   }
-  count(sets_.size());
-  for (const auto& set : sets_) {
+  count(m_sets.size());
+  for (const auto& set : m_sets) {
     out.u30(uint32_t(set.size()));
     for (uint32_t ns : set) out.u30(ns);
   }
-  count(multinames_.size());
-  for (const auto& [kind, a, b, c] : multinames_) {
+  count(m_multinames.size());
+  for (const auto& [kind, a, b, c] : m_multinames) {
     out.u8(kind);
     switch (kind) {
       case kMultinameQName:

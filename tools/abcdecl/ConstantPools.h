@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -30,7 +31,7 @@ class ByteWriter {
   void u30(uint32_t v) { writeU30(put(), v); }  // also the u32v form of the integer pools
   void d64(double v) { writeD64(put(), v); }
   void version() { writeVersionWord(put()); }
-  void raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
+  void raw(std::string_view s) { bytes.insert(bytes.end(), s.begin(), s.end()); }
   void append(const ByteWriter& o) { bytes.insert(bytes.end(), o.bytes.begin(), o.bytes.end()); }
   std::vector<uint8_t> bytes;
 };
@@ -46,8 +47,8 @@ class ConstantPools {
   uint32_t qname(const NsValue& ns, const std::string& name, bool attribute = false);
   uint32_t multiname(uint8_t kind, uint32_t nameOrNs, uint32_t second = 0, uint32_t third = 0);
 
-  uint32_t stringCount() const { return uint32_t(strings_.size() + 1); }
-  uint32_t multinameCount() const { return uint32_t(multinames_.size() + 1); }
+  uint32_t stringCount() const { return uint32_t(m_strings.size() + 1); }
+  uint32_t multinameCount() const { return uint32_t(m_multinames.size() + 1); }
   void write(ByteWriter& out) const;
 
  private:
@@ -60,21 +61,21 @@ class ConstantPools {
     index.emplace(v, i);
     return i;
   }
-  std::vector<int32_t> ints_;
-  std::map<int32_t, uint32_t> intIndex_;
-  std::vector<uint32_t> uints_;
-  std::map<uint32_t, uint32_t> uintIndex_;
-  std::vector<uint64_t> doubles_;  // bit patterns, so NaN and -0 intern exactly
-  std::map<uint64_t, uint32_t> doubleIndex_;
-  std::vector<std::string> strings_;
-  std::map<std::string, uint32_t> stringIndex_;
-  std::vector<std::pair<uint8_t, uint32_t>> namespaces_;
-  std::map<NsValue, uint32_t> namespaceIndex_;
-  std::vector<std::vector<uint32_t>> sets_;
-  std::map<std::vector<uint32_t>, uint32_t> setIndex_;
+  std::vector<int32_t> m_ints;
+  std::map<int32_t, uint32_t> m_intIndex;
+  std::vector<uint32_t> m_uints;
+  std::map<uint32_t, uint32_t> m_uintIndex;
+  std::vector<uint64_t> m_doubles;  // bit patterns, so NaN and -0 intern exactly
+  std::map<uint64_t, uint32_t> m_doubleIndex;
+  std::vector<std::string> m_strings;
+  std::map<std::string, uint32_t> m_stringIndex;
+  std::vector<std::pair<uint8_t, uint32_t>> m_namespaces;
+  std::map<NsValue, uint32_t> m_namespaceIndex;
+  std::vector<std::vector<uint32_t>> m_sets;
+  std::map<std::vector<uint32_t>, uint32_t> m_setIndex;
   using MultinameKey = std::tuple<uint8_t, uint32_t, uint32_t, uint32_t>;
-  std::vector<MultinameKey> multinames_;
-  std::map<MultinameKey, uint32_t> multinameIndex_;
+  std::vector<MultinameKey> m_multinames;
+  std::map<MultinameKey, uint32_t> m_multinameIndex;
 };
 
 }  // namespace abcdecl

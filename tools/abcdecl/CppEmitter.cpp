@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <set>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 namespace abcdecl {
 
@@ -20,7 +22,7 @@ std::string functionType(const MethodCpp& m) {
   return s + ")";
 }
 
-std::string quoted(const std::string& text) {
+std::string quoted(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {
@@ -36,8 +38,8 @@ std::string quoted(const std::string& text) {
   return out + "\"";
 }
 
-void constants(std::ostringstream& o, const char* ns, const std::vector<NamedIndex>& list,
-               const char* comment) {
+void constants(std::ostringstream& o, std::string_view ns, std::span<const NamedIndex> list,
+               std::string_view comment) {
   o << "\n// " << comment << "\nnamespace " << ns << " {\n";
   for (auto& n : list) o << "inline constexpr uint32_t " << n.name << " = " << n.value << ";\n";
   o << "} // namespace " << ns << "\n";
@@ -45,8 +47,8 @@ void constants(std::ostringstream& o, const char* ns, const std::vector<NamedInd
 
 bool hasFunction(const MethodCpp& m) { return !m.cppName.empty(); }
 
-void numberList(std::ostringstream& o, const char* name, const std::vector<uint32_t>& list,
-                const char* comment) {
+void numberList(std::ostringstream& o, std::string_view name, std::span<const uint32_t> list,
+                std::string_view comment) {
   o << "// " << comment << "\ninline constexpr std::array<uint32_t, " << list.size() << "> " << name
     << " = {";
   for (size_t i = 0; i < list.size(); ++i) o << (i ? ", " : "") << list[i];
@@ -54,7 +56,7 @@ void numberList(std::ostringstream& o, const char* name, const std::vector<uint3
 }
 
 // Text safe inside a // comment: no control characters, no line splice.
-std::string commentText(const std::string& s) {
+std::string commentText(std::string_view s) {
   std::string out;
   for (unsigned char c : s) out += (c < 0x20 || c == 0x7F || c == '\\') ? '?' : char(c);
   return out;
@@ -62,7 +64,7 @@ std::string commentText(const std::string& s) {
 
 // A C++ keyword used as a name (a class "int", a function "delete") gets a trailing underscore.
 std::string cppId(const std::string& name) {
-  static const std::set<std::string> keywords = {
+  static const std::set<std::string> kKeywords = {
       "alignas",     "alignof",   "and",        "and_eq",    "asm",      "auto",         "bitand",
       "bitor",       "bool",      "break",      "case",      "catch",    "char",         "char8_t",
       "char16_t",    "char32_t",  "class",      "compl",     "concept",  "const",        "consteval",
@@ -77,7 +79,7 @@ std::string cppId(const std::string& name) {
       "true",        "try",       "typedef",    "typeid",    "typename", "union",        "unsigned",
       "using",       "virtual",   "void",       "volatile",  "wchar_t",  "while",        "xor",
       "xor_eq"};
-  return keywords.count(name) ? name + "_" : name;
+  return kKeywords.count(name) ? name + "_" : name;
 }
 
 // The block with every generated name made a valid C++ identifier.
@@ -92,8 +94,9 @@ BuiltBlock escaped(const BuiltBlock& in) {
 }
 
 bool isGenerated(const MethodCpp& m) {
-  return m.body == BodyKind::GetSlot || m.body == BodyKind::SetSlot || m.body == BodyKind::StoreConstants ||
-         m.body == BodyKind::ConstructSuper || m.body == BodyKind::InitScript;
+  return m.body == BodyKind::kGetSlot || m.body == BodyKind::kSetSlot ||
+         m.body == BodyKind::kStoreConstants || m.body == BodyKind::kConstructSuper ||
+         m.body == BodyKind::kInitScript;
 }
 
 // The native-method row of a native with a handler: handler, adjustment 0,
@@ -104,10 +107,10 @@ std::string nativeRow(const MethodCpp& m, size_t index) {
   const std::string fn = "reinterpret_cast<AotFunction>(&Methods::" + m.cppName + ")";
   std::string handler = fn, thunk;
   switch (m.handler) {
-    case HandlerForm::Direct:
+    case HandlerForm::kDirect:
       thunk = "NativeThunkDirect<&Methods::" + m.cppName + ">::entry";
       break;
-    case HandlerForm::Member:
+    case HandlerForm::kMember:
       handler = "nullptr";
       thunk = "NativeMemberThunk<" + type + ", &" + m.handlerMember + ">::entry";
       break;
@@ -121,7 +124,7 @@ std::string nativeRow(const MethodCpp& m, size_t index) {
 
 bool hasBoundNative(const BuiltBlock& b) {
   for (auto& m : b.methods)
-    if (m.native && m.body != BodyKind::NoBody) return true;
+    if (m.native && m.body != BodyKind::kNoBody) return true;
   return false;
 }
 
@@ -166,7 +169,7 @@ std::string emitHeader(const BuiltBlock& block, const EmitOptions& opt) {
   for (auto& m : b.methods) {
     if (!hasFunction(m)) continue;
     o << "    static type::" << m.cppName << " " << m.cppName << ";";
-    if (m.body == BodyKind::NoBody) o << "   // no body yet: bound to the no-body stub";
+    if (m.body == BodyKind::kNoBody) o << "   // no body yet: bound to the no-body stub";
     else if (isGenerated(m) && m.temporary) o << "   // generated, temporary";
     else if (isGenerated(m)) o << "   // generated";
     else if (m.native) o << "   // native";
@@ -245,20 +248,20 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     o << m.returnType << " Methods::" << m.cppName << "(MethodEnv* env, " << m.receiverType << " self";
     for (size_t i = 0; i < m.paramTypes.size(); ++i) {
       o << ", " << m.paramTypes[i];
-      if (m.body == BodyKind::SetSlot) o << " p" << i;
+      if (m.body == BodyKind::kSetSlot) o << " p" << i;
     }
     o << ") {\n";
     switch (m.body) {
-      case BodyKind::GetSlot:
+      case BodyKind::kGetSlot:
         o << "    return AotNativeValue<" << m.returnType << ">::fromWord(aotMechanicalGetSlot(env, " << self
-          << ", " << m.slotId << ", AotNativeKind::" << m.slotKind << "));\n";
+          << ", " << m.slotId << ", AotNativeKind::k" << m.slotKind << "));\n";
         break;
-      case BodyKind::SetSlot:
-        o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::" << m.slotKind
-          << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
+      case BodyKind::kSetSlot:
+        o << "    aotMechanicalSetSlot(env, " << self << ", " << m.slotId << ", AotNativeKind::k"
+          << m.slotKind << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
         if (m.returnType != "void") o << "    return kAtomUndefined;\n";
         break;
-      case BodyKind::StoreConstants:
+      case BodyKind::kStoreConstants:
         if (m.constants.empty()) {
           o << "    return aotMechanicalStoreConstants(env, self, nullptr, 0);\n";
           break;
@@ -266,15 +269,15 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
         o << "    static constexpr AotConstantInit kConstants[] = {\n";
         for (auto& c : m.constants)
           o << "        {" << c.slotId << ", " << c.publicName << ", " << c.valueIndex << ", "
-            << unsigned(c.valueKind) << ", AotNativeKind::" << c.kind << "},\n";
+            << unsigned(c.valueKind) << ", AotNativeKind::k" << c.kind << "},\n";
         o << "    };\n    return aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size()
           << ");\n";
         break;
-      case BodyKind::ConstructSuper:
-        o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::" << m.receiverKind
+      case BodyKind::kConstructSuper:
+        o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::k" << m.receiverKind
           << ");\n";
         break;
-      case BodyKind::InitScript:
+      case BodyKind::kInitScript:
         if (m.scriptClasses.empty()) {
           o << "    return aotMechanicalInitScript(env, self, nullptr, 0);\n";
           break;
@@ -292,7 +295,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
 
   // Every bound function has exactly the declared type.
   for (auto& m : b.methods)
-    if (hasFunction(m) && m.body != BodyKind::NoBody)
+    if (hasFunction(m) && m.body != BodyKind::kNoBody)
       o << "static_assert(std::is_same_v<decltype(&Methods::" << m.cppName << "), type::" << m.cppName
         << "*>);\n";
 
@@ -301,7 +304,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     const MethodCpp& m = b.methods[i];
     o << "    ";
     if (!hasFunction(m) || m.native) o << "{nullptr, nullptr}";
-    else if (m.body == BodyKind::NoBody) o << "kAotNoBodyEntry";
+    else if (m.body == BodyKind::kNoBody) o << "kAotNoBodyEntry";
     else o << bound(m);
     o << ",   // " << i << " " << commentText(m.display) << "\n";
   }
@@ -321,7 +324,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
   for (size_t i = 0; i < b.methods.size(); ++i) {
     const MethodCpp& m = b.methods[i];
     if (!m.native) continue;
-    if (m.body == BodyKind::NoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
+    if (m.body == BodyKind::kNoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
     else o << nativeRow(m, i);
   }
   o << "    {nullptr, 0, nullptr, -1},\n};\n\n";

@@ -13,6 +13,7 @@
 #include <optional>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct Tag {
   std::vector<std::pair<std::string, std::string>> items;  // key "" for positional
   SourcePos pos;
 
-  const std::string* find(const std::string& key) const {
+  const std::string* find(std::string_view key) const {
     for (auto& [k, v] : items)
       if (k == key) return &v;
     return nullptr;
@@ -60,14 +61,23 @@ struct TypeExpr {
 // protected, staticprotected, private, explicit("u"), namespace("u") or the
 // identifier of a declared namespace.
 struct NsExpr {
-  enum Kind { Public, Internal, Protected, StaticProtected, Private, Explicit, Literal, Named } kind = Public;
+  enum Kind {
+    kPublic,
+    kInternal,
+    kProtected,
+    kStaticProtected,
+    kPrivate,
+    kExplicit,
+    kLiteral,
+    kNamed
+  } kind = kPublic;
   bool hasArg = false;
   std::string arg;
   SourcePos pos;
 };
 
 struct ValueExpr {
-  enum Kind { Undefined, Null, True, False, Integer, Double, String, Namespace } kind = Undefined;
+  enum Kind { kUndefined, kNull, kTrue, kFalse, kInteger, kDouble, kString, kNamespace } kind = kUndefined;
   int64_t integer = 0;  // Integer: the exact value (may exceed 32 bits; checked later)
   double number = 0;    // Double
   std::string text;     // String
@@ -82,11 +92,11 @@ struct Param {
   SourcePos pos;
 };
 
-enum class Access { Default, Public, Private, Protected, Internal, User };
+enum class Access { kDefault, kPublic, kPrivate, kProtected, kInternal, kUser };
 
 struct Attrs {
-  Access access = Access::Default;
-  std::string userNs;  // Access::User: the namespace identifier
+  Access access = Access::kDefault;
+  std::string userNs;  // Access::kUser: the namespace identifier
   bool isStatic = false, isFinal = false, isOverride = false, isNative = false, isDynamic = false;
 };
 
@@ -139,29 +149,29 @@ struct Slot {
   std::string cppName;
 };
 
-enum class MethodRole { Function, Method, Getter, Setter, Closure, Cinit, Iinit, ScriptInit };
+enum class MethodRole { kFunction, kMethod, kGetter, kSetter, kClosure, kCinit, kIinit, kScriptInit };
 
 enum class BodyKind {
-  Hand,
-  NoBody,
-  Abstract,
-  Native,
-  GetSlot,
-  SetSlot,
-  StoreConstants,
-  ConstructSuper,
-  InitScript
+  kHand,
+  kNoBody,
+  kAbstract,
+  kNative,
+  kGetSlot,
+  kSetSlot,
+  kStoreConstants,
+  kConstructSuper,
+  kInitScript
 };
 
 // How a native method's handler is entered ([Handler] on the method): a
 // function the thunk of its signature reads from the method record, a
 // function its own thunk calls directly, or a member function of the
 // receiver's native class.
-enum class HandlerForm { None, Plain, Direct, Member };
+enum class HandlerForm { kNone, kPlain, kDirect, kMember };
 
 struct Method {
   uint32_t index = 0;
-  MethodRole role = MethodRole::Method;
+  MethodRole role = MethodRole::kMethod;
   std::string name;  // trait name, or the closure's name string
   Attrs attrs;
   std::vector<Param> params;
@@ -171,17 +181,18 @@ struct Method {
   bool needArguments = false, needActivation = false, setDxns = false, ignoreExtraArgs = false,
        paramNames = false;
   std::vector<Slot> activation;  // slots of the activation object
-  BodyKind body = BodyKind::Hand;
-  std::string mechanicalSlot;               // GetSlot / SetSlot: the slot's name
-  HandlerForm handler = HandlerForm::None;  // natives: [Handler], [Handler(direct)], [Handler(member="T::f")]
-  std::string handlerMember;                // the member function of [Handler(member=...)]
+  BodyKind body = BodyKind::kHand;
+  std::string mechanicalSlot;  // GetSlot / SetSlot: the slot's name
+  HandlerForm handler =
+      HandlerForm::kNone;     // natives: [Handler], [Handler(direct)], [Handler(member="T::f")]
+  std::string handlerMember;  // the member function of [Handler(member=...)]
 
   bool writtenBody = false;  // [Body]: a hand-written body, also under [NoBody]
 
   // A native with a handler, or a method marked [Body], is bound even under [NoBody].
   bool boundDespiteNoBody() const {
-    return (body == BodyKind::Native && handler != HandlerForm::None) ||
-           (body == BodyKind::Hand && writtenBody);
+    return (body == BodyKind::kNative && handler != HandlerForm::kNone) ||
+           (body == BodyKind::kHand && writtenBody);
   }
   bool temporaryBody = false;  // a generated body that stands in until the real one is written
   std::vector<Tag> metadata;
@@ -200,7 +211,7 @@ struct Method {
 
 // One trait of a traits list, in textual order.
 struct Member {
-  enum Kind { SlotTrait, MethodTrait, ClassTrait } kind;
+  enum Kind { kSlotTrait, kMethodTrait, kClassTrait } kind;
   Slot* slot = nullptr;
   Method* method = nullptr;
   Class* cls = nullptr;

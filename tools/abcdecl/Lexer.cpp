@@ -5,6 +5,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace abcdecl {
 
@@ -31,7 +32,7 @@ namespace {
 // Well-formed UTF-8 as the standard defines it: no over-long forms, no
 // encoded surrogates, nothing above U+10FFFF. Returns the offset of the first
 // bad byte, or npos.
-size_t firstBadUtf8(const std::string& s) {
+size_t firstBadUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     unsigned char b = s[i];
@@ -62,42 +63,43 @@ size_t firstBadUtf8(const std::string& s) {
       return i;
     i += extra + 1;
   }
-  return std::string::npos;
+  return std::string_view::npos;
 }
 
 class Scanner {
  public:
-  Scanner(const std::string& text, LexedFile& out, int firstLine) : s_(text), out_(out), line_(firstLine) {}
+  Scanner(std::string_view text, LexedFile& out, int firstLine)
+      : m_text(text), m_out(out), m_line(firstLine) {}
 
   void run() {
     while (true) {
       skipSpaceAndComments();
-      if (i_ >= s_.size()) break;
-      char c = s_[i_];
+      if (m_pos >= m_text.size()) break;
+      char c = m_text[m_pos];
       if (isIdentStart(c)) ident();
       else if (std::isdigit((unsigned char)c) ||
-               (c == '.' && i_ + 1 < s_.size() && std::isdigit((unsigned char)s_[i_ + 1])))
+               (c == '.' && m_pos + 1 < m_text.size() && std::isdigit((unsigned char)m_text[m_pos + 1])))
         number();
       else if (c == '"' || c == '\'') string(c);
       else punct();
     }
-    out_.tokens.push_back({Tok::End, "", line_});
+    m_out.tokens.push_back({Tok::kEnd, "", m_line});
   }
 
  private:
   static bool isIdentStart(char c) { return std::isalpha((unsigned char)c) || c == '_' || c == '$'; }
   static bool isIdentPart(char c) { return isIdentStart(c) || std::isdigit((unsigned char)c); }
-  SourcePos here() const { return {out_.path, line_}; }
+  SourcePos here() const { return {m_out.path, m_line}; }
 
   void skipSpaceAndComments() {
-    while (i_ < s_.size()) {
-      char c = s_[i_];
+    while (m_pos < m_text.size()) {
+      char c = m_text[m_pos];
       if (c == '\n') {
-        ++line_;
-        ++i_;
-      } else if (c == ' ' || c == '\t' || c == '\r') ++i_;
-      else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') lineComment();
-      else if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '*') blockComment();
+        ++m_line;
+        ++m_pos;
+      } else if (c == ' ' || c == '\t' || c == '\r') ++m_pos;
+      else if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '/') lineComment();
+      else if (c == '/' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '*') blockComment();
       else if ((unsigned char)c >= 0x80)
         fail(here(), "unexpected non-ASCII character outside a string literal");
       else break;
@@ -105,81 +107,85 @@ class Scanner {
   }
 
   void lineComment() {
-    size_t end = s_.find('\n', i_);
-    if (end == std::string::npos) end = s_.size();
-    std::string body = s_.substr(i_ + 2, end - i_ - 2);
-    i_ = end;
+    size_t end = m_text.find('\n', m_pos);
+    if (end == std::string_view::npos) end = m_text.size();
+    std::string_view body = m_text.substr(m_pos + 2, end - m_pos - 2);
+    m_pos = end;
     size_t p = body.find_first_not_of(" \t");
-    if (p == std::string::npos || body[p] != '#') return;
+    if (p == std::string_view::npos || body[p] != '#') return;
     ++p;
     size_t q = p;
     while (q < body.size() && std::isdigit((unsigned char)body[q])) ++q;
     if (q == p) return;  // "#" without digits is an ordinary comment
-    if (out_.assertions.count(line_)) fail(here(), "two number assertions on one line");
-    out_.assertions[line_] = uint32_t(std::stoul(body.substr(p, q - p)));
+    if (m_out.assertions.count(m_line)) fail(here(), "two number assertions on one line");
+    m_out.assertions[m_line] = uint32_t(std::stoul(std::string(body.substr(p, q - p))));
   }
 
   void blockComment() {
-    size_t end = s_.find("*/", i_ + 2);
-    if (end == std::string::npos) fail(here(), "unterminated comment");
-    for (size_t k = i_; k < end; ++k)
-      if (s_[k] == '\n') ++line_;
-    i_ = end + 2;
+    size_t end = m_text.find("*/", m_pos + 2);
+    if (end == std::string_view::npos) fail(here(), "unterminated comment");
+    for (size_t k = m_pos; k < end; ++k)
+      if (m_text[k] == '\n') ++m_line;
+    m_pos = end + 2;
   }
 
   void ident() {
-    size_t b = i_;
-    while (i_ < s_.size() && isIdentPart(s_[i_])) ++i_;
-    out_.tokens.push_back({Tok::Ident, s_.substr(b, i_ - b), line_});
+    size_t b = m_pos;
+    while (m_pos < m_text.size() && isIdentPart(m_text[m_pos])) ++m_pos;
+    m_out.tokens.push_back({Tok::kIdent, std::string(m_text.substr(b, m_pos - b)), m_line});
   }
 
   void number() {
-    size_t b = i_;
-    if (s_[i_] == '0' && i_ + 1 < s_.size() && (s_[i_ + 1] == 'x' || s_[i_ + 1] == 'X')) {
-      i_ += 2;
-      while (i_ < s_.size() && std::isxdigit((unsigned char)s_[i_])) ++i_;
+    size_t b = m_pos;
+    if (m_text[m_pos] == '0' && m_pos + 1 < m_text.size() &&
+        (m_text[m_pos + 1] == 'x' || m_text[m_pos + 1] == 'X')) {
+      m_pos += 2;
+      while (m_pos < m_text.size() && std::isxdigit((unsigned char)m_text[m_pos])) ++m_pos;
     } else {
-      while (i_ < s_.size() && std::isdigit((unsigned char)s_[i_])) ++i_;
-      if (i_ < s_.size() && s_[i_] == '.' && !(i_ + 1 < s_.size() && s_[i_ + 1] == '<')) {
-        ++i_;
-        while (i_ < s_.size() && std::isdigit((unsigned char)s_[i_])) ++i_;
+      while (m_pos < m_text.size() && std::isdigit((unsigned char)m_text[m_pos])) ++m_pos;
+      if (m_pos < m_text.size() && m_text[m_pos] == '.' &&
+          !(m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '<')) {
+        ++m_pos;
+        while (m_pos < m_text.size() && std::isdigit((unsigned char)m_text[m_pos])) ++m_pos;
       }
-      if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-        ++i_;
-        if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-        if (i_ >= s_.size() || !std::isdigit((unsigned char)s_[i_])) fail(here(), "malformed number");
-        while (i_ < s_.size() && std::isdigit((unsigned char)s_[i_])) ++i_;
+      if (m_pos < m_text.size() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
+        ++m_pos;
+        if (m_pos < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-')) ++m_pos;
+        if (m_pos >= m_text.size() || !std::isdigit((unsigned char)m_text[m_pos]))
+          fail(here(), "malformed number");
+        while (m_pos < m_text.size() && std::isdigit((unsigned char)m_text[m_pos])) ++m_pos;
       }
     }
-    if (i_ < s_.size() && isIdentPart(s_[i_])) fail(here(), "malformed number");
-    out_.tokens.push_back({Tok::Number, s_.substr(b, i_ - b), line_});
+    if (m_pos < m_text.size() && isIdentPart(m_text[m_pos])) fail(here(), "malformed number");
+    m_out.tokens.push_back({Tok::kNumber, std::string(m_text.substr(b, m_pos - b)), m_line});
   }
 
   uint32_t hexDigits(int count) {
     uint32_t v = 0;
     for (int k = 0; k < count; ++k) {
-      if (i_ >= s_.size() || !std::isxdigit((unsigned char)s_[i_]))
+      if (m_pos >= m_text.size() || !std::isxdigit((unsigned char)m_text[m_pos]))
         fail(here(), "malformed escape in string literal");
-      char h = s_[i_++];
+      char h = m_text[m_pos++];
       v = v * 16 + uint32_t(std::isdigit((unsigned char)h) ? h - '0' : (std::tolower(h) - 'a' + 10));
     }
     return v;
   }
 
   void string(char quote) {
-    int startLine = line_;
-    ++i_;
+    int startLine = m_line;
+    ++m_pos;
     std::string text;
     while (true) {
-      if (i_ >= s_.size() || s_[i_] == '\n') fail({out_.path, startLine}, "unterminated string literal");
-      char c = s_[i_++];
+      if (m_pos >= m_text.size() || m_text[m_pos] == '\n')
+        fail({m_out.path, startLine}, "unterminated string literal");
+      char c = m_text[m_pos++];
       if (c == quote) break;
       if (c != '\\') {
         text += c;
         continue;
       }
-      if (i_ >= s_.size()) fail(here(), "unterminated string literal");
-      char e = s_[i_++];
+      if (m_pos >= m_text.size()) fail(here(), "unterminated string literal");
+      char e = m_text[m_pos++];
       switch (e) {
         case 'n':
           text += '\n';
@@ -213,12 +219,13 @@ class Scanner {
         case 'u': {
           uint32_t u = hexDigits(4);
           // A surrogate pair written as two escapes is one code point.
-          if (u >= 0xD800 && u <= 0xDBFF && i_ + 5 < s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
-            size_t save = i_;
-            i_ += 2;
+          if (u >= 0xD800 && u <= 0xDBFF && m_pos + 5 < m_text.size() && m_text[m_pos] == '\\' &&
+              m_text[m_pos + 1] == 'u') {
+            size_t save = m_pos;
+            m_pos += 2;
             uint32_t lo = hexDigits(4);
             if (lo >= 0xDC00 && lo <= 0xDFFF) u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-            else i_ = save;
+            else m_pos = save;
           }
           appendUtf8(text, u);
           break;
@@ -227,35 +234,34 @@ class Scanner {
           fail(here(), std::string("unknown escape '\\") + e + "' in string literal");
       }
     }
-    out_.tokens.push_back({Tok::String, text, startLine});
+    m_out.tokens.push_back({Tok::kString, text, startLine});
   }
 
   void punct() {
-    static const char* const multi[] = {"...", "::", ".<"};
-    for (const char* m : multi) {
-      size_t n = std::char_traits<char>::length(m);
-      if (s_.compare(i_, n, m) == 0) {
-        out_.tokens.push_back({Tok::Punct, m, line_});
-        i_ += n;
+    static constexpr std::string_view kMulti[] = {"...", "::", ".<"};
+    for (std::string_view m : kMulti) {
+      if (m_text.substr(m_pos, m.size()) == m) {
+        m_out.tokens.push_back({Tok::kPunct, std::string(m), m_line});
+        m_pos += m.size();
         return;
       }
     }
-    char c = s_[i_];
-    if (std::string("{}()[];,:.=*<>-@").find(c) == std::string::npos)
+    char c = m_text[m_pos];
+    if (std::string_view("{}()[];,:.=*<>-@").find(c) == std::string_view::npos)
       fail(here(), std::string("unexpected character '") + c + "'");
-    out_.tokens.push_back({Tok::Punct, std::string(1, c), line_});
-    ++i_;
+    m_out.tokens.push_back({Tok::kPunct, std::string(1, c), m_line});
+    ++m_pos;
   }
 
-  const std::string& s_;
-  LexedFile& out_;
-  size_t i_ = 0;
-  int line_;
+  std::string_view m_text;
+  LexedFile& m_out;
+  size_t m_pos = 0;
+  int m_line;
 };
 
-void checkUtf8(const std::string& text, const std::string& path, int firstLine) {
+void checkUtf8(std::string_view text, const std::string& path, int firstLine) {
   size_t bad = firstBadUtf8(text);
-  if (bad == std::string::npos) return;
+  if (bad == std::string_view::npos) return;
   int line = firstLine;
   for (size_t k = 0; k < bad; ++k)
     if (text[k] == '\n') ++line;
@@ -281,7 +287,7 @@ LexedFile lexFile(const std::string& path) {
   return out;
 }
 
-LexedFile lexText(const std::string& text, const SourcePos& origin) {
+LexedFile lexText(std::string_view text, const SourcePos& origin) {
   LexedFile out;
   out.path = origin.file;
   checkUtf8(text, origin.file, origin.line);

@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace abcdecl {
 
-enum class Tok { Ident, Number, String, Punct, End };
+enum class Tok { kIdent, kNumber, kString, kPunct, kEnd };
 
 struct Token {
-  Tok kind = Tok::End;
+  Tok kind = Tok::kEnd;
   std::string text;  // identifier, punctuation, literal text (strings decoded)
   int line = 0;
 };
@@ -32,7 +33,7 @@ struct LexedFile {
 LexedFile lexFile(const std::string& path);
 
 // Tokenizes text already in memory (used for names inside tags).
-LexedFile lexText(const std::string& text, const SourcePos& origin);
+LexedFile lexText(std::string_view text, const SourcePos& origin);
 
 // Appends the UTF-8 form of a code point (surrogates encoded as three bytes).
 void appendUtf8(std::string& out, uint32_t codePoint);

@@ -1,6 +1,8 @@
 // SHA-1 (FIPS 180-4): 512-bit blocks, 80 rounds, big-endian length padding.
 #include "Sha1.h"
 
+#include <vector>
+
 namespace abcdecl {
 
 namespace {
@@ -45,9 +47,9 @@ void compress(uint32_t h[5], const uint8_t* block) {
 
 }  // namespace
 
-std::array<uint8_t, 20> sha1(const std::vector<uint8_t>& data) {
+std::array<uint8_t, 20> sha1(std::span<const uint8_t> data) {
   uint32_t h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  std::vector<uint8_t> msg(data);
+  std::vector<uint8_t> msg(data.begin(), data.end());
   uint64_t bits = uint64_t(data.size()) * 8;
   msg.push_back(0x80);
   while (msg.size() % 64 != 56) msg.push_back(0);

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace abcdecl {
 
-std::array<uint8_t, 20> sha1(const std::vector<uint8_t>& data);
+std::array<uint8_t, 20> sha1(std::span<const uint8_t> data);
 
 }  // namespace abcdecl

@@ -11,13 +11,14 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace abcdecl;
 
 namespace {
 
-const char* const kUsage =
+constexpr std::string_view kUsage =
     "usage: abcdecl --name NAME --header OUT.h --source OUT.cpp --abc OUT.abc\n"
     "               [--header-include PATH] [--include HEADER]... [--import FILE,FILE...]...\n"
     "               [--movie --stub OUT.stub] FILE...\n";
@@ -29,19 +30,20 @@ struct Args {
   bool movie = false;
 };
 
-std::vector<std::string> splitList(const std::string& s) {
+std::vector<std::string> splitList(std::string_view s) {
   std::vector<std::string> out;
   size_t start = 0;
   while (start <= s.size()) {
     size_t comma = s.find(',', start);
-    if (comma == std::string::npos) comma = s.size();
-    if (comma > start) out.push_back(s.substr(start, comma - start));
+    if (comma == std::string_view::npos) comma = s.size();
+    if (comma > start) out.emplace_back(s.substr(start, comma - start));
     start = comma + 1;
   }
   return out;
 }
 
-bool parseArgs(int argc, char** argv, Args& a) {
+// False when the arguments are incomplete or unknown (the usage is printed).
+[[nodiscard]] bool parseArgs(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -76,7 +78,7 @@ bool parseArgs(int argc, char** argv, Args& a) {
          (a.movie == !a.stub.empty());
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void writeFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   if (!out) throw std::runtime_error("abcdecl: cannot write " + path);

@@ -86,8 +86,8 @@ String* joinOf(MethodEnv* env, Atom o, Atom separator, uint32_t n, bool toLocale
   for (uint32_t i = 0; i < n; ++i) {
     const Atom x = getIndexed(env, o, i);
     if (!atomIsNullOrUndefined(x)) {
-      const Atom part = toLocale ? aotCallPropertyAtomOnAtom(env, mn::toLocaleString, x, kSignature<C::Any>,
-                                                             aotValues<kSignature<C::Any>>(x).data())
+      const Atom part = toLocale ? aotCallPropertyAtomOnAtom(env, mn::toLocaleString, x, kSignature<C::kAny>,
+                                                             aotValues<kSignature<C::kAny>>(x).data())
                                  : x;
       s = atomAdd(core, s, part);
     }
@@ -99,37 +99,37 @@ String* joinOf(MethodEnv* env, Atom o, Atom separator, uint32_t n, bool toLocale
 // The static natives by number, with the receiver (or any value) first.
 template <AotTypeCode... Codes, class... A>
 Atom callNativeAtom(MethodEnv* env, uint32_t method, A... args) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, Codes...>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, Codes...>;
   return aotCallStaticAtom(env, method, kSig, aotValues<kSig>(arrayClass(env), args...).data());
 }
 template <AotTypeCode... Codes, class... A>
 ArrayObject* callNativeArray(MethodEnv* env, uint32_t method, A... args) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, Codes...>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, Codes...>;
   return aotCallStaticArray(env, method, kSig, aotValues<kSig>(arrayClass(env), args...).data());
 }
 
 // The callback natives: (o, callback, thisObject).
 Atom callIteration(MethodEnv* env, uint32_t method, Atom o, ScriptObject* callback, Atom thisObject) {
-  return callNativeAtom<C::Any, C::Function, C::Any>(env, method, o, callback, thisObject);
+  return callNativeAtom<C::kAny, C::kFunction, C::kAny>(env, method, o, callback, thisObject);
 }
 AotBool callTest(MethodEnv* env, uint32_t method, Atom o, ScriptObject* callback, Atom thisObject) {
   return atomToBoolean(callIteration(env, method, o, callback, thisObject)) ? 1 : 0;
 }
 ArrayObject* callProducer(MethodEnv* env, uint32_t method, Atom o, ScriptObject* callback, Atom thisObject) {
-  return callNativeArray<C::Any, C::Function, C::Any>(env, method, o, callback, thisObject);
+  return callNativeArray<C::kAny, C::kFunction, C::kAny>(env, method, o, callback, thisObject);
 }
 
 ArrayObject* sliceOf(MethodEnv* env, Atom o, Atom start, Atom end) {
-  return callNativeArray<C::Any, C::Number, C::Number>(env, method::Array_static__slice, o,
-                                                       atomToNumber(start), atomToNumber(end));
+  return callNativeArray<C::kAny, C::kNumber, C::kNumber>(env, method::Array_static__slice, o,
+                                                          atomToNumber(start), atomToNumber(end));
 }
 Atom spliceOf(MethodEnv* env, Atom o, ArrayObject* args) {
   if (args->getLength() == 0) return kUndefinedAtom;
-  return callNativeArray<C::Any, C::Array>(env, method::Array_static__splice, o, args)->asAtom();
+  return callNativeArray<C::kAny, C::kArray>(env, method::Array_static__splice, o, args)->asAtom();
 }
 int32_t searchOf(MethodEnv* env, uint32_t method, Atom o, Atom value, Atom from) {
   const Atom found =
-      callNativeAtom<C::Any, C::Any, C::Int>(env, method, o, value, doubleToInt32(atomToNumber(from)));
+      callNativeAtom<C::kAny, C::kAny, C::kInt>(env, method, o, value, doubleToInt32(atomToNumber(from)));
   return atomToInt32(found);
 }
 
@@ -226,7 +226,7 @@ uint32_t Methods::Array_closure_unshift(MethodEnv* env, Atom self, ArrayObject* 
   AOT_METHOD_FRAME(env);
   Traits* const arrayType = aotInstanceTraitsCell(env, cls::Array);
   if (atomIsType(self, arrayType)) {
-    return atomToUint32(callNativeAtom<C::Any, C::Array>(env, method::Array_static__unshift, self, args));
+    return atomToUint32(callNativeAtom<C::kAny, C::kArray>(env, method::Array_static__unshift, self, args));
   }
   const uint32_t len = lengthOf(env, self);
   const uint32_t count = args->getLength();
@@ -257,7 +257,7 @@ String* Methods::Array_closure_join(MethodEnv* env, Atom self, Atom sep) {
 
 Atom Methods::Array_closure_pop(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
-  return callNativeAtom<C::Any>(env, method::Array_static__pop, self);
+  return callNativeAtom<C::kAny>(env, method::Array_static__pop, self);
 }
 
 String* Methods::Array_closure_toString(MethodEnv* env, Atom self) {
@@ -267,17 +267,17 @@ String* Methods::Array_closure_toString(MethodEnv* env, Atom self) {
 
 Atom Methods::Array_closure_reverse(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
-  return callNativeAtom<C::Any>(env, method::Array_static__reverse, self);
+  return callNativeAtom<C::kAny>(env, method::Array_static__reverse, self);
 }
 
 ArrayObject* Methods::Array_closure_concat(MethodEnv* env, Atom self, ArrayObject* args) {
   AOT_METHOD_FRAME(env);
-  return callNativeArray<C::Any, C::Array>(env, method::Array_static__concat, self, args);
+  return callNativeArray<C::kAny, C::kArray>(env, method::Array_static__concat, self, args);
 }
 
 Atom Methods::Array_closure_shift(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
-  return callNativeAtom<C::Any>(env, method::Array_static__shift, self);
+  return callNativeAtom<C::kAny>(env, method::Array_static__shift, self);
 }
 
 ArrayObject* Methods::Array_closure_slice(MethodEnv* env, Atom self, Atom a, Atom b) {
@@ -292,12 +292,12 @@ Atom Methods::Array_closure_splice(MethodEnv* env, Atom self, ArrayObject* args)
 
 Atom Methods::Array_closure_sort(MethodEnv* env, Atom self, ArrayObject* args) {
   AOT_METHOD_FRAME(env);
-  return callNativeAtom<C::Any, C::Array>(env, method::Array_static__sort, self, args);
+  return callNativeAtom<C::kAny, C::kArray>(env, method::Array_static__sort, self, args);
 }
 
 Atom Methods::Array_closure_sortOn(MethodEnv* env, Atom self, Atom names, Atom options, ArrayObject*) {
   AOT_METHOD_FRAME(env);
-  return callNativeAtom<C::Any, C::Any, C::Any>(env, method::Array_static__sortOn, self, names, options);
+  return callNativeAtom<C::kAny, C::kAny, C::kAny>(env, method::Array_static__sortOn, self, names, options);
 }
 
 int32_t Methods::Array_closure_indexOf(MethodEnv* env, Atom self, Atom value, Atom from) {
@@ -345,17 +345,17 @@ String* Methods::Array_AS3_join(MethodEnv* env, ArrayObject* self, Atom sep) {
 
 ArrayObject* Methods::Array_AS3_reverse(MethodEnv* env, ArrayObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return arrayOf(env, callNativeAtom<C::Any>(env, method::Array_static__reverse, self->asAtom()));
+  return arrayOf(env, callNativeAtom<C::kAny>(env, method::Array_static__reverse, self->asAtom()));
 }
 
 ArrayObject* Methods::Array_AS3_concat(MethodEnv* env, ArrayObject* self, ArrayObject* args) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return callNativeArray<C::Any, C::Array>(env, method::Array_static__concat, self->asAtom(), args);
+  return callNativeArray<C::kAny, C::kArray>(env, method::Array_static__concat, self->asAtom(), args);
 }
 
 Atom Methods::Array_AS3_shift(MethodEnv* env, ArrayObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return callNativeAtom<C::Any>(env, method::Array_static__shift, self->asAtom());
+  return callNativeAtom<C::kAny>(env, method::Array_static__shift, self->asAtom());
 }
 
 ArrayObject* Methods::Array_AS3_slice(MethodEnv* env, ArrayObject* self, Atom a, Atom b) {
@@ -370,13 +370,13 @@ Atom Methods::Array_AS3_splice(MethodEnv* env, ArrayObject* self, ArrayObject* a
 
 Atom Methods::Array_AS3_sort(MethodEnv* env, ArrayObject* self, ArrayObject* args) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return callNativeAtom<C::Any, C::Array>(env, method::Array_static__sort, self->asAtom(), args);
+  return callNativeAtom<C::kAny, C::kArray>(env, method::Array_static__sort, self->asAtom(), args);
 }
 
 Atom Methods::Array_AS3_sortOn(MethodEnv* env, ArrayObject* self, Atom names, Atom options, ArrayObject*) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return callNativeAtom<C::Any, C::Any, C::Any>(env, method::Array_static__sortOn, self->asAtom(), names,
-                                                options);
+  return callNativeAtom<C::kAny, C::kAny, C::kAny>(env, method::Array_static__sortOn, self->asAtom(), names,
+                                                   options);
 }
 
 int32_t Methods::Array_AS3_indexOf(MethodEnv* env, ArrayObject* self, Atom value, Atom from) {

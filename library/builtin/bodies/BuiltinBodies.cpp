@@ -86,7 +86,7 @@ MethodEnv* blockMethodEnv(MethodEnv* env, uint32_t method) {
 
 Atom applyBound(MethodEnv* env, uint32_t name, Atom receiver, ArrayObject* list) {
   const Atom method = getProperty(env, name, receiver);
-  constexpr AotTypeSignature kSig = kSignature<AotTypeCode::Any, AotTypeCode::Any, AotTypeCode::Array>;
+  constexpr AotTypeSignature kSig = kSignature<AotTypeCode::kAny, AotTypeCode::kAny, AotTypeCode::kArray>;
   return aotCallPropertyAtomOnAtom(env, mn::Function_AS3_apply, method, kSig,
                                    aotValues<kSig>(method, receiver, list).data());
 }

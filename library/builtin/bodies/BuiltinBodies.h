@@ -85,14 +85,15 @@ template <AotValueKind K, class... A>
 AotValueNativeT<K> callBlockMethod(MethodEnv* env, uint32_t method, A... values) {
   constexpr AotTypeSignature kSig = aotSignatureOf<A...>();
   const auto words = aotValues<kSig>(values...);
-  if constexpr (K == AotValueKind::Void) aotCallStaticAtom(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::Atom) return aotCallStaticAtom(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::Object) return aotCallStaticObject(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::String) return aotCallStaticString(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::Array) return aotCallStaticArray(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::Boolean) return aotCallStaticBoolean(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::Int) return aotCallStaticInt(env, method, kSig, words.data());
-  else if constexpr (K == AotValueKind::Uint) return aotCallStaticUint(env, method, kSig, words.data());
+  if constexpr (K == AotValueKind::kVoid) aotCallStaticAtom(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kAtom) return aotCallStaticAtom(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kObject) return aotCallStaticObject(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kString) return aotCallStaticString(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kArray) return aotCallStaticArray(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kBoolean)
+    return aotCallStaticBoolean(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kInt) return aotCallStaticInt(env, method, kSig, words.data());
+  else if constexpr (K == AotValueKind::kUint) return aotCallStaticUint(env, method, kSig, words.data());
   else return aotCallStaticNumber(env, method, kSig, words.data());
 }
 

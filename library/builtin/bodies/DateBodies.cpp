@@ -34,7 +34,7 @@ double applied(MethodEnv* env, uint32_t name, ScriptObject* date, ArrayObject* a
 }
 
 String* textForm(MethodEnv* env, ScriptObject* date, int32_t form) {
-  return callBlockMethod<K::String>(env, method::Date__toString, date, form);
+  return callBlockMethod<K::kString>(env, method::Date__toString, date, form);
 }
 
 }  // namespace
@@ -95,13 +95,13 @@ Atom Methods::Date_cinit(MethodEnv* env, ScriptObject* self) {
 
 double Methods::Date_closure_setTime(MethodEnv* env, Atom self, Atom t) {
   AOT_METHOD_FRAME(env);
-  return callBlockMethod<K::Number>(env, method::Date__setTime, dateOf(env, self), t);
+  return callBlockMethod<K::kNumber>(env, method::Date__setTime, dateOf(env, self), t);
 }
 
 Atom Methods::Date_closure_valueOf(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
   return env->core()->doubleToAtom(
-      callBlockMethod<K::Number>(env, method::Date_AS3_valueOf, dateOf(env, self)));
+      callBlockMethod<K::kNumber>(env, method::Date_AS3_valueOf, dateOf(env, self)));
 }
 
 String* Methods::Date_closure_toString(MethodEnv* env, Atom self) {
@@ -111,7 +111,7 @@ String* Methods::Date_closure_toString(MethodEnv* env, Atom self) {
 
 double Methods::Date_AS3_setTime(MethodEnv* env, ScriptObject* self, Atom t) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  return callBlockMethod<K::Number>(env, method::Date__setTime, self, t);
+  return callBlockMethod<K::kNumber>(env, method::Date__setTime, self, t);
 }
 
 String* Methods::Date_AS3_toString(MethodEnv* env, ScriptObject* self) {
@@ -120,14 +120,14 @@ String* Methods::Date_AS3_toString(MethodEnv* env, ScriptObject* self) {
 }
 
 // The text method of the form and its prototype function, which calls it.
-#define DATE_TEXT(name, form)                                                           \
-  String* Methods::Date_AS3_##name(MethodEnv* env, ScriptObject* self) {                \
-    AOT_METHOD_FRAME_CHECKED(env, self);                                                \
-    return textForm(env, self, form);                                                   \
-  }                                                                                     \
-  String* Methods::Date_closure_##name(MethodEnv* env, Atom self) {                     \
-    AOT_METHOD_FRAME(env);                                                              \
-    return callBlockMethod<K::String>(env, method::Date_AS3_##name, dateOf(env, self)); \
+#define DATE_TEXT(name, form)                                                            \
+  String* Methods::Date_AS3_##name(MethodEnv* env, ScriptObject* self) {                 \
+    AOT_METHOD_FRAME_CHECKED(env, self);                                                 \
+    return textForm(env, self, form);                                                    \
+  }                                                                                      \
+  String* Methods::Date_closure_##name(MethodEnv* env, Atom self) {                      \
+    AOT_METHOD_FRAME(env);                                                               \
+    return callBlockMethod<K::kString>(env, method::Date_AS3_##name, dateOf(env, self)); \
   }
 DATE_TEXT(toDateString, 1)
 DATE_TEXT(toTimeString, 2)
@@ -140,16 +140,16 @@ DATE_TEXT(toUTCString, 6)
 // ---- getters ----
 
 // The prototype function of a native getter.
-#define DATE_GETTER_FUNCTION(name)                                                      \
-  double Methods::Date_closure_##name(MethodEnv* env, Atom self) {                      \
-    AOT_METHOD_FRAME(env);                                                              \
-    return callBlockMethod<K::Number>(env, method::Date_AS3_##name, dateOf(env, self)); \
+#define DATE_GETTER_FUNCTION(name)                                                       \
+  double Methods::Date_closure_##name(MethodEnv* env, Atom self) {                       \
+    AOT_METHOD_FRAME(env);                                                               \
+    return callBlockMethod<K::kNumber>(env, method::Date_AS3_##name, dateOf(env, self)); \
   }
 // The public accessor's getter over the native getter.
 #define DATE_GETTER_ACCESSOR(accessor, name)                                \
   double Methods::Date_get_##accessor(MethodEnv* env, ScriptObject* self) { \
     AOT_METHOD_FRAME_CHECKED(env, self);                                    \
-    return callBlockMethod<K::Number>(env, method::Date_AS3_##name, self);  \
+    return callBlockMethod<K::kNumber>(env, method::Date_AS3_##name, self); \
   }
 #define DATE_GETTER(accessor, name) DATE_GETTER_FUNCTION(name) DATE_GETTER_ACCESSOR(accessor, name)
 DATE_GETTER(fullYearUTC, getUTCFullYear)
@@ -176,7 +176,7 @@ DATE_GETTER(time, getTime)
 
 void Methods::Date_set_time(MethodEnv* env, ScriptObject* self, double value) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  callBlockMethod<K::Number>(env, method::Date_AS3_setTime, self, env->core()->doubleToAtom(value));
+  callBlockMethod<K::kNumber>(env, method::Date_AS3_setTime, self, env->core()->doubleToAtom(value));
 }
 
 // ---- field setters ----
@@ -196,7 +196,7 @@ void Methods::Date_set_time(MethodEnv* env, ScriptObject* self, double value) {
   }                                                                                                        \
   void Methods::Date_set_##accessor(MethodEnv* env, ScriptObject* self, double value) {                    \
     AOT_METHOD_FRAME_CHECKED(env, self);                                                                   \
-    callBlockMethod<K::Number>(env, method::Date_AS3_set##Name, self, env->core()->doubleToAtom(value));   \
+    callBlockMethod<K::kNumber>(env, method::Date_AS3_set##Name, self, env->core()->doubleToAtom(value));  \
   }
 #define DATE_SETTER(Name, accessor, ...)        \
   DATE_SETTER_PAIR(Name, accessor, __VA_ARGS__) \

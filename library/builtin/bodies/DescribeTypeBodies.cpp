@@ -28,7 +28,7 @@ using K = AotValueKind;
 ScriptObject* copyOf(MethodEnv* env, ScriptObject* global, uint32_t templateSlot) {
   const Atom t = global->getSlotAtom(templateSlot - 1);
   if (!atomIsObject(t) || atomIsNull(t)) aotThrowNullReceiver(env);
-  return callBlockMethod<K::Object>(env, method::XML_AS3_copy, static_cast<ScriptObject*>(atomPtr(t)));
+  return callBlockMethod<K::kObject>(env, method::XML_AS3_copy, static_cast<ScriptObject*>(atomPtr(t)));
 }
 
 // The attribute of the name (an "@name" multiname) set on the element.
@@ -49,7 +49,7 @@ void copyAttributes(MethodEnv* env, ScriptObject* element, Atom record,
 
 // The element appended as the last child of parent.
 void append(MethodEnv* env, ScriptObject* parent, ScriptObject* child) {
-  callBlockMethod<K::Object>(env, method::XML_AS3_appendChild, parent, child->asAtom());
+  callBlockMethod<K::kObject>(env, method::XML_AS3_appendChild, parent, child->asAtom());
 }
 
 // The elements of an array value in index order (none for null or undefined).
@@ -81,7 +81,7 @@ void describeNames(MethodEnv* env, ScriptObject* global, ScriptObject* x, Atom n
 
 ScriptObject* Methods::describeType(MethodEnv* env, ScriptObject* self, Atom value, uint32_t flags) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  const Atom type = callBlockMethod<K::Atom>(env, method::describeTypeJSON, self, value, flags);
+  const Atom type = callBlockMethod<K::kAtom>(env, method::describeTypeJSON, self, value, flags);
   ScriptObject* x = copyOf(env, self, slot::script5_typeXml);
   setAttribute(env, x, mn::_name, getProperty(env, mn::name, type));
   const Atom bases = getProperty(env, mn::bases, getProperty(env, mn::traits, type));
@@ -94,7 +94,7 @@ ScriptObject* Methods::describeType(MethodEnv* env, ScriptObject* self, Atom val
                  objectOrNull(getProperty(env, mn::traits, type)));
 
   const uint32_t instanceFlags = flags | atomToUint32(self->getSlotAtom(slot::script5_USE_ITRAITS - 1));
-  const Atom instance = callBlockMethod<K::Atom>(env, method::describeTypeJSON, self, value, instanceFlags);
+  const Atom instance = callBlockMethod<K::kAtom>(env, method::describeTypeJSON, self, value, instanceFlags);
   if (!atomIsNull(instance)) {
     ScriptObject* factory = copyOf(env, self, slot::script5_factoryXml);
     setAttribute(env, factory, mn::_type, getProperty(env, mn::name, instance));

@@ -83,7 +83,7 @@ Atom Methods::Error_cinit(MethodEnv* env, ScriptObject* self) {
   putPrototypeFunctions(env, scopes, {{method::Error_closure_toString, mn::toString}});
   // Only toString is hidden: name and message stay as they are.
   const Atom objectClass = findStrict(env, mn::Object_static__setPropertyIsEnumerable, scopes);
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::String, C::Boolean>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kString, C::kBoolean>;
   const Atom proto = prototypeByName(env, scopes);
   String* toStringName = static_cast<String*>(atomPtr(blockNameText(env, mn::toString)));
   aotCallStaticAtom(env, method::Object_static__setPropertyIsEnumerable, kSig,
@@ -136,20 +136,20 @@ void throwErrorOf(MethodEnv* env, ScriptObject* errorClass, ScriptObject* type, 
   FunctionObject* placeholder = closureOver(env, scopes, method::Error_closure_placeholder);
   storeSlot(activation, slot::Error_static_throwError_f, placeholder->asAtom());
 
-  constexpr AotTypeSignature kMessageSig = kSignature<C::Class, C::Int>;
+  constexpr AotTypeSignature kMessageSig = kSignature<C::kClass, C::kInt>;
   String* text = aotCallStaticString(env, method::Error_static_getErrorMessage, kMessageSig,
                                      aotValues<kMessageSig>(errorClass, int32_t(index)).data());
-  constexpr AotTypeSignature kPatternSig = kSignature<C::Any, C::String, C::String>;
+  constexpr AotTypeSignature kPatternSig = kSignature<C::kAny, C::kString, C::kString>;
   const Atom pattern =
       aotConstruct(env, definitionByName(env, mn::RegExp), kPatternSig,
                    aotValues<kPatternSig>(kUndefinedAtom, blockString(env, str::placeholderPattern),
                                           blockString(env, str::globalFlag))
                        .data());
-  constexpr AotTypeSignature kReplaceSig = kSignature<C::Class, C::String, C::Any, C::Any>;
+  constexpr AotTypeSignature kReplaceSig = kSignature<C::kClass, C::kString, C::kAny, C::kAny>;
   String* message = aotCallStaticString(
       env, method::String_static__replace, kReplaceSig,
       aotValues<kReplaceSig>(definitionByName(env, mn::String), text, pattern, placeholder->asAtom()).data());
-  constexpr AotTypeSignature kConstructSig = kSignature<C::Any, C::String, C::Uint>;
+  constexpr AotTypeSignature kConstructSig = kSignature<C::kAny, C::kString, C::kUint>;
   aotThrow(env, aotConstruct(env, type, kConstructSig,
                              aotValues<kConstructSig>(kUndefinedAtom, message, index).data()));
 }
@@ -158,7 +158,7 @@ void throwErrorOf(MethodEnv* env, ScriptObject* errorClass, ScriptObject* type, 
 // position unconverted, or the empty string.
 Atom Methods::Error_closure_placeholder(MethodEnv* env, Atom, Atom match, Atom, Atom) {
   AOT_METHOD_FRAME(env);
-  constexpr AotTypeSignature kSig = kSignature<C::Any, C::Int>;
+  constexpr AotTypeSignature kSig = kSignature<C::kAny, C::kInt>;
   const Atom c = aotCallPropertyAtomOnAtom(env, mn::String_AS3_charAt, match, kSig,
                                            aotValues<kSig>(match, int32_t(1)).data());
   const int32_t k = placeholderPosition(c);

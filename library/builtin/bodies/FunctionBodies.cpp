@@ -29,7 +29,7 @@ using C = AotTypeCode;
 Atom applyOnFunction(MethodEnv* env, Atom self, Atom thisArg, Atom args) {
   Traits* const functionType = aotInstanceTraitsCell(env, cls::Function);
   auto* f = static_cast<ScriptObject*>(aotCoerceToClass(env, &functionType, self));
-  constexpr AotTypeSignature kSig = kSignature<C::Function, C::Any, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kFunction, C::kAny, C::kAny>;
   return aotCallPropertyAtom(env, mn::Function_AS3_apply, f, kSig, aotValues<kSig>(f, thisArg, args).data());
 }
 

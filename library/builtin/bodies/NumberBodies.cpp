@@ -39,7 +39,7 @@ String* zeroText(MethodEnv* env) { return atomToString(env->core(), makeIntAtom(
 
 // `_numberToString`; the call converts the radix to int.
 String* numberText(MethodEnv* env, double value, Atom radix) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Number, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kNumber, C::kAny>;
   return aotCallStaticString(env, method::Number_static__numberToString, kSig,
                              aotValues<kSig>(numberClass(env), value, radix).data());
 }
@@ -48,7 +48,7 @@ String* numberText(MethodEnv* env, double value, Atom radix) {
 String* convertText(MethodEnv* env, double value, Atom p, uint32_t modeSlot) {
   ScriptObject* numbers = numberClass(env);
   const int32_t mode = atomToInt32(numbers->getSlotAtom(modeSlot - 1));
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Number, C::Int, C::Int>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kNumber, C::kInt, C::kInt>;
   return aotCallStaticString(env, method::Number_static__convert, kSig,
                              aotValues<kSig>(numbers, value, atomToInt32(p), mode).data());
 }
@@ -56,7 +56,7 @@ String* convertText(MethodEnv* env, double value, Atom p, uint32_t modeSlot) {
 // `toString` called by name on a value with the arguments, as a String.
 template <AotTypeCode... Codes, class... A>
 String* toStringByName(MethodEnv* env, Atom value, A... args) {
-  constexpr AotTypeSignature kSig = kSignature<C::Any, Codes...>;
+  constexpr AotTypeSignature kSig = kSignature<C::kAny, Codes...>;
   return stringOrNull(
       env, aotCallPropertyAtomOnAtom(env, mn::toString, value, kSig, aotValues<kSig>(value, args...).data()));
 }
@@ -117,7 +117,7 @@ String* integerToString(MethodEnv* env, Atom self, Atom radix, const IntegerClas
   ownClassValue(env, self, c.toStringTest, c.toStringName);
   Atom argv[2] = {kUndefinedAtom, self};
   const Atom number = static_cast<ClassClosure*>(objectByName(env, mn::Number))->call(1, argv);
-  return toStringByName<C::Any>(env, number, radix);
+  return toStringByName<C::kAny>(env, number, radix);
 }
 
 Atom integerValueOf(MethodEnv* env, Atom self, const IntegerClass& c) {

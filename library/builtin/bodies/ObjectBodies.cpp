@@ -28,13 +28,13 @@ using C = AotTypeCode;
 AotBool callPropertyNative(MethodEnv* env, uint32_t native, uint32_t nativeName, Atom self, Atom v) {
   aotCheckNotNullAtom(env, self);
   const Atom objectClass = findStrict(env, nativeName);
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kAny>;
   return aotCallStaticBoolean(env, native, kSig, aotValues<kSig>(objectClass, self, v).data());
 }
 
 // A prototype function forwarding to the AS3 method of its name on `this`.
 Atom callAs3Method(MethodEnv* env, uint32_t name, Atom self, Atom v) {
-  constexpr AotTypeSignature kSig = kSignature<C::Any, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kAny, C::kAny>;
   return aotCallPropertyAtomOnAtom(env, name, self, kSig, aotValues<kSig>(self, v).data());
 }
 
@@ -60,7 +60,7 @@ Atom Methods::Object_static_init(MethodEnv* env, ScriptObject* self) {
 // name found non-enumerable on proto itself.
 void Methods::Object_static__dontEnumPrototype(MethodEnv* env, ScriptObject* self, Atom proto) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::String, C::Boolean>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kString, C::kBoolean>;
   Atom object = proto;
   int32_t index = 0;
   while (aotHasNext2(env, object, index, &index, &object)) {
@@ -84,7 +84,7 @@ void Methods::Object_closure_setPropertyIsEnumerable(MethodEnv* env, Atom self, 
                                                      AotBool enumerable) {
   AOT_METHOD_FRAME(env);
   const Atom objectClass = findStrict(env, mn::Object_static__setPropertyIsEnumerable);
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::String, C::Boolean>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kString, C::kBoolean>;
   aotCallStaticAtom(env, method::Object_static__setPropertyIsEnumerable, kSig,
                     aotValues<kSig>(objectClass, self, name, int32_t(enumerable)).data());
 }
@@ -97,7 +97,7 @@ AotBool Methods::Object_closure_isPrototypeOf(MethodEnv* env, Atom self, Atom v)
 String* Methods::Object_closure_toString(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
   const Atom objectClass = findStrict(env, mn::Object_static__toString);
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny>;
   return aotCallStaticString(env, method::Object_static__toString, kSig,
                              aotValues<kSig>(objectClass, self).data());
 }

@@ -31,7 +31,7 @@ ScriptObject* regExpOf(MethodEnv* env, Atom self) { return coercedTo(env, cls::R
 
 // The AS3 method of the name on the RegExp with one String argument.
 Atom callWithString(MethodEnv* env, uint32_t name, ScriptObject* r, String* s) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::String>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kString>;
   return aotCallPropertyAtom(env, name, r, kSig, aotValues<kSig>(r, s).data());
 }
 

@@ -133,7 +133,7 @@ Atom Methods::script5_init(MethodEnv* env, ScriptObject* self) {
   initGlobalConstant(env, scopes, mn::script5_Infinity, core->doubleToAtom(infinity));
   initGlobalConstant(env, scopes, mn::script5_undefined, kUndefinedAtom);
 
-  constexpr AotTypeSignature kXmlSig = kSignature<C::Any, C::String>;
+  constexpr AotTypeSignature kXmlSig = kSignature<C::kAny, C::kString>;
   for (const Template& t : kTemplates) {
     findStrict(env, t.name, scopes);
     ScriptObject* xmlClass = definitionByName(env, mn::XML);

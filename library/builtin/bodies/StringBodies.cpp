@@ -48,17 +48,17 @@ String* concatOf(MethodEnv* env, String* s, ArrayObject* args) {
 
 // The static natives through the method table, with the class object first.
 ArrayObject* matchOf(MethodEnv* env, String* s, Atom pattern) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::String, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kString, C::kAny>;
   return aotCallStaticArray(env, method::String_static__match, kSig,
                             aotValues<kSig>(stringClass(env), s, pattern).data());
 }
 String* replaceOf(MethodEnv* env, String* s, Atom pattern, Atom replacement) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::String, C::Any, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kString, C::kAny, C::kAny>;
   return aotCallStaticString(env, method::String_static__replace, kSig,
                              aotValues<kSig>(stringClass(env), s, pattern, replacement).data());
 }
 int32_t searchOf(MethodEnv* env, String* s, Atom pattern) {
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::String, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kString, C::kAny>;
   return aotCallStaticInt(env, method::String_static__search, kSig,
                           aotValues<kSig>(stringClass(env), s, pattern).data());
 }
@@ -66,7 +66,7 @@ int32_t searchOf(MethodEnv* env, String* s, Atom pattern) {
 // the call converts the value to the native's uint.
 ArrayObject* splitOf(MethodEnv* env, String* s, Atom delimiter, Atom limit) {
   if (atomIsNullOrUndefined(limit)) limit = env->core()->doubleToAtom(4294967295.0);
-  constexpr AotTypeSignature kSig = kSignature<C::Object, C::String, C::Any, C::Any>;
+  constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kString, C::kAny, C::kAny>;
   return aotCallStaticArray(env, method::String_static__split, kSig,
                             aotValues<kSig>(stringClass(env), s, delimiter, limit).data());
 }

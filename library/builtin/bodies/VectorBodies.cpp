@@ -145,7 +145,7 @@ struct VectorBodies {
       if (i) s = String::concat(s, blockString(env, str::comma));
       const Atom x = v->getUintProperty(i);
       if (atomIsNullOrUndefined(x)) continue;
-      constexpr AotTypeSignature kSig = kSignature<C::Any>;
+      constexpr AotTypeSignature kSig = kSignature<C::kAny>;
       s = String::concat(s, atomToString(core, aotCallPropertyAtomOnAtom(env, mn::toLocaleString, x, kSig,
                                                                          aotValues<kSig>(x).data())));
     }
@@ -218,17 +218,17 @@ struct VectorBodies {
   // The class's static callback natives and _sort, and the instance natives
   // _filter and _map, by their numbers.
   static Atom callStatic(MethodEnv* env, uint32_t method, Vector* v, Atom callback, Atom thisObject) {
-    constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::Any, C::Any>;
+    constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kAny, C::kAny>;
     return aotCallStaticAtom(env, method, kSig,
                              aotValues<kSig>(classObject(env), v->asAtom(), callback, thisObject).data());
   }
   static Atom callInstance(MethodEnv* env, uint32_t method, Vector* v, Atom callback, Atom thisObject) {
-    constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::Any>;
+    constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kAny>;
     return aotCallStaticAtom(env, method, kSig, aotValues<kSig>(v->asAtom(), callback, thisObject).data());
   }
   static Atom sort(MethodEnv* env, Vector* v, Atom compareFunction) {
     ArrayObject* args = env->createRest(&compareFunction, 1);
-    constexpr AotTypeSignature kSig = kSignature<C::Object, C::Any, C::Array>;
+    constexpr AotTypeSignature kSig = kSignature<C::kObject, C::kAny, C::kArray>;
     return aotCallStaticAtom(env, Kind::kSort, kSig,
                              aotValues<kSig>(classObject(env), v->asAtom(), args).data());
   }
@@ -236,7 +236,7 @@ struct VectorBodies {
   // The prototype push and unshift: the vector's AS3 method, applied.
   static uint32_t applyAs3(MethodEnv* env, uint32_t name, Vector* v, Atom self, ArrayObject* rest) {
     const Atom method = getProperty(env, name, v->asAtom());
-    constexpr AotTypeSignature kSig = kSignature<C::Any, C::Any, C::Array>;
+    constexpr AotTypeSignature kSig = kSignature<C::kAny, C::kAny, C::kArray>;
     return atomToUint32(
         aotCallPropertyAtomOnAtom(env, mn::apply, method, kSig, aotValues<kSig>(method, self, rest).data()));
   }

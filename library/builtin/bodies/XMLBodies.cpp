@@ -37,20 +37,20 @@ using K = AotValueKind;
 
 // The prototype function of the class that forwards to the AS3 method of the
 // same name, with its own values unchanged and the result of kind Kind.
-#define E4X_FORWARD0(Cls, Kind, R, name)                                                            \
-  R Methods::Cls##_closure_##name(MethodEnv* env, Atom self) {                                      \
-    AOT_METHOD_FRAME(env);                                                                          \
-    return callBlockMethod<K::Kind>(env, method::Cls##_AS3_##name, coercedTo(env, cls::Cls, self)); \
-  }
-#define E4X_FORWARD1(Cls, Kind, R, name)                                                               \
-  R Methods::Cls##_closure_##name(MethodEnv* env, Atom self, Atom a) {                                 \
+#define E4X_FORWARD0(Cls, Kind, R, name)                                                               \
+  R Methods::Cls##_closure_##name(MethodEnv* env, Atom self) {                                         \
     AOT_METHOD_FRAME(env);                                                                             \
-    return callBlockMethod<K::Kind>(env, method::Cls##_AS3_##name, coercedTo(env, cls::Cls, self), a); \
+    return callBlockMethod<K::k##Kind>(env, method::Cls##_AS3_##name, coercedTo(env, cls::Cls, self)); \
   }
-#define E4X_FORWARD2(Cls, Kind, R, name)                                                                  \
-  R Methods::Cls##_closure_##name(MethodEnv* env, Atom self, Atom a, Atom b) {                            \
+#define E4X_FORWARD1(Cls, Kind, R, name)                                                                  \
+  R Methods::Cls##_closure_##name(MethodEnv* env, Atom self, Atom a) {                                    \
     AOT_METHOD_FRAME(env);                                                                                \
-    return callBlockMethod<K::Kind>(env, method::Cls##_AS3_##name, coercedTo(env, cls::Cls, self), a, b); \
+    return callBlockMethod<K::k##Kind>(env, method::Cls##_AS3_##name, coercedTo(env, cls::Cls, self), a); \
+  }
+#define E4X_FORWARD2(Cls, Kind, R, name)                                                                     \
+  R Methods::Cls##_closure_##name(MethodEnv* env, Atom self, Atom a, Atom b) {                               \
+    AOT_METHOD_FRAME(env);                                                                                   \
+    return callBlockMethod<K::k##Kind>(env, method::Cls##_AS3_##name, coercedTo(env, cls::Cls, self), a, b); \
   }
 
 // The prototype functions that XML and XMLList share in shape.
@@ -136,20 +136,20 @@ void putValueOfOfObject(MethodEnv* env, std::span<const Atom> scopes) {
 // instance the class's AS3 method by number.
 AotBool ownOrAs3(MethodEnv* env, Atom self, Atom p, uint32_t classId, uint32_t as3Name, uint32_t as3Method) {
   if (isOwnPrototype(env, self)) {
-    constexpr AotTypeSignature kSig = kSignature<C::Any, C::Any>;
+    constexpr AotTypeSignature kSig = kSignature<C::kAny, C::kAny>;
     return atomToBoolean(aotCallPropertyAtomOnAtom(env, as3Name, self, kSig, aotValues<kSig>(self, p).data()))
                ? 1
                : 0;
   }
-  return callBlockMethod<K::Boolean>(env, as3Method, coercedTo(env, classId, self), p);
+  return callBlockMethod<K::kBoolean>(env, as3Method, coercedTo(env, classId, self), p);
 }
 
 // AS3 namespace of XML and XMLList: _namespace with null and 0 when the
 // caller passed nothing, else with the prefix and 1.
 Atom namespaceOf(MethodEnv* env, uint32_t privateMethod, ScriptObject* self, Atom prefix, ArrayObject* args) {
   const bool given = args->getLength() != 0;
-  return callBlockMethod<K::Atom>(env, privateMethod, self, given ? prefix : kNullObjectAtom,
-                                  int32_t(given ? 1 : 0));
+  return callBlockMethod<K::kAtom>(env, privateMethod, self, given ? prefix : kNullObjectAtom,
+                                   int32_t(given ? 1 : 0));
 }
 
 // The five settings in their order, with the names of the class's statics.
@@ -203,18 +203,18 @@ Atom Methods::XML_cinit(MethodEnv* env, ScriptObject* self) {
 // chain, whatever their `this`.
 Atom Methods::XML_closure_settings(MethodEnv* env, Atom) {
   AOT_METHOD_FRAME(env);
-  return callBlockMethod<K::Atom>(env, method::XML_static_AS3_settings, objectByName(env, mn::XML));
+  return callBlockMethod<K::kAtom>(env, method::XML_static_AS3_settings, objectByName(env, mn::XML));
 }
 
 void Methods::XML_closure_setSettings(MethodEnv* env, Atom, Atom o) {
   AOT_METHOD_FRAME(env);
-  callBlockMethod<K::Void>(env, method::XML_static_AS3_setSettings, objectByName(env, mn::XML),
-                           atomIsUndefined(o) ? kNullObjectAtom : o);
+  callBlockMethod<K::kVoid>(env, method::XML_static_AS3_setSettings, objectByName(env, mn::XML),
+                            atomIsUndefined(o) ? kNullObjectAtom : o);
 }
 
 Atom Methods::XML_closure_defaultSettings(MethodEnv* env, Atom) {
   AOT_METHOD_FRAME(env);
-  return callBlockMethod<K::Atom>(env, method::XML_static_AS3_defaultSettings, objectByName(env, mn::XML));
+  return callBlockMethod<K::kAtom>(env, method::XML_static_AS3_defaultSettings, objectByName(env, mn::XML));
 }
 
 Atom Methods::XML_static_AS3_settings(MethodEnv* env, ScriptObject* self) {
@@ -266,7 +266,7 @@ AotBool Methods::XML_closure_propertyIsEnumerable(MethodEnv* env, Atom self, Ato
 String* Methods::XML_closure_toString(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
   if (isOwnPrototype(env, self)) return env->core()->emptyString();
-  return callBlockMethod<K::String>(env, method::XML_AS3_toString, coercedTo(env, cls::XML, self));
+  return callBlockMethod<K::kString>(env, method::XML_AS3_toString, coercedTo(env, cls::XML, self));
 }
 
 // AS3 length in place: 1 for any XML value.
@@ -326,7 +326,7 @@ AotBool Methods::XMLList_closure_propertyIsEnumerable(MethodEnv* env, Atom self,
 String* Methods::XMLList_closure_toString(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
   if (isOwnPrototype(env, self)) return env->core()->emptyString();
-  return callBlockMethod<K::String>(env, method::XMLList_AS3_toString, coercedTo(env, cls::XMLList, self));
+  return callBlockMethod<K::kString>(env, method::XMLList_AS3_toString, coercedTo(env, cls::XMLList, self));
 }
 
 Atom Methods::XMLList_closure_namespace(MethodEnv* env, Atom self, Atom, ArrayObject* args) {
@@ -365,7 +365,7 @@ String* Methods::QName_closure_toString(MethodEnv* env, Atom self) {
   AOT_METHOD_FRAME(env);
   if (isOwnPrototype(env, self)) return env->core()->emptyString();
   ownClassValue(env, self, cls::QName, str::qnameToStringName);
-  return callBlockMethod<K::String>(env, method::QName_AS3_toString, coercedTo(env, cls::QName, self));
+  return callBlockMethod<K::kString>(env, method::QName_AS3_toString, coercedTo(env, cls::QName, self));
 }
 
 // "uri::localName"; the local name alone for the empty URI, "*::" before it
@@ -385,11 +385,11 @@ String* Methods::QName_AS3_toString(MethodEnv* env, ScriptObject* self) {
   Atom base = atomToString(core, uri)->asAtom();
   const double length = atomToNumber(getProperty(env, mn::String_get_length, uri));
   {
-    constexpr AotTypeSignature kSig = kSignature<C::Any, C::Number>;
+    constexpr AotTypeSignature kSig = kSignature<C::kAny, C::kNumber>;
     const uint32_t last = atomToUint32(
         aotCallPropertyAtomOnAtom(env, mn::charCodeAt, uri, kSig, aotValues<kSig>(uri, length - 1).data()));
     if (last >= 0xE000 && last <= 0xF8FF) {
-      constexpr AotTypeSignature kSubstr = kSignature<C::Any, C::Int, C::Number>;
+      constexpr AotTypeSignature kSubstr = kSignature<C::kAny, C::kInt, C::kNumber>;
       base = atomToString(core,
                           aotCallPropertyAtomOnAtom(env, mn::substr, uri, kSubstr,
                                                     aotValues<kSubstr>(uri, int32_t(0), length - 1).data()))

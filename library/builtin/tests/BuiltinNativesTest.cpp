@@ -623,30 +623,30 @@ TEST_F(BuiltinNativesTest, EveryCreatorsNativeSizeIsItsTraitsInstanceSize) {
 // The native kind of a C++ parameter type and of a declared type.
 template <class T>
 constexpr AotNativeKind kindOf() {
-  if constexpr (std::is_same_v<T, int32_t>) return AotNativeKind::Int;
-  else if constexpr (std::is_same_v<T, uint32_t>) return AotNativeKind::Uint;
-  else if constexpr (std::is_same_v<T, double>) return AotNativeKind::Number;
-  else if constexpr (std::is_same_v<T, Atom>) return AotNativeKind::Atom;
-  else if constexpr (std::is_void_v<T>) return AotNativeKind::Void;
-  else return AotNativeKind::Pointer;
+  if constexpr (std::is_same_v<T, int32_t>) return AotNativeKind::kInt;
+  else if constexpr (std::is_same_v<T, uint32_t>) return AotNativeKind::kUint;
+  else if constexpr (std::is_same_v<T, double>) return AotNativeKind::kNumber;
+  else if constexpr (std::is_same_v<T, Atom>) return AotNativeKind::kAtom;
+  else if constexpr (std::is_void_v<T>) return AotNativeKind::kVoid;
+  else return AotNativeKind::kPointer;
 }
 
 AotNativeKind kindOfTraits(Traits* t, bool result) {
-  if (!t) return AotNativeKind::Atom;
+  if (!t) return AotNativeKind::kAtom;
   switch (t->builtinType) {
     case kBuiltinBoolean:
     case kBuiltinInt:
-      return AotNativeKind::Int;
+      return AotNativeKind::kInt;
     case kBuiltinUint:
-      return AotNativeKind::Uint;
+      return AotNativeKind::kUint;
     case kBuiltinNumber:
-      return AotNativeKind::Number;
+      return AotNativeKind::kNumber;
     case kBuiltinObject:
-      return AotNativeKind::Atom;
+      return AotNativeKind::kAtom;
     case kBuiltinVoid:
-      return result ? AotNativeKind::Void : AotNativeKind::Atom;
+      return result ? AotNativeKind::kVoid : AotNativeKind::kAtom;
     default:
-      return AotNativeKind::Pointer;
+      return AotNativeKind::kPointer;
   }
 }
 

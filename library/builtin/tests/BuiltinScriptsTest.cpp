@@ -229,23 +229,23 @@ TEST_F(BuiltinScriptsTest, MechanicalOperationsCheckTheirReceiver) {
     std::function<void()> run;
     const char* error;
   } cases[] = {
-      {"get from null", [&] { aotMechanicalGetSlot(env, nullWord, 1, AotNativeKind::Number); },
+      {"get from null", [&] { aotMechanicalGetSlot(env, nullWord, 1, AotNativeKind::kNumber); },
        "TypeError: Error #1009"},
-      {"get from null atom", [&] { aotMechanicalGetSlot(env, nullAtom, 1, AotNativeKind::Number); },
+      {"get from null atom", [&] { aotMechanicalGetSlot(env, nullAtom, 1, AotNativeKind::kNumber); },
        "TypeError: Error #1009"},
-      {"set on null", [&] { aotMechanicalSetSlot(env, nullWord, 1, AotNativeKind::Number, 0); },
+      {"set on null", [&] { aotMechanicalSetSlot(env, nullWord, 1, AotNativeKind::kNumber, 0); },
        "TypeError: Error #1009"},
       {"slot past the end",
-       [&] { aotMechanicalGetSlot(env, mathWord, mathSlots + 1, AotNativeKind::Number); },
+       [&] { aotMechanicalGetSlot(env, mathWord, mathSlots + 1, AotNativeKind::kNumber); },
        "VerifyError: Error #1107"},
-      {"slot id 0", [&] { aotMechanicalSetSlot(env, mathWord, 0, AotNativeKind::Number, 0); },
+      {"slot id 0", [&] { aotMechanicalSetSlot(env, mathWord, 0, AotNativeKind::kNumber, 0); },
        "VerifyError: Error #1107"},
       {"constants on null", [&] { aotMechanicalStoreConstants(env, nullptr, nullptr, 0); },
        "TypeError: Error #1009"},
-      {"super of null", [&] { aotMechanicalConstructSuper(env, nullWord, AotNativeKind::Pointer); },
+      {"super of null", [&] { aotMechanicalConstructSuper(env, nullWord, AotNativeKind::kPointer); },
        "TypeError: Error #1009"},
       {"super of undefined",
-       [&] { aotMechanicalConstructSuper(env, argumentSlotFromWord(kUndefinedAtom), AotNativeKind::Atom); },
+       [&] { aotMechanicalConstructSuper(env, argumentSlotFromWord(kUndefinedAtom), AotNativeKind::kAtom); },
        "TypeError: Error #1009"},
       {"script without global", [&] { aotMechanicalInitScript(env, nullptr, nullptr, 0); },
        "TypeError: Error #1009"},
@@ -258,13 +258,14 @@ TEST_F(BuiltinScriptsTest, MechanicalOperationsCheckTheirReceiver) {
   // A Number slot written and read back through the kind conversions.
   const uint32_t pi = b::slot::Math_static_PI;
   ASSERT_EQ(
-      thrown([&] { aotMechanicalSetSlot(env, mathWord, pi, AotNativeKind::Int, argumentSlotFromInt(-3)); }),
+      thrown([&] { aotMechanicalSetSlot(env, mathWord, pi, AotNativeKind::kInt, argumentSlotFromInt(-3)); }),
       "");
   AotWord read = 0;
-  ASSERT_EQ(thrown([&] { read = aotMechanicalGetSlot(env, mathWord, pi, AotNativeKind::Number); }), "");
+  ASSERT_EQ(thrown([&] { read = aotMechanicalGetSlot(env, mathWord, pi, AotNativeKind::kNumber); }), "");
   EXPECT_EQ(argumentSlotToDouble(read), -3.0);
   ASSERT_EQ(thrown([&] {
-              read = aotMechanicalGetSlot(env, argumentSlotFromWord(math->asAtom()), pi, AotNativeKind::Atom);
+              read =
+                  aotMechanicalGetSlot(env, argumentSlotFromWord(math->asAtom()), pi, AotNativeKind::kAtom);
             }),
             "");
   EXPECT_EQ(atomToNumber(Atom(read)), -3.0) << "an untyped receiver and an untyped result";

@@ -152,7 +152,7 @@ class TypeDescriptionTest : public AbcTest {
     return error.empty() ? result : error;
   }
   std::string xmlText(ScriptObject* x) {
-    return text(b::callBlockMethod<AotValueKind::String>(main, b::method::XML_AS3_toXMLString, x));
+    return text(b::callBlockMethod<AotValueKind::kString>(main, b::method::XML_AS3_toXMLString, x));
   }
   // The fixture's class object of the global slot, its script run first.
   Atom fixtureClass(uint32_t slotId) {

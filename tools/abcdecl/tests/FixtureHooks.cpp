@@ -5,57 +5,57 @@
 #include "tools/abcdecl/tests/FixtureHooks.h"
 
 namespace fixturehooks {
-std::vector<Call> calls;
-velmora::AotWord slotValue = 0;
+std::vector<Call> gCalls;
+velmora::AotWord gSlotValue = 0;
 }  // namespace fixturehooks
 
 namespace velmora {
 
-using fixturehooks::calls;
+using fixturehooks::gCalls;
 
 AotWord aotMechanicalGetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind) {
-  calls.push_back({"getSlot", receiver, slotId, kind, 0, {}, {}});
-  return fixturehooks::slotValue;
+  gCalls.push_back({"getSlot", receiver, slotId, kind, 0, {}, {}});
+  return fixturehooks::gSlotValue;
 }
 
 void aotMechanicalSetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind, AotWord value) {
-  calls.push_back({"setSlot", receiver, slotId, kind, value, {}, {}});
+  gCalls.push_back({"setSlot", receiver, slotId, kind, value, {}, {}});
 }
 
 Atom aotMechanicalStoreConstants(MethodEnv*, ScriptObject* classObject, const AotConstantInit* constants,
                                  uint32_t count) {
-  calls.push_back({"storeConstants",
-                   AotWord(reinterpret_cast<uintptr_t>(classObject)),
-                   0,
-                   AotNativeKind::Void,
-                   0,
-                   std::vector<AotConstantInit>(constants, constants + count),
-                   {}});
+  gCalls.push_back({"storeConstants",
+                    AotWord(reinterpret_cast<uintptr_t>(classObject)),
+                    0,
+                    AotNativeKind::kVoid,
+                    0,
+                    std::vector<AotConstantInit>(constants, constants + count),
+                    {}});
   return kAtomUndefined;
 }
 
 Atom aotMechanicalConstructSuper(MethodEnv*, AotWord receiver, AotNativeKind receiverKind) {
-  calls.push_back({"constructSuper", receiver, 0, receiverKind, 0, {}, {}});
+  gCalls.push_back({"constructSuper", receiver, 0, receiverKind, 0, {}, {}});
   return kAtomUndefined;
 }
 
 Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
-  calls.push_back({"initActivation",
-                   AotWord(reinterpret_cast<uintptr_t>(activation)),
-                   0,
-                   AotNativeKind::Void,
-                   0,
-                   {},
-                   {}});
+  gCalls.push_back({"initActivation",
+                    AotWord(reinterpret_cast<uintptr_t>(activation)),
+                    0,
+                    AotNativeKind::kVoid,
+                    0,
+                    {},
+                    {}});
   return kAtomUndefined;
 }
 
 Atom aotMechanicalInitScript(MethodEnv*, ScriptObject* global, const AotScriptClassInit* classes,
                              uint32_t count) {
   fixturehooks::Call call{
-      "initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::Void, 0, {}, {}};
+      "initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::kVoid, 0, {}, {}};
   call.classes.assign(classes, classes + count);
-  calls.push_back(call);
+  gCalls.push_back(call);
   return kAtomUndefined;
 }
 

@@ -14,13 +14,13 @@ struct Call {
   std::string operation;
   velmora::AotWord receiver = 0;
   uint32_t slotId = 0;
-  velmora::AotNativeKind kind = velmora::AotNativeKind::Void;
+  velmora::AotNativeKind kind = velmora::AotNativeKind::kVoid;
   velmora::AotWord value = 0;
   std::vector<velmora::AotConstantInit> constants;
   std::vector<velmora::AotScriptClassInit> classes;
 };
 
-extern std::vector<Call> calls;
-extern velmora::AotWord slotValue;  // what a slot read returns
+extern std::vector<Call> gCalls;
+extern velmora::AotWord gSlotValue;  // what a slot read returns
 
 }  // namespace fixturehooks

@@ -68,23 +68,23 @@ template <Kind K>
 Traits* expectedTraits(AvmCore* core, const MethodSignatureRecord* ms) {
   Traits* const* builtin = core->builtinTraits().traits;
   switch (K) {
-    case Kind::Void:
+    case Kind::kVoid:
       return builtin[kBuiltinVoid];
-    case Kind::Atom:
+    case Kind::kAtom:
       return nullptr;
-    case Kind::Object:
+    case Kind::kObject:
       return ms->returnTraits;
-    case Kind::String:
+    case Kind::kString:
       return builtin[kBuiltinString];
-    case Kind::Array:
+    case Kind::kArray:
       return builtin[kBuiltinArray];
-    case Kind::Number:
+    case Kind::kNumber:
       return builtin[kBuiltinNumber];
-    case Kind::Int:
+    case Kind::kInt:
       return builtin[kBuiltinInt];
-    case Kind::Uint:
+    case Kind::kUint:
       return builtin[kBuiltinUint];
-    case Kind::Boolean:
+    case Kind::kBoolean:
       return builtin[kBuiltinBoolean];
   }
   return nullptr;
@@ -106,21 +106,21 @@ ScriptObject* objectOfWord(AotWord w, const Traits* t) {
 // A compiled callee's word, already in the native form of expectedTraits<K>.
 template <Kind K>
 AotValueNativeT<K> fromWord(AotWord w, const Traits* form) {
-  if constexpr (K == Kind::Void) {
+  if constexpr (K == Kind::kVoid) {
     (void)w, (void)form;
-  } else if constexpr (K == Kind::Atom) {
+  } else if constexpr (K == Kind::kAtom) {
     return Atom(argumentSlotToWord(w));
-  } else if constexpr (K == Kind::Object) {
+  } else if constexpr (K == Kind::kObject) {
     return objectOfWord(w, form);
-  } else if constexpr (K == Kind::String) {
+  } else if constexpr (K == Kind::kString) {
     return reinterpret_cast<String*>(argumentSlotToWord(w));
-  } else if constexpr (K == Kind::Array) {
+  } else if constexpr (K == Kind::kArray) {
     return reinterpret_cast<ArrayObject*>(argumentSlotToWord(w));
-  } else if constexpr (K == Kind::Number) {
+  } else if constexpr (K == Kind::kNumber) {
     return argumentSlotToDouble(w);
-  } else if constexpr (K == Kind::Int) {
+  } else if constexpr (K == Kind::kInt) {
     return argumentSlotToInt(w);
-  } else if constexpr (K == Kind::Uint) {
+  } else if constexpr (K == Kind::kUint) {
     return argumentSlotToUint(w);
   } else {
     return argumentSlotToUint(w) != 0 ? 1 : 0;
@@ -130,22 +130,22 @@ AotValueNativeT<K> fromWord(AotWord w, const Traits* form) {
 // An atom result in the kind's native form.
 template <Kind K>
 AotValueNativeT<K> fromAtom(MethodEnv* env, Atom a) {
-  if constexpr (K == Kind::Void) {
+  if constexpr (K == Kind::kVoid) {
     (void)env, (void)a;
-  } else if constexpr (K == Kind::Atom) {
+  } else if constexpr (K == Kind::kAtom) {
     return a;
-  } else if constexpr (K == Kind::Object) {
+  } else if constexpr (K == Kind::kObject) {
     return objectOrNull(a);
-  } else if constexpr (K == Kind::Array) {
+  } else if constexpr (K == Kind::kArray) {
     return static_cast<ArrayObject*>(objectOrNull(a));
-  } else if constexpr (K == Kind::String) {
+  } else if constexpr (K == Kind::kString) {
     if (atomIsNullOrUndefined(a)) return nullptr;
     return atomIsString(a) ? static_cast<String*>(atomPtr(a)) : atomToString(env->core(), a);
-  } else if constexpr (K == Kind::Number) {
+  } else if constexpr (K == Kind::kNumber) {
     return atomToNumber(a);
-  } else if constexpr (K == Kind::Int) {
+  } else if constexpr (K == Kind::kInt) {
     return atomToInt32(a);
-  } else if constexpr (K == Kind::Uint) {
+  } else if constexpr (K == Kind::kUint) {
     return atomToUint32(a);
   } else {
     return a == kTrueAtom ? 1 : 0;
@@ -176,7 +176,7 @@ AotValueNativeT<K> invoke(MethodEnv* callee, Sig sig, const AotWord* values) {
 
 template <Form F>
 Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
-  if constexpr (F == Form::Atom) {
+  if constexpr (F == Form::kAtom) {
     (void)env;
     return receiver;
   } else {
@@ -227,7 +227,7 @@ AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname
     MethodEnv* callee = vtable->methodAt(bindingId(binding));
     if (!entry) return invoke<K>(callee, sig, values);
     AotWord receiverWord = 0;
-    if constexpr (F == Form::Object)
+    if constexpr (F == Form::kObject)
       receiverWord = argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
     return invokeByName<K>(entry, callee, sig, values, receiverWord);
   }
@@ -260,32 +260,33 @@ MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
 }  // namespace
 
 #define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                  \
-  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(MethodEnv* env, const Multiname* name,          \
-                                                            AotValueNativeT<AotValueKind::rf> receiver,     \
-                                                            AOT_CALL_SIG_##sf sig, const AotWord* values) { \
-    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, nullptr, name, receiver, sig, values);         \
+  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                             \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                 \
+      AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                       \
+    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, nullptr, name, receiver, sig, values);   \
   }                                                                                                         \
-  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(MethodEnv* env, uint32_t index,                 \
-                                                            AotValueNativeT<AotValueKind::rf> receiver,     \
-                                                            AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                             \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+      const AotWord* values) {                                                                              \
     AotNameEntry* entry = aotNameEntry(env, index);                                                         \
-    return dispatch<AotValueKind::rk, AotValueKind::rf>(env, entry, &entry->name, receiver, sig, values);   \
+    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, entry, &entry->name, receiver, sig,      \
+                                                              values);                                      \
   }
 AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
 #undef AOT_DEFINE_CALL_PROPERTY
 
-#define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                  \
-  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
-                                                      const AotWord* values) {                  \
-    return invoke<AotValueKind::rk>(callee, sig, values);                                       \
+#define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                     \
+  AotValueNativeT<AotValueKind::k##rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
+                                                         const AotWord* values) {                  \
+    return invoke<AotValueKind::k##rk>(callee, sig, values);                                       \
   }
 AOT_INVOKE_CORES(AOT_DEFINE_INVOKE_CORE)
 #undef AOT_DEFINE_INVOKE_CORE
 
-#define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                      \
-  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,                \
-                                                          AOT_CALL_SIG_##sf sig, const AotWord* values) { \
-    return aotInvoke##core(staticCallee(env, method), sig, values);                                       \
+#define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                         \
+  AotValueNativeT<AotValueKind::k##rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,                \
+                                                             AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+    return aotInvoke##core(staticCallee(env, method), sig, values);                                          \
   }
 AOT_CALL_STATIC_HELPERS(AOT_DEFINE_CALL_STATIC)
 #undef AOT_DEFINE_CALL_STATIC
@@ -313,19 +314,22 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 
 // ---- the list of entry points ----
 
-#define AOT_ENTRY_ROW(fn, same) {#fn, reinterpret_cast<AotFunction>(&fn), #same},
+// The names as view literals, so the table is filled at load time like the
+// addresses (no length is counted at start-up).
+using namespace std::string_view_literals;
+#define AOT_ENTRY_ROW(fn, same) {#fn ""sv, reinterpret_cast<AotFunction>(&fn), #same ""sv},
 #define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same)             \
   AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) \
   AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
 #define AOT_INVOKE_ROWS(suffix, rk, sf) AOT_ENTRY_ROW(aotInvoke##suffix, aotInvoke##suffix)
 #define AOT_STATIC_ROWS(suffix, rk, core, sf) AOT_ENTRY_ROW(aotCallStatic##suffix, aotCallStatic##suffix)
 
-const AotCallEntryPoint kAotCallEntryPoints[] = {
+const AotCallEntryPoint kCallEntryPoints[] = {
     AOT_CALL_PROPERTY_HELPERS(AOT_PROPERTY_ROWS) AOT_INVOKE_CORES(AOT_INVOKE_ROWS)
         AOT_CALL_STATIC_HELPERS(AOT_STATIC_ROWS) AOT_ENTRY_ROW(aotCallSuper, aotCallSuper)
             AOT_ENTRY_ROW(aotCallSuperAlt, aotCallSuper) AOT_ENTRY_ROW(aotCallValue, aotCallValue)
                 AOT_ENTRY_ROW(aotCallValueAlt, aotCallValue)};
-const uint32_t kAotCallEntryPointCount = uint32_t(sizeof kAotCallEntryPoints / sizeof kAotCallEntryPoints[0]);
+constinit const std::span<const AotCallEntryPoint> kAotCallEntryPoints(kCallEntryPoints);
 
 #undef AOT_ENTRY_ROW
 #undef AOT_PROPERTY_ROWS

@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "vm/abc/aot/AotPropertyHelpers.h"
 #include "vm/abc/aot/AotTypeSignature.h"
@@ -74,13 +76,13 @@ class Traits;
   X(Uint, Uint, Object, Word, Uint)                       \
   X(Boolean, Boolean, Object, Word, Boolean)
 
-#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                \
-  AotValueNativeT<AotValueKind::rk> aotCallProperty##suffix(MethodEnv* env, uint32_t index,                \
-                                                            AotValueNativeT<AotValueKind::rf> receiver,    \
-                                                            AOT_CALL_SIG_##sf sig, const AotWord* values); \
-  AotValueNativeT<AotValueKind::rk> aotDispatchCall##suffix(MethodEnv* env, const Multiname* name,         \
-                                                            AotValueNativeT<AotValueKind::rf> receiver,    \
-                                                            AOT_CALL_SIG_##sf sig, const AotWord* values);
+#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                 \
+  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                             \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+      const AotWord* values);                                                                               \
+  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                             \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                 \
+      AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
 #undef AOT_DECLARE_CALL_PROPERTY
 
@@ -107,9 +109,9 @@ AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
   X(StringLongSig, String, Long) \
   X(VoidLongSig, Void, Long)
 
-#define AOT_DECLARE_INVOKE_CORE(suffix, rk, sf)                                                 \
-  AotValueNativeT<AotValueKind::rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
-                                                      const AotWord* values);
+#define AOT_DECLARE_INVOKE_CORE(suffix, rk, sf)                                                    \
+  AotValueNativeT<AotValueKind::k##rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
+                                                         const AotWord* values);
 AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
 #undef AOT_DECLARE_INVOKE_CORE
 
@@ -128,9 +130,9 @@ AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
   X(Boolean, Boolean, Boolean, Word) \
   X(LongSig, Atom, AtomLongSig, Long)
 
-#define AOT_DECLARE_CALL_STATIC(suffix, rk, core, sf)                                      \
-  AotValueNativeT<AotValueKind::rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method, \
-                                                          AOT_CALL_SIG_##sf sig, const AotWord* values);
+#define AOT_DECLARE_CALL_STATIC(suffix, rk, core, sf)                                         \
+  AotValueNativeT<AotValueKind::k##rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method, \
+                                                             AOT_CALL_SIG_##sf sig, const AotWord* values);
 AOT_CALL_STATIC_HELPERS(AOT_DECLARE_CALL_STATIC)
 #undef AOT_DECLARE_CALL_STATIC
 
@@ -151,11 +153,10 @@ Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord
 // whose code and contract it shares (itself unless it is a twin); made from
 // the lists above.
 struct AotCallEntryPoint {
-  const char* name;
+  std::string_view name;
   AotFunction address;
-  const char* sameAs;
+  std::string_view sameAs;
 };
-extern const AotCallEntryPoint kAotCallEntryPoints[];
-extern const uint32_t kAotCallEntryPointCount;
+extern const std::span<const AotCallEntryPoint> kAotCallEntryPoints;
 
 }  // namespace velmora

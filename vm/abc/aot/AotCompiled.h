@@ -55,8 +55,8 @@ class AotMethodFrame {
 
 // The first statement of a compiled method: without a receiver check
 // (closures, primitive receivers) or with one (object receivers, statics).
-#define AOT_METHOD_FRAME(env) const ::velmora::AotMethodFrame aotMethodFrame_(env)
-#define AOT_METHOD_FRAME_CHECKED(env, receiver) const ::velmora::AotMethodFrame aotMethodFrame_(env, receiver)
+#define AOT_METHOD_FRAME(env) const ::velmora::AotMethodFrame aotMethodFrame(env)
+#define AOT_METHOD_FRAME_CHECKED(env, receiver) const ::velmora::AotMethodFrame aotMethodFrame(env, receiver)
 
 // ---- entering compiled code from a call block ----
 

@@ -151,7 +151,7 @@ class CallerTypes {
   CallerTypes(const MethodSignatureRecord* ms, int32_t argc) : m_ms(ms), m_left(size_t(argc) + 1) {}
 
   // The builtin type of the next value; false once the values are over.
-  bool next(uint8_t& type) {
+  [[nodiscard]] bool next(uint8_t& type) {
     if (m_ms) {
       if (m_left == 0) return false;
       --m_left;
@@ -159,7 +159,7 @@ class CallerTypes {
       return true;
     }
     const AotTypeCode code = m_reader.next();
-    if (code == AotTypeCode::End) return false;
+    if (code == AotTypeCode::kEnd) return false;
     type = kCodeBuiltin[uint8_t(code)];
     return true;
   }
@@ -173,7 +173,7 @@ class CallerTypes {
 
 size_t countOf(AotSignatureReader reader) {
   size_t n = 0;
-  while (reader.next() != AotTypeCode::End) ++n;
+  while (reader.next() != AotTypeCode::kEnd) ++n;
   return n;
 }
 
@@ -193,7 +193,7 @@ int32_t argsToArea(AotWord* area, AotSignatureReader reader, MethodEnv* env, con
 size_t argsToAtoms(Atom* atoms, AotSignatureReader reader, MethodEnv* env, const AotWord* values) {
   AvmCore* core = env->core();
   size_t i = 0;
-  for (AotTypeCode code = reader.next(); code != AotTypeCode::End; code = reader.next(), ++i)
+  for (AotTypeCode code = reader.next(); code != AotTypeCode::kEnd; code = reader.next(), ++i)
     atoms[i] = aotValueToAtom(core, values[i], code);
   return i;
 }
@@ -309,7 +309,7 @@ bool aotIsClassType(uint8_t type) {
 uint8_t aotBuiltinTypeOfCode(AotTypeCode code) { return kCodeBuiltin[uint8_t(code) & 0xF]; }
 
 Atom aotValueToAtom(AvmCore* core, AotWord word, AotTypeCode code) {
-  if (code == AotTypeCode::Number) return core->doubleToAtom(argumentSlotToDouble(word));
+  if (code == AotTypeCode::kNumber) return core->doubleToAtom(argumentSlotToDouble(word));
   AtomHolder holder;
   boxByType(holder, word, aotBuiltinTypeOfCode(code));
   return escape(core, holder);
@@ -433,7 +433,7 @@ bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, boo
     // it is.
     const bool same = (callerType == calleeType && calleeType != kBuiltinObject) || wordInts;
     const bool receiver =
-        i == 0 && receiverOfCallee && code == AotTypeCode::Object && aotIsClassType(calleeType);
+        i == 0 && receiverOfCallee && code == AotTypeCode::kObject && aotIsClassType(calleeType);
     if (!same && !receiver) plan.moves |= 1u << i;
   }
   return true;
@@ -456,8 +456,8 @@ MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry) {
   // The no-body stub raises the method's VerifyError on the plain form; an
   // entry without an adapter has no C++ type to read.
   if (!entry->adapter || aotIsNoBody(*entry)) return &aotCompiledThunk;
-  return aotAdapterResultKind(entry->adapter) == AotNativeKind::Number ? &aotCompiledThunkNumber
-                                                                       : &aotCompiledThunk;
+  return aotAdapterResultKind(entry->adapter) == AotNativeKind::kNumber ? &aotCompiledThunkNumber
+                                                                        : &aotCompiledThunk;
 }
 
 AotScratchWords::AotScratchWords(gc::GC* gc, size_t count, AotWord* stack) : m_words(stack) {

@@ -126,8 +126,8 @@ struct AotCallPlan {
 // rest or `arguments` Array, a count other than the declared parameters).
 // receiverOfCallee: value 0 is an object whose VTable holds env, so a
 // class-typed receiver passes as it is.
-bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, bool receiverOfCallee,
-                     AotCallPlan& plan);
+[[nodiscard]] bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig,
+                                   bool receiverOfCallee, AotCallPlan& plan);
 // Moves the values the plan marks into block (block[1 + i] for value i).
 void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
                           const AotWord* values, AotWord* block);
@@ -221,12 +221,12 @@ class AotScratchWords {
 
 // Declares `name`, scratch of count words (evaluated once) for the rest of
 // the enclosing function; never use it inside a loop.
-#define AOT_SCRATCH_WORDS(name, gcOfCall, count)                                                    \
-  const size_t name##Count_ = (count);                                                              \
-  ::velmora::AotScratchWords name(                                                                  \
-      (gcOfCall), name##Count_,                                                                     \
-      ::velmora::AotScratchWords::fitsOnStack(name##Count_)                                         \
-          ? static_cast<::velmora::AotWord*>(alloca(name##Count_ * sizeof(::velmora::AotWord) + 1)) \
+#define AOT_SCRATCH_WORDS(name, gcOfCall, count)                                                       \
+  const size_t name##WordCount = (count);                                                              \
+  ::velmora::AotScratchWords name(                                                                     \
+      (gcOfCall), name##WordCount,                                                                     \
+      ::velmora::AotScratchWords::fitsOnStack(name##WordCount)                                         \
+          ? static_cast<::velmora::AotWord*>(alloca(name##WordCount * sizeof(::velmora::AotWord) + 1)) \
           : nullptr)
 
 // ---- signature codes from C++ types ----
@@ -238,61 +238,61 @@ template <class T>
 struct AotCodeOf;
 template <>
 struct AotCodeOf<int32_t> {
-  static constexpr AotTypeCode code = AotTypeCode::Int;
+  static constexpr AotTypeCode kCode = AotTypeCode::kInt;
 };
 template <>
 struct AotCodeOf<uint32_t> {
-  static constexpr AotTypeCode code = AotTypeCode::Uint;
+  static constexpr AotTypeCode kCode = AotTypeCode::kUint;
 };
 template <>
 struct AotCodeOf<double> {
-  static constexpr AotTypeCode code = AotTypeCode::Number;
+  static constexpr AotTypeCode kCode = AotTypeCode::kNumber;
 };
 template <>
 struct AotCodeOf<Atom> {
-  static constexpr AotTypeCode code = AotTypeCode::Any;
+  static constexpr AotTypeCode kCode = AotTypeCode::kAny;
 };
 template <>
 struct AotCodeOf<String*> {
-  static constexpr AotTypeCode code = AotTypeCode::String;
+  static constexpr AotTypeCode kCode = AotTypeCode::kString;
 };
 template <>
 struct AotCodeOf<Namespace*> {
-  static constexpr AotTypeCode code = AotTypeCode::Namespace;
+  static constexpr AotTypeCode kCode = AotTypeCode::kNamespace;
 };
 template <>
 struct AotCodeOf<ArrayObject*> {
-  static constexpr AotTypeCode code = AotTypeCode::Array;
+  static constexpr AotTypeCode kCode = AotTypeCode::kArray;
 };
 template <>
 struct AotCodeOf<ClassClosure*> {
-  static constexpr AotTypeCode code = AotTypeCode::Class;
+  static constexpr AotTypeCode kCode = AotTypeCode::kClass;
 };
 template <>
 struct AotCodeOf<ScriptObject*> {
-  static constexpr AotTypeCode code = AotTypeCode::Object;
+  static constexpr AotTypeCode kCode = AotTypeCode::kObject;
 };
 
 // Whether a C++ value of type T is the native form of a value of the code.
 template <class T>
 constexpr bool aotTypeFitsCode(AotTypeCode code) {
   switch (code) {
-    case AotTypeCode::Number:
+    case AotTypeCode::kNumber:
       return std::is_same_v<T, double>;
-    case AotTypeCode::Int:
-    case AotTypeCode::Boolean:
+    case AotTypeCode::kInt:
+    case AotTypeCode::kBoolean:
       return std::is_same_v<T, int32_t>;
-    case AotTypeCode::Uint:
+    case AotTypeCode::kUint:
       return std::is_same_v<T, uint32_t>;
-    case AotTypeCode::Any:
+    case AotTypeCode::kAny:
       return std::is_same_v<T, Atom>;
-    case AotTypeCode::Object:
+    case AotTypeCode::kObject:
       return std::is_same_v<T, Atom> || std::is_pointer_v<T>;
-    case AotTypeCode::String:
+    case AotTypeCode::kString:
       return std::is_same_v<T, String*>;
-    case AotTypeCode::Namespace:
+    case AotTypeCode::kNamespace:
       return std::is_same_v<T, Namespace*>;
-    case AotTypeCode::End:
+    case AotTypeCode::kEnd:
       return false;
     default:
       return std::is_pointer_v<T>;
@@ -305,7 +305,7 @@ constexpr AotTypeSignature aotSignatureOf() {
   static_assert(sizeof...(A) >= 1 && sizeof...(A) <= kAotSignatureWordCodes, "one to eight values in a word");
   AotTypeSignature sig = 0;
   int shift = 28;
-  ((sig |= AotTypeSignature(AotCodeOf<A>::code) << shift, shift -= 4), ...);
+  ((sig |= AotTypeSignature(AotCodeOf<A>::kCode) << shift, shift -= 4), ...);
   return sig;
 }
 

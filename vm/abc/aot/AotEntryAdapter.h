@@ -24,35 +24,35 @@ template <>
 struct AotNativeValue<int32_t> {
   static int32_t fromWord(AotWord w) { return argumentSlotToInt(w); }
   static AotWord toWord(int32_t v) { return argumentSlotFromInt(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Int;
+  static constexpr AotNativeKind kKind = AotNativeKind::kInt;
 };
 
 template <>
 struct AotNativeValue<uint32_t> {
   static uint32_t fromWord(AotWord w) { return argumentSlotToUint(w); }
   static AotWord toWord(uint32_t v) { return argumentSlotFromUint(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Uint;
+  static constexpr AotNativeKind kKind = AotNativeKind::kUint;
 };
 
 template <>
 struct AotNativeValue<double> {
   static double fromWord(AotWord w) { return argumentSlotToDouble(w); }
   static AotWord toWord(double v) { return argumentSlotFromDouble(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Number;
+  static constexpr AotNativeKind kKind = AotNativeKind::kNumber;
 };
 
 template <>
 struct AotNativeValue<Atom> {
   static Atom fromWord(AotWord w) { return Atom(argumentSlotToWord(w)); }
   static AotWord toWord(Atom v) { return argumentSlotFromWord(v); }
-  static constexpr AotNativeKind kind = AotNativeKind::Atom;
+  static constexpr AotNativeKind kKind = AotNativeKind::kAtom;
 };
 
 template <class T>
 struct AotNativeValue<T*> {
   static T* fromWord(AotWord w) { return reinterpret_cast<T*>(argumentSlotToWord(w)); }
   static AotWord toWord(T* v) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(v)); }
-  static constexpr AotNativeKind kind = AotNativeKind::Pointer;
+  static constexpr AotNativeKind kKind = AotNativeKind::kPointer;
 };
 
 template <class F>
@@ -68,8 +68,8 @@ struct AotEntryAdapterFor<R(MethodEnv*, A...)> {
   }
 
   static constexpr AotNativeKind resultKind() {
-    if constexpr (std::is_void_v<R>) return AotNativeKind::Void;
-    else return AotNativeValue<R>::kind;
+    if constexpr (std::is_void_v<R>) return AotNativeKind::kVoid;
+    else return AotNativeValue<R>::kKind;
   }
 
  private:

@@ -26,23 +26,23 @@ using Kind = AotValueKind;
 template <Kind K>
 using Native = AotValueNativeT<K>;
 
-enum class Op { Set, Init };
+enum class Op { kSet, kInit };
 
 ScriptObject* objectOf(Atom value) { return static_cast<ScriptObject*>(atomPtr(value)); }
 
 // Whether the key is index-valued, and its index.
 template <Kind K>
-bool keyIndex(Native<K> key, uint32_t& index) {
-  if constexpr (K == Kind::Uint) {
+[[nodiscard]] bool keyIndex(Native<K> key, uint32_t& index) {
+  if constexpr (K == Kind::kUint) {
     index = key;
     return true;
-  } else if constexpr (K == Kind::Int) {
+  } else if constexpr (K == Kind::kInt) {
     if (key < 0) return false;
     index = uint32_t(key);
     return true;
-  } else if constexpr (K == Kind::Number) {
+  } else if constexpr (K == Kind::kNumber) {
     return doubleIsUint32(key, index);
-  } else if constexpr (K == Kind::Atom) {
+  } else if constexpr (K == Kind::kAtom) {
     if (atomIsInteger(key)) {
       if (atomIntValue(key) < 0) return false;
       index = uint32_t(atomIntValue(key));
@@ -85,13 +85,13 @@ template <Op O, Kind R, Kind K, Kind V>
 void setByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> receiver, Native<V> value) {
   const Atom object = aotToAtom(env, receiver);
   uint32_t i;
-  if (O == Op::Set && atomIsObject(object) && keyIndex<K>(key, i)) {
+  if (O == Op::kSet && atomIsObject(object) && keyIndex<K>(key, i)) {
     objectOf(object)->setUintProperty(i, aotPropertyValueAtom<V>(env, value));
     return;
   }
   KeyedName k(env, index, aotToAtom(env, key), object);
   const Atom stored = aotPropertyValueAtom<V>(env, value);
-  if constexpr (O == Op::Init) {
+  if constexpr (O == Op::kInit) {
     aotInitPropertyByBinding(env, object, &k.name, stored, k.vtable);
   } else if (k.named()) {
     env->toplevel()->setProperty(object, &k.name, stored, k.vtable);
@@ -113,18 +113,18 @@ AotBool deleteByKey(MethodEnv* env, uint32_t index, Native<K> key, Native<R> rec
 
 }  // namespace
 
-#define AOT_DEFINE_GET_BY_KEY(fn, rk, kk, same)                                              \
-  Atom fn(MethodEnv* env, uint32_t index, Native<Kind::kk> key, Native<Kind::rk> receiver) { \
-    return getByKey<Kind::rk, Kind::kk>(env, index, key, receiver);                          \
+#define AOT_DEFINE_GET_BY_KEY(fn, rk, kk, same)                                                    \
+  Atom fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver) { \
+    return getByKey<Kind::k##rk, Kind::k##kk>(env, index, key, receiver);                          \
   }
-#define AOT_DEFINE_SET_BY_KEY(fn, op, rk, kk, vk, same)                                    \
-  void fn(MethodEnv* env, uint32_t index, Native<Kind::kk> key, Native<Kind::rk> receiver, \
-          Native<Kind::vk> value) {                                                        \
-    setByKey<Op::op, Kind::rk, Kind::kk, Kind::vk>(env, index, key, receiver, value);      \
+#define AOT_DEFINE_SET_BY_KEY(fn, op, rk, kk, vk, same)                                           \
+  void fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver,  \
+          Native<Kind::k##vk> value) {                                                            \
+    setByKey<Op::k##op, Kind::k##rk, Kind::k##kk, Kind::k##vk>(env, index, key, receiver, value); \
   }
-#define AOT_DEFINE_DELETE_BY_KEY(fn, rk, kk, same)                                              \
-  AotBool fn(MethodEnv* env, uint32_t index, Native<Kind::kk> key, Native<Kind::rk> receiver) { \
-    return deleteByKey<Kind::rk, Kind::kk>(env, index, key, receiver);                          \
+#define AOT_DEFINE_DELETE_BY_KEY(fn, rk, kk, same)                                                    \
+  AotBool fn(MethodEnv* env, uint32_t index, Native<Kind::k##kk> key, Native<Kind::k##rk> receiver) { \
+    return deleteByKey<Kind::k##rk, Kind::k##kk>(env, index, key, receiver);                          \
   }
 AOT_GET_BY_KEY_HELPERS(AOT_DEFINE_GET_BY_KEY)
 AOT_SET_BY_KEY_HELPERS(AOT_DEFINE_SET_BY_KEY)

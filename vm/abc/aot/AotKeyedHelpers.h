@@ -77,15 +77,15 @@ namespace velmora {
   X(aotDeleteByAtomKey, Object, Atom, aotDeleteByAtomKey)               \
   X(aotDeleteByObjectKey, Object, Object, aotDeleteByObjectKey)
 
-#define AOT_DECLARE_GET_BY_KEY(fn, rk, kk, same)                                 \
-  Atom fn(MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::kk> key, \
-          AotValueNativeT<AotValueKind::rk> receiver);
-#define AOT_DECLARE_SET_BY_KEY(fn, op, rk, kk, vk, same)                         \
-  void fn(MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::kk> key, \
-          AotValueNativeT<AotValueKind::rk> receiver, AotValueNativeT<AotValueKind::vk> value);
-#define AOT_DECLARE_DELETE_BY_KEY(fn, rk, kk, same)                                 \
-  AotBool fn(MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::kk> key, \
-             AotValueNativeT<AotValueKind::rk> receiver);
+#define AOT_DECLARE_GET_BY_KEY(fn, rk, kk, same)                                    \
+  Atom fn(MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##kk> key, \
+          AotValueNativeT<AotValueKind::k##rk> receiver);
+#define AOT_DECLARE_SET_BY_KEY(fn, op, rk, kk, vk, same)                            \
+  void fn(MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##kk> key, \
+          AotValueNativeT<AotValueKind::k##rk> receiver, AotValueNativeT<AotValueKind::k##vk> value);
+#define AOT_DECLARE_DELETE_BY_KEY(fn, rk, kk, same)                                    \
+  AotBool fn(MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##kk> key, \
+             AotValueNativeT<AotValueKind::k##rk> receiver);
 AOT_GET_BY_KEY_HELPERS(AOT_DECLARE_GET_BY_KEY)
 AOT_SET_BY_KEY_HELPERS(AOT_DECLARE_SET_BY_KEY)
 AOT_DELETE_BY_KEY_HELPERS(AOT_DECLARE_DELETE_BY_KEY)

@@ -59,20 +59,20 @@ uint32_t slotIndex(MethodEnv* env, ScriptObject* object, uint32_t slotId) {
 
 AotWord wordOfKind(Atom value, AotNativeKind kind) {
   switch (kind) {
-    case AotNativeKind::Bool:
+    case AotNativeKind::kBool:
       return argumentSlotFromInt(atomToBoolean(value) ? 1 : 0);
-    case AotNativeKind::Int:
+    case AotNativeKind::kInt:
       return argumentSlotFromInt(atomToInt32(value));
-    case AotNativeKind::Uint:
+    case AotNativeKind::kUint:
       return argumentSlotFromUint(atomToUint32(value));
-    case AotNativeKind::Number:
+    case AotNativeKind::kNumber:
       return argumentSlotFromDouble(atomToNumber(value));
-    case AotNativeKind::Pointer:
+    case AotNativeKind::kPointer:
       return argumentSlotFromWord(atomIsNullOrUndefined(value) ? 0
                                                                : reinterpret_cast<uintptr_t>(atomPtr(value)));
-    case AotNativeKind::Void:
+    case AotNativeKind::kVoid:
       return argumentSlotFromWord(kAtomUndefined);
-    case AotNativeKind::Atom:
+    case AotNativeKind::kAtom:
       break;
   }
   return argumentSlotFromWord(value);
@@ -82,15 +82,15 @@ AotWord wordOfKind(Atom value, AotNativeKind kind) {
 // tells a pointer's tag).
 Atom atomOfKind(AvmCore* core, AotWord word, AotNativeKind kind, SlotStorage storage) {
   switch (kind) {
-    case AotNativeKind::Bool:
+    case AotNativeKind::kBool:
       return argumentSlotToInt(word) ? kTrueAtom : kFalseAtom;
-    case AotNativeKind::Int:
+    case AotNativeKind::kInt:
       return core->intToAtom(argumentSlotToInt(word));
-    case AotNativeKind::Uint:
+    case AotNativeKind::kUint:
       return core->uintToAtom(argumentSlotToUint(word));
-    case AotNativeKind::Number:
+    case AotNativeKind::kNumber:
       return core->doubleToAtom(argumentSlotToDouble(word));
-    case AotNativeKind::Pointer: {
+    case AotNativeKind::kPointer: {
       const uintptr_t pointer = argumentSlotToWord(word);
       if (!pointer) return kNullObjectAtom;
       const Atom tag = storage == kSlotString      ? kStringType
@@ -98,9 +98,9 @@ Atom atomOfKind(AvmCore* core, AotWord word, AotNativeKind kind, SlotStorage sto
                                                    : kObjectType;
       return pointer | tag;
     }
-    case AotNativeKind::Void:
+    case AotNativeKind::kVoid:
       return kUndefinedAtom;
-    case AotNativeKind::Atom:
+    case AotNativeKind::kAtom:
       break;
   }
   return Atom(argumentSlotToWord(word));
@@ -165,8 +165,8 @@ Atom aotMechanicalStoreConstants(MethodEnv* env, ScriptObject* classObject, cons
 Atom aotMechanicalConstructSuper(MethodEnv* env, AotWord receiver, AotNativeKind receiverKind) {
   AOT_METHOD_FRAME(env);
   const uintptr_t word = argumentSlotToWord(receiver);
-  if ((receiverKind == AotNativeKind::Pointer && !word) ||
-      (receiverKind == AotNativeKind::Atom && atomIsNullOrUndefined(Atom(word)))) {
+  if ((receiverKind == AotNativeKind::kPointer && !word) ||
+      (receiverKind == AotNativeKind::kAtom && atomIsNullOrUndefined(Atom(word)))) {
     aotThrowNullReceiver(env);
   }
   // The receiver boxed by the constructor's own instance type (a String

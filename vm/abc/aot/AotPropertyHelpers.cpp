@@ -32,18 +32,18 @@ namespace {
 
 using Kind = AotValueKind;
 
-enum class Op { Set, Init };
+enum class Op { kSet, kInit };
 
 template <AotNameForm N>
 struct NameArg {
   using type = std::nullptr_t;
 };
 template <>
-struct NameArg<AotNameForm::ByName> {
+struct NameArg<AotNameForm::kByName> {
   using type = String*;
 };
 template <>
-struct NameArg<AotNameForm::ByNamespace> {
+struct NameArg<AotNameForm::kByNamespace> {
   using type = Namespace*;
 };
 template <AotNameForm N>
@@ -51,19 +51,19 @@ using NameArgT = typename NameArg<N>::type;
 
 template <Kind K>
 Atom receiverAtom(AotValueNativeT<K> receiver) {
-  if constexpr (K == Kind::Atom) return receiver;
-  else if constexpr (K == Kind::Object) return atomFromObject(receiver);
-  else if constexpr (K == Kind::String) return atomFromString(receiver);
+  if constexpr (K == Kind::kAtom) return receiver;
+  else if constexpr (K == Kind::kObject) return atomFromObject(receiver);
+  else if constexpr (K == Kind::kString) return atomFromString(receiver);
   else return reinterpret_cast<Atom>(receiver) | kNamespaceType;
 }
 
 template <Kind K>
 AotValueNativeT<K> convertResult(Atom value) {
-  if constexpr (K == Kind::Atom) return value;
-  else if constexpr (K == Kind::Object) return static_cast<ScriptObject*>(atomPtr(value));
-  else if constexpr (K == Kind::Boolean) return value == kTrueAtom ? 1 : 0;
-  else if constexpr (K == Kind::Int) return atomToInt32(value);
-  else if constexpr (K == Kind::Uint) return atomToUint32(value);
+  if constexpr (K == Kind::kAtom) return value;
+  else if constexpr (K == Kind::kObject) return static_cast<ScriptObject*>(atomPtr(value));
+  else if constexpr (K == Kind::kBoolean) return value == kTrueAtom ? 1 : 0;
+  else if constexpr (K == Kind::kInt) return atomToInt32(value);
+  else if constexpr (K == Kind::kUint) return atomToUint32(value);
   else return atomToNumber(value);
 }
 
@@ -90,14 +90,14 @@ VTable* primitiveVTable(MethodEnv* env, CoreClassKind kind, BuiltinClassId id) {
 // namespace (TypeError 1080 for a null one) replacing the run-time namespace.
 template <AotNameForm N>
 void completeName(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, Multiname& name) {
-  if constexpr (N == AotNameForm::ByNamespace) {
+  if constexpr (N == AotNameForm::kByNamespace) {
     aotMultiname(env, index, name);
     if (!runtimePart) env->toplevel()->throwTypeErrorId(kIllegalNamespaceValue);
     name.setNamespace(env->core()->internNamespace(runtimePart));
     name.setFlags(name.flags() & ~(Multiname::kRuntimeNamespace | Multiname::kNamespaceSet));
   } else {
     aotMultiname(env, index, name);
-    if constexpr (N == AotNameForm::ByName) {
+    if constexpr (N == AotNameForm::kByName) {
       name.setName(env->core()->internString(runtimePart));
       name.setFlags(name.flags() & ~Multiname::kRuntimeName);
     }
@@ -106,14 +106,14 @@ void completeName(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, Multi
 
 template <AotNameForm N>
 bool isNullName(NameArgT<N> runtimePart) {
-  if constexpr (N == AotNameForm::ByName) return runtimePart == nullptr;
+  if constexpr (N == AotNameForm::kByName) return runtimePart == nullptr;
   else return false;
 }
 
 template <Kind R, AotNameForm N>
 Atom readProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver) {
   const Atom object = receiverAtom<R>(receiver);
-  if constexpr (N == AotNameForm::Index) {
+  if constexpr (N == AotNameForm::kIndex) {
     // The name as the pool's cache keeps it, with the binding last found
     // for this receiver's VTable.
     AotNameEntry* entry = aotNameEntry(env, index);
@@ -136,7 +136,7 @@ template <Op O, Kind R, AotNameForm N, Kind V>
 void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotValueNativeT<R> receiver,
                    AotValueNativeT<V> value) {
   const Atom object = receiverAtom<R>(receiver);
-  if constexpr (O == Op::Set && N == AotNameForm::Index) {
+  if constexpr (O == Op::kSet && N == AotNameForm::kIndex) {
     AotNameEntry* entry = aotNameEntry(env, index);
     VTable* vtable = aotReceiverVTable(env, object);
     const Atom stored = aotPropertyValueAtom<V>(env, value);
@@ -154,7 +154,7 @@ void writeProperty(MethodEnv* env, uint32_t index, NameArgT<N> runtimePart, AotV
   completeName<N>(env, index, runtimePart, name);
   VTable* vtable = aotReceiverVTable(env, object);
   const Atom stored = aotPropertyValueAtom<V>(env, value);
-  if constexpr (O == Op::Set) {
+  if constexpr (O == Op::kSet) {
     env->toplevel()->setProperty(object, &name, stored, vtable);
   } else {
     aotInitPropertyByBinding(env, object, &name, stored, vtable);
@@ -201,17 +201,18 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
 #define AOT_PROPERTY_NAME_ARG_ByName name
 #define AOT_PROPERTY_NAME_ARG_ByNamespace ns
 
-#define AOT_DEFINE_GET_PROPERTY(fn, rk, nf, vk, same)                                               \
-  AotValueNativeT<Kind::vk> fn(MethodEnv* env, uint32_t index,                                      \
-                               AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::rk> receiver) {   \
-    return convertResult<Kind::vk>(                                                                 \
-        readProperty<Kind::rk, AotNameForm::nf>(env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver)); \
+#define AOT_DEFINE_GET_PROPERTY(fn, rk, nf, vk, same)                                                     \
+  AotValueNativeT<Kind::k##vk> fn(MethodEnv* env, uint32_t index,                                         \
+                                  AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::k##rk> receiver) {   \
+    return convertResult<Kind::k##vk>(                                                                    \
+        readProperty<Kind::k##rk, AotNameForm::k##nf>(env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver)); \
   }
-#define AOT_DEFINE_SET_PROPERTY(fn, op, rk, nf, vk, same)                                                  \
-  void fn(MethodEnv* env, uint32_t index, AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::rk> receiver, \
-          AotValueNativeT<Kind::vk> value) {                                                               \
-    writeProperty<Op::op, Kind::rk, AotNameForm::nf, Kind::vk>(env, index, AOT_PROPERTY_NAME_ARG_##nf,     \
-                                                               receiver, value);                           \
+#define AOT_DEFINE_SET_PROPERTY(fn, op, rk, nf, vk, same)                     \
+  void fn(MethodEnv* env, uint32_t index,                                     \
+          AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<Kind::k##rk> receiver, \
+          AotValueNativeT<Kind::k##vk> value) {                               \
+    writeProperty<Op::k##op, Kind::k##rk, AotNameForm::k##nf, Kind::k##vk>(   \
+        env, index, AOT_PROPERTY_NAME_ARG_##nf, receiver, value);             \
   }
 AOT_GET_PROPERTY_HELPERS(AOT_DEFINE_GET_PROPERTY)
 AOT_SET_PROPERTY_HELPERS(AOT_DEFINE_SET_PROPERTY)
@@ -226,7 +227,7 @@ AotBool aotDeletePropertyByName(MethodEnv* env, uint32_t index, String* name, At
     aotMultiname(env, index, multiname);
     return env->deletePropertyByName(receiver, &multiname, kNullStringAtom) == kTrueAtom;
   }
-  completeName<AotNameForm::ByName>(env, index, name, multiname);
+  completeName<AotNameForm::kByName>(env, index, name, multiname);
   return env->deleteProperty(receiver, &multiname) == kTrueAtom;
 }
 

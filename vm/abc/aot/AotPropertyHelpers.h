@@ -26,7 +26,7 @@ class VTable;
 
 // How a helper gets its name: the multiname index alone, or with a run-time
 // String name, or with a run-time Namespace.
-enum class AotNameForm : uint8_t { Index, ByName, ByNamespace };
+enum class AotNameForm : uint8_t { kIndex, kByName, kByNamespace };
 
 // ---- shared with the keyed helpers ----
 
@@ -44,7 +44,7 @@ inline VTable* aotReceiverVTable(MethodEnv* env, Atom receiver) {
 // compiled code, and for a Boolean word the true atom only when it is exactly 1.
 template <AotValueKind K>
 Atom aotPropertyValueAtom(MethodEnv* env, AotValueNativeT<K> value) {
-  if constexpr (K == AotValueKind::Boolean) return value == 1 ? kTrueAtom : kFalseAtom;
+  if constexpr (K == AotValueKind::kBoolean) return value == 1 ? kTrueAtom : kFalseAtom;
   else return aotToAtom(env, value);
 }
 
@@ -131,13 +131,13 @@ void aotInitPropertyByBinding(MethodEnv* env, Atom receiver, const Multiname* na
 #define AOT_PROPERTY_NAME_PARAM_ByNamespace ::velmora::Namespace *ns,
 
 #define AOT_DECLARE_GET_PROPERTY(fn, rk, nf, vk, same) \
-  AotValueNativeT<AotValueKind::vk> fn(                \
+  AotValueNativeT<AotValueKind::k##vk> fn(             \
       MethodEnv* env, uint32_t index,                  \
-      AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<AotValueKind::rk> receiver);
-#define AOT_DECLARE_SET_PROPERTY(fn, op, rk, nf, vk, same)                         \
-  void fn(MethodEnv* env, uint32_t index,                                          \
-          AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<AotValueKind::rk> receiver, \
-          AotValueNativeT<AotValueKind::vk> value);
+      AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<AotValueKind::k##rk> receiver);
+#define AOT_DECLARE_SET_PROPERTY(fn, op, rk, nf, vk, same)                            \
+  void fn(MethodEnv* env, uint32_t index,                                             \
+          AOT_PROPERTY_NAME_PARAM_##nf AotValueNativeT<AotValueKind::k##rk> receiver, \
+          AotValueNativeT<AotValueKind::k##vk> value);
 AOT_GET_PROPERTY_HELPERS(AOT_DECLARE_GET_PROPERTY)
 AOT_SET_PROPERTY_HELPERS(AOT_DECLARE_SET_PROPERTY)
 #undef AOT_DECLARE_GET_PROPERTY

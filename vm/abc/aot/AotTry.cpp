@@ -22,7 +22,7 @@ void aotRethrow(MethodEnv* env, ExceptionFrame*) {
 
 void aotRestoreTryState(MethodEnv*, ExceptionFrame* frame) { exceptionFrameLeave(frame); }
 
-void aotThrowFailed(const char* text) { PLUMO_FATAL("%s", text); }
+void aotThrowFailed(std::string_view text) { PLUMO_FATAL("%.*s", int(text.size()), text.data()); }
 
 void aotCheckNotNullAtom(MethodEnv* env, Atom value) {
   if (value > kUndefinedAtom) return;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "vm/abc/aot/AotTypes.h"
 #include "vm/core/ExceptionFrame.h"
@@ -25,7 +26,7 @@ class Traits;
 void aotRestoreTryState(MethodEnv* env, ExceptionFrame* frame);
 // Writes the text and a line feed through the output hook (standard output
 // when none is installed) and ends the process at once.
-[[noreturn]] void aotThrowFailed(const char* text);
+[[noreturn]] void aotThrowFailed(std::string_view text);
 // Returns when value is above undefined; else TypeError 1010 for undefined
 // and 1009 for a null of any kind (VerifyError 1107 when the top level cannot
 // resolve its TypeError class).

@@ -5,7 +5,7 @@
 namespace velmora {
 
 AotTypeCode AotSignatureReader::next() {
-  if (m_done) return AotTypeCode::End;
+  if (m_done) return AotTypeCode::kEnd;
   uint32_t code;
   if (m_string) {
     const uint8_t byte = m_string[m_read / 2];
@@ -20,27 +20,27 @@ AotTypeCode AotSignatureReader::next() {
 
 size_t aotDecodeSignature(AotSignatureReader reader, AotTypeCode* out, size_t max) {
   size_t count = 0;
-  for (AotTypeCode code = reader.next(); code != AotTypeCode::End && count < max; code = reader.next())
+  for (AotTypeCode code = reader.next(); code != AotTypeCode::kEnd && count < max; code = reader.next())
     out[count++] = code;
   return count;
 }
 
 AotNativeKind aotTypeCodeKind(AotTypeCode code) {
   switch (code) {
-    case AotTypeCode::End:
-      return AotNativeKind::Void;
-    case AotTypeCode::Number:
-      return AotNativeKind::Number;
-    case AotTypeCode::Int:
-      return AotNativeKind::Int;
-    case AotTypeCode::Uint:
-      return AotNativeKind::Uint;
-    case AotTypeCode::Boolean:
-      return AotNativeKind::Bool;
-    case AotTypeCode::Any:
-      return AotNativeKind::Atom;
+    case AotTypeCode::kEnd:
+      return AotNativeKind::kVoid;
+    case AotTypeCode::kNumber:
+      return AotNativeKind::kNumber;
+    case AotTypeCode::kInt:
+      return AotNativeKind::kInt;
+    case AotTypeCode::kUint:
+      return AotNativeKind::kUint;
+    case AotTypeCode::kBoolean:
+      return AotNativeKind::kBool;
+    case AotTypeCode::kAny:
+      return AotNativeKind::kAtom;
     default:
-      return AotNativeKind::Pointer;
+      return AotNativeKind::kPointer;
   }
 }
 

@@ -15,22 +15,22 @@ namespace velmora {
 
 // One code a value: the value as the caller holds it (its static type).
 enum class AotTypeCode : uint8_t {
-  End = 0,
-  Object = 1,
-  Class = 2,
-  Function = 3,
-  Array = 4,
-  String = 5,
-  Number = 6,
-  Int = 7,
-  Uint = 8,
-  Boolean = 9,
-  Any = 10,
-  Namespace = 11,
-  VectorInt = 12,
-  VectorUint = 13,
-  VectorNumber = 14,
-  VectorObject = 15,
+  kEnd = 0,
+  kObject = 1,
+  kClass = 2,
+  kFunction = 3,
+  kArray = 4,
+  kString = 5,
+  kNumber = 6,
+  kInt = 7,
+  kUint = 8,
+  kBoolean = 9,
+  kAny = 10,
+  kNamespace = 11,
+  kVectorInt = 12,
+  kVectorUint = 13,
+  kVectorNumber = 14,
+  kVectorObject = 15,
 };
 
 // The word form; compiled code puts at most seven codes in one word.

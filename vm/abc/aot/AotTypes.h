@@ -33,63 +33,63 @@ using AotFunction = void (*)();
 
 // The native forms a declared type can take, for code that handles a value
 // without knowing its C++ type (mechanical bodies, the runtime's converters).
-enum class AotNativeKind : uint8_t { Atom, Bool, Int, Uint, Number, Pointer, Void };
+enum class AotNativeKind : uint8_t { kAtom, kBool, kInt, kUint, kNumber, kPointer, kVoid };
 
 // The native forms of the support routines' receivers, values and results,
 // with their C++ types: one list for the call, property and keyed helpers.
 enum class AotValueKind : uint8_t {
-  Void,
-  Atom,
-  Object,
-  String,
-  Namespace,
-  Array,
-  Boolean,
-  Int,
-  Uint,
-  Number
+  kVoid,
+  kAtom,
+  kObject,
+  kString,
+  kNamespace,
+  kArray,
+  kBoolean,
+  kInt,
+  kUint,
+  kNumber
 };
 
 template <AotValueKind K>
 struct AotValueNative;
 template <>
-struct AotValueNative<AotValueKind::Void> {
+struct AotValueNative<AotValueKind::kVoid> {
   using type = void;
 };
 template <>
-struct AotValueNative<AotValueKind::Atom> {
+struct AotValueNative<AotValueKind::kAtom> {
   using type = Atom;
 };
 template <>
-struct AotValueNative<AotValueKind::Object> {
+struct AotValueNative<AotValueKind::kObject> {
   using type = ScriptObject*;
 };
 template <>
-struct AotValueNative<AotValueKind::String> {
+struct AotValueNative<AotValueKind::kString> {
   using type = String*;
 };
 template <>
-struct AotValueNative<AotValueKind::Namespace> {
+struct AotValueNative<AotValueKind::kNamespace> {
   using type = Namespace*;
 };
 template <>
-struct AotValueNative<AotValueKind::Array> {
+struct AotValueNative<AotValueKind::kArray> {
   using type = ArrayObject*;
 };
 template <>
-struct AotValueNative<AotValueKind::Boolean> {
+struct AotValueNative<AotValueKind::kBoolean> {
   using type = AotBool;
 };
 template <>
-struct AotValueNative<AotValueKind::Int> {
+struct AotValueNative<AotValueKind::kInt> {
   using type = int32_t;
 };
 template <>
-struct AotValueNative<AotValueKind::Uint> {
+struct AotValueNative<AotValueKind::kUint> {
   using type = uint32_t;
 };
 template <>
-struct AotValueNative<AotValueKind::Number> {
+struct AotValueNative<AotValueKind::kNumber> {
   using type = double;
 };
 template <AotValueKind K>

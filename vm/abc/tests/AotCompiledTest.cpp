@@ -35,10 +35,10 @@ Atom leaf(MethodEnv* env, ScriptObject* self) {
 
 Atom caller(MethodEnv* env, ScriptObject* self) {
   AOT_METHOD_FRAME_CHECKED(env, self);
-  gRecord = *aotMethodFrame_.record();
-  gHeadIsRecord = gCore->currentMethodFrame == aotMethodFrame_.record();
+  gRecord = *aotMethodFrame.record();
+  gHeadIsRecord = gCore->currentMethodFrame == aotMethodFrame.record();
   const Atom result = leaf(env, self);
-  EXPECT_EQ(gHeadSeen.next, aotMethodFrame_.record());
+  EXPECT_EQ(gHeadSeen.next, aotMethodFrame.record());
   return result;
 }
 
@@ -50,7 +50,7 @@ Atom thrower(MethodEnv* env, Atom value) {
 // try { thrower(value) } catch (e [: cell type]) { record e }
 void catchOnce(MethodEnv* env, Atom value, Traits* const* cell) {
   AOT_METHOD_FRAME(env);
-  const MethodFrameRecord* record = aotMethodFrame_.record();
+  const MethodFrameRecord* record = aotMethodFrame.record();
   const ExceptionFrame* outside = gCore->exceptionFrame;
   aotTryCatch(
       env, cell, [&] { thrower(env, value); },

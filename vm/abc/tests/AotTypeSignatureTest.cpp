@@ -53,13 +53,13 @@ TEST(AotTypeSignatureTest, StringFormOfThirtyOneCodes) {
 }
 
 TEST(AotTypeSignatureTest, CodesNameTheirNativeForms) {
-  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::Number), AotNativeKind::Number);
-  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::Int), AotNativeKind::Int);
-  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::Uint), AotNativeKind::Uint);
-  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::Boolean), AotNativeKind::Bool);
-  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::Any), AotNativeKind::Atom);
-  for (AotTypeCode c : {AotTypeCode::Object, AotTypeCode::String, AotTypeCode::VectorObject})
-    EXPECT_EQ(aotTypeCodeKind(c), AotNativeKind::Pointer);
+  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::kNumber), AotNativeKind::kNumber);
+  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::kInt), AotNativeKind::kInt);
+  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::kUint), AotNativeKind::kUint);
+  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::kBoolean), AotNativeKind::kBool);
+  EXPECT_EQ(aotTypeCodeKind(AotTypeCode::kAny), AotNativeKind::kAtom);
+  for (AotTypeCode c : {AotTypeCode::kObject, AotTypeCode::kString, AotTypeCode::kVectorObject})
+    EXPECT_EQ(aotTypeCodeKind(c), AotNativeKind::kPointer);
 }
 
 }  // namespace

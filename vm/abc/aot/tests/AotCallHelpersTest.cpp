@@ -409,24 +409,24 @@ TEST_F(AotCallHelpersTest, FunctionValues) {
 
 template <AotValueKind F>
 AotValueNativeT<F> receiverFor(ScriptObject* object, String* text) {
-  if constexpr (F == AotValueKind::Object) return object;
-  else if constexpr (F == AotValueKind::Atom) return object->asAtom();
-  else if constexpr (F == AotValueKind::Number) return 2.5;
-  else if constexpr (F == AotValueKind::String) return text;
-  else if constexpr (F == AotValueKind::Int) return -3;
+  if constexpr (F == AotValueKind::kObject) return object;
+  else if constexpr (F == AotValueKind::kAtom) return object->asAtom();
+  else if constexpr (F == AotValueKind::kNumber) return 2.5;
+  else if constexpr (F == AotValueKind::kString) return text;
+  else if constexpr (F == AotValueKind::kInt) return -3;
   else return 3u;
 }
 constexpr uint32_t receiverCode(AotValueKind f) {
   switch (f) {
-    case AotValueKind::Object:
+    case AotValueKind::kObject:
       return 1;
-    case AotValueKind::Atom:
+    case AotValueKind::kAtom:
       return 10;
-    case AotValueKind::Number:
+    case AotValueKind::kNumber:
       return 6;
-    case AotValueKind::String:
+    case AotValueKind::kString:
       return 5;
-    case AotValueKind::Int:
+    case AotValueKind::kInt:
       return 7;
     default:
       return 8;
@@ -454,22 +454,20 @@ std::pair<bool, std::string> outcome(Call call) {
   }
 }
 template <class Twin, class Original>
-void expectSame(Twin twin, Original original, const char* name) {
+void expectSame(Twin twin, Original original, std::string_view name) {
   EXPECT_EQ(outcome(twin), outcome(original)) << name;
 }
 
 TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOriginal) {
-  std::set<std::string> names;
+  std::set<std::string_view> names;
   std::set<AotFunction> addresses;
-  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i) {
-    const AotCallEntryPoint& e = kAotCallEntryPoints[i];
+  for (const AotCallEntryPoint& e : kAotCallEntryPoints) {
     ASSERT_NE(e.address, nullptr) << e.name;
     EXPECT_TRUE(names.insert(e.name).second) << e.name;
     EXPECT_TRUE(addresses.insert(e.address).second) << e.name;
   }
-  for (uint32_t i = 0; i < kAotCallEntryPointCount; ++i)
-    EXPECT_EQ(names.count(kAotCallEntryPoints[i].sameAs), 1u);
-  EXPECT_EQ(kAotCallEntryPointCount, 2 * 22 + 12 + 9 + 4u);
+  for (const AotCallEntryPoint& e : kAotCallEntryPoints) EXPECT_EQ(names.count(e.sameAs), 1u);
+  EXPECT_EQ(kAotCallEntryPoints.size(), 2 * 22 + 12 + 9 + 4u);
 
   // Each twin and its original on the same call of echoAny (through
   // "onProto" for primitive receivers): the same result or the same error.
@@ -481,11 +479,11 @@ TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOrigina
 #define CHECK_TWIN(suffix, rk, rf, sf, same)                                                              \
   if (std::string_view(#suffix) != #same) {                                                               \
     ++twins;                                                                                              \
-    const auto receiver = receiverFor<AotValueKind::rf>(object, text);                                    \
+    const auto receiver = receiverFor<AotValueKind::k##rf>(object, text);                                 \
     const AotWord values[2] = {AotNativeValue<std::remove_const_t<decltype(receiver)>>::toWord(receiver), \
                                argumentSlotFromWord(makeIntAtom(4))};                                     \
     const auto sig =                                                                                      \
-        signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotValueKind::rf) << 28 | 0xA000000, longSig);       \
+        signatureFor<AOT_CALL_SIG_##sf>(receiverCode(AotValueKind::k##rf) << 28 | 0xA000000, longSig);    \
     expectSame([&] { return aotCallProperty##suffix(caller, traitOf(kEchoAny), receiver, sig, values); }, \
                [&] { return aotCallProperty##same(caller, traitOf(kEchoAny), receiver, sig, values); },   \
                #suffix);                                                                                  \

@@ -192,7 +192,7 @@ TEST_F(AotCoercionTest, TypeApplicationAnswersAnAtom) {
   const uint32_t total = ivtable->traits->totalSize();
   auto* factory = hold(new (gc, total > sizeof(ScriptObject) ? total - sizeof(ScriptObject) : 0)
                            IdentityFactory(ivtable, objectClass->prototypePtr()));
-  constexpr AotTypeSignature kOneClass = uint32_t(AotTypeCode::Class) << 28;
+  constexpr AotTypeSignature kOneClass = uint32_t(AotTypeCode::kClass) << 28;
   const AotWord args[] = {AotWord(word(fooClass))};
   gAppliedCount = -1;
   EXPECT_EQ(aotApplyTypeAtom(env, factory->asAtom(), kOneClass, args), fooClass->asAtom());

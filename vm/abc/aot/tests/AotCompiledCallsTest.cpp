@@ -49,17 +49,18 @@ TEST_F(AotCompiledCallsTest, EchoMethodsGiveTheSameResultFromAtomsValuesAndDirec
     Atom atom;    // the same value boxed
     Atom direct;  // the direct call's result, boxed
   } cases[] = {
-      {kEchoInt, AotTypeCode::Int, argumentSlotFromInt(-7), makeIntAtom(-7),
+      {kEchoInt, AotTypeCode::kInt, argumentSlotFromInt(-7), makeIntAtom(-7),
        makeIntAtom(fixture::echo<int32_t>(env, object, -7))},
-      {kEchoUint, AotTypeCode::Uint, argumentSlotFromUint(9), makeIntAtom(9),
+      {kEchoUint, AotTypeCode::kUint, argumentSlotFromUint(9), makeIntAtom(9),
        makeIntAtom(int32_t(fixture::echo<uint32_t>(env, object, 9)))},
-      {kEchoBoolean, AotTypeCode::Boolean, 1, kTrueAtom, booleanAtom(fixture::echo<AotBool>(env, object, 1))},
-      {kEchoNumber, AotTypeCode::Number, argumentSlotFromDouble(2.5), core->doubleToAtom(2.5), 0},
-      {kEchoString, AotTypeCode::String, word(abc), abc->asAtom(),
+      {kEchoBoolean, AotTypeCode::kBoolean, 1, kTrueAtom,
+       booleanAtom(fixture::echo<AotBool>(env, object, 1))},
+      {kEchoNumber, AotTypeCode::kNumber, argumentSlotFromDouble(2.5), core->doubleToAtom(2.5), 0},
+      {kEchoString, AotTypeCode::kString, word(abc), abc->asAtom(),
        fixture::echo<String*>(env, object, abc)->asAtom()},
-      {kEchoObject, AotTypeCode::Object, word(object), object->asAtom(),
+      {kEchoObject, AotTypeCode::kObject, word(object), object->asAtom(),
        fixture::echo<Atom>(env, object, object->asAtom())},
-      {kEchoAny, AotTypeCode::Any, argumentSlotFromWord(kUndefinedAtom), kUndefinedAtom,
+      {kEchoAny, AotTypeCode::kAny, argumentSlotFromWord(kUndefinedAtom), kUndefinedAtom,
        fixture::echo<Atom>(env, object, kUndefinedAtom)},
   };
   for (const auto& c : cases) {
@@ -312,8 +313,8 @@ TEST_F(AotCompiledCallsTest, CompiledMethodsGetTheThunkOfTheirResultKind) {
   EXPECT_EQ(aotCompiledThunkFor(&table[kMix]), &aotCompiledThunkNumber);
   EXPECT_EQ(aotCompiledThunkFor(&table[kNoResult]), &aotCompiledThunk);
   EXPECT_EQ(aotCompiledThunkFor(&kAotNoBodyEntry), &aotCompiledThunk);
-  EXPECT_EQ(aotAdapterResultKind(table[kSelf].adapter), AotNativeKind::Pointer);
-  EXPECT_EQ(aotAdapterResultKind(table[kNoResult].adapter), AotNativeKind::Void);
+  EXPECT_EQ(aotAdapterResultKind(table[kSelf].adapter), AotNativeKind::kPointer);
+  EXPECT_EQ(aotAdapterResultKind(table[kNoResult].adapter), AotNativeKind::kVoid);
   EXPECT_EQ(aotCompiledEntry(envOf(kEchoInt)->method()), &table[kEchoInt]);
   EXPECT_EQ(aotCompiledEntry(envOf(kNat)->method()), nullptr);
   // The Number form expects a Number and so converts nothing for echoNumber.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "vm/abc/aot/AotOperatorHelpers.h"
@@ -97,7 +98,7 @@ std::vector<double> samples() {
 }
 
 template <class A, class B>
-void checkGrid(MethodEnv* env, const char* name, Relation r, AotBool (*helper)(MethodEnv*, A, B)) {
+void checkGrid(MethodEnv* env, std::string_view name, Relation r, AotBool (*helper)(MethodEnv*, A, B)) {
   for (A a : samples<A>()) {
     for (B b : samples<B>()) {
       EXPECT_EQ(helper(env, a, b), AotBool(ieee(r, double(a), double(b))))

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -93,7 +94,10 @@ class AotPropertyHelpersTest : public ToplevelTest {
   }
   // A String equal to the text but not interned, so a helper that forgot to
   // intern it would miss every binding.
-  String* fresh(const char* text) { return hold(core->newStringFromUtf8Z(text)); }
+  String* fresh(std::string_view text) {
+    return hold(core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(text.data()),
+                                                  int32_t(text.size())));
+  }
   VTable* classVTable(CoreClassKind kind) { return top->coreClass(kind)->instanceVTable(); }
 
   uint32_t v = 0, k = 0, missing = 0, byName = 0, byNamespace = 0;
@@ -382,27 +386,27 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   // which: 0 a usable receiver, 1 a null one, 2 undefined (atoms) or null.
   template <Kind R>
   AotValueNativeT<R> receiver(int which) {
-    if constexpr (R == Kind::Atom)
+    if constexpr (R == Kind::kAtom)
       return which == 0 ? object->asAtom() : which == 1 ? kNullObjectAtom : kUndefinedAtom;
-    else if constexpr (R == Kind::Object) return which == 0 ? object : nullptr;
-    else if constexpr (R == Kind::String) return which == 0 ? core->internLatin1("abc") : nullptr;
+    else if constexpr (R == Kind::kObject) return which == 0 ? object : nullptr;
+    else if constexpr (R == Kind::kString) return which == 0 ? core->internLatin1("abc") : nullptr;
     else return which == 0 ? core->publicNamespace() : nullptr;
   }
   template <Kind V>
   AotValueNativeT<V> value() {
-    if constexpr (V == Kind::Atom) return makeIntAtom(3);
-    else if constexpr (V == Kind::Object) return dynamicObject;
-    else if constexpr (V == Kind::String) return core->internLatin1("s");
-    else if constexpr (V == Kind::Int) return -7;
-    else if constexpr (V == Kind::Uint) return 0xFFFFFFFFu;
-    else if constexpr (V == Kind::Number) return 2.5;
+    if constexpr (V == Kind::kAtom) return makeIntAtom(3);
+    else if constexpr (V == Kind::kObject) return dynamicObject;
+    else if constexpr (V == Kind::kString) return core->internLatin1("s");
+    else if constexpr (V == Kind::kInt) return -7;
+    else if constexpr (V == Kind::kUint) return 0xFFFFFFFFu;
+    else if constexpr (V == Kind::kNumber) return 2.5;
     else return 1;
   }
   // Calls fn with the name arguments of its form.
   template <AotNameForm N, class Fn, class... Rest>
   auto call(Fn fn, Rest... rest) {
-    if constexpr (N == AotNameForm::Index) return fn(methodEnv, v, rest...);
-    else if constexpr (N == AotNameForm::ByName) return fn(methodEnv, byName, fresh("slot"), rest...);
+    if constexpr (N == AotNameForm::kIndex) return fn(methodEnv, v, rest...);
+    else if constexpr (N == AotNameForm::kByName) return fn(methodEnv, byName, fresh("slot"), rest...);
     else return fn(methodEnv, byNamespace, core->publicNamespace(), rest...);
   }
   template <Kind R, AotNameForm N, class Fn>
@@ -420,27 +424,27 @@ class AotPropertyEntryPointsTest : public AotPropertyHelpersTest {
   }
 
   struct Entry {
-    const char* name;
-    const char* sameAs;
+    std::string_view name;
+    std::string_view sameAs;
     AotFunction address;
     std::function<std::string(int)> run;
     std::function<std::string(int)> runOriginal;
   };
 };
 
-#define GET_ENTRY(fn, rk, nf, vk, same)                                              \
-  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                              \
-        [this](int which) { return runGet<Kind::rk, AotNameForm::nf>(&fn, which); }, \
-        [this](int which) {                                                          \
-          static_assert(std::is_same_v<decltype(fn), decltype(same)>);               \
-          return runGet<Kind::rk, AotNameForm::nf>(&same, which);                    \
+#define GET_ENTRY(fn, rk, nf, vk, same)                                                    \
+  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                                    \
+        [this](int which) { return runGet<Kind::k##rk, AotNameForm::k##nf>(&fn, which); }, \
+        [this](int which) {                                                                \
+          static_assert(std::is_same_v<decltype(fn), decltype(same)>);                     \
+          return runGet<Kind::k##rk, AotNameForm::k##nf>(&same, which);                    \
         }},
-#define SET_ENTRY(fn, op, rk, nf, vk, same)                                                    \
-  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                                        \
-        [this](int which) { return runSet<Kind::rk, AotNameForm::nf, Kind::vk>(&fn, which); }, \
-        [this](int which) {                                                                    \
-          static_assert(std::is_same_v<decltype(fn), decltype(same)>);                         \
-          return runSet<Kind::rk, AotNameForm::nf, Kind::vk>(&same, which);                    \
+#define SET_ENTRY(fn, op, rk, nf, vk, same)                                                             \
+  Entry{#fn, #same, reinterpret_cast<AotFunction>(&fn),                                                 \
+        [this](int which) { return runSet<Kind::k##rk, AotNameForm::k##nf, Kind::k##vk>(&fn, which); }, \
+        [this](int which) {                                                                             \
+          static_assert(std::is_same_v<decltype(fn), decltype(same)>);                                  \
+          return runSet<Kind::k##rk, AotNameForm::k##nf, Kind::k##vk>(&same, which);                    \
         }},
 
 TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeItsOriginal) {
@@ -455,7 +459,7 @@ TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeI
     const std::string usable = e.run(0);
     EXPECT_EQ(usable.rfind("error", 0), std::string::npos) << usable;
     EXPECT_EQ(e.run(1), "error 1009");
-    if (std::string(e.name) == e.sameAs) continue;
+    if (e.name == e.sameAs) continue;
     for (int which : {0, 1, 2}) EXPECT_EQ(e.run(which), e.runOriginal(which)) << "receiver " << which;
   }
   EXPECT_EQ(addresses.size(), entries.size());  // each a function of its own

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/MethodClosure.h"
@@ -73,8 +74,8 @@ class FakeQName : public ScriptObject {
  public:
   FakeQName(VTable* vtable, ScriptObject* delegate) : ScriptObject(vtable, delegate) {}
   bool readQName(Atom& uri, String*& localName, bool& attribute) override {
-    uri = core()->internLatin1(m_uri.c_str())->asAtom();
-    localName = core()->internLatin1(m_localName.c_str());
+    uri = core()->internLatin1(m_uri.data(), int32_t(m_uri.size()))->asAtom();
+    localName = core()->internLatin1(m_localName.data(), int32_t(m_localName.size()));
     attribute = false;
     return true;
   }
@@ -164,7 +165,7 @@ class LateBoundTest : public ToplevelTest {
     VTable* vt = link(t, t->base ? objectClass->instanceVTable() : nullptr);
     return hold(new (gc, t->totalSize() - t->sizeofInstance()) T(vt, objectClass->prototypePtr()));
   }
-  Atom qname(const char* uri, const char* localName) {
+  Atom qname(std::string_view uri, std::string_view localName) {
     FakeQName* q = make<FakeQName>(qnameT);
     q->m_uri = uri;
     q->m_localName = localName;

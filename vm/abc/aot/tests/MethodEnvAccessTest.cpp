@@ -31,13 +31,13 @@ Outcome outcomeOf(F f) {
 }
 
 TEST_F(MethodEnvAccessTest, SuperOperationsFollowTheBaseBindingKind) {
-  enum Op { Get, Set, Call };
+  enum Op { kGet, kSet, kCall };
   const Atom receiver = object->asAtom();
   auto run = [&](Op op, const char* n) {
     const Multiname name = publicName(n);
     return outcomeOf([&] {
-      if (op == Get) return getSuperProperty(env, receiver, &name);
-      if (op == Set) {
+      if (op == kGet) return getSuperProperty(env, receiver, &name);
+      if (op == kSet) {
         setSuperProperty(env, receiver, &name, makeIntAtom(9));
         return kUndefinedAtom;
       }
@@ -54,26 +54,26 @@ TEST_F(MethodEnvAccessTest, SuperOperationsFollowTheBaseBindingKind) {
     Atom value;  // for successes (0: not compared)
     int32_t invokedMethod = -1;
   } cases[] = {
-      {Get, "none", 1069, 0},
-      {Set, "none", 1056, 0},
-      {Call, "none", 1070, 0},
-      {Set, "m", 1037, 0},
-      {Call, "m", 0, makeIntAtom(4), 4},
-      {Set, "v", 0, 0},
-      {Get, "v", 0, makeIntAtom(9)},
-      {Call, "v", 1006, 0},
-      {Get, "k", 0, 0},
-      {Set, "k", 1074, 0},
-      {Call, "k", 1006, 0},
-      {Get, "g", 0, makeIntAtom(0), 0},
-      {Set, "g", 1074, 0},
-      {Call, "g", 1006, 0, 0},
-      {Get, "s", 1077, 0},
-      {Set, "s", 0, 0, 1},
-      {Call, "s", 1077, 0},
-      {Get, "gs", 0, makeIntAtom(2), 2},
-      {Set, "gs", 0, 0, 3},
-      {Call, "gs", 1006, 0, 2},
+      {kGet, "none", 1069, 0},
+      {kSet, "none", 1056, 0},
+      {kCall, "none", 1070, 0},
+      {kSet, "m", 1037, 0},
+      {kCall, "m", 0, makeIntAtom(4), 4},
+      {kSet, "v", 0, 0},
+      {kGet, "v", 0, makeIntAtom(9)},
+      {kCall, "v", 1006, 0},
+      {kGet, "k", 0, 0},
+      {kSet, "k", 1074, 0},
+      {kCall, "k", 1006, 0},
+      {kGet, "g", 0, makeIntAtom(0), 0},
+      {kSet, "g", 1074, 0},
+      {kCall, "g", 1006, 0, 0},
+      {kGet, "s", 1077, 0},
+      {kSet, "s", 0, 0, 1},
+      {kCall, "s", 1077, 0},
+      {kGet, "gs", 0, makeIntAtom(2), 2},
+      {kSet, "gs", 0, 0, 3},
+      {kCall, "gs", 1006, 0, 2},
   };
   for (const auto& c : cases) {
     gLastInvoke = {};
