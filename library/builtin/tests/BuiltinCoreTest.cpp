@@ -28,7 +28,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 BuiltinBlockTables builtinTables() {
@@ -296,4 +296,4 @@ TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

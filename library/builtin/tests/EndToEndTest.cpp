@@ -26,7 +26,7 @@
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 namespace b = abc::builtin;
@@ -75,4 +75,4 @@ TEST_F(EndToEndTest, FixtureBlockRunsWithClassesClosuresExceptionsXmlAndDate) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -125,8 +125,8 @@ TEST(EntryAdapter, UnpacksTheCallBlockIntoNativeParameters) {
 
 TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   const velmora::AotMethodEntry* e = fx::kDescriptor.methodTable.entries;
-  fixturehooks::calls.clear();
-  fixturehooks::slotValue = 7;
+  velmora::test::calls.clear();
+  velmora::test::slotValue = 7;
   EXPECT_EQ(call(e[fx::method::Array_get_size], {0, 0x100}), 7u);
   call(e[fx::method::Array_set_size], {0, 0x100, 9});
   call(e[fx::method::int_cinit], {0, 0x200});
@@ -141,7 +141,7 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
       << "a Number slot";
   EXPECT_EQ(fx::kDescriptor.activationInitTable.find(fx::method::Object_static_init), nullptr) << "no slots";
 
-  auto& c = fixturehooks::calls;
+  auto& c = velmora::test::calls;
   ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].operation, "getSlot");
   EXPECT_EQ(c[0].slotId, fx::slot::Array_length);
@@ -171,10 +171,10 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
 // [InitScript]: the script's classes in class order (Circle's fixed number
 // 11 first), each with the global slot that receives it.
 TEST(MechanicalBodies, ScriptInitializerCreatesItsClassesInClassOrder) {
-  fixturehooks::calls.clear();
+  velmora::test::calls.clear();
   call(fx::kDescriptor.methodTable.entries[fx::method::script0_init], {0, 0x600});
-  ASSERT_EQ(fixturehooks::calls.size(), 1u);
-  const fixturehooks::Call& init = fixturehooks::calls[0];
+  ASSERT_EQ(velmora::test::calls.size(), 1u);
+  const velmora::test::Call& init = velmora::test::calls[0];
   EXPECT_EQ(init.operation, "initScript");
   EXPECT_EQ(init.receiver, 0x600u);
   const std::pair<uint32_t, uint32_t> expected[] = {{fx::cls::Circle, fx::slot::script0_Circle},

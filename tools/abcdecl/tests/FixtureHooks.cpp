@@ -4,18 +4,18 @@
 // so they never collide with the run time's own definitions.
 #include "tools/abcdecl/tests/FixtureHooks.h"
 
-namespace fixturehooks {
+namespace velmora::test {
 std::vector<Call> calls;
 velmora::AotWord slotValue = 0;
-}  // namespace fixturehooks
+}  // namespace velmora::test
 
 namespace velmora {
 
-using fixturehooks::calls;
+using velmora::test::calls;
 
 AotWord aotMechanicalGetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind) {
   calls.push_back({"getSlot", receiver, slotId, kind, 0, {}, {}});
-  return fixturehooks::slotValue;
+  return velmora::test::slotValue;
 }
 
 void aotMechanicalSetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind, AotWord value) {
@@ -52,7 +52,7 @@ Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
 
 Atom aotMechanicalInitScript(MethodEnv*, ScriptObject* global, const AotScriptClassInit* classes,
                              uint32_t count) {
-  fixturehooks::Call call{
+  velmora::test::Call call{
       "initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::Void, 0, {}, {}};
   call.classes.assign(classes, classes + count);
   calls.push_back(call);

@@ -28,7 +28,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 inline std::string text(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
 
@@ -201,4 +201,4 @@ class AbcTest : public CoreTest {
   CapturedConsole console;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

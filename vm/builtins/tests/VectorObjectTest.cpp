@@ -15,7 +15,7 @@
 #include "vm/builtins/VectorObject.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 enum class Kind { kInt, kUInt, kDouble, kObject };
@@ -491,4 +491,4 @@ TEST_F(VectorTest, RequestsPastTheLimitAreTheTooLargeAbort) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

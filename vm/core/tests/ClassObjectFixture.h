@@ -13,7 +13,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct RaisedError {
   int32_t id;
@@ -62,4 +62,4 @@ class ClassObjectTest : public TraitsTestBase {
   }
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

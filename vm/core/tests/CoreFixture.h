@@ -14,7 +14,7 @@
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // The units of a string, whatever its width.
 inline std::u16string unitsOf(const String* s) {
@@ -96,4 +96,4 @@ class CoreTest : public gc::test::GCTest {
   TestCore* core = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -6,7 +6,7 @@
 #include "vm/builtins/ObjectClass.h"
 #include "vm/core/String.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class FunctionObjectTest : public FunctionTest {};
@@ -97,4 +97,4 @@ TEST_F(FunctionObjectTest, FunctionClassMakesEmptyFunctionsAndRefusesBodies) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

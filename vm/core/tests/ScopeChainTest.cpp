@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class ScopeChainTest : public ClassObjectTest {};
@@ -62,4 +62,4 @@ TEST_F(ScopeChainTest, RetargetKeepsScopesAndNamespace) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -12,7 +12,7 @@
 #include "vm/core/SlotLayout.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // The generated slotOffset constants, or empty when the tool is missing.
@@ -105,4 +105,4 @@ TEST_F(SlotLayoutTest, RunTimeOffsetsEqualTheGeneratedHeader) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -15,7 +15,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct Raised {
   ErrorClass errorClass;
@@ -116,4 +116,4 @@ class ToplevelTest : public ClassObjectTest {
   ClassClosure* objectClass = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -27,7 +27,7 @@
 #include "vm/core/tests/CoreFixture.h"
 #include "vm/core/Toplevel.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct VerifyFailure {
   int32_t id;
@@ -160,4 +160,4 @@ class TraitsTestBase : public CoreTest {
   std::unique_ptr<gc::GCRoot> root;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

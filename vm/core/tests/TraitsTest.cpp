@@ -5,7 +5,7 @@
 
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class TraitsTest : public TraitsTestBase {};
@@ -140,4 +140,4 @@ TEST_F(TraitsTest, ReleaseInstanceSlotsReleasesExactlyTheCountedSlots) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -5,7 +5,7 @@
 
 #include "vm/abc/MethodEnv.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class VTableTest : public ClassObjectTest {};
@@ -50,4 +50,4 @@ TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

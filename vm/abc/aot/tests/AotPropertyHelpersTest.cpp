@@ -22,7 +22,7 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using Kind = AotValueKind;
@@ -462,4 +462,4 @@ TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeI
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -24,7 +24,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct CallRaised {
   ErrorClass errorClass;
@@ -357,4 +357,4 @@ class CallTest : public ToplevelTest {
   MethodEnv* caller = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

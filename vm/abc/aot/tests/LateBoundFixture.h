@@ -16,7 +16,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // What the last recorded operation was.
 inline std::string gAccessLog;
@@ -198,4 +198,4 @@ class LateBoundTest : public ToplevelTest {
   MethodEnv* env = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test
