@@ -49,12 +49,8 @@ std::string unwrittenInitializers(PoolObject* pool) {
 
 class BuiltinCoreTest : public AbcTest {
  protected:
-  void SetUp() override {
-    AbcTest::SetUp();
-    runProtected(
-        core, [&] { core->initBuiltinPool(builtinTables()); }, [&](Exception*) { failed = true; });
-  }
-  bool failed = false;
+  BuiltinCoreTest() { runtime.options.builtins = builtinTables(); }
+  bool& failed = runtime.builtinsRaised;
 };
 
 TEST_F(BuiltinCoreTest, MarksEveryMethodAndInitializerBuiltin) {

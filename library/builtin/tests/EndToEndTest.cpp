@@ -32,7 +32,7 @@ namespace {
 namespace b = abc::builtin;
 namespace e = abc::endtoend;
 
-class EndToEndTest : public AbcTest {};
+using EndToEndTest = AbcTest;
 
 TEST_F(EndToEndTest, FixtureBlockRunsWithClassesClosuresExceptionsXmlAndDate) {
   core->errorsAsText = true;

@@ -34,7 +34,8 @@ const char* kindName(Kind kind) {
   return "?";
 }
 
-class VectorTest : public ArrayNativesTest {
+// VectorKindTest runs a test for each kind.
+class VectorTest : public ArrayNativesTest, public ::testing::WithParamInterface<Kind> {
  protected:
   void SetUp() override {
     ArrayNativesTest::SetUp();
@@ -102,7 +103,7 @@ class VectorTest : public ArrayNativesTest {
   VTable* vtables[4] = {};
 };
 
-class VectorKindTest : public VectorTest, public ::testing::WithParamInterface<Kind> {};
+using VectorKindTest = VectorTest;
 
 // ---------------------------------------------------------------- the edge table
 

@@ -8,7 +8,7 @@
 namespace velmora::test {
 namespace {
 
-class DomainTest : public ClassObjectTest {};
+using DomainTest = ClassObjectTest;
 
 TEST_F(DomainTest, ParentDefinitionShadowsTheChilds) {
   finish();

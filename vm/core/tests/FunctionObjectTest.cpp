@@ -9,7 +9,7 @@
 namespace velmora::test {
 namespace {
 
-class FunctionObjectTest : public FunctionTest {};
+using FunctionObjectTest = FunctionTest;
 
 TEST_F(FunctionObjectTest, NullAndUndefinedReceiversBecomeTheDefiningGlobal) {
   FunctionObject* f = function();

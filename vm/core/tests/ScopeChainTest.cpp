@@ -8,7 +8,7 @@
 namespace velmora::test {
 namespace {
 
-class ScopeChainTest : public ClassObjectTest {};
+using ScopeChainTest = ClassObjectTest;
 
 TEST_F(ScopeChainTest, TypeChainEntriesFollowTheOuterChainThenTheMethods) {
   finish();

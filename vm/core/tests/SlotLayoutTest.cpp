@@ -51,7 +51,7 @@ std::map<std::string, uint32_t> generatedOffsets() {
   return offsets;
 }
 
-class SlotLayoutTest : public TraitsTestBase {};
+using SlotLayoutTest = TraitsTestBase;
 
 TEST_F(SlotLayoutTest, RunTimeOffsetsEqualTheGeneratedHeader) {
   const std::map<std::string, uint32_t> generated = generatedOffsets();

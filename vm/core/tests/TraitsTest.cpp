@@ -8,7 +8,7 @@
 namespace velmora::test {
 namespace {
 
-class TraitsTest : public TraitsTestBase {};
+using TraitsTest = TraitsTestBase;
 
 class TraitsCollectionTest : public TraitsTestBase {
  protected:

@@ -8,7 +8,7 @@
 namespace velmora::test {
 namespace {
 
-class VTableTest : public ClassObjectTest {};
+using VTableTest = ClassObjectTest;
 
 TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
   const uint32_t b = block.qname(publicNs, "B"), d = block.qname(publicNs, "D");
