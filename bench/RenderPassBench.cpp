@@ -50,7 +50,7 @@ struct PassScene {
     moving->setMatrix({0x10000, 0, 0, 0x10000, movingX(frame) * 20, kHeight / 2 * 20, player::kFixedForm});
     moving->invalidate(player::kChanged);
   }
-  playertest::RectScene scene;
+  player::test::RectScene scene;
   player::SObject* moving = nullptr;
   int32_t depth = 1;
 };
@@ -87,7 +87,7 @@ void BM_CairoFullRedraw(benchmark::State& state) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     for (size_t i = 0; i < rects.size(); ++i) {
-      const player::SRGB c = playertest::rectShapeColour(uint16_t(i + 1));
+      const player::SRGB c = player::test::rectShapeColour(uint16_t(i + 1));
       cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
       cairo_rectangle(cr, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
       cairo_fill(cr);

@@ -11,7 +11,7 @@
 
 #include "base/tests/ExternalTool.h"
 
-namespace base {
+namespace base::test {
 namespace {
 
 BigInteger fromHex(const std::string& hex) {
@@ -42,11 +42,11 @@ void expectNormalised(const BigInteger& v) {
 }
 
 TEST(BigIntegerTest, AgreesWithPythonIntegers) {
-  const auto lines = testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/bigint_cases.py 20240611");
+  const auto lines = test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/bigint_cases.py 20240611");
   ASSERT_GT(lines.size(), 2000u);
   int checked = 0;
   for (const std::string& line : lines) {
-    const auto f = testing::splitFields(line);
+    const auto f = test::splitFields(line);
     const std::string& op = f[0];
     BigInteger result;
     std::string expected;
@@ -171,4 +171,4 @@ TEST_F(BigIntegerDeathTest, OverrunsEndTheProcess) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace base {
+namespace base::test {
 namespace {
 
 TEST(BitsTest, AlignmentAndRoundingAgreeWithTheDefinition) {
@@ -30,4 +30,4 @@ TEST(BitsTest, AlignmentAndRoundingAgreeWithTheDefinition) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

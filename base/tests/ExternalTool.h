@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace base::testing {
+namespace base::test {
 
 // The bytes of a hex field a tool printed, two digits a byte.
 inline std::vector<uint8_t> bytesFromHex(const std::string& hex) {
@@ -61,4 +61,4 @@ inline std::vector<std::string> splitFields(const std::string& line) {
   return fields;
 }
 
-}  // namespace base::testing
+}  // namespace base::test

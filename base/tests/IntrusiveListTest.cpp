@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace base {
+namespace base::test {
 namespace {
 
 struct Item {
@@ -105,4 +105,4 @@ TEST(IntrusiveListTest, IterationStepsAfterTheBodySoItMayUnlinkOthers) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

@@ -11,7 +11,7 @@
 
 #include "base/RandomState.h"
 
-namespace base {
+namespace base::test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -187,4 +187,4 @@ TEST(MathUtilsTest, RandomGenerator) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

@@ -15,7 +15,7 @@
 #include "base/DigitGenerator.h"
 #include "base/tests/ExternalTool.h"
 
-namespace base {
+namespace base::test {
 namespace {
 
 double doubleOfHex(const std::string& hex) { return std::bit_cast<double>(std::stoull(hex, nullptr, 16)); }
@@ -125,11 +125,11 @@ TEST(NumberFormattingTest, FastShortestDigitsEqualExactMethod) {
   }
 }
 TEST(NumberFormattingTest, ShortestDigitsEqualPythonRepr) {
-  const auto lines = testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
+  const auto lines = test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
   int compared = 0;
   for (const std::string& line : lines) {
     if (line.rfind("short ", 0) != 0) continue;
-    const auto f = testing::splitFields(line);
+    const auto f = test::splitFields(line);
     const double value = doubleOfHex(f[1]);
     if (value == 0.0) continue;
     EXPECT_EQ(shortestDigits(value), digitsOfRepr(f[2])) << line;
@@ -158,11 +158,11 @@ std::string formatCase(const std::string& kind, double value, int32_t arg) {
 // difference, and take the documented form (built by the generator script
 // from node's exact arithmetic) where it has one.
 TEST(NumberFormattingTest, AgreesWithNodeTable) {
-  const auto lines = testing::runToolLines("node " PLUMO_TEST_SCRIPTS "/format_cases.js 4118 6000");
+  const auto lines = test::runToolLines("node " PLUMO_TEST_SCRIPTS "/format_cases.js 4118 6000");
   ASSERT_GT(lines.size(), 20000u);
   int documented = 0;
   for (const std::string& line : lines) {
-    const auto f = testing::splitFields(line);
+    const auto f = test::splitFields(line);
     if (f[0] == "int") {
       const int32_t value = std::stoi(f[1]);
       const int32_t radix = std::stoi(f[2]);
@@ -296,4 +296,4 @@ TEST(NumberFormattingTest, RadixForms) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

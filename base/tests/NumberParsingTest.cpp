@@ -16,7 +16,7 @@
 #include "base/NumberFormatting.h"
 #include "base/tests/ExternalTool.h"
 
-namespace base {
+namespace base::test {
 namespace {
 
 std::u16string widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
@@ -40,11 +40,11 @@ double integer(const std::string& text, int32_t radix, bool strict) {
 uint64_t bitsOf(double value) { return std::bit_cast<uint64_t>(value); }
 
 TEST(NumberParsingTest, EqualsPythonFloat) {
-  const auto lines = testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
+  const auto lines = test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/number_cases.py 4117 40000");
   int compared = 0;
   for (const std::string& line : lines) {
     if (line.rfind("parse ", 0) != 0) continue;
-    const auto f = testing::splitFields(line);
+    const auto f = test::splitFields(line);
     const uint64_t expected = std::stoull(f[2], nullptr, 16);
     EXPECT_EQ(bitsOf(decimal(f[1], true)), expected) << line;
     if (compared % 8 == 0) {
@@ -288,4 +288,4 @@ TEST(NumberParsingTest, WhiteSpaceSet) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

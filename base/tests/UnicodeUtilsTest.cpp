@@ -11,7 +11,7 @@
 
 #include "base/tests/ExternalTool.h"
 
-namespace base {
+namespace base::test {
 namespace {
 
 std::vector<uint8_t> fromHex(const std::string& hex) {
@@ -129,10 +129,10 @@ TEST(UnicodeUtilsTest, Utf16Length) {
 // Random valid text from python3 (all planes, both encodings): decoding the
 // UTF-8 gives python's UTF-16 and encoding that gives python's UTF-8.
 TEST(UnicodeUtilsTest, RandomTextRoundTripsAgainstPythonCodecs) {
-  const auto lines = testing::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/unicode_cases.py 20241215");
+  const auto lines = test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/unicode_cases.py 20241215");
   int cases = 0;
   for (const std::string& line : lines) {
-    const auto fields = testing::splitFields(line);
+    const auto fields = test::splitFields(line);
     if (fields[0] != "text") continue;
     ++cases;
     const std::vector<uint8_t> utf8 = fromHex(fields[1]);
@@ -200,4 +200,4 @@ TEST(UnicodeUtilsTest, EightBitConversions) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

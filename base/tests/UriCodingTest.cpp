@@ -10,7 +10,7 @@
 
 #include "base/tests/ExternalTool.h"
 
-namespace base {
+namespace base::test {
 namespace {
 
 TextView view(const std::u16string& s) { return TextView::utf16(s.data(), uint32_t(s.size())); }
@@ -64,7 +64,7 @@ std::u16string fromHexUnits(const std::string& field) {
 }
 
 TEST(UriCodingTest, AgreesWithNodeOnASeededCorpus) {
-  const auto lines = testing::runToolLines("node " PLUMO_TEST_SCRIPTS "/uri_cases.js 4122 3000");
+  const auto lines = test::runToolLines("node " PLUMO_TEST_SCRIPTS "/uri_cases.js 4122 3000");
   ASSERT_EQ(lines.size(), 3000u);
   for (const std::string& line : lines) {
     std::vector<std::u16string> fields;
@@ -83,4 +83,4 @@ TEST(UriCodingTest, AgreesWithNodeOnASeededCorpus) {
 }
 
 }  // namespace
-}  // namespace base
+}  // namespace base::test

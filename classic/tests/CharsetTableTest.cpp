@@ -9,7 +9,7 @@
 #include "gc/SystemMemory.h"
 #include "platform/util/CodePages.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 TEST(CharsetTable, NamesToCodePagesAndBack) {
@@ -61,4 +61,4 @@ TEST(CharsetTable, Utf16CodePages) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

@@ -13,7 +13,7 @@
 #include "classic/xml/XMLTokenizer.h"
 #include "gc/SystemMemory.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 const char* const kSeeds[] = {
@@ -117,4 +117,4 @@ TEST(HostileInput, EntityDecodingNeverOutgrowsItsInput) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

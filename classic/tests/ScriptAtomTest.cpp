@@ -15,7 +15,7 @@
 #include "player/movie/util/tests/NewText.h"
 #include "classic/tests/ClassicFixture.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 // An opaque classic object.
@@ -199,13 +199,13 @@ TEST_F(ScriptAtomTest, StringAtomsAndTheirTexts) {
   EXPECT_EQ(atom.untaggedPointer(), player.emptyString());
   EXPECT_EQ(ScriptAtom::toEncodedTextCopy(atom), nullptr);  // an empty string gives no text
   ScriptAtom undefinedAtom;
-  EXPECT_EQ(player::adoptNewText(ScriptAtom::toEncodedTextCopy(undefinedAtom)), "");
+  EXPECT_EQ(player::test::adoptNewText(ScriptAtom::toEncodedTextCopy(undefinedAtom)), "");
 
   ScriptAtom::initStringFromText(atom, player, "h\xE9", 5);
-  EXPECT_EQ(player::adoptNewText(ScriptAtom::toEncodedTextCopy(atom)), "h\xE9");
-  EXPECT_EQ(player::adoptNewText(ScriptAtom::toUtf8Copy(atom)), "h\xC3\xA9");
+  EXPECT_EQ(player::test::adoptNewText(ScriptAtom::toEncodedTextCopy(atom)), "h\xE9");
+  EXPECT_EQ(player::test::adoptNewText(ScriptAtom::toUtf8Copy(atom)), "h\xC3\xA9");
   ScriptAtom::initStringFromText(atom, player, "h\xC3\xA9", 8);
-  EXPECT_EQ(player::adoptNewText(ScriptAtom::toEncodedTextCopy(atom)), "h\xC3\xA9");
+  EXPECT_EQ(player::test::adoptNewText(ScriptAtom::toEncodedTextCopy(atom)), "h\xC3\xA9");
   EXPECT_EQ(atom.kind(), kAtomString);
   EXPECT_FALSE(ScriptAtom::isNonEmptyName(atom));
   ScriptAtom name;
@@ -284,4 +284,4 @@ TEST_F(ScriptAtomTest, TimelinesAreHeldByHandles) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

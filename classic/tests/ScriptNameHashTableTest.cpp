@@ -11,7 +11,7 @@
 #include "gc/GCRoot.h"
 #include "gc/WriteBarrier.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 struct ClassicFunction : gc::RCObject {
@@ -145,4 +145,4 @@ TEST_F(CollectedTableTest, ACollectedTableReleasesItsValues) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

@@ -13,7 +13,7 @@
 #include "classic/values/ScriptObject.h"
 #include "player/runtime/ZVGlobals.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 struct Context : player::SecurityContext {
@@ -232,4 +232,4 @@ TEST_F(ScriptPropertyTest, ClipEventIndexOfHandlerNames) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

@@ -12,7 +12,7 @@
 #include "player/movie/util/tests/NewText.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 class StringRep16Test : public test::ClassicTest {
@@ -71,7 +71,7 @@ TEST_F(StringRep16Test, ReadingTables) {
   EXPECT_TRUE(make(u"ab")->startsWithText("abc"));
   EXPECT_FALSE(make(u"ab")->startsWithText("ax"));
   EXPECT_FALSE(make(u"\u00E9")->startsWithText("\xE9"));
-  EXPECT_EQ(player::adoptNewText(make(u"h\u00E9")->toUtf8Copy()), "h\xC3\xA9");
+  EXPECT_EQ(player::test::adoptNewText(make(u"h\u00E9")->toUtf8Copy()), "h\xC3\xA9");
   EXPECT_EQ(player.emptyString()->toUtf8Copy(), nullptr);
 }
 
@@ -259,7 +259,7 @@ TEST_F(StringRep16Test, WideTextBufferTakesJoinedStrings) {
 }
 
 // Strings of the virtual machine, 8-bit and 16-bit, become UTF-16 classic strings.
-class VmStringTest : public velmora::testing::CoreTest {
+class VmStringTest : public velmora::test::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
@@ -287,4 +287,4 @@ TEST_F(VmStringTest, NewStringRep16FromString) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

@@ -15,10 +15,10 @@
 #include "classic/values/TextConversions.h"
 #include "player/movie/util/tests/NewText.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
-using player::adoptNewText;
+using player::test::adoptNewText;
 
 std::u16string decodeAll(const std::string& bytes) {
   std::vector<char16_t> out(bytes.size() + 2, 0xEEEE);
@@ -247,4 +247,4 @@ TEST(NumberReading, IntegersAndDecimals) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

@@ -9,7 +9,7 @@
 #include "classic/xml/XMLTokenizer.h"
 #include "gc/SystemMemory.h"
 
-namespace classic {
+namespace classic::test {
 namespace {
 
 struct Options {
@@ -217,4 +217,4 @@ TEST(XMLTokenizer, ConvertsTokenTextForNewerMoviesWhenAsked) {
 }
 
 }  // namespace
-}  // namespace classic
+}  // namespace classic::test

@@ -40,20 +40,19 @@ struct Cell : GCFinalizedTracedObject {
 uint64_t g_now = 0;
 uint64_t fakeClock() { return g_now += 1000000; }  // every reading is 1 ms later
 
-// Incremental collection on the fake clock.
-class CollectionTest : public GCTest {
- protected:
-  CollectionTest() { mode = kGCModeIncremental; }
-  void SetUp() override {
+// The collector's clock is the fake one while this lives: a fixture member
+// sets it before SetUp makes the collector and restores it once TearDown
+// has destroyed the collector.
+class FakeClockScope {
+ public:
+  FakeClockScope() {
     g_now = 0;
-    previousClock = setGCClockForTesting(fakeClock);
-    GCTest::SetUp();
+    m_previous = setGCClockForTesting(fakeClock);
   }
-  void TearDown() override {
-    GCTest::TearDown();
-    setGCClockForTesting(previousClock);
-  }
-  GCClockFunction previousClock = nullptr;
+  ~FakeClockScope() { setGCClockForTesting(m_previous); }
+
+ private:
+  GCClockFunction m_previous = nullptr;
 };
 
 __attribute__((noinline)) void makeGarbage(GC* gc, int* deaths) {
@@ -70,10 +69,15 @@ __attribute__((noinline)) void reapWhileHolding(GC* gc, int* deaths, int* deaths
   EXPECT_EQ(held->countWord() & kRCPinned, 0u) << "the pin is cleared when kept";
 }
 
-class ZeroCountTableTest : public CollectionTest {
+// Incremental collection on the fake clock.
+class ZeroCountTableTest : public GCTest {
  protected:
   // The tests reap or switch the stress themselves and count each reap's work: no stress.
-  ZeroCountTableTest() { config.gcStressInterval = 0; }
+  ZeroCountTableTest() {
+    mode = kGCModeIncremental;
+    config.gcStressInterval = 0;
+  }
+  FakeClockScope clock;
 };
 
 TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
@@ -230,16 +234,22 @@ TEST_F(ZeroCountTableTest, AFullTableReapsBeforeItGrows) {
   EXPECT_EQ(gc->zct().blocks(), 1u) << "the reap made room";
 }
 
-// Cells under a root of 16 slots.
-class CellTest : public CollectionTest {
+// Cells under a root of 16 slots, collected on the fake clock in the mode
+// given, under the environment's stress or (Stress false) none.
+template <int Mode, bool Stress>
+class CellTest : public GCTest {
  protected:
+  CellTest() {
+    mode = Mode;
+    if (!Stress) config.gcStressInterval = 0;
+  }
   void SetUp() override {
-    CollectionTest::SetUp();
+    GCTest::SetUp();
     root = new GCRoot(gc, roots, sizeof roots);
   }
   void TearDown() override {
     delete root;
-    CollectionTest::TearDown();
+    GCTest::TearDown();
   }
   Cell* cell() {
     dead.push_back(0);
@@ -248,14 +258,12 @@ class CellTest : public CollectionTest {
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
+  FakeClockScope clock;
 };
 
-// Incremental marking and the barriers.
-class MarkingTest : public CellTest {
- protected:
-  // The tests drive the phases themselves and count what each did: no stress.
-  MarkingTest() { config.gcStressInterval = 0; }
-};
+// Incremental marking and the barriers. The tests drive the phases
+// themselves and count what each did: no stress.
+using MarkingTest = CellTest<kGCModeIncremental, false>;
 
 TEST_F(MarkingTest, AStoreIntoAMarkedObjectKeepsTheStoredObject) {
   GCScope scope(gc);
@@ -544,10 +552,7 @@ TEST_F(SweepTest, ACostlyCollectionRaisesTheLoadFactorUpToTheCeiling) {
   EXPECT_DOUBLE_EQ(gc->policy().L, 3.5) << "no ceiling";
 }
 
-class DisabledTest : public MarkingTest {
- protected:
-  DisabledTest() { mode = kGCModeDisabled; }
-};
+using DisabledTest = CellTest<kGCModeDisabled, false>;
 
 TEST_F(DisabledTest, AllocationNeverCollectsAndCollectReturnsAtOnce) {
   GCScope scope(gc);
@@ -618,7 +623,7 @@ TEST_F(DisabledTest, TheStressIntervalComesFromTheHeapConfiguration) {
 // collections, the first finishing any marking in progress) every object
 // reachable from the roots is alive and every other one has died. Checked
 // only there, it runs under the stress the environment asks for.
-using MutatorTest = CellTest;
+using MutatorTest = CellTest<kGCModeIncremental, true>;
 
 TEST_F(MutatorTest, ARandomMutatorLosesNothingReachableAndKeepsNothingElse) {
   GCScope scope(gc);

@@ -1,6 +1,7 @@
-// Shared helpers of the collector tests: a fixture that makes a fresh heap
-// and one collector per test (logs captured), and an object that counts its
-// destructor runs.
+// Shared helpers of the collector tests: the heap and collector of a test
+// (TestCollector, logs captured; the VM tests' runtime holds one too), a
+// fixture that holds one per test, and an object that counts its destructor
+// runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,37 +33,58 @@ __attribute__((noinline)) inline void clobberStack() {
   for (char& c : const_cast<char(&)[8192]>(buffer)) c = 0;
 }
 
-class GCTest : public ::testing::Test {
- protected:
-  // The environment applies (PLUMO_GC_STRESS among it); a fixture whose
-  // tests count collections opts out of the stress by clearing
-  // config.gcStressInterval in its constructor, a single test by
-  // gc->setStressInterval(0) before it allocates.
-  GCTest() {
+// A fresh heap and one collector: start() makes them, stop() destroys them
+// in reverse order (a collector a test deleted itself is null). The
+// environment applies (PLUMO_GC_STRESS among it); a test that counts
+// collections opts out of the stress by clearing config.gcStressInterval
+// before start, a single test by gc->setStressInterval(0) before it
+// allocates.
+class TestCollector {
+ public:
+  TestCollector() {
     heapConfigDefaults(config);
     config.initialBlocks = 64;
   }
-  void SetUp() override {
+  void start() {
     heap = heapCreate(config);
     ASSERT_NE(heap, nullptr);
     pagesBefore = heap->numAlloc;
     fixedBytesBefore = heap->fixedAllocs.bytesInUse();
     gc = new GC(heap, mode);
   }
-  void TearDown() override {
+  void stop() {
     delete gc;
+    gc = nullptr;
     heapDestroy();
   }
 
-  HeapConfig config;  // a derived fixture may change it in its constructor
+  HeapConfig config;
   // Allocation tests hold objects where marking cannot see them: collection
-  // is off unless a fixture asks for it.
+  // is off unless a test asks for it.
   int mode = kGCModeDisabled;
   GCHeap* heap = nullptr;
   GC* gc = nullptr;
   uint32_t pagesBefore = 0;
   uint64_t fixedBytesBefore = 0;
   LogCapture quiet;  // the expected abort messages
+};
+
+// A test over a TestCollector; a derived fixture sets config and mode in
+// its constructor.
+class GCTest : public ::testing::Test {
+ protected:
+  void SetUp() override { collector.start(); }
+  void TearDown() override { collector.stop(); }
+
+  TestCollector collector;
+  // The collector's parts under the names the tests use.
+  HeapConfig& config = collector.config;
+  int& mode = collector.mode;
+  GCHeap*& heap = collector.heap;
+  GC*& gc = collector.gc;
+  uint32_t& pagesBefore = collector.pagesBefore;
+  uint64_t& fixedBytesBefore = collector.fixedBytesBefore;
+  LogCapture& quiet = collector.quiet;
 };
 
 }  // namespace gc::test

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace gc {
+namespace gc::test {
 namespace {
 
 TEST(HeapConfigTest, DefaultsWithoutTheEnvironment) {
@@ -77,4 +77,4 @@ TEST(HeapConfigTest, StressVariableIsADecimalInterval) {
 }
 
 }  // namespace
-}  // namespace gc
+}  // namespace gc::test

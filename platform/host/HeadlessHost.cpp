@@ -49,7 +49,7 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
     return refuse(options.movie + " is not a SWF movie");
   if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
 
-  playertest::HeadlessPlayer player(options.realtime, draw);
+  player::test::HeadlessPlayer player(options.realtime, draw);
   std::string why;
   if (!player.load(bytes, &why)) return refuse(options.movie + " " + why);
   const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();

@@ -10,7 +10,7 @@
 
 #include "player/core/PlayerSeams.h"
 
-namespace playertest {
+namespace player::test {
 
 class FakeClock : public player::PlayerClock {
  public:
@@ -22,4 +22,4 @@ class FakeClock : public player::PlayerClock {
   std::atomic<int32_t> now;
 };
 
-}  // namespace playertest
+}  // namespace player::test

@@ -8,7 +8,7 @@
 
 #include "app/movie/embedded/EmbeddedMovie.h"
 
-namespace playertest {
+namespace player::test {
 
 std::string makeTestFolder(const std::string& prefix) {
   const char* tmp = std::getenv("TMPDIR");
@@ -59,4 +59,4 @@ std::vector<uint8_t> applicationMovieBytes() {
   return std::vector<uint8_t>(movie.begin(), movie.end());
 }
 
-}  // namespace playertest
+}  // namespace player::test

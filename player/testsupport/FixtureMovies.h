@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace playertest {
+namespace player::test {
 
 struct FfmpegMovie {
   std::vector<uint8_t> bytes;
@@ -36,4 +36,4 @@ std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const Ffmp
 // The embedded application movie, copied.
 std::vector<uint8_t> applicationMovieBytes();
 
-}  // namespace playertest
+}  // namespace player::test

@@ -29,7 +29,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "render/raster/REdge.h"
 
-namespace playertest {
+namespace player::test {
 
 namespace {
 
@@ -508,4 +508,4 @@ render::Canvas* HeadlessPlayer::frame() const {
   return m_parts->services ? m_parts->services->lastFrame : nullptr;
 }
 
-}  // namespace playertest
+}  // namespace player::test

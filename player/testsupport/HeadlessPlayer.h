@@ -20,7 +20,7 @@ namespace render {
 class Canvas;
 }
 
-namespace playertest {
+namespace player::test {
 
 class HeadlessPlayer {
  public:
@@ -64,4 +64,4 @@ class HeadlessPlayer {
   std::unique_ptr<Parts> m_parts;
 };
 
-}  // namespace playertest
+}  // namespace player::test

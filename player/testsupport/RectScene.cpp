@@ -11,7 +11,7 @@
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
 
-namespace playertest {
+namespace player::test {
 
 using player::SObject;
 
@@ -118,4 +118,4 @@ std::vector<uint32_t> RectScene::redrawnPixels() {
   return canvasPixels(m_fullCanvas);
 }
 
-}  // namespace playertest
+}  // namespace player::test

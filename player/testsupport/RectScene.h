@@ -21,7 +21,7 @@
 #include "player/display/ListTargetHost.h"
 #include "render/raster/Canvas.h"
 
-namespace playertest {
+namespace player::test {
 
 // The premultiplied ARGB words of a 32-bit canvas, rows top down.
 std::vector<uint32_t> canvasPixels(render::Canvas& canvas);
@@ -90,4 +90,4 @@ class RectScene {
   std::deque<player::CharacterDefinition> m_characters;
 };
 
-}  // namespace playertest
+}  // namespace player::test

@@ -9,7 +9,7 @@
 
 #include "media/image/PNGWriter.h"
 
-namespace playertest {
+namespace player::test {
 
 void TestCanvas::fillRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb) {
   for (int32_t y = std::max(0, y0); y < std::min(height, y1); ++y) {
@@ -80,4 +80,4 @@ ImageComparison compareImages(const TestCanvas& actual, const TestCanvas& expect
   return result;
 }
 
-}  // namespace playertest
+}  // namespace player::test

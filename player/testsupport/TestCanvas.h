@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace playertest {
+namespace player::test {
 
 struct TestCanvas {
   static constexpr int32_t kPixelFormat = 8;
@@ -47,4 +47,4 @@ struct ImageComparison {
 ImageComparison compareImages(const TestCanvas& actual, const TestCanvas& expected, CompareMode mode,
                               double limit, const std::string& folder, const std::string& name);
 
-}  // namespace playertest
+}  // namespace player::test

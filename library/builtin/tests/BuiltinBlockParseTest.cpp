@@ -6,7 +6,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/tests/AbcParserFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using BuiltinBlockParseTest = ParserTest;
@@ -41,4 +41,4 @@ TEST_F(BuiltinBlockParseTest, ParsesWithTheBuiltinBinding) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

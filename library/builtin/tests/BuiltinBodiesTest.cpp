@@ -34,7 +34,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/tests/DebuggerCore.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 namespace b = abc::builtin;
@@ -146,7 +146,7 @@ class BuiltinBodiesTest : public AbcTest {
   std::string text(Atom value) {
     std::string result;
     guarded([&] {
-      result = testing::text(atomToString(core, value));
+      result = test::text(atomToString(core, value));
       return kUndefinedAtom;
     });
     return result;
@@ -155,7 +155,7 @@ class BuiltinBodiesTest : public AbcTest {
   std::string describe(Atom value) {
     std::string result = "(unprintable)";
     runProtected(
-        core, [&] { result = testing::text(atomToString(core, value)); }, [](Exception*) {});
+        core, [&] { result = test::text(atomToString(core, value)); }, [](Exception*) {});
     return result;
   }
   // The names a for-in loop over the object meets, its prototype chain included.
@@ -1278,4 +1278,4 @@ TEST_F(DateBodiesTest, PrototypeFunctionsAreHiddenAndCoerceTheirReceiver) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

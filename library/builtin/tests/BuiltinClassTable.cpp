@@ -2,7 +2,7 @@
 // reference tables.
 #include "library/builtin/tests/BuiltinClassTable.h"
 
-namespace builtintest {
+namespace velmora::test {
 
 namespace {
 
@@ -57,4 +57,4 @@ const BuiltinClassRow* classOfMethod(uint32_t method) {
   return nullptr;
 }
 
-}  // namespace builtintest
+}  // namespace velmora::test

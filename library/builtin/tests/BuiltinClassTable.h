@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace builtintest {
+namespace velmora::test {
 
 struct BuiltinClassRow {
   const char* name;
@@ -42,4 +42,4 @@ inline constexpr uint32_t kNativeCount = 293;
 // script initializers).
 const BuiltinClassRow* classOfMethod(uint32_t method);
 
-}  // namespace builtintest
+}  // namespace velmora::test

@@ -28,7 +28,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 BuiltinBlockTables builtinTables() {
@@ -49,12 +49,8 @@ std::string unwrittenInitializers(PoolObject* pool) {
 
 class BuiltinCoreTest : public AbcTest {
  protected:
-  void SetUp() override {
-    AbcTest::SetUp();
-    runProtected(
-        core, [&] { core->initBuiltinPool(builtinTables()); }, [&](Exception*) { failed = true; });
-  }
-  bool failed = false;
+  BuiltinCoreTest() { runtime.options.builtins = builtinTables(); }
+  bool& failed = runtime.builtinsRaised;
 };
 
 TEST_F(BuiltinCoreTest, MarksEveryMethodAndInitializerBuiltin) {
@@ -296,4 +292,4 @@ TEST_F(BuiltinCoreTest, AStartedCoreReachesNoStandIn) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

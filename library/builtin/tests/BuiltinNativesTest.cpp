@@ -36,7 +36,7 @@
 #include "vm/e4x/QNameClass.h"
 #include "vm/e4x/XMLClass.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 namespace b = abc::builtin;
@@ -692,4 +692,4 @@ TEST_F(BuiltinNativesTest, EveryNativeTypeMatchesTheParsedSignature) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

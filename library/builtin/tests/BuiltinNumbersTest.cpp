@@ -13,7 +13,7 @@
 
 namespace b = velmora::abc::builtin;
 namespace m = velmora::abc::builtin::method;
-using builtintest::builtinClasses;
+using velmora::test::builtinClasses;
 
 namespace {
 
@@ -453,9 +453,9 @@ TEST(BuiltinNumbers, EveryMethodHasTheNumberOfTheTables) {
       EXPECT_TRUE(seen.insert(n.actual).second) << "method " << n.name << " listed twice";
     }
   }
-  EXPECT_EQ(seen.size(), builtintest::kMethodCount) << "the tables cover every method of the block";
-  EXPECT_EQ(b::kMethodCount, builtintest::kMethodCount);
-  EXPECT_EQ(b::kDescriptor.methodTable.count, builtintest::kMethodCount);
+  EXPECT_EQ(seen.size(), velmora::test::kMethodCount) << "the tables cover every method of the block";
+  EXPECT_EQ(b::kMethodCount, velmora::test::kMethodCount);
+  EXPECT_EQ(b::kDescriptor.methodTable.count, velmora::test::kMethodCount);
 }
 
 // One class of the header: its number, static initializer and constructor.
@@ -520,7 +520,7 @@ TEST(BuiltinNumbers, ScriptsHaveTheirInitializers) {
                            {"script4", b::script::script4}, {"script5", b::script::script5}};
   const uint32_t inits[] = {m::script0_init, m::script1_init, m::script2_init,
                             m::script3_init, m::script4_init, m::script5_init};
-  auto rows = builtintest::builtinScripts();
+  auto rows = velmora::test::builtinScripts();
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(b::kScriptCount, 6u);
   for (size_t i = 0; i < rows.size(); ++i) {

@@ -32,7 +32,7 @@
 #include "vm/core/TraitsBindings.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 namespace b = abc::builtin;
@@ -272,4 +272,4 @@ TEST_F(BuiltinScriptsTest, MechanicalOperationsCheckTheirReceiver) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -418,8 +418,8 @@ std::set<uint32_t> nativeIds() {
 }
 
 std::string groupOf(uint32_t method) {
-  if (method <= builtintest::kLastScriptFunction) return "script 5 functions";
-  if (const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(method)) return c->name;
+  if (method <= velmora::test::kLastScriptFunction) return "script 5 functions";
+  if (const velmora::test::BuiltinClassRow* c = velmora::test::classOfMethod(method)) return c->name;
   return "script initializers";
 }
 
@@ -444,7 +444,7 @@ std::string completenessReport() {
   for (uint32_t i : b::kTemporaryBodies) out += line(i, false);
   out += "native classes whose C++ types are not written yet:\n";
   for (uint32_t c : b::kPendingNativeClasses)
-    out += "  class " + std::to_string(c) + " " + builtintest::builtinClasses()[c].name + "\n";
+    out += "  class " + std::to_string(c) + " " + velmora::test::builtinClasses()[c].name + "\n";
   return out;
 }
 
@@ -457,7 +457,7 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
   std::set<uint32_t> temporary(b::kTemporaryBodies.begin(), b::kTemporaryBodies.end());
   std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(b::kDescriptor, b::kNativeMethods);
   std::set<uint32_t> expected;
-  for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
+  for (uint32_t i = 0; i < velmora::test::kMethodCount; ++i)
     if (!kFinalMechanical.count(i) && !kWrittenBodies.count(i) && !kWrittenArrayAndVectorBodies.count(i) &&
         !temporary.count(i) && !kBoundNatives.count(i))
       expected.insert(i);
@@ -468,7 +468,7 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
     EXPECT_FALSE(kFinalMechanical.count(i) || kWrittenBodies.count(i) ||
                  kWrittenArrayAndVectorBodies.count(i))
         << "#" << i << " is complete, not temporary";
-    const builtintest::BuiltinClassRow* c = builtintest::classOfMethod(i);
+    const velmora::test::BuiltinClassRow* c = velmora::test::classOfMethod(i);
     ASSERT_NE(c, nullptr) << "#" << i;
     EXPECT_TRUE(i == c->cinit || i == c->ctor) << "#" << i << ": only static initializers and constructors";
     EXPECT_TRUE(b::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
@@ -486,7 +486,7 @@ TEST(CompletenessReport, ListsUnwrittenMethodsByClassAndTemporaryBodiesApart) {
 
 TEST(CompletenessReport, NativesWithoutHandlersAndPendingClassesHaveEmptyEntries) {
   std::set<uint32_t> natives = nativeIds();
-  EXPECT_EQ(natives.size(), builtintest::kNativeCount);
+  EXPECT_EQ(natives.size(), velmora::test::kNativeCount);
   for (uint32_t id : kBoundNatives) EXPECT_TRUE(natives.count(id)) << "#" << id << " is a native";
   for (const velmora::AotNativeMethodEntry* n = b::kNativeMethods; n->methodId >= 0; ++n) {
     const bool bound = kBoundNatives.count(uint32_t(n->methodId)) != 0;
@@ -508,7 +508,7 @@ TEST(CompletenessReport, NativesWithoutHandlersAndPendingClassesHaveEmptyEntries
 
 TEST(GeneratedBodies, OnlyThrowErrorHasAnActivationInitializer) {
   // Only throwError's activation has slots to initialise.
-  for (uint32_t i = 0; i < builtintest::kMethodCount; ++i)
+  for (uint32_t i = 0; i < velmora::test::kMethodCount; ++i)
     EXPECT_EQ(b::kDescriptor.activationInitTable.find(i) != nullptr, i == m::Error_static_throwError)
         << "#" << i;
 }

@@ -26,13 +26,13 @@
 #include "vm/core/String.h"
 #include "vm/core/Toplevel.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 namespace b = abc::builtin;
 namespace e = abc::endtoend;
 
-class EndToEndTest : public AbcTest {};
+using EndToEndTest = AbcTest;
 
 TEST_F(EndToEndTest, FixtureBlockRunsWithClassesClosuresExceptionsXmlAndDate) {
   core->errorsAsText = true;
@@ -75,4 +75,4 @@ TEST_F(EndToEndTest, FixtureBlockRunsWithClassesClosuresExceptionsXmlAndDate) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -36,7 +36,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/Traits.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 namespace b = abc::builtin;
@@ -464,4 +464,4 @@ TEST_F(TypeDescriptionTest, DescribeTypeOfFixtureClassesMatchesGoldenXml) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

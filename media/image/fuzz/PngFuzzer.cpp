@@ -3,7 +3,7 @@
 #include "media/image/tests/DecodeImageBytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const media::testing::MoviePlayer player;
-  media::testing::decodeImageBytes(media::testing::ImageKind::kPng, {data, size}, player);
+  const media::test::MoviePlayer player;
+  media::test::decodeImageBytes(media::test::ImageKind::kPng, {data, size}, player);
   return 0;
 }

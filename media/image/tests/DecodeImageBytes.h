@@ -12,7 +12,7 @@
 #include "media/image/PNGReader.h"
 #include "media/image/tests/TestPlayers.h"
 
-namespace media::testing {
+namespace media::test {
 
 enum class ImageKind { kJpeg, kGif, kPng };
 
@@ -48,4 +48,4 @@ inline bool decodeImageBytes(ImageKind kind, std::span<const uint8_t> data, cons
   return bitmap.bits != nullptr;
 }
 
-}  // namespace media::testing
+}  // namespace media::test

@@ -7,10 +7,10 @@
 
 #include "media/image/tests/GifTestSupport.h"
 
-namespace media {
+namespace media::test {
 namespace {
 
-using namespace media::testing;
+using namespace media::test;
 
 // The screen's indexes row by row, or empty without pixels.
 std::vector<uint8_t> screenIndexes(const render::SBitmapCore& bitmap) {
@@ -172,4 +172,4 @@ TEST(GIFReaderTest, DataEndingInsideTheImageKeepsTheRowsSoFar) {
 }
 
 }  // namespace
-}  // namespace media
+}  // namespace media::test

@@ -5,7 +5,7 @@
 
 #include "media/image/tests/ImageTestSupport.h"
 
-namespace media::testing {
+namespace media::test {
 
 struct GifImage {
   uint16_t left = 0, top = 0, width = 0, height = 0;
@@ -75,4 +75,4 @@ inline void putImage(Bytes& out, const GifImage& image, int32_t minCodeSize = 3)
   out.push_back(0);
 }
 
-}  // namespace media::testing
+}  // namespace media::test

@@ -10,10 +10,10 @@
 #include "media/image/tests/JpegTestSupport.h"
 #include "media/image/tests/PngTestSupport.h"
 
-namespace media {
+namespace media::test {
 namespace {
 
-using namespace media::testing;
+using namespace media::test;
 
 struct Fixture {
   const char* name;
@@ -161,4 +161,4 @@ TEST(HostileInputTest, SeededByteFlipsEndCleanly) {
 }
 
 }  // namespace
-}  // namespace media
+}  // namespace media::test

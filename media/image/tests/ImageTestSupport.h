@@ -17,7 +17,7 @@
 #include "media/image/tests/TestPlayers.h"
 #include "render/bitmap/SBitmapCore.h"
 
-namespace media::testing {
+namespace media::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -112,4 +112,4 @@ inline void expectSamePicture(const Picture& actual, const Picture& expected, co
   }
 }
 
-}  // namespace media::testing
+}  // namespace media::test

@@ -8,10 +8,10 @@
 #include "media/image/JPEGDeblock.h"
 #include "media/image/tests/JpegTestSupport.h"
 
-namespace media {
+namespace media::test {
 namespace {
 
-using namespace media::testing;
+using namespace media::test;
 
 class JPEGDecoderTest : public ::testing::Test {
  protected:
@@ -251,4 +251,4 @@ TEST_F(JPEGDecoderTest, CorruptFlagMarksBadTablesAndExhaustedMemory) {
 }
 
 }  // namespace
-}  // namespace media
+}  // namespace media::test

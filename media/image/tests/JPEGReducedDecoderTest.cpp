@@ -7,10 +7,10 @@
 
 #include "media/image/tests/JpegTestSupport.h"
 
-namespace media {
+namespace media::test {
 namespace {
 
-using namespace media::testing;
+using namespace media::test;
 
 TEST(JPEGReducedDecoderTest, LevelsEqualDjpegScaledDecodes) {
   ScratchFolder folder;
@@ -44,4 +44,4 @@ TEST(JPEGReducedDecoderTest, LevelsEqualDjpegScaledDecodes) {
 }
 
 }  // namespace
-}  // namespace media
+}  // namespace media::test

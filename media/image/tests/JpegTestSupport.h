@@ -5,7 +5,7 @@
 #include "media/image/JPEGDecoder.h"
 #include "media/image/tests/ImageTestSupport.h"
 
-namespace media::testing {
+namespace media::test {
 
 struct JpegResult {
   bool ok = false;
@@ -81,4 +81,4 @@ inline size_t jpegFrameSizeOffset(const Bytes& data) {
   return 0;
 }
 
-}  // namespace media::testing
+}  // namespace media::test

@@ -7,10 +7,10 @@
 
 #include "media/image/tests/PngTestSupport.h"
 
-namespace media {
+namespace media::test {
 namespace {
 
-using namespace media::testing;
+using namespace media::test;
 
 struct PngResult {
   bool header = false, decoded = false;
@@ -226,4 +226,4 @@ TEST(PNGReaderTest, ChunkRulesDecideTheDecode) {
 }
 
 }  // namespace
-}  // namespace media
+}  // namespace media::test

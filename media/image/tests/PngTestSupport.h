@@ -6,7 +6,7 @@
 
 #include "media/image/tests/ImageTestSupport.h"
 
-namespace media::testing {
+namespace media::test {
 
 inline void putBigEndian32(Bytes& out, uint32_t value) {
   out.insert(out.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
@@ -59,4 +59,4 @@ inline Bytes pngFile(const PngLayout& layout) {
   return out;
 }
 
-}  // namespace media::testing
+}  // namespace media::test

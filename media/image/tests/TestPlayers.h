@@ -5,7 +5,7 @@
 
 #include "media/image/ImageInput.h"
 
-namespace media::testing {
+namespace media::test {
 
 // The rule of movies of version 10 and later.
 struct MoviePlayer final : ImagePlayer {
@@ -21,4 +21,4 @@ struct AnySizePlayer final : ImagePlayer {
   }
 };
 
-}  // namespace media::testing
+}  // namespace media::test

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace net {
+namespace net::test {
 namespace {
 
 std::vector<uint8_t> pattern(size_t n, uint32_t seed) {
@@ -149,4 +149,4 @@ TEST(ChainedByteBufferTest, ReadU32BigEndian) {
 }
 
 }  // namespace
-}  // namespace net
+}  // namespace net::test

@@ -11,7 +11,7 @@
 #include "net/url/UrlStreamSecurity.h"
 #include "player/runtime/ZVGlobals.h"
 
-namespace net {
+namespace net::test {
 namespace {
 
 constexpr const char* kNone = "<none>";
@@ -136,4 +136,4 @@ TEST_F(UrlStreamSecurityTest, IsARootOverItsOwnMemory) {
 }
 
 }  // namespace
-}  // namespace net
+}  // namespace net::test

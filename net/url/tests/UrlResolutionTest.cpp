@@ -13,7 +13,7 @@
 #include "net/url/NetworkAddress.h"
 #include "player/runtime/ZVGlobals.h"
 
-namespace net {
+namespace net::test {
 namespace {
 
 constexpr const char* kNone = "<none>";  // a text without buffer
@@ -489,4 +489,4 @@ TEST(UrlResolutionTest, ConvertsTextsToUtf8) {
 }
 
 }  // namespace
-}  // namespace net
+}  // namespace net::test

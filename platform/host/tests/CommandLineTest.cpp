@@ -5,7 +5,7 @@
 
 #include "platform/host/CommandLine.h"
 
-namespace plumohost {
+namespace plumohost::test {
 namespace {
 
 TEST(CommandLineTest, Table) {
@@ -54,4 +54,4 @@ TEST(CommandLineTest, Table) {
 }
 
 }  // namespace
-}  // namespace plumohost
+}  // namespace plumohost::test

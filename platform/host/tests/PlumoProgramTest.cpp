@@ -33,31 +33,31 @@ std::string frameName(int32_t n) {
 }
 
 TEST(PlumoProgramTest, TheSampleGivesOnePngPerFrameAndTheSameBytesTwice) {
-  const std::string folder = playertest::makeTestFolder("plumo-sample");
+  const std::string folder = player::test::makeTestFolder("plumo-sample");
   ASSERT_EQ(runPlumo("--headless --out " + folder + "/a " + PLUMO_SAMPLE_MOVIE), 0);
   ASSERT_EQ(runPlumo("--headless --out " + folder + "/b " + PLUMO_SAMPLE_MOVIE), 0);
   EXPECT_EQ(pngCount(folder + "/a"), 48);
   for (int32_t n = 1; n <= 48; ++n) {
-    EXPECT_EQ(playertest::readFileBytes(folder + "/a" + frameName(n)),
-              playertest::readFileBytes(folder + "/b" + frameName(n)))
+    EXPECT_EQ(player::test::readFileBytes(folder + "/a" + frameName(n)),
+              player::test::readFileBytes(folder + "/b" + frameName(n)))
         << n;
   }
   ASSERT_EQ(runPlumo("--headless --frames 5 --realtime --out " + folder + "/c " + PLUMO_SAMPLE_MOVIE), 0);
   EXPECT_EQ(pngCount(folder + "/c"), 5);
-  EXPECT_EQ(playertest::readFileBytes(folder + "/c" + frameName(1)),
-            playertest::readFileBytes(folder + "/a" + frameName(1)));
+  EXPECT_EQ(player::test::readFileBytes(folder + "/c" + frameName(1)),
+            player::test::readFileBytes(folder + "/a" + frameName(1)));
 }
 
 TEST(PlumoProgramTest, AnMjpegMovieGivesOnePngPerVideoFrame) {
-  const std::string folder = playertest::makeTestFolder("plumo-mjpeg");
-  const auto movie = playertest::makeFfmpegMovie(folder, {"mj.swf", "mjpeg", 64, 48, 10, 1.0, false});
+  const std::string folder = player::test::makeTestFolder("plumo-mjpeg");
+  const auto movie = player::test::makeFfmpegMovie(folder, {"mj.swf", "mjpeg", 64, 48, 10, 1.0, false});
   ASSERT_TRUE(movie.has_value());
   ASSERT_EQ(runPlumo("--headless --out " + folder + "/out " + movie->path), 0);
   EXPECT_EQ(pngCount(folder + "/out"), movie->videoFrames);
 }
 
 TEST(PlumoProgramTest, ExitCodes) {
-  const std::string folder = playertest::makeTestFolder("plumo-codes");
+  const std::string folder = player::test::makeTestFolder("plumo-codes");
   {
     std::ofstream text(folder + "/text.swf");
     text << "not a movie at all";

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace shell {
+namespace shell::test {
 namespace {
 
 ZVAppDescriptor descriptorWith(const char* content, bool visible = true) {
@@ -126,4 +126,4 @@ TEST(LaunchContentTest, HiddenWindowAndAScriptErrorInTheStatusEvent) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::test

@@ -11,7 +11,7 @@
 #include "platform/shell/tests/ShellTestSupport.h"
 #include "player/runtime/ASyncManager.h"
 
-namespace shell {
+namespace shell::test {
 namespace {
 
 class PlatformGlobalsTest : public ::testing::Test {
@@ -143,4 +143,4 @@ TEST(ShellTest, ThePlatformShellHasNoMenu) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::test

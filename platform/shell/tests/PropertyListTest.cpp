@@ -11,7 +11,7 @@
 
 #include "platform/shell/tests/ShellTestSupport.h"
 
-namespace shell {
+namespace shell::test {
 namespace {
 
 // Every kind of value, with text that needs escaping.
@@ -158,4 +158,4 @@ TEST(PropertyListTest, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::test

@@ -13,7 +13,7 @@
 
 #include "platform/shell/ZVUtilities.h"
 
-namespace shell {
+namespace shell::test {
 
 struct TempFolder {
   TempFolder() {
@@ -53,4 +53,4 @@ class ManualTimers final : public RunLoopTimers {
   std::vector<std::function<void()>> m_pending;
 };
 
-}  // namespace shell
+}  // namespace shell::test

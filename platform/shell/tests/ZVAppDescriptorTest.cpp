@@ -7,7 +7,7 @@
 
 #include "platform/shell/tests/ShellTestSupport.h"
 
-namespace shell {
+namespace shell::test {
 namespace {
 
 PlistValue dictionaryOf(const char* document) {
@@ -150,4 +150,4 @@ TEST_F(InfoDictionaryTest, OnlyPlainBundleIdsNameAFolder) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::test

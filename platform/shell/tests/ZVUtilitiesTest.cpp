@@ -11,7 +11,7 @@
 
 #include "platform/shell/tests/ShellTestSupport.h"
 
-namespace shell {
+namespace shell::test {
 namespace {
 
 TEST(ZVUtilitiesTest, ConsoleIdentifiers) {
@@ -210,4 +210,4 @@ TEST(ZVUtilitiesTest, TouchOrder) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::test

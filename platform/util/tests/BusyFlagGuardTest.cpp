@@ -10,7 +10,7 @@
 
 #include "platform/threads/PlatformThread.h"
 
-namespace platform {
+namespace platform::test {
 namespace {
 
 TEST(BusyFlagGuardTest, SecondGuardWaitsForTheFirst) {
@@ -62,4 +62,4 @@ TEST(BusyFlagGuardTest, GuardsExcludeEachOther) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::test

@@ -16,11 +16,11 @@
 #include "base/tests/ExternalTool.h"
 #include "gc/SystemMemory.h"
 
-namespace platform {
+namespace platform::test {
 namespace {
 
-using base::testing::runToolLines;
-using base::testing::splitFields;
+using base::test::runToolLines;
+using base::test::splitFields;
 
 std::string adopt(char* text) {
   std::string s = text ? text : "<null>";
@@ -254,4 +254,4 @@ TEST(CodePagesTest, ReleaseRecordBuffer) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::test

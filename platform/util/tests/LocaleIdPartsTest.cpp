@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-namespace platform {
+namespace platform::test {
 namespace {
 
 std::string text(const player::PlumoString& s) { return s.c_str() ? s.c_str() : ""; }
@@ -125,4 +125,4 @@ TEST(LocaleIdPartsTest, PreferredLanguages) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::test

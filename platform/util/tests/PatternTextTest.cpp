@@ -13,10 +13,10 @@
 
 #include "base/tests/ExternalTool.h"
 
-namespace platform {
+namespace platform::test {
 namespace {
 
-using base::testing::runToolLines;
+using base::test::runToolLines;
 
 std::string text(const player::PlumoString& s) { return s.c_str() ? std::string(s.c_str(), s.length()) : ""; }
 std::string bytes(const fpcre_string& s) {
@@ -268,4 +268,4 @@ TEST(PatternTextTest, CatastrophicPatternStopsAtTheLimit) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::test

@@ -20,10 +20,10 @@
 #include "platform/util/SystemClipboard.h"
 #include "platform/util/TickClock.h"
 
-namespace platform {
+namespace platform::test {
 namespace {
 
-using base::testing::runToolLines;
+using base::test::runToolLines;
 
 class FixedSeeds : public RandomSeedSources {
  public:
@@ -179,4 +179,4 @@ TEST(SmallServicesDeathTest, FatalStopAborts) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace platform::test

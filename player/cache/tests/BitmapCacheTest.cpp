@@ -10,7 +10,7 @@
 
 #include "render/bitmap/SBitmapCore.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using render::SBitmapCore;
@@ -150,4 +150,4 @@ TEST_F(BitmapCacheTest, ALockRegeneratesThroughTheCacheAfterCollecting) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -12,7 +12,7 @@
 #include "render/raster/Composite.h"
 #include "render/raster/RasterContext.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using render::GradientFillCache;
@@ -164,4 +164,4 @@ TEST_F(PreparedGradients, WithoutARampTheFillPaintsSolidAndStaysUnprepared) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -12,7 +12,7 @@ namespace player::test {
 namespace {
 
 // A core that makes the player's debugger when asked for one.
-class PlayerDebuggingCore : public velmora::testing::TestCore {
+class PlayerDebuggingCore : public velmora::test::TestCore {
  public:
   PlayerDebuggingCore(gc::GC* gc, PlayerDebugger& debugger) : TestCore(gc), m_playerDebugger(debugger) {}
   velmora::Debugger* createDebugger(int32_t argument) override {
@@ -23,7 +23,7 @@ class PlayerDebuggingCore : public velmora::testing::TestCore {
   PlayerDebugger& m_playerDebugger;
 };
 
-class PlayerAvmDebuggerTest : public velmora::testing::CoreTest {
+class PlayerAvmDebuggerTest : public velmora::test::CoreTest {
  protected:
   PlayerAvmDebuggerTest() { mode = gc::kGCModeFull; }
 };

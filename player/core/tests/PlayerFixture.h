@@ -21,7 +21,7 @@ namespace player::test {
 using Journal = std::vector<std::string>;
 
 // The shared fake clock, also the message queue's host and timer.
-struct FakeClock : playertest::FakeClock, ASyncHost {
+struct QueueClock : FakeClock, ASyncHost {
   int32_t timerMilliseconds() override { return now; }
   void wakeMainThreadForMessages(NetworkASync*) override {}
 };
@@ -402,7 +402,7 @@ class PlayerTest : public gc::test::GCTest {
     return int32_t(std::count(journal.begin(), journal.end(), entry));
   }
 
-  FakeClock clock;
+  QueueClock clock;
   TestPlatform platform;
   ZVGlobals globals{platform, clock, platform};
   Journal journal;

@@ -62,7 +62,7 @@ TEST_F(PlayerTickTest, DueFramesAndResynchronisation) {
 class TickTarget : public NetworkASync {
  public:
   struct Note : NetworkASyncMessage<Note, TickTarget> {};
-  TickTarget(ASyncManager& manager, FakeClock& clock) : NetworkASync(manager, nullptr), m_clock(clock) {}
+  TickTarget(ASyncManager& manager, QueueClock& clock) : NetworkASync(manager, nullptr), m_clock(clock) {}
   void handleMessage(Note&) {
     ++delivered;
     m_clock.now += 1;  // every delivery takes a millisecond
@@ -70,7 +70,7 @@ class TickTarget : public NetworkASync {
   int32_t delivered = 0;
 
  private:
-  FakeClock& m_clock;
+  QueueClock& m_clock;
 };
 
 TEST_F(PlayerTickTest, GateDecidesServicingQueueAndFrames) {

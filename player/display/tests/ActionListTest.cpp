@@ -8,7 +8,7 @@
 
 #include "gc/tests/GCFixture.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // Timelines are plain records handed out as opaque pointers: the version
@@ -160,4 +160,4 @@ TEST_F(ActionListTest, PoppingTheLastContextReaps) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -11,7 +11,7 @@
 
 #include "gc/SystemMemory.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // Faces, files and sources are the addresses of these counters.
@@ -186,4 +186,4 @@ TEST(CharacterDefinitionTest, ReleaseFreesTheKindParts) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

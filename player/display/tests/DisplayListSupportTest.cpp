@@ -8,7 +8,7 @@
 #include "player/display/DisplayListSupport.h"
 #include "render/raster/RColor.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 constexpr SRECT kEmpty{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
@@ -111,4 +111,4 @@ TEST(DisplayListSupport, FreeObjectChainDeletesHeadFirstAfterEmptyingTheSlot) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace player {
+namespace player::test {
 namespace {
 
 class StagePlayer final : public render::RasterPlayer {
@@ -110,4 +110,4 @@ TEST(StageScaling, ARepeatedCallInvalidatesNothing) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -15,7 +15,7 @@
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 struct FakeMovie {
@@ -584,4 +584,4 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -20,7 +20,7 @@
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/RasterContext.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using render::RColor;
@@ -708,4 +708,4 @@ TEST_F(DrawPixelTest, MaskShowsItsObjectOnlyWhereItCovers) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

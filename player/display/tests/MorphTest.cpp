@@ -4,7 +4,7 @@
 
 #include "player/display/Morph.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 struct Version8 : PlayerVersion {
@@ -59,4 +59,4 @@ TEST(Morph, MatrixConvertsOperands) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

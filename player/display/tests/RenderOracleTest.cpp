@@ -15,7 +15,7 @@
 #include "player/display/SObject.h"
 #include "player/testsupport/RectScene.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 constexpr int32_t kWidth = 96, kHeight = 64;
@@ -70,7 +70,7 @@ class Oracle {
     return shape;
   }
 
-  playertest::RectScene scene;
+  player::test::RectScene scene;
   std::mt19937 random;
   std::vector<SObject*> sprites;
   SObject* touched = nullptr;  // the node the last change moved, for the failure message
@@ -241,7 +241,7 @@ TEST(RenderOracleTest, IncrementalRenderEqualsAFullRedrawAfterEveryChange) {
         if (!change.apply(o)) continue;
         history.push_back(change.name);
         o.scene.renderIncremental();
-        const std::vector<uint32_t> incremental = playertest::canvasPixels(o.scene.canvas());
+        const std::vector<uint32_t> incremental = player::test::canvasPixels(o.scene.canvas());
         const std::vector<uint32_t> full = o.scene.redrawnPixels();
         const std::string difference = firstDifference(incremental, full);
         ASSERT_EQ(difference, "") << "factor " << (1 << quality) << " seed " << seed << " step " << step
@@ -258,30 +258,30 @@ TEST(RenderOracleTest, IncrementalRenderEqualsAFullRedrawAfterEveryChange) {
 TEST(RenderOracleTest, ClipLayerChangesRedrawTheClippedSiblings) {
   struct Case {
     const char* name;
-    void (*change)(playertest::RectScene& scene, SObject* clip, SObject* below);
+    void (*change)(player::test::RectScene& scene, SObject* clip, SObject* below);
   } cases[] = {
       {"removed",
-       [](playertest::RectScene& s, SObject* clip, SObject*) { s.list().removeObject(clip, false); }},
+       [](player::test::RectScene& s, SObject* clip, SObject*) { s.list().removeObject(clip, false); }},
       // The node's own change is its setter's caller's to mark, as for every property.
       {"depth cleared",
-       [](playertest::RectScene&, SObject* clip, SObject*) {
+       [](player::test::RectScene&, SObject* clip, SObject*) {
          clip->setClipDepth(0);
          clip->invalidate(kChanged);
        }},
       {"another shape becomes a clip layer",
-       [](playertest::RectScene&, SObject*, SObject* below) {
+       [](player::test::RectScene&, SObject*, SObject* below) {
          below->setClipDepth(5);
          below->invalidate(kChanged);
        }},
       {"re-parented away",
-       [](playertest::RectScene& s, SObject* clip, SObject*) {
+       [](player::test::RectScene& s, SObject* clip, SObject*) {
          SObject* sprite =
              s.add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 0, 0, nullptr, 9);
          s.insertAtDepth(sprite, clip, 1);
        }},
   };
   for (const Case& c : cases) {
-    playertest::RectScene scene(kWidth, kHeight, 2);
+    player::test::RectScene scene(kWidth, kHeight, 2);
     SObject* below = scene.add(kShapeCharacter, {0, 400, 0, 400}, 40, 30, nullptr, 1);
     SObject* clip = scene.add(kShapeCharacter, {0, 200, 0, 200}, 10, 10, nullptr, 2);
     clip->setClipDepth(4);
@@ -289,21 +289,22 @@ TEST(RenderOracleTest, ClipLayerChangesRedrawTheClippedSiblings) {
     scene.renderFull();
     c.change(scene, clip, below);
     scene.renderIncremental();
-    EXPECT_EQ(firstDifference(playertest::canvasPixels(scene.canvas()), scene.redrawnPixels()), "") << c.name;
+    EXPECT_EQ(firstDifference(player::test::canvasPixels(scene.canvas()), scene.redrawnPixels()), "")
+        << c.name;
   }
 }
 
 // A mask under another parent than its maskee's clips where it stands on
 // the stage, under its own ancestors.
 TEST(RenderOracleTest, AMaskUnderAnotherParentClipsWhereItStands) {
-  playertest::RectScene scene(kWidth, kHeight, 0);
+  player::test::RectScene scene(kWidth, kHeight, 0);
   SObject* masked = scene.add(kShapeCharacter, {0, 1600, 0, 1000}, 0, 0, nullptr, 2);  // 80 by 50
   SObject* sprite =
       scene.add(kSpriteCharacter, {kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord}, 40, 0, nullptr, 3);
   SObject* mask = scene.add(kShapeCharacter, {0, 200, 0, 200}, 5, 5, sprite, 1);  // 45..55 on the stage
   SObject::setMask(masked, mask);
   scene.renderFull();
-  const std::vector<uint32_t> pixels = playertest::canvasPixels(scene.canvas());
+  const std::vector<uint32_t> pixels = player::test::canvasPixels(scene.canvas());
   EXPECT_NE(pixels[size_t(8 * kWidth + 48)], 0xFFFFFFFFu);  // the maskee shows inside the mask
   EXPECT_EQ(pixels[size_t(8 * kWidth + 8)],
             0xFFFFFFFFu);  // where the mask would be under the maskee's parent
@@ -313,7 +314,7 @@ TEST(RenderOracleTest, AMaskUnderAnotherParentClipsWhereItStands) {
 // draws the siblings up to its depth once; a second draw in the same pass
 // would link the sibling's edges into the pass twice.
 TEST(RenderOracleTest, ANestedClipLayerReachingPastTheOuterDrawsEachSiblingOnce) {
-  playertest::RectScene scene(kWidth, kHeight, 1);
+  player::test::RectScene scene(kWidth, kHeight, 1);
   SObject* outer = scene.add(kShapeCharacter, {0, 1200, 0, 800}, 0, 0, nullptr, 1);
   outer->setClipDepth(3);
   SObject* inner = scene.add(kShapeCharacter, {0, 800, 0, 800}, 10, 0, nullptr, 2);
@@ -321,11 +322,11 @@ TEST(RenderOracleTest, ANestedClipLayerReachingPastTheOuterDrawsEachSiblingOnce)
   scene.add(kShapeCharacter, {0, 1600, 0, 1200}, 0, 0, nullptr, 3);
   SObject* past = scene.add(kShapeCharacter, {0, 1600, 0, 1200}, 0, 0, nullptr, 5);
   scene.renderFull();
-  const std::vector<uint32_t> pixels = playertest::canvasPixels(scene.canvas());
+  const std::vector<uint32_t> pixels = player::test::canvasPixels(scene.canvas());
   // Inside both clips the last shape shows; past the inner clip nothing does.
-  EXPECT_EQ(pixels[size_t(5 * kWidth + 20)], playertest::rectShapeColour(past->character()->id).word());
+  EXPECT_EQ(pixels[size_t(5 * kWidth + 20)], player::test::rectShapeColour(past->character()->id).word());
   EXPECT_EQ(pixels[size_t(5 * kWidth + 70)], 0xFFFFFFFFu);
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -13,7 +13,7 @@
 #include "player/display/DrawState.h"
 #include "player/display/tests/TargetHost.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using Box = std::array<int32_t, 4>;
@@ -393,4 +393,4 @@ TEST_F(RenderPassTest, AButtonWithoutHitStateHasEmptyGlobalBounds) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

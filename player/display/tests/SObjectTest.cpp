@@ -16,7 +16,7 @@
 #include "render/geometry/FixedTrig.h"
 #include "render/raster/RasterContext.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // The timelines, lists and targets of the fake host are plain records that
@@ -538,4 +538,4 @@ TEST_F(SObjectMarkingTest, TreeChangedWhileMarkingKeepsWhatItPointsTo) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

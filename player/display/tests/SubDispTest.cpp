@@ -9,7 +9,7 @@
 #include "player/display/DisplayListSupport.h"
 #include "player/display/SubDisp.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // Rectangles as (xmin, xmax, ymin, ymax) for comparing.
@@ -139,4 +139,4 @@ TEST(SubDispTest, ResolvingSplitsWhatDoesNotPayToMerge) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

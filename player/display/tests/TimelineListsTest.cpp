@@ -7,7 +7,7 @@
 #include "gc/tests/GCFixture.h"
 #include "player/display/TimelineLists.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 class TimelineListsTest : public gc::test::GCTest {};
@@ -132,4 +132,4 @@ TEST_F(TimelineListsTest, DisplayListCursor) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

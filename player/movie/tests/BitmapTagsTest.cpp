@@ -20,8 +20,8 @@
 namespace player::test {
 namespace {
 
-using media::testing::Picture;
-using media::testing::ScratchFolder;
+using media::test::Picture;
+using media::test::ScratchFolder;
 using moviewriter::Movie;
 using moviewriter::Rect;
 using moviewriter::Tag;
@@ -58,12 +58,12 @@ Movie plainMovie() { return Movie(10, Rect{0, 2000, 0, 2000}, 12.0); }
 Picture djpeg(const ScratchFolder& folder, const Bytes& jpeg) {
   folder.write("in.jpg", jpeg);
   if (!folder.run("djpeg -pnm in.jpg > out.pnm")) return {};
-  return media::testing::readPnm(folder.read("out.pnm"));
+  return media::test::readPnm(folder.read("out.pnm"));
 }
 
 TEST(BitmapTags, FfmpegMjpegFramesRedefineTheirBitmapAndDecodeToDjpegsPixels) {
-  const std::string folder = playertest::makeTestFolder("bitmaps");
-  const auto made = playertest::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
+  const std::string folder = player::test::makeTestFolder("bitmaps");
+  const auto made = player::test::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
   ASSERT_TRUE(made);
   ScratchFolder scratch;
   Played p;
@@ -78,9 +78,8 @@ TEST(BitmapTags, FfmpegMjpegFramesRedefineTheirBitmapAndDecodeToDjpegsPixels) {
       windows.push_back(record->data);
       render::SBitmapCore* core = p.decoded(id);
       ASSERT_TRUE(core && core->bits) << frame;
-      media::testing::expectSamePicture(media::testing::picture32(*core),
-                                        djpeg(scratch, jpegOfWindow(record)),
-                                        "frame " + std::to_string(frame));
+      media::test::expectSamePicture(media::test::picture32(*core), djpeg(scratch, jpegOfWindow(record)),
+                                     "frame " + std::to_string(frame));
     }
   }
   // FreeCharacter before each frame's DefineBitsJPEG2: a new record per frame.
@@ -152,7 +151,7 @@ TEST(BitmapTags, LosslessBitmapsMatchImageMagicksPixelsPremultiplied) {
     render::SBitmapCore* core = p.decoded(c.id);
     ASSERT_TRUE(core->bits);
     EXPECT_EQ(core->format, render::kBitmap32Bit);
-    EXPECT_EQ(media::testing::picture32(*core).pixels, *c.expected);
+    EXPECT_EQ(media::test::picture32(*core).pixels, *c.expected);
   }
   render::SBitmapCore* indexed = p.decoded(3);
   ASSERT_TRUE(indexed && indexed->bits && indexed->colorTable);
@@ -208,7 +207,7 @@ TEST(BitmapTags, JpegAlphaPlanesLowerTheColoursAndPngDataDecodesAsPng) {
 TEST(BitmapTags, PurgedLosslessBitmapsDecodeAgainAndSharedTableBitmapsAreNeverPurged) {
   ScratchFolder scratch;
   ASSERT_TRUE(scratch.run("convert -size 16x8 gradient:red-blue -quality 80 g.jpg"));
-  const media::testing::AbbreviatedJpeg parts = media::testing::abbreviate(scratch.read("g.jpg"));
+  const media::test::AbbreviatedJpeg parts = media::test::abbreviate(scratch.read("g.jpg"));
   Movie m = plainMovie();
   m.add(moviewriter::defineBitsLossless(1, 2, 2, Bytes(16, 0x80), true));
   m.add(Tag(8, parts.tables));
@@ -223,14 +222,14 @@ TEST(BitmapTags, PurgedLosslessBitmapsDecodeAgainAndSharedTableBitmapsAreNeverPu
 
   render::SBitmapCore* lossless = p.decoded(1);
   ASSERT_TRUE(lossless->bits && lossless->cacheItem);
-  const std::vector<uint32_t> pixels = media::testing::picture32(*lossless).pixels;
+  const std::vector<uint32_t> pixels = media::test::picture32(*lossless).pixels;
   EXPECT_TRUE(lossless->cacheItem->canPurge());
   EXPECT_EQ(lossless->cacheItem->byteSize(), 16u);
   lossless->cacheItem->purge();
   EXPECT_EQ(lossless->bits, nullptr);
   lossless->cacheItem->regenerate();
   ASSERT_TRUE(lossless->bits);
-  EXPECT_EQ(media::testing::picture32(*lossless).pixels, pixels);
+  EXPECT_EQ(media::test::picture32(*lossless).pixels, pixels);
 
   render::SBitmapCore* shared = p.decoded(2);
   ASSERT_TRUE(shared->bits);

@@ -14,7 +14,7 @@
 #include "player/movie/ClipActionList.h"
 #include "player/movie/ScriptThread.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 class ClipHost : public DisplayHost {
@@ -273,4 +273,4 @@ TEST_F(ButtonSearchTest, FirstButtonDepthFirstInListOrder) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -160,8 +160,8 @@ TEST(DefinitionTags, VideoFramesFillTheirStreamsTableByFrameNumber) {
 }
 
 TEST(DefinitionTags, FfmpegFlvMovieFillsOneVideoFrameTable) {
-  const std::string folder = playertest::makeTestFolder("definitions");
-  const auto made = playertest::makeFfmpegMovie(folder, {"flv1.swf", "flv1", 96, 64, 12, 1, false});
+  const std::string folder = player::test::makeTestFolder("definitions");
+  const auto made = player::test::makeFfmpegMovie(folder, {"flv1.swf", "flv1", 96, 64, 12, 1, false});
   ASSERT_TRUE(made);
   Played p;
   p.load(made->bytes);

@@ -17,13 +17,13 @@
 #include "base/tests/ExternalTool.h"
 #include "render/filters/Filters.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using namespace render;
 using Bytes = std::vector<uint8_t>;
 
-using base::testing::bytesFromHex;
+using base::test::bytesFromHex;
 
 // A PlaceObject3 tag (long header) whose body is the list; the reader stands
 // at the body with the tag end set.
@@ -110,7 +110,7 @@ bool sameFields(const std::vector<double>& a, const std::vector<double>& b) {
 
 TEST(FilterListReaderTest, ListsFromAnIndependentWriterReadBackPerField) {
   const auto lines =
-      base::testing::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_records.py filters 59");
+      base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_records.py filters 59");
   ASSERT_EQ(lines.size(), 121u);
   int kindsSeen = 0;
   for (const auto& line : lines) {
@@ -209,4 +209,4 @@ TEST(FilterListReaderTest, ReadsPastTheTagEndGiveZerosAndTheErrorFlag) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

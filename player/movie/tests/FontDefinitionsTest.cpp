@@ -34,7 +34,7 @@ constexpr const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans
 FontDef dejaVuFont(const char* file, const std::string& chars) {
   FontDef font;
   font.layout = true;
-  for (const std::string& line : base::testing::runToolLines(
+  for (const std::string& line : base::test::runToolLines(
            std::string("/usr/bin/python3 ") + PLUMO_TEST_SCRIPTS + "/swf_fonts.py " + file + " " + chars)) {
     std::istringstream in(line);
     std::string word;

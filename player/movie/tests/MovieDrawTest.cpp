@@ -770,8 +770,8 @@ TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
 }
 
 TEST_F(MovieDrawTest, MjpegMovieAtOneToOneShowsDjpegsPixels) {
-  const std::string folder = playertest::makeTestFolder("draw");
-  const auto made = playertest::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
+  const std::string folder = player::test::makeTestFolder("draw");
+  const auto made = player::test::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
   ASSERT_TRUE(made);
   load(made->bytes);
   const CharacterDefinition* shape = nullptr;
@@ -788,10 +788,10 @@ TEST_F(MovieDrawTest, MjpegMovieAtOneToOneShowsDjpegsPixels) {
     if (op.kind == 'p' && op.record.character == shape) object->setMatrix(op.record.matrix);
   draw(object, 64, 48);
 
-  media::testing::ScratchFolder scratch;
+  media::test::ScratchFolder scratch;
   scratch.write("in.jpg", jpegOfWindow(bitmap));
   ASSERT_TRUE(scratch.run("djpeg -pnm in.jpg > out.pnm"));
-  const media::testing::Picture reference = media::testing::readPnm(scratch.read("out.pnm"));
+  const media::test::Picture reference = media::test::readPnm(scratch.read("out.pnm"));
   ASSERT_EQ(reference.width, 64);
   ASSERT_EQ(reference.height, 48);
   int32_t mismatches = 0;

@@ -47,7 +47,7 @@ struct FakePlayer : MoviePlayerSeam {
   int32_t mode = 2;
   std::pair<int32_t, int32_t> contentSize{-1, -1};
   int32_t recursionDepth = -1, scriptTimeout = -1;
-  mutable playertest::FakeClock clock{1000};
+  mutable player::test::FakeClock clock{1000};
 };
 
 struct FakeStream : MovieStreamSeam {

@@ -106,15 +106,15 @@ void expectSplitsAgree(const std::vector<uint8_t>& fws, const Snapshot& whole) {
 }
 
 TEST(MovieIntake, FfmpegMoviesAgreeOverSplitsAndCountProbedFrames) {
-  const std::string folder = playertest::makeTestFolder("intake");
-  const playertest::FfmpegMovieRecipe recipes[] = {
+  const std::string folder = player::test::makeTestFolder("intake");
+  const player::test::FfmpegMovieRecipe recipes[] = {
       {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false},
       {"flv1.swf", "flv1", 96, 64, 24, 1, false},
       {"flv1-mp3.swf", "flv1", 96, 64, 12, 1, true},
   };
   for (const auto& recipe : recipes) {
     SCOPED_TRACE(recipe.name);
-    const auto made = playertest::makeFfmpegMovie(folder, recipe);
+    const auto made = player::test::makeFfmpegMovie(folder, recipe);
     ASSERT_TRUE(made);
     Fed whole;
     feed(whole.movie, made->bytes, Split::kWhole, made->bytes.size());
@@ -138,7 +138,7 @@ TEST(MovieIntake, FfmpegMoviesAgreeOverSplitsAndCountProbedFrames) {
 }
 
 TEST(MovieIntake, ApplicationMovieAgreesOverSplits) {
-  const std::vector<uint8_t> bytes = playertest::applicationMovieBytes();
+  const std::vector<uint8_t> bytes = player::test::applicationMovieBytes();
   ASSERT_EQ(bytes.size(), 2258121u);
   Fed whole;
   feed(whole.movie, bytes, Split::kWhole, bytes.size());

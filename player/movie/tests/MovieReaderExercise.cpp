@@ -13,7 +13,7 @@
 #include "player/movie/SParser.h"
 #include "player/movie/util/Id3TextReader.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // Failure that a fuzzer and a test both see: abort with a line.
@@ -222,4 +222,4 @@ void exerciseMovieReaders(const uint8_t* data, size_t size) {
   exerciseId3(data, size, choices);
 }
 
-}  // namespace player
+}  // namespace player::test

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace player {
+namespace player::test {
 
 void exerciseMovieReaders(const uint8_t* data, size_t size);
 
-}  // namespace player
+}  // namespace player::test

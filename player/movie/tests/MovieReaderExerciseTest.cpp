@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace player {
+namespace player::test {
 namespace {
 
 TEST(MovieReaderExerciseTest, SeededRandomReadsStayInsideTheBuffer) {
@@ -23,4 +23,4 @@ TEST(MovieReaderExerciseTest, SeededRandomReadsStayInsideTheBuffer) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

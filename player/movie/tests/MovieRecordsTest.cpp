@@ -12,7 +12,7 @@
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SortedWordMap.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 TEST(SortedWordMap, SearchInsertAndReplace) {
@@ -187,4 +187,4 @@ TEST(SmallRecords, SoundStateAndSharedHeader) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -19,12 +19,12 @@
 
 #include "base/tests/ExternalTool.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-using base::testing::bytesFromHex;
+using base::test::bytesFromHex;
 
 // A reader over bytes with no limit.
 SParser over(const Bytes& bytes, int32_t start = 0, int32_t end = -1) {
@@ -34,11 +34,11 @@ SParser over(const Bytes& bytes, int32_t start = 0, int32_t end = -1) {
 }
 
 TEST(SParserTest, RecordsFromAnIndependentWriterReadBackPerField) {
-  const auto lines = base::testing::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_records.py 56");
+  const auto lines = base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_records.py 56");
   ASSERT_GT(lines.size(), 300u);
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    const auto f = base::testing::splitFields(line);
+    const auto f = base::test::splitFields(line);
     const Bytes record = bytesFromHex(f[1]);
     Bytes bytes = record;
     bytes.insert(bytes.end(), {0xA5, 0xA5, 0xA5, 0xA5});  // what follows the record is not read into it
@@ -406,12 +406,12 @@ TEST(SParserTest, ReadsPastTheBufferGiveZerosAndAdvance) {
 TEST(SParserTest, MoviesFromFfmpegMatchFfprobe) {
   char folder[] = "/tmp/plumo-swf-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const auto lines = base::testing::runToolLines(
+  const auto lines = base::test::runToolLines(
       std::string("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/swf_movies.py ") + folder);
   ASSERT_EQ(lines.size(), 2u);
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    const auto f = base::testing::splitFields(line);
+    const auto f = base::test::splitFields(line);
     const auto field = [&](size_t i) { return std::stoll(f[i]); };
     std::ifstream in(f[1], std::ios::binary);
     const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -459,4 +459,4 @@ TEST(SParserTest, MoviesFromFfmpegMatchFfprobe) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -219,8 +219,8 @@ TEST(ShapeParser, RecordsMapTheirPointsAndBadIndicesBecomeNoFill) {
 }
 
 TEST(ShapeParser, MjpegMovieShapeFillsWithItsClippedBitmap) {
-  const std::string folder = playertest::makeTestFolder("shapes");
-  const auto made = playertest::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
+  const std::string folder = player::test::makeTestFolder("shapes");
+  const auto made = player::test::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});
   ASSERT_TRUE(made);
   FakeSeams fakes;
   ScriptPlayer movie{fakes.seams()};

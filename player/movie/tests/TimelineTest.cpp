@@ -57,14 +57,14 @@ std::vector<uint8_t> bytesOf(std::initializer_list<std::vector<uint8_t>> parts) 
 }
 
 TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacters) {
-  const std::string folder = playertest::makeTestFolder("dispatch");
-  const playertest::FfmpegMovieRecipe recipes[] = {
+  const std::string folder = player::test::makeTestFolder("dispatch");
+  const player::test::FfmpegMovieRecipe recipes[] = {
       {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false},
       {"flv1-mp3.swf", "flv1", 96, 64, 12, 1, true},
   };
   for (const auto& recipe : recipes) {
     SCOPED_TRACE(recipe.name);
-    const auto made = playertest::makeFfmpegMovie(folder, recipe);
+    const auto made = player::test::makeFfmpegMovie(folder, recipe);
     ASSERT_TRUE(made);
     Played p;
     p.load(made->bytes);
@@ -84,7 +84,7 @@ TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacter
 // The application movie with a stand-in character for every id a definition tag names.
 struct AppMovie : Played {
   AppMovie() {
-    load(playertest::applicationMovieBytes());
+    load(player::test::applicationMovieBytes());
     SParser scan;
     scan.attach({movie.buffer(), size_t(movie.bytesReceived)}, movie.firstTagPosition, movie.bytesReceived);
     for (int32_t code; (code = scan.readTagHeader(movie.bytesReceived)) > 0;

@@ -13,7 +13,7 @@
 #include "gc/GCHeap.h"
 #include "gc/HeapEntry.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 class CountingHost : public ASyncHost {
@@ -427,4 +427,4 @@ TEST_F(ASyncManagerTest, BackgroundWorkMessagesReturnToTheirManager) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

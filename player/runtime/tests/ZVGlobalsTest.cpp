@@ -15,7 +15,7 @@
 #include "gc/HeapEntry.h"
 #include "player/services/tests/MemoryFileManager.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 class TestPlatform : public ZVGlobalsPlatform, public platform::FileManagerFactory {
@@ -381,4 +381,4 @@ TEST(ZVGlobalsLeakReportTest, TheFinalTeardownReportsTheLeakedBytes) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -8,7 +8,7 @@
 #include "gc/SystemMemory.h"
 #include "player/services/tests/MemoryFileManager.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 TEST(CoreFileManagerTest, ReadTextFileFollowsTheByteOrderMark) {
@@ -136,4 +136,4 @@ TEST(CoreFileManagerTest, ResolveLinksStopsAtAFixedPointOrThirtyRounds) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

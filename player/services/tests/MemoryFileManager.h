@@ -8,7 +8,7 @@
 
 #include "player/services/CoreFileManager.h"
 
-namespace player {
+namespace player::test {
 
 class MemoryFileManager : public CoreFileManager {
  public:
@@ -81,4 +81,4 @@ class MemoryFileManager : public CoreFileManager {
   int closed = 0;
 };
 
-}  // namespace player
+}  // namespace player::test

@@ -8,7 +8,7 @@
 
 #include "gc/SystemMemory.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 TEST(PlumoFileStringTest, AppendPathNeverDoublesTheSeparator) {
@@ -112,4 +112,4 @@ TEST(PlumoFileStringTest, CodePagePathMatchesMacRoman) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

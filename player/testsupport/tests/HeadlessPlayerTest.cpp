@@ -35,7 +35,7 @@ uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
 }
 
 TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
-  playertest::HeadlessPlayer player;
+  player::test::HeadlessPlayer player;
   std::string error;
   ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
   EXPECT_EQ(player.frameCount(), 3);
@@ -63,7 +63,7 @@ TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
 }
 
 TEST(HeadlessPlayerTest, RefusesBytesThatAreNoMovie) {
-  playertest::HeadlessPlayer player;
+  player::test::HeadlessPlayer player;
   const std::vector<uint8_t> bytes = {'F', 'W', 'S', 10, 8, 0, 0, 0};
   std::string error;
   EXPECT_FALSE(player.load(bytes, &error));

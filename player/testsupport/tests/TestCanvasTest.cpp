@@ -9,7 +9,7 @@
 
 #include "player/testsupport/FixtureMovies.h"
 
-namespace playertest {
+namespace player::test {
 namespace {
 
 // Reads an RGBA PNG back as straight RGBA bytes.
@@ -86,4 +86,4 @@ TEST(TestCanvas, ComparisonModesAndTheFilesOfAFailure) {
 }
 
 }  // namespace
-}  // namespace playertest
+}  // namespace player::test

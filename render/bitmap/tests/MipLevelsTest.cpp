@@ -10,7 +10,7 @@
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/SBitmapCore.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 // Records insertions so a test can purge what was inserted.
@@ -189,4 +189,4 @@ TEST(MipLevelsTest, ARectangleUpdateTouchesOnlyTheHalvedRectangles) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

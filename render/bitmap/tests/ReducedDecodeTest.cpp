@@ -12,7 +12,7 @@
 
 #include "render/bitmap/SBitmapCore.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 void put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -269,4 +269,4 @@ TEST(ReducedDecodeTest, JpegAlphaPlanesAreAveragedPerBlock) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

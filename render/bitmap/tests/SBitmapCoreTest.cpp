@@ -14,7 +14,7 @@
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 TEST(SBitmapCoreTest, RowBytesFollowTheFormatAndPadding) {
@@ -313,4 +313,4 @@ TEST(SBitmapCoreTest, BigEndianRowsAreSwappedPerPixel) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -16,7 +16,7 @@
 
 #include "base/tests/ExternalTool.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 SRECT rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) { return {xmin, xmax, ymin, ymax}; }
@@ -109,7 +109,7 @@ TEST(FiltersTest, GrowBoundsTable) {
 // Every line of the reference script: a kind, the unit and scale, the
 // object bounds and input, the kind's parameters and the expected result.
 TEST(FiltersTest, GrowBoundsMatchesReference) {
-  const auto lines = base::testing::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/grow_bounds.py 59");
+  const auto lines = base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/grow_bounds.py 59");
   ASSERT_EQ(lines.size(), 1000u);
   for (const auto& line : lines) {
     std::istringstream in(line);
@@ -347,4 +347,4 @@ TEST(FiltersTest, ListsOwnLinkCopyAndCompare) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

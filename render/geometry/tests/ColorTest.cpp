@@ -4,7 +4,7 @@
 
 #include "render/geometry/Color.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 ColorTransform identityWith(int channel, int16_t multiplier, int16_t addition) {
@@ -111,4 +111,4 @@ TEST(Premultiply, RoundTrip) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

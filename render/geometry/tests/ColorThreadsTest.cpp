@@ -8,7 +8,7 @@
 #include "render/geometry/Color.h"
 #include "render/raster/RasterTables.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 TEST(RasterTables, FilledOnceFromManyThreads) {
@@ -23,4 +23,4 @@ TEST(RasterTables, FilledOnceFromManyThreads) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

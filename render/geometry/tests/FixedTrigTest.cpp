@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-namespace player {
+namespace player::test {
 namespace {
 
 constexpr double kDegree = M_PI / 180.0;
@@ -125,4 +125,4 @@ TEST(FixedTrigTest, ArcTangentQuadrantsAndExactValues) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

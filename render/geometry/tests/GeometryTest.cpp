@@ -7,7 +7,7 @@
 
 #include "render/geometry/Geometry.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 struct Version8 : PlayerVersion {
@@ -315,4 +315,4 @@ TEST(Matrix, ScaleRotationAndRectToRect) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -7,7 +7,7 @@
 
 #include "render/geometry/QuadCurve.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 QuadCurve curve(SPOINT a1, SPOINT c, SPOINT a2) {
@@ -151,4 +151,4 @@ TEST(QuadCurve, CrossingsParityMatchesSampledCurve) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

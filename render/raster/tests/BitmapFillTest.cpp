@@ -19,7 +19,7 @@
 #include "render/raster/RasterContext.h"
 #include "render/raster/tests/RasterTestSupport.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 constexpr int32_t kCanvas = 40;
@@ -520,4 +520,4 @@ TEST(BitmapFill, SmoothedFillsMatchCairoSurfacePatterns) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

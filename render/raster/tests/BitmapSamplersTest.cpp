@@ -14,7 +14,7 @@
 
 #include "render/raster/RasterTables.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 // A small bitmap of a format with steep, position-dependent channels.
@@ -256,4 +256,4 @@ TEST(BitmapSamplersTest, EdgeSamplersClampOutsidePositions) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -21,7 +21,7 @@
 
 #include "render/raster/RasterContext.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 RunPixel px(uint32_t argb) { return unpackRunPixel(argb); }
@@ -555,4 +555,4 @@ TEST(VideoFrames, RowsSpansAndSinglePixels) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -15,7 +15,7 @@
 #include "render/raster/RasterContext.h"
 #include "render/raster/tests/PaintTestSupport.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 // Paints each glyph from the image its renderer data points to (none when
@@ -231,4 +231,4 @@ TEST(DensityFill, SubpixelTextInThePaintLoop) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -12,7 +12,7 @@
 #include "render/raster/RColor.h"
 #include "render/raster/RasterContext.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 constexpr int kSize = 256;
@@ -157,4 +157,4 @@ TEST(GradientSpan, EachKindAndSpreadAgainstCairo) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

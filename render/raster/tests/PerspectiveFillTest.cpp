@@ -17,7 +17,7 @@
 #include "render/raster/RasterContext.h"
 #include "render/raster/tests/RasterTestSupport.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 constexpr float kPlainRays[4] = {1, 0, 1, 0};
@@ -240,4 +240,4 @@ TEST(MappedBitmapFill, WithoutPixelsItPaintsItsOwnColour) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

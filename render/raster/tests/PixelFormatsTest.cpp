@@ -10,7 +10,7 @@
 
 #include "render/raster/RasterContext.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 uint32_t convert(int32_t dst, int32_t src, uint32_t srcPixel, uint32_t dstPixel = 0, int32_t row = 0,
@@ -172,4 +172,4 @@ TEST(Spans, ReadAndWriteByFormat) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -9,7 +9,7 @@
 
 #include "render/raster/RasterContext.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 ColorTransform identity() {
@@ -262,4 +262,4 @@ TEST(GradientRun, MatchesThePixelProcedureOnEveryKind) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

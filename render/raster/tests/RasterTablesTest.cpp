@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace render {
+namespace render::test {
 namespace {
 
 TEST(RasterTables, BilinearWeightsRoundToEighthsThatSumToEight) {
@@ -39,4 +39,4 @@ TEST(RasterTables, Reciprocals) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -13,7 +13,7 @@
 #include "vm/core/Sampler.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 // A player over the fixture's heap and core.
@@ -39,7 +39,7 @@ struct SamplingShader final : FillShader {
   velmora::AvmCore* core = nullptr;
 };
 
-class RenderFrameTest : public velmora::testing::CoreTest {
+class RenderFrameTest : public velmora::test::CoreTest {
  protected:
   // Paints one 8x8 opaque square into a 16x16 canvas at factor 4.
   uint32_t paintSquare() {
@@ -99,4 +99,4 @@ TEST_F(RenderFrameTest, SamplesDueWhilePaintingNameTheRenderFrame) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

@@ -10,7 +10,7 @@
 #include "render/raster/Surface3D.h"
 #include "render/raster/tests/PaintTestSupport.h"
 
-namespace render {
+namespace render::test {
 namespace {
 
 uint32_t texel(int32_t x, int32_t y) {
@@ -127,4 +127,4 @@ TEST(Surface3D, GpuCanvasDrawsWithTheSourceTexture) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace render::test

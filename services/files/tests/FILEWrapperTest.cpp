@@ -9,7 +9,7 @@
 
 #include "services/files/tests/TestContainer.h"
 
-namespace services {
+namespace services::test {
 namespace {
 
 class FILEWrapperTest : public ::testing::Test {
@@ -142,4 +142,4 @@ TEST_F(FILEWrapperTest, WritesPastFourGigabytesInASparseFile) {
 }
 
 }  // namespace
-}  // namespace services
+}  // namespace services::test

@@ -21,7 +21,7 @@
 #include "services/files/ZVFileManager.h"
 #include "services/files/tests/TestContainer.h"
 
-namespace services {
+namespace services::test {
 namespace {
 
 using player::PlumoFileString;
@@ -918,4 +918,4 @@ TEST_F(OSXFileManagerTest, UrlToPath) {
 }
 
 }  // namespace
-}  // namespace services
+}  // namespace services::test

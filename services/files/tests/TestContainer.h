@@ -12,7 +12,7 @@
 
 #include "services/files/ZVFileManager.h"
 
-namespace services {
+namespace services::test {
 
 struct TestContainer {
   // Through the environment override, as a test run of the program would.
@@ -52,4 +52,4 @@ struct TestContainer {
   ZVFileManager files;
 };
 
-}  // namespace services
+}  // namespace services::test

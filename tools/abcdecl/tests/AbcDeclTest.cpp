@@ -19,7 +19,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace fx = velmora::abc::fixture;
@@ -34,16 +33,15 @@ std::vector<uint8_t> readFile(const char* path) {
 }
 
 // The digest as the sha1sum command prints it, decoded to bytes.
-std::vector<uint8_t> sha1sumOf(std::string_view path) {
-  constexpr size_t kHexDigits = 40;
-  std::string cmd = "sha1sum '" + std::string(path) + "'";
+std::vector<uint8_t> sha1sumOf(const char* path) {
+  std::string cmd = std::string("sha1sum '") + path + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return {};
-  char hex[kHexDigits] = {};
-  size_t n = fread(hex, 1, kHexDigits, p);
+  char hex[41] = {};
+  size_t n = fread(hex, 1, 40, p);
   pclose(p);
   std::vector<uint8_t> out;
-  for (size_t i = 0; n == kHexDigits && i < kHexDigits; i += 2)
+  for (size_t i = 0; n == 40 && i < 40; i += 2)
     out.push_back(uint8_t(std::stoul(std::string(hex + i, 2), nullptr, 16)));
   return out;
 }
@@ -127,8 +125,8 @@ TEST(EntryAdapter, UnpacksTheCallBlockIntoNativeParameters) {
 
 TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   const velmora::AotMethodEntry* e = fx::kDescriptor.methodTable.entries;
-  fixturehooks::gCalls.clear();
-  fixturehooks::gSlotValue = 7;
+  velmora::test::gCalls.clear();
+  velmora::test::gSlotValue = 7;
   EXPECT_EQ(call(e[fx::method::Array_get_size], {0, 0x100}), 7u);
   call(e[fx::method::Array_set_size], {0, 0x100, 9});
   call(e[fx::method::int_cinit], {0, 0x200});
@@ -143,7 +141,7 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
       << "a Number slot";
   EXPECT_EQ(fx::kDescriptor.activationInitTable.find(fx::method::Object_static_init), nullptr) << "no slots";
 
-  auto& c = fixturehooks::gCalls;
+  auto& c = velmora::test::gCalls;
   ASSERT_EQ(c.size(), 8u);
   EXPECT_EQ(c[0].operation, "getSlot");
   EXPECT_EQ(c[0].slotId, fx::slot::Array_length);
@@ -173,10 +171,10 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
 // [InitScript]: the script's classes in class order (Circle's fixed number
 // 11 first), each with the global slot that receives it.
 TEST(MechanicalBodies, ScriptInitializerCreatesItsClassesInClassOrder) {
-  fixturehooks::gCalls.clear();
+  velmora::test::gCalls.clear();
   call(fx::kDescriptor.methodTable.entries[fx::method::script0_init], {0, 0x600});
-  ASSERT_EQ(fixturehooks::gCalls.size(), 1u);
-  const fixturehooks::Call& init = fixturehooks::gCalls[0];
+  ASSERT_EQ(velmora::test::gCalls.size(), 1u);
+  const velmora::test::Call& init = velmora::test::gCalls[0];
   EXPECT_EQ(init.operation, "initScript");
   EXPECT_EQ(init.receiver, 0x600u);
   const std::pair<uint32_t, uint32_t> expected[] = {{fx::cls::Circle, fx::slot::script0_Circle},

@@ -4,18 +4,18 @@
 // so they never collide with the run time's own definitions.
 #include "tools/abcdecl/tests/FixtureHooks.h"
 
-namespace fixturehooks {
+namespace velmora::test {
 std::vector<Call> gCalls;
 velmora::AotWord gSlotValue = 0;
-}  // namespace fixturehooks
+}  // namespace velmora::test
 
 namespace velmora {
 
-using fixturehooks::gCalls;
+using velmora::test::gCalls;
 
 AotWord aotMechanicalGetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind) {
   gCalls.push_back({"getSlot", receiver, slotId, kind, 0, {}, {}});
-  return fixturehooks::gSlotValue;
+  return velmora::test::gSlotValue;
 }
 
 void aotMechanicalSetSlot(MethodEnv*, AotWord receiver, uint32_t slotId, AotNativeKind kind, AotWord value) {
@@ -52,7 +52,7 @@ Atom aotMechanicalInitActivation(MethodEnv*, ScriptObject* activation) {
 
 Atom aotMechanicalInitScript(MethodEnv*, ScriptObject* global, const AotScriptClassInit* classes,
                              uint32_t count) {
-  fixturehooks::Call call{
+  velmora::test::Call call{
       "initScript", AotWord(reinterpret_cast<uintptr_t>(global)), 0, AotNativeKind::kVoid, 0, {}, {}};
   call.classes.assign(classes, classes + count);
   gCalls.push_back(call);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace fixturehooks {
+namespace velmora::test {
 
 struct Call {
   std::string operation;
@@ -23,4 +23,4 @@ struct Call {
 extern std::vector<Call> gCalls;
 extern velmora::AotWord gSlotValue;  // what a slot read returns
 
-}  // namespace fixturehooks
+}  // namespace velmora::test

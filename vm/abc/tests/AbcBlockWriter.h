@@ -11,7 +11,7 @@
 
 #include "vm/abc/tests/TestBlockWriter.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct AbcWriter : TestPools {
   struct Trait {
@@ -144,4 +144,4 @@ struct AbcWriter : TestPools {
   std::vector<Body> bodies;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -1,8 +1,8 @@
 // Shared fixture of the pool, method and environment tests: a core per test
 // (the core tests' fixture), a tiny builder that writes a byte-code block's
 // constant pools, methods and bodies with TestBlockWriter and fills a PoolObject
-// from what it wrote (there is no parser yet), captured console output and
-// the text of a thrown error.
+// from what it wrote (there is no parser yet), captured console output, a
+// top level without a block and the text of a thrown error.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 inline std::string text(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
 
@@ -155,15 +155,9 @@ class TestBlock : public TestPools {
 // without a block.
 class AbcTest : public CoreTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    core->setConsoleStream(&console);
-    toplevel = core->createToplevel(nullptr);
-    toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
-  }
-  void TearDown() override {
-    toplevelRoot.reset();
-    CoreTest::TearDown();
+  AbcTest() {
+    runtime.options.console = &console;
+    runtime.options.toplevel = true;
   }
 
   // The thrown value's text ("VerifyError: Error #1107"), "" when f returns.
@@ -187,8 +181,7 @@ class AbcTest : public CoreTest {
 
   // A top level without a block: no builtin class resolves, so errors are
   // thrown as their text.
-  Toplevel* toplevel = nullptr;
-  std::optional<gc::GCRoot> toplevelRoot;
+  Toplevel*& toplevel = runtime.toplevel;
 
   // A chain on the fixture's top level for the method, which is bound to
   // new traits of its own (the chain's vtable has them).
@@ -201,4 +194,4 @@ class AbcTest : public CoreTest {
   CapturedConsole console;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -7,7 +7,7 @@
 
 #include "vm/abc/AbcFormat.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 template <class Write>
@@ -86,4 +86,4 @@ TEST(AbcFormatTest, TraitKindBytesSplitIntoKindAndAttributes) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

@@ -7,7 +7,7 @@
 
 #include "vm/abc/AbcParseDump.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using AbcParseDumpTest = ParserTest;
@@ -70,4 +70,4 @@ TEST_F(AbcParseDumpTest, VersionLineComesBeforeTheRefusal) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -14,7 +14,7 @@
 #include "vm/abc/tests/AbcBlockWriter.h"
 #include "vm/abc/tests/AbcFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 inline void compiledStandIn() {}
 
@@ -158,4 +158,4 @@ inline CompiledBlock fixtureCompiled(const Fixture& f) {
                        {Fixture::kRun, Fixture::kGetter, Fixture::kSetter, Fixture::kActivation});
 }
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -11,7 +11,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/core/MultinameHashtable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 std::vector<uint8_t> bytesOf(std::initializer_list<uint8_t> list) { return list; }
@@ -301,4 +301,4 @@ TEST_F(ParserTest, MutatedBlocksOnlyEverRaiseVerifyError) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -5,7 +5,7 @@
 #include "vm/abc/NamespaceSetText.h"
 #include "vm/abc/PoolObject.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using AotBindingTest = ParserTest;
@@ -78,4 +78,4 @@ TEST_F(AotBindingTest, NamespaceSetText) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

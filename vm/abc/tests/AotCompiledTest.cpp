@@ -11,7 +11,7 @@
 #include "vm/core/AvmCore.h"
 #include "vm/core/Multiname.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 AvmCore* gCore = nullptr;
@@ -309,4 +309,4 @@ TEST_F(AotCompiledTest, TypedSlotsAndPoolDecoding) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

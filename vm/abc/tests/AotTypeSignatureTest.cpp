@@ -7,7 +7,7 @@
 
 #include "vm/abc/aot/AotTypeSignature.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 std::vector<int> codes(AotSignatureReader reader) {
@@ -63,4 +63,4 @@ TEST(AotTypeSignatureTest, CodesNameTheirNativeForms) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

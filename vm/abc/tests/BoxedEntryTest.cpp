@@ -11,7 +11,7 @@
 #include "vm/core/ScriptObject.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 struct Raised {
@@ -254,4 +254,4 @@ TEST_F(BoxedEntryTest, ClearedInvokerSeamFallsBackToTheBoxedEntry) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

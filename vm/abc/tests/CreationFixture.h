@@ -24,7 +24,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct RecordedCall {
   int32_t methodId;
@@ -197,4 +197,4 @@ class CreationTest : public AbcTest {
   ClassClosure* functionClass = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -8,7 +8,7 @@
 #include "vm/core/ExceptionFrame.h"
 #include "vm/core/Namespace.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using B = CreationBlock;
@@ -191,4 +191,4 @@ TEST_F(CreationTest, ObjectLiteralsSetPairsInSourceOrder) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -9,7 +9,7 @@
 #include "vm/core/ScriptObject.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 Traits* gActivationTraits = nullptr;
@@ -180,4 +180,4 @@ TEST_F(MethodEnvTest, InvocationCounters) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

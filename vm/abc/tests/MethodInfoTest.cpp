@@ -8,7 +8,7 @@
 #include "vm/abc/MethodSignature.h"
 #include "vm/core/QCache.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using MethodInfoTest = AbcTest;
@@ -190,4 +190,4 @@ TEST_F(MethodInfoTest, SecondBindingIsRefusedWithAWarningWhenVerbose) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -6,7 +6,7 @@
 
 #include "vm/core/Multiname.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using PoolObjectTest = AbcTest;
@@ -211,4 +211,4 @@ TEST_F(PoolObjectTest, TypeResolution) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -7,10 +7,10 @@
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
-using ScriptBufferTest = testing::CoreTest;
+using ScriptBufferTest = test::CoreTest;
 
 // The block reader's u30 form, written out independently: up to five
 // bytes, 7 bits each, low group first.
@@ -92,4 +92,4 @@ TEST_F(ScriptBufferTest, WriteU30GrowsByTheAppendRule) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

@@ -16,7 +16,7 @@
 
 #include "vm/abc/AbcFormat.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // The seven constant pools of a test block, entries from index 1.
 struct TestPools {
@@ -185,4 +185,4 @@ struct TestBlockWriter {
   Put put() { return {bytes}; }
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

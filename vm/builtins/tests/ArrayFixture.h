@@ -19,7 +19,7 @@
 #include "vm/core/Traits.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // A linked vtable of the top level with an empty scope.
 inline VTable* linkArrayVTable(Toplevel* top, AbcEnv* abcEnv, Traits* traits, VTable* base) {
@@ -75,4 +75,4 @@ inline ArrayObject* makeArray(ArrayClass* arrayClass, std::initializer_list<Atom
   return a;
 }
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

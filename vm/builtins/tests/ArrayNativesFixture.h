@@ -25,7 +25,7 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // A function object of the tests: call runs the C++ function with argv[0]
 // the receiver and argc arguments after it.
@@ -172,4 +172,4 @@ class ArrayNativesTest : public ToplevelTest {
   std::unique_ptr<gc::GCRoot> roots;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -12,11 +12,11 @@
 #include "base/tests/ExternalTool.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-using base::testing::runToolLines;
-using base::testing::splitFields;
+using base::test::runToolLines;
+using base::test::splitFields;
 
 class ArrayNativesTableTest : public ArrayNativesTest {
  protected:
@@ -249,4 +249,4 @@ TEST_F(ArrayNativesTest, ReceiversThatAreNoObjectsGetNeutralResults) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -20,11 +20,11 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-using base::testing::runToolLines;
-using base::testing::splitFields;
+using base::test::runToolLines;
+using base::test::splitFields;
 
 class ArrayObjectTest : public ToplevelTest {
  protected:
@@ -525,4 +525,4 @@ TEST_F(ArrayTransitionTest, MatchesNodeAfterDeletesInsideTheDensePart) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -14,10 +14,10 @@
 #include "vm/builtins/ArraySorter.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-using base::testing::splitFields;
+using base::test::splitFields;
 
 class ArraySorterTest : public ArrayNativesTest {
  protected:
@@ -293,4 +293,4 @@ TEST_F(ArraySorterTest, SortOnOfSeveralFieldsPutsObjectsFirst) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -19,7 +19,7 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 constexpr double kNaN = kDateNaN;
@@ -210,4 +210,4 @@ TEST_F(DateClassTest, DebugTextShowsTheDateAndTheAtom) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -7,7 +7,7 @@
 
 #include "vm/builtins/DateValues.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 inline constexpr double kDateNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kDateInf = std::numeric_limits<double>::infinity();
@@ -21,4 +21,4 @@ inline double utcValue(double year, double month, double day = 1, double hours =
 
 inline bool sameTimeValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

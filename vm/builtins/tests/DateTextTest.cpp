@@ -16,7 +16,7 @@
 #include "vm/core/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 constexpr double kNaN = kDateNaN;
@@ -173,4 +173,4 @@ TEST_F(DateTextTest, DigitsSaturateInsteadOfOverflowing) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

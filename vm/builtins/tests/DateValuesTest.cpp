@@ -17,7 +17,7 @@
 #include "vm/builtins/DateValues.h"
 #include "vm/builtins/tests/DateFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 constexpr double kNaN = kDateNaN;
@@ -27,13 +27,13 @@ using platform::test::ZoneScope;
 double number(const std::string& field) { return std::strtod(field.c_str(), nullptr); }
 
 TEST(DateValuesTest, FieldsAndReadingsAgreeWithZoneinfo) {
-  const auto lines = base::testing::runToolLines(
+  const auto lines = base::test::runToolLines(
       "python3 " PLUMO_TEST_SCRIPTS
       "/date_cases.py 20261215 UTC Europe/Berlin America/New_York Asia/Tehran Australia/Lord_Howe");
   // The script prints each zone's cases together.
   std::map<std::string, std::vector<std::vector<std::string>>> byZone;
   for (const std::string& line : lines) {
-    auto f = base::testing::splitFields(line);
+    auto f = base::test::splitFields(line);
     byZone[f[1]].push_back(std::move(f));
   }
   int fieldCases = 0, readingCases = 0;
@@ -188,4 +188,4 @@ TEST(DateValuesTest, CurrentTimeIsWholeMillisecondsOfToday) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

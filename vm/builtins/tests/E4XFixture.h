@@ -22,7 +22,7 @@
 #include "vm/e4x/XMLClass.h"
 #include "vm/e4x/XMLObject.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // A callable object standing in for a script notification function.
 class Recorder final : public ScriptObject {
@@ -110,4 +110,4 @@ class E4XTest : public ToplevelTest {
   Namespace* publicNS = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

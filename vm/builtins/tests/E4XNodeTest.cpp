@@ -6,7 +6,7 @@
 // disposal.
 #include "vm/builtins/tests/E4XFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 TEST_F(E4XTest, ChildrenStayInlineUntilASecondOne) {
@@ -476,4 +476,4 @@ TEST_F(E4XTest, QNames) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

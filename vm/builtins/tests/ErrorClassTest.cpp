@@ -8,7 +8,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class ErrorClassTest : public ClassObjectTest {
@@ -75,4 +75,4 @@ TEST_F(ErrorClassTest, FreshErrorHoldsNullFieldsAndNoTrace) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

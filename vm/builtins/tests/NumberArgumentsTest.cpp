@@ -8,7 +8,7 @@
 
 #include "vm/core/ErrorMessages.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 using base::DTOSTR_EXPONENTIAL;
@@ -56,4 +56,4 @@ TEST(NumberArgumentsTest, BoundsGiveTheRangeErrorIdsElseTheText) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

@@ -10,7 +10,7 @@
 #include "vm/core/tests/ClassObjectFixture.h"
 #include "vm/core/tests/ResolvedClass.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 ScriptObject* gStringPrototype = nullptr;
@@ -146,4 +146,4 @@ TEST_F(ObjectClassTest, OwnPropertiesAndEnumerability) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

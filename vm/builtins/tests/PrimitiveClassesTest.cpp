@@ -12,7 +12,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class PrimitiveClassesTest : public ClassObjectTest {
@@ -134,4 +134,4 @@ TEST_F(PrimitiveClassesTest, NamespaceCallConstructAndIllegalPrefix) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

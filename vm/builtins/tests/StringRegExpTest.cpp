@@ -26,10 +26,10 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-using base::testing::runToolLines;
+using base::test::runToolLines;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -557,4 +557,4 @@ TEST_F(StringRegExpTest, MatchLimitGivesNoMatchAndDepthTheStackOverflow) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -8,7 +8,7 @@
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class VectorClassTest : public ArrayNativesTest {
@@ -139,4 +139,4 @@ TEST_F(VectorClassTest, StaticsRunTheArrayBodies) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -15,7 +15,7 @@
 #include "vm/builtins/VectorObject.h"
 #include "vm/builtins/tests/ArrayNativesFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 enum class Kind { kInt, kUInt, kDouble, kObject };
@@ -34,7 +34,8 @@ const char* kindName(Kind kind) {
   return "?";
 }
 
-class VectorTest : public ArrayNativesTest {
+// VectorKindTest runs a test for each kind.
+class VectorTest : public ArrayNativesTest, public ::testing::WithParamInterface<Kind> {
  protected:
   void SetUp() override {
     ArrayNativesTest::SetUp();
@@ -102,7 +103,7 @@ class VectorTest : public ArrayNativesTest {
   VTable* vtables[4] = {};
 };
 
-class VectorKindTest : public VectorTest, public ::testing::WithParamInterface<Kind> {};
+using VectorKindTest = VectorTest;
 
 // ---------------------------------------------------------------- the edge table
 
@@ -491,4 +492,4 @@ TEST_F(VectorTest, RequestsPastTheLimitAreTheTooLargeAbort) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

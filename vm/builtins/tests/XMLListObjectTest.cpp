@@ -11,7 +11,7 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 uint32_t countOf(const void* object) {
@@ -186,4 +186,4 @@ TEST_F(XMLListObjectTest, PlusOperatorGoesThroughTheTopLevelsListClass) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

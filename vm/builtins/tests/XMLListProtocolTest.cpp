@@ -10,7 +10,7 @@
 #include "vm/builtins/tests/E4XFixture.h"
 #include "vm/core/AtomConversions.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class XMLListProtocolTest : public E4XTest {
@@ -308,4 +308,4 @@ TEST_F(XMLListProtocolTest, SplicingAListNotifiesChangedThenAdded) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

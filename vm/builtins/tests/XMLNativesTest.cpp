@@ -16,7 +16,7 @@
 #include "vm/core/XmlNames.h"
 #include "vm/e4x/XMLNatives.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class XMLNativesTest : public E4XTest {
@@ -708,4 +708,4 @@ TEST_F(XMLNativesTest, CoreEqualityOfXmlAndQNames) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

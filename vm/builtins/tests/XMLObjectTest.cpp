@@ -9,7 +9,7 @@
 #include "vm/builtins/tests/E4XFixture.h"
 #include "vm/core/AtomConversions.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 constexpr const char* kOrder =
@@ -404,4 +404,4 @@ TEST_F(XMLObjectTest, AFunctionChangingTheTreeMidAssignmentLeavesItConsistent) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

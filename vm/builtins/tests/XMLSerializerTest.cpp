@@ -13,7 +13,7 @@
 #include "vm/builtins/tests/E4XFixture.h"
 #include "vm/core/AtomList.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class XMLSerializerTest : public E4XTest {
@@ -281,4 +281,4 @@ TEST_F(XMLSerializerTest, ADeepTreeRaisesStackOverflow) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -20,7 +20,7 @@
 #include "vm/core/tests/CoreFixture.h"
 #include "vm/e4x/XMLTokenizer.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 enum XmllintVerdict { kNotChecked, kWellFormed, kRefused };
@@ -265,4 +265,4 @@ TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

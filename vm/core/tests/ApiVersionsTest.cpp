@@ -19,7 +19,7 @@
 #include "vm/core/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // 35 URIs in ascending byte order, laid out like the player's table.
@@ -282,4 +282,4 @@ TEST_F(ApiVersionsTest, TrailingApiMarkerIsDroppedFromAUri) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -10,7 +10,7 @@
 #include "vm/core/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 Atom intAtom(int32_t value) { return makeIntAtom(value); }
@@ -231,4 +231,4 @@ TEST_F(AtomHashtableTest, SlotAssignmentKeepsCounts) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

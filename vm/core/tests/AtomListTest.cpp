@@ -10,7 +10,7 @@
 #include "gc/tests/GCFixture.h"
 #include "vm/core/AtomList.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // A counted object whose atoms the list holds.
@@ -134,4 +134,4 @@ TEST_F(AtomListMarkingTest, AtomsStoredWhileTheMarkerRunsSurviveGrowthAndMoves) 
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

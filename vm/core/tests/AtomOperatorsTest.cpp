@@ -16,7 +16,7 @@
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // The kind and value of an atom as text: "int:2", "double:1.5", "str:ab".
@@ -204,4 +204,4 @@ TEST_F(AtomOperatorsTest, TypeTestTableAndInterfaceCaches) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -14,7 +14,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class AtomTest : public TraitsTestBase {
@@ -215,4 +215,4 @@ TEST_F(AtomTest, BarriersCountOnlyObjectsStringsAndNamespaces) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -12,7 +12,7 @@
 #include "vm/core/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using AvmCoreTest = CoreTest;
@@ -162,4 +162,4 @@ TEST_F(AvmCoreTest, StringConveniences) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -9,7 +9,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/NamespaceSet.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class BindingAccessTest : public ToplevelTest {
@@ -208,4 +208,4 @@ TEST_F(BindingAccessTest, CoercionTable) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

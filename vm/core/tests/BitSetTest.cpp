@@ -5,7 +5,7 @@
 #include "gc/tests/GCFixture.h"
 #include "vm/core/BitSet.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using BitSetTest = gc::test::GCTest;
@@ -72,4 +72,4 @@ TEST_F(BitSetTest, GrowingKeepsTheFlagsAndMakesRoomForTheFlagAsked) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -19,7 +19,7 @@
 #include "vm/core/ScriptObject.h"
 #include "vm/core/Toplevel.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // What the main script's compiled entry saw and does.
@@ -238,4 +238,4 @@ TEST_F(BlockLoadingTest, EveryScriptInitializerRunsOnce) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

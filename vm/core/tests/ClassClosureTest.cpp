@@ -7,7 +7,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/AtomConversions.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 Atom gInitReceiver = 0;
@@ -144,4 +144,4 @@ TEST_F(ClassClosureTest, ClassCannotBeConstructed) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -1,7 +1,8 @@
-// Shared fixture of the core tests: a fresh heap and collector per test
-// (the collector tests' fixture), entered through a heap entry and a
-// collector scope, with a TestCore (an AvmCore with the embedding's
-// operations) made inside them; and helpers that read a string's units.
+// Shared fixture of the core tests: a TestRuntime per test (a fresh heap
+// and collector, entered through a heap entry and a collector scope, with a
+// TestCore made inside them; a derived fixture may ask for more in its
+// constructor through runtime.options), and helpers that read a string's
+// units.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,12 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "gc/tests/GCFixture.h"
-#include "vm/core/AvmCore.h"
 #include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/tests/TestRuntime.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // The units of a string, whatever its width.
 inline std::u16string unitsOf(const String* s) {
@@ -30,60 +29,12 @@ inline std::u16string latin1Units(const std::string& text) {
   return units;
 }
 
-// The embedding's operations for tests: a fixed default API and handlers
-// that count their calls.
-class TestCore : public AvmCore {
- public:
-  explicit TestCore(gc::GC* gc) : AvmCore(gc) {}
-  uint32_t defaultApiVersion() override { return 1; }
-  void interrupt(MethodEnv*) override { events.push_back('i'); }
-  void stackOverflow(MethodEnv*) override { events.push_back('o'); }
-  // The top levels made raise errors as the test asks (TestToplevel).
-  Toplevel* createToplevel(AbcEnv* abcEnv) override;
-
-  // What the test sees of an error raised on one of its top levels: the
-  // catcher first (it usually throws a record of the class and id), then,
-  // if it returns, the machine's own raising, or with errorsAsText only the
-  // text ("TypeError: Error #1009") in place of an object of the class.
-  using ErrorCatcher = void (*)(AvmCore* core, Toplevel* toplevel, ErrorClass errorClass, int32_t id,
-                                String* arg1, String* arg2, String* arg3);
-  ErrorCatcher errorCatcher = nullptr;
-  bool errorsAsText = false;
-  std::string events;  // 'i' for each interrupt, 'o' for each overflow
-};
-
-// The top level of a test core: raises through the core's catcher and
-// switch.
-class TestToplevel : public Toplevel {
- public:
-  using Toplevel::Toplevel;
-  void raiseErrorObject(ErrorClass errorClass, int32_t id, String* arg1, String* arg2,
-                        String* arg3) override {
-    auto* test = static_cast<TestCore*>(core());
-    if (test->errorCatcher) test->errorCatcher(test, this, errorClass, id, arg1, arg2, arg3);
-    if (!test->errorsAsText) Toplevel::raiseErrorObject(errorClass, id, arg1, arg2, arg3);
-  }
-};
-
-inline Toplevel* TestCore::createToplevel(AbcEnv* abcEnv) { return new (gc()) TestToplevel(this, abcEnv); }
-
-class CoreTest : public gc::test::GCTest {
+class CoreTest : public ::testing::Test {
  protected:
   // TearDown has left the scope; the member's leave can no longer throw.
   ~CoreTest() noexcept override {}
-  void SetUp() override {
-    gc::test::GCTest::SetUp();
-    entry.emplace();
-    ASSERT_TRUE(entry->entered());
-    scope.emplace(gc);
-    core = new TestCore(gc);
-  }
-  void TearDown() override {
-    delete core;
-    scope.reset();
-    entry.reset();
-    gc::test::GCTest::TearDown();
-  }
+  void SetUp() override { runtime.start(); }
+  void TearDown() override { runtime.stop(); }
 
   // An own 8-bit copy of Latin-1 text.
   String* own(const char* text) { return newConstantString(core, text); }
@@ -91,9 +42,15 @@ class CoreTest : public gc::test::GCTest {
     return String::createUtf16(core, units.data(), static_cast<int32_t>(units.size()), kWidth16);
   }
 
-  std::optional<gc::HeapEntry> entry;
-  std::optional<gc::GCScope> scope;
-  TestCore* core = nullptr;
+  TestRuntime runtime;
+  // The runtime's parts under the names the tests use.
+  gc::HeapConfig& config = runtime.collector.config;
+  int& mode = runtime.collector.mode;
+  gc::GCHeap*& heap = runtime.collector.heap;
+  gc::GC*& gc = runtime.collector.gc;
+  uint64_t& fixedBytesBefore = runtime.collector.fixedBytesBefore;
+  std::optional<gc::GCScope>& scope = runtime.scope;
+  TestCore*& core = runtime.core;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

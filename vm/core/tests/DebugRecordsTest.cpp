@@ -10,7 +10,7 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/DebuggerCore.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class DebugRecordsTest : public CoreTest {
@@ -87,4 +87,4 @@ TEST_F(DebugRecordsTest, TheQueriesOfTheRecordsAnswerZero) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -7,7 +7,7 @@
 #include "vm/core/Debugger.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 class DebuggerCore : public TestCore {
  public:
@@ -22,4 +22,4 @@ class DebuggerCore : public TestCore {
   Debugger* debuggerToMake = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -5,10 +5,10 @@
 #include "vm/core/Domain.h"
 #include "vm/core/DomainEnv.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-class DomainTest : public ClassObjectTest {};
+using DomainTest = ClassObjectTest;
 
 TEST_F(DomainTest, ParentDefinitionShadowsTheChilds) {
   finish();
@@ -108,4 +108,4 @@ TEST_F(DomainTest, DomainMemorySwitchesToAProviderAndBack) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

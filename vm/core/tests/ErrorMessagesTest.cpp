@@ -15,7 +15,7 @@
 #include "vm/core/tests/DebuggerCore.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 std::string utf8Of(const String* s) {
@@ -193,4 +193,4 @@ TEST_F(ErrorMessagesTest, TraitsMultinameAndMethodNames) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -18,7 +18,7 @@
 #include "vm/core/tests/ClassObjectFixture.h"
 #include "vm/core/tests/DebuggerCore.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // An error class that keeps what construction was given and makes an
@@ -181,4 +181,4 @@ TEST_F(ErrorRaisingTest, NoClassIsAnInternalFatalError) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -7,7 +7,7 @@
 #include "vm/core/StackTrace.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 // The core's chains and the collector's stack-memory top at one moment.
@@ -20,17 +20,17 @@ struct Chains {
 };
 
 // Counts the entering hook: control entering the machine from outside.
-class HookCore : public testing::TestCore {
+class HookCore : public test::TestCore {
  public:
   using TestCore::TestCore;
   void enteringHook() override { ++entries; }
   int entries = 0;
 };
 
-class ExceptionFrameTest : public testing::CoreTest {
+class ExceptionFrameTest : public test::CoreTest {
  protected:
   void SetUp() override {
-    testing::CoreTest::SetUp();
+    test::CoreTest::SetUp();
     delete core;
     core = hookCore = new HookCore(gc);
   }
@@ -169,4 +169,4 @@ TEST_F(ExceptionFrameTest, OutOfMemoryAbortPassesThroughCatchSites) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

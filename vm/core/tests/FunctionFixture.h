@@ -16,7 +16,7 @@
 #include "vm/core/TraitsReader.h"
 #include "vm/core/tests/ResolvedClass.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // What the last call of a recording native saw, and what it returns.
 struct Recorded {
@@ -133,4 +133,4 @@ class FunctionTest : public ClassObjectTest {
   ClassClosure* objectClass = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -6,10 +6,10 @@
 #include "vm/builtins/ObjectClass.h"
 #include "vm/core/String.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-class FunctionObjectTest : public FunctionTest {};
+using FunctionObjectTest = FunctionTest;
 
 TEST_F(FunctionObjectTest, NullAndUndefinedReceiversBecomeTheDefiningGlobal) {
   FunctionObject* f = function();
@@ -97,4 +97,4 @@ TEST_F(FunctionObjectTest, FunctionClassMakesEmptyFunctionsAndRefusesBodies) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

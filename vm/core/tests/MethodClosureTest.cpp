@@ -7,7 +7,7 @@
 #include "gc/GCWeakRef.h"
 #include "vm/core/String.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class MethodClosureTest : public FunctionTest {
@@ -86,4 +86,4 @@ TEST_F(MethodClosureTest, BoundReceiverWinsAndConstructionIsRefused) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -15,7 +15,7 @@
 #include "vm/core/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using Table = MultinameHashtable;
@@ -190,4 +190,4 @@ TEST_F(MultinameHashtableTest, GrowthLeavesTheLayoutOfATableMadeAtItsFinalSize) 
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -6,7 +6,7 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class MultinameTest : public CoreTest {
@@ -116,4 +116,4 @@ TEST_F(MultinameTest, MatchTable) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

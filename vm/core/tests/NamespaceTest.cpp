@@ -7,7 +7,7 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using NamespaceTest = CoreTest;
@@ -123,4 +123,4 @@ TEST_F(CollectingNamespaceTest, SurvivorsAreFoundAfterThePurgeRebuild) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

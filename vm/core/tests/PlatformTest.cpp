@@ -18,7 +18,7 @@
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 TEST(PlatformTest, MathMantissaSplitsIntoA53BitInteger) {
@@ -64,8 +64,7 @@ TEST(PlatformTest, LocalTimeOffsetIsTheZoneOffsetPlusDaylightSaving) {
   using platform::test::ZoneFact;
   const std::string scripts = PLUMO_TEST_SCRIPTS "/../../../platform/threads/tests";
   int compared = 0;
-  for (const std::string& line :
-       base::testing::runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
+  for (const std::string& line : base::test::runToolLines(platform::test::zoneTransitionsCommand(scripts))) {
     const ZoneFact fact = ZoneFact::parse(line);
     platform::test::ZoneScope zone(fact.zone.c_str());
     const double t = fact.milliseconds();
@@ -146,4 +145,4 @@ TEST_F(CoreUtilitiesTest, SetCacheSizeEmptiesTheCachesAndZeroMeansUnbounded) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

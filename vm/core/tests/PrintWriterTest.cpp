@@ -10,7 +10,7 @@
 #include "vm/core/StringStreams.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // Keeps everything written, in native memory.
@@ -149,4 +149,4 @@ TEST_F(PrintWriterTest, StringPrintWriterBuildsText) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -10,7 +10,7 @@
 #include "gc/tests/GCFixture.h"
 #include "vm/core/QCache.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 struct Record : QCachedRecord {
@@ -98,4 +98,4 @@ TEST_F(QCacheCollectionTest, TheCacheKeepsItsRecordsAndDropsTheRest) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

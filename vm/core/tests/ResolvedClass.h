@@ -8,7 +8,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/Traits.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 inline Traits* resolvedClass(PoolObject* pool, Toplevel* toplevel, uint32_t mn, uint32_t record, Traits* base,
                              bool isDynamic, bool enterInPool = false) {
@@ -24,4 +24,4 @@ inline Traits* resolvedClass(PoolObject* pool, Toplevel* toplevel, uint32_t mn, 
   return t;
 }
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -13,7 +13,7 @@
 #include "vm/core/VTable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 // The sizes the sampler asked for; sizes above the limit fail.
@@ -40,7 +40,7 @@ class SampleCallback : public ScriptObject {
   int calls = 0;
 };
 
-class SamplerTest : public testing::TraitsTestBase {
+class SamplerTest : public test::TraitsTestBase {
  protected:
   void SetUp() override {
     TraitsTestBase::SetUp();
@@ -260,4 +260,4 @@ TEST_F(SamplerTest, StopAndClearAdvanceTheGeneration) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

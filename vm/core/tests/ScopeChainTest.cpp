@@ -5,10 +5,10 @@
 
 #include <vector>
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-class ScopeChainTest : public ClassObjectTest {};
+using ScopeChainTest = ClassObjectTest;
 
 TEST_F(ScopeChainTest, TypeChainEntriesFollowTheOuterChainThenTheMethods) {
   finish();
@@ -62,4 +62,4 @@ TEST_F(ScopeChainTest, RetargetKeepsScopesAndNamespace) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

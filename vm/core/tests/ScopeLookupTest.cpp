@@ -18,7 +18,7 @@
 #include "vm/core/tests/ClassObjectFixture.h"
 #include "vm/core/tests/ResolvedClass.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 struct ScriptRun {
@@ -255,4 +255,4 @@ TEST_F(ScopeLookupTest, TwoMatchingDefinitionsAreAmbiguousFromAChildDomain) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

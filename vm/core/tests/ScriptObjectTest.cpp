@@ -23,7 +23,7 @@
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 std::string text(const String* s) {
@@ -515,4 +515,4 @@ TEST_F(ScriptObjectTest, TextForms) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

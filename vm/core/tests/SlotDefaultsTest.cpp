@@ -19,7 +19,7 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 void compiledStandIn() {}
@@ -257,4 +257,4 @@ TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsOnlyWhereTheyDiffer
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

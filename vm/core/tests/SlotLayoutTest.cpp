@@ -12,7 +12,7 @@
 #include "vm/core/SlotLayout.h"
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // The generated slotOffset constants, or empty when the tool is missing.
@@ -51,7 +51,7 @@ std::map<std::string, uint32_t> generatedOffsets() {
   return offsets;
 }
 
-class SlotLayoutTest : public TraitsTestBase {};
+using SlotLayoutTest = TraitsTestBase;
 
 TEST_F(SlotLayoutTest, RunTimeOffsetsEqualTheGeneratedHeader) {
   const std::map<std::string, uint32_t> generated = generatedOffsets();
@@ -105,4 +105,4 @@ TEST_F(SlotLayoutTest, RunTimeOffsetsEqualTheGeneratedHeader) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

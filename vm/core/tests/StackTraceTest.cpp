@@ -9,7 +9,7 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 // Stands in for a method description: trace lines ask the lookup for the
@@ -23,10 +23,10 @@ String* fakeMethodName(AvmCore* core, const MethodInfo* info) {
   return name ? newConstantString(core, name) : nullptr;
 }
 
-class StackTraceTest : public testing::CoreTest {
+class StackTraceTest : public test::CoreTest {
  protected:
   void SetUp() override {
-    testing::CoreTest::SetUp();
+    test::CoreTest::SetUp();
     core->methodNameLookup = fakeMethodName;
   }
   static const MethodInfo* info(const FakeMethod& method) {
@@ -119,4 +119,4 @@ TEST_F(StackTraceTest, PseudoFramesMakeNoLinesAndTheTextIsCapped) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

@@ -12,7 +12,7 @@
 #include "vm/core/AvmCore.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using StringInternTableTest = CoreTest;
@@ -269,4 +269,4 @@ TEST_F(CollectingInternTest, ManyEntriesSurviveRebuildsAndPurges) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

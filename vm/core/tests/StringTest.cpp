@@ -19,11 +19,11 @@
 #include "vm/core/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-using base::testing::runToolLines;
-using base::testing::splitFields;
+using base::test::runToolLines;
+using base::test::splitFields;
 
 using StringTest = CoreTest;
 
@@ -637,4 +637,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

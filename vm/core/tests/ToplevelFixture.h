@@ -1,4 +1,5 @@
-// Fixture of the top-level tests: a top level made by the core (no builtin
+// Fixture of the top-level tests (ToplevelParts beside the traits and
+// class-object helpers): a top level made by the core (no builtin
 // block), the builtin instance types it asks for (Object and Class dynamic
 // enough for prototypes), class objects with Object's prototype chain, and
 // an error hook that records the class, id and first two arguments. Native
@@ -15,7 +16,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct Raised {
   ErrorClass errorClass;
@@ -30,14 +31,19 @@ struct InvokeRecord {
 };
 inline InvokeRecord gLastInvoke;
 
-class ToplevelTest : public ClassObjectTest {
- protected:
-  void SetUp() override {
-    ClassObjectTest::SetUp();
-    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2, String*) {
+// The top-level helpers a fixture mixes in beside TraitsParts: the builtin
+// types, the top level and the class objects prepare makes.
+class ToplevelParts {
+ public:
+  ToplevelParts(TestRuntime& runtime, TraitsParts& traits) : m_runtime(runtime), m_traits(traits) {}
+
+  // Errors raised become Raised; native methods run the recording invoker.
+  void startToplevel() {
+    m_runtime.core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass c, int32_t id, String* a1, String* a2,
+                                      String*) {
       throw Raised{c, id, a1 ? Utf8StringCopy(a1).c_str() : "", a2 ? Utf8StringCopy(a2).c_str() : ""};
     };
-    core->nativeInvoker = [](MethodEnv* env, int32_t argc, Atom* argv) {
+    m_runtime.core->nativeInvoker = [](MethodEnv* env, int32_t argc, Atom* argv) {
       gLastInvoke = {env->method()->methodId(), argc, argv[argc]};
       return makeIntAtom(env->method()->methodId());
     };
@@ -47,13 +53,15 @@ class ToplevelTest : public ClassObjectTest {
   // Finishes the block and makes the builtin types, the top level and the
   // Object, String, Number and Boolean class objects.
   void prepare(uint32_t methodCount = 0) {
-    finish();
-    abcEnv = hold(AbcEnv::create(gc, pool, nullptr, nullptr, methodCount));
-    top = hold(core->createToplevel(nullptr));
+    TestCore* core = m_runtime.core;
+    TraitsParts& t = m_traits;
+    t.finish();
+    abcEnv = t.hold(AbcEnv::create(m_runtime.collector.gc, t.pool, nullptr, nullptr, methodCount));
+    top = t.hold(core->createToplevel(nullptr));
     BuiltinTraits& bt = core->builtinTraits();
-    objectT = bt.traits[kBuiltinObject] = type("Object", kBuiltinObject, nullptr, sizeof(ScriptObject));
+    objectT = bt.traits[kBuiltinObject] = t.type("Object", kBuiltinObject, nullptr, sizeof(ScriptObject));
     objectT->setFlag(Traits::kDynamic);
-    bt.traits[kBuiltinClass] = type("Class", kBuiltinClass, objectT, sizeof(ClassClosure));
+    bt.traits[kBuiltinClass] = t.type("Class", kBuiltinClass, objectT, sizeof(ClassClosure));
     const struct {
       const char* name;
       uint8_t code;
@@ -61,7 +69,8 @@ class ToplevelTest : public ClassObjectTest {
                       {"int", kBuiltinInt},         {"uint", kBuiltinUint},
                       {"Boolean", kBuiltinBoolean}, {"Namespace", kBuiltinNamespace},
                       {"void", kBuiltinVoid},       {"Array", kBuiltinArray}};
-    for (const auto& p : primitives) bt.traits[p.code] = type(p.name, p.code, objectT, sizeof(ScriptObject));
+    for (const auto& p : primitives)
+      bt.traits[p.code] = t.type(p.name, p.code, objectT, sizeof(ScriptObject));
     objectClass = makeClass(objectT);
     objectClass->createVanillaPrototype(objectClass);
     top->setCoreClass(kObjectCoreClass, objectClass);
@@ -75,6 +84,7 @@ class ToplevelTest : public ClassObjectTest {
   }
   // A linked VTable of the top level (reachable from what the test holds).
   VTable* link(Traits* t, VTable* base) {
+    gc::GC* gc = m_runtime.collector.gc;
     VTable* vt = VTable::create(gc, t, base, top);
     vt->resolve(ScopeChain::create(gc, vt, abcEnv, ScopeTypeChain::createEmpty(gc, t), nullptr, nullptr));
     return vt;
@@ -83,23 +93,23 @@ class ToplevelTest : public ClassObjectTest {
   // is Object's prototype (once Object's class exists).
   template <class Class = ClassClosure>
   Class* makeClass(Traits* itraits) {
-    Traits* classT = core->builtinTraits().traits[kBuiltinClass];
-    Traits* ctraits =
-        Traits::create(pool, classT, sizeof(ClassClosure), sizeof(ClassClosure), nullptr, kTraitsClass);
+    Traits* classT = m_runtime.core->builtinTraits().traits[kBuiltinClass];
+    Traits* ctraits = Traits::create(m_traits.pool, classT, sizeof(ClassClosure), sizeof(ClassClosure),
+                                     nullptr, kTraitsClass);
     ctraits->itraits = itraits;
     VTable* cvt = link(ctraits, nullptr);
     cvt->ivtable = link(itraits, objectClass ? objectClass->instanceVTable() : nullptr);
-    auto* made = hold(new (gc) Class(cvt));
+    auto* made = m_traits.hold(new (m_runtime.collector.gc) Class(cvt));
     if (objectClass) made->createVanillaPrototype(objectClass);
     return made;
   }
   ScriptObject* instanceOf(ClassClosure* c) {
-    return hold(ScriptObject::createPlain(c->instanceVTable(), c->prototypePtr()));
+    return m_traits.hold(ScriptObject::createPlain(c->instanceVTable(), c->prototypePtr()));
   }
   Multiname publicName(const char* name) {
-    return Multiname(core->publicNamespace(), core->internLatin1(name));
+    return Multiname(m_runtime.core->publicNamespace(), m_runtime.core->internLatin1(name));
   }
-  Atom str(const char* text) { return core->internLatin1(text)->asAtom(); }
+  Atom str(const char* text) { return m_runtime.core->internLatin1(text)->asAtom(); }
   template <class F>
   static Raised raisedBy(F f) {
     try {
@@ -114,6 +124,24 @@ class ToplevelTest : public ClassObjectTest {
   Toplevel* top = nullptr;
   Traits* objectT = nullptr;
   ClassClosure* objectClass = nullptr;
+
+ private:
+  TestRuntime& m_runtime;
+  TraitsParts& m_traits;
 };
 
-}  // namespace velmora::testing
+class ToplevelTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
+ protected:
+  ToplevelTest() : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
+  void SetUp() override {
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
+  }
+};
+
+}  // namespace velmora::test

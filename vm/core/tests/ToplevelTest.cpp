@@ -7,7 +7,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/NamespaceSet.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 TEST_F(ToplevelTest, TraitsOfAtomByTagAndNullErrors) {
@@ -195,4 +195,4 @@ TEST_F(ToplevelTest, XmlNamesOfStrings) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -3,7 +3,7 @@
 // satisfied by public methods, and the same-pool rule for slot ids.
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class TraitsBindingsTest : public TraitsTestBase {
@@ -167,4 +167,4 @@ TEST_F(TraitsBindingsTest, SlotIdsAreHonouredOnlyWithinOnePool) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

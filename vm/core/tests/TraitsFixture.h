@@ -2,8 +2,10 @@
 // with the tests' block writer (strings, qualified names and type records
 // in the published trait format), turned into a PoolObject whose tables
 // point into it, plus class traits registered in the pool under their
-// names, and a root that keeps what a collection must not take. Errors raised with a toplevel become the
-// C++ exception VerifyFailure carrying the error id.
+// names, and a root that keeps what a collection must not take; the
+// helpers are TraitsParts, which other fixtures mix in too. Errors raised
+// with a toplevel become the C++ exception VerifyFailure carrying the error
+// id.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@
 #include "vm/core/tests/CoreFixture.h"
 #include "vm/core/Toplevel.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct VerifyFailure {
   int32_t id;
@@ -75,28 +77,32 @@ struct TraitsBlock : TestBlockWriter {
   }
 };
 
-class TraitsTestBase : public CoreTest {
- protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    root.reset(new gc::GCRoot(gc, keep, sizeof keep));
-    toplevel = hold(core->createToplevel(nullptr));
-    core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*, String*) {
-      throw VerifyFailure{id};
-    };
+// The traits helpers a fixture mixes in, over the fixture's runtime: the
+// block, the pools made over it, named class traits and a root that keeps
+// what a collection must not take. startTraits runs once the core exists,
+// stopTraits before the core goes.
+class TraitsParts {
+ public:
+  explicit TraitsParts(TestRuntime& runtime) : m_runtime(runtime) {}
+
+  void startTraits() {
+    root.reset(new gc::GCRoot(m_runtime.collector.gc, keep, sizeof keep));
+    toplevel = hold(m_runtime.core->createToplevel(nullptr));
+    m_runtime.core->errorCatcher = [](AvmCore*, Toplevel*, ErrorClass, int32_t id, String*, String*,
+                                      String*) { throw VerifyFailure{id}; };
     publicNs = block.ns(kPublicNamespace, "");
   }
-  void TearDown() override {
+  void stopTraits() {
     // A pool's destructor reads its core, so pools go before the core.
     for (PoolObject* p : pools) delete p;
     root.reset();
-    CoreTest::TearDown();
   }
 
   // Makes the pool over the block written so far; the block is final.
   PoolObject* finish() { return pool = finish(block); }
   PoolObject* finish(TraitsBlock& block) {
-    auto* buffer = new (gc) ReadOnlyScriptBufferImpl(block.bytes.data(), block.bytes.size());
+    AvmCore* core = m_runtime.core;
+    auto* buffer = new (core->gc()) ReadOnlyScriptBufferImpl(block.bytes.data(), block.bytes.size());
     PoolObject* pool = PoolObject::create(core, buffer, 0, 0);
     pools.push_back(hold(pool));
     pool->allocateStringTable(uint32_t(block.strings.size()));
@@ -122,7 +128,7 @@ class TraitsTestBase : public CoreTest {
     Traits* t = Traits::create(pool, base, size, size, nullptr, kTraitsInstance);
     t->builtinType = builtinType;
     t->setNamespace(nsAt(publicNs));
-    t->setName(core->internLatin1(name));
+    t->setName(m_runtime.core->internLatin1(name));
     pool->addNamedClass(t->name(), t->ns(), t);
     return hold(t);
   }
@@ -158,6 +164,22 @@ class TraitsTestBase : public CoreTest {
   void* keep[64] = {};
   uint32_t kept = 0;
   std::unique_ptr<gc::GCRoot> root;
+
+ private:
+  TestRuntime& m_runtime;
 };
 
-}  // namespace velmora::testing
+class TraitsTestBase : public CoreTest, public TraitsParts {
+ protected:
+  TraitsTestBase() : TraitsParts(runtime) {}
+  void SetUp() override {
+    CoreTest::SetUp();
+    startTraits();
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
+  }
+};
+
+}  // namespace velmora::test

@@ -5,10 +5,10 @@
 
 #include "vm/core/tests/TraitsFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-class TraitsTest : public TraitsTestBase {};
+using TraitsTest = TraitsTestBase;
 
 class TraitsCollectionTest : public TraitsTestBase {
  protected:
@@ -140,4 +140,4 @@ TEST_F(TraitsTest, ReleaseInstanceSlotsReleasesExactlyTheCountedSlots) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -14,11 +14,11 @@
 #include "vm/core/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-using base::testing::runToolLines;
-using base::testing::splitFields;
+using base::test::runToolLines;
+using base::test::splitFields;
 
 const std::string kScript = PLUMO_TEST_SCRIPTS "/../make_unicode_case.py";
 
@@ -138,4 +138,4 @@ TEST_F(StringCaseTest, CaseMapKeepsTheSourceWhenNothingChangesAndWidensForY) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

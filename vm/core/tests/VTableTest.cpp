@@ -5,10 +5,10 @@
 
 #include "vm/abc/MethodEnv.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
-class VTableTest : public ClassObjectTest {};
+using VTableTest = ClassObjectTest;
 
 TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
   const uint32_t b = block.qname(publicNs, "B"), d = block.qname(publicNs, "D");
@@ -50,4 +50,4 @@ TEST_F(VTableTest, OverrideGetsItsOwnEnvironmentAndSharesTheRest) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -9,7 +9,7 @@
 #include "vm/core/WeakHashtables.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 Atom intAtom(int32_t value) { return makeIntAtom(value); }
@@ -100,4 +100,4 @@ TEST_F(WeakHashtablesTest, ACollectedValueReadsUndefinedAndRemovesItsKey) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

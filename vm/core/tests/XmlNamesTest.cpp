@@ -5,7 +5,7 @@
 #include "vm/core/XmlNames.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using XmlNamesTest = CoreTest;
@@ -88,4 +88,4 @@ TEST_F(XmlNamesTest, ToXMLString) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -7,7 +7,7 @@
 
 #include "app/movie/embedded/EmbeddedMovie.h"
 
-namespace appmovie {
+namespace appmovie::test {
 namespace {
 
 TEST(EmbeddedMovieTest, SpanEqualsTheGeneratedFile) {
@@ -21,4 +21,4 @@ TEST(EmbeddedMovieTest, SpanEqualsTheGeneratedFile) {
 }
 
 }  // namespace
-}  // namespace appmovie
+}  // namespace appmovie::test

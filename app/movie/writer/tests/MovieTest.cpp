@@ -9,7 +9,7 @@
 
 #include "app/movie/writer/Movie.h"
 
-namespace moviewriter {
+namespace moviewriter::test {
 namespace {
 
 constexpr Rect kStage{0, 6400, 0, 9600};
@@ -185,4 +185,4 @@ TEST(MovieTest, BrokenForms) {
 }
 
 }  // namespace
-}  // namespace moviewriter
+}  // namespace moviewriter::test

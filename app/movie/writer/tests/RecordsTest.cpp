@@ -16,7 +16,7 @@
 #include "app/movie/writer/TagEncoders.h"
 #include "base/tests/ExternalTool.h"
 
-namespace moviewriter {
+namespace moviewriter::test {
 namespace {
 
 const char* const kCases[] = {
@@ -215,7 +215,7 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
 TEST(RecordsTest, RecordsEqualTheReferenceBitWriter) {
   std::string command = "python3 " PLUMO_TEST_SCRIPTS "/record_cases.py";
   for (const char* c : kCases) command += std::string(" '") + c + "'";
-  const auto lines = base::testing::runToolLines(command);
+  const auto lines = base::test::runToolLines(command);
   ASSERT_EQ(lines.size(), std::size(kCases));
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string c = kCases[i];
@@ -236,4 +236,4 @@ TEST(RecordsTest, SignedWidthsIncludeTheSignBit) {
 }
 
 }  // namespace
-}  // namespace moviewriter
+}  // namespace moviewriter::test

@@ -8,7 +8,7 @@
 #include "platform/host/display/HeadlessView.h"
 #include "player/display/tests/TargetHost.h"
 
-namespace host {
+namespace host::test {
 namespace {
 
 struct Frame {
@@ -45,4 +45,4 @@ TEST_F(HeadlessViewTest, UpdatesPresentWhatChanged) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::test

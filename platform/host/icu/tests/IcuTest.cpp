@@ -7,7 +7,7 @@
 #include "platform/host/icu/IcuConverter.h"
 #include "platform/host/icu/IcuLocale.h"
 
-namespace platform::icu {
+namespace platform::icu::test {
 namespace {
 
 TEST(IcuTest, ConvertersByName) {
@@ -48,4 +48,4 @@ TEST(IcuTest, CanonicalLocales) {
 }
 
 }  // namespace
-}  // namespace platform::icu
+}  // namespace platform::icu::test

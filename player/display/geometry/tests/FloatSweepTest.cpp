@@ -11,7 +11,7 @@
 #include "player/display/geometry/Matrix3D.h"
 #include "render/geometry/QuadCurve.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // Inputs from a fixed linear congruential sequence (no library
@@ -134,4 +134,4 @@ TEST(FloatSweep, ChecksumsAreFixed) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

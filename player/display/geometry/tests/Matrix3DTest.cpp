@@ -8,7 +8,7 @@
 
 #include "player/display/geometry/Matrix3D.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 void expectMatrix(const Matrix3D& m, const float (&want)[4][4], float tol = 0.0f) {
@@ -160,4 +160,4 @@ TEST(Matrix3D, QuaternionsAndInterpolation) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -12,7 +12,7 @@
 
 #include "gc/SystemMemory.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 // Records every released pair; a hash of key % 7 puts many keys in one chain.
@@ -200,4 +200,4 @@ TEST(VarHashTableTest, OwnedKeysAreFreed) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -26,7 +26,7 @@
 #include "net/sockets/ChainedByteBuffer.h"
 #include "player/movie/util/DeleteObject.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -243,11 +243,11 @@ std::vector<Frame> readTag(const Bytes& file) {
 TEST(Id3TextReaderTest, TagsFromMutagenAndId3v2MatchMutagensDecoding) {
   char folder[] = "/tmp/plumo-id3-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
-  const auto lines = base::testing::runToolLines(
-      std::string("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/id3_tags.py ") + folder);
+  const auto lines =
+      base::test::runToolLines(std::string("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/id3_tags.py ") + folder);
   std::vector<std::pair<std::string, std::vector<Frame>>> tags;
   for (const std::string& line : lines) {
-    const auto f = base::testing::splitFields(line);
+    const auto f = base::test::splitFields(line);
     if (f[0] == "tag") tags.push_back({f[1], {}});
     if (f[0] == "frame" && !tags.empty()) tags.back().second.push_back({f[1], f.size() > 2 ? f[2] : ""});
   }
@@ -303,4 +303,4 @@ TEST(Id3TextReaderTest, EntryRecords) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

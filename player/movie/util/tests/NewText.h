@@ -6,7 +6,7 @@
 
 #include "gc/SystemMemory.h"
 
-namespace player {
+namespace player::test {
 
 inline std::string adoptNewText(char* newText) {
   if (!newText) return "<null>";
@@ -15,4 +15,4 @@ inline std::string adoptNewText(char* newText) {
   return result;
 }
 
-}  // namespace player
+}  // namespace player::test

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace player {
+namespace player::test {
 namespace {
 
 uint32_t low(double d) { return static_cast<uint32_t>(std::bit_cast<uint64_t>(d)); }
@@ -87,4 +87,4 @@ TEST(NumericHelpersTest, RandomNextSeedsAnEmptyStateAndStaysNonNegative) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

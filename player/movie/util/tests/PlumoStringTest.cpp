@@ -14,7 +14,7 @@
 #include "gc/SystemMemory.h"
 #include "player/movie/util/tests/NewText.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 std::string text(const PlumoString& s) { return s.c_str() ? std::string(s.c_str(), s.length()) : "<none>"; }
@@ -274,4 +274,4 @@ TEST(PlumoStringTest, EscapedCopy) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

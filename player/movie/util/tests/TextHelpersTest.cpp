@@ -9,7 +9,7 @@
 #include "gc/SystemMemory.h"
 #include "player/movie/util/tests/NewText.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
 TEST(TextHelpersTest, CaseTablesTouchOnlyAsciiLetters) {
@@ -115,4 +115,4 @@ TEST(TextHelpersTest, Searching) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

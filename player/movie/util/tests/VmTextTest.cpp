@@ -8,10 +8,10 @@
 #include "player/movie/util/tests/NewText.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace player {
+namespace player::test {
 namespace {
 
-class VmTextTest : public velmora::testing::CoreTest {};
+class VmTextTest : public velmora::test::CoreTest {};
 
 TEST_F(VmTextTest, StringsBecomeUtf8Text) {
   struct Case {
@@ -35,4 +35,4 @@ TEST_F(VmTextTest, StringsBecomeUtf8Text) {
 }
 
 }  // namespace
-}  // namespace player
+}  // namespace player::test

@@ -18,7 +18,7 @@
 #include "vm/core/Toplevel.h"
 #include "vm/core/VTable.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 class AotCallHelpersTest : public CallTest {
@@ -494,4 +494,4 @@ TEST_F(AotCallHelpersTest, EveryEntryPointExistsAndEachTwinBehavesLikeItsOrigina
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

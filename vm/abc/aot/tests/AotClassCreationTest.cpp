@@ -8,7 +8,7 @@
 #include "vm/abc/aot/AotCompiledCalls.h"
 #include "vm/abc/tests/CreationFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using B = CreationBlock;
@@ -154,4 +154,4 @@ TEST_F(CreationTest, TypeApplicationCachesVectorsOfOneClass) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -14,7 +14,7 @@
 #include "vm/abc/aot/AotTypeSignature.h"
 #include "vm/abc/aot/tests/AotOperatorFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 uintptr_t word(const void* p) { return reinterpret_cast<uintptr_t>(p); }
@@ -203,4 +203,4 @@ TEST_F(AotCoercionTest, TypeApplicationAnswersAnAtom) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -11,7 +11,7 @@
 #include "vm/abc/AbcParser.h"
 #include "vm/core/Namespace.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // ---- compile-time checks of the typed value lists ----
@@ -324,4 +324,4 @@ TEST_F(AotCompiledCallsTest, CompiledMethodsGetTheThunkOfTheirResultKind) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

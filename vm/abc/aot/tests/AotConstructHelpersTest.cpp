@@ -9,7 +9,7 @@
 #include "vm/abc/tests/CreationFixture.h"
 #include "vm/core/Multiname.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using B = CreationBlock;
@@ -159,4 +159,4 @@ TEST_F(ConstructTest, ObjectLiteralsKeepTheLaterValueOfANameGivenTwice) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

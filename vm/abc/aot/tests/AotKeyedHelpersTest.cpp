@@ -8,7 +8,7 @@
 
 #include "vm/abc/aot/tests/LateBoundFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using AotKeyedHelpersTest = LateBoundTest;
@@ -152,4 +152,4 @@ TEST_F(AotKeyedHelpersTest, TwinsBehaveAsTheirOriginals) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

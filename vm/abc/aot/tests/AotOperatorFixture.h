@@ -7,7 +7,7 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // A plain object whose primitive (valueOf first) is `primitive`.
 class ValuedObject : public ScriptObject {
@@ -50,4 +50,4 @@ class AotOperatorTest : public ToplevelTest {
   ClassClosure* valuedClass = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

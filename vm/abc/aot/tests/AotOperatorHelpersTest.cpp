@@ -13,7 +13,7 @@
 #include "vm/abc/aot/tests/AotOperatorFixture.h"
 #include "vm/core/AtomConversions.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -209,4 +209,4 @@ TEST_F(AotOperatorTest, HasNext2WalksThePrototypeChain) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -23,7 +23,7 @@
 #include "vm/core/NamespaceSet.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using Kind = AotValueKind;
@@ -466,4 +466,4 @@ TEST_F(AotPropertyEntryPointsTest, EveryEntryPointExistsAndEveryTwinBehavesLikeI
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

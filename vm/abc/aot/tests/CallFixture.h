@@ -25,7 +25,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 struct CallRaised {
   ErrorClass errorClass;
@@ -358,4 +358,4 @@ class CallTest : public ToplevelTest {
   MethodEnv* caller = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

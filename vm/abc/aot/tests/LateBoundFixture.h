@@ -17,7 +17,7 @@
 #include "vm/core/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // What the last recorded operation was.
 inline std::string gAccessLog;
@@ -199,4 +199,4 @@ class LateBoundTest : public ToplevelTest {
   MethodEnv* env = nullptr;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -10,7 +10,7 @@
 #include "vm/core/MultinameHashtable.h"
 #include "vm/core/TraitsBindings.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using MethodEnvAccessTest = LateBoundTest;
@@ -305,4 +305,4 @@ TEST_F(MethodEnvAccessTest, VisibleBindingsOfAChainAndTheHiddenRoot) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -14,7 +14,7 @@
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/verifier/OpcodeInfo.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 class Assembler {
  public:
@@ -102,4 +102,4 @@ class Assembler {
   std::map<std::string, uint32_t> m_labels;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -4,7 +4,7 @@
 
 #include "vm/abc/verifier/FrameState.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
 std::vector<int64_t> keysOf(const FrameStateMap& map) {
@@ -46,4 +46,4 @@ TEST(FrameStateMapTest, CopyTakesDepthsWithBaseAndValues) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test

@@ -8,7 +8,7 @@
 #include "vm/abc/verifier/tests/VerifierFixture.h"
 #include "vm/core/Traits.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using N = VerifierNames;
@@ -347,4 +347,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, OpcodeFamilyTest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

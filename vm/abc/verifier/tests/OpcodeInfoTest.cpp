@@ -4,7 +4,7 @@
 #include "vm/abc/verifier/tests/VerifierFixture.h"
 #include "vm/core/StringStreams.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 TEST(OpcodeTableTest, ColumnsOfRepresentativeOpcodes) {
@@ -89,4 +89,4 @@ TEST_F(FormatInstructionTest, PrintsOperandsAndFallsBackOnBadIndexes) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -24,7 +24,7 @@
 #include "vm/core/BlockLoading.h"
 #include "vm/core/StringCopies.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 
 // The block's names, for the bodies that refer to them.
 struct VerifierNames {
@@ -229,4 +229,4 @@ class VerifierTest : public AbcTest {
   RecordingWriter recorder;
 };
 
-}  // namespace velmora::testing
+}  // namespace velmora::test

@@ -13,7 +13,7 @@
 #include "vm/core/ScriptObject.h"
 #include "vm/core/Traits.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 using N = VerifierNames;
@@ -526,4 +526,4 @@ TEST_F(VerifierTest, RandomBodiesNeverCrash) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test

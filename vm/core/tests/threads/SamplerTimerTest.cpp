@@ -9,10 +9,10 @@
 #include "vm/core/Sampler.h"
 #include "vm/core/tests/CoreFixture.h"
 
-namespace velmora {
+namespace velmora::test {
 namespace {
 
-using SamplerTimerTest = testing::CoreTest;
+using SamplerTimerTest = test::CoreTest;
 
 TEST_F(SamplerTimerTest, TheTimerRaisesThePendingWordAndStopsCleanly) {
   auto* sampler = new Sampler(core);
@@ -39,4 +39,4 @@ TEST_F(SamplerTimerTest, TheTimerRaisesThePendingWordAndStopsCleanly) {
 }
 
 }  // namespace
-}  // namespace velmora
+}  // namespace velmora::test
