@@ -51,7 +51,7 @@ using samplemovie::PathRun;
 // ---- The project: the harness plays the movie ----
 
 void BM_HeadlessPlay(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames) {
-  playertest::HeadlessPlayer player;
+  player::test::HeadlessPlayer player;
   player.setAntialiasFactor(int32_t(state.range(0)));
   std::string error;
   if (!player.load(movie, &error)) {

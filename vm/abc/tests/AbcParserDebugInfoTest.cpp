@@ -12,7 +12,7 @@
 #include "vm/core/Debugger.h"
 #include "vm/core/tests/DebuggerCore.h"
 
-namespace velmora::testing {
+namespace velmora::test {
 namespace {
 
 // Four methods, the last with a body; strings 1 "Main.as", 2 "util/Text.as",
@@ -61,13 +61,13 @@ class ParserDebugInfoTest : public DebugBlockTest {
   // The same test core, made with a debugger.
   void SetUp() override {
     DebugBlockTest::SetUp();
-    toplevelRoot.reset();
+    runtime.toplevelRoot.reset();
     delete core;
     core = new DebuggerCore(gc);
     core->setConsoleStream(&console);
     core->initBuiltinPool(1);
     toplevel = core->createToplevel(nullptr);
-    toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
+    runtime.toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
   }
 
   PoolObject* parseStub(DebugBlock& block) {
@@ -182,4 +182,4 @@ TEST_F(ParserWithoutDebuggerTest, NoRecordsAreMade) {
 }
 
 }  // namespace
-}  // namespace velmora::testing
+}  // namespace velmora::test
