@@ -53,8 +53,8 @@ class AbcParser {
   // binding the block is parsed with its natives and compiled code; without
   // one only a 24-byte stub whose digest names a registered descriptor is
   // accepted.
-  static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
-                               const AotBinding* binding, uint32_t api);
+  [[nodiscard]] static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel,
+                                             Domain* domain, const AotBinding* binding, uint32_t api);
 
   // The compiled block that a movie's stub may name (the movie block's
   // descriptor, constant data of the executable). Null: none.
@@ -73,9 +73,9 @@ class AbcParser {
             const AotBinding* binding);
   ~AbcParser();
 
-  PoolObject* parse(uint32_t api);
-  static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
-                               uint32_t api);
+  [[nodiscard]] PoolObject* parse(uint32_t api);
+  [[nodiscard]] static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel,
+                                             Domain* domain, uint32_t api);
 
   // ---- sections ----
   void parseCpool(uint32_t api);
@@ -91,9 +91,9 @@ class AbcParser {
   void checkTypeNames(const std::vector<uint32_t>& typeNames);
   void parseMethodInfos();
   void parseMetadataInfos();
-  bool parseInstanceInfos();
+  [[nodiscard]] bool parseInstanceInfos();
   void parseClassInfos();
-  bool parseScriptInfos();
+  [[nodiscard]] bool parseScriptInfos();
   void parseMethodBodies();
   Traits* parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, Traits* base, Namespace* ns,
                       String* name, MethodInfo* script, const uint8_t* position, uint8_t posType,

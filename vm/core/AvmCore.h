@@ -222,7 +222,7 @@ class AvmCore : public gc::GCRoot {
   String* newConstantCString(const char* text);
   // A null operand counts as "null"; an empty left gives right itself.
   String* concatOrNull(String* left, String* right);
-  static bool stringToArrayIndex(String* string, uint32_t& index);
+  [[nodiscard]] static bool stringToArrayIndex(String* string, uint32_t& index);
 
   // ---- interning ----
   String* internLatin1(const char* bytes, int32_t length = -1);
@@ -230,7 +230,7 @@ class AvmCore : public gc::GCRoot {
   // Null when strict and the text is malformed.
   String* internUtf8(const uint8_t* bytes, int32_t length = -1, bool strict = false);
   // The interned string of the UTF-8 text, or null; never inserts.
-  String* findInternedUtf8(const uint8_t* bytes, int32_t length = -1);
+  [[nodiscard]] String* findInternedUtf8(const uint8_t* bytes, int32_t length = -1);
   String* internString(String* string);
   String* internStringAtom(Atom atom) { return internString(static_cast<String*>(atomPtr(atom))); }
   String* internAtomString(Atom atom);

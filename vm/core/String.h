@@ -121,7 +121,7 @@ class String final : public VelmoraScriptableObject {
 
   // True with the value when the text is an array index (decimal, at most
   // 4294967294, not starting with two zeros). Caches the answer.
-  bool toArrayIndex(uint32_t& index);
+  [[nodiscard]] bool toArrayIndex(uint32_t& index);
   // The integer atom of a decimal text below 2^28, or 0. Caches the answer.
   Atom toIntAtom();
   // ToNumber of the text: 0 when empty, else the decimal reading, else the
@@ -181,7 +181,7 @@ class String final : public VelmoraScriptableObject {
   static String* emptyString(gc::GC* gc);
   // The core's one-unit string for units below 128, else null.
   static String* cachedChar(gc::GC* gc, uint32_t unit);
-  bool readDecimal(uint32_t limit, uint32_t& value) const;
+  [[nodiscard]] bool readDecimal(uint32_t limit, uint32_t& value) const;
   // Caches an integer or index value (own and static kinds only).
   void cacheValue(uint32_t cachedFlag, uint32_t value);
   // Replaces the buffer by an own copy of the units (detaching).

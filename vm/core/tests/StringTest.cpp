@@ -81,7 +81,9 @@ TEST_F(StringTest, Utf8DecodingTable) {
       std::u16string units(expected->size(), u'\0');
       EXPECT_EQ(base::utf8ToUtf16(c.bytes.data(), count, nullptr, 0, strict),
                 static_cast<int32_t>(units.size()));
-      base::utf8ToUtf16(c.bytes.data(), count, units.data(), static_cast<int32_t>(units.size()), strict);
+      EXPECT_EQ(
+          base::utf8ToUtf16(c.bytes.data(), count, units.data(), static_cast<int32_t>(units.size()), strict),
+          static_cast<int32_t>(units.size()));
       EXPECT_EQ(units, *expected);
     }
     EXPECT_EQ(base::utf8ToUtf16(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), nullptr, 0, true) < 0,
