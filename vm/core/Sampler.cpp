@@ -91,7 +91,7 @@ void Sampler::initSampling() {
 
 String* Sampler::lookupFakeFrameName(const char* text) {
   if (samplePending()) takePendingSample();
-  return m_core->findInternedUtf8(reinterpret_cast<const uint8_t*>(text));
+  return m_core->findInternedUtf8(text);
 }
 
 void Sampler::startSampling() {
