@@ -26,11 +26,11 @@ uint32_t radixDigitValue(uint32_t unit);
 // "Infinity"). Strict: the whole text must be the number apart from white
 // space, and white space alone reads as +0. Loose: a number at the start,
 // the rest ignored. Returns false when there is no number.
-bool parseStringNumber(TextView text, double& value, bool strict);
+[[nodiscard]] bool parseStringNumber(TextView text, double& value, bool strict);
 // The same reading with every value computed by exact BigInteger arithmetic
 // alone: the reference that the fast paths of parseStringNumber are tested
 // against.
-bool parseStringNumberExact(TextView text, double& value, bool strict);
+[[nodiscard]] bool parseStringNumberExact(TextView text, double& value, bool strict);
 
 // Reads an integer in a radix from 2 to 36; radix 0 reads decimal, or
 // hexadecimal after "0x". NaN when there is no number (or, strict, when

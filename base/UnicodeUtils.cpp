@@ -16,7 +16,8 @@ int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t 
     const int32_t length = utf8EncodedLength(codePoint);
     if (out) {
       if (written + length > capacity) return -1;
-      utf8Encode(static_cast<int32_t>(codePoint), out + written);
+      // A code point is never negative, so the length is the one counted above.
+      (void)utf8Encode(static_cast<int32_t>(codePoint), out + written);
     }
     written += length;
     if (written > INT32_MAX) return -1;

@@ -21,7 +21,8 @@ inline bool isLowSurrogate(uint32_t unit) { return unit - 0xDC00u < 0x400u; }
 // U+10FFFF, and in strict mode a lead byte 0xF8-0xFF; outside strict mode
 // such a lead reads as a four-byte lead by its low 3 bits). Three-byte forms
 // of surrogate values are accepted.
-inline int32_t utf8DecodeSequence(const uint8_t* bytes, int32_t remaining, bool strict, uint32_t& value) {
+[[nodiscard]] inline int32_t utf8DecodeSequence(const uint8_t* bytes, int32_t remaining, bool strict,
+                                                uint32_t& value) {
   const uint32_t lead = bytes[0];
   if (lead < 0x80) {
     value = lead;
@@ -73,17 +74,18 @@ inline int32_t utf8EncodedLength(uint32_t codePoint) {
 // -1 when out is too small, when the result would exceed 2^31 - 1 bytes, or
 // when the last unit is a high surrogate (unless replaceTrailingSurrogate,
 // which writes U+FFFD for it like for any other lone surrogate).
-int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity,
-                    bool replaceTrailingSurrogate = false);
+[[nodiscard]] int32_t utf16ToUtf8(const char16_t* units, int32_t count, uint8_t* out, int32_t capacity,
+                                  bool replaceTrailingSurrogate = false);
 
 // UTF-8 to UTF-16. Returns the units written, or needed when out is null;
 // -1 when out is too small or, in strict mode, on the first invalid byte.
 // Outside strict mode an invalid byte becomes one unit of its own value.
-int32_t utf8ToUtf16(const uint8_t* bytes, int32_t count, char16_t* out, int32_t capacity, bool strict);
+[[nodiscard]] int32_t utf8ToUtf16(const uint8_t* bytes, int32_t count, char16_t* out, int32_t capacity,
+                                  bool strict);
 
 // Writes the 1 to 6 byte form of a non-negative value into out (room for 6
 // bytes) and returns its length; 0 for a negative value.
-int32_t utf8Encode(int32_t codePoint, uint8_t* out);
+[[nodiscard]] int32_t utf8Encode(int32_t codePoint, uint8_t* out);
 
 // Units before the first zero unit.
 int32_t utf16Length(const char16_t* units);
@@ -103,7 +105,7 @@ struct Utf8UnitCounts {
   bool valid = true;
   bool needs16() const { return wide != 0 || pairs != 0; }
 };
-Utf8UnitCounts countUtf8Units(const uint8_t* bytes, int32_t count, bool strict);
+[[nodiscard]] Utf8UnitCounts countUtf8Units(const uint8_t* bytes, int32_t count, bool strict);
 
 // UTF-8 to Latin-1 for a text that needs no 16-bit unit (countUtf8Units):
 // one byte a code point, a byte that starts no valid sequence taken as it

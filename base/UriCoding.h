@@ -22,10 +22,10 @@ std::u16string unescapeText(TextView text);
 
 // encodeURI (component false: the reserved characters # $ & + , / : ; = ?
 // @ are kept) and encodeURIComponent. False for a lone surrogate.
-bool encodeUriText(TextView text, bool component, std::u16string& out);
+[[nodiscard]] bool encodeUriText(TextView text, bool component, std::u16string& out);
 // decodeURI (component false: an escaped reserved character stays escaped)
 // and decodeURIComponent. False for a cut or malformed escape, a bad or
 // over-long UTF-8 form and a value above U+10FFFF.
-bool decodeUriText(TextView text, bool component, std::u16string& out);
+[[nodiscard]] bool decodeUriText(TextView text, bool component, std::u16string& out);
 
 }  // namespace base

@@ -9,7 +9,7 @@
 class BenchRasterPlayer final : public render::RasterPlayer {
  public:
   BenchRasterPlayer() {
-    gc::heapCreate(gc::HeapConfig{});
+    (void)gc::heapCreate(gc::HeapConfig{});  // a benchmark process has no heap yet
     m_alloc = &gc::heapInstance()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   }
   ~BenchRasterPlayer() { gc::heapDestroy(); }

@@ -26,7 +26,7 @@ struct Runtime {
   Runtime() {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
+    (void)gc::heapCreate(config);  // a benchmark process has no heap yet
     gc = new gc::GC(gc::heapInstance(), gc::kGCModeDisabled);
     entry.emplace();
     scope.emplace(gc);

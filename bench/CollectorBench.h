@@ -22,7 +22,7 @@ struct Collector {
   explicit Collector(int mode) {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
+    (void)gc::heapCreate(config);  // a benchmark process has no heap yet
     gc = new gc::GC(gc::heapInstance(), mode);
   }
   ~Collector() {

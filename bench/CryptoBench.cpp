@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   // non-collected allocator.
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
-  gc::heapCreate(config);
+  (void)gc::heapCreate(config);  // a benchmark process has no heap yet
   bench::RatioReporter reporter("crypto time over libcrypto time:",
                                 {{"BM_AESCBCEncrypt", "BM_LibcryptoAESCBCEncrypt"},
                                  {"BM_HMACSHA256", "BM_LibcryptoHMACSHA256"},

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
-  gc::heapCreate(config);
+  (void)gc::heapCreate(config);  // a benchmark process has no heap yet
   bench::RatioReporter reporter("fixedMalloc/fixedFree time over malloc/free time:",
                                 {{"BM_FixedMallocFree", "BM_MallocFree"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);

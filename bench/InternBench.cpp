@@ -48,7 +48,7 @@ std::vector<std::string> makeTexts(TextKind kind, size_t count) {
 
 void internAll(velmora::AvmCore* core, const std::vector<std::string>& words) {
   for (const std::string& w : words) {
-    benchmark::DoNotOptimize(core->internLatin1(w.data(), static_cast<int32_t>(w.size())));
+    benchmark::DoNotOptimize(core->internLatin1(w));
   }
 }
 

@@ -71,7 +71,8 @@ void BM_ParseStringNumber(benchmark::State& state) {
   for (auto _ : state) {
     const std::string& s = texts[i++ & 4095];
     double value = 0;
-    base::parseStringNumber(base::TextView::latin1(s.data(), static_cast<uint32_t>(s.size())), value, true);
+    benchmark::DoNotOptimize(base::parseStringNumber(
+        base::TextView::latin1(s.data(), static_cast<uint32_t>(s.size())), value, true));
     benchmark::DoNotOptimize(value);
   }
 }

@@ -20,7 +20,7 @@ struct BenchPlayer : classic::ClassicPlayerServices {
   BenchPlayer() {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
+    (void)gc::heapCreate(config);  // a benchmark process has no heap yet
     collector = new gc::GC(gc::heapInstance(), gc::kGCModeFull);
     scope = new gc::GCScope(collector);
   }

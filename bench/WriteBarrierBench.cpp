@@ -38,7 +38,7 @@ struct Collector {
   Collector() {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
+    (void)gc::heapCreate(config);  // a benchmark process has no heap yet
     gc = new gc::GC(gc::heapInstance(), gc::kGCModeIncremental);
     scope = new gc::GCScope(gc);
     holder = new (gc) Counted;

@@ -24,7 +24,7 @@ class AddressArena {
   AddressArena(const AddressArena&) = delete;
   AddressArena& operator=(const AddressArena&) = delete;
 
-  bool create(size_t bytes);
+  [[nodiscard]] bool create(size_t bytes);
   void destroy();
 
   char* base() const { return m_base; }
@@ -35,14 +35,14 @@ class AddressArena {
   }
 
   // Carves a range anywhere (lowest first fit); null when none is free.
-  char* reserve(size_t bytes);
+  [[nodiscard]] char* reserve(size_t bytes);
   // Carves exactly [at, at + bytes); false when any of it is taken.
-  bool reserveAt(char* at, size_t bytes);
+  [[nodiscard]] bool reserveAt(char* at, size_t bytes);
   // Drops the range's pages and makes it free for later reservations.
   void release(char* at, size_t bytes);
 
-  static bool commit(char* at, size_t bytes);
-  static bool decommit(char* at, size_t bytes);
+  [[nodiscard]] static bool commit(char* at, size_t bytes);
+  [[nodiscard]] static bool decommit(char* at, size_t bytes);
 
   // Test hook: the next count decommits fail as if the system refused them.
   static void failDecommitsForTesting(int count);

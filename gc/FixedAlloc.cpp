@@ -295,7 +295,7 @@ FixedAllocGroup* FixedAllocSet::claimGroup() {
     // Made outside the lock: the C allocator may ask the heap for memory.
     group = new (mallocWithRetry(sizeof(FixedAllocGroup))) FixedAllocGroup;
     group->init(heap);
-    group->tryClaim();
+    (void)group->tryClaim();  // no other thread can see the new group yet
     groupsLock.lock();
     FixedAllocGroup* last = this;
     while (FixedAllocGroup* next = last->m_next.load(std::memory_order_relaxed)) last = next;

@@ -73,7 +73,7 @@ class FixedAlloc {
   // One item of this class; kFixedZero zeroes it, kFixedMayFail allows a
   // null result. A thread that does not own this allocator's group is
   // served by its own allocator of the same class.
-  void* alloc(size_t size, int flags);
+  [[nodiscard]] void* alloc(size_t size, int flags);
   // Returns an item of this class from any thread; an emptied block goes
   // back to the heap (at once when the owning thread frees it).
   void free(void* item);
@@ -85,7 +85,7 @@ class FixedAlloc {
   }
 
   // The owning thread's side: no lock, no atomic read-modify-write.
-  void* allocLocal(int flags);
+  [[nodiscard]] void* allocLocal(int flags);
   void freeLocal(void* item);
   // Another thread's free: the item joins the remote list.
   void freeRemote(void* item);
@@ -105,7 +105,7 @@ class FixedAlloc {
   std::atomic<void*> m_remoteFree{nullptr};
 
  private:
-  FixedBlock* makeBlock(int flags);
+  [[nodiscard]] FixedBlock* makeBlock(int flags);
   void linkBlock(FixedBlock* block);
   void unlinkBlock(FixedBlock* block);
 };
@@ -117,7 +117,7 @@ struct FixedAllocGroup {
   bool ownedByCurrentThread() const {
     return m_claim.load(std::memory_order_relaxed) == currentThreadToken();
   }
-  bool tryClaim();
+  [[nodiscard]] bool tryClaim();
   // Drains the remote lists, then gives up the claim.
   void release();
   // Drains a group that no thread holds (after a remote free into it).
@@ -154,9 +154,9 @@ FixedAllocSet* fixedAllocSet();
 
 // An item of the smallest fitting class (never zeroed, never null); whole
 // pages above 2032 bytes. The heap must exist.
-void* fixedMalloc(size_t size);
+[[nodiscard]] void* fixedMalloc(size_t size);
 void fixedFree(void* pointer);
-void* fixedLargeAlloc(FixedAllocSet* set, size_t size, int flags);
+[[nodiscard]] void* fixedLargeAlloc(FixedAllocSet* set, size_t size, int flags);
 void fixedLargeFree(FixedAllocSet* set, void* pointer);
 size_t fixedLargeSize(FixedAllocSet* set, const void* pointer);
 

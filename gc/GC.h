@@ -174,7 +174,7 @@ class GC final : public OOMCallback, public HeapCollector {
   static void markFinalizable(const void* object);
 
   // The page map and the managed range.
-  bool setPageMap(const void* address, uint32_t pages, GCPageKind kind, bool mayFail = false);
+  [[nodiscard]] bool setPageMap(const void* address, uint32_t pages, GCPageKind kind, bool mayFail = false);
   void clearPageMap(const void* address, uint32_t pages);
   GCPageKind pageKind(const void* address) const { return m_pageMap.kindAt(address); }
   uintptr_t lowestManaged() const { return m_pageMap.lowest(); }

@@ -221,7 +221,7 @@ class GCAlloc final : public GCAllocBase {
   void finalizeBlock(GCBlock* block, GCBlock** emptyBlocks);
   // Tells the collector's sampler of every garbage item of the block.
   void reportGarbage(GCBlock* block);
-  GCBlock* makeBlock(bool mayFail);
+  [[nodiscard]] GCBlock* makeBlock(bool mayFail);
   void releaseBlock(GCBlock* block);
   void detachBlock(GCBlock* block);
   void pushOnQuickList(GCBlock* block, uint32_t index, void* item);

@@ -10,7 +10,7 @@ namespace gc {
 void GCBitVectorPool::init(GCHeap* heap, GCPageCount* count) {
   m_heap = heap;
   m_count = count;
-  newPage(false);
+  (void)newPage(false);  // without mayFail a failure is the out-of-memory abort
 }
 
 bool GCBitVectorPool::newPage(bool mayFail) {

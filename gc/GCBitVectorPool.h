@@ -38,7 +38,7 @@ class GCBitVectorPool {
   }
 
  private:
-  bool newPage(bool mayFail);
+  [[nodiscard]] bool newPage(bool mayFail);
 
   GCHeap* m_heap = nullptr;
   GCPageCount* m_count = nullptr;

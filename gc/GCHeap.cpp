@@ -143,8 +143,8 @@ GCHeap::GCHeap(const HeapConfig& configuration)
     list.prev = list.next = &list;
   }
   entryKeyValid = threadLocalCreate(&entryKey);
-  if (entryKeyValid) threadLocalSet(entryKey, nullptr);
-  arena.create(arenaBytesFor(config));
+  // A failed reservation leaves arena.base() null, which heapCreate checks.
+  (void)arena.create(arenaBytesFor(config));
 }
 
 GCHeap::~GCHeap() {

@@ -83,12 +83,12 @@ GCHeap* heapInstance();
 // Builds the heap in static storage and publishes it. Null when a heap
 // exists already. A failing first expansion is an out-of-memory abort (the
 // heap stays published, in its abort state, until heapDestroy).
-GCHeap* heapCreate(const HeapConfig& config);
+[[nodiscard]] GCHeap* heapCreate(const HeapConfig& config);
 // Destroys the heap under the entry lock; the result is the bytes still held
 // by the non-collected allocators.
 size_t heapDestroy();
 
-void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags);
+[[nodiscard]] void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags);
 void heapFreePages(GCHeap* heap, void* address, bool notify = true);
 void heapReleaseMemory(GCHeap* heap, uint32_t pages);
 
@@ -105,7 +105,7 @@ void heapRemoveCollector(GCHeap* heap, HeapCollector* gc);
 [[noreturn]] void abortTooLargeAllocation();
 
 // Used by the page allocator and the entry code; callers hold the heap lock.
-bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages);
+[[nodiscard]] bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages);
 void heapStatusChange(GCHeap* heap, MemoryStatus status);
 // Back to Normal once C is at most the soft limit.
 void heapReturnToNormal(GCHeap* heap);

@@ -51,14 +51,14 @@ class GCMarkStack {
 
   // False when a new page is needed and none can be had. Inline while the
   // top page has room (or entries), out of line at a page boundary.
-  bool push(const void* ptr, uintptr_t size) {
+  [[nodiscard]] bool push(const void* ptr, uintptr_t size) {
     if (m_top->count < kEntriesPerPage && m_entryLimit == 0) {
       m_top->items[m_top->count++] = {ptr, size};
       return true;
     }
     return pushSlow(ptr, size);
   }
-  bool pop(GCWorkItem& item) {
+  [[nodiscard]] bool pop(GCWorkItem& item) {
     if (m_top->count != 0) {
       // Two word loads, like the push's two word stores: an entry pushed a
       // moment ago is then forwarded from the store buffer rather than
@@ -90,8 +90,8 @@ class GCMarkStack {
   static_assert(sizeof(Page) == 4096);
   Page* newPage();
   void freePage(Page* page);
-  bool pushSlow(const void* ptr, uintptr_t size);
-  bool popSlow(GCWorkItem& item);
+  [[nodiscard]] bool pushSlow(const void* ptr, uintptr_t size);
+  [[nodiscard]] bool popSlow(GCWorkItem& item);
 
   GCHeap* m_heap = nullptr;
   Page* m_top = nullptr;

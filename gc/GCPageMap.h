@@ -52,7 +52,7 @@ class GCPageMap {
 
   // Grows the range to cover the pages; false only with mayFail when no
   // page for the map can be had (nothing changes then).
-  bool cover(const void* address, uint32_t pages, bool mayFail);
+  [[nodiscard]] bool cover(const void* address, uint32_t pages, bool mayFail);
   // Sets covered pages to a kind (kPageUnmanaged clears them).
   void set(const void* address, uint32_t pages, GCPageKind kind);
 

@@ -24,7 +24,7 @@ void GC::clearWeakRef(const void* object) {
   if (!found) return;
   auto ref = reinterpret_cast<GCWeakRef*>(*found);
   uint32_t liveBefore = m_weakRefs.live();
-  m_weakRefs.remove(key);
+  (void)m_weakRefs.remove(key);  // found above
   if (uint64_t(liveBefore - 1) * 10 < m_weakRefs.capacity()) m_weakRefs.rebuild(true);
   ref->m_object = nullptr;
   setObjectBits(object, kGCWeakRefBit, kGCLargeWeakRef, false);

@@ -4,6 +4,7 @@
 // value; the last thread to leave a heap that has aborted tears it down.
 #include "gc/HeapEntry.h"
 
+#include "base/Check.h"
 #include "gc/GCHeap.h"
 
 namespace gc {
@@ -38,7 +39,7 @@ void heapEnterScope(HeapEntryRecord* record) {
   if (record->previous || !heap || !heap->entryKeyValid) return;
   record->heap = heap;
   heap->enteredThreads.fetch_add(1);
-  threadLocalSet(heap->entryKey, record);
+  PLUMO_CHECK(threadLocalSet(heap->entryKey, record));
 }
 
 void heapLeaveScope(HeapEntryRecord* record) {
@@ -48,7 +49,7 @@ void heapLeaveScope(HeapEntryRecord* record) {
   if (heap != heapInstance()) return;  // destroyed while the thread was inside
   heapNotifyAbort(heap);
   g_entryLock.lock();
-  threadLocalSet(heap->entryKey, record->previous);
+  PLUMO_CHECK(threadLocalSet(heap->entryKey, record->previous));
   int32_t remaining = heap->enteredThreads.fetch_sub(1) - 1;
   if (heap->status.load() == MemoryStatus::Abort && remaining == 0 && heap->abortNotified) {
     heapDestroyLocked(heap);

@@ -20,7 +20,7 @@ class IterableList {
   IterableList& operator=(const IterableList&) = delete;
 
   // Appends; false when the array cannot grow.
-  bool add(void* item);
+  [[nodiscard]] bool add(void* item);
   void remove(void* item);
   uint32_t count() const { return m_count; }
   void release();
@@ -63,7 +63,7 @@ class IterableList {
 template <class T>
 class IterableListOf {
  public:
-  bool add(T* item) { return m_list.add(item); }
+  [[nodiscard]] bool add(T* item) { return m_list.add(item); }
   void remove(T* item) { m_list.remove(item); }
   uint32_t count() const { return m_list.count(); }
   void release() { m_list.release(); }

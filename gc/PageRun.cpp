@@ -753,7 +753,9 @@ bool removeBlock(GCHeap* heap, PageRun* run) {
   // the records of the earlier part stay where they are.
   if (runEnd(run) > region->commitTop) {
     PageRun* rest = splitRun(run, pagesBetween(base, region->commitTop));
-    removeBlock(heap, rest);
+    // A rest that cannot be cut out goes back to the free lists whole; the
+    // earlier part still goes, and the caller measures what was given back.
+    (void)removeBlock(heap, rest);
     run = findPageRecord(heap, base);
   }
   char* end = runEnd(run);

@@ -56,10 +56,10 @@ struct RegionRecordPage {
 // 128 pages on. Decommitted runs all live in list 29.
 int freeListIndex(uint32_t pages);
 
-bool heapExpand(GCHeap* heap, uint32_t pages);
+[[nodiscard]] bool heapExpand(GCHeap* heap, uint32_t pages);
 // Takes a run of exactly that many pages. zero comes in as "the caller wants
 // zeroed memory" and stays set only when the run may hold old data.
-PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero);
+[[nodiscard]] PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero);
 // Returns a run (numAlloc already lowered) with coalescing.
 void freeBlock(GCHeap* heap, PageRun* run);
 // The decommit policy; takes the heap lock itself.
@@ -73,14 +73,14 @@ void heapDecommitAfterSweep(GCHeap* heap);
 void removeRegion(GCHeap* heap, HeapRegion* region);
 // Cuts a taken (unlisted) run out of its region and releases it; on failure
 // the run goes back to the free lists and the result is false.
-bool removeBlock(GCHeap* heap, PageRun* run);
+[[nodiscard]] bool removeBlock(GCHeap* heap, PageRun* run);
 void heapDumpRegions(GCHeap* heap);
 // Bytes of the run that starts at the address, 0 when none does.
 size_t heapSizeOfRun(GCHeap* heap, const void* address);
 
 // The region whose [base, reserveTop) holds the address, or null.
-HeapRegion* findRegion(GCHeap* heap, const void* address);
+[[nodiscard]] HeapRegion* findRegion(GCHeap* heap, const void* address);
 // The record of the page that holds the address, or null.
-PageRun* findPageRecord(GCHeap* heap, const void* address);
+[[nodiscard]] PageRun* findPageRecord(GCHeap* heap, const void* address);
 
 }  // namespace gc

@@ -31,7 +31,7 @@ class PointerTable {
   uintptr_t* find(uintptr_t key);
   const uintptr_t* find(uintptr_t key) const { return const_cast<PointerTable*>(this)->find(key); }
   // Marks the key's slot removed (value cleared); false when absent.
-  bool remove(uintptr_t key);
+  [[nodiscard]] bool remove(uintptr_t key);
   // Rebuilds the array at a new capacity: doubled when below four times
   // the live pairs, halved when live × 10 is below it (above 16 words and
   // an array exists), else the same. Returns the new capacity, or 0 when

@@ -28,7 +28,7 @@ class SpinLock {
       } while (m_locked.load(std::memory_order_relaxed));
     }
   }
-  bool tryLock() noexcept {
+  [[nodiscard]] bool tryLock() noexcept {
     return !m_locked.load(std::memory_order_relaxed) && !m_locked.exchange(true, std::memory_order_acquire);
   }
   void unlock() noexcept { m_locked.store(false, std::memory_order_release); }
@@ -54,7 +54,7 @@ class OwnedSpinLock {
   }
   // Takes the lock unless the calling thread holds it already; true when
   // this call took it (and must release it).
-  bool lockReentrant() noexcept {
+  [[nodiscard]] bool lockReentrant() noexcept {
     if (heldByCurrentThread()) return false;
     lock();
     return true;

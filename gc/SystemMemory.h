@@ -13,7 +13,7 @@ enum SystemNewFlags : int {
   kSystemMayFail = 2,  // null on failure, without the retry
 };
 
-void* systemNew(size_t size, int flags = 0);
+[[nodiscard]] void* systemNew(size_t size, int flags = 0);
 void systemDelete(void* pointer);
 void* mallocWithRetry(size_t size);  // never null, not zeroed
 void freeIfNotNull(void* pointer);
@@ -21,7 +21,7 @@ void freeIfNotNull(void* pointer);
 // The C allocator behind systemNew and the heap's own lists; memory from it
 // is freed with free(). Tests replace it to inject failures.
 using SystemMallocFn = void* (*)(size_t size);
-void* systemMalloc(size_t size);
+[[nodiscard]] void* systemMalloc(size_t size);
 // Installs an allocator (null: malloc) and returns the previous one.
 SystemMallocFn setSystemMallocForTesting(SystemMallocFn allocator);
 

@@ -9,9 +9,13 @@ namespace gc {
 
 using ThreadLocalKey = pthread_key_t;
 
-inline bool threadLocalCreate(ThreadLocalKey* key) { return pthread_key_create(key, nullptr) == 0; }
+[[nodiscard]] inline bool threadLocalCreate(ThreadLocalKey* key) {
+  return pthread_key_create(key, nullptr) == 0;
+}
 inline void* threadLocalGet(ThreadLocalKey key) { return pthread_getspecific(key); }
-inline bool threadLocalSet(ThreadLocalKey key, void* value) { return pthread_setspecific(key, value) == 0; }
+[[nodiscard]] inline bool threadLocalSet(ThreadLocalKey key, void* value) {
+  return pthread_setspecific(key, value) == 0;
+}
 inline void threadLocalDelete(ThreadLocalKey key) { pthread_key_delete(key); }
 
 }  // namespace gc

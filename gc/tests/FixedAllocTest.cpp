@@ -89,8 +89,9 @@ TEST_F(FixedAllocTest, LargeRequestsTakeWholePages) {
 }
 
 TEST_F(FixedAllocTest, HeapDestroyReportsTheBytesStillHeld) {
-  for (int i = 0; i < 3; ++i) fixedMalloc(24);
-  fixedMalloc(5000);
+  // Held on purpose: heapDestroy reports them.
+  for (int i = 0; i < 3; ++i) (void)fixedMalloc(24);
+  (void)fixedMalloc(5000);
   EXPECT_EQ(heapDestroy(), 3u * 24u + 8192u);
   EXPECT_EQ(fixedAllocSet(), nullptr);
 }
@@ -124,7 +125,7 @@ TEST_F(FixedAllocTest, MayFailRequestsFailOverTheSoftLimit) {
 
 TEST_F(FixedAllocTest, ATooLargeRequestIsAnAbort) {
   LogCapture log;
-  EXPECT_EQ(heapEnter([] { fixedMalloc(kFixedLargeLimit); }), HeapEntryResult::Aborted);
+  EXPECT_EQ(heapEnter([] { (void)fixedMalloc(kFixedLargeLimit); }), HeapEntryResult::Aborted);
   EXPECT_NE(LogCapture::text().find("Implementation limit exceeded: attempting to allocate too-large object\n"
                                     "error: out of memory\n"),
             std::string::npos);

@@ -149,7 +149,7 @@ TEST_F(GCHeapTest, HardLimitFromTheEnvironmentEndsInTheAbort) {
 
   HeapEntryResult result = heapEnter([&] {
     for (;;) {
-      heapAllocPages(heap, 16, kHeapExpand);
+      (void)heapAllocPages(heap, 16, kHeapExpand);  // until the abort
       pagesTaken += 16;
     }
   });
@@ -171,9 +171,9 @@ TEST(HeapExitDeathTest, ConfiguredExitStatusEndsTheProcess) {
         HeapConfig config = smallConfig(32);
         config.hardLimitBlocks = 100;
         config.oomExitStatus = 128;
-        heapCreate(config);
+        ASSERT_NE(heapCreate(config), nullptr);
         heapEnter([] {
-          for (;;) heapAllocPages(heapInstance(), 16, kHeapExpand);
+          for (;;) (void)heapAllocPages(heapInstance(), 16, kHeapExpand);  // until the exit
         });
       },
       ::testing::ExitedWithCode(128), "error: out of memory");

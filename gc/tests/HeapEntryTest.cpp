@@ -19,7 +19,7 @@ class HeapEntryTest : public HeapTest {
   }
   // Allocates until the hard limit ends in the abort.
   [[noreturn]] void exhaust() {
-    for (;;) heapAllocPages(heapInstance(), 16, kHeapExpand);
+    for (;;) (void)heapAllocPages(heapInstance(), 16, kHeapExpand);
   }
 };
 

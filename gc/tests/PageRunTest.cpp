@@ -99,7 +99,7 @@ TEST_F(PageRunTest, ListsOfSixteenPagesAndMoreStaySortedOthersKeepFreeingOrder) 
   std::vector<void*> runs;
   for (uint32_t size : sizes) {
     runs.push_back(heapAllocPages(heap, size, 0));
-    heapAllocPages(heap, 1, 0);
+    (void)heapAllocPages(heap, 1, 0);  // a taken page keeps the runs apart
   }
   for (void* run : runs) heapFreePages(heap, run);
   std::vector<uint32_t> list15;

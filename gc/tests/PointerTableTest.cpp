@@ -98,7 +98,7 @@ TEST(PointerTableTest, RebuildShrinksASparseTableAndDropsRemovedPairs) {
   PointerTable table(32);
   for (uintptr_t k = 1; k <= 20; ++k) table.put(k * 8, k);
   ASSERT_EQ(table.capacity(), 64u);
-  for (uintptr_t k = 2; k <= 20; ++k) table.remove(k * 8);
+  for (uintptr_t k = 2; k <= 20; ++k) EXPECT_TRUE(table.remove(k * 8));
   EXPECT_EQ(table.rebuild(false), 32u);
   EXPECT_EQ(table.count(), 1u);
   EXPECT_EQ(table.deleted(), 0u);

@@ -73,7 +73,7 @@ TEST_F(SystemMemoryTest, AFailureDuringADispatchAbortsWithoutRetrying) {
   recorder.onCall = [](MemoryStatus, MemoryStatus now) {
     if (now != MemoryStatus::ReleaseRequest) return;
     g_failuresLeft = 1;
-    systemNew(64);
+    (void)systemNew(64);  // fails: the abort
   };
   EXPECT_EQ(heapEnter([&] { heapReleaseMemory(heap, 1); }), HeapEntryResult::Aborted);
   EXPECT_EQ(g_calls, 1);

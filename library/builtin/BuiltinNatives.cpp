@@ -44,7 +44,7 @@ namespace {
 String* orNullText(MethodEnv* env, String* s) { return s ? s : env->core()->nullString(); }
 
 String* stringOfUnits(MethodEnv* env, const std::u16string& units) {
-  return String::createUtf16(env->core(), units.data(), int32_t(units.size()));
+  return String::createUtf16(env->core(), units);
 }
 
 // A URI coder's result, or URIError 1052 naming the function.
@@ -163,7 +163,7 @@ String* numberTextOrThrow(MethodEnv* env, const NumberArgumentCheck& check, int3
   if (check.errorId == kRadixOutOfRange)
     env->toplevel()->throwRangeError1(check.errorId, atomToString(core, makeIntAtom(argument)));
   if (!check.ok()) env->toplevel()->throwRangeError(check.errorId);
-  return core->newStringFromLatin1(text.data(), int32_t(text.length()));
+  return core->newStringFromLatin1(text.view());
 }
 
 }  // namespace

@@ -180,7 +180,7 @@ void ZVGlobals::prepare() {
 void ZVGlobals::initHeap() {
   if (!createHeap || gc::heapInstance()) return;
   heapConfig.initialBlocks = 512;
-  gc::heapCreate(heapConfig);
+  (void)gc::heapCreate(heapConfig);  // null only when a heap exists, ruled out above
 }
 
 CorePlayer* ZVGlobals::createPlayer(gc::GC* collector, bool flag) {

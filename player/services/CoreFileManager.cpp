@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "gc/GCHeap.h"
 #include "gc/SystemMemory.h"
 #include "base/UnicodeUtils.h"
 #include "platform/util/CodePages.h"
@@ -36,8 +37,10 @@ char* utf16ToUtf8(const uint8_t* bytes, size_t length, bool bigEndian) {
   }
   const auto count = static_cast<int32_t>(units.size());
   const int32_t size = base::utf16ToUtf8(units.data(), count, nullptr, 0, true);
+  if (size < 0) gc::abortTooLargeAllocation();
   char* out = static_cast<char*>(gc::systemNew(static_cast<size_t>(size) + 1));
-  base::utf16ToUtf8(units.data(), count, reinterpret_cast<uint8_t*>(out), size, true);
+  (void)base::utf16ToUtf8(units.data(), count, reinterpret_cast<uint8_t*>(out), size,
+                          true);  // the bytes counted above
   out[size] = 0;
   return out;
 }

@@ -31,7 +31,7 @@ static char16_t* strictUtf8ToUtf16(const char* text) {
   const int32_t units = base::utf8ToUtf16(bytes, length, nullptr, 0, true);
   if (units < 0) return nullptr;
   auto* out = static_cast<char16_t*>(gc::systemNew((static_cast<size_t>(units) + 1) * sizeof(char16_t)));
-  base::utf8ToUtf16(bytes, length, out, units, true);
+  (void)base::utf8ToUtf16(bytes, length, out, units, true);  // the units counted above
   out[units] = 0;
   return out;
 }

@@ -53,8 +53,8 @@ class AbcParser {
   // binding the block is parsed with its natives and compiled code; without
   // one only a 24-byte stub whose digest names the core's stub descriptor
   // (AvmCore::stubDescriptor) is accepted.
-  static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
-                               const AotBinding* binding, uint32_t api);
+  [[nodiscard]] static PoolObject* decodeAbc(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel,
+                                             Domain* domain, const AotBinding* binding, uint32_t api);
 
   // Raises VerifyError id on the top level; without one, first writes
   // "VerifyError: Error #<id>" and the message to the console, since a
@@ -68,9 +68,9 @@ class AbcParser {
             const AotBinding* binding);
   ~AbcParser();
 
-  PoolObject* parse(uint32_t api);
-  static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
-                               uint32_t api);
+  [[nodiscard]] PoolObject* parse(uint32_t api);
+  [[nodiscard]] static PoolObject* parseStub(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel,
+                                             Domain* domain, uint32_t api);
   // After a stub's block is parsed, while the core has a debugger: the debug
   // records of the descriptor's debug-information table, if it has one,
   // appended to the debugger's files. Returns the pool.
@@ -90,9 +90,9 @@ class AbcParser {
   void checkTypeNames(const std::vector<uint32_t>& typeNames);
   void parseMethodInfos();
   void parseMetadataInfos();
-  bool parseInstanceInfos();
+  [[nodiscard]] bool parseInstanceInfos();
   void parseClassInfos();
-  bool parseScriptInfos();
+  [[nodiscard]] bool parseScriptInfos();
   void parseMethodBodies();
   Traits* parseTraits(uint32_t sizeofInstance, uint32_t offsetofSlots, Traits* base, Namespace* ns,
                       String* name, MethodInfo* script, const uint8_t* position, uint8_t posType,

@@ -117,11 +117,11 @@ String* PoolObject::getString(uint32_t index) {
   if (String* decoded = StringRef::string(word)) return decoded;
   const uint8_t* p = at(StringRef::position(word));
   const uint32_t byteLength = readU30(p);
-  const auto length = int32_t(byteLength);
-  String* text = newStringFromUtf8(core, p, length, kWidthAuto, true, true);
+  const std::string_view bytes = utf8View(p, byteLength);
+  String* text = newStringFromUtf8(core, bytes, kWidthAuto, true, true);
   // Malformed text is not refused here (that is the parser's check): it is
   // decoded leniently rather than handed out as null.
-  if (!text) text = newStringFromUtf8(core, p, length, kWidthAuto, true, false);
+  if (!text) text = newStringFromUtf8(core, bytes, kWidthAuto, true, false);
   String* interned = core->internString(text);
   makeSticky(interned);
   constantStrings->table[index] = StringRef::fromString(interned);

@@ -94,7 +94,7 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   const uint8_t* multinamePosition(uint32_t index) const;
   // With a toplevel: #1032 for index 0 or out of range; #1033 for a non-QName
   // in a block that is not builtin. Without: false for the non-QName.
-  bool resolveQNameAt(uint32_t index, Multiname& name, Toplevel* toplevel);
+  [[nodiscard]] bool resolveQNameAt(uint32_t index, Multiname& name, Toplevel* toplevel);
 
   // ---- defaults ----
   Atom getLegalDefaultValue(Toplevel* toplevel, uint32_t index, uint8_t kind, Traits* type);
@@ -106,7 +106,7 @@ class PoolObject : public gc::GCFinalizedTracedObject {
   Traits* resolveParameterizedType(Toplevel* toplevel, Traits* base, Traits* parameter);
   // The pool's own class table (classes the domain does not define).
   void addNamedClass(String* name, Namespace* ns, Traits* traits);
-  Traits* getNamedClass(const Multiname& name) const;
+  [[nodiscard]] Traits* getNamedClass(const Multiname& name) const;
 
   // ---- metadata and method names ----
   bool hasMetadataNamed(const uint8_t* position, String* name);

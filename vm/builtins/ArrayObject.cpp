@@ -444,7 +444,7 @@ uint64_t ArrayObject::byteSize() const {
 String* ArrayObject::formatDebugName(AvmCore* c) {
   char text[32];
   const int n = std::snprintf(text, sizeof text, "[]@%llx", static_cast<unsigned long long>(asAtom()));
-  return c->newStringFromLatin1(text, n);
+  return c->newStringFromLatin1({text, size_t(n)});
 }
 
 }  // namespace velmora

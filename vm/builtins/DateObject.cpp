@@ -38,8 +38,8 @@ String* DateObject::toText(int32_t kind) { return dateTextString(core(), m_value
 String* DateObject::formatDebugName(AvmCore* c) {
   char address[24];
   std::snprintf(address, sizeof address, ">@%llx", static_cast<unsigned long long>(asAtom()));
-  String* text = c->concatOrNull(c->newStringFromLatin1("<", 1), toText(kDateTextFull));
-  return c->concatOrNull(text, c->newStringFromLatin1(address, -1));
+  String* text = c->concatOrNull(c->newStringFromLatin1("<"), toText(kDateTextFull));
+  return c->concatOrNull(text, c->newStringFromLatin1(address));
 }
 
 double dateFieldSet(DateObject* date, int32_t code, const Atom* argv, uint32_t argc) {
@@ -66,7 +66,7 @@ String* dateTextString(AvmCore* core, double t, int32_t kind) {
   char16_t buffer[kDateTextCapacity];
   int32_t length = 0;
   formatDateText(t, kind, buffer, length);
-  return String::createUtf16(core, buffer, length);
+  return String::createUtf16(core, {buffer, size_t(length)});
 }
 
 }  // namespace velmora

@@ -39,8 +39,8 @@ int32_t formatDateText(double t, int32_t kind, char16_t (&buffer)[kDateTextCapac
 // 0 to 12, "UTC" sets the zone offset to 0, a weekday name and "GMT" are
 // accepted as they are. Exact case; false for anything else, the state
 // then unchanged.
-bool matchDateToken(const StringCharReader& reader, int32_t start, int32_t length, int32_t& hour,
-                    int32_t& month, double& offset);
+[[nodiscard]] bool matchDateToken(const StringCharReader& reader, int32_t start, int32_t length,
+                                  int32_t& hour, int32_t& month, double& offset);
 
 // The time value a date text names, or NaN when the text is not one (8-bit
 // or 16-bit text alike). Not clipped.

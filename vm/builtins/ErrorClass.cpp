@@ -69,7 +69,7 @@ PLUMO_NATIVE_ERROR_CLASSES(PLUMO_DEFINE_NATIVE_ERROR)
 String* ErrorObject::getStackTrace() {
   AvmCore* c = core();
   if (!c->debugger()) return nullptr;
-  String* text = c->concatOrNull(atomToString(c, asAtom()), c->newStringFromLatin1("\n", 1));
+  String* text = c->concatOrNull(atomToString(c, asAtom()), c->newStringFromLatin1("\n"));
   if (!m_stackTrace) return text;
   return c->concatOrNull(text, stackTraceFormat(m_stackTrace, c));
 }

@@ -71,7 +71,7 @@ void ObjectClass::setPropertyIsEnumerable(AvmCore* core, Toplevel* toplevel, Ato
   const Multiname publicName(core->callerPublicNamespace(), name);
   ClassClosure* objectClass = Toplevel::objectClassOf(toplevel);
   String* typeName =
-      objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$", -1);
+      objectClass ? core->formatTraitsName(objectClass->traits()) : core->newStringFromLatin1("Object$");
   throwVmError(core, toplevel, ErrorClass::kReferenceError, kCannotCreateProperty, publicName.format(core),
                typeName);
 }
@@ -89,8 +89,8 @@ bool ObjectClass::isPrototypeOf(AvmCore* core, Toplevel* toplevel, Atom o, Atom 
 String* ObjectClass::toString(AvmCore* core, Toplevel* toplevel, Atom o) {
   if (atomIsObject(o)) return objectOf(o)->toString();
   Traits* type = traitsOfAtom(core, toplevel, o);
-  String* text = core->concatOrNull(core->newStringFromLatin1("[object ", 8), type ? type->name() : nullptr);
-  return core->concatOrNull(text, core->newStringFromLatin1("]", 1));
+  String* text = core->concatOrNull(core->newStringFromLatin1("[object "), type ? type->name() : nullptr);
+  return core->concatOrNull(text, core->newStringFromLatin1("]"));
 }
 
 }  // namespace velmora

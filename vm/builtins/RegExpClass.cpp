@@ -24,7 +24,7 @@ RegExpClass::RegExpClass(VTable* cvtable) : ClassClosure(cvtable) {
   ScriptObject* objectPrototype = objectClass ? objectClass->prototypePtr() : nullptr;
   VTable* ivtable = instanceVTable();
   setPrototype(ScriptObject::createSized<RegExpObject>(ivtable, ivtable, objectPrototype,
-                                                       c->newStringFromLatin1("(?:)", 4), c->emptyString())
+                                                       c->newStringFromLatin1("(?:)"), c->emptyString())
                    ->asAtom());
 }
 

@@ -171,7 +171,7 @@ class RegExpMatcher {
     const int rc = pcre2_substring_get_bynumber(m_data, uint32_t(pair), &text, &size);
     finishPcreCall(m_memory);
     if (rc != 0) return nullptr;
-    String* s = core()->newStringFromUtf8WithLength(text, int32_t(size));
+    String* s = core()->newStringFromUtf8WithLength(utf8View(text, size));
     pcre2_substring_free(text);
     return s;
   }
@@ -201,7 +201,7 @@ class RegExpMatcher {
   Atom positionAtom(int32_t byteOffset) { return core()->intToAtom(toChars(byteOffset)); }
 
   String* text(int32_t from, int32_t to) {
-    return core()->newStringFromUtf8WithLength(m_bytes + from, std::max(0, to - from));
+    return core()->newStringFromUtf8WithLength(utf8View(m_bytes + from, size_t(std::max(0, to - from))));
   }
 
   // The match array of a match found at startByte, or null (start and
@@ -258,7 +258,7 @@ Atom RegExpMatcher::execAt(int32_t startByte, int32_t& matchStart, int32_t& matc
 RegExpObject::RegExpObject(VTable* ivtable, ScriptObject* prototype, String* source, String* flags)
     : ScriptObject(ivtable, prototype) {
   gc::writeBarrierRCInit(&m_source, source);
-  m_hasNamedGroups = source->indexOfLatin1("(?P<", 4, 0, source->length()) >= 0;
+  m_hasNamedGroups = source->indexOfLatin1("(?P<", 0, source->length()) >= 0;
   int32_t from = 0;
   if (!flags) {
     // The flags follow the second '/' that no backslash escapes.
@@ -446,7 +446,7 @@ String* RegExpObject::replace(String* subject, String* replacement, Atom functio
     out.append(bytes + pos, size_t(std::max(0, m.start() - pos)));
     if (!replacement) {
       if (!atomIsObject(function)) {
-        toplevel()->throwTypeError(kNotAFunction, c->newStringFromLatin1("value", 5));
+        toplevel()->throwTypeError(kNotAFunction, c->newStringFromLatin1("value"));
       }
       // Receiver, match, groups up to the last that took part, position, subject.
       Atom args[RegExpMatcher::kPairs + 3];
@@ -478,7 +478,7 @@ String* RegExpObject::replace(String* subject, String* replacement, Atom functio
     }
   }
   if (pos < m.length()) out.append(bytes + pos, size_t(m.length() - pos));
-  return c->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(out.data()), int32_t(out.size()));
+  return c->newStringFromUtf8WithLength(out);
 }
 
 ArrayObject* RegExpObject::split(String* subject, uint32_t limit) {

@@ -87,7 +87,7 @@ String* StringClass::charAtIndex(AvmCore* core, String* self, int32_t index) {
   const uint32_t unit = self->unitAt(index);
   if (String* cached = core->cachedChar(unit)) return cached;
   const char16_t wide = char16_t(unit);
-  return String::createUtf16(core, &wide, 1);
+  return String::createUtf16(core, {&wide, 1});
 }
 
 String* StringClass::charAt(MethodEnv* env, String* self, double index) {

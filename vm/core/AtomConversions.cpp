@@ -70,7 +70,7 @@ Atom AvmCore::doubleToAtom(double value) {
 String* AvmCore::intToString(int32_t value) {
   char digits[12];
   char* first = formatDecimal(value, digits + sizeof digits);
-  return newConstantString(this, first, static_cast<int32_t>(digits + sizeof digits - first));
+  return newConstantString(this, {first, size_t(digits + sizeof digits - first)});
 }
 
 // ---- conversions ----
@@ -95,7 +95,7 @@ String* atomToString(AvmCore* core, Atom atom) {
       default: {
         base::NumberText text;
         base::doubleToString(atomDoubleValue(atom), base::DTOSTR_SHORTEST, 15, text);
-        return newConstantString(core, text.data(), static_cast<int32_t>(text.length()));
+        return newConstantString(core, text.view());
       }
     }
   }

@@ -103,20 +103,20 @@ inline Atom atomHashtableGet(const AtomHashtable& table, Atom key) {
 void atomHashtableAdd(AtomHashtable& table, Atom key, Atom value);
 // Grows while 5 x (count + 1) >= 2 x capacity, then inserts; false (and
 // nothing stored) when the table would exceed the limit.
-bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value);
+[[nodiscard]] bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value);
 // The removed value (its count released), or undefined.
 Atom atomHashtableRemove(AtomHashtable& table, Atom key);
 // Present, and with hasDontEnum also not marked.
 bool atomHashtableContains(const AtomHashtable& table, Atom key);
 // Rehashes: the same size when hasDeleted is set, else twice the capacity
 // (2 atoms from none). False when that exceeds 2^27 atoms.
-bool atomHashtableGrow(AtomHashtable& table);
+[[nodiscard]] bool atomHashtableGrow(AtomHashtable& table);
 // True when adding one more pair calls for growth (80 % of the pairs).
 inline bool atomHashtableGrowthDue(const AtomHashtable& table) {
   return 5 * (uint64_t(table.count()) + 1) >= 2 * uint64_t(table.capacityWords());
 }
 // Grows until growth is no longer due; false at the limit.
-bool atomHashtableMakeRoom(AtomHashtable& table);
+[[nodiscard]] bool atomHashtableMakeRoom(AtomHashtable& table);
 
 // Pair number i (1-based) as stored (a key keeps its mark); 0 and
 // undefined outside the array.

@@ -189,20 +189,20 @@ AvmCore::~AvmCore() {
 
 void AvmCore::makeConstantStrings() {
   for (CoreString id : kFirstGroup) {
-    setCounted(m_constants[id], internStaticText(kConstantTexts[id], checkedStrlen(kConstantTexts[id])));
+    setCounted(m_constants[id], internStaticText(kConstantTexts[id]));
   }
   m_nanAtom = allocDouble(undefinedNaN());
   for (CoreString id : kSecondGroup) {
-    setCounted(m_constants[id], internStaticText(kConstantTexts[id], checkedStrlen(kConstantTexts[id])));
+    setCounted(m_constants[id], internStaticText(kConstantTexts[id]));
   }
   setCounted(m_constants[kAnonymousString],
-             newConstantString(this, kConstantTexts[kAnonymousString], -1, kWidth8, true));
+             newConstantString(this, kConstantTexts[kAnonymousString], kWidth8, true));
   for (uint32_t unit = 0; unit < 128; ++unit)
-    setCounted(m_cachedChars[unit], internStaticText(&kAsciiUnits[unit], 1));
+    setCounted(m_cachedChars[unit], internStaticText({&kAsciiUnits[unit], 1}));
   setCounted(m_booleanStrings[0], m_constants[kFalseString]);
   setCounted(m_booleanStrings[1], m_constants[kTrueString]);
   // Last: until it exists, creating an empty text makes a string of its own.
-  setCounted(m_constants[kEmptyStringId], internStaticText("", 0));
+  setCounted(m_constants[kEmptyStringId], internStaticText(""));
 }
 
 void AvmCore::releaseConstantStrings() {
@@ -340,38 +340,34 @@ void AvmCore::regExpStackCheck() {
 
 // ---- strings ----
 
-String* AvmCore::newStringFromUtf8WithLength(const uint8_t* bytes, int32_t count, bool strict) {
-  return newStringFromUtf8(this, bytes, count, kWidthAuto, false, strict);
+String* AvmCore::newStringFromUtf8WithLength(std::string_view text, bool strict) {
+  return newStringFromUtf8(this, text, kWidthAuto, false, strict);
 }
 
 String* AvmCore::newStringFromUtf8Z(const char* text) {
   if (!text) return emptyString();
-  return newStringFromUtf8(this, reinterpret_cast<const uint8_t*>(text));
+  return newStringFromUtf8(this, text);
 }
 
-String* AvmCore::newStringFromUtf16(const char16_t* units, int32_t count, bool strict) {
-  return String::createUtf16(this, units, count, kWidthAuto, false, strict);
+String* AvmCore::newStringFromUtf16(std::u16string_view units, bool strict) {
+  return String::createUtf16(this, units, kWidthAuto, false, strict);
 }
 
-String* AvmCore::newStringFromUtf16WithByteOrder(bool nativeOrder, const char16_t* units, int32_t count,
-                                                 bool strict) {
-  if (!units || count == 0) return emptyString();
-  if (count < 0) count = base::utf16Length(units);
-  if (nativeOrder) return newStringFromUtf16(units, count, strict);
+String* AvmCore::newStringFromUtf16WithByteOrder(bool nativeOrder, std::u16string_view units, bool strict) {
+  if (units.empty()) return emptyString();
+  if (nativeOrder) return newStringFromUtf16(units, strict);
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
-  ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(count));
-  for (int32_t i = 0; i < count; ++i) {
+  ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
     scratch.units()[i] = static_cast<char16_t>((units[i] >> 8) | (units[i] << 8));
   }
-  return newStringFromUtf16(scratch.units(), count, strict);
+  return newStringFromUtf16({scratch.units(), units.size()}, strict);
 }
 
-String* AvmCore::newStringFromLatin1(const char* bytes, int32_t length) {
-  return newConstantString(this, bytes, length);
-}
+String* AvmCore::newStringFromLatin1(std::string_view text) { return newConstantString(this, text); }
 
 String* AvmCore::newConstantCString(const char* text) {
-  return newConstantString(this, text, -1, kWidth8, true);
+  return newConstantString(this, text ? text : "", kWidth8, true);
 }
 
 String* AvmCore::concatOrNull(String* left, String* right) {
@@ -401,23 +397,19 @@ String* AvmCore::internWith(Search search, Create create) {
   return string;
 }
 
-String* AvmCore::internStaticText(const char* text, int32_t length) {
-  return internWith([&] { return m_strings.findSlotLatin1(text, length); },
-                    [&] { return newConstantString(this, text, length, kWidth8, true); });
+String* AvmCore::internStaticText(std::string_view text) {
+  return internWith([&] { return m_strings.findSlotLatin1(text); },
+                    [&] { return newConstantString(this, text, kWidth8, true); });
 }
 
-String* AvmCore::internLatin1(const char* bytes, int32_t length) {
-  if (!bytes) bytes = "", length = 0;
-  if (length < 0) length = checkedStrlen(bytes);
-  return internWith([&] { return m_strings.findSlotLatin1(bytes, length); },
-                    [&] { return newConstantString(this, bytes, length); });
+String* AvmCore::internLatin1(std::string_view text) {
+  return internWith([&] { return m_strings.findSlotLatin1(text); },
+                    [&] { return newConstantString(this, text); });
 }
 
-String* AvmCore::internUtf16(const char16_t* units, int32_t count) {
-  if (!units) count = 0;
-  else if (count < 0) count = base::utf16Length(units);
-  return internWith([&] { return m_strings.findSlotUtf16(units, count); },
-                    [&] { return String::createUtf16(this, units, count); });
+String* AvmCore::internUtf16(std::u16string_view units) {
+  return internWith([&] { return m_strings.findSlotUtf16(units); },
+                    [&] { return String::createUtf16(this, units); });
 }
 
 String* AvmCore::internString(String* string) {
@@ -429,19 +421,19 @@ String* AvmCore::internString(String* string) {
                     });
 }
 
-String* AvmCore::internUtf8(const uint8_t* bytes, int32_t length, bool strict) {
-  String* string = newStringFromUtf8(this, bytes, length, kWidthAuto, false, strict);
+String* AvmCore::internUtf8(std::string_view text, bool strict) {
+  String* string = newStringFromUtf8(this, text, kWidthAuto, false, strict);
   return string ? internString(string) : nullptr;
 }
 
-String* AvmCore::findInternedUtf8(const uint8_t* bytes, int32_t length) {
-  if (!bytes) bytes = reinterpret_cast<const uint8_t*>(""), length = 0;
-  if (length < 0) length = checkedStrlen(reinterpret_cast<const char*>(bytes));
+String* AvmCore::findInternedUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data() ? text.data() : "");
+  const int32_t length = checkedLength(text.size());
   // Every byte gives at most one unit; a byte taken as Latin-1 gives one too.
   char16_t stackBuffer[kNativeScratchBytes / sizeof(char16_t)];
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
   const int32_t units = base::utf8ToUtf16(bytes, length, scratch.units(), length, false);
-  return m_strings.entry(m_strings.findSlotUtf16(scratch.units(), units).slot);
+  return m_strings.entry(m_strings.findSlotUtf16({scratch.units(), size_t(units)}).slot);
 }
 
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }
@@ -453,12 +445,10 @@ String* AvmCore::internUintString(uint32_t value) { return internDecimal(value);
 String* AvmCore::internDecimal(int64_t value) {
   char digits[12];
   char* first = formatDecimal(value, digits + sizeof digits);
-  return internLatin1(first, static_cast<int32_t>(digits + sizeof digits - first));
+  return internLatin1({first, size_t(digits + sizeof digits - first)});
 }
 
-String* AvmCore::internConstantCString(const char* text) {
-  return internStaticText(text, checkedStrlen(text));
-}
+String* AvmCore::internConstantCString(const char* text) { return internStaticText(text); }
 
 String* AvmCore::internWithoutVersionMarker(String* string) {
   const int32_t length = string->length();

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gc/GC.h"
@@ -208,29 +209,29 @@ class AvmCore : public gc::GCRoot {
   String* formatTraitsName(Traits* traits);
 
   // ---- string creation ----
-  // count -1: up to the NUL. Null when strict and the text is malformed.
-  String* newStringFromUtf8WithLength(const uint8_t* bytes, int32_t count, bool strict = false);
+  // Null when strict and the text is malformed.
+  [[nodiscard]] String* newStringFromUtf8WithLength(std::string_view text, bool strict = false);
   // Null text: the empty string.
   String* newStringFromUtf8Z(const char* text);
-  String* newStringFromUtf16(const char16_t* units, int32_t count, bool strict = false);
-  // Units in native order when the flag is set, else byte-swapped first;
-  // count -1: up to the first zero unit; null or count 0: the empty string.
-  String* newStringFromUtf16WithByteOrder(bool nativeOrder, const char16_t* units, int32_t count,
-                                          bool strict = false);
-  String* newStringFromLatin1(const char* bytes, int32_t length);
+  [[nodiscard]] String* newStringFromUtf16(std::u16string_view units, bool strict = false);
+  // Units in native order when the flag is set, else byte-swapped first; no
+  // units: the empty string.
+  [[nodiscard]] String* newStringFromUtf16WithByteOrder(bool nativeOrder, std::u16string_view units,
+                                                        bool strict = false);
+  String* newStringFromLatin1(std::string_view text);
   // A static string over the caller's text, which must outlive it.
   String* newConstantCString(const char* text);
   // A null operand counts as "null"; an empty left gives right itself.
   String* concatOrNull(String* left, String* right);
-  static bool stringToArrayIndex(String* string, uint32_t& index);
+  [[nodiscard]] static bool stringToArrayIndex(String* string, uint32_t& index);
 
   // ---- interning ----
-  String* internLatin1(const char* bytes, int32_t length = -1);
-  String* internUtf16(const char16_t* units, int32_t count = -1);
+  String* internLatin1(std::string_view text);
+  String* internUtf16(std::u16string_view units);
   // Null when strict and the text is malformed.
-  String* internUtf8(const uint8_t* bytes, int32_t length = -1, bool strict = false);
+  [[nodiscard]] String* internUtf8(std::string_view text, bool strict = false);
   // The interned string of the UTF-8 text, or null; never inserts.
-  String* findInternedUtf8(const uint8_t* bytes, int32_t length = -1);
+  [[nodiscard]] String* findInternedUtf8(std::string_view text);
   String* internString(String* string);
   String* internStringAtom(Atom atom) { return internString(static_cast<String*>(atomPtr(atom))); }
   String* internAtomString(Atom atom);
@@ -413,7 +414,7 @@ class AvmCore : public gc::GCRoot {
   void makeConstantStrings();
   void releaseConstantStrings();
   // Interns a static string over text that lives as long as the core.
-  String* internStaticText(const char* text, int32_t length);
+  String* internStaticText(std::string_view text);
   String* internDecimal(int64_t value);
   // Interns the string made by create when the table lacks the text found
   // by search (a slot search that also rebuilds).

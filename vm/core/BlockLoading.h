@@ -34,8 +34,8 @@ class Traits;
 struct AotBinding;
 
 // Parses the block into a pool of the domain.
-PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
-                             const AotBinding* binding, uint32_t api);
+[[nodiscard]] PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel,
+                                           Domain* domain, const AotBinding* binding, uint32_t api);
 
 // Publishes every binding of the script traits under env: names whose
 // namespace has no prefix in the block's private table, the others in the

@@ -98,16 +98,16 @@ Atom ClassClosure::construct(int32_t argc, Atom* argv) {
 String* ClassClosure::toString() {
   AvmCore* c = core();
   const VTable* ivtable = instanceVTable();
-  String* name = ivtable && ivtable->traits->name() ? ivtable->traits->name() : c->newStringFromLatin1("", 0);
-  String* text = c->concatOrNull(c->newStringFromLatin1("[class ", -1), name);
-  return c->concatOrNull(text, c->newStringFromLatin1("]", 1));
+  String* name = ivtable && ivtable->traits->name() ? ivtable->traits->name() : c->newStringFromLatin1("");
+  String* text = c->concatOrNull(c->newStringFromLatin1("[class "), name);
+  return c->concatOrNull(text, c->newStringFromLatin1("]"));
 }
 
 String* ClassClosure::formatDebugName(AvmCore* c) {
   if (traits()->name()) return traits()->formatName(c);
   char text[32];
   std::snprintf(text, sizeof text, "CC{}@%llx", static_cast<unsigned long long>(asAtom()));
-  return c->newStringFromLatin1(text, -1);
+  return c->newStringFromLatin1(text);
 }
 
 Atom ClassClass::construct(int32_t, Atom*) {

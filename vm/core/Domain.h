@@ -21,11 +21,11 @@ class Domain : public gc::GCFinalizedTracedObject {
 
   // With recursive, the ancestors are searched first (outermost first),
   // then this domain's own types.
-  Traits* getNamedTraits(String* name, Namespace* ns, bool recursive) const;
+  [[nodiscard]] Traits* getNamedTraits(String* name, Namespace* ns, bool recursive) const;
   // The script defining the name: outermost ancestor first, this domain
   // last; null when none, NamedDefinitionTable::kAmbiguous when a namespace
   // set matches several.
-  MethodInfo* getNamedScript(const Multiname& name) const;
+  [[nodiscard]] MethodInfo* getNamedScript(const Multiname& name) const;
   MethodInfo* getNamedScript(String* name, Namespace* ns) const {
     return getNamedScript(Multiname(ns, name));
   }

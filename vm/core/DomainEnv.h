@@ -56,7 +56,7 @@ class DomainEnv : public gc::GCFinalizedTracedObject, public GlobalMemorySubscri
 
   // The script environment defining the name: outermost ancestor first;
   // null when none, kAmbiguous when a namespace set matches several.
-  ScriptMethodEnv* findDefinition(const Multiname& name) const;
+  [[nodiscard]] ScriptMethodEnv* findDefinition(const Multiname& name) const;
   // Its own top level, else the nearest ancestor's; null when none.
   Toplevel* findToplevel() const;
 

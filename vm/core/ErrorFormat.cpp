@@ -43,7 +43,7 @@ String* formatErrorMessageWithArgs(AvmCore* core, int32_t id, const String* arg1
   Utf8StringCopy format(messageTemplate);
   StringPrintWriter out(core);
   out.formatMessage(format.c_str(), arg1, arg2, arg3);
-  return core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(out.c_str()), out.length());
+  return core->newStringFromUtf8WithLength(out.view());
 }
 
 String* AvmCore::formatAtom(Atom atom) {

@@ -47,8 +47,7 @@ String* findErrorText(AvmCore* core, int32_t id, const ErrorIndexEntry* index, c
                       uint32_t count) {
   const int32_t at = findErrorIndex(id, index, count);
   if (at < 0) return nullptr;
-  const auto* text = reinterpret_cast<const uint8_t*>(bank[index[at].textIndex]);
-  return core->newStringFromUtf8WithLength(text, -1);
+  return core->newStringFromUtf8WithLength(bank[index[at].textIndex]);
 }
 
 }  // namespace velmora

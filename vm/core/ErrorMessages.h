@@ -54,11 +54,11 @@ extern const ErrorIndexEntry kVmErrorIndex[kVmErrorCount + 1];
 extern const char* const kVmErrorTexts[kVmMessageLanguageCount * kVmErrorCount];
 
 // The position of id among the count sorted pairs, or -1.
-int32_t findErrorIndex(int32_t id, const ErrorIndexEntry* index, uint32_t count);
+[[nodiscard]] int32_t findErrorIndex(int32_t id, const ErrorIndexEntry* index, uint32_t count);
 
 // The text of id as a new String decoded from the UTF-8 of bank (the count
 // texts of one language), or null when the id is absent.
-String* findErrorText(AvmCore* core, int32_t id, const ErrorIndexEntry* index, const char* const* bank,
-                      uint32_t count);
+[[nodiscard]] String* findErrorText(AvmCore* core, int32_t id, const ErrorIndexEntry* index,
+                                    const char* const* bank, uint32_t count);
 
 }  // namespace velmora

@@ -62,7 +62,7 @@ String* FunctionObject::methodCallName(MethodEnv* env) {
   MethodInfo* method = env->method();
   if (!method) return c->emptyString();
   String* name = method->getMethodName();
-  return name ? c->concatOrNull(name, c->newStringFromLatin1("()", 2)) : c->newStringFromLatin1("?()", 3);
+  return name ? c->concatOrNull(name, c->newStringFromLatin1("()")) : c->newStringFromLatin1("?()");
 }
 
 Atom FunctionObject::coerceReceiver(Atom receiver) {
@@ -98,7 +98,7 @@ Atom FunctionObject::construct(int32_t argc, Atom* argv) {
 String* FunctionObject::toString() {
   AvmCore* c = core();
   const std::string text = "[object Function-" + std::to_string(m_callEnv->method()->methodId()) + "]";
-  return c->newStringFromLatin1(text.data(), int32_t(text.size()));
+  return c->newStringFromLatin1(text);
 }
 
 CodeContext* FunctionObject::functionCodeContext() const {

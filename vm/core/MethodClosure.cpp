@@ -33,13 +33,13 @@ Atom MethodClosure::construct(int32_t, Atom*) {
 Atom MethodClosure::coerceReceiver(Atom) { return m_receiver; }
 
 String* MethodClosure::formatDebugName(AvmCore* c) {
-  String* text = c->concatOrNull(c->newStringFromLatin1("MC{", 3), c->formatAtom(m_receiver));
-  text = c->concatOrNull(text, c->newStringFromLatin1(" ", 1));
+  String* text = c->concatOrNull(c->newStringFromLatin1("MC{"), c->formatAtom(m_receiver));
+  text = c->concatOrNull(text, c->newStringFromLatin1(" "));
   text = c->concatOrNull(text, methodCallName(m_callEnv));
   char address[32];
   std::snprintf(address, sizeof address, "}@%llx",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this) | 1));
-  return c->concatOrNull(text, c->newStringFromLatin1(address, -1));
+  return c->concatOrNull(text, c->newStringFromLatin1(address));
 }
 
 MethodClosure* getBoundMethodClosure(ClassClosure* closureClass, MethodEnv* env, Atom receiver) {

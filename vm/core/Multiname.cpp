@@ -32,9 +32,7 @@ class NameText {
     if (ns && ns->isPublic() && ns->uri() && ns->uri()->length() == 0) return add("public");
     return add(ns ? ns->uri() : nullptr);
   }
-  String* make() const {
-    return String::createUtf16(m_core, m_units.data(), static_cast<int32_t>(m_units.size()));
-  }
+  String* make() const { return String::createUtf16(m_core, m_units); }
 
  private:
   AvmCore* m_core;

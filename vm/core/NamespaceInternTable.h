@@ -35,7 +35,7 @@ class NamespaceInternTable {
   // The entry with this URI word and mask, else the given namespace entered.
   Namespace* intern(Namespace* ns);
   // The public entry of the URI with exactly this mask, or null; no growth.
-  Namespace* findVersioned(const String* uri, uint32_t apiMask) const;
+  [[nodiscard]] Namespace* findVersioned(const String* uri, uint32_t apiMask) const;
   // Before the sweep: entries that marking did not reach are released, and
   // the table is rebuilt at its size when any was.
   void purgeUnmarked();

@@ -31,7 +31,7 @@ PrintWriter& PrintWriter::writeChar(char byte) {
 }
 
 PrintWriter& PrintWriter::writeCString(const char* text) {
-  write(text, checkedStrlen(text));
+  write(text, checkedLength(std::strlen(text)));
   return *this;
 }
 

@@ -91,7 +91,7 @@ void Sampler::initSampling() {
 
 String* Sampler::lookupFakeFrameName(const char* text) {
   if (samplePending()) takePendingSample();
-  return m_core->findInternedUtf8(reinterpret_cast<const uint8_t*>(text));
+  return m_core->findInternedUtf8(text);
 }
 
 void Sampler::startSampling() {
@@ -254,9 +254,9 @@ void Sampler::recordDeallocation(const void* object, size_t size) {
   }
   if (const uintptr_t* where = m_liveSamples.find(key)) {
     *reinterpret_cast<uintptr_t*>(*where) = 0;
-    m_liveSamples.remove(key);
+    (void)m_liveSamples.remove(key);  // found above
   }
-  if (id) m_objectIds.remove(key);
+  if (id) (void)m_objectIds.remove(key);  // id was found under the key
 }
 
 void Sampler::beforeSweep() {

@@ -51,7 +51,7 @@ Atom* findPair(const AtomHashtable& table, Atom key) {
 String* withAddress(AvmCore* core, String* prefix, Atom atom) {
   char text[24];
   std::snprintf(text, sizeof text, "@%llx", static_cast<unsigned long long>(atom));
-  return core->concatOrNull(prefix, core->newStringFromLatin1(text, -1));
+  return core->concatOrNull(prefix, core->newStringFromLatin1(text));
 }
 
 // A Multiname whose dynamic property is keyed by its name: not an
@@ -414,13 +414,13 @@ ScriptObject* ScriptObject::createInstance(VTable* ivtable, ScriptObject* protot
 
 String* ScriptObject::toString() {
   AvmCore* c = core();
-  String* open = c->newStringFromLatin1("[object ", 8);
-  return c->concatOrNull(c->concatOrNull(open, traits()->name()), c->newStringFromLatin1("]", 1));
+  String* open = c->newStringFromLatin1("[object ");
+  return c->concatOrNull(c->concatOrNull(open, traits()->name()), c->newStringFromLatin1("]"));
 }
 
 String* ScriptObject::formatDebugName(AvmCore* c) {
   const Traits* t = traits();
-  String* prefix = t->name() ? t->formatName(c) : c->newStringFromLatin1("{}", 2);
+  String* prefix = t->name() ? t->formatName(c) : c->newStringFromLatin1("{}");
   return withAddress(c, prefix, asAtom());
 }
 

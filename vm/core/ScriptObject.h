@@ -140,7 +140,7 @@ class ScriptObject : public VelmoraScriptableObject {
   virtual MethodEnv* functionEnvironment() const { return nullptr; }
   // A QName object's URI (the null atom for any namespace), local name and
   // attribute flag; false for an object that is no QName (the default).
-  virtual bool readQName(Atom& uri, String*& localName, bool& attribute) {
+  [[nodiscard]] virtual bool readQName(Atom& uri, String*& localName, bool& attribute) {
     (void)uri, (void)localName, (void)attribute;
     return false;
   }
@@ -178,7 +178,7 @@ class ScriptObject : public VelmoraScriptableObject {
   bool deleteByKey(Atom key);
   bool hasByKey(Atom key) const;
   // Whether the key is found along first and its delegates (value set).
-  static bool findInChain(const ScriptObject* first, Atom key, Atom& value);
+  [[nodiscard]] static bool findInChain(const ScriptObject* first, Atom key, Atom& value);
   // Calls the public method or function property name with no arguments.
   Atom callPublicNoArgs(String* name);
   // The primitive of the two-step conversion; first and second are the

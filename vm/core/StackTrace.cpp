@@ -59,8 +59,7 @@ void appendFileName(TextUnits& text, AvmCore* core, String* fileName) {
     const bool afterSeparator = i > 0 && (source[i - 1] == '/' || source[i - 1] == '\\');
     if (!afterSeparator) joined.push_back(separator);
   }
-  appendUnits(text, newStringFromUtf8(core, reinterpret_cast<const uint8_t*>(joined.data()),
-                                      static_cast<int32_t>(joined.size())));
+  appendUnits(text, newStringFromUtf8(core, joined));
 }
 
 // "\tat name()[file:line]" for one element with a method.
@@ -168,7 +167,7 @@ String* stackTraceFormat(StackTrace* trace, AvmCore* core) {
     if (!units.empty()) units.push_back(u'\n');
     appendLine(units, core, element);
   }
-  String* text = String::createUtf16(core, units.data(), static_cast<int32_t>(units.size()));
+  String* text = String::createUtf16(core, units);
   gc::GC::writeBarrierRC(core->gc(), trace, &trace->m_text, text);
   return text;
 }

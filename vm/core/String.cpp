@@ -41,9 +41,6 @@ bool unitsEqual(const void* a, bool a8, const void* b, bool b8, int32_t count) {
   return unitsEqual(static_cast<const char16_t*>(a), static_cast<const uint8_t*>(b), count);
 }
 
-// The Latin-1 text of (bytes, length), length -1 meaning up to the NUL.
-int32_t latin1Length(const char* bytes, int32_t length) { return length < 0 ? checkedStrlen(bytes) : length; }
-
 // A buffer for length + extra units of the width, taken so that failing
 // retries once with a smaller extra (which may lower extra).
 void* allocBuffer(gc::GC* gc, int32_t length, int32_t& extra, int32_t width) {
@@ -71,8 +68,7 @@ void copyCodeUnits(void* dst, int32_t dstWidth, const void* src, int32_t srcWidt
   }
 }
 
-int32_t checkedStrlen(const char* text) {
-  const size_t length = std::strlen(text);
+int32_t checkedLength(size_t length) {
   if (length > size_t{INT32_MAX}) gc::abortTooLargeAllocation();
   return static_cast<int32_t>(length);
 }
@@ -115,10 +111,9 @@ String* String::cachedChar(gc::GC* gc, uint32_t unit) {
   return core ? core->cachedChar(unit) : nullptr;
 }
 
-String* newConstantString(AvmCore* core, const char* bytes, int32_t length, int32_t width,
-                          bool staticAllowed) {
-  if (!bytes) bytes = "", length = 0;
-  length = latin1Length(bytes, length);
+String* newConstantString(AvmCore* core, std::string_view text, int32_t width, bool staticAllowed) {
+  const char* bytes = text.data() ? text.data() : "";
+  const int32_t length = checkedLength(text.size());
   gc::GC* gc = core->gc();
   if (width != kWidth16) {
     if (length == 1) {
@@ -136,10 +131,10 @@ String* newConstantString(AvmCore* core, const char* bytes, int32_t length, int3
   return String::createStatic(gc, bytes, length, 0);
 }
 
-String* String::createUtf16(AvmCore* core, const char16_t* units, int32_t count, int32_t width,
-                            bool staticAllowed, bool strict) {
-  if (!units) count = 0;
-  else if (count < 0) count = base::utf16Length(units);
+String* String::createUtf16(AvmCore* core, std::u16string_view text, int32_t width, bool staticAllowed,
+                            bool strict) {
+  const char16_t* units = text.data();
+  const int32_t count = checkedLength(text.size());
   int32_t ascii = 0;
   bool needs16 = false;
   if (width != kWidth16) {
@@ -172,11 +167,11 @@ String* String::createUtf16(AvmCore* core, const char16_t* units, int32_t count,
   return createDynamic(gc, units, count, kWidth16, false);
 }
 
-String* newStringFromUtf8(AvmCore* core, const uint8_t* bytes, int32_t length, int32_t width,
-                          bool staticAllowed, bool strict) {
+String* newStringFromUtf8(AvmCore* core, std::string_view text, int32_t width, bool staticAllowed,
+                          bool strict) {
   static const uint8_t kEmpty[1] = {0};
-  if (!bytes) bytes = kEmpty, length = 0;
-  if (length < 0) length = checkedStrlen(reinterpret_cast<const char*>(bytes));
+  const auto* bytes = text.data() ? reinterpret_cast<const uint8_t*>(text.data()) : kEmpty;
+  const int32_t length = checkedLength(text.size());
   // Units by kind: ASCII, other 8-bit units (including bytes taken as
   // Latin-1), 16-bit units and surrogate pairs.
   const base::Utf8UnitCounts counts = base::countUtf8Units(bytes, length, strict);
@@ -228,31 +223,29 @@ bool String::equals(const String* other) const {
   return unitsEqual(chars(), is8Bit(), other->chars(), other->is8Bit(), m_length);
 }
 
-bool String::equalsLatin1(const char* bytes, int32_t length) const {
-  if (!bytes) bytes = "", length = 0;
-  length = latin1Length(bytes, length);
-  return length == m_length && unitsEqual(chars(), is8Bit(), bytes, true, length);
+bool String::equalsLatin1(std::string_view text) const {
+  return text.size() == size_t(m_length) && unitsEqual(chars(), is8Bit(), text.data(), true, m_length);
 }
 
-bool String::matchesLatin1(const char* bytes, int32_t length, int32_t start) const {
-  if (!bytes || start < 0 || start >= m_length) return false;
-  length = latin1Length(bytes, length);
-  if (length > m_length - start) return false;
+bool String::matchesLatin1(std::string_view text, int32_t start) const {
+  if (!text.data() || start < 0 || start >= m_length) return false;
+  if (text.size() > size_t(m_length - start)) return false;
   const void* at = static_cast<const char*>(chars()) + (size_t(start) << width());
-  return unitsEqual(at, is8Bit(), bytes, true, length);
+  return unitsEqual(at, is8Bit(), text.data(), true, static_cast<int32_t>(text.size()));
 }
 
-int32_t String::indexOfLatin1(const char* bytes, int32_t length, int32_t start, int32_t end) const {
-  if (!bytes) return -1;
-  length = latin1Length(bytes, length);
+int32_t String::indexOfLatin1(std::string_view text, int32_t start, int32_t end) const {
+  if (!text.data()) return -1;
   start = std::max(start, 0);
-  if (length == 0) return start;
-  end = std::min(end, m_length - length + 1);  // the text must fit before the last unit
+  if (text.empty()) return start;
+  if (text.size() > size_t(m_length)) return -1;
+  // The text must fit before the last unit.
+  end = std::min(end, m_length - static_cast<int32_t>(text.size()) + 1);
   StringCharReader reader;
   stringCharReaderInit(reader, this);
-  const auto first = static_cast<uint8_t>(bytes[0]);
+  const auto first = static_cast<uint8_t>(text[0]);
   for (int32_t p = start; p < end; ++p) {
-    if (reader[p] == first && matchesLatin1(bytes, length, p)) return p;
+    if (reader[p] == first && matchesLatin1(text, p)) return p;
   }
   return -1;
 }

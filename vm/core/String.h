@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "base/TextView.h"
 #include "gc/GC.h"
@@ -59,11 +60,11 @@ class String final : public VelmoraScriptableObject {
   // overflow, or are negative, are the too-large abort.
   static String* createDynamic(gc::GC* gc, const void* chars, int32_t length, int32_t width, bool pureAscii,
                                int32_t extra = 0);
-  // From UTF-16 units (count -1: up to the first zero unit). Null when
-  // strict and a high surrogate lacks its low surrogate, or when width 0 is
-  // asked for text that needs 16 bits.
-  static String* createUtf16(AvmCore* core, const char16_t* units, int32_t count = -1,
-                             int32_t width = kWidthAuto, bool staticAllowed = false, bool strict = false);
+  // From UTF-16 units. Null when strict and a high surrogate lacks its low
+  // surrogate, or when width 0 is asked for text that needs 16 bits.
+  [[nodiscard]] static String* createUtf16(AvmCore* core, std::u16string_view units,
+                                           int32_t width = kWidthAuto, bool staticAllowed = false,
+                                           bool strict = false);
 
   ~String() override;
 
@@ -97,13 +98,14 @@ class String final : public VelmoraScriptableObject {
   uint32_t unitAt(int32_t index) const { return is8Bit() ? chars8()[index] : chars16()[index]; }
 
   bool equals(const String* other) const;
-  bool equalsLatin1(const char* bytes, int32_t length = -1) const;
-  // Whether the Latin-1 text occurs at start; false for null bytes, a start
-  // at or past the end, or a text that would run past the last unit.
-  bool matchesLatin1(const char* bytes, int32_t length, int32_t start) const;
+  bool equalsLatin1(std::string_view text) const;
+  // Whether the Latin-1 text occurs at start; false for a view without data,
+  // a start at or past the end, or a text that would run past the last unit.
+  bool matchesLatin1(std::string_view text, int32_t start) const;
   // First position in [max(start, 0), min(end, length)) of the text; -1 when
-  // absent, for null bytes or an empty range; an empty text gives max(start, 0).
-  int32_t indexOfLatin1(const char* bytes, int32_t length, int32_t start, int32_t end) const;
+  // absent, for a view without data or an empty range; an empty text gives
+  // max(start, 0).
+  int32_t indexOfLatin1(std::string_view text, int32_t start, int32_t end) const;
   int32_t indexOfUnit(uint32_t unit, int32_t start, int32_t end) const;
   // First position p >= max(start, 0) where pattern occurs (any mix of
   // widths); an empty pattern gives min(max(start, 0), length); -1 when
@@ -121,7 +123,7 @@ class String final : public VelmoraScriptableObject {
 
   // True with the value when the text is an array index (decimal, at most
   // 4294967294, not starting with two zeros). Caches the answer.
-  bool toArrayIndex(uint32_t& index);
+  [[nodiscard]] bool toArrayIndex(uint32_t& index);
   // The integer atom of a decimal text below 2^28, or 0. Caches the answer.
   Atom toIntAtom();
   // ToNumber of the text: 0 when empty, else the decimal reading, else the
@@ -164,8 +166,8 @@ class String final : public VelmoraScriptableObject {
   void setPureAscii() { m_flags |= kPureAscii; }
 
  private:
-  friend String* newConstantString(AvmCore*, const char*, int32_t, int32_t, bool);
-  friend String* newStringFromUtf8(AvmCore*, const uint8_t*, int32_t, int32_t, bool, bool);
+  friend String* newConstantString(AvmCore*, std::string_view, int32_t, bool);
+  friend String* newStringFromUtf8(AvmCore*, std::string_view, int32_t, bool, bool);
 
   String(uintptr_t buffer, uintptr_t masterOrIndex, int32_t length, uint32_t flags)
       : m_buffer(buffer), m_masterOrIndex(masterOrIndex), m_length(length), m_flags(flags) {}
@@ -181,7 +183,7 @@ class String final : public VelmoraScriptableObject {
   static String* emptyString(gc::GC* gc);
   // The core's one-unit string for units below 128, else null.
   static String* cachedChar(gc::GC* gc, uint32_t unit);
-  bool readDecimal(uint32_t limit, uint32_t& value) const;
+  [[nodiscard]] bool readDecimal(uint32_t limit, uint32_t& value) const;
   // Caches an integer or index value (own and static kinds only).
   void cacheValue(uint32_t cachedFlag, uint32_t value);
   // Replaces the buffer by an own copy of the units (detaching).
@@ -202,25 +204,30 @@ class String final : public VelmoraScriptableObject {
   uint32_t m_flags;
 };
 
-// Latin-1 text (length -1: up to the NUL; null: empty) as an 8-bit string,
-// or widened to 16 bits for width 1. With static allowed, an 8-bit result
-// points at the caller's text, which must outlive it.
-String* newConstantString(AvmCore* core, const char* bytes, int32_t length = -1, int32_t width = kWidth8,
+// Latin-1 text (a view without data: empty) as an 8-bit string, or widened
+// to 16 bits for width 1. With static allowed, an 8-bit result points at the
+// caller's text, which must outlive it.
+String* newConstantString(AvmCore* core, std::string_view text, int32_t width = kWidth8,
                           bool staticAllowed = false);
-// UTF-8 text (length -1: up to the NUL; null: empty). Null when strict and
-// the text is malformed, or when width 0 is asked for text that needs 16
-// bits. Outside strict mode a byte that starts no valid sequence is taken as
-// a Latin-1 unit.
-String* newStringFromUtf8(AvmCore* core, const uint8_t* bytes, int32_t length = -1,
-                          int32_t width = kWidthAuto, bool staticAllowed = false, bool strict = false);
+// UTF-8 text (a view without data: empty). Null when strict and the text is
+// malformed, or when width 0 is asked for text that needs 16 bits. Outside
+// strict mode a byte that starts no valid sequence is taken as a Latin-1
+// unit.
+[[nodiscard]] String* newStringFromUtf8(AvmCore* core, std::string_view text, int32_t width = kWidthAuto,
+                                        bool staticAllowed = false, bool strict = false);
 
 // Copies count code units from src (width srcWidth) to dst (width dstWidth),
 // widening 8-bit units or keeping the low byte of 16-bit ones.
 void copyCodeUnits(void* dst, int32_t dstWidth, const void* src, int32_t srcWidth, int32_t count);
 
-// strlen whose result must fit a signed 32-bit value (else the too-large
-// abort).
-int32_t checkedStrlen(const char* text);
+// A text's length as a string length: beyond 2^31 - 1 units it is the
+// too-large abort.
+int32_t checkedLength(size_t length);
+
+// UTF-8 held as unsigned bytes, as the text view the creators take.
+inline std::string_view utf8View(const uint8_t* bytes, size_t count) {
+  return {reinterpret_cast<const char*>(bytes), count};
+}
 
 // A reader of a string's units that resolves the character address once.
 struct StringCharReader {

@@ -33,7 +33,7 @@ Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
     const int32_t bytes = base::utf16ToUtf8(units, length, nullptr, 0, true);
     if (bytes < 0) gc::abortTooLargeAllocation();
     auto* out = static_cast<uint8_t*>(allocCopy(string, int64_t{bytes} + 1));
-    base::utf16ToUtf8(string->chars16(), length, out, bytes, true);
+    (void)base::utf16ToUtf8(string->chars16(), length, out, bytes, true);  // fills the bytes counted above
     out[bytes] = 0;
     m_buffer = reinterpret_cast<char*>(out);
     m_length = bytes;

@@ -86,16 +86,19 @@ StringInternTable::Search StringInternTable::findSlot(const String* string) {
   return probe(string->hashCode(), [string](const String* candidate) { return candidate->equals(string); });
 }
 
-StringInternTable::Search StringInternTable::findSlotLatin1(const char* bytes, int32_t length) {
-  const auto* text = reinterpret_cast<const uint8_t*>(bytes);
-  return probe(String::hashUnits(text, length), [=](const String* candidate) {
+StringInternTable::Search StringInternTable::findSlotLatin1(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = checkedLength(text.size());
+  return probe(String::hashUnits(bytes, length), [=](const String* candidate) {
     if (candidate->length() != length) return false;
-    if (candidate->is8Bit()) return sameBytes(candidate->chars8(), text, length);
-    return candidate->equalsLatin1(bytes, length);
+    if (candidate->is8Bit()) return sameBytes(candidate->chars8(), bytes, length);
+    return candidate->equalsLatin1(text);
   });
 }
 
-StringInternTable::Search StringInternTable::findSlotUtf16(const char16_t* units, int32_t count) {
+StringInternTable::Search StringInternTable::findSlotUtf16(std::u16string_view text) {
+  const char16_t* units = text.data();
+  const int32_t count = checkedLength(text.size());
   return probe(String::hashUnits(units, count), [=](const String* candidate) {
     if (candidate->length() != count) return false;
     for (int32_t i = 0; i < count; ++i) {

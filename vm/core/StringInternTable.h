@@ -50,8 +50,9 @@ class StringInternTable {
   // The slot of the text: its entry, else where to insert it (the first
   // deleted marker on the probe path, else the empty slot that ended it).
   Search findSlot(const String* string);
-  Search findSlotLatin1(const char* bytes, int32_t length);
-  Search findSlotUtf16(const char16_t* units, int32_t count);
+  // A text longer than a string can be is the too-large abort.
+  Search findSlotLatin1(std::string_view text);
+  Search findSlotUtf16(std::u16string_view units);
 
   // Enters a string whose text the search did not find.
   void insert(const Search& at, String* string);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "gc/GC.h"
 #include "vm/core/PrintWriter.h"
@@ -43,6 +44,7 @@ class StringPrintWriter : public PrintWriter {
 
   const char* c_str() const { return m_stream.c_str(); }
   int32_t length() const { return m_stream.length(); }
+  std::string_view view() const { return {c_str(), size_t(length())}; }
 
  private:
   StringOutputStream m_stream;

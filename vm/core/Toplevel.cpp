@@ -202,8 +202,7 @@ void Toplevel::throwTypeError(int32_t id, String* arg1, String* arg2) {
 }
 void Toplevel::throwTypeErrorId(int32_t id) { throwErrorOfClass(ErrorClass::kTypeError, id); }
 void Toplevel::throwTypeErrorForName(int32_t id, const char* name) {
-  const Multiname mn(m_core->callerPublicNamespace(),
-                     m_core->internUtf8(reinterpret_cast<const uint8_t*>(name)));
+  const Multiname mn(m_core->callerPublicNamespace(), m_core->internUtf8(name));
   throwErrorOfClass(ErrorClass::kTypeError, id, mn.format(m_core));
 }
 void Toplevel::throwReferenceErrorId(int32_t id, const Multiname* name) {

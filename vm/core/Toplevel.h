@@ -165,7 +165,7 @@ class Toplevel : public gc::GCFinalizedTracedObject {
   // gets its classes this way); an id past the table is ignored.
   void setBuiltinClass(uint32_t id, ClassClosure* classObject);
   // Resolves class id through pool; not cached.
-  ClassClosure* findBuiltinClassInPool(uint32_t id, PoolObject* pool);
+  [[nodiscard]] ClassClosure* findBuiltinClassInPool(uint32_t id, PoolObject* pool);
   ClassClosure* errorClass() { return builtinClassAt(kErrorClassId); }
   ClassClosure* evalErrorClass() { return builtinClassAt(kEvalErrorClassId); }
   ClassClosure* rangeErrorClass() { return builtinClassAt(kRangeErrorClassId); }

@@ -428,7 +428,7 @@ String* Traits::formatName(AvmCore* core) const {
   char text[40];
   const int n = std::snprintf(text, sizeof text, "Traits@%llx",
                               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
-  return core->newStringFromLatin1(text, n);
+  return core->newStringFromLatin1({text, size_t(n)});
 }
 
 String* Traits::qualifiedName() {
@@ -444,7 +444,7 @@ String* Traits::qualifiedName() {
 
 bool findSlotOffsetByName(uint32_t& out, const VTable* vtable, const char* name) {
   Traits* traits = vtable->traits;
-  String* key = traits->core()->internUtf8(reinterpret_cast<const uint8_t*>(name));
+  String* key = traits->core()->internUtf8(name);
   const TraitsBindings* tb = traits->getTraitsBindings();
   const Binding binding = tb->findBindingByLocalName(key);
   const BindingKind kind = bindingKind(binding);

@@ -184,7 +184,7 @@ class Traits : public gc::GCTracedObject {
   void resolveSignatures(const TraitsBindings* tb, Toplevel* toplevel);
   void checkOverrides(const TraitsBindings* tb, Toplevel* toplevel);
   // Whether over may stand for virt; reports a mismatch on the console.
-  bool checkSignature(MethodInfo* virt, MethodInfo* over, Toplevel* toplevel);
+  [[nodiscard]] bool checkSignature(MethodInfo* virt, MethodInfo* over, Toplevel* toplevel);
   bool implementsNewInterfaces(const TraitsBindings* tb) const;
   void buildSlotDestroyInfo(const TraitsBindings* tb);
   bool slotInfoBit(uint32_t bit) const;
@@ -219,6 +219,6 @@ class Traits : public gc::GCTracedObject {
 // ((byte offset / 4) * 8 + storage, as TraitsBindings keeps it) of the first
 // binding of the UTF-8 name, in any namespace, from the vtable's traits up
 // through its bases. False, leaving out alone, when that binding is no slot.
-bool findSlotOffsetByName(uint32_t& out, const VTable* vtable, const char* name);
+[[nodiscard]] bool findSlotOffsetByName(uint32_t& out, const VTable* vtable, const char* name);
 
 }  // namespace velmora

@@ -77,7 +77,7 @@ class TraitsReader {
   }
 
   // One trait record; false when it cannot be read within the block.
-  bool readTrait(TraitRecord& t) {
+  [[nodiscard]] bool readTrait(TraitRecord& t) {
     t = TraitRecord{};
     t.nameIndex = u30();
     const uint8_t kindByte = u8();

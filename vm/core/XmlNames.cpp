@@ -144,7 +144,7 @@ String* escapeUnits(AvmCore* core, const String* text, int32_t start, int32_t en
       out.writeCodepoint(static_cast<int32_t>(unit));
     }
   }
-  return newStringFromUtf8(core, reinterpret_cast<const uint8_t*>(out.c_str()), out.length());
+  return newStringFromUtf8(core, out.view());
 }
 
 }  // namespace

@@ -513,7 +513,7 @@ void ElementE4XNode::applyTagAttributes(Toplevel* toplevel, const E4XTag& tag, N
   auto valueAt = [&](uint32_t pair) { return (*tag.attributes)[2 * pair + 1]; };
   // 0: an attribute; 1: "xmlns" itself; 2: "xmlns:" and a prefix.
   auto declarationForm = [](String* name) {
-    if (name->length() < 5 || !name->matchesLatin1("xmlns", 5, 0)) return 0;
+    if (name->length() < 5 || !name->matchesLatin1("xmlns", 0)) return 0;
     if (name->length() == 5) return 1;
     return name->unitAt(5) == ':' ? 2 : 0;
   };

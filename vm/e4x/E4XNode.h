@@ -134,7 +134,7 @@ class E4XNode : public gc::GCFinalizedTracedObject {
   Namespace* nodeNamespace(Namespace* publicNS) const;
   NodeNameRecord* nameRecord() const;
   // The qualified name (attribute flag for attributes); false when unnamed.
-  bool getQName(Multiname& out, Namespace* publicNS) const;
+  [[nodiscard]] bool getQName(Multiname& out, Namespace* publicNS) const;
   // Both named, same attribute flag, local name, namespace URI and kind.
   bool sameQName(const E4XNode* other, Namespace* publicNS) const;
 

@@ -508,7 +508,7 @@ void XMLListObject::writeXMLString(PrintWriter& out) {
 String* XMLListObject::toXMLString() {
   StringPrintWriter out(core());
   writeXMLString(out);
-  return core()->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(out.c_str()), out.length());
+  return core()->newStringFromUtf8WithLength(out.view());
 }
 
 bool XMLListObject::hasSimpleContent() const {

@@ -556,7 +556,7 @@ ScriptObject* XMLNatives::normalize(MethodEnv*, ScriptObject* self) {
 Atom XMLNatives::setNotification(MethodEnv*, ScriptObject* self, ScriptObject* f) {
   AvmCore* core = self->core();
   if (f && !atomIsType(f->asAtom(), core->builtinTraits().traits[kBuiltinFunction]))
-    self->toplevel()->throwArgumentErrorString(kInvalidArgumentValue, core->newStringFromLatin1("f", 1));
+    self->toplevel()->throwArgumentErrorString(kInvalidArgumentValue, core->newStringFromLatin1("f"));
   xmlOf(self)->node()->attachNotifier(f, xmlOf(self)->publicNS());
   return kUndefinedAtom;
 }

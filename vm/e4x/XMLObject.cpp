@@ -485,7 +485,7 @@ void XMLObject::setAttribute(const Multiname& name, Atom c) {
       continue;
     }
     Multiname own;
-    attribute->getQName(own, m_publicNS);
+    (void)attribute->getQName(own, m_publicNS);  // an attribute always has a name
     deleteMultinameProperty(&own);
   }
 

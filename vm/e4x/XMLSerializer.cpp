@@ -131,7 +131,7 @@ Namespace* XMLObject::generateUniquePrefix(Namespace* ns, const AtomList& list, 
     candidate[0] = static_cast<char>('a' + n / (26 * 26));
     candidate[1] = static_cast<char>('a' + n / 26 % 26);
     candidate[2] = static_cast<char>('a' + n % 26);
-    String* prefix = avm->internLatin1(candidate, 3);
+    String* prefix = avm->internLatin1({candidate, 3});
     if (!prefixTaken(list, prefix->asAtom())) return avm->newNamespaceFromPrefix(prefix->asAtom(), uri);
   }
   // Every three-letter prefix is declared around the element.
@@ -304,7 +304,7 @@ String* XMLObject::toXMLString() {
   StringPrintWriter out(core());
   AtomList ancestors(gc(), 0);
   writeXMLString(out, ancestors, 0, true);
-  return core()->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(out.c_str()), out.length());
+  return core()->newStringFromUtf8WithLength(out.view());
 }
 
 String* XMLObject::formatDebugName(AvmCore* c) {
@@ -315,7 +315,7 @@ String* XMLObject::formatDebugName(AvmCore* c) {
   out.writeChar(' ');
   AtomList ancestors(gc(), 0);
   writeXMLString(out, ancestors, 0, false);
-  return c->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(out.c_str()), out.length());
+  return c->newStringFromUtf8WithLength(out.view());
 }
 
 }  // namespace velmora

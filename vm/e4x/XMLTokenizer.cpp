@@ -304,7 +304,7 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
     ampersand = findUnit(chars, searchFrom, end, '&');
   }
   copy(end);
-  String* text = m_core->newStringFromUtf16(out.data(), static_cast<int32_t>(out.size()));
+  String* text = m_core->newStringFromUtf16(out);
   return intern ? m_core->internString(text) : text;
 }
 

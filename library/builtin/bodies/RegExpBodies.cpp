@@ -69,7 +69,7 @@ String* Methods::RegExp_closure_toString(MethodEnv* env, Atom self) {
   for (const auto& f : kFlags)
     if (atomToBoolean(getProperty(env, f.flag, r))) letters[count++] = f.letter;
   String* result = atomToString(core, text);
-  return count ? String::concat(result, core->newStringFromLatin1(letters, count)) : result;
+  return count ? String::concat(result, core->newStringFromLatin1({letters, size_t(count)})) : result;
 }
 
 Atom Methods::RegExp_closure_exec(MethodEnv* env, Atom self, Atom s) {

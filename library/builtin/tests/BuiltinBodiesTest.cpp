@@ -1161,9 +1161,7 @@ TEST_F(E4XBodiesTest, QNameTextForm) {
   const std::u16string privateEnd = u"urn:a\uE000", privateLast = u"urn:a\uF8FF",
                        belowArea = {u'u', u'r', u'n', u':', u'a', char16_t(0xDFFF)},
                        aboveArea = u"urn:a\uF900", onlyMarker = u"\uE000";
-  auto utf16 = [&](const std::u16string& s) {
-    return core->newStringFromUtf16(s.data(), int32_t(s.size()))->asAtom();
-  };
+  auto utf16 = [&](const std::u16string& s) { return core->newStringFromUtf16(s)->asAtom(); };
   const struct {
     Atom uri;
     const char* expected;

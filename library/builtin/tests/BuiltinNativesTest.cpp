@@ -202,7 +202,7 @@ TEST_F(BuiltinNativesTest, GlobalTextCodersTakeTheirDefaultsAndNameTheirFunction
   EXPECT_EQ(callNative(m::isXMLName, 0, {argumentSlotFromWord(core->internLatin1("a:b")->asAtom())}), 0u);
   EXPECT_EQ(callNative(m::isXMLName, 0, {argumentSlotFromWord(core->internLatin1("_a.b")->asAtom())}), 1u);
   start(true);
-  String* lone = String::createUtf16(core, u"\xD800", 1);
+  String* lone = String::createUtf16(core, u"\xD800");
   keep(lone);
   const ArgumentSlot loneSurrogate = pointer(lone);
   const ArgumentSlot cutShort = string("%E2%82");

@@ -100,7 +100,7 @@ String* Methods::run(MethodEnv* env, ScriptObject* self, double when) {
   out += " year=" + year();
   aotSetPropertyAtomOnAtom(env, mn::fullYearUTC, d, makeIntAtom(2001));
   out += "->" + year();
-  return core->newStringFromLatin1(out.data(), int32_t(out.size()));
+  return core->newStringFromLatin1(out);
 }
 
 }  // namespace velmora::abc::endtoend

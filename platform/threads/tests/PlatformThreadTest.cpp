@@ -151,7 +151,7 @@ TEST(ProcessorCountTest, IsAtLeastOne) { EXPECT_GE(getProcessorCount(), 1); }
 
 // Allocates until the hard limit ends in the abort.
 [[noreturn]] void exhaustHeap() {
-  for (;;) gc::heapAllocPages(gc::heapInstance(), 16, gc::kHeapExpand);
+  for (;;) (void)gc::heapAllocPages(gc::heapInstance(), 16, gc::kHeapExpand);
 }
 
 bool lockableByAnotherThread(PlatformCriticalSection& section) {

@@ -71,7 +71,7 @@ class ASyncManagerTest : public ::testing::Test {
   void SetUp() override {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
+    ASSERT_NE(gc::heapCreate(config), nullptr);
   }
   void TearDown() override {
     manager.closeAllTargets();

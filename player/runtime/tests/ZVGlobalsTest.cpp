@@ -244,7 +244,7 @@ TEST_F(ZVGlobalsTest, CreatePlayerHoldsAReferenceOnlyWhileConstructing) {
   EXPECT_EQ(globals.createPlayer(nullptr, false), nullptr);  // no heap: refused
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
-  gc::heapCreate(config);
+  ASSERT_NE(gc::heapCreate(config), nullptr);
   EXPECT_NE(globals.createPlayer(nullptr, false), nullptr);
   EXPECT_EQ(platform.useCountWhileConstructing, 1);
   EXPECT_EQ(globals.useCount(), 0);

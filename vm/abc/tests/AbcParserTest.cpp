@@ -57,7 +57,7 @@ TEST_F(ParserTest, VersionAndStubHandling) {
 TEST_F(ParserTest, RefusalOutsideAnyFrameStopsWithAMessage) {
   const std::vector<uint8_t> bytes = {0x10, 0, 0x2E};
   auto* buffer = new (gc) ReadOnlyScriptBufferImpl(bytes.data(), bytes.size());
-  EXPECT_DEATH(AbcParser::decodeAbc(core, buffer, nullptr, nullptr, nullptr, 1), "VerifyError #1107");
+  EXPECT_DEATH((void)AbcParser::decodeAbc(core, buffer, nullptr, nullptr, nullptr, 1), "VerifyError #1107");
 }
 
 TEST_F(ParserTest, EmptyBlockWithBindingHasNoDefinitions) {

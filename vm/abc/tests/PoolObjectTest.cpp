@@ -78,8 +78,9 @@ TEST_F(PoolObjectTest, MultinameKinds) {
   Multiname q1, q2, q3, q4;
   EXPECT_TRUE(pool->resolveQNameAt(cases[0].index, q1, toplevel));
   EXPECT_FALSE(pool->resolveQNameAt(cases[7].index, q2, nullptr));
-  EXPECT_EQ(thrown([&] { pool->resolveQNameAt(cases[7].index, q3, toplevel); }), "VerifyError: Error #1033");
-  EXPECT_EQ(thrown([&] { pool->resolveQNameAt(99, q4, toplevel); }), "VerifyError: Error #1032");
+  EXPECT_EQ(thrown([&] { (void)pool->resolveQNameAt(cases[7].index, q3, toplevel); }),
+            "VerifyError: Error #1033");
+  EXPECT_EQ(thrown([&] { (void)pool->resolveQNameAt(99, q4, toplevel); }), "VerifyError: Error #1032");
 }
 
 TEST_F(PoolObjectTest, LegalDefaults) {

@@ -117,7 +117,7 @@ bool decodeInstruction(const uint8_t* pc, const uint8_t* end, Instruction& out) 
 void formatInstruction(AvmCore* core, PrintWriter& out, const uint8_t* pc, const uint8_t* end,
                        uint32_t offset, PoolObject* pool) {
   Instruction ins;
-  decodeInstruction(pc, end, ins);
+  (void)decodeInstruction(pc, end, ins);  // a cut instruction prints what could be read of it
   const OpcodeInfo& info = kTable[ins.opcode];
   // A newclass of a class the pool lacks prints nothing at all.
   if (ins.opcode == OP_newclass && ins.first >= pool->classes.length()) return;

@@ -50,7 +50,7 @@ struct Instruction {
 // Decodes the instruction at pc by the standard encodings, reading nothing
 // at or past end. False when the instruction does not end at or before end
 // (next is then end or beyond it and must not be followed).
-bool decodeInstruction(const uint8_t* pc, const uint8_t* end, Instruction& out);
+[[nodiscard]] bool decodeInstruction(const uint8_t* pc, const uint8_t* end, Instruction& out);
 
 // An s24 of a lookupswitch case table.
 inline int32_t readS24(const uint8_t* p) {

@@ -74,9 +74,7 @@ TEST(DateTextFormTest, InvalidDateAndUnknownKinds) {
 
 class DateTextTest : public CoreTest {
  protected:
-  String* wide(const std::u16string& units) {
-    return String::createUtf16(core, units.data(), int32_t(units.size()), kWidth16);
-  }
+  String* wide(const std::u16string& units) { return String::createUtf16(core, units, kWidth16); }
 };
 
 TEST_F(DateTextTest, MatchDateTokenTable) {

@@ -47,7 +47,7 @@ TEST_F(E4XTest, ChildrenStayInlineUntilASecondOne) {
 TEST_F(E4XTest, NamesArePlainInThePublicNamespaceAndRecordsOtherwise) {
   ElementE4XNode* e = element();
   EXPECT_EQ(e->localName(), nullptr);
-  e->setNodeName(core, core->newStringFromLatin1("a", 1), publicNS);
+  e->setNodeName(core, core->newStringFromLatin1("a"), publicNS);
   EXPECT_EQ(e->nameRecord(), nullptr);
   EXPECT_EQ(e->localName(), core->internLatin1("a"));
   EXPECT_EQ(e->nodeNamespace(publicNS), publicNS);
@@ -124,7 +124,7 @@ TEST_F(E4XTest, PrefixResolution) {
 TEST_F(E4XTest, TagAttributesAndDeclarations) {
   auto tag = [&](std::initializer_list<const char*> pairs, AtomList& list) {
     for (const char* text : pairs) {
-      const Atom atom = core->newStringFromLatin1(text, -1)->asAtom();
+      const Atom atom = core->newStringFromLatin1(text)->asAtom();
       list.atomListSplice(list.length(), 1, 0, &atom, 0);
     }
     return E4XTag{core->internLatin1("t"), &list};

@@ -42,12 +42,12 @@ class Replacer final : public ScriptObject {
   Atom call(int32_t argc, Atom* argv) override {
     ++calls;
     EXPECT_EQ(argv[0], kUndefinedAtom);
-    String* out = core()->newStringFromLatin1("[", 1);
+    String* out = core()->newStringFromLatin1("[");
     for (int32_t i = 1; i <= argc; ++i) {
-      if (i > 1) out = String::concat(out, core()->newStringFromLatin1(",", 1));
+      if (i > 1) out = String::concat(out, core()->newStringFromLatin1(","));
       out = String::concat(out, atomToString(core(), argv[i]));
     }
-    return String::concat(out, core()->newStringFromLatin1("]", 1))->asAtom();
+    return String::concat(out, core()->newStringFromLatin1("]"))->asAtom();
   }
   int calls = 0;
 };
@@ -86,10 +86,7 @@ class StringRegExpTest : public ToplevelTest {
     return hold(ScriptObject::createSized<RegExpClass>(cvt, cvt));
   }
 
-  String* s(const std::string& utf8) {
-    return core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(utf8.data()),
-                                             int32_t(utf8.size()));
-  }
+  String* s(const std::string& utf8) { return core->newStringFromUtf8WithLength(utf8); }
   RegExpObject* re(const char* source, const char* flags = "") {
     return hold(regexps->newRegExp(s(source), flags ? s(flags) : nullptr));
   }
@@ -520,7 +517,7 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
 
 TEST_F(StringRegExpTest, SubjectsThatAreNotWellFormedText) {
   const char16_t lone[] = {u'a', u'b', 0xD800};
-  String* subject = String::createUtf16(core, lone, 3, kWidth16);
+  String* subject = String::createUtf16(core, {lone, 3}, kWidth16);
   RegExpObject* any = re(".", "g");
   EXPECT_EQ(show(any->match(subject)), "a|b|\xEF\xBF\xBD");
   EXPECT_EQ(show(re("")->split(subject, ~0u)).size(), 7u);
@@ -532,7 +529,7 @@ TEST_F(StringRegExpTest, SubjectsThatAreNotWellFormedText) {
     char16_t units[24];
     const int32_t n = int32_t(random() % 24);
     for (int32_t i = 0; i < n; ++i) units[i] = char16_t(random());
-    String* noise = String::createUtf16(core, units, n, kWidth16);
+    String* noise = String::createUtf16(core, {units, size_t(n)}, kWidth16);
     // Not held: the fixture's roots are few, and the stack keeps it.
     RegExpObject* r =
         regexps->newRegExp(s(round % 2 ? "(.)|\\p{L}*" : "[\\x{D800}-\\x{FFFF}]?"), s(round % 3 ? "g" : ""));

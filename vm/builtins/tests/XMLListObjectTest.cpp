@@ -36,8 +36,8 @@ class XMLListObjectTest : public ToplevelTest {
     return out;
   }
   // Non-interned, so nothing else holds a count of them.
-  String* freshName() { return core->newStringFromLatin1("p", 1); }
-  Namespace* freshNamespace() { return core->newNamespace(core->newStringFromLatin1("urn:x", 5)); }
+  String* freshName() { return core->newStringFromLatin1("p"); }
+  Namespace* freshNamespace() { return core->newNamespace(core->newStringFromLatin1("urn:x")); }
 
   XMLListClass* listClass = nullptr;
   ClassClosure* xmlClass = nullptr;

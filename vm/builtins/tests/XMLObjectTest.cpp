@@ -125,7 +125,8 @@ TEST_F(XMLObjectTest, ParsingBuildsTreesUnderTheParentElement) {
   EXPECT_EQ(twice->node()->childAt(0)->childAt(0)->nodeValue(),
             twice->node()->childAt(1)->childAt(0)->nodeValue());
   const char16_t withNul[] = u"<a/>\0<b/>";
-  XMLObject* cut = hold(XMLObject::createFromText(xmlClass, core->newStringFromUtf16(withNul, 9), publicNS));
+  XMLObject* cut =
+      hold(XMLObject::createFromText(xmlClass, core->newStringFromUtf16({withNul, 9}), publicNS));
   EXPECT_EQ(childShapes(cut->node()), "a()");
   // ToXML keeps the one element of the text.
   EXPECT_EQ(shape(doc(" <a>x</a> ")->node()), "a(\"x\")");

@@ -19,7 +19,7 @@ namespace {
 class XMLSerializerTest : public E4XTest {
  protected:
   XMLObject* doc(const char* text) {
-    const Atom source = core->internUtf8(reinterpret_cast<const uint8_t*>(text))->asAtom();
+    const Atom source = core->internUtf8(text)->asAtom();
     return hold(asXMLObject(xmlClass->toXML(source)));
   }
   std::string xmlText(XMLObject* x) { return text(x->toXMLString()); }  // UTF-8

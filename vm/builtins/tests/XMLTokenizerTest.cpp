@@ -92,7 +92,7 @@ const TokenCase kTokenCases[] = {
 class XMLTokenizerTest : public CoreTest {
  protected:
   String* source(const std::string& text, bool wide) {
-    if (!wide) return core->newStringFromLatin1(text.data(), static_cast<int32_t>(text.size()));
+    if (!wide) return core->newStringFromLatin1(text);
     std::u16string units;
     for (unsigned char c : text) units.push_back(c);
     return own16(units);
@@ -247,8 +247,7 @@ TEST_F(XMLTokenizerTest, RandomAndMutatedInputsEndInACode) {
     buffers.emplace_back(new char[text.size()]);
     std::memcpy(buffers.back().get(), text.data(), text.size());
     String* s = run & 1 ? source(text, true)
-                        : newConstantString(core, buffers.back().get(), static_cast<int32_t>(text.size()),
-                                            kWidth8, true);
+                        : newConstantString(core, {buffers.back().get(), text.size()}, kWidth8, true);
     XMLTokenizer tokenizer(core, s);
     tokenizer.reset(run & 2);
     tokenizer.setTrimText(run & 4);

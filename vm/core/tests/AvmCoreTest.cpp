@@ -66,7 +66,7 @@ TEST_F(AvmCoreTest, ConstantsAreTheInternedStrings) {
   EXPECT_EQ(core->internLatin1("a"), core->cachedChar('a'));
   EXPECT_EQ(core->internLatin1("*"), core->cachedChar('*'));
   const char nul = 0;
-  EXPECT_EQ(core->internLatin1(&nul, 1), core->cachedChar(0));
+  EXPECT_EQ(core->internLatin1({&nul, 1}), core->cachedChar(0));
   EXPECT_EQ(core->booleanString(0), core->constant(kFalseString));
   EXPECT_EQ(core->booleanString(1), core->constant(kTrueString));
   EXPECT_TRUE(std::isnan(atomDoubleValue(core->nanAtom())));
@@ -95,11 +95,9 @@ TEST_F(AvmCoreTest, FindInternedUtf8ReadsStrayBytesAsUnits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(c.utf8.data());
-    const auto length = static_cast<int32_t>(c.utf8.size());
-    EXPECT_EQ(core->findInternedUtf8(bytes, length), nullptr);
-    String* interned = core->internUtf16(c.units.data(), static_cast<int32_t>(c.units.size()));
-    EXPECT_EQ(core->findInternedUtf8(bytes, length), interned);
+    EXPECT_EQ(core->findInternedUtf8(c.utf8), nullptr);
+    String* interned = core->internUtf16(c.units);
+    EXPECT_EQ(core->findInternedUtf8(c.utf8), interned);
   }
 }
 
@@ -145,13 +143,13 @@ TEST_F(CollectingCoreTest, DeadPoolsLoseTheirNodes) {
 
 TEST_F(AvmCoreTest, StringConveniences) {
   const char16_t swapped[] = {0x6100, 0x6200, 0x0000};
-  EXPECT_EQ(unitsOf(core->newStringFromUtf16WithByteOrder(false, swapped, -1)), u"ab");
-  EXPECT_EQ(core->newStringFromUtf16WithByteOrder(false, nullptr, 3), core->emptyString());
+  EXPECT_EQ(unitsOf(core->newStringFromUtf16WithByteOrder(false, swapped)), u"ab");
+  EXPECT_EQ(core->newStringFromUtf16WithByteOrder(false, std::u16string_view()), core->emptyString());
   std::vector<char16_t> longText(3000, 0x4100);
-  EXPECT_EQ(unitsOf(core->newStringFromUtf16WithByteOrder(false, longText.data(), 3000)),
+  EXPECT_EQ(unitsOf(core->newStringFromUtf16WithByteOrder(false, {longText.data(), 3000})),
             std::u16string(3000, u'A'));
   EXPECT_EQ(core->newStringFromUtf8Z(nullptr), core->emptyString());
-  EXPECT_EQ(core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>("\xC3"), 1, true), nullptr);
+  EXPECT_EQ(core->newStringFromUtf8WithLength("\xC3", true), nullptr);
   String* x = own("x");
   EXPECT_EQ(unitsOf(core->concatOrNull(nullptr, x)), u"nullx");
   EXPECT_EQ(unitsOf(core->concatOrNull(x, nullptr)), u"xnull");

@@ -38,9 +38,7 @@ class CoreTest : public ::testing::Test {
 
   // An own 8-bit copy of Latin-1 text.
   String* own(const char* text) { return newConstantString(core, text); }
-  String* own16(const std::u16string& units) {
-    return String::createUtf16(core, units.data(), static_cast<int32_t>(units.size()), kWidth16);
-  }
+  String* own16(const std::u16string& units) { return String::createUtf16(core, units, kWidth16); }
 
   TestRuntime runtime;
   // The runtime's parts under the names the tests use.

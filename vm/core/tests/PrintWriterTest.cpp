@@ -104,8 +104,7 @@ TEST_F(PrintWriterTest, StringsAreWrittenAsValidUtf8) {
   };
   for (const auto& c : cases) {
     sink.text.clear();
-    String* s = String::createUtf16(core, c.units.data(), static_cast<int32_t>(c.units.size()),
-                                    c.wide ? kWidth16 : kWidth8);
+    String* s = String::createUtf16(core, c.units, c.wide ? kWidth16 : kWidth8);
     writer.writeString(s);
     EXPECT_EQ(sink.text, c.expected) << c.name;
   }

@@ -128,7 +128,7 @@ class ScriptObjectTest : public TraitsTestBase {
     return counted(ScriptObject::createPlain(vtableOf(t), delegate));
   }
   Atom key(const char* name) { return core->internLatin1(name)->asAtom(); }
-  Atom str(const char* s) { return counted(core->newStringFromLatin1(s, -1))->asAtom(); }
+  Atom str(const char* s) { return counted(core->newStringFromLatin1(s))->asAtom(); }
   uint32_t slotOf(const char* name) {
     return bindingId(
         slots->getTraitsBindings()->findBinding(Multiname(nsAt(publicNs), core->internLatin1(name))));

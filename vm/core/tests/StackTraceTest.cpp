@@ -85,7 +85,7 @@ TEST_F(StackTraceTest, LineFormatAndFileNameJoining) {
   for (const Case& c : cases) {
     FakeMethod method{c.method};
     CallStackEntry entry(core, nullptr, info(method));
-    if (c.file) entry.fileName = newStringFromUtf8(core, reinterpret_cast<const uint8_t*>(c.file));
+    if (c.file) entry.fileName = newStringFromUtf8(core, c.file);
     entry.line = c.line;
     EXPECT_EQ(format(), c.text);
   }

@@ -55,7 +55,7 @@ class CollectingInternTest : public CoreTest {
 
 TEST_F(StringInternTableTest, EveryEntryPointGivesOnePointer) {
   const char* text = "caf\xc3\xa9";  // UTF-8 of "café"
-  String* viaUtf8 = core->internUtf8(reinterpret_cast<const uint8_t*>(text));
+  String* viaUtf8 = core->internUtf8(text);
   ASSERT_NE(viaUtf8, nullptr);
   EXPECT_TRUE(viaUtf8->isInterned());
   EXPECT_EQ(core->internLatin1("caf\xe9"), viaUtf8);
@@ -63,14 +63,14 @@ TEST_F(StringInternTableTest, EveryEntryPointGivesOnePointer) {
   EXPECT_EQ(core->internString(own("caf\xe9")), viaUtf8);
   EXPECT_EQ(core->internStringAtom(own("caf\xe9")->asAtom()), viaUtf8);
   EXPECT_EQ(core->internAtomString(own("caf\xe9")->asAtom()), viaUtf8);
-  EXPECT_EQ(core->findInternedUtf8(reinterpret_cast<const uint8_t*>(text)), viaUtf8);
+  EXPECT_EQ(core->findInternedUtf8(text), viaUtf8);
   EXPECT_EQ(core->internConstantCString("caf\xe9"), viaUtf8);
-  EXPECT_EQ(core->findInternedUtf8(reinterpret_cast<const uint8_t*>("absent")), nullptr);
-  EXPECT_EQ(core->internUtf8(reinterpret_cast<const uint8_t*>("\xff\xfe"), 2, true), nullptr);
+  EXPECT_EQ(core->findInternedUtf8("absent"), nullptr);
+  EXPECT_EQ(core->internUtf8("\xff\xfe", true), nullptr);
 
   String* wide = core->internUtf16(u"\u4e2d\U0001F600");
-  EXPECT_EQ(core->internUtf8(reinterpret_cast<const uint8_t*>("\xe4\xb8\xad\xf0\x9f\x98\x80")), wide);
-  EXPECT_EQ(core->findInternedUtf8(reinterpret_cast<const uint8_t*>("\xe4\xb8\xad\xf0\x9f\x98\x80")), wide);
+  EXPECT_EQ(core->internUtf8("\xe4\xb8\xad\xf0\x9f\x98\x80"), wide);
+  EXPECT_EQ(core->findInternedUtf8("\xe4\xb8\xad\xf0\x9f\x98\x80"), wide);
 
   String* constant = core->internConstantCString("staticName");
   EXPECT_TRUE(constant->isStatic());
@@ -94,7 +94,7 @@ TEST_F(StringInternTableTest, EveryWidthAndKindOfATextIsOneEntry) {
     String* forms[] = {
         own(text.c_str()),
         own16(units),
-        newConstantString(core, kAlphabet, length, kWidth8, true),
+        newConstantString(core, {kAlphabet, size_t(length)}, kWidth8, true),
         master8->substring(1, 1 + length),
         master16->substring(1, 1 + length),
     };
@@ -105,8 +105,8 @@ TEST_F(StringInternTableTest, EveryWidthAndKindOfATextIsOneEntry) {
     }
     String* entry = core->internString(forms[length % std::size(forms)]);
     for (String* form : forms) EXPECT_EQ(core->internString(form), entry) << length;
-    EXPECT_EQ(core->internLatin1(text.data(), length), entry);
-    EXPECT_EQ(core->internUtf16(units.data(), length), entry);
+    EXPECT_EQ(core->internLatin1({text.data(), size_t(length)}), entry);
+    EXPECT_EQ(core->internUtf16({units.data(), size_t(length)}), entry);
   }
   expectTableInvariants(core);
 }
@@ -126,7 +126,7 @@ TEST_F(StringInternTableTest, NumberAndMarkerForms) {
     EXPECT_EQ(unitsOf(c.interned), latin1Units(c.text));
     EXPECT_EQ(core->internLatin1(c.text), c.interned);
   }
-  String* marked = core->newStringFromUtf16(u"name\ue001", -1);
+  String* marked = core->newStringFromUtf16(u"name\ue001");
   EXPECT_EQ(core->internWithoutVersionMarker(marked), core->internLatin1("name"));
   String* plain = own("name\xe9");
   EXPECT_EQ(core->internWithoutVersionMarker(plain), plain);
@@ -151,8 +151,7 @@ TEST_F(StringInternTableTest, DoublesBeforeThe820thEntry) {
   EXPECT_EQ(table.size(), 2048u);
   EXPECT_EQ(table.count(), 820u);
   for (int i = 0; i < next; i += 97) {
-    EXPECT_TRUE(
-        core->findInternedUtf8(reinterpret_cast<const uint8_t*>(("grow" + std::to_string(i)).c_str())));
+    EXPECT_TRUE(core->findInternedUtf8("grow" + std::to_string(i)));
   }
   EXPECT_EQ(core->internLatin1("the820th"), last);
 }
@@ -190,7 +189,7 @@ TEST_F(CollectingInternTest, MarkersForceARebuildAtTheSameSize) {
   EXPECT_EQ(table.size(), 1024u);
   EXPECT_EQ(table.deleted(), 0u);
   for (String* s : kept)
-    EXPECT_EQ(core->internLatin1(reinterpret_cast<const char*>(s->chars8()), s->length()), s);
+    EXPECT_EQ(core->internLatin1({reinterpret_cast<const char*>(s->chars8()), size_t(s->length())}), s);
 }
 
 // Texts whose full 32-bit hashes are equal (found by a search over such
@@ -213,7 +212,7 @@ TEST_F(CollectingInternTest, TextsWithEqualHashesStayDistinct) {
   gc->collect(false);
   EXPECT_GE(core->stringTable().deleted(), deletedBefore + 2);
   for (int p = 0; p < 2; ++p) {
-    EXPECT_EQ(core->findInternedUtf8(reinterpret_cast<const uint8_t*>(pairs[p][0])), nullptr);
+    EXPECT_EQ(core->findInternedUtf8(pairs[p][0]), nullptr);
     EXPECT_EQ(core->internLatin1(pairs[p][1]), kept[p]);
     String* again = core->internLatin1(pairs[p][0]);
     EXPECT_NE(again, kept[p]);
@@ -238,7 +237,7 @@ TEST_F(CollectingInternTest, ManyEntriesSurviveRebuildsAndPurges) {
         strings[i] = core->internLatin1(text.c_str());
         break;
       case 1:
-        strings[i] = core->internUtf16(units.data(), int32_t(units.size()));
+        strings[i] = core->internUtf16(units);
         break;
       default:
         strings[i] = core->internString(own16(units));
@@ -259,12 +258,12 @@ TEST_F(CollectingInternTest, ManyEntriesSurviveRebuildsAndPurges) {
   for (int i = 0; i < 2 * kTexts; ++i) {
     const std::string text = name(i);
     if (!strings[i]) {
-      EXPECT_EQ(core->findInternedUtf8(reinterpret_cast<const uint8_t*>(text.c_str())), nullptr) << text;
+      EXPECT_EQ(core->findInternedUtf8(text.c_str()), nullptr) << text;
       continue;
     }
     const std::u16string units = latin1Units(text);
     ASSERT_EQ(core->internLatin1(text.c_str()), strings[i]) << text;
-    EXPECT_EQ(core->internUtf16(units.data(), int32_t(units.size())), strings[i]) << text;
+    EXPECT_EQ(core->internUtf16(units), strings[i]) << text;
   }
 }
 

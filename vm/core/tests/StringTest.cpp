@@ -28,12 +28,12 @@ using base::test::splitFields;
 using StringTest = CoreTest;
 
 // A fresh string whose buffer lends no room (static text).
-String* fixed(AvmCore* core, const char* text) { return newConstantString(core, text, -1, kWidth8, true); }
+String* fixed(AvmCore* core, const char* text) { return newConstantString(core, text, kWidth8, true); }
 
 String* fromUtf8(AvmCore* core, const std::vector<uint8_t>& bytes, bool strict, int32_t width = kWidthAuto,
                  bool staticAllowed = false) {
-  return newStringFromUtf8(core, bytes.data(), static_cast<int32_t>(bytes.size()), width, staticAllowed,
-                           strict);
+  return newStringFromUtf8(core, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, width,
+                           staticAllowed, strict);
 }
 
 // ---- creation ----
@@ -81,7 +81,9 @@ TEST_F(StringTest, Utf8DecodingTable) {
       std::u16string units(expected->size(), u'\0');
       EXPECT_EQ(base::utf8ToUtf16(c.bytes.data(), count, nullptr, 0, strict),
                 static_cast<int32_t>(units.size()));
-      base::utf8ToUtf16(c.bytes.data(), count, units.data(), static_cast<int32_t>(units.size()), strict);
+      EXPECT_EQ(
+          base::utf8ToUtf16(c.bytes.data(), count, units.data(), static_cast<int32_t>(units.size()), strict),
+          static_cast<int32_t>(units.size()));
       EXPECT_EQ(units, *expected);
     }
     EXPECT_EQ(base::utf8ToUtf16(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), nullptr, 0, true) < 0,
@@ -92,11 +94,11 @@ TEST_F(StringTest, Utf8DecodingTable) {
 TEST_F(StringTest, CreationReturnsTheCoresCachedStrings) {
   EXPECT_EQ(fromUtf8(core, {0x41}, true), core->cachedChar('A'));
   EXPECT_EQ(fromUtf8(core, {}, true), core->emptyString());
-  EXPECT_EQ(newStringFromUtf8(core, nullptr), core->emptyString());
+  EXPECT_EQ(newStringFromUtf8(core, std::string_view()), core->emptyString());
   EXPECT_EQ(newConstantString(core, "z"), core->cachedChar('z'));
   EXPECT_EQ(newConstantString(core, ""), core->emptyString());
   const char16_t a[] = {0x61};
-  EXPECT_EQ(String::createUtf16(core, a, 1), core->cachedChar('a'));
+  EXPECT_EQ(String::createUtf16(core, {a, 1}), core->cachedChar('a'));
   EXPECT_TRUE(core->nullString()->equalsLatin1("null"));
   // Units of 128 and above are not cached.
   EXPECT_NE(fromUtf8(core, {0xC3, 0xA9}, true), fromUtf8(core, {0xC3, 0xA9}, true));
@@ -104,23 +106,23 @@ TEST_F(StringTest, CreationReturnsTheCoresCachedStrings) {
 
 TEST_F(StringTest, BufferKindsOfCreation) {
   static const char kText[] = "static text";
-  String* shared = newConstantString(core, kText, -1, kWidth8, true);
+  String* shared = newConstantString(core, kText, kWidth8, true);
   EXPECT_TRUE(shared->isStatic());
   EXPECT_EQ(shared->chars(), kText);
   EXPECT_FALSE(shared->isPureAscii());
 
-  String* copied = newConstantString(core, kText, -1, kWidth8, false);
+  String* copied = newConstantString(core, kText, kWidth8, false);
   EXPECT_TRUE(copied->isOwn());
   EXPECT_NE(copied->chars(), kText);
   EXPECT_TRUE(copied->equalsLatin1(kText));
 
-  String* widened = newConstantString(core, "\xE9x", 2, kWidth16);
+  String* widened = newConstantString(core, "\xE9x", kWidth16);
   EXPECT_FALSE(widened->is8Bit());
   EXPECT_EQ(unitsOf(widened), u"\u00E9x");
 
   // All-ASCII UTF-8 with static allowed points at the caller's bytes.
   static const uint8_t kAscii[] = {'a', 'b', 'c'};
-  String* ascii = newStringFromUtf8(core, kAscii, 3, kWidthAuto, true);
+  String* ascii = newStringFromUtf8(core, {reinterpret_cast<const char*>(kAscii), 3}, kWidthAuto, true);
   EXPECT_TRUE(ascii->isStatic());
   EXPECT_TRUE(ascii->isPureAscii());
   EXPECT_EQ(ascii->chars(), kAscii);
@@ -133,15 +135,15 @@ TEST_F(StringTest, BufferKindsOfCreation) {
 
 TEST_F(StringTest, CreateUtf16Table) {
   const char16_t loneHigh[] = {0xD800, 0x0041};
-  EXPECT_EQ(String::createUtf16(core, loneHigh, 2, kWidthAuto, false, true), nullptr);
-  String* kept = String::createUtf16(core, loneHigh, 2, kWidthAuto, false, false);
+  EXPECT_EQ(String::createUtf16(core, {loneHigh, 2}, kWidthAuto, false, true), nullptr);
+  String* kept = String::createUtf16(core, {loneHigh, 2}, kWidthAuto, false, false);
   ASSERT_NE(kept, nullptr);
   EXPECT_FALSE(kept->is8Bit());
   EXPECT_EQ(unitsOf(kept), std::u16string(loneHigh, 2));
   const char16_t trailingHigh[] = {0x0041, 0xDBFF};
-  EXPECT_EQ(String::createUtf16(core, trailingHigh, 2, kWidthAuto, false, true), nullptr);
+  EXPECT_EQ(String::createUtf16(core, {trailingHigh, 2}, kWidthAuto, false, true), nullptr);
   const char16_t pair[] = {0xD83D, 0xDE00, 0};
-  EXPECT_NE(String::createUtf16(core, pair, -1, kWidthAuto, false, true), nullptr);
+  EXPECT_NE(String::createUtf16(core, pair, kWidthAuto, false, true), nullptr);
 
   const char16_t latin1[] = {0x41, 0xE9, 0};
   String* narrow = String::createUtf16(core, latin1);
@@ -152,8 +154,8 @@ TEST_F(StringTest, CreateUtf16Table) {
   EXPECT_TRUE(String::createUtf16(core, ascii)->isPureAscii());
 
   const char16_t euro[] = {0x20AC, 0};
-  EXPECT_EQ(String::createUtf16(core, euro, -1, kWidth8), nullptr);
-  String* shared = String::createUtf16(core, euro, -1, kWidthAuto, true);
+  EXPECT_EQ(String::createUtf16(core, euro, kWidth8), nullptr);
+  String* shared = String::createUtf16(core, euro, kWidthAuto, true);
   EXPECT_TRUE(shared->isStatic());
   EXPECT_EQ(shared->chars(), euro);
 }
@@ -262,9 +264,7 @@ class StressedStringTest : public CoreTest {
 
 TEST_F(StressedStringTest, CopiesAndConcatenationReadTemporariesBeforeTheyAreReaped) {
   const std::string latin1 = "caf\xE9 au lait";
-  EXPECT_EQ(
-      std::string(Utf8StringCopy(core->newStringFromLatin1(latin1.data(), int32_t(latin1.size()))).c_str()),
-      "caf\xC3\xA9 au lait");
+  EXPECT_EQ(std::string(Utf8StringCopy(core->newStringFromLatin1(latin1)).c_str()), "caf\xC3\xA9 au lait");
   EXPECT_EQ(std::string(Utf8StringCopy(own16(u"\u20AC and more")).c_str()), "\xE2\x82\xAC and more");
   EXPECT_EQ(std::u16string(Utf16StringCopy(own("sixteen bits")).c_str()), u"sixteen bits");
   // A static left string lends no room: the result is a new allocation.
@@ -356,7 +356,7 @@ TEST_F(StringTest, ToArrayIndexTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     for (int round = 0; round < 2; ++round) {  // the second round reads the caches
-      String* s = newConstantString(core, c.text, -1, kWidth8, false);
+      String* s = newConstantString(core, c.text, kWidth8, false);
       uint32_t value = 7;
       EXPECT_EQ(s->toArrayIndex(value), c.index);
       if (c.index) {
@@ -430,14 +430,14 @@ TEST_F(StringTest, EqualityAndSearches) {
   EXPECT_TRUE(s->equals(wide));
   EXPECT_FALSE(s->equals(own("hello")));
   EXPECT_TRUE(wide->equalsLatin1("hello world"));
-  EXPECT_FALSE(s->equalsLatin1("hello!", 5));
-  EXPECT_TRUE(s->substring(0, 5)->equalsLatin1("hello!", 5));
+  EXPECT_FALSE(s->equalsLatin1(std::string_view("hello!", 5)));
+  EXPECT_TRUE(s->substring(0, 5)->equalsLatin1(std::string_view("hello!", 5)));
 
-  EXPECT_TRUE(s->matchesLatin1("world", -1, 6));
-  EXPECT_TRUE(wide->matchesLatin1("o w", -1, 4));
-  EXPECT_FALSE(s->matchesLatin1("worlds", -1, 6)) << "runs past the end";
-  EXPECT_FALSE(s->matchesLatin1("", -1, 11)) << "start at the end";
-  EXPECT_FALSE(s->matchesLatin1(nullptr, 0, 0));
+  EXPECT_TRUE(s->matchesLatin1("world", 6));
+  EXPECT_TRUE(wide->matchesLatin1("o w", 4));
+  EXPECT_FALSE(s->matchesLatin1("worlds", 6)) << "runs past the end";
+  EXPECT_FALSE(s->matchesLatin1("", 11)) << "start at the end";
+  EXPECT_FALSE(s->matchesLatin1(std::string_view(), 0));
 
   struct Search {
     const char* text;
@@ -448,10 +448,10 @@ TEST_F(StringTest, EqualityAndSearches) {
       {"", -3, 100, 0}, {"", 4, 100, 4},  {"dx", 0, 100, -1}, {"hello world!", 0, 100, -1},
   };
   for (const auto& q : searches) {
-    EXPECT_EQ(s->indexOfLatin1(q.text, -1, q.start, q.end), q.expected) << q.text << " " << q.start;
-    EXPECT_EQ(wide->indexOfLatin1(q.text, -1, q.start, q.end), q.expected) << q.text << " wide";
+    EXPECT_EQ(s->indexOfLatin1(q.text, q.start, q.end), q.expected) << q.text << " " << q.start;
+    EXPECT_EQ(wide->indexOfLatin1(q.text, q.start, q.end), q.expected) << q.text << " wide";
   }
-  EXPECT_EQ(s->indexOfLatin1(nullptr, 0, 0, 100), -1);
+  EXPECT_EQ(s->indexOfLatin1(std::string_view(), 0, 100), -1);
   EXPECT_EQ(s->indexOfUnit('l', 0, 100), 2);
   EXPECT_EQ(s->indexOfUnit('l', 4, 100), 9);
   EXPECT_EQ(s->indexOfUnit('l', 0, -1), -1);
@@ -520,8 +520,8 @@ TEST_F(StringTest, DetachFromMasterThresholds) {
 
 TEST_F(StringTest, DetachFromPoolCopiesWhatLiesInTheRange) {
   static char pool[] = "poolTextOutside";
-  String* inside = newConstantString(core, pool + 4, 4, kWidth8, true);
-  String* outside = newConstantString(core, "elsewhere", -1, kWidth8, true);
+  String* inside = newConstantString(core, {pool + 4, 4}, kWidth8, true);
+  String* outside = newConstantString(core, "elsewhere", kWidth8, true);
   uint32_t index = 0;
   inside->detachFromPool(pool, 8);
   outside->detachFromPool(pool, 8);
@@ -531,7 +531,7 @@ TEST_F(StringTest, DetachFromPoolCopiesWhatLiesInTheRange) {
   EXPECT_TRUE(inside->equalsLatin1("Text"));
 
   static const char digits[] = "42";
-  String* cached = newConstantString(core, digits, 2, kWidth8, true);
+  String* cached = newConstantString(core, {digits, 2}, kWidth8, true);
   EXPECT_TRUE(cached->toArrayIndex(index));
   cached->detachFromPool(digits, sizeof digits);
   EXPECT_TRUE(cached->isOwn());
@@ -631,7 +631,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // overflows before any unit is read.
                       TooLargeRequest{"AppendedLength",
                                       [](AvmCore* core) {
-                                        String* huge = newConstantString(core, "x", INT_MAX, kWidth8, true);
+                                        String* huge = newConstantString(core, std::string_view("x", INT_MAX),
+                                                                         kWidth8, true);
                                         String::appendChars(huge, "y", 1, kWidth8);
                                       }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -93,11 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 1) {
       std::u16string units(length / 2, u'\0');
       std::memcpy(units.data(), exact, units.size() * 2);
-      source = velmora::String::createUtf16(runtime.core, units.data(), static_cast<int32_t>(units.size()),
-                                            velmora::kWidth16);
+      source = velmora::String::createUtf16(runtime.core, units, velmora::kWidth16);
     } else {
-      source = velmora::newConstantString(runtime.core, exact, static_cast<int32_t>(length), velmora::kWidth8,
-                                          true);
+      source = velmora::newConstantString(runtime.core, {exact, length}, velmora::kWidth8, true);
     }
     tokenize(runtime, source, mode);
   }
