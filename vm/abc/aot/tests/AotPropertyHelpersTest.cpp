@@ -94,10 +94,7 @@ class AotPropertyHelpersTest : public ToplevelTest {
   }
   // A String equal to the text but not interned, so a helper that forgot to
   // intern it would miss every binding.
-  String* fresh(std::string_view text) {
-    return hold(core->newStringFromUtf8WithLength(reinterpret_cast<const uint8_t*>(text.data()),
-                                                  int32_t(text.size())));
-  }
+  String* fresh(std::string_view text) { return hold(core->newStringFromUtf8WithLength(text)); }
   VTable* classVTable(CoreClassKind kind) { return top->coreClass(kind)->instanceVTable(); }
 
   uint32_t v = 0, k = 0, missing = 0, byName = 0, byNamespace = 0;

@@ -337,7 +337,7 @@ class CallTest : public ToplevelTest {
     }
     return {ErrorClass::kError, 0, "", "", ""};
   }
-  Atom str(std::string_view text) { return core->internLatin1(text.data(), int32_t(text.size()))->asAtom(); }
+  Atom str(std::string_view text) { return core->internLatin1(text)->asAtom(); }
   AotWord word(const void* p) { return argumentSlotFromWord(reinterpret_cast<uintptr_t>(p)); }
 
   uint32_t recordAt[kMethodCount] = {};

@@ -74,8 +74,8 @@ class FakeQName : public ScriptObject {
  public:
   FakeQName(VTable* vtable, ScriptObject* delegate) : ScriptObject(vtable, delegate) {}
   bool readQName(Atom& uri, String*& localName, bool& attribute) override {
-    uri = core()->internLatin1(m_uri.data(), int32_t(m_uri.size()))->asAtom();
-    localName = core()->internLatin1(m_localName.data(), int32_t(m_localName.size()));
+    uri = core()->internLatin1(m_uri)->asAtom();
+    localName = core()->internLatin1(m_localName);
     attribute = false;
     return true;
   }
