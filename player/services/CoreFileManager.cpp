@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "base/UnicodeUtils.h"
 #include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "gc/tests/GCFixture.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora::testing {
 

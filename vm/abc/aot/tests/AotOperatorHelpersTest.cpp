@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "vm/abc/aot/AotOperatorHelpers.h"
+#include "vm/abc/aot/helpers/AotOperatorHelpers.h"
 #include "vm/abc/aot/tests/AotOperatorFixture.h"
-#include "vm/core/AtomConversions.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::testing {
 namespace {

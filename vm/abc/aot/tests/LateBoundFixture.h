@@ -12,8 +12,8 @@
 #include <string>
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/core/MethodClosure.h"
-#include "vm/core/Multiname.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::testing {
