@@ -2,8 +2,8 @@
 // items, a version-10 movie, quit requests ignored.
 #pragma once
 
-#include "gc/GCHeap.h"
-#include "gc/HeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "render/raster/REdge.h"
 
 class BenchRasterPlayer final : public render::RasterPlayer {

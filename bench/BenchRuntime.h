@@ -7,10 +7,10 @@
 
 #include <optional>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
-#include "vm/core/AvmCore.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "vm/core/runtime/AvmCore.h"
 
 namespace bench {
 

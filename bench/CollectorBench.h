@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/GCObject.h"
-#include "gc/GCRoot.h"
-#include "gc/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/collector/GCObject.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace bench {
 

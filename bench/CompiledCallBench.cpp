@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotEntryAdapter.h"
+#include "vm/abc/aot/convention/AotEntryAdapter.h"
 
 namespace {
 

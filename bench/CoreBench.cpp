@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench/BenchRuntime.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomHashtable.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 
 namespace {
 

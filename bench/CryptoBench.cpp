@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "gc/GCHeap.h"
+#include "gc/heap/GCHeap.h"
 #include "p2p/transport/util/AESContext.h"
 #include "p2p/transport/util/DiffieHellmanContext.h"
 #include "p2p/transport/util/HMACSHA256Context.h"

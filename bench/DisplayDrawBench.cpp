@@ -14,9 +14,9 @@
 
 #include "app/movie/writer/Movie.h"
 #include "bench/RatioReporter.h"
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapConfig.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieDrawHost.h"

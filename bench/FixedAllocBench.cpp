@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "gc/FixedAlloc.h"
-#include "gc/GCHeap.h"
+#include "gc/alloc/FixedAlloc.h"
+#include "gc/heap/GCHeap.h"
 
 namespace {
 

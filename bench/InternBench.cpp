@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/BenchRuntime.h"
-#include "vm/core/AvmCore.h"
+#include "vm/core/runtime/AvmCore.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/BenchRasterPlayer.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "render/raster/Composite.h"
 #include "render/raster/RasterContext.h"
 

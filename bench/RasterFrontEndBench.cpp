@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/BenchRasterPlayer.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "render/raster/StrokeBuilder.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "bench/RatioReporter.h"
 #include "classic/values/StringRep16.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 
 namespace {
 

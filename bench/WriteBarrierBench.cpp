@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/GCObject.h"
-#include "gc/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/collector/GCObject.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace {
 

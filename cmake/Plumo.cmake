@@ -19,7 +19,7 @@ endif()
 
 # plumo_library(NAME SOURCES... [DEPS libs...])
 # A static library of one layer; its include root is the source tree, so
-# headers are named by folder ("gc/GCHeap.h").
+# headers are named by folder ("gc/heap/GCHeap.h").
 function(plumo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

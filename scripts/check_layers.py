@@ -15,10 +15,10 @@ import sys
 # folder (the threads of the platform layer) can sit just above the collector.
 LAYERS = [
     ("base", 0),
-    ("gc", 1),
+    ("gc", 1),             # and its sub-folders (heap, alloc, collector, barriers, roots, ...)
     ("platform/threads", 1.5), ("p2p/transport/util", 1.5),
     ("platform/host/icu", 1.5),  # ICU behind small functions: every layer may use it
-    ("vm", 2),
+    ("vm", 2),             # vm/core's groups and vm/abc/aot's convention and helpers too
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
     # the movie writer, its generator and the embedded movie: build tools under the player, whose
     # tests write fixture movies with the writer and whose loader reads the embedded movie

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "classic/values/CharsetTable.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "platform/util/CodePages.h"
 
 namespace classic::test {

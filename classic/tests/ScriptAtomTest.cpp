@@ -10,7 +10,7 @@
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/util/tests/NewText.h"
 #include "classic/tests/ClassicFixture.h"

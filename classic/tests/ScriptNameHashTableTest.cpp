@@ -8,8 +8,8 @@
 
 #include "classic/tests/ClassicFixture.h"
 #include "classic/values/ScriptNameHashTable.h"
-#include "gc/GCRoot.h"
-#include "gc/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace classic::test {
 namespace {

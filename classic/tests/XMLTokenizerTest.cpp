@@ -7,7 +7,7 @@
 
 #include "classic/values/TextConversions.h"
 #include "classic/xml/XMLTokenizer.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace classic::test {
 namespace {

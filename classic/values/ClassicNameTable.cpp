@@ -2,8 +2,8 @@
 // the units, growth by doubling before the table is three quarters full.
 #include "classic/values/ClassicNameTable.h"
 
-#include "gc/GCHeap.h"
-#include "gc/WriteBarrier.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace classic {
 

@@ -12,7 +12,7 @@
 
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/StringRep16.h"
-#include "gc/GCObject.h"
+#include "gc/collector/GCObject.h"
 
 namespace classic {
 

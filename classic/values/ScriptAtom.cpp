@@ -6,8 +6,8 @@
 
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
-#include "gc/SystemMemory.h"
-#include "gc/WriteBarrier.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/util/VmUtilities.h"
 

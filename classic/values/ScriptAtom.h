@@ -15,8 +15,8 @@
 #include <cstdint>
 
 #include "base/Check.h"
-#include "gc/GC.h"
-#include "gc/GCObject.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/GCObject.h"
 
 namespace player {
 class ScriptThread;

@@ -3,8 +3,8 @@
 // counted form's reference upkeep.
 #include "classic/values/ScriptNameHashTable.h"
 
-#include "gc/GCHeap.h"
-#include "gc/WriteBarrier.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace classic {
 

@@ -3,7 +3,7 @@
 #include "classic/values/ScriptObject.h"
 
 #include "classic/values/ScriptNameHashTable.h"
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace classic {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "classic/values/ScriptProperty.h"
-#include "gc/GCObject.h"
+#include "gc/collector/GCObject.h"
 #include "player/movie/ScriptThread.h"
 
 namespace player {

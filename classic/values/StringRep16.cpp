@@ -9,12 +9,12 @@
 
 #include "base/Check.h"
 #include "classic/values/TextConversions.h"
-#include "gc/GCHeap.h"
-#include "gc/SystemMemory.h"
-#include "gc/WriteBarrier.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "platform/util/CodePages.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/UnicodeCase.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/strings/UnicodeCase.h"
 
 namespace classic {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "classic/values/ScriptAtom.h"
-#include "gc/GCObject.h"
+#include "gc/collector/GCObject.h"
 
 namespace velmora {
 class String;

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "classic/values/StringRep16.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"
-#include "vm/core/UnicodeCase.h"
+#include "vm/core/strings/UnicodeCase.h"
 
 namespace classic {
 

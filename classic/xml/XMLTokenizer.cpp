@@ -11,7 +11,7 @@
 
 #include "classic/values/NumberReading.h"
 #include "classic/values/TextConversions.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/util/TextHelpers.h"
 #include "vm/e4x/XMLTokenizer.h"
 

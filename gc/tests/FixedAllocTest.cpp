@@ -1,5 +1,5 @@
 // The fixed-size classes and whole-page blocks of non-collected memory.
-#include "gc/FixedAlloc.h"
+#include "gc/alloc/FixedAlloc.h"
 
 #include "gc/tests/HeapFixture.h"
 

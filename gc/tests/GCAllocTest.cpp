@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "gc/GCLargeAlloc.h"
-#include "gc/GCPageMap.h"
-#include "gc/GCWeakRef.h"
+#include "gc/alloc/GCLargeAlloc.h"
+#include "gc/alloc/GCPageMap.h"
+#include "gc/roots/GCWeakRef.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {

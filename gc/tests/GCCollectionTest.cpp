@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "gc/GCRoot.h"
-#include "gc/GCWeakRef.h"
-#include "gc/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/GCObject.h"
-#include "gc/HeapEntry.h"
-#include "gc/HeapLog.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/collector/GCObject.h"
+#include "gc/heap/HeapEntry.h"
+#include "gc/report/HeapLog.h"
 #include "gc/tests/HeapFixture.h"
 
 namespace gc::test {

@@ -1,9 +1,9 @@
 // The heap's allocation path: limits, memory-status dispatch, release
 // requests, re-entrant callbacks, the out-of-memory exit and repeated
 // creation.
-#include "gc/GCHeap.h"
+#include "gc/heap/GCHeap.h"
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "gc/tests/HeapFixture.h"
 
 namespace gc::test {

@@ -4,10 +4,10 @@
 #include <new>
 #include <vector>
 
-#include "gc/GCCallback.h"
-#include "gc/GCRoot.h"
-#include "gc/GCWeakRef.h"
-#include "gc/StackMemory.h"
+#include "gc/collector/GCCallback.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/roots/StackMemory.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {

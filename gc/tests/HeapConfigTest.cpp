@@ -1,5 +1,5 @@
 // The configuration defaults and the two limit variables of the environment.
-#include "gc/HeapConfig.h"
+#include "gc/heap/HeapConfig.h"
 
 #include <gtest/gtest.h>
 

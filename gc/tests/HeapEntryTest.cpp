@@ -1,7 +1,7 @@
 // Entering the heap and where the out-of-memory abort lands: nested entries,
 // destructors on the way, the abort-unwind list and the collectors' abort,
 // and the abort state seen from inside and outside.
-#include "gc/HeapEntry.h"
+#include "gc/heap/HeapEntry.h"
 
 #include <thread>
 

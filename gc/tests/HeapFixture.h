@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
-#include "gc/HeapLog.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "gc/report/HeapLog.h"
 
 namespace gc::test {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "gc/FixedAlloc.h"
+#include "gc/alloc/FixedAlloc.h"
 #include "gc/tests/HeapFixture.h"
 
 namespace gc::test {

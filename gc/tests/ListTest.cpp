@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "gc/GCRoot.h"
-#include "gc/List.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/containers/List.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gc/MemoryReport.h"
+#include "gc/report/MemoryReport.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {

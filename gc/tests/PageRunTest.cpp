@@ -1,7 +1,7 @@
 // The page allocator: free-list classes, expansion and its rounding, split
 // and coalesce, recommitting, the decommit policy and the release of regions,
 // checked against the allocator's invariants and the kernel's own view.
-#include "gc/PageRun.h"
+#include "gc/heap/PageRun.h"
 
 #include "gc/tests/HeapFixture.h"
 

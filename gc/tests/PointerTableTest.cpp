@@ -1,6 +1,6 @@
 // The pointer table against a std::unordered_map on random operations, and
 // its growth, replacement, slot reuse, shrinking and failure rules.
-#include "gc/PointerTable.h"
+#include "gc/containers/PointerTable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace gc::test {
 namespace {

@@ -1,5 +1,5 @@
 // systemNew and its single release-and-retry, with an injected C allocator.
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 #include <cstdlib>
 

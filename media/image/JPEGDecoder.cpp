@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "media/image/JPEGDeblock.h"
 
 namespace media {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/Check.h"
-#include "gc/GCHeap.h"
-#include "gc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace net {
 

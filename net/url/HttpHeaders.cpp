@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/util/TextHelpers.h"
 
 namespace net {

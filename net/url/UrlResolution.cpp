@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "net/url/NetworkAddress.h"
 #include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"

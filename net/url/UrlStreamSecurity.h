@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 
 namespace player {
 class SecurityContext;

@@ -8,9 +8,9 @@
 #include "platform/threads/PlatformCriticalSection.h"
 
 #include "base/Check.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
-#include "gc/SpinLock.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "gc/heap/SpinLock.h"
 
 namespace platform {
 

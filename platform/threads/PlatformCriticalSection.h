@@ -18,7 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "gc/AbortUnwindObject.h"
+#include "gc/heap/AbortUnwindObject.h"
 
 namespace platform {
 

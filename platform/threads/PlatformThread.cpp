@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "base/Check.h"
-#include "gc/HeapEntry.h"
+#include "gc/heap/HeapEntry.h"
 #include "platform/threads/TimeServices.h"
 
 namespace platform {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/UnicodeUtils.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "platform/host/icu/IcuConverter.h"
 #include "player/movie/util/TextHelpers.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace platform {
 

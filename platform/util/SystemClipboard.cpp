@@ -1,7 +1,7 @@
 // The no-op hooks and ZVClipboard (see the header).
 #include "platform/util/SystemClipboard.h"
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 #include "platform/threads/TimeServices.h"
 #include "player/runtime/ZVGlobals.h"
 

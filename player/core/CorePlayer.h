@@ -18,9 +18,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "gc/GCCallback.h"
-#include "gc/GCRoot.h"
-#include "gc/OOMCallback.h"
+#include "gc/collector/GCCallback.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/heap/OOMCallback.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/PlayerDebugger.h"

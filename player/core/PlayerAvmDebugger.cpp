@@ -2,7 +2,7 @@
 #include "player/core/PlayerAvmDebugger.h"
 
 #include "player/core/PlayerDebugger.h"
-#include "vm/core/AvmCore.h"
+#include "vm/core/runtime/AvmCore.h"
 
 namespace velmora {
 

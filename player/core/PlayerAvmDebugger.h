@@ -7,7 +7,7 @@
 // debugger (whose answer changes nothing).
 #pragma once
 
-#include "vm/core/Debugger.h"
+#include "vm/core/debug/Debugger.h"
 
 namespace player {
 class PlayerDebugger;

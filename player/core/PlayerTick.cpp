@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "base/Check.h"
-#include "gc/GC.h"
-#include "gc/GCWeakRef.h"
-#include "gc/HeapEntry.h"
+#include "gc/collector/GC.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/heap/HeapEntry.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 

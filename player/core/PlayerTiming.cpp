@@ -14,8 +14,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
 #include "player/core/CorePlayer.h"
 #include "player/runtime/ZVGlobals.h"
 

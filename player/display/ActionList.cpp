@@ -2,8 +2,8 @@
 // stack.
 #include "player/display/ActionList.h"
 
-#include "gc/GC.h"
-#include "gc/WriteBarrier.h"
+#include "gc/collector/GC.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace player {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "gc/GCObject.h"
-#include "gc/WriteBarrier.h"
+#include "gc/collector/GCObject.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/display/DisplayHost.h"
 
 namespace player {

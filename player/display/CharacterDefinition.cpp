@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/SParser.h"
 #include "player/movie/util/HashTable.h"
 

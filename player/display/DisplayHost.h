@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
-#include "gc/GC.h"
-#include "gc/GCObject.h"
-#include "gc/GCRoot.h"
+#include "gc/collector/GC.h"
+#include "gc/collector/GCObject.h"
+#include "gc/roots/GCRoot.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/REdge.h"
 

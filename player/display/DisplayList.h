@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "gc/GCRoot.h"
-#include "gc/GCWeakRef.h"
-#include "gc/List.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/containers/List.h"
 #include "player/display/DisplayContext.h"
 #include "player/display/SObject.h"
 #include "render/geometry/Geometry.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "gc/FixedAlloc.h"
+#include "gc/alloc/FixedAlloc.h"
 #include "render/raster/StrokeBuilder.h"
 
 namespace player {

@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "base/Check.h"
-#include "gc/SystemMemory.h"
-#include "gc/WriteBarrier.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "render/geometry/FixedTrig.h"
 #include "render/raster/RasterContext.h"
 

@@ -18,10 +18,10 @@
 
 #include <cstdint>
 
-#include "gc/GCObject.h"
-#include "gc/GCWeakRef.h"
-#include "gc/List.h"
-#include "gc/WriteBarrier.h"
+#include "gc/collector/GCObject.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/containers/List.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/DrawState.h"

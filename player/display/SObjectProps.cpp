@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/Check.h"
-#include "gc/SystemMemory.h"
-#include "gc/WriteBarrier.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/display/SObject.h"
 
 namespace player {

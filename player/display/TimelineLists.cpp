@@ -1,7 +1,7 @@
 // The timeline and display-list containers.
 #include "player/display/TimelineLists.h"
 
-#include "gc/GC.h"
+#include "gc/collector/GC.h"
 
 namespace player {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "gc/List.h"
+#include "gc/containers/List.h"
 
 namespace gc {
 class GC;

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/FontDefinitions.h"

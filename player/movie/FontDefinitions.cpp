@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "platform/util/CodePages.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"

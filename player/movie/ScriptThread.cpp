@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/util/TextHelpers.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "gc/HeapEntry.h"
+#include "gc/heap/HeapEntry.h"
 #include "platform/threads/PlatformThread.h"
 #include "platform/threads/TimeServices.h"
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
-#include "gc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player {
 

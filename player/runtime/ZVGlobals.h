@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "gc/HeapConfig.h"
-#include "gc/OOMCallback.h"
+#include "gc/heap/HeapConfig.h"
+#include "gc/heap/OOMCallback.h"
 #include "platform/threads/BackgroundWorkManager.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "player/runtime/ASyncManager.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "gc/GCHeap.h"
-#include "gc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/alloc/SystemMemory.h"
 #include "base/UnicodeUtils.h"
 #include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "base/UnicodeUtils.h"
 #include "platform/util/CodePages.h"
 #include "player/movie/util/TextHelpers.h"

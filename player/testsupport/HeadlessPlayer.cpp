@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 #include "platform/host/display/HeadlessView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListSeam.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "gc/HeapEntry.h"
+#include "gc/heap/HeapEntry.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/display/SObject.h"
 #include "render/raster/PixelFormats.h"

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
 #include "render/raster/Canvas.h"

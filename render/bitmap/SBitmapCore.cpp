@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"

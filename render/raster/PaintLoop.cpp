@@ -17,9 +17,9 @@
 #include "base/Check.h"
 #include "render/raster/DensityFill.h"
 #include "render/raster/RasterContext.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Sampler.h"
-#include "vm/core/StackTrace.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/errors/StackTrace.h"
 
 namespace render {
 namespace {

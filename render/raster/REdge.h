@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "gc/FixedAlloc.h"
+#include "gc/alloc/FixedAlloc.h"
 #include "render/geometry/Geometry.h"
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/RColor.h"

@@ -9,7 +9,7 @@
 
 #include "BlockBuilder.h"
 #include "ConstantPools.h"
-#include "vm/core/SlotLayout.h"
+#include "vm/core/traits/SlotLayout.h"
 
 #include <map>
 #include <optional>

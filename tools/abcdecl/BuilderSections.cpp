@@ -234,7 +234,7 @@ void Builder::writeTraits(ByteWriter& w, std::vector<Member>& members, bool clas
 }
 
 // Offsets of a traits list's new slots from the side's slot start, laid
-// out by the run time's own routine (vm/core/SlotLayout.h).
+// out by the run time's own routine (vm/core/traits/SlotLayout.h).
 void Builder::slotOffsets(std::vector<Member>& members, bool) { layoutSlots(slotKinds(members)); }
 
 // The new slots of a traits list as (C++ name, native kind), in trait order.

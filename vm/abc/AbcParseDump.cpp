@@ -4,12 +4,12 @@
 #include "base/NumberFormatting.h"
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/NamespaceSetText.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/PrintWriter.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/PrintWriter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

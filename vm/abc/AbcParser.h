@@ -17,11 +17,11 @@
 #include <memory>
 #include <vector>
 
-#include "gc/List.h"
+#include "gc/containers/List.h"
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/Multiname.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora {
 

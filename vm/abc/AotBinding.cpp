@@ -2,11 +2,11 @@
 #include "vm/abc/AotBinding.h"
 
 #include "base/Check.h"
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/ScriptBuffer.h"
-#include "vm/core/AvmCore.h"
+#include "vm/core/runtime/AvmCore.h"
 
 namespace velmora {
 

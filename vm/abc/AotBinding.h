@@ -1,4 +1,4 @@
-// The operations on an AotBinding (the record of aot/AotAbcDescriptor.h
+// The operations on an AotBinding (the record of aot/convention/AotAbcDescriptor.h
 // through which a block is parsed with its natives and compiled code): make
 // it with two zeroed lookup arrays, fill them from the static native tables,
 // parse the stored block through it, release the arrays. The record lives on
@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotAbcDescriptor.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 
 namespace velmora {
 

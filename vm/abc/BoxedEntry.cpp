@@ -10,14 +10,14 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

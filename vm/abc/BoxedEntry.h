@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "vm/abc/ArgumentArea.h"
-#include "vm/core/Atom.h"
+#include "vm/core/values/Atom.h"
 
 namespace velmora {
 

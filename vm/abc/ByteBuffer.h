@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "gc/List.h"
+#include "gc/containers/List.h"
 
 namespace velmora {
 

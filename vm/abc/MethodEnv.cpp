@@ -4,22 +4,22 @@
 
 #include <optional>
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/Sampler.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/StackTrace.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/VTable.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
-#include "vm/core/WeakHashtables.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/objects/WeakHashtables.h"
 
 namespace velmora {
 

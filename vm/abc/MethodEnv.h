@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
-#include "gc/GCObject.h"
+#include "gc/collector/GCObject.h"
 #include "vm/abc/ArgumentArea.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/core/Atom.h"
-#include "vm/core/ScopeChain.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/runtime/ScopeChain.h"
 
 namespace velmora {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "vm/core/Atom.h"
-#include "vm/core/ErrorMessages.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/errors/ErrorMessages.h"
 
 namespace velmora {
 

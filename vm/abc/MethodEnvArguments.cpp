@@ -7,13 +7,13 @@
 #include "vm/abc/MethodEnv.h"
 
 #include "vm/abc/MethodInfo.h"
-#include "vm/core/ErrorRaising.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/MethodClosure.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

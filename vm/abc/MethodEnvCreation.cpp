@@ -10,23 +10,23 @@
 #include <algorithm>
 #include <optional>
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/core/AtomHashtable.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/FunctionObject.h"
-#include "vm/core/Sampler.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/StackTrace.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/objects/FunctionObject.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

@@ -2,22 +2,22 @@
 // function rule, class and function binding and the naming rules.
 #include "vm/abc/MethodInfo.h"
 
-#include "gc/GCWeakRef.h"
-#include "gc/WriteBarrier.h"
+#include "gc/roots/GCWeakRef.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/verifier/CodeWriter.h"
 #include "vm/abc/verifier/MethodVerifier.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/DebugRecords.h"
-#include "vm/core/QCache.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/debug/DebugRecords.h"
+#include "vm/core/traits/QCache.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

@@ -15,12 +15,12 @@
 
 #include <cstdint>
 
-#include "gc/GCObject.h"
+#include "gc/collector/GCObject.h"
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/ArgumentArea.h"
 #include "vm/abc/BoxedEntry.h"
-#include "vm/abc/aot/AotTypes.h"
-#include "vm/core/Atom.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/values/Atom.h"
 
 namespace gc {
 class GCWeakRef;

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 
 namespace velmora {
 

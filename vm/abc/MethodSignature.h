@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "vm/core/Atom.h"
-#include "vm/core/QCache.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/traits/QCache.h"
 
 namespace velmora {
 

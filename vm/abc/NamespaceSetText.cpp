@@ -1,10 +1,10 @@
 // Namespace-set text for the byte-code dump.
 #include "vm/abc/NamespaceSetText.h"
 
-#include "vm/core/AvmCore.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/String.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 

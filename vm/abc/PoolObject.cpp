@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gc/SystemMemory.h"
-#include "gc/WriteBarrier.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/ScriptBuffer.h"
-#include "vm/core/Domain.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

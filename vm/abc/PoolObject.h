@@ -3,7 +3,7 @@
 // indexes into values. Strings are decoded and interned the first time they
 // are asked for; multinames are parsed from the block's bytes every time,
 // into a record the caller provides (compiled code keeps its parsed names
-// in `nameCache`, vm/abc/aot/AotNameCache.h).
+// in `nameCache`, vm/abc/aot/helpers/AotNameCache.h).
 //
 // Invariants: the buffer `code` stays alive (and its bytes valid) as long as
 // the pool. A string-table word is either a block position (tagged, see
@@ -14,13 +14,13 @@
 
 #include <cstdint>
 
-#include "gc/GCObject.h"
-#include "gc/GCRoot.h"
-#include "gc/List.h"
+#include "gc/collector/GCObject.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/containers/List.h"
 #include "vm/abc/AbcFormat.h"
-#include "vm/core/Atom.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/MultinameHashtable.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/names/MultinameHashtable.h"
 
 namespace velmora {
 

@@ -8,16 +8,16 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/DomainEnv.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/TraitsBindings.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gc/GCObject.h"
+#include "gc/collector/GCObject.h"
 
 namespace velmora {
 

@@ -13,18 +13,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gc/GCHeap.h"
+#include "gc/heap/GCHeap.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ArraySorter.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/BuiltinTraits.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/traits/BuiltinTraits.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

@@ -14,12 +14,12 @@
 #include <cstdio>
 
 #include "base/Check.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomHashtable.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
-#include "vm/core/AtomList.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/core/objects/AtomList.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 

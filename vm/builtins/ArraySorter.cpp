@@ -14,17 +14,17 @@
 #include <utility>
 
 #include "base/Check.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/String.h"
-#include "vm/core/UnicodeCase.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/UnicodeCase.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

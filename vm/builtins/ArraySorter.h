@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "vm/core/Atom.h"
-#include "vm/core/AtomList.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/objects/AtomList.h"
 
 namespace velmora {
 

@@ -9,9 +9,9 @@
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateText.h"
 #include "vm/builtins/DateValues.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "vm/core/ClassClosure.h"
+#include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
 

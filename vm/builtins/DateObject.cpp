@@ -11,9 +11,9 @@
 #include <limits>
 
 #include "vm/builtins/DateText.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "vm/builtins/DateValues.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 

@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "vm/builtins/DateValues.h"
-#include "vm/core/String.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 

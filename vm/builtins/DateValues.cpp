@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "vm/core/Platform.h"
+#include "vm/core/runtime/Platform.h"
 
 namespace velmora {
 

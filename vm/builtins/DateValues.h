@@ -1,7 +1,7 @@
 // The arithmetic under Date: a date is one double, its time value in
 // milliseconds since 1970-01-01T00:00:00 UTC (NaN for an invalid date), and
 // every calendar field is computed from it on demand. Local time comes from
-// the zone database at each use (localTimeOffset of vm/core/Platform.h, the
+// the zone database at each use (localTimeOffset of vm/core/runtime/Platform.h, the
 // system's one source of zone facts), so a changed TZ counts at once.
 //
 // Invariants: a time value stored in a date is NaN or an integer within

@@ -5,14 +5,14 @@
 // release balances exactly the counts taken.
 #include "vm/builtins/ErrorClass.h"
 
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/StackTrace.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vm/core/ClassClosure.h"
+#include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
 class StackTrace;

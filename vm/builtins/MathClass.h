@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/RandomState.h"
-#include "vm/core/ClassClosure.h"
+#include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
 

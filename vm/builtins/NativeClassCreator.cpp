@@ -5,9 +5,9 @@
 // counted barriers (setCoreClass, setPrototype, createVanillaPrototype).
 #include "vm/builtins/NativeClassCreator.h"
 
-#include "vm/core/FunctionObject.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/objects/FunctionObject.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

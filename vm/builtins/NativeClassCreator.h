@@ -14,8 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

@@ -9,7 +9,7 @@
 
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/MethodSignature.h"
-#include "vm/core/AtomConversions.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 

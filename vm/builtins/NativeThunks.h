@@ -29,9 +29,9 @@
 #include "vm/abc/ArgumentArea.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
-#include "vm/abc/aot/AotAbcDescriptor.h"
-#include "vm/abc/aot/AotTypes.h"
-#include "vm/core/Atom.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/values/Atom.h"
 
 namespace velmora {
 

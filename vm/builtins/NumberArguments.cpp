@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "vm/core/ErrorMessages.h"
+#include "vm/core/errors/ErrorMessages.h"
 
 namespace velmora {
 

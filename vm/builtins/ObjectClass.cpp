@@ -5,15 +5,15 @@
 // the same keys as the property protocol.
 #include "vm/builtins/ObjectClass.h"
 
-#include "vm/core/ErrorRaising.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/abc/ScopeLookup.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
-#include "vm/core/TraitsBindings.h"
-#include "vm/core/VTable.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/traits/VTable.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

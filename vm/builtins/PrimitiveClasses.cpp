@@ -5,12 +5,12 @@
 // outside the integer atom's 29-bit range is always a boxed double.
 #include "vm/builtins/PrimitiveClasses.h"
 
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

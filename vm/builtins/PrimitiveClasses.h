@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "vm/core/ClassClosure.h"
-#include "vm/core/ErrorMessages.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/errors/ErrorMessages.h"
 
 namespace velmora {
 

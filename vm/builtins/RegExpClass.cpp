@@ -5,14 +5,14 @@
 // subclasses' slots lie after the native part.
 #include "vm/builtins/RegExpClass.h"
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/builtins/RegExpObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

@@ -15,18 +15,18 @@
 #include <algorithm>
 #include <string>
 
-#include "gc/GCHeap.h"
-#include "gc/SystemMemory.h"
-#include "gc/WriteBarrier.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/RegExpClass.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/String.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "vm/core/ScriptObject.h"
+#include "vm/core/objects/ScriptObject.h"
 
 struct pcre2_real_code_8;
 

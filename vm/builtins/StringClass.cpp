@@ -13,17 +13,17 @@
 #include <limits>
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/RegExpClass.h"
 #include "vm/builtins/RegExpObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/BuiltinTraits.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/traits/BuiltinTraits.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

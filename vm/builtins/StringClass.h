@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotTypeSignature.h"
-#include "vm/abc/aot/AotTypes.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/String.h"
+#include "vm/abc/aot/convention/AotTypeSignature.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 

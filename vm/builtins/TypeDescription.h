@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "vm/core/Atom.h"
+#include "vm/core/values/Atom.h"
 
 namespace velmora {
 

@@ -6,16 +6,16 @@
 // slots instead), so Vector.<T> names one class object per top level.
 #include "vm/builtins/VectorClass.h"
 
-#include "gc/GCHeap.h"
+#include "gc/heap/GCHeap.h"
 #include "vm/builtins/ArrayClass.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomHashtable.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

@@ -15,10 +15,10 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotTypes.h"
+#include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/builtins/VectorObject.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

@@ -15,18 +15,18 @@
 #include <type_traits>
 
 #include "base/NumberParsing.h"
-#include "gc/GCHeap.h"
-#include "gc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/alloc/SystemMemory.h"
 #include "vm/builtins/ArrayClass.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora {
 

@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotTypes.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 

@@ -9,16 +9,16 @@
 
 #include <vector>
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/e4x/XMLListObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/e4x/XMLClass.h"
 #include "vm/e4x/XMLObject.h"
 

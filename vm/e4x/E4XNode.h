@@ -21,9 +21,9 @@
 
 #include <cstdint>
 
-#include "gc/GCObject.h"
-#include "vm/core/Atom.h"
-#include "vm/core/AtomList.h"
+#include "gc/collector/GCObject.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/objects/AtomList.h"
 
 namespace velmora {
 

@@ -2,15 +2,15 @@
 // the enumeration of the two properties.
 #include "vm/e4x/QNameClass.h"
 
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/e4x/XMLListObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/BuiltinType.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/values/BuiltinType.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
 

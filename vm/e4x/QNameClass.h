@@ -11,9 +11,9 @@
 // instance vtable.
 #pragma once
 
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 

@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotTypes.h"
-#include "vm/core/ClassClosure.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
 

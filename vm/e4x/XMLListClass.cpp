@@ -2,11 +2,11 @@
 // and constructing the class, and the `+` of XML values.
 #include "vm/e4x/XMLListClass.h"
 
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/e4x/E4XNode.h"
 #include "vm/e4x/XMLClass.h"
 #include "vm/e4x/XMLListObject.h"

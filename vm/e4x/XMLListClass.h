@@ -7,7 +7,7 @@
 // is the only one its lists ever have.
 #pragma once
 
-#include "vm/core/ClassClosure.h"
+#include "vm/core/objects/ClassClosure.h"
 
 namespace velmora {
 

@@ -18,9 +18,9 @@
 
 #include <cstdint>
 
-#include "vm/core/AtomList.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/core/objects/AtomList.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 

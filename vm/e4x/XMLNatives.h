@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "vm/abc/aot/AotTypes.h"
-#include "vm/core/Atom.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/values/Atom.h"
 
 namespace velmora {
 

@@ -11,7 +11,7 @@
 // is the caller's public namespace at construction and never changes.
 #pragma once
 
-#include "vm/core/ScriptObject.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 

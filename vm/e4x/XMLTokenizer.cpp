@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "gc/WriteBarrier.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora {
 

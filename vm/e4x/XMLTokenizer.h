@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "vm/core/Atom.h"
-#include "vm/core/AtomList.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/objects/AtomList.h"
 
 namespace velmora {
 

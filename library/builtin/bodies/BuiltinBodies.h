@@ -16,13 +16,13 @@
 #include <span>
 
 #include "library/builtin/builtinAbc.h"
-#include "vm/abc/aot/AotCallHelpers.h"
-#include "vm/abc/aot/AotClassCreation.h"
-#include "vm/abc/aot/AotCoercionHelpers.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
-#include "vm/abc/aot/AotTypeSignature.h"
-#include "vm/core/Atom.h"
-#include "vm/core/Multiname.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/convention/AotTypeSignature.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora {
 class ArrayObject;

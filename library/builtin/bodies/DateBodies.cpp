@@ -10,13 +10,13 @@
 #include "library/builtin/bodies/BuiltinBodies.h"
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotClassCreation.h"
-#include "vm/abc/aot/AotCoercionHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora::abc::builtin {
 

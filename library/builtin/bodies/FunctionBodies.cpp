@@ -8,16 +8,16 @@
 #include "library/builtin/bodies/BuiltinBodies.h"
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotCallHelpers.h"
-#include "vm/abc/aot/AotClassCreation.h"
-#include "vm/abc/aot/AotCoercionHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/FunctionObject.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/objects/FunctionObject.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::abc::builtin {
 

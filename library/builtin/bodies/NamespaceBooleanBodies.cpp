@@ -7,16 +7,16 @@
 #include "library/builtin/bodies/BuiltinBodies.h"
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotClassCreation.h"
-#include "vm/abc/aot/AotCoercionHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::abc::builtin {
 

@@ -12,17 +12,17 @@
 #include <limits>
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotCallHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
-#include "vm/abc/aot/AotPropertyHelpers.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/FunctionObject.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/FunctionObject.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::abc::builtin {
 

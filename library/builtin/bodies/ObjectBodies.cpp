@@ -9,13 +9,13 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodEnvAccess.h"
-#include "vm/abc/aot/AotCallHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
-#include "vm/abc/aot/AotOperatorHelpers.h"
-#include "vm/abc/aot/AotTry.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/ScriptObject.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotOperatorHelpers.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora::abc::builtin {
 

@@ -14,21 +14,21 @@
 #include <type_traits>
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotCallHelpers.h"
-#include "vm/abc/aot/AotClassCreation.h"
-#include "vm/abc/aot/AotCoercionHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
-#include "vm/abc/aot/AotConstructHelpers.h"
-#include "vm/abc/aot/AotPropertyHelpers.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::abc::builtin {
 

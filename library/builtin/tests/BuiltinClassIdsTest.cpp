@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "library/builtin/builtinAbc.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace {
 

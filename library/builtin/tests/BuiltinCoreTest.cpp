@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
@@ -16,17 +16,17 @@
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/e4x/XMLListClass.h"
 #include "vm/e4x/XMLListObject.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/ApiVersions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Domain.h"
-#include "vm/core/DomainEnv.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/StackTrace.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/VTable.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/names/ApiVersions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 namespace {

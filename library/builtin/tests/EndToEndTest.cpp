@@ -9,22 +9,22 @@
 #include <optional>
 #include <string>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/abc/AotBinding.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
-#include "vm/abc/aot/AotPropertyHelpers.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/abc/tests/AbcFixture.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/core/Domain.h"
-#include "vm/core/DomainEnv.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora::test {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/abc/AotBinding.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -25,16 +25,16 @@
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/TypeDescription.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Domain.h"
-#include "vm/core/DomainEnv.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "net/url/NetworkAddress.h"
 #include "player/runtime/ZVGlobals.h"
 

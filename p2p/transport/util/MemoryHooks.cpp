@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "base/Check.h"
-#include "gc/FixedAlloc.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
-#include "gc/HeapLog.h"
+#include "gc/alloc/FixedAlloc.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "gc/report/HeapLog.h"
 
 namespace {
 

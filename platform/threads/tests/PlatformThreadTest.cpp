@@ -10,8 +10,8 @@
 #include <optional>
 #include <thread>
 
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 #include "gc/tests/HeapFixture.h"
 #include "platform/threads/Monitor.h"
 #include "platform/threads/TimeServices.h"

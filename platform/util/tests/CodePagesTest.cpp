@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace platform::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "platform/threads/TimeServices.h"
 #include "platform/util/FatalStop.h"
 #include "platform/util/MountedVolumes.h"

@@ -5,7 +5,7 @@
 
 #include "player/core/PlayerAvmDebugger.h"
 #include "player/core/PlayerDebugger.h"
-#include "vm/core/DebugRecords.h"
+#include "vm/core/debug/DebugRecords.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace player::test {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "gc/GCHeap.h"
+#include "gc/heap/GCHeap.h"
 #include "player/core/tests/PlayerFixture.h"
 
 namespace player::test {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player::test {
 namespace {

@@ -3,7 +3,7 @@
 // timeline and target given by the test, appended as its parent's last child.
 #pragma once
 
-#include "gc/GC.h"
+#include "gc/collector/GC.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 

@@ -11,7 +11,7 @@
 #include <numbers>
 #include <vector>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "gc/tests/GCFixture.h"
 #include "render/geometry/FixedTrig.h"
 #include "render/raster/RasterContext.h"

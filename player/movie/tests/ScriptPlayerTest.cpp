@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/movie/writer/Movie.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player {
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "base/Check.h"
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/util/NumericHelpers.h"
 #include "player/movie/util/TextHelpers.h"
 #include "player/movie/util/VmUtilities.h"

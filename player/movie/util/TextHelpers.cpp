@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/util/VmUtilities.h"
 
 namespace player {

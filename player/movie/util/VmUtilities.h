@@ -6,8 +6,8 @@
 #include "base/MathUtils.h"
 #include "base/NumberFormatting.h"
 #include "base/RandomState.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/strings/StringCopies.h"
 
 namespace player {
 

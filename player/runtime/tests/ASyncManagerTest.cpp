@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 
 namespace player::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 #include "player/services/tests/MemoryFileManager.h"
 
 namespace player::test {

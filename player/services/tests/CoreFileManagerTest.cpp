@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/services/tests/MemoryFileManager.h"
 
 namespace player::test {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"

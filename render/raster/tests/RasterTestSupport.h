@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "gc/GCHeap.h"
-#include "gc/HeapConfig.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapConfig.h"
 #include "render/raster/REdge.h"
 #include "render/raster/RRun.h"
 

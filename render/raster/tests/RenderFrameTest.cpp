@@ -10,7 +10,7 @@
 #include "render/raster/Composite.h"
 #include "render/raster/RasterContext.h"
 #include "render/raster/tests/RasterTestSupport.h"
-#include "vm/core/Sampler.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace render::test {

@@ -2,7 +2,7 @@
 // the run time, in place of the run time's own operations.
 #pragma once
 
-#include "vm/abc/aot/AotMechanical.h"
+#include "vm/abc/aot/helpers/AotMechanical.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // slots inside its native part, as a native type may.
 #pragma once
 
-#include "vm/abc/aot/AotTypes.h"
+#include "vm/abc/aot/convention/AotTypes.h"
 
 #include <cstdint>
 

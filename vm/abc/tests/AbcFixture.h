@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "gc/GCRoot.h"
-#include "gc/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/ErrorRaising.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/tests/TestBlockWriter.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -8,8 +8,8 @@
 
 #include <deque>
 
-#include "vm/core/DebugRecords.h"
-#include "vm/core/Debugger.h"
+#include "vm/core/debug/DebugRecords.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/tests/DebuggerCore.h"
 
 namespace velmora::test {

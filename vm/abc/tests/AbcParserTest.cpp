@@ -9,7 +9,7 @@
 
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/MultinameHashtable.h"
+#include "vm/core/names/MultinameHashtable.h"
 
 namespace velmora::test {
 namespace {

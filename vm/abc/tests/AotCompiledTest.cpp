@@ -6,10 +6,10 @@
 #include "vm/abc/tests/AbcFixture.h"
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/abc/aot/AotTry.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Multiname.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotTry.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora::test {
 namespace {

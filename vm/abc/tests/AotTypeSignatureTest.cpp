@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "vm/abc/aot/AotTypeSignature.h"
+#include "vm/abc/aot/convention/AotTypeSignature.h"
 
 namespace velmora::test {
 namespace {

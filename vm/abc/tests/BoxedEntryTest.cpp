@@ -7,9 +7,9 @@
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/VTable.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 namespace {

@@ -13,16 +13,16 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/abc/aot/AotClassCreation.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/abc/tests/AbcParserFixture.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/FunctionObject.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/VTable.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/FunctionObject.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 

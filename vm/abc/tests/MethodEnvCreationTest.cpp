@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "vm/abc/tests/CreationFixture.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/Namespace.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Namespace.h"
 
 namespace velmora::test {
 namespace {

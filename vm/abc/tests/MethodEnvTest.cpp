@@ -4,10 +4,10 @@
 #include "vm/abc/tests/AbcFixture.h"
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/Sampler.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/VTable.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 namespace {

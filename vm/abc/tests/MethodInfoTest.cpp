@@ -3,10 +3,10 @@
 // class binding.
 #include "vm/abc/tests/AbcFixture.h"
 
-#include "gc/GCWeakRef.h"
+#include "gc/roots/GCWeakRef.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodSignature.h"
-#include "vm/core/QCache.h"
+#include "vm/core/traits/QCache.h"
 
 namespace velmora::test {
 namespace {

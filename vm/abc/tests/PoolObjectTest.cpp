@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "vm/core/Multiname.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora::test {
 namespace {

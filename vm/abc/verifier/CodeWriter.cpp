@@ -5,8 +5,8 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/verifier/OpcodeInfo.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Traits.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

@@ -8,14 +8,14 @@
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/verifier/CodeWriter.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ErrorFormat.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/PrintWriter.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ErrorFormat.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/PrintWriter.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

@@ -20,7 +20,7 @@
 
 #include "vm/abc/verifier/FrameState.h"
 #include "vm/abc/verifier/OpcodeInfo.h"
-#include "vm/core/TraitsBindings.h"
+#include "vm/core/traits/TraitsBindings.h"
 
 namespace velmora {
 

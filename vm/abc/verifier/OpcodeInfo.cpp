@@ -7,11 +7,11 @@
 #include "vm/abc/AbcFormat.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/PrintWriter.h"
-#include "vm/core/Traits.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/PrintWriter.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

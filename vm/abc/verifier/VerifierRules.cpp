@@ -3,21 +3,21 @@
 // types, what goes to the writer and which VerifyError it raises. Checks
 // run in this order: the stack bounds first, then the operand checks of
 // the instruction, except where a rule says otherwise.
-#include "gc/WriteBarrier.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/verifier/CodeWriter.h"
 #include "vm/abc/verifier/MethodVerifier.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/Domain.h"
-#include "vm/core/ErrorFormat.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/String.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/errors/ErrorFormat.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora {
 

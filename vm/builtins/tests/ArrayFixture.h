@@ -12,12 +12,12 @@
 
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/BuiltinTraits.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/Traits.h"
-#include "vm/core/VTable.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/traits/BuiltinTraits.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 

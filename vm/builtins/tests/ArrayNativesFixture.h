@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/tests/ArrayFixture.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

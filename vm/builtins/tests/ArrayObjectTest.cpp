@@ -16,8 +16,8 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/tests/ArrayFixture.h"
-#include "vm/core/AtomHashtable.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

@@ -16,7 +16,7 @@
 #include "vm/builtins/DateObject.h"
 #include "vm/builtins/DateText.h"
 #include "vm/builtins/tests/DateFixture.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
 namespace velmora::test {

@@ -13,7 +13,7 @@
 #include "vm/builtins/DateText.h"
 #include "vm/builtins/DateValues.h"
 #include "vm/builtins/tests/DateFixture.h"
-#include "vm/core/String.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "vm/builtins/ErrorClass.h"
-#include "vm/core/VTable.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
 namespace velmora::test {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vm/core/ErrorMessages.h"
+#include "vm/core/errors/ErrorMessages.h"
 
 namespace velmora::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/ScopeLookup.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 #include "vm/core/tests/ResolvedClass.h"
 

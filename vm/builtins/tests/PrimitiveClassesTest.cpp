@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "vm/builtins/PrimitiveClasses.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
 namespace velmora::test {

@@ -16,14 +16,14 @@
 
 #include "base/tests/ExternalTool.h"
 #include "vm/abc/MethodEnv.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/RegExpClass.h"
 #include "vm/builtins/RegExpObject.h"
 #include "vm/builtins/StringClass.h"
 #include "vm/builtins/tests/ArrayFixture.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

@@ -6,9 +6,9 @@
 
 #include "vm/e4x/XMLListClass.h"
 #include "vm/e4x/XMLListObject.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

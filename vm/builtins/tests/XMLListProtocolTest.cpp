@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vm/builtins/tests/E4XFixture.h"
-#include "vm/core/AtomConversions.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
 namespace {

@@ -11,9 +11,9 @@
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/tests/ArrayFixture.h"
 #include "vm/builtins/tests/E4XFixture.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/XmlNames.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/strings/XmlNames.h"
 #include "vm/e4x/XMLNatives.h"
 
 namespace velmora::test {

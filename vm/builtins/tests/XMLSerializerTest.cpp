@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vm/builtins/tests/E4XFixture.h"
-#include "vm/core/AtomList.h"
+#include "vm/core/objects/AtomList.h"
 
 namespace velmora::test {
 namespace {

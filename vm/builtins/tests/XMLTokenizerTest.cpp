@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "vm/core/StringCopies.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 #include "vm/e4x/XMLTokenizer.h"
 

@@ -2,7 +2,7 @@
 // positions included), the public namespace of each version, the API and
 // code context of running code from the method-frame chain (fake frames
 // through the method-layer hook), and the masks of namespaces the core makes.
-#include "vm/core/ApiVersions.h"
+#include "vm/core/names/ApiVersions.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "vm/core/AvmCore.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/String.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "vm/core/AtomHashtable.h"
-#include "vm/core/String.h"
+#include "vm/core/objects/AtomHashtable.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "gc/tests/GCFixture.h"
-#include "vm/core/AtomList.h"
+#include "vm/core/objects/AtomList.h"
 
 namespace velmora::test {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "vm/abc/AbcParser.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/AtomOperators.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/values/AtomOperators.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/ResolvedClass.h"
 #include "vm/core/tests/TraitsFixture.h"
 

@@ -1,17 +1,17 @@
 // Atoms: the integer-atom boundaries of the atom makers, the conversion
 // table, ToInt32 against an independent reference over random doubles, the
 // builtin type tests and the counting of the atom barriers.
-#include "vm/core/Atom.h"
+#include "vm/core/values/Atom.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 
-#include "vm/core/AtomConversions.h"
+#include "vm/core/values/AtomConversions.h"
 #include "vm/abc/AbcParser.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/VTable.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {

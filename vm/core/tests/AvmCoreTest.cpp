@@ -2,14 +2,14 @@
 // the constant and one-unit strings are the interned ones, the public
 // namespace, the UTF-8 lookup of interned strings, the stack check's handler
 // order, dead-pool purging and the string conveniences.
-#include "vm/core/AvmCore.h"
+#include "vm/core/runtime/AvmCore.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "gc/GCWeakRef.h"
-#include "vm/core/String.h"
+#include "gc/roots/GCWeakRef.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "vm/core/MethodClosure.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/NamespaceSet.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/NamespaceSet.h"
 
 namespace velmora::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gc/tests/GCFixture.h"
-#include "vm/core/BitSet.h"
+#include "vm/core/runtime/BitSet.h"
 
 namespace velmora::test {
 namespace {

@@ -3,21 +3,21 @@
 // the main script's initializer runs with the global object inside a frame
 // that puts the core's chains back when it throws, and every script's
 // initializer runs once, into a given toplevel or a new one.
-#include "vm/core/BlockLoading.h"
+#include "vm/core/runtime/BlockLoading.h"
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/abc/tests/AbcParserFixture.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/BuiltinTraits.h"
-#include "vm/core/Domain.h"
-#include "vm/core/DomainEnv.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/traits/BuiltinTraits.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
-#include "vm/core/AtomConversions.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
 namespace {

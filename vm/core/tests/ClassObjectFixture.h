@@ -7,11 +7,11 @@
 #include <string>
 
 #include "vm/abc/MethodInfo.h"
-#include "vm/core/AbcEnv.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/ScopeChain.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/VTable.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {

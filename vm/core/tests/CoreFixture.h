@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "vm/core/String.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/TestRuntime.h"
 
 namespace velmora::test {

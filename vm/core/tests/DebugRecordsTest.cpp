@@ -4,10 +4,10 @@
 // and the queries that answer 0.
 #include <gtest/gtest.h>
 
-#include "vm/core/DebugRecords.h"
-#include "vm/core/Debugger.h"
-#include "vm/core/Platform.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/debug/DebugRecords.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/runtime/Platform.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/DebuggerCore.h"
 
 namespace velmora::test {

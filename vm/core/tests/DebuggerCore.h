@@ -4,7 +4,7 @@
 // inert one unless a test gives the core its own.
 #pragma once
 
-#include "vm/core/Debugger.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

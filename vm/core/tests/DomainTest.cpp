@@ -2,8 +2,8 @@
 // child's, and the domain memory switches to a provider and back.
 #include "vm/core/tests/ClassObjectFixture.h"
 
-#include "vm/core/Domain.h"
-#include "vm/core/DomainEnv.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/DomainEnv.h"
 
 namespace velmora::test {
 namespace {

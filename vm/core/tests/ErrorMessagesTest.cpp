@@ -7,11 +7,11 @@
 #include <climits>
 #include <string>
 
-#include "vm/core/ErrorFormat.h"
-#include "vm/core/ErrorMessages.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/VTable.h"
+#include "vm/core/errors/ErrorFormat.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/DebuggerCore.h"
 #include "vm/core/tests/TraitsFixture.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "vm/builtins/ErrorClass.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/StackTrace.h"
-#include "vm/core/StringCopies.h"
-#include "vm/core/VTable.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 #include "vm/core/tests/DebuggerCore.h"
 

@@ -2,9 +2,9 @@
 // out-of-memory abort is not an ActionScript exception.
 #include <gtest/gtest.h>
 
-#include "gc/HeapEntry.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/StackTrace.h"
+#include "gc/heap/HeapEntry.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/errors/StackTrace.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -10,10 +10,10 @@
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/FunctionObject.h"
-#include "vm/core/MethodClosure.h"
+#include "vm/core/objects/FunctionObject.h"
+#include "vm/core/objects/MethodClosure.h"
 #include "vm/core/tests/ClassObjectFixture.h"
-#include "vm/core/TraitsReader.h"
+#include "vm/core/traits/TraitsReader.h"
 #include "vm/core/tests/ResolvedClass.h"
 
 namespace velmora::test {

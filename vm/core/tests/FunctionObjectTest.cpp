@@ -4,7 +4,7 @@
 #include "vm/core/tests/FunctionFixture.h"
 
 #include "vm/builtins/ObjectClass.h"
-#include "vm/core/String.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::test {
 namespace {

@@ -4,8 +4,8 @@
 // makes nothing.
 #include "vm/core/tests/FunctionFixture.h"
 
-#include "gc/GCWeakRef.h"
-#include "vm/core/String.h"
+#include "gc/roots/GCWeakRef.h"
+#include "vm/core/strings/String.h"
 
 namespace velmora::test {
 namespace {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "vm/core/Multiname.h"
-#include "vm/core/MultinameHashtable.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
-#include "vm/core/String.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/MultinameHashtable.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -1,9 +1,9 @@
 // Multinames: the text forms in their three modes, qualified-name
 // formatting and the matching rule.
-#include "vm/core/Multiname.h"
+#include "vm/core/names/Multiname.h"
 
-#include "vm/core/AvmCore.h"
-#include "vm/core/NamespaceSet.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/NamespaceSet.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

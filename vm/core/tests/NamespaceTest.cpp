@@ -1,10 +1,10 @@
 // Namespaces: the core's prefix rule, interning by URI word and API mask,
 // null prefixes staying out of the table, the namespace forms made from
 // atoms and prefixes, and the purge of dead entries.
-#include "vm/core/Namespace.h"
+#include "vm/core/names/Namespace.h"
 
-#include "vm/core/AvmCore.h"
-#include "vm/core/NamespaceSet.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/names/NamespaceSet.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

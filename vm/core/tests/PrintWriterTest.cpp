@@ -1,13 +1,13 @@
 // PrintWriter and the string streams: the column after tabs and line feeds,
 // message templates with absent arguments, numbers, strings written as valid
 // UTF-8, a writer without a stream, and the growth of the string stream.
-#include "vm/core/PrintWriter.h"
+#include "vm/core/strings/PrintWriter.h"
 
 #include <climits>
 #include <string>
 
-#include "vm/core/CollectedBlock.h"
-#include "vm/core/StringStreams.h"
+#include "vm/core/strings/CollectedBlock.h"
+#include "vm/core/strings/StringStreams.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -5,8 +5,8 @@
 
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Traits.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora::test {
 

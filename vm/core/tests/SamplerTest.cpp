@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "gc/GC.h"
-#include "vm/core/ErrorRaising.h"
-#include "vm/core/Sampler.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/StackTrace.h"
-#include "vm/core/VTable.h"
+#include "gc/collector/GC.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {

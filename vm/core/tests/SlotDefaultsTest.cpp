@@ -14,9 +14,9 @@
 
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/AotBinding.h"
-#include "vm/abc/aot/AotAbcDescriptor.h"
-#include "vm/core/SlotDefaults.h"
-#include "vm/core/StringCopies.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
+#include "vm/core/objects/SlotDefaults.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {

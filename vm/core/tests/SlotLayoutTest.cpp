@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "vm/core/SlotLayout.h"
+#include "vm/core/traits/SlotLayout.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {

@@ -4,9 +4,9 @@
 #include <deque>
 #include <string>
 
-#include "vm/core/StackTrace.h"
-#include "vm/core/String.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

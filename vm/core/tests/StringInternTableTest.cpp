@@ -4,12 +4,12 @@
 // and their reuse, many entries through several rebuilds (checked against
 // the table's invariants), detaching of substrings, and the number and
 // marker forms.
-#include "vm/core/StringInternTable.h"
+#include "vm/core/strings/StringInternTable.h"
 
 #include <string>
 #include <vector>
 
-#include "vm/core/AvmCore.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

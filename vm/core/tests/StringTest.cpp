@@ -3,7 +3,7 @@
 // the ownership check, substrings, the array-index and integer tests,
 // comparison, detaching, searches, the hash, the text copies and the
 // too-large aborts.
-#include "vm/core/String.h"
+#include "vm/core/strings/String.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,9 +14,9 @@
 
 #include "base/UnicodeUtils.h"
 #include "base/tests/ExternalTool.h"
-#include "gc/WriteBarrier.h"
-#include "vm/core/CollectedBlock.h"
-#include "vm/core/StringCopies.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "vm/core/strings/CollectedBlock.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "gc/GCRoot.h"
-#include "gc/HeapEntry.h"
+#include "gc/roots/GCRoot.h"
+#include "gc/heap/HeapEntry.h"
 #include "gc/tests/GCFixture.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora::test {
 

@@ -13,7 +13,7 @@
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/core/tests/ClassObjectFixture.h"
 
 namespace velmora::test {

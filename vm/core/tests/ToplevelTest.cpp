@@ -3,9 +3,9 @@
 // and arguments, and the E4X name helpers on strings.
 #include "vm/core/tests/ToplevelFixture.h"
 
-#include "vm/core/ExceptionFrame.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/NamespaceSet.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/NamespaceSet.h"
 
 namespace velmora::test {
 namespace {

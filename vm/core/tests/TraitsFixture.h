@@ -15,19 +15,19 @@
 #include <utility>
 #include <vector>
 
-#include "gc/GCRoot.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/core/ErrorRaising.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/abc/ScriptBuffer.h"
 #include "vm/abc/tests/TestBlockWriter.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/String.h"
-#include "vm/core/Traits.h"
-#include "vm/core/TraitsBindings.h"
-#include "vm/core/TraitsReader.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/traits/TraitsReader.h"
 #include "vm/core/tests/CoreFixture.h"
-#include "vm/core/Toplevel.h"
+#include "vm/core/runtime/Toplevel.h"
 
 namespace velmora::test {
 

@@ -2,7 +2,7 @@
 // alternating rules at their edges, the places where the machine's mapping
 // differs from Unicode on purpose, the checked-in tables against the
 // generator's output, and the string forms (width, returning the source).
-#include "vm/core/UnicodeCase.h"
+#include "vm/core/strings/UnicodeCase.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/tests/ExternalTool.h"
-#include "vm/core/String.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {
@@ -20,10 +20,10 @@ namespace {
 using base::test::runToolLines;
 using base::test::splitFields;
 
-const std::string kScript = PLUMO_TEST_SCRIPTS "/../make_unicode_case.py";
+const std::string kScript = PLUMO_TEST_SCRIPTS "/../strings/make_unicode_case.py";
 
 TEST(UnicodeCaseTest, CheckedInTablesAreTheGeneratorsOutput) {
-  std::ifstream file(PLUMO_TEST_SCRIPTS "/../UnicodeCaseTables.inc");
+  std::ifstream file(PLUMO_TEST_SCRIPTS "/../strings/UnicodeCaseTables.inc");
   std::stringstream checkedIn;
   checkedIn << file.rdbuf();
   std::string generated;

@@ -4,9 +4,9 @@
 // as their own atoms (boxed doubles included).
 #include <gtest/gtest.h>
 
-#include "gc/GCRoot.h"
-#include "vm/core/String.h"
-#include "vm/core/WeakHashtables.h"
+#include "gc/roots/GCRoot.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/objects/WeakHashtables.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -2,7 +2,7 @@
 // letters, combining characters and surrogates.
 #include <gtest/gtest.h>
 
-#include "vm/core/XmlNames.h"
+#include "vm/core/strings/XmlNames.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "gc/GC.h"
-#include "gc/GCHeap.h"
-#include "gc/HeapEntry.h"
-#include "vm/core/AvmCore.h"
-#include "vm/core/String.h"
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/e4x/XMLTokenizer.h"
 
 namespace {

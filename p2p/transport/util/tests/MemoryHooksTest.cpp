@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "gc/FixedAlloc.h"
-#include "gc/HeapLog.h"
+#include "gc/alloc/FixedAlloc.h"
+#include "gc/report/HeapLog.h"
 #include "p2p/transport/util/tests/UtilFixture.h"
 
 namespace RTMFPUtil::test {

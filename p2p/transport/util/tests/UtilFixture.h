@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gc/GCHeap.h"
+#include "gc/heap/GCHeap.h"
 #include "p2p/transport/util/Object.h"
 
 namespace RTMFPUtil::test {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace player::test {
 

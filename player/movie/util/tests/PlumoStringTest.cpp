@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/util/tests/NewText.h"
 
 namespace player::test {

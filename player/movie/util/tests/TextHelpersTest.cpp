@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "gc/SystemMemory.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/movie/util/tests/NewText.h"
 
 namespace player::test {

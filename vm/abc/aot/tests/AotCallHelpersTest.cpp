@@ -13,10 +13,10 @@
 #include <set>
 #include <string_view>
 
-#include "vm/abc/aot/AotPropertyHelpers.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/Toplevel.h"
-#include "vm/core/VTable.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
 namespace {

@@ -4,8 +4,8 @@
 // and type application with its element-type cache.
 #include <gtest/gtest.h>
 
-#include "vm/abc/aot/AotClassCreation.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/tests/CreationFixture.h"
 
 namespace velmora::test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "vm/abc/aot/AotCoercionHelpers.h"
-#include "vm/abc/aot/AotOperatorHelpers.h"
-#include "vm/abc/aot/AotTypeSignature.h"
+#include "vm/abc/aot/helpers/AotCoercionHelpers.h"
+#include "vm/abc/aot/helpers/AotOperatorHelpers.h"
+#include "vm/abc/aot/convention/AotTypeSignature.h"
 #include "vm/abc/aot/tests/AotOperatorFixture.h"
 
 namespace velmora::test {

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "vm/abc/AbcParser.h"
-#include "vm/core/Namespace.h"
+#include "vm/core/names/Namespace.h"
 
 namespace velmora::test {
 namespace {

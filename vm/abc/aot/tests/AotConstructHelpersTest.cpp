@@ -3,11 +3,11 @@
 // and array and object literals.
 #include <gtest/gtest.h>
 
-#include "vm/abc/aot/AotCompiledCalls.h"
-#include "vm/abc/aot/AotConstructHelpers.h"
-#include "vm/abc/aot/AotPropertyHelpers.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/abc/tests/CreationFixture.h"
-#include "vm/core/Multiname.h"
+#include "vm/core/names/Multiname.h"
 
 namespace velmora::test {
 namespace {

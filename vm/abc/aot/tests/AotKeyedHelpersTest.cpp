@@ -1,7 +1,7 @@
 // The keyed property helpers: which keys take the index fast path and which
 // name a property, dictionary and QName keys, the XMLList delete error,
 // receiver checks, the init rule of constant slots, and the twins.
-#include "vm/abc/aot/AotKeyedHelpers.h"
+#include "vm/abc/aot/helpers/AotKeyedHelpers.h"
 
 #include <cmath>
 #include <functional>

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "vm/abc/aot/AotOperatorHelpers.h"
+#include "vm/abc/aot/helpers/AotOperatorHelpers.h"
 #include "vm/abc/aot/tests/AotOperatorFixture.h"
-#include "vm/core/AtomConversions.h"
+#include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
 namespace {

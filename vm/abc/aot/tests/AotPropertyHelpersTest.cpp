@@ -4,7 +4,7 @@
 // receiver and namespace errors, run-time names (interned, and null naming
 // "null"), the constant rule of initproperty, delete by run-time name, and
 // every generated entry point with its twins.
-#include "vm/abc/aot/AotPropertyHelpers.h"
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 
 #include <cmath>
 #include <functional>
@@ -16,11 +16,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "vm/core/AvmCore.h"
-#include "vm/core/ClassClosure.h"
-#include "vm/core/Multiname.h"
-#include "vm/core/Namespace.h"
-#include "vm/core/NamespaceSet.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
+#include "vm/core/names/NamespaceSet.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

@@ -16,13 +16,13 @@
 
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/BoxedEntry.h"
-#include "vm/abc/aot/AotCallHelpers.h"
-#include "vm/abc/aot/AotCompiled.h"
-#include "vm/abc/aot/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/builtins/tests/ArrayFixture.h"
-#include "vm/core/AtomConversions.h"
-#include "vm/core/MethodClosure.h"
-#include "vm/core/Multiname.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

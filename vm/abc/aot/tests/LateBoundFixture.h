@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "vm/abc/MethodEnv.h"
-#include "vm/core/MethodClosure.h"
-#include "vm/core/Multiname.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/tests/ToplevelFixture.h"
 
 namespace velmora::test {

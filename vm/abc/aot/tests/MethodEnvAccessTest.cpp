@@ -7,8 +7,8 @@
 
 #include "vm/abc/MethodEnvAccess.h"
 #include "vm/abc/aot/tests/LateBoundFixture.h"
-#include "vm/core/MultinameHashtable.h"
-#include "vm/core/TraitsBindings.h"
+#include "vm/core/names/MultinameHashtable.h"
+#include "vm/core/traits/TraitsBindings.h"
 
 namespace velmora::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/verifier/tests/VerifierFixture.h"
-#include "vm/core/Traits.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "vm/abc/verifier/tests/VerifierFixture.h"
-#include "vm/core/StringStreams.h"
+#include "vm/core/strings/StringStreams.h"
 
 namespace velmora::test {
 namespace {

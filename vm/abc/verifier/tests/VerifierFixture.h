@@ -21,8 +21,8 @@
 #include "vm/abc/verifier/FrameState.h"
 #include "vm/abc/verifier/MethodVerifier.h"
 #include "vm/abc/verifier/tests/Assembler.h"
-#include "vm/core/BlockLoading.h"
-#include "vm/core/StringCopies.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/strings/StringCopies.h"
 
 namespace velmora::test {
 

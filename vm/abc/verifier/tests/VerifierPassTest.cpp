@@ -10,8 +10,8 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/verifier/tests/VerifierFixture.h"
-#include "vm/core/ScriptObject.h"
-#include "vm/core/Traits.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/traits/Traits.h"
 
 namespace velmora::test {
 namespace {

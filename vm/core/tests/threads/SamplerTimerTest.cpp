@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "vm/core/Sampler.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace velmora::test {

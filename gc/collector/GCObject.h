@@ -1,0 +1,128 @@
+// The bases of collected objects, allocated with placement new on a
+// collector: new (gc) T(...), or new (gc, GCTail{bytes}) T(...) for an
+// object with a variable tail of bytes behind its C++ part (zeroed).
+//
+// What an object holds decides its allocation flags, and the type declares
+// it once by its base; a call site never passes them:
+// - GCPlainObject / GCFinalizedPlainObject: no collected pointers (the
+//   plain set; marking never looks inside);
+// - GCTracedObject / GCFinalizedTracedObject: holds collected pointers
+//   (the pointer set; marking scans every word);
+// - RCObject: counted, and so always scanned (the reference-counted set).
+// The roots of the two families, GCObject (no vtable, no destructor) and
+// GCFinalizedObject (a vtable whose first entries are the complete and the
+// deleting destructor), cannot be allocated themselves: a type that derives
+// from them directly, without choosing, does not compile at new (gc) T.
+//
+// Finalized objects: the destructor runs when the collector frees the
+// object, and delete frees it at once through the allocator named in its
+// page header. GCFinalizedObject must be the first base of its object, so
+// that the object's start is its vtable. A destructor may delete what its
+// object owns, but must not touch collected objects that the collector may
+// have finalised already. RCObject keeps the 32-bit count word right after
+// the vtable pointer (the reference counts use it).
+//
+// Items are 8-aligned (see gc/alloc/GCAlloc.h); types that need more alignment do
+// not belong here. Allocation never returns null (a constructor must never
+// run on null): use GC::alloc with kGCMayFail for allocations that may fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "gc/collector/GC.h"
+
+namespace gc {
+
+// The bytes of a variable tail behind an object's C++ part.
+struct GCTail {
+  size_t bytes;
+};
+
+namespace detail {
+template <class...>
+inline constexpr bool kAlwaysFalse = false;
+}  // namespace detail
+
+class GCObject {
+ public:
+  // Chosen only when the type picked no allocating base.
+  template <class... Args>
+  static void* operator new(size_t, GC*, Args...) {
+    static_assert(detail::kAlwaysFalse<Args...>,
+                  "derive from GCPlainObject or GCTracedObject: the base says whether the object holds "
+                  "collected pointers");
+    throw std::bad_alloc();  // never reached: the assertion fails first
+  }
+};
+
+class GCFinalizedObject {
+ public:
+  virtual ~GCFinalizedObject() = default;
+
+  template <class... Args>
+  static void* operator new(size_t, GC*, Args...) {
+    static_assert(detail::kAlwaysFalse<Args...>,
+                  "derive from GCFinalizedPlainObject, GCFinalizedTracedObject or RCObject: the base says "
+                  "whether the object holds collected pointers");
+    throw std::bad_alloc();  // never reached: the assertion fails first
+  }
+  static void operator delete(void* p) { GC::freeObject(p); }
+};
+
+// The allocating form of a root: its objects take exactly kGCAllocFlags
+// (zeroed as well when they have a tail).
+template <class Root, int Flags>
+class GCAllocatedAs : public Root {
+ public:
+  static constexpr int kGCAllocFlags = Flags;
+
+  static void* operator new(size_t size, GC* gc) { return gc->alloc(size, Flags); }
+  static void* operator new(size_t size, GC* gc, GCTail tail) {
+    return gc->allocExtra(size, tail.bytes, Flags | kGCZero);
+  }
+  // Free the memory when the constructor throws.
+  static void operator delete(void* p, GC*) { GC::freeObject(p); }
+  static void operator delete(void* p, GC*, GCTail) { GC::freeObject(p); }
+  static void operator delete(void* p) { GC::freeObject(p); }
+};
+
+class GCPlainObject : public GCAllocatedAs<GCObject, 0> {};
+class GCTracedObject : public GCAllocatedAs<GCObject, kGCContainsPointers> {};
+class GCFinalizedPlainObject : public GCAllocatedAs<GCFinalizedObject, kGCFinalize> {};
+class GCFinalizedTracedObject : public GCAllocatedAs<GCFinalizedObject, kGCFinalize | kGCContainsPointers> {};
+
+class RCObject
+    : public GCAllocatedAs<GCFinalizedObject, kGCFinalize | kGCReferenceCounted | kGCContainsPointers> {
+ public:
+  // Leaves the zero-count table when in it; the word becomes 0 (not
+  // counted), so counting skips the object from here on.
+  ~RCObject() override {
+    if (m_countWord & kRCInZCT) GC::gcOf(this)->zct().remove(this, m_countWord);
+    m_countWord = 0;
+  }
+
+  // Count + 1 in the low byte, the zero-count-table index and the pinned,
+  // sticky and in-table bits above; 0 means not counted.
+  uint32_t countWord() const { return m_countWord; }
+  uint32_t* countWordSlot() { return &m_countWord; }
+  // The count word by address, for the barriers: a finalizer run by the
+  // sweep may release a referent that the same sweep finalized already
+  // (its word is then 0), and a member access of a destroyed object would
+  // be undefined. The word follows the vtable pointer (checked by a test).
+  static uint32_t* countWordOf(const RCObject* object) { return rcCountWordAt(object); }
+
+ protected:
+  // Starts counting a new object: no counted reference yet (word 1), and
+  // in the zero-count table, so the next reap destroys it unless a counted
+  // store or the stacks keep it.
+  void startCounting() {
+    m_countWord = 1;
+    GC::gcOf(this)->zct().add(this);
+  }
+
+  uint32_t m_countWord = 0;
+};
+
+}  // namespace gc

@@ -1,0 +1,311 @@
+// The sweep, the collection policy (events, mark rate, step budget and the
+// budget after a collection) and GC::collect.
+//
+// Invariant: the budget figures are 64-bit, so a heap with gigabytes of
+// live data cannot overflow them; for the sizes the policy is tuned for the
+// results equal the 32-bit ones.
+#include <algorithm>
+#include <cmath>
+
+#include "gc/collector/GC.h"
+#include "gc/collector/GCCallback.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/report/MemoryReport.h"
+#include "gc/heap/PageRun.h"
+
+namespace gc {
+namespace {
+constexpr int64_t kGreedyRemaining = -1073741823;  // every allocation runs the policy step
+}
+
+void GC::setStressInterval(uint32_t n) {
+  const bool wasOn = m_stressInterval;
+  m_stressInterval = m_disabled ? 0 : n;
+  m_stressCountdown = m_stressInterval;
+  if (m_stressInterval) m_budget.remaining = 0;
+  else if (wasOn) m_budget.remaining = m_budget.granted;
+}
+
+void GC::allocationBudgetExhausted() {
+  if (m_disabled) {
+    m_budget.remaining = m_budget.granted;
+    return;
+  }
+  if (m_stressInterval) {
+    m_budget.remaining = 0;  // the next allocation comes here again
+    if (--m_stressCountdown) return;
+    m_stressCountdown = m_stressInterval;
+  }
+  if (!m_incremental) {
+    collect(true);
+    return;
+  }
+  if (m_sweeping || m_inMarkStep || m_zct.reaping()) return;
+  if (m_finalizePending) {
+    continueSweep(false);
+    return;
+  }
+  if (m_stressInterval) zctReap(true);
+  if (m_marking) {
+    // Out of allowance, marking finishes; while work is left it first runs
+    // further steps, so that the final marking drains little more than the
+    // roots and the barriers add, unless allocation overran the allowance
+    // by the whole total.
+    bool workLeft = !m_workStack.empty() && m_policy.allowance > -m_markOverrun;
+    if (m_policy.allowance <= 0 && !workLeft) finishIncrementalMark(true, true);
+    else incrementalMark();
+    return;
+  }
+  startCollection();
+  incrementalMark();
+}
+
+void GC::startCollection() {
+  if (m_finalizePending) continueSweep(true);
+  policyEvent(kGCEventStart);
+  m_incrementsAtStart = m_stats.markIncrements;
+  m_marking = true;
+  sweepWaitingBlocks();
+  markRoots(false);
+  policyEvent(kGCEventStartDone);
+}
+
+void GC::collect(bool scanStack) {
+  if (m_disabled || m_inMarkStep || m_sweeping || m_zct.reaping()) return;
+  if (m_finalizePending) continueSweep(true);
+  zctReap(scanStack);
+  if (!m_marking) {
+    startCollection();
+    incrementalMark();
+  }
+  finishIncrementalMark(scanStack);
+  m_collectionPending = false;
+}
+
+void GC::sweepWaitingBlocks() {
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->giveBackQuickList();
+  }
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) {
+      while (GCBlock* b = a->m_needsSweep.first()) a->sweepBlock(b);
+    }
+  }
+}
+
+bool GC::finalizeAllocators(uint64_t deadline) {
+  static constexpr GCAllocSet kOrder[kGCSetCount] = {kGCSetRC, kGCSetPointers, kGCSetPlain};
+  for (; m_sweepCursor < kGCSetCount * kGCClassCount; ++m_sweepCursor) {
+    GCAlloc* a = m_allocs[kOrder[m_sweepCursor % kGCSetCount]][m_sweepCursor / kGCSetCount];
+    if (!a->finalize(&m_emptyBlocks, deadline)) return false;
+  }
+  m_largeAlloc->finalize(&m_emptyLarge);
+  return true;
+}
+
+void GC::freeEmptyBlocks() {
+  while (GCBlock* b = m_emptyBlocks) {
+    m_emptyBlocks = b->link.next;
+    static_cast<GCAlloc*>(b->header.alloc)->freeDetachedBlock(b);
+  }
+  while (GCLargeBlock* b = m_emptyLarge) {
+    m_emptyLarge = b->next;
+    m_largeAlloc->freeDetached(b);
+  }
+}
+
+void GC::sweep() {
+  startSweep();
+  runSweep(UINT64_MAX);
+}
+
+// Everything before the first destructor: the quick lists go back, the
+// callbacks' marks are drained, and every block waits for finalisation
+// (its polarity is an earlier sweep's number).
+void GC::startSweep() {
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->giveBackQuickList();
+  }
+  m_sweeping = true;
+  m_zct.openSweepArea();
+  ++m_stats.sweeps;
+  m_sweepPagesBefore = m_pages.pages;
+  for (GCCallback* c : m_callbacks) c->beforeSweep();
+  // Objects the callbacks marked.
+  drainWorkStack();
+  while (m_overflow) {
+    m_overflow = false;
+    recoverFromOverflow();
+    drainWorkStack();
+  }
+  ++m_sweepEpoch;
+  m_finalizePending = true;
+  m_sweepCursor = 0;
+  m_sweepPausedNanos = 0;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->beginFinalize();
+  }
+}
+
+// Finalises until deadline; true when the sweep has ended. Called with
+// sweeping and marking set.
+bool GC::runSweep(uint64_t deadline) {
+  if (!finalizeAllocators(deadline)) return false;
+  endSweep();
+  return true;
+}
+
+// The sweep's end, once every destructor has run: the blocks and large
+// objects with no survivor go back to the heap.
+void GC::endSweep() {
+  m_finalizePending = false;
+  m_polarity = !m_polarity;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) a->m_sweepDone = false;
+  }
+  freeEmptyBlocks();
+  if (m_heap->config.sweepEagerly) sweepWaitingBlocks();
+  if (m_heap->config.decommitFreePages) heapDecommitAfterSweep(m_heap);
+  m_sweeping = false;
+  m_marking = false;
+  m_zct.closeSweepArea();
+  for (GCCallback* c : m_callbacks) c->afterSweep();
+  if (m_heap->config.logCollections) {
+    uint32_t freed = m_sweepPagesBefore > m_pages.pages ? m_sweepPagesBefore - m_pages.pages : 0;
+    // The collector's own time: the final marking and the sweep's steps.
+    uint64_t nanos = gcClockNanos() - m_finishStart - m_sweepPausedNanos;
+    gcLog(this, "[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n",
+          static_cast<int>(m_stats.sweeps), static_cast<int>(freed), static_cast<int>(freed * 4),
+          double(nanos) / 1e6, secondsSinceCreation());
+  }
+}
+
+// Between two steps of a lazy sweep the program runs as after a sweep:
+// no barrier, no sweep rules for the zero-count table; allocation passes
+// over the blocks still to be finalised, and the next step comes when the
+// step budget runs out.
+void GC::pauseSweep() {
+  m_sweeping = false;
+  m_marking = false;
+  m_zct.closeSweepArea();
+  m_sweepPausedAt = gcClockNanos();
+  m_budget.granted = m_budget.remaining = stepBudget();
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
+}
+
+void GC::continueSweep(bool toTheEnd) {
+  if (!m_finalizePending || m_sweeping) return;
+  uint64_t now = gcClockNanos();
+  m_sweepPausedNanos += now - m_sweepPausedAt;
+  m_sweeping = true;
+  m_marking = true;
+  m_zct.openSweepArea();
+  if (!runSweep(toTheEnd ? UINT64_MAX : now + uint64_t(kSweepSliceMillis) * 1000000)) {
+    pauseSweep();
+    return;
+  }
+  // The sweep's event counts the collector's time only.
+  m_lastEventTime += m_sweepPausedNanos;
+  policyEvent(kGCEventSweepEnd);
+}
+
+// A sweep given up (the out-of-memory abort, the collector's destruction
+// after clearMarks): blocks already finalised carry this sweep's number,
+// the others an earlier one, and the next sweep's number differs from both.
+void GC::resetSweep() {
+  m_finalizePending = false;
+  m_sweepCursor = 0;
+  for (auto& set : m_allocs) {
+    for (GCAlloc* a : set) {
+      a->m_sweepDone = false;
+      a->m_finalizeNext = nullptr;
+    }
+  }
+}
+
+uint64_t GC::bytesInUse() const {
+  uint64_t bytes = 0;
+  for (const auto& set : m_allocs) {
+    for (const GCAlloc* a : set) bytes += uint64_t(a->itemsInUse()) * a->m_itemSize;
+  }
+  for (const GCLargeBlock* b = m_largeAlloc->m_head; b; b = b->next) bytes += b->size;
+  return bytes;
+}
+
+int64_t GC::stepBudget() const {
+  const GCPolicy& p = m_policy;
+  return static_cast<int64_t>(p.T * p.R * (p.L - 1.0) / (p.L * p.L0));
+}
+
+void GC::computeBudgetAfterStep() {
+  if (m_budget.remaining < 0) m_policy.allowance -= double(-m_budget.remaining);
+  int64_t g = stepBudget();
+  m_budget.granted = m_budget.remaining = g;
+  m_policy.allowance -= double(g);
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
+  else if (m_stressInterval) m_budget.remaining = 0;
+}
+
+void GC::computeBudgetAfterCollection() {
+  GCPolicy& p = m_policy;
+  double elapsed = double(gcClockNanos() - m_collectionStart);
+  double gcTime = double(m_collectionTime);
+  if (p.timeShare * elapsed >= gcTime) {
+    p.L = (p.L + p.L0) / 2.0;
+  } else {
+    double ratio = elapsed > 0 ? std::floor(gcTime / elapsed) : 0.0;
+    p.L = p.L + std::min(1.0, (p.L - 1.0) * (ratio + 1.0));
+    if (p.ceiling != 0.0 && p.L > p.ceiling * p.L0) p.L = p.ceiling * p.L0;
+  }
+  double live = double(bytesInUse());
+  double total = std::max((p.L - 1.0) * live, double(p.minimumPages) * kBlockSize - live);
+  auto budget = static_cast<int64_t>(total * p.keepShare);
+  m_budget.granted = m_budget.remaining = budget;
+  p.allowance = total - double(budget);
+  m_markOverrun = total;
+  if (m_greedy) m_budget.remaining = kGreedyRemaining;
+  else if (m_stressInterval) m_budget.remaining = 0;
+}
+
+void GC::policyEvent(GCPolicyEvent event) {
+  uint64_t now = gcClockNanos();
+  uint64_t sinceLast = now - m_lastEventTime;
+  auto& stats = m_stats.events[event];
+  ++stats.count;
+  switch (event) {
+    case kGCEventStart:
+      m_collectionStart = now;
+      m_stats.bytesMarkedTotal += m_stats.bytesMarked;
+      m_stats.bytesMarked = 0;
+      m_collectionTime = 0;
+      break;
+    case kGCEventStartDone:
+    case kGCEventMarkEnd:
+    case kGCEventFinishEnd:
+    case kGCEventSweepEnd:
+      stats.totalNanos += sinceLast;
+      stats.longestNanos = std::max(stats.longestNanos, sinceLast);
+      m_collectionTime += sinceLast;
+      m_stats.collectionNanos += sinceLast;
+      break;
+    case kGCEventReapEnd:
+      stats.totalNanos += sinceLast;
+      stats.longestNanos = std::max(stats.longestNanos, sinceLast);
+      return;  // not recorded as the last event
+    default:
+      break;
+  }
+  m_lastEventTime = now;
+  m_lastEvent = event;
+  if (event == kGCEventStartDone || event == kGCEventMarkEnd || event == kGCEventFinishEnd) {
+    // Every start event is directly followed by its end event's phase.
+    m_stats.markNanos += sinceLast;
+    double seconds = double(m_stats.markNanos) / 1e9;
+    double rate = seconds > 0 ? double(m_stats.bytesMarkedTotal) / seconds : 0.0;
+    m_policy.R = std::max(rate, GCPolicy::kMinimumRate);
+  }
+  if (event == kGCEventMarkEnd) computeBudgetAfterStep();
+  if (event == kGCEventSweepEnd) computeBudgetAfterCollection();
+}
+
+}  // namespace gc

@@ -1,0 +1,140 @@
+// Reservation, commit and decommit of the heap's address space on mmap.
+//
+// The free ranges of the arena are kept sorted and coalesced in a small
+// fixed table; should it ever fill up, a released range stays mapped without
+// access but is not reused (address space is lost, never memory).
+#include "gc/heap/AddressArena.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace gc {
+namespace {
+
+std::atomic<int> g_failDecommits{0};
+
+uint32_t querySystemPageSize() {
+  long size = sysconf(_SC_PAGESIZE);
+  return size > 0 ? static_cast<uint32_t>(size) : 4096;
+}
+
+bool mapNoAccess(char* at, size_t bytes) {
+  void* p = mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+  return p == at;
+}
+
+}  // namespace
+
+uint32_t systemPageSize() {
+  static const uint32_t size = querySystemPageSize();
+  return size;
+}
+
+bool AddressArena::create(size_t bytes) {
+  destroy();
+  size_t page = systemPageSize();
+  bytes = (bytes + page - 1) / page * page;
+  void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  m_base = static_cast<char*>(p);
+  m_size = bytes;
+  m_free[0] = {m_base, bytes};
+  m_freeCount = 1;
+  return true;
+}
+
+void AddressArena::destroy() {
+  if (m_base) munmap(m_base, m_size);
+  m_base = nullptr;
+  m_size = 0;
+  m_freeCount = 0;
+}
+
+char* AddressArena::reserve(size_t bytes) {
+  for (int i = 0; i < m_freeCount; ++i) {
+    Range& r = m_free[i];
+    if (r.size < bytes) continue;
+    char* at = r.base;
+    r.base += bytes;
+    r.size -= bytes;
+    if (r.size == 0) removeFreeAt(i);
+    return at;
+  }
+  return nullptr;
+}
+
+bool AddressArena::reserveAt(char* at, size_t bytes) {
+  for (int i = 0; i < m_freeCount; ++i) {
+    Range r = m_free[i];
+    if (at < r.base || at + bytes > r.base + r.size) continue;
+    // Split the free range around the taken part.
+    char* tail = at + bytes;
+    size_t tailSize = static_cast<size_t>(r.base + r.size - tail);
+    size_t headSize = static_cast<size_t>(at - r.base);
+    if (headSize == 0) {
+      m_free[i] = {tail, tailSize};
+      if (tailSize == 0) removeFreeAt(i);
+      return true;
+    }
+    if (tailSize != 0 && m_freeCount == kMaxFreeRanges) return false;
+    m_free[i].size = headSize;
+    if (tailSize != 0) {
+      std::memmove(&m_free[i + 2], &m_free[i + 1], (m_freeCount - i - 1) * sizeof(Range));
+      m_free[i + 1] = {tail, tailSize};
+      ++m_freeCount;
+    }
+    return true;
+  }
+  return false;
+}
+
+void AddressArena::release(char* at, size_t bytes) {
+  // Should remapping fail, still drop the pages so that no memory is kept.
+  if (!mapNoAccess(at, bytes)) madvise(at, bytes, MADV_DONTNEED);
+  addFree(at, bytes);
+}
+
+void AddressArena::addFree(char* at, size_t bytes) {
+  int i = 0;
+  while (i < m_freeCount && m_free[i].base < at) ++i;
+  bool joinsPrevious = i > 0 && m_free[i - 1].base + m_free[i - 1].size == at;
+  bool joinsNext = i < m_freeCount && at + bytes == m_free[i].base;
+  if (joinsPrevious && joinsNext) {
+    m_free[i - 1].size += bytes + m_free[i].size;
+    removeFreeAt(i);
+  } else if (joinsPrevious) {
+    m_free[i - 1].size += bytes;
+  } else if (joinsNext) {
+    m_free[i].base = at;
+    m_free[i].size += bytes;
+  } else if (m_freeCount < kMaxFreeRanges) {
+    std::memmove(&m_free[i + 1], &m_free[i], (m_freeCount - i) * sizeof(Range));
+    m_free[i] = {at, bytes};
+    ++m_freeCount;
+  }
+}
+
+void AddressArena::removeFreeAt(int index) {
+  std::memmove(&m_free[index], &m_free[index + 1], (m_freeCount - index - 1) * sizeof(Range));
+  --m_freeCount;
+}
+
+bool AddressArena::commit(char* at, size_t bytes) {
+  void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  return p == at;
+}
+
+bool AddressArena::decommit(char* at, size_t bytes) {
+  int pending = g_failDecommits.load();
+  while (pending > 0 && !g_failDecommits.compare_exchange_weak(pending, pending - 1)) {
+  }
+  if (pending > 0) return false;
+  return mapNoAccess(at, bytes);
+}
+
+void AddressArena::failDecommitsForTesting(int count) { g_failDecommits.store(count); }
+
+}  // namespace gc

@@ -1,0 +1,33 @@
+// Weak references and the collector's weak-reference table.
+#include "gc/roots/GCWeakRef.h"
+
+namespace gc {
+
+GCWeakRef::~GCWeakRef() {
+  if (m_object) GC::gcOf(this)->clearWeakRef(m_object);
+}
+
+GCWeakRef* GC::getWeakRef(const void* object) {
+  GC* gc = gcOf(object);
+  auto key = reinterpret_cast<uintptr_t>(object);
+  if (uintptr_t* found = gc->m_weakRefs.find(key)) return reinterpret_cast<GCWeakRef*>(*found);
+  auto ref = new (gc) GCWeakRef(object);
+  gc->m_weakRefs.put(key, reinterpret_cast<uintptr_t>(ref));
+  setObjectBits(object, kGCWeakRefBit, kGCLargeWeakRef, true);
+  if ((key & (kBlockSize - 1)) != kGCLargeHeaderSize) GCAlloc::blockOf(object)->flags |= kGCBlockHasWeakRef;
+  return ref;
+}
+
+void GC::clearWeakRef(const void* object) {
+  auto key = reinterpret_cast<uintptr_t>(object);
+  uintptr_t* found = m_weakRefs.find(key);
+  if (!found) return;
+  auto ref = reinterpret_cast<GCWeakRef*>(*found);
+  uint32_t liveBefore = m_weakRefs.live();
+  (void)m_weakRefs.remove(key);  // found above
+  if (uint64_t(liveBefore - 1) * 10 < m_weakRefs.capacity()) m_weakRefs.rebuild(true);
+  ref->m_object = nullptr;
+  setObjectBits(object, kGCWeakRefBit, kGCLargeWeakRef, false);
+}
+
+}  // namespace gc

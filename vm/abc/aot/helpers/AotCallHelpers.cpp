@@ -1,0 +1,339 @@
+// The call helpers: one template each for the entry helper, the dispatch
+// routine, the invoke core and the callstatic helper, instantiated for every
+// row of the lists in the header.
+//
+// Invariant: scratch memory (argument areas, atom arrays) is taken through
+// AOT_SCRATCH_WORDS, so whatever goes to the collector's stack memory is
+// given back on return and while an exception passes.
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+
+#include "vm/abc/BoxedEntry.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/MethodSignature.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotNameCache.h"
+#include "vm/abc/aot/helpers/AotOperatorHelpers.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/core/runtime/AbcEnv.h"
+#include "vm/core/values/AtomConversions.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/values/BuiltinType.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
+
+namespace velmora {
+
+namespace {
+
+using Kind = AotValueKind;
+using Form = AotValueKind;
+
+// ---- the two signature forms ----
+
+size_t codeCount(AotTypeSignature sig) { return aotSignatureCount(sig); }
+size_t codeCount(const uint8_t* sig) { return aotSignatureCountLongSig(sig); }
+size_t areaBytes(AotTypeSignature sig, MethodEnv* env) { return aotAreaSize(sig, env); }
+size_t areaBytes(const uint8_t* sig, MethodEnv* env) { return aotAreaSizeLongSig(sig, env); }
+int32_t toArea(AotWord* area, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToArea(area, sig, env, values);
+}
+int32_t toArea(AotWord* area, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
+  return aotArgsToAreaLongSig(area, sig, env, values);
+}
+void toAtoms(Atom* atoms, AotTypeSignature sig, MethodEnv* env, const AotWord* values) {
+  aotArgsToAtoms(atoms, sig, env, values);
+}
+void toAtoms(Atom* atoms, const uint8_t* sig, MethodEnv* env, const AotWord* values) {
+  aotArgsToAtomsLongSig(atoms, sig, env, values);
+}
+AotWord callCompiled(MethodEnv* env, Traits* expected, AotTypeSignature sig, const AotWord* values) {
+  return aotCallCompiled(env, expected, sig, values);
+}
+AotWord callCompiled(MethodEnv* env, Traits* expected, const uint8_t* sig, const AotWord* values) {
+  return aotCallCompiledLongSig(env, expected, sig, values);
+}
+
+// ---- result kinds ----
+
+// The type a compiled callee's result is converted to for the kind; for
+// Object the callee's own return type, so that nothing is converted.
+template <Kind K>
+Traits* expectedTraits(AvmCore* core, const MethodSignatureRecord* ms) {
+  Traits* const* builtin = core->builtinTraits().traits;
+  switch (K) {
+    case Kind::kVoid:
+      return builtin[kBuiltinVoid];
+    case Kind::kAtom:
+      return nullptr;
+    case Kind::kObject:
+      return ms->returnTraits;
+    case Kind::kString:
+      return builtin[kBuiltinString];
+    case Kind::kArray:
+      return builtin[kBuiltinArray];
+    case Kind::kNumber:
+      return builtin[kBuiltinNumber];
+    case Kind::kInt:
+      return builtin[kBuiltinInt];
+    case Kind::kUint:
+      return builtin[kBuiltinUint];
+    case Kind::kBoolean:
+      return builtin[kBuiltinBoolean];
+  }
+  return nullptr;
+}
+
+ScriptObject* objectOrNull(Atom a) {
+  return atomIsObject(a) ? static_cast<ScriptObject*>(atomPtr(a)) : nullptr;
+}
+
+// The object a word of the type holds: an atom's object, a class type's
+// pointer, none for the numeric, Boolean, String and Namespace types.
+ScriptObject* objectOfWord(AotWord w, const Traits* t) {
+  const Atom a = argumentSlotToWord(w);
+  const uint8_t type = t ? t->builtinType : uint8_t(kBuiltinAny);
+  if (aotIsClassType(type)) return reinterpret_cast<ScriptObject*>(a);
+  return type == kBuiltinAny || type == kBuiltinObject || type == kBuiltinVoid ? objectOrNull(a) : nullptr;
+}
+
+// A compiled callee's word, already in the native form of expectedTraits<K>.
+template <Kind K>
+AotValueNativeT<K> fromWord(AotWord w, const Traits* form) {
+  if constexpr (K == Kind::kVoid) {
+    (void)w, (void)form;
+  } else if constexpr (K == Kind::kAtom) {
+    return Atom(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::kObject) {
+    return objectOfWord(w, form);
+  } else if constexpr (K == Kind::kString) {
+    return reinterpret_cast<String*>(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::kArray) {
+    return reinterpret_cast<ArrayObject*>(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::kNumber) {
+    return argumentSlotToDouble(w);
+  } else if constexpr (K == Kind::kInt) {
+    return argumentSlotToInt(w);
+  } else if constexpr (K == Kind::kUint) {
+    return argumentSlotToUint(w);
+  } else {
+    return argumentSlotToUint(w) != 0 ? 1 : 0;
+  }
+}
+
+// An atom result in the kind's native form.
+template <Kind K>
+AotValueNativeT<K> fromAtom(MethodEnv* env, Atom a) {
+  if constexpr (K == Kind::kVoid) {
+    (void)env, (void)a;
+  } else if constexpr (K == Kind::kAtom) {
+    return a;
+  } else if constexpr (K == Kind::kObject) {
+    return objectOrNull(a);
+  } else if constexpr (K == Kind::kArray) {
+    return static_cast<ArrayObject*>(objectOrNull(a));
+  } else if constexpr (K == Kind::kString) {
+    if (atomIsNullOrUndefined(a)) return nullptr;
+    return atomIsString(a) ? static_cast<String*>(atomPtr(a)) : atomToString(env->core(), a);
+  } else if constexpr (K == Kind::kNumber) {
+    return atomToNumber(a);
+  } else if constexpr (K == Kind::kInt) {
+    return atomToInt32(a);
+  } else if constexpr (K == Kind::kUint) {
+    return atomToUint32(a);
+  } else {
+    return a == kTrueAtom ? 1 : 0;
+  }
+}
+
+MethodSignatureRecord* resolvedSignature(MethodEnv* env) {
+  MethodInfo* method = env->method();
+  if (!method->hasFlag(MethodInfo::RESOLVED)) method->resolveSignature(env->toplevel());
+  return method->getMethodSignature(env->toplevel());
+}
+
+// ---- the three layers ----
+
+template <Kind K, class Sig>
+AotValueNativeT<K> invoke(MethodEnv* callee, Sig sig, const AotWord* values) {
+  MethodSignatureRecord* ms = resolvedSignature(callee);
+  if (aotCompiledEntry(callee->method())) {
+    Traits* expected = expectedTraits<K>(callee->core(), ms);
+    return fromWord<K>(callCompiled(callee, expected, sig, values), expected);
+  }
+  AOT_SCRATCH_WORDS(area, callee->core()->gc(), areaBytes(sig, callee) / kArgumentSlotBytes);
+  const int32_t argc = toArea(area.data(), sig, callee, values);
+  MethodInfo::checkArgumentCount(callee, argc);
+  const ArgumentSlot result = callee->call(argc, area.data());
+  return fromAtom<K>(callee, boxResult(callee, result, ms->returnTraits));
+}
+
+template <Form F>
+Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
+  if constexpr (F == Form::kAtom) {
+    (void)env;
+    return receiver;
+  } else {
+    return aotToAtom(env, receiver);
+  }
+}
+
+// A direct call by a cached name: the plan the entry keeps when it was made
+// for this callee, signature, result kind and receiver rule, else the
+// invoke core (and a new plan where the call allows one). receiverWord: the
+// receiver pointer of an object-form call, whose value 0 passes unchecked
+// when it is that same object (found through its own VTable); 0 for the
+// other forms.
+template <Kind K>
+AotValueNativeT<K> invokeByName(AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
+                                const AotWord* values, AotWord receiverWord) {
+  const bool receiverOfCallee = receiverWord != 0 && values[0] == receiverWord;
+  const uint32_t key = uint32_t(K) | (receiverOfCallee ? 0x100u : 0u);
+  const AotCallPlan& plan = entry->plan;
+  if (entry->callee == callee && entry->sig == sig && entry->planKey == key && plan.entry &&
+      callee->method()->handler() == plan.entry->function) {
+    return fromWord<K>(aotCallPlanned(callee, plan, sig, values), plan.expected);
+  }
+  MethodSignatureRecord* ms = resolvedSignature(callee);
+  AotCallPlan made;
+  if (aotMakeCallPlan(callee, expectedTraits<K>(callee->core(), ms), sig, receiverOfCallee, made)) {
+    aotNameKeepPlan(callee, entry, callee, sig, key, made);
+    return fromWord<K>(aotCallPlanned(callee, made, sig, values), made.expected);
+  }
+  return invoke<K>(callee, sig, values);
+}
+template <Kind K>
+AotValueNativeT<K> invokeByName(AotNameEntry*, MethodEnv* callee, const uint8_t* sig, const AotWord* values,
+                                AotWord) {
+  return invoke<K>(callee, sig, values);
+}
+
+// entry: the cached name of an entry helper, whose binding it keeps; null
+// for a dispatch routine, which looks the binding up.
+template <Kind K, Form F, class Sig>
+AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname* name,
+                            AotValueNativeT<F> receiver, Sig sig, const AotWord* values) {
+  const Atom object = receiverAtom<F>(env, receiver);
+  VTable* vtable = aotReceiverVTable(env, object);
+  const Binding binding =
+      entry ? aotNameBinding(env, entry, vtable) : env->toplevel()->lookupBinding(vtable->traits, name);
+  if (bindingKind(binding) == kBindMethod) {
+    MethodEnv* callee = vtable->methodAt(bindingId(binding));
+    if (!entry) return invoke<K>(callee, sig, values);
+    AotWord receiverWord = 0;
+    if constexpr (F == Form::kObject)
+      receiverWord = argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
+    return invokeByName<K>(entry, callee, sig, values, receiverWord);
+  }
+  Toplevel* toplevel = env->toplevel();
+  const size_t count = codeCount(sig);
+  AOT_SCRATCH_WORDS(atoms, env->core()->gc(), count);
+  toAtoms(atoms.atoms(), sig, env, values);
+  const Atom result =
+      toplevel->callPropertyByBinding(object, name, int32_t(count) - 1, atoms.atoms(), vtable, binding);
+  return fromAtom<K>(env, result);
+}
+
+// The values as atoms to call, which gets (argc, atoms) with the receiver
+// first.
+template <class Call>
+Atom callWithAtoms(MethodEnv* env, AotTypeSignature sig, const AotWord* values, Call call) {
+  const size_t count = aotSignatureCount(sig);
+  AOT_SCRATCH_WORDS(atoms, env->core()->gc(), count);
+  aotArgsToAtoms(atoms.atoms(), sig, env, values);
+  return call(int32_t(count) - 1, atoms.atoms());
+}
+
+MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
+  AbcEnv* abcEnv = env->abcEnv();
+  MethodEnv* callee = abcEnv ? abcEnv->methodAt(method) : nullptr;
+  if (!callee) throwVmError(env->core(), env->toplevel(), ErrorClass::kVerifyError, kCorruptByteCode);
+  return callee;
+}
+
+}  // namespace
+
+#define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                  \
+  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                             \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                 \
+      AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                       \
+    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, nullptr, name, receiver, sig, values);   \
+  }                                                                                                         \
+  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                             \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+      const AotWord* values) {                                                                              \
+    AotNameEntry* entry = aotNameEntry(env, index);                                                         \
+    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, entry, &entry->name, receiver, sig,      \
+                                                              values);                                      \
+  }
+AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
+#undef AOT_DEFINE_CALL_PROPERTY
+
+#define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                     \
+  AotValueNativeT<AotValueKind::k##rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
+                                                         const AotWord* values) {                  \
+    return invoke<AotValueKind::k##rk>(callee, sig, values);                                       \
+  }
+AOT_INVOKE_CORES(AOT_DEFINE_INVOKE_CORE)
+#undef AOT_DEFINE_INVOKE_CORE
+
+#define AOT_DEFINE_CALL_STATIC(suffix, rk, core, sf)                                                         \
+  AotValueNativeT<AotValueKind::k##rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method,                \
+                                                             AOT_CALL_SIG_##sf sig, const AotWord* values) { \
+    return aotInvoke##core(staticCallee(env, method), sig, values);                                          \
+  }
+AOT_CALL_STATIC_HELPERS(AOT_DEFINE_CALL_STATIC)
+#undef AOT_DEFINE_CALL_STATIC
+
+Atom aotCallSuperAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+  Multiname name;
+  aotMultiname(env, index, name);
+  return callWithAtoms(env, sig, values,
+                       [&](int32_t argc, Atom* atoms) { return env->callSuper(&name, argc, atoms); });
+}
+
+void aotCallSuper(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values) {
+  aotCallSuperAlt(env, index, sig, values);
+}
+
+Atom aotCallValue(MethodEnv* env, ScriptObject* f, AotTypeSignature sig, const AotWord* values) {
+  if (!f) env->toplevel()->throwTypeErrorForName(kNotAFunction, "value");
+  return callWithAtoms(env, sig, values, [f](int32_t argc, Atom* atoms) { return f->call(argc, atoms); });
+}
+
+Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord* values) {
+  if (!atomIsObject(f)) env->toplevel()->throwTypeErrorForName(kNotAFunction, "value");
+  return aotCallValue(env, static_cast<ScriptObject*>(atomPtr(f)), sig, values);
+}
+
+// ---- the list of entry points ----
+
+// The names as view literals, so the table is filled at load time like the
+// addresses (no length is counted at start-up).
+using namespace std::string_view_literals;
+#define AOT_ENTRY_ROW(fn, same) {#fn ""sv, reinterpret_cast<AotFunction>(&fn), #same ""sv},
+#define AOT_PROPERTY_ROWS(suffix, rk, rf, sf, same)             \
+  AOT_ENTRY_ROW(aotCallProperty##suffix, aotCallProperty##same) \
+  AOT_ENTRY_ROW(aotDispatchCall##suffix, aotDispatchCall##same)
+#define AOT_INVOKE_ROWS(suffix, rk, sf) AOT_ENTRY_ROW(aotInvoke##suffix, aotInvoke##suffix)
+#define AOT_STATIC_ROWS(suffix, rk, core, sf) AOT_ENTRY_ROW(aotCallStatic##suffix, aotCallStatic##suffix)
+
+const AotCallEntryPoint kCallEntryPoints[] = {
+    AOT_CALL_PROPERTY_HELPERS(AOT_PROPERTY_ROWS) AOT_INVOKE_CORES(AOT_INVOKE_ROWS)
+        AOT_CALL_STATIC_HELPERS(AOT_STATIC_ROWS) AOT_ENTRY_ROW(aotCallSuper, aotCallSuper)
+            AOT_ENTRY_ROW(aotCallSuperAlt, aotCallSuper) AOT_ENTRY_ROW(aotCallValue, aotCallValue)
+                AOT_ENTRY_ROW(aotCallValueAlt, aotCallValue)};
+constinit const std::span<const AotCallEntryPoint> kAotCallEntryPoints(kCallEntryPoints);
+
+#undef AOT_ENTRY_ROW
+#undef AOT_PROPERTY_ROWS
+#undef AOT_INVOKE_ROWS
+#undef AOT_STATIC_ROWS
+
+}  // namespace velmora

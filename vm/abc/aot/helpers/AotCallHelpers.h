@@ -1,0 +1,162 @@
+// The call helpers of compiled code: callproperty by multiname (entry
+// helper, dispatch routine, invoke core), callstatic by method number,
+// callsuper and the call of a function value. Every entry point is generated
+// from the lists below over one template core, so each, twins included, is a
+// function of its own that compiled code calls by its own address.
+//
+// Invariant: a call whose name resolves to a method of the receiver's class
+// goes to the callee's invoke core with the caller's native values (no
+// boxing when the callee is compiled); every other call boxes the values as
+// atoms and goes through the top level's call by binding. The receiver is
+// checked (TypeError 1009 for a null, 1010 for undefined) before any value
+// is converted.
+//
+// The value list: `values` points at one slot per value that `sig`
+// describes, the receiver first (as the call site holds it), each in the
+// native form of its code (AotCompiledCalls.h: aotValues builds one from
+// typed C++ values). The phone's two unread argument words do not exist on
+// this host.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/abc/aot/convention/AotTypeSignature.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+
+namespace velmora {
+
+class Multiname;
+class Traits;
+
+// Results and receivers take the native forms of AotValueKind (AotTypes.h):
+// results Void, Atom, Object, String, Array, Number, Int, Uint, Boolean;
+// receivers Object, Atom, Number, String, Int, Uint.
+
+// The two signature forms: a word, or a nibble string.
+#define AOT_CALL_SIG_Word ::velmora::AotTypeSignature
+#define AOT_CALL_SIG_Long const uint8_t*
+
+// ---- callproperty ----
+// X(suffix, result kind, receiver form, signature form, the suffix whose code
+// and contract it shares). aotCallProperty<suffix> takes the name of the
+// index from the pool's name cache and dispatches as
+// aotDispatchCall<suffix> does, which finds the name on the receiver and
+// calls the invoke core of its result kind on the direct path; the entry
+// helper keeps the binding for the receiver's VTable and, for a compiled
+// callee whose values need no packing beyond moving them, the plan of the
+// call (AotNameCache.h), so a repeated call neither looks up nor re-plans.
+// Results of the general path: Atom and void as called; Object and Array
+// the object (null for anything that is not an object); String the string
+// (null for null and undefined, ToString otherwise); Number ToNumber; int
+// and uint ToInt32 and ToUint32; Boolean 1 only for the true atom.
+#define AOT_CALL_PROPERTY_HELPERS(X)                      \
+  X(Void, Void, Object, Word, Void)                       \
+  X(VoidAlt, Void, Object, Word, Void)                    \
+  X(VoidOnAtom, Void, Atom, Word, VoidOnAtom)             \
+  X(VoidLongSig, Void, Object, Long, VoidLongSig)         \
+  X(Atom, Atom, Object, Word, Atom)                       \
+  X(AtomAlt, Atom, Object, Word, Atom)                    \
+  X(AtomOnAtom, Atom, Atom, Word, AtomOnAtom)             \
+  X(AtomOnNumber, Atom, Number, Word, AtomOnNumber)       \
+  X(String, String, Object, Word, String)                 \
+  X(StringAlt, String, Object, Word, String)              \
+  X(StringOnString, String, String, Word, StringOnString) \
+  X(StringOnInt, String, Int, Word, StringOnInt)          \
+  X(StringOnUint, String, Uint, Word, StringOnUint)       \
+  X(StringLongSig, String, Object, Long, StringLongSig)   \
+  X(Array, Array, Object, Word, Array)                    \
+  X(ArrayAlt, Array, Object, Word, Array)                 \
+  X(Object, Object, Object, Word, Object)                 \
+  X(Number, Number, Object, Word, Number)                 \
+  X(Int, Int, Object, Word, Int)                          \
+  X(IntAlt, Int, Object, Word, Int)                       \
+  X(Uint, Uint, Object, Word, Uint)                       \
+  X(Boolean, Boolean, Object, Word, Boolean)
+
+#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                 \
+  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                             \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+      const AotWord* values);                                                                               \
+  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                             \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                 \
+      AOT_CALL_SIG_##sf sig, const AotWord* values);
+AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
+#undef AOT_DECLARE_CALL_PROPERTY
+
+// ---- invoke cores ----
+// X(suffix, result kind, signature form): aotInvoke<suffix>(callee env, sig,
+// values). A compiled callee is entered with the values moved from their
+// codes' types to its declared types (no boxing where they match); any
+// other callee gets a native argument area through its entry. Both check
+// the argument count (ArgumentError 1063 naming the method) before it runs.
+// Results: Object is the callee's object (its pointer for a class type, the
+// object of an atom result, null otherwise); the other kinds as the
+// general path above, int and uint words passing unchanged between the two.
+#define AOT_INVOKE_CORES(X)      \
+  X(Void, Void, Word)            \
+  X(Atom, Atom, Word)            \
+  X(Object, Object, Word)        \
+  X(String, String, Word)        \
+  X(Array, Array, Word)          \
+  X(Number, Number, Word)        \
+  X(Int, Int, Word)              \
+  X(Uint, Uint, Word)            \
+  X(Boolean, Boolean, Word)      \
+  X(AtomLongSig, Atom, Long)     \
+  X(StringLongSig, String, Long) \
+  X(VoidLongSig, Void, Long)
+
+#define AOT_DECLARE_INVOKE_CORE(suffix, rk, sf)                                                    \
+  AotValueNativeT<AotValueKind::k##rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \
+                                                         const AotWord* values);
+AOT_INVOKE_CORES(AOT_DECLARE_INVOKE_CORE)
+#undef AOT_DECLARE_INVOKE_CORE
+
+// ---- callstatic ----
+// X(suffix, result kind, invoke core, signature form): aotCallStatic<suffix>(env, method number of env's
+// own block, sig, values) calls entry i of the block's method table through
+// the core. No receiver check: a compiled callee checks its own.
+#define AOT_CALL_STATIC_HELPERS(X)   \
+  X(Atom, Atom, Atom, Word)          \
+  X(Object, Object, Object, Word)    \
+  X(String, String, String, Word)    \
+  X(Array, Array, Array, Word)       \
+  X(Number, Number, Number, Word)    \
+  X(Int, Int, Int, Word)             \
+  X(Uint, Uint, Uint, Word)          \
+  X(Boolean, Boolean, Boolean, Word) \
+  X(LongSig, Atom, AtomLongSig, Long)
+
+#define AOT_DECLARE_CALL_STATIC(suffix, rk, core, sf)                                         \
+  AotValueNativeT<AotValueKind::k##rk> aotCallStatic##suffix(MethodEnv* env, uint32_t method, \
+                                                             AOT_CALL_SIG_##sf sig, const AotWord* values);
+AOT_CALL_STATIC_HELPERS(AOT_DECLARE_CALL_STATIC)
+#undef AOT_DECLARE_CALL_STATIC
+
+// ---- callsuper and function values ----
+// The values as atoms to MethodEnv::callSuper (ReferenceError 1070 for a
+// name the base class lacks, 1077 for a setter alone, TypeError 1006 for a
+// value that is no function); aotCallSuper discards the result.
+void aotCallSuper(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
+Atom aotCallSuperAlt(MethodEnv* env, uint32_t index, AotTypeSignature sig, const AotWord* values);
+// f called with the values as atoms (the receiver is `this`). TypeError 1006
+// naming "value" for a null f (or an f atom that is no object) before any
+// value is converted; an object that is no function raises it from call.
+Atom aotCallValue(MethodEnv* env, ScriptObject* f, AotTypeSignature sig, const AotWord* values);
+Atom aotCallValueAlt(MethodEnv* env, Atom f, AotTypeSignature sig, const AotWord* values);
+
+// ---- the list of entry points ----
+// Every call helper compiled code may name, with its address and the entry
+// whose code and contract it shares (itself unless it is a twin); made from
+// the lists above.
+struct AotCallEntryPoint {
+  std::string_view name;
+  AotFunction address;
+  std::string_view sameAs;
+};
+extern const std::span<const AotCallEntryPoint> kAotCallEntryPoints;
+
+}  // namespace velmora

@@ -1,0 +1,85 @@
+// The name cache of compiled code: for each multiname index of a pool, the
+// record compiled code names a property by, parsed once and kept, the
+// binding last looked up for it with the receiver VTable it was looked up
+// for, and the packing plan of the last direct call made by that name. The
+// call, property and keyed helpers read their names here instead of parsing
+// the block's bytes on every call.
+//
+// Invariants: a cached binding is the one lookupBinding gives for (the
+// VTable's traits, the name); traits bindings never change, so the pair is
+// checked by VTable identity alone and a receiver of any other VTable looks
+// its binding up again. Dynamic properties are never cached: a binding of
+// kind none still goes to the receiver's own lookup each time. The table
+// belongs to the pool (PoolObject::nameCache) and lives in collected memory
+// scanned for pointers, so the VTables, environments and traits it holds
+// are traced and stay valid while they are cached; the names' strings and
+// namespaces are the pool's own.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/abc/MethodEnv.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/convention/AotTypeSignature.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/traits/TraitsBindings.h"
+
+namespace velmora {
+
+class VTable;
+
+// One multiname index.
+struct AotNameEntry {
+  Multiname name;
+  VTable* vtable;  // whose traits `binding` was looked up in; null: none yet
+  Binding binding;
+  uint32_t parsed;  // name holds the parsed record
+  // The last direct call by this name: its callee, signature, key (the
+  // result kind and the receiver rule the plan assumed) and plan
+  // (plan.entry null: none).
+  MethodEnv* callee;
+  AotTypeSignature sig;
+  uint32_t planKey;
+  AotCallPlan plan;
+};
+
+// The pool's entries, in pages made on first use (a pool names many more
+// types and slots than compiled code ever looks up by name).
+struct AotNameCache {
+  static constexpr uint32_t kPageEntries = 32;
+  struct Page {
+    AotNameEntry entries[kPageEntries];
+  };
+
+  uint32_t count;  // multiname indexes covered (pageCount * kPageEntries at most)
+  Page* pages[1];  // count / kPageEntries rounded up, allocated with the table
+};
+
+// The entry of index in env's pool, its name parsed. An index outside the
+// pool's multinames raises VerifyError 1107.
+AotNameEntry* aotNameEntrySlow(MethodEnv* env, uint32_t index);
+inline AotNameEntry* aotNameEntry(MethodEnv* env, uint32_t index) {
+  const AotNameCache* cache = env->method()->pool()->nameCache;
+  if (cache && index < cache->count) {
+    AotNameCache::Page* page = cache->pages[index / AotNameCache::kPageEntries];
+    if (page) {
+      AotNameEntry* entry = &page->entries[index % AotNameCache::kPageEntries];
+      if (entry->parsed) return entry;
+    }
+  }
+  return aotNameEntrySlow(env, index);
+}
+
+// The binding of the entry's name on a receiver of the VTable.
+Binding aotNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable);
+inline Binding aotNameBinding(MethodEnv* env, AotNameEntry* entry, VTable* vtable) {
+  return entry->vtable == vtable ? entry->binding : aotNameBindingSlow(env, entry, vtable);
+}
+
+// Keeps the plan of a direct call in the entry.
+void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
+                     uint32_t planKey, const AotCallPlan& plan);
+
+}  // namespace velmora

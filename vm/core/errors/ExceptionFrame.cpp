@@ -1,0 +1,71 @@
+// Linking, leaving and landing in exception frames, and the thrown-value
+// record.
+#include "vm/core/errors/ExceptionFrame.h"
+
+#include "gc/barriers/WriteBarrier.h"
+#include "vm/core/runtime/AvmCore.h"
+
+namespace velmora {
+
+namespace {
+
+// The restores that a landing and a normal leave share. The stack-memory
+// mark becomes the top when it lies in the current segment; a mark below it
+// frees the segments opened since: freeStackMemory does both.
+void unlink(ExceptionFrame* frame, bool restoreCallStack) {
+  AvmCore* core = frame->core;
+  core->exceptionFrame = frame->previous;
+  // TODO(profiler): on a landing, tell a profiler that wants data of the
+  // catch, with the method of savedCallStack's environment.
+  if (restoreCallStack) {
+    core->callStack = frame->savedCallStack;
+    core->unwindingScript = false;
+  }
+  core->currentMethodFrame = frame->savedMethodFrame;
+  core->gc()->freeStackMemory(frame->stackMark);
+  frame->core = nullptr;
+}
+
+}  // namespace
+
+Exception::Exception(Atom value, StackTrace* stackTrace) {
+  gc::GC* gc = gc::GC::gcOf(this);
+  writeBarrierAtomInit(gc, this, &m_value, value);
+  gc::GC::writeBarrier(gc, this, &m_stackTrace, stackTrace);
+}
+
+ExceptionFrame::ExceptionFrame(AvmCore* core) { exceptionFramePush(this, core); }
+
+ExceptionFrame::~ExceptionFrame() { exceptionFrameLeave(this); }
+
+int exceptionFramePush(ExceptionFrame* frame, AvmCore* core) {
+  frame->core = core;
+  frame->previous = core->exceptionFrame;
+  if (!frame->previous) core->enteringHook();
+  core->exceptionFrame = frame;
+  frame->savedCallStack = core->callStack;
+  frame->catchKind = ExceptionFrame::kCatchKindLinked;
+  frame->stackMark = core->gc()->stackMemoryTop();
+  frame->savedMethodFrame = core->currentMethodFrame;
+  frame->compiled = 0;
+  return 0;
+}
+
+void exceptionFrameEnterCatch(ExceptionFrame* frame) {
+  if (frame->core) unlink(frame, true);
+}
+
+void exceptionFrameLeave(ExceptionFrame* frame) {
+  if (frame->core) unlink(frame, false);
+}
+
+void exceptionFrameThrow(ExceptionFrame* frame, Exception* exception) {
+  frame->core->exceptionAddr = exception;
+  frame->core->unwindingScript = true;
+  // A frame of compiled code lands in the innermost compiled catch site,
+  // one of native code in its own: on this host both are the innermost
+  // C++ catch site, so the compiled flag needs no branch here.
+  throw ScriptException{exception};
+}
+
+}  // namespace velmora

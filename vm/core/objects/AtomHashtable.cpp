@@ -1,0 +1,190 @@
+// The atom table's operations: sizing, insertion, removal, rehashing and
+// enumeration, and the slot assignment helpers.
+//
+// Invariant: the collector of a table is the one that holds its array (or,
+// before the first array, the one that holds the table itself); every atom
+// store into the array goes through the atom barrier with the array as
+// container.
+#include "vm/core/objects/AtomHashtable.h"
+
+#include <bit>
+
+#include "gc/heap/GCHeap.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr Atom kEmptyKey = 0;
+constexpr Atom kDeletedKey = kUndefinedAtom;
+
+bool isLiveKey(Atom key, uintptr_t ignore) {
+  key &= ~ignore;
+  return key != kEmptyKey && key != kDeletedKey;
+}
+
+gc::GC* collectorOf(const AtomHashtable& table) {
+  return gc::GC::gcOf(table.pairs() ? static_cast<const void*>(table.pairs()) : &table);
+}
+
+Atom* allocPairs(gc::GC* gc, uint32_t words) {
+  return static_cast<Atom*>(gc->alloc(size_t(words) * sizeof(Atom), gc::kGCContainsPointers | gc::kGCZero));
+}
+
+// Stores the array word of the table with the barrier of its owner (none
+// when the table is outside collected memory).
+void installArray(AtomHashtable& table, gc::GC* gc, Atom* pairs, uint32_t words, uint32_t count) {
+  table.setArray(pairs, words, count);
+  gc->writeBarrierTrapAddress(table.firstWord());
+}
+
+// Moves every live pair of the table into a fresh array of `words` atoms.
+// The counts move with the atoms, so only the marking barrier applies, once
+// for the whole new array.
+void rehash(AtomHashtable& table, gc::GC* gc, uint32_t words) {
+  Atom* oldPairs = table.pairs();
+  const uint32_t oldPairCount = table.pairCount();
+  Atom* pairs = allocPairs(gc, words);
+  AtomHashtable fresh = table;  // the same flags over the new array
+  fresh.setArray(pairs, words, 0);
+  const uintptr_t ignore = table.hasDontEnum() ? 1 : 0;
+  uint32_t live = 0;
+  for (uint32_t i = 0; i < oldPairCount; ++i) {
+    const Atom key = oldPairs[2 * i];
+    if (!isLiveKey(key, ignore)) continue;
+    Atom* pair = atomHashtableFind(fresh, key);
+    pair[0] = key;
+    pair[1] = oldPairs[2 * i + 1];
+    ++live;
+  }
+  gc->writeBarrierOn(pairs);
+  installArray(table, gc, pairs, words, live);
+  gc::GC::freeObject(oldPairs);
+}
+
+// The pair number of a pair pointer.
+uint32_t pairNumber(const AtomHashtable& table, const Atom* pair) {
+  return static_cast<uint32_t>((pair - table.pairs()) / 2) + 1;
+}
+
+}  // namespace
+
+void AtomHashtable::setArray(Atom* pairs, uint32_t words, uint32_t count) {
+  m_pairsAndFlags = reinterpret_cast<uintptr_t>(pairs) | (m_pairsAndFlags & kHasDontEnum);
+  const uint32_t code = words ? static_cast<uint32_t>(std::countr_zero(words)) + 1 : 0;
+  m_sizeAndCount = (code << kCodeShift) | count;
+}
+
+void AtomHashtable::destroy() {
+  Atom* array = pairs();
+  if (array) {
+    releaseAtomSlots(array, capacityWords());
+    gc::GC::freeObject(array);
+  }
+  m_pairsAndFlags = 0;
+  m_sizeAndCount = 0;
+}
+
+void atomHashtableInit(AtomHashtable& table, gc::GC* gc, uint32_t expectedCount) {
+  const uint64_t words = expectedCount < 3 ? 4 : 4 * uint64_t(std::bit_floor(expectedCount));
+  if (words > AtomHashtable::kMaxWords) return;
+  const auto size = static_cast<uint32_t>(words);
+  installArray(table, gc, allocPairs(gc, size), size, 0);
+}
+
+bool atomHashtableGrow(AtomHashtable& table) {
+  const uint32_t words = table.capacityWords();
+  const uint64_t next = table.hasDeleted() ? words : (words ? 2 * uint64_t(words) : 2);
+  if (next > AtomHashtable::kMaxWords) return false;
+  rehash(table, collectorOf(table), static_cast<uint32_t>(next));
+  return true;
+}
+
+bool atomHashtableMakeRoom(AtomHashtable& table) {
+  while (atomHashtableGrowthDue(table)) {
+    if (!atomHashtableGrow(table)) return false;
+  }
+  return true;
+}
+
+void atomHashtableAdd(AtomHashtable& table, Atom key, Atom value) {
+  Atom* pair = atomHashtableFind(table, key);
+  if (pair && pair[0] != kEmptyKey) {
+    writeBarrierAtom(gc::GC::gcOf(table.pairs()), table.pairs(), &pair[1], value);
+    return;
+  }
+  // A new key must leave one pair empty behind it.
+  while (uint64_t(table.count()) + 2 > table.pairCount()) {
+    if (!atomHashtableGrow(table)) gc::abortTooLargeAllocation();
+    pair = atomHashtableFind(table, key);
+  }
+  gc::GC* gc = gc::GC::gcOf(table.pairs());
+  writeBarrierAtomInit(gc, table.pairs(), &pair[0], key);
+  writeBarrierAtomInit(gc, table.pairs(), &pair[1], value);
+  table.setCount(table.count() + 1);
+}
+
+bool atomHashtableAddGrow(AtomHashtable& table, Atom key, Atom value) {
+  if (!atomHashtableMakeRoom(table)) return false;
+  atomHashtableAdd(table, key, value);
+  return true;
+}
+
+void atomHashtableRemoveAt(AtomHashtable& table, uint32_t i) {
+  Atom* pair = table.pairs() + 2 * (i - 1);
+  releaseAtomSlot(&pair[0]);
+  releaseAtomSlot(&pair[1]);
+  pair[0] = kDeletedKey;
+  pair[1] = kUndefinedAtom;
+  table.setHasDeleted();
+}
+
+Atom atomHashtableRemove(AtomHashtable& table, Atom key) {
+  Atom* pair = atomHashtableFind(table, key);
+  if (!pair || pair[0] == kEmptyKey) return kUndefinedAtom;
+  const Atom value = pair[1];
+  atomHashtableRemoveAt(table, pairNumber(table, pair));
+  return value;
+}
+
+bool atomHashtableContains(const AtomHashtable& table, Atom key) {
+  const Atom* pair = atomHashtableFind(table, key);
+  if (!pair || pair[0] == kEmptyKey) return false;
+  return !(table.hasDontEnum() && (pair[0] & 1));
+}
+
+Atom atomHashtableKeyAt(const AtomHashtable& table, uint32_t i) {
+  return i >= 1 && i <= table.pairCount() ? table.pairs()[2 * (i - 1)] : kEmptyKey;
+}
+
+Atom atomHashtableValueAt(const AtomHashtable& table, uint32_t i) {
+  return i >= 1 && i <= table.pairCount() ? table.pairs()[2 * (i - 1) + 1] : kUndefinedAtom;
+}
+
+uint32_t atomHashtableNextIndex(const AtomHashtable& table, uint32_t i) {
+  const Atom* pairs = table.pairs();
+  const uint32_t pairCount = table.pairCount();
+  const bool dontEnum = table.hasDontEnum();
+  for (uint32_t j = i; j < pairCount; ++j) {
+    const Atom key = pairs[2 * j];
+    if (!isLiveKey(key, dontEnum ? 1 : 0)) continue;
+    if (dontEnum && (key & 1)) continue;
+    return j + 1;
+  }
+  return 0;
+}
+
+void atomHashtableSetDontEnum(AtomHashtable& table, Atom key, bool dontEnum) {
+  Atom* pair = atomHashtableFind(table, key);
+  if (!pair || pair[0] == kEmptyKey || !table.hasDontEnum()) return;
+  // The referent stays the same, so no count or barrier is involved.
+  pair[0] = dontEnum ? (pair[0] | 1) : (pair[0] & ~Atom(1));
+}
+
+void atomSlotAssign(Atom* slot, Atom atom) {
+  if (*slot == atom) return;
+  gc::GC* gc = gc::GC::gcOf(slot);
+  writeBarrierAtom(gc, gc->findBeginning(slot), slot, atom);
+}
+
+}  // namespace velmora

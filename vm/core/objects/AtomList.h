@@ -1,0 +1,56 @@
+// AtomList: the growable array of atoms behind the dense part of an Array
+// and behind XML lists. The buffer is a collected, zeroed block that holds
+// pointers; its capacity is the block's usable size as the collector reports
+// it, in atoms.
+//
+// Invariants: every slot from length to the end of the buffer is 0, and
+// every slot below length owns the reference count of its atom (the atom
+// write barriers keep the counts); moving atoms within the buffer changes no
+// count. The buffer pointer is stored through the marking barrier of the
+// collected object that embeds the list (found from the list's address, so
+// a list on the stack works too). A count of 2^30 atoms or more is the
+// too-large abort.
+#pragma once
+
+#include <cstdint>
+
+#include "gc/collector/GC.h"
+#include "vm/core/values/Atom.h"
+
+namespace velmora {
+
+class AtomList {
+ public:
+  static constexpr uint32_t kMaxCount = 1u << 30;
+
+  // An empty list with room for capacity atoms (no buffer for 0).
+  AtomList(gc::GC* gc, uint32_t capacity);
+  AtomList(const AtomList&) = delete;
+  AtomList& operator=(const AtomList&) = delete;
+
+  // Grows the buffer to count + count / 4 atoms when it holds fewer than
+  // count.
+  void atomListEnsureCapacity(uint32_t count);
+  // Replaces deleteCount atoms at insertAt (both clamped to the length) by
+  // insertCount atoms of source from sourceStart. The source must not lie in
+  // this list's buffer, which may move.
+  void atomListSplice(uint32_t insertAt, uint32_t insertCount, uint32_t deleteCount, const Atom* source,
+                      uint32_t sourceStart);
+
+  uint32_t length() const { return m_length; }
+  uint32_t capacity() const;
+  // index < capacity (slots at or past the length read 0).
+  Atom operator[](uint32_t index) const { return m_buffer[index]; }
+  const Atom* buffer() const { return m_buffer; }
+
+ private:
+  // A new zeroed buffer of count atoms (16 bytes at least).
+  Atom* allocBuffer(uint32_t count) const;
+  void setBuffer(Atom* buffer);
+
+  gc::GC* m_gc;
+  uint32_t m_length = 0;
+  Atom* m_buffer = nullptr;
+};
+
+}  // namespace velmora

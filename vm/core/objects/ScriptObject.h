@@ -1,0 +1,191 @@
+// ScriptObject: the base of every ActionScript object (plain objects, class
+// objects, functions, arrays, errors, native objects) and the property
+// protocol, the virtual operations by which the rest of the machine reads,
+// writes, deletes, tests, enumerates, calls and constructs through an object
+// without knowing its class.
+//
+// Layout of an instance, in this order: the C++ dispatch pointer and the
+// count word (VelmoraScriptableObject), `vtable`, `delegate`; the native
+// members of a subclass up to the traits' sizeofInstance; the declared slots;
+// last, when the traits' hashTableOffset is not zero, the dynamic-property
+// table (an inline AtomHashtable, or with the external-table flag a pointer
+// to a HeapHashtable). The allocation is zero-filled, so slots start as zero.
+//
+// Invariants: `vtable` is never null and never changes; an object atom (tag
+// 1) points to a ScriptObject. Every key reaching a dynamic table is
+// normalised first (an interned string, or the integer atom of a string that
+// spells an index below 2^28), so "5" and 5 name one property. An object
+// whose traits are not dynamic is sealed: the protocol never adds to its
+// table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gc/collector/GCObject.h"
+#include "vm/core/errors/ErrorRaising.h"
+#include "vm/core/values/Atom.h"
+#include "vm/core/values/BuiltinType.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/values/VelmoraScriptableObject.h"
+
+namespace velmora {
+
+class AtomHashtable;
+class AvmCore;
+class CodeContext;
+class GlobalMemoryProvider;
+class MethodEnv;
+class Multiname;
+class Namespace;
+class String;
+class Toplevel;
+class Traits;
+class VTable;
+
+class ScriptObject : public VelmoraScriptableObject {
+ public:
+  // Stores vtable and, counted, delegate; the native part, the slots and
+  // the table are left as the zeroed allocation has them.
+  ScriptObject(VTable* vtable, ScriptObject* delegate);
+  // Releases the delegate, then the slots and the table through the traits.
+  ~ScriptObject() override;
+
+  // Allocation: finalized, counted, pointer-holding and zeroed, with
+  // extraSize bytes after the C++ object (the slots and table of a plain
+  // object: totalSize - sizeofInstance of its traits).
+  static void* operator new(size_t size, gc::GC* gc, size_t extraSize = 0);
+  static void operator delete(void* p, gc::GC*, size_t) { gc::GC::freeObject(p); }
+  static void operator delete(void* p) { gc::GC::freeObject(p); }
+  // A plain object of the instance vtable's traits.
+  static ScriptObject* createPlain(VTable* ivtable, ScriptObject* delegate);
+  // The bytes to allocate behind a native part of nativeSize so that the
+  // whole instance the vtable's traits describe fits (their slots and
+  // table, also when a subclass's traits are larger than the native part).
+  static size_t extraSizeFor(const VTable* vtable, size_t nativeSize);
+  // A new object of native type T for the vtable, sized by its traits; the
+  // arguments go to T's constructor.
+  template <class T, class... Args>
+  static T* createSized(VTable* vtable, Args&&... args) {
+    return new (gc::GC::gcOf(vtable), extraSizeFor(vtable, sizeof(T))) T(static_cast<Args&&>(args)...);
+  }
+
+  // ---- fields ----
+  Traits* traits() const;
+  Toplevel* toplevel() const;
+  AvmCore* core() const;
+  gc::GC* gc() const { return gc::GC::gcOf(this); }
+  uint32_t builtinType() const;
+  bool isDynamic() const;
+  // Replaces the delegate with the counted barrier (subclasses' prototype
+  // operations only).
+  void setDelegate(ScriptObject* delegate);
+
+  // ---- the virtual operations, in slot order ----
+  Atom asAtom() const override { return reinterpret_cast<Atom>(this) | kObjectType; }
+  // The sampler's estimate: totalSize + 8 per table entry - 8.
+  uint64_t byteSize() const override;
+  // TypeError 1016.
+  virtual Atom getDescendants(const Multiname* name);
+  // argv[0] receives this object's atom; argv holds argc arguments after it.
+  virtual Atom callProperty(const Multiname* name, int32_t argc, Atom* argv);
+  virtual Atom constructProperty(const Multiname* name, int32_t argc, Atom* argv);
+  // Sealed: the delegate chain or ReferenceError 1069; dynamic: own table,
+  // then the delegate chain, undefined at its end.
+  virtual Atom getAtomProperty(Atom name);
+  virtual Atom getAtomPropertyFromProtoChain(Atom name, ScriptObject* first, Traits* traits);
+  // Sealed: ReferenceError 1056.
+  virtual void setAtomProperty(Atom name, Atom value);
+  // Sealed: false; dynamic: true, present or not.
+  virtual bool deleteAtomProperty(Atom name);
+  // Own table only.
+  virtual bool hasAtomProperty(Atom name);
+  virtual bool atomPropertyIsEnumerable(Atom name);
+  // Sealed: ReferenceError 1056; an absent key is ignored.
+  virtual void setAtomPropertyIsEnumerable(Atom name, bool enumerable);
+  virtual Atom getMultinameProperty(const Multiname* name);
+  virtual void setMultinameProperty(const Multiname* name, Atom value);
+  virtual bool deleteMultinameProperty(const Multiname* name);
+  virtual bool hasMultinameProperty(const Multiname* name);
+  // Indexes above 2^28 - 1 use their interned decimal string.
+  virtual Atom getUintProperty(uint32_t index);
+  virtual void setUintProperty(uint32_t index, Atom value);
+  virtual bool deleteUintProperty(uint32_t index);
+  virtual bool hasUintProperty(uint32_t index);
+  // valueOf first, then toString; the first result that is not an object
+  // (TypeError 1050 when neither gives one). May run script.
+  virtual Atom defaultValueViaValueOf();
+  // toString first, then valueOf; the accepted result as a string atom.
+  virtual Atom defaultValueViaToString();
+  // TypeError 1006 naming "value"; TypeError 1007.
+  virtual Atom call(int32_t argc, Atom* argv);
+  virtual Atom construct(int32_t argc, Atom* argv);
+  // Enumeration: index i >= 1 names table pair i - 1; 0 ends the loop.
+  virtual Atom nextName(int32_t index);
+  virtual Atom nextValue(int32_t index);
+  virtual int32_t nextNameIndex(int32_t index);
+  // TypeError 1127.
+  virtual Atom applyTypeArguments(int32_t argc, Atom* argv);
+  virtual bool isMethodClosure() const { return false; }
+  // Called on a class object: hands creation to the nearest base class
+  // object (the last entry of the initializer's scope chain) when there is
+  // one, else makes a plain object.
+  virtual ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype);
+  // "[object " + class name + "]".
+  virtual String* toString();
+  virtual CodeContext* functionCodeContext() const { return nullptr; }
+  virtual GlobalMemoryProvider* globalMemoryProvider() { return nullptr; }
+  // Display name + "@" + the atom in hexadecimal ("{}@..." when unnamed).
+  virtual String* formatDebugName(AvmCore* core);
+  virtual MethodEnv* functionEnvironment() const { return nullptr; }
+  // A QName object's URI (the null atom for any namespace), local name and
+  // attribute flag; false for an object that is no QName (the default).
+  [[nodiscard]] virtual bool readQName(Atom& uri, String*& localName, bool& attribute) {
+    (void)uri, (void)localName, (void)attribute;
+    return false;
+  }
+
+  // ---- declared slots ----
+  // The slot's value boxed as an atom.
+  Atom getSlotAtom(uint32_t slot);
+  // Converts to the slot's storage and stores with the matching barrier;
+  // TypeError 1034 when the value does not fit the declared type.
+  void coerceAndSetSlotAtom(uint32_t slot, Atom value);
+
+  // ---- the dynamic table ----
+  // The table this object's protocol works on (the external table's inline
+  // table for dictionary-like classes), or null without table storage.
+  AtomHashtable* dynamicTable() const;
+  // The key of a name as the table stores it.
+  Atom normalizeKey(Atom name) const;
+
+  VTable* const vtable;
+  // The prototype: next object searched for dynamic properties; counted.
+  ScriptObject* delegate;
+
+ protected:
+  // Raises through the object's toplevel; never returns.
+  [[noreturn]] void raise(ErrorClass errorClass, int32_t id, String* arg1 = nullptr,
+                          String* arg2 = nullptr) const;
+
+ private:
+  // The table, made with room for 2 pairs and the don't-enumerate mark when
+  // it has no array yet.
+  AtomHashtable* writableTable();
+  // The protocol's default answers for a normalised key.
+  Atom getByKey(Atom key);
+  void setByKey(Atom key, Atom value);
+  bool deleteByKey(Atom key);
+  bool hasByKey(Atom key) const;
+  // Whether the key is found along first and its delegates (value set).
+  [[nodiscard]] static bool findInChain(const ScriptObject* first, Atom key, Atom& value);
+  // Calls the public method or function property name with no arguments.
+  Atom callPublicNoArgs(String* name);
+  // The primitive of the two-step conversion; first and second are the
+  // names tried in order.
+  Atom toPrimitive(String* first, String* second);
+  [[noreturn]] void raiseSealed(int32_t id, const Multiname& name) const;
+  [[noreturn]] void raiseSealedKey(int32_t id, Atom key, Traits* traits) const;
+};
+
+}  // namespace velmora

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes UnicodeCaseTables.inc: the data half of the machine's case mapping.
+
+The mapping is fixed (it must not follow newer Unicode data): below 255 a
+byte table of XOR deltas, then block rules written in UnicodeCase.cpp, then
+the sorted pair lists held here as text. Run it after editing the lists:
+    python3 vm/core/strings/make_unicode_case.py > vm/core/strings/UnicodeCaseTables.inc
+With --pairs it lists the pairs instead ("upper 00FF 0178"), for the tests.
+"""
+import sys
+
+UPPER_PAIRS = """
+00B5>039C 00FF>0178 0131>0049 0133>0132 0135>0134 0137>0136 017A>0179 017C>017B 017E>017D 017F>0053
+0183>0182 0185>0184 0188>0187 018C>018B 0192>0191 0195>01F6 0199>0198 01A1>01A0 01A3>01A2 01A5>01A4
+01A8>01A7 01AD>01AC 01B0>01AF 01B4>01B3 01B6>01B5 01B9>01B8 01BD>01BC 01BF>01F7 01C5>01C4 01C6>01C4
+01C8>01C7 01C9>01C7 01CB>01CA 01CC>01CA 01CE>01CD 01D0>01CF 01D2>01D1 01D4>01D3 01D6>01D5 01D8>01D7
+01DA>01D9 01DC>01DB 01DD>018E 01DF>01DE 01E1>01E0 01E3>01E2 01E5>01E4 01E7>01E6 01E9>01E8 01EB>01EA
+01ED>01EC 01EF>01EE 01F2>01F1 01F3>01F1 01F5>01F4 01F9>01F8 01FB>01FA 01FD>01FC 01FF>01FE 0253>0181
+0254>0186 0256>0189 0257>018A 0259>018F 025B>0190 0260>0193 0263>0194 0268>0197 0269>0196 026F>019C
+0272>019D 0275>019F 0280>01A6 0283>01A9 0288>01AE 028A>01B1 028B>01B2 0292>01B7 0345>0399 03AC>0386
+03AD>0388 03AE>0389 03AF>038A 03CC>038C 03CD>038E 03CE>038F 03D0>0392 03D1>0398 03D5>03A6 03D6>03A0
+03F0>039A 03F1>03A1 03F2>03A3 03F5>0395 04C2>04C1 04C4>04C3 04C8>04C7 04CC>04CB 1E9B>1E60 1F40>1F48
+1F41>1F49 1F42>1F4A 1F43>1F4B 1F44>1F4C 1F45>1F4D 1F51>1F59 1F53>1F5B 1F55>1F5D 1F57>1F5F 1F60>1F68
+1F61>1F69 1F62>1F6A 1F63>1F6B 1F64>1F6C 1F65>1F6D 1F66>1F6E 1F67>1F6F 1F70>1FBA 1F71>1FBB 1F72>1FC8
+1F73>1FC9 1F74>1FCA 1F75>1FCB 1F76>1FDA 1F77>1FDB 1F78>1FF8 1F79>1FF9 1F7A>1FEA 1F7B>1FEB 1F7C>1FFA
+1F7D>1FFB 1F80>1F88 1F81>1F89 1F82>1F8A 1F83>1F8B 1F84>1F8C 1F85>1F8D 1F86>1F8E 1F87>1F8F 1F90>1F98
+1F91>1F99 1F92>1F9A 1F93>1F9B 1F94>1F9C 1F95>1F9D 1F96>1F9E 1F97>1F9F 1FA0>1FA8 1FA1>1FA9 1FA2>1FAA
+1FA3>1FAB 1FA4>1FAC 1FA5>1FAD 1FA6>1FAE 1FA7>1FAF 1FB0>1FB8 1FB1>1FB9 1FB3>1FBC 1FBE>0399 1FC3>1FCC
+1FD0>1FD8 1FD1>1FD9 1FE0>1FE8 1FE1>1FE9 1FE5>1FEC 1FF3>1FFC
+"""
+
+LOWER_PAIRS = """
+0130>0069 0132>0133 0134>0135 0136>0137 0178>00FF 0179>017A 017B>017C 017D>017E 0181>0253 0182>0183
+0184>0185 0186>0254 0187>0188 0189>0256 018A>0257 018B>018C 018E>01DD 018F>0259 0190>025B 0191>0192
+0193>0260 0194>0263 0196>0269 0197>0268 0198>0199 019C>026F 019D>0272 019F>0275 01A0>01A1 01A2>01A3
+01A4>01A5 01A6>0280 01A7>01A8 01A9>0283 01AC>01AD 01AE>0288 01AF>01B0 01B1>028A 01B2>028B 01B3>01B4
+01B5>01B6 01B7>0292 01B8>01B9 01BC>01BD 01C4>01C6 01C5>01C6 01C7>01C9 01C8>01C9 01CA>01CC 01CB>01CC
+01CD>01CE 01CF>01D0 01D1>01D2 01D3>01D4 01D5>01D6 01D7>01D8 01D9>01DA 01DB>01DC 01DE>01DF 01E0>01E1
+01E2>01E3 01E4>01E5 01E6>01E7 01E8>01E9 01EA>01EB 01EC>01ED 01EE>01EF 01F1>01F3 01F2>01F3 01F4>01F5
+01F6>0195 01F7>01BF 01F8>01F9 01FA>01FB 01FC>01FD 01FE>01FF 0386>03AC 0388>03AD 0389>03AE 038A>03AF
+038C>03CC 038E>03CD 038F>03CE 03F4>03B8 04C1>04C2 04C3>04C4 04C7>04C8 04CB>04CC 1F48>1F40 1F49>1F41
+1F4A>1F42 1F4B>1F43 1F4C>1F44 1F4D>1F45 1F59>1F51 1F5B>1F53 1F5D>1F55 1F5F>1F57 1F68>1F60 1F69>1F61
+1F6A>1F62 1F6B>1F63 1F6C>1F64 1F6D>1F65 1F6E>1F66 1F6F>1F67 1F88>1F80 1F89>1F81 1F8A>1F82 1F8B>1F83
+1F8C>1F84 1F8D>1F85 1F8E>1F86 1F8F>1F87 1F98>1F90 1F99>1F91 1F9A>1F92 1F9B>1F93 1F9C>1F94 1F9D>1F95
+1F9E>1F96 1F9F>1F97 1FA8>1FA0 1FA9>1FA1 1FAA>1FA2 1FAB>1FA3 1FAC>1FA4 1FAD>1FA5 1FAE>1FA6 1FAF>1FA7
+1FB8>1FB0 1FB9>1FB1 1FBA>1F70 1FBB>1F71 1FBC>1FB3 1FC8>1F72 1FC9>1F73 1FCA>1F74 1FCB>1F75 1FCC>1FC3
+1FD8>1FD0 1FD9>1FD1 1FDA>1F76 1FDB>1F77 1FE8>1FE0 1FE9>1FE1 1FEA>1F7A 1FEB>1F7B 1FEC>1FE5 1FF8>1F78
+1FF9>1F79 1FFA>1F7C 1FFB>1F7D 1FFC>1FF3 2126>03C9 212A>006B 212B>00E5
+"""
+
+
+def pairs(text, count):
+    out = [tuple(int(h, 16) for h in item.split(">")) for item in text.split()]
+    if len(out) != count or [p[0] for p in out] != sorted({p[0] for p in out}):
+        sys.exit(f"pair list: {len(out)} pairs, expected {count} with strictly rising units")
+    return out
+
+
+def xor_table(first, last, skip):
+    # ASCII letters and the Latin-1 letters of one case, each xored with 0x20.
+    letters = set(range(first, first + 26)) | (set(range(last[0], last[1] + 1)) - {skip})
+    return [0x20 if u in letters else 0 for u in range(255)]
+
+
+def emit(name, values, per_line, fmt):
+    lines = [f"constexpr {name} = {{"]
+    for i in range(0, len(values), per_line):
+        lines.append("    " + " ".join(fmt(v) + "," for v in values[i:i + per_line]))
+    lines.append("};")
+    return "\n".join(lines)
+
+
+def main():
+    upper = pairs(UPPER_PAIRS, 166)
+    lower = pairs(LOWER_PAIRS, 157)
+    if sys.argv[1:] == ["--pairs"]:
+        for kind, table in (("upper", upper), ("lower", lower)):
+            for unit, mapped in table:
+                print(f"{kind} {unit:04X} {mapped:04X}")
+        return
+    print("// Generated by vm/core/strings/make_unicode_case.py; edit the script, not this file.")
+    print("// clang-format off")
+    print(emit("uint8_t kUpperXor[255]", xor_table(ord("a"), (0xE0, 0xFE), 0xF7), 16, lambda v: f"0x{v:02X}"))
+    print(emit("uint8_t kLowerXor[255]", xor_table(ord("A"), (0xC0, 0xDE), 0xD7), 16, lambda v: f"0x{v:02X}"))
+    print(emit(f"CasePair kUpperPairs[{len(upper)}]", upper, 6, lambda p: f"{{0x{p[0]:04X}, 0x{p[1]:04X}}}"))
+    print(emit(f"CasePair kLowerPairs[{len(lower)}]", lower, 6, lambda p: f"{{0x{p[0]:04X}, 0x{p[1]:04X}}}"))
+    print("// clang-format on")
+
+
+if __name__ == "__main__":
+    main()
