@@ -5,6 +5,6 @@
 #include "player/movie/tests/MovieReaderExercise.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  player::exerciseMovieReaders(data, size);
+  player::test::exerciseMovieReaders(data, size);
   return 0;
 }

@@ -36,7 +36,7 @@ struct FuzzRuntime {
   FuzzRuntime() {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
-    gc::heapCreate(config);
+    if (!gc::heapCreate(config)) __builtin_trap();
     gc = new gc::GC(gc::heapInstance(), gc::kGCModeIncremental);
     entry.emplace();
     scope.emplace(gc);
