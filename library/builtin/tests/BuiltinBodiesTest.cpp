@@ -56,8 +56,9 @@ class MessageCore : public DebuggerCore {
 // A core with the real block whose main script has run; with message texts
 // (a debugger) when started so. Errors raised by the machine are objects of
 // the block's error classes once those exist.
-class BuiltinBodiesTest : public AbcTest {
+class BuiltinBodiesTest : public CoreTest, public AbcParts {
  protected:
+  BuiltinBodiesTest() : AbcParts(runtime) {}
   void start(bool texts) {
     delete core;
     core = new MessageCore(gc);
@@ -83,7 +84,7 @@ class BuiltinBodiesTest : public AbcTest {
     core->errorsAsText = false;
   }
   void SetUp() override {
-    AbcTest::SetUp();
+    CoreTest::SetUp();
     start(false);
     runMain();
   }
@@ -183,6 +184,19 @@ class BuiltinBodiesTest : public AbcTest {
     --m_raising;
     return result;
   }
+
+  // A prototype function of the class called with any receiver.
+  Atom protoCall(const char* className, const char* name, Atom receiver, std::vector<Atom> args = {}) {
+    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(className), name)));
+    return guarded([&] { return f->callWithReceiver(receiver, int32_t(args.size()), args.data()); });
+  }
+  // An Array of the elements, pushed one by one.
+  Atom make(const std::vector<Atom>& elements) {
+    const Atom a = construct("Array");
+    for (size_t i = 0; i < elements.size(); ++i) call(a, as3("push"), {elements[i]});
+    return a;
+  }
+  Atom num(double d) { return core->doubleToAtom(d); }
 
   Toplevel* top = nullptr;
   ScriptMethodEnv* main = nullptr;
@@ -636,19 +650,10 @@ TEST_F(BuiltinBodiesTest, RegExpTextFormAndPrototypeFunctions) {
 
 // ---- Array ----
 
-// Array's and the vectors' tests: prototype functions called with any
-// receiver, and arrays and plain objects made from values.
+// Array's tests: plain objects made from values, and the elements and
+// length of an array-like as text.
 class ArrayBodiesTest : public BuiltinBodiesTest {
  protected:
-  Atom protoCall(const char* className, const char* name, Atom receiver, std::vector<Atom> args = {}) {
-    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(className), name)));
-    return guarded([&] { return f->callWithReceiver(receiver, int32_t(args.size()), args.data()); });
-  }
-  Atom make(const std::vector<Atom>& elements) {
-    const Atom a = construct("Array");
-    for (size_t i = 0; i < elements.size(); ++i) call(a, as3("push"), {elements[i]});
-    return a;
-  }
   // A plain object with the given length (none when undefined) and properties.
   Atom object(Atom length, std::vector<std::pair<const char*, Atom>> properties) {
     const Atom o = construct("Object");
@@ -667,7 +672,6 @@ class ArrayBodiesTest : public BuiltinBodiesTest {
     }
     return out + "|" + std::to_string(n);
   }
-  Atom num(double d) { return core->doubleToAtom(d); }
 };
 
 TEST_F(ArrayBodiesTest, ConstantsAndHiddenPrototypeFunctions) {
@@ -833,7 +837,7 @@ constexpr VectorKindRow kVectorKinds[] = {{nullptr, kObjectVectorCoreClass, "und
                                           {"uint", kUIntVectorCoreClass, "0", "0"},
                                           {"Number", kDoubleVectorCoreClass, "NaN", "0"}};
 
-class VectorBodiesTest : public ArrayBodiesTest {
+class VectorBodiesTest : public BuiltinBodiesTest {
  protected:
   Atom vectorClass(const VectorKindRow& kind) { return top->coreClass(kind.vectorClass)->asAtom(); }
   Atom vector(const VectorKindRow& kind, std::vector<int32_t> elements, uint32_t length = 0,
@@ -1019,10 +1023,6 @@ TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
 class E4XBodiesTest : public BuiltinBodiesTest {
  protected:
   Atom xml(const char* source) { return construct("XML", {str(source)}); }
-  Atom protoCall(const char* className, const char* name, Atom receiver, std::vector<Atom> args = {}) {
-    auto* f = static_cast<FunctionObject*>(atomPtr(get(prototypeOf(className), name)));
-    return guarded([&] { return f->callWithReceiver(receiver, int32_t(args.size()), args.data()); });
-  }
   Atom object(std::vector<std::pair<const char*, Atom>> properties) {
     const Atom o = construct("Object");
     for (auto& [name, value] : properties) set(o, name, value);
@@ -1195,7 +1195,7 @@ TEST_F(E4XBodiesTest, QNameTextForm) {
 
 // ---- Date ----
 
-class DateBodiesTest : public E4XBodiesTest {
+class DateBodiesTest : public BuiltinBodiesTest {
  protected:
   // 2000-06-15 10:20:30.400 UTC.
   Atom fixedDate() { return construct("Date", {core->doubleToAtom(961064430400.0)}); }

@@ -47,9 +47,9 @@ std::string unwrittenInitializers(PoolObject* pool) {
   return unwritten;
 }
 
-class BuiltinCoreTest : public AbcTest {
+class BuiltinCoreTest : public CoreTest, public AbcParts {
  protected:
-  BuiltinCoreTest() { runtime.options.builtins = builtinTables(); }
+  BuiltinCoreTest() : AbcParts(runtime) { runtime.options.builtins = builtinTables(); }
   bool& failed = runtime.builtinsRaised;
 };
 

@@ -51,8 +51,9 @@ BuiltinBlockTables builtinTables() {
 
 // A core with the real builtin block and a top level over it. With the
 // debug switch the core has a debugger (message texts, creation traces).
-class BuiltinNativesTest : public AbcTest {
+class BuiltinNativesTest : public CoreTest, public AbcParts {
  protected:
+  BuiltinNativesTest() : AbcParts(runtime) {}
   void start(bool debugger) {
     delete core;
     core = new DebuggerCore(gc);
@@ -70,13 +71,13 @@ class BuiltinNativesTest : public AbcTest {
     root.emplace(gc, kept.data(), kept.size() * sizeof(void*));
   }
   void SetUp() override {
-    AbcTest::SetUp();
+    CoreTest::SetUp();
     kept.reserve(64);
     start(false);
   }
   void TearDown() override {
     root.reset();
-    AbcTest::TearDown();
+    CoreTest::TearDown();
   }
   void keep(void* p) {
     ASSERT_LT(kept.size(), kept.capacity());

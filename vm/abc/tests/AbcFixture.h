@@ -151,11 +151,12 @@ class TestBlock : public TestPools {
   }
 };
 
-// A core with its console captured and a top level
-// without a block.
-class AbcTest : public CoreTest {
- protected:
-  AbcTest() {
+// The helpers a fixture on CoreTest mixes in for a core with its console
+// captured and a top level without a block (set as the runtime's options,
+// so the parts are made before the runtime starts).
+class AbcParts {
+ public:
+  explicit AbcParts(TestRuntime& runtime) : toplevel(runtime.toplevel), m_runtime(runtime) {
     runtime.options.console = &console;
     runtime.options.toplevel = true;
   }
@@ -165,13 +166,15 @@ class AbcTest : public CoreTest {
   std::string thrown(F&& f) {
     std::string result;
     runProtected(
-        core, [&] { f(); }, [&](Exception* e) { result = text(static_cast<String*>(atomPtr(e->value()))); });
+        m_runtime.core, [&] { f(); },
+        [&](Exception* e) { result = text(static_cast<String*>(atomPtr(e->value()))); });
     return result;
   }
 
   // A named traits of the pool with a builtin type code.
   Traits* makeTraits(PoolObject* pool, const char* name, uint8_t builtin, TraitsPosType pos = kTraitsInstance,
                      Namespace* ns = nullptr) {
+    AvmCore* core = m_runtime.core;
     Traits* t = Traits::create(pool, nullptr, 16, 16, nullptr, pos);
     t->setName(core->internLatin1(name));
     t->setNamespace(ns ? ns : core->publicNamespace());
@@ -181,17 +184,26 @@ class AbcTest : public CoreTest {
 
   // A top level without a block: no builtin class resolves, so errors are
   // thrown as their text.
-  Toplevel*& toplevel = runtime.toplevel;
+  Toplevel*& toplevel;
 
   // A chain on the fixture's top level for the method, which is bound to
   // new traits of its own (the chain's vtable has them).
   RuntimeScopeChain* scopeOnToplevel(MethodInfo* method) {
+    gc::GC* gc = m_runtime.collector.gc;
     Traits* owner = makeTraits(method->pool(), "Owner", kBuiltinOther);
     method->bindToTraits(owner);
     VTable* vtable = VTable::create(gc, owner, nullptr, toplevel);
     return ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner), nullptr, nullptr);
   }
   CapturedConsole console;
+
+ private:
+  TestRuntime& m_runtime;
+};
+
+class AbcTest : public CoreTest, public AbcParts {
+ protected:
+  AbcTest() : AbcParts(runtime) {}
 };
 
 }  // namespace velmora::test

@@ -48,19 +48,21 @@ struct DebugBlock {
   CompiledBlock compiled;
 };
 
-// The blocks outlive the core: interned strings may point into their bytes.
-class DebugBlockTest : public ParserTest {
- protected:
+// The blocks a parser fixture mixes in; they outlive the core: interned
+// strings may point into their bytes.
+struct DebugBlocks {
   DebugBlock& newBlock() { return debugBlocks.emplace_back(); }
   std::deque<DebugBlock> debugBlocks;
 };
 
-class ParserDebugInfoTest : public DebugBlockTest {
+class DebugBlockTest : public ParserTest, public DebugBlocks {};
+
+class ParserDebugInfoTest : public ParserTest, public DebugBlocks {
  protected:
   ParserDebugInfoTest() { mode = gc::kGCModeFull; }
   // The same test core, made with a debugger.
   void SetUp() override {
-    DebugBlockTest::SetUp();
+    ParserTest::SetUp();
     runtime.toplevelRoot.reset();
     delete core;
     core = new DebuggerCore(gc);

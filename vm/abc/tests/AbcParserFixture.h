@@ -48,8 +48,9 @@ struct CompiledBlock {
   AotAbcDescriptor descriptor{};
 };
 
-class ParserTest : public AbcTest {
+class ParserTest : public CoreTest, public AbcParts {
  protected:
+  ParserTest() : AbcParts(runtime) {}
   // The id of the VerifyError the parse ends with, 0 when it succeeds, -1
   // for any other error. The bytes are parsed from a copy that outlives the
   // core: interned strings may keep pointing into a block's bytes.

@@ -118,10 +118,11 @@ inline ClassClosure* makeArrayClass(VTable* cvtable) {
   return ScriptObject::createSized<ArrayClass>(cvtable, cvtable);
 }
 
-class CreationTest : public AbcTest {
+class CreationTest : public CoreTest, public AbcParts {
  protected:
+  CreationTest() : AbcParts(runtime) {}
   void SetUp() override {
-    AbcTest::SetUp();
+    CoreTest::SetUp();
     gCreationCalls.clear();
     startCore();
   }

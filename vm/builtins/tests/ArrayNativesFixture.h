@@ -42,10 +42,14 @@ class TestCallback : public ScriptObject {
   bool m_methodClosure;
 };
 
-class ArrayNativesTest : public ToplevelTest {
+class ArrayNativesTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
  protected:
+  ArrayNativesTest()
+      : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     prepare();
     arrays = hold(makeTestArrayClass(top, pool, abcEnv));
     callbackVTable = hold(
@@ -54,7 +58,8 @@ class ArrayNativesTest : public ToplevelTest {
   }
   void TearDown() override {
     roots.reset();
-    ToplevelTest::TearDown();
+    stopTraits();
+    CoreTest::TearDown();
   }
 
   template <class T>

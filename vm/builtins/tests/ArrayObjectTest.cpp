@@ -26,13 +26,20 @@ namespace {
 using base::test::runToolLines;
 using base::test::splitFields;
 
-class ArrayObjectTest : public ToplevelTest {
+class ArrayObjectTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
  protected:
+  ArrayObjectTest() : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     prepare();
     arrays = hold(makeTestArrayClass(top, pool, abcEnv));
     current = kept++;
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
   }
 
   // A new array of ints, kept in one reused root slot.

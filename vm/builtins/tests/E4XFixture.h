@@ -35,10 +35,13 @@ class Recorder final : public ScriptObject {
   std::function<void(int32_t, Atom*)> onCall;
 };
 
-class E4XTest : public ToplevelTest {
+class E4XTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
  protected:
+  E4XTest() : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     prepare();
     xmlClass = sizedClass<XMLClass>(type("XML", kBuiltinXML, objectT, sizeof(XMLObject)));
     listClass = sizedClass<XMLListClass>(type("XMLList", kBuiltinXMLList, objectT, sizeof(XMLListObject)));
@@ -47,6 +50,10 @@ class E4XTest : public ToplevelTest {
     top->setBuiltinClass(kXmlClassId, xmlClass);
     top->setBuiltinClass(kXmlListClassId, listClass);
     top->setBuiltinClass(kQNameClassId, qnameClass);
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
   }
   // makeClass with a class side as large as the native class object.
   template <class Class>

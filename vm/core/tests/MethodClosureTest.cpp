@@ -10,11 +10,17 @@
 namespace velmora::test {
 namespace {
 
-class MethodClosureTest : public FunctionTest {
+class MethodClosureTest : public CoreTest, public TraitsParts, public ClassObjectParts, public FunctionParts {
  protected:
-  MethodClosureTest() { mode = gc::kGCModeFull; }  // collections on request
+  MethodClosureTest()
+      : TraitsParts(runtime), ClassObjectParts(runtime, *this), FunctionParts(runtime, *this, *this) {
+    mode = gc::kGCModeFull;  // collections on request
+  }
   void SetUp() override {
-    FunctionTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startClassObjects();
+    startFunctions();
     closureClass = makeClass<MethodClosureClass>("MethodClosure", kBuiltinMethodClosure);
     closureClass->setPrototype(function()->asAtom());
   }
@@ -25,6 +31,11 @@ class MethodClosureTest : public FunctionTest {
     }
     gc::rcDecrement(o);
   }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
+  }
+  using FunctionParts::scope;
   MethodClosureClass* closureClass = nullptr;
 };
 

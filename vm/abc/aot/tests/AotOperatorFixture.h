@@ -18,10 +18,13 @@ class ValuedObject : public ScriptObject {
   Atom primitive;
 };
 
-class AotOperatorTest : public ToplevelTest {
+class AotOperatorTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
  protected:
+  AotOperatorTest() : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     const uint32_t record = methodRecord();
     prepare(1);
     // The method runs in a chain of its own traits, whose vtable is the
@@ -33,6 +36,10 @@ class AotOperatorTest : public ToplevelTest {
     ScopeChain* scope = hold(
         ScopeChain::create(gc, vtable, nullptr, ScopeTypeChain::createEmpty(gc, owner), nullptr, nullptr));
     env = hold(MethodEnv::create(gc, method, scope));
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
   }
 
   // An instance of a class of its own whose traits leave room for the

@@ -28,11 +28,18 @@ namespace {
 
 using Kind = AotValueKind;
 
-class AotPropertyHelpersTest : public ToplevelTest {
+class AotPropertyHelpersTest : public CoreTest,
+                               public TraitsParts,
+                               public ClassObjectParts,
+                               public ToplevelParts {
  protected:
+  AotPropertyHelpersTest()
+      : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   // Methods: 0 the getter g, 1 m, 2 C's constructor.
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     const uint32_t c = block.qname(publicNs, "C");
     v = block.qname(publicNs, "slot");
     k = block.qname(publicNs, "k");
@@ -79,6 +86,10 @@ class AotPropertyHelpersTest : public ToplevelTest {
     ctorEnv = object->vtable->init;
     const Multiname mName = publicName("m");
     methodEnv = object->vtable->methodAt(bindingId(top->lookupBinding(classT, &mName)));
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
   }
 
   uint32_t multiname(uint8_t kind, uint32_t field) {

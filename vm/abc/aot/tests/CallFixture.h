@@ -125,8 +125,9 @@ inline ArgumentSlot natThunk(MethodEnv* env, int32_t argc, ArgumentSlot* area) {
 
 }  // namespace fixture
 
-class CallTest : public ToplevelTest {
+class CallTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
  protected:
+  CallTest() : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   // Method numbers of the block (also C's method traits, in this order).
   enum Method : uint32_t {
     kEchoInt,
@@ -155,7 +156,9 @@ class CallTest : public ToplevelTest {
   };
 
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     try {
       build();
     } catch (const CallRaised& e) {
@@ -165,6 +168,10 @@ class CallTest : public ToplevelTest {
     } catch (const RaisedError& e) {
       FAIL() << "set-up raised #" << e.id << " " << e.arg;
     }
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
   }
   void build() {
     gCall = {};

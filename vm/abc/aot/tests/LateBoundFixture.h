@@ -82,10 +82,13 @@ class FakeQName : public ScriptObject {
   std::string m_uri, m_localName;
 };
 
-class LateBoundTest : public ToplevelTest {
+class LateBoundTest : public CoreTest, public TraitsParts, public ClassObjectParts, public ToplevelParts {
  protected:
+  LateBoundTest() : TraitsParts(runtime), ClassObjectParts(runtime, *this), ToplevelParts(runtime, *this) {}
   void SetUp() override {
-    ToplevelTest::SetUp();
+    CoreTest::SetUp();
+    startTraits();
+    startToplevel();
     const uint32_t b = block.qname(publicNs, "B"), d = block.qname(publicNs, "D");
     for (const char* n : {"v", "k", "g", "s", "gs", "m"}) names[n] = block.qname(publicNs, n);
     // The bracket sites' multiname, and the same as an attribute.
@@ -145,6 +148,10 @@ class LateBoundTest : public ToplevelTest {
     // Linking takes the mark from the base; a dictionary class carries its own.
     dictionaryT->setFlag(Traits::kExternalTable);
     gAccessLog.clear();
+  }
+  void TearDown() override {
+    stopTraits();
+    CoreTest::TearDown();
   }
 
   // What the access logged on a recording object, or "error <id>".

@@ -115,8 +115,9 @@ struct RecordedError {
 };
 inline RecordedError gVerifierError;
 
-class VerifierTest : public AbcTest {
+class VerifierTest : public CoreTest, public AbcParts {
  protected:
+  VerifierTest() : AbcParts(runtime) {}
   // Builds the block around the body and loads it as the core's builtin
   // block; empty when that went well, else the error's text.
   std::string load(const std::function<MethodBody(const VerifierNames&)>& makeBody) {
