@@ -3,6 +3,7 @@
 #include "net/url/UrlResolution.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -176,7 +177,8 @@ const JoinCase kJoins[] = {
 
 // python3's urljoin of every row it agrees with, in table order.
 std::vector<std::string> pythonJoins() {
-  const std::string input = testing::TempDir() + "url_joins.txt";
+  // One file per process: test runs of two builds may share the folder.
+  const std::string input = testing::TempDir() + "url_joins." + std::to_string(getpid()) + ".txt";
   {
     std::ofstream out(input);
     for (const JoinCase& c : kJoins)

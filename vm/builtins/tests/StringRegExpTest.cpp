@@ -6,6 +6,7 @@
 // expansion, split), group texts and positions cross-checked against
 // pcre2test, subjects that are not well-formed text, and the match limits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -481,7 +482,7 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
       {"((.)(.))\\3", "\\x{10000}\\x{10001}\\x{10002}\\x{10002}"},
   };
   for (const Case& c : cases) {
-    const std::string file = ::testing::TempDir() + "regexp_case.txt";
+    const std::string file = ::testing::TempDir() + "regexp_case_" + std::to_string(getpid()) + ".txt";
     FILE* f = std::fopen(file.c_str(), "w");
     std::fprintf(f, "/%s/utf,allaftertext\n  %s\n\n", c.pattern, c.subject);
     std::fclose(f);
