@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "base/Bits.h"
+#include "base/Check.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/report/HeapLog.h"
 
@@ -504,6 +505,57 @@ PageRun* findPageRecord(GCHeap* heap, const void* address) {
   return heap->blocks + region->blockId + pagesBetween(region->base, p);
 }
 
+const char* heapInvariantFault(GCHeap* heap) {
+  for (HeapRegion* r = heap->regions; r; r = r->next) {
+    if (r->base > r->commitTop || r->commitTop > r->reserveTop) return "a region's tops are out of order";
+    if (!heap->arena.contains(r->base)) return "a region lies outside the arena";
+    if (r->next && r->blockId <= r->next->blockId) return "the regions are not newest first";
+  }
+  uint32_t inUse = 0, uncommitted = 0, freeRuns = 0;
+  PageRun* previous = nullptr;
+  for (uint32_t i = 0; i < heap->numBlocks;) {
+    PageRun* run = heap->blocks + i;
+    if (run->size == 0) return "a record starts no run";
+    if (i + run->size > heap->numBlocks) return "a run passes the last record";
+    for (uint32_t k = 1; k < run->size; ++k)
+      if (run[k].size != 0) return "an inner record starts a run";
+    if (findPageRecord(heap, run->base) != run) return "a run's record is not found by its address";
+    const bool adjoins = previous && runEnd(previous) == run->base;
+    if (run->sizePrevious != (adjoins ? previous->size : 0u)) return "a run's previous size is wrong";
+    if (run->isFree()) {
+      ++freeRuns;
+      if (!run->committed) uncommitted += run->size;
+    } else {
+      if (!run->committed) return "a run in use is not committed";
+      inUse += run->size;
+    }
+    previous = run;
+    i += run->size;
+  }
+  PageRun* end = heap->blocks + heap->numBlocks;
+  if (previous && end->base != runEnd(previous)) return "the end marker does not follow the last run";
+  uint32_t listed = 0;
+  for (int l = 0; l < kFreeListCount; ++l) {
+    PageRun* list = &heap->freeLists[l];
+    for (PageRun* p = list->next; p != list; p = p->next) {
+      ++listed;
+      if (p->next->prev != p) return "a free list's links disagree";
+      if (p < heap->blocks || p >= end) return "a free list holds a record outside the array";
+      if (l != (p->committed ? freeListIndex(p->size) : kFreeListCount - 1))
+        return "a free run is on the wrong list";
+    }
+  }
+  if (listed != freeRuns) return "the free lists miss a free run";
+  if (uncommitted != heap->numDecommitted) return "the decommitted count is wrong";
+  if (inUse != heap->numAlloc) return "the count of pages in use is wrong";
+  return nullptr;
+}
+
+static void checkHeapInvariants(GCHeap* heap) {
+  if (!base::kDebugChecks) return;
+  if (const char* fault = heapInvariantFault(heap)) PLUMO_FATAL("inconsistent page heap: %s", fault);
+}
+
 bool heapExpand(GCHeap* heap, uint32_t wanted) {
   if (heap->committedPages() > heap->config.hardLimitBlocks) return false;
   uint64_t pages = base::roundUpToMultiple(std::max<uint32_t>(wanted, 1), kExpansionQuantum);
@@ -608,6 +660,7 @@ bool heapExpand(GCHeap* heap, uint32_t wanted) {
     heapLog("heap expanded by %d pages\n", static_cast<int>(count));
     heapDumpRegions(heap);
   }
+  checkHeapInvariants(heap);
   return true;
 }
 
@@ -678,6 +731,7 @@ void decommitPages(GCHeap* heap, uint32_t target) {
     }
   }
   if (heap->config.logHeap) heapDumpRegions(heap);
+  if (givenBack() > 0) checkHeapInvariants(heap);
   if (heap->lockOwner.load() == 0) heapReturnToNormal(heap);
 }
 

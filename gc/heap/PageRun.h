@@ -57,6 +57,10 @@ struct RegionRecordPage {
 int freeListIndex(uint32_t pages);
 
 [[nodiscard]] bool heapExpand(GCHeap* heap, uint32_t pages);
+// What is wrong with the run array, the free lists or the page counts, or
+// null when nothing is. Debug and sanitizer builds check it after the heap
+// grows and after it gives pages back.
+[[nodiscard]] const char* heapInvariantFault(GCHeap* heap);
 // Takes a run of exactly that many pages. zero comes in as "the caller wants
 // zeroed memory" and stays set only when the run may hold old data.
 [[nodiscard]] PageRun* allocBlock(GCHeap* heap, uint32_t pages, bool& zero);

@@ -29,55 +29,7 @@ inline HeapConfig smallConfig(uint32_t initialBlocks = 32) {
 
 // Checks every invariant of the PageRun array, the free lists and the page
 // counters.
-inline void expectConsistent(GCHeap* heap) {
-  uint32_t inUse = 0, uncommitted = 0, freeRuns = 0;
-  for (HeapRegion* r = heap->regions; r; r = r->next) {
-    ASSERT_LE(r->base, r->commitTop);
-    ASSERT_LE(r->commitTop, r->reserveTop);
-    ASSERT_TRUE(heap->arena.contains(r->base));
-    if (r->next) {
-      ASSERT_GT(r->blockId, r->next->blockId) << "regions newest first";
-    }
-  }
-  PageRun* previous = nullptr;
-  for (uint32_t i = 0; i < heap->numBlocks;) {
-    PageRun* run = heap->blocks + i;
-    ASSERT_GT(run->size, 0u) << "record " << i << " starts no run";
-    ASSERT_LE(i + run->size, heap->numBlocks);
-    for (uint32_t k = 1; k < run->size; ++k) {
-      ASSERT_EQ(run[k].size, 0u) << "inner record " << i + k;
-    }
-    ASSERT_EQ(findPageRecord(heap, run->base), run) << "record " << i << " not found by address";
-    bool adjoins = previous && previous->base + size_t(previous->size) * kBlockSize == run->base;
-    ASSERT_EQ(run->sizePrevious, adjoins ? previous->size : 0u) << "record " << i;
-    if (run->isFree()) {
-      ++freeRuns;
-      if (!run->committed) uncommitted += run->size;
-    } else {
-      ASSERT_TRUE(run->committed);
-      inUse += run->size;
-    }
-    previous = run;
-    i += run->size;
-  }
-  PageRun* end = heap->blocks + heap->numBlocks;
-  if (previous) {
-    ASSERT_EQ(end->base, previous->base + size_t(previous->size) * kBlockSize);
-  }
-  uint32_t listed = 0;
-  for (int l = 0; l < kFreeListCount; ++l) {
-    PageRun* list = &heap->freeLists[l];
-    for (PageRun* p = list->next; p != list; p = p->next) {
-      ++listed;
-      ASSERT_EQ(p->next->prev, p);
-      ASSERT_TRUE(p >= heap->blocks && p < end);
-      ASSERT_EQ(l, p->committed ? freeListIndex(p->size) : kFreeListCount - 1);
-    }
-  }
-  EXPECT_EQ(listed, freeRuns);
-  EXPECT_EQ(uncommitted, heap->numDecommitted);
-  EXPECT_EQ(inUse, heap->numAlloc);
-}
+inline void expectConsistent(GCHeap* heap) { EXPECT_STREQ(heapInvariantFault(heap), nullptr); }
 
 // Permissions of the mapping that holds the address ("rw-p", "---p"), from
 // the kernel's /proc/self/maps; empty when nothing is mapped there.

@@ -42,6 +42,28 @@ TEST_F(PageRunTest, FirstRegionReservesTwoMegabytesAndCommitsTheRoundedRequest) 
   expectConsistent(heap);
 }
 
+// The checker names what a corrupted record or count breaks; each fault is
+// put back before the next.
+TEST_F(PageRunTest, TheInvariantCheckNamesEachBrokenFact) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  ASSERT_STREQ(heapInvariantFault(heap), nullptr);
+  struct Fault {
+    uint32_t* field;
+    const char* text;
+  } faults[] = {
+      {&heap->numAlloc, "the count of pages in use is wrong"},
+      {&heap->numDecommitted, "the decommitted count is wrong"},
+      {&heap->blocks[0].sizePrevious, "a run's previous size is wrong"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.text);
+    ++*fault.field;
+    EXPECT_STREQ(heapInvariantFault(heap), fault.text);
+    --*fault.field;
+  }
+  EXPECT_STREQ(heapInvariantFault(heap), nullptr);
+}
+
 // Each step first takes every committed free page, so that the request must
 // expand; C and the reservation after it follow from the rounding rules.
 TEST_F(PageRunTest, ExpansionRoundsToThirtyTwoPagesAndGrowsTheRegionInPlace) {
