@@ -238,6 +238,18 @@ void ASyncManager::closeAllTargets() {
   }
 }
 
+namespace {
+
+void deleteMessages(NetworkASyncMessageImpl* message) {
+  while (message) {
+    NetworkASyncMessageImpl* next = message->m_next;
+    delete message;
+    message = next;
+  }
+}
+
+}  // namespace
+
 void ASyncManager::flushQueue() {
   NetworkASyncMessageImpl* message;
   {
@@ -247,11 +259,7 @@ void ASyncManager::flushQueue() {
     m_queue.processingQueue = true;
   }
   ProcessingScope processing(*this);
-  while (message) {
-    NetworkASyncMessageImpl* next = message->m_next;
-    delete message;
-    message = next;
-  }
+  deleteMessages(message);
 }
 
 void ASyncManager::removePlayer(CorePlayer* player) {
@@ -300,15 +308,10 @@ void ASyncManager::dropMessagesToClosedTargets() {
   NetworkASyncMessageImpl* dropped = nullptr;
   {
     CriticalSectionScope hold(m_lock);
-    auto isOpen = [this](int32_t id) {
-      for (NetworkASync* target = m_targets; target; target = target->m_nextTarget)
-        if (target->m_targetId == id) return !target->m_closed;
-      return false;
-    };
     NetworkASyncMessageImpl** link = &m_queue.first;
     NetworkASyncMessageImpl* last = nullptr;
     while (NetworkASyncMessageImpl* message = *link) {
-      if (isOpen(message->m_targetId)) {
+      if (findTarget(message->m_targetId)) {  // open: the section is recursive
         last = message;
         link = &message->m_next;
       } else {
@@ -320,11 +323,7 @@ void ASyncManager::dropMessagesToClosedTargets() {
     m_queue.last = last;
   }
   // Delivery would drop them too: a closed target receives nothing.
-  while (dropped) {
-    NetworkASyncMessageImpl* next = dropped->m_next;
-    delete dropped;
-    dropped = next;
-  }
+  deleteMessages(dropped);
 }
 
 NetworkASync::NetworkASync(ASyncManager& manager, CorePlayer* player)
