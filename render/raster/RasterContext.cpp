@@ -12,16 +12,25 @@
 namespace render {
 namespace {
 
-// Products of the curve differences are formed in 64 bits and cut to the
-// 32-bit registers the stepping runs in (they wrap as 32-bit words would).
-int32_t truncate32(int64_t v) { return static_cast<int32_t>(v); }
-
-int32_t saturate32(int64_t v) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+// The steps of a curve err (a tall one with a far control point by many
+// sub-pixels), so one that touches an end of the int16 range may be carried
+// past it: its x stays at that end, beyond every clip, instead of wrapping.
+int16_t roundedPixel(int64_t x16) {
+  return int16_t(std::clamp<int64_t>((x16 + 0x8000) >> 16, INT16_MIN, INT16_MAX));
 }
 
-int32_t roundedPixel(int64_t x16) { return truncate32((x16 + 0x8000) >> 16); }
+// The offset, from the stepped point (x16, y16), of where the chord from
+// (x0, y0) crosses the row target: the 16.16 product rounded as fixedMul
+// and the quotient rounded as fixedDiv, in 64 bits, as a far control point
+// moves x by more than 32 bits of 16.16 hold.
+int64_t chordCorrection(int64_t target, int64_t x0, int64_t y0, int64_t x16, int64_t y16) {
+  const int64_t p = (target - y16) * (x16 - x0);
+  const int64_t r = (p >> 16) + ((p >> 15) & 1);
+  if (r == 0 || y16 == y0) return r;
+  const int64_t q = r * (int64_t(1) << 17) / (y16 - y0);
+  const int64_t h = q >> 1, k = q & 1;
+  return h >= 0 ? h + k : h - k;
+}
 
 int32_t downShift(int32_t factor) { return factor == 2 ? 1 : factor == 4 ? 2 : 0; }
 
@@ -73,12 +82,11 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   rule = e.rule;
   if (e.straight) {
     const int64_t run = (int64_t(e.x2) - e.x1) * 65536;
-    dx = saturate32(e.y1 == e.y2 ? run : run / (int32_t(e.y2) - e.y1));
+    dx = e.y1 == e.y2 ? run : run / (int32_t(e.y2) - e.y1);
     kind = dx == 0 ? kVertical : kSloped;
-    int64_t x = int64_t(e.x1) * 65536;
-    if (row != e.y1) x += int64_t(row - e.y1) * dx;
-    x16 = truncate32(x);
-    this->x = int16_t(roundedPixel(x16));
+    x16 = int64_t(e.x1) * 65536;
+    if (row != e.y1) x16 += int64_t(row - e.y1) * dx;
+    x = roundedPixel(x16);
     return;
   }
   kind = noAntialias ? kCurveAliased : kCurve;
@@ -90,32 +98,29 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   // Forward differences of the quadratic at step 1/n: the first one carries
   // half the second (without it the curve drifts by up to (x1 + x2 - 2cx) / n).
   const int64_t ax = int64_t(e.x1) + e.x2 - 2 * int64_t(e.cx), ay = int64_t(e.y1) + e.y2 - 2 * int64_t(e.cy);
-  dx = truncate32(2 * (int64_t(e.cx) - e.x1) * s + ax * s2);
-  ddx = truncate32(2 * ax * s2);
-  dy = truncate32(2 * (int64_t(e.cy) - e.y1) * s + ay * s2);
-  ddy = truncate32(2 * ay * s2);
-  x16 = int32_t(e.x1) * 65536;
-  y16 = int32_t(e.y1) * 65536;
+  dx = 2 * (int64_t(e.cx) - e.x1) * s + ax * s2;
+  ddx = 2 * ax * s2;
+  dy = 2 * (int64_t(e.cy) - e.y1) * s + ay * s2;
+  ddy = 2 * ay * s2;
+  x16 = int64_t(e.x1) * 65536;
+  y16 = int64_t(e.y1) * 65536;
   x = e.x1;
   if (row <= e.y1) return;
   const int64_t target = int64_t(row) * 65536;
   const bool moved = stepCurveTo(target);
-  int32_t correction = 0;
-  if (kind == kCurveAliased && moved) {
-    correction = player::fixedMul(truncate32(target - y16), truncate32(int64_t(x16) - int64_t(e.x1) * 65536));
-    const int32_t rise = truncate32(int64_t(y16) - int64_t(e.y1) * 65536);
-    if (correction != 0 && rise != 0) correction = player::fixedDiv(correction, rise);
-  }
-  x = int16_t(roundedPixel(int64_t(x16) + correction));
+  int64_t correction = 0;
+  if (kind == kCurveAliased && moved)
+    correction = chordCorrection(target, int64_t(e.x1) * 65536, int64_t(e.y1) * 65536, x16, y16);
+  x = roundedPixel(x16 + correction);
 }
 
 bool RActiveEdge::stepCurveTo(int64_t target) {
   bool moved = false;
   while (y16 < target && stepsLeft >= 0) {
-    x16 = truncate32(int64_t(x16) + (dx >> 8));
-    dx = truncate32(int64_t(dx) + ddx);
-    y16 = truncate32(int64_t(y16) + (dy >> 8));
-    dy = truncate32(int64_t(dy) + ddy);
+    x16 += dx >> 8;
+    dx += ddx;
+    y16 += dy >> 8;
+    dy += ddy;
     --stepsLeft;
     moved = true;
   }
@@ -125,25 +130,18 @@ bool RActiveEdge::stepCurveTo(int64_t target) {
 void RActiveEdge::step(int32_t row) {
   if (kind == kVertical) return;
   if (kind == kSloped) {
-    x16 = truncate32(int64_t(x16) + dx);
-    x = int16_t(roundedPixel(x16));
+    x16 += dx;
+    x = roundedPixel(x16);
     return;
   }
-  const int32_t xBefore = x16, yBefore = y16;
+  const int64_t xBefore = x16, yBefore = y16;
   const int64_t target = int64_t(row + 1) * 65536;
   const bool moved = stepCurveTo(target);
-  int64_t t = 0;
-  if (kind == kCurveAliased && moved && y16 != yBefore) {
-    // Back along the last chord to where it crosses the row boundary.
-    const int64_t p = (target - y16) * (int64_t(x16) - xBefore);
-    const int32_t r = truncate32((p >> 16) + ((p >> 15) & 1));
-    if (r != 0) {
-      const int64_t q = (int64_t(r) << 17) / (int64_t(y16) - yBefore);
-      const int64_t h = q >> 1;
-      t = saturate32(h >= 0 ? h + (q & 1) : h - (q & 1));
-    }
-  }
-  x = int16_t(roundedPixel(int64_t(x16) + t));
+  int64_t correction = 0;
+  // Back along the last chord to where it crosses the row boundary.
+  if (kind == kCurveAliased && moved && y16 != yBefore)
+    correction = chordCorrection(target, xBefore, yBefore, x16, y16);
+  x = roundedPixel(x16 + correction);
 }
 
 // --- the context ---

@@ -36,14 +36,18 @@ struct RActiveEdge {
 
   RActiveEdge* next;
   RActiveEdge* previous;
-  int16_t x;        // current pixel x: (x16 + 0x8000) >> 16
+  int16_t x;        // current pixel x: (x16 + 0x8000) >> 16, held to int16
   int16_t lastRow;  // y2 of the edge
-  int32_t dx;       // lines: 16.16 per row; curves: first x difference, 8.24
-  int32_t dy;       // curves: first y difference, 8.24
-  int32_t ddx;      // curves: second differences, 8.24
-  int32_t ddy;
-  int32_t x16;
-  int32_t y16;
+  // The position and differences are 64-bit: a curve that spans few rows
+  // but whose control point lies far aside moves hundreds of sub-pixels a
+  // step, past what 8.24 holds in 32 bits, and a line may cross the whole
+  // int16 range in one row. Where 32 bits suffice the values are the same.
+  int64_t dx;   // lines: 16.16 per row; curves: first x difference, 8.24
+  int64_t dy;   // curves: first y difference, 8.24
+  int64_t ddx;  // curves: second differences, 8.24
+  int64_t ddy;
+  int64_t x16;
+  int64_t y16;
   int32_t stepsLeft;
   RColor* color1;
   RColor* color2;

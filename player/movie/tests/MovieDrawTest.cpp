@@ -578,6 +578,30 @@ TEST_F(MovieDrawTest, CurvedMaskShowsItsObjectOnlyWhereItCovers) {
   compare(reference);
 }
 
+// A DefineShape4 with the winding rule: a flat curve from (50, 30) pixels
+// through a control point 100 pixels to its left to (60, 30.5), closed
+// around a 10 by 10 rectangle. Its far bend covers a quarter of row 30 left
+// of x = 50; nothing lies right of x = 60 (a wrapped curve step once put a
+// spur there).
+TEST_F(MovieDrawTest, AFlatCurveWithAFarControlPointDrawsNoSpur) {
+  moviewriter::ShapeDef shape;
+  shape.fill1(shape.addFill(moviewriter::FillStyle::solid(kOrange)));
+  shape.moveTo(1000, 600)
+      .curveTo(-1000, 605, 1200, 610)
+      .lineTo(1200, 810)
+      .lineTo(1000, 800)
+      .lineTo(1000, 600);
+  shape.usesFillWindingRule = true;
+  moviewriter::Movie made(10, {0, 64 * 20, 0, 48 * 20}, 24.0);
+  const uint16_t id = made.defineShape(shape, 4);
+  made.showFrame();
+  load(made);
+  draw(place(id), 64, 48);
+  for (int32_t x = 60; x < 64; ++x) EXPECT_EQ(at(x, 30), 0u) << "pixel " << x << ",30";
+  EXPECT_EQ(at(20, 30) >> 24, 63u);
+  EXPECT_EQ(at(55, 35), 0xff000000u | 255u << 16 | 128u << 8);
+}
+
 TEST_F(MovieDrawTest, ColourTransformsAndLayersMatchCairo) {
   const moviewriter::Rect back{0, 640, 0, 640}, left{40, 400, 40, 400}, right{200, 600, 200, 600};
   const moviewriter::Rgba grey{128, 128, 128, 255};

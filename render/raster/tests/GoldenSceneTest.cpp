@@ -65,23 +65,31 @@ std::vector<GoldenShape> randomScene(uint32_t seed) {
   return shapes;
 }
 
+// A side given with this control point is a line (and is built as one).
+PathPoint midpoint(PathPoint a, PathPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+struct Side {
+  std::vector<std::pair<PathPoint, PathPoint>> segments;
+  bool curved;
+};
+
 // The sides of the outline as segments, curves flattened finely.
-std::vector<std::vector<std::pair<PathPoint, PathPoint>>> sides(const GoldenShape& s) {
-  std::vector<std::vector<std::pair<PathPoint, PathPoint>>> out;
+std::vector<Side> sides(const GoldenShape& s) {
+  std::vector<Side> out;
   for (size_t i = 0; i < s.points.size(); ++i) {
     const PathPoint a = s.points[i], b = s.points[(i + 1) % s.points.size()];
-    auto& side = out.emplace_back();
-    if (s.controls.empty()) {
-      side.push_back({a, b});
+    const PathPoint c = s.controls.empty() ? midpoint(a, b) : s.controls[i];
+    Side& side = out.emplace_back(Side{{}, c.x != midpoint(a, b).x || c.y != midpoint(a, b).y});
+    if (!side.curved) {
+      side.segments.push_back({a, b});
       continue;
     }
-    const PathPoint c = s.controls[i];
     PathPoint previous = a;
     for (int k = 1; k <= 64; ++k) {
       const double t = k / 64.0;
       const PathPoint p{(1 - t) * (1 - t) * a.x + 2 * t * (1 - t) * c.x + t * t * b.x,
                         (1 - t) * (1 - t) * a.y + 2 * t * (1 - t) * c.y + t * t * b.y};
-      side.push_back({previous, p});
+      side.segments.push_back({previous, p});
       previous = p;
     }
   }
@@ -136,12 +144,12 @@ constexpr int32_t kWidth = 320, kHeight = 480;
 std::vector<uint8_t> crossingsOf(const std::vector<GoldenShape>& shapes) {
   std::vector<uint8_t> crossings(size_t(kWidth) * kHeight, 0);
   for (const GoldenShape& s : shapes) {
-    // Curves are stepped as chords when within a sub-pixel of them, and their forward
-    // differences wander by a fraction of one: pixels that near a curve are edge pixels.
-    const double margin = s.controls.empty() ? 0.02 : 0.35;
-    for (const auto& side : sides(s)) {
+    for (const Side& side : sides(s)) {
+      // Curves are stepped as chords when within a sub-pixel of them, and their forward
+      // differences wander by a fraction of one: pixels that near a curve are edge pixels.
+      const double margin = side.curved ? 0.35 : 0.02;
       std::vector<uint8_t> mine(crossings.size(), 0);
-      for (const auto& [p, q] : side) {
+      for (const auto& [p, q] : side.segments) {
         const int32_t x0 = std::max(0, int32_t(std::floor(std::min(p.x, q.x))) - 1);
         const int32_t x1 = std::min(kWidth - 1, int32_t(std::floor(std::max(p.x, q.x))) + 1);
         const int32_t y0 = std::max(0, int32_t(std::floor(std::min(p.y, q.y))) - 1);
@@ -190,29 +198,141 @@ double compareWithReference(Scene& scene, const uint8_t* reference, int32_t stri
   return difference / (kWidth * kHeight * 4.0);
 }
 
+// Paints the shapes into the scene at factor 4 and by cairo and compares the
+// two with the golden tolerances; returns the mean channel difference.
+double paintAndCompareWithCairo(Scene& scene, const std::vector<GoldenShape>& shapes, const char* label) {
+  scene.begin(4);
+  for (const GoldenShape& s : shapes)
+    scene.outline(scene.solid(s.r, s.g, s.b, s.a), s.points, s.controls, s.rule);
+  scene.context.paintShapes();
+
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  for (const GoldenShape& s : shapes) cairoPaint(cr, s);
+  cairo_surface_flush(surface);
+  const double mean =
+      compareWithReference(scene, cairo_image_surface_get_data(surface),
+                           cairo_image_surface_get_stride(surface), crossingsOf(shapes), 1, label);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return mean;
+}
+
 TEST(GoldenScenes, PolygonsAndCurvesAgainstCairo) {
   for (uint32_t seed : {1u, 2u, 3u}) {
-    const std::vector<GoldenShape> shapes = randomScene(seed);
     Scene scene(kWidth, kHeight);
-    scene.begin(4);
-    for (const GoldenShape& s : shapes)
-      scene.outline(scene.solid(s.r, s.g, s.b, s.a), s.points, s.controls, s.rule);
-    scene.context.paintShapes();
+    EXPECT_LT(paintAndCompareWithCairo(scene, randomScene(seed), "polygons"), 0.5) << "seed " << seed;
+  }
+}
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const GoldenShape& s : shapes) cairoPaint(cr, s);
-    cairo_surface_flush(surface);
-    const uint8_t* reference = cairo_image_surface_get_data(surface);
-    const int32_t stride = cairo_image_surface_get_stride(surface);
+// A flat curve whose control point lies 100 pixels to its left, closed by
+// straight sides around a 10 by 10 rectangle. It spans two sub-rows, so its
+// first x difference is some 400 sub-pixels a step, more than 32 bits of 8.24
+// hold; wrapped, it painted a spur right of x = 60 on row 30.
+TEST(GoldenScenes, AFlatCurveWithAFarControlPointPaintsNoSpur) {
+  const PathPoint a{50, 30}, b{60, 30.5}, c{60, 40.5}, d{50, 40};
+  const GoldenShape shape{
+      {a, b, c, d}, {{-50, 30.25}, midpoint(b, c), midpoint(c, d), midpoint(d, a)}, 2, 0, 0, 0, 255};
+  Scene scene(kWidth, kHeight);
+  EXPECT_LT(paintAndCompareWithCairo(scene, {shape}, "far control"), 0.5);
+  for (int32_t x = 60; x < kWidth; ++x) EXPECT_EQ(scene.at(x, 30) >> 24, 0u) << "pixel " << x << ",30";
+  // The curve's far bend reaches x = 2.4 on row 30: a quarter of the pixels there is covered.
+  EXPECT_EQ(scene.at(20, 30) >> 24, 63u);
+}
 
-    const std::vector<uint8_t> crossings = crossingsOf(shapes);
-    EXPECT_LT(compareWithReference(scene, reference, stride, crossings, 1, "polygons"), 0.5)
-        << "seed " << seed;
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+// Thin, flat shapes whose curved sides bend through control points 100 to
+// 600 pixels aside, closed by short straight sides; a third of them bend on
+// both long sides, and anchors run either way in x and in y. Whole curves
+// are built as one edge each (anchors under 64 pixels apart, control y
+// between theirs), so that the edges are the exact curves; otherwise the
+// anchors lie up to 200 pixels apart and control y may lie beyond theirs,
+// and the curves are halved and split at their extremum in whole sub-pixels.
+std::vector<GoldenShape> farControlScene(uint32_t seed, bool wholeCurves) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto sign = [&] { return unit(rng) < 0.5 ? -1.0 : 1.0; };
+  auto farControl = [&](PathPoint p, PathPoint q) {
+    const double aside = 100 + unit(rng) * 500;
+    const double x = sign() < 0 ? std::min(p.x, q.x) - aside : std::max(p.x, q.x) + aside;
+    const double lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+    // Beyond by 3 sub-pixels or more, so that the curve is split rather than clamped.
+    const double y = wholeCurves || unit(rng) < 0.5 ? lo + unit(rng) * (hi - lo)
+                     : sign() < 0                   ? lo - 0.75 - unit(rng) * 0.75
+                                                    : hi + 0.75 + unit(rng) * 0.75;
+    return PathPoint{quarter(x), quarter(y)};
+  };
+  std::vector<GoldenShape> shapes;
+  for (int i = 0; i < 12; ++i) {
+    const double length = 5 + unit(rng) * (wholeCurves ? 58 : 195), rise = 0.25 + unit(rng) * 3;
+    const double thickness = 0.5 + unit(rng) * 8;
+    const PathPoint a{quarter(60 + unit(rng) * 200), quarter(20 + unit(rng) * 440)};
+    const PathPoint b{quarter(a.x + sign() * length), quarter(a.y + sign() * rise)};
+    const PathPoint c{b.x, quarter(b.y + thickness)}, d{a.x, quarter(a.y + thickness)};
+    GoldenShape s;
+    s.points = {a, b, c, d};
+    s.controls = {farControl(a, b), midpoint(b, c), i % 3 == 0 ? farControl(c, d) : midpoint(c, d),
+                  midpoint(d, a)};
+    s.rule = i % 2 ? 2 : 1;
+    s.a = i % 4 == 0 ? 255 : uint8_t(60 + unit(rng) * 150);
+    auto lane = [&] { return uint8_t(unit(rng) * s.a); };
+    s.r = lane();
+    s.g = lane();
+    s.b = lane();
+    shapes.push_back(s);
+  }
+  return shapes;
+}
+
+// Paints the shapes at the factor and expects nothing more than a pixel
+// outside their exact bounds: where a wrapped difference would put a spur.
+void expectNothingOutsideTheBounds(Scene& scene, const std::vector<GoldenShape>& shapes, int32_t factor,
+                                   const std::string& label) {
+  std::vector<uint8_t> near(size_t(kWidth) * kHeight, 0);
+  for (const GoldenShape& s : shapes) {
+    double x0 = kWidth, x1 = 0, y0 = kHeight, y1 = 0;
+    for (const Side& side : sides(s))
+      for (const auto& [p, q] : side.segments)
+        for (const PathPoint& v : {p, q})
+          x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    for (int32_t y = std::max(0, int32_t(y0) - 1); y <= std::min(kHeight - 1, int32_t(y1) + 1); ++y)
+      for (int32_t x = std::max(0, int32_t(x0) - 1); x <= std::min(kWidth - 1, int32_t(x1) + 1); ++x)
+        near[size_t(y) * kWidth + x] = 1;
+  }
+  scene.begin(factor);
+  for (const GoldenShape& s : shapes)
+    scene.outline(scene.solid(s.r, s.g, s.b, s.a), s.points, s.controls, s.rule);
+  scene.context.paintShapes();
+  int32_t stray = 0;
+  for (int32_t y = 0; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x)
+      if (!near[size_t(y) * kWidth + x] && scene.at(x, y) != 0 && ++stray <= 5)
+        ADD_FAILURE() << label << " factor " << factor << " pixel " << x << "," << y;
+  EXPECT_EQ(stray, 0) << label << " factor " << factor;
+}
+
+// The golden tolerances hold for whole curves with far-off control points
+// at factor 4; at factors 1 and 2, where a pixel's cover is too coarse to
+// compare, nothing is painted outside the shapes.
+TEST(GoldenScenes, CurvesWithFarOffControlPointsAgainstCairo) {
+  for (uint32_t seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
+    const std::vector<GoldenShape> shapes = farControlScene(seed, true);
+    Scene scene(kWidth, kHeight);
+    EXPECT_LT(paintAndCompareWithCairo(scene, shapes, "far controls"), 0.5) << "seed " << seed;
+    for (int32_t factor : {1, 2})
+      expectNothingOutsideTheBounds(scene, shapes, factor, "seed " + std::to_string(seed));
+  }
+}
+
+// Halving and splitting a far-bending curve keeps the control points of its
+// parts far aside: at every factor they paint nothing outside the shapes.
+TEST(GoldenScenes, HalvedAndSplitCurvesWithFarOffControlPointsPaintNoSpur) {
+  for (uint32_t seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
+    const std::vector<GoldenShape> shapes = farControlScene(seed, false);
+    Scene scene(kWidth, kHeight);
+    for (int32_t factor : {1, 2, 4})
+      expectNothingOutsideTheBounds(scene, shapes, factor, "seed " + std::to_string(seed));
   }
 }
 

@@ -179,6 +179,109 @@ TEST_F(RasterContextTest, SetupStepsLinesAndCurvesToTheRow) {
   }
 }
 
+// Where an edge passes within a sub-row of a row: the x range of its exact
+// curve (or line) between y = row - 1 and y = row + 1, a sub-pixel wider.
+struct XRange {
+  double lo, hi;
+};
+
+XRange exactXNear(const REdge& e, int32_t row) {
+  const double ax = e.x1, ay = e.y1, cx = e.straight ? (e.x1 + e.x2) / 2.0 : e.cx;
+  const double cy = e.straight ? (e.y1 + e.y2) / 2.0 : e.cy, bx = e.x2, by = e.y2;
+  auto at = [](double a, double c, double b, double t) {
+    return (1 - t) * (1 - t) * a + 2 * t * (1 - t) * c + t * t * b;
+  };
+  // y rises with t (the control y lies between the anchors'): bisect for it.
+  auto tOf = [&](double y) {
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 60; ++i) (at(ay, cy, by, (lo + hi) / 2) < y ? lo : hi) = (lo + hi) / 2;
+    return lo;
+  };
+  const double t0 = tOf(std::max<double>(row - 1, ay)), t1 = tOf(std::min<double>(row + 1, by));
+  double lo = std::min(at(ax, cx, bx, t0), at(ax, cx, bx, t1)),
+         hi = std::max(at(ax, cx, bx, t0), at(ax, cx, bx, t1));
+  const double bend = ax - 2 * cx + bx;
+  if (bend != 0) {
+    const double t = (ax - cx) / bend;  // where x turns back
+    if (t > t0 && t < t1) lo = std::min(lo, at(ax, cx, bx, t)), hi = std::max(hi, at(ax, cx, bx, t));
+  }
+  return {lo - 1, hi + 1};
+}
+
+// Curves that span few rows while their control point lies far aside move
+// hundreds of sub-pixels a step, and lines may cross the int16 range in a
+// row: at every row, whether reached by set-up or by stepping, an edge
+// stands where it passes near that row, never wrapped to a far-off x.
+TEST_F(RasterContextTest, EdgesWithFarControlPointsOrSteepSlopesStayOnTheirPath) {
+  context.attach(&canvas, nullptr, 4);
+  struct Case {
+    int16_t x1, y1, cx, cy, x2, y2;
+    uint8_t straight;
+  };
+  const Case cases[] = {
+      {200, 120, -200, 121, 240, 122, 0},       // a flat curve bending far left
+      {100, 0, 2500, 1, 140, 3, 0},             // far right, three rows
+      {0, 0, -375, 1, 750, 2, 0},               // only the second difference beyond 32 bits
+      {-32768, 0, 32767, 8, -32700, 16, 0},     // the control point at the far end of the range
+      {-32000, 0, 0, 20, 32000, 100, 0},        // anchors across the range (movies before version 8)
+      {0, 0, 30000, 128, 100, 256, 0},          // the tallest curve edge, control far aside
+      {-32768, 0, 0, 0, 32767, 1, 1},           // a line across the range in one row
+      {-32768, 0, 0, 0, 32767, 3, 1},           // ... in three rows
+      {32767, -32768, 0, 0, -32768, 32767, 1},  // the longest line
+  };
+  for (const Case& c : cases) {
+    const REdge e{nullptr, nullptr, &colour, nullptr,    c.x1, c.y1, c.cx,
+                  c.cy,    c.x2,    c.y2,    c.straight, 1,    1,    0};
+    for (bool noAntialias : {false, true}) {
+      // The first row at which the edge stands off its path, stepped there
+      // from its top or set up there directly; -1 when there is none.
+      int32_t steppedOffAt = -1, setUpOffAt = -1;
+      RActiveEdge stepped;
+      stepped.setup(context, e, e.y1, noAntialias);
+      for (int32_t row = e.y1; row < e.y2; ++row) {
+        if (row > e.y1) stepped.step(row - 1);
+        const XRange near = exactXNear(e, row);
+        if (steppedOffAt < 0 && (stepped.x < near.lo || stepped.x > near.hi)) steppedOffAt = row;
+        RActiveEdge direct;
+        direct.setup(context, e, row, noAntialias);
+        // Without anti-aliasing a curve set up below its top is put back on
+        // the chord from its first point, which may leave the curve's side.
+        const XRange bound = noAntialias && !e.straight
+                                 ? XRange{std::min(near.lo, e.x1 - 1.0), std::max(near.hi, e.x1 + 1.0)}
+                                 : near;
+        if (setUpOffAt < 0 && (direct.x < bound.lo || direct.x > bound.hi)) setUpOffAt = row;
+      }
+      EXPECT_EQ(steppedOffAt, -1) << "stepped: " << c.x1 << "," << c.y1 << " aliased " << noAntialias;
+      EXPECT_EQ(setUpOffAt, -1) << "set up: " << c.x1 << "," << c.y1 << " aliased " << noAntialias;
+    }
+  }
+}
+
+// A tall curve from one end of the int16 range whose control point lies at
+// the other: its steps err by hundreds of sub-pixels (the 8.24 second
+// difference of 255 rows is coarse), and near the end of the range the pixel
+// x stays at that end instead of wrapping to the other side of the row.
+TEST_F(RasterContextTest, CurvesTouchingTheEndsOfTheRangeNeverWrapToTheOtherSide) {
+  context.attach(&canvas, nullptr, 4);
+  for (int16_t end : {int16_t(32767), int16_t(-32768)}) {
+    const int16_t far = end > 0 ? int16_t(-32768) : int16_t(32767);
+    const REdge e{nullptr, nullptr, &colour, nullptr, end, 0, far, 128, end, 255, 0, 1, 1, 0};
+    // The curve's x runs from the end to the middle of the range and back.
+    const int32_t lo = std::min<int32_t>(end, 0) - 1, hi = std::max<int32_t>(end, 0) + 1;
+    for (bool noAntialias : {false, true}) {
+      RActiveEdge stepped, direct;
+      stepped.setup(context, e, 0, noAntialias);
+      int32_t wrappedAt = -1;
+      for (int32_t row = 0; row < 255 && wrappedAt < 0; ++row) {
+        if (row > 0) stepped.step(row - 1);
+        direct.setup(context, e, row, noAntialias);
+        if (stepped.x < lo || stepped.x > hi || direct.x < lo || direct.x > hi) wrappedAt = row;
+      }
+      EXPECT_EQ(wrappedAt, -1) << "end " << end << " aliased " << noAntialias;
+    }
+  }
+}
+
 TEST_F(RasterContextTest, ActiveEdgePoolGrowsItsBlockArray) {
   RActiveEdgeAllocator pool(2);
   std::vector<RActiveEdge*> got;
