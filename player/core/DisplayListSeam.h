@@ -1,6 +1,7 @@
 // DisplayListSeam: a timeline's display seam over a DisplayList, so the
 // placement, move and removal tags of a movie change the tree under the
-// timeline's parent node and SetBackgroundColor reaches the list.
+// timeline's parent node and SetBackgroundColor reaches the list. It tells
+// FreeCharacter which records the list still holds.
 //
 // Invariant: the list and the parent node outlive the seam; a timeline's
 // parent is the stage root unless a derived seam answers another.
@@ -10,6 +11,7 @@
 
 #include "player/display/DisplayHost.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/CharacterUse.h"
 #include "player/movie/MovieSeams.h"
 
 namespace player {
@@ -34,6 +36,15 @@ class DisplayListSeam : public MovieDisplaySeam {
     m_list.setBackgroundColor(0xFF000000u | rgb, -1);
   }
   uintptr_t nameAtom(const char* text) override { return m_host.nameAtom(text); }
+  // The whole tree from the list's root draws the record, or a button
+  // tracker keeps it to know the tracked button's next node.
+  bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition* record) override {
+    if (!m_list.root()) return false;
+    for (bool secondary : {false, true}) {
+      if (m_list.tracker(secondary).character == record) return true;
+    }
+    return player::displayTreeUsesCharacter(m_list.root(), record);
+  }
 
  protected:
   // The node the timeline's placements go under.

@@ -47,7 +47,7 @@ void ScriptPlayer::freeCharacter(uint16_t id, bool force) {
     }
     *link = record->nextInBucket;
     if (record->kind == kFontCharacter) forgetFont(*this, record);
-    if (!force && m_seams.display && m_seams.display->displayTreeUsesCharacter(this, record)) {
+    if (!force && characterInUse(record)) {
       record->id = kReleasedId;
       record->nextInBucket = m_dictionary[kReleasedChain];
       m_dictionary[kReleasedChain] = record;
@@ -57,6 +57,24 @@ void ScriptPlayer::freeCharacter(uint16_t id, bool force) {
   }
   // What the small handlers noted of the old record does not carry over to a redefinition.
   m_tagData.erase(id);
+}
+
+bool ScriptPlayer::characterInUse(const CharacterDefinition* record) {
+  // A bound script class and the export table hold the record itself: an
+  // import placeholder of another movie may point at what the table names.
+  if (record->flags & CharacterDefinition::kClassBound) return true;
+  struct Search {
+    const CharacterDefinition* record;
+    bool found;
+  } search{record, false};
+  m_exportTable.forEachEntry(
+      [](uintptr_t, uintptr_t value, void* user) {
+        auto* s = static_cast<Search*>(user);
+        s->found = reinterpret_cast<const CharacterDefinition*>(value) == s->record;
+        return !s->found;
+      },
+      &search);
+  return search.found || (m_seams.display && m_seams.display->displayTreeUsesCharacter(this, record));
 }
 
 void ScriptPlayer::setDebugId(const uint8_t* bytes, int32_t count) {

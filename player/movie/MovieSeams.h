@@ -122,7 +122,9 @@ class MovieDisplaySeam {
   virtual uintptr_t nameAtom(const char*) { return 2; }
   // A text field without outlines: the list's render pass opens the device-text canvas.
   virtual void setDeviceFontMark(ScriptThread*) {}
-  // True when an object of the timeline's display tree draws the record.
+  // True while the display list holds the record: an object of its tree
+  // draws it (itself, or through another character or a fill it built), or
+  // a button tracker keeps it.
   virtual bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition*) { return false; }
   // Places a library bitmap at the depth on the timeline's own object: the
   // owned record (kind 12, bounds set) gets a bitmap reference that draws a

@@ -140,7 +140,7 @@ class ScriptPlayer : public ScriptThread {
   // A new record under the id at the head of its chain (kind 0, empty
   // bounds), or null when the id is already defined.
   CharacterDefinition* createCharacter(uint16_t id);
-  // Takes every record of the id out of its chain; one still drawn is kept
+  // Takes every record of the id out of its chain; one still in use is kept
   // on the released list under id 65523 unless `force`, the rest are released.
   void freeCharacter(uint16_t id, bool force);
   CharacterDefinition* releasedCharacters() const { return m_dictionary[kReleasedChain]; }
@@ -253,6 +253,10 @@ class ScriptPlayer : public ScriptThread {
   void detachByteUsers();
   void settleDebuggerMode();
   void readImports(ScriptPlayer* source);
+  // Something still points at the record: the display list draws it (itself
+  // or through another character) or keeps it in a button tracker, a script
+  // class is bound to it, or the export table names it.
+  bool characterInUse(const CharacterDefinition* record);
 
   uint8_t* m_buffer = nullptr;
   size_t m_allocated = 0;

@@ -94,6 +94,10 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
     if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
   }
   uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
+  bool displayTreeUsesCharacter(player::ScriptThread* timeline,
+                                const player::CharacterDefinition* record) override {
+    return listSeam && listSeam->displayTreeUsesCharacter(timeline, record);
+  }
 
   player::ScriptPlayer* root = nullptr;
   std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made

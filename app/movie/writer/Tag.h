@@ -19,6 +19,7 @@ enum class TagCode : uint16_t {
   End = 0,
   ShowFrame = 1,
   DefineShape = 2,
+  FreeCharacter = 3,
   PlaceObject = 4,
   RemoveObject = 5,
   SetBackgroundColor = 9,

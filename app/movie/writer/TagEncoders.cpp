@@ -277,4 +277,10 @@ Tag removeObject2(uint16_t depth) {
   return Tag(TagCode::RemoveObject2, out.take());
 }
 
+Tag freeCharacter(uint16_t id) {
+  BitWriter out;
+  out.u16(id);
+  return Tag(TagCode::FreeCharacter, out.take());
+}
+
 }  // namespace moviewriter

@@ -105,6 +105,7 @@ Tag placeObject2(const PlaceObjectRecord& place);
 Tag placeObject3(const PlaceObjectRecord& place);
 Tag removeObject(uint16_t id, uint16_t depth);
 Tag removeObject2(uint16_t depth);
+Tag freeCharacter(uint16_t id);
 
 // zlib at the best compression, as the lossless bitmaps and compressed movies store it.
 std::vector<uint8_t> zlibCompress(std::span<const uint8_t> data);

@@ -1,15 +1,18 @@
 // The display seam over a display list: a written movie's placements,
-// moves, removals and background colour change the tree under the stage.
+// moves, removals and background colour change the tree under the stage,
+// and FreeCharacter keeps the records that the list still holds.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "app/movie/writer/Movie.h"
+#include "app/movie/writer/TagEncoders.h"
 #include "gc/tests/GCFixture.h"
 #include "player/core/DisplayListSeam.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 
@@ -52,6 +55,13 @@ class DisplayListSeamTest : public gc::test::GCTest {
     return out;
   }
 
+  static void load(ScriptPlayer& movie, const moviewriter::Movie& m) {
+    const std::vector<uint8_t> bytes = m.fws();
+    movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(movie.loadState, 0);
+    movie.setPosition(movie.firstTagPosition);
+  }
+
   NamingHost host;
   render::RasterPlayer* noRasterPlayer = nullptr;
   std::unique_ptr<DisplayList> list = std::make_unique<DisplayList>(noRasterPlayer);
@@ -77,10 +87,7 @@ TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
   seams.display = &seam;
   ScriptPlayer movie{seams};
   fakes.player.root = &movie;
-  std::vector<uint8_t> bytes = m.fws();
-  movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
-  ASSERT_EQ(movie.loadState, 0);
-  movie.setPosition(movie.firstTagPosition);
+  load(movie, m);
   for (uint16_t id : {1, 2}) {
     CharacterDefinition* c = CharacterDefinition::create();
     c->init(&movie, id, kShapeCharacter, 0);
@@ -95,6 +102,59 @@ TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
     EXPECT_EQ(dump(), f.tree) << f.frame;
   }
   EXPECT_EQ(list->m_backgroundColor, 0xFF123456u);
+  EXPECT_FALSE(fakes.player.quitRequested);
+}
+
+// A tracker keeps the button's record after the button's node went, to
+// know the button again when a node at the same depth shows the same
+// definition, and a placed bitmap's record draws its library bitmap: those
+// records, like a shown one, stay on the released list.
+TEST_F(DisplayListSeamTest, FreeCharacterKeepsTheRecordsTheListStillHolds) {
+  moviewriter::Movie m(10, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
+  moviewriter::ShapeDef square;
+  square.rectangle({0, 200, 0, 200}, square.addFill(moviewriter::FillStyle::solid({0xFF, 0, 0, 0xFF})));
+  const uint16_t shown = m.defineShape(square), unshown = m.defineShape(square);
+  moviewriter::ButtonRecord up;
+  up.states = moviewriter::ButtonRecord::Up;
+  up.characterId = unshown;
+  const uint16_t tracked = m.defineButton2({&up, 1}), later = m.defineButton2({&up, 1});
+  const uint16_t bitmap = m.defineBitsLossless(1, 1, std::vector<uint8_t>(4, 0xFF), true);
+  m.frame().place(1, shown);
+  m.frame().place(4, tracked);
+  m.showFrame();
+  m.frame().remove(4);
+  for (uint16_t id : {shown, unshown, tracked, bitmap}) m.add(moviewriter::freeCharacter(id));
+  m.frame().place(4, later);  // compared with the tracked button's definition
+  m.showFrame();
+
+  FakeSeams fakes;
+  DisplayListSeam seam(*list, root, host);
+  MovieSeams seams = fakes.seams();
+  seams.display = &seam;
+  ScriptPlayer movie{seams};
+  fakes.player.root = &movie;
+  load(movie, m);
+  ASSERT_EQ(movie.dispatchToFrame(0), 0);
+  const CharacterDefinition* shownRecord = movie.findCharacter(shown);
+  const CharacterDefinition* trackedRecord = movie.findCharacter(tracked);
+  list->track(false, root->firstChild()->nextSibling(), 2);
+  ASSERT_EQ(list->tracker(false).character, trackedRecord);
+  // The record of a placed library bitmap, owned by its node.
+  CharacterDefinition* bitmapRecord = movie.findCharacter(bitmap);
+  PlaceObjectRecord placement;
+  placement.character = CharacterDefinition::create();
+  placement.character->init(&movie, kImageByClassId, kBitmapObjectCharacter, 0);
+  placement.character->flags |= CharacterDefinition::kPrivate;
+  placement.character->kindData.bitmapSource = new BitmapReferencePart(bitmapRecord);
+  placement.depth = 7;
+  ASSERT_NE(list->placeObject(root, placement), nullptr);
+  EXPECT_EQ(movie.dispatchToFrame(1), 0);
+  std::vector<const CharacterDefinition*> released;
+  for (const CharacterDefinition* r = movie.releasedCharacters(); r; r = r->nextInBucket)
+    released.push_back(r);
+  EXPECT_EQ(released, (std::vector<const CharacterDefinition*>{bitmapRecord, trackedRecord, shownRecord}));
+  EXPECT_EQ(dump(), "65523@1(0,0) 4@4(0,0)instance2 65524@7(0,0)");
+  EXPECT_EQ(list->tracker(false).tracked(), nullptr);  // another definition: not the tracked button
   EXPECT_FALSE(fakes.player.quitRequested);
 }
 
