@@ -13,6 +13,8 @@
 // nothing one child declares is seen by its siblings. Writing recurses once
 // per level with the stack check first, so a deep tree ends in error 1023;
 // the nodes below are written as nodes, with no XML object made for them.
+#include <vector>
+
 #include "gc/collector/GC.h"
 #include "vm/core/objects/AtomList.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -66,6 +68,19 @@ bool samePrefix(Atom a, Atom b) {
 // The prefix as text, or null when it is undefined.
 String* prefixText(const Namespace* ns) {
   return atomIsString(ns->prefix()) ? static_cast<String*>(atomPtr(ns->prefix())) : nullptr;
+}
+
+// The number of a generated prefix ("aaa" is 0, "zzz" the last), or -1 for
+// any other text.
+int32_t generatedPrefixNumber(const String* prefix) {
+  if (!prefix || prefix->length() != 3) return -1;
+  int32_t n = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    const char16_t c = prefix->is8Bit() ? prefix->chars8()[i] : prefix->chars16()[i];
+    if (c < u'a' || c > u'z') return -1;
+    n = n * 26 + (c - u'a');
+  }
+  return n;
 }
 
 bool hasPrefixText(const Namespace* ns) {
@@ -126,13 +141,18 @@ Namespace* XMLObject::generateUniquePrefix(Namespace* ns, const AtomList& list, 
   const Atom uri = ns->uri() ? ns->uri()->asAtom() : avm->emptyString()->asAtom();
   if (allowDefault && !prefixTaken(list, avm->emptyString()->asAtom()))
     return avm->newNamespaceFromPrefix(avm->emptyString()->asAtom(), uri);
-  char candidate[3];
+  // One pass marks the generated prefixes the list takes; the first one left
+  // is the answer, so a long list costs its length, not its length squared.
+  std::vector<bool> taken(kGeneratedPrefixCount);
+  for (uint32_t i = 0; i < list.length(); ++i) {
+    const int32_t n = generatedPrefixNumber(prefixText(namespaceAt(list, i)));
+    if (n >= 0) taken[n] = true;
+  }
   for (int32_t n = 0; n < kGeneratedPrefixCount; ++n) {
-    candidate[0] = static_cast<char>('a' + n / (26 * 26));
-    candidate[1] = static_cast<char>('a' + n / 26 % 26);
-    candidate[2] = static_cast<char>('a' + n % 26);
-    String* prefix = avm->internLatin1({candidate, 3});
-    if (!prefixTaken(list, prefix->asAtom())) return avm->newNamespaceFromPrefix(prefix->asAtom(), uri);
+    if (taken[n]) continue;
+    const char candidate[3] = {static_cast<char>('a' + n / (26 * 26)), static_cast<char>('a' + n / 26 % 26),
+                               static_cast<char>('a' + n % 26)};
+    return avm->newNamespaceFromPrefix(avm->internLatin1({candidate, 3})->asAtom(), uri);
   }
   // Every three-letter prefix is declared around the element.
   String* count = avm->internIntString(kGeneratedPrefixCount);
