@@ -265,10 +265,10 @@ TEST_F(BuiltinBodiesTest, ObjectPrototypeFunctionsAreHiddenAndShareOneToString) 
 }
 
 TEST_F(BuiltinBodiesTest, ObjectAs3MethodsRefuseNullAndUndefined) {
-  for (auto [receiver, error] :
-       {std::pair{kNullObjectAtom, "Error #1009"}, {kUndefinedAtom, "Error #1010"}}) {
-    EXPECT_NE(raised([&] { b::Methods::Object_AS3_hasOwnProperty(main, receiver, str("x")); }).find(error),
-              std::string::npos);
+  for (const auto& row : {std::pair{kNullObjectAtom, "Error #1009"}, {kUndefinedAtom, "Error #1010"}}) {
+    EXPECT_NE(
+        raised([&] { b::Methods::Object_AS3_hasOwnProperty(main, row.first, str("x")); }).find(row.second),
+        std::string::npos);
   }
 }
 

@@ -262,7 +262,8 @@ class StringSpecialisationTest : public VerifierTest,
                                  public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
 
 TEST_P(StringSpecialisationTest, IsTakenOnlyWhenTheArgumentsFitIt) {
-  const auto [argument, call] = GetParam();
+  const char* argument = GetParam().first;
+  const char* call = GetParam().second;
   ASSERT_EQ(load([&](const N& n) {
               Assembler a;
               a.op("getlocal1").op(argument, {1}).op("callproperty", {n.m, 1}).op("returnvalue");
