@@ -4,6 +4,7 @@
 The style is the one in .clang-format at the top of the tree; the fix for a
 failure is `clang-format -i` on the files it names.
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -27,14 +28,16 @@ def main(root):
         print("format: clang-format is not installed (scripts/install-deps.sh installs it)")
         return 1
     paths = list(sources(root))
-    drifted = []
-    for start in range(0, len(paths), 200):
-        batch = paths[start:start + 200]
+
+    def drifted_in(batch):
         result = subprocess.run([tool, "--dry-run", "--Werror", "--style=file", *batch],
                                 capture_output=True, text=True)
-        if result.returncode != 0:
-            drifted += sorted({line.split(":", 1)[0] for line in result.stderr.splitlines()
-                               if ": error:" in line})
+        return {line.split(":", 1)[0] for line in result.stderr.splitlines() if ": error:" in line}
+
+    # Batches run side by side: the check is one of the longest tests otherwise.
+    batches = [paths[start:start + 50] for start in range(0, len(paths), 50)]
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+        drifted = sorted(set().union(*pool.map(drifted_in, batches)))
     for path in drifted:
         print(f"{os.path.relpath(path, root)}: differs from clang-format")
     print(f"format: {len(paths)} files, {len(drifted)} differ")

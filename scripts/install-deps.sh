@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  ccache lld  # the compiler cache every build uses, and the faster linker
   clang-format  # the format test
   libgtest-dev libgmock-dev libbenchmark-dev
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
@@ -29,7 +30,7 @@ packages=(
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
   librsvg2-bin  # rsvg-convert: the second reference of the golden gradient scene and the sample frames
-  clang libclang-rt-14-dev  # the libFuzzer targets (the fuzz preset)
+  clang libclang-rt-14-dev  # the sanitizer builds and the libFuzzer targets
 )
 
 missing=()

@@ -6,27 +6,41 @@
 # allocation of every collector that may collect, so a missing root,
 # allocation flag or barrier fails at once; fixtures that steer or count
 # collections themselves opt out by clearing HeapConfig::gcStressInterval),
-# and last the short seeded runs of the libFuzzer targets.
+# and last the short seeded runs of the libFuzzer targets, built in the
+# address-sanitizer tree. Each phase prints a line with its wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+started=$SECONDS
 
-scripts/install-deps.sh
+# phase NAME COMMAND...: runs the command and prints how long it took.
+phase() {
+  local name=$1 start=$SECONDS
+  shift
+  if ! "$@"; then
+    printf 'phase %-14s failed after %d s\n' "$name" $((SECONDS - start))
+    exit 1
+  fi
+  printf 'phase %-14s %6d s\n' "$name" $((SECONDS - start))
+}
 
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-ctest --test-dir build/default --output-on-failure -j "$jobs"
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs" "${@:2}"
+}
 
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target plumo_tsan_tests
-TSAN_OPTIONS="halt_on_error=1" \
+phase install scripts/install-deps.sh
+
+phase default-build build default
+phase default-tests ctest --test-dir build/default --output-on-failure -j "$jobs"
+
+phase thread-build build tsan --target plumo_tsan_tests
+phase thread-tests env TSAN_OPTIONS="halt_on_error=1" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-PLUMO_GC_STRESS=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+phase address-build build asan
+phase address-tests env PLUMO_GC_STRESS=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE fuzz
+phase fuzz-runs ctest --test-dir build/asan --output-on-failure -L fuzz
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target plumo_fuzzers
-ctest --test-dir build/fuzz --output-on-failure -L fuzz
+printf 'phase %-14s %6d s\n' total $((SECONDS - started))

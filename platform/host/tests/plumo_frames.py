@@ -23,7 +23,8 @@ import struct
 import subprocess
 import sys
 
-from PIL import Image, ImageChops
+import numpy as np
+from PIL import Image
 
 INTERIOR = 4  # gradient ramps step in 256 colours, rsvg interpolates exactly
 EDGE = 64 + INTERIOR  # a quarter of the pixel's coverage
@@ -37,25 +38,34 @@ def check(condition, what):
 
 
 def channels_apart(a, b):
-    return max(abs(x - y) for x, y in zip(a, b))
+    """The largest channel difference of two images, pixel by pixel."""
+    apart = np.abs(a.astype(np.int16) - b.astype(np.int16))
+    return np.maximum(np.maximum(apart[..., 0], apart[..., 1]), apart[..., 2])
+
+
+def interior_mask(e):
+    """Pixels whose 3x3 block of the reference (cut at the image's border)
+    lies within 2 of the pixel itself in every channel."""
+    height, width, _ = e.shape
+    widest = np.zeros((height, width), dtype=np.int16)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            ys, yd = slice(max(0, dy), height + min(0, dy)), slice(max(0, -dy), height + min(0, -dy))
+            xs, xd = slice(max(0, dx), width + min(0, dx)), slice(max(0, -dx), width + min(0, -dx))
+            apart = channels_apart(e[ys, xs], e[yd, xd])
+            widest[yd, xd] = np.maximum(widest[yd, xd], apart)
+    return widest <= 2
 
 
 def compare_sample(actual, expected, name):
     check(actual.size == expected.size, "%s: size %s, not %s" % (name, actual.size, expected.size))
     if actual.size != expected.size:
         return
-    width, height = expected.size
-    e = expected.load()
-    strays = []
-    for at, apart in enumerate(ImageChops.difference(actual, expected).getdata()):
-        difference = max(apart)
-        if difference:
-            x, y = at % width, at // width
-            block = [e[i, j] for i in range(max(0, x - 1), min(width, x + 2))
-                     for j in range(max(0, y - 1), min(height, y + 2))]
-            interior = all(channels_apart(p, e[x, y]) <= 2 for p in block)
-            if difference > (INTERIOR if interior else EDGE):
-                strays.append((x, y, difference))
+    a, e = np.asarray(actual), np.asarray(expected)
+    difference = channels_apart(a, e)
+    bound = np.where(interior_mask(e), INTERIOR, EDGE)
+    ys, xs = np.nonzero(difference > bound)
+    strays = [(int(x), int(y), int(difference[y, x])) for y, x in zip(ys, xs)]
     check(len(strays) <= STRAYS, "%s: %d pixels outside the bounds, the first %s" % (name, len(strays), strays[:5]))
 
 
@@ -119,7 +129,7 @@ def check_mjpeg(plumo, djpeg, ffmpeg, workdir):
         actual = Image.open(os.path.join(out, name + ".png")).convert("RGB")
         check(actual.size == expected.size, "%s: size %s" % (name, actual.size))
         if actual.size == expected.size:
-            worst = max(channels_apart(p, q) for p, q in zip(actual.getdata(), expected.getdata()))
+            worst = int(channels_apart(np.asarray(actual), np.asarray(expected)).max())
             check(worst <= 1, "%s: %d apart from djpeg" % (name, worst))
 
 
