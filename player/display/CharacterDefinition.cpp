@@ -2,6 +2,7 @@
 // the glyph access of DefineFont4 fonts.
 #include "player/display/CharacterDefinition.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gc/alloc/SystemMemory.h"
@@ -9,6 +10,50 @@
 #include "player/movie/util/HashTable.h"
 
 namespace player {
+
+namespace {
+
+// The first entry whose slot is not below the slot.
+VideoFrameEntry* lowerBound(const VideoPart& video, uint32_t slot) {
+  return std::lower_bound(video.frames, video.frames + video.frameEntries, slot,
+                          [](const VideoFrameEntry& entry, uint32_t s) { return entry.slot < s; });
+}
+
+}  // namespace
+
+const VideoFrameEntry* findVideoFrame(const VideoPart& video, uint32_t slot) {
+  if (!video.frames) return nullptr;
+  const VideoFrameEntry* found = lowerBound(video, slot);
+  return found != video.frames + video.frameEntries && found->slot == slot ? found : nullptr;
+}
+
+bool storeVideoFrame(VideoPart& video, uint32_t slot, const uint8_t* data, int32_t length) {
+  if (slot > 0xFFFF) return false;
+  if (video.frames) {
+    VideoFrameEntry* found = lowerBound(video, slot);
+    if (found != video.frames + video.frameEntries && found->slot == slot) {
+      *found = {data, length, uint16_t(slot)};
+      return true;
+    }
+  }
+  if (video.frameEntries == video.frameCapacity) {
+    // Frames usually arrive in order: the array doubles, so appending stays cheap.
+    const int32_t capacity = std::max(8, video.frameCapacity * 2);
+    auto* grown = static_cast<VideoFrameEntry*>(
+        gc::systemNew(sizeof(VideoFrameEntry) * size_t(capacity), gc::kSystemMayFail));
+    if (!grown) return false;
+    if (video.frameEntries)
+      std::memcpy(grown, video.frames, sizeof(VideoFrameEntry) * size_t(video.frameEntries));
+    gc::systemDelete(video.frames);
+    video.frames = grown;
+    video.frameCapacity = capacity;
+  }
+  VideoFrameEntry* at = lowerBound(video, slot);
+  std::memmove(at + 1, at, sizeof(VideoFrameEntry) * size_t(video.frames + video.frameEntries - at));
+  *at = {data, length, uint16_t(slot)};
+  ++video.frameEntries;
+  return true;
+}
 
 CharacterDefinition* CharacterDefinition::create() {
   return static_cast<CharacterDefinition*>(gc::systemNew(sizeof(CharacterDefinition), 1));
@@ -66,10 +111,8 @@ void CharacterDefinition::release(DisplayHost* host) {
       kindData.spriteFrames = nullptr;
       break;
     case kVideoCharacter:
-      for (void*& block : kindData.videoBlocks) {
-        gc::systemDelete(block);
-        block = nullptr;
-      }
+      gc::systemDelete(kindData.videoFrames);
+      kindData.videoFrames = nullptr;
       break;
     case kBitmapObjectCharacter:
       delete kindData.bitmapSource;

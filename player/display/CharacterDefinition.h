@@ -163,17 +163,35 @@ struct ButtonPart {
   uint8_t buttonFlags;
 };
 
-// A video stream: the frame data and frame length tables (owned, frameCount
-// entries each, none for 0 frames), the frame the video object showed last,
+// One frame of a video stream: the bytes of its VideoFrame tag after the
+// stream id and frame number, at its slot (the frame number modulo the
+// stream's frame count).
+struct VideoFrameEntry {
+  const uint8_t* data;
+  int32_t length;
+  uint16_t slot;
+};
+
+// A video stream: the frames its VideoFrame tags gave, in an owned array
+// sorted by slot that grows as the tags arrive, so a stream takes memory by
+// the frames its movie holds and not by the frame count it declares (up to
+// 65535 from a tag of a few bytes); the frame the video object showed last,
 // the codec and the VideoFlags with smoothing cleared.
 struct VideoPart {
-  const uint8_t** frameData;
-  int32_t* frameLengths;
+  VideoFrameEntry* frames;
+  int32_t frameEntries;
+  int32_t frameCapacity;
   uint16_t frameCount;
   uint16_t shownFrame;
   uint8_t codec;
   uint8_t videoFlags;
 };
+
+// The frame stored at the slot, or null when no VideoFrame tag gave one.
+const VideoFrameEntry* findVideoFrame(const VideoPart& video, uint32_t slot);
+// Stores a frame at its slot; a later frame for the slot replaces the
+// earlier. False (the frame not stored) when the array cannot grow.
+bool storeVideoFrame(VideoPart& video, uint32_t slot, const uint8_t* data, int32_t length);
 
 struct MorphPart {
   SRECT startBounds, endBounds;          // with strokes
@@ -188,11 +206,11 @@ struct CharacterDefinition {
     BitmapPart bitmap;
     ShapePart shape;
     MorphPart morph;
-    void* spriteFrames;    // owned block (systemNew)
-    void* videoBlocks[2];  // owned blocks (systemNew)
-    SpritePart sprite;     // frames aliases spriteFrames
+    void* spriteFrames;  // owned block (systemNew)
+    void* videoFrames;   // owned block (systemNew)
+    SpritePart sprite;   // frames aliases spriteFrames
     ButtonPart button;
-    VideoPart video;            // the tables alias videoBlocks
+    VideoPart video;            // frames aliases videoFrames
     DisplayPart* bitmapSource;  // the bitmap source record of a bitmap object
   } kindData;
   SRECT edgeBounds;  // without stroke growth

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/FontDefinitions.h"
@@ -160,10 +159,7 @@ void ScriptThread::defineVideoStream() {
   video.codec = getByte();
   record->bounds = {0, width * 20, 0, height * 20};
   record->edgeBounds = record->bounds;
-  if (video.frameCount == 0) return;
-  video.frameData = static_cast<const uint8_t**>(gc::systemNew(sizeof(uint8_t*) * video.frameCount, 1));
-  video.frameLengths = static_cast<int32_t*>(gc::systemNew(sizeof(int32_t) * video.frameCount, 1));
-  if (!video.frameData || !video.frameLengths) m_movie->freeCharacter(record->id, true);
+  // The frames are stored as their VideoFrame tags arrive (storeVideoFrame).
 }
 
 void ScriptThread::defineBinaryData() {

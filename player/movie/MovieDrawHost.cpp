@@ -263,9 +263,11 @@ void MovieDrawHost::buildStaticTextEdges(SObject* object, const DrawState& state
     if (count == 0) break;
     reader.resetBits();
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t glyph = int32_t(reader.getBits(glyphBits));
+      // Widths of 0 read 0; an index of 32 bits stays unsigned, so a huge one is missing too.
+      const uint32_t index = reader.readBits(glyphBits);
       const int32_t advance = reader.readSignedBits(advanceBits);
-      if (glyph >= font.count) continue;  // a missing glyph draws nothing and does not advance
+      if (index >= uint32_t(font.count)) continue;  // a missing glyph draws nothing and does not advance
+      const int32_t glyph = int32_t(index);
       if (fill && renderer && height * renderer->scale() <= kLargestRenderedGlyph) {
         const int32_t code = font.code(glyph);
         if (code == -1) return requestQuit();

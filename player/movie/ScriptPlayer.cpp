@@ -322,6 +322,11 @@ bool isMovieSignature(const uint8_t* bytes, int32_t length) {
   return (first == 'F' || first == 'C') && std::toupper(bytes[1]) == 'W' && std::toupper(bytes[2]) == 'S';
 }
 
+bool isStageSizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width < kStageSideLimit && height < kStageSideLimit &&
+         width * height <= kStagePixelLimit;
+}
+
 bool isXmlDeclaration(const uint8_t* bytes, int32_t length) {
   return bytes && length >= 3 && bytes[0] == '<' && bytes[1] == '?';
 }

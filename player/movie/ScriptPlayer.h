@@ -101,6 +101,14 @@ inline constexpr int32_t kAllFramesLoaded = 16000;
 bool isMovieSignature(const uint8_t* bytes, int32_t length);  // FWS or CWS, any case
 bool isXmlDeclaration(const uint8_t* bytes, int32_t length);  // "<?"
 bool isGifSignature(const uint8_t* bytes, int32_t length);    // GIF87a or GIF89a
+// The largest stage a movie may ask for, in pixels: each side below
+// kStageSideLimit and at most kStagePixelLimit pixels in all, the size rule
+// of the canvases the player makes for content of version 10 and later. The
+// stage becomes a canvas of its size on the header's word alone, so a host
+// refuses a movie whose stage is beyond it (or empty) before making one.
+inline constexpr int64_t kStageSideLimit = 8192;
+inline constexpr int64_t kStagePixelLimit = 16777215;
+bool isStageSizeAllowed(int64_t width, int64_t height);
 // The debug-information URL of a movie URL: ".swf" before the query becomes
 // ".swd", any other path gets ".swd" before the query.
 std::string debugInfoUrl(const char* movieUrl);

@@ -66,11 +66,10 @@ void ScriptThread::handleVideoFrame() {
   CharacterDefinition* record = characterOfKind(*this, {kVideoCharacter});
   if (!record || !needInTag(2)) return;
   VideoPart& video = record->kindData.video;
-  if (video.frameCount == 0 || !video.frameData) return;
+  if (video.frameCount == 0) return;
   const uint32_t slot = static_cast<uint32_t>(getWord()) % video.frameCount;
   const CharacterTagData::Span rest = restOfTag(*this, m_movie->buffer());
-  video.frameData[slot] = rest.data;
-  video.frameLengths[slot] = rest.length;
+  storeVideoFrame(video, slot, rest.data, rest.length);
 }
 
 void ScriptThread::handleButtonExtra(int32_t flag) {

@@ -302,7 +302,7 @@ bool ShapeParser::readStyles() {
 }
 
 int32_t ShapeParser::readIndex(int32_t bits, int32_t count) {
-  const int32_t index = static_cast<int32_t>(reader.getBits(bits));
+  const int32_t index = static_cast<int32_t>(reader.readBits(bits));
   if (index < 0 || index > count) {
     reader.setError();
     return 0;

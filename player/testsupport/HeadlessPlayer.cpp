@@ -429,9 +429,15 @@ bool HeadlessPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   movie.pushData(p.bytes.data(), static_cast<int32_t>(p.bytes.size()));
   if (!p.side->quit && movie.wholeFilePresent()) movie.checkFirstFrame();
   int32_t width = 0, height = 0;
-  if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) || width <= 0 ||
-      height <= 0 || movie.frameInterval <= 0) {
+  if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
+      movie.frameInterval <= 0) {
     *error = "was refused";
+    return false;
+  }
+  if (!player::isStageSizeAllowed(width, height)) {
+    *error = "has a stage of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels; a stage has 1 to " + std::to_string(player::kStageSideLimit - 1) +
+             " pixels a side and at most " + std::to_string(player::kStagePixelLimit) + " in all";
     return false;
   }
   movie.setPosition(movie.firstTagPosition);

@@ -24,6 +24,8 @@ class FrameSink {
 
 class HeadlessDisplayContext : public player::DisplayContext {
  public:
+  // A canvas of width x height pixels: a size from movie data has passed
+  // player::isStageSizeAllowed first.
   HeadlessDisplayContext(int32_t width, int32_t height, FrameSink* sink);
   render::Canvas* canvas() override { return &m_canvas; }
   void present() override;

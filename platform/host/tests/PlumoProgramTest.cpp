@@ -1,13 +1,16 @@
 // The plumo program end to end: the sample movie and an ffmpeg mjpeg movie
 // give one PNG per frame, two runs give the same bytes, and the exit codes
-// of refused movies, unwritable folders and usage errors.
+// of refused movies (a stage too large for a canvas among them), unwritable
+// folders and usage errors.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/movie/writer/Movie.h"
 #include "player/testsupport/FixtureMovies.h"
 
 namespace {
@@ -54,6 +57,29 @@ TEST(PlumoProgramTest, AnMjpegMovieGivesOnePngPerVideoFrame) {
   ASSERT_TRUE(movie.has_value());
   ASSERT_EQ(runPlumo("--headless --out " + folder + "/out " + movie->path), 0);
   EXPECT_EQ(pngCount(folder + "/out"), movie->videoFrames);
+}
+
+// A 30-byte movie whose frame rectangle is 1,000,000 x 100,000 pixels is
+// refused with its stage size on stderr, before a canvas is made for it.
+TEST(PlumoProgramTest, AHugeStageIsRefused) {
+  const std::string folder = player::test::makeTestFolder("plumo-stage");
+  moviewriter::Movie huge(10, {0, 1000000 * 20, 0, 100000 * 20}, 24.0);
+  huge.showFrame();
+  const std::vector<uint8_t> bytes = huge.fws();
+  ASSERT_EQ(bytes.size(), 30u);
+  {
+    std::ofstream out(folder + "/huge.swf", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 5 --out " + folder +
+                              "/out " + folder + "/huge.swf 2>" + folder + "/stderr";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "a signal: " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<uint8_t> said = player::test::readFileBytes(folder + "/stderr");
+  const std::string message(said.begin(), said.end());
+  EXPECT_NE(message.find("huge.swf has a stage of 1000000 x 100000 pixels"), std::string::npos) << message;
+  EXPECT_EQ(pngCount(folder + "/out"), 0);
 }
 
 TEST(PlumoProgramTest, ExitCodes) {

@@ -179,10 +179,10 @@ TEST(CharacterDefinitionTest, ReleaseFreesTheKindParts) {
 
   CharacterDefinition video{};
   video.init(nullptr, 2, kVideoCharacter, 60);
-  video.kindData.videoBlocks[0] = gc::systemNew(16);
-  video.kindData.videoBlocks[1] = gc::systemNew(16);
+  ASSERT_TRUE(storeVideoFrame(video.kindData.video, 7, nullptr, 0));
+  ASSERT_NE(video.kindData.videoFrames, nullptr);
   video.release(nullptr);  // the leak checker of the sanitizer builds sees a missed block
-  EXPECT_EQ(video.kindData.videoBlocks[1], nullptr);
+  EXPECT_EQ(video.kindData.videoFrames, nullptr);
 }
 
 }  // namespace

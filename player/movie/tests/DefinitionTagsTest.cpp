@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/movie/writer/Movie.h"
 #include "app/movie/writer/Records.h"
 #include "app/movie/writer/TagEncoders.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
@@ -158,10 +160,43 @@ TEST(DefinitionTags, VideoFramesFillTheirStreamsTableByFrameNumber) {
   p.play(m);
   const VideoPart& video = p.movie.findCharacter(7)->kindData.video;
   for (int32_t slot = 0; slot < 10; ++slot) {
-    EXPECT_EQ(video.frameData[slot] != nullptr, slot == 2) << slot;
+    EXPECT_EQ(findVideoFrame(video, slot) != nullptr, slot == 2) << slot;
   }
-  EXPECT_EQ(Bytes(video.frameData[2], video.frameData[2] + video.frameLengths[2]), (Bytes{0xA1, 0xA2}));
-  EXPECT_EQ(p.movie.findCharacter(8)->kindData.video.frameData, nullptr);
+  const VideoFrameEntry* frame = findVideoFrame(video, 2);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(Bytes(frame->data, frame->data + frame->length), (Bytes{0xA1, 0xA2}));
+  EXPECT_EQ(p.movie.findCharacter(8)->kindData.video.frames, nullptr);
+}
+
+// A stream's frames take memory by the VideoFrame tags its movie holds: a
+// hundred streams that each declare 65535 frames and get two (out of order,
+// one given twice) allocate a few entries each, not tables of 65535.
+TEST(DefinitionTags, VideoStreamsTakeMemoryByTheirFramesNotTheirCount) {
+  Movie m = scriptMovie();
+  for (uint8_t id = 1; id <= 100; ++id) {
+    m.add(idTag(60, id, {0xFF, 0xFF, 16, 0, 16, 0, 0, 2}));
+    m.add(idTag(61, id, {0xFE, 0xFF, 0xC1}));  // frame 65534
+    m.add(idTag(61, id, {3, 0, 0xC2}));
+    m.add(idTag(61, id, {0xFE, 0xFF, 0xC3}));  // frame 65534 again: replaces the first
+  }
+  m.showFrame();
+  static size_t allocated = 0;
+  allocated = 0;
+  const gc::SystemMallocFn before = gc::setSystemMallocForTesting([](size_t size) {
+    allocated += size;
+    return std::malloc(size);
+  });
+  Played p;
+  p.play(m);
+  gc::setSystemMallocForTesting(before);
+  EXPECT_LT(allocated, size_t(1) << 20);  // tables of 65535 entries: 100 x 786420 bytes
+  const VideoPart& video = p.movie.findCharacter(100)->kindData.video;
+  EXPECT_EQ(video.frameEntries, 2);
+  ASSERT_TRUE(findVideoFrame(video, 3));
+  EXPECT_EQ(findVideoFrame(video, 3)->data[0], 0xC2);
+  ASSERT_TRUE(findVideoFrame(video, 65534));
+  EXPECT_EQ(findVideoFrame(video, 65534)->data[0], 0xC3);
+  EXPECT_FALSE(findVideoFrame(video, 4));
 }
 
 TEST(DefinitionTags, FfmpegFlvMovieFillsOneVideoFrameTable) {
@@ -179,8 +214,9 @@ TEST(DefinitionTags, FfmpegFlvMovieFillsOneVideoFrameTable) {
     const VideoPart& video = record->kindData.video;
     ASSERT_GE(video.frameCount, made->videoFrames);
     for (int32_t slot = 0; slot < made->videoFrames; ++slot) {
-      EXPECT_NE(video.frameData[slot], nullptr) << slot;
-      EXPECT_GT(video.frameLengths[slot], 0) << slot;
+      const VideoFrameEntry* frame = findVideoFrame(video, slot);
+      ASSERT_NE(frame, nullptr) << slot;
+      EXPECT_GT(frame->length, 0) << slot;
     }
   }
   EXPECT_EQ(videos, 1);

@@ -793,6 +793,42 @@ TEST_F(MovieDrawTest, StaticTextWithBitWidthsAbove32Quits) {
   }
 }
 
+// Glyph indexes of every width the reader takes: 0 bits read glyph 0, and an
+// index of 32 bits past the font's glyphs (above 2^31 too) is a missing glyph.
+TEST_F(MovieDrawTest, StaticTextGlyphIndexesOfEveryWidth) {
+  moviewriter::FontDef font;
+  font.name = "Square";
+  moviewriter::GlyphDef square;
+  square.outline.fill0(1)
+      .moveTo(0, -1024)
+      .lineTo(512, -1024)
+      .lineTo(512, -512)
+      .lineTo(0, -512)
+      .lineTo(0, -1024);
+  square.code = 'a';
+  font.glyphs = {square};
+  const struct {
+    uint8_t bits;
+    int glyph;
+    bool drawn;
+  } cases[] = {{0, 0, true},    {1, 0, true},
+               {1, 1, false},   {32, 0, true},
+               {32, 1, false},  {32, 0x7FFFFFFF, false},
+               {32, -1, false}, {32, int(0x80000000u), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.bits) << " bits, glyph " << uint32_t(c.glyph));
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(moviewriter::defineFont2(1, font, 2));
+    made.add(staticTextTag(2, 1, 400, 40, 500, kBlue, {{c.glyph, 240}}, c.bits));
+    made.showFrame();
+    host.fakes.player.quitRequested = false;
+    load(made);
+    draw(place(2));
+    EXPECT_EQ(at(5, 10) != 0, c.drawn);
+    EXPECT_FALSE(host.fakes.player.quitRequested);
+  }
+}
+
 TEST_F(MovieDrawTest, MjpegMovieAtOneToOneShowsDjpegsPixels) {
   const std::string folder = player::test::makeTestFolder("draw");
   const auto made = player::test::makeFfmpegMovie(folder, {"mjpeg.swf", "mjpeg", 64, 48, 12, 1, false});

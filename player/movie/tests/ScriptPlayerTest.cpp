@@ -113,15 +113,15 @@ TEST(MovieTagHandlers, VideoFramesButtonsAndTextSettingsNoteTheirData) {
   loaded.define(9, kEditTextCharacter);
   loaded.define(1, kShapeCharacter);
   stream.frameCount = 5;
-  stream.frameData = static_cast<const uint8_t**>(gc::systemNew(5 * sizeof(uint8_t*), 1));
-  stream.frameLengths = static_cast<int32_t*>(gc::systemNew(5 * sizeof(int32_t), 1));
   loaded.runTags();
   auto bytes = [](const CharacterTagData::Span& span) {
     return std::vector<uint8_t>(span.data, span.data + span.length);
   };
-  EXPECT_EQ(bytes({stream.frameData[2], stream.frameLengths[2]}), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3}));
-  for (int slot : {0, 1, 3, 4}) EXPECT_EQ(stream.frameData[slot], nullptr) << slot;
-  EXPECT_EQ(loaded.movie.findCharacter(6)->kindData.video.frameData, nullptr);
+  const VideoFrameEntry* frame = findVideoFrame(stream, 2);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(bytes({frame->data, frame->length}), (std::vector<uint8_t>{0xA1, 0xA2, 0xA3}));
+  for (int slot : {0, 1, 3, 4}) EXPECT_EQ(findVideoFrame(stream, slot), nullptr) << slot;
+  EXPECT_EQ(loaded.movie.findCharacter(6)->kindData.video.frames, nullptr);
   const CharacterTagData* button = loaded.movie.findTagData(2);
   EXPECT_EQ(bytes(button->buttonCxform), (std::vector<uint8_t>{0xC1}));
   EXPECT_EQ(bytes(button->buttonSound), (std::vector<uint8_t>{0xD1, 0xD2}));

@@ -199,6 +199,31 @@ TEST(WrittenShapes, LineStyle2FieldsParseToTheirLineEntries) {
   }
 }
 
+// A stroke-only shape whose path also selects fill style 0: with no fill
+// styles the fill index field has no bits, and it reads 0 without an error.
+TEST(WrittenShapes, AStyleIndexOfNoBitsReadsZero) {
+  mw::LineStyle stroke;
+  stroke.color = {10, 20, 30, 255};
+  mw::ShapeDef shape;
+  shape.fill0(0).fill1(0).line(shape.addLine(stroke)).moveTo(0, 0).lineTo(400, 0);
+  mw::Movie m = newMovie();
+  Loaded p;
+  const CharacterDefinition* record = p.load(m, m.defineShape(shape, 1));
+  ASSERT_TRUE(record);
+  ShapeParser parser(&p.movie, nullptr, record->data, 0, record->dataLength, kIdentity);
+  ASSERT_TRUE(parser.readStyles());
+  ASSERT_EQ(parser.fillCount, 0);
+  ShapeEdge edge{};
+  EXPECT_EQ(parser.readRecord(&edge), ShapeParser::kStateMoveTo | ShapeParser::kStateFillStyle0 |
+                                          ShapeParser::kStateFillStyle1 | ShapeParser::kStateLineStyle);
+  EXPECT_EQ(parser.fill0, 0);
+  EXPECT_EQ(parser.fill1, 0);
+  EXPECT_EQ(parser.currentLine, 1);
+  EXPECT_EQ(parser.readRecord(&edge), ShapeParser::kEdgeRecord);
+  EXPECT_EQ(parser.readRecord(&edge), ShapeParser::kEndShape);
+  EXPECT_FALSE(parser.reader.hasError());
+}
+
 // A square that grows and moves, its solid fill turning from red to blue and a
 // radial gradient between two focal points, with a stroke that widens.
 mw::MorphShapeDef morphSquare(bool gradientStroke) {

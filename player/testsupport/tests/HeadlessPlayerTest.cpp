@@ -1,5 +1,6 @@
 // The headless harness plays a writer-made movie frame by frame: the pixels
-// follow the rectangle it moves and stay where nothing moves.
+// follow the rectangle it moves and stay where nothing moves; a stage beyond
+// the stage limit and bytes that are no movie are refused.
 #include "player/testsupport/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,43 @@ TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
                                                        {background, background, red, background},
                                                        {red, background, background, background}};
   EXPECT_EQ(frames, expected);
+}
+
+// The stage is a canvas of its size: a frame rectangle beyond the stage
+// limit refuses the movie with its size in the reason, before any canvas is
+// made; one within it plays into a canvas of exactly that size.
+TEST(HeadlessPlayerTest, TheStageSizeIsBoundedBeforeItsCanvasIsMade) {
+  const struct {
+    moviewriter::Rect frame;  // twips
+    bool plays;
+    const char* size;
+  } cases[] = {
+      {{0, 20000000, 0, 2000000}, false, "1000000 x 100000"},
+      {{0, 8192 * 20, 0, 20}, false, "8192 x 1"},
+      {{0, 20, 0, 8192 * 20}, false, "1 x 8192"},
+      {{0, 4096 * 20, 0, 4096 * 20}, false, "4096 x 4096"},  // 16777216 pixels
+      {{0, 0, 0, 200}, false, "0 x 10"},
+      {{200, 0, 0, 200}, false, "-10 x 10"},
+      {{-1073741824, 1073741823, -1073741824, 1073741823}, false, "107374182 x 107374182"},
+      {{0, 8191 * 20, 0, 2048 * 20}, true, "8191 x 2048"},  // 16775168 pixels
+      {{-200, 0, 0, 20}, true, "10 x 1"},
+  };
+  for (const auto& c : cases) {
+    moviewriter::Movie made(10, c.frame, 24.0);
+    made.showFrame();
+    player::test::HeadlessPlayer player;
+    std::string error;
+    const bool loaded = player.load(made.fws(), &error);
+    EXPECT_EQ(loaded, c.plays) << c.size << ": " << error;
+    if (!loaded) {
+      EXPECT_NE(error.find(std::string("stage of ") + c.size + " pixels"), std::string::npos) << error;
+      EXPECT_FALSE(player.playFrame()) << c.size;
+      continue;
+    }
+    ASSERT_TRUE(player.playFrame()) << c.size;
+    EXPECT_EQ(std::to_string(player.frame()->width()) + " x " + std::to_string(player.frame()->height()),
+              c.size);
+  }
 }
 
 TEST(HeadlessPlayerTest, RefusesBytesThatAreNoMovie) {
