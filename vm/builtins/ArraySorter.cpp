@@ -10,7 +10,9 @@
 #include "vm/builtins/ArraySorter.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/Check.h"
@@ -31,6 +33,10 @@ namespace velmora {
 namespace {
 
 constexpr uint32_t kPendingRanges = 33;
+// The quicksort's fallback: sorts of more than kShortSortLimit positions
+// whose comparisons pass kWorkFactor * n * log2 n heap-sort what is left.
+constexpr uint32_t kShortSortLimit = 4096;
+constexpr uint64_t kWorkFactor = 8;
 
 ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
 int32_t signOf(double x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
@@ -245,36 +251,45 @@ void ArraySorter::sortPositions(uint32_t lo, uint32_t hi) {
 template <class Compare>
 void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
   if (lo >= hi) return;
-  struct Range {
-    uint32_t lo, hi, depth;
+  // The quicksort is quadratic on some orders: an organ pipe sends the
+  // middle pivot to its worst case, and each partition of a run of keys
+  // equal to the pivot takes only one end of it, so a large array of few
+  // distinct keys costs about n^2 / keys comparisons. Once a sort of more
+  // than kShortSortLimit positions has made more than kWorkFactor times
+  // n log2 n comparisons, every range still unordered is heap-sorted, so no
+  // input costs much more than that. Every other sort, and every sort of
+  // up to kShortSortLimit positions, orders equal keys exactly as the plain
+  // quicksort does, since scripts see that order.
+  const uint32_t count = hi - lo + 1;
+  const uint64_t budget = count > kShortSortLimit ? kWorkFactor * count * uint64_t(std::bit_width(count) - 1)
+                                                  : std::numeric_limits<uint64_t>::max();
+  uint64_t comparisons = 0;
+  auto counted = [&](uint32_t i, uint32_t j) {
+    ++comparisons;
+    return compare(i, j);
   };
-  // Partitions nested deeper than twice the log of the count mean a pivot
-  // that keeps missing the middle (an organ-pipe order does that to a middle
-  // pivot): such a range is heap-sorted instead, so no input costs more than
-  // n log n comparisons. Inputs that never get there are ordered exactly as
-  // the plain quicksort orders them.
-  uint32_t depthLimit = 2;
-  for (uint32_t n = hi - lo + 1; n > 1; n >>= 1) depthLimit += 2;
+  struct Range {
+    uint32_t lo, hi;
+  };
   Range pending[kPendingRanges];
   uint32_t waiting = 0;
-  uint32_t depth = 0;
   auto push = [&](uint32_t from, uint32_t to) {
     PLUMO_CHECK(waiting < kPendingRanges);
-    pending[waiting++] = {from, to, depth};
+    pending[waiting++] = {from, to};
   };
   for (;;) {
     // Modulo 2^32: a range with hi = lo - 1 has n = 0.
     const uint32_t n = hi - lo + 1;
     bool next = true;
     if (n == 2) {
-      if (compare(lo, lo + 1) > 0) swap(lo, lo + 1);
+      if (counted(lo, lo + 1) > 0) swap(lo, lo + 1);
     } else if (n == 3) {
-      if (compare(lo, lo + 1) > 0) swap(lo, lo + 1);
-      if (compare(lo + 1, lo + 2) > 0) {
+      if (counted(lo, lo + 1) > 0) swap(lo, lo + 1);
+      if (counted(lo + 1, lo + 2) > 0) {
         swap(lo + 1, lo + 2);
-        if (compare(lo, lo + 1) > 0) swap(lo, lo + 1);
+        if (counted(lo, lo + 1) > 0) swap(lo, lo + 1);
       }
-    } else if (n >= 4 && depth >= depthLimit) {
+    } else if (n >= 4 && comparisons > budget) {
       heapSort(lo, n, compare);
     } else if (n >= 4) {
       // The middle entry is the pivot, parked at lo while the two scans
@@ -290,8 +305,9 @@ void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
         if (j < i) break;
         swap(i, j);
       }
+      // Every step of a scan compared, but for the one that left the range.
+      comparisons += (i - lo) - (i > hi) + (hi + 1 - j) - (j == lo);
       swap(lo, j);
-      ++depth;
       // The smaller part goes on at once and the larger one waits.
       if ((j - 1 - lo) < (hi - i)) {
         if (i < hi) push(i, hi);
@@ -312,7 +328,6 @@ void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
     --waiting;
     lo = pending[waiting].lo;
     hi = pending[waiting].hi;
-    depth = pending[waiting].depth;
   }
 }
 

@@ -102,7 +102,8 @@ class ArraySorter {
   void sortPositions(uint32_t lo, uint32_t hi);
   template <class Compare>
   void quickSort(uint32_t lo, uint32_t hi, Compare compare);
-  // The fallback of a range whose partitions nest too deep: n positions.
+  // The fallback of a range left when the quicksort's work has gone
+  // quadratic: n positions from first.
   template <class Compare>
   void heapSort(uint32_t first, uint32_t n, Compare compare);
   void swap(uint32_t i, uint32_t j) {
