@@ -81,8 +81,9 @@ class ZeroCountTableTest : public GCTest {
 };
 
 TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
-  GCScope scope(gc);
+  // The counts outlive the scope, whose end reaps what is left.
   int deaths = 0, seen = 0;
+  GCScope scope(gc);
   reapWhileHolding(gc, &deaths, &seen);
   // A stale copy of the last garbage pointer in a register or a dead slot
   // may pin it: the scan is conservative.
@@ -92,8 +93,8 @@ TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
 // Fixtures keep their scope in the (heap) fixture object: such a record
 // bounds nothing, and the reap still sees the whole stack.
 TEST_F(ZeroCountTableTest, AScopeKeptOffTheStackStillLetsTheReapSeeTheStack) {
-  auto scope = std::make_unique<GCScope>(gc);
   int deaths = 0, seen = 0;
+  auto scope = std::make_unique<GCScope>(gc);
   reapWhileHolding(gc, &deaths, &seen);
   EXPECT_GE(seen, 48);
 }
@@ -109,8 +110,8 @@ TEST_F(ZeroCountTableTest, LeavingTheOutermostScopeReapsWithoutAStackScan) {
 }
 
 TEST_F(ZeroCountTableTest, CountedStoresMoveObjectsOutOfAndBackIntoTheTable) {
-  GCScope scope(gc);
   int deaths = 0;
+  GCScope scope(gc);
   Node* holder = new (gc) Node(&deaths);
   Node* child = new (gc) Node(&deaths);
   // The barriers reach the count word by address.
@@ -175,8 +176,8 @@ struct Wide : RCObject {
 // stack scan destroyed; the next scan must read that item's count word by
 // address (it holds no object, so no vtable) and pin nothing.
 TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
-  GCScope scope(gc);
   int deaths = 0;
+  GCScope scope(gc);
   Node* volatile stale = new (gc) Node(&deaths);
   gc->zctReap(false);
   ASSERT_EQ(deaths, 1);
@@ -189,8 +190,8 @@ TEST_F(ZeroCountTableTest, AStackWordToAReapedObjectPinsNothing) {
 }
 
 TEST_F(ZeroCountTableTest, The254thReferenceMakesTheCountSticky) {
-  GCScope scope(gc);
   int deaths = 0;
+  GCScope scope(gc);
   Node* object = new (gc) Node(&deaths);
   for (int i = 0; i < 253; ++i) rcIncrement(object);
   EXPECT_EQ(object->countWord() & kRCSticky, 0u);
@@ -221,8 +222,8 @@ TEST_F(ZeroCountTableTest, ADestructorThatDropsTheLastReferenceReapsBothInOnePas
 }
 
 TEST_F(ZeroCountTableTest, AFullTableReapsBeforeItGrows) {
-  GCScope scope(gc);
   int deaths = 0;
+  GCScope scope(gc);
   std::vector<Node*> nodes;  // native memory: invisible to the stack scan
   for (uint32_t i = 0; i < ZeroCountTable::kEntriesPerBlock; ++i) nodes.push_back(new (gc) Node(&deaths));
   EXPECT_EQ(deaths, 0) << "the first block is allowed without a reap";
@@ -594,19 +595,25 @@ __attribute__((noinline)) void allocateOnce(GC* gc) { (void)gc->alloc(16, 0); }
 // Incremental stress reaps with a stack scan at the next allocation: the
 // counted garbage dies there (but for what stale stack words still pin),
 // the object on the stack lives.
-TEST_F(ZeroCountTableTest, IncrementalStressReapsAtTheNextAllocation) {
-  GCScope scope(gc);
-  int deaths = 0;
-  Node* volatile held = new (gc) Node(&deaths);
-  makeGarbage(gc, &deaths);
+// The held object lives in a frame below the scope's, which the reap scans
+// whatever order the compiler lays the scope's own frame out in.
+__attribute__((noinline)) void stressWhileHolding(GC* gc, int* deaths) {
+  Node* volatile held = new (gc) Node(deaths);
+  makeGarbage(gc, deaths);
   (void)gc->alloc(16, 0);
-  EXPECT_EQ(deaths, 0) << "no reap at an allocation without stress";
+  EXPECT_EQ(*deaths, 0) << "no reap at an allocation without stress";
   gc->setStressInterval(1);
   clobberStack();
   allocateOnce(gc);
-  EXPECT_GE(deaths, 45);
-  EXPECT_EQ(held->deaths, &deaths);
+  EXPECT_GE(*deaths, 45);
+  EXPECT_EQ(held->deaths, deaths);
   gc->setStressInterval(0);
+}
+
+TEST_F(ZeroCountTableTest, IncrementalStressReapsAtTheNextAllocation) {
+  int deaths = 0;
+  GCScope scope(gc);
+  stressWhileHolding(gc, &deaths);
 }
 
 // The environment switches it on for every collector of a heap.
