@@ -76,7 +76,7 @@ TEST_F(SockaddrTest, ShortRecordsFailAndLeaveTheAddress) {
   struct Row {
     const uint8_t* bytes;
     size_t available;
-  } rows[] = {{v6, 7}, {v6, 18}, {v6, 0}, {v4, 6}, {v4, 1}, {nullptr, 7}};
+  } rows[] = {{v6, 7}, {v6, 18}, {v6, 0}, {v4, 6}, {v4, 1}, {nullptr, 0}};  // no pointer arithmetic on null
   for (const Row& row : rows) {
     Sockaddr address;
     parsed(&address, "198.51.100.7", 9);
