@@ -15,7 +15,9 @@ namespace player::test {
 namespace {
 
 // Inputs from a fixed linear congruential sequence (no library
-// distributions, whose results may differ between libraries).
+// distributions, whose results may differ between libraries), drawn in
+// braced lists or into named values: the order in which a call's arguments
+// are evaluated differs between compilers.
 struct Sweep {
   uint64_t state = 48;
   uint32_t next() {
@@ -77,9 +79,10 @@ uint64_t sweep2D() {
     pointNormalize(&v, s.integer(1, 5000));
     sum.add(v);
     QuadCurve q;
-    curveSetFromFloats(&q, {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)},
-                       {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)},
-                       {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)});
+    const FloatPoint a1 = {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)};
+    const FloatPoint c = {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)};
+    const FloatPoint a2 = {s.real(-1e4f, 1e4f), s.real(-1e4f, 1e4f)};
+    curveSetFromFloats(&q, a1, c, a2);
     sum.add(q.anchor1), sum.add(q.control), sum.add(q.anchor2), sum.add(q.isLine);  // not the padding
     struct V8 : PlayerVersion {
       bool isVersion8OrLater() const override { return true; }
@@ -95,10 +98,13 @@ uint64_t sweep3D() {
   Checksum sum;
   for (int i = 0; i < 1000; ++i) {
     Matrix3D m;
-    matrix3DSetAxisAngle(&m, s.real(-6, 6), s.real(-1, 1), s.real(-1, 1), s.real(-1, 1), true);
-    matrix3DScale(&m, s.real(0.1f, 5), s.real(0.1f, 5), s.real(-5, 5), false);
+    const Vector4 axis = {s.real(-6, 6), s.real(-1, 1), s.real(-1, 1), s.real(-1, 1)};
+    matrix3DSetAxisAngle(&m, axis.x, axis.y, axis.z, axis.w, true);
+    const Vector4 scale = {s.real(0.1f, 5), s.real(0.1f, 5), s.real(-5, 5), 0};
+    matrix3DScale(&m, scale.x, scale.y, scale.z, false);
     matrix3DSetAxisRotation(&m, i % 3, s.real(-6, 6), false);
-    matrix3DSetTranslation(&m, s.real(-500, 500), s.real(-500, 500), s.real(-500, 500), false);
+    const Vector4 shift = {s.real(-500, 500), s.real(-500, 500), s.real(-500, 500), 0};
+    matrix3DSetTranslation(&m, shift.x, shift.y, shift.z, false);
     sum.add(m);
     sum.add(matrix3DDeterminant(m));
     Matrix3D inv = m;
@@ -119,7 +125,8 @@ uint64_t sweep3D() {
                             i % 7));
     sum.add(aim);
     Matrix3D perspective;
-    sum.add(matrix3DSetPerspective(&perspective, s.real(1, 2), s.real(1, 2), s.real(0.2f, 2.5f), true));
+    const Vector4 view = {s.real(1, 2), s.real(1, 2), s.real(0.2f, 2.5f), 0};
+    sum.add(matrix3DSetPerspective(&perspective, view.x, view.y, view.z, true));
     int32_t projected[3];
     matrix3DProjectVector(m, {s.real(-100, 100), s.real(-100, 100), s.real(-100, 100), 1}, projected,
                           &perspective);
@@ -129,8 +136,8 @@ uint64_t sweep3D() {
 }
 
 TEST(FloatSweep, ChecksumsAreFixed) {
-  EXPECT_EQ(sweep2D(), 0x8762c3a8411d1567ull);
-  EXPECT_EQ(sweep3D(), 0xb13276847481b99ull);
+  EXPECT_EQ(sweep2D(), 0x3c69016a996ea2a7ull);
+  EXPECT_EQ(sweep3D(), 0x50c0016d44c9c2deull);
 }
 
 }  // namespace
