@@ -143,14 +143,15 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
   c->insertHint = after;
 }
 
-void RasterContext::removeColor(RColor* c, int32_t x) {
+[[gnu::always_inline]] inline void RasterContext::removeColor(RColor* c, int32_t x) {
   if (!anyOpaque(m_activeColors, c)) paintRun(x);
   (c->activePrev ? c->activePrev->activeNext : m_activeColors) = c->activeNext;
   (c->activeNext ? c->activeNext->activePrev : m_colorList2) = c->activePrev;
   c->activeNext = c->activePrev = nullptr;
 }
 
-void RasterContext::applyEdgeColors(RActiveEdge* e) {
+// Inlined into the two passes that call it: it runs once per active edge and sub-scanline.
+[[gnu::always_inline]] inline void RasterContext::applyEdgeColors(RActiveEdge* e) {
   const int32_t x = e->x;
   auto toggle = [&](RColor* c) {
     if (!c) return;
@@ -328,8 +329,13 @@ namespace {
     }
   }
   RunPixel value{0, 0, 0, 0};
-  if (!complex && !layered)
-    for (int32_t i = k - 1; i >= 0; --i) value = over(visible->colours[i]->pixel, value);
+  if (!complex && !layered && k > 0) {
+    // The deepest colour over transparent black is its own lanes.
+    const RunPixel& deepest = visible->colours[k - 1]->pixel;
+    value = {uint16_t(deepest.blue & 0xFF), uint16_t(deepest.green & 0xFF), uint16_t(deepest.red & 0xFF),
+             uint16_t(deepest.alpha & 0xFF)};
+    for (int32_t i = k - 2; i >= 0; --i) value = over(visible->colours[i]->pixel, value);
+  }
   visible->value = value;
   visible->count = k;
   visible->complex = complex;
@@ -338,18 +344,23 @@ namespace {
   visible->layered = layered;
 }
 
-// Records a resolved stack as the run's next sub-scanline.
+// Records a resolved stack of at least one colour as the run's next sub-scanline.
 [[gnu::always_inline]] inline void recordVisible(RRun* r, const VisibleStack& visible) {
   const int32_t n = r->count, k = visible.count;
-  PLUMO_DCHECK(n < 4);
-  if (n >= 4 || k == 0) return;
+  PLUMO_DCHECK(n < 4 && k > 0);
+  if (n >= 4) return;
   RColor** layers = r->layers[n];
-  if (k == 1) layers[0] = visible.colours[0];
-  else std::copy_n(visible.colours, k, layers);
-  if (n > 0 && !r->differs) {
-    bool differs = r->layerCount[0] != k;
-    for (int32_t i = 0; i < k && !differs; ++i) differs = r->layers[0][i] != layers[i];
-    r->differs = differs;
+  if (k == 1) {
+    RColor* c = visible.colours[0];
+    layers[0] = c;
+    if (n > 0 && !r->differs) r->differs = r->layerCount[0] != 1 || r->layers[0][0] != c;
+  } else {
+    std::copy_n(visible.colours, k, layers);
+    if (n > 0 && !r->differs) {
+      bool differs = r->layerCount[0] != k;
+      for (int32_t i = 0; i < k && !differs; ++i) differs = r->layers[0][i] != layers[i];
+      r->differs = differs;
+    }
   }
   r->stackValues[n] = visible.value;
   r->complex |= visible.complex;
@@ -402,9 +413,10 @@ void RasterContext::paintRun(int32_t x) {
   // stack is resolved once and copied into each run it covers.
   VisibleStack visible;
   if (!m_plainRunPath) resolveVisible(m_activeColors, m_wholeRowColorLimit, &visible);
+  // A stretch where nothing is visible records nothing (but still cuts its runs).
   auto record = [&](RRun* r) {
     if (m_plainRunPath) recordStackPlain(r);
-    else recordVisible(r, visible);
+    else if (visible.count > 0) recordVisible(r, visible);
   };
   while (run && run->x1 <= x) {
     record(run);

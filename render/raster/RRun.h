@@ -12,7 +12,8 @@
 
 namespace render {
 
-struct RRun {
+// Aligned so that the header and each sub-scanline's first colours start cache lines.
+struct alignas(64) RRun {
   RRun* next;       // the run to the right
   int32_t x0;       // first sub-pixel covered
   int32_t x1;       // first sub-pixel not covered
