@@ -297,10 +297,10 @@ void RasterContext::paintAlignedBand(bool paintRows, int32_t limitRow) {
 
 // --- runs ---
 
-// The colours visible at the current position, topmost first, down to the
-// first opaque one; past the limit each further colour replaces the last.
 namespace {
 
+// The colours visible at the current position, topmost first, down to the
+// first opaque one; past the limit each further colour replaces the last.
 [[gnu::always_inline]] inline int32_t collectVisible(RColor* head, RColor** stack, int32_t limit) {
   int32_t k = 0;
   for (RColor* c = head; c; c = c->activeNext) {
