@@ -44,6 +44,55 @@ uint16_t overLane(uint32_t s, uint32_t d, uint32_t a) {
   return uint16_t((s + ((d * (256 - a)) >> 8)) & 0xFF);
 }
 
+// overWord on a canvas word 0xAARRGGBB: the colour's lanes split into
+// blue and red (s02) and green and alpha (s13), each 0..255 at bits 0 and 16.
+[[gnu::always_inline]] inline uint32_t overPacked(uint32_t s02, uint32_t s13, uint32_t k, uint32_t w) {
+  const uint32_t d02 = w & 0x00FF00FFu, d13 = (w >> 8) & 0x00FF00FFu;
+  const uint32_t r02 = (s02 + (((d02 * k) >> 8) & 0x00FF00FFu)) & 0x00FF00FFu;
+  const uint32_t r13 = (s13 + (((d13 * k) >> 8) & 0x00FF00FFu)) & 0x00FF00FFu;
+  return r02 | r13 << 8;
+}
+
+struct PackedColour {
+  uint32_t s02, s13, k;
+  RunPixel lanes;
+};
+
+// False when a lane lies beyond 0..255 (the packed form assumes bytes).
+bool packColour(const RunPixel& c, PackedColour* out) {
+  if ((c.blue | c.green | c.red | c.alpha) > 0xFF) return false;
+  *out = {uint32_t(c.blue) | uint32_t(c.red) << 16, uint32_t(c.green) | uint32_t(c.alpha) << 16,
+          256u - c.alpha, c};
+  return true;
+}
+
+// The colours, first to last, composited over each of the n canvas words at p.
+void overPackedRow(uint32_t* p, int32_t n, const PackedColour* colours, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four words a step in 16-bit lanes: overPacked's arithmetic, lane for lane.
+  const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i lo = _mm_unpacklo_epi8(w, zero), hi = _mm_unpackhi_epi8(w, zero);
+    for (int32_t j = 0; j < count; ++j) {
+      const RunPixel& c = colours[j].lanes;
+      const __m128i s = _mm_set_epi16(int16_t(c.alpha), int16_t(c.red), int16_t(c.green), int16_t(c.blue),
+                                      int16_t(c.alpha), int16_t(c.red), int16_t(c.green), int16_t(c.blue));
+      const __m128i k = _mm_set1_epi16(int16_t(colours[j].k));
+      lo = _mm_and_si128(_mm_add_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(lo, k), 8)), low);
+      hi = _mm_and_si128(_mm_add_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(hi, k), 8)), low);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t w = p[i];
+    for (int32_t j = 0; j < count; ++j) w = overPacked(colours[j].s02, colours[j].s13, colours[j].k, w);
+    p[i] = w;
+  }
+}
+
 }  // namespace
 
 void compositeOver(const RunPixel* src, RunPixel* dst, int32_t count) {
@@ -382,6 +431,9 @@ void finishFillRun(RColor* colour, RunPixel* work, RunPixel* run, int32_t count,
 
 void solidSpanProcedure(RColor* colour, int32_t x1, int32_t x2, int32_t flag) {
   RasterContext* context = colour->context();
+  // 32-bit canvases store the packed pixel itself: one fill of the row.
+  if (context->m_ownPixels32)
+    return context->m_spans.solid(context, x1, x2, packRunPixel(colour->pixel), flag);
   alignas(16) RunPixel work[kMaxRun];
   std::fill_n(work, std::min(kMaxRun, x2 - x1), colour->pixel);
   for (int32_t x = x1; x < x2; x += kMaxRun)
@@ -557,8 +609,55 @@ int32_t compositeLayersPixel(RasterContext* context, RColor* const* stack, int32
   return compositeLayersWith(context, stack, count, x, x + 1, target, level, true);
 }
 
+void RasterContext::compositeUniformRun(int32_t x1, int32_t x2, const RunPixel& colour) {
+  PackedColour c;
+  if (!m_ownPixels32 || !packColour(colour, &c)) {
+    alignas(16) RunPixel run[kMaxRun];
+    for (int32_t x = x1; x < x2; x += kMaxRun) {
+      const int32_t end = std::min(x2, x + kMaxRun);
+      std::fill(run, run + (end - x), colour);
+      compositeRun(x, end, run);
+    }
+    return;
+  }
+  // compositeOver's cases: alpha 0 keeps the canvas, 255 replaces it.
+  if (colour.alpha == 0) return;
+  uint32_t* p = reinterpret_cast<uint32_t*>(m_rowPointer) + (x1 + m_xOrigin);
+  const int32_t n = x2 - x1;
+  if (colour.alpha == 255) {
+    std::fill_n(p, n, packRunPixel(colour));
+    return;
+  }
+  overPackedRow(p, n, &c, 1);
+}
+
+namespace {
+
+// A stack of transparent-bottomed solid colours without layers composited
+// straight into the canvas words, bottom first, as the chunked path below
+// composites them into the canvas pixels read; false when the stack is not
+// such a stack.
+bool compositeSolidStackInPlace(RasterContext* context, int32_t x1, int32_t x2, RColor* const* stack,
+                                int32_t count) {
+  if (!context->m_ownPixels32 || stack[count - 1]->blend == kBlendOpaque) return false;
+  PackedColour colours[255];
+  if (count > 255) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const RColor* c = stack[count - 1 - i];
+    if (c->fillType != kFillSolid || c->layerRecord || c->blend >= kBlendLayer ||
+        c->runProcedure != solidRunProcedure || !packColour(c->pixel, &colours[i]))
+      return false;
+  }
+  overPackedRow(reinterpret_cast<uint32_t*>(context->m_rowPointer) + (x1 + context->m_xOrigin), x2 - x1,
+                colours, count);
+  return true;
+}
+
+}  // namespace
+
 void RasterContext::compositeColorStack(int32_t x1, int32_t x2, RColor* const* stack, int32_t count) {
   if (count <= 0) return;
+  if (compositeSolidStackInPlace(this, x1, x2, stack, count)) return;
   alignas(16) RunPixel work[kMaxRun];
   RColor* bottom = stack[count - 1];
   for (int32_t x = x1; x < x2; x += kMaxRun) {
@@ -603,6 +702,12 @@ void flushEdgePixel(EdgePixelAccumulator* acc) {
     } else if (p.alpha == 255 &&
                (c->m_pixelFormat == kFormat32Opaque || c->m_pixelFormat == kFormat32Premultiplied)) {
       reinterpret_cast<uint32_t*>(c->m_rowPointer)[at] = packRunPixel(p);
+    } else if (c->m_ownPixels32) {
+      // The canvas's own pixel, composited in place as its span procedures would.
+      uint32_t& word = reinterpret_cast<uint32_t*>(c->m_rowPointer)[at];
+      const RunPixel d = unpackRunPixel(word);
+      word = packRunPixel({overLane(p.blue, d.blue, p.alpha), overLane(p.green, d.green, p.alpha),
+                           overLane(p.red, d.red, p.alpha), overLane(p.alpha, d.alpha, p.alpha)});
     } else {
       RunPixel d = p;
       if (p.alpha != 255) {

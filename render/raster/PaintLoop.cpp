@@ -46,13 +46,13 @@ bool clipOpen(const RColor* c) {
 }
 
 // v = c + v * (256 - alpha of c) / 256, lane by lane.
-RunPixel over(const RunPixel& c, const RunPixel& v) {
+[[gnu::always_inline]] inline RunPixel over(const RunPixel& c, const RunPixel& v) {
   const int32_t k = 256 - c.alpha;
   auto lane = [k](int32_t top, int32_t under) { return uint16_t((top + ((under * k) >> 8)) & 0xFF); };
   return {lane(c.blue, v.blue), lane(c.green, v.green), lane(c.red, v.red), lane(c.alpha, v.alpha)};
 }
 
-void addScaled(uint32_t* sums, const RunPixel& p, int32_t weight) {
+[[gnu::always_inline]] inline void addScaled(uint32_t* sums, const RunPixel& p, int32_t weight) {
   sums[0] += uint32_t(p.blue * weight);
   sums[1] += uint32_t(p.green * weight);
   sums[2] += uint32_t(p.red * weight);
@@ -68,8 +68,7 @@ RRunAllocator::~RRunAllocator() {
   delete[] m_blocks;
 }
 
-RRun* RRunAllocator::alloc() {
-  if (m_blockIndex < m_blockCount && m_used < m_blockCapacity) return &m_blocks[m_blockIndex][m_used++];
+RRun* RRunAllocator::allocFromNextBlock() {
   if (m_blockIndex < m_blockCount) {
     // The current block is full: the next one, kept or new.
     if (m_blockIndex + 1 < m_blockCount) {
@@ -144,14 +143,15 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
   c->insertHint = after;
 }
 
-void RasterContext::removeColor(RColor* c, int32_t x) {
+[[gnu::always_inline]] inline void RasterContext::removeColor(RColor* c, int32_t x) {
   if (!anyOpaque(m_activeColors, c)) paintRun(x);
   (c->activePrev ? c->activePrev->activeNext : m_activeColors) = c->activeNext;
   (c->activeNext ? c->activeNext->activePrev : m_colorList2) = c->activePrev;
   c->activeNext = c->activePrev = nullptr;
 }
 
-void RasterContext::applyEdgeColors(RActiveEdge* e) {
+// Inlined into the two passes that call it: it runs once per active edge and sub-scanline.
+[[gnu::always_inline]] inline void RasterContext::applyEdgeColors(RActiveEdge* e) {
   const int32_t x = e->x;
   auto toggle = [&](RColor* c) {
     if (!c) return;
@@ -297,17 +297,84 @@ void RasterContext::paintAlignedBand(bool paintRows, int32_t limitRow) {
 
 // --- runs ---
 
+namespace {
+
 // The colours visible at the current position, topmost first, down to the
 // first opaque one; past the limit each further colour replaces the last.
-int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
+[[gnu::always_inline]] inline int32_t collectVisible(RColor* head, RColor** stack, int32_t limit) {
   int32_t k = 0;
-  for (RColor* c = m_activeColors; c; c = c->activeNext) {
+  for (RColor* c = head; c; c = c->activeNext) {
     if (c->fillType == kFillClip || (c->clipColor && !clipOpen(c))) continue;
     if (k == limit) --k;
     stack[k++] = c;
     if (c->blend == kBlendOpaque) break;
   }
   return k;
+}
+
+// The visible stack of the current position and what recording it sets in
+// a run; for solid colours without layers also their composited value
+// (solid colours keep their pixel through a paint, so it is the same
+// wherever the stack is recorded).
+[[gnu::always_inline]] inline void resolveVisible(RColor* head, int32_t limit, VisibleStack* visible) {
+  const int32_t k = collectVisible(head, visible->colours, limit);
+  uint8_t complex = 0, transparent = 0, background = 0, layered = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    const RColor* c = visible->colours[i];
+    if (c->fillType != kFillSolid) complex = 1;
+    if (c->layerRecord) layered = 1;
+    if (c->blend != kBlendOpaque) {
+      transparent = 1;
+      if (c->fillType == kFillCoverageClipped || c->layerRecord) background = complex = 1;
+    }
+  }
+  RunPixel value{0, 0, 0, 0};
+  if (!complex && !layered && k > 0) {
+    // The deepest colour over transparent black is its own lanes.
+    const RunPixel& deepest = visible->colours[k - 1]->pixel;
+    value = {uint16_t(deepest.blue & 0xFF), uint16_t(deepest.green & 0xFF), uint16_t(deepest.red & 0xFF),
+             uint16_t(deepest.alpha & 0xFF)};
+    for (int32_t i = k - 2; i >= 0; --i) value = over(visible->colours[i]->pixel, value);
+  }
+  visible->value = value;
+  visible->count = k;
+  visible->complex = complex;
+  visible->hasTransparency = transparent;
+  visible->needsBackground = background;
+  visible->layered = layered;
+}
+
+// Records a resolved stack of at least one colour as the run's next sub-scanline.
+[[gnu::always_inline]] inline void recordVisible(RRun* r, const VisibleStack& visible) {
+  const int32_t n = r->count, k = visible.count;
+  PLUMO_DCHECK(n < 4 && k > 0);
+  if (n >= 4) return;
+  RColor** layers = r->layers[n];
+  if (k == 1) {
+    RColor* c = visible.colours[0];
+    layers[0] = c;
+    if (n > 0 && !r->differs) r->differs = r->layerCount[0] != 1 || r->layers[0][0] != c;
+  } else {
+    std::copy_n(visible.colours, k, layers);
+    if (n > 0 && !r->differs) {
+      bool differs = r->layerCount[0] != k;
+      for (int32_t i = 0; i < k && !differs; ++i) differs = r->layers[0][i] != layers[i];
+      r->differs = differs;
+    }
+  }
+  r->stackValues[n] = visible.value;
+  r->complex |= visible.complex;
+  r->hasTransparency |= visible.hasTransparency;
+  r->needsBackground |= visible.needsBackground;
+  r->layered |= visible.layered;
+  r->layerCount[n] = uint8_t(k);
+  r->count = n + 1;
+}
+
+}  // namespace
+
+int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
+  return collectVisible(m_activeColors, stack, limit);
 }
 
 void RasterContext::paintRun(int32_t x) {
@@ -337,14 +404,28 @@ void RasterContext::paintRun(int32_t x) {
     run = splitRun(run, old);
     if (!run) return;
   }
+  if (run->x0 >= x) {
+    // An empty stretch: the cut at old is all it leaves.
+    m_runCursor = run;
+    return;
+  }
+  // The active colours stay as they are for the whole stretch: their visible
+  // stack is resolved once and copied into each run it covers.
+  VisibleStack visible;
+  if (!m_plainRunPath) resolveVisible(m_activeColors, m_wholeRowColorLimit, &visible);
+  // A stretch where nothing is visible records nothing (but still cuts its runs).
+  auto record = [&](RRun* r) {
+    if (m_plainRunPath) recordStackPlain(r);
+    else if (visible.count > 0) recordVisible(r, visible);
+  };
   while (run && run->x1 <= x) {
-    recordStack(run);
+    record(run);
     run = run->next;
   }
   m_runCursor = run;
   if (run && run->x0 < x) {
     RRun* right = splitRun(run, x);
-    recordStack(run);
+    record(run);
     m_runCursor = right;
   }
 }
@@ -359,14 +440,18 @@ RRun* RasterContext::splitRun(RRun* run, int32_t x) {
     return nullptr;
   }
   std::memcpy(static_cast<void*>(right), run, offsetof(RRun, layers));
-  for (int32_t n = 0; n < run->count; ++n) std::copy_n(run->layers[n], run->layerCount[n], right->layers[n]);
+  // Most runs hold one colour per sub-scanline: that one is copied without a library call.
+  for (int32_t n = 0; n < run->count; ++n) {
+    if (run->layerCount[n] == 1) right->layers[n][0] = run->layers[n][0];
+    else std::copy_n(run->layers[n], run->layerCount[n], right->layers[n]);
+  }
   right->x0 = x;
   run->x1 = x;
   run->next = right;
   return right;
 }
 
-void RasterContext::recordStack(RRun* r) {
+void RasterContext::recordStackPlain(RRun* r) {
   const int32_t n = r->count;
   PLUMO_DCHECK(n < 4);
   if (n >= 4) return;
@@ -377,6 +462,7 @@ void RasterContext::recordStack(RRun* r) {
     RColor* c = layers[i];
     if (n > 0 && (i >= r->layerCount[0] || r->layers[0][i] != c)) r->differs = 1;
     if (c->fillType != kFillSolid) r->complex = 1;
+    if (c->layerRecord) r->layered = 1;
     if (c->blend != kBlendOpaque) {
       r->hasTransparency = 1;
       if (c->fillType == kFillCoverageClipped || c->layerRecord) r->needsBackground = r->complex = 1;
@@ -400,6 +486,24 @@ const RunPixel& fetchAt(RColor* c, int32_t x, int32_t row) {
     fetchColorPixel(c, x);
   }
   return c->pixel;
+}
+
+// C(px) of a run whose colours are all solid and without layers, the same
+// at every px: what runColor computes, from the stacks composited as they
+// were recorded.
+RunPixel uniformRunColor(const RRun& r) {
+  uint32_t sums[4] = {0, 0, 0, 0};
+  const int32_t last = r.count - 1;
+  const int32_t first = r.differs ? 0 : last, weight = r.differs ? 1 : r.count;
+  for (int32_t n = first; n <= last; ++n) {
+    RunPixel v = r.stackValues[n];
+    if (!r.hasTransparency) {
+      v = r.layers[n][0]->pixel;
+      v.alpha = 0xFF;  // the single layer covers fully
+    }
+    addScaled(sums, v, weight);
+  }
+  return {uint16_t(sums[0]), uint16_t(sums[1]), uint16_t(sums[2]), uint16_t(sums[3])};
 }
 
 }  // namespace
@@ -436,13 +540,13 @@ RunPixel RasterContext::runColor(const RRun& r, int32_t px, int32_t row) {
   return {uint16_t(sums[0]), uint16_t(sums[1]), uint16_t(sums[2]), uint16_t(sums[3])};
 }
 
-void RasterContext::addCoverage(EdgePixelAccumulator* acc, const RRun& r, int32_t px, int32_t weight,
-                                int32_t row) {
+void RasterContext::addCoverage(EdgePixelAccumulator* acc, const RunPixel& colour, int32_t px,
+                                int32_t weight) {
   if (acc->x != px) {
     flushEdgePixel(acc);
     acc->x = px;
   }
-  addScaled(acc->sums, runColor(r, px, row), weight);
+  addScaled(acc->sums, colour, weight);
   PLUMO_DCHECK(acc->sums[0] <= 0xFFFF && acc->sums[3] <= 0xFFFF);
 }
 
@@ -456,27 +560,38 @@ void RasterContext::flushCoverageRow() {
   alignas(16) RunPixel block[kMaxRun];
   for (RRun* r = runs; r; r = r->next) {
     if (r->count == 0) continue;
+    // Solid colours without blend layers give the run one colour at every
+    // pixel: it is resolved once for the run's edge pixels and interior.
+    const bool uniform = !r->complex && !r->layered && !m_plainRunPath;
+    const RunPixel uniformColour = uniform ? uniformRunColor(*r) : RunPixel{0, 0, 0, 0};
+    auto colourAt = [&](int32_t px) { return uniform ? uniformColour : runColor(*r, px, row); };
     int32_t px0 = r->x0 >> s, px1 = r->x1 >> s;
     const int32_t f0 = r->x0 & mask, f1 = r->x1 & mask;
     if (px0 == px1) {
-      addCoverage(&acc, *r, px0, f1 - f0, row);
+      addCoverage(&acc, colourAt(px0), px0, f1 - f0);
       continue;
     }
     if (f0 != 0) {
-      addCoverage(&acc, *r, px0, factor - f0, row);
+      addCoverage(&acc, colourAt(px0), px0, factor - f0);
       ++px0;
     }
     if (px0 < px1) {
       if (!r->differs && r->count == factor) {
         if (!r->hasTransparency) r->layers[0][0]->spanProcedure(r->layers[0][0], px0, px1, 1);
         else compositeColorStack(px0, px1, r->layers[0], r->layerCount[0]);
+      } else if (uniform && m_ownPixels32) {
+        const RunPixel c = uniformColour,
+                       v = {uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
+                            uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};
+        if (r->count == factor && !r->hasTransparency) m_spans.solid(this, px0, px1, packRunPixel(v), 1);
+        else compositeUniformRun(px0, px1, v);
       } else {
         const bool opaque = r->count == factor && !r->hasTransparency;
         for (int32_t x = px0; x < px1; x += kMaxRun) {
           const int32_t end = std::min(px1, x + kMaxRun);
           for (int32_t px = x; px < end; ++px) {
             if (r->complex || px == x) {
-              const RunPixel c = runColor(*r, px, row);
+              const RunPixel c = colourAt(px);
               block[px - x] = {
                   uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
                   uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};
@@ -489,7 +604,7 @@ void RasterContext::flushCoverageRow() {
         }
       }
     }
-    if (f1 != 0) addCoverage(&acc, *r, px1, f1, row);
+    if (f1 != 0) addCoverage(&acc, colourAt(px1), px1, f1);
   }
   flushEdgePixel(&acc);
 }

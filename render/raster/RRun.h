@@ -12,7 +12,8 @@
 
 namespace render {
 
-struct RRun {
+// Aligned so that the header and each sub-scanline's first colours start cache lines.
+struct alignas(64) RRun {
   RRun* next;       // the run to the right
   int32_t x0;       // first sub-pixel covered
   int32_t x1;       // first sub-pixel not covered
@@ -21,8 +22,21 @@ struct RRun {
   uint8_t differs;  // a recorded sub-scanline holds other colours than the first
   uint8_t hasTransparency;
   uint8_t needsBackground;  // compositing starts from the destination pixel
+  uint8_t layered;          // a recorded colour has blend layers
   uint8_t layerCount[4];
+  // Per recorded sub-scanline whose colours are solid and without blend
+  // layers: those colours composited over transparent black, bottom first.
+  RunPixel stackValues[4];
   RColor* layers[4][kMaxLayers];
+};
+
+// The colours visible at one stretch of a sub-scanline, resolved once for
+// every run the stretch covers, with what recording them sets in a run.
+struct VisibleStack {
+  RColor* colours[kMaxLayers];
+  int32_t count;
+  uint8_t complex, hasTransparency, needsBackground, layered;
+  RunPixel value;  // solid colours without layers: composited, as a run's stackValues
 };
 
 // RRun records from blocks that are kept between rows and paints; reset
@@ -36,7 +50,10 @@ class RRunAllocator {
   RRunAllocator& operator=(const RRunAllocator&) = delete;
 
   // Null when no further block may or can be had.
-  RRun* alloc();
+  RRun* alloc() {
+    if (m_blockIndex < m_blockCount && m_used < m_blockCapacity) return &m_blocks[m_blockIndex][m_used++];
+    return allocFromNextBlock();
+  }
   void reset() {
     m_blockIndex = 0;
     m_used = 0;
@@ -47,6 +64,8 @@ class RRunAllocator {
   int32_t blockCount() const { return m_blockCount; }
 
  private:
+  RRun* allocFromNextBlock();
+
   RRun** m_blocks = nullptr;
   int32_t m_blockCount = 0;  // allocated blocks
   int32_t m_arrayCapacity = 0;

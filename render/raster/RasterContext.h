@@ -106,6 +106,8 @@ class RasterContext {
   void numberLayer(LayerRecord* record);
   // Composites a run over the canvas pixels x1..x2-1 of the current row.
   void compositeRun(int32_t x1, int32_t x2, const RunPixel* run);
+  // Composites a run of one colour over x1..x2-1, as compositeRun would.
+  void compositeUniformRun(int32_t x1, int32_t x2, const RunPixel& colour);
   // Composites the colours covering x1..x2-1, topmost first, into the canvas.
   void compositeColorStack(int32_t x1, int32_t x2, RColor* const* stack, int32_t count);
 
@@ -207,6 +209,14 @@ class RasterContext {
   void* m_gpuTexture = nullptr;
   // Run records that could not be had: coverage lost (seen by tests and debug builds).
   int32_t m_droppedCoverage = 0;
+  // Set: the anti-aliased sweep resolves the visible colours for every run it
+  // records and every run colour at each pixel that asks for it, the plain
+  // form the tests compare the once-per-stretch and once-per-run paths with.
+  bool m_plainRunPath = false;
+  // Set while a batch paints into a 32-bit premultiplied canvas through its
+  // own span procedures (and off the plain path): spans, runs and edge
+  // pixels then composite in the canvas words directly.
+  uint8_t m_ownPixels32 = 0;
 
  private:
   void insertActiveEdge(RActiveEdge* edge, RActiveEdge** hint);
@@ -217,10 +227,11 @@ class RasterContext {
   void retireEdge(RActiveEdge* edge);
   void paintAlignedPixelRows(int32_t limit);
   int32_t visibleStack(RColor** stack, int32_t limit) const;
-  void recordStack(RRun* run);
+  // Records the visible stack as the run's next sub-scanline, resolving it
+  // for this run alone (the plain path).
+  void recordStackPlain(RRun* run);
   RRun* splitRun(RRun* run, int32_t x);
-  void addCoverage(EdgePixelAccumulator* accumulator, const RRun& run, int32_t px, int32_t weight,
-                   int32_t row);
+  void addCoverage(EdgePixelAccumulator* accumulator, const RunPixel& colour, int32_t px, int32_t weight);
   RunPixel runColor(const RRun& run, int32_t px, int32_t row);
 
   RasterPlayer* m_player;

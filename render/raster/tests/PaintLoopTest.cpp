@@ -289,6 +289,123 @@ TEST(PaintLoop, AFailingRunAllocatorLosesCoverageWithoutCrashing) {
   }
 }
 
+// A seeded scene of every kind of colour the sweep records: opaque and
+// translucent solids, a gradient, colours inside a multiply layer, clip
+// colours gating chains, even-odd and winding outlines of lines and curves
+// and pixel-aligned rectangles, over a canvas of random pixels.
+void randomMixedScene(Scene& scene, std::deque<GradientRamp>& ramps, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto byte = [&] { return uint8_t(unit(rng) * 256); };
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(scene.canvas.getBits());
+  for (int32_t i = 0; i < scene.canvas.width() * scene.canvas.height(); ++i) {
+    const uint8_t a = byte();
+    pixels[i] = uint32_t(a) << 24 | uint32_t(byte() * a / 255) << 16 | uint32_t(byte() * a / 255) << 8 |
+                uint32_t(byte() * a / 255);
+  }
+  const int32_t f = scene.context.m_antialiasFactor;
+  auto outline = [&](RColor* c, const std::vector<PathPoint>& points, const std::vector<PathPoint>& controls,
+                     int32_t rule, RColor* clipLink, LayerRecord* layer) {
+    REdge* list = nullptr;
+    EdgeBuilder builder;
+    builder.reset(&scene.player, nullptr, &list);
+    builder.color1 = c;
+    builder.rule = rule;
+    for (size_t k = 0; k < points.size(); ++k) {
+      const SPOINT a = scene.subpixel(points[k]), b = scene.subpixel(points[(k + 1) % points.size()]);
+      buildCurveEdges(&builder, controls.empty() ? lineOf(a, b) : curveOf(a, scene.subpixel(controls[k]), b));
+    }
+    c->next = nullptr;
+    scene.context.addShape(list, c, clipLink, layer);
+  };
+  RColor* const chainEnd = reinterpret_cast<RColor*>(uintptr_t(1));
+  RColor* outerClip = scene.clip();
+  RColor* innerClip = scene.clip();
+  scene.rect(outerClip, 4 * f, 0, 50 * f, 60 * f, chainEnd);
+  outline(innerClip, {{8.3, 6.1}, {58.2, 12.7}, {30.6, 55.4}}, {}, 1, outerClip, nullptr);
+  LayerRecord multiply;
+  multiply.count = 1;
+  multiply.modes[0] = kBlendMultiply;
+  for (int i = 0; i < 40; ++i) {
+    const int kind = int(unit(rng) * 8);
+    RColor* c;
+    if (kind == 0) {
+      c = scene.solid(0, 0, 0);
+      ColorTransform none;
+      player::colorTransformSetIdentity(&none);
+      GradientStops stops{};
+      stops.numColors = 2;
+      stops.ratios[1] = 255;
+      stops.colors[0] = SRGB::fromWord(0xFF000000u | byte() << 16 | byte());
+      stops.colors[1] = SRGB::fromWord(uint32_t(byte() | 1) << 24 | byte() << 8);
+      c->setGradientFill(none, true, kSpreadReflect, 0, MATRIX{}, stops);
+      buildGradientRamp(&ramps.emplace_back(), c->gradientCache()->stops, 0);
+      c->gradientCache()->ramp = &ramps.back();
+      c->gradientCache()->inverse = {
+          int32_t(unit(rng) * 0x80000) - 0x40000, int32_t(unit(rng) * 0x40000), 0, 0x10000, 0, 0, 0};
+      c->spanProcedure = gradientSpan;
+      c->runProcedure = gradientRunProcedure;
+    } else {
+      const uint8_t a = kind <= 3 ? 255 : uint8_t(1 + unit(rng) * 254);
+      c = scene.solid(uint8_t(byte() * a / 255), uint8_t(byte() * a / 255), uint8_t(byte() * a / 255), a);
+    }
+    RColor* clipLink = i % 7 == 3 ? innerClip : i % 7 == 5 ? outerClip : nullptr;
+    LayerRecord* layer = i % 9 == 4 ? &multiply : nullptr;
+    if (i % 5 == 2) {
+      auto at = [&](double span) { return int32_t(unit(rng) * span) * f; };
+      const int32_t x0 = at(50), y0 = at(50);
+      c->next = nullptr;
+      scene.context.addShape(scene.rectEdges(c, x0, y0, x0 + f + at(20), y0 + f + at(20)), c, clipLink,
+                             layer);
+      continue;
+    }
+    std::vector<PathPoint> points, controls;
+    const double cx = 8 + unit(rng) * 48, cy = 8 + unit(rng) * 48, r = 4 + unit(rng) * 24;
+    const int n = 3 + int(unit(rng) * 5);
+    const bool curved = unit(rng) < 0.4;
+    for (int k = 0; k < n; ++k) {
+      const double angle = unit(rng) * 2 * std::numbers::pi;
+      points.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
+      if (curved) controls.push_back({cx + r * (unit(rng) - 0.5), cy + r * (unit(rng) - 0.5)});
+    }
+    outline(c, points, controls, 1 + i % 2, clipLink, layer);
+  }
+}
+
+TEST(PaintLoop, RunsResolvedOncePerStretchPaintTheSamePixelsAsThePlainPath) {
+  // The sweep resolves the visible colours once per stretch and a run's
+  // colour once per run; the plain path resolves both for each run and each
+  // pixel. Seeded scenes must come out bit for bit the same at every factor,
+  // with either layer limit, and with run records running out.
+  struct Row {
+    int32_t factor, version, maxBlocks;
+  } rows[] = {{1, 10, 1 << 20}, {2, 10, 1 << 20}, {4, 10, 1 << 20}, {4, 7, 1 << 20}, {4, 10, 1}, {2, 7, 2}};
+  for (const Row& row : rows) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      Scene fast(64, 64, row.version);
+      Scene plain(fast);
+      std::deque<GradientRamp> ramps;
+      fast.begin(row.factor);
+      plain.begin(row.factor);
+      plain.context.m_plainRunPath = true;
+      randomMixedScene(fast, ramps, seed);
+      randomMixedScene(plain, ramps, seed);
+      RRunAllocator fastRuns(4, row.maxBlocks), plainRuns(4, row.maxBlocks);
+      fast.player.runs = &fastRuns;
+      fast.context.paintShapes();
+      fast.player.runs = &plainRuns;
+      plain.context.paintShapes();
+      fast.player.runs = nullptr;
+      EXPECT_EQ(fast.context.m_droppedCoverage, plain.context.m_droppedCoverage);
+      int32_t differing = 0;
+      for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x) differing += fast.at(x, y) != plain.at(x, y);
+      EXPECT_EQ(differing, 0) << "factor " << row.factor << " version " << row.version << " blocks "
+                              << row.maxBlocks << " seed " << seed;
+    }
+  }
+}
+
 TEST(PaintLoop, ShapesPastTheSixteenBitNumberingKeepTheirOrder) {
   constexpr int kShapes = 65537;
   Scene scene;
