@@ -439,7 +439,7 @@ TEST_F(PlayerTickTest, DoubleClickCandidateExpiresAfterHalfASecond) {
     bool kept;
   } cases[] = {{1400, true}, {1500, true}, {1501, false}};
   startedPlayer();
-  int runs = 0;
+  static int runs = 0;  // outlives the collector, which finalizes the target at tear-down
   gc::test::Counted* target = nullptr;
   inCore([&] { target = new (gc) gc::test::Counted(&runs); });
   for (const auto& c : cases) {
