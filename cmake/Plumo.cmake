@@ -50,6 +50,12 @@ function(plumo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  # The optimised build compiles the test bodies at -Og: they call into the
+  # libraries at -O2, and optimising the bodies themselves costs more build
+  # time than it saves at run time.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -Og)
+  endif()
   set(label unit)
   if(ARG_TSAN)
     set(label tsan)
