@@ -10,7 +10,7 @@ packages=(
   libgc-dev  # Boehm's collector: the reference of the collector benchmarks
   libmbedtls-dev  # AES, SHA-256 and the big numbers of Diffie-Hellman
   openssl  # the command-line reference of the crypto tests
-  libssl-dev  # libcrypto: the reference of the crypto benchmark only
+  libssl-dev  # libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
   python3-mutagen id3v2  # the ID3 reader tests read tags these make

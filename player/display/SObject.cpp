@@ -270,29 +270,6 @@ void SObject::rebuildMatrix() {
   }
 }
 
-void SObject::parentSpaceBounds(SRECT* out) {
-  // The object's own bounds and every child's, each under the matrices
-  // from its space to the object's parent.
-  struct Walk {
-    static void add(SObject* object, const MATRIX& toParent, SRECT* out) {
-      SRECT local;
-      rectSetEmpty(&local);
-      object->getLocalBounds(true, &local);
-      SRECT mapped;
-      rectSetEmpty(&mapped);
-      if (!rectIsEmpty(local)) matrixTransformRect(toParent, local, &mapped);
-      rectUnion(*out, mapped, out);
-      for (SObject* child = object->firstChild(); child; child = child->nextSibling()) {
-        MATRIX inner = child->matrix(), outer = toParent, concat;
-        matrixConcat(&inner, &outer, &concat);
-        add(child, concat, out);
-      }
-    }
-  };
-  rectSetEmpty(out);
-  Walk::add(this, m_matrix, out);
-}
-
 void SObject::setScaleRotationSize(int32_t property, double value) {
   switch (property) {
     case kXScaleProperty:
@@ -315,11 +292,11 @@ void SObject::setScaleRotationSize(int32_t property, double value) {
       }
       if (m_kind == kEditTextCharacter) break;  // a negative size only rebuilds
       SRECT b0, b1;
-      parentSpaceBounds(&b0);
+      getBounds(&b0, false, false);
       const double keepX = m_xScale, keepY = m_yScale;
       m_xScale = m_yScale = 100;
       rebuildMatrix();
-      parentSpaceBounds(&b1);
+      getBounds(&b1, false, false);
       m_xScale = keepX;
       m_yScale = keepY;
       const auto extent = [](const SRECT& r, bool vertical) {
@@ -333,7 +310,7 @@ void SObject::setScaleRotationSize(int32_t property, double value) {
       m_yScale = ratio(height ? value : h0, h1);
       rebuildMatrix();
       SRECT b2;
-      parentSpaceBounds(&b2);
+      getBounds(&b2, false, false);
       if (extent(b2, height) != (height ? h0 : w0)) invalidate(kChanged);
       return;
     }

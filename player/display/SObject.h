@@ -351,8 +351,6 @@ class SObject : public gc::GCFinalizedTracedObject {
   void markSurfaceForRedraw();
   // The scales and angles to the four coefficients.
   void rebuildMatrix();
-  // The bounds in the parent's space used by _width and _height.
-  void parentSpaceBounds(SRECT* out);
   // The growth that a text field's editor adds, and its report.
   void growForTextField(SRECT* out);
   // The glyph cells of a static text's active selection.

@@ -27,6 +27,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/RectScene.h"
+#include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
 
 namespace player::test {
@@ -222,6 +224,8 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   }
   void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
   void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
+  // The stage redrawn in full into a canvas of its own; no frame is presented.
+  std::vector<uint32_t> redrawnStage();
   // The list's nodes live on the collector: the list goes before it.
   void destroyDisplayList();
 
@@ -241,6 +245,8 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   std::unique_ptr<player::DisplayList> m_list;
   std::unique_ptr<host::HeadlessDisplayContext> m_context;
   std::unique_ptr<host::View> m_view;
+  std::unique_ptr<render::MemoryCanvas> m_fullCanvas;
+  bool m_redrawing = false;
 };
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
@@ -283,8 +289,19 @@ void HostServices::destroyDisplayList() {
 }
 
 void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) {
+  if (m_redrawing) return;
   lastFrame = &canvas;
   ++rendered;
+}
+
+std::vector<uint32_t> HostServices::redrawnStage() {
+  if (!m_list) return {};
+  if (!m_fullCanvas)
+    m_fullCanvas = std::make_unique<render::MemoryCanvas>(width, height, render::kFormat32Premultiplied, 4);
+  m_redrawing = true;
+  std::vector<uint32_t> pixels = redrawStageInto(*m_list, *m_fullCanvas);
+  m_redrawing = false;
+  return pixels;
 }
 
 // The platform player of the harness.
@@ -516,6 +533,14 @@ bool HeadlessPlayer::quit() const {
 }
 render::Canvas* HeadlessPlayer::frame() const {
   return m_parts->services ? m_parts->services->lastFrame : nullptr;
+}
+
+std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
+  Parts& p = *m_parts;
+  if (!p.services) return {};
+  std::vector<uint32_t> pixels;
+  gc::heapEnter([&] { pixels = p.services->redrawnStage(); });
+  return pixels;
 }
 
 }  // namespace player::test

@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace player {
 class DrawHost;
@@ -57,6 +58,11 @@ class HeadlessPlayer {
   // The last rendered frame (premultiplied 32-bit pixels); valid until the
   // next tick.
   render::Canvas* frame() const;
+  // The stage as it stands now, redrawn in full into a canvas of the
+  // harness's own (premultiplied words, rows top down): the last frame's
+  // pixels when its passes missed nothing. The frame's canvas, the dirty
+  // list and the count of rendered frames stay as they were.
+  std::vector<uint32_t> redrawnFrame();
 
   struct Parts;
 

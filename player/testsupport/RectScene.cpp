@@ -103,19 +103,22 @@ void RectScene::renderFull() {
   m_list->renderDirtyRegions();
 }
 
-std::vector<uint32_t> RectScene::redrawnPixels() {
-  player::SubDisp& t = target();
+std::vector<uint32_t> RectScene::redrawnPixels() { return redrawStageInto(*m_list, m_fullCanvas); }
+
+std::vector<uint32_t> redrawStageInto(player::DisplayList& list, render::MemoryCanvas& into) {
+  player::SubDisp& t = *list.rootTarget();
   const int32_t count = t.m_dirtyCount;
   player::SRECT dirty[player::kMaxDirtyRects];
   std::copy(t.m_dirtyRects, t.m_dirtyRects + count, dirty);
   // Stale words from the last redraw would hide a rectangle the pass missed.
-  std::memset(m_fullCanvas.getBits(), 0x5A,
-              size_t(m_fullCanvas.getRowBytes()) * size_t(m_fullCanvas.height()));
-  t.m_canvas = &m_fullCanvas;
-  renderFull();
-  t.m_canvas = &m_canvas;
+  std::memset(into.getBits(), 0x5A, size_t(into.getRowBytes()) * size_t(into.height()));
+  render::Canvas* own = t.m_canvas;
+  t.m_canvas = &into;
+  list.invalidateStage();
+  list.renderDirtyRegions();
+  t.m_canvas = own;
   for (int32_t i = 0; i < count; ++i) t.addDirtyRect(dirty[i], false);
-  return canvasPixels(m_fullCanvas);
+  return canvasPixels(into);
 }
 
 }  // namespace player::test

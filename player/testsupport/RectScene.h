@@ -26,6 +26,12 @@ namespace player::test {
 // The premultiplied ARGB words of a 32-bit canvas, rows top down.
 std::vector<uint32_t> canvasPixels(render::Canvas& canvas);
 
+// Redraws the list's whole stage into `into`, a canvas of the stage's size
+// whose words are first set to a filler (so that a pixel the pass misses
+// shows), and returns its pixels; the list's own canvas and the dirty list
+// of its root target stay as they were. The oracle of the render tests.
+std::vector<uint32_t> redrawStageInto(player::DisplayList& list, render::MemoryCanvas& into);
+
 // The colour of a rectangle shape of the character id: opaque for even ids,
 // half transparent for odd ones.
 player::SRGB rectShapeColour(uint16_t id);

@@ -106,11 +106,17 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   y16 = int64_t(e.y1) * 65536;
   x = e.x1;
   if (row <= e.y1) return;
+  // A curve that began above the row stands where stepping from its top
+  // row by row puts it, so a pass whose first row cuts the curve paints it
+  // as a pass from the top does: the aliased kind is corrected along the
+  // chord of the last row's steps, not along the chord from its first point.
+  if (kind == kCurveAliased && row - 1 > e.y1) stepCurveTo(int64_t(row - 1) * 65536);
+  const int64_t xBefore = x16, yBefore = y16;
   const int64_t target = int64_t(row) * 65536;
   const bool moved = stepCurveTo(target);
   int64_t correction = 0;
-  if (kind == kCurveAliased && moved)
-    correction = chordCorrection(target, int64_t(e.x1) * 65536, int64_t(e.y1) * 65536, x16, y16);
+  if (kind == kCurveAliased && moved && y16 != yBefore)
+    correction = chordCorrection(target, xBefore, yBefore, x16, y16);
   x = roundedPixel(x16 + correction);
 }
 

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/movie/generator/Art.h"
+#include "app/movie/generator/PictureDigest.h"
 #include "app/movie/writer/Movie.h"
 #include "base/Check.h"
 
@@ -228,6 +229,9 @@ class Assembler {
   uint16_t button(uint16_t normalShape, uint16_t pressedShape, bool mergedUpOver, const Matrix& normalMatrix,
                   std::string_view role);
   void note(uint16_t id, std::string_view kind, std::string_view role);
+  // A bitmap's line also gives its size and its pixels' digest.
+  void noteBitmap(uint16_t id, std::string_view kind, std::string_view role, uint16_t w, uint16_t h,
+                  const std::string& digest);
 
   void componentSection();
   void menuFrame();
@@ -243,8 +247,17 @@ class Assembler {
   const Art& m_art;
   std::vector<uint8_t> m_stub;
   std::vector<int> m_lengths;
-  std::map<std::string, Tag> m_bitmapCache;        // by role: the art is drawn and compressed once
-  std::map<std::string, JpegPicture> m_jpegCache;  // unpadded
+  // By role: the art is drawn, compressed and digested once.
+  struct DrawnBitmap {
+    Tag tag;
+    std::string digest;
+  };
+  struct DrawnJpeg {
+    JpegPicture picture;  // unpadded
+    std::string digest;
+  };
+  std::map<std::string, DrawnBitmap> m_bitmapCache;
+  std::map<std::string, DrawnJpeg> m_jpegCache;
   size_t m_padding = 0;
 
   Movie* m_movie = nullptr;
@@ -266,30 +279,45 @@ void Assembler::note(uint16_t id, std::string_view kind, std::string_view role) 
   m_manifest += line;
 }
 
+void Assembler::noteBitmap(uint16_t id, std::string_view kind, std::string_view role, uint16_t w, uint16_t h,
+                           const std::string& digest) {
+  char line[240];
+  std::snprintf(line, sizeof line, "%d %u %.*s %.*s %ux%u %s\n", m_frame, id, int(kind.size()), kind.data(),
+                int(role.size()), role.data(), unsigned(w), unsigned(h), digest.c_str());
+  m_manifest += line;
+}
+
 uint16_t Assembler::bitmap(Art::Kind kind, uint16_t w, uint16_t h, int month, int day, bool pressed,
                            bool alpha, std::string_view role) {
   const uint16_t id = m_movie->takeId();
   auto [it, fresh] = m_bitmapCache.try_emplace(std::string(role));
   if (fresh) {
-    const Picture p = m_art.draw(kind, w, h, id, month, day, pressed, alpha);
-    it->second = moviewriter::defineBitsLossless(id, w, h, p.argb, alpha);
+    Picture p = m_art.draw(kind, w, h, month, day, pressed, alpha);
+    it->second.tag = moviewriter::defineBitsLossless(id, w, h, p.argb, alpha);
+    // An opaque bitmap's reserved byte is no pixel value: its pixels count as alpha 255.
+    if (!alpha)
+      for (size_t i = 0; i < p.argb.size(); i += 4) p.argb[i] = 0xFF;
+    it->second.digest = pictureDigest(p.argb);
   }
-  PLUMO_CHECK((it->second.body[0] | it->second.body[1] << 8) == id);
-  m_movie->add(it->second);
-  note(id, alpha ? "DefineBitsLossless2" : "DefineBitsLossless", role);
+  PLUMO_CHECK((it->second.tag.body[0] | it->second.tag.body[1] << 8) == id);
+  m_movie->add(it->second.tag);
+  noteBitmap(id, alpha ? "DefineBitsLossless2" : "DefineBitsLossless", role, w, h, it->second.digest);
   return id;
 }
 
 uint16_t Assembler::background(Art::Background kind, uint16_t w, uint16_t h, std::string_view role) {
   const uint16_t id = m_movie->takeId();
   auto [it, fresh] = m_jpegCache.try_emplace(std::string(role));
-  if (fresh) it->second = m_art.background(kind, w, h);
-  const JpegPicture& picture = it->second;
+  if (fresh) {
+    it->second.picture = m_art.background(kind, w, h);
+    it->second.digest = pictureDigest(jpegPixels(it->second.picture.jpeg));
+  }
+  const JpegPicture& picture = it->second.picture;
   // The menu background carries the padding that brings the movie to its length.
   const std::vector<uint8_t> jpeg =
       kind == Art::Background::Menu ? padJpeg(picture.jpeg, m_padding) : picture.jpeg;
   m_movie->add(moviewriter::defineBitsJpeg3(id, jpeg, picture.alpha));
-  note(id, "DefineBitsJPEG3", role);
+  noteBitmap(id, "DefineBitsJPEG3", role, w, h, it->second.digest);
   return id;
 }
 

@@ -22,7 +22,9 @@ constexpr uint32_t kMovieLength = 2258121;
 
 struct GeneratedMovie {
   std::vector<uint8_t> movie;
-  std::string manifest;  // one line a character and a line a frame, for people reading the build
+  // One line a character (frame, id, tag, role); a bitmap's adds its size and
+  // its pixels' digest (PictureDigest.h), by which the structure test knows it.
+  std::string manifest;
 };
 
 // `stub` is the 24-byte byte-code stub of the application block.

@@ -211,7 +211,7 @@ CalendarDay Art::dayOf(int year, int month, int day) {
   return {month, day, weekday % 7};
 }
 
-Picture Art::draw(Kind kind, uint16_t width, uint16_t height, uint16_t id, int month, int day, bool pressed,
+Picture Art::draw(Kind kind, uint16_t width, uint16_t height, int month, int day, bool pressed,
                   bool alpha) const {
   Canvas canvas(width, height);
   cairo_t* cr = canvas.cr();
@@ -265,23 +265,7 @@ Picture Art::draw(Kind kind, uint16_t width, uint16_t height, uint16_t id, int m
       m_fonts->text(cr, day == 1 ? "ماه‌های سال" : "درباره ما", -1, w / 2, h / 2, h * 0.5);
       break;
   }
-  // The marker: 16 bits of the id, most significant first, then the parity bit.
-  const int parity = __builtin_popcount(id) & 1;
-  for (int bit = 0; bit < 17; ++bit) {
-    const int value = bit < 16 ? (id >> (15 - bit)) & 1 : parity;
-    cairo_rectangle(cr, bit * 3, 0, 3, 3);
-    const double c = value ? 0 : 1;
-    cairo_set_source_rgb(cr, c, c, c);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  }
   return {width, height, canvas.argb()};
-}
-
-uint32_t Art::keyColour(Background kind) {
-  static constexpr uint32_t kKeys[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF00FF, 0x00FFFF};
-  return kKeys[int(kind)];
 }
 
 JpegPicture Art::background(Background kind, uint16_t width, uint16_t height) const {
@@ -303,10 +287,6 @@ JpegPicture Art::background(Background kind, uint16_t width, uint16_t height) co
     const char* lines[] = {"تقویم خورشیدی", "روز به روز", "نسخه ۱٫۰"};
     for (int i = 0; i < 3; ++i) m_fonts->text(cr, lines[i], i + 1, width / 2.0, 90 + i * 60, 26);
   }
-  const uint32_t key = keyColour(kind);
-  cairo_set_source_rgb(cr, (key >> 16) / 255.0, (key >> 8 & 0xFF) / 255.0, (key & 0xFF) / 255.0);
-  cairo_rectangle(cr, 0, 0, 24, 24);
-  cairo_fill(cr);
 
   // Opaque pixels: premultiplied colour is the colour itself.
   const std::vector<uint8_t> argb = canvas.argb();

@@ -5,10 +5,8 @@
 // for the year's month lengths and weekdays.
 //
 // Invariant: every picture is a pure function of its arguments and the one
-// font file, so two runs draw identical pixels. Lossless pictures carry their
-// character id as a marker: 17 cells of 3 x 3 pixels in the top-left corner,
-// the id's 16 bits from the most significant, then its parity bit, black for
-// 1 and white for 0. JPEG pictures carry a 24 x 24 key-colour patch there.
+// font file, so two runs draw identical pixels. The pictures carry nothing
+// but what the screens show; the manifest identifies them by their pixels.
 #pragma once
 
 #include <cstdint>
@@ -56,14 +54,12 @@ class Art {
     Caption,  // a menu caption
   };
   // A lossless picture; `pressed` darkens it; `alpha` false makes it opaque.
-  Picture draw(Kind kind, uint16_t width, uint16_t height, uint16_t id, int month, int day, bool pressed,
+  Picture draw(Kind kind, uint16_t width, uint16_t height, int month, int day, bool pressed,
                bool alpha) const;
 
   enum class Background { Menu, MonthList, DayList, DayPage, AboutText };
   // An opaque JPEG picture with its alpha plane (all 255).
   JpegPicture background(Background kind, uint16_t width, uint16_t height) const;
-  // The key colour of a background's patch, as R, G, B.
-  static uint32_t keyColour(Background kind);
 
  private:
   struct Fonts;

@@ -1,11 +1,13 @@
 // The render pass and the change walk on small hand-built trees: what the
 // walk adds to the root target's dirty list, the background of a pass, a
 // canvas that cannot be locked, a context that refuses to prepare, the
-// offscreen pixel scale, and the bounds in stage coordinates and in pixels.
+// offscreen pixel scale, the bounds in stage coordinates and in pixels, and
+// _width and _height sized by the bounds walk.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <deque>
 #include <vector>
@@ -372,6 +374,102 @@ TEST_F(RenderPassTest, BoundsInParentAndDeviceSpace) {
   sprite->edgeBounds(&r);
   EXPECT_EQ(box(r), (Box{4, 50, 1, 30}));
   sprite->firstChild()->setEdges(nullptr, nullptr);
+}
+
+// _width and _height rescale an object so that the bounds walk, in the
+// parent's space, gives the size asked for: children nested under their own
+// matrices, rotated children, clip layers (whose clipped siblings count in
+// full) and an object already scaled. The other extent keeps its size.
+TEST_F(RenderPassTest, WidthAndHeightSetTheSizeOfTheBoundsWalk) {
+  static constexpr SRECT kNoBounds{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
+  struct Case {
+    const char* name;
+    std::function<SObject*()> build;
+    int32_t property;
+    double value;
+    Box before, after;  // twips in the root's space
+    bool changed;
+  };
+  const Case cases[] = {
+      // A shape and, beside it, a sprite at twice the scale holding another.
+      {"nested",
+       [this] {
+         SObject* s = add(kSpriteCharacter, kNoBounds, 10, 10);
+         add(kShapeCharacter, {0, 1000, 0, 500}, 0, 0, s);
+         SObject* inner = add(kSpriteCharacter, kNoBounds, 0, 0, s);
+         inner->setMatrix({0x20000, 0, 0, 0x20000, 1000, 0, kFixedForm});
+         add(kShapeCharacter, {0, 500, 0, 500}, 0, 0, inner);
+         return s;
+       },
+       kWidthProperty,
+       150,
+       {200, 2200, 200, 1200},
+       {200, 3200, 200, 1200},
+       true},
+      // A child turned a quarter: its 25 by 50 pixels stand 50 wide and 25 high.
+      {"rotated child",
+       [this] {
+         SObject* s = add(kSpriteCharacter, kNoBounds, 10, 10);
+         SObject* turned = add(kShapeCharacter, {0, 500, 0, 1000}, 0, 0, s);
+         turned->setMatrix(
+             {floatToWord(0), floatToWord(1), floatToWord(-1), floatToWord(0), 0, 0, kFloatForm});
+         return s;
+       },
+       kHeightProperty,
+       50,
+       {-800, 200, 200, 700},
+       {-800, 200, 200, 1200},
+       true},
+      // The walk does not clip: the clipped sibling's whole 100 by 50 pixels count.
+      {"clip layer",
+       [this] {
+         SObject* s = add(kSpriteCharacter, kNoBounds, 0, 0);
+         add(kShapeCharacter, {0, 400, 0, 400}, 0, 0, s)->setClipDepth(3);
+         add(kShapeCharacter, {0, 2000, 0, 1000}, 0, 0, s);
+         return s;
+       },
+       kWidthProperty,
+       50,
+       {0, 2000, 0, 1000},
+       {0, 1000, 0, 1000},
+       true},
+      // Scaled 2 by 3 already: the size at both scales 100 is the divisor.
+      {"scaled",
+       [this] {
+         SObject* s = add(kShapeCharacter, {0, 500, 0, 500}, 0, 0);
+         s->setMatrix({0x20000, 0, 0, 0x30000, 100, 100, kFixedForm});
+         return s;
+       },
+       kWidthProperty,
+       25,
+       {100, 1100, 100, 1600},
+       {100, 600, 100, 1600},
+       true},
+      // The size it has already: the matrix is rebuilt the same, nothing is marked.
+      {"unchanged",
+       [this] {
+         SObject* s = add(kSpriteCharacter, kNoBounds, 0, 0);
+         add(kShapeCharacter, {0, 1000, 0, 600}, 0, 0, s);
+         return s;
+       },
+       kHeightProperty,
+       30,
+       {0, 1000, 0, 600},
+       {0, 1000, 0, 600},
+       false},
+  };
+  for (const Case& c : cases) {
+    SObject* object = c.build();
+    SRECT r;
+    object->getBounds(&r, false, false);
+    EXPECT_EQ(box(r), c.before) << c.name;
+    object->clearFlags(kChanged);
+    object->setScaleRotationSize(c.property, c.value);
+    object->getBounds(&r, false, false);
+    EXPECT_EQ(box(r), c.after) << c.name;
+    EXPECT_EQ(object->hasFlag(kChanged), c.changed) << c.name;
+    list.removeObject(object, false);
+  }
 }
 
 TEST_F(RenderPassTest, AButtonWithoutHitStateHasEmptyGlobalBounds) {

@@ -211,7 +211,9 @@ XRange exactXNear(const REdge& e, int32_t row) {
 // Curves that span few rows while their control point lies far aside move
 // hundreds of sub-pixels a step, and lines may cross the int16 range in a
 // row: at every row, whether reached by set-up or by stepping, an edge
-// stands where it passes near that row, never wrapped to a far-off x.
+// stands where it passes near that row, never wrapped to a far-off x. Set
+// up at a row, an edge stands exactly where stepping from its top puts it:
+// a pass whose clip begins below an edge's top paints it as a whole pass.
 TEST_F(RasterContextTest, EdgesWithFarControlPointsOrSteepSlopesStayOnTheirPath) {
   context.attach(&canvas, nullptr, 4);
   struct Case {
@@ -235,7 +237,7 @@ TEST_F(RasterContextTest, EdgesWithFarControlPointsOrSteepSlopesStayOnTheirPath)
     for (bool noAntialias : {false, true}) {
       // The first row at which the edge stands off its path, stepped there
       // from its top or set up there directly; -1 when there is none.
-      int32_t steppedOffAt = -1, setUpOffAt = -1;
+      int32_t steppedOffAt = -1, setUpOffAt = -1, apartAt = -1;
       RActiveEdge stepped;
       stepped.setup(context, e, e.y1, noAntialias);
       for (int32_t row = e.y1; row < e.y2; ++row) {
@@ -244,15 +246,13 @@ TEST_F(RasterContextTest, EdgesWithFarControlPointsOrSteepSlopesStayOnTheirPath)
         if (steppedOffAt < 0 && (stepped.x < near.lo || stepped.x > near.hi)) steppedOffAt = row;
         RActiveEdge direct;
         direct.setup(context, e, row, noAntialias);
-        // Without anti-aliasing a curve set up below its top is put back on
-        // the chord from its first point, which may leave the curve's side.
-        const XRange bound = noAntialias && !e.straight
-                                 ? XRange{std::min(near.lo, e.x1 - 1.0), std::max(near.hi, e.x1 + 1.0)}
-                                 : near;
-        if (setUpOffAt < 0 && (direct.x < bound.lo || direct.x > bound.hi)) setUpOffAt = row;
+        if (setUpOffAt < 0 && (direct.x < near.lo || direct.x > near.hi)) setUpOffAt = row;
+        if (apartAt < 0 && direct.x != stepped.x) apartAt = row;
       }
       EXPECT_EQ(steppedOffAt, -1) << "stepped: " << c.x1 << "," << c.y1 << " aliased " << noAntialias;
       EXPECT_EQ(setUpOffAt, -1) << "set up: " << c.x1 << "," << c.y1 << " aliased " << noAntialias;
+      EXPECT_EQ(apartAt, -1) << "set up apart from stepped: " << c.x1 << "," << c.y1 << " aliased "
+                             << noAntialias;
     }
   }
 }

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Structural test of the application movie.
 
-Usage: movie_structure.py MOVIE BLOCK.abc BLOCK.stub GENERATOR FONT
+Usage: movie_structure.py MOVIE MANIFEST BLOCK.abc BLOCK.stub GENERATOR FONT
 
 Walks the movie with a tag walker of its own and checks it against tables
 typed from the movie's description: the header, tag counts, frame 1's
 order, the symbol classes, the stub, each frame's removals and placements,
-the bitmaps (decoded with PIL and zlib, markers read back), the scaling
-grids and the detail clips. Then runs the generator once more and expects
-the same bytes.
+the bitmaps, the scaling grids and the detail clips. The pictures carry no
+marks of their own: each bitmap is decoded (PIL and zlib) and identified
+through the generator's manifest, whose line for it gives its role, its
+size and a SHA-256 of its pixels (premultiplied A, R, G, B bytes, alpha
+255 where the picture is opaque). Then runs the generator once more and
+expects the same bytes and the same manifest.
 """
 import collections
 import hashlib
@@ -222,20 +225,54 @@ def expected_frames():
     return frames
 
 
-def marker_of(rgba):
-    """The 16-bit id and parity bit of a lossless picture's corner cells (black 1, white 0)."""
-    bits = []
-    for cell in range(17):
-        r, g, b, a = rgba.getpixel((cell * 3 + 1, 1))
-        check(a == 255 and r == g == b and r in (0, 255), "marker cell %d is not black or white" % cell)
-        bits.append(1 if r == 0 else 0)
-    value = 0
-    for bit in bits[:16]:
-        value = value << 1 | bit
-    return value, bits[16]
+def expected_pictures():
+    """Each bitmap's role in the manifest, with its kind and size."""
+    roles = {name: ("jpeg", 320, 480)
+             for name in ("menu-background", "month-list-background", "day-list-background", "page-background")}
+    roles["about-text"] = ("jpeg", 252, 327)
+    roles.update({"caption-months": ("alpha", 171, 56), "caption-about": ("alpha", 171, 56),
+                  "back-normal": ("alpha", 123, 85), "back-pressed": ("alpha", 123, 85),
+                  "month-1-title-picture": ("alpha", 105, 74)})
+    for m, (days, _, _, _) in enumerate(MONTHS, 1):
+        roles["month-%d-normal" % m] = ("alpha", 105, 74)
+        roles["month-%d-pressed" % m] = ("opaque", 105, 74)
+        for d in range(1, days + 1):
+            roles["month-%d-page-%d" % (m, d)] = ("alpha", 207, 230) if m == 1 and 3 <= d <= 9 else ("alpha", 262, 205)
+    for k in range(1, 32):
+        roles["day-%d-normal" % k] = ("alpha", 57, 60)
+        roles["day-%d-pressed" % k] = ("opaque", 57, 60)
+    return roles
 
 
-def check_bitmap(code, body, sizes, key_colours):
+# The manifest's tag names of the bitmap kinds, and the pictures characters share: month 1's own title
+# is drawn as its button is, and without the font the stroke font draws both captions' words as one bar.
+BITMAP_TAGS = {"jpeg": "DefineBitsJPEG3", "alpha": "DefineBitsLossless2", "opaque": "DefineBitsLossless"}
+
+
+def shared_pictures(font):
+    shared = [{"month-1-normal", "month-1-title-picture"}]
+    if not os.path.isfile(font):
+        shared.append({"caption-months", "caption-about"})
+    return shared
+
+
+def read_manifest(path):
+    """The bitmaps' lines (frame, id, tag, role, WIDTHxHEIGHT, digest) by id."""
+    bitmaps = {}
+    for line in open(path, encoding="utf-8"):
+        fields = line.split()
+        if len(fields) != 6:
+            continue
+        frame, char, tag, role, size, digest = fields
+        w, h = size.split("x")
+        check(int(char) not in bitmaps, "manifest: bitmap %s listed twice" % char)
+        bitmaps[int(char)] = {"frame": int(frame), "tag": tag, "role": role, "size": (int(w), int(h)),
+                              "digest": digest}
+    return bitmaps
+
+
+def check_bitmap(code, body, sizes, manifest, seen):
+    """Decodes a bitmap, then finds it in the manifest by id: tag, role, size and digest."""
     b = Bits(body)
     char = b.u16()
     if code == 35:
@@ -244,31 +281,36 @@ def check_bitmap(code, body, sizes, key_colours):
         image = Image.open(io.BytesIO(jpeg))
         check(image.format == "JPEG", "bitmap %d is not a JPEG" % char)
         w, h = image.size
-        alpha = zlib.decompress(body[6 + offset:])
-        check(len(alpha) == w * h, "bitmap %d: alpha plane of %d bytes for %d x %d" % (char, len(alpha), w, h))
-        patch = numpy.asarray(image.convert("RGB"))[2:16, 2:16].reshape(-1, 3).astype(int)
-        mean = patch.mean(axis=0)
-        check((numpy.abs(patch - mean) < 24).all() and all(c < 40 or c > 215 for c in mean),
-              "bitmap %d: no key-colour patch" % char)
-        key_colours.append(tuple(int(c > 127) for c in mean))
-        sizes[("jpeg", w, h)] += 1
-        return
-    fmt, w, h = b.u8(), b.u16(), b.u16()
-    check(fmt == 5, "bitmap %d: format %d" % (char, fmt))
-    pixels = numpy.frombuffer(zlib.decompress(body[7:]), dtype=numpy.uint8)
-    check(pixels.size == w * h * 4, "bitmap %d: %d bytes for %d x %d" % (char, pixels.size, w, h))
-    argb = pixels.reshape(h, w, 4)
-    if code == 36:
-        check((argb[:, :, 1:] <= argb[:, :, :1]).all(), "bitmap %d: colour above alpha (not premultiplied)" % char)
+        alpha = numpy.frombuffer(zlib.decompress(body[6 + offset:]), dtype=numpy.uint8)
+        check(alpha.size == w * h, "bitmap %d: alpha plane of %d bytes for %d x %d" % (char, alpha.size, w, h))
+        check((alpha == 255).all(), "bitmap %d: a JPEG background that is not opaque" % char)
+        rgb = numpy.asarray(image.convert("RGB"))
+        argb = numpy.concatenate([numpy.full((h, w, 1), 255, dtype=numpy.uint8), rgb], axis=2)
+        kind = "jpeg"
     else:
-        check((argb[:, :, 0] == 0).all(), "bitmap %d: opaque pixels' reserved byte is not 0" % char)
-    rgba = Image.fromarray(numpy.ascontiguousarray(argb[:, :, [1, 2, 3, 0]]), "RGBA")
-    if code == 20:
-        rgba.putalpha(255)
-    value, parity = marker_of(rgba)
-    check(value == char, "bitmap %d carries the id %d" % (char, value))
-    check(parity == bin(value).count("1") % 2, "bitmap %d: parity bit" % char)
-    sizes[("alpha" if code == 36 else "opaque", w, h)] += 1
+        fmt, w, h = b.u8(), b.u16(), b.u16()
+        check(fmt == 5, "bitmap %d: format %d" % (char, fmt))
+        pixels = numpy.frombuffer(zlib.decompress(body[7:]), dtype=numpy.uint8)
+        check(pixels.size == w * h * 4, "bitmap %d: %d bytes for %d x %d" % (char, pixels.size, w, h))
+        argb = pixels.reshape(h, w, 4).copy()
+        if code == 36:
+            check((argb[:, :, 1:] <= argb[:, :, :1]).all(),
+                  "bitmap %d: colour above alpha (not premultiplied)" % char)
+            kind = "alpha"
+        else:
+            check((argb[:, :, 0] == 0).all(), "bitmap %d: opaque pixels' reserved byte is not 0" % char)
+            argb[:, :, 0] = 255
+            kind = "opaque"
+    sizes[(kind, w, h)] += 1
+    entry = manifest.get(char)
+    check(entry is not None, "bitmap %d is not in the manifest" % char)
+    if entry is None:
+        return
+    seen[entry["role"]] = (kind, w, h, entry["digest"])
+    check(entry["tag"] == BITMAP_TAGS[kind], "bitmap %d: %s in the manifest" % (char, entry["tag"]))
+    check(entry["size"] == (w, h), "bitmap %d: %d x %d, the manifest says %s" % (char, w, h, entry["size"]))
+    check(hashlib.sha256(numpy.ascontiguousarray(argb).tobytes()).hexdigest() == entry["digest"],
+          "bitmap %d (%s): its pixels are not those the manifest names" % (char, entry["role"]))
 
 
 def shape_bounds(body):
@@ -277,8 +319,9 @@ def shape_bounds(body):
     return b.rect()
 
 
-def main(movie_path, abc_path, stub_path, generator, font):
+def main(movie_path, manifest_path, abc_path, stub_path, generator, font):
     data = open(movie_path, "rb").read()
+    manifest = read_manifest(manifest_path)
     # Header.
     check(data[:3] == b"FWS" and data[3] == 10, "signature or version")
     check(struct.unpack_from("<I", data, 4)[0] == 2258121 == len(data), "file length %d" % len(data))
@@ -323,7 +366,7 @@ def main(movie_path, abc_path, stub_path, generator, font):
 
     # Characters by kind; bitmaps decoded; grids.
     kinds, sprites, buttons, shapes = {}, {}, {}, {}
-    sizes, key_colours = collections.Counter(), []
+    sizes, pictures = collections.Counter(), {}
     for code, body in tags:
         if code in (2, 22, 32, 83, 20, 36, 35, 34, 39):
             char = struct.unpack_from("<H", body)[0]
@@ -336,13 +379,25 @@ def main(movie_path, abc_path, stub_path, generator, font):
             elif code in (2, 22, 32, 83):
                 shapes[char] = body
             else:
-                check_bitmap(code, body, sizes, key_colours)
+                check_bitmap(code, body, sizes, manifest, pictures)
         elif code == 78:
             gb = Bits(body)
             char = gb.u16()
             check(kinds.get(char) == 39 and GRIDS.get(char) == gb.rect(), "grid of %d" % char)
     check(dict(sizes) == BITMAPS, "bitmaps by size %s" % sorted(sizes.items()))
-    check(len(set(key_colours)) == len(key_colours), "JPEG key colours repeat")
+    check(len(pictures) == len(manifest), "%d bitmaps in the movie, %d in the manifest" % (len(pictures),
+                                                                                          len(manifest)))
+    roles = expected_pictures()
+    check(set(pictures) == set(roles), "bitmap roles: %s missing, %s unexpected" % (
+        sorted(set(roles) - set(pictures)), sorted(set(pictures) - set(roles))))
+    for role, (kind, w, h, _) in pictures.items():
+        check(roles.get(role) in (None, (kind, w, h)), "%s is a %s bitmap of %d x %d" % (role, kind, w, h))
+    # Every picture is its own but the ones the description shares.
+    by_picture = collections.defaultdict(set)
+    for role, (kind, w, h, digest) in pictures.items():
+        by_picture[(w, h, digest)].add(role)
+    shared = [names for names in by_picture.values() if len(names) > 1]
+    check(sorted(map(sorted, shared)) == sorted(map(sorted, shared_pictures(font))), "pictures shared: %s" % shared)
     grids = [struct.unpack_from("<H", body)[0] for code, body in tags if code == 78]
     check(sorted(grids) == sorted(GRIDS), "grid characters")
     three_record = 0
@@ -435,6 +490,8 @@ def main(movie_path, abc_path, stub_path, generator, font):
         subprocess.run([generator, "--stub", stub_path, "--font", font, "--out", again, "--manifest",
                         os.path.join(tmp, "again.txt")], check=True)
         check(open(again, "rb").read() == data, "a second run writes other bytes")
+        check(open(os.path.join(tmp, "again.txt"), "rb").read() == open(manifest_path, "rb").read(),
+              "a second run writes another manifest")
 
     for f in FAILURES:
         print("FAIL:", f)
@@ -471,4 +528,4 @@ def check_detail(body, shapes, days, month, same_char):
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:6]))
+    sys.exit(main(*sys.argv[1:7]))
