@@ -22,6 +22,7 @@
 namespace render {
 class RasterContext;
 struct RColor;
+class SurfaceFilterList;
 }  // namespace render
 
 namespace coreplayer {
@@ -40,7 +41,7 @@ class SecurityContext;
 struct ActionNode;
 class ActionList;
 struct PlaceObjectRecord;
-struct SurfaceFilterList;
+using render::SurfaceFilterList;
 class SubDisp;
 class RichEdit;
 class GraphicsCommandList;
