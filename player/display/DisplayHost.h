@@ -22,6 +22,7 @@
 namespace render {
 class RasterContext;
 struct RColor;
+class SurfaceFilterList;
 }  // namespace render
 
 namespace coreplayer {
@@ -40,7 +41,7 @@ class SecurityContext;
 struct ActionNode;
 class ActionList;
 struct PlaceObjectRecord;
-struct SurfaceFilterList;
+using render::SurfaceFilterList;
 class SubDisp;
 class RichEdit;
 class GraphicsCommandList;
@@ -72,8 +73,8 @@ class CountedDisplayPart : public DisplayPart {
 inline constexpr uint32_t SURFACE_CACHE_AS_BITMAP = 0x2;
 inline constexpr uint32_t SURFACE_FILTERS = 0x10;
 // Surface flags.
-inline constexpr uint32_t SF_FORCE_REDRAW = 0x1;
-inline constexpr uint32_t SF_FILTERS_CHANGED = 0x2;
+inline constexpr uint32_t SF_FORCE_REDRAW = 0x20;
+inline constexpr uint32_t SF_FILTERS_CHANGED = 0x8;
 
 inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
 

@@ -1,12 +1,15 @@
-// ListTargetHost: the display host of a player without cached surfaces,
-// whose lists draw into their root targets: real SubDisps with the list's
-// dirty list and raster context, the edges from one edge allocator, the
-// colour lists freed, and the drawing seams served by a DrawHost that the
+// ListTargetHost: the display host of a player without cached-surface
+// drawing, whose lists draw into their root targets: real SubDisps with the
+// list's dirty list and raster context, the edges from one edge allocator,
+// the colour lists freed, and the drawing seams served by a DrawHost that the
 // owner sets (none: the inert one). Gradient fills take their ramps from the
-// table the owner sets (none: they paint solid).
+// table the owner sets (none: they paint solid). Objects get their own
+// surfaces, which keep the state, flags and filter list that placements and
+// setters give them, but none is active: every object draws straight.
 //
 // Invariant: every root target it makes is released by its list; every
-// colour chain handed to freeColorChain is deleted.
+// colour chain handed to freeColorChain is deleted; every surface it makes
+// is counted by its holders and deleted with the last release.
 #pragma once
 
 #include <utility>
@@ -14,6 +17,7 @@
 #include "player/cache/GradRampHashTable.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
+#include "player/display/Surface.h"
 #include "render/raster/RColor.h"
 
 namespace player {
@@ -52,6 +56,24 @@ class ListTargetHost : public DisplayHost {
     while (colors) delete std::exchange(colors, colors->next);
   }
   DrawHost* drawHost() override { return draw; }
+
+  coreplayer::Surface* createSurface(SObject*) override { return new coreplayer::Surface(&raster, nullptr); }
+  SubDisp* surfaceTarget(coreplayer::Surface* surface) override { return surface; }
+  void retainSurface(coreplayer::Surface* surface) override { surface->addRef(); }
+  void releaseSurface(coreplayer::Surface* surface) override { surface->release(); }
+  uint32_t surfaceState(coreplayer::Surface* surface) override { return surface->m_state; }
+  void setSurfaceState(coreplayer::Surface* surface, uint32_t state) override { surface->m_state = state; }
+  void addSurfaceFlags(coreplayer::Surface* surface, uint32_t flags) override {
+    surface->m_surfaceFlags |= flags;
+  }
+  void copySurfaceFilters(coreplayer::Surface* surface, const SurfaceFilterList* list) override {
+    surface->m_filters.copyFrom(*list);
+  }
+  bool surfaceFiltersEqual(coreplayer::Surface* surface, const SurfaceFilterList* list) override {
+    return surface->m_filters.equals(*list);
+  }
+  int32_t surfaceFilterCount(coreplayer::Surface* surface) override { return surface->m_filters.count(); }
+  void clearSurfaceFilters(coreplayer::Surface* surface) override { surface->m_filters.clear(); }
 
   ListRasterPlayer raster;
   DrawHost* draw = nullptr;

@@ -383,6 +383,8 @@ void ScriptThread::placeObject2(bool isPlaceObject2) {
     if (!need(*this, 2)) return;
     record.clipDepth = getWord();
   }
+  // The display list copies the list onto the object's own surface; this
+  // one is freed when the placement is done.
   render::SurfaceFilterList filters;
   if (flags & kPlaceHasFilterList) {
     readFilterList(*this, &filters);
@@ -390,8 +392,7 @@ void ScriptThread::placeObject2(bool isPlaceObject2) {
       setError();
       return;
     }
-    // The record's filter field is the display list's own opaque type, which
-    // no one fills yet: the list is read for its bounds and dropped.
+    record.filters = &filters;
   }
   if (flags & kPlaceHasBlendMode) {
     if (!need(*this, 1)) return;

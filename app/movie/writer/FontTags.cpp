@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/movie/writer/Records.h"
+#include "base/Check.h"
 
 namespace moviewriter {
 
@@ -127,15 +128,59 @@ Tag defineFont4(uint16_t id, uint8_t flags, std::string_view name, std::span<con
   return Tag(kDefineFont4, out.take());
 }
 
-Tag defineText(uint16_t id, const Rect& bounds, const Matrix& matrix, int version) {
+// A text record: the flags byte (the style-record bit, three reserved bits,
+// font, colour, y and x), the font id, colour, x, y and height as present,
+// the glyph count and the glyph entries, ending byte-aligned.
+Tag defineText(uint16_t id, const TextDef& text, int version) {
+  int glyphBits = 0, advanceBits = 0;
+  for (const TextRecord& r : text.records) {
+    for (const GlyphEntry& g : r.glyphs) {
+      glyphBits = std::max(glyphBits, BitWriter::unsignedBits(g.index));
+      advanceBits = std::max(advanceBits, BitWriter::signedBits(g.advance));
+    }
+  }
+  glyphBits = text.glyphBits.value_or(uint8_t(glyphBits));
+  advanceBits = text.advanceBits.value_or(uint8_t(advanceBits));
   BitWriter out;
   out.u16(id);
-  writeRect(out, bounds);
-  writeMatrix(out, matrix);
-  out.u8(0);  // GlyphBits
-  out.u8(0);  // AdvanceBits
+  writeRect(out, text.bounds);
+  writeMatrix(out, text.matrix);
+  out.u8(uint8_t(glyphBits));
+  out.u8(uint8_t(advanceBits));
+  if (glyphBits <= 32 && advanceBits <= 32) {
+    for (const TextRecord& r : text.records) {
+      PLUMO_CHECK(!r.glyphs.empty() && r.glyphs.size() <= 0xFF);
+      out.ub(1, 1);
+      out.ub(0, 3);
+      out.ub(r.fontId.has_value(), 1);
+      out.ub(r.color.has_value(), 1);
+      out.ub(r.y.has_value(), 1);
+      out.ub(r.x.has_value(), 1);
+      if (r.fontId) out.u16(*r.fontId);
+      if (r.color) {
+        if (version == 2) {
+          writeRgba(out, *r.color);
+        } else {
+          writeRgb(out, *r.color);
+        }
+      }
+      if (r.x) out.u16(uint16_t(*r.x));
+      if (r.y) out.u16(uint16_t(*r.y));
+      if (r.fontId) out.u16(r.height);
+      out.u8(uint8_t(r.glyphs.size()));
+      for (const GlyphEntry& g : r.glyphs) {
+        out.ub(g.index, glyphBits);
+        out.sb(g.advance, advanceBits);
+      }
+      out.align();
+    }
+  }
   out.u8(0);  // the end of the text records
   return Tag(version == 2 ? kDefineText2 : kDefineText, out.take());
+}
+
+Tag defineText(uint16_t id, const Rect& bounds, const Matrix& matrix, int version) {
+  return defineText(id, TextDef{bounds, matrix, {}, {}, {}}, version);
 }
 
 Tag defineEditText(uint16_t id, const EditTextDef& field) {

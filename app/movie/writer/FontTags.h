@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,7 +58,36 @@ struct GlyphZones {
 Tag defineFontAlignZones(uint16_t id, uint8_t csmTableHint, std::span<const GlyphZones> glyphs);
 Tag defineFont4(uint16_t id, uint8_t flags, std::string_view name, std::span<const uint8_t> fontData);
 
-// DefineText (version 1) or DefineText2 (version 2) without text records.
+// One glyph of a text record: its index in the font and the advance (twips)
+// to the next glyph.
+struct GlyphEntry {
+  uint32_t index = 0;
+  int32_t advance = 0;
+};
+
+// A text record: the style fields it changes (the height is written with
+// the font), then its glyphs (1 to 255).
+struct TextRecord {
+  std::optional<uint16_t> fontId;
+  uint16_t height = 0;  // twips
+  std::optional<Rgba> color;
+  std::optional<int16_t> x, y;
+  std::vector<GlyphEntry> glyphs;
+};
+
+struct TextDef {
+  Rect bounds;
+  Matrix matrix;
+  std::vector<TextRecord> records;
+  // The entry widths: by default the fewest bits that hold every index
+  // (unsigned) and every advance (signed). A width above 32 is written as
+  // the width byte alone, without records: a broken text for a reader's tests.
+  std::optional<uint8_t> glyphBits, advanceBits;
+};
+
+// DefineText (version 1, RGB colours) or DefineText2 (version 2, RGBA).
+Tag defineText(uint16_t id, const TextDef& text, int version);
+// The same without text records.
 Tag defineText(uint16_t id, const Rect& bounds, const Matrix& matrix, int version);
 
 struct EditTextDef {

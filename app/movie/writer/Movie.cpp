@@ -31,6 +31,10 @@ Placement& Placement::clipDepth(uint16_t depth) {
   record().clipDepth = depth;
   return *this;
 }
+Placement& Placement::clipActions(ClipActions actions) {
+  record().clipActions = std::move(actions);
+  return *this;
+}
 Placement& Placement::className(std::string_view name) {
   record().className = std::string(name);
   return third();
@@ -49,6 +53,10 @@ Placement& Placement::visible(uint8_t on) {
 }
 Placement& Placement::filterList(std::vector<uint8_t> encoded) {
   record().filterList = std::move(encoded);
+  return third();
+}
+Placement& Placement::image() {
+  record().image = true;
   return third();
 }
 Placement& Placement::backgroundColor(Rgba color) {

@@ -36,12 +36,16 @@ class Placement {
   Placement& colorTransform(const ColorTransform& cx);
   Placement& ratio(uint16_t ratio);
   Placement& clipDepth(uint16_t depth);
+  Placement& clipActions(ClipActions actions);
   // Written as PlaceObject3 with these.
   Placement& className(std::string_view name);
   Placement& blendMode(uint8_t mode);
   Placement& bitmapCache(uint8_t on);
   Placement& visible(uint8_t on);
   Placement& filterList(std::vector<uint8_t> encoded);
+  Placement& filters(std::span<const Filter> filters) { return filterList(encodeFilterList(filters)); }
+  // The character must be a bitmap.
+  Placement& image();
   Placement& backgroundColor(Rgba color);
   // PlaceObject3 even without its own fields.
   Placement& third();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "base/Check.h"
+
 namespace moviewriter {
 namespace {
 
@@ -64,6 +66,31 @@ void writeRgb(BitWriter& out, Rgba c) {
 void writeRgba(BitWriter& out, Rgba c) {
   writeRgb(out, c);
   out.u8(c.a);
+}
+
+// The flags byte (two reserved bits, sync stop, sync no-multiple, envelope,
+// loops, out point, in point), then the present fields in the reverse order
+// of their bits.
+void writeSoundInfo(BitWriter& out, const SoundInfo& info) {
+  out.ub(0, 2);
+  out.ub(info.syncStop, 1);
+  out.ub(info.syncNoMultiple, 1);
+  out.ub(info.envelope.has_value(), 1);
+  out.ub(info.loopCount.has_value(), 1);
+  out.ub(info.outPoint.has_value(), 1);
+  out.ub(info.inPoint.has_value(), 1);
+  if (info.inPoint) out.u32(*info.inPoint);
+  if (info.outPoint) out.u32(*info.outPoint);
+  if (info.loopCount) out.u16(*info.loopCount);
+  if (info.envelope) {
+    PLUMO_CHECK(info.envelope->size() <= 0xFF);
+    out.u8(uint8_t(info.envelope->size()));
+    for (const SoundEnvelopePoint& p : *info.envelope) {
+      out.u32(p.position);
+      out.u16(p.leftLevel);
+      out.u16(p.rightLevel);
+    }
+  }
 }
 
 }  // namespace moviewriter

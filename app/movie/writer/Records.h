@@ -1,5 +1,5 @@
 // The shared records of movie tags: RECT, MATRIX, CXFORM (with and without
-// alpha) and colours, with their bit-packed encodings.
+// alpha), colours and SOUNDINFO, with their bit-packed encodings.
 //
 // Invariant: every field width is the fewest bits that hold the widest value
 // of its group, as the format's bit-count prefixes allow; a record always
@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "app/movie/writer/BitWriter.h"
 
@@ -53,11 +55,27 @@ struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
+// One point of a sound's volume envelope: a position in 44.1 kHz samples
+// and the two channel levels.
+struct SoundEnvelopePoint {
+  uint32_t position = 0;
+  uint16_t leftLevel = 0, rightLevel = 0;
+};
+
+// SOUNDINFO: each optional field sets its flag bit.
+struct SoundInfo {
+  bool syncStop = false, syncNoMultiple = false;
+  std::optional<uint32_t> inPoint, outPoint;
+  std::optional<uint16_t> loopCount;
+  std::optional<std::vector<SoundEnvelopePoint>> envelope;  // at most 255 points
+};
+
 void writeRect(BitWriter& out, const Rect& rect);
 void writeMatrix(BitWriter& out, const Matrix& matrix);
 // CXFORM (withAlpha false: three terms a group) or CXFORMWITHALPHA.
 void writeColorTransform(BitWriter& out, const ColorTransform& cx, bool withAlpha);
 void writeRgb(BitWriter& out, Rgba color);
 void writeRgba(BitWriter& out, Rgba color);
+void writeSoundInfo(BitWriter& out, const SoundInfo& info);
 
 }  // namespace moviewriter

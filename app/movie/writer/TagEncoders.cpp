@@ -20,13 +20,24 @@ Tag symbolListTag(TagCode code, BitWriter& out, std::span<const Symbol> symbols,
   return Tag(code, out.take());
 }
 
+// The event words of a CLIPACTIONS block: 16 bits up to version 5, 32 from 6.
+void writeEventWord(BitWriter& out, uint32_t events, uint8_t version) {
+  if (version <= 5) {
+    PLUMO_CHECK(events <= 0xFFFF);
+    out.u16(uint16_t(events));
+  } else {
+    out.u32(events);
+  }
+}
+
 // PlaceObject2 and PlaceObject3 share their first flag byte and field order;
-// PlaceObject3 adds a second flag byte, the class name and the trailing fields.
+// PlaceObject3 adds a second flag byte, the class name and the trailing
+// fields; clip actions take the rest of either tag.
 Tag placeObjectTag(const PlaceObjectRecord& p, bool third) {
   PLUMO_CHECK(third || (!p.className && !p.filterList && !p.blendMode && !p.bitmapCache && !p.visible &&
-                        !p.backgroundColor));
+                        !p.backgroundColor && !p.image));
   BitWriter out;
-  out.ub(0, 1);  // no clip actions
+  out.ub(p.clipActions.has_value(), 1);
   out.ub(p.clipDepth.has_value(), 1);
   out.ub(p.name.has_value(), 1);
   out.ub(p.ratio.has_value(), 1);
@@ -38,7 +49,7 @@ Tag placeObjectTag(const PlaceObjectRecord& p, bool third) {
     out.ub(0, 1);
     out.ub(p.backgroundColor.has_value(), 1);
     out.ub(p.visible.has_value(), 1);
-    out.ub(0, 1);  // no image flag
+    out.ub(p.image, 1);
     out.ub(p.className.has_value(), 1);
     out.ub(p.bitmapCache.has_value(), 1);
     out.ub(p.blendMode.has_value(), 1);
@@ -59,10 +70,46 @@ Tag placeObjectTag(const PlaceObjectRecord& p, bool third) {
     if (p.visible) out.u8(*p.visible);
     if (p.backgroundColor) writeRgba(out, *p.backgroundColor);
   }
+  if (p.clipActions) writeClipActions(out, *p.clipActions);
   return Tag(third ? TagCode::PlaceObject3 : TagCode::PlaceObject2, out.take());
 }
 
+// A button record: the flags byte (two reserved bits, blend mode, filter
+// list, the four state bits; 0 ends the records), the character, depth and
+// matrix, and for DefineButton2 the colour transform with alpha, the filter
+// list and the blend mode.
+void writeButtonRecord(BitWriter& out, const ButtonRecord& r, bool second) {
+  PLUMO_CHECK(second || (!r.filters && !r.blendMode));
+  out.ub(0, 2);
+  out.ub(r.blendMode.has_value(), 1);
+  out.ub(r.filters.has_value(), 1);
+  out.ub(uint32_t(r.states) & 0xF, 4);
+  out.u16(r.characterId);
+  out.u16(r.depth);
+  writeMatrix(out, r.matrix);
+  if (!second) return;
+  writeColorTransform(out, r.colorTransform, true);
+  if (r.filters) writeFilterList(out, *r.filters);
+  if (r.blendMode) out.u8(*r.blendMode);
+}
+
 }  // namespace
+
+void writeClipActions(BitWriter& out, const ClipActions& clip) {
+  out.u16(0);  // reserved
+  uint32_t all = 0;
+  for (const ClipActionRecord& r : clip.records) all |= r.events;
+  writeEventWord(out, clip.declaredAllEvents.value_or(all), clip.version);
+  for (const ClipActionRecord& r : clip.records) {
+    writeEventWord(out, r.events, clip.version);
+    const size_t length = r.actions.size() + (r.keyCode ? 1 : 0);
+    PLUMO_CHECK(length <= 0xFFFFFFFFu);
+    out.u32(r.declaredLength.value_or(uint32_t(length)));
+    if (r.keyCode) out.u8(*r.keyCode);
+    out.bytes(r.actions);
+  }
+  writeEventWord(out, 0, clip.version);
+}
 
 std::vector<uint8_t> zlibCompress(std::span<const uint8_t> data) {
   uLongf size = compressBound(uLong(data.size()));
@@ -218,23 +265,54 @@ Tag defineBitsJpeg3(uint16_t id, std::span<const uint8_t> jpeg, std::span<const 
   return tag;
 }
 
-Tag defineButton2(uint16_t id, std::span<const ButtonRecord> records, bool trackAsMenu) {
+Tag defineButton(uint16_t id, std::span<const ButtonRecord> records, std::span<const uint8_t> actions) {
+  BitWriter out;
+  out.u16(id);
+  for (const ButtonRecord& r : records) writeButtonRecord(out, r, false);
+  out.u8(0);  // end of the records
+  out.bytes(actions);
+  return Tag(TagCode::DefineButton, out.take());
+}
+
+Tag defineButton2(uint16_t id, std::span<const ButtonRecord> records, bool trackAsMenu,
+                  std::span<const ButtonCondAction> actions) {
+  BitWriter records2;
+  for (const ButtonRecord& r : records) writeButtonRecord(records2, r, true);
+  records2.u8(0);  // end of the records
+  const std::vector<uint8_t>& recordBytes = records2.data();
   BitWriter out;
   out.u16(id);
   out.u8(trackAsMenu ? 1 : 0);
-  out.u16(0);  // no actions
-  for (const ButtonRecord& r : records) {
-    out.ub(0, 2);
-    out.ub(0, 1);  // no blend mode
-    out.ub(0, 1);  // no filter list
-    out.ub(uint32_t(r.states) & 0xF, 4);
-    out.u16(r.characterId);
-    out.u16(r.depth);
-    writeMatrix(out, r.matrix);
-    writeColorTransform(out, r.colorTransform, true);
+  // The offset from this word to the first condition record; 0: none.
+  PLUMO_CHECK(actions.empty() || recordBytes.size() + 2 <= 0xFFFF);
+  out.u16(actions.empty() ? 0 : uint16_t(recordBytes.size() + 2));
+  out.bytes(recordBytes);
+  for (size_t i = 0; i < actions.size(); ++i) {
+    // Each record's size counts its own size word; the last one says 0.
+    const size_t size = 4 + actions[i].actions.size();
+    PLUMO_CHECK(size <= 0xFFFF);
+    out.u16(i + 1 < actions.size() ? uint16_t(size) : 0);
+    out.u16(actions[i].conditions);
+    out.bytes(actions[i].actions);
   }
-  out.u8(0);  // end of the records
   return Tag(TagCode::DefineButton2, out.take());
+}
+
+Tag defineButtonCxform(uint16_t id, const ColorTransform& cx) {
+  BitWriter out;
+  out.u16(id);
+  writeColorTransform(out, cx, false);
+  return Tag(TagCode::DefineButtonCxform, out.take());
+}
+
+Tag defineButtonSound(uint16_t id, const std::array<ButtonSound, 4>& sounds) {
+  BitWriter out;
+  out.u16(id);
+  for (const ButtonSound& s : sounds) {
+    out.u16(s.soundId);
+    if (s.soundId) writeSoundInfo(out, s.info);
+  }
+  return Tag(TagCode::DefineButtonSound, out.take());
 }
 
 Tag defineSprite(uint16_t id, uint16_t frameCount, std::span<const uint8_t> controlTags) {

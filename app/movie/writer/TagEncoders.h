@@ -7,6 +7,7 @@
 // (a broken movie for a reader's tests).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/movie/writer/Filters.h"
 #include "app/movie/writer/Records.h"
 #include "app/movie/writer/Shape.h"
 #include "app/movie/writer/Tag.h"
@@ -30,6 +32,27 @@ struct SceneEntry {
   uint32_t frame = 0;  // scene offset or frame number, from 0
   std::string name;
 };
+
+// One record of a CLIPACTIONS block: the event word, the action length
+// (the key byte counted), the key code when given (the caller sets the
+// key-press event bit to match, or not, for a broken record) and the actions.
+struct ClipActionRecord {
+  uint32_t events = 0;
+  std::optional<uint8_t> keyCode;
+  std::vector<uint8_t> actions;
+  std::optional<uint32_t> declaredLength;  // replaces the true length: a broken record
+};
+
+// CLIPACTIONS: a reserved word, the union of the records' events, the
+// records and an end word of 0. Event words are 16 bits for movies of
+// version 5 and below, 32 bits from version 6.
+struct ClipActions {
+  uint8_t version = 6;
+  std::vector<ClipActionRecord> records;
+  std::optional<uint32_t> declaredAllEvents;  // replaces the union
+};
+
+void writeClipActions(BitWriter& out, const ClipActions& clip);
 
 // The fields of PlaceObject2 and PlaceObject3; each optional field sets its flag.
 struct PlaceObjectRecord {
@@ -48,6 +71,9 @@ struct PlaceObjectRecord {
   std::optional<uint8_t> bitmapCache;
   std::optional<uint8_t> visible;
   std::optional<Rgba> backgroundColor;
+  bool image = false;  // PlaceObject3: the character must be a bitmap
+  // The rest of the tag, after every other field.
+  std::optional<ClipActions> clipActions;
 };
 
 struct ButtonRecord {
@@ -57,6 +83,22 @@ struct ButtonRecord {
   uint16_t depth = 1;
   Matrix matrix;
   ColorTransform colorTransform;  // identity by default: written as the empty record
+  // DefineButton2 only.
+  std::optional<std::vector<Filter>> filters;
+  std::optional<uint8_t> blendMode;
+};
+
+// A DefineButton2 condition record: the condition word (little-endian, one
+// bit a transition, the key code in bits 9 to 15) and its actions.
+struct ButtonCondAction {
+  uint16_t conditions = 0;
+  std::vector<uint8_t> actions;
+};
+
+// A DefineButtonSound slot: no sound (id 0), or a sound and its SOUNDINFO.
+struct ButtonSound {
+  uint16_t soundId = 0;
+  SoundInfo info;
 };
 
 // FileAttributes' first byte.
@@ -94,7 +136,14 @@ Tag defineBitsLossless(uint16_t id, uint16_t width, uint16_t height, std::span<c
 Tag defineBitsJpeg2(uint16_t id, std::span<const uint8_t> jpeg);
 // The alpha plane is width x height bytes, compressed here.
 Tag defineBitsJpeg3(uint16_t id, std::span<const uint8_t> jpeg, std::span<const uint8_t> alpha);
-Tag defineButton2(uint16_t id, std::span<const ButtonRecord> records, bool trackAsMenu = false);
+// DefineButton: the records (no colour transforms), then one action block.
+Tag defineButton(uint16_t id, std::span<const ButtonRecord> records, std::span<const uint8_t> actions);
+Tag defineButton2(uint16_t id, std::span<const ButtonRecord> records, bool trackAsMenu = false,
+                  std::span<const ButtonCondAction> actions = {});
+Tag defineButtonCxform(uint16_t id, const ColorTransform& cx);
+// The four slots: idle from over-up, over-up from idle, over-down from
+// over-up, over-up from over-down.
+Tag defineButtonSound(uint16_t id, const std::array<ButtonSound, 4>& sounds);
 // The sprite's control tags, already encoded and ending with End.
 Tag defineSprite(uint16_t id, uint16_t frameCount, std::span<const uint8_t> controlTags);
 Tag defineScalingGrid(uint16_t id, const Rect& splitter);

@@ -1,18 +1,23 @@
 // Clip actions: which records an event queues (bits, key codes, 16- and
 // 32-bit event words), on which list, the corrupt lengths that request quit
-// once and end the block, several blocks, and the event-bit tables.
+// once and end the block, several blocks, the blocks of written placements
+// read through the frame tags, and the event-bit tables. Every block is
+// made by the movie writer.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/movie/writer/Movie.h"
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ClipActionList.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "player/movie/tests/MovieFakes.h"
 
 namespace player::test {
 namespace {
@@ -42,23 +47,18 @@ struct RecordSpec {
 
 // A CLIPACTIONS block: reserved word, all-events word, records, end word.
 std::vector<uint8_t> clipActions(int32_t version, const std::vector<RecordSpec>& records) {
-  std::vector<uint8_t> out{0, 0};
-  auto word = [&](uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-  };
-  int eventBytes = version <= 5 ? 2 : 4;
-  uint32_t all = 0;
-  for (const RecordSpec& r : records) all |= r.events;
-  word(all, eventBytes);
+  moviewriter::ClipActions clip;
+  clip.version = uint8_t(version);
   for (const RecordSpec& r : records) {
-    word(r.events, eventBytes);
-    size_t length = r.actions.size() + (r.keyCode >= 0 ? 1 : 0);
-    word(r.length != -1 ? static_cast<uint64_t>(r.length) : length, 4);
-    if (r.keyCode >= 0) out.push_back(static_cast<uint8_t>(r.keyCode));
-    out.insert(out.end(), r.actions.begin(), r.actions.end());
+    moviewriter::ClipActionRecord& w = clip.records.emplace_back();
+    w.events = r.events;
+    if (r.keyCode >= 0) w.keyCode = uint8_t(r.keyCode);
+    w.actions = r.actions;
+    if (r.length != -1) w.declaredLength = uint32_t(r.length);
   }
-  word(0, eventBytes);
-  return out;
+  moviewriter::BitWriter out;
+  moviewriter::writeClipActions(out, clip);
+  return out.take();
 }
 
 class ClipActionListTest : public gc::test::GCTest {
@@ -199,6 +199,72 @@ TEST_F(ClipActionListTest, BlocksStackNewestFirst) {
   EXPECT_FALSE(list.isLoadOrUnloadAction(second.data() + 23, -1));  // mouse down
   EXPECT_TRUE(list.isLoadOrUnloadAction(nullptr, 2));
   EXPECT_FALSE(list.isLoadOrUnloadAction(nullptr, 1));
+}
+
+// A written PlaceObject2 with clip actions, read by the frame tags: the
+// record's block, its movie position and version make a list whose events
+// queue the written actions, for 16-bit and 32-bit event words.
+TEST_F(ClipActionListTest, WrittenPlacementsQueueTheirClipActions) {
+  struct Case {
+    uint8_t version;
+    std::vector<RecordSpec> records;
+  } cases[] = {
+      {5,
+       {{kClipEventLoad | kClipEventEnterFrame, {0x81, 0x02, 0x00, 0x05, 0x00}},
+        {kClipEventMouseUp, {0x07}}}},
+      {6,
+       {{kClipEventKeyPress, {0x06, 0x00}, 65}, {kClipEventData, {0x07}}, {kClipEventKeyPress, {0x09}, 13}}},
+      {10, {{kClipEventInitialize | kClipEventConstruct, {0x01, 0x02, 0x03}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.version));
+    moviewriter::Movie m(c.version, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
+    if (c.version >= 8) m.add(moviewriter::fileAttributes(0));
+    moviewriter::ClipActions clip;
+    clip.version = c.version;
+    for (const RecordSpec& r : c.records) {
+      clip.records.push_back({r.events, r.keyCode >= 0 ? std::optional(uint8_t(r.keyCode)) : std::nullopt,
+                              r.actions, std::nullopt});
+    }
+    m.frame().place(1, 1).clipActions(clip);
+    m.showFrame();
+    FakeSeams fakes;
+    ScriptPlayer movie{fakes.seams()};
+    fakes.player.root = &movie;
+    const std::vector<uint8_t> bytes = m.fws();
+    movie.pushData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    movie.setPosition(movie.firstTagPosition);
+    CharacterDefinition* sprite = CharacterDefinition::create();
+    sprite->init(&movie, 1, kSpriteCharacter, 0);
+    movie.addCharacter(sprite);
+    movie.dispatchToFrame(0);
+    ASSERT_EQ(fakes.display.ops.size(), 1u);
+    const PlaceObjectRecord& record = fakes.display.ops[0].record;
+    ASSERT_TRUE(record.flags & kPlaceHasClipActions);
+    EXPECT_EQ(record.clipActionsVersion, c.version);
+    list.init();
+    list.setTimeline(&timeline);
+    list.addBlock(record.clipActions, record.clipActionsLength, record.clipActionsPosition,
+                  record.clipActionsVersion, nullptr);
+    uint32_t all = 0;
+    for (const RecordSpec& r : c.records) all |= r.events;
+    EXPECT_EQ(list.allEventFlags(), all);
+    for (const RecordSpec& r : c.records) {
+      ActionList* target = new (gc) ActionList();
+      const uint32_t event = r.events & -r.events;  // its lowest event bit
+      EXPECT_TRUE(list.runEvent(event, r.keyCode, false, target));
+      const ActionNode* queued = target->head();
+      ASSERT_TRUE(queued);
+      if (event == kClipEventKeyPress) {
+        EXPECT_FALSE(queued->next);  // the key code picks one record
+      }
+      EXPECT_EQ(std::vector<uint8_t>(queued->actions, queued->actions + queued->length), r.actions);
+      EXPECT_EQ(queued->position, queued->actions - movie.buffer());
+      delete target;
+    }
+    EXPECT_EQ(host.quitRequests, 0);
+    list.init();
+  }
 }
 
 TEST(ClipEventTables, BitsNamesAndSizes) {

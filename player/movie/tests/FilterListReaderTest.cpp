@@ -1,8 +1,8 @@
-// readFilterList: filter lists written by the independent python3 writer
-// read back field by field, and the hand-made edges: the empty list, the
-// flag bytes' field widths, gradient stops beyond sixteen, an unknown id,
-// and records cut short by the tag end (AddressSanitizer sees any read
-// outside the buffer).
+// readFilterList: filter lists of every kind written by the movie writer
+// and by the independent python3 writer read back field by field, and the
+// edges: the empty list, the flag bytes' field widths, gradient stops
+// beyond sixteen, an unknown id, and records cut short by the tag end
+// (AddressSanitizer sees any read outside the buffer).
 #include "player/movie/FilterListReader.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/movie/writer/Filters.h"
 #include "base/tests/ExternalTool.h"
 #include "render/filters/Filters.h"
 
@@ -24,6 +25,7 @@ using namespace render;
 using Bytes = std::vector<uint8_t>;
 
 using base::test::bytesFromHex;
+namespace mw = moviewriter;
 
 // A PlaceObject3 tag (long header) whose body is the list; the reader stands
 // at the body with the tag end set.
@@ -138,6 +140,136 @@ TEST(FilterListReaderTest, ListsFromAnIndependentWriterReadBackPerField) {
   EXPECT_EQ(kindsSeen, 0xff);
 }
 
+// What the reader must give for a writer record, in fieldsOf's order:
+// colours as ARGB words, 16.16 words as doubles (blurs unsigned, angle and
+// distance signed), floats as written, at most 16 gradient stops.
+double argb(mw::Rgba c) { return double(uint32_t(c.a) << 24 | c.r << 16 | c.g << 8 | c.b); }
+
+void expectedShadow(const mw::ShadowParams& p, bool withOffset, bool withFull, std::vector<double>* out) {
+  out->insert(out->end(), {p.blurX / 65536.0, p.blurY / 65536.0});
+  if (withOffset) out->insert(out->end(), {p.angle / 65536.0, p.distance / 65536.0});
+  out->insert(out->end(),
+              {double(p.strength), double(p.inner), double(p.knockout), double(p.compositeSource)});
+  if (withFull) out->push_back(p.full);
+  out->push_back(p.quality);
+}
+
+struct ExpectedFields {
+  std::vector<double>* v;
+  void operator()(const mw::DropShadowFilter& f) {
+    v->push_back(argb(f.color));
+    expectedShadow(f.params, true, false, v);
+  }
+  void operator()(const mw::BlurFilter& f) {
+    v->insert(v->end(), {f.blurX / 65536.0, f.blurY / 65536.0, double(f.quality)});
+  }
+  void operator()(const mw::GlowFilter& f) {
+    v->push_back(argb(f.color));
+    expectedShadow(f.params, false, false, v);
+  }
+  void operator()(const mw::BevelFilter& f) {
+    v->insert(v->end(), {argb(f.highlight), argb(f.shadow)});
+    expectedShadow(f.params, true, true, v);
+  }
+  void operator()(const mw::GradientGlowAndBevelFilter& f) {
+    const size_t kept = std::min<size_t>(f.colors.size(), kMaxGradientColors);
+    v->push_back(double(kept));
+    for (size_t i = 0; i < kept; ++i) v->push_back(argb(f.colors[i]));
+    for (size_t i = 0; i < kept; ++i) v->push_back(f.ratios[i]);
+    expectedShadow(f.params, true, true, v);
+  }
+  void operator()(const mw::ConvolutionFilter& f) {
+    v->insert(v->end(), {double(f.columns), double(f.rows), f.divisor, f.bias});
+    v->insert(v->end(), f.matrix.begin(), f.matrix.end());
+    v->insert(v->end(), {argb(f.color), double(f.clamp), double(f.preserveAlpha)});
+  }
+  void operator()(const mw::ColorMatrixFilter& f) { v->insert(v->end(), f.matrix.begin(), f.matrix.end()); }
+  void operator()(const mw::UnknownFilter&) { ADD_FAILURE() << "no fields"; }
+};
+
+std::vector<double> expectedFields(const mw::Filter& filter) {
+  std::vector<double> v{double(mw::filterId(filter))};
+  std::visit(ExpectedFields{&v}, filter);
+  return v;
+}
+
+// A list of every kind at its defaults, and each kind at the edges of its
+// fields: widest flag fields, top-bit 16.16 words, the most stops a
+// gradient keeps and more, empty and wide convolution matrices, floats that
+// are not numbers or not finite.
+std::vector<std::vector<mw::Filter>> writerLists() {
+  const float nan = std::nanf(""), inf = INFINITY, tiny = 1e-45f;
+  mw::ShadowParams edge;
+  edge.blurX = 0xFFFFFFFFu;
+  edge.blurY = 0;
+  edge.angle = INT32_MIN;
+  edge.distance = -1;
+  edge.strength = 0xFFFF;
+  edge.inner = edge.knockout = true;
+  edge.compositeSource = false;
+  edge.quality = 31;
+  mw::ShadowParams bevelEdge = edge;
+  bevelEdge.full = true;
+  bevelEdge.quality = 15;
+  auto stops = [](int n) {
+    mw::GradientGlowAndBevelFilter g;
+    for (int i = 0; i < n; ++i) {
+      g.colors.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), uint8_t(i * 13)});
+      g.ratios.push_back(uint8_t(i * 3));
+    }
+    return g;
+  };
+  mw::GradientGlowAndBevelFilter glow16 = stops(16), bevel17 = stops(17), bevel255 = stops(255);
+  bevel17.bevel = bevel255.bevel = true;
+  bevel17.params = bevelEdge;
+  mw::GradientGlowAndBevelFilter bevel0;
+  bevel0.bevel = true;
+  mw::ConvolutionFilter conv3{3, 3, 9.0f, -0.5f, {1, 2, 1, 2, 4, 2, 1, 2, 1}, {10, 20, 30, 40}, false, true};
+  mw::ConvolutionFilter conv0{0, 0, 0.0f, 0.0f, {}, {}, true, false};
+  mw::ConvolutionFilter conv52{
+      5, 2, inf, nan, {tiny, -0.0f, nan, -inf, 1, 2, 3, 4, 5, 6}, {255, 255, 255, 255}, true, true};
+  mw::ColorMatrixFilter oddMatrix;
+  oddMatrix.matrix[0] = nan;
+  oddMatrix.matrix[4] = 255.0f;
+  oddMatrix.matrix[19] = -inf;
+  oddMatrix.matrix[7] = tiny;
+  mw::DropShadowFilter shadow{{1, 2, 3, 4}, edge};
+  mw::GlowFilter glow{{200, 100, 50, 0}, edge};
+  mw::BevelFilter bevel{{9, 8, 7, 6}, {5, 4, 3, 2}, bevelEdge};
+  return {
+      {mw::DropShadowFilter{}, mw::BlurFilter{}, mw::GlowFilter{}, mw::BevelFilter{}, stops(2),
+       mw::ConvolutionFilter{}, mw::ColorMatrixFilter{}, bevel0},
+      {shadow, glow, bevel},
+      {mw::BlurFilter{0xFFFFFFFFu, 0, 31}, mw::BlurFilter{0x8000, 0x10000, 0}},
+      {glow16, bevel17, bevel255},
+      {conv3, conv0, conv52, oddMatrix},
+      {},
+  };
+}
+
+TEST(FilterListReaderTest, ListsFromTheMovieWriterReadBackPerField) {
+  int kindsSeen = 0;
+  for (const auto& filters : writerLists()) {
+    SCOPED_TRACE(testing::Message() << filters.size() << " filters");
+    Tag tag(mw::encodeFilterList(filters));
+    EXPECT_EQ(tag.read(), tag.reader.tagEnd());
+    EXPECT_FALSE(tag.reader.hasError());
+    ASSERT_EQ(tag.list.count(), int32_t(filters.size()));
+    const SurfaceFilter* f = tag.list.head();
+    for (const mw::Filter& written : filters) {
+      SCOPED_TRACE(int(mw::filterId(written)));
+      EXPECT_TRUE(sameFields(fieldsOf(*f), expectedFields(written)));
+      const auto* shadow = dynamic_cast<const DropShadowFilter*>(f);
+      if (shadow) {
+        EXPECT_EQ(shadow->isBevel, f->typeId() == kBevelKind || f->typeId() == kGradientBevelKind);
+      }
+      kindsSeen |= 1 << f->typeId();
+      f = f->next();
+    }
+  }
+  EXPECT_EQ(kindsSeen, 0xff);
+}
+
 TEST(FilterListReaderTest, EdgesOfTheRecord) {
   Tag empty({0x00, 0xAA});  // no filters: one byte read
   EXPECT_EQ(empty.read(), empty.reader.tagStart() + 6 + 1);
@@ -174,7 +306,9 @@ TEST(FilterListReaderTest, EdgesOfTheRecord) {
   EXPECT_TRUE(g->rampStale);
 
   // An unknown id ends the list there: its record length is unknown.
-  Tag unknown({3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x08});
+  const std::vector<mw::Filter> withUnknown = {mw::BlurFilter{0, 0, 1}, mw::UnknownFilter{9},
+                                               mw::BlurFilter{0, 0, 1}};
+  Tag unknown(mw::encodeFilterList(withUnknown));
   EXPECT_EQ(unknown.read(), unknown.reader.tagStart() + 6 + 12);
   EXPECT_TRUE(unknown.reader.hasError());
   EXPECT_EQ(unknown.list.count(), 1);

@@ -56,8 +56,10 @@ class FakeMarigel final : public marigel::Marigel {
     explicit Renderer(FakeMarigel* o) : owner(o) {}
     double scale() const override { return owner->scale; }
     void beginText(bool, int32_t*) override { ++owner->begun; }
-    void addGlyph(const CharacterDefinition*, uint16_t code, int32_t, RColor*, int32_t, SPOINT) override {
+    void addGlyph(const CharacterDefinition* font, uint16_t code, int32_t glyph, RColor* colour,
+                  int32_t height, SPOINT at) override {
       owner->codes.push_back(code);
+      owner->added.push_back({font->id, code, glyph, colour->pixel, height, at});
     }
     void finish() override { ++owner->finished; }
     FakeMarigel* owner;
@@ -70,6 +72,15 @@ class FakeMarigel final : public marigel::Marigel {
   int32_t mode = 0;
   double scale = 1;
   std::vector<uint16_t> codes;
+  // Every glyph as the text builder hands it over.
+  struct Glyph {
+    uint16_t font, code;
+    int32_t glyph;
+    RasterColor pixel;
+    int32_t height;
+    SPOINT at;
+  };
+  std::vector<Glyph> added;
   int32_t begun = 0, finished = 0;
 };
 
@@ -666,27 +677,15 @@ TEST_F(MovieDrawTest, ColourTransformsAndLayersMatchCairo) {
 moviewriter::Tag staticTextTag(uint16_t id, uint16_t font, uint16_t height, int16_t x, int16_t y,
                                moviewriter::Rgba colour, std::initializer_list<std::pair<int, int>> glyphs,
                                uint8_t glyphBits = 8) {
-  moviewriter::BitWriter out;
-  out.u16(id);
-  moviewriter::writeRect(out, {0, kSize * 20, 0, kSize * 20});
-  moviewriter::writeMatrix(out, moviewriter::Matrix{});
-  out.u8(glyphBits);
-  out.u8(16);
-  out.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);
-  out.u16(font);
-  moviewriter::writeRgba(out, colour);
-  out.u16(uint16_t(x));
-  out.u16(uint16_t(y));
-  out.u16(height);
-  out.u8(uint8_t(glyphs.size()));
-  for (const auto& [glyph, advance] : glyphs) {
-    if (glyphBits > 32) break;  // not writable; the reader stops at the width byte
-    out.ub(uint32_t(glyph), glyphBits);
-    out.sb(advance, 16);
-  }
-  out.align();
-  out.u8(0);
-  return moviewriter::Tag(uint16_t(33), out.take());
+  moviewriter::TextRecord record;
+  record.fontId = font;
+  record.height = height;
+  record.color = colour;
+  record.x = x;
+  record.y = y;
+  for (const auto& [glyph, advance] : glyphs) record.glyphs.push_back({uint32_t(glyph), advance});
+  const moviewriter::TextDef text{{0, kSize * 20, 0, kSize * 20}, {}, {record}, glyphBits, 16};
+  return moviewriter::defineText(id, text, 2);
 }
 
 TEST_F(MovieDrawTest, StaticTextFromADefineFont2FontMatchesCairo) {
@@ -774,6 +773,90 @@ TEST_F(MovieDrawTest, StaticTextGoesThroughTheGlyphRendererUpToHeight5120) {
     EXPECT_EQ(host.glyphs.codes, c.rendered ? codes : std::vector<uint16_t>());
     EXPECT_EQ(host.glyphs.begun, host.glyphs.finished);
     EXPECT_FALSE(host.fakes.player.quitRequested);
+  }
+}
+
+// Text records of every field, written as DefineText (RGB) and DefineText2
+// (RGBA) and read by the text builder: what each record sets (font and
+// height, colour, x, y) holds for the records after it, the pen moves by
+// each advance (negative and wider than 16 bits too), and the glyph
+// renderer gets each glyph's font, code, index, colour, height and place.
+TEST_F(MovieDrawTest, TextRecordsOfEveryFieldReachTheGlyphRenderer) {
+  auto fontOf = [](int count, uint16_t firstCode) {
+    moviewriter::FontDef font;
+    font.name = "Cells";
+    for (int i = 0; i < count; ++i) {
+      moviewriter::GlyphDef g;
+      g.code = uint16_t(firstCode + i);
+      font.glyphs.push_back(g);
+    }
+    return font;
+  };
+  const moviewriter::Rgba red{255, 0, 0, 255}, translucent{0, 200, 100, 128};
+  std::vector<moviewriter::TextRecord> records(4);
+  records[0].fontId = 1;
+  records[0].height = 400;
+  records[0].color = red;
+  records[0].x = 40;
+  records[0].y = 500;
+  records[0].glyphs = {{0, 240}, {2, -17}, {1, 1000}};
+  records[1].color = translucent;
+  records[1].glyphs = {{1, 0}, {0, -70000}};
+  records[2].fontId = 3;
+  records[2].height = 20;
+  records[2].y = -32768;
+  records[2].glyphs = {{69, 5}, {64, 0}};
+  records[3].x = 32767;
+  records[3].glyphs = {{3, 1}};
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    host.glyphs.mode = 1;
+    host.glyphs.scale = 1;
+    host.glyphs.added.clear();
+    moviewriter::Movie made(10, kStage, 24.0);
+    made.add(moviewriter::defineFont2(1, fontOf(3, 'a'), 2));
+    made.add(moviewriter::defineFont2(3, fontOf(70, 0x100), 2));
+    made.add(moviewriter::defineText(2, moviewriter::TextDef{kStage, {}, records, {}, {}}, version));
+    made.showFrame();
+    load(made);
+    draw(place(2));
+    EXPECT_FALSE(host.fakes.player.quitRequested);
+    // What the records say, followed by hand: the state each record leaves.
+    std::vector<FakeMarigel::Glyph> want;
+    uint16_t font = 0;
+    int32_t height = 0, x = 0, y = 0;
+    RasterColor pixel{};
+    for (const moviewriter::TextRecord& r : records) {
+      if (r.fontId) {
+        font = *r.fontId;
+        height = r.height;
+      }
+      if (r.color) {
+        const int32_t alpha = version == 2 ? r.color->a : 255;
+        const auto channel = [&](uint8_t c) { return uint16_t(alpha <= 254 ? c * (alpha + 1) >> 8 : c); };
+        pixel = {channel(r.color->b), channel(r.color->g), channel(r.color->r), uint16_t(alpha)};
+      }
+      if (r.x) x = *r.x;
+      if (r.y) y = *r.y;
+      for (const moviewriter::GlyphEntry& g : r.glyphs) {
+        const uint16_t code = uint16_t((font == 1 ? 'a' : 0x100) + g.index);
+        want.push_back({font, code, int32_t(g.index), pixel, height, {x, y}});
+        x += g.advance;
+      }
+    }
+    ASSERT_EQ(host.glyphs.added.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      const FakeMarigel::Glyph& got = host.glyphs.added[i];
+      EXPECT_EQ(got.font, want[i].font);
+      EXPECT_EQ(got.code, want[i].code);
+      EXPECT_EQ(got.glyph, want[i].glyph);
+      EXPECT_EQ(got.height, want[i].height);
+      EXPECT_EQ(std::make_pair(got.at.x, got.at.y), std::make_pair(want[i].at.x, want[i].at.y));
+      EXPECT_EQ(std::vector<int>({got.pixel.red, got.pixel.green, got.pixel.blue, got.pixel.alpha}),
+                std::vector<int>(
+                    {want[i].pixel.red, want[i].pixel.green, want[i].pixel.blue, want[i].pixel.alpha}));
+    }
   }
 }
 
