@@ -535,7 +535,9 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
     EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes + (row.marksOn ? 0 : 1));
     EXPECT_EQ(stats.markIncrements, steps + (row.marksOn ? 1 : 0));
     while (stats.events[kGCEventFinishStart].count == finishes) policyStep();
-    if (row.marksOn) EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    if (row.marksOn) {
+      EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    }
     gc->collect(false);
     for (size_t i = first; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
   }

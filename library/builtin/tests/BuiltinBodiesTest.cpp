@@ -1002,8 +1002,9 @@ TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
   for (const auto& kind : kVectorKinds) {
     auto* f = static_cast<FunctionObject*>(atomPtr(get(get(vectorClass(kind), "prototype"), "toString")));
     EXPECT_EQ(raised([&] { f->callWithReceiver(make({}), 0, nullptr); }), "TypeError: Error #1034");
-    if (kind.elementClass && std::string(kind.elementClass) != "int")
+    if (kind.elementClass && std::string(kind.elementClass) != "int") {
       EXPECT_EQ(raised([&] { f->callWithReceiver(ints, 0, nullptr); }), "TypeError: Error #1034");
+    }
   }
   // A method closure as callback (max of the element, its index and the
   // vector: NaN): no thisObject is fine, a thisObject is TypeError 1510.

@@ -448,7 +448,9 @@ TEST_F(DisplayListTreeTest, SwapDepthsExchangesPlacesOrMoves) {
       return out;
     };
     EXPECT_EQ(chain(containerA), c.chainA) << c.name;
-    if (c.twoContainers) EXPECT_EQ(chain(containerB), c.chainB) << c.name;
+    if (c.twoContainers) {
+      EXPECT_EQ(chain(containerB), c.chainB) << c.name;
+    }
     EXPECT_TRUE(containerA->hasFlag(kChildChainChanged)) << c.name;
     list.removeObjectAtDepth(root(), 1);
     list.removeObjectAtDepth(root(), 2);

@@ -396,7 +396,9 @@ TEST(DefinitionTags, FreeCharacterKeepsARecordThatATableHolds) {
     p.movie.freeCharacter(5, false);
     EXPECT_EQ(p.movie.findCharacter(5), nullptr);
     EXPECT_EQ(p.movie.releasedCharacters() == record, c.kept);
-    if (holder == "export table") EXPECT_EQ(p.movie.findExportedCharacter("square"), record);
+    if (holder == "export table") {
+      EXPECT_EQ(p.movie.findExportedCharacter("square"), record);
+    }
   }
 }
 

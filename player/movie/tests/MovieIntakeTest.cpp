@@ -198,7 +198,9 @@ TEST(MovieIntake, HeaderChecksRefuseBadHeaders) {
     Fed fed;
     feed(fed.movie, bytes, Split::kByteByByte, bytes.size());
     EXPECT_EQ(fed.movie.loadState, c.state) << c.what;
-    if (c.state != kLoadOk) EXPECT_EQ(fed.movie.buffer(), nullptr) << c.what;
+    if (c.state != kLoadOk) {
+      EXPECT_EQ(fed.movie.buffer(), nullptr) << c.what;
+    }
   }
 }
 

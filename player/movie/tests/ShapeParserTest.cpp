@@ -73,7 +73,9 @@ TEST(ShapeParser, StyleTablesGrowOnTheHeapBeyondTheirInlineSize) {
     EXPECT_EQ(parser.fill(c.fillCount)->pixel.red, (c.fillCount - 1) & 0xFF);
     EXPECT_EQ(parser.fill(c.fillCount)->paintOrder, c.fillCount);
     EXPECT_EQ(parser.fill(c.fillCount + 1), nullptr);
-    if (c.lines) EXPECT_EQ(parser.line(c.lines).width, 20);  // (20, 20) x 1/sqrt(2)
+    if (c.lines) {
+      EXPECT_EQ(parser.line(c.lines).width, 20);
+    }  // (20, 20) x 1/sqrt(2)
     EXPECT_EQ(parser.fillBits, 4);
     EXPECT_FALSE(parser.reader.hasError());
   }

@@ -499,7 +499,9 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
       group = uint32_t(std::stoul(line.substr(1)));
       const std::string value = line.substr(line.find(": ") + 2);
       if (value == "<unset>") {
-        if (group < groups->getLength()) EXPECT_EQ(groups->getUintProperty(group), kUndefinedAtom);
+        if (group < groups->getLength()) {
+          EXPECT_EQ(groups->getUintProperty(group), kUndefinedAtom);
+        }
         continue;
       }
       int32_t valueChars = 0, afterChars = 0;
@@ -508,7 +510,9 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
       const std::string& after = lines[i + 1];
       unescapeTool(after.substr(after.find("+ ") + 2), afterChars);
       EXPECT_EQ(text(groups->getUintProperty(group)), expected) << c.pattern << " group " << group;
-      if (group == 0) EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars);
+      if (group == 0) {
+        EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars);
+      }
     }
     EXPECT_GT(group, 0u) << c.pattern;
   }

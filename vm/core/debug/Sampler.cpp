@@ -114,7 +114,7 @@ void Sampler::startSampling() {
   }
   m_sampling = true;
   if (!m_timer) {
-    m_timer = new Timer{&m_pending, m_timerInterval};
+    m_timer = new Timer(&m_pending, m_timerInterval);
     m_timer->thread = std::thread(timerMain, m_timer);
   }
 }

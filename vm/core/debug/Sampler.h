@@ -132,6 +132,8 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   // The timer thread's record: it raises the pending word every interval
   // until asked to stop, and wakes at once when asked.
   struct Timer {
+    Timer(std::atomic<uint32_t>* pendingCount, uint32_t interval)
+        : pending(pendingCount), intervalMicros(interval) {}
     std::atomic<uint32_t>* pending;
     uint32_t intervalMicros;
     std::mutex lock;
