@@ -17,7 +17,7 @@ LAYERS = [
     ("base", 0),
     ("gc", 1),             # and its sub-folders (heap, alloc, collector, barriers, roots, ...)
     ("platform/threads", 1.5), ("p2p/transport/util", 1.5),
-    ("platform/host/icu", 1.5),  # ICU behind small functions: every layer may use it
+    ("platform/icu", 1.5),  # ICU behind small functions: every layer may use it
     ("vm", 2),             # vm/core's groups and vm/abc/aot's convention and helpers too
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
     # the movie writer, its generator and the embedded movie: build tools under the player, whose

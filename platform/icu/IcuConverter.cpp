@@ -1,5 +1,5 @@
 // The converter calls (see the header).
-#include "platform/host/icu/IcuConverter.h"
+#include "platform/icu/IcuConverter.h"
 
 #include <unicode/ucnv.h>
 

@@ -1,5 +1,5 @@
 // The locale calls (see the header).
-#include "platform/host/icu/IcuLocale.h"
+#include "platform/icu/IcuLocale.h"
 
 #include <unicode/uloc.h>
 

@@ -1,6 +1,6 @@
 // NFC through ICU's normaliser. Text that is already in NFC (all of ASCII
 // among it) is copied without a conversion to UTF-16.
-#include "platform/host/icu/Normalization.h"
+#include "platform/icu/Normalization.h"
 
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>

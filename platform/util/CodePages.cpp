@@ -9,7 +9,7 @@
 
 #include "base/UnicodeUtils.h"
 #include "gc/alloc/SystemMemory.h"
-#include "platform/host/icu/IcuConverter.h"
+#include "platform/icu/IcuConverter.h"
 #include "player/movie/util/TextHelpers.h"
 
 namespace platform {

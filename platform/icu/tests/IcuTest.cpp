@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/host/icu/IcuConverter.h"
-#include "platform/host/icu/IcuLocale.h"
+#include "platform/icu/IcuConverter.h"
+#include "platform/icu/IcuLocale.h"
 
 namespace platform::icu::test {
 namespace {
