@@ -1,6 +1,6 @@
 // The command line's parser: options in any order before or after the
 // movie, each at most once; numbers in decimal only.
-#include "platform/host/CommandLine.h"
+#include "host/CommandLine.h"
 
 #include <cerrno>
 #include <cstdlib>

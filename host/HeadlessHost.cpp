@@ -1,6 +1,6 @@
 // The headless host: checks the movie and the output folder, plays the movie
 // through the headless harness and writes each rendered frame as a PNG.
-#include "platform/host/HeadlessHost.h"
+#include "host/HeadlessHost.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/host/CommandLine.h"
+#include "host/CommandLine.h"
 
 namespace player {
 class DrawHost;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/CommandLine.h"
-#include "platform/host/HeadlessHost.h"
+#include "host/CommandLine.h"
+#include "host/HeadlessHost.h"
 
 int main(int argc, char** argv) {
   plumohost::HeadlessOptions options;

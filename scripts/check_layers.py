@@ -26,12 +26,12 @@ LAYERS = [
     ("render", 4),         # knows nothing of the player
     ("media/image", 4.5),  # image decoders: write render's bitmaps, read through a byte source
     ("player", 5),
-    ("platform/host/display", 5),  # the headless display context: player display only, under the harness
+    ("host/display", 5),  # the headless display context: player display only, under the harness
     ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library
     ("net/url", 5), ("net/sockets", 5),  # URL rules, header blocks and the byte buffer: in the player core too
     ("text", 6), ("classic", 6),
     ("net", 7), ("media", 7), ("p2p", 7), ("security", 7), ("services", 7),
-    ("platform", 8),
+    ("platform", 8), ("host", 8),
     ("library", 9),
     ("components", 10),
     ("app", 11),

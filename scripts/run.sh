@@ -12,6 +12,6 @@ scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs" --target plumo sample_movie
 rm -rf build/default/frames
-build/default/platform/host/plumo --headless --out build/default/frames "$@" \
+build/default/host/plumo --headless --out build/default/frames "$@" \
   build/default/tools/samplemovie/sample.swf
 echo "frames written to build/default/frames/"

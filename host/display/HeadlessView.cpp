@@ -1,6 +1,6 @@
 // The headless display context and the view's screen update. See
 // HeadlessView.h.
-#include "platform/host/display/HeadlessView.h"
+#include "host/display/HeadlessView.h"
 
 #include <algorithm>
 

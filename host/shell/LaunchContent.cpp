@@ -1,5 +1,5 @@
 // The root content, the first invoke's arguments and the launch routines.
-#include "platform/shell/LaunchContent.h"
+#include "host/shell/LaunchContent.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/ZVAppDescriptor.h"
+#include "host/shell/ZVAppDescriptor.h"
 
 namespace shell {
 

@@ -1,5 +1,5 @@
 // The host's platform globals, the user defaults and their file.
-#include "platform/shell/PlatformConfiguration.h"
+#include "host/shell/PlatformConfiguration.h"
 
 #include <sys/stat.h>
 

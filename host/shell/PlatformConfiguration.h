@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/PropertyList.h"
-#include "platform/shell/ZVAppDescriptor.h"
+#include "host/shell/PropertyList.h"
+#include "host/shell/ZVAppDescriptor.h"
 #include "platform/util/LocaleIdParts.h"
 #include "player/runtime/ZVGlobals.h"
 #include "services/files/ZVFileManager.h"

@@ -1,7 +1,7 @@
 // The XML property-list reader and writer. The reader is a small recursive
 // descent over the few element kinds a property list has; it counts depth
 // and refuses oversize input before it looks at anything.
-#include "platform/shell/PropertyList.h"
+#include "host/shell/PropertyList.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The application descriptor's keys, defaults and conversions, and the
 // lookup of the info dictionary.
-#include "platform/shell/ZVAppDescriptor.h"
+#include "host/shell/ZVAppDescriptor.h"
 
 #include <climits>
 #include <cmath>

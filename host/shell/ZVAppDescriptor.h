@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shell/PropertyList.h"
+#include "host/shell/PropertyList.h"
 
 namespace shell {
 

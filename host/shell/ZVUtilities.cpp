@@ -1,6 +1,6 @@
 // The shell utilities: name tables, the recorded orientation, alerts, the
 // battery, text lines, the hexadecimal dump and the touch ordering.
-#include "platform/shell/ZVUtilities.h"
+#include "host/shell/ZVUtilities.h"
 
 #include <dirent.h>
 

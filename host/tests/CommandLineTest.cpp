@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/host/CommandLine.h"
+#include "host/CommandLine.h"
 
 namespace plumohost::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
-#include "platform/host/display/HeadlessView.h"
+#include "host/display/HeadlessView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListSeam.h"
 #include "player/display/DisplayList.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/display/HeadlessView.h"
+#include "host/display/HeadlessView.h"
 #include "player/display/tests/TargetHost.h"
 
 namespace host::test {

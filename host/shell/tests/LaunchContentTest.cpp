@@ -1,7 +1,7 @@
 // The launch: the root content of local and http contents, the first
 // invoke's arguments, and the two launch routines against a runtime that
 // records what it is asked.
-#include "platform/shell/LaunchContent.h"
+#include "host/shell/LaunchContent.h"
 
 #include <gtest/gtest.h>
 

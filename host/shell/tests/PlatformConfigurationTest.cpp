@@ -1,14 +1,14 @@
 // The platform configuration objects: the host's start and teardown of the
 // platform globals, the player configuration's switches and engine, the
 // user defaults file and its languages, and the shell object's answers.
-#include "platform/shell/PlatformConfiguration.h"
+#include "host/shell/PlatformConfiguration.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "platform/threads/TimeServices.h"
-#include "platform/shell/tests/ShellTestSupport.h"
+#include "host/shell/tests/ShellTestSupport.h"
 #include "player/runtime/ASyncManager.h"
 
 namespace shell::test {

@@ -1,7 +1,7 @@
 // The property-list reader and writer: agreement with python3's plistlib
 // both ways, the XML forms a hand-edited file may use, and the bounds on
 // malformed or oversize input.
-#include "platform/shell/PropertyList.h"
+#include "host/shell/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/shell/tests/ShellTestSupport.h"
+#include "host/shell/tests/ShellTestSupport.h"
 
 namespace shell::test {
 namespace {

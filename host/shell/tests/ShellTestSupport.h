@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/ZVUtilities.h"
+#include "host/shell/ZVUtilities.h"
 
 namespace shell::test {
 

@@ -1,11 +1,11 @@
 // The application descriptor: every key's default from empty, partial and
 // full dictionaries, the text rules of the boolean and integer settings,
 // and where the info dictionary comes from.
-#include "platform/shell/ZVAppDescriptor.h"
+#include "host/shell/ZVAppDescriptor.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/shell/tests/ShellTestSupport.h"
+#include "host/shell/tests/ShellTestSupport.h"
 
 namespace shell::test {
 namespace {

@@ -2,14 +2,14 @@
 // the recorded orientation, alerts and the fatal exit, the battery from a
 // fake power-supply tree, text lines, the hexadecimal dump, the stack and
 // the touch ordering.
-#include "platform/shell/ZVUtilities.h"
+#include "host/shell/ZVUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/shell/tests/ShellTestSupport.h"
+#include "host/shell/tests/ShellTestSupport.h"
 
 namespace shell::test {
 namespace {
