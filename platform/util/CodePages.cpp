@@ -10,7 +10,7 @@
 #include "base/UnicodeUtils.h"
 #include "gc/alloc/SystemMemory.h"
 #include "platform/icu/IcuConverter.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace platform {
 

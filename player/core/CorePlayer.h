@@ -26,7 +26,7 @@
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerSeams.h"
 #include "player/display/TimelineLists.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 #include "render/geometry/Geometry.h"
 
 namespace gc {

@@ -1,7 +1,7 @@
 // HashTable and VarHashTable. Buckets and chain arrays come from systemNew;
 // the table owns them, and what keys and values point to only when a
 // subclass says so.
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 #include <cstring>
 #include <limits>

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace player {
 

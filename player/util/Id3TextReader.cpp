@@ -1,7 +1,7 @@
 // The ID3 reads: unsynchronisation is undone byte by byte as the bytes are
 // taken, and UTF-16 text is converted unit by unit, a surrogate pair held
 // across two units.
-#include "player/movie/util/Id3TextReader.h"
+#include "player/util/Id3TextReader.h"
 
 #include <algorithm>
 #include <cstring>

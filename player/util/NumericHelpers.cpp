@@ -1,7 +1,7 @@
 // Numeric helpers of the player core. The generator steps the register of the
 // virtual machine's Math.random with the same hash (base/RandomState.h), so
 // both give one sequence for one seed.
-#include "player/movie/util/NumericHelpers.h"
+#include "player/util/NumericHelpers.h"
 
 #include <bit>
 #include <cmath>

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "player/movie/util/VmUtilities.h"
+#include "player/util/VmUtilities.h"
 
 namespace player {
 

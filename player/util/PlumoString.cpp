@@ -1,16 +1,16 @@
 // PlumoString. Every buffer change allocates the new block before freeing
 // the old one, so a text that points into the string's own buffer (appending
 // or assigning a part of itself) is read before it goes away.
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 
 #include <cstring>
 #include <limits>
 
 #include "base/Check.h"
 #include "gc/alloc/SystemMemory.h"
-#include "player/movie/util/NumericHelpers.h"
-#include "player/movie/util/TextHelpers.h"
-#include "player/movie/util/VmUtilities.h"
+#include "player/util/NumericHelpers.h"
+#include "player/util/TextHelpers.h"
+#include "player/util/VmUtilities.h"
 
 namespace player {
 

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/movie/util/TextHooks.h"
+#include "player/util/TextHooks.h"
 
 namespace velmora {
 class String;

@@ -1,12 +1,12 @@
 // C-text and 16-bit-text helpers. The 8-bit and 16-bit forms of the prefix
 // tests and of the decimal parser are one template each over the code unit.
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 #include <cstring>
 #include <type_traits>
 
 #include "gc/alloc/SystemMemory.h"
-#include "player/movie/util/VmUtilities.h"
+#include "player/util/VmUtilities.h"
 
 namespace player {
 

@@ -1,10 +1,10 @@
 // The standard text hooks: the platform utilities' code-page conversion, and
 // numbers through the virtual machine's Number-to-String formatter.
-#include "player/movie/util/TextHooks.h"
+#include "player/util/TextHooks.h"
 
 #include "platform/util/CodePages.h"
-#include "player/movie/util/TextHelpers.h"
-#include "player/movie/util/VmUtilities.h"
+#include "player/util/TextHelpers.h"
+#include "player/util/VmUtilities.h"
 
 namespace player {
 

@@ -14,7 +14,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/TextDefinitions.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 namespace player::test {
 namespace {

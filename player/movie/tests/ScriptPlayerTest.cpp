@@ -11,7 +11,7 @@
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace player::test {
 namespace {

@@ -1,7 +1,7 @@
 // HashTable and VarHashTable: random operations against a std::unordered_map
 // model, the growth steps, replacement and release, owned keys (ASan sees a
 // leak or a double free), the text hash and the walks.
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // walked frame by frame against mutagen's own decoding. The small entry
 // records of the same family (ChainedByteBuffer, DoubleColorTransform,
 // deleteObject) are checked at the end.
-#include "player/movie/util/Id3TextReader.h"
+#include "player/util/Id3TextReader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include "base/tests/ExternalTool.h"
 #include "render/geometry/Color.h"
 #include "net/sockets/ChainedByteBuffer.h"
-#include "player/movie/util/DeleteObject.h"
+#include "player/util/DeleteObject.h"
 
 namespace player::test {
 namespace {

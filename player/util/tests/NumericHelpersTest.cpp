@@ -1,7 +1,7 @@
 // The numeric helpers: NaN and infinity on double words, the remainder and
 // rounding functions, the power of two, and the generator against the
 // virtual machine's Math.random sequence.
-#include "player/movie/util/NumericHelpers.h"
+#include "player/util/NumericHelpers.h"
 
 #include <gtest/gtest.h>
 

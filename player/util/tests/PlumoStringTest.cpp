@@ -1,7 +1,7 @@
 // PlumoString: the growth rule, the two empty forms, the integer and
 // formatter output (against glibc's snprintf where the directives agree),
 // ranges, character codes and the two escapings.
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gc/alloc/SystemMemory.h"
-#include "player/movie/util/tests/NewText.h"
+#include "player/util/tests/NewText.h"
 
 namespace player::test {
 namespace {

@@ -1,5 +1,5 @@
 // The C-text and 16-bit-text helpers and the case and sequence tables.
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gc/alloc/SystemMemory.h"
-#include "player/movie/util/tests/NewText.h"
+#include "player/util/tests/NewText.h"
 
 namespace player::test {
 namespace {

@@ -3,9 +3,9 @@
 // empty ones.
 #include <gtest/gtest.h>
 
-#include "player/movie/util/PlumoString.h"
-#include "player/movie/util/TextHelpers.h"
-#include "player/movie/util/tests/NewText.h"
+#include "player/util/PlumoString.h"
+#include "player/util/TextHelpers.h"
+#include "player/util/tests/NewText.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace player::test {
