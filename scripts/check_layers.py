@@ -20,9 +20,9 @@ LAYERS = [
     ("platform/icu", 1.5),  # ICU behind small functions: every layer may use it
     ("vm", 2),             # vm/core's groups and vm/abc/aot's convention and helpers too
     ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
-    # the movie writer, its generator and the embedded movie: build tools under the player, whose
-    # tests write fixture movies with the writer and whose loader reads the embedded movie
-    ("app/movie/writer", 3), ("app/movie/generator", 3), ("app/movie/embedded", 3),
+    # the movie generator and the embedded movie: build tools under the player, whose loader
+    # reads the embedded movie
+    ("app/movie/generator", 3), ("app/movie/embedded", 3),
     ("render", 4),         # knows nothing of the player
     ("media/image", 4.5),  # image decoders: write render's bitmaps, read through a byte source
     ("player", 5),

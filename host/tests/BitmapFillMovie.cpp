@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "app/movie/writer/FontTags.h"
-#include "app/movie/writer/JpegEncoder.h"
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/JpegEncoder.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace {
 

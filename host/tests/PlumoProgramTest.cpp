@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "player/testsupport/FixtureMovies.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Byte and bit output of the movie writer; see BitWriter.h.
-#include "app/movie/writer/BitWriter.h"
+#include "tools/moviewriter/BitWriter.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The filter-list encoder; see Filters.h. All numbers are little-endian and
 // every flag byte is filled from its top bit down.
-#include "app/movie/writer/Filters.h"
+#include "tools/moviewriter/Filters.h"
 
 #include <bit>
 

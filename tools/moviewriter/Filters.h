@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Records.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Records.h"
 
 namespace moviewriter {
 

@@ -1,9 +1,9 @@
 // The font and text tag encoders.
-#include "app/movie/writer/FontTags.h"
+#include "tools/moviewriter/FontTags.h"
 
 #include <algorithm>
 
-#include "app/movie/writer/Records.h"
+#include "tools/moviewriter/Records.h"
 #include "base/Check.h"
 
 namespace moviewriter {

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/movie/writer/Shape.h"
-#include "app/movie/writer/Tag.h"
+#include "tools/moviewriter/Shape.h"
+#include "tools/moviewriter/Tag.h"
 
 namespace moviewriter {
 

@@ -1,6 +1,6 @@
 // libjpeg's compressor into memory, with its default settings and the
 // quality given.
-#include "app/movie/writer/JpegEncoder.h"
+#include "tools/moviewriter/JpegEncoder.h"
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The movie builder; see Movie.h.
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 
 #include <algorithm>
 

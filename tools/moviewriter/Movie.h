@@ -22,7 +22,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace moviewriter {
 

@@ -1,5 +1,5 @@
 // Encodings of the shared records; see Records.h.
-#include "app/movie/writer/Records.h"
+#include "tools/moviewriter/Records.h"
 
 #include <algorithm>
 #include <initializer_list>

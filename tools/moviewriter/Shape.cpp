@@ -1,5 +1,5 @@
 // Shape paths and their SHAPEWITHSTYLE encoding, and the morph shape's paired styles; see Shape.h.
-#include "app/movie/writer/Shape.h"
+#include "tools/moviewriter/Shape.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/movie/writer/Records.h"
+#include "tools/moviewriter/Records.h"
 
 namespace moviewriter {
 

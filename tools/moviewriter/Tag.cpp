@@ -1,5 +1,5 @@
 // Tag headers; see Tag.h.
-#include "app/movie/writer/Tag.h"
+#include "tools/moviewriter/Tag.h"
 
 #include "base/Check.h"
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/movie/writer/BitWriter.h"
+#include "tools/moviewriter/BitWriter.h"
 
 namespace moviewriter {
 

@@ -1,5 +1,5 @@
 // The tag encoders; see TagEncoders.h.
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 #include <zlib.h>
 

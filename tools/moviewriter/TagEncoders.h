@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/movie/writer/Filters.h"
-#include "app/movie/writer/Records.h"
-#include "app/movie/writer/Shape.h"
-#include "app/movie/writer/Tag.h"
+#include "tools/moviewriter/Filters.h"
+#include "tools/moviewriter/Records.h"
+#include "tools/moviewriter/Shape.h"
+#include "tools/moviewriter/Tag.h"
 
 namespace moviewriter {
 

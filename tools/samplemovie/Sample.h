@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "tools/samplemovie/FrameTable.h"
 
 namespace samplemovie {

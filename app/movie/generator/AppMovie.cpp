@@ -15,7 +15,7 @@
 
 #include "app/movie/generator/Art.h"
 #include "app/movie/generator/PictureDigest.h"
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "base/Check.h"
 
 namespace moviegen {

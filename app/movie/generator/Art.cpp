@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/movie/writer/JpegEncoder.h"
+#include "tools/moviewriter/JpegEncoder.h"
 #include "base/Check.h"
 
 namespace moviegen {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 #include "gc/tests/GCFixture.h"
 #include "player/core/DisplayListSeam.h"
 #include "player/display/CharacterDefinition.h"

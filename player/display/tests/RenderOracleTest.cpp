@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "player/display/SObject.h"
 #include "player/testsupport/HeadlessPlayer.h"
 #include "player/testsupport/RectScene.h"

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "media/image/tests/JpegTestSupport.h"
 #include "player/cache/BitmapCache.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/CharacterDefinition.h"

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/Records.h"
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/Records.h"
+#include "tools/moviewriter/TagEncoders.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Filters.h"
+#include "tools/moviewriter/Filters.h"
 #include "base/tests/ExternalTool.h"
 #include "render/filters/Filters.h"
 

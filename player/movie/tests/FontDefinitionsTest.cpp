@@ -6,8 +6,8 @@
 
 #include <sstream>
 
-#include "app/movie/writer/FontTags.h"
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/Movie.h"
 #include "base/tests/ExternalTool.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"

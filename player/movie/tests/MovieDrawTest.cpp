@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/movie/writer/FontTags.h"
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/Movie.h"
 #include "gc/tests/GCFixture.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "player/display/CharacterDefinition.h"

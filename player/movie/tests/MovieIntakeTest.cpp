@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"

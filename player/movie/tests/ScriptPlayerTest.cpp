@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/MovieLoaders.h"

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Records.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Records.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"

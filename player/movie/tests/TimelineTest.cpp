@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"

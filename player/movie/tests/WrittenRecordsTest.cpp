@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FilterListReader.h"
 #include "player/movie/ScriptPlayer.h"

@@ -6,7 +6,7 @@
 
 #include "player/display/EdgeBuilders.h"
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/movie/ScriptPlayer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "render/raster/Canvas.h"
 
 namespace {

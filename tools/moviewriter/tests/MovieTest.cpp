@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace moviewriter::test {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Records.h"
-#include "app/movie/writer/Shape.h"
-#include "app/movie/writer/Tag.h"
-#include "app/movie/writer/TagEncoders.h"
+#include "tools/moviewriter/Records.h"
+#include "tools/moviewriter/Shape.h"
+#include "tools/moviewriter/Tag.h"
+#include "tools/moviewriter/TagEncoders.h"
 #include "base/tests/ExternalTool.h"
 
 namespace moviewriter::test {
