@@ -24,7 +24,7 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/PlayerDebugger.h"
-#include "player/core/PlayerSeams.h"
+#include "player/core/PlayerServices.h"
 #include "player/display/TimelineLists.h"
 #include "player/util/HashTable.h"
 #include "render/geometry/Geometry.h"

@@ -12,7 +12,7 @@
 #include "player/display/DisplayHost.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/CharacterUse.h"
-#include "player/movie/MovieSeams.h"
+#include "player/movie/MovieServices.h"
 
 namespace player {
 

@@ -10,7 +10,7 @@
 #include "tools/moviewriter/Movie.h"
 #include "tools/moviewriter/TagEncoders.h"
 #include "gc/tests/GCFixture.h"
-#include "player/core/DisplayListSeam.h"
+#include "player/core/DisplayListPlacements.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
