@@ -41,7 +41,7 @@ class ZVPlatformGlobals final : public player::ZVGlobalsPlatform {
   void platformTearDown(player::ZVGlobals& globals) override { destroyPlatformGlobals(globals); }
   CoreFileManager* createTemporaryFileManager() override { return new services::ZVFileManager(m_container); }
   // The platform player comes with the player host: none yet.
-  CorePlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
+  player::ListedPlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
 
   // Makes the virtual globals, takes the timer base, runs the configuration
   // readers on the application directory and records it, then marks the

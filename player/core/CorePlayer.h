@@ -26,6 +26,7 @@
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/display/TimelineLists.h"
+#include "player/runtime/ListedPlayer.h"
 #include "player/util/HashTable.h"
 #include "render/geometry/Geometry.h"
 
@@ -83,7 +84,10 @@ class StrictModeManager {
   void save();
 };
 
-class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::PlayerVersion {
+class CorePlayer : public gc::GCRoot,
+                   public gc::OOMCallback,
+                   public player::PlayerVersion,
+                   public player::ListedPlayer {
  public:
   class GCInterface;
 
