@@ -1,5 +1,7 @@
-// The headless host of the plumo program: it loads one movie into a player,
-// plays it and writes every rendered frame as DIR/frame-0001.png onward. A
+// The headless host of the plumo program: it loads one movie into the
+// headless host player (the application movie embedded in the program when
+// no file is named), plays it and writes every rendered frame as
+// DIR/frame-0001.png onward. A
 // frame is what the render pass draws of the display list into the headless
 // display context: the dirty rectangles redrawn over the last frame.
 // The virtual clock steps one frame interval per tick; with realtime the

@@ -1,7 +1,8 @@
-// The headless harness: the platform side of the player (globals, heap, the
-// services the player calls for its movie and its display list), the
-// virtual clock and the loop that answers the frame clock's tick requests.
-#include "player/testsupport/HeadlessPlayer.h"
+// The headless host player: the platform side of the player (globals, heap,
+// collector, the services the player calls for its movie and its display
+// list), the virtual clock and the loop that answers the frame clock's tick
+// requests.
+#include "host/HeadlessHostPlayer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,11 +28,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/runtime/ZVGlobals.h"
-#include "player/testsupport/RectScene.h"
-#include "render/raster/PixelFormats.h"
 #include "render/raster/REdge.h"
 
-namespace player::test {
+namespace host {
 
 namespace {
 
@@ -58,10 +57,10 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   explicit HostPlatform(player::PlayerClock& clock) : m_clock(clock) {}
   void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(player::ZVGlobals&) override {}
-  CoreFileManager* createTemporaryFileManager() override { return nullptr; }
+  player::CoreFileManager* createTemporaryFileManager() override { return nullptr; }
   CorePlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
-  CoreFileManager* createFileManager() override { return nullptr; }
-  void destroyFileManager(CoreFileManager*) override {}
+  player::CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(player::CoreFileManager*) override {}
   void wakeMainThreadForMessages(player::NetworkASync*) override {}
   int32_t timerMilliseconds() override { return m_clock.milliseconds(); }
 
@@ -206,7 +205,7 @@ class HostPlayer;
 // The movies and the display list as the player calls them. The list draws
 // through the display host into the headless display context, whose
 // presentations are the rendered frames.
-class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public host::FrameSink {
+class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public FrameSink {
  public:
   explicit HostServices(const player::MovieSeams& seams) : display(seams) {}
   ~HostServices() override { destroyDisplayList(); }
@@ -224,8 +223,8 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   }
   void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
   void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
-  // The stage redrawn in full into a canvas of its own; no frame is presented.
-  std::vector<uint32_t> redrawnStage();
+  // Runs use on the list; what it presents meanwhile is no frame.
+  void inspectList(const std::function<void(player::DisplayList&)>& use);
   // The list's nodes live on the collector: the list goes before it.
   void destroyDisplayList();
 
@@ -243,10 +242,9 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
  private:
   player::CharacterDefinition m_stage{};
   std::unique_ptr<player::DisplayList> m_list;
-  std::unique_ptr<host::HeadlessDisplayContext> m_context;
-  std::unique_ptr<host::View> m_view;
-  std::unique_ptr<render::MemoryCanvas> m_fullCanvas;
-  bool m_redrawing = false;
+  std::unique_ptr<HeadlessDisplayContext> m_context;
+  std::unique_ptr<View> m_view;
+  bool m_inspecting = false;
 };
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
@@ -262,8 +260,8 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
-  m_context = std::make_unique<host::HeadlessDisplayContext>(width, height, this);
-  m_view = std::make_unique<host::View>(m_list.get(), m_context.get());
+  m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
+  m_view = std::make_unique<View>(m_list.get(), m_context.get());
   side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
   return m_list.get();
 }
@@ -289,22 +287,19 @@ void HostServices::destroyDisplayList() {
 }
 
 void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) {
-  if (m_redrawing) return;
+  if (m_inspecting) return;
   lastFrame = &canvas;
   ++rendered;
 }
 
-std::vector<uint32_t> HostServices::redrawnStage() {
-  if (!m_list) return {};
-  if (!m_fullCanvas)
-    m_fullCanvas = std::make_unique<render::MemoryCanvas>(width, height, render::kFormat32Premultiplied, 4);
-  m_redrawing = true;
-  std::vector<uint32_t> pixels = redrawStageInto(*m_list, *m_fullCanvas);
-  m_redrawing = false;
-  return pixels;
+void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {
+  if (!m_list) return;
+  m_inspecting = true;
+  use(*m_list);
+  m_inspecting = false;
 }
 
-// The platform player of the harness.
+// The platform player of the host.
 class HostPlayer : public CorePlayer {
  public:
   HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams)
@@ -382,7 +377,7 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
 
 // Declared in the order they are made; the destructor takes them down in
 // the order the collector needs (player, list, globals, collector, heap).
-struct HeadlessPlayer::Parts {
+struct HeadlessHostPlayer::Parts {
   bool realtime = false;
   player::DrawHost* draw = nullptr;
   int32_t quality = 2;
@@ -405,13 +400,13 @@ struct HeadlessPlayer::Parts {
   int64_t ticks = 0;
 };
 
-HeadlessPlayer::HeadlessPlayer(bool realtime, player::DrawHost* draw) : m_parts(std::make_unique<Parts>()) {
+HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw) : m_parts(std::make_unique<Parts>()) {
   m_parts->realtime = realtime;
   m_parts->draw = draw;
   m_parts->clock = realtime ? &m_parts->realClock : static_cast<player::PlayerClock*>(&m_parts->virtualClock);
 }
 
-HeadlessPlayer::~HeadlessPlayer() {
+HeadlessHostPlayer::~HeadlessHostPlayer() {
   Parts& p = *m_parts;
   if (p.host) {
     p.host->stopClock();
@@ -425,11 +420,11 @@ HeadlessPlayer::~HeadlessPlayer() {
   }
 }
 
-void HeadlessPlayer::setAntialiasFactor(int32_t factor) {
+void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
   m_parts->quality = factor >= 4 ? 2 : factor >= 2 ? 1 : 0;
 }
 
-bool HeadlessPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
+bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   Parts& p = *m_parts;
   if (p.movie) {
     *error = "a movie is already loaded";
@@ -478,9 +473,9 @@ bool HeadlessPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
     *error = "no heap";
     return false;
   }
-  // The harness keeps its records outside the collected heap, so nothing of
-  // it needs the collector: collection stays off.
-  p.collector = new gc::GC(p.heap, gc::kGCModeDisabled);
+  // The collector marks incrementally, as every player's does: the display
+  // list's nodes are collected once nothing reaches them.
+  p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
   services.collector = p.collector;
   services.heap = p.heap;
   p.platform = std::make_unique<HostPlatform>(*p.clock);
@@ -502,11 +497,11 @@ bool HeadlessPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
   return true;
 }
 
-int32_t HeadlessPlayer::frameCount() const { return m_parts->frames; }
-int32_t HeadlessPlayer::width() const { return m_parts->services ? m_parts->services->width : 0; }
-int32_t HeadlessPlayer::height() const { return m_parts->services ? m_parts->services->height : 0; }
+int32_t HeadlessHostPlayer::frameCount() const { return m_parts->frames; }
+int32_t HeadlessHostPlayer::width() const { return m_parts->services ? m_parts->services->width : 0; }
+int32_t HeadlessHostPlayer::height() const { return m_parts->services ? m_parts->services->height : 0; }
 
-bool HeadlessPlayer::tick() {
+bool HeadlessHostPlayer::tick() {
   Parts& p = *m_parts;
   if (!p.host) return false;
   ++p.ticks;
@@ -516,31 +511,20 @@ bool HeadlessPlayer::tick() {
   return true;
 }
 
-bool HeadlessPlayer::playFrame() {
-  const int32_t before = renderedFrames();
-  for (int32_t i = 0; i < 100 && !quit(); ++i) {
-    if (!tick()) return false;
-    if (renderedFrames() > before) return true;
-  }
-  return false;
-}
-
-int32_t HeadlessPlayer::renderedFrames() const { return m_parts->services ? m_parts->services->rendered : 0; }
-int64_t HeadlessPlayer::ticks() const { return m_parts->ticks; }
-bool HeadlessPlayer::quit() const {
+int32_t HeadlessHostPlayer::renderedFrames() const { return m_parts->services ? m_parts->services->rendered : 0; }
+int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
+bool HeadlessHostPlayer::quit() const {
   const Parts& p = *m_parts;
   return (p.side && p.side->quit) || (p.host && p.host->quitCommand);
 }
-render::Canvas* HeadlessPlayer::frame() const {
+render::Canvas* HeadlessHostPlayer::frame() const {
   return m_parts->services ? m_parts->services->lastFrame : nullptr;
 }
 
-std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
+void HeadlessHostPlayer::inspectStage(const std::function<void(player::DisplayList&)>& use) {
   Parts& p = *m_parts;
-  if (!p.services) return {};
-  std::vector<uint32_t> pixels;
-  gc::heapEnter([&] { pixels = p.services->redrawnStage(); });
-  return pixels;
+  if (!p.services) return;
+  gc::heapEnter([&] { p.services->inspectList(use); });
 }
 
-}  // namespace player::test
+}  // namespace host

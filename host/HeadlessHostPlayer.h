@@ -1,37 +1,39 @@
-// The headless play-and-render harness: a player that loads one movie from
-// its bytes, plays it tick by tick on a virtual clock (or, with realtime,
-// on the player's frame-clock thread) and renders each frame into pixels in
-// memory. The plumo program writes those frames as PNGs; tests look at them.
+// The headless host player: the platform side of a player that loads one
+// movie from its bytes, plays it tick by tick on a virtual clock (or, with
+// realtime, on the player's frame-clock thread) and renders each frame into
+// pixels in memory, with the collector in its incremental mode. The plumo
+// program writes those frames as PNGs; the tests' headless player wraps it.
 //
-// Invariant: one harness lives at a time (it owns the process's collected
-// heap); frames are counted in the order the player renders them, and the
-// same movie always gives the same pixels.
+// Invariant: one host player lives at a time (it owns the process's
+// collected heap); frames are counted in the order the player renders them,
+// and the same movie always gives the same pixels.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace player {
+class DisplayList;
 class DrawHost;
-}
+}  // namespace player
 namespace render {
 class Canvas;
 }
 
-namespace player::test {
+namespace host {
 
-class HeadlessPlayer {
+class HeadlessHostPlayer {
  public:
   // realtime: the frame-clock thread asks for the ticks; draw builds the
   // display list's objects (none: the builders that read the movie's
   // shapes, morphs and static text).
-  explicit HeadlessPlayer(bool realtime = false, player::DrawHost* draw = nullptr);
-  ~HeadlessPlayer();
-  HeadlessPlayer(const HeadlessPlayer&) = delete;
-  HeadlessPlayer& operator=(const HeadlessPlayer&) = delete;
+  explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr);
+  ~HeadlessHostPlayer();
+  HeadlessHostPlayer(const HeadlessHostPlayer&) = delete;
+  HeadlessHostPlayer& operator=(const HeadlessHostPlayer&) = delete;
 
   // The anti-alias factor the display list draws at: 1, 2 or 4 (the default,
   // high quality). Set before load.
@@ -47,9 +49,6 @@ class HeadlessPlayer {
   // Plays one tick (renders the frame when it is due); false when the
   // realtime clock asked for none within a second.
   bool tick();
-  // Ticks until the next frame is rendered; false when the player quit or
-  // no frame came within a hundred ticks.
-  bool playFrame();
   // Frames rendered so far, and the ticks played.
   int32_t renderedFrames() const;
   int64_t ticks() const;
@@ -58,11 +57,10 @@ class HeadlessPlayer {
   // The last rendered frame (premultiplied 32-bit pixels); valid until the
   // next tick.
   render::Canvas* frame() const;
-  // The stage as it stands now, redrawn in full into a canvas of the
-  // harness's own (premultiplied words, rows top down): the last frame's
-  // pixels when its passes missed nothing. The frame's canvas, the dirty
-  // list and the count of rendered frames stay as they were.
-  std::vector<uint32_t> redrawnFrame();
+  // Runs use on the shown display list inside the player's heap entry
+  // (nothing before load); whatever the list presents meanwhile is no
+  // frame: the last frame, its canvas and the count stay as they were.
+  void inspectStage(const std::function<void(player::DisplayList&)>& use);
 
   struct Parts;
 
@@ -70,4 +68,4 @@ class HeadlessPlayer {
   std::unique_ptr<Parts> m_parts;
 };
 
-}  // namespace player::test
+}  // namespace host
