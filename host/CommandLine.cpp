@@ -1,5 +1,6 @@
 // The command line's parser: options in any order before or after the
-// movie, each at most once; numbers in decimal only.
+// movie (at most one, none for the embedded one), each at most once;
+// numbers in decimal only.
 #include "host/CommandLine.h"
 
 #include <cerrno>
@@ -8,7 +9,7 @@
 
 namespace plumohost {
 
-const char kUsage[] = "usage: plumo --headless [--frames N] [--out DIR] [--realtime] MOVIE";
+const char kUsage[] = "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE]";
 
 ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error) {
   auto usage = [&](const std::string& why) {
@@ -48,7 +49,6 @@ ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* op
     }
   }
   if (!headless) return usage("only --headless is supported");
-  if (parsed.movie.empty()) return usage("no movie given");
   *options = parsed;
   return kExitDone;
 }

@@ -1,9 +1,10 @@
 // The headless command line of the plumo program:
-//   plumo --headless [--frames N] [--out DIR] [--realtime] MOVIE
-// and the program's exit codes.
+//   plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE]
+// and the program's exit codes. Without MOVIE the program plays the
+// application movie it embeds.
 //
-// Invariant: a parsed line names a movie and, when given, a frame count of
-// at least 1; anything else is a usage error.
+// Invariant: a parsed line names at most one movie and, when given, a frame
+// count of at least 1; anything else is a usage error.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct HeadlessOptions {
   int32_t frames = 0;  // 0: the movie's frame count
   std::string outDirectory = "frames";
   bool realtime = false;
-  std::string movie;
+  std::string movie;  // empty: the embedded application movie
 };
 
 extern const char kUsage[];

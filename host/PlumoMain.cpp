@@ -1,4 +1,5 @@
-// The plumo program: plumo --headless [--frames N] [--out DIR] [--realtime] MOVIE.
+// The plumo program: plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE],
+// the embedded application movie when no MOVIE is named.
 // Exit 0 when every frame is written, 1 when the movie is refused, the
 // player quits on corrupt data or a write fails, 2 on a usage error.
 #include <cstdio>

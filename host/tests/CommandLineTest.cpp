@@ -15,11 +15,13 @@ TEST(CommandLineTest, Table) {
     int32_t frames;
     const char* out;
     bool realtime;
+    const char* movie = "m.swf";  // "": the embedded application movie
   } cases[] = {
       {{"--headless", "m.swf"}, kExitDone, 0, "frames", false},
       {{"--headless", "--frames", "3", "--out", "d", "--realtime", "m.swf"}, kExitDone, 3, "d", true},
       {{"m.swf", "--headless", "--frames", "12"}, kExitDone, 12, "frames", false},
-      {{"--headless"}, kExitUsage},  // no movie
+      {{"--headless"}, kExitDone, 0, "frames", false, ""},  // the embedded movie
+      {{"--headless", "--frames", "15", "--out", "app"}, kExitDone, 15, "app", false, ""},
       {{"m.swf"}, kExitUsage},       // no headless
       {{}, kExitUsage},
       {{"--headless", "--frames", "0", "m.swf"}, kExitUsage},  // no frames to write
@@ -46,7 +48,7 @@ TEST(CommandLineTest, Table) {
       EXPECT_FALSE(error.empty()) << line;
       continue;
     }
-    EXPECT_EQ(options.movie, "m.swf") << line;
+    EXPECT_EQ(options.movie, c.movie) << line;
     EXPECT_EQ(options.frames, c.frames) << line;
     EXPECT_EQ(options.outDirectory, c.out) << line;
     EXPECT_EQ(options.realtime, c.realtime) << line;

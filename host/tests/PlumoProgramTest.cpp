@@ -1,12 +1,14 @@
-// The plumo program end to end: the sample movie and an ffmpeg mjpeg movie
-// give one PNG per frame, two runs give the same bytes, and the exit codes
-// of refused movies (a stage too large for a canvas among them), unwritable
+// The plumo program end to end: the sample movie, the embedded application
+// movie and an ffmpeg mjpeg movie give one PNG per frame, two runs give the
+// same bytes, forced collections change no frame, and the exit codes of
+// refused movies (a stage too large for a canvas among them), unwritable
 // folders and usage errors.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int runPlumo(const std::string& arguments) {
-  const std::string command = std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
+// environment: assignments put before the program (env's syntax).
+int runPlumo(const std::string& arguments, const std::string& environment = "") {
+  const std::string command = "env " + environment + " " + std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -49,6 +52,36 @@ TEST(PlumoProgramTest, TheSampleGivesOnePngPerFrameAndTheSameBytesTwice) {
   EXPECT_EQ(pngCount(folder + "/c"), 5);
   EXPECT_EQ(player::test::readFileBytes(folder + "/c" + frameName(1)),
             player::test::readFileBytes(folder + "/a" + frameName(1)));
+}
+
+// A collection at every allocation of the collector (the stress interval 1)
+// frees only what nothing reaches: every frame keeps its bytes.
+TEST(PlumoProgramTest, ForcedCollectionsLeaveTheSampleFramesAsTheyWere) {
+  const std::string folder = player::test::makeTestFolder("plumo-collected");
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/plain " + PLUMO_SAMPLE_MOVIE, "PLUMO_GC_STRESS=0"), 0);
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/forced " + PLUMO_SAMPLE_MOVIE, "PLUMO_GC_STRESS=1"), 0);
+  ASSERT_EQ(pngCount(folder + "/forced"), 48);
+  for (int32_t n = 1; n <= 48; ++n) {
+    EXPECT_EQ(player::test::readFileBytes(folder + "/forced" + frameName(n)),
+              player::test::readFileBytes(folder + "/plain" + frameName(n)))
+        << n;
+  }
+}
+
+// Without a movie file plumo plays the application movie it embeds: its 15
+// frames, the same bytes on two runs, and a frame for each screen it shows.
+TEST(PlumoProgramTest, WithoutAMovieTheApplicationMovieIsPlayed) {
+  const std::string folder = player::test::makeTestFolder("plumo-app");
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/a"), 0);
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/b"), 0);
+  ASSERT_EQ(pngCount(folder + "/a"), 15);
+  std::set<std::vector<uint8_t>> distinct;
+  for (int32_t n = 1; n <= 15; ++n) {
+    const std::vector<uint8_t> frame = player::test::readFileBytes(folder + "/a" + frameName(n));
+    EXPECT_EQ(frame, player::test::readFileBytes(folder + "/b" + frameName(n))) << n;
+    distinct.insert(frame);
+  }
+  EXPECT_EQ(distinct.size(), 15u);
 }
 
 TEST(PlumoProgramTest, AnMjpegMovieGivesOnePngPerVideoFrame) {
@@ -97,7 +130,8 @@ TEST(PlumoProgramTest, ExitCodes) {
     std::string arguments;
     int code;
   } cases[] = {
-      {"--headless", 2},                                          // no movie
+      {"--headless --frames 2 --out " + folder + "/app", 0},      // the embedded movie
+      {"--headless " + sample + " " + sample, 2},                 // two movies
       {"--headless --frames 0 " + sample, 2},                     // no frames to write
       {sample, 2},                                                // no --headless
       {"--headless " + folder + "/missing.swf", 1},               // missing file
@@ -107,6 +141,7 @@ TEST(PlumoProgramTest, ExitCodes) {
   };
   for (const auto& c : cases) EXPECT_EQ(runPlumo(c.arguments), c.code) << c.arguments;
   EXPECT_EQ(pngCount(folder + "/ok"), 2);
+  EXPECT_EQ(pngCount(folder + "/app"), 2);
 }
 
 }  // namespace
