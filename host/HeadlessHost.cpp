@@ -84,7 +84,8 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
     ++written;
   }
   if (player.quit()) return refuse(name + ": the player quit on corrupt data");
-  if (written < wanted) return refuse(name + ": the player rendered only " + std::to_string(written) + " frames");
+  if (written < wanted)
+    return refuse(name + ": the player rendered only " + std::to_string(written) + " frames");
   return kExitDone;
 }
 

@@ -400,7 +400,8 @@ struct HeadlessHostPlayer::Parts {
   int64_t ticks = 0;
 };
 
-HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw) : m_parts(std::make_unique<Parts>()) {
+HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw)
+    : m_parts(std::make_unique<Parts>()) {
   m_parts->realtime = realtime;
   m_parts->draw = draw;
   m_parts->clock = realtime ? &m_parts->realClock : static_cast<player::PlayerClock*>(&m_parts->virtualClock);
@@ -511,7 +512,9 @@ bool HeadlessHostPlayer::tick() {
   return true;
 }
 
-int32_t HeadlessHostPlayer::renderedFrames() const { return m_parts->services ? m_parts->services->rendered : 0; }
+int32_t HeadlessHostPlayer::renderedFrames() const {
+  return m_parts->services ? m_parts->services->rendered : 0;
+}
 int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
 bool HeadlessHostPlayer::quit() const {
   const Parts& p = *m_parts;

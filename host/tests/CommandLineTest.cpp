@@ -22,7 +22,7 @@ TEST(CommandLineTest, Table) {
       {{"m.swf", "--headless", "--frames", "12"}, kExitDone, 12, "frames", false},
       {{"--headless"}, kExitDone, 0, "frames", false, ""},  // the embedded movie
       {{"--headless", "--frames", "15", "--out", "app"}, kExitDone, 15, "app", false, ""},
-      {{"m.swf"}, kExitUsage},       // no headless
+      {{"m.swf"}, kExitUsage},  // no headless
       {{}, kExitUsage},
       {{"--headless", "--frames", "0", "m.swf"}, kExitUsage},  // no frames to write
       {{"--headless", "--frames", "-2", "m.swf"}, kExitUsage},

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 // environment: assignments put before the program (env's syntax).
 int runPlumo(const std::string& arguments, const std::string& environment = "") {
-  const std::string command = "env " + environment + " " + std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
+  const std::string command =
+      "env " + environment + " " + std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -23,7 +23,8 @@ std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
   std::vector<uint32_t> pixels;
   inspectStage([&](player::DisplayList& list) {
     if (!m_fullCanvas)
-      m_fullCanvas = std::make_unique<render::MemoryCanvas>(width(), height(), render::kFormat32Premultiplied, 4);
+      m_fullCanvas =
+          std::make_unique<render::MemoryCanvas>(width(), height(), render::kFormat32Premultiplied, 4);
     pixels = redrawStageInto(list, *m_fullCanvas);
   });
   return pixels;
