@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/moviewriter/Movie.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "tools/moviewriter/Records.h"
 #include "base/Check.h"
+#include "tools/moviewriter/Records.h"
 
 namespace moviewriter {
 

@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "platform/threads/TimeServices.h"
 #include "host/shell/tests/ShellTestSupport.h"
+#include "platform/threads/TimeServices.h"
 #include "player/runtime/ASyncManager.h"
 
 namespace shell::test {

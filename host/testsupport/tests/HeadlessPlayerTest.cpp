@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/moviewriter/Movie.h"
 #include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "tools/moviewriter/Movie.h"
-#include "tools/moviewriter/TagEncoders.h"
 #include "gc/tests/GCFixture.h"
 #include "player/core/DisplayListPlacements.h"
 #include "player/display/CharacterDefinition.h"
@@ -19,6 +17,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "render/filters/Filters.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace player::test {
 namespace {

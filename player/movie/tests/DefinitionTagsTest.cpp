@@ -10,10 +10,6 @@
 #include <functional>
 #include <string>
 
-#include "tools/moviewriter/BitWriter.h"
-#include "tools/moviewriter/Movie.h"
-#include "tools/moviewriter/Records.h"
-#include "tools/moviewriter/TagEncoders.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -21,6 +17,10 @@
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/Records.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace player::test {
 namespace {

@@ -6,8 +6,6 @@
 
 #include <sstream>
 
-#include "tools/moviewriter/FontTags.h"
-#include "tools/moviewriter/Movie.h"
 #include "base/tests/ExternalTool.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"
@@ -15,6 +13,8 @@
 #include "player/movie/TextDefinitions.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/util/HashTable.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
