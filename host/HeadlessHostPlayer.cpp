@@ -294,9 +294,13 @@ void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, in
 
 void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {
   if (!m_list) return;
-  m_inspecting = true;
+  // Cleared however use ends: an out-of-memory abort unwinds through it.
+  struct Inspecting {
+    bool& flag;
+    explicit Inspecting(bool& f) : flag(f) { flag = true; }
+    ~Inspecting() { flag = false; }
+  } inspecting(m_inspecting);
   use(*m_list);
-  m_inspecting = false;
 }
 
 // The platform player of the host.
