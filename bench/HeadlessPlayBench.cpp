@@ -33,7 +33,7 @@
 #include <jpeglib.h>
 
 #include "bench/RatioReporter.h"
-#include "player/testsupport/HeadlessPlayer.h"
+#include "host/testsupport/HeadlessPlayer.h"
 #include "render/raster/Canvas.h"
 #include "tools/samplemovie/Sample.h"
 

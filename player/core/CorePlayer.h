@@ -24,9 +24,10 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/PlayerDebugger.h"
-#include "player/core/PlayerSeams.h"
+#include "player/core/PlayerServices.h"
 #include "player/display/TimelineLists.h"
-#include "player/movie/util/HashTable.h"
+#include "player/runtime/ListedPlayer.h"
+#include "player/util/HashTable.h"
 #include "render/geometry/Geometry.h"
 
 namespace gc {
@@ -83,7 +84,10 @@ class StrictModeManager {
   void save();
 };
 
-class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::PlayerVersion {
+class CorePlayer : public gc::GCRoot,
+                   public gc::OOMCallback,
+                   public player::PlayerVersion,
+                   public player::ListedPlayer {
  public:
   class GCInterface;
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <random>
 
-#include "app/movie/writer/Movie.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {

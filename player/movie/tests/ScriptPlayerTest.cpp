@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "app/movie/writer/Movie.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {

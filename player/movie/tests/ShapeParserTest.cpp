@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Records.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Records.h"
 
 namespace player::test {
 namespace {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <map>
 
-#include "app/movie/writer/Movie.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {

@@ -6,12 +6,12 @@
 
 #include "player/display/EdgeBuilders.h"
 
-#include "app/movie/writer/Movie.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "player/movie/tests/MovieFakes.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
