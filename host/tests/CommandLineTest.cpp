@@ -12,9 +12,9 @@ TEST(CommandLineTest, Table) {
   const struct {
     std::vector<const char*> args;
     ExitCode code;
-    int32_t frames;
-    const char* out;
-    bool realtime;
+    int32_t frames = 0;
+    const char* out = nullptr;
+    bool realtime = false;
     const char* movie = "m.swf";  // "": the embedded application movie
   } cases[] = {
       {{"--headless", "m.swf"}, kExitDone, 0, "frames", false},
