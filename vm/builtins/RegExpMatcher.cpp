@@ -284,7 +284,9 @@ bool RegExpMatcher::find(RegExpCode& code, String* source, int32_t start) {
 
 int32_t RegExpMatcher::start(int32_t pair) const { return int32_t(m_ovector[2 * pair]); }
 
-int32_t RegExpMatcher::end(int32_t pair) const { return std::max(start(pair), int32_t(m_ovector[2 * pair + 1])); }
+int32_t RegExpMatcher::end(int32_t pair) const {
+  return std::max(start(pair), int32_t(m_ovector[2 * pair + 1]));
+}
 
 bool RegExpMatcher::groupSet(int32_t pair) const {
   return pair < m_matchPairs && m_ovector[2 * pair] != PCRE2_UNSET;
@@ -334,7 +336,8 @@ String* RegExpMatcher::groupName(uint32_t entry, int32_t& number) const {
 
 String* RegExpMatcher::text(int32_t from, int32_t to) {
   const int32_t count = std::max(0, to - from);
-  if (!m_wide) return m_core->newStringFromLatin1({reinterpret_cast<const char*>(units()) + from, size_t(count)});
+  if (!m_wide)
+    return m_core->newStringFromLatin1({reinterpret_cast<const char*>(units()) + from, size_t(count)});
   return String::createUtf16(m_core, {static_cast<const char16_t*>(units()) + from, size_t(count)});
 }
 
