@@ -47,6 +47,44 @@ void abortUnless(bool made) {
 
 bool isSurrogate(uint32_t unit) { return unit - 0xD800u < 0x800u; }
 
+// Four units at once: a word of four 16-bit lanes (in either byte order).
+constexpr uint64_t kLanes = 0x0001000100010001;
+
+uint64_t loadLanes(const char16_t* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  return word;
+}
+
+// Bit `16 - shift` of each lane of the word whose bits from `shift` up
+// differ from value's: those bits, xored and moved down, are below
+// 2^(16 - shift), and adding 2^(16 - shift) - 1 carries into that bit unless
+// they are all 0; no lane carries into the next.
+uint64_t lanesDiffering(uint64_t word, uint32_t value, int shift) {
+  const uint64_t low = 0xFFFFu >> shift;
+  const uint64_t bits = ((word ^ (kLanes * value)) >> shift) & (kLanes * low);
+  return (bits + kLanes * low) & (kLanes * (low + 1));
+}
+
+// Whether any of the four lanes is a surrogate (0xD800-0xDFFF).
+bool anySurrogateLane(uint64_t word) { return lanesDiffering(word, 0xD800, 11) != kLanes * 0x20; }
+
+// High surrogates (0xD800-0xDBFF) among the units: each lane of a word
+// counts the units that are not, in blocks short enough that the four
+// counts add up within one lane.
+int32_t countHighSurrogates(const char16_t* units, int32_t count) {
+  int32_t highs = 0, i = 0;
+  while (i + 4 <= count) {
+    const int32_t words = std::min((count - i) / 4, 0x3FFF);
+    uint64_t others = 0;
+    for (int32_t w = 0; w < words; ++w, i += 4)
+      others += lanesDiffering(loadLanes(units + i), 0xD800, 10) >> 6;
+    highs += 4 * words - int32_t((others * kLanes) >> 48);
+  }
+  for (; i < count; ++i) highs += base::isHighSurrogate(units[i]);
+  return highs;
+}
+
 // Surrogate pairs of a 16-bit text, and whether a surrogate stands alone.
 struct SurrogateSurvey {
   int32_t pairs = 0;
@@ -55,14 +93,19 @@ struct SurrogateSurvey {
 
 SurrogateSurvey surveySurrogates(const char16_t* units, int32_t count) {
   SurrogateSurvey survey;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!isSurrogate(units[i])) [[likely]]
+  for (int32_t i = 0; i < count;) {
+    if (i + 4 <= count && !anySurrogateLane(loadLanes(units + i))) {
+      i += 4;
       continue;
-    if (base::isHighSurrogate(units[i]) && i + 1 < count && base::isLowSurrogate(units[i + 1])) {
-      ++survey.pairs;
+    }
+    if (!isSurrogate(units[i])) {
       ++i;
+    } else if (base::isHighSurrogate(units[i]) && i + 1 < count && base::isLowSurrogate(units[i + 1])) {
+      ++survey.pairs;
+      i += 2;
     } else {
       survey.unpaired = true;
+      ++i;
     }
   }
   return survey;
@@ -335,10 +378,9 @@ String* RegExpMatcher::groupName(uint32_t entry, int32_t& number) const {
 // ---------------------------------------------------------------- texts
 
 String* RegExpMatcher::text(int32_t from, int32_t to) {
-  const int32_t count = std::max(0, to - from);
-  if (!m_wide)
-    return m_core->newStringFromLatin1({reinterpret_cast<const char*>(units()) + from, size_t(count)});
-  return String::createUtf16(m_core, {static_cast<const char16_t*>(units()) + from, size_t(count)});
+  // Text read in place is the subject's own: a substring shares its units.
+  if (!m_copy) return m_subject->substring(from, std::max(from, to));
+  return String::createUtf16(m_core, {m_copy + from, size_t(std::max(0, to - from))});
 }
 
 void RegExpMatcher::appendUnits(std::u16string& out, int32_t from, int32_t to) const {
@@ -362,10 +404,15 @@ int32_t RegExpMatcher::toCharacters(int32_t unitOffset) {
   if (m_pairs == 0) return unitOffset;
   if (unitOffset < m_lastUnit) m_lastUnit = m_lastCharacter = 0;
   const auto* text = static_cast<const char16_t*>(units());
-  while (m_lastUnit < unitOffset && m_lastUnit < m_length) {
-    m_lastUnit += base::isHighSurrogate(text[m_lastUnit]) ? 2 : 1;
-    ++m_lastCharacter;
-  }
+  const int32_t from = m_lastUnit, to = std::min(unitOffset, m_length);
+  if (to <= from) return m_lastCharacter;
+  // Every unit is a character but the high half of each pair (the text is
+  // valid, so a high surrogate always starts a pair); a pair that the
+  // offset cuts counts whole.
+  const int32_t highs = countHighSurrogates(text + from, to - from);
+  const bool cut = base::isHighSurrogate(text[to - 1]);
+  m_lastCharacter += to - from - highs + cut;
+  m_lastUnit = to + cut;
   return m_lastCharacter;
 }
 
@@ -373,11 +420,14 @@ int32_t RegExpMatcher::toUnits(int32_t characterPosition) {
   if (m_pairs == 0) return characterPosition;
   if (characterPosition < m_lastCharacter) m_lastUnit = m_lastCharacter = 0;
   const auto* text = static_cast<const char16_t*>(units());
-  while (m_lastCharacter < characterPosition && m_lastUnit < m_length) {
-    m_lastUnit += base::isHighSurrogate(text[m_lastUnit]) ? 2 : 1;
-    ++m_lastCharacter;
+  int32_t unit = m_lastUnit, character = m_lastCharacter;
+  while (character < characterPosition && unit < m_length) {
+    unit += base::isHighSurrogate(text[unit]) ? 2 : 1;
+    ++character;
   }
-  return std::min(m_lastUnit, m_length);
+  m_lastUnit = unit;
+  m_lastCharacter = character;
+  return std::min(unit, m_length);
 }
 
 Atom RegExpMatcher::positionAtom(int32_t unitOffset) { return m_core->intToAtom(toCharacters(unitOffset)); }

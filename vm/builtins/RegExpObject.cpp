@@ -216,12 +216,13 @@ Atom RegExpObject::match(String* subject) {
   ArrayObject* out = toplevel()->arrayClass()->newArray();
   const int32_t saved = m_lastIndex;
   m_lastIndex = 0;
+  // Each step is a global exec that keeps only the matched text.
   for (uint32_t n = 0;;) {
     const int32_t last = m_lastIndex;
-    const Atom found = execAt(*m, m->toUnits(last), matchStart, matchLength);
-    m_lastIndex = found == kNullObjectAtom ? 0 : m->toCharacters(matchStart + matchLength);
-    if (found == kNullObjectAtom || m_lastIndex == last) break;
-    out->storeElement(n++, static_cast<ArrayObject*>(atomPtr(found))->getUintProperty(0));
+    const bool found = find(*m, m->toUnits(last));
+    m_lastIndex = found ? m->toCharacters(m->end()) : 0;
+    if (!found || m_lastIndex == last) break;
+    out->storeElement(n++, m->groupAtom(0));
   }
   if (m_lastIndex == saved) ++m_lastIndex;
   return out->asAtom();
