@@ -111,6 +111,20 @@ TEST_F(StringRep16Test, AppendsAfterAReadOrABranchLeaveEarlierStringsAsTheyRead)
   EXPECT_EQ(std::u16string(units), u"abc");
   EXPECT_EQ(text(longer), u"abcd");
   EXPECT_EQ(StringRep16::compareWithBuffer(read, u"abc", 0), 0);
+  // A run of appends keeps only its last three strings linked, so the
+  // strings before can be collected; the ones kept still read their texts.
+  StringRep16* run = make(u"r");
+  StringRep16* third = nullptr;
+  for (int i = 0; i < 100; ++i) {
+    if (i == 98) third = run;
+    concatStringRep16(player, run, make(u"n"));
+  }
+  ASSERT_NE(run->prefix(), nullptr);
+  ASSERT_NE(run->prefix()->prefix(), nullptr);
+  EXPECT_EQ(run->prefix()->prefix()->prefix(), nullptr);
+  EXPECT_EQ(run->prefix()->prefix(), third);
+  EXPECT_EQ(text(third), u"r" + std::u16string(98, u'n'));
+  EXPECT_EQ(text(run), u"r" + std::u16string(100, u'n'));
   // A node read after a later append wrote past its end takes its own units.
   StringRep16* first = make(u"x");
   concatStringRep16(player, first, make(u"y"));

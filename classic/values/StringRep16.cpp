@@ -93,10 +93,9 @@ void StringRep16::makeLowercaseTwin(ClassicPlayerServices& player) {
 }
 
 void StringRep16::join() {
-  if (!m_prefix) return;
   // A later append wrote past this node's end: its text takes its own units.
   if (m_units[m_length] != 0) setUnits(m_units, m_length);
-  gc::writeBarrier(&m_prefix, nullptr);
+  if (m_prefix) gc::writeBarrier(&m_prefix, nullptr);
 }
 
 StringRep16* StringRep16::appended(ClassicPlayerServices& player, StringRep16* left, StringRep16* right) {
@@ -114,6 +113,7 @@ StringRep16* StringRep16::appended(ClassicPlayerServices& player, StringRep16* l
   }
   std::memcpy(units + left->m_length, added, static_cast<size_t>(right->m_length) * sizeof(char16_t));
   units[length] = 0;
+  if (StringRep16* before = left->m_prefix) gc::writeBarrier(&before->m_prefix, nullptr);
   return new (player.gc()) StringRep16(left, units, length, capacity);
 }
 
@@ -189,7 +189,7 @@ int64_t StringRep16::compare(StringRep16* a, StringRep16* b) {
 }
 
 int64_t StringRep16::compareWithBuffer(const StringRep16* string, const char16_t* units, uint8_t codePage) {
-  PLUMO_DCHECK(!string->m_prefix);
+  PLUMO_DCHECK(string->joined());
   if (string->m_units == units) return 0;
   if (!units) return -1;
   if (string->m_length == 0) return units[0] ? 1 : 0;

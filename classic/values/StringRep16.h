@@ -3,21 +3,24 @@
 // code-page flag for text of movies of version 5 and below (one unit a byte,
 // or lead byte * 256 + trail byte).
 //
-// Appending: the result of an append is a node that keeps the string it
-// extends as its prefix until its first read. Its units are all in one
-// buffer with room to spare, which the next append to the node fills in
-// place (the new node shares the buffer) when the node is still the last
-// string written into it; otherwise the append copies into a new buffer half
-// as large again. Appends are amortized constant time, and reading a node
-// only drops its prefix, unless a later append has written past its end: then
-// it takes a copy of its own units.
+// Appending: the result of an append is a node that links to the string it
+// extends (its prefix) until its first read; building a node on a string
+// clears the link of that string's own prefix, so a run of appends keeps at
+// most its last three strings linked and the rest can be collected. A
+// node's units are all in one buffer with room to spare, which the next
+// append to the node fills in place (the new node shares the buffer) while
+// the node is still the last string written into it and unread; otherwise
+// the append copies into a new buffer half as large again. Appends are
+// amortized constant time, and reading a node only drops its link, unless a
+// later append has written past its end: then it takes its own units.
 //
-// Invariants: a joined string (no prefix) has its units end with a 0 unit
-// and never changes again, so the units that buffer() gives stay as they
-// are; only a node's buffer is ever written past its length, and a node's
-// units [0, length) never change. A 0 inside the text ends it for every walk.
-// Every empty result is the player's one empty string. Lengths above
-// INT32_MAX end in the heap's too-large abort.
+// Invariants: a string is joined when it has no prefix and its units end
+// with a 0 unit at its length; a joined string never changes again, so the
+// units that buffer() gives stay as they are. Only an unread node's buffer is
+// ever written past its length, and a string's units [0, length) never
+// change. A 0 inside the text ends it for every walk. Every empty result is
+// the player's one empty string. Lengths above INT32_MAX end in the heap's
+// too-large abort.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +46,10 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   ~StringRep16() override;
 
   const char16_t* buffer() {
-    join();
+    if (!joined()) join();
     return m_units;
   }
+  bool joined() const { return !m_prefix && m_units[m_length] == 0; }
   void join();
   int64_t length() const { return m_length; }
   uint8_t codePage() const { return m_codePage; }
