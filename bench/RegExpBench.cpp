@@ -27,6 +27,7 @@
 
 #include "base/UnicodeUtils.h"
 #include "bench/BenchRuntime.h"
+#include "bench/BuiltinClassVTable.h"
 #include "bench/RatioReporter.h"
 #include "gc/roots/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
@@ -107,14 +108,7 @@ struct RegExpRuntime {
     root.emplace(gc, kept, sizeof kept);
   }
   VTable* classVTable(PoolObject* pool, int32_t id) {
-    Traits* ctraits = pool->classes[id];
-    VTable* ivtable = keep(VTable::create(gc, ctraits->itraits, top->objectInstanceVTable(), top));
-    ivtable->resolve(
-        keep(ScopeChain::create(gc, ivtable, top->abcEnv(),
-                                keep(ScopeTypeChain::createEmpty(gc, ctraits->itraits)), nullptr, nullptr)));
-    VTable* cvtable = keep(VTable::create(gc, ctraits, nullptr, top));
-    cvtable->ivtable = ivtable;
-    return cvtable;
+    return bench::builtinClassVTable(gc, top, pool, id, [&](auto* p) { return keep(p); });
   }
   template <class T>
   T* keep(T* p) {
