@@ -77,7 +77,7 @@ RegExpMatcher* RegExpObject::takeMatcher(String* subject) {
 
 void RegExpObject::keepMatcher(RegExpMatcher* matcher) {
   // A large copy is worth keeping only for the next step of a global walk.
-  if (matcher->copiedUnits() > kKeptCopyLimit && m_lastIndex == 0) {
+  if (matcher->copiedUnits() > kKeptCopyLimit && !(m_global && m_lastIndex != 0)) {
     delete matcher;
     return;
   }

@@ -721,6 +721,9 @@ TEST_F(StringRegExpTest, TheKeptMatcherFollowsItsSubject) {
   RegExpObject* once = re("X");
   EXPECT_EQ(once->search(large), 5);
   EXPECT_EQ(once->keptCopyUnits(), 0);
+  once->setLastIndex(3);  // no walk without the global flag
+  EXPECT_EQ(atomIntValue(property(once->exec(large), "index")), 5);
+  EXPECT_EQ(once->keptCopyUnits(), 0);
   r->setLastIndex(0);
   ASSERT_NE(r->exec(large), kNullObjectAtom);
   EXPECT_EQ(r->keptCopyUnits(), int32_t(big.size()));
