@@ -645,7 +645,9 @@ TEST_F(StringRegExpTest, SurrogatePairsAndLoneSurrogatesKeepCharacterPositions) 
     EXPECT_EQ(show(local(u".", "gs")->match(subject)), all) << round;
     EXPECT_EQ(local(u"X(?!.*X)", "s")->search(subject), expected.empty() ? -1 : expected.back()) << round;
     // Split by the empty pattern gives the characters, replace keeps them.
-    if (!model.utf8.empty()) EXPECT_EQ(show(local(u"")->split(subject, ~0u)), all) << round;
+    if (!model.utf8.empty()) {
+      EXPECT_EQ(show(local(u"")->split(subject, ~0u)), all) << round;
+    }
     std::string replaced;
     for (const std::string& c : model.utf8) replaced += c == "X" ? "[X]" : c;
     EXPECT_EQ(text(local(u"X", "g")->replaceWithString(subject, s("[$&]"))), replaced) << round;
