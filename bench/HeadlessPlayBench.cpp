@@ -99,7 +99,7 @@ void playFrames(benchmark::State& state, const std::vector<uint8_t>& movie, int3
     for (int32_t i = 0; i < frames; ++i) {
       player.playFrame();
       if (folder == nullptr) continue;
-      const render::Canvas& canvas = *player.frame();
+      render::Canvas& canvas = *player.frame();
       if (!media::writePng(reinterpret_cast<const uint32_t*>(canvas.getBits()), canvas.width(), canvas.height(),
                            canvas.getRowBytes() / 4, folder->framePath(i))) {
         state.SkipWithError("a frame was not written");
