@@ -12,18 +12,21 @@
 // quality 85 with 2x2 chroma subsampling, PNG at zlib's default level with
 // libpng's default filters.
 //
-// Before the benchmarks run, main times the first JPEG and PNG decodes of
-// the process and prints them: the first decode must cost no more than the
-// later ones.
+// Run with --first_decode=BM_JPEGDecoder (or any other row's name), the
+// binary makes only that row's picture, times the row's first decode in the
+// fresh process, prints it and exits: run it several times to see what a
+// first decode costs.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <span>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "bench/RatioReporter.h"
@@ -136,45 +139,26 @@ bool decodeWithPngReader(const std::vector<uint8_t>& png) {
   return ok && bitmap.bits != nullptr;
 }
 
-void BM_JPEGDecoder(benchmark::State& state, const std::vector<uint8_t>& jpeg) {
-  for (auto _ : state) {
-    if (!decodeWithJpegDecoder(jpeg)) {
-      state.SkipWithError("the decoder failed");
-      break;
-    }
-  }
-}
-
-void BM_PNGReader(benchmark::State& state, const std::vector<uint8_t>& png) {
-  for (auto _ : state) {
-    if (!decodeWithPngReader(png)) {
-      state.SkipWithError("the reader failed");
-      break;
-    }
-  }
-}
-
 // ---- The references: the libraries decoding into the same words ----
 
-void BM_LibJpegTurbo(benchmark::State& state, const std::vector<uint8_t>& jpeg) {
-  for (auto _ : state) {
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    std::vector<uint32_t> pixels(size_t(info.output_width) * info.output_height);
-    while (info.output_scanline < info.output_height) {
-      JSAMPROW line = reinterpret_cast<JSAMPROW>(&pixels[size_t(info.output_scanline) * info.output_width]);
-      jpeg_read_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    benchmark::DoNotOptimize(pixels.data());
+bool decodeWithLibJpegTurbo(const std::vector<uint8_t>& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  std::vector<uint32_t> pixels(size_t(info.output_width) * info.output_height);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW line = reinterpret_cast<JSAMPROW>(&pixels[size_t(info.output_scanline) * info.output_width]);
+    jpeg_read_scanlines(&info, &line, 1);
   }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  benchmark::DoNotOptimize(pixels.data());
+  return info.output_width == kWidth;
 }
 
 struct MemoryReader {
@@ -190,60 +174,94 @@ void readBytes(png_structp png, png_bytep into, png_size_t length) {
   reader->left -= length;
 }
 
-void BM_LibPng(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-  for (auto _ : state) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    MemoryReader reader{bytes.data(), bytes.size()};
-    png_set_read_fn(png, &reader, readBytes);
-    png_read_info(png, info);
-    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    std::vector<uint32_t> pixels(size_t(width) * height);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, row.data(), nullptr);
-      uint32_t* out = &pixels[size_t(y) * width];
-      for (png_uint_32 x = 0; x < width; ++x) {
-        const uint8_t* p = &row[size_t(x) * 4];
-        const uint32_t a = p[3];
-        out[x] = a == 0     ? 0
-                 : a == 255 ? 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]
-                            : a << 24 | (p[0] * a >> 8) << 16 | (p[1] * a >> 8) << 8 | (p[2] * a >> 8);
-      }
+bool decodeWithLibPng(const std::vector<uint8_t>& bytes) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  MemoryReader reader{bytes.data(), bytes.size()};
+  png_set_read_fn(png, &reader, readBytes);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  std::vector<uint32_t> pixels(size_t(width) * height);
+  std::vector<uint8_t> row(size_t(width) * 4);
+  for (png_uint_32 y = 0; y < height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    uint32_t* out = &pixels[size_t(y) * width];
+    for (png_uint_32 x = 0; x < width; ++x) {
+      const uint8_t* p = &row[size_t(x) * 4];
+      const uint32_t a = p[3];
+      out[x] = a == 0     ? 0
+               : a == 255 ? 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]
+                          : a << 24 | (p[0] * a >> 8) << 16 | (p[1] * a >> 8) << 8 | (p[2] * a >> 8);
     }
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    benchmark::DoNotOptimize(pixels.data());
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  benchmark::DoNotOptimize(pixels.data());
+  return width == kWidth;
+}
+
+using Decode = bool (*)(const std::vector<uint8_t>&);
+
+void BM_Decode(benchmark::State& state, Decode decode, const std::vector<uint8_t>& bytes) {
+  for (auto _ : state) {
+    if (!decode(bytes)) {
+      state.SkipWithError("the decode failed");
+      break;
+    }
   }
 }
 
-double millisecondsOf(bool (*decode)(const std::vector<uint8_t>&), const std::vector<uint8_t>& bytes) {
-  const auto start = std::chrono::steady_clock::now();
-  decode(bytes);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+struct Row {
+  const char* name;
+  Decode decode;
+  bool png;
+};
+
+constexpr Row kRows[] = {
+    {"BM_JPEGDecoder", decodeWithJpegDecoder, false},
+    {"BM_LibJpegTurbo", decodeWithLibJpegTurbo, false},
+    {"BM_PNGReader", decodeWithPngReader, true},
+    {"BM_LibPng", decodeWithLibPng, true},
+};
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// --first_decode=NAME: only that row's picture is made, then its first
+// decode in the process is timed.
+int timeFirstDecode(const char* name) {
+  for (const Row& row : kRows) {
+    if (std::strcmp(row.name, name) != 0) continue;
+    const std::vector<uint8_t> bytes = row.png ? encodeRgbaPng() : encodeJpeg();
+    const long faultsBefore = minorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = row.decode(bytes);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("first decode of %s: %.1f ms, %ld page faults%s\n", name, ms, minorFaults() - faultsBefore,
+                ok ? "" : " (failed)");
+    return ok ? 0 : 1;
+  }
+  std::fprintf(stderr, "no benchmark named %s\n", name);
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr std::string_view kFirstDecode = "--first_decode=";
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]).starts_with(kFirstDecode)) return timeFirstDecode(argv[i] + kFirstDecode.size());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   const std::vector<uint8_t> jpeg = encodeJpeg();
   const std::vector<uint8_t> png = encodeRgbaPng();
-
-  // The first decodes of the process, then a second of each for comparison.
-  const double firstJpeg = millisecondsOf(decodeWithJpegDecoder, jpeg);
-  const double secondJpeg = millisecondsOf(decodeWithJpegDecoder, jpeg);
-  const double firstPng = millisecondsOf(decodeWithPngReader, png);
-  const double secondPng = millisecondsOf(decodeWithPngReader, png);
-  std::printf("First decode in this process: JPEG %.1f ms (then %.1f ms), PNG %.1f ms (then %.1f ms)\n",
-              firstJpeg, secondJpeg, firstPng, secondPng);
-
-  benchmark::RegisterBenchmark("BM_JPEGDecoder", BM_JPEGDecoder, jpeg)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_LibJpegTurbo", BM_LibJpegTurbo, jpeg)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_PNGReader", BM_PNGReader, png)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_LibPng", BM_LibPng, png)->Unit(benchmark::kMillisecond);
+  for (const Row& row : kRows)
+    benchmark::RegisterBenchmark(row.name, BM_Decode, row.decode, std::cref(row.png ? png : jpeg))
+        ->Unit(benchmark::kMillisecond);
 
   bench::RatioReporter reporter("1920 x 1080 decodes over the libraries' own (below 1: faster):",
                                 {{"BM_JPEGDecoder", "BM_LibJpegTurbo"}, {"BM_PNGReader", "BM_LibPng"}});
