@@ -100,8 +100,8 @@ void playFrames(benchmark::State& state, const std::vector<uint8_t>& movie, int3
       player.playFrame();
       if (folder == nullptr) continue;
       render::Canvas& canvas = *player.frame();
-      if (!media::writePng(reinterpret_cast<const uint32_t*>(canvas.getBits()), canvas.width(), canvas.height(),
-                           canvas.getRowBytes() / 4, folder->framePath(i))) {
+      if (!media::writePng(reinterpret_cast<const uint32_t*>(canvas.getBits()), canvas.width(),
+                           canvas.height(), canvas.getRowBytes() / 4, folder->framePath(i))) {
         state.SkipWithError("a frame was not written");
         return;
       }
@@ -401,8 +401,8 @@ void drawFrames(benchmark::State& state, const samplemovie::Sample& sample,
         drawer.drawFrame(frames[i], sample.background());
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        if (folder != nullptr &&
-            cairo_surface_write_to_png(surface, folder->framePath(int32_t(i)).c_str()) != CAIRO_STATUS_SUCCESS) {
+        if (folder != nullptr && cairo_surface_write_to_png(surface, folder->framePath(int32_t(i)).c_str()) !=
+                                     CAIRO_STATUS_SUCCESS) {
           state.SkipWithError("a frame was not written");
           break;
         }

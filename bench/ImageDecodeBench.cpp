@@ -48,7 +48,8 @@ struct AnySize final : media::ImagePlayer {
 // A smooth field of colour with a fine, deterministic texture on top.
 uint8_t sample(int x, int y, int channel) {
   const double field = 127 + 100 * std::sin(x * (0.004 + channel * 0.001) + y * 0.006 + channel * 2.1);
-  const uint32_t hash = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(channel) * 83492791u);
+  const uint32_t hash =
+      (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ (uint32_t(channel) * 83492791u);
   return uint8_t(std::lround(field) + int(hash % 23) - 11);
 }
 
@@ -239,7 +240,8 @@ int timeFirstDecode(const char* name) {
     const long faultsBefore = minorFaults();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = row.decode(bytes);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("first decode of %s: %.1f ms, %ld page faults%s\n", name, ms, minorFaults() - faultsBefore,
                 ok ? "" : " (failed)");
     return ok ? 0 : 1;
@@ -253,7 +255,8 @@ int timeFirstDecode(const char* name) {
 int main(int argc, char** argv) {
   constexpr std::string_view kFirstDecode = "--first_decode=";
   for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]).starts_with(kFirstDecode)) return timeFirstDecode(argv[i] + kFirstDecode.size());
+    if (std::string_view(argv[i]).starts_with(kFirstDecode))
+      return timeFirstDecode(argv[i] + kFirstDecode.size());
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
