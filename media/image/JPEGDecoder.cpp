@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "base/Check.h"
 #include "gc/alloc/SystemMemory.h"
 #include "media/image/JPEGDeblock.h"
 
@@ -18,6 +19,18 @@ constexpr uint8_t kDeblockingId[5] = {'P', 'l', 'u', 'm', 'o'};
 size_t readFromSource(void* context, unsigned char* into, size_t max) {
   return static_cast<ImageByteSource*>(context)->readImageBytes(into, max);
 }
+
+size_t lendFromSource(void* context, const unsigned char** data) {
+  const std::span<const uint8_t> unread = static_cast<ImageByteSource*>(context)->unreadImageBytes();
+  *data = unread.data();
+  return unread.size();
+}
+
+void skipInSource(void* context, size_t count) {
+  static_cast<ImageByteSource*>(context)->skipImageBytes(count);
+}
+
+constexpr PlumoJpegInput kSourceInput = {readFromSource, lendFromSource, skipInSource};
 
 // Memory the decoder asks for itself; null when it cannot be had.
 struct ScratchBuffer {
@@ -79,15 +92,16 @@ bool JPEGDecoder::open(ImageByteSource& input, uint8_t* corrupt) {
   if (plumoJpegCreate(&m_shim, kJpegMemoryLimit, kJpegMaxScans) < 0) return false;
   m_open = true;
   m_input = &input;
-  plumoJpegSetInput(&m_shim, readFromSource, &input, 1);
+  plumoJpegSetInput(&m_shim, &kSourceInput, &input, 1);
   const int32_t result = readHeader(false);
   if (result == -kJpegBadHuffmanTable && corrupt != nullptr) *corrupt = 1;
   return result == JPEG_HEADER_OK || result == JPEG_HEADER_TABLES_ONLY;
 }
 
 void JPEGDecoder::setInput(ImageByteSource& input) {
+  PLUMO_DCHECK(m_shim.lent == nullptr);  // every call gives the lent bytes back
   m_input = &input;
-  if (m_open) plumoJpegSetInput(&m_shim, readFromSource, &input, 0);
+  if (m_open) plumoJpegSetInput(&m_shim, &kSourceInput, &input, 0);
 }
 
 int32_t JPEGDecoder::imageWidth() const { return m_open ? int32_t(m_shim.cinfo.image_width) : 0; }
@@ -98,6 +112,7 @@ int32_t JPEGDecoder::readHeader(bool requireImage) {
   m_deblockingPresent = false;
   m_deblockingFactor = 0;
   const int32_t result = plumoJpegReadHeader(&m_shim, requireImage);
+  plumoJpegReleaseInput(&m_shim);
   if (result == JPEG_HEADER_OK) {
     m_headerRead = true;
     noteDeblockingSegment();
@@ -150,11 +165,13 @@ bool JPEGDecoder::decode(render::SBitmapCore& bitmap, uint8_t* corrupt, uint16_t
       ok = decodeRows(bitmap, deblock, factor, code);
   }
   m_headerRead = false;
-  if (ok && plumoJpegFinish(&m_shim) >= 0) return true;
+  const bool finished = ok && plumoJpegFinish(&m_shim) >= 0;
+  plumoJpegReleaseInput(&m_shim);
+  if (finished) return true;
   // Back to the start state with the tables kept; what is left of this
   // image's bytes must not precede the next image.
   plumoJpegAbort(&m_shim);
-  if (m_input != nullptr) plumoJpegSetInput(&m_shim, readFromSource, m_input, 1);
+  if (m_input != nullptr) plumoJpegSetInput(&m_shim, &kSourceInput, m_input, 1);
   if (!ok && corrupt != nullptr && (code == -kJpegOutOfMemory || code == -kJpegNoBackingStore)) *corrupt = 1;
   return ok;
 }
