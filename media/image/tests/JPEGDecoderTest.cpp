@@ -65,6 +65,33 @@ TEST_F(JPEGDecoderTest, DecodesLikeDjpeg) {
   }
 }
 
+// A bitmap that already has storage keeps its size: the image's rows land
+// in its top left corner, cut to it, and the rest of it stays as it was.
+TEST_F(JPEGDecoderTest, DecodesIntoStorageOfAnotherSize) {
+  for (const char* options : {"-quality 85", "-grayscale"}) {
+    const Bytes data = cjpeg(options);
+    const Picture expected = djpeg(data);
+    for (const auto& [width, height] : {std::pair{60, 120}, std::pair{130, 50}}) {
+      const MoviePlayer player;
+      MemoryByteSource source(data);
+      JPEGDecoder decoder(player);
+      ASSERT_TRUE(decoder.open(source));
+      render::SBitmapCore bitmap;
+      ASSERT_TRUE(bitmap.allocateBits(render::kBitmap32Bit, width, height, nullptr, false, false));
+      uint8_t corrupt = 0;
+      EXPECT_TRUE(decoder.decode(bitmap, &corrupt, 0, 1)) << options;
+      const Picture actual = picture32(bitmap);
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          const uint32_t want = x < 100 && y < 100 ? expected.pixels[size_t(y) * 100 + x] : 0;
+          ASSERT_EQ(actual.pixels[size_t(y) * width + x], want)
+              << options << ", " << width << " x " << height << " at (" << x << ", " << y << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(JPEGDecoderTest, CmykScalesEachInkByBlack) {
   s_folder->run(
       "convert a.ppm -colorspace CMYK -quality 90 cmyk.jpg && convert cmyk.jpg -depth 8 cmyk:cmyk.raw");
