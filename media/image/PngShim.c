@@ -59,7 +59,9 @@ int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, vo
    * would refuse sizes it allows. */
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_chunk_malloc_max(png, chunkMallocMax);
-  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  /* The caller handed over only chunks whose CRCs it has checked: libpng
+   * need not compute them again. */
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_set_check_for_invalid_index(png, 0);
   png_set_progressive_read_fn(png, &reader, startImage, takeRow, endImage);
   png_process_data(png, info, (png_bytep)data, length);

@@ -19,8 +19,9 @@ extern "C" {
  * indexes one a byte. */
 typedef void (*PlumoPngRow)(void* context, const unsigned char* row, unsigned rowNumber, int pass);
 
-/* Decodes the PNG in data[0, length): 1 when libpng met no error (whether or
- * not the image ended), 0 after an error. */
+/* Decodes the PNG in data[0, length), whose chunk CRCs the caller has all
+ * checked (libpng does not check them again): 1 when libpng met no error
+ * (whether or not the image ended), 0 after an error. */
 int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
                    unsigned long chunkMallocMax);
 
