@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -42,6 +41,7 @@
 
 #include "bench/RatioReporter.h"
 #include "media/image/PNGWriter.h"
+#include "player/testsupport/FixtureMovies.h"
 #include "player/testsupport/HeadlessPlayer.h"
 #include "render/raster/Canvas.h"
 #include "tools/samplemovie/Sample.h"
@@ -60,10 +60,7 @@ using samplemovie::PathRun;
 // A folder for the written frames, removed at the end of the run.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plumo-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-  }
+  ScratchFolder() : m_path(player::test::makeTestFolder("plumo-bench")) {}
   ~ScratchFolder() {
     std::error_code ignored;
     if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
@@ -74,12 +71,12 @@ class ScratchFolder {
   // The file of frame i, named as the headless host names its frames.
   std::string framePath(int32_t i) const {
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%04d.png", int(i + 1));
-    return (m_path / name).string();
+    std::snprintf(name, sizeof name, "/frame-%04d.png", int(i + 1));
+    return m_path + name;
   }
 
  private:
-  std::filesystem::path m_path;
+  std::string m_path;
 };
 
 // ---- The project: the harness plays the movie ----
