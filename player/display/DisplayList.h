@@ -308,7 +308,8 @@ class DisplayList {
   bool keepsOldObject(SObject* old, SObject* fresh);
   void synchroniseKept(SObject* old, SObject* fresh);
   void releaseActiveSurface(SObject* object);
-  void removeOldObject(SObject* holder, SObject* old);
+  // True when the old object could not go now and still heads the holder.
+  bool removeOldObject(SObject* holder, SObject* old);
   // Set while the merge drops a fresh twin: its removal skips unload handling.
   uint8_t m_droppingTwin = 0;
 

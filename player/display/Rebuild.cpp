@@ -123,18 +123,12 @@ void DisplayList::releaseActiveSurface(SObject* object) {
   if (surface && m_player->surfaceActive(surface)) m_player->releaseSurfaceCanvases(surface);
 }
 
-void DisplayList::removeOldObject(SObject* holder, SObject* old) {
+bool DisplayList::removeOldObject(SObject* holder, SObject* old) {
   const int32_t depth = old->depth();
   unlinkObject(old, this);
   // An object that could neither go nor move to its unload depth (its
-  // timeline is unloading already) would stand at the head for ever: it is
-  // carried over to the rebuilt chain instead.
-  if (holder->firstChild() == old && old->depth() == depth) {
-    holder->setFirstChild(old->nextSibling());
-    old->setNextSibling(nullptr);
-    old->setParent(nullptr);
-    old->setFlags(kNotOnList);
-  }
+  // timeline is unloading already) would stand at the head for ever.
+  return holder->firstChild() == old && old->depth() == depth;
 }
 
 bool DisplayList::keepsOldObject(SObject* old, SObject* fresh) {
@@ -240,7 +234,8 @@ void DisplayList::finishRebuild() {
       }
       releaseActiveSurface(old);
       if (version >= 10) first = true;
-      removeOldObject(holder, old);
+      // One that cannot go yet is carried over to wait in the rebuilt chain.
+      if (removeOldObject(holder, old)) cursor.takeFrom(holder);
       continue;
     }
     if (old->depth() > fresh->depth()) {
@@ -253,7 +248,7 @@ void DisplayList::finishRebuild() {
       announceObject(fresh);
       releaseActiveSurface(old);
       cursor.advance();
-      removeOldObject(holder, old);
+      if (removeOldObject(holder, old)) cursor.takeFrom(holder);
       first = false;
       continue;
     }

@@ -697,11 +697,19 @@ TEST_F(DisplayListTreeTest, RebuildCarriesAnUnloadingSpriteAndToleratesEmptyEntr
   list.pushBuildTarget(root());
   list.finishRebuild();
   EXPECT_EQ(dump(root()), "M1@-3");
+  // One whose timeline is unloading already at its own depth waits in the
+  // rebuilt chain too.
+  SObject* unloading = place(root(), character(kSpriteCharacter, 9), 4);
+  fake(unloading->timeline())->unloading = true;
+  list.pushBuildTarget(root());
+  list.finishRebuild();
+  EXPECT_EQ(dump(root()), "M1@-3 M2@4");
+  EXPECT_EQ(unloading->parent(), root());
   list.finishRebuild();  // nothing open
   list.pushBuildTarget(nullptr);
   EXPECT_EQ(list.openRebuild(), nullptr);
   list.finishRebuild();
-  EXPECT_EQ(dump(root()), "M1@-3");
+  EXPECT_EQ(dump(root()), "M1@-3 M2@4");
 }
 
 TEST_F(DisplayListTreeTest, SavedTextFocusCopiesTheFocusedEditorAndClears) {
