@@ -94,6 +94,12 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
     if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
   }
+  void beginRebuild(player::ScriptThread* timeline) override {
+    if (listSeam) listSeam->beginRebuild(timeline);
+  }
+  void finishRebuild(player::ScriptThread* timeline) override {
+    if (listSeam) listSeam->finishRebuild(timeline);
+  }
   uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
   bool displayTreeUsesCharacter(player::ScriptThread* timeline,
                                 const player::CharacterDefinition* record) override {
@@ -150,32 +156,15 @@ class SpriteTimelines : public player::ListTargetHost {
     return found == m_nodes.end() ? nullptr : found->second;
   }
   // Plays the root frame, then one frame of each sprite placed before it.
-  void playFrame(player::ScriptPlayer& root, player::DisplayList* list) {
-    if (list) emptyBeforeLoop(root, list->root(), *list);
+  void playFrame(player::ScriptPlayer& root) {
     std::vector<player::ScriptThread*> before = m_order;
     root.doFrame(1, false);
     for (player::ScriptThread* timeline : before) {
-      auto found = m_nodes.find(timeline);
-      if (found == m_nodes.end()) continue;
-      if (list) emptyBeforeLoop(*timeline, found->second, *list);
-      timeline->doFrame(1, false);
+      if (m_nodes.find(timeline) != m_nodes.end()) timeline->doFrame(1, false);
     }
   }
 
  private:
-  // A looping timeline (the root's or a sprite's) at its last frame starts
-  // over by replaying its tags from the first, which only place: the node it
-  // places under is emptied first, so the first frame shows again as it was.
-  static void emptyBeforeLoop(const player::ScriptThread& timeline, player::SObject* node,
-                              player::DisplayList& list) {
-    constexpr uint32_t kLooping = player::ScriptThread::kLoop | player::ScriptThread::kPlaying;
-    if (!node || (timeline.flags & kLooping) != kLooping || timeline.frameCount <= 1 ||
-        timeline.currentFrame < timeline.frameCount - 1)
-      return;
-    while (player::SObject* child = node->firstChild())
-      if (!list.removeObjectAtDepth(node, child->depth())) break;
-  }
-
   const player::MovieSeams& m_seams;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;
@@ -213,7 +202,7 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
   int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
-  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie, m_list.get()); }
+  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie); }
   int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;

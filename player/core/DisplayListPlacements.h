@@ -35,6 +35,15 @@ class DisplayListSeam : public MovieDisplaySeam {
   void setBackgroundColor(ScriptThread*, uint32_t rgb) override {
     m_list.setBackgroundColor(0xFF000000u | rgb, -1);
   }
+  // The focused text field is remembered across the replay.
+  void beginRebuild(ScriptThread* timeline) override {
+    DisplayList::saveTextFocus(&m_list.m_savedTextFocus, &m_host);
+    m_list.pushBuildTarget(parentOf(timeline));
+  }
+  void finishRebuild(ScriptThread*) override {
+    m_list.finishRebuild();
+    DisplayList::clearTextFocus(&m_list.m_savedTextFocus);
+  }
   uintptr_t nameAtom(const char* text) override { return m_host.nameAtom(text); }
   // The whole tree from the list's root draws the record, or a button
   // tracker keeps it to know the tracked button's next node.

@@ -159,6 +159,14 @@ class DisplayHost {
   virtual void throwErrorById(SObject* /*object*/, int32_t /*id*/) {}
   // The keyboard focus leaves the subtree of the node.
   virtual void releaseFocus(SObject* /*subtree*/) {}
+  // The object with the keyboard focus, or none.
+  virtual SObject* focusedObject() { return nullptr; }
+  // A text editor's bound variable name (none: unbound; valid until the
+  // editor changes) and the five values a rebuild keeps of the focused field.
+  virtual void editorFocusState(RichEdit* /*editor*/, const char** variableName, int32_t values[5]) {
+    *variableName = nullptr;
+    for (int32_t i = 0; i < 5; ++i) values[i] = 0;
+  }
   // The script engine creates or binds a new node's script object when its
   // parent's object constructs its children.
   virtual bool constructsChildren(SObject* /*parent*/) { return false; }
@@ -216,6 +224,8 @@ class DisplayHost {
     return false;
   }
   virtual int32_t surfaceFilterCount(coreplayer::Surface* /*surface*/) { return 0; }
+  // The surface's own filter list (none: the host keeps none to compare).
+  virtual const SurfaceFilterList* surfaceFilters(coreplayer::Surface* /*surface*/) { return nullptr; }
   virtual void clearSurfaceFilters(coreplayer::Surface* /*surface*/) {}
 
   // --- drawing targets and cached surfaces ---

@@ -38,6 +38,7 @@ bool inSubtree(const SObject* object, const SObject* subtree) {
 }  // namespace
 
 DisplayList::~DisplayList() {
+  clearTextFocus(&m_savedTextFocus);
   if (m_player && m_rootTarget) m_player->releaseTarget(m_rootTarget);
   delete m_refsRoot;
   delete m_refs;
@@ -336,7 +337,7 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
   SObject* parent = object->parent();
   if (!parent) return false;
   const bool actionScript3 = object->hasFlag(kActionScript3Timeline);
-  if (isClip(object) && object->timeline() && !m_player->tearingDown()) {
+  if (isClip(object) && object->timeline() && !m_player->tearingDown() && !m_droppingTwin) {
     ScriptThread* timeline = object->timeline();
     if (m_player->timelineUnloading(timeline)) return false;
     bool stays = false;

@@ -135,6 +135,10 @@ class MovieDisplaySeam {
   }
   // The first child at the depth gets the tab index; none there: nothing happens.
   virtual void setTabIndex(ScriptThread*, int32_t /*depth*/, int32_t /*index*/) {}
+  // A backward seek replays the timeline from its first frame between these
+  // two: the objects it showed are detached before and merged back after.
+  virtual void beginRebuild(ScriptThread*) {}
+  virtual void finishRebuild(ScriptThread*) {}
 };
 
 // The byte-code side: a frame's blocks (chosen by the digest of their stub)
