@@ -156,9 +156,12 @@ SObject* SObject::hitTestClipLayer(const DrawState& parent, Scale9Layout* layout
     return nullptr;
   }
   if (movieVersion() <= 5) {
-    // Old movies clip by the layer's own shape alone.
-    buildEdges(state, nullptr, true, single);
+    // Old movies clip by the layer's own shape alone, under bounds made
+    // for this state (the layer may not have been drawn yet).
+    const SRECT saved = m_deviceBounds;
+    getBoundsWithMatrix(state.matrix, &m_deviceBounds);
     local = hitTestShape(state, layout, point, false) ? 1 : 0;
+    m_deviceBounds = saved;
   } else {
     subtreeWinding(state, point, single, &local);
   }
