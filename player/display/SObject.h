@@ -210,6 +210,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   void setWeakScriptObject(gc::RCObject* object);
   int32_t movieVersion() const;
   void setMatrix(const MATRIX& m);
+  // Brings the matrix to the float or the fixed form in place; it keeps
+  // its meaning and the cached scale and rotation stay.
+  void convertMatrixForm(bool toFloat);
+  // Stores the matrix alone (no cached scale, no change marking), for a
+  // bounds walk that puts the old one back.
+  void setMatrixPlain(const MATRIX& m) { m_matrix = m; }
   void refreshScaleRotation();
   void setScaleRotationSize(int32_t property, double value);
   // textChanged (when given) receives whether a text field's scroll
