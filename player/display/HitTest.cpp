@@ -69,6 +69,32 @@ SPOINT pixelPoint(SObject* object, SPOINT point) {
   return {point.x / factor, point.y / factor};
 }
 
+// The two children walks of a hit test: a clip layer decides whether the
+// siblings it clips are tested and every other child is tested in list
+// order; then each clip layer is tested itself, as a button, and skips the
+// siblings up to its clip depth.
+template <class Test>
+void walkHitChildren(SObject* first, const DrawState& state, Scale9Layout* layout, SPOINT point, Test test) {
+  for (SObject* child = first; child;) {
+    if (child->props().clipDepth != 0) {
+      child = child->hitTestClipLayer(state, layout, point, false, nullptr);
+      continue;
+    }
+    test(child, false);
+    child = child->nextSibling();
+  }
+  for (SObject* child = first; child;) {
+    const int32_t clipDepth = child->props().clipDepth;
+    if (clipDepth == 0) {
+      child = child->nextSibling();
+      continue;
+    }
+    test(child, true);
+    child = child->nextSibling();
+    while (child && child->depth() <= clipDepth) child = child->nextSibling();
+  }
+}
+
 }  // namespace
 
 bool SObject::runsActionScript3() const {
@@ -211,24 +237,10 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
     }
   }
 
-  for (SObject* child = m_firstChild; child;) {
-    if (child->m_props->clipDepth != 0) {
-      child = child->hitTestClipLayer(state, layout, point, false, nullptr);
-      continue;
-    }
-    child->hitTestPoint(hit, state, layout, point, untouched, includeInvisible, buttonOnly, collect);
-    child = child->m_nextSibling;
-  }
-  for (SObject* child = m_firstChild; child;) {
-    const int32_t clipDepth = child->m_props->clipDepth;
-    if (clipDepth == 0) {
-      child = child->m_nextSibling;
-      continue;
-    }
-    child->hitTestPoint(hit, state, layout, point, untouched, includeInvisible, true, collect);
-    child = child->m_nextSibling;
-    while (child && child->m_depth <= clipDepth) child = child->m_nextSibling;
-  }
+  walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
+    child->hitTestPoint(hit, state, layout, point, untouched, includeInvisible, buttonOnly || asButton,
+                        collect);
+  });
 }
 
 bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point, SPOINT untouched,
@@ -315,24 +327,9 @@ bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
 
 void SObject::findTargetInChildren(SObject** target, const DrawState& state, Scale9Layout* layout,
                                    SPOINT point, SPOINT untouched, bool buttonOnly) {
-  for (SObject* child = m_firstChild; child;) {
-    if (child->m_props->clipDepth != 0) {
-      child = child->hitTestClipLayer(state, layout, point, false, nullptr);
-      continue;
-    }
-    child->findMouseTarget(target, state, layout, point, untouched, buttonOnly);
-    child = child->m_nextSibling;
-  }
-  for (SObject* child = m_firstChild; child;) {
-    const int32_t clipDepth = child->m_props->clipDepth;
-    if (clipDepth == 0) {
-      child = child->m_nextSibling;
-      continue;
-    }
-    child->findMouseTarget(target, state, layout, point, untouched, true);
-    child = child->m_nextSibling;
-    while (child && child->m_depth <= clipDepth) child = child->m_nextSibling;
-  }
+  walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
+    child->findMouseTarget(target, state, layout, point, untouched, buttonOnly || asButton);
+  });
 }
 
 void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9Layout* layout, SPOINT point,
