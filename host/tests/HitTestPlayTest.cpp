@@ -107,5 +107,46 @@ TEST(HitTestPlay, APointAwayFromEdgesIsHitExactlyWhereTheRedrawCoversIt) {
   EXPECT_GT(covered, 200);
 }
 
+// A classic button whose hit-test record is a 300-twip square at (200, 200),
+// placed at (100, 100); cut: its tag ends inside that record.
+std::vector<uint8_t> buttonMovie(bool cut) {
+  mw::Movie m(10, mw::Rect{0, kStageWidth * 20, 0, kStageHeight * 20}, 12.0);
+  mw::ShapeDef square;
+  square.rectangle({0, 300, 0, 300}, square.addFill(mw::FillStyle::solid({0x20, 0x90, 0x20, 0xFF})));
+  const uint16_t squareId = m.defineShape(square);
+  mw::ButtonRecord up;
+  up.states = mw::ButtonRecord::Up;
+  up.characterId = squareId;
+  mw::ButtonRecord hit = up;
+  hit.states = mw::ButtonRecord::HitTest;
+  hit.matrix = mw::Matrix::translate(200, 200);
+  const mw::ButtonRecord records[] = {up, hit};
+  mw::Tag tag = mw::defineButton2(7, records);
+  if (cut) tag.body.resize(tag.body.size() - 6);
+  m.add(tag);
+  m.frame().place(1, 7).at(100, 100);
+  m.showFrame();
+  return m.fws();
+}
+
+TEST(HitTestPlay, AClassicButtonIsTheTargetOverItsHitRecordAndACutRecordHitsNothing) {
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut" : "whole");
+    HeadlessPlayer played;
+    std::string error;
+    ASSERT_TRUE(played.load(buttonMovie(cut), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+    played.inspectStage([&](DisplayList& list) {
+      SObject* button = list.root()->firstChild();
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->kind(), kButtonCharacter);
+      // Pixels: the hit square spans (15, 15) to (30, 30); the up square does not count.
+      EXPECT_EQ(list.hitTest(22, 22, 0), cut ? nullptr : button);
+      EXPECT_EQ(list.hitTest(7, 7, 0), nullptr);
+      EXPECT_EQ(list.hitTest(40, 40, 0), nullptr);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace player::test
