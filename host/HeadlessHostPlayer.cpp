@@ -140,6 +140,10 @@ class SpriteTimelines : public player::ListTargetHost {
     m_order.push_back(timeline);
     return timeline;
   }
+  // The characters a classic button's hit-test records name.
+  player::CharacterDefinition* movieCharacter(player::ScriptPlayer* movie, uint16_t id) override {
+    return movie ? movie->findCharacter(id) : nullptr;
+  }
   void enterFirstFrame(player::ScriptThread* timeline) override {
     if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
   }

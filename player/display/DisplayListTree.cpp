@@ -618,7 +618,13 @@ SObject* DisplayList::hitTest(int32_t x, int32_t y, int32_t flag) {
   m_hitCacheFlag = uint8_t(flag);
   m_refs->hitCacheResult = nullptr;
   m_hitCacheValid = m_renderStateDirty ? 0 : 1;
-  SObject* hit = m_refs->root ? m_player->hitTestObject(m_refs->root, m_stageMatrix, point, flag) : nullptr;
+  SObject* hit = nullptr;
+  if (SObject* r = m_refs->root) {
+    DrawState stage;
+    drawStateSetIdentity(&stage, m_raster.player());
+    stage.matrix = m_stageMatrix;
+    r->findMouseTarget(&hit, stage, nullptr, point, point, false);
+  }
   m_refs->hitCacheResult = hit;
   return hit;
 }

@@ -115,9 +115,11 @@ class TreeHost : public DisplayHost {
     constructions.push_back(marked);
   }
   void throwErrorById(SObject*, int32_t id) override { throw ScriptError{id}; }
-  SObject* hitTestObject(SObject*, const MATRIX&, SPOINT, int32_t) override {
+  // A script sprite is the mouse target where its hit area (a text line,
+  // hit by its character's bounds) covers the point.
+  SObject* scriptHitArea(gc::RCObject*) override {
     ++hitQuestions;
-    return hitAnswer;
+    return hitArea;
   }
   // The player's plain holders: its focus, press and drag targets and the
   // table of fields bound to a variable.
@@ -146,7 +148,7 @@ class TreeHost : public DisplayHost {
   int dirtyRects = 0;
   int quitRequests = 0;
   int hitQuestions = 0;
-  SObject* hitAnswer = nullptr;
+  SObject* hitArea = nullptr;
   bool unloadHandlers = false;
   std::deque<FakeSurface> surfaces;
   std::deque<FakeTimeline> timelines;
@@ -208,6 +210,18 @@ class DisplayListTreeTest : public gc::test::GCTest {
     return out;
   }
   SObject* root() { return list.root(); }
+  // A sprite with a script object; the host's hit area (a text line under
+  // the root covering the stage's corner) makes it the mouse target.
+  SObject* scriptSprite(SObject* parent, int32_t depth) {
+    SObject* sprite = place(parent, character(kSpriteCharacter), depth);
+    sprite->setScriptObject(new (gc) ScriptStandIn());
+    if (!host.hitArea) {
+      CharacterDefinition* line = character(kTextLineCharacter);
+      line->bounds = line->edgeBounds = {0, 1000, 0, 1000};
+      host.hitArea = place(root(), line, 999);
+    }
+    return sprite;
+  }
 
   TreeHost host;
   render::RasterPlayer* noRasterPlayer = nullptr;
@@ -488,8 +502,7 @@ TEST_F(DisplayListTreeTest, AnnouncingQueuesOrRunsConstruction) {
 }
 
 TEST_F(DisplayListTreeTest, HitCacheAndBackgroundPriority) {
-  SObject* shape = place(root(), character(kShapeCharacter), 1);
-  host.hitAnswer = shape;
+  SObject* shape = scriptSprite(root(), 1);
   list.m_renderStateDirty = 0;
   EXPECT_EQ(list.hitTest(600, 10, 0), nullptr);  // beyond 1000 sub-pixels at factor 2
   EXPECT_EQ(host.hitQuestions, 0);
@@ -529,14 +542,14 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   SObject* masked = place(container, character(kShapeCharacter), 2);
   SObject* field = place(container, text, 3);
   SObject* button = place(container, character(kButtonCharacter), 4);
+  SObject* clip = scriptSprite(container, 5);
   ASSERT_TRUE(SObject::setMask(masked, mask));
 
   // Every holder points at the nodes.
   list.setFocusObject(field);
   list.setFocusRectOwner(field, {0, 10, 0, 10});
-  host.hitAnswer = masked;
   list.m_renderStateDirty = 0;
-  ASSERT_EQ(list.hitTest(1, 1, 0), masked);
+  ASSERT_EQ(list.hitTest(1, 1, 0), clip);
   list.track(false, button, 2);
   list.track(true, mask, 3);
   host.playerSlots[0] = field;
@@ -546,7 +559,7 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   FakeTimeline* timeline = fake(container->timeline());
   ASSERT_EQ(timeline->root, container);
   container->buildChildArray();
-  EXPECT_EQ(container->childArrayCount(), 4);
+  EXPECT_EQ(container->childArrayCount(), 5);
 
   // Destroying the masked node alone frees its mask to draw again.
   {
@@ -562,7 +575,7 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   container->destroyChildren();
   EXPECT_TRUE(container->hasFlag(kChildChainChanged));
   EXPECT_EQ(container->firstChild(), nullptr);
-  const void* gone[] = {mask, masked, field, button};
+  const void* gone[] = {mask, masked, field, button, clip};
   const void* holders[] = {list.focusObject(),
                            list.focusRectOwner(),
                            list.tracker(false).tracked(),
@@ -576,9 +589,8 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   }
   // The trackers keep what finds the button's next node.
   EXPECT_EQ(list.tracker(false).depth, 4);
-  EXPECT_EQ(list.hitTest(1, 1, 0), masked);  // asked again: the cached answer was dropped
-  EXPECT_EQ(host.hitQuestions, 2);
-  host.hitAnswer = nullptr;
+  EXPECT_EQ(list.hitTest(1, 1, 0), nullptr);  // asked again: the cached answer was dropped
+  EXPECT_EQ(host.hitQuestions, 1);
 
   // The index array is rebuilt from the new chain.
   place(container, character(kShapeCharacter), 7);
