@@ -2,8 +2,6 @@
 // built activation vtable and closure table, and the per-method counters.
 #include "vm/abc/MethodEnv.h"
 
-#include <optional>
-
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/runtime/AbcEnv.h"
@@ -132,10 +130,7 @@ VTable* MethodEnv::buildActivationVTable(ScopeTypeList* list) {
 
 ScriptObject* MethodEnv::newActivationObject() {
   AvmCore* avm = core();
-  // Sampled under its pseudo-frame when the sampler has the name.
-  std::optional<CallStackEntry> samplerEntry;
-  if (Sampler* sampler = avm->sampler())
-    samplerEntry.emplace(avm, sampler->lookupFakeFrameName("[activation-object]"));
+  PseudoFrame frame(avm, "[activation-object]");
   VTable* vtable = activationVTable();
   if (!vtable) return nullptr;  // the method keeps no activation
   ScriptObject* activation = ScriptObject::createPlain(vtable, nullptr);

@@ -114,7 +114,7 @@ void Sampler::startSampling() {
   }
   m_sampling = true;
   if (!m_timer) {
-    m_timer = new Timer{&m_pending, m_timerInterval};
+    m_timer = new Timer(&m_pending, m_timerInterval);
     m_timer->thread = std::thread(timerMain, m_timer);
   }
 }
@@ -305,5 +305,10 @@ void Sampler::beforeAllocation() {
 void Sampler::allocated(const void* item, size_t size) { recordAllocation(item, size, false); }
 
 void Sampler::freed(const void* item, size_t size) { recordDeallocation(item, size); }
+
+PseudoFrame::PseudoFrame(AvmCore* core, const char* name) {
+  if (Sampler* sampler = core->sampler())
+    callStackEntryEnterNamed(&m_entry, core, sampler->lookupFakeFrameName(name));
+}
 
 }  // namespace velmora

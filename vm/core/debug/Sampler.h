@@ -132,6 +132,8 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   // The timer thread's record: it raises the pending word every interval
   // until asked to stop, and wakes at once when asked.
   struct Timer {
+    Timer(std::atomic<uint32_t>* pendingWord, uint32_t interval)
+        : pending(pendingWord), intervalMicros(interval) {}
     std::atomic<uint32_t>* pending;
     uint32_t intervalMicros;
     std::mutex lock;
@@ -168,6 +170,21 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   bool m_inCallback = false;
   bool m_autoStart = false;
   bool m_enabled = true;
+};
+
+// A named pseudo-frame on the core's call stack for the life of this
+// record, when the core has a sampler and the name is interned (the
+// sampler's builtin names and the player's are); otherwise the entry stays
+// unlinked and costs one test. A due sample is taken as the frame opens and
+// as it closes, so samples taken in between show the name.
+class PseudoFrame {
+ public:
+  PseudoFrame(AvmCore* core, const char* name);
+  PseudoFrame(const PseudoFrame&) = delete;
+  PseudoFrame& operator=(const PseudoFrame&) = delete;
+
+ private:
+  CallStackEntry m_entry;  // its destructor closes it
 };
 
 }  // namespace velmora
