@@ -37,22 +37,12 @@ struct Cell : GCFinalizedTracedObject {
   Cell* slots[4] = {};
 };
 
-uint64_t g_now = 0;
-uint64_t fakeClock() { return g_now += 1000000; }  // every reading is 1 ms later
-
-// The collector's clock is the fake one while this lives: a fixture member
-// sets it before SetUp makes the collector and restores it once TearDown
-// has destroyed the collector.
-class FakeClockScope {
+// The heap's clock in these tests: every reading is 1 ms later than the one
+// before, from 0 when the heap is made.
+class FakeClock : public GCClock {
  public:
-  FakeClockScope() {
-    g_now = 0;
-    m_previous = setGCClockForTesting(fakeClock);
-  }
-  ~FakeClockScope() { setGCClockForTesting(m_previous); }
-
- private:
-  GCClockFunction m_previous = nullptr;
+  uint64_t nanos() override { return now += 1000000; }
+  uint64_t now = 0;
 };
 
 __attribute__((noinline)) void makeGarbage(GC* gc, int* deaths) {
@@ -76,8 +66,9 @@ class ZeroCountTableTest : public GCTest {
   ZeroCountTableTest() {
     mode = kGCModeIncremental;
     config.gcStressInterval = 0;
+    config.clock = &clock;
   }
-  FakeClockScope clock;
+  FakeClock clock;
 };
 
 TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
@@ -243,6 +234,7 @@ class CellTest : public GCTest {
   CellTest() {
     mode = Mode;
     if (!Stress) config.gcStressInterval = 0;
+    config.clock = &clock;
   }
   void SetUp() override {
     GCTest::SetUp();
@@ -259,7 +251,7 @@ class CellTest : public GCTest {
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
-  FakeClockScope clock;
+  FakeClock clock;
 };
 
 // Incremental marking and the barriers. The tests drive the phases
@@ -535,7 +527,9 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
     EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes + (row.marksOn ? 0 : 1));
     EXPECT_EQ(stats.markIncrements, steps + (row.marksOn ? 1 : 0));
     while (stats.events[kGCEventFinishStart].count == finishes) policyStep();
-    if (row.marksOn) EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    if (row.marksOn) {
+      EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    }
     gc->collect(false);
     for (size_t i = first; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
   }
