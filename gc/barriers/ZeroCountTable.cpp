@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCCallback.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/collector/GCObject.h"
 #include "gc/report/MemoryReport.h"
@@ -180,6 +181,7 @@ void ZeroCountTable::reap(bool scanStack) {
   m_reaping = true;
   m_cleared = 0;  // the cleared entries are popped with the others
   m_gc->policyEvent(kGCEventReapStart);
+  GCSamplerPhase samplerPhase(m_gc->sampler(), GCPhase::kReap);
   uint64_t start = m_gc->clockNanos();
   uint32_t pagesBefore = m_gc->pages();
   if (scanStack) pinReferencedObjects();

@@ -166,7 +166,7 @@ void* GC::allocExtra(size_t size, size_t extra, int flags) {
 }
 
 void* GC::allocSampled(size_t size, int flags) {
-  m_sampler->beforeAllocation();
+  m_sampler->takeDueSample();
   void* item =
       size <= kGCMaxSmallSize ? sizeClassAllocator(size, flags)->alloc(flags) : allocLarge(size, flags);
   if (m_sampler) m_sampler->allocated(item, size);

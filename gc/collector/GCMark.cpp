@@ -13,6 +13,7 @@
 #include "base/Bits.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/report/HeapLog.h"
@@ -364,6 +365,7 @@ void GC::recoverFromOverflow() {
 }
 
 void GC::incrementalMark() {
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kMark);
   int64_t granted = m_budget.granted > 0 ? m_budget.granted : 1;
   // The slice grows with the overdraft, but never past the base slice: a
   // large allocation's charge still counts against the allowance, and does
@@ -392,6 +394,8 @@ void GC::incrementalMark() {
       if (n == 0) break;
     }
     markFromWorkStack(std::min(n, size_t(kItemsBetweenClockChecks)));
+    if (m_sampler) [[unlikely]]
+      m_sampler->takeDueSample();
     if (clockNanos() >= deadline) break;
   }
   ++m_stats.markIncrements;
@@ -431,6 +435,7 @@ void GC::finishIncrementalMark(bool scanStack, bool lazySweep) {
   m_zct.releaseSpareBlocks();
   policyEvent(kGCEventFinishEnd);
   policyEvent(kGCEventSweepStart);
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
   startSweep();
   uint64_t deadline = lazySweep ? clockNanos() + uint64_t(kSweepSliceMillis) * 1000000 : UINT64_MAX;
   if (!runSweep(deadline)) {

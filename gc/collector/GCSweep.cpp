@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCCallback.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/report/MemoryReport.h"
 #include "gc/heap/PageRun.h"
@@ -115,6 +116,7 @@ void GC::freeEmptyBlocks() {
 }
 
 void GC::sweep() {
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
   startSweep();
   runSweep(UINT64_MAX);
 }
@@ -195,6 +197,7 @@ void GC::pauseSweep() {
 
 void GC::continueSweep(bool toTheEnd) {
   if (!m_finalizePending || m_sweeping) return;
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
   uint64_t now = clockNanos();
   m_sweepPausedNanos += now - m_sweepPausedAt;
   m_sweeping = true;

@@ -123,10 +123,13 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   void raisePending() { m_pending.store(1, std::memory_order_relaxed); }
   void setTimerInterval(uint32_t micros) { m_timerInterval = micros; }
 
-  // The collector's hooks.
-  void beforeAllocation() override;
+  // The collector's hooks. A phase shows as its pseudo-frame ("[mark]",
+  // "[sweep]", "[reap]") while the sampler runs.
+  void takeDueSample() override;
   void allocated(const void* item, size_t size) override;
   void freed(const void* item, size_t size) override;
+  void enterPhase(gc::GCPhase phase) override;
+  void leavePhase(gc::GCPhase phase) override;
 
  private:
   // The timer thread's record: it raises the pending word every interval
@@ -170,6 +173,7 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   bool m_inCallback = false;
   bool m_autoStart = false;
   bool m_enabled = true;
+  CallStackEntry m_phaseFrames[gc::kGCPhaseCount];  // linked while their phase runs
 };
 
 // A named pseudo-frame on the core's call stack for the life of this
