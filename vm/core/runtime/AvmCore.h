@@ -253,8 +253,11 @@ class AvmCore : public gc::GCRoot {
   // The namespace of the same URI for an API version, interned; a namespace
   // that is not public or not versioned is returned unchanged.
   Namespace* versionedNamespace(Namespace* ns, uint32_t apiMask);
+  // A namespace gives its prefix and URI, a QName object that names a URI
+  // that URI (the prefix undefined), any other value its text as URI.
   Namespace* newNamespaceFromAtom(Atom uri, NamespaceKind kind = kPublicNamespace);
-  // Null when the URI is empty and the prefix is a non-empty text.
+  // The URI as newNamespaceFromAtom reads it. Null when the URI is empty
+  // and the prefix is a non-empty text.
   Namespace* newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind kind = kPublicNamespace);
   // Whether a public namespace of the URI carries an API mask (see
   // ApiVersions.h); no URI is versioned before the API information is set.
@@ -431,7 +434,10 @@ class AvmCore : public gc::GCRoot {
   // Prefix rule of the namespaces the core makes: undefined for a non-empty
   // URI, else the empty string.
   Atom defaultPrefix(const String* uri) const;
+  // The mask a new namespace takes: the given one, or the API in force for
+  // the caller, for a public namespace of a versioned URI; else 0.
   uint32_t apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const;
+  uint32_t callerApiMaskFor(const String* uri, NamespaceKind kind);
   // Counted assignment into a member of the core (a root: no marking barrier).
   static void setCounted(String*& slot, String* value);
 
