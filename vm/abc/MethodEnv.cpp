@@ -8,6 +8,7 @@
 #include "vm/core/runtime/BlockLoading.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/runtime/ScopeChain.h"
@@ -181,8 +182,13 @@ uint64_t MethodEnv::invocationCount() const {
 }
 
 void MethodEnv::noteEntry() {
-  // TODO(debugger): the debugger's method-entry note and the profiler hook.
-  core()->samplePoint();
+  AvmCore* avm = core();
+  if (Debugger* debugger = avm->debugger(); debugger && debugger->enabled()) [[unlikely]] {
+    const Sampler* sampler = avm->sampler();
+    if (!sampler || !sampler->sampling()) debugger->enterMethod(m_method);
+  }
+  // TODO(profiler): the profiler's entry hook, once the core has a profiler.
+  avm->samplePoint();
   if (m_method->methodId() < 0) return;
   if (uint64_t* counter = invocationCounter()) ++*counter;
 }

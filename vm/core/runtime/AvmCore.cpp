@@ -257,7 +257,17 @@ void AvmCore::purgeDeadPools() {
   }
 }
 
-void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
+void AvmCore::detachPoolStrings(PoolObject* pool) {
+  if (pool->stringCount <= 1) return;  // no strings (nor, maybe, bytes)
+  const uint8_t* bytes = pool->bytes();
+  const size_t length = pool->length();
+  for (uint32_t i = 1; i < pool->stringCount; ++i) {
+    String* text = PoolObject::StringRef::string(pool->stringTableWord(i));
+    // The copy is made in the before-sweep hook, after marking: marked, so
+    // that this sweep keeps it.
+    if (text && text->length() && text->detachFromPool(bytes, length)) m_gc->markAndDrain(text->chars());
+  }
+}
 
 std::vector<std::string> AvmCore::standIns() const {
   std::vector<std::string> found;

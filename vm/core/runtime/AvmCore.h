@@ -275,6 +275,9 @@ class AvmCore : public gc::GCRoot {
   uint32_t apiVersionToMask(int32_t version) const { return m_api.versionToMask(version); }
   // A pool's own API mask; without a pool, the caller's.
   uint32_t apiOf(const PoolObject* pool);
+  // The API versions in use: the masks of every pool made, joined.
+  uint32_t apiVersionsInUse() const { return m_apiVersionsInUse; }
+  void addApiVersionInUse(uint32_t api) { m_apiVersionsInUse |= api; }
   // The API mask of the innermost running non-builtin code, else the
   // default API version.
   uint32_t callerApiMask();
@@ -426,8 +429,8 @@ class AvmCore : public gc::GCRoot {
   void purgeDeadPools();
   // The sampler's due sample, when one is due.
   void takeDueSample();
-  // TODO(pools): give the pool's constant strings their own characters when
-  // they lie in its byte-code data.
+  // Gives a dead pool's decoded constant strings their own characters where
+  // they lie in its byte-code data, which may go with the pool.
   void detachPoolStrings(PoolObject* pool);
   // The builtin block parsed into the builtin domain, its methods marked.
   void parseBuiltinBlock(const BuiltinBlockTables& tables);
@@ -446,6 +449,7 @@ class AvmCore : public gc::GCRoot {
   const AotAbcDescriptor* m_stubDescriptor = nullptr;
   Debugger* m_debugger = nullptr;
   Profiler* m_profiler = nullptr;
+  uint32_t m_apiVersionsInUse = 0;
   Sampler* m_sampler = nullptr;
   int32_t m_messageLanguage = -1;
   LivePoolNode* m_livePools = nullptr;
