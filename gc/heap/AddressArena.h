@@ -42,10 +42,14 @@ class AddressArena {
   void release(char* at, size_t bytes);
 
   [[nodiscard]] static bool commit(char* at, size_t bytes);
-  [[nodiscard]] static bool decommit(char* at, size_t bytes);
+  // Drops the pages of a committed range inside the arena, keeping it
+  // reserved.
+  [[nodiscard]] bool decommit(char* at, size_t bytes);
 
-  // Test hook: the next count decommits fail as if the system refused them.
-  static void failDecommitsForTesting(int count);
+  // The next count decommits of this arena fail as if the system refused
+  // them (how tests reach the heap's fallback); the heap decommits under
+  // its lock.
+  void failNextDecommits(int count) { m_decommitFailures = count; }
 
  private:
   struct Range {
@@ -61,6 +65,7 @@ class AddressArena {
   size_t m_size = 0;
   Range m_free[kMaxFreeRanges];  // sorted by address, never adjacent
   int m_freeCount = 0;
+  int m_decommitFailures = 0;
 };
 
 }  // namespace gc

@@ -66,9 +66,10 @@ class ArrayClass : public ClassClosure {
   ArrayObject* map(Atom receiver, ScriptObject* callback, Atom thisObject);
   AotBool some(Atom receiver, ScriptObject* callback, Atom thisObject);
 
- private:
   // The receiver as an Array instance (any subclass), else null.
   ArrayObject* asArray(Atom receiver);
+
+ private:
   // Sets the public "length" through the top level (the Array setter for
   // arrays); n may pass 2^32 - 1 for an object that is no Array.
   void setObjectLength(ScriptObject* object, double n);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/FreedCharacterMovies.h"
@@ -180,16 +181,22 @@ TEST(DefinitionTags, VideoStreamsTakeMemoryByTheirFramesNotTheirCount) {
     m.add(idTag(61, id, {0xFE, 0xFF, 0xC3}));  // frame 65534 again: replaces the first
   }
   m.showFrame();
-  static size_t allocated = 0;
-  allocated = 0;
-  const gc::SystemMallocFn before = gc::setSystemMallocForTesting([](size_t size) {
-    allocated += size;
-    return std::malloc(size);
-  });
+  // The C allocator of a heap made for the count.
+  struct CountingAllocator : gc::SystemAllocator {
+    void* allocate(size_t size) override {
+      allocated += size;
+      return std::malloc(size);
+    }
+    size_t allocated = 0;
+  } counting;
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  config.systemAllocator = &counting;
+  ASSERT_NE(gc::heapCreate(config), nullptr);
   Played p;
   p.play(m);
-  gc::setSystemMallocForTesting(before);
-  EXPECT_LT(allocated, size_t(1) << 20);  // tables of 65535 entries: 100 x 786420 bytes
+  gc::heapDestroy();
+  EXPECT_LT(counting.allocated, size_t(1) << 20);  // tables of 65535 entries: 100 x 786420 bytes
   const VideoPart& video = p.movie.findCharacter(100)->kindData.video;
   EXPECT_EQ(video.frameEntries, 2);
   ASSERT_TRUE(findVideoFrame(video, 3));

@@ -514,9 +514,13 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
       const std::string& after = lines[i + 1];
       unescapeTool(after.substr(after.find("+ ") + 2), afterChars);
       EXPECT_EQ(text(groups->getUintProperty(group)), expected) << c.pattern << " group " << group;
-      if (group == 0) {
-        EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars);
-      }
+      if (group != 0) continue;
+      // The whole match's offsets: its start, and its end as a global
+      // RegExp's lastIndex.
+      EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars) << c.pattern;
+      RegExpObject* global = re(c.pattern, "g");
+      ASSERT_NE(global->exec(s(subject)), kNullObjectAtom) << c.pattern;
+      EXPECT_EQ(global->getLastIndex(), subjectChars - afterChars) << c.pattern;
     }
     EXPECT_GT(group, 0u) << c.pattern;
   }
