@@ -1,10 +1,10 @@
-// The headless harness playing all 48 frames of the sample movie at the
+// The host's headless player playing all 48 frames of the sample movie at the
 // anti-alias factors 1, 2 and 4, against cairo drawing the same 48 frames
 // from the generator's frame table on an image surface of the same size.
 // Both come from one run of the generator's code (tools/samplemovie), so the
-// movie the harness plays and the table cairo draws are the same frames.
+// movie the host player plays and the table cairo draws are the same frames.
 //
-// The harness loads the movie once, which keeps its set-up and teardown (the
+// The host player loads the movie once, which keeps its set-up and teardown (the
 // clock thread's stop sleeps) away from the timed loop; a project iteration
 // plays and renders the 48 frames as the player does: the movie loops back to
 // its first frame, which places every object anew, and the later frames are
@@ -22,7 +22,7 @@
 // one cap, its start cap, for both ends.
 //
 // A second pair adds what the headless host does with each frame: the
-// harness's frame written with the project's PNG writer against cairo's frame
+// host player's frame written with the project's PNG writer against cairo's frame
 // written with cairo_surface_write_to_png, each to its own file of a scratch
 // folder, the 48 files overwritten by every iteration.
 #include <benchmark/benchmark.h>
@@ -40,7 +40,7 @@
 #include <jpeglib.h>
 
 #include "bench/RatioReporter.h"
-#include "host/testsupport/HeadlessPlayer.h"
+#include "host/HeadlessHostPlayer.h"
 #include "media/image/PNGWriter.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
@@ -79,12 +79,12 @@ class ScratchFolder {
   std::string m_path;
 };
 
-// ---- The project: the harness plays the movie ----
+// ---- The project: the host player plays the movie ----
 
 // With `folder`, each rendered frame is also written as a PNG.
 void playFrames(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames,
                 const ScratchFolder* folder) {
-  player::test::HeadlessPlayer player;
+  host::HeadlessHostPlayer player;
   player.setAntialiasFactor(int32_t(state.range(0)));
   std::string error;
   if (!player.load(movie, &error)) {
@@ -105,7 +105,7 @@ void playFrames(benchmark::State& state, const std::vector<uint8_t>& movie, int3
     }
     benchmark::DoNotOptimize(player.frame()->getBits());
     if (player.renderedFrames() - before != frames || player.quit()) {
-      state.SkipWithError("the harness did not render every frame");
+      state.SkipWithError("the host player did not render every frame");
       break;
     }
   }

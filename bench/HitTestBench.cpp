@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "host/testsupport/HeadlessPlayer.h"
+#include "host/HeadlessHostPlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "tools/moviewriter/Movie.h"
@@ -60,7 +60,7 @@ const Scene& scene() {
 
 template <class Ask>
 void hitGrid(benchmark::State& state, Ask ask) {
-  player::test::HeadlessPlayer played;
+  host::HeadlessHostPlayer played;
   std::string error;
   if (!played.load(scene().movie, &error) || !played.playFrame()) {
     state.SkipWithError(error.c_str());

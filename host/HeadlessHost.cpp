@@ -70,9 +70,7 @@ ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std
   // A movie that stops rendering must not hold the loop for ever.
   const int64_t tickLimit = int64_t(wanted) * 4 + 100;
   int32_t written = 0;
-  while (written < wanted && !player.quit() && player.ticks() < tickLimit) {
-    if (!player.tick()) break;
-    if (player.renderedFrames() == written) continue;
+  while (written < wanted && player.playFrame(tickLimit - player.ticks())) {
     char name[32];
     snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
     render::Canvas& canvas = *player.frame();

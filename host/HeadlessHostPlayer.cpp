@@ -509,6 +509,15 @@ bool HeadlessHostPlayer::tick() {
   return true;
 }
 
+bool HeadlessHostPlayer::playFrame(int64_t tickLimit) {
+  const int32_t before = renderedFrames();
+  for (int64_t i = 0; i < tickLimit && !quit(); ++i) {
+    if (!tick()) return false;
+    if (renderedFrames() > before) return true;
+  }
+  return false;
+}
+
 int32_t HeadlessHostPlayer::renderedFrames() const {
   return m_parts->services ? m_parts->services->rendered : 0;
 }

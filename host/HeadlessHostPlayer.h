@@ -49,6 +49,10 @@ class HeadlessHostPlayer {
   // Plays one tick (renders the frame when it is due); false when the
   // realtime clock asked for none within a second.
   bool tick();
+  // Ticks until the next frame is rendered, at most tickLimit times; false
+  // when the player quit, the realtime clock asked for no tick, or no frame
+  // came within the limit.
+  bool playFrame(int64_t tickLimit = 100);
   // Frames rendered so far, and the ticks played.
   int32_t renderedFrames() const;
   int64_t ticks() const;

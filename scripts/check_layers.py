@@ -6,7 +6,9 @@ of its own floor and of the floors below it, never above. Tests and
 benchmarks sit with the floor of the folder they are in. Generated headers
 under the build tree are named by the folder that generates them, so the same
 rule covers them. A top-level folder that holds sources but has no floor
-fails the check, and so does a sub-folder entry without its reason.
+fails the check, and so does a sub-folder entry without its reason, and a
+library outside the tests/, testsupport/ and bench/ folders that links test
+support.
 
 With --program-links NINJA BUILD_DIR TARGET it checks instead that the
 program's link line (as ninja would run it) names no test support: no
@@ -129,8 +131,32 @@ def sealed_from(rel, header):
     return None
 
 
+# A library of the program's floors: plumo_library(NAME ... DEPS ...).
+LIBRARY = re.compile(r"plumo_library\(\s*(\S+)(.*?)\)", re.S)
+TEST_FOLDERS = {"tests", "testsupport", "fuzz"}
+
+
+# Test support lives in tests/ and testsupport/ folders (and bench/); a
+# library anywhere else is production code and names none in its DEPS.
+def library_faults(root):
+    faults = []
+    for folder, _, files in walk(root):
+        rel = os.path.relpath(folder, root)
+        parts = rel.split("/")
+        if "CMakeLists.txt" not in files or parts[0] == "bench" or TEST_FOLDERS & set(parts):
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+            text = f.read()
+        for m in LIBRARY.finditer(text):
+            deps = m.group(2).split("DEPS", 1)[1].split() if "DEPS" in m.group(2) else []
+            for dep in deps:
+                if TEST_SUPPORT.search(dep):
+                    faults.append(f"{rel}/CMakeLists.txt: the library {m.group(1)} links {dep}, test support")
+    return faults
+
+
 def main(root):
-    faults = table_faults(root) + include_faults(root)
+    faults = table_faults(root) + include_faults(root) + library_faults(root)
     for fault in faults:
         print(fault)
     print(f"layering: {len(faults)} faults")

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/testsupport/HeadlessPlayer.h"
+#include "host/tests/HeadlessPlayer.h"
 #include "player/movie/tests/FreedCharacterMovies.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"

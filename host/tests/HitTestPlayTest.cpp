@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/testsupport/HeadlessPlayer.h"
+#include "host/tests/HeadlessPlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "tools/moviewriter/Movie.h"

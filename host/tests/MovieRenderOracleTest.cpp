@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/testsupport/HeadlessPlayer.h"
+#include "host/tests/HeadlessPlayer.h"
 #include "player/display/tests/RenderOracle.h"
 #include "player/testsupport/RectScene.h"
 #include "tools/moviewriter/Movie.h"

@@ -1,7 +1,7 @@
-// The headless harness plays a writer-made movie frame by frame: the pixels
+// The tests' headless player plays a writer-made movie frame by frame: the pixels
 // follow the rectangle it moves and stay where nothing moves; a stage beyond
 // the stage limit and bytes that are no movie are refused.
-#include "host/testsupport/HeadlessPlayer.h"
+#include "host/tests/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // The tests' headless player: the host's headless player, the same loop the
-// plumo program plays movies with, and what only tests ask of it. It keeps
-// the player's test namespace, where the tests that play whole movies live.
+// plumo program plays movies with, and the stage's full redraw beside its
+// frame, which only tests ask for. It keeps the player's test namespace,
+// where the tests that play whole movies live; it is test code of host/,
+// compiled into the host's tests, so no library of the host links the
+// player's test support.
 //
 // Invariant: it adds no loop of its own; every tick is the host player's.
 #pragma once
@@ -22,9 +25,6 @@ class HeadlessPlayer : public host::HeadlessHostPlayer {
   using HeadlessHostPlayer::HeadlessHostPlayer;
   ~HeadlessPlayer();
 
-  // Ticks until the next frame is rendered; false when the player quit or
-  // no frame came within a hundred ticks.
-  bool playFrame();
   // The stage as it stands now, redrawn in full into a canvas of the test
   // player's own (premultiplied words, rows top down): the last frame's
   // pixels when its passes missed nothing. The frame's canvas, the dirty

@@ -1,6 +1,6 @@
-// The tests' headless player: frame-by-frame play and the full redraw of
-// the stage over the host's headless player.
-#include "host/testsupport/HeadlessPlayer.h"
+// The tests' headless player: the full redraw of the stage over the host's
+// headless player.
+#include "host/tests/HeadlessPlayer.h"
 
 #include "player/testsupport/RectScene.h"
 #include "render/raster/Canvas.h"
@@ -9,15 +9,6 @@
 namespace player::test {
 
 HeadlessPlayer::~HeadlessPlayer() = default;
-
-bool HeadlessPlayer::playFrame() {
-  const int32_t before = renderedFrames();
-  for (int32_t i = 0; i < 100 && !quit(); ++i) {
-    if (!tick()) return false;
-    if (renderedFrames() > before) return true;
-  }
-  return false;
-}
 
 std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
   std::vector<uint32_t> pixels;
