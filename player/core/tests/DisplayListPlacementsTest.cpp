@@ -32,7 +32,15 @@ struct NamingHost : DisplayHost {
   std::vector<std::unique_ptr<std::string>> names;
 };
 
-class DisplayListSeamTest : public gc::test::GCTest {
+// The raster player a list of the host draws through: none for a host that
+// only names, the host's own for the harness's.
+render::RasterPlayer* rasterPlayerOf(DisplayHost&) { return nullptr; }
+render::RasterPlayer* rasterPlayerOf(ListTargetHost& host) { return &host.raster; }
+
+// A heap, a collector owned by the host, and a list of the host's with a
+// stage root.
+template <class Host>
+class PlacementsTest : public gc::test::GCTest {
  protected:
   void SetUp() override {
     GCTest::SetUp();
@@ -47,6 +55,15 @@ class DisplayListSeamTest : public gc::test::GCTest {
     host.dropDefaultProps();
     GCTest::TearDown();
   }
+
+  Host host;
+  std::unique_ptr<DisplayList> list = std::make_unique<DisplayList>(rasterPlayerOf(host));
+  CharacterDefinition stage;
+  SObject* root = nullptr;
+};
+
+class DisplayListSeamTest : public PlacementsTest<NamingHost> {
+ protected:
   // The stage's children as "id@depth(x,y)[name]".
   std::string dump() const {
     std::string out;
@@ -65,12 +82,6 @@ class DisplayListSeamTest : public gc::test::GCTest {
     ASSERT_EQ(movie.loadState, 0);
     movie.setPosition(movie.firstTagPosition);
   }
-
-  NamingHost host;
-  render::RasterPlayer* noRasterPlayer = nullptr;
-  std::unique_ptr<DisplayList> list = std::make_unique<DisplayList>(noRasterPlayer);
-  CharacterDefinition stage;
-  SObject* root = nullptr;
 };
 
 TEST_F(DisplayListSeamTest, AWrittenMoviePlacesMovesAndRemovesOnTheList) {
@@ -164,21 +175,8 @@ TEST_F(DisplayListSeamTest, FreeCharacterKeepsTheRecordsTheListStillHolds) {
 
 // The host of the harness and the render tests, whose nodes get surfaces
 // of their own that keep their filter lists.
-class FilterListTest : public gc::test::GCTest {
+class FilterListTest : public PlacementsTest<ListTargetHost> {
  protected:
-  void SetUp() override {
-    GCTest::SetUp();
-    gc->setOwner(&host);
-    host.makeDefaultProps(gc);
-    list->setPlayer(&host, gc);
-    stage.kind = kStageCharacter;
-    root = list->createRootObject(&stage);
-  }
-  void TearDown() override {
-    list.reset();
-    host.dropDefaultProps();
-    GCTest::TearDown();
-  }
   // The node at the depth, and its own surface (none: no surface).
   SObject* at(int32_t depth) const {
     for (SObject* c = root->firstChild(); c; c = c->nextSibling())
@@ -188,11 +186,6 @@ class FilterListTest : public gc::test::GCTest {
   static coreplayer::Surface* surfaceOf(const SObject* node) {
     return static_cast<coreplayer::Surface*>(node->props().surface);
   }
-
-  ListTargetHost host;
-  std::unique_ptr<DisplayList> list = std::make_unique<DisplayList>(&host.raster);
-  CharacterDefinition stage;
-  SObject* root = nullptr;
 };
 
 TEST_F(FilterListTest, PlaceObject3FilterListsStayOnTheNode) {
