@@ -75,6 +75,15 @@ class ParserTest : public CoreTest, public AbcParts {
   AotBinding movieBinding(const CompiledBlock& block) {
     return aotBindingMake(core, &block.descriptor, 0, 0);
   }
+  // The block parsed through a movie-like binding; null when the parse
+  // failed (lastError and the console tell why).
+  PoolObject* parseMovie(const CompiledBlock& block) {
+    AotBinding binding = movieBinding(block);
+    PoolObject* pool = nullptr;
+    parse(block.bytes, &binding, &pool);
+    aotBindingRelease(binding);
+    return pool;
+  }
 };
 
 // Indexes of the fixture block's pieces.

@@ -81,10 +81,8 @@ TEST_F(ParserTest, EmptyBlockWithBindingHasNoDefinitions) {
 TEST_F(ParserTest, AParseEmptiesTheBindingsAndMetadataCaches) {
   Fixture f = fixtureBlock();
   CompiledBlock compiled = fixtureCompiled(f);
-  AotBinding binding = movieBinding(compiled);
-  PoolObject* pool = nullptr;
-  ASSERT_EQ(parse(compiled.bytes, &binding, &pool), 0) << console.out;
-  aotBindingRelease(binding);
+  PoolObject* pool = parseMovie(compiled);
+  ASSERT_NE(pool, nullptr) << lastError;
   Traits* derived = pool->classes[2]->itraits;
   TraitsBindings* bindings = derived->getTraitsBindings();
   TraitsMetadata* metadata = derived->getTraitsMetadata();
@@ -92,9 +90,7 @@ TEST_F(ParserTest, AParseEmptiesTheBindingsAndMetadataCaches) {
   ASSERT_GT(core->tmCache->count(), 0);
 
   CompiledBlock empty(AbcWriter().write(), 0, 0, {});
-  AotBinding emptyBinding = movieBinding(empty);
-  ASSERT_EQ(parse(empty.bytes, &emptyBinding, nullptr), 0);
-  aotBindingRelease(emptyBinding);
+  ASSERT_NE(parseMovie(empty), nullptr) << lastError;
   // What the caches hold now was built by the second parse.
   auto holds = [](const QCache* cache, const QCachedRecord* record) {
     for (const QCachedRecord* r = cache->head(); r; r = r->cacheLink) {
@@ -111,9 +107,8 @@ TEST_F(ParserTest, AParseEmptiesTheBindingsAndMetadataCaches) {
 TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {
   Fixture f = fixtureBlock();
   CompiledBlock compiled = fixtureCompiled(f);
-  AotBinding binding = movieBinding(compiled);
-  PoolObject* pool = nullptr;
-  ASSERT_EQ(parse(compiled.bytes, &binding, &pool), 0) << console.out;
+  PoolObject* pool = parseMovie(compiled);
+  ASSERT_NE(pool, nullptr) << lastError << console.out;
 
   ASSERT_EQ(pool->methods.length(), Fixture::kMethods);
   ASSERT_EQ(pool->classes.length(), 3u);
@@ -164,7 +159,6 @@ TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {
   EXPECT_NE(
       pool->privateScripts.getByMultiname(Multiname(pool->cpoolNs[f.secret], core->internLatin1("hidden"))),
       MultinameHashtable::kNoBinding);
-  aotBindingRelease(binding);
 }
 
 TEST_F(ParserTest, NativeMethodsNeedTheirEntry) {

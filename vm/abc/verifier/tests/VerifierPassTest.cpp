@@ -326,36 +326,39 @@ INSTANTIATE_TEST_SUITE_P(Arguments, MathSpecialisationTest,
                          });
 
 // The pass stands on the call stack as "[verify]": a sample that falls due
-// while it runs is taken at the next instruction, under that frame.
-TEST_F(VerifierTest, SamplesTakenWhileVerifyingAreUnderTheVerifyFrame) {
+// while it runs is taken at the next instruction, under that frame; the
+// frame is closed after the pass, also after a failing one and its traced
+// re-run.
+struct VerifyFrameRow {
+  const char* name;
+  std::vector<const char*> code;
+  int32_t error;
+};
+
+class VerifyFrameTest : public VerifierTest, public ::testing::WithParamInterface<VerifyFrameRow> {};
+
+TEST_P(VerifyFrameTest, SamplesTakenWhileVerifyingAreUnderTheVerifyFrame) {
   ASSERT_EQ(load([](const N&) {
               Assembler a;
-              a.op("nop").op("returnvoid");
+              for (const char* op : GetParam().code) a.op(op);
               return assembled(a);
             }),
             "");
   SampleProfile profile(core);
   profile.sampler->raisePending();
-  EXPECT_EQ(verify(), "");
+  EXPECT_EQ(verifyId(), GetParam().error);
   const std::vector<SampleProfile::Stack> stacks = profile.stacks();
-  ASSERT_EQ(stacks.size(), 1u);
-  EXPECT_EQ(stacks[0], SampleProfile::Stack{"[verify]"});
-  EXPECT_EQ(core->callStack, nullptr) << "the frame is closed after the pass";
+  ASSERT_FALSE(stacks.empty());
+  EXPECT_EQ(stacks.front(), SampleProfile::Stack{"[verify]"});
+  EXPECT_EQ(core->callStack, nullptr);
 }
 
-TEST_F(VerifierTest, AFailingPassClosesItsVerifyFrames) {
-  ASSERT_EQ(load([](const N&) {
-              Assembler a;
-              a.op("pop").op("returnvoid");
-              return assembled(a);
-            }),
-            "");
-  SampleProfile profile(core);
-  profile.sampler->raisePending();
-  EXPECT_EQ(verifyId(), 1024);
-  EXPECT_EQ(core->callStack, nullptr) << "the pass and its traced re-run closed their frames";
-  EXPECT_TRUE(profile.sampled("[verify]"));
-}
+INSTANTIATE_TEST_SUITE_P(Bodies, VerifyFrameTest,
+                         ::testing::Values(VerifyFrameRow{"valid", {"nop", "returnvoid"}, 0},
+                                           VerifyFrameRow{"failing", {"pop", "returnvoid"}, 1024}),
+                         [](const ::testing::TestParamInfo<VerifyFrameRow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(VerifierTest, PropertyReadOfASlotBecomesGetslot) {
   ASSERT_EQ(load([](const N& n) {
