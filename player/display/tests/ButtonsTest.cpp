@@ -2,12 +2,15 @@
 // each other's place as its children (over for display states 2 and 4,
 // down for 3, up otherwise), a container state restarts, the same state
 // unforced swaps nothing, a button without SimpleButton keeps its stored
-// state; and a list without a view runs no transition and tracks nothing.
+// state; a list without a view runs no transition and tracks nothing; and
+// a button with a timeline of its own queues its listened event's handler.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "player/display/ActionList.h"
 #include "player/display/tests/TargetHost.h"
+#include "player/movie/ClipEvents.h"
 
 namespace player::test {
 namespace {
@@ -18,14 +21,28 @@ namespace {
 class ButtonHost : public TargetHost {
  public:
   bool movieRunsActionScript3(ScriptPlayer* m) override { return m && actionScript3; }
+  bool timelineRunsActionScript3(ScriptThread*) override { return actionScript3; }
   int32_t buttonStateObjects(SObject* button, bool localMode, SObject** out) override {
     if (button != simpleButton || !localMode) return 0;
     for (int32_t i = 0; i < 3; ++i) out[i] = states[i];
     return 3;
   }
   void restartContainer(SObject* container) override { restarted.push_back(container); }
+  // Buttons get a timeline of their own whose script object listens to
+  // the press; classic work is queued on the main list.
+  ScriptThread* makeTimeline(SObject*, const PlaceObjectRecord& record) override {
+    return record.character->kind == kButtonCharacter ? reinterpret_cast<ScriptThread*>(&buttonTimeline)
+                                                      : nullptr;
+  }
+  uint32_t timelineClipEvents(ScriptThread*) override { return kClipEventPress; }
+  ActionList* mainActionList() override { return main; }
+  SecurityContext* timelineSecurityContext(ScriptThread*) override {
+    return reinterpret_cast<SecurityContext*>(this);
+  }
 
   bool actionScript3 = true;
+  int buttonTimeline = 0;
+  ActionList* main = nullptr;
   SObject* simpleButton = nullptr;
   SObject* states[3] = {};
   std::vector<SObject*> restarted;
@@ -117,6 +134,30 @@ TEST_F(ButtonsTest, WithoutAViewNothingIsTracked) {
   EXPECT_TRUE(list.trackButton(nullptr, false, 0));
   EXPECT_EQ(list.tracker(false).state, 1);
   EXPECT_EQ(list.tracker(false).tracked(), nullptr);
+  list.setDisplayContext(nullptr);
+}
+
+// A button of version 6 with a timeline of its own queues a handler node
+// for the clip events its script object listens to, and only for those.
+TEST_F(ButtonsTest, AButtonWithItsOwnTimelineQueuesTheHandlerOfAListenedEvent) {
+  host.actionScript3 = false;
+  host.main = new (gc) ActionList();
+  gc::GCRoot keep(gc, &host.main, sizeof host.main);
+  FakeContext context;
+  list.setDisplayContext(&context);
+  SObject* button = place(list.root(), kButtonCharacter, 1);
+  ASSERT_NE(button, nullptr);
+  ASSERT_EQ(button->timeline(), reinterpret_cast<ScriptThread*>(&host.buttonTimeline));
+  list.trackButton(button, false, 0);
+  EXPECT_EQ(host.main->head(), nullptr) << "rollOver is not listened to";
+  list.trackButton(button, true, 0);
+  const ActionNode* node = host.main->head();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->next, nullptr);
+  EXPECT_EQ(node->target, button->timeline());
+  EXPECT_EQ(node->handler, clipEventIndex(kClipEventPress));
+  EXPECT_EQ(node->actions, nullptr);
+  EXPECT_EQ(node->length, kUnboundedLength);
   list.setDisplayContext(nullptr);
 }
 
