@@ -11,15 +11,18 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
+#include "gc/roots/GCRoot.h"
 #include "host/display/HeadlessView.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
+#include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
@@ -117,15 +120,66 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t m_debuggerMode = 0;
 };
 
+// The one security context of the movie the host plays: every timeline's
+// classic work is queued under it. It is no application content.
+class MovieSecurityContext : public player::SecurityContext {
+ public:
+  bool isApplicationOrRuntimeDomain() const override { return false; }
+};
+
 // The timelines of the placed sprites: each plays its sprite's own tags
 // under the sprite's node. The root timeline plays first each frame, then
-// the sprites that were there before it.
+// the sprites that were there before it. Classic work (button actions) is
+// queued on the main list, which nothing runs: there is no interpreter.
 class SpriteTimelines : public player::ListTargetHost {
  public:
-  explicit SpriteTimelines(const player::MovieSeams& seams) : m_seams(seams) {}
+  SpriteTimelines(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
+      : m_seams(seams), m_neighbours(neighbours ? neighbours : &m_noNeighbours) {}
   ~SpriteTimelines() override {
     for (auto& [timeline, node] : m_nodes) timeline->destroy();
   }
+
+  // The main list lives on the collector, rooted here until the collector's
+  // list goes (dropMainList).
+  void makeMainList(gc::GC* collector) {
+    m_mainList = new (collector) player::ActionList();
+    m_mainListRoot = std::make_unique<gc::GCRoot>(collector, &m_mainList, sizeof m_mainList);
+  }
+  void dropMainList() {
+    m_mainListRoot.reset();
+    m_mainList = nullptr;
+  }
+  player::ActionList* mainActionList() override { return m_mainList; }
+  player::SecurityContext* timelineSecurityContext(player::ScriptThread*) override { return &m_context; }
+
+  // The movie's FileAttributes decide its language.
+  bool movieRunsActionScript3(player::ScriptPlayer* movie) override {
+    return movie && movie->isActionScript3;
+  }
+  bool timelineRunsActionScript3(player::ScriptThread* timeline) override {
+    return timeline->movie() && timeline->movie()->isActionScript3;
+  }
+  int32_t findLabelFrame(player::ScriptThread* timeline, const char* label) override {
+    return timeline->findLabelFrame(label, 0, true);
+  }
+  void gotoFrameAndStop(player::ScriptThread* timeline, int32_t frame) override {
+    timeline->gotoFrameAndStop(frame);
+  }
+  void dispatchClipEvent(player::ScriptThread* timeline, uint32_t event, bool) override {
+    timeline->dispatchClipEvent(event);
+  }
+  std::span<const uint8_t> buttonSoundData(const player::CharacterDefinition* button) override {
+    return tagSpan(button, &player::CharacterTagData::buttonSound);
+  }
+  std::span<const uint8_t> buttonCxformData(const player::CharacterDefinition* button) override {
+    return tagSpan(button, &player::CharacterTagData::buttonCxform);
+  }
+  uintptr_t lookupTimelineVariable(player::ScriptThread* timeline, const char* name) override {
+    return m_neighbours->timelineVariable(timeline, name);
+  }
+  bool atomToBoolean(uintptr_t value) override { return m_neighbours->valueIsTrue(value); }
+  bool scriptButtonMode(gc::RCObject* object) override { return m_neighbours->scriptButtonMode(object); }
+  player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
 
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
@@ -169,7 +223,21 @@ class SpriteTimelines : public player::ListTargetHost {
   }
 
  private:
+  // The data a small tag (DefineButtonSound, DefineButtonCxform) noted for the button.
+  static std::span<const uint8_t> tagSpan(const player::CharacterDefinition* button,
+                                          player::CharacterTagData::Span player::CharacterTagData::*field) {
+    if (!button || !button->movie) return {};
+    const player::CharacterTagData* data = button->movie->findTagData(button->id);
+    if (!data || !(data->*field).data) return {};
+    return {(data->*field).data, size_t(std::max(0, (data->*field).length))};
+  }
+
   const player::MovieSeams& m_seams;
+  HeadlessNeighbours m_noNeighbours;
+  HeadlessNeighbours* m_neighbours;
+  MovieSecurityContext m_context;
+  player::ActionList* m_mainList = nullptr;
+  std::unique_ptr<gc::GCRoot> m_mainListRoot;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;
 };
@@ -200,7 +268,8 @@ class HostPlayer;
 // presentations are the rendered frames.
 class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public FrameSink {
  public:
-  explicit HostServices(const player::MovieSeams& seams) : display(seams) {}
+  HostServices(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
+      : display(seams, neighbours) {}
   ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
@@ -250,6 +319,10 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   m_stage.kind = player::kStageCharacter;
   player::SObject* stageRoot = m_list->createRootObject(&m_stage);
   stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  // The root timeline's placements stand under the stage root: the objects
+  // there belong to it (their classic work targets it).
+  stageRoot->setTimeline(movie);
+  display.makeMainList(collector);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);
@@ -276,6 +349,7 @@ void HostServices::destroyDisplayList() {
   freeTreeEdges(m_list->root());
   m_list.reset();
   m_context.reset();
+  display.dropMainList();
   display.dropDefaultProps();
 }
 
@@ -377,6 +451,7 @@ int32_t countShowFrames(player::ScriptPlayer& movie) {
 struct HeadlessHostPlayer::Parts {
   bool realtime = false;
   player::DrawHost* draw = nullptr;
+  HeadlessNeighbours* neighbours = nullptr;
   int32_t quality = 2;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
@@ -397,10 +472,11 @@ struct HeadlessHostPlayer::Parts {
   int64_t ticks = 0;
 };
 
-HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw)
+HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw, HeadlessNeighbours* neighbours)
     : m_parts(std::make_unique<Parts>()) {
   m_parts->realtime = realtime;
   m_parts->draw = draw;
+  m_parts->neighbours = neighbours;
   m_parts->clock = realtime ? &m_parts->realClock : static_cast<player::PlayerClock*>(&m_parts->virtualClock);
 }
 
@@ -455,7 +531,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   p.frames = movie.frameCount > 0 ? movie.frameCount : countShowFrames(movie);
 
   p.movieDraw = std::make_unique<player::MovieDrawHost>(p.side.get());
-  p.services = std::make_unique<HostServices>(p.movieSeams);
+  p.services = std::make_unique<HostServices>(p.movieSeams, p.neighbours);
   HostServices& services = *p.services;
   services.movie = &movie;
   services.display.draw = p.draw ? p.draw : p.movieDraw.get();

@@ -15,9 +15,14 @@
 #include <span>
 #include <string>
 
+namespace gc {
+class RCObject;
+}
 namespace player {
+class CoreSoundMix;
 class DisplayList;
 class DrawHost;
+class ScriptThread;
 }  // namespace player
 namespace render {
 class Canvas;
@@ -25,12 +30,30 @@ class Canvas;
 
 namespace host {
 
+// What the layers that the headless host does not run would answer for
+// the movie it plays: the script engines (the variables of a timeline's
+// classic object, a script object's button mode) and the sound output (the
+// mix that button sounds start on). The defaults answer as a player
+// without them: every variable undefined, no object in button mode, no mix.
+class HeadlessNeighbours {
+ public:
+  virtual ~HeadlessNeighbours() = default;
+  // A variable of the timeline's classic object as a classic value
+  // (undefined, 2, when missing), and the truth of such a value.
+  virtual uintptr_t timelineVariable(player::ScriptThread* /*timeline*/, const char* /*name*/) { return 2; }
+  virtual bool valueIsTrue(uintptr_t /*value*/) { return false; }
+  virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
+  virtual player::CoreSoundMix* soundMix() { return nullptr; }
+};
+
 class HeadlessHostPlayer {
  public:
   // realtime: the frame-clock thread asks for the ticks; draw builds the
   // display list's objects (none: the builders that read the movie's
-  // shapes, morphs and static text).
-  explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr);
+  // shapes, morphs and static text); neighbours answer for the script
+  // engines and the sound output (none: the defaults).
+  explicit HeadlessHostPlayer(bool realtime = false, player::DrawHost* draw = nullptr,
+                              HeadlessNeighbours* neighbours = nullptr);
   ~HeadlessHostPlayer();
   HeadlessHostPlayer(const HeadlessHostPlayer&) = delete;
   HeadlessHostPlayer& operator=(const HeadlessHostPlayer&) = delete;

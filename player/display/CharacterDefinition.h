@@ -193,6 +193,16 @@ const VideoFrameEntry* findVideoFrame(const VideoPart& video, uint32_t slot);
 // earlier. False (the frame not stored) when the array cannot grow.
 bool storeVideoFrame(VideoPart& video, uint32_t slot, const uint8_t* data, int32_t length);
 
+// A sound (DefineSound): the format byte (compression in bits 4 to 7, rate
+// in bits 2 and 3, 16-bit in bit 1, stereo in bit 0), the sample count and,
+// for MP3, the samples its decoder skips first; the samples are the
+// record's data.
+struct SoundPart {
+  uint8_t format;
+  uint32_t sampleCount;
+  int32_t latency;
+};
+
 struct MorphPart {
   SRECT startBounds, endBounds;          // with strokes
   SRECT startEdgeBounds, endEdgeBounds;  // without
@@ -210,6 +220,7 @@ struct CharacterDefinition {
     void* videoFrames;   // owned block (systemNew)
     SpritePart sprite;   // frames aliases spriteFrames
     ButtonPart button;
+    SoundPart sound;
     VideoPart video;            // frames aliases videoFrames
     DisplayPart* bitmapSource;  // the bitmap source record of a bitmap object
   } kindData;

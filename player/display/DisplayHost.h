@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
@@ -46,6 +47,7 @@ class SubDisp;
 class RichEdit;
 class GraphicsCommandList;
 class DrawHost;
+class CoreSoundMix;
 
 // An object that a node, a properties record or a character owns and
 // deletes through its virtual destructor (anti-aliasing settings, glyph
@@ -124,6 +126,13 @@ class DisplayHost {
   virtual bool timelineRunsActionScript3(ScriptThread* /*timeline*/) { return false; }
   // The display list of the window the timeline belongs to, or none.
   virtual DisplayList* timelineDisplayList(ScriptThread* /*timeline*/) { return nullptr; }
+  // The frame of a label of the timeline (-1: none), and the jump to a
+  // frame that stops the timeline there.
+  virtual int32_t findLabelFrame(ScriptThread* /*timeline*/, const char* /*label*/) { return -1; }
+  virtual void gotoFrameAndStop(ScriptThread* /*timeline*/, int32_t /*frame*/) {}
+  // Sends a clip event to the timeline's handlers; menu: a button
+  // transition of an object that tracks as a menu raised it.
+  virtual void dispatchClipEvent(ScriptThread* /*timeline*/, uint32_t /*event*/, bool /*menu*/) {}
 
   // --- classic work queues ---
   // The security context of the timeline's classic script object, or none
@@ -181,8 +190,6 @@ class DisplayHost {
   // A construction started by script is running (script-placed clips are
   // then constructed at once).
   virtual bool scriptConstructionRunning() { return false; }
-  // Switches a classic button to a state (not forced).
-  virtual void setButtonState(SObject* /*button*/, int32_t /*state*/) {}
   // Runs the timeline's construct actions at once (classic clips).
   virtual void runConstructActions(ScriptThread* /*timeline*/) {}
   // Makes the timeline of a placed sprite, button, field or video: its
@@ -349,6 +356,16 @@ class DisplayHost {
   virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}
   // The display object of a button's current state, or none.
   virtual SObject* buttonStateObject(SObject* /*button*/) { return nullptr; }
+  // A classic button's DefineButtonSound and DefineButtonCxform data after
+  // the button id (empty: the movie gave none).
+  virtual std::span<const uint8_t> buttonSoundData(const CharacterDefinition* /*button*/) { return {}; }
+  virtual std::span<const uint8_t> buttonCxformData(const CharacterDefinition* /*button*/) { return {}; }
+  // Restarts a display-object container that a script button now shows as
+  // its state.
+  virtual void restartContainer(SObject* /*container*/) {}
+  // The platform sound mix that button sounds play through; none: they
+  // play nowhere.
+  virtual CoreSoundMix* soundMix() { return nullptr; }
   // What drawing asks of the player (DrawState.h); none: inert.
   virtual DrawHost* drawHost() { return nullptr; }
 

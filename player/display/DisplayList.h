@@ -203,6 +203,22 @@ class DisplayList {
   // The trackers' weak references of a node.
   void track(bool secondary, SObject* object, int32_t state);
 
+  // --- buttons (Buttons.cpp): transitions 0 to 8 as the DefineButton2
+  // condition bits number them, display states 0 to 7 ---
+  // Runs the state machine of a tracker (0 primary, 1 secondary) for the
+  // object under the mouse (none: over nothing) with the mouse button down
+  // or up; true when a transition ran.
+  bool trackButton(SObject* object, bool mouseDown, int32_t trackerIndex);
+  // Applies one transition to the object through the tracker.
+  void doButtonTransition(SObject* object, int32_t transition, int32_t trackerIndex);
+  // Shows a display state: a classic button's records of the state become
+  // its children, a script button shows its state object. Unless forced,
+  // nothing happens when the state is the stored one.
+  void setButtonState(SObject* button, int32_t state, bool force);
+  // Queues the transition's actions and clip events on the player's main
+  // list (they are never run here) and starts the transition's sound.
+  void runButtonTransition(SObject* object, int32_t transition);
+
   // Fits the frame (twips) into the view (pixels; empty: the frame's own
   // size) at quality 0 LOW, 1 MEDIUM or 2 HIGH/BEST.
   void computeStageMatrix(const SRECT& frame, const SRECT& view, int32_t quality, int32_t layoutFlags);
@@ -303,6 +319,12 @@ class DisplayList {
   bool isOnStage(const SObject* object) const;
   void relinkTargets(SObject* object);
   void popRebuild() { m_refs->buildStack.truncate(m_refs->buildStack.length() - 1); }
+  // The buttons' steps (Buttons.cpp).
+  bool trackerIsSecondary(int32_t trackerIndex) const;
+  void showButtonRecords(SObject* button, int32_t oldState, int32_t newState);
+  bool showScriptButtonState(SObject* button, int32_t state);
+  void queueButtonActions(SObject* button, int32_t transition);
+  void startButtonSound(SObject* button, int32_t transition);
   // The merge's steps (Rebuild.cpp).
   struct MergeCursor;
   bool keepsOldObject(SObject* old, SObject* fresh);
@@ -322,6 +344,7 @@ class DisplayList {
     SObject* hitCacheResult = nullptr;
     SObject* focusObject = nullptr;
     SObject* focusRectOwner = nullptr;
+    SObject* mouseTarget = nullptr;  // while trackButton runs; cleared when the node goes
     gc::PointerList<SObject*> buildStack;
     gc::PointerList<gc::GCWeakRef*> preRenderUpdates;
     ButtonTracker primaryTracker, secondaryTracker;  // their weak references live with the block

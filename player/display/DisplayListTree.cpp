@@ -259,7 +259,7 @@ void DisplayList::placeKindStep(SObject* object, const PlaceObjectRecord& record
           break;
         }
       }
-      if (!actionScript3) m_player->setButtonState(object, state);
+      if (!actionScript3) setButtonState(object, state, false);
       if (version >= 6) {
         startTimeline();
         announceUnlessRebuilding(object);
@@ -653,6 +653,7 @@ void DisplayList::forgetObject(SObject* object) {
     m_hitCacheValid = 0;
   }
   if (m_refs->focusObject == object) m_refs->focusObject = nullptr;
+  if (m_refs->mouseTarget == object) m_refs->mouseTarget = nullptr;
   if (m_refs->focusRectOwner == object) {
     m_refs->focusRectOwner = nullptr;
     rectSetEmpty(&m_focusRect);

@@ -10,10 +10,9 @@
 // or a missing character means "not hit", never an error.
 #include <memory>
 
+#include "player/display/ButtonRecords.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
-#include "player/movie/FilterListReader.h"
-#include "player/movie/SParser.h"
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/REdge.h"
 
@@ -278,30 +277,13 @@ bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
   const CharacterDefinition* button = m_character;
   if (!button || !button->data || button->dataLength <= 0) return false;
   DisplayHost* player = host();
-  const bool defineButton2 = button->tagCode == 34;
-  const bool version8 = movieVersion() >= 8;
-  SParser reader;
-  reader.attach({button->data, size_t(button->dataLength)}, 0, button->dataLength);
-  if (defineButton2) reader.getWord();  // the action offset
+  ButtonRecordReader records(*button, movieVersion() >= 8);
   for (;;) {
-    const uint8_t flags = reader.getByte();
-    if (flags == 0 || reader.hasError() || reader.position() > button->dataLength) return false;
-    const uint16_t id = reader.getWord();
-    const uint16_t depth = reader.getWord();
-    MATRIX m;
-    reader.readMatrix(&m);
-    ColorTransform xform;
-    colorTransformSetIdentity(&xform);
-    if (defineButton2) reader.readColorTransform(&xform, true);
-    if (defineButton2 && (flags & 0x10) && version8) {
-      SurfaceFilterList discarded;
-      readFilterList(reader, &discarded);
-    }
-    if (defineButton2 && (flags & 0x20) && version8) reader.getByte();
-    // A record cut by the tag end is damage: no hit.
-    if (reader.hasError() || reader.position() > button->dataLength) return false;
-    if (!(flags & 0x8)) continue;
-    CharacterDefinition* character = player->movieCharacter(button->movie, id);
+    // A record cut by the data's end is damage: no hit.
+    if (!records.next()) return false;
+    const ButtonRecord& record = records.record();
+    if (!(record.flags & kButtonRecordHitTest)) continue;
+    CharacterDefinition* character = player->movieCharacter(button->movie, record.characterId);
     if (!character) continue;
 
     struct Destroy {
@@ -311,9 +293,9 @@ bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
     SObject* shape = temporary.get();
     shape->setCharacter(character);
     shape->setTargetSurface(targetSurfaceIfAny());
-    shape->setDepth(m_depth + depth);
-    shape->setMatrix(m);
-    shape->setColorTransform(xform);
+    shape->setDepth(m_depth + record.depth);
+    shape->setMatrix(record.matrix);
+    shape->setColorTransform(record.colorTransform);
     shape->setFlags(kVisible);
     if (character->kind == kEditTextCharacter) player->setUpTextField(shape);
     DrawState shapeState;

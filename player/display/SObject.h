@@ -333,6 +333,8 @@ class SObject : public gc::GCFinalizedTracedObject {
                        SPOINT untouched, bool buttonOnly);
 
   // --- button behaviour and script properties (ButtonBehaviour.cpp) ---
+  // The movie runs ActionScript 3 (through the timeline, else the character's movie).
+  bool runsActionScript3() const;
   bool actsAsButton();
   bool parentIsButton();
   // An ancestor below the list's root (up to one with kStartFlag80) is a
@@ -398,8 +400,6 @@ class SObject : public gc::GCFinalizedTracedObject {
   }
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
-  // The movie runs ActionScript 3 (through the timeline, else the character's movie).
-  bool runsActionScript3() const;
   // Hit tests shared by hitTestPoint and findMouseTarget: a masked object's
   // point must lie in its mask; the point mapped through 3D or a cached
   // surface; the winding sum of the subtree under its own state.

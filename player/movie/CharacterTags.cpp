@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint16_t kReleasedId = 65523;
 constexpr int32_t kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineButton2 = 34;
+constexpr int32_t kDefineSound = 14, kMp3Compression = 2;
 constexpr uint32_t kInitActionsQueued = 0x1;
 constexpr uint8_t kVideoSmoothing = 0x1;
 
@@ -136,6 +137,22 @@ void ScriptThread::defineButton(int32_t code) {
   if (code == kDefineButton2 && needInTag(1)) record->kindData.button.buttonFlags = getByte();
   takeRestOfTag(record);
   record->fileOffset = position() + fileBase;
+}
+
+void ScriptThread::defineSound() {
+  CharacterDefinition* record = beginDefinition(kSoundCharacter, kDefineSound);
+  if (!record) return;
+  SoundPart& sound = record->kindData.sound;
+  if (!needInTag(5)) return;
+  sound.format = getByte();
+  sound.sampleCount = getDWord();
+  const int32_t compression = sound.format >> 4;
+  if (compression > 6) {
+    m_movie->freeCharacter(record->id, true);
+    return;
+  }
+  if (compression == kMp3Compression && needInTag(2)) sound.latency = getWord();
+  takeRestOfTag(record);
 }
 
 void ScriptThread::defineSprite() {

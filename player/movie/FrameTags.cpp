@@ -43,6 +43,7 @@ enum TagCode : int32_t {
   kFreeCharacter = 3,
   kDefineBits = 6,
   kDefineButton = 7,
+  kDefineSound = 14,
   kJpegTables = 8,
   kDefineBitsLossless = 20,
   kDefineBitsJpeg2 = 21,
@@ -98,6 +99,8 @@ int32_t ScriptThread::readableLength() const {
 }
 
 bool ScriptThread::isOwnTimeline() const { return static_cast<const ScriptThread*>(m_movie) == this; }
+
+const uint8_t* ScriptThread::tagBytes() const { return isOwnTimeline() ? m_movie->buffer() : m_data; }
 
 namespace {
 
@@ -185,6 +188,9 @@ int32_t ScriptThread::dispatchMovieTag() {
       case kDefineButton:
       case kDefineButton2:
         defineButton(code);
+        break;
+      case kDefineSound:
+        defineSound();
         break;
       case kDefineSprite:
         defineSprite();
@@ -304,7 +310,7 @@ void ScriptThread::dispatchFrameTag(int32_t code) {
       placeObject2(false);
       break;
     case kFrameLabel:
-      if (const char* label = tagText(*this, m_movie->buffer())) labelText = label;
+      if (const char* label = tagText(*this, tagBytes())) labelText = label;
       break;
     case kVideoFrame:
       handleVideoFrame();

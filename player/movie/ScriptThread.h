@@ -85,6 +85,9 @@ class ScriptThread : public SParser {
   void defineShape(int32_t code);
   void defineMorphShape(int32_t code);
   void defineButton(int32_t code);
+  // DefineSound: a sound character; a compression the player cannot play
+  // (above 6) leaves none.
+  void defineSound();
   void defineBits(int32_t code);
   void jpegTables();
   void defineSprite();
@@ -172,6 +175,9 @@ class ScriptThread : public SParser {
   // A RECT; the error flag when it ends past the tag end.
   void readRectInTag(SRECT* target);
   void setSkipOnceBelow();
+  // The bytes the timeline's reader reads: its movie's buffer for the
+  // movie's own timeline, the attached data for a sprite's.
+  const uint8_t* tagBytes() const;
 
   ScriptPlayer* m_movie;
   MovieSeams m_seams;

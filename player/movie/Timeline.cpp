@@ -108,7 +108,7 @@ void ScriptThread::stopPlaying() {
 int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool caseSensitive) {
   const int32_t available = readableLength();
   SParser scan;
-  scan.attach({m_movie->buffer(), static_cast<size_t>(std::max(0, available))}, startPosition, available);
+  scan.attach({tagBytes(), static_cast<size_t>(std::max(0, available))}, startPosition, available);
   int32_t frame = 0;
   for (int32_t code; (code = scan.readTagHeader(available)) != kTagIncomplete && code != 0;
        scan.setPosition(scan.tagEnd())) {
@@ -118,7 +118,7 @@ int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool 
     }
     if (code == 1) ++frame;
     if (code == 43 && frame >= firstFrame) {
-      const char* label = tagText(scan, m_movie->buffer());
+      const char* label = tagText(scan, tagBytes());
       if (label && sameLabel(label, name, caseSensitive)) return frame;
     }
   }

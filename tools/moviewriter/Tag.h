@@ -24,6 +24,7 @@ enum class TagCode : uint16_t {
   RemoveObject = 5,
   DefineButton = 7,
   SetBackgroundColor = 9,
+  DefineSound = 14,
   DefineButtonSound = 17,
   DefineBitsLossless = 20,
   DefineBitsJPEG2 = 21,

@@ -315,6 +315,17 @@ Tag defineButtonSound(uint16_t id, const std::array<ButtonSound, 4>& sounds) {
   return Tag(TagCode::DefineButtonSound, out.take());
 }
 
+Tag defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, std::span<const uint8_t> data,
+                uint16_t seekSamples) {
+  BitWriter out;
+  out.u16(id);
+  out.u8(format);
+  out.u32(sampleCount);
+  if ((format >> 4) == 2) out.u16(seekSamples);
+  out.bytes(data);
+  return Tag(TagCode::DefineSound, out.take());
+}
+
 Tag defineSprite(uint16_t id, uint16_t frameCount, std::span<const uint8_t> controlTags) {
   BitWriter out;
   out.u16(id);

@@ -144,6 +144,11 @@ Tag defineButtonCxform(uint16_t id, const ColorTransform& cx);
 // The four slots: idle from over-up, over-up from idle, over-down from
 // over-up, over-up from over-down.
 Tag defineButtonSound(uint16_t id, const std::array<ButtonSound, 4>& sounds);
+// DefineSound: the format byte (compression in bits 4 to 7, rate in bits 2
+// and 3, 16-bit in bit 1, stereo in bit 0), the sample count, for MP3
+// (compression 2) the seek samples, then the sound data as given.
+Tag defineSound(uint16_t id, uint8_t format, uint32_t sampleCount, std::span<const uint8_t> data,
+                uint16_t seekSamples = 0);
 // The sprite's control tags, already encoded and ending with End.
 Tag defineSprite(uint16_t id, uint16_t frameCount, std::span<const uint8_t> controlTags);
 Tag defineScalingGrid(uint16_t id, const Rect& splitter);

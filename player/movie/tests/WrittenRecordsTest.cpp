@@ -618,5 +618,39 @@ TEST(WrittenRecords, ButtonRecordsConditionsColourTransformAndSounds) {
   EXPECT_EQ(reader.position(), sound.length);
 }
 
+// DefineSound by compression: the format, sample count and (MP3 only) the
+// seek samples are kept and the samples are the record's data; a
+// compression above 6 defines nothing.
+TEST(WrittenRecords, DefineSoundKeepsItsFormatAndSamplesOrDefinesNothing) {
+  const struct {
+    uint8_t format;
+    uint16_t seekSamples;
+    bool defined;
+  } cases[] = {
+      {0x0F, 0, true},                       // uncompressed, 44 kHz, 16-bit stereo
+      {0x22, 1105, true},                    // MP3 at 5.5 kHz, 16-bit: the seek samples come first
+      {0x6E, 0, true},                       // Nellymoser at 8 kHz, the last compression played
+      {0x7E, 0, false},   {0xB2, 0, false},  // Speex
+  };
+  const Bytes samples = {1, 2, 3, 4, 5, 6, 7};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.format));
+    mw::Movie m = movieOf(false);
+    m.add(mw::defineSound(4, c.format, 44100, samples, c.seekSamples));
+    m.showFrame();
+    Played p;
+    p.play(m);
+    EXPECT_FALSE(p.fakes.player.quitRequested);
+    const CharacterDefinition* sound = p.movie.findCharacter(4);
+    ASSERT_EQ(sound != nullptr, c.defined);
+    if (!sound) continue;
+    EXPECT_EQ(sound->kind, kSoundCharacter);
+    EXPECT_EQ(sound->kindData.sound.format, c.format);
+    EXPECT_EQ(sound->kindData.sound.sampleCount, 44100u);
+    EXPECT_EQ(sound->kindData.sound.latency, c.seekSamples);
+    EXPECT_EQ(Bytes(sound->data, sound->data + sound->dataLength), samples);
+  }
+}
+
 }  // namespace
 }  // namespace player::test

@@ -1,0 +1,401 @@
+// Buttons played on writer-made movies: the mouse moves and presses reach
+// the display list's trackers at the hit test's answer, between frames;
+// a classic button shows the records of each state as its children,
+// queues the condition actions of each transition on the main list (never
+// run) and starts its slots' sounds on a recording mix; a disabled button
+// stays up and queues nothing; damaged offsets and slots end their walks;
+// a script sprite in button mode jumps to its "_down" frame and stops, and
+// without the label stays where it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/tests/HeadlessPlayer.h"
+#include "player/display/ActionList.h"
+#include "player/display/CoreSoundMix.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptThread.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uintptr_t kFalseValue = 5;
+constexpr uint16_t kButtonId = 50, kSoundA = 60, kSoundB = 61, kSoundC = 62;
+// Pixels over the button's hit square (10 to 30) and away from it.
+constexpr int32_t kOver = 20, kAway = 70;
+
+// The script engines and the sound output as these tests stand in for
+// them: "enabled" false when asked, button mode for chosen objects, and a
+// mix that records each sound started (its id and loop count).
+class Neighbours : public host::HeadlessNeighbours, public CoreSoundMix {
+ public:
+  uintptr_t timelineVariable(ScriptThread*, const char* name) override {
+    return disabled && std::strcmp(name, "enabled") == 0 ? kFalseValue : 2;
+  }
+  bool valueIsTrue(uintptr_t value) override { return value != kFalseValue; }
+  bool scriptButtonMode(gc::RCObject* object) override {
+    return std::find(buttonMode.begin(), buttonMode.end(), object) != buttonMode.end();
+  }
+  CoreSoundMix* soundMix() override { return this; }
+  void addChannel(CharacterDefinition* sound, const SoundInfo& info, int32_t) override {
+    sounds.push_back({sound->id, info.loopCount});
+  }
+
+  struct Started {
+    uint16_t id;
+    uint32_t loops;
+    bool operator==(const Started&) const = default;
+  };
+  bool disabled = false;
+  std::vector<gc::RCObject*> buttonMode;
+  std::vector<Started> sounds;
+};
+
+struct ScriptStandIn : gc::RCObject {
+  ScriptStandIn() { startCounting(); }
+};
+
+uint16_t square(mw::Movie& m, mw::Rgba color) {
+  mw::ShapeDef shape;
+  shape.rectangle({0, 400, 0, 400}, shape.addFill(mw::FillStyle::solid(color)));
+  return m.defineShape(shape, 3);
+}
+
+struct ButtonParts {
+  uint16_t up, over, down, hit;
+};
+
+// Up, over and down squares at depths 1 to 3 and a hit square at 4.
+std::vector<mw::ButtonRecord> buttonRecords(mw::Movie& m, ButtonParts* parts) {
+  parts->up = square(m, {255, 0, 0, 255});
+  parts->over = square(m, {0, 255, 0, 255});
+  parts->down = square(m, {0, 0, 255, 255});
+  parts->hit = square(m, {90, 90, 90, 255});
+  std::vector<mw::ButtonRecord> records(4);
+  const uint8_t states[] = {mw::ButtonRecord::Up, mw::ButtonRecord::Over, mw::ButtonRecord::Down,
+                            mw::ButtonRecord::HitTest};
+  const uint16_t ids[] = {parts->up, parts->over, parts->down, parts->hit};
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i].states = states[i];
+    records[i].characterId = ids[i];
+    records[i].depth = uint16_t(i + 1);
+  }
+  return records;
+}
+
+// Three one-sample sounds, looped 1, 3 and 5 times by the slots.
+mw::ButtonSound slot(uint16_t id, uint16_t loops) {
+  mw::ButtonSound s;
+  s.soundId = id;
+  s.info.loopCount = loops;
+  return s;
+}
+void defineSounds(mw::Movie& m) {
+  const Bytes sample = {0, 0};
+  for (uint16_t id : {kSoundA, kSoundB, kSoundC}) m.add(mw::defineSound(id, 0x02, 1, sample));
+}
+
+// A DefineButton2 at (10, 10) pixels whose condition records for
+// transitions 0, 2, 3, 4 and 6 each carry one marker byte 0x40 + the
+// transition; its sounds: slot 1 A, slot 2 none, slot 3 B, slot 4 C.
+Bytes buttonMovie(ButtonParts* parts, const std::function<void(mw::Tag&)>& damage = {}) {
+  mw::Movie m(10, {0, 2000, 0, 2000}, 12.0);
+  const std::vector<mw::ButtonRecord> records = buttonRecords(m, parts);
+  defineSounds(m);
+  std::vector<mw::ButtonCondAction> conditions;
+  for (int32_t transition : {0, 2, 3, 4, 6})
+    conditions.push_back({uint16_t(1u << transition), {uint8_t(0x40 + transition), 0x00}});
+  mw::Tag button = mw::defineButton2(kButtonId, records, false, conditions);
+  if (damage) damage(button);
+  m.add(button);
+  m.add(mw::defineButtonSound(kButtonId,
+                              {slot(kSoundA, 1), mw::ButtonSound{}, slot(kSoundB, 3), slot(kSoundC, 5)}));
+  m.frame().place(1, kButtonId).at(200, 200);
+  m.showFrame();
+  return m.fws();
+}
+
+void load(HeadlessPlayer& played, const Bytes& movie) {
+  std::string error;
+  ASSERT_TRUE(played.load(movie, &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+}
+
+SObject* childAt(SObject* parent, int32_t depth) {
+  for (SObject* c = parent->firstChild(); c; c = c->nextSibling()) {
+    if (c->depth() == depth) return c;
+  }
+  return nullptr;
+}
+
+std::vector<uint16_t> shownIds(const SObject* button) {
+  std::vector<uint16_t> ids;
+  for (const SObject* c = button->firstChild(); c; c = c->nextSibling()) ids.push_back(c->character()->id);
+  return ids;
+}
+
+// The marker bytes of the action blocks queued on the main list, in order.
+std::vector<int32_t> queuedMarkers(DisplayList& list) {
+  std::vector<int32_t> markers;
+  ActionList* main = playerOfGCObject(list.root())->mainActionList();
+  for (ActionNode* node = main ? main->head() : nullptr; node; node = node->next) {
+    EXPECT_EQ(node->handler, kActionBlock);
+    EXPECT_EQ(node->target, list.root()->timeline()) << "the button's parent timeline";
+    markers.push_back(node->actions ? node->actions[0] - 0x40 : -1);
+  }
+  return markers;
+}
+
+struct Step {
+  bool over, down;
+  int32_t shows;  // 0 up, 1 over, 2 down
+};
+
+TEST(ButtonPlay, TransitionsShowTheirStatesQueueTheirActionsAndStartTheirSounds) {
+  const struct {
+    const char* name;
+    bool disabled;
+    std::vector<Step> steps;
+    std::vector<int32_t> queued;
+    std::vector<Neighbours::Started> sounds;
+  } cases[] = {
+      {"press and release",
+       false,
+       {{true, false, 1}, {true, true, 2}, {true, false, 1}},
+       {0, 2, 3},
+       {{kSoundB, 3}, {kSoundC, 5}}},
+      // Out and down shows the over records.
+      {"press, leave and release outside",
+       false,
+       {{true, false, 1}, {true, true, 2}, {false, true, 1}, {false, false, 0}},
+       {0, 2, 4, 6},
+       {{kSoundB, 3}, {kSoundA, 1}}},
+      {"disabled", true, {{true, false, 0}, {true, true, 0}, {true, false, 0}}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Neighbours neighbours;
+    neighbours.disabled = c.disabled;
+    HeadlessPlayer played(false, nullptr, &neighbours);
+    ButtonParts parts;
+    load(played, buttonMovie(&parts));
+    const uint16_t shown[] = {parts.up, parts.over, parts.down};
+    played.inspectStage([&](DisplayList& list) {
+      ASSERT_NE(childAt(list.root(), 1), nullptr);
+      EXPECT_EQ(shownIds(childAt(list.root(), 1)), std::vector<uint16_t>{parts.up});
+    });
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Step& step = c.steps[i];
+      played.inspectStage([&](DisplayList& list) {
+        const int32_t at = step.over ? kOver : kAway;
+        list.trackButton(list.hitTest(at, at, 0), step.down, 0);
+      });
+      ASSERT_TRUE(played.playFrame());
+      played.inspectStage([&](DisplayList& list) {
+        SObject* button = childAt(list.root(), 1);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(shownIds(button), std::vector<uint16_t>{shown[step.shows]});
+      });
+    }
+    played.inspectStage([&](DisplayList& list) { EXPECT_EQ(queuedMarkers(list), c.queued); });
+    EXPECT_EQ(neighbours.sounds, c.sounds);
+    EXPECT_FALSE(played.quit());
+  }
+}
+
+// Display states 2 and 4 show the same over record (the node stays), a
+// state switch to the stored state does nothing unless forced, and 5 and
+// above show nothing.
+TEST(ButtonPlay, DisplayStatesShowTheirRecords) {
+  HeadlessPlayer played;
+  ButtonParts parts;
+  load(played, buttonMovie(&parts));
+  played.inspectStage([&](DisplayList& list) {
+    SObject* button = childAt(list.root(), 1);
+    ASSERT_NE(button, nullptr);
+    SObject* up = button->firstChild();
+    list.setButtonState(button, 1, false);
+    EXPECT_EQ(button->firstChild(), up) << "the same state unforced";
+    EXPECT_EQ(button->firstChild()->nextSibling(), nullptr);
+
+    list.setButtonState(button, 4, false);
+    EXPECT_EQ(shownIds(button), std::vector<uint16_t>{parts.over});
+    SObject* over = button->firstChild();
+    list.setButtonState(button, 2, false);
+    EXPECT_EQ(button->firstChild(), over);
+    list.setButtonState(button, 3, false);
+    EXPECT_EQ(shownIds(button), std::vector<uint16_t>{parts.down});
+    EXPECT_EQ(button->firstChild()->depth(), button->depth() + 3);
+    list.setButtonState(button, 7, false);
+    EXPECT_EQ(shownIds(button), std::vector<uint16_t>{});
+    list.setButtonState(button, 1, true);
+    EXPECT_EQ(shownIds(button), std::vector<uint16_t>{parts.up});
+  });
+  ASSERT_TRUE(played.playFrame());
+}
+
+// DefineButton: its records take the DefineButtonCxform's transforms, and
+// only the release queues its action block.
+TEST(ButtonPlay, ADefineButtonQueuesItsBlockOnReleaseAndTakesItsColourTransform) {
+  mw::Movie m(10, {0, 2000, 0, 2000}, 12.0);
+  ButtonParts parts;
+  std::vector<mw::ButtonRecord> records = buttonRecords(m, &parts);
+  const Bytes block = {0x55, 0x00};
+  m.add(mw::defineButton(kButtonId, records, block));
+  mw::ColorTransform dim;
+  dim.hasMult = true;
+  dim.mult = {128, 64, 32, 256};
+  m.add(mw::defineButtonCxform(kButtonId, dim));
+  m.frame().place(1, kButtonId).at(200, 200);
+  m.showFrame();
+  HeadlessPlayer played;
+  load(played, m.fws());
+  played.inspectStage([&](DisplayList& list) {
+    SObject* button = childAt(list.root(), 1);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(shownIds(button), std::vector<uint16_t>{parts.up});
+    // The first record takes the first (and only) transform.
+    const ColorTransform& cx = button->firstChild()->props().colorTransform;
+    EXPECT_EQ(cx.pairs[kRedChannel].multiplier, 128);
+    EXPECT_EQ(cx.pairs[kBlueChannel].multiplier, 32);
+    list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
+    list.trackButton(list.hitTest(kOver, kOver, 0), true, 0);
+    ActionList* main = playerOfGCObject(list.root())->mainActionList();
+    EXPECT_EQ(main->head(), nullptr) << "nothing before the release";
+    list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
+    ASSERT_NE(main->head(), nullptr);
+    EXPECT_EQ(main->head()->next, nullptr);
+    EXPECT_EQ(main->head()->actions[0], 0x55);
+    EXPECT_EQ(main->head()->length, int32_t(block.size()));
+    // The next records show with the identity: the transform data ran out.
+    EXPECT_EQ(button->firstChild()->props().colorTransform.pairs[kRedChannel].multiplier, 256);
+  });
+}
+
+// Damaged button data from a movie: a first condition offset past the
+// data, or inside the offset word, queues nothing; sound slots naming a
+// missing character or one that is no sound start nothing; a record
+// naming a missing character is skipped. Nothing requests quit.
+TEST(ButtonPlay, DamagedOffsetsAndSlotsEndTheirWalks) {
+  const auto offsetWord = [](uint16_t offset) {
+    return [offset](mw::Tag& tag) {
+      tag.body[3] = uint8_t(offset);
+      tag.body[4] = uint8_t(offset >> 8);
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(mw::Tag&)> damage;
+  } offsets[] = {{"past the data", offsetWord(0xFFF0)}, {"inside the offset word", offsetWord(1)}};
+  for (const auto& c : offsets) {
+    SCOPED_TRACE(c.name);
+    Neighbours neighbours;
+    HeadlessPlayer played(false, nullptr, &neighbours);
+    ButtonParts parts;
+    load(played, buttonMovie(&parts, c.damage));
+    played.inspectStage([&](DisplayList& list) {
+      list.trackButton(list.hitTest(kOver, kOver, 0), false, 0);
+      list.trackButton(list.hitTest(kOver, kOver, 0), true, 0);
+      EXPECT_EQ(queuedMarkers(list), std::vector<int32_t>{});
+    });
+    EXPECT_EQ(neighbours.sounds, (std::vector<Neighbours::Started>{{kSoundB, 3}})) << "the sounds still play";
+    EXPECT_FALSE(played.quit());
+  }
+
+  mw::Movie m(10, {0, 2000, 0, 2000}, 12.0);
+  ButtonParts parts;
+  std::vector<mw::ButtonRecord> records = buttonRecords(m, &parts);
+  records[0].characterId = 999;
+  defineSounds(m);
+  m.add(mw::defineButton2(kButtonId, records));
+  // The over-down slot names a shape, the over-up slot a missing id.
+  m.add(mw::defineButtonSound(kButtonId,
+                              {slot(kSoundA, 1), mw::ButtonSound{}, slot(parts.up, 3), slot(998, 5)}));
+  m.frame().place(1, kButtonId).at(200, 200);
+  m.showFrame();
+  Neighbours neighbours;
+  HeadlessPlayer played(false, nullptr, &neighbours);
+  load(played, m.fws());
+  played.inspectStage([&](DisplayList& list) {
+    SObject* button = childAt(list.root(), 1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(shownIds(button), std::vector<uint16_t>{}) << "the up record's character is missing";
+    for (bool down : {false, true, false}) list.trackButton(list.hitTest(kOver, kOver, 0), down, 0);
+    EXPECT_EQ(shownIds(button), std::vector<uint16_t>{parts.over});
+    list.trackButton(list.hitTest(kAway, kAway, 0), false, 0);
+  });
+  EXPECT_EQ(neighbours.sounds, (std::vector<Neighbours::Started>{{kSoundA, 1}}))
+      << "only the rollOut's sound";
+  EXPECT_FALSE(played.quit());
+}
+
+// Sprites of an ActionScript 3 movie in button mode: rolled over and
+// pressed, one with the labels jumps to "_down" and stops there; one
+// without them stays on its frame and plays on.
+TEST(ButtonPlay, AScriptSpriteInButtonModeJumpsToItsDownFrameOrStaysWithoutTheLabel) {
+  mw::Movie m(10, {0, 2000, 0, 2000}, 12.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  const uint16_t shape = square(m, {0, 0, 255, 255});
+  mw::Timeline labelled, plain;
+  labelled.place(1, shape);
+  plain.place(1, shape);
+  for (const char* label : {"_up", "_over", "_down", "after"}) {
+    labelled.add(mw::frameLabel(label));
+    labelled.showFrame();
+    plain.showFrame();
+  }
+  const uint16_t labelledId = m.defineSprite(labelled), plainId = m.defineSprite(plain);
+  m.frame().place(1, labelledId);
+  m.frame().place(2, plainId).at(1000, 0);
+  m.showFrame();
+
+  Neighbours neighbours;
+  HeadlessPlayer played(false, nullptr, &neighbours);
+  load(played, m.fws());
+  SObject* sprites[2] = {};
+  played.inspectStage([&](DisplayList& list) {
+    for (int32_t depth : {1, 2}) {
+      SObject* sprite = childAt(list.root(), depth);
+      ASSERT_NE(sprite, nullptr);
+      ASSERT_NE(sprite->timeline(), nullptr);
+      auto* script = new (gc::GC::gcOf(sprite)) ScriptStandIn();
+      sprite->setScriptObject(script);
+      neighbours.buttonMode.push_back(script);
+      sprites[depth - 1] = sprite;
+    }
+  });
+  int32_t plainFrame = -1;
+  played.inspectStage([&](DisplayList& list) {
+    ASSERT_TRUE(sprites[1]->actsAsButton());
+    plainFrame = sprites[1]->timeline()->currentFrame;
+    // Each sprite through a tracker of its own.
+    for (int32_t index : {0, 1}) {
+      EXPECT_TRUE(list.trackButton(sprites[index], false, index));
+      EXPECT_TRUE(list.trackButton(sprites[index], true, index));
+    }
+    EXPECT_EQ(sprites[0]->timeline()->currentFrame, 2);
+    EXPECT_EQ(sprites[1]->timeline()->currentFrame, plainFrame) << "no label, no jump";
+  });
+  for (int32_t i = 0; i < 2; ++i) ASSERT_TRUE(played.playFrame());
+  played.inspectStage([&](DisplayList&) {
+    EXPECT_EQ(sprites[0]->timeline()->currentFrame, 2) << "stopped at \"_down\"";
+    EXPECT_NE(sprites[1]->timeline()->currentFrame, plainFrame) << "plays on";
+  });
+  EXPECT_TRUE(neighbours.sounds.empty());
+  EXPECT_FALSE(played.quit());
+}
+
+}  // namespace
+}  // namespace player::test
