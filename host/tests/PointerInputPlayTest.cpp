@@ -32,7 +32,7 @@ using Lines = std::vector<std::string>;
 constexpr SPOINT kOverA{250, 250}, kOverB{650, 250}, kOverC{1150, 250}, kEmpty{1500, 1000};
 
 // What the scene's second frame does to "c".
-enum class SecondFrame { None, MoveAway, Remove };
+enum class SecondFrame { None, MoveAway, MoveRight, Remove };
 
 std::vector<uint8_t> sceneMovie(uint8_t version, SecondFrame second = SecondFrame::None) {
   mw::Movie m(version, mw::Rect{0, 1920, 0, 1280}, 12.0);
@@ -54,6 +54,7 @@ std::vector<uint8_t> sceneMovie(uint8_t version, SecondFrame second = SecondFram
   m.frame().place(2, boxId).at(1000, 100).name("c");
   m.showFrame();
   if (second == SecondFrame::MoveAway) m.frame().modify(2).at(1000, 700);
+  if (second == SecondFrame::MoveRight) m.frame().modify(2).at(1200, 100);
   if (second == SecondFrame::Remove) m.frame().remove(2);
   if (second != SecondFrame::None) m.showFrame();
   return m.fws();
@@ -281,12 +282,30 @@ TEST(PointerInputPlay, AnObjectTakenOutFromUnderTheMouseRollsOutOfItsFormerAnces
   scene.played.usePlayer([&](CorePlayer&) { delete hold; });
 }
 
-TEST(PointerInputPlay, AFrameThatMovesAnObjectFromUnderAStillMouseRollsItOut) {
-  Scene scene(10, SecondFrame::MoveAway);
-  ASSERT_TRUE(scene.loaded);
-  EXPECT_EQ(scene.move(kOverC), (Lines{"mouseMove 2", "rollOver 2", "mouseOver 2"}));
-  ASSERT_TRUE(scene.played.playFrame());
-  EXPECT_EQ(scene.journal.take(), (Lines{"mouseOut 2", "rollOut 2"}));
+TEST(PointerInputPlay, TheRecheckAfterAFrameFindsWhatMovedAwayFromOrUnderAStillMouse) {
+  struct Case {
+    SecondFrame second;
+    SPOINT rest;
+    Lines moved;  // the first move's events
+    Lines recheck;
+  };
+  const Case cases[] = {
+      {SecondFrame::MoveAway,
+       kOverC,
+       {"mouseMove 2", "rollOver 2", "mouseOver 2"},
+       {"mouseOut 2", "rollOut 2"}},
+      // Under the mouse: the test must see where "c" stands now, not where
+      // it was last drawn.
+      {SecondFrame::MoveRight, {1400, 250}, {"mouseMove stage"}, {"rollOver 2", "mouseOver 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rest.x);
+    Scene scene(10, c.second);
+    ASSERT_TRUE(scene.loaded);
+    EXPECT_EQ(scene.move(c.rest), c.moved);
+    ASSERT_TRUE(scene.played.playFrame());
+    EXPECT_EQ(scene.journal.take(), c.recheck);
+  }
 }
 
 TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
