@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -157,7 +159,7 @@ class SpriteTimelines : public player::ListTargetHost {
     return movie && movie->isActionScript3;
   }
   bool timelineRunsActionScript3(player::ScriptThread* timeline) override {
-    return timeline->movie() && timeline->movie()->isActionScript3;
+    return timeline && timeline->movie() && timeline->movie()->isActionScript3;
   }
   int32_t findLabelFrame(player::ScriptThread* timeline, const char* label) override {
     return timeline->findLabelFrame(label, 0, true);
@@ -208,6 +210,39 @@ class SpriteTimelines : public player::ListTargetHost {
     std::erase(m_order, timeline);
     timeline->destroy();
   }
+  // Instance names are the host's own atoms: the address of the interned
+  // text, so two placements of one name share an atom.
+  uintptr_t nameAtom(const char* text) override {
+    return reinterpret_cast<uintptr_t>(&m_names.try_emplace(text).first->first);
+  }
+  static const std::string* nameText(uintptr_t atom) {
+    return atom == player::kNoName ? nullptr : reinterpret_cast<const std::string*>(atom);
+  }
+  // The player's pointer state follows the tree.
+  void forgetObject(player::SObject* object) override {
+    if (corePlayer) corePlayer->forgetDragTarget(object);
+  }
+  void saveRollChain(player::SObject* removed) override {
+    if (corePlayer) corePlayer->saveRollChain(removed);
+  }
+  // The slash path of a timeline: the names from the root down ("?" for an
+  // unnamed node), "/" for the root timeline.
+  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
+    std::vector<const std::string*> names;
+    for (player::SObject* node = nodeOf(timeline); node && node->kind() != player::kStageCharacter;
+         node = node->parent()) {
+      names.push_back(nameText(node->name()));
+    }
+    *out = names.empty() ? std::string(1, separator) : std::string();
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      *out += separator;
+      *out += *name ? **name : std::string("?");
+    }
+    return true;
+  }
+
+  CorePlayer* corePlayer = nullptr;  // while the player and the list live
+
   // The node a timeline places under: its sprite's, or none for the root.
   player::SObject* nodeOf(player::ScriptThread* timeline) const {
     auto found = m_nodes.find(timeline);
@@ -240,6 +275,7 @@ class SpriteTimelines : public player::ListTargetHost {
   std::unique_ptr<gc::GCRoot> m_mainListRoot;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
   std::vector<player::ScriptThread*> m_order;
+  std::map<std::string, int> m_names;  // node-stable: the atoms are the keys' addresses
 };
 
 // The list's seam: a sprite's timeline places under its own node.
@@ -266,7 +302,10 @@ class HostPlayer;
 // The movies and the display list as the player calls them. The list draws
 // through the display host into the headless display context, whose
 // presentations are the rendered frames.
-class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public FrameSink {
+class HostServices : public player::PlayerMovies,
+                     public player::PlayerDisplayLists,
+                     public player::PlayerClassicNames,
+                     public FrameSink {
  public:
   HostServices(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
       : display(seams, neighbours) {}
@@ -277,6 +316,12 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
   bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
   void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie); }
   int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
+  player::SObject* timelineObject(player::ScriptThread* timeline) override {
+    return display.nodeOf(timeline);
+  }
+  bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override {
+    return display.targetPath(timeline, separator, out);
+  }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;
   // The headless view: present, never skipped.
@@ -284,6 +329,12 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
     return reinterpret_cast<coreplayer::View*>(m_view.get());
   }
   void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
+  // The frame loop's re-check of a still mouse: the classic buttons' states
+  // are the view's; the player sends the over and out events.
+  void dispatchMouseEvent(int32_t kind, player::SPOINT at) override {
+    if (m_player && m_list) m_player->dispatchMouseEvent(m_list.get(), kind, at.x, at.y, 0, nullptr);
+  }
+  player::DisplayList* list() const { return m_list.get(); }
   void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
   // Runs use on the list; what it presents meanwhile is no frame.
   void inspectList(const std::function<void(player::DisplayList&)>& use);
@@ -303,13 +354,16 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
 
  private:
   player::CharacterDefinition m_stage{};
+  CorePlayer* m_player = nullptr;
   std::unique_ptr<player::DisplayList> m_list;
   std::unique_ptr<HeadlessDisplayContext> m_context;
   std::unique_ptr<View> m_view;
   bool m_inspecting = false;
 };
 
-player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
+player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
+  m_player = &player;
+  display.corePlayer = &player;
   collector->setOwner(&display);
   display.raster.ramps = &ramps;
   display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
@@ -344,6 +398,8 @@ void freeTreeEdges(player::SObject* object) {
 
 void HostServices::destroyDisplayList() {
   if (!m_list) return;
+  display.corePlayer = nullptr;
+  m_player = nullptr;
   side->listSeam.reset();
   m_view.reset();
   freeTreeEdges(m_list->root());
@@ -391,6 +447,31 @@ class HostPlayer : public CorePlayer {
   void setContentSize(int32_t, int32_t) override {}
   void handleFSCommand(const char*) override { quitCommand = true; }
 
+  // The view's side of pointer input. The classic side runs first: the
+  // clip events, then the classic buttons' tracking (the view's button
+  // trackers) and the mouse drag; then the player's events.
+  bool mouseInput(player::DisplayList* list, int32_t kind, player::SPOINT at) {
+    m_mouseDisplayList = list;
+    m_lastMousePos = at;
+    m_mouseState = 1;
+    if (kind == 3) m_mouseButtonDown = true;
+    if (kind == 4) m_mouseButtonDown = false;
+    constexpr uint32_t kMouseMove = 0x8, kMouseDown = 0x10, kMouseUp = 0x20;
+    broadcastClipEvent(kind == 1 ? kMouseMove : kind == 3 ? kMouseDown : kMouseUp, false);
+    trackClassicButtons(list, kind, at);
+    if (kind == 1) dragTo(at);
+    return dispatchMouseEvent(list, kind, at.x, at.y, kind == 1 ? 0 : -1, nullptr);
+  }
+  // A touch point's move drags what it drags, then the touch events go out.
+  bool touchInput(player::DisplayList* list, const player::TouchEventInfo& touch) {
+    if (!(touch.phase & (player::kTouchBegin | player::kTouchEnd)))
+      touchDragTo(touch.touchPointId, player::touchStagePoint(touch));
+    return dispatchTouchEvent(list, touch, nullptr);
+  }
+  bool gestureInput(player::DisplayList* list, const player::GestureInfo& gesture) {
+    return dispatchGestureEvent(list, gesture, nullptr);
+  }
+
   void startRoot(RootTimeline* timeline) {
     m_rootStarted = true;
     m_timelines.add(timeline);
@@ -420,6 +501,10 @@ class HostPlayer : public CorePlayer {
   bool quitCommand = false;
 
  private:
+  // The call point of the classic buttons' states under the pointer, which
+  // the display list's button trackers keep.
+  void trackClassicButtons(player::DisplayList*, int32_t, player::SPOINT) {}
+
   std::mutex m_mutex;
   std::condition_variable m_changed;
   uint64_t m_asked = 0;
@@ -452,6 +537,7 @@ struct HeadlessHostPlayer::Parts {
   bool realtime = false;
   player::DrawHost* draw = nullptr;
   HeadlessNeighbours* neighbours = nullptr;
+  player::PlayerScriptEvents* scriptEvents = nullptr;
   int32_t quality = 2;
   VirtualClock virtualClock;
   player::PlayerClock realClock;
@@ -484,6 +570,7 @@ HeadlessHostPlayer::~HeadlessHostPlayer() {
   Parts& p = *m_parts;
   if (p.host) {
     p.host->stopClock();
+    p.services->display.corePlayer = nullptr;
     gc::heapEnter([&] { p.host->destroy(); });
   }
   if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
@@ -558,6 +645,8 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.clock = p.clock;
   seams.movies = &services;
   seams.displayLists = &services;
+  seams.classicNames = &services;
+  seams.scriptEvents = p.scriptEvents;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams);
     gc::GCScope scope(p.collector);
@@ -604,6 +693,48 @@ bool HeadlessHostPlayer::quit() const {
 }
 render::Canvas* HeadlessHostPlayer::frame() const {
   return m_parts->services ? m_parts->services->lastFrame : nullptr;
+}
+
+void HeadlessHostPlayer::setScriptEvents(player::PlayerScriptEvents* events) {
+  m_parts->scriptEvents = events;
+}
+
+void HeadlessHostPlayer::advanceTime(double milliseconds) {
+  if (!m_parts->realtime) m_parts->virtualClock.advance(milliseconds);
+}
+
+bool HeadlessHostPlayer::mouseInput(int32_t kind, int32_t x, int32_t y) {
+  return withInput([&](HostPlayer& host, player::DisplayList* list) {
+    return host.mouseInput(list, kind, {x, y});
+  });
+}
+
+bool HeadlessHostPlayer::touchInput(const player::TouchEventInfo& touch) {
+  return withInput([&](HostPlayer& host, player::DisplayList* list) { return host.touchInput(list, touch); });
+}
+
+bool HeadlessHostPlayer::gestureInput(const player::GestureInfo& gesture) {
+  return withInput(
+      [&](HostPlayer& host, player::DisplayList* list) { return host.gestureInput(list, gesture); });
+}
+
+void HeadlessHostPlayer::usePlayer(const std::function<void(CorePlayer&)>& use) {
+  withInput([&](HostPlayer& host, player::DisplayList*) {
+    use(host);
+    return true;
+  });
+}
+
+template <class Fn>
+bool HeadlessHostPlayer::withInput(Fn&& fn) {
+  Parts& p = *m_parts;
+  if (!p.host || !p.services->list()) return false;
+  bool result = false;
+  gc::heapEnter([&] {
+    gc::GCScope scope(p.collector);
+    result = fn(*p.host, p.services->list());
+  });
+  return result;
 }
 
 void HeadlessHostPlayer::inspectStage(const std::function<void(player::DisplayList&)>& use) {

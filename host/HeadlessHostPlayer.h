@@ -1,8 +1,10 @@
 // The headless host player: the platform side of a player that loads one
 // movie from its bytes, plays it tick by tick on a virtual clock (or, with
 // realtime, on the player's frame-clock thread) and renders each frame into
-// pixels in memory, with the collector in its incremental mode. The plumo
-// program writes those frames as PNGs; the tests' headless player wraps it.
+// pixels in memory, with the collector in its incremental mode; it takes
+// mouse, touch and gesture records at stage points as a view hands them on.
+// The plumo program writes those frames as PNGs; the tests' headless player
+// wraps it.
 //
 // Invariant: one host player lives at a time (it owns the process's
 // collected heap); frames are counted in the order the player renders them,
@@ -18,11 +20,15 @@
 namespace gc {
 class RCObject;
 }
+class CorePlayer;
 namespace player {
 class CoreSoundMix;
 class DisplayList;
 class DrawHost;
 class ScriptThread;
+class PlayerScriptEvents;
+struct GestureInfo;
+struct TouchEventInfo;
 }  // namespace player
 namespace render {
 class Canvas;
@@ -84,6 +90,20 @@ class HeadlessHostPlayer {
   // The last rendered frame (premultiplied 32-bit pixels); valid until the
   // next tick.
   render::Canvas* frame() const;
+  // The script side of pointer input the player is made with (none: the
+  // null one). Set before load; it outlives the player.
+  void setScriptEvents(player::PlayerScriptEvents* events);
+  // Pointer input at a stage point (twips) as the view hands it on: the
+  // classic side first, then the player's events; kinds 1 move, 3 press, 4
+  // release. True when the player dispatched some event.
+  bool mouseInput(int32_t kind, int32_t x, int32_t y);
+  bool touchInput(const player::TouchEventInfo& touch);
+  bool gestureInput(const player::GestureInfo& gesture);
+  // Moves the virtual clock without a tick (nothing in realtime).
+  void advanceTime(double milliseconds);
+  // Runs use on the player inside its heap entry (nothing before load).
+  void usePlayer(const std::function<void(CorePlayer&)>& use);
+
   // Runs use on the shown display list inside the player's heap entry
   // (nothing before load); whatever the list presents meanwhile is no
   // frame: the last frame, its canvas and the count stay as they were.
@@ -92,6 +112,10 @@ class HeadlessHostPlayer {
   struct Parts;
 
  private:
+  // Runs fn(host player, shown list) inside the heap entry; false before load.
+  template <class Fn>
+  bool withInput(Fn&& fn);
+
   std::unique_ptr<Parts> m_parts;
 };
 

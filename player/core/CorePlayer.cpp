@@ -130,9 +130,12 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_settings(seams.settings ? *seams.settings : m_nullSettings),
       m_profiler(seams.profiler ? *seams.profiler : m_nullProfiler),
       m_render(seams.render ? *seams.render : m_nullRender),
+      m_events(seams.scriptEvents ? *seams.scriptEvents : m_nullEvents),
       m_glob(globals),
       m_gc(gc),
       m_displayListManager(gc),
+      m_savedRollChain(gc),
+      m_touchPoints(gc),
       m_timelines(gc) {
   m_glob->acquire();
   m_displayList = m_displays.createDisplayList(*this);

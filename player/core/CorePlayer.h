@@ -19,10 +19,12 @@
 #include <cstdint>
 
 #include "gc/collector/GCCallback.h"
+#include "gc/collector/GCObject.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/heap/OOMCallback.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/core/GCSortedMap.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/display/TimelineLists.h"
@@ -39,6 +41,7 @@ namespace player {
 class ZVGlobals;
 class SObject;
 class SecurityContext;
+class ScriptThread;
 }  // namespace player
 
 class CorePlayer;
@@ -176,11 +179,52 @@ class CorePlayer : public gc::GCRoot,
   void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice);
   // A singular chain leaves the point as it is.
   void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice);
+  // The matrices from the object up to, not including, its list's root
+  // (on no list: its whole parent chain).
+  player::MATRIX matrixToStage(player::SObject* object) const;
   // The object's bounds on the stage (or the device); empty stays empty.
   void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice);
   // The classic display property of an index as a number (0 for every
   // index without an object).
   double getDisplayProperty(player::SObject* object, int32_t index);
+
+  // --- pointer input and dragging (PointerInput.cpp, Dragging.cpp) ---
+  struct TouchPointState;
+  // One mouse input of a display list at a stage point (twips): kind 1
+  // move, 2 recheck after frames, 3 press, 4 release, 5 left the list, 6 and
+  // 7 right, 8 and 9 middle press and release. clickCount -1: the player
+  // times double clicks itself. True when some event was dispatched.
+  bool dispatchMouseEvent(player::DisplayList* list, int32_t kind, int32_t x, int32_t y, int32_t clickCount,
+                          bool* defaultPrevented);
+  // One touch record; an end or a move of an unknown touch point is skipped
+  // and reported handled.
+  bool dispatchTouchEvent(player::DisplayList* list, const player::TouchEventInfo& touch,
+                          bool* defaultPrevented);
+  // One gesture record; the records after the first reach the first one's
+  // target while it lives.
+  bool dispatchGestureEvent(player::DisplayList* list, const player::GestureInfo& gesture,
+                            bool* defaultPrevented);
+  // The display list takes a subtree out of the tree: when the subtree
+  // holds the mouse-over target, that target's roll chain is kept for the
+  // next over/out update.
+  void saveRollChain(player::SObject* removed);
+  // A display object is destroyed: no drag keeps it.
+  void forgetDragTarget(player::SObject* object);
+  // Drags the timeline's display object with the mouse (or a touch point);
+  // bounds in pixels of the parent's space.
+  void startDrag(player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds, int32_t left,
+                 int32_t top, int32_t right, int32_t bottom);
+  void startTouchDrag(int32_t touchId, player::ScriptThread* timeline, int32_t lockCenter, int32_t hasBounds,
+                      int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // A pointer move (stage twips) of the mouse or of a touch point.
+  void dragTo(player::SPOINT pointer);
+  void touchDragTo(int32_t touchId, player::SPOINT pointer);
+  void updateDropTarget();
+  void stopDrag();
+  void stopTouchDrag(int32_t touchId);
+  player::SObject* dragTarget() const { return m_drag.target; }
+  TouchPointState* touchPoint(int32_t touchId) const { return m_touchPoints.find(touchId); }
+  uint32_t touchPointCount() const { return m_touchPoints.count(); }
 
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
@@ -281,6 +325,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerSettings& m_settings;
   player::PlayerProfiler& m_profiler;
   player::PlayerRender& m_render;
+  player::PlayerScriptEvents& m_events;
 
   player::PlayerDebugger m_debugger;
   player::Profiler m_profile{player::ProfilerSettings{}, m_debugger};
@@ -369,8 +414,27 @@ class CorePlayer : public gc::GCRoot,
   char* m_promptDetail = nullptr;
   bool m_promptFlag = false;
 
+  // Pointer input. The targets are weak: a collected object silently ends
+  // a press, a click sequence or an over state; every use reads them again.
+  struct DragState {
+    player::SObject* target = nullptr;
+    bool dragging = false;
+    player::SPOINT anchor{0, 0};  // the pointer at the last move, stage twips
+    bool lockCenter = false;
+    player::SRECT bounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord};
+  };
+  gc::GCWeakRef* m_mouseOverTarget = nullptr;
+  gc::GCWeakRef* m_pressTarget = nullptr;
   gc::GCWeakRef* m_lastClickTarget = nullptr;
-  int32_t m_lastClickTime = 0;
+  int32_t m_lastClickTime = 0;  // 0: no click
+  gc::GCWeakRef* m_rightPressTarget = nullptr;
+  gc::GCWeakRef* m_rightLastClickTarget = nullptr;
+  gc::GCWeakRef* m_middlePressTarget = nullptr;
+  gc::GCWeakRef* m_middleLastClickTarget = nullptr;
+  player::RollChain m_savedRollChain;
+  player::GCSortedMap<TouchPointState> m_touchPoints;
+  gc::GCWeakRef* m_gestureTarget = nullptr;
+  DragState m_drag;
 
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_paused = false;
@@ -422,6 +486,30 @@ class CorePlayer : public gc::GCRoot,
   void callLoadInits();
   void afterFrames();
   void recheckMouse();
+  // Pointer input's steps (PointerInput.cpp, Dragging.cpp).
+  struct PointerHit;
+  PointerHit hitAt(player::DisplayList* list, int32_t x, int32_t y);
+  // The list's hit test (flag 0) at a stage point, mapped to view pixels.
+  player::SObject* hitTestStagePoint(player::DisplayList* list, player::SPOINT point);
+  void expireLastClick();
+  bool sendMouse(gc::RCObject* target, const char* type, bool bubbles, gc::RCObject* related, int32_t count,
+                 player::SPOINT at, bool* dispatched);
+  void sendMouseToChain(const player::RollChain& chain, const char* type, gc::RCObject* related, bool reverse,
+                        player::SPOINT at, bool* dispatched);
+  void sendTouchToChain(const player::RollChain& chain, const char* type, gc::RCObject* related,
+                        const player::TouchEventInfo& touch, bool* dispatched);
+  void updateMouseOver(const PointerHit& at, player::SPOINT point, bool* dispatched);
+  bool leftPress(const PointerHit& at, int32_t clickCount, player::SPOINT point, bool* prevented);
+  bool leftRelease(const PointerHit& at, int32_t clickCount, player::SPOINT point);
+  bool otherButton(const PointerHit& at, int32_t kind, int32_t clickCount, player::SPOINT point,
+                   bool* prevented);
+  void touchMove(const PointerHit& at, const player::TouchEventInfo& touch, bool* dispatched);
+  void touchEnd(const PointerHit& at, const player::TouchEventInfo& touch, bool* dispatched);
+  void moveDragged(DragState& drag, player::SPOINT pointer);
+  void moveDragged3D(DragState& drag, player::SPOINT pointer);
+  void updateDropTarget(const DragState& drag, player::SPOINT pointer);
+  void beginDrag(DragState& drag, player::ScriptThread* timeline, player::SPOINT anchor, int32_t lockCenter,
+                 int32_t hasBounds, int32_t left, int32_t top, int32_t right, int32_t bottom);
   // Applies the lag of a sound-synchronised tick to the frames due.
   void correctStreamLag(double interval, const player::StreamSoundState& sound);
   // Every display list of the player, in the manager's order.
@@ -441,6 +529,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerSettings m_nullSettings;
   player::PlayerProfiler m_nullProfiler;
   player::PlayerRender m_nullRender;
+  player::PlayerScriptEvents m_nullEvents;
 };
 
 // The player's collector callback: it keeps the classic layer's tables in
@@ -456,6 +545,19 @@ class CorePlayer::GCInterface : public gc::GCCallback {
 
  private:
   CorePlayer* m_player;
+};
+
+// One touch point from its begin to its end: the object last found under
+// it by a move, the target of its begin, its latest record and its drag.
+struct CorePlayer::TouchPointState : gc::GCTracedObject {
+  gc::GCWeakRef* over = nullptr;
+  gc::GCWeakRef* beginTarget = nullptr;
+  player::TouchEventInfo touch;
+  player::SObject* dragTarget = nullptr;
+  bool dragLockCenter = false;
+  player::SPOINT dragOffset{0, 0};  // the drag's anchor
+  player::SRECT dragBounds{player::kEmptyCoord, player::kEmptyCoord, player::kEmptyCoord,
+                           player::kEmptyCoord};
 };
 
 template <class Fn>

@@ -71,6 +71,10 @@ constexpr int32_t kLengthCap = 21474836;  // L × 100 stays within 32 bits
 
 }  // namespace
 
+MATRIX CorePlayer::matrixToStage(SObject* object) const {
+  return chainToStage(this, object, object->getDisplayList());
+}
+
 void CorePlayer::localToGlobal(SObject* object, SPOINT* point, bool toDevice) {
   DisplayList* list = object->getDisplayList();
   MATRIX acc;

@@ -12,12 +12,20 @@
 // thread may read.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 
+#include "gc/containers/List.h"
 #include "player/display/TimelineLists.h"
 #include "render/geometry/Geometry.h"
 
 class CorePlayer;
+
+namespace gc {
+class GCWeakRef;
+class RCObject;
+}  // namespace gc
 
 namespace coreplayer {
 class View;
@@ -31,6 +39,8 @@ class ScriptPlayerHandle;  // a counted handle that outlives its movie
 class ActionContext;       // a running classic action block
 class SecurityContext;
 class DisplayList;
+class SObject;
+class ScriptThread;
 
 // A classic name atom (the interned 16-bit string, tagged).
 using NameAtom = uintptr_t;
@@ -97,6 +107,8 @@ class PlayerMovies {
   // The security context of the timeline's classic script object; null
   // when it has no object or the object none.
   virtual SecurityContext* scriptObjectContext(ListedScriptThread*) { return nullptr; }
+  // The display object of a timeline, or null.
+  virtual SObject* timelineObject(ScriptThread*) { return nullptr; }
 };
 
 // What a timeline's streaming sound stands at.
@@ -233,6 +245,9 @@ class PlayerClassicNames {
   virtual void beforeSweep() {}
   virtual void pinStackValues(bool /*pin*/) {}
   virtual void releaseSharedObjectsOf(void* /*object*/) {}
+  // The classic target path of a timeline written with the separator ('.'
+  // or '/'); false when it has none.
+  virtual bool targetPath(ScriptThread*, char /*separator*/, std::string* /*out*/) { return false; }
 };
 
 class PlayerSettings {
@@ -266,6 +281,72 @@ class PlayerRender {
   virtual void purgeGlyphCaches(int32_t /*now*/, int32_t /*cutoff*/) {}
 };
 
+// One touch of the screen as the platform view reports it.
+struct TouchEventInfo {
+  float x = 0, y = 0;          // stage coordinates, twips
+  float sizeX = 0, sizeY = 0;  // the contact's size
+  float pressure = 0;
+  int32_t touchPointId = 0;
+  uint8_t phase = 0;    // bit 0 begin, bit 1 end; 0 a move, 3 a begin and an end
+  uint8_t primary = 0;  // 1 for the touch that is also the mouse
+};
+inline constexpr uint8_t kTouchBegin = 0x1, kTouchEnd = 0x2;
+
+// The touch's stage point truncated to whole twips (NaN: 0, held in range).
+inline SPOINT touchStagePoint(const TouchEventInfo& touch) {
+  auto truncated = [](float value) -> int32_t {
+    if (!(value == value)) return 0;
+    const double t = std::trunc(double(value));
+    return t <= double(INT32_MIN) ? INT32_MIN : t >= double(INT32_MAX) ? INT32_MAX : int32_t(t);
+  };
+  return {truncated(touch.x), truncated(touch.y)};
+}
+
+// One record of a gesture as the stage view reports it.
+struct GestureInfo {
+  const char* type = nullptr;  // "gestureZoom", "gesturePan", "gestureRotate", ...
+  uint8_t phase = 0;           // the phase bits the event classes name
+  SPOINT location{0, 0};       // stage coordinates, twips
+  uint8_t hasTransform = 0;    // the scale, offset and rotation values are given
+  float scaleX = 1.0f, scaleY = 1.0f;
+  float offsetX = 0, offsetY = 0;
+  float rotation = 0;
+  uint8_t continuation = 0;  // 0 for the first record of a gesture
+};
+
+// A display object and its ancestors, outermost last, held weakly: dead
+// elements read as null and are skipped by whoever walks the chain.
+using RollChain = gc::PointerList<gc::GCWeakRef*>;
+
+// The script side of pointer input: the event classes' dispatch of mouse,
+// touch and gesture events to display objects' script objects, and the
+// questions the dispatch asks of them. Each dispatch sets *dispatched when
+// the event went out and answers the event's defaultPrevented flag. The
+// base sends nothing and knows no object on the stage.
+class PlayerScriptEvents {
+ public:
+  virtual ~PlayerScriptEvents() = default;
+  virtual bool dispatchMouseEventTo(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                    bool /*cancelable*/, double /*stageX*/, double /*stageY*/,
+                                    gc::RCObject* /*related*/, int32_t /*delta*/, int32_t /*clickCount*/,
+                                    bool* /*dispatched*/) {
+    return false;
+  }
+  virtual bool dispatchTouchEventTo(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                    bool /*cancelable*/, const TouchEventInfo&, gc::RCObject* /*related*/,
+                                    bool* /*dispatched*/) {
+    return false;
+  }
+  virtual bool dispatchGestureEventTo(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                      bool /*cancelable*/, const GestureInfo&, bool* /*dispatched*/) {
+    return false;
+  }
+  // Appends the roll chain of a display object's script object to out.
+  virtual void collectRollChain(gc::RCObject* /*object*/, RollChain& /*out*/) {}
+  virtual bool isDisplayObjectOnStage(gc::RCObject* /*object*/) { return false; }
+  virtual bool doubleClickEnabled(gc::RCObject* /*object*/) { return false; }
+};
+
 // The services of one player; a null member stands for the null service.
 struct PlayerSeams {
   PlayerClock* clock = nullptr;
@@ -280,6 +361,7 @@ struct PlayerSeams {
   PlayerSettings* settings = nullptr;
   PlayerProfiler* profiler = nullptr;
   PlayerRender* render = nullptr;
+  PlayerScriptEvents* scriptEvents = nullptr;
 };
 
 }  // namespace player

@@ -14,6 +14,7 @@
 #include "gc/roots/GCWeakRef.h"
 #include "gc/heap/HeapEntry.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SampleFrame.h"
 #include "player/runtime/ZVGlobals.h"
 
 using namespace player;
@@ -46,24 +47,6 @@ class QueueSuspension {
 
  private:
   ASyncManager* m_queue;
-};
-
-// A sampler pseudo frame of the script core, when it samples.
-class SampleFrame {
- public:
-  SampleFrame(PlayerScriptCore& core, const char* label)
-      : m_core(core), m_open(core.exists() && core.hasSampler()) {
-    if (m_open) m_core.enterSampleFrame(label);
-  }
-  ~SampleFrame() {
-    if (m_open) m_core.leaveSampleFrame();
-  }
-  SampleFrame(const SampleFrame&) = delete;
-  SampleFrame& operator=(const SampleFrame&) = delete;
-
- private:
-  PlayerScriptCore& m_core;
-  bool m_open;
 };
 
 // A streaming sound that runs by itself: its channel started and neither
@@ -155,13 +138,8 @@ bool CorePlayer::checkFrameDue(bool timed) {
   }
   if (profilesFrames()) m_profiler.writeRecord(39, m_clock.microseconds());
 
-  int32_t now = m_clock.milliseconds();
-  if (m_lastClickTime != 0 && m_lastClickTarget && m_lastClickTarget->get() &&
-      static_cast<int64_t>(now) - m_lastClickTime > 500) {
-    m_lastClickTarget = nullptr;
-    m_lastClickTime = 0;
-  }
-  now = m_clock.milliseconds();
+  expireLastClick();
+  const int32_t now = m_clock.milliseconds();
   m_soundSyncTimeline = nullptr;
   m_framesDue = m_paused ? 0 : 1;
   m_tickTime = now;

@@ -214,6 +214,9 @@ class DisplayHost {
   // Forgets a node before it is destroyed: the player's focus, press and
   // drag targets, its text-field tables and the timeline's root link.
   virtual void forgetObject(SObject* /*object*/) {}
+  // A subtree leaves the tree: the player keeps the roll chain of its
+  // mouse-over target when the subtree holds it.
+  virtual void saveRollChain(SObject* /*removed*/) {}
   // A destroyed node's timeline: when the node owns it (its root object),
   // the timeline is forgotten or deleted.
   virtual void releaseTimeline(SObject* /*object*/, ScriptThread* /*timeline*/) {}

@@ -358,6 +358,7 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
       return false;
     }
   }
+  m_player->saveRollChain(object);
   object->addDirtyArea();
   if (SubDisp* target = object->targetSurfaceIfAny()) m_player->setRecompute(target);
   if (list) {
@@ -418,6 +419,7 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
     return false;
   }
   FlagScope running(object, kRemovalRunning);
+  m_player->saveRollChain(object);
   if (dispatchEvents && object->getScriptObject()) dispatchRemoved(object);
   if (m_refs && inSubtree(m_refs->focusObject, object)) {
     m_player->releaseFocus(object);

@@ -40,6 +40,7 @@ enum SObjectFlag : uint32_t {
   kAnnounced = 0x20,
   kBeingRemoved = 0x40,
   kStartFlag80 = 0x80,
+  kDragLockCenter = 0x100,  // a mouse drag moves the origin to the pointer
   kIsMask = 0x200,
   kPlacedByScript = 0x400,
   kChildChainChanged = 0x800,

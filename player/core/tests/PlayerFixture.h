@@ -234,8 +234,8 @@ struct Services {
   };
 
   PlayerSeams seams(PlayerClock* clock) {
-    return {clock,    &movies, &displays, &intervals, &sound,    &media,
-            &network, &script, &classic,  &settings,  &profiler, &render};
+    return {clock,   &movies,  &displays, &intervals, &sound,  &media, &network,
+            &script, &classic, &settings, &profiler,  &render, nullptr};
   }
 
   Movies movies;

@@ -1,0 +1,469 @@
+// Mouse, touch and gesture input and dragging on writer-made scenes played
+// by the headless host: records injected at stage points go through the
+// host's view side into the player, and the events come out as the lines of
+// the tests' script-event journal ("type label [>related] [#count]"; labels
+// are depth paths, "stage" the root). The view passes the click count -1
+// (the player times double clicks), which a press hands on as its count.
+//
+// The scene (twips): a sprite "p" at depth 1, (100, 100), holding two boxes
+// "a" (depth 1) and "b" (depth 2, 400 to the right); a box "c" at depth 2,
+// (1000, 100). A box is a sprite of one 300-twip square.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gc/roots/GCRoot.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/testsupport/ScriptEventJournal.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+using Lines = std::vector<std::string>;
+
+constexpr SPOINT kOverA{250, 250}, kOverB{650, 250}, kOverC{1150, 250}, kEmpty{1500, 1000};
+
+// What the scene's second frame does to "c".
+enum class SecondFrame { None, MoveAway, MoveRight, Remove };
+
+std::vector<uint8_t> sceneMovie(uint8_t version, SecondFrame second = SecondFrame::None) {
+  mw::Movie m(version, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  m.add(mw::fileAttributes(mw::ActionScript3));
+  m.add(mw::setBackgroundColor({0xFF, 0xFF, 0xFF, 0xFF}));
+  mw::ShapeDef square;
+  square.rectangle({0, 300, 0, 300}, square.addFill(mw::FillStyle::solid({0x20, 0x60, 0xC0, 0xFF})));
+  const uint16_t squareId = m.defineShape(square);
+  mw::Timeline box;
+  box.place(1, squareId);
+  box.showFrame();
+  const uint16_t boxId = m.defineSprite(box);
+  mw::Timeline pair;
+  pair.place(1, boxId).name("a");
+  pair.place(2, boxId).at(400, 0).name("b");
+  pair.showFrame();
+  const uint16_t pairId = m.defineSprite(pair);
+  m.frame().place(1, pairId).at(100, 100).name("p");
+  m.frame().place(2, boxId).at(1000, 100).name("c");
+  m.showFrame();
+  if (second == SecondFrame::MoveAway) m.frame().modify(2).at(1000, 700);
+  if (second == SecondFrame::MoveRight) m.frame().modify(2).at(1200, 100);
+  if (second == SecondFrame::Remove) m.frame().remove(2);
+  if (second != SecondFrame::None) m.showFrame();
+  return m.fws();
+}
+
+// A played scene with its journal; every object has its stand-in once the
+// first frame is there.
+class Scene {
+ public:
+  explicit Scene(uint8_t version = 10, SecondFrame second = SecondFrame::None) {
+    played.setScriptEvents(&journal);
+    std::string error;
+    loaded = played.load(sceneMovie(version, second), &error);
+    EXPECT_TRUE(loaded) << error;
+    if (!loaded) return;
+    EXPECT_TRUE(played.playFrame());
+    played.usePlayer(
+        [](CorePlayer& player) { ScriptEventJournal::bindScriptObjects(*player.displayList()); });
+  }
+
+  Lines move(SPOINT at) { return input(1, at); }
+  Lines press(SPOINT at) { return input(3, at); }
+  Lines release(SPOINT at) { return input(4, at); }
+  Lines click(SPOINT at) {
+    Lines lines = press(at);
+    for (std::string& line : release(at)) lines.push_back(line);
+    return lines;
+  }
+  Lines touch(int32_t id, uint8_t phase, SPOINT at) {
+    TouchEventInfo record;
+    record.x = float(at.x);
+    record.y = float(at.y);
+    record.touchPointId = id;
+    record.phase = phase;
+    played.touchInput(record);
+    return journal.take();
+  }
+  // A mouse input of any kind with a count, straight to the player.
+  Lines dispatch(int32_t kind, SPOINT at, int32_t clickCount, bool* prevented = nullptr) {
+    played.usePlayer([&](CorePlayer& player) {
+      player.dispatchMouseEvent(player.displayList(), kind, at.x, at.y, clickCount, prevented);
+    });
+    return journal.take();
+  }
+  Lines gesture(uint8_t continuation, SPOINT at) {
+    GestureInfo record;
+    record.type = "gestureZoom";
+    record.location = at;
+    record.continuation = continuation;
+    played.gestureInput(record);
+    return journal.take();
+  }
+  // The node at a depth path from the root ({1, 2}: "p"'s "b").
+  static SObject* node(CorePlayer& player, std::initializer_list<int32_t> path) {
+    SObject* at = player.displayList()->root();
+    for (int32_t depth : path) {
+      at = at ? at->firstChild() : nullptr;
+      while (at && at->depth() != depth) at = at->nextSibling();
+    }
+    return at;
+  }
+  static SPOINT origin(CorePlayer& player, std::initializer_list<int32_t> path) {
+    SObject* at = node(player, path);
+    return at ? SPOINT{at->matrix().tx, at->matrix().ty} : SPOINT{-1, -1};
+  }
+
+  ScriptEventJournal journal;
+  HeadlessPlayer played;
+  bool loaded = false;
+
+ private:
+  Lines input(int32_t kind, SPOINT at) {
+    played.mouseInput(kind, at.x, at.y);
+    return journal.take();
+  }
+};
+
+TEST(PointerInputPlay, PressesAndReleasesGoToTheObjectUnderThePointer) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  EXPECT_EQ(scene.click(kEmpty), (Lines{"mouseDown stage #-1", "mouseUp stage", "click stage"}));
+  // Released over another object than the press: mouseUp only, and the last
+  // click is forgotten, so the next click on the stage is no repeat.
+  EXPECT_EQ(scene.press(kOverA), (Lines{"mouseDown 1.1 #-1"}));
+  EXPECT_EQ(scene.release(kOverC), (Lines{"mouseUp 2"}));
+  scene.journal.doubleClickLabels = {"stage"};
+  EXPECT_EQ(scene.click(kEmpty), (Lines{"mouseDown stage #-1", "mouseUp stage", "click stage"}));
+}
+
+TEST(PointerInputPlay, APressReportsItsDefaultPreventedAndAReleaseNever) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  scene.journal.preventedType = "mouseDown";
+  bool prevented = false;
+  EXPECT_EQ(scene.dispatch(3, kOverC, -1, &prevented), (Lines{"mouseDown 2 #-1"}));
+  EXPECT_TRUE(prevented);
+  scene.journal.preventedType = "mouseUp";
+  EXPECT_EQ(scene.dispatch(4, kOverC, -1, &prevented), (Lines{"mouseUp 2", "click 2"}));
+  EXPECT_FALSE(prevented);
+}
+
+TEST(PointerInputPlay, RightAndMiddleButtonsCountTheirOwnClicks) {
+  struct Case {
+    int32_t press;
+    const char* down;
+    const char* up;
+    const char* click;
+  };
+  const Case cases[] = {{6, "rightMouseDown", "rightMouseUp", "rightClick"},
+                        {8, "middleMouseDown", "middleMouseUp", "middleClick"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.down);
+    Scene scene;
+    ASSERT_TRUE(scene.loaded);
+    const std::string down = c.down, up = c.up, click = c.click;
+    EXPECT_EQ(scene.dispatch(c.press, kOverC, 1), (Lines{down + " 2 #1"}));
+    EXPECT_EQ(scene.dispatch(c.press + 1, kOverC, 1), (Lines{up + " 2 #1", click + " 2"}));
+    // A repeat on the last click's object keeps the platform's count.
+    EXPECT_EQ(scene.dispatch(c.press, kOverC, 2), (Lines{down + " 2 #2"}));
+    EXPECT_EQ(scene.dispatch(c.press + 1, kOverC, 2), (Lines{up + " 2 #2", click + " 2"}));
+    // On another object it starts over; released elsewhere there is no click.
+    EXPECT_EQ(scene.dispatch(c.press, kOverA, 2), (Lines{down + " 1.1 #1"}));
+    EXPECT_EQ(scene.dispatch(c.press + 1, kOverC, 2), (Lines{up + " 2"}));
+    // The left button's memory is its own: a left click here is a first one.
+    scene.journal.doubleClickLabels = {"2"};
+    EXPECT_EQ(scene.click(kOverC), (Lines{"mouseDown 2 #-1", "mouseUp 2", "click 2"}));
+  }
+}
+
+TEST(PointerInputPlay, DoubleClicksArePlayerTimed) {
+  struct Case {
+    const char* name;
+    double gap;        // milliseconds between the clicks
+    bool moveBetween;  // a mouse move between them
+    bool enabled;      // doubleClickEnabled
+    Lines second;
+  };
+  const Lines click = {"mouseDown 2 #-1", "mouseUp 2", "click 2"};
+  const Lines doubleClick = {"mouseDown 2 #-1", "mouseUp 2 #2", "doubleClick 2"};
+  const Case cases[] = {
+      {"499 ms", 499, false, true, doubleClick},
+      {"500 ms", 500, false, true, click},
+      {"a move between", 100, true, true, click},
+      {"not enabled", 100, false, false, click},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    ASSERT_TRUE(scene.loaded);
+    if (c.enabled) scene.journal.doubleClickLabels = {"2"};
+    scene.move(kOverC);
+    EXPECT_EQ(scene.click(kOverC), click);
+    scene.played.advanceTime(c.gap);
+    if (c.moveBetween) {
+      EXPECT_EQ(scene.move(kOverC), (Lines{"mouseMove 2"}));
+    }
+    EXPECT_EQ(scene.click(kOverC), c.second);
+  }
+}
+
+TEST(PointerInputPlay, AThirdQuickClickClicksAgainAndAFourthDoubleClicks) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  scene.journal.doubleClickLabels = {"2"};
+  const Lines click = {"mouseDown 2 #-1", "mouseUp 2", "click 2"};
+  const Lines doubleClick = {"mouseDown 2 #-1", "mouseUp 2 #2", "doubleClick 2"};
+  for (const Lines& expected : {click, doubleClick, click, doubleClick}) {
+    EXPECT_EQ(scene.click(kOverC), expected);
+    scene.played.advanceTime(100);
+  }
+}
+
+TEST(PointerInputPlay, MovingFromAChildToItsSiblingRollsNeitherTheParentNorTheStage) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  EXPECT_EQ(scene.move(kOverA), (Lines{"mouseMove 1.1", "rollOver 1.1", "rollOver 1", "mouseOver 1.1"}));
+  EXPECT_EQ(scene.move(kOverA), (Lines{"mouseMove 1.1"}));
+  EXPECT_EQ(scene.move(kOverB), (Lines{"mouseMove 1.2", "mouseOut 1.1 >1.2", "rollOut 1.1 >1.2",
+                                       "rollOver 1.2 >1.1", "mouseOver 1.2 >1.1"}));
+  EXPECT_EQ(scene.move(kEmpty), (Lines{"mouseMove stage", "mouseOut 1.2", "rollOut 1.2", "rollOut 1"}));
+  // Leaving the display list rolls out without a hit test.
+  scene.move(kOverB);
+  EXPECT_EQ(scene.dispatch(5, kOverB, 0), (Lines{"mouseOut 1.2", "rollOut 1.2", "rollOut 1"}));
+}
+
+TEST(PointerInputPlay, RollOverRunsInnermostFirstFromVersion10AndOutermostFirstBefore) {
+  struct Case {
+    uint8_t version;
+    Lines rollOvers;
+    Lines rollOuts;
+  };
+  const Case cases[] = {
+      {10, {"rollOver 1.1 >2", "rollOver 1 >2"}, {"rollOut 1.1", "rollOut 1"}},
+      {9, {"rollOver 1 >2", "rollOver 1.1 >2"}, {"rollOut 1", "rollOut 1.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.version));
+    Scene scene(c.version);
+    ASSERT_TRUE(scene.loaded);
+    scene.move(kOverC);
+    Lines expected = {"mouseMove 1.1", "mouseOut 2 >1.1", "rollOut 2 >1.1"};
+    expected.insert(expected.end(), c.rollOvers.begin(), c.rollOvers.end());
+    expected.push_back("mouseOver 1.1 >2");
+    EXPECT_EQ(scene.move(kOverA), expected);
+    expected = {"mouseMove stage", "mouseOut 1.1"};
+    expected.insert(expected.end(), c.rollOuts.begin(), c.rollOuts.end());
+    EXPECT_EQ(scene.move(kEmpty), expected);
+  }
+}
+
+TEST(PointerInputPlay, AnObjectTakenOutFromUnderTheMouseRollsOutOfItsFormerAncestors) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  scene.move(kOverA);
+  // Script takes "p" out of the tree and holds it: "a" lives on, off the stage.
+  SObject* held = nullptr;
+  gc::GCRoot* hold = nullptr;
+  scene.played.usePlayer([&](CorePlayer& player) {
+    held = Scene::node(player, {1});
+    hold = new gc::GCRoot(player.collector(), &held, sizeof held);
+    EXPECT_TRUE(player.displayList()->removeObject(held, false));
+  });
+  EXPECT_EQ(scene.move(kOverC), (Lines{"mouseMove 2", "mouseOut 1.1 >2", "rollOut 1.1 >2", "rollOut 1 >2",
+                                       "rollOver 2 >1.1", "mouseOver 2 >1.1"}));
+  scene.played.usePlayer([&](CorePlayer&) { delete hold; });
+}
+
+TEST(PointerInputPlay, TheRecheckAfterAFrameFindsWhatMovedAwayFromOrUnderAStillMouse) {
+  struct Case {
+    SecondFrame second;
+    SPOINT rest;
+    Lines moved;  // the first move's events
+    Lines recheck;
+  };
+  const Case cases[] = {
+      {SecondFrame::MoveAway,
+       kOverC,
+       {"mouseMove 2", "rollOver 2", "mouseOver 2"},
+       {"mouseOut 2", "rollOut 2"}},
+      // Under the mouse: the test must see where "c" stands now, not where
+      // it was last drawn.
+      {SecondFrame::MoveRight, {1400, 250}, {"mouseMove stage"}, {"rollOver 2", "mouseOver 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rest.x);
+    Scene scene(10, c.second);
+    ASSERT_TRUE(scene.loaded);
+    EXPECT_EQ(scene.move(c.rest), c.moved);
+    ASSERT_TRUE(scene.played.playFrame());
+    EXPECT_EQ(scene.journal.take(), c.recheck);
+  }
+}
+
+TEST(PointerInputPlay, TouchPointsKeepTheirOwnState) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  // A tap, in two records and in one.
+  EXPECT_EQ(scene.touch(1, kTouchBegin, kOverC), (Lines{"touchBegin(1) 2"}));
+  EXPECT_EQ(scene.touch(1, kTouchEnd, kOverC), (Lines{"touchEnd(1) 2", "touchTap(1) 2"}));
+  EXPECT_EQ(scene.touch(2, kTouchBegin | kTouchEnd, kOverC),
+            (Lines{"touchBegin(2) 2", "touchEnd(2) 2", "touchTap(2) 2"}));
+  scene.played.usePlayer([](CorePlayer& player) { EXPECT_EQ(player.touchPointCount(), 0u); });
+  // Begun here, ended there: no tap.
+  scene.touch(3, kTouchBegin, kOverA);
+  EXPECT_EQ(scene.touch(3, kTouchEnd, kOverC), (Lines{"touchEnd(3) 2"}));
+  // Moves, then the end rolls out of the last object and all its ancestors.
+  scene.touch(4, kTouchBegin, kOverA);
+  EXPECT_EQ(scene.touch(4, 0, kOverA),
+            (Lines{"touchMove(4) 1.1", "touchRollOver(4) 1.1", "touchRollOver(4) 1", "touchOver(4) 1.1"}));
+  EXPECT_EQ(scene.touch(4, 0, kOverB),
+            (Lines{"touchMove(4) 1.2", "touchOut(4) 1.1 >1.2", "touchRollOut(4) 1.1 >1.2",
+                   "touchRollOver(4) 1.2 >1.1", "touchOver(4) 1.2 >1.1"}));
+  EXPECT_EQ(scene.touch(4, kTouchEnd, kOverB),
+            (Lines{"touchEnd(4) 1.2", "touchOut(4) 1.2", "touchRollOut(4) 1.2 >1.2", "touchRollOut(4) 1 >1.2",
+                   "touchRollOut(4) stage >1.2"}));
+  // Ends and moves of unknown touch points are skipped.
+  EXPECT_EQ(scene.touch(9, kTouchEnd, kOverC), Lines{});
+  EXPECT_EQ(scene.touch(9, 0, kOverC), Lines{});
+  // Two fingers (the later id first): ending one keeps the other.
+  scene.touch(6, kTouchBegin, kOverC);
+  scene.touch(5, kTouchBegin, kOverA);
+  EXPECT_EQ(scene.touch(5, kTouchEnd, kOverA), (Lines{"touchEnd(5) 1.1", "touchTap(5) 1.1"}));
+  scene.played.usePlayer([](CorePlayer& player) {
+    EXPECT_EQ(player.touchPointCount(), 1u);
+    EXPECT_EQ(player.touchPoint(5), nullptr);
+    EXPECT_NE(player.touchPoint(6), nullptr);
+  });
+  EXPECT_EQ(scene.touch(6, kTouchEnd, kOverC), (Lines{"touchEnd(6) 2", "touchTap(6) 2"}));
+}
+
+TEST(PointerInputPlay, AGestureKeepsItsFirstTarget) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  EXPECT_EQ(scene.gesture(0, kOverA), (Lines{"gestureZoom 1.1"}));
+  EXPECT_EQ(scene.gesture(1, kOverC), (Lines{"gestureZoom 1.1"}));
+  EXPECT_EQ(scene.gesture(0, kOverC), (Lines{"gestureZoom 2"}));
+  EXPECT_EQ(scene.gesture(0, kEmpty), (Lines{"gestureZoom stage"}));
+}
+
+TEST(PointerInputPlay, AMouseDragFollowsThePointerWithinItsBounds) {
+  // With a 3D transform the drag runs in the object's own space, and an axis
+  // held by the bounds keeps its anchor: the object waits for the pointer.
+  struct Step {
+    SPOINT pointer;
+    SPOINT flat;
+    SPOINT threeD;
+  };
+  const Step steps[] = {
+      {{1250, 350}, {1100, 200}, {1100, 200}},  // follows
+      {{1450, 250}, {1200, 100}, {1200, 100}},  // held at the right bound
+      {{1400, 250}, {1200, 100}, {1200, 100}},
+      {{1300, 250}, {1150, 100}, {1200, 100}},  // flat: follows again at once
+      {{1200, 250}, {1050, 100}, {1150, 100}},
+      {{1300, 1000}, {1150, 400}, {1200, 400}},  // held at the bottom (and, 3D, the right)
+  };
+  for (bool threeD : {false, true}) {
+    SCOPED_TRACE(threeD ? "3D" : "flat");
+    Scene scene;
+    ASSERT_TRUE(scene.loaded);
+    scene.move(kOverC);
+    scene.played.usePlayer([&](CorePlayer& player) {
+      SObject* c = Scene::node(player, {2});
+      if (threeD) c->setMatrix3D(new (gc::GC::gcOf(c)) ScriptStandIn("matrix3D", c));
+      // Bounds in pixels: x 0 to 60, y 0 to 20 (twips 0 to 1200, 0 to 400).
+      player.startDrag(c->timeline(), 0, 1, 0, 0, 60, 20);
+    });
+    for (const Step& step : steps) {
+      scene.move(step.pointer);
+      const SPOINT want = threeD ? step.threeD : step.flat;
+      scene.played.usePlayer([&](CorePlayer& player) {
+        const SPOINT origin = Scene::origin(player, {2});
+        EXPECT_EQ(origin.x, want.x) << step.pointer.x << ", " << step.pointer.y;
+        EXPECT_EQ(origin.y, want.y) << step.pointer.x << ", " << step.pointer.y;
+      });
+    }
+    scene.played.usePlayer([](CorePlayer& player) {
+      player.stopDrag();
+      EXPECT_EQ(player.dragTarget(), nullptr);
+    });
+  }
+}
+
+TEST(PointerInputPlay, ALockCentreDragPutsTheOriginOnThePointerAndNamesTheDropTarget) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  scene.move(kOverC);
+  scene.played.usePlayer(
+      [](CorePlayer& player) { player.startDrag(Scene::node(player, {2})->timeline(), 1, 0, 0, 0, 0, 0); });
+  scene.move({1600, 900});
+  scene.played.usePlayer([](CorePlayer& player) {
+    const SPOINT origin = Scene::origin(player, {2});
+    EXPECT_EQ(origin.x, 1600);
+    EXPECT_EQ(origin.y, 900);
+    EXPECT_EQ(Scene::node(player, {2})->props().dropTargetPath, nullptr);
+  });
+  // Over "a" the dragged box is left out of the test: "a" is its drop target.
+  scene.move(kOverA);
+  scene.played.usePlayer([](CorePlayer& player) {
+    SObject* dragged = Scene::node(player, {2});
+    ASSERT_NE(dragged->props().dropTargetPath, nullptr);
+    EXPECT_STREQ(dragged->props().dropTargetPath, "/p/a");
+    EXPECT_EQ(dragged->props().dropTargetObject, Scene::node(player, {1, 1})->getScriptObject());
+    player.stopDrag();
+  });
+}
+
+TEST(PointerInputPlay, RemovingTheDraggedObjectEndsTheDrag) {
+  Scene scene(10, SecondFrame::Remove);
+  ASSERT_TRUE(scene.loaded);
+  scene.move(kOverC);
+  scene.played.usePlayer(
+      [](CorePlayer& player) { player.startDrag(Scene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0); });
+  ASSERT_TRUE(scene.played.playFrame());
+  scene.move({1200, 300});
+  scene.played.usePlayer([](CorePlayer& player) {
+    EXPECT_EQ(Scene::node(player, {2}), nullptr);
+    EXPECT_EQ(player.dragTarget(), nullptr);
+  });
+}
+
+TEST(PointerInputPlay, TwoTouchDragsMoveBesideAMouseDrag) {
+  Scene scene;
+  ASSERT_TRUE(scene.loaded);
+  scene.move(kOverC);
+  scene.touch(1, kTouchBegin, kOverA);
+  scene.touch(2, kTouchBegin, kOverB);
+  scene.played.usePlayer([](CorePlayer& player) {
+    player.startDrag(Scene::node(player, {2})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.startTouchDrag(1, Scene::node(player, {1, 1})->timeline(), 0, 0, 0, 0, 0, 0);
+    player.startTouchDrag(2, Scene::node(player, {1, 2})->timeline(), 0, 0, 0, 0, 0, 0);
+  });
+  scene.touch(1, 0, {kOverA.x + 100, kOverA.y});
+  scene.touch(2, 0, {kOverB.x, kOverB.y + 100});
+  scene.move({kOverC.x, kOverC.y + 200});
+  scene.touch(1, 0, {kOverA.x + 150, kOverA.y});
+  scene.played.usePlayer([](CorePlayer& player) {
+    const SPOINT a = Scene::origin(player, {1, 1}), b = Scene::origin(player, {1, 2}),
+                 c = Scene::origin(player, {2});
+    EXPECT_EQ(a.x, 150);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(b.x, 400);
+    EXPECT_EQ(b.y, 100);
+    EXPECT_EQ(c.x, 1000);
+    EXPECT_EQ(c.y, 300);
+    player.stopTouchDrag(1);
+    player.stopTouchDrag(2);
+    player.stopDrag();
+  });
+}
+
+}  // namespace
+}  // namespace player::test
