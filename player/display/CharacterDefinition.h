@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/display/DisplayHost.h"
+#include "player/movie/PlayerRecords.h"
 #include "render/geometry/Geometry.h"
 #include "render/geometry/QuadCurve.h"
 
@@ -212,6 +213,7 @@ struct CharacterDefinition {
     ButtonPart button;
     VideoPart video;            // frames aliases videoFrames
     DisplayPart* bitmapSource;  // the bitmap source record of a bitmap object
+    StreamFormat sound;         // a sound's format and samples
   } kindData;
   SRECT edgeBounds;  // without stroke growth
   SRECT bounds;      // with strokes

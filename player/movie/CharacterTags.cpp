@@ -28,6 +28,7 @@ constexpr uint8_t kVideoSmoothing = 0x1;
 }  // namespace
 
 CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id) {
+  SoundMixLock lock(m_seams.sound);
   for (CharacterDefinition* record = m_dictionary[id & 0x7f]; record; record = record->nextInBucket) {
     if (record->id == id) return nullptr;
   }
@@ -38,6 +39,7 @@ CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id) {
 }
 
 void ScriptPlayer::freeCharacter(uint16_t id, bool force) {
+  SoundMixLock lock(m_seams.sound);
   CharacterDefinition** link = &m_dictionary[id & 0x7f];
   while (CharacterDefinition* record = *link) {
     if (record->id != id) {

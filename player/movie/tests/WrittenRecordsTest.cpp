@@ -275,8 +275,8 @@ struct Played {
   Played() { fakes.player.root = &movie; }
   FakeSeams fakes;
   KeepingDisplay display;
-  ScriptPlayer movie{
-      MovieSeams{&fakes.player, &fakes.stream, nullptr, &fakes.script, nullptr, &display, &fakes.code}};
+  ScriptPlayer movie{MovieSeams{&fakes.player, &fakes.stream, nullptr, &fakes.script, nullptr, &display,
+                                &fakes.code, nullptr}};
 
   void play(const mw::Movie& m) {
     bytes = m.fws();
