@@ -46,6 +46,8 @@ LAYERS = [
     ("media/image", 4.5,
      "the image decoders write render's bitmaps through a byte source and know nothing of the player, "
      "which decodes the movie's bitmaps with them"),
+    ("media/sound", 4.5,
+     "the MPEG audio frame headers know nothing of the player, which recognises and converts MP3 files with them"),
     ("p2p", 7, ""), ("security", 7, ""), ("services", 7, ""),
     ("library", 9, ""),
     ("components", 10, ""),

@@ -14,7 +14,7 @@ packages=(
   python3 nodejs
   python3-numpy  # the 4x4 matrix tests check against numpy
   python3-mutagen id3v2  # the ID3 reader tests read tags these make
-  ffmpeg  # its swf muxer makes the movies of the movie-reader tests, ffprobe reads them
+  ffmpeg  # its swf muxer and libmp3lame make the movies and MP3 files of the movie and sound tests, ffprobe reads them
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
   libicu-dev  # converters, locale identifiers and the NFC of file names
   libpcre2-dev  # RegExp and the regular-expression text functions

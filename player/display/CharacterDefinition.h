@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "player/display/DisplayHost.h"
+#include "player/movie/PlayerRecords.h"
 #include "render/geometry/Geometry.h"
 #include "render/geometry/QuadCurve.h"
 
@@ -193,16 +194,6 @@ const VideoFrameEntry* findVideoFrame(const VideoPart& video, uint32_t slot);
 // earlier. False (the frame not stored) when the array cannot grow.
 bool storeVideoFrame(VideoPart& video, uint32_t slot, const uint8_t* data, int32_t length);
 
-// A sound (DefineSound): the format byte (compression in bits 4 to 7, rate
-// in bits 2 and 3, 16-bit in bit 1, stereo in bit 0), the sample count and,
-// for MP3, the samples its decoder skips first; the samples are the
-// record's data.
-struct SoundPart {
-  uint8_t format;
-  uint32_t sampleCount;
-  int32_t latency;
-};
-
 struct MorphPart {
   SRECT startBounds, endBounds;          // with strokes
   SRECT startEdgeBounds, endEdgeBounds;  // without
@@ -220,9 +211,9 @@ struct CharacterDefinition {
     void* videoFrames;   // owned block (systemNew)
     SpritePart sprite;   // frames aliases spriteFrames
     ButtonPart button;
-    SoundPart sound;
     VideoPart video;            // frames aliases videoFrames
     DisplayPart* bitmapSource;  // the bitmap source record of a bitmap object
+    StreamFormat sound;         // a sound's format and samples
   } kindData;
   SRECT edgeBounds;  // without stroke growth
   SRECT bounds;      // with strokes

@@ -22,13 +22,13 @@ namespace {
 
 constexpr uint16_t kReleasedId = 65523;
 constexpr int32_t kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineButton2 = 34;
-constexpr int32_t kDefineSound = 14, kMp3Compression = 2;
 constexpr uint32_t kInitActionsQueued = 0x1;
 constexpr uint8_t kVideoSmoothing = 0x1;
 
 }  // namespace
 
 CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id) {
+  SoundMixLock lock(m_seams.sound);
   for (CharacterDefinition* record = m_dictionary[id & 0x7f]; record; record = record->nextInBucket) {
     if (record->id == id) return nullptr;
   }
@@ -39,6 +39,7 @@ CharacterDefinition* ScriptPlayer::createCharacter(uint16_t id) {
 }
 
 void ScriptPlayer::freeCharacter(uint16_t id, bool force) {
+  SoundMixLock lock(m_seams.sound);
   CharacterDefinition** link = &m_dictionary[id & 0x7f];
   while (CharacterDefinition* record = *link) {
     if (record->id != id) {
@@ -137,22 +138,6 @@ void ScriptThread::defineButton(int32_t code) {
   if (code == kDefineButton2 && needInTag(1)) record->kindData.button.buttonFlags = getByte();
   takeRestOfTag(record);
   record->fileOffset = position() + fileBase;
-}
-
-void ScriptThread::defineSound() {
-  CharacterDefinition* record = beginDefinition(kSoundCharacter, kDefineSound);
-  if (!record) return;
-  SoundPart& sound = record->kindData.sound;
-  if (!needInTag(5)) return;
-  sound.format = getByte();
-  sound.sampleCount = getDWord();
-  const int32_t compression = sound.format >> 4;
-  if (compression > 6) {
-    m_movie->freeCharacter(record->id, true);
-    return;
-  }
-  if (compression == kMp3Compression && needInTag(2)) sound.latency = getWord();
-  takeRestOfTag(record);
 }
 
 void ScriptThread::defineSprite() {

@@ -43,7 +43,6 @@ enum TagCode : int32_t {
   kFreeCharacter = 3,
   kDefineBits = 6,
   kDefineButton = 7,
-  kDefineSound = 14,
   kJpegTables = 8,
   kDefineBitsLossless = 20,
   kDefineBitsJpeg2 = 21,
@@ -65,6 +64,13 @@ enum TagCode : int32_t {
   kDefineBinaryData = 87,
   kDefineBitsJpeg4 = 90,
   kPlaceBitmap = 85,
+  kDefineSound = 14,
+  kStartSound = 15,
+  kSoundStreamHead = 18,
+  kSoundStreamBlock = 19,
+  kSoundStreamHead2 = 45,
+  kStartSound2 = 89,
+  kMadeSound = 1022,
 };
 
 constexpr uint32_t kPlaceClassName = 0x800, kPlaceImage = 0x1000;
@@ -189,9 +195,6 @@ int32_t ScriptThread::dispatchMovieTag() {
       case kDefineButton2:
         defineButton(code);
         break;
-      case kDefineSound:
-        defineSound();
-        break;
       case kDefineSprite:
         defineSprite();
         break;
@@ -212,6 +215,10 @@ int32_t ScriptThread::dispatchMovieTag() {
         break;
       case kPlaceBitmap:
         placeBitmapTag();
+        break;
+      case kDefineSound:
+      case kMadeSound:
+        defineSound(*this, code == kMadeSound);
         break;
       case 10:
         defineFont(*this);
@@ -326,7 +333,24 @@ void ScriptThread::dispatchFrameTag(int32_t code) {
     case kDoAbc2:
       if (firstAbcTag < 0 && !m_movie->hostedByClassicContent()) firstAbcTag = tagStart();
       break;
-    default:  // actions, sounds and the rest come with their own parts of the player
+    case kSoundStreamHead:
+    case kSoundStreamHead2:
+      soundStreamHead();
+      break;
+    case kStartSound:
+    case kStartSound2:
+    case kSoundStreamBlock:
+      // With a stream channel the pull callback reads these in step with the sound.
+      if (streamChannelRunning() || (flags & kSeeking)) break;
+      if (code == kStartSound) {
+        startSound(*this, nullptr, -1, 0, 0);
+      } else if (code == kStartSound2) {
+        startSound2(*this);
+      } else {
+        soundStreamBlock();
+      }
+      break;
+    default:  // actions and the rest come with their own parts of the player
       break;
   }
 }

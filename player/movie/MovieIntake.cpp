@@ -65,15 +65,10 @@ void ScriptPlayer::dropInflater() {
   m_inflateEnded = false;
 }
 
-void ScriptPlayer::deliverContent(const uint8_t* bytes, int32_t length) {
-  if (completionDeferred == 4) {
-    heldBytes.insert(heldBytes.end(), bytes, bytes + std::max(length, 0));
-    return;
-  }
-  pushData(bytes, length);
-}
-
 void ScriptPlayer::pushData(const uint8_t* bytes, int32_t length) {
+  // Stream channels (this timeline's or a sprite's) read these bytes on the
+  // mix's thread: they grow under the mix lock.
+  SoundMixLock lock(m_seams.sound);
   if (!movieRoute()) {
     collectBytes(bytes, length);
     return;

@@ -1,6 +1,6 @@
 // The services a loaded movie calls on but does not own: the player, the URL
 // stream, security, the script side (loaders, levels, timelines' clip events
-// and the script core) and the debugger. Each is a small interface whose
+// and the script core), the sound mix and the debugger. Each is a small interface whose
 // operations default to doing nothing, so the player core implements what it
 // has and tests fake what they watch. A movie holds them in MovieSeams; a
 // null pointer means the service is absent (a movie without a player).
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace render {
 class BitmapCacheList;
@@ -19,6 +20,12 @@ namespace player {
 class ScriptPlayer;
 class ScriptThread;
 struct CharacterDefinition;
+class CSoundChannel;
+class SecurityContext;
+class ScriptSoundObject;
+class StreamAudioPlayer;
+class StreamAudioSource;
+struct StreamFormat;
 
 class MoviePlayerSeam {
  public:
@@ -54,6 +61,15 @@ class MoviePlayerSeam {
   virtual void forgetMovie(ScriptPlayer*) {}
   // The player's bitmap cache, which may purge and regenerate decoded bitmaps (none: not cached).
   virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
+  // Sound: the player's sound-enabled byte, its sound buffer time in
+  // seconds, and its list of timelines that play stream sound.
+  virtual bool soundEnabled() const { return true; }
+  virtual double soundBufferTime() const { return 5.0; }
+  virtual void addStreamTimeline(ScriptThread*) {}
+  virtual void removeStreamTimeline(ScriptThread*) {}
+  // The player's effective movie version (the largest bitmap it allows
+  // follows from it: 2880 pixels a side below 10, 8192 from 10).
+  virtual int32_t effectiveMovieVersion() const { return 10; }
 };
 
 class MovieStreamSeam {
@@ -67,6 +83,8 @@ class MovieStreamSeam {
   virtual void deliverPolicyFile(ScriptPlayer*, const char*, bool) {}
   // A net-stream file's data; null data marks the end.
   virtual void feedNetStream(ScriptPlayer*, const uint8_t*, int32_t) {}
+  // A header of the load's HTTP response, or null.
+  virtual const char* responseHeader(ScriptPlayer*, const char* /*name*/) { return nullptr; }
 };
 
 class MovieSecuritySeam {
@@ -78,6 +96,14 @@ class MovieSecuritySeam {
   virtual bool setUpSecurity(ScriptPlayer*) { return true; }
   // A player refusing to load a URL (imports).
   virtual bool refusesUrl(const char*) { return false; }
+  // Recognised content (an image or a sound): the content's security
+  // context by the movie's security option, given to its script object.
+  virtual void setContentSecurity(ScriptPlayer*) {}
+  // The security context of the movie's script object, or null.
+  virtual SecurityContext* scriptObjectContext(ScriptPlayer*) { return nullptr; }
+  // A byte load of a loader object may not bring executable content: true
+  // when it refused the movie (the load ends with error 3015).
+  virtual bool refuseExecutableBytes(ScriptPlayer*) { return false; }
   // Starts the asynchronous import check; false: decide now with `allowedNow`.
   virtual bool startImportCheck(ScriptPlayer*, ScriptPlayer*, bool* allowedNow) {
     *allowedNow = true;
@@ -107,6 +133,10 @@ class MovieScriptSeam {
   virtual ScriptPlayer* movieAtLevel(int32_t) { return nullptr; }
   // Moves the player's queued actions of a timeline aside until its imports resolve.
   virtual void holdActions(ScriptThread*) {}
+  // The loader's notices: progress for the bytes of a chunk, and a movie
+  // served as an attachment refused (told to the loader object with the URL).
+  virtual void reportProgress(ScriptPlayer*, int32_t /*chunkLength*/) {}
+  virtual void attachmentRefused(ScriptPlayer*, const char* /*url*/) {}
 };
 
 // The timeline's display list: the placement tags' records, removals and the background colour.
@@ -160,6 +190,46 @@ class MovieCodeSeam {
   virtual void* textEngineFonts(ScriptPlayer*) { return nullptr; }
 };
 
+// The sound mix and sound decoding as the movie's sound tags use them.
+// Channels are started and stopped on the main thread; the mix pulls
+// stream channels on its own thread while it holds its lock, which is
+// recursive (a pull that starts an event sound adds a channel under it).
+class MovieSoundSeam {
+ public:
+  virtual ~MovieSoundSeam() = default;
+  virtual void lock() {}
+  virtual void unlock() {}
+  // Adds a channel made by the movie; the mix takes its own reference when
+  // it accepts. False: refused (too many channels, no output).
+  virtual bool addChannel(CSoundChannel*, int32_t /*movieVersion*/) { return false; }
+  // Stops the channel: the mix pulls it no more and drops its reference.
+  virtual void stopChannel(CSoundChannel*) {}
+  // The decoded length of a sound character's samples.
+  virtual double decodedLength(const StreamFormat&) { return 0.0; }
+  // Bytes for the script sound object's ID3 reader.
+  virtual void offerId3(ScriptSoundObject*, std::span<const uint8_t>) {}
+  // The stream audio player of a timeline for the source (null: none made),
+  // and the source's own audio state.
+  virtual StreamAudioPlayer* createStreamAudioPlayer(StreamAudioSource*) { return nullptr; }
+  virtual void* streamAudioState(StreamAudioSource*) { return nullptr; }
+};
+
+// Holds the mix lock for a scope (no seam: nothing to hold).
+class SoundMixLock {
+ public:
+  explicit SoundMixLock(MovieSoundSeam* seam) : m_seam(seam) {
+    if (m_seam) m_seam->lock();
+  }
+  ~SoundMixLock() {
+    if (m_seam) m_seam->unlock();
+  }
+  SoundMixLock(const SoundMixLock&) = delete;
+  SoundMixLock& operator=(const SoundMixLock&) = delete;
+
+ private:
+  MovieSoundSeam* m_seam;
+};
+
 class MovieDebuggerSeam {
  public:
   virtual ~MovieDebuggerSeam() = default;
@@ -175,6 +245,7 @@ struct MovieSeams {
   MovieDebuggerSeam* debugger = nullptr;
   MovieDisplaySeam* display = nullptr;
   MovieCodeSeam* code = nullptr;
+  MovieSoundSeam* sound = nullptr;
 };
 
 }  // namespace player

@@ -1,6 +1,7 @@
 // Small records beside the movie reader: the key event record with its
-// mapping of platform keys to key codes, a timeline's initial sound state, and
-// the header words of the local-connection shared block.
+// mapping of platform keys to key codes, a sound's stream format and a
+// timeline's sound state, and the header words of the local-connection
+// shared block.
 //
 // Invariant: a key record's cached code is -1 until a lookup finds a code;
 // a lookup that finds none (-1) is not cached, so it is asked again.
@@ -40,21 +41,43 @@ inline int32_t bitmapCachePurgeState(bool firstState, bool secondState, bool has
   return secondState || hasPixels ? 1 : 0;
 }
 
-// A timeline's sound state as it starts. The transform is the volume, then
-// the left-to-left, left-to-right, right-to-left and right-to-right levels.
+class SecurityContext;
+class CSoundChannel;
+
+// The record a sound channel reads its samples through: a sound
+// character's kind data, and the stream of a timeline's sound state. The
+// format byte holds the compression in bits 4-7, the rate in bits 2-3,
+// 16-bit samples in bit 1 and stereo in bit 0. A plain aggregate, so that it
+// can sit in the character record's kind-data union; value-initialise it.
+struct StreamFormat {
+  int32_t format;
+  int32_t sampleCount;  // DefineSound: SoundSampleCount; a stream: the head's StreamSoundSampleCount
+  const uint8_t* data;  // the first byte of the samples
+  int32_t dataLength;
+  int32_t latency;                   // MP3: SeekSamples or LatencySeek (uint16); 0 otherwise
+  uint8_t streamMarker;              // 1 for a stream, 0 for a sound character
+  int32_t samplesPerFrame;           // a stream: the head's sample count, 0 for a streaming sound load
+  uint8_t wholeScan;                 // the MP3 decoder counts the samples of every frame, not only the first
+  double decodedLength;              // a sound character's, from the sound code
+  SecurityContext* securityContext;  // the movie's script object's, stored when a channel starts
+
+  int32_t compression() const { return (format >> 4) & 15; }
+};
+
+inline constexpr int32_t kCompressionMp3 = 2;
+inline constexpr int32_t kPlaybackFormatUnset = 11;
+
+// A timeline's sound state, made on first use. The transform is the
+// volume, then the left-to-left, left-to-right, right-to-left and
+// right-to-right levels (percent).
 struct SoundState {
-  uint8_t playing = 0;
-  uint8_t stopped = 0;
-  int32_t playbackFormat = 11;
-  int32_t streamWords[5] = {};
-  uint8_t streamMarker = 1;
-  uint8_t streamStarted = 0;
-  int32_t blockWord = 0;
-  uint8_t blockFlag = 0;
-  double streamTime = 0.0;
-  int32_t latencyWord = 0;
-  uint8_t latencyFlag = 0;
-  int32_t mixWords[3] = {};
+  uint8_t buffering = 0;  // the stream waits for enough data before it goes on
+  uint8_t ended = 0;      // the stream reached the timeline's End tag
+  int32_t playbackFormat = kPlaybackFormatUnset;
+  StreamFormat stream{0, 0, nullptr, 0, 0, 1, 0, 0, 0.0, nullptr};
+  CSoundChannel* streamChannel = nullptr;  // counted; null when none
+  int32_t streamFrame = 0;                 // frames whose sound went to the channel
+  int32_t nextTag = 0;                     // where the pull callback reads on
   int32_t transform[5] = {100, 100, 0, 0, 100};
 
   // Back to the starting state.

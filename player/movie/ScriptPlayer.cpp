@@ -15,6 +15,37 @@
 
 namespace player {
 
+int32_t Mp3Ring::write(const uint8_t* from, int32_t length) {
+  const int32_t n = std::min(length, kCapacity - size);
+  for (int32_t i = 0; i < n;) {
+    const int32_t run = std::min(n - i, kCapacity - writePosition);
+    std::memcpy(bytes + writePosition, from + i, static_cast<size_t>(run));
+    writePosition = (writePosition + run) % kCapacity;
+    i += run;
+  }
+  size += std::max(n, 0);
+  return std::max(n, 0);
+}
+
+int32_t Mp3Ring::read(uint8_t* to, int32_t length, bool advance) {
+  const int32_t n = std::max(std::min(length, size), 0);
+  int32_t at = readPosition;
+  for (int32_t i = 0; i < n;) {
+    const int32_t run = std::min(n - i, kCapacity - at);
+    std::memcpy(to + i, bytes + at, static_cast<size_t>(run));
+    at = (at + run) % kCapacity;
+    i += run;
+  }
+  if (advance) skip(n);
+  return n;
+}
+
+void Mp3Ring::skip(int32_t length) {
+  const int32_t n = std::max(std::min(length, size), 0);
+  readPosition = (readPosition + n) % kCapacity;
+  size -= n;
+}
+
 void ScriptPlayerHandle::release() {
   if (--refs <= 0) delete this;
 }
@@ -62,6 +93,9 @@ void ScriptPlayer::setCompletionDeferred(int32_t mode) {
 }
 
 void ScriptPlayer::resetContent() {
+  // The mix's thread may be pulling the stream through these bytes: the
+  // channel is detached under the mix lock before anything is freed.
+  stopStreamSound();
   if (!done && m_seams.player && m_seams.stream) m_seams.stream->closeStreamsOf(this);
   // The content: the dictionary of a classic movie, the inflater and the tables.
   if (!isActionScript3) releaseDictionary();
@@ -100,6 +134,14 @@ void ScriptPlayer::resetContent() {
   hasDataTarget = false;
   expectedLength = 0;
   contentKind = kContentNone;
+  contentByteCount = 0;
+  mp3Ring.reset();
+  sampleRemainder = 0;
+  outOfDataTime = -1;
+  mp3DurationTotal = mp3DurationMean = 0.0;
+  mp3Frames = 0;
+  mp3ScanFrom = 0;
+  recognitionGivenUp = 0;
   requestFlags = 0;
   isActionScript3 = 0;
   loadState = kLoadOk;
@@ -177,7 +219,10 @@ void ScriptPlayer::releaseBytes(MovieByteUser* user) {
   user->data = user->ownCopy.get();
 }
 
+// The dictionary changes and is searched under the mix lock: a stream's
+// pull callback defines and finds sounds on the mix's thread.
 void ScriptPlayer::releaseDictionary() {
+  SoundMixLock lock(m_seams.sound);
   m_fontNames.removeAll();
   m_font4Names.removeAll();
   for (CharacterDefinition*& head : m_dictionary) {
@@ -190,6 +235,7 @@ void ScriptPlayer::releaseDictionary() {
 }
 
 CharacterDefinition* ScriptPlayer::findCharacter(uint16_t id) const {
+  SoundMixLock lock(m_seams.sound);
   CharacterDefinition* record = m_dictionary[id & 0x7f];
   while (record && record->id != id) record = record->nextInBucket;
   // An import placeholder's data is the exported record it stands for.
@@ -200,6 +246,7 @@ CharacterDefinition* ScriptPlayer::findCharacter(uint16_t id) const {
 }
 
 void ScriptPlayer::addCharacter(CharacterDefinition* record) {
+  SoundMixLock lock(m_seams.sound);
   CharacterDefinition*& head = m_dictionary[record->id & 0x7f];
   record->nextInBucket = head;
   head = record;

@@ -32,6 +32,25 @@ namespace player {
 struct CharacterDefinition;
 class ScriptPlayer;
 struct SharedJpegState;
+class SecurityContext;
+class ScriptSoundObject;
+
+// The ring buffer of a streaming sound load's MP3 bytes: writes and reads
+// wrap at the end; a read copies up to the bytes held and advances the read
+// position when asked.
+struct Mp3Ring {
+  static constexpr int32_t kCapacity = 10000;
+  uint8_t bytes[kCapacity];
+  int32_t writePosition = 0;
+  int32_t readPosition = 0;
+  int32_t size = 0;
+
+  // Bytes taken (up to the free room).
+  int32_t write(const uint8_t* from, int32_t length);
+  // Bytes copied (up to the bytes held).
+  int32_t read(uint8_t* to, int32_t length, bool advance);
+  void skip(int32_t length);
+};
 
 // The shared handle of a movie: holders learn through a null movie that it is gone.
 struct ScriptPlayerHandle {
@@ -123,7 +142,7 @@ class ScriptPlayer : public ScriptThread {
   virtual bool isStreamFileLoader() const { return false; }
   virtual bool isDebugInfoLoader() const { return false; }
   virtual void deliverContent(const uint8_t* bytes, int32_t length);
-  virtual void contentDone() {}
+  virtual void contentDone();
   virtual void setExpectedLength(int32_t length) { expectedLength = length; }
   virtual void pushData(const uint8_t* bytes, int32_t length);
   virtual void streamDone(bool success, int32_t callerVersion);
@@ -221,6 +240,22 @@ class ScriptPlayer : public ScriptThread {
   std::vector<uint8_t> rawBytes;
   std::unique_ptr<SharedJpegState> jpegState;  // made by the first JPEGTables tag that reads
 
+  // Sound and made content (SoundTags.cpp, ContentConverter.cpp).
+  uint8_t soundsDisabled = 0;
+  int32_t loadingMovieVersion = 0;  // the version of the movie that asked for the load
+  int64_t contentByteCount = 0;
+  ScriptSoundObject* classicTarget = nullptr;            // the script sound object of a sound load
+  SecurityContext* soundLoadContext = nullptr;           // the security context recorded for a sound load
+  double loaderDeblocking = 0.0;                         // the loader's deblocking value
+  int64_t outOfDataTime = -1;                            // when the stream last ran out of data; -1 never
+  std::unique_ptr<Mp3Ring> mp3Ring;                      // made by the first streaming chunk
+  int64_t sampleRemainder = 0;                           // carry of the conversion to 44.1 kHz samples
+  double mp3DurationTotal = 0.0, mp3DurationMean = 0.0;  // seconds
+  int32_t mp3Frames = 0;
+  int64_t mp3ScanFrom = 0;         // where the frame scan of the raw bytes goes on
+  uint8_t recognitionGivenUp = 0;  // a sound load found no frame in its bounded scan
+  bool isSoundLoad() const { return (requestFlags & (kRequestStreamSound | kRequestEventSound)) != 0; }
+
   const uint8_t* buffer() const { return m_buffer; }
   size_t bufferAllocated() const { return m_allocated; }
   bool wholeFilePresent() const { return declaredLength > 0 && bytesReceived >= declaredLength; }
@@ -265,6 +300,13 @@ class ScriptPlayer : public ScriptThread {
   // or through another character) or keeps it in a button tracker, a script
   // class is bound to it, or the export table names it.
   bool characterInUse(const CharacterDefinition* record);
+  // The made-movie converters (ContentConverter.cpp).
+  void examineRawBytes();
+  void convertImage();
+  void convertEventSound();
+  // The chunk goes to the ID3 reader whole and, from `skip` on, into the ring buffer.
+  void convertStreamChunk(const uint8_t* bytes, int32_t length, int32_t skip);
+  bool refuseAttachment(const uint8_t* bytes, int32_t length);
 
   uint8_t* m_buffer = nullptr;
   size_t m_allocated = 0;

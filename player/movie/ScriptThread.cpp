@@ -6,6 +6,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/SoundChannel.h"
 #include "player/util/TextHelpers.h"
 
 namespace player {
@@ -17,7 +18,10 @@ constexpr int32_t kMaxScriptTimeout = 60000;
 
 }  // namespace
 
-ScriptThread::~ScriptThread() { setScriptObject(nullptr, nullptr); }
+ScriptThread::~ScriptThread() {
+  stopStreamSound();
+  setScriptObject(nullptr, nullptr);
+}
 
 void ScriptThread::setScriptObject(gc::RCObject* object, ScriptThreadObjectLink* link) {
   if (m_scriptObjectLink && object != m_scriptObject) m_scriptObjectLink->detachScriptThread();
@@ -103,6 +107,8 @@ void ScriptThread::exportAssets() {
 }
 
 void ScriptThread::resetTimeline() {
+  stopStreamSound();
+  if (m_soundState) m_soundState->playbackFormat = kPlaybackFormatUnset;
   setPosition(startPosition);
   currentFrame = -1;
   atEnd = false;

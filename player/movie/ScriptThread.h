@@ -22,6 +22,7 @@
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
 #include "player/movie/SortedWordMap.h"
+#include "player/movie/SoundChannel.h"
 
 namespace gc {
 class RCObject;
@@ -62,8 +63,9 @@ class ScriptThread : public SParser {
   static constexpr uint32_t kPlayingCopy = 0x4;  // set and cleared together with kPlaying
   static constexpr uint32_t kNoLoadEvent = 0x8;  // the movie sends no classic load event
   static constexpr uint32_t kSkipOnce = 0x20;
-  static constexpr uint32_t kSeeking = 0x40;         // frame actions and sounds are not run
-  static constexpr uint32_t kSoundRestarted = 0x80;  // set by every seek and play
+  static constexpr uint32_t kSeeking = 0x40;          // frame actions and sounds are not run
+  static constexpr uint32_t kSoundRestarted = 0x80;   // set by every seek and play
+  static constexpr uint32_t kMp3SeekPending = 0x100;  // a block's seek is carried to the next block
   static constexpr uint32_t kUnloading = 0x200;
   static constexpr uint32_t kOwnDisplayObject = 0x800;
 
@@ -87,7 +89,6 @@ class ScriptThread : public SParser {
   void defineButton(int32_t code);
   // DefineSound: a sound character; a compression the player cannot play
   // (above 6) leaves none.
-  void defineSound();
   void defineBits(int32_t code);
   void jpegTables();
   void defineSprite();
@@ -100,6 +101,25 @@ class ScriptThread : public SParser {
   void doInitAction();
   void setTabIndex();
   void placeBitmapTag();
+
+  // The sound tags (SoundTags.cpp). The reader is the timeline itself on
+  // the main thread, or the pull callback's copy of it on the mix's thread.
+  // DefineSound (whole-scan 0) and the internal code 1022 (whole-scan 1).
+  void defineSound(SParser& reader, bool wholeScan);
+  // A StartSound tag with id -1 (the id and a SOUNDINFO read), else a start
+  // from script: the start seconds and the loops instead of a SOUNDINFO.
+  void startSound(SParser& reader, ScriptSoundObject* scriptSound, int32_t id, double startSeconds,
+                  int32_t loops);
+  void startSound2(SParser& reader);
+  void soundStreamHead();
+  // The first SoundStreamBlock reached while playing starts the stream channel.
+  void soundStreamBlock();
+  // The stream channel's callback: one frame of sound a call (1), or 0 while
+  // the stream waits; when the loaded data ran out, 1 once the whole movie is there.
+  int32_t pullStreamBlock(CSoundChannel& channel);
+  void stopStreamSound();
+  // Network stream audio through the timeline's one stream audio player.
+  int32_t feedStreamSound(const StreamAudioMessage* message, StreamAudioSource* source);
 
   // One tag: 2 at the End already, 1 waiting (incomplete tag or unresolved
   // imports), -1 corrupt header (quit requested), else loadState (0, or -5
@@ -133,7 +153,9 @@ class ScriptThread : public SParser {
   // Back to the start of the timeline: no frame, no label, no End.
   void resetTimeline();
   SoundState* soundState();
-  void dropSoundState() { m_soundState.reset(); }
+  const SoundState* existingSoundState() const { return m_soundState.get(); }
+  bool streamChannelRunning() const { return m_soundState && m_soundState->streamChannel; }
+  void dropSoundState();
 
   ScriptPlayer* movie() const { return m_movie; }
   const MovieSeams& seams() const { return m_seams; }
@@ -167,6 +189,11 @@ class ScriptThread : public SParser {
 
  protected:
   void dispatchFrameTag(int32_t code);
+  // Starts an event sound of the character with the SOUNDINFO (or the script's start and loops).
+  void startSoundChannel(CharacterDefinition* sound, const SoundInfo* soundInfo,
+                         ScriptSoundObject* scriptSound, double startSeconds, int32_t loops);
+  // One SoundStreamBlock read by the pull callback.
+  bool takeStreamBlock(SParser& reader, CSoundChannel& channel);
   // Reads the id (error flag when the tag ends first) and makes its record of
   // the kind; null when the id is already defined or could not be read.
   CharacterDefinition* beginDefinition(int32_t kind, int32_t code);
@@ -182,6 +209,8 @@ class ScriptThread : public SParser {
   ScriptPlayer* m_movie;
   MovieSeams m_seams;
   std::unique_ptr<SoundState> m_soundState;
+  std::unique_ptr<StreamAudioPlayer> m_streamAudio;
+  StreamAudioSource* m_streamAudioSource = nullptr;
 
  private:
   gc::RCObject* m_scriptObject = nullptr;

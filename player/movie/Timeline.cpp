@@ -102,7 +102,7 @@ void ScriptThread::play(bool rewindAtEnd) {
 
 void ScriptThread::stopPlaying() {
   flags &= ~(kPlaying | kPlayingCopy);
-  if (m_soundState) m_soundState->playing = 0;  // the stream sound stops
+  stopStreamSound();
 }
 
 int32_t ScriptThread::findLabelFrame(const char* name, int32_t firstFrame, bool caseSensitive) {

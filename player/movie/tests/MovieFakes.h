@@ -40,7 +40,21 @@ struct FakePlayer : MoviePlayerSeam {
   uint32_t milliseconds() const override { return static_cast<uint32_t>(clock.milliseconds()); }
   void rootFirstFrameReady(ScriptPlayer*) override { started = true; }
   render::BitmapCacheList* bitmapCache() override { return cache; }
+  void logPolicyFileMessage(int32_t message, int32_t kind, const char* argument) override {
+    policyMessages.push_back(std::to_string(message) + ":" + std::to_string(kind) + ":" +
+                             (argument ? argument : ""));
+  }
+  bool soundEnabled() const override { return soundOn; }
+  double soundBufferTime() const override { return bufferTime; }
+  void addStreamTimeline(ScriptThread* timeline) override { streamTimelines.push_back(timeline); }
+  void removeStreamTimeline(ScriptThread* timeline) override { std::erase(streamTimelines, timeline); }
+  int32_t effectiveMovieVersion() const override { return effectiveVersion; }
 
+  std::vector<std::string> policyMessages;
+  bool soundOn = true;
+  double bufferTime = 5.0;
+  std::vector<ScriptThread*> streamTimelines;
+  int32_t effectiveVersion = 10;
   bool shuttingDown = false, quitRequested = false, started = false;
   ScriptPlayer* root = nullptr;
   render::BitmapCacheList* cache = nullptr;
@@ -54,7 +68,11 @@ struct FakeStream : MovieStreamSeam {
   void startRequest(const char* url, uint32_t flags, ScriptPlayer*) override {
     requests.emplace_back(url, flags);
   }
+  const char* responseHeader(ScriptPlayer*, const char* name) override {
+    return std::string(name) == "Content-Disposition" && !disposition.empty() ? disposition.c_str() : nullptr;
+  }
   std::vector<std::pair<std::string, uint32_t>> requests;
+  std::string disposition;
 };
 
 struct FakeScript : MovieScriptSeam {
@@ -64,6 +82,10 @@ struct FakeScript : MovieScriptSeam {
     finished.emplace_back(success, error);
   }
   void reportImportAcrossKinds(ScriptPlayer*, ScriptPlayer*) override { ++reports2125; }
+  void reportProgress(ScriptPlayer*, int32_t length) override { progress += length; }
+  void attachmentRefused(ScriptPlayer*, const char* url) override { refusedUrls.emplace_back(url); }
+  int64_t progress = 0;
+  std::vector<std::string> refusedUrls;
   std::vector<int32_t> events;
   std::vector<std::pair<bool, int32_t>> finished;
   bool seekCompletes = true;
@@ -160,7 +182,7 @@ struct FakeSeams {
   FakeScript script;
   FakeDisplay display;
   FakeCode code;
-  MovieSeams seams() { return {&player, &stream, nullptr, &script, nullptr, &display, &code}; }
+  MovieSeams seams() { return {&player, &stream, nullptr, &script, nullptr, &display, &code, nullptr}; }
 };
 
 }  // namespace player::test

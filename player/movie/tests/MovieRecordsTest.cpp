@@ -164,7 +164,8 @@ TEST(SmallRecords, SoundStateAndSharedHeader) {
   state.playbackFormat = 0;
   state.init();
   EXPECT_EQ(state.playbackFormat, 11);
-  EXPECT_EQ(state.streamMarker, 1);
+  EXPECT_EQ(state.stream.streamMarker, 1);
+  EXPECT_EQ(state.streamChannel, nullptr);
   EXPECT_EQ(std::vector<int32_t>(state.transform, state.transform + 5),
             (std::vector<int32_t>{100, 100, 0, 0, 100}));
 

@@ -275,8 +275,8 @@ struct Played {
   Played() { fakes.player.root = &movie; }
   FakeSeams fakes;
   KeepingDisplay display;
-  ScriptPlayer movie{
-      MovieSeams{&fakes.player, &fakes.stream, nullptr, &fakes.script, nullptr, &display, &fakes.code}};
+  ScriptPlayer movie{MovieSeams{&fakes.player, &fakes.stream, nullptr, &fakes.script, nullptr, &display,
+                                &fakes.code, nullptr}};
 
   void play(const mw::Movie& m) {
     bytes = m.fws();
@@ -646,7 +646,7 @@ TEST(WrittenRecords, DefineSoundKeepsItsFormatAndSamplesOrDefinesNothing) {
     if (!sound) continue;
     EXPECT_EQ(sound->kind, kSoundCharacter);
     EXPECT_EQ(sound->kindData.sound.format, c.format);
-    EXPECT_EQ(sound->kindData.sound.sampleCount, 44100u);
+    EXPECT_EQ(sound->kindData.sound.sampleCount, 44100);
     EXPECT_EQ(sound->kindData.sound.latency, c.seekSamples);
     EXPECT_EQ(Bytes(sound->data, sound->data + sound->dataLength), samples);
   }
