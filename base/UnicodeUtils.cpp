@@ -88,15 +88,18 @@ int32_t utf16Length(const char16_t* units) {
   return n;
 }
 
-int64_t latin1ToUtf8(const uint8_t* chars, int32_t count, uint8_t* out) {
+int64_t latin1ToUtf8(const uint8_t* chars, int32_t count, uint8_t* out, int64_t capacity) {
   if (!out) {
     int64_t high = 0;
     for (int32_t i = 0; i < count; ++i) high += chars[i] >> 7;
     return count + high;
   }
-  uint8_t* p = out;
-  for (int32_t i = 0; i < count; ++i) p += utf8Encode(chars[i], p);
-  return p - out;
+  int64_t written = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (written + 1 + (chars[i] >> 7) > capacity) return -1;
+    written += utf8Encode(chars[i], out + written);
+  }
+  return written;
 }
 
 Utf8UnitCounts countUtf8Units(const uint8_t* bytes, int32_t count, bool strict) {

@@ -91,8 +91,9 @@ inline int32_t utf8EncodedLength(uint32_t codePoint) {
 int32_t utf16Length(const char16_t* units);
 
 // Latin-1 to UTF-8 (two bytes for each unit from 0x80). Returns the bytes
-// written, or needed when out is null.
-int64_t latin1ToUtf8(const uint8_t* chars, int32_t count, uint8_t* out);
+// written, or needed when out is null; -1 when out is too small, in which
+// case nothing is written at or beyond out + capacity.
+[[nodiscard]] int64_t latin1ToUtf8(const uint8_t* chars, int32_t count, uint8_t* out, int64_t capacity);
 
 // The UTF-16 units a UTF-8 text decodes to, by kind. Outside strict mode a
 // byte that starts no valid sequence counts as one Latin-1 unit; in strict

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,11 +169,20 @@ TEST(UnicodeUtilsTest, RandomTextRoundTripsAgainstPythonCodecs) {
 // loose bytes taken as they are, and the widening and narrowing copies.
 TEST(UnicodeUtilsTest, EightBitConversions) {
   const uint8_t latin1[] = {'a', 0x7F, 0x80, 0xE9, 0xFF};
-  EXPECT_EQ(latin1ToUtf8(latin1, 5, nullptr), 8);
+  EXPECT_EQ(latin1ToUtf8(latin1, 5, nullptr, 0), 8);
   uint8_t utf8[8];
-  EXPECT_EQ(latin1ToUtf8(latin1, 5, utf8), 8);
+  EXPECT_EQ(latin1ToUtf8(latin1, 5, utf8, 8), 8);
   EXPECT_EQ(std::vector<uint8_t>(utf8, utf8 + 8),
             (std::vector<uint8_t>{'a', 0x7F, 0xC2, 0x80, 0xC3, 0xA9, 0xC3, 0xBF}));
+  // Too small an output is refused before a byte lands beyond it, also when
+  // only the second byte of a unit would not fit.
+  for (int64_t capacity : {0, 3, 5, 7}) {
+    uint8_t guarded[9];
+    std::memset(guarded, 0xEE, sizeof guarded);
+    EXPECT_EQ(latin1ToUtf8(latin1, 5, guarded, capacity), -1) << capacity;
+    EXPECT_TRUE(std::all_of(guarded + capacity, guarded + 9, [](uint8_t b) { return b == 0xEE; }))
+        << capacity;
+  }
   uint8_t back[8];
   EXPECT_EQ(utf8ToLatin1(utf8, 8, back), 5);
   EXPECT_EQ(std::vector<uint8_t>(back, back + 5), std::vector<uint8_t>(latin1, latin1 + 5));

@@ -200,8 +200,10 @@ std::string frameText(const Bytes& data) {
   if (encoding == 0 || encoding == 3) {
     const uint8_t* nul = std::find(text, end, 0);
     if (encoding == 3) return std::string(text, nul);
-    std::string out(base::latin1ToUtf8(text, int32_t(nul - text), nullptr), '\0');
-    base::latin1ToUtf8(text, int32_t(nul - text), reinterpret_cast<uint8_t*>(out.data()));
+    std::string out(base::latin1ToUtf8(text, int32_t(nul - text), nullptr, 0), '\0');
+    EXPECT_EQ(base::latin1ToUtf8(text, int32_t(nul - text), reinterpret_cast<uint8_t*>(out.data()),
+                                 int64_t(out.size())),
+              int64_t(out.size()));
     return out;
   }
   Bytes utf16(text, end);

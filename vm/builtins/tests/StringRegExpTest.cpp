@@ -4,12 +4,17 @@
 // RegExp table (flags, named groups, a pattern that does not compile, the
 // global lastIndex walk, characters beyond the BMP, empty matches, replace
 // expansion, split), group texts and positions cross-checked against
-// pcre2test, subjects that are not well-formed text, and the match limits.
+// pcre2test, parts of appended text copied to UTF-8 and UTF-16 against
+// python3's encodings, subjects that are not well-formed text, and the
+// match limits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -776,6 +781,181 @@ TEST_F(StringRegExpTest, ACallbackThatMatchesAgainGetsItsOwnMatcher) {
             "\xD8\xB4"
             "3\xF0\x9F\x98\x80"
             "none3");
+}
+
+// ---------------------------------------------------------------- appended text
+
+// Parts of appended text through the String natives and RegExp, each part's
+// UTF-8 and UTF-16 copies against python3's encodings of the same part
+// (str.encode('utf-8') and 'utf-16-le', generated once and kept here; a
+// list of parts is joined by '|'). Left strings come in every form whose
+// pure-ASCII mark the append may meet: marked at creation, marked later by
+// the UTF-8 copy or the matcher (before the append, or on the owner after
+// it), static (the append copies), and 16-bit with room.
+TEST_F(StringRegExpTest, PartsOfAppendedTextCopyAsTheirOwnText) {
+  struct Append {
+    const char* left;
+    const char* right;  // UTF-8; 16-bit when it holds a unit beyond 0xFF
+  };
+  const Append appends[] = {
+      {"ab", "c,d"},                                               // ASCII onto ASCII
+      {"ab", "\xC3\xA9,\xC3\xBC"},                                 // Latin-1 onto ASCII
+      {"aa", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},  // six units of two bytes each
+      {"ab", "\xD0\xB6,\xE2\x82\xAC"},                             // 16-bit onto ASCII
+  };
+  enum Op { kWhole, kSubstring, kSliceFrom, kSliceBack, kSubstr, kCharAt, kSplit, kUpperSlice, kMatchSlice };
+  struct Part {
+    int append;
+    Op op;
+    const char* utf8;
+    const char16_t* utf16;
+  };
+  const Part parts[] = {
+      {0, kWhole, "abc,d", u"abc,d"},
+      {0, kSubstring, "bc", u"bc"},
+      {0, kSliceFrom, "bc,d", u"bc,d"},
+      {0, kSliceBack, "c,", u"c,"},
+      {0, kSubstr, "c,d", u"c,d"},
+      {0, kCharAt, "c", u"c"},
+      {0, kSplit, "abc|d", u"abc|d"},
+      {0, kUpperSlice, "BC,D", u"BC,D"},
+      {0, kMatchSlice, "b|c|,|d", u"b|c|,|d"},
+      {1, kWhole, "ab\xC3\xA9,\xC3\xBC", u"ab\u00E9,\u00FC"},
+      {1, kSubstring, "b\xC3\xA9", u"b\u00E9"},
+      {1, kSliceFrom, "b\xC3\xA9,\xC3\xBC", u"b\u00E9,\u00FC"},
+      {1, kSliceBack, "\xC3\xA9,", u"\u00E9,"},
+      {1, kSubstr, "\xC3\xA9,\xC3\xBC", u"\u00E9,\u00FC"},
+      {1, kCharAt, "\xC3\xA9", u"\u00E9"},
+      {1, kSplit, "ab\xC3\xA9|\xC3\xBC", u"ab\u00E9|\u00FC"},
+      {1, kUpperSlice, "B\xC3\x89,\xC3\x9C", u"B\u00C9,\u00DC"},
+      {1, kMatchSlice, "b|\xC3\xA9|,|\xC3\xBC", u"b|\u00E9|,|\u00FC"},
+      {2, kWhole, "aa\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       u"aa\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"},
+      {2, kSubstring, "a\xC3\xA9", u"a\u00E9"},
+      {2, kSliceFrom, "a\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       u"a\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"},
+      {2, kSliceBack, "\xC3\xA9\xC3\xA9", u"\u00E9\u00E9"},
+      {2, kSubstr, "\xC3\xA9\xC3\xA9\xC3\xA9", u"\u00E9\u00E9\u00E9"},
+      {2, kCharAt, "\xC3\xA9", u"\u00E9"},
+      {2, kSplit, "aa\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       u"aa\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"},
+      {2, kUpperSlice, "A\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89",
+       u"A\u00C9\u00C9\u00C9\u00C9\u00C9\u00C9"},
+      {2, kMatchSlice, "a|\xC3\xA9|\xC3\xA9|\xC3\xA9|\xC3\xA9|\xC3\xA9|\xC3\xA9",
+       u"a|\u00E9|\u00E9|\u00E9|\u00E9|\u00E9|\u00E9"},
+      {3, kWhole, "ab\xD0\xB6,\xE2\x82\xAC", u"ab\u0436,\u20AC"},
+      {3, kSubstring, "b\xD0\xB6", u"b\u0436"},
+      {3, kSliceFrom, "b\xD0\xB6,\xE2\x82\xAC", u"b\u0436,\u20AC"},
+      {3, kSliceBack, "\xD0\xB6,", u"\u0436,"},
+      {3, kSubstr, "\xD0\xB6,\xE2\x82\xAC", u"\u0436,\u20AC"},
+      {3, kCharAt, "\xD0\xB6", u"\u0436"},
+      {3, kSplit, "ab\xD0\xB6|\xE2\x82\xAC", u"ab\u0436|\u20AC"},
+      {3, kUpperSlice, "B\xD0\x96,\xE2\x82\xAC", u"B\u0416,\u20AC"},
+      {3, kMatchSlice, "b|\xD0\xB6|,|\xE2\x82\xAC", u"b|\u0436|,|\u20AC"},
+  };
+  enum Form { kMarkedAtCreation, kMarkedByCopy, kMarkedByMatcher, kOwnerMarkedAfter, kStatic, kWideWithRoom };
+  struct LeftForm {
+    const char* name;
+    Form form;
+  };
+  const LeftForm forms[] = {
+      {"marked at creation", kMarkedAtCreation},
+      {"marked by the copy", kMarkedByCopy},
+      {"marked by the matcher", kMarkedByMatcher},
+      {"owner marked after", kOwnerMarkedAfter},
+      {"static", kStatic},
+      {"16-bit with room", kWideWithRoom},
+  };
+  const auto makeLeft = [&](Form form, std::string_view ascii) -> String* {
+    switch (form) {
+      case kMarkedAtCreation:
+        return s(std::string(ascii));
+      case kMarkedByCopy: {
+        String* left = newConstantString(core, ascii);
+        (void)Utf8StringCopy(left);
+        return left;
+      }
+      case kMarkedByMatcher: {
+        String* left = newConstantString(core, ascii);
+        (void)re("x")->exec(left);
+        return left;
+      }
+      case kOwnerMarkedAfter:
+        return newConstantString(core, ascii);
+      case kStatic:
+        return newStringFromUtf8(core, ascii, kWidthAuto, true);
+      case kWideWithRoom: {
+        const std::u16string units(ascii.begin(), ascii.end());
+        return String::createDynamic(gc, units.data(), int32_t(units.size()), kWidth16, false, 8);
+      }
+    }
+    return nullptr;
+  };
+  // One part as its string's atom, several as an Array (which holds them
+  // through a collection; a C++ container would not).
+  const auto partsOf = [&](String* whole, Op op) -> Atom {
+    const auto sliceFrom1 = [&] { return StringClass::slice(nullptr, whole, 1, 2147483647); };
+    switch (op) {
+      case kWhole:
+        return whole->asAtom();
+      case kSubstring:
+        return StringClass::substring(nullptr, whole, 1, 3)->asAtom();
+      case kSliceFrom:
+        return sliceFrom1()->asAtom();
+      case kSliceBack:
+        return StringClass::slice(nullptr, whole, -3, -1)->asAtom();
+      case kSubstr:
+        return StringClass::substr(nullptr, whole, 2, 3)->asAtom();
+      case kCharAt:
+        return StringClass::charAt(env, whole, 2)->asAtom();
+      case kSplit:
+        return StringClass::splitString(top, whole, str(","), ~0u)->asAtom();
+      case kUpperSlice:
+        return StringClass::toUpperCase(nullptr, sliceFrom1())->asAtom();
+      case kMatchSlice:
+        return re(".", "g")->match(sliceFrom1());
+    }
+    return kUndefinedAtom;
+  };
+  for (const LeftForm& f : forms) {
+    for (size_t k = 0; k < std::size(appends); ++k) {
+      SCOPED_TRACE(std::string(f.name) + " + " + appends[k].right);
+      String* left = makeLeft(f.form, appends[k].left);
+      String* right = s(appends[k].right);
+      ASSERT_EQ(left->isPureAscii(), f.form != kOwnerMarkedAfter && f.form != kWideWithRoom);
+      String* whole = String::concat(left, right);
+      const bool inPlace = f.form != kStatic && left->width() >= right->width();
+      ASSERT_EQ(whole->isDependent(), inPlace) << "the table covers both paths of the append";
+      if (f.form == kOwnerMarkedAfter) {
+        (void)Utf8StringCopy(left);
+        ASSERT_TRUE(left->isPureAscii()) << "the owner's own units are ASCII";
+      }
+      for (const Part& p : parts) {
+        if (p.append != int(k)) continue;
+        const Atom made = partsOf(whole, p.op);
+        auto* list = atomIsString(made) ? nullptr : static_cast<ArrayObject*>(atomPtr(made));
+        std::string utf8;
+        std::u16string utf16;
+        for (uint32_t i = 0; i < (list ? list->getLength() : 1u); ++i) {
+          String* part = atomToString(core, list ? list->getUintProperty(i) : made);
+          if (i > 0) utf8 += '|', utf16 += u'|';
+          Utf8StringCopy copy8(part);
+          EXPECT_EQ(std::strlen(copy8.c_str()), size_t(copy8.length())) << "op " << p.op;
+          utf8.append(copy8.c_str(), size_t(copy8.length()));
+          Utf16StringCopy copy16(part);
+          const std::u16string units(copy16.c_str(), size_t(copy16.length()));
+          if (part->isPureAscii()) {
+            EXPECT_TRUE(std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 128; }))
+                << "op " << p.op << ": a mark over units of 128 and above";
+          }
+          utf16 += units;
+        }
+        EXPECT_EQ(utf8, p.utf8) << "op " << p.op;
+        EXPECT_EQ(utf16, p.utf16) << "op " << p.op;
+      }
+      EXPECT_EQ(text(left), appends[k].left) << "the append changed no string's text";
+    }
+  }
 }
 
 // ---------------------------------------------------------------- robustness

@@ -6,6 +6,12 @@
 // used units end (usable units - spare). After one append took the room,
 // that end has moved, so a second append to the same left copies; a chain
 // of appends, each to the previous result, keeps filling the room.
+//
+// The pure-ASCII mark records a fact of a string's own units only. An
+// append in place writes after the owner's units without changing any
+// string's text, so every mark stays true; but the owner's mark says
+// nothing of the units appended after it, which is why a substring takes
+// the mark of the string it is cut from rather than the owner's.
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
@@ -367,7 +373,10 @@ String* String::substring(int32_t start, int32_t end) {
   }
   String* owner = isDependent() ? master() : this;
   const int32_t offset = (isDependent() ? offsetInMaster() : 0) + start;
-  return createDependent(owner, offset, end - start, owner->m_flags & (kWidth16Flag | kPureAscii));
+  // The pure-ASCII mark comes from this string, whose text holds the part,
+  // never from the owner: the owner's mark covers only the owner's own
+  // units, and appends may have written other units after them.
+  return createDependent(owner, offset, end - start, m_flags & (kWidth16Flag | kPureAscii));
 }
 
 String* String::substr(int32_t start, int32_t count) {

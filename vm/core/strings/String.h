@@ -9,10 +9,12 @@
 // Invariants: a dependent string's master is never itself dependent; every
 // read of the characters goes through chars() (master's characters plus the
 // offset for the dependent kind); the flags' cache bits only ever record
-// facts of the text, and the integer caches are never set on a dependent
-// string (its masterOrIndex word is the master). Strings are immutable
-// except for those caches, the interned bit, the owner's spare count and the
-// detaching operations, which change the buffer but not the text.
+// facts of the string's own text (the pure-ASCII bit of an owner says
+// nothing of units appended after its own), and the integer caches are
+// never set on a dependent string (its masterOrIndex word is the master).
+// Strings are immutable except for those caches, the interned bit, the
+// owner's spare count and the detaching operations, which change the buffer
+// but not the text.
 #pragma once
 
 #include <algorithm>
@@ -162,7 +164,8 @@ class String final : public VelmoraScriptableObject {
   // takes its own copy (the range is about to be freed); true when it did.
   bool detachFromPool(const void* rangeStart, size_t rangeSize);
 
-  // Set by the UTF-8 copy when it found no unit of 128 or more.
+  // Set by the UTF-8 copy and the RegExp matcher when they found no unit of
+  // 128 or more in this string's own units.
   void setPureAscii() { m_flags |= kPureAscii; }
 
  private:

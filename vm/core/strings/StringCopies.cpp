@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "base/Check.h"
 #include "base/UnicodeUtils.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
@@ -23,6 +24,19 @@ void* allocCopy(const String* string, int64_t bytes) {
   return gc::GC::gcOf(string)->alloc(static_cast<size_t>(bytes), 0);
 }
 
+// The NUL-terminated UTF-8 form of an 8-bit string in a new block of bytes
+// + 1, or null (and no block kept) when the form is longer than bytes.
+uint8_t* copyLatin1(const String* string, int64_t bytes) {
+  if (bytes > INT32_MAX) gc::abortTooLargeAllocation();
+  auto* out = static_cast<uint8_t*>(allocCopy(string, bytes + 1));
+  if (base::latin1ToUtf8(string->chars8(), string->length(), out, bytes) != bytes) {
+    gc::GC::freeObject(out);
+    return nullptr;
+  }
+  out[bytes] = 0;
+  return out;
+}
+
 }  // namespace
 
 Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
@@ -39,15 +53,17 @@ Utf8StringCopy::Utf8StringCopy(String* string) : m_buffer(kEmptyUtf8) {
     m_length = bytes;
     return;
   }
+  // Pure ASCII text is sized without counting. The write stays bounded by
+  // that size all the same: text that does not fit it (a mark that was
+  // wrong) is counted and copied again rather than written past the block.
   int64_t bytes = length;
-  if (!string->isPureAscii()) {
-    bytes = base::latin1ToUtf8(string->chars8(), length, nullptr);
+  uint8_t* out = string->isPureAscii() ? copyLatin1(string, bytes) : nullptr;
+  if (!out) {
+    bytes = base::latin1ToUtf8(string->chars8(), length, nullptr, 0);
     if (bytes == length) string->setPureAscii();
+    out = copyLatin1(string, bytes);
+    PLUMO_CHECK(out != nullptr);  // the count just made is what the copy writes
   }
-  if (bytes > INT32_MAX) gc::abortTooLargeAllocation();
-  auto* out = static_cast<uint8_t*>(allocCopy(string, bytes + 1));
-  base::latin1ToUtf8(string->chars8(), length, out);
-  out[bytes] = 0;
   m_buffer = reinterpret_cast<char*>(out);
   m_length = static_cast<int32_t>(bytes);
 }

@@ -1,11 +1,12 @@
 // String: creation from UTF-8, UTF-16 and Latin-1 (the decoding table, the
 // core's cached strings, the buffer kinds), appending into spare room and
 // the ownership check, substrings, the array-index and integer tests,
-// comparison, detaching, searches, the hash, the text copies and the
-// too-large aborts.
+// comparison, detaching, searches, the hash, the pure-ASCII marks of
+// strings sharing a buffer, the text copies and the too-large aborts.
 #include "vm/core/strings/String.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -565,6 +566,78 @@ TEST_F(StringTest, Utf8CopyIsValidUtf8) {
   Utf8StringCopy empty(core->emptyString());
   EXPECT_STREQ(none.c_str(), "");
   EXPECT_EQ(none.c_str(), empty.c_str()) << "the shared empty buffer";
+}
+
+// Strings sharing one buffer keep marks that hold for their own units: the
+// owner and a part made before the append stay marked, an append of a unit
+// of 128 or more is not marked, and each part takes the mark of the string
+// it is cut from (the owner's mark says nothing of the units after its own).
+TEST_F(StringTest, PureAsciiMarksHoldForEachStringsOwnUnits) {
+  String* owner = fromUtf8(core, {'a', 'b', 'c'}, true);
+  ASSERT_TRUE(owner->isOwn() && owner->isPureAscii());
+  String* before = owner->substring(1, 3);
+  String* chained = String::appendChars(owner, "d", 1, kWidth8);
+  { Utf8StringCopy marks(chained); }
+  String* latin1 = String::appendChars(chained, "\xE9", 1, kWidth8);
+  ASSERT_EQ(chained->master(), owner);
+  ASSERT_EQ(latin1->master(), owner) << "both appends in place";
+  EXPECT_TRUE(owner->isPureAscii());
+  EXPECT_TRUE(before->isPureAscii());
+  EXPECT_TRUE(chained->isPureAscii()) << "marked by the copy over its own units";
+  EXPECT_FALSE(latin1->isPureAscii());
+  struct Case {
+    String* from;
+    int32_t start, end;
+    bool marked;
+    const char* utf8;
+  };
+  // The last case is the part made before the appends, whole: itself.
+  const Case cases[] = {
+      {owner, 1, 3, true, "bc"},          {chained, 1, 4, true, "bcd"}, {latin1, 1, 5, false, "bcd\xC3\xA9"},
+      {latin1, 3, 5, false, "d\xC3\xA9"}, {before, 0, 2, true, "bc"},
+  };
+  for (const Case& c : cases) {
+    String* part = c.from->substring(c.start, c.end);
+    EXPECT_EQ(part->isPureAscii(), c.marked) << c.utf8;
+    Utf8StringCopy copy(part);
+    EXPECT_EQ(std::string(copy.c_str(), size_t(copy.length())), c.utf8);
+    EXPECT_EQ(std::strlen(copy.c_str()), size_t(copy.length())) << c.utf8;
+  }
+  Utf8StringCopy ownerCopy(owner);
+  EXPECT_STREQ(ownerCopy.c_str(), "abc") << "the appends changed no string's text";
+}
+
+// The UTF-8 copy of a marked string sizes its block from the mark alone; a
+// mark over units of 128 and above (no creation path sets one) must not let
+// the write pass that block: the copy counts and copies again.
+TEST_F(StringTest, Utf8CopyOfAWronglyMarkedStringStaysInItsBlock) {
+  const std::string units(12, '\xE9');
+  String* wrong = own(units.c_str());
+  wrong->setPureAscii();
+  Utf8StringCopy copy(wrong);
+  std::string expected;
+  for (int i = 0; i < 12; ++i) expected += "\xC3\xA9";
+  EXPECT_EQ(copy.length(), 24);
+  EXPECT_EQ(std::string(copy.c_str(), size_t(copy.length())), expected);
+}
+
+// Case mapping passes a string's mark to its result: every ASCII unit maps
+// to an ASCII unit (as the C library's ASCII case mapping), so the copy
+// sized from that mark holds the whole text.
+TEST_F(StringTest, CaseMappingOfMarkedTextStaysAscii) {
+  std::vector<uint8_t> ascii;
+  for (int u = 0; u < 128; ++u) ascii.push_back(uint8_t(u));
+  String* marked = fromUtf8(core, ascii, true);
+  ASSERT_TRUE(marked->isPureAscii());
+  for (bool upper : {true, false}) {
+    String* mapped = marked->caseMap(upper);
+    ASSERT_NE(mapped, marked);
+    EXPECT_TRUE(mapped->isPureAscii());
+    std::string expected;
+    for (uint8_t u : ascii) expected += char(upper ? std::toupper(u) : std::tolower(u));
+    Utf8StringCopy copy(mapped);
+    EXPECT_EQ(std::string(copy.c_str(), size_t(copy.length())), expected) << "upper " << upper;
+  }
 }
 
 TEST_F(StringTest, Utf16CopyWidens) {
