@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "classic/values/ClipEventNames.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
 #include "gc/alloc/SystemMemory.h"
@@ -107,11 +108,38 @@ bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
   return current->canAccess(script ? script->securityContext() : nullptr, 1);
 }
 
-bool ClassicPlayerNames::mayReach(ScriptObject* object) {
+bool ClassicPlayerNames::mayReach(ScriptObject* object, int32_t mode) {
   player::SecurityContext* current = m_player ? m_player->currentContext() : nullptr;
   player::SecurityContext* own = object->securityContext();
   if (current && own && (current == own || current->accessGroup() == own->accessGroup())) return true;
-  return canAccessObject(object, 0);
+  return canAccessObject(object, mode);
+}
+
+bool ClassicPlayerNames::objectReachable(gc::RCObject* object, int32_t mode) {
+  auto* script = dynamic_cast<ScriptObject*>(object);
+  return script ? mayReach(script, mode) : canAccessObject(object, mode);
+}
+
+bool ClassicPlayerNames::exactNames() { return m_player && m_player->usesVersion7Rules(); }
+int32_t ClassicPlayerNames::codeVersion() { return m_player ? m_player->effectiveMovieVersion() : 10; }
+int32_t ClassicPlayerNames::activeVersion() {
+  return m_player ? m_player->movies().movieVersion(m_player->activeMovie()) : 10;
+}
+bool ClassicPlayerNames::quitRequested() { return m_player && m_player->quitRequested(); }
+void ClassicPlayerNames::requestQuit() {
+  if (m_player) m_player->requestQuit();
+}
+void ClassicPlayerNames::markHandlerMaskStale() {
+  if (m_player) m_player->markHandlerFlagsStale();
+}
+bool ClassicPlayerNames::handlerMaskStale() { return m_player && m_player->handlerFlagsStale(); }
+bool ClassicPlayerNames::buildingGlobals() { return m_player && m_player->buildingGlobals(); }
+
+int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
+  if (!m_player) return -1;
+  uintptr_t names[kClipEventNameCount];
+  for (size_t i = 0; i < kClipEventNameCount; ++i) names[i] = m_player->clipEventName(int32_t(i));
+  return clipEventIndexOfName(names, name);
 }
 
 // The check changes neither of the player's current contexts, so none is
@@ -124,7 +152,7 @@ void ClassicPlayerNames::pushCheckedArgument(const ScriptAtom& value) {
     ScriptObject* object =
         kind == kAtomObject ? dynamic_cast<ScriptObject*>(static_cast<gc::RCObject*>(value.untaggedPointer()))
                             : static_cast<ScriptObjectStrongHandle*>(value.untaggedPointer())->getObject();
-    if (!object || !mayReach(object)) checked.m_data = kAtomNull;
+    if (!object || !mayReach(object, 0)) checked.m_data = kAtomNull;
   }
   m_stack.push(checked);
 }

@@ -60,6 +60,16 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   // The player's internString: the name atom of the string's text (the
   // string itself when the text is new).
   void internStringRep16(ScriptAtom& out, StringRep16* string) override;
+  bool objectReachable(gc::RCObject* object, int32_t mode) override;
+  bool exactNames() override;
+  int32_t codeVersion() override;
+  int32_t activeVersion() override;
+  bool quitRequested() override;
+  void requestQuit() override;
+  void markHandlerMaskStale() override;
+  bool handlerMaskStale() override;
+  bool buildingGlobals() override;
+  int32_t eventIndexOfName(const ScriptAtom& name) override;
 
   // Whether the running code may use the object: mode 2 always; under a
   // classic context of a movie below version 6 a null object or one of a
@@ -78,7 +88,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   static player::NameAtom atomOf(StringRep16* name) { return ScriptAtom::taggedWord(name, kAtomName); }
   // The object's context is the current one or of its access group, or the
   // access check allows it (mode 0).
-  bool mayReach(ScriptObject* object);
+  bool mayReach(ScriptObject* object, int32_t mode);
 
   gc::GC* m_gc;
   const player::TextHooks& m_text;

@@ -198,6 +198,11 @@ class CorePlayer : public gc::GCRoot,
   bool levelAccessRestricted(player::SecurityContext* context) const;
   player::SecurityContext* currentContext() const { return m_currentContext; }
   player::PlayerMovies& movies() const { return m_movies; }
+  // The flags the classic variable store reads and sets.
+  bool quitRequested() const { return m_quitRequested; }
+  bool buildingGlobals() const { return m_buildingGlobals; }
+  void markHandlerFlagsStale() { m_handlerFlagsStale = true; }
+  bool handlerFlagsStale() const { return m_handlerFlagsStale; }
 
   // The movie whose loaded bytes hold a code block (both ends excluded).
   player::ScriptPlayer* findMovieContaining(const player::ActionBlock* code) const;
