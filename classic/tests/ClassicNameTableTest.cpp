@@ -167,6 +167,7 @@ __attribute__((noinline)) void internSmall(ClassicNameTable& small, ClassicPlaye
 }
 
 TEST_F(CollectedNamesTest, UnmarkedNamesLeaveBeforeTheSweep) {
+  gc->setStressInterval(0);  // the test counts what one collection drops
   constexpr int kKept = 40;
   void* kept[kKept + 1] = {};
   gc::GCRoot root(gc, kept, sizeof kept);

@@ -11,6 +11,7 @@
 
 #include "classic/tests/ClassicFixture.h"
 #include "classic/values/ScriptNameHashTable.h"
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
 
 namespace classic::test {
@@ -267,12 +268,14 @@ class MarkingStoreTest : public VariableStoreTest {
 // extensions) are all alive after the sweep: the stores reach marking only
 // through the barriers, since the stacks are not scanned.
 TEST_F(MarkingStoreTest, StoresIntoAMarkedObjectKeepTheirValues) {
+  gc->setStressInterval(0);  // the test drives the phases itself
+  int deaths = 0;            // outlives the scope, whose end reaps the objects
   gc::GCScope scope(gc);
-  int deaths = 0;
   void* roots[1] = {};
   gc::GCRoot root(gc, roots, sizeof roots);
   auto* holder = object();
   roots[0] = holder;
+  gc::rcIncrement(holder);  // held counted, as a variable would hold it
   gc->startCollection();
   gc->drainWorkStack();
   ASSERT_TRUE(gc::GC::isMarked(holder));
@@ -291,6 +294,7 @@ TEST_F(MarkingStoreTest, StoresIntoAMarkedObjectKeepTheirValues) {
     EXPECT_EQ(record->valueAtom().kind(), kAtomObject);
     EXPECT_EQ(record->flags(), kOwnStore);
   }
+  gc::rcDecrement(holder);
 }
 
 }  // namespace
