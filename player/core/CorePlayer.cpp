@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
@@ -366,7 +367,8 @@ NameAtom CorePlayer::indexNameAtom(int32_t n) {
 
 void CorePlayer::assignInstanceName(SObject* object) {
   const NameAtom name = makeNameAtom(InstanceNameText(nextInstanceNumber()).text);
-  if (name != object->name()) *object->nameSlot() = name;
+  // The node is collected: the store goes through the barrier.
+  if (name != object->name()) gc::writeBarrier(object->nameSlot(), reinterpret_cast<const void*>(name));
   object->setFlags(kAutomaticName);
 }
 
