@@ -1,6 +1,7 @@
 // Interning against std::unordered_set<std::string> on the same texts in the
-// same order: inserting distinct texts into a fresh table (growth included)
-// and interning texts that are already there (the property-access path).
+// same order: inserting distinct texts into a fresh table (growth included),
+// interning texts that are already there (the property-access path), and
+// the classic names' table in a mix of found names and deleted marks.
 // Two kinds of text: random lower-case words and identifier-like names
 // ("name17", "get_x3", "m_field12"), whose texts differ only in a few units.
 // Both sides run in turn within each iteration; the ratio counter is the
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "bench/BenchRuntime.h"
+#include "classic/values/ClassicPlayerNames.h"
+#include "gc/roots/GCRoot.h"
 #include "vm/core/runtime/AvmCore.h"
 
 namespace {
@@ -111,6 +114,44 @@ void BM_Find(benchmark::State& state) {
   times.report(state, words.size());
 }
 
+// The classic layer's interned names after a collection has left deleted
+// marks: half the names were dropped, so a pass finds the other half and
+// enters the dropped texts again, mostly into the marks. The reference
+// erases the same half of its set and inserts every text. Only the passes
+// are timed; the collection that makes the marks runs between them.
+__attribute__((noinline)) void internClassic(classic::ClassicPlayerNames& names,
+                                             const std::vector<std::u16string>& words, void** kept) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    const uintptr_t atom = names.internWideName(words[i].c_str(), false);
+    if (i % 2 == 0) kept[i / 2] = reinterpret_cast<void*>(atom & ~uintptr_t(7));
+  }
+}
+
+void BM_ClassicMixWithDeletedMarks(benchmark::State& state) {
+  std::vector<std::u16string> words;
+  for (const std::string& w : makeTexts(TextKind(state.range(0)), state.range(1)))
+    words.emplace_back(w.begin(), w.end());
+  Runtime r(gc::kGCModeIncremental);
+  classic::ClassicPlayerNames names(r.gc);
+  std::vector<void*> kept((words.size() + 1) / 2);
+  gc::GCRoot root(r.gc, kept.data(), kept.size() * sizeof(void*));
+  std::unordered_set<std::u16string> set(words.begin(), words.end());
+  internClassic(names, words, kept.data());
+  PairedTimes times;
+  for (auto _ : state) {
+    r.gc->collect(false);  // the odd half leaves as deleted marks
+    for (size_t i = 1; i < words.size(); i += 2) set.erase(words[i]);
+    const double intern = secondsOf([&] { internClassic(names, words, kept.data()); });
+    times.reference += secondsOf([&] {
+      for (const std::u16string& w : words) benchmark::DoNotOptimize(set.insert(w));
+    });
+    times.intern += intern;
+    state.SetIterationTime(intern);
+  }
+  state.counters["deleted"] = names.table().deleted();
+  times.report(state, words.size());
+}
+
 // {text kind, count}: a table that stays in the first cache levels, and one
 // that grows through several rebuilds.
 void textSets(benchmark::internal::Benchmark* b) {
@@ -122,6 +163,7 @@ void textSets(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Insert)->Apply(textSets)->UseManualTime();
 BENCHMARK(BM_Find)->Apply(textSets)->UseManualTime();
+BENCHMARK(BM_ClassicMixWithDeletedMarks)->Apply(textSets)->UseManualTime();
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "classic/values/StringRep16.h"
@@ -25,9 +27,10 @@ struct TestPlayer : ClassicPlayerServices {
   void attach(gc::GC* to) {
     collector = to;
     empty = new (to) StringRep16();
-    names = new (to) ClassicNameTable();
+    empty->setLowerTwin(empty);
+    names = std::make_unique<ClassicNameTable>(to);
   }
-  ClassicNameTable* names = nullptr;
+  std::unique_ptr<ClassicNameTable> names;
 };
 
 class ClassicTest : public gc::test::GCTest {

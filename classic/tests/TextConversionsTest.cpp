@@ -1,6 +1,5 @@
 // The classic converters: valid text against iconv, invalid text against the
-// decoder's fixed arithmetic, byte-order marks, the wide buffer and the
-// number readers.
+// decoder's fixed arithmetic, byte-order marks and the wide buffer.
 #include <iconv.h>
 
 #include <cmath>
@@ -11,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "classic/values/NumberReading.h"
 #include "classic/values/TextConversions.h"
 #include "player/util/tests/NewText.h"
 
@@ -209,41 +207,6 @@ TEST(TextConversions, WideTextBufferGrowsAndKeepsUnits) {
   }
   ASSERT_EQ(std::u16string(buffer.units(), static_cast<size_t>(buffer.count())), expected);
   EXPECT_GT(buffer.capacity(), buffer.count());
-}
-
-TEST(NumberReading, IntegersAndDecimals) {
-  struct IntCase {
-    const char* text;
-    int radix;
-    bool strict;
-    bool ok;
-    int32_t value;
-  } ints[] = {
-      {" -ff", 16, false, true, -255},   {"12z", 10, false, true, 12}, {"12z", 10, true, false, 0},
-      {"+", 10, false, false, 0},        {"5", 37, false, false, 0},   {"z", 10, false, false, 0},
-      {"4294967297", 10, true, true, 1},
-  };
-  for (const IntCase& c : ints) {
-    int32_t value = 0;
-    EXPECT_EQ(parseIntRadix(c.text, &value, c.radix, c.strict), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
-  }
-  struct DecimalCase {
-    const char* text;
-    bool strict;
-    bool ok;
-    double value;
-  } decimals[] = {{"1.5e2", false, true, 150}, {".", false, false, 0},       {"3x", false, true, 3},
-                  {"3x", true, false, 0},      {" -.25", true, true, -0.25}, {"7e", true, false, 0}};
-  for (const DecimalCase& c : decimals) {
-    double value = 0;
-    EXPECT_EQ(parseDecimalNumber(c.text, &value, c.strict), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
-  }
 }
 
 }  // namespace

@@ -1,77 +1,170 @@
-// The interned-name table (see the header): linear probing from a hash of
-// the units, growth by doubling before the table is three quarters full.
+// The interned-name table and the integer-name cache (see the header).
 #include "classic/values/ClassicNameTable.h"
 
-#include "gc/heap/GCHeap.h"
-#include "gc/barriers/WriteBarrier.h"
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "base/Check.h"
+#include "classic/values/ScriptNameHashTable.h"
+#include "gc/alloc/GCAlloc.h"
+#include "gc/alloc/SystemMemory.h"
+#include "gc/collector/GC.h"
+#include "player/util/NumberText.h"
+#include "player/util/TextHelpers.h"
 
 namespace classic {
 
 namespace {
 
-constexpr int64_t kInitialCapacity = 16;
-
-StringRep16** newSlots(const void* owner, int64_t capacity) {
-  if (capacity > INT32_MAX / static_cast<int64_t>(sizeof(StringRep16*))) gc::abortTooLargeAllocation();
-  return static_cast<StringRep16**>(gc::GC::gcOf(owner)->alloc(
-      static_cast<size_t>(capacity) * sizeof(StringRep16*), gc::kGCContainsPointers | gc::kGCZero));
+// An entry keeps three tag bits in the string's address: every collected
+// item starts on an 8-byte boundary (the item sizes are multiples of 8).
+constexpr bool itemsKeepThreeLowBits() {
+  return std::all_of(std::begin(gc::kGCItemSizes), std::end(gc::kGCItemSizes),
+                     [](uint16_t size) { return size % 8 == 0; });
 }
+static_assert(itemsKeepThreeLowBits(), "interned-name entries need 8-byte aligned strings");
 
-// FNV-1a over the units up to the first 0, the end of every walk of the text.
-uint64_t hashUnits(StringRep16* string) {
-  const char16_t* units = string->buffer();
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (int64_t i = 0; i < string->length() && units[i]; ++i) hash = (hash ^ units[i]) * 0x100000001b3ull;
-  return hash;
+uintptr_t entryTag(const char16_t* units) { return units[0] & kAtomTagMask; }
+
+uint32_t probeStart(uint32_t hash) { return hash & 0x7fffffffu; }
+
+uintptr_t* newEntries(uint32_t capacity) {
+  return static_cast<uintptr_t*>(gc::systemNew(size_t(capacity) * sizeof(uintptr_t), gc::kSystemZero));
 }
 
 }  // namespace
 
-ClassicNameTable::ClassicNameTable() {
-  gc::writeBarrier(&m_slots, newSlots(this, kInitialCapacity));
-  m_capacity = kInitialCapacity;
+ClassicNameTable::ClassicNameTable(gc::GC* collector, uint32_t capacity, int32_t indexCapacity)
+    : m_entries(newEntries(capacity)),
+      m_capacity(capacity),
+      m_indexNames(static_cast<StringRep16**>(
+          gc::systemNew(size_t(indexCapacity) * sizeof(StringRep16*), gc::kSystemZero))),
+      m_indexCapacity(indexCapacity),
+      m_sweepListener(collector, this) {
+  PLUMO_CHECK(capacity >= 2 && (capacity & (capacity - 1)) == 0);
 }
 
 ClassicNameTable::~ClassicNameTable() {
-  // The slot array goes back to the collector with the table.
-  m_slots = nullptr;
+  gc::systemDelete(m_entries);
+  gc::systemDelete(m_indexNames);
 }
 
-int64_t ClassicNameTable::probe(StringRep16* string) const {
-  const uint64_t mask = static_cast<uint64_t>(m_capacity) - 1;
-  for (uint64_t at = hashUnits(string) & mask;; at = (at + 1) & mask) {
-    StringRep16* held = m_slots[at];
-    if (!held || held == string || StringRep16::compare(held, string) == 0) return static_cast<int64_t>(at);
+uint32_t ClassicNameTable::findSlot(const char16_t* units, uint32_t hash, uint8_t codePage) {
+  if ((uint64_t(m_count) + m_deleted + 1) * 5 > uint64_t(m_capacity) * 4)
+    rehash(m_capacity < uint64_t(2) * m_count ? 2 * m_capacity : m_capacity);
+  const uintptr_t tag = entryTag(units);
+  int64_t firstDeleted = -1;
+  for (NameProbe probe = NameProbe::fromStart(probeStart(hash), m_capacity); probe.more(); probe.advance()) {
+    const uintptr_t entry = m_entries[probe.slot()];
+    if (entry == kEmptyEntry) return static_cast<uint32_t>(firstDeleted >= 0 ? firstDeleted : probe.slot());
+    if (entry == kDeletedEntry) {
+      if (firstDeleted < 0) firstDeleted = probe.slot();
+    } else if ((entry & kAtomTagMask) == tag &&
+               StringRep16::compareWithBuffer(entryString(entry), units, codePage) == 0) {
+      return static_cast<uint32_t>(probe.slot());
+    }
   }
+  // The load stays below four fifths, so the walk always meets an empty slot.
+  PLUMO_CHECK(firstDeleted >= 0);
+  return static_cast<uint32_t>(firstDeleted);
 }
 
-// The slot array may be a large object: the barrier is given its container.
-void ClassicNameTable::storeSlot(int64_t at, StringRep16* name) {
-  gc::GC::writeBarrier(gc::GC::gcOf(this), m_slots, &m_slots[at], name);
+void ClassicNameTable::rehash(uint32_t capacity) {
+  PLUMO_CHECK(capacity <= (1u << 30));
+  uintptr_t* old = m_entries;
+  const uint32_t oldCapacity = m_capacity;
+  m_entries = newEntries(capacity);
+  m_capacity = capacity;
+  m_deleted = 0;
+  for (uint32_t i = 0; i < oldCapacity; ++i) {
+    StringRep16* string = entryString(old[i]);
+    if (!string) continue;
+    NameProbe probe = NameProbe::fromStart(probeStart(player::hashWideName(string->buffer())), capacity);
+    while (m_entries[probe.slot()] != kEmptyEntry) probe.advance();
+    m_entries[probe.slot()] = old[i];
+  }
+  gc::systemDelete(old);
 }
 
-StringRep16* ClassicNameTable::find(StringRep16* string) const { return m_slots[probe(string)]; }
-
-void ClassicNameTable::grow() {
-  StringRep16** old = m_slots;
-  const int64_t oldCapacity = m_capacity;
-  gc::writeBarrier(&m_slots, newSlots(this, oldCapacity * 2));
-  m_capacity = oldCapacity * 2;
-  for (int64_t i = 0; i < oldCapacity; ++i)
-    if (old[i]) storeSlot(probe(old[i]), old[i]);
+StringRep16* ClassicNameTable::insert(ClassicPlayerServices& player, uint32_t slot, StringRep16* string) {
+  const char16_t* units = string->buffer();
+  const auto address = reinterpret_cast<uintptr_t>(string);
+  PLUMO_DCHECK((address & kAtomTagMask) == 0);
+  if (m_entries[slot] == kDeletedEntry) --m_deleted;
+  m_entries[slot] = address | entryTag(units);
+  ++m_count;
+  int32_t value = 0;
+  if (player::parseDecimalIntegerWide(units, &value)) string->attachDecimalValue(value);
+  string->markInterned();
+  // May intern the lower-case copy, which may rehash: the slot is not used again.
+  string->makeLowercaseTwin(player);
+  return string;
 }
 
 StringRep16* ClassicNameTable::intern(ClassicPlayerServices& player, StringRep16* string) {
-  int64_t at = probe(string);
-  if (m_slots[at]) return m_slots[at];
-  if (4 * (m_count + 1) > 3 * m_capacity) {
-    grow();
-    at = probe(string);
+  if (string->length() == 0) return player.emptyString();
+  const char16_t* units = string->buffer();
+  const uint32_t slot = findSlot(units, player::hashWideName(units), string->codePage());
+  if (StringRep16* held = entryString(m_entries[slot])) return held;
+  return insert(player, slot, string);
+}
+
+StringRep16* ClassicNameTable::find(StringRep16* string) {
+  if (string->length() == 0) return nullptr;
+  const char16_t* units = string->buffer();
+  // The search may rehash: the slot is read from the array it leaves.
+  const uint32_t slot = findSlot(units, player::hashWideName(units), string->codePage());
+  return entryString(m_entries[slot]);
+}
+
+StringRep16* ClassicNameTable::internUnits(ClassicPlayerServices& player, const char16_t* units,
+                                           bool oldRules) {
+  if (!units || !units[0]) return player.emptyString();
+  const uint8_t codePage = oldRules ? 1 : 0;
+  const uint32_t hash = player::hashWideName(units);
+  const uint32_t slot = findSlot(units, hash, codePage);
+  if (StringRep16* held = entryString(m_entries[slot])) return held;
+  auto* string = new (player.gc()) StringRep16(units, -1, codePage);
+  // The allocation may have run a collection that deleted entries: search again.
+  return insert(player, findSlot(units, hash, codePage), string);
+}
+
+StringRep16* ClassicNameTable::internDecimal(ClassicPlayerServices& player, int32_t n, bool oldRules) {
+  char16_t units[player::kRadixTextUnits];
+  player::intToWideStringRadix(n, units, 10);
+  return internUnits(player, units, oldRules);
+}
+
+StringRep16* ClassicNameTable::indexName(ClassicPlayerServices& player, int32_t n, bool oldRules) {
+  if (n < 0) return internDecimal(player, n, oldRules);
+  if (n >= m_indexCapacity) {
+    const int32_t grown = static_cast<int32_t>(int64_t(m_indexCapacity) * 5 / 4);
+    if (n >= grown || n >= kIndexCacheLimit) return internDecimal(player, n, oldRules);
+    auto* names =
+        static_cast<StringRep16**>(gc::systemNew(size_t(grown) * sizeof(StringRep16*), gc::kSystemZero));
+    std::memcpy(names, m_indexNames, size_t(m_indexCapacity) * sizeof(StringRep16*));
+    gc::systemDelete(m_indexNames);
+    m_indexNames = names;
+    m_indexCapacity = grown;
   }
-  storeSlot(at, string);
-  ++m_count;
-  string->makeLowercaseTwin(player);
-  return string;
+  if (StringRep16* cached = m_indexNames[n]) return cached;
+  StringRep16* name = internDecimal(player, n, oldRules);
+  m_indexNames[n] = name;
+  return name;
+}
+
+void ClassicNameTable::purgeUnmarked() {
+  for (uint32_t i = 0; i < m_capacity; ++i) {
+    StringRep16* string = entryString(m_entries[i]);
+    if (!string || gc::GC::isMarked(string)) continue;
+    m_entries[i] = kDeletedEntry;
+    ++m_deleted;
+    --m_count;
+  }
+  for (int32_t i = 0; i < m_indexCapacity; ++i) {
+    if (m_indexNames[i] && !gc::GC::isMarked(m_indexNames[i])) m_indexNames[i] = nullptr;
+  }
 }
 
 }  // namespace classic

@@ -88,7 +88,7 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
 void ScriptAtom::initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread) {
   auto* object = static_cast<ScriptObject*>(thread->scriptObject());
   if (!object) {
-    auto* made = new (player.gc()) ThreadScriptObject(thread);
+    auto* made = new (player.gc()) ThreadScriptObject(player, thread);
     thread->setScriptObject(made, made);
     player::ScriptThread* movie = thread->movie();
     if (auto* movieObject = movie ? dynamic_cast<ScriptObject*>(movie->scriptObject()) : nullptr)

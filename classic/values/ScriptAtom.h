@@ -42,6 +42,26 @@ class ClassicPlayerServices {
   // table already holds for that text, else the string itself, added to the
   // table (which gives it its lower-case twin).
   virtual void internStringRep16(ScriptAtom& out, StringRep16* string) = 0;
+
+  // What the variable store reads and sets; the defaults are those of a
+  // player without movies or scripts: names ignore case, code and movie are
+  // of version 10, every object may be reached, nothing quits or is stale.
+  // The running code may use the object (the quick same-context check, else
+  // the access check of the mode).
+  virtual bool objectReachable(gc::RCObject* /*object*/, int32_t /*mode*/) { return true; }
+  // The active movie's version-7 rule: names compare exactly.
+  virtual bool exactNames() { return false; }
+  // The running code's movie version, and the active movie's.
+  virtual int32_t codeVersion() { return 10; }
+  virtual int32_t activeVersion() { return 10; }
+  virtual bool quitRequested() { return false; }
+  virtual void requestQuit() {}
+  // The player's event-handler masks need recomputing at the next frame.
+  virtual void markHandlerMaskStale() {}
+  virtual bool handlerMaskStale() { return false; }
+  virtual bool buildingGlobals() { return false; }
+  // The clip-event index of a handler name ("onLoad" 0, ...), -1 for none.
+  virtual int32_t eventIndexOfName(const ScriptAtom& /*name*/) { return -1; }
 };
 
 enum AtomTag : uintptr_t {

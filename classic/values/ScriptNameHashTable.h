@@ -27,13 +27,19 @@ inline const StringRep16* canonicalName(const StringRep16* name) {
 }
 
 // The probe walk of the name tables: from the canonical name's address over
-// 8, steps 7, 8, 9, ... modulo the power-of-two capacity, for at most one
+// 8 (or a given start), steps 7, 8, 9, ... modulo the power-of-two capacity, for at most one
 // full period of the sequence (twice the capacity), which meets every slot.
 struct NameProbe {
   NameProbe(const StringRep16* canonical, int64_t capacity)
       : mask(static_cast<uint64_t>(capacity) - 1),
         index((reinterpret_cast<uintptr_t>(canonical) >> 3) & mask),
         left(2 * static_cast<uint64_t>(capacity)) {}
+  // The same walk from another start (the interned-name table's hash).
+  static NameProbe fromStart(uint64_t start, int64_t capacity) {
+    NameProbe probe(nullptr, capacity);
+    probe.index = start & probe.mask;
+    return probe;
+  }
   bool more() const { return left != 0; }
   void advance() {
     index = (index + step++) & mask;

@@ -1,5 +1,6 @@
-// The classic object's record lookup (the last-found record first, then the
-// index table, or a scan of the records in use without one) and its handle.
+// The classic object's destruction (values released, prototype link
+// dropped, handle cut) and its handle; the variable store is
+// VariableStore.cpp.
 #include "classic/values/ScriptObject.h"
 
 #include "classic/values/ScriptNameHashTable.h"
@@ -10,6 +11,18 @@ namespace classic {
 ScriptObject::~ScriptObject() {
   if (m_strongHandle) m_strongHandle->m_object = nullptr;
   m_strongHandle = nullptr;
+  // The record array goes back to the collector with the object: when the
+  // sweep finalizes the object the array may be garbage of the same sweep,
+  // which the collector reclaims only after the sweep's last finalizer.
+  if (m_ownsRecords) {
+    for (int32_t i = 0; i < m_recordsInUse; ++i) ScriptAtom::setUndefined(m_records[i].valueAtom());
+    delete m_indexTable;
+  }
+  m_indexTable = nullptr;
+  m_records = m_lastFound = nullptr;
+  m_recordsInUse = m_recordCapacity = 0;
+  gc::rcDecrement(m_prototype);
+  m_prototype = nullptr;
 }
 
 ScriptObjectStrongHandle* ScriptObject::strongHandle() {
@@ -18,24 +31,6 @@ ScriptObjectStrongHandle* ScriptObject::strongHandle() {
   return m_strongHandle;
 }
 
-ScriptProperty* ScriptObject::lookupRecord(const ScriptAtom& name) {
-  const StringRep16* p = ScriptNameHashTable::nameOfAtom(name);
-  if (!p) return nullptr;  // a bare tag names no record, free ones included
-  if (m_lastFound && m_lastFound->nameString() == p) return m_lastFound;
-  ScriptProperty* found = nullptr;
-  if (m_indexTable) {
-    int32_t index = 0;
-    if (m_indexTable->lookupIndex(m_records, name, &index, true)) found = &m_records[index];
-  } else {
-    for (int32_t i = 0; i < m_recordsInUse; ++i) {
-      if (m_records[i].nameString() == p) {
-        found = &m_records[i];
-        break;
-      }
-    }
-  }
-  if (found) m_lastFound = found;
-  return found;
-}
+ScriptProperty* ScriptObject::lookupRecord(const ScriptAtom& name) { return findVariableExact(name); }
 
 }  // namespace classic

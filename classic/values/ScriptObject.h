@@ -1,13 +1,19 @@
-// ScriptObject: the classic (ActionScript 1 and 2) object's variable fields
-// that name lookups read, its security contexts and its strong handle; and
-// ThreadScriptObject, the classic object of a timeline. The variable store
-// fills the record array and the index table; this type only finds records.
+// ScriptObject: the classic (ActionScript 1 and 2) object with its variable
+// store (VariableStore.cpp): property records in insertion order in a
+// collected array, an index of record positions from the ninth record (or
+// from a capacity of 8), a one-record lookup cache, the prototype link of
+// the last "__proto__" store, its own event-handler bits and its security
+// contexts; its strong handle; and ThreadScriptObject, the classic object
+// of a timeline.
 //
 // Invariant: the last-found record, when set, is a record of the array;
-// records beyond recordsInUse are free; an index table, when present,
-// indexes every live record. A strong handle resolves to its object until
-// the object is destroyed, then to nothing; a timeline object answers its
-// timeline until the timeline goes.
+// records beyond recordsInUse are free, holes below it are records without
+// a name; an index table, when present, indexes every live record. Names
+// match by the player's case rule (exact under the version-7 rules, else by
+// their folded twins). A strong handle resolves to its object until the
+// object is destroyed, then to nothing; a timeline object answers its
+// timeline until the timeline goes. An object made without a player has no
+// records and refuses every store.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +43,49 @@ class ScriptObjectStrongHandle : public gc::GCTracedObject {
 
 class ScriptObject : public gc::RCObject {
  public:
+  static constexpr int32_t kMinimumCapacity = 4;
+  // From this capacity on an object has a name index.
+  static constexpr int32_t kIndexedCapacity = 8;
+  static constexpr int32_t kPrototypeLimit = 256;
+  // Object flags.
+  static constexpr uint8_t kHasResolveHandler = 0x4;
+  // The kind of array-like objects.
+  static constexpr uint8_t kArrayKind = 7;
+
+  // An object without records and without a player (the store refuses).
   ScriptObject() { startCounting(); }
-  // Its handle resolves to nothing from here on.
+  // Room for max(capacity, 4) records in the collector and, from 8, a name
+  // index of that capacity; when the player is quitting, or the index
+  // cannot be made, the player is asked to quit and the object scans.
+  ScriptObject(ClassicPlayerServices& player, int32_t capacity);
+  // Its handle resolves to nothing from here on; every value is released.
   ~ScriptObject() override;
+
+  // --- the variable store ---
+  // The record of the name by the player's case rule, after the access
+  // check (mode 1); null for an invalid name or when refused.
+  ScriptProperty* findVariable(const ScriptAtom& name);
+  // Identity only, no access check; a found record is remembered.
+  ScriptProperty* findVariableExact(const ScriptAtom& name);
+  // By the name interned from C text (the active movie's reading).
+  ScriptProperty* findVariableNamed(const char* text);
+  // Ignoring case whatever the active movie.
+  ScriptProperty* findVariableNoCase(const ScriptAtom& name);
+  // The object of "__proto__" unless the running code's version withholds it.
+  ScriptObject* getPrototype();
+  // Stores the value under the name; the record, or null when refused
+  // (invalid name, access, read-only without 0x40). flags seed a new
+  // record (0x40 never kept); 0x200 is also stored.
+  ScriptProperty* setVariable(const ScriptAtom& name, const ScriptAtom& value, uint32_t flags);
+  // False when there is no such variable or it may not be deleted.
+  bool deleteVariable(const ScriptAtom& name);
+  ScriptObject* prototypeLink() const { return m_prototype; }
+  uint8_t objectFlags() const { return m_objectFlags; }
+  uint8_t kind() const { return m_kind; }
+  void setKind(uint8_t kind) { m_kind = kind; }
+  uint32_t ownEventHandlerMask() const { return m_eventMask; }
+  // While set, every store adds attribute 0x20.
+  void setMarking(bool marking) { m_marking = marking ? 1 : 0; }
 
   // The timeline of a timeline's object; null for every other object.
   virtual player::ScriptThread* getScriptThread() const { return nullptr; }
@@ -64,13 +110,33 @@ class ScriptObject : public gc::RCObject {
   player::SecurityContext* m_securityContext = nullptr;
   player::SecurityContext* m_overrideSecurityContext = nullptr;
   ScriptObjectStrongHandle* m_strongHandle = nullptr;
+
+ private:
+  // The record by the rule (exact or ignoring case), without the check.
+  ScriptProperty* findRecord(const StringRep16* name, bool exact);
+  // Room for one more record: compaction in place while fewer than three
+  // quarters are live, else a doubled array; false (the player asked to
+  // quit) when the array may not grow further.
+  bool growRecords();
+  void reindex();
+  void storeNameWord(ScriptProperty& record, uintptr_t word);
+
+  ClassicPlayerServices* m_player = nullptr;
+  ScriptObject* m_prototype = nullptr;  // counted
+  uint32_t m_eventMask = 0;
+  uint8_t m_objectFlags = 0;
+  uint8_t m_kind = 0;
+  uint8_t m_marking = 0;
+  bool m_ownsRecords = false;
 };
 
 // The classic object of a timeline (movie clip or movie), made by
 // ScriptAtom::initHandle and held counted by the timeline.
 class ThreadScriptObject : public ScriptObject, public player::ScriptThreadObjectLink {
  public:
-  explicit ThreadScriptObject(player::ScriptThread* thread) : m_thread(thread) {}
+  // A store of 4 records.
+  ThreadScriptObject(ClassicPlayerServices& services, player::ScriptThread* thread)
+      : ScriptObject(services, kMinimumCapacity), m_thread(thread) {}
   ~ThreadScriptObject() override {
     if (m_thread) m_thread->forgetScriptObject();
   }

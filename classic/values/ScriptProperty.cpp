@@ -5,6 +5,12 @@
 #include "classic/values/ScriptNameHashTable.h"
 #include "classic/values/ScriptObject.h"
 
+#include <algorithm>
+
+#include "base/Check.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GC.h"
+
 namespace classic {
 
 StringRep16* ScriptProperty::nameString() const {
@@ -72,6 +78,48 @@ bool ScriptVarIndexNameHashTable::removeIndex(const ScriptProperty* records, con
   m_slots[static_cast<size_t>(at)] = kDeleted;
   ++m_deleted;
   return true;
+}
+
+void ScriptProperty::addFlags(uint32_t bits, const ScriptProperty* records) {
+  gc::GC* gc = gc::GC::gcOf(records);
+  gc->writeBarrierOn(records);
+  name |= bits & kAttributeBits;
+  const auto high = static_cast<uint16_t>(bits & ~kAttributeBits);
+  if (!high) return;
+  ScriptPropertyExtension* ext = extension();
+  if (!ext) {
+    ext = new (gc) ScriptPropertyExtension();
+    gc::writeBarrier(&ext->name, nameString());
+    name = reinterpret_cast<uintptr_t>(ext) | kExtensionBit | (name & kAttributeBits);
+  }
+  ext->attributes = static_cast<uint16_t>(ext->attributes | high);
+}
+
+void ScriptProperty::clear() {
+  ScriptAtom::setUndefined(value);
+  debugWords = 0;
+  name = 0;
+}
+
+void ScriptVarIndexNameHashTable::insertIndex(const ScriptProperty* records, int32_t position) {
+  if (5 * (m_used + 1) >= 4 * capacity()) grow(records);
+  const int64_t at = probe(records, records[position].nameString(), true);
+  PLUMO_CHECK(at >= 0);
+  if (m_slots[size_t(at)] == kEmpty) ++m_used;
+  m_slots[size_t(at)] = position;
+}
+
+void ScriptVarIndexNameHashTable::grow(const ScriptProperty* records) {
+  std::vector<int32_t> old = std::move(m_slots);
+  m_slots.assign(m_deleted > 4 ? old.size() : old.size() * 2, kEmpty);
+  m_used = m_deleted = 0;
+  for (int32_t position : old)
+    if (position >= 0) insertIndex(records, position);
+}
+
+void ScriptVarIndexNameHashTable::clear() {
+  std::fill(m_slots.begin(), m_slots.end(), kEmpty);
+  m_used = 0;
 }
 
 void ScriptPropertyIterator::init(const ScriptObject* object, bool backward) {

@@ -23,6 +23,24 @@ namespace classic {
 
 class ScriptObject;
 
+// Attribute bits of a variable (0x40 and 0x200 are also flags of a store).
+inline constexpr uint32_t kDontEnumerate = 0x1;
+inline constexpr uint32_t kDontDelete = 0x2;
+inline constexpr uint32_t kReadOnly = 0x4;
+inline constexpr uint32_t kMarkedVariable = 0x20;
+inline constexpr uint32_t kOverrideReadOnly = 0x40;
+inline constexpr uint32_t kFromVersion6 = 0x80;
+inline constexpr uint32_t kHiddenConstructor = 0x100;
+inline constexpr uint32_t kOwnStore = 0x200;
+inline constexpr uint32_t kFromVersion7 = 0x400;
+inline constexpr uint32_t kHasAccessor = 0x800;
+inline constexpr uint32_t kFromVersion8 = 0x1000;
+inline constexpr uint32_t kFromVersion9 = 0x2000;
+inline constexpr uint32_t kFromVersion10 = 0x4000;
+// Withheld from code of an earlier version.
+inline constexpr uint32_t kVersionLimitedBits =
+    kFromVersion6 | kFromVersion7 | kFromVersion8 | kFromVersion9 | kFromVersion10;
+
 struct ScriptPropertyExtension : gc::GCTracedObject {
   StringRep16* name = nullptr;
   uint8_t status = 0;  // bit 0 and 1 are read by the shared-object writer
@@ -35,7 +53,8 @@ struct ScriptProperty {
   static constexpr uintptr_t kExtensionBit = 4;
   static constexpr uintptr_t kFlagBits = 7;
 
-  uintptr_t value[2] = {0, 0};  // the variable store's value words
+  ScriptAtom value;          // the variable's value
+  uintptr_t debugWords = 0;  // kept for the debugger's hooks, always 0
   uintptr_t name = 0;
 
   ScriptPropertyExtension* extension() const {
@@ -53,6 +72,14 @@ struct ScriptProperty {
   bool statusBit1() const { return (statusBits() & 2) != 0; }
   // The name word becomes the name with every flag bit clear.
   void setName(const ScriptAtom& nameAtom);
+  ScriptAtom& valueAtom() { return value; }
+  const ScriptAtom& valueAtom() const { return value; }
+  // 0x1 and 0x2 go into the name word, the other bits into the flag
+  // extension, made in the collector of `records` (the array holding the
+  // record, which the barrier traps) when missing.
+  void addFlags(uint32_t bits, const ScriptProperty* records);
+  // A hole: value released (undefined), extension dropped, word 0.
+  void clear();
 };
 
 class ScriptVarIndexNameHashTable {
@@ -67,6 +94,13 @@ class ScriptVarIndexNameHashTable {
   int64_t probe(const ScriptProperty* records, const StringRep16* name, bool exact) const;
   bool lookupIndex(const ScriptProperty* records, const ScriptAtom& name, int32_t* index, bool exact) const;
   bool removeIndex(const ScriptProperty* records, const ScriptAtom& name, bool exact);
+  // Enters the record's position; grows first when the next slot would pass
+  // four fifths of the used slots (keeping the capacity when more than 4
+  // are deleted). Deleted slots are never reused.
+  void insertIndex(const ScriptProperty* records, int32_t position);
+  // Every slot empty; the deleted count stays.
+  void clear();
+  int64_t used() const { return m_used; }
 
   int64_t capacity() const { return static_cast<int64_t>(m_slots.size()); }
   int64_t deleted() const { return m_deleted; }
@@ -74,7 +108,10 @@ class ScriptVarIndexNameHashTable {
   int32_t& slot(int64_t index) { return m_slots[static_cast<size_t>(index)]; }
 
  private:
+  void grow(const ScriptProperty* records);
+
   std::vector<int32_t> m_slots;
+  int64_t m_used = 0;
   int64_t m_deleted = 0;
 };
 

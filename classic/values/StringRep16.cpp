@@ -217,34 +217,36 @@ void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, String
   cell = StringRep16::appended(player, cell, other);
 }
 
-StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version) {
-  if (!text || !text[0]) return player.emptyString();
-  size_t length = std::strlen(text);
+int64_t unitsOfText(const char* text, size_t length, int version, char16_t* units) {
+  int64_t n = 0;
   if (version <= 5) {
-    auto* packed = static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    size_t n = 0;
     for (size_t i = 0; i < length; ++i) {
       if (platform::isDbcsLeadByte(bytes[i])) {
         if (i + 1 == length) break;  // a lead byte in last place is dropped
-        packed[n++] = static_cast<char16_t>(bytes[i] * 256 + bytes[i + 1]);
+        units[n++] = static_cast<char16_t>(bytes[i] * 256 + bytes[i + 1]);
         ++i;
       } else {
-        packed[n++] = bytes[i];
+        units[n++] = bytes[i];
       }
     }
-    packed[n] = 0;
-    auto* string = new (player.gc()) StringRep16(packed, static_cast<int64_t>(n), 1);
-    gc::systemDelete(packed);
-    return string;
+  } else {
+    n = decodeUtf8(text, static_cast<int64_t>(length), units, static_cast<int64_t>(length));
+    if (n > 0 && units[n - 1] == 0) --n;  // the terminator after a cut sequence
   }
+  units[n] = 0;
+  return n;
+}
+
+StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version) {
+  if (!text || !text[0]) return player.emptyString();
+  const size_t length = std::strlen(text);
   char16_t local[256];
   char16_t* units =
-      length <= 255 ? local : static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
-  int64_t n = decodeUtf8(text, static_cast<int64_t>(length), units, static_cast<int64_t>(length));
-  if (n > 0 && units[n - 1] == 0) --n;  // the terminator after a cut sequence
-  units[n] = 0;
-  StringRep16* string = n == 0 ? player.emptyString() : new (player.gc()) StringRep16(units, n, 0);
+      length < 256 ? local : static_cast<char16_t*>(gc::systemNew((length + 1) * sizeof(char16_t)));
+  const int64_t n = unitsOfText(text, length, version, units);
+  StringRep16* string =
+      n == 0 ? player.emptyString() : new (player.gc()) StringRep16(units, n, version <= 5 ? 1 : 0);
   if (units != local) gc::systemDelete(units);
   return string;
 }

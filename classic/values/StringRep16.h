@@ -63,6 +63,17 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   // ASCII letter and nothing above U+007F, else the interned lower-case copy,
   // whose own twin is itself.
   void makeLowercaseTwin(ClassicPlayerServices& player);
+  // Set once the name table holds the string.
+  bool interned() const { return m_interned; }
+  void markInterned() { m_interned = true; }
+  // The integer of a name whose whole text is a decimal integer of the
+  // 32-bit range, attached when the name is interned.
+  bool hasDecimalValue() const { return m_hasDecimalValue; }
+  int32_t decimalValue() const { return m_decimalValue; }
+  void attachDecimalValue(int32_t value) {
+    m_decimalValue = value;
+    m_hasDecimalValue = true;
+  }
 
   // NaN for a negative index and (UTF-16 strings) past the end; 0 past the
   // end of a code-page string.
@@ -112,15 +123,23 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   int64_t m_length = 0;
   StringRep16* m_lowerTwin = nullptr;
   uint8_t m_codePage = 0;
+  bool m_interned = false;
+  bool m_hasDecimalValue = false;
   int32_t m_capacity = 0;  // units the buffer holds before its last 0 unit
+  int32_t m_decimalValue = 0;
   char16_t* m_units = nullptr;
 };
 
 // Appends `other` to the string in `cell` (a new node unless one is empty);
 // the string that was in `cell` reads as it did.
 void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
-// From C text: version 5 and below packs code-page bytes (flagged), 6 and
-// above decodes UTF-8. Null or empty text gives the empty string.
+// The units of `length` bytes of C text as a movie of the version reads
+// them: version 5 and below packs code-page bytes (a lead byte and its trail
+// give one unit; a lead byte in last place is dropped), 6 and above decodes
+// UTF-8. Writes at most length units and a 0 unit; gives the count.
+int64_t unitsOfText(const char* text, size_t length, int version, char16_t* units);
+// From C text by unitsOfText, flagged as code page 1 for version 5 and
+// below. Null or empty text gives the empty string.
 StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version);
 // From a VM string, as UTF-16 (code page 0); null or empty gives the empty string.
 StringRep16* newStringRep16FromString(ClassicPlayerServices& player, const velmora::String* string);

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "classic/values/NumberReading.h"
+#include "player/util/NumberText.h"
 #include "classic/values/TextConversions.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/util/TextHelpers.h"
@@ -167,8 +167,8 @@ bool readCharacterReference(const Char* name, const Char* end, int32_t* value) {
   if (n >= sizeof digits) n = sizeof digits - 1;
   for (size_t i = 0; i < n; ++i) digits[i] = name[i] < 0x80 ? static_cast<char>(name[i]) : '?';
   digits[n] = 0;
-  if (parseIntRadix(digits, value, 10, false)) return true;
-  return n > 1 && digits[0] == 'x' && parseIntRadix(digits + 1, value, 16, false);
+  if (player::parseIntRadix(digits, value, 10, false)) return true;
+  return n > 1 && digits[0] == 'x' && player::parseIntRadix(digits + 1, value, 16, false);
 }
 
 // The one or two code-page bytes of a reference's value, NUL-terminated.
@@ -353,12 +353,12 @@ const char* XMLToken::getAttribute(const char* name) const {
 
 bool XMLToken::getAttributeInt(const char* name, int32_t* out) const {
   const char* value = getAttribute(name);
-  return value && parseIntRadix(value, out, 10, false);
+  return value && player::parseIntRadix(value, out, 10, false);
 }
 
 bool XMLToken::getAttributeNumber(const char* name, double* out) const {
   const char* value = getAttribute(name);
-  return value && parseDecimalNumber(value, out, false);
+  return value && player::parseDecimalNumber(value, out, false);
 }
 
 XMLTokenizer::~XMLTokenizer() { gc::systemDelete(m_ownedCopy); }

@@ -8,11 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "platform/threads/TimeServices.h"
+#include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/util/LevelNames.h"
+#include "player/util/TextHelpers.h"
 
 using namespace player;
 
@@ -185,7 +189,7 @@ void CorePlayer::internNames() {
   int32_t index = 0;
   for (const InternedName& name : kInternedNames) {
     if (index++ == kNamesBeforeDefaultObject) m_classic.makeDefaultObject();
-    NameAtom atom = m_classic.makeNameAtom(name.text);
+    NameAtom atom = makeNameAtom(name.text);
     if (name.slot >= kClipEvent) {
       m_clipEventNames[name.slot - kClipEvent] = atom;
     } else {
@@ -334,6 +338,66 @@ bool CorePlayer::isVersion8OrLater() const {
   return m_movies.isVersion8OrLater(m_rootPlayer);
 }
 
+int32_t CorePlayer::actionContextVersion() const {
+  return m_currentActionContext ? m_classic.actionContextVersion(m_currentActionContext) : 0;
+}
+
+bool CorePlayer::usesVersion7Rules() const { return m_movies.movieVersion(m_activeMovie) >= 7; }
+
+NameAtom CorePlayer::makeNameAtom(const char* text) {
+  return m_classic.makeNameAtomForVersion(text, m_movies.movieVersion(m_activeMovie));
+}
+
+NameAtom CorePlayer::makeNameAtomForVersion(const char* text, int32_t version) {
+  return m_classic.makeNameAtomForVersion(text, version);
+}
+
+NameAtom CorePlayer::internWideName(const char16_t* text) {
+  return m_classic.internWideName(text, effectiveMovieVersion() <= 5);
+}
+
+NameAtom CorePlayer::stringNameAtom(const velmora::String* string) {
+  return m_classic.stringNameAtom(string, effectiveMovieVersion() <= 5);
+}
+
+NameAtom CorePlayer::numberNameAtom(double value) {
+  return m_classic.numberNameAtom(value, effectiveMovieVersion() <= 5);
+}
+
+NameAtom CorePlayer::indexNameAtom(int32_t n) {
+  return m_classic.indexNameAtom(n, effectiveMovieVersion() <= 5);
+}
+
+void CorePlayer::assignInstanceName(SObject* object) {
+  const NameAtom name = makeNameAtom(InstanceNameText(nextInstanceNumber()).text);
+  // The node is collected: the store goes through the barrier.
+  if (name != object->name()) gc::writeBarrier(object->nameSlot(), reinterpret_cast<const void*>(name));
+  object->setFlags(kAutomaticName);
+}
+
+int32_t CorePlayer::levelOfName(NameAtom name, bool lenient) {
+  return parseLevelNumber(m_classic.nameText(name), usesVersion7Rules(), lenient);
+}
+
+int32_t CorePlayer::findLevelObject(NameAtom name, uintptr_t* out) {
+  const int32_t level = levelOfName(name, true);
+  if (level < 0) return 2;
+  if (level > kHighestOpenLevel && !(m_currentContext && m_currentContext->isApplicationSandbox())) return 0;
+  if (levelAccessRestricted(nullptr)) return 0;
+  for (ScriptPlayer* movie = m_rootPlayer; movie; movie = m_movies.nextLevel(movie)) {
+    if (m_movies.levelNumber(movie) != level) continue;
+    *out = m_classic.movieTimelineValue(movie);
+    return 1;
+  }
+  return 0;
+}
+
+bool CorePlayer::levelAccessRestricted(SecurityContext* context) const {
+  if (!context) context = m_currentContext2;
+  if (!context) context = m_movies.movieScriptContext(m_activeMovie);
+  return context && context->levelAccessRestricted();
+}
+
 ScriptPlayer* CorePlayer::findMovieContaining(const ActionBlock* code) const {
   if (!code || code->address == 0 || m_buildingGlobals || code->belongsToNoMovie) return nullptr;
   auto holds = [&](ScriptPlayer* movie) {
@@ -380,10 +444,12 @@ const char* CorePlayer::allowNetworkingName() const {
   return m_allowNetworking >= 0 && m_allowNetworking < 3 ? kNames[m_allowNetworking] : "all";
 }
 
+// From version 10 the bytes of a 32-bit surface stay within 0x3fffffe; the
+// product is a multiple of 4, so the bound 0x3ffffff accepts the same sizes.
 bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {
   if (width < 0 || height < 0) return false;
   if (effectiveMovieVersion() < 10) return width <= 2880 && height <= 2880;
-  return width < 8192 && height < 8192 && int64_t(width) * height * 4 <= 67108863;
+  return width < 8192 && height < 8192 && int64_t(width) * height * 4 <= 0x3ffffff;
 }
 
 int32_t CorePlayer::maxBitmapWidth() const { return effectiveMovieVersion() >= 10 ? 8192 : 2880; }
@@ -409,11 +475,7 @@ int32_t CorePlayer::colorProfileState() {
 }
 
 uint32_t CorePlayer::hashWideName(const uint16_t* text) {
-  uint32_t h = 0;
-  for (; *text; ++text) {
-    h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 28) ^ (h << 4) ^ *text;
-  }
-  return h;
+  return player::hashWideName(reinterpret_cast<const char16_t*>(text));
 }
 
 void CorePlayer::queueSecurityPrompt(const char* text, const char* detail, bool flag) {

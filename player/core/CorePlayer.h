@@ -27,6 +27,7 @@
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
+#include "player/display/DisplayHost.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
 #include "player/util/HashTable.h"
@@ -36,6 +37,10 @@ namespace gc {
 class GC;
 class GCWeakRef;
 }  // namespace gc
+
+namespace velmora {
+class String;
+}
 
 namespace player {
 class ZVGlobals;
@@ -91,7 +96,8 @@ class StrictModeManager {
 class CorePlayer : public gc::GCRoot,
                    public gc::OOMCallback,
                    public player::PlayerVersion,
-                   public player::ListedPlayer {
+                   public player::ListedPlayer,
+                   public player::InstanceNaming {
  public:
   class GCInterface;
 
@@ -164,6 +170,42 @@ class CorePlayer : public gc::GCRoot,
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
   bool isVersion8OrLater() const override;
+  // The current classic action context's movie version, 0 without one.
+  int32_t actionContextVersion() const;
+  // The active movie follows the version-7 rules (names compare exactly).
+  bool usesVersion7Rules() const;
+
+  // Classic names, interned once per player so that they compare by
+  // identity (the classic layer's table behind the seam): C text as the
+  // active movie (or the version) reads it; 16-bit text, script strings,
+  // numbers and integers under the effective version's rules.
+  player::NameAtom makeNameAtom(const char* text) override;
+  player::NameAtom makeNameAtomForVersion(const char* text, int32_t version);
+  player::NameAtom internWideName(const char16_t* text);
+  player::NameAtom stringNameAtom(const velmora::String* string);
+  player::NameAtom numberNameAtom(double value);
+  player::NameAtom indexNameAtom(int32_t n);
+  uint32_t nextInstanceNumber() override { return static_cast<uint32_t>(++m_instanceCounter); }
+  // Names an object placed without a name "instance" and the next number,
+  // flagged as generated.
+  void assignInstanceName(player::SObject* object);
+  // The level of a "_level" or "_plumo" name (negative: none), exact under
+  // the version-7 rules.
+  int32_t levelOfName(player::NameAtom name, bool lenient);
+  // The main timeline's value of the named level into *out: 1 found, 0 no
+  // such level or refused (levels above 0x7efffffc outside the application
+  // sandbox, restricted level access), 2 no level name.
+  int32_t findLevelObject(player::NameAtom name, uintptr_t* out);
+  // The level-restriction byte of the context, else of the second current
+  // context, else of the active movie's script object; false without one.
+  bool levelAccessRestricted(player::SecurityContext* context) const;
+  player::SecurityContext* currentContext() const { return m_currentContext; }
+  player::PlayerMovies& movies() const { return m_movies; }
+  // The flags the classic variable store reads and sets.
+  bool quitRequested() const { return m_quitRequested; }
+  bool buildingGlobals() const { return m_buildingGlobals; }
+  void markHandlerFlagsStale() { m_handlerFlagsStale = true; }
+  bool handlerFlagsStale() const { return m_handlerFlagsStale; }
 
   // The movie whose loaded bytes hold a code block (both ends excluded).
   player::ScriptPlayer* findMovieContaining(const player::ActionBlock* code) const;
@@ -301,6 +343,8 @@ class CorePlayer : public gc::GCRoot,
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
 
   static constexpr int32_t kNameAtomCount = 35;
+  // Levels above this one are the application sandbox's.
+  static constexpr int32_t kHighestOpenLevel = 0x7efffffc;
   static constexpr int32_t kClipEventCount = 26;
 
  protected:
@@ -451,6 +495,7 @@ class CorePlayer : public gc::GCRoot,
   player::NameAtom m_nameAtoms[kNameAtomCount] = {};
   player::NameAtom m_booleanNames[2] = {};
   player::NameAtom m_clipEventNames[kClipEventCount] = {};
+  int32_t m_instanceCounter = 0;
   GCInterface* m_gcInterface = nullptr;
   uint32_t m_collectionStamp = 0;
   int32_t m_apiVersion = 670;

@@ -26,6 +26,9 @@ namespace gc {
 class GCWeakRef;
 class RCObject;
 }  // namespace gc
+namespace velmora {
+class String;
+}  // namespace velmora
 
 namespace coreplayer {
 class View;
@@ -81,6 +84,10 @@ class PlayerMovies {
   virtual const char* url(const ScriptPlayer*) { return nullptr; }
   virtual MovieBytes bytes(const ScriptPlayer*) { return {}; }
   virtual ScriptPlayer* nextLevel(const ScriptPlayer*) { return nullptr; }
+  // The level number of a movie of the level list, and the security context
+  // of its classic script object (null: none).
+  virtual int32_t levelNumber(const ScriptPlayer*) { return 0; }
+  virtual SecurityContext* movieScriptContext(const ScriptPlayer*) { return nullptr; }
   // The movie whose code the object belongs to, or null.
   virtual ScriptPlayer* movieOfOwner(const void*) { return nullptr; }
   // A handle with one more reference (null for a null movie), the handle's
@@ -231,7 +238,19 @@ class PlayerScriptCore {
 class PlayerClassicNames {
  public:
   virtual ~PlayerClassicNames() = default;
-  virtual NameAtom makeNameAtom(const char* /*text*/) { return 0; }
+  // Name atoms (0: none): of C text as a movie of the version reads it (the
+  // system code page below 6, else UTF-8); of 16-bit text, a script string,
+  // a number's classic text or an integer's decimal text, interned under the
+  // old rules (version 5 or less) when oldRules.
+  virtual NameAtom makeNameAtomForVersion(const char* /*text*/, int32_t /*version*/) { return 0; }
+  virtual NameAtom internWideName(const char16_t* /*text*/, bool /*oldRules*/) { return 0; }
+  virtual NameAtom stringNameAtom(const velmora::String* /*string*/, bool /*oldRules*/) { return 0; }
+  virtual NameAtom numberNameAtom(double /*value*/, bool /*oldRules*/) { return 0; }
+  virtual NameAtom indexNameAtom(int32_t /*n*/, bool /*oldRules*/) { return 0; }
+  // The 16-bit text of a name, null for none; valid while the name lives.
+  virtual const char16_t* nameText(NameAtom) { return nullptr; }
+  // The classic value (an atom word) of a movie's main timeline; 2 (undefined): none.
+  virtual uintptr_t movieTimelineValue(ScriptPlayer*) { return 2; }
   virtual void makeDefaultObject() {}
   // The movie version byte of a running action block, 0 when unknown.
   virtual int32_t actionContextVersion(ActionContext*) { return 0; }
@@ -239,9 +258,9 @@ class PlayerClassicNames {
   virtual void moveDeferredActions() {}
   virtual void flushSharedObjects() {}
   virtual void flushBoundTextFields() {}
-  // The collector's events: the name tables drop unmarked strings and the
-  // shared objects their dead nodes; the values on the classic stacks are
-  // pinned across a reap.
+  // The collector's events: the shared objects drop their dead nodes (the
+  // name tables drop unmarked strings on their own); the values on the
+  // classic stacks are pinned across a reap.
   virtual void beforeSweep() {}
   virtual void pinStackValues(bool /*pin*/) {}
   virtual void releaseSharedObjectsOf(void* /*object*/) {}

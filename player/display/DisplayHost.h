@@ -80,6 +80,22 @@ inline constexpr uint32_t SF_FILTERS_CHANGED = 0x8;
 
 inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
 
+// The player's names for display objects: its interned name atoms and its
+// count of generated instance names ("instance1", "instance2", ...), which
+// the player implements and a display host hands its naming to.
+class InstanceNaming {
+ public:
+  virtual ~InstanceNaming() = default;
+  virtual uintptr_t makeNameAtom(const char* text) = 0;
+  virtual uint32_t nextInstanceNumber() = 0;
+};
+
+// The generated name of the instance number: "instance" and its decimal digits.
+struct InstanceNameText {
+  explicit InstanceNameText(uint32_t number);
+  char text[24];
+};
+
 // The interactive flags of a display class's script object.
 inline constexpr uint32_t kScriptMouseEnabled = 0x1;
 inline constexpr uint32_t kScriptMouseChildren = 0x2;
@@ -159,11 +175,14 @@ class DisplayHost {
   // Corrupt movie data: the player sends its quit command once.
   virtual void requestQuit() {}
   // The player's name atom for a text (automatic instance names), and a
-  // record's name as a string atom.
-  virtual uintptr_t nameAtom(const char* /*text*/) { return kNoName; }
+  // record's name as a string atom; no name without the player's naming.
+  virtual uintptr_t nameAtom(const char* text) { return m_naming ? m_naming->makeNameAtom(text) : kNoName; }
   virtual uintptr_t nameToStringAtom(uintptr_t name) { return name; }
-  // The player's instance counter, incremented before use.
-  uint32_t nextInstanceNumber() { return ++m_instanceCounter; }
+  // The player's instance counter (the host's own without the player's
+  // naming), incremented before use.
+  uint32_t nextInstanceNumber() { return m_naming ? m_naming->nextInstanceNumber() : ++m_instanceCounter; }
+  // Names and instance numbers come from the player from here on (null: the host's own).
+  void setNaming(InstanceNaming* naming) { m_naming = naming; }
   // A display event ("added", "removed", "addedToStage", "removedFromStage")
   // sent to the node's script object; listeners may change the tree.
   virtual void dispatchDisplayEvent(SObject* /*object*/, const char* /*type*/, bool /*bubbles*/) {}
@@ -408,6 +427,7 @@ class DisplayHost {
   void addRenderNesting(int32_t delta) { m_renderNesting += delta; }
 
  private:
+  InstanceNaming* m_naming = nullptr;
   uint32_t m_instanceCounter = 0;
   int32_t m_renderNesting = 0;
   const SObjectProps* m_defaultProps = nullptr;

@@ -2,7 +2,6 @@
 // removal at a depth with its unload wait, script removal and insertion,
 // depth swaps, announcing new nodes, the background colour, the hit test
 // with its cache and the slots the list keeps for nodes.
-#include <cstdio>
 
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
@@ -167,9 +166,7 @@ void DisplayList::giveAutomaticName(SObject* object, const PlaceObjectRecord& re
     const bool named = actionScript3 || kind == kButtonCharacter || kind == kSpriteCharacter ||
                        kind == kLoadedMovieRoot || (kind == kEditTextCharacter && version >= 6);
     if (!named) return;
-    char text[24];
-    std::snprintf(text, sizeof text, "instance%u", m_player->nextInstanceNumber());
-    name = m_player->nameAtom(text);
+    name = m_player->nameAtom(InstanceNameText(m_player->nextInstanceNumber()).text);
     object->setFlags(kAutomaticName);
   } else {
     name = m_player->nameToStringAtom(record.name);

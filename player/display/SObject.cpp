@@ -6,6 +6,7 @@
 #include "player/display/DisplayList.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "base/Check.h"
@@ -17,6 +18,10 @@
 namespace player {
 
 DisplayHost::~DisplayHost() { delete m_defaultPropsRoot; }
+
+InstanceNameText::InstanceNameText(uint32_t number) {
+  std::snprintf(text, sizeof text, "instance%u", number);
+}
 
 void DisplayHost::makeDefaultProps(gc::GC* gc) {
   PLUMO_DCHECK(!m_defaultProps);

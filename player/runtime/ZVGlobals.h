@@ -45,6 +45,16 @@ class SecurityContext {
   virtual bool exactDomainSetting() const { return false; }
   // Records that the exact-domain setting was read.
   virtual void noteDomainSettingConsulted() {}
+  // The context's domain is the application sandbox (levels above
+  // 0x7efffffc are open to it only); its level-restriction byte ("_level"
+  // names do not resolve while it is set); cross-scripting permission from
+  // this context to the target's (flags as the security layer reads them).
+  virtual bool isApplicationSandbox() const { return false; }
+  virtual bool levelAccessRestricted() const { return false; }
+  virtual bool canAccess(const SecurityContext* /*target*/, int32_t /*flags*/) const { return true; }
+  // Contexts of one access group count as one for the quick access check;
+  // a context is its own group until the security layer links it.
+  virtual const SecurityContext* accessGroup() const { return this; }
 };
 
 class SensorEventSource {

@@ -131,6 +131,37 @@ const char* findChar(const char* text, char c) {
   return static_cast<const char*>(std::memchr(text, c, std::strlen(text)));
 }
 
+const char* findLastOfTwo(char a, char b, const char* text) {
+  const char* last = nullptr;
+  for (; *text; ++text)
+    if (*text == a || *text == b) last = text;
+  return last;
+}
+
+const char16_t* findLastOfTwoWide(char16_t a, char16_t b, const char16_t* text, char16_t* found) {
+  const char16_t* last = nullptr;
+  for (; *text; ++text)
+    if (*text == a || *text == b) last = text;
+  if (found) *found = last ? *last : 0;
+  return last;
+}
+
+void widenText(const char* text, char16_t* wide) {
+  while ((*wide++ = static_cast<uint8_t>(*text++))) {
+  }
+}
+
+void skipString(TextCursor& cursor) {
+  while (cursor.bytes[cursor.position]) ++cursor.position;
+  ++cursor.position;
+}
+
+uint32_t hashWideName(const char16_t* text) {
+  uint32_t h = 0;
+  for (; *text; ++text) h = static_cast<uint32_t>(static_cast<int32_t>(h) >> 28) ^ (h << 4) ^ *text;
+  return h;
+}
+
 const char* findLastChar(const char* text, char c) {
   const char* last = nullptr;
   for (; *text; ++text)

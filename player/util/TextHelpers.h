@@ -75,5 +75,25 @@ const char* findChar(const char* text, char c);      // first, or null
 const char* findLastChar(const char* text, char c);  // last, or null
 // The first occurrence, or null; a null or empty pattern gives the text.
 const char* findSubstring(const char* text, const char* pattern);
+// The last occurrence of a or b, or null (also for empty text); the wide
+// form tells which of the two it found.
+const char* findLastOfTwo(char a, char b, const char* text);
+const char16_t* findLastOfTwoWide(char16_t a, char16_t b, const char16_t* text, char16_t* found);
+
+// Copies every byte as one 16-bit unit, then the terminator; the buffer
+// holds strlen(text) + 1 units.
+void widenText(const char* text, char16_t* wide);
+// A read position in a block of NUL-terminated texts (the names of a classic
+// function definition).
+struct TextCursor {
+  const uint8_t* bytes;
+  int32_t position;
+};
+// Advances the position one past the next zero byte.
+void skipString(TextCursor& cursor);
+
+// The interned-name hash over 16-bit text up to its 0 unit: h := (h >> 28,
+// arithmetic) ^ (h << 4) ^ unit; the empty text hashes to 0.
+uint32_t hashWideName(const char16_t* text);
 
 }  // namespace player

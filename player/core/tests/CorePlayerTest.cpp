@@ -87,9 +87,9 @@ TEST_F(CorePlayerTest, BitmapSizeByVersion) {
     int32_t version, width, height;
     bool fits;
   } cases[] = {
-      {10, 8191, 2048, true}, {10, 8192, 1, false},  {10, 4096, 4096, false}, {10, 4095, 4096, true},
-      {10, -1, 10, false},    {9, 2880, 2880, true}, {9, 2881, 1, false},     {9, 1, 2881, false},
-      {9, 0, -1, false},      {9, 0, 0, true},
+      {10, 8191, 2048, true}, {10, 8192, 1, false}, {10, 4096, 4096, false}, {10, 4095, 4096, true},
+      {10, 4096, 4095, true}, {10, -1, 10, false},  {9, 2880, 2880, true},   {9, 2881, 1, false},
+      {9, 1, 2881, false},    {9, 0, -1, false},    {9, 0, 0, true},
   };
   makePlayer();
   for (const auto& c : cases) {
@@ -115,6 +115,87 @@ TEST_F(CorePlayerTest, MovieVersionRules) {
     EXPECT_EQ(player->isVersion8OrLater(), c.version8) << c.contextVersion << "/" << c.rootVersion;
   }
   player->m_currentActionContext = nullptr;
+}
+
+// Level names by the active movie's case rule, and the level's timeline:
+// found among the root's levels, refused above 0x7efffffc outside the
+// application sandbox and while level access is restricted.
+TEST_F(CorePlayerTest, LevelsAndTheirTimelines) {
+  FakeMovie level2;
+  level2.level = 2;
+  FakeMovie reserved;
+  reserved.level = 2130706429;
+  root.nextLevel = &level2;
+  level2.nextLevel = &reserved;
+  makePlayer();
+  Services::Classic& classic = services.classic;
+  const struct {
+    const char16_t* name;
+    int32_t version;
+    int32_t strict, lenient;
+    int32_t found;  // findLevelObject's answer
+  } cases[] = {
+      {u"_level0", 10, 0, 0, 1},
+      {u"_plumo0", 10, 0, 0, 1},
+      {u"_level1x", 10, -1, 1, 0},
+      {u"_level1/", 10, 1, 1, 0},
+      {u"_level2/a", 10, 2, 2, 1},
+      {u"_levelab", 10, -1, 0, 1},
+      {u"_level-1", 10, -1, -1, 2},
+      {u"_LEVEL2", 7, -1, -1, 2},
+      {u"_LEVEL2", 6, 2, 2, 1},
+      {u"clip", 10, -1, -1, 2},
+      {u"_level2130706429", 10, 2130706429, 2130706429, 0},
+  };
+  for (const auto& c : cases) {
+    root.version = c.version;
+    const NameAtom name = classic.wideName(c.name);
+    EXPECT_EQ(player->levelOfName(name, false), c.strict) << c.version;
+    EXPECT_EQ(player->levelOfName(name, true), c.lenient) << c.version;
+    uintptr_t value = 2;
+    EXPECT_EQ(player->findLevelObject(name, &value), c.found) << c.version;
+    if (c.found == 1) {
+      EXPECT_EQ(value, classic.movieTimelineValue(asMovie(c.lenient == 2 ? &level2 : &root)));
+    }
+  }
+  root.version = 10;
+  const NameAtom high = classic.wideName(u"_level2130706429");
+  uintptr_t value = 2;
+  TestContext sandbox(false);
+  sandbox.applicationSandbox = true;
+  player->setCurrentContext(&sandbox);
+  EXPECT_EQ(player->findLevelObject(high, &value), 1) << "the application sandbox reaches reserved levels";
+  EXPECT_EQ(value, classic.movieTimelineValue(asMovie(&reserved)));
+
+  TestContext restricted(false);
+  restricted.restrictsLevels = true;
+  root.scriptContext = &restricted;
+  EXPECT_TRUE(player->levelAccessRestricted(nullptr)) << "the active movie's script context";
+  EXPECT_EQ(player->findLevelObject(classic.wideName(u"_level0"), &value), 0);
+  TestContext open(false);
+  player->setCurrentContext2(&open);
+  EXPECT_FALSE(player->levelAccessRestricted(nullptr)) << "the second current context goes first";
+  EXPECT_TRUE(player->levelAccessRestricted(&restricted));
+  player->setCurrentContext(nullptr);
+  player->setCurrentContext2(nullptr);
+  root.nextLevel = nullptr;
+}
+
+// Generated names count up once per player through its naming, which a
+// display host takes over.
+TEST_F(CorePlayerTest, GeneratedInstanceNames) {
+  makePlayer();
+  struct Host : DisplayHost {
+  } host;
+  host.setNaming(player);
+  EXPECT_EQ(host.nextInstanceNumber(), 1u);
+  EXPECT_EQ(player->nextInstanceNumber(), 2u);
+  EXPECT_EQ(host.nameAtom("instance9"), player->makeNameAtom("instance9"));
+  EXPECT_EQ(services.classic.interned.back(), "instance9");
+  EXPECT_EQ(std::string(InstanceNameText(12).text), "instance12");
+  host.setNaming(nullptr);
+  EXPECT_EQ(host.nextInstanceNumber(), 1u) << "without the player the host counts on its own";
+  EXPECT_EQ(host.nameAtom("x"), kNoName);
 }
 
 class CollectingPlayerTest : public PlayerTest {

@@ -1,8 +1,8 @@
 // The player's coordinate conversions and classic display properties on a
 // hand-built tree of a display list: the walk that stops before the root,
 // the device matrix on request, the round trip through an invertible chain,
-// both bounds methods, and the property table with its classic-context
-// scale and rotation.
+// both bounds methods, the property table with its classic-context scale
+// and rotation, and the generated names of unnamed objects.
 #include <cmath>
 #include <deque>
 
@@ -71,6 +71,19 @@ class DisplayCoordinatesTest : public PlayerTest {
 };
 
 const MATRIX kIdentity{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
+
+// Objects placed without a name get the player's next generated name,
+// flagged; the counter goes on from one object to the next.
+TEST_F(DisplayCoordinatesTest, UnnamedObjectsGetGeneratedNames) {
+  SObject* first = add(kSpriteCharacter, kIdentity);
+  SObject* second = add(kSpriteCharacter, kIdentity);
+  player->assignInstanceName(first);
+  player->assignInstanceName(second);
+  EXPECT_EQ(first->name(), player->makeNameAtom("instance1"));
+  EXPECT_EQ(second->name(), player->makeNameAtom("instance2"));
+  EXPECT_TRUE(first->hasFlag(kAutomaticName));
+  EXPECT_TRUE(second->hasFlag(kAutomaticName));
+}
 
 TEST_F(DisplayCoordinatesTest, TheWalkStopsBeforeTheRootAndAddsTheDeviceMatrixOnRequest) {
   // The root's own matrix is never applied.

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,8 @@ struct FakeMovie {
   int32_t version = 10;
   MovieBytes bytes;
   FakeMovie* nextLevel = nullptr;
+  int32_t level = 0;
+  SecurityContext* scriptContext = nullptr;  // of its classic script object
   FakeHandle handle{this};
 };
 inline ScriptPlayer* asMovie(FakeMovie* movie) { return reinterpret_cast<ScriptPlayer*>(movie); }
@@ -84,6 +89,10 @@ struct Services {
     const char* url(const ScriptPlayer* movie) override { return fake(movie)->url; }
     MovieBytes bytes(const ScriptPlayer* movie) override { return fake(movie)->bytes; }
     ScriptPlayer* nextLevel(const ScriptPlayer* movie) override { return asMovie(fake(movie)->nextLevel); }
+    int32_t levelNumber(const ScriptPlayer* movie) override { return fake(movie)->level; }
+    SecurityContext* movieScriptContext(const ScriptPlayer* movie) override {
+      return movie ? fake(movie)->scriptContext : nullptr;
+    }
     ScriptPlayer* movieOfOwner(const void* owner) override {
       return asMovie(static_cast<FakeMovie*>(const_cast<void*>(owner)));
     }
@@ -202,9 +211,20 @@ struct Services {
   };
   struct Classic : PlayerClassicNames, Recorder {
     using Recorder::Recorder;
-    NameAtom makeNameAtom(const char* text) override {
+    // Atoms are the texts' places in `texts` (times 8, tag 5); a timeline's
+    // value is its movie's address with tag 3.
+    NameAtom makeNameAtomForVersion(const char* text, int32_t) override {
       interned.push_back(text);
-      return std::hash<std::string>()(text) | 1;
+      return wideName(std::u16string(text, text + std::strlen(text)));
+    }
+    NameAtom wideName(const std::u16string& text) {
+      auto found = std::find(texts.begin(), texts.end(), text);
+      if (found == texts.end()) found = texts.insert(texts.end(), text);
+      return NameAtom(found - texts.begin()) * 8 + 5;
+    }
+    const char16_t* nameText(NameAtom name) override { return texts.at(name / 8).c_str(); }
+    uintptr_t movieTimelineValue(ScriptPlayer* movie) override {
+      return reinterpret_cast<uintptr_t>(movie) | 3;
     }
     void makeDefaultObject() override { interned.push_back("<default object>"); }
     int32_t actionContextVersion(ActionContext*) override { return contextVersion; }
@@ -213,6 +233,7 @@ struct Services {
     void flushSharedObjects() override { note("sharedObjects"); }
     void flushBoundTextFields() override { note("boundTextFields"); }
     std::vector<std::string> interned;
+    std::deque<std::u16string> texts;
     int32_t contextVersion = 0;
   };
   struct Settings : PlayerSettings, Recorder {
@@ -341,9 +362,15 @@ class TestPlayer : public CorePlayer {
 
 struct TestContext : SecurityContext {
   explicit TestContext(bool privileged) : privileged(privileged) {}
-  bool isApplicationOrRuntimeDomain() const override { return false; }
+  bool isApplicationOrRuntimeDomain() const override { return applicationSandbox; }
   bool isPrivileged() const override { return privileged; }
+  bool isApplicationSandbox() const override { return applicationSandbox; }
+  bool levelAccessRestricted() const override { return restrictsLevels; }
+  bool canAccess(const SecurityContext*, int32_t) const override { return allowsAccess; }
   bool privileged;
+  bool applicationSandbox = false;
+  bool restrictsLevels = false;
+  bool allowsAccess = true;
 };
 
 struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {

@@ -112,6 +112,34 @@ TEST(TextHelpersTest, Searching) {
   EXPECT_EQ(findSubstring(abc, nullptr), abc);
   EXPECT_EQ(findSubstring(abc, "bc"), abc + 1);
   EXPECT_EQ(findSubstring(abc, "bd"), nullptr);
+
+  const char* path = "a.b/c:d";
+  EXPECT_EQ(findLastOfTwo('/', '.', path), path + 3);
+  EXPECT_EQ(findLastOfTwo(':', '.', path), path + 5);
+  EXPECT_EQ(findLastOfTwo('/', '.', ""), nullptr);
+  EXPECT_EQ(findLastOfTwo('x', 'y', path), nullptr);
+  const char16_t* wide = u"a.b/c";
+  char16_t found = 1;
+  EXPECT_EQ(findLastOfTwoWide(u'.', u'/', wide, &found), wide + 3);
+  EXPECT_EQ(found, u'/');
+  EXPECT_EQ(findLastOfTwoWide(u'.', u'/', u"", &found), nullptr);
+  EXPECT_EQ(found, 0);
+}
+
+TEST(TextHelpersTest, WideningAndNameWalks) {
+  char16_t wide[8];
+  widenText("a\xe9z", wide);
+  EXPECT_EQ(std::u16string(wide), u"a\u00e9z") << "bytes become units, never sign-extended";
+  const uint8_t names[] = {'a', 'b', 0, 0, 'c', 0};
+  TextCursor cursor{names, 0};
+  skipString(cursor);
+  EXPECT_EQ(cursor.position, 3);
+  skipString(cursor);
+  EXPECT_EQ(cursor.position, 4) << "an empty name is one zero byte";
+  skipString(cursor);
+  EXPECT_EQ(cursor.position, 6);
+  EXPECT_EQ(hashWideName(u""), 0u);
+  EXPECT_EQ(hashWideName(u"ab"), (uint32_t('a') << 4) ^ 'b');
 }
 
 }  // namespace

@@ -1,0 +1,301 @@
+// The classic object's variable store over a player double whose rules a
+// test sets: capacities and the index, the case rule, read-only and
+// don't-delete, insertion order, growth with compaction, the prototype
+// link, version-limited attributes, handler bits, "__resolve" and marking.
+#include "classic/values/ScriptObject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classic/tests/ClassicFixture.h"
+#include "classic/values/ScriptNameHashTable.h"
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
+
+namespace classic::test {
+namespace {
+
+struct StorePlayer : TestPlayer {
+  bool exactNames() override { return exact; }
+  int32_t codeVersion() override { return version; }
+  void markHandlerMaskStale() override { stale = true; }
+  bool handlerMaskStale() override { return stale; }
+  int32_t eventIndexOfName(const ScriptAtom& name) override {
+    const StringRep16* folded = canonicalName(ScriptNameHashTable::nameOfAtom(name));
+    for (size_t i = 0; i < handlers.size(); ++i)
+      if (handlers[i].second == folded) return handlers[i].first;
+    return -1;
+  }
+  bool exact = false;
+  int32_t version = 10;
+  bool stale = false;
+  std::vector<std::pair<int32_t, const StringRep16*>> handlers;  // index, folded name
+};
+
+class VariableStoreTest : public ClassicTest {
+ protected:
+  void SetUp() override {
+    ClassicTest::SetUp();
+    store.attach(gc);
+    store.handlers = {{1, canonicalName(nameOf(u"onEnterFrame"))}, {10, canonicalName(nameOf(u"onPress"))}};
+  }
+  StringRep16* nameOf(const char16_t* text) {
+    ScriptAtom atom;
+    store.internStringRep16(atom, new (gc) StringRep16(text, -1, 0));
+    return static_cast<StringRep16*>(atom.untaggedPointer());
+  }
+  ScriptAtom atomOf(const char16_t* text) {
+    return ScriptAtom{ScriptAtom::taggedWord(nameOf(text), kAtomName)};
+  }
+  ScriptAtom number(int32_t value) {
+    ScriptAtom atom;
+    ScriptAtom::initInt(atom, value, store);
+    return atom;
+  }
+  ScriptObject* object(int32_t capacity = 0) { return new (gc) ScriptObject(store, capacity); }
+  // The live names in record order.
+  std::vector<std::u16string> order(ScriptObject* o) {
+    std::vector<std::u16string> names;
+    ScriptPropertyIterator it;
+    it.init(o, false);
+    while (ScriptProperty* r = it.next())
+      names.emplace_back(r->nameString()->buffer(), size_t(r->nameString()->length()));
+    return names;
+  }
+  StorePlayer store;
+};
+
+TEST_F(VariableStoreTest, CapacityAndIndexAtConstruction) {
+  const struct {
+    int32_t requested, capacity;
+    bool indexed;
+  } cases[] = {{0, 4, false}, {3, 4, false}, {7, 7, false}, {8, 8, true}, {20, 20, true}};
+  for (const auto& c : cases) {
+    ScriptObject* o = object(c.requested);
+    EXPECT_EQ(o->m_recordCapacity, c.capacity) << c.requested;
+    EXPECT_EQ(o->m_indexTable != nullptr, c.indexed) << c.requested;
+    if (c.indexed) {
+      EXPECT_GE(o->m_indexTable->capacity(), c.capacity);
+    }
+    EXPECT_EQ(o->m_lastFound, o->m_records);
+  }
+}
+
+// Ignoring case "Foo" and "foo" are one variable; under the exact rule two.
+TEST_F(VariableStoreTest, CaseRuleOfTheActiveMovie) {
+  for (bool exact : {false, true}) {
+    store.exact = exact;
+    ScriptObject* o = object();
+    ScriptProperty* upper = o->setVariable(atomOf(u"Foo"), number(1), 0);
+    ASSERT_NE(upper, nullptr);
+    ScriptProperty* lower = o->setVariable(atomOf(u"foo"), number(2), 0);
+    EXPECT_EQ(lower == upper, !exact);
+    EXPECT_EQ(o->m_recordsInUse, exact ? 2 : 1);
+    EXPECT_EQ(o->findVariable(atomOf(u"FOO")) != nullptr, !exact);
+    EXPECT_EQ(o->findVariableNoCase(atomOf(u"FOO")), upper) << "always ignoring case";
+    EXPECT_EQ(o->findVariableExact(atomOf(u"Foo")), upper);
+  }
+  ScriptObject* o = object();
+  EXPECT_EQ(o->setVariable(ScriptAtom{ScriptAtom::taggedWord(store.emptyString(), kAtomName)}, number(1), 0),
+            nullptr)
+      << "an empty name is no variable name";
+  EXPECT_EQ(o->setVariable(number(3), number(1), 0), nullptr);
+}
+
+TEST_F(VariableStoreTest, ReadOnlyAndDontDelete) {
+  ScriptObject* o = object();
+  ScriptProperty* fixed = o->setVariable(atomOf(u"fixed"), number(1), kReadOnly | kDontDelete);
+  ASSERT_NE(fixed, nullptr);
+  EXPECT_EQ(fixed->flags() & (kReadOnly | kDontDelete), kReadOnly | kDontDelete);
+  EXPECT_EQ(o->setVariable(atomOf(u"fixed"), number(2), 0), nullptr);
+  EXPECT_EQ(fixed->valueAtom().integerValue(), 1);
+  EXPECT_EQ(o->setVariable(atomOf(u"fixed"), number(3), kOverrideReadOnly), fixed);
+  EXPECT_EQ(fixed->valueAtom().integerValue(), 3);
+  EXPECT_EQ(fixed->flags() & kOverrideReadOnly, 0u) << "0x40 is a store flag, never kept";
+  EXPECT_FALSE(o->deleteVariable(atomOf(u"fixed")));
+  ScriptProperty* fresh = o->setVariable(atomOf(u"fresh"), number(4), kOverrideReadOnly | kOwnStore);
+  EXPECT_EQ(fresh->flags(), kOwnStore);
+  EXPECT_FALSE(o->deleteVariable(atomOf(u"absent")));
+}
+
+// Deleting leaves a hole; the name stored again goes to the end. The ninth
+// record makes the index, which finds every record as the scan did.
+TEST_F(VariableStoreTest, InsertionOrderAndTheIndex) {
+  ScriptObject* o = object();
+  for (const char16_t* n : {u"a", u"b", u"c"}) o->setVariable(atomOf(n), number(1), 0);
+  EXPECT_TRUE(o->deleteVariable(atomOf(u"b")));
+  EXPECT_EQ(o->findVariable(atomOf(u"b")), nullptr);
+  o->setVariable(atomOf(u"b"), number(2), 0);
+  EXPECT_EQ(order(o), (std::vector<std::u16string>{u"a", u"c", u"b"}));
+
+  ScriptObject* big = object();
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < 9; ++i) {
+    std::u16string n = u"v" + std::u16string(1, char16_t(u'0' + i));
+    big->setVariable(atomOf(n.c_str()), number(i), 0);
+    expected.push_back(n);
+    EXPECT_EQ(big->m_indexTable != nullptr, i == 8) << "the index comes with the ninth record";
+  }
+  EXPECT_EQ(order(big), expected);
+  for (int i = 0; i < 9; ++i) {
+    ScriptProperty* r = big->findVariable(atomOf(expected[size_t(i)].c_str()));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->valueAtom().integerValue(), i);
+  }
+}
+
+// A full array of 8 with 3 holes compacts in place (4 x 5 < 3 x 8); with
+// one hole it doubles. Both keep the order and the index finds every name.
+TEST_F(VariableStoreTest, GrowthCompactsOrDoubles) {
+  const struct {
+    int holes;
+    int32_t capacity;
+  } cases[] = {{3, 8}, {1, 16}};
+  for (const auto& c : cases) {
+    ScriptObject* o = object(8);
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 8; ++i) names.push_back(u"n" + std::u16string(1, char16_t(u'a' + i)));
+    for (const auto& n : names) o->setVariable(atomOf(n.c_str()), number(1), 0);
+    std::vector<std::u16string> kept;
+    for (int i = 0; i < 8; ++i) {
+      if (i % 2 == 1 && i / 2 < c.holes) {
+        EXPECT_TRUE(o->deleteVariable(atomOf(names[size_t(i)].c_str())));
+      } else {
+        kept.push_back(names[size_t(i)]);
+      }
+    }
+    o->setVariable(atomOf(u"last"), number(2), 0);
+    kept.push_back(u"last");
+    EXPECT_EQ(o->m_recordCapacity, c.capacity) << c.holes;
+    EXPECT_EQ(o->m_recordsInUse, int32_t(kept.size())) << c.holes;
+    EXPECT_EQ(order(o), kept) << c.holes;
+    for (const auto& n : kept) EXPECT_NE(o->findVariable(atomOf(n.c_str())), nullptr);
+  }
+}
+
+TEST_F(VariableStoreTest, PrototypeLinkFollowsTheLastStore) {
+  ScriptObject* o = object();
+  ScriptObject* proto = object();
+  ScriptAtom protoValue;
+  ScriptAtom::initObject(protoValue, proto, store);
+  o->setVariable(atomOf(u"__proto__"), protoValue, 0);
+  EXPECT_EQ(o->prototypeLink(), proto);
+  EXPECT_EQ(o->getPrototype(), proto);
+  EXPECT_FALSE(store.stale) << "a prototype without handlers";
+  o->setVariable(atomOf(u"__proto__"), number(5), 0);
+  EXPECT_EQ(o->prototypeLink(), nullptr) << "a number gives no link";
+  EXPECT_EQ(o->getPrototype(), nullptr);
+
+  proto->setVariable(atomOf(u"onEnterFrame"), number(1), 0);
+  EXPECT_EQ(proto->ownEventHandlerMask(), 1u << 1);
+  store.stale = false;
+  o->setVariable(atomOf(u"__proto__"), protoValue, 0);
+  EXPECT_TRUE(store.stale) << "a prototype chain with handler bits";
+}
+
+// Attributes withheld from older code: a store from version 5 clears 0x80,
+// one from version 10 keeps every version flag; getPrototype withholds a
+// limited link from code before its version.
+TEST_F(VariableStoreTest, VersionLimitedAttributes) {
+  const struct {
+    int32_t version;
+    uint32_t kept;
+  } cases[] = {{5, 0},
+               {6, kFromVersion6 | kFromVersion7},
+               {8, kFromVersion6 | kFromVersion7 | kFromVersion8},
+               {10, kVersionLimitedBits}};
+  for (const auto& c : cases) {
+    ScriptObject* o = object();
+    store.version = 10;
+    ScriptProperty* r = o->setVariable(atomOf(u"v"), number(1), kVersionLimitedBits);
+    EXPECT_EQ(r->flags() & kVersionLimitedBits, kVersionLimitedBits);
+    store.version = c.version;
+    o->setVariable(atomOf(u"v"), number(2), 0);
+    EXPECT_EQ(r->flags() & kVersionLimitedBits, c.kept) << c.version;
+  }
+  ScriptObject* o = object();
+  ScriptObject* proto = object();
+  ScriptAtom protoValue;
+  ScriptAtom::initObject(protoValue, proto, store);
+  store.version = 10;
+  o->setVariable(atomOf(u"__proto__"), protoValue, kFromVersion8);
+  store.version = 7;
+  EXPECT_EQ(o->getPrototype(), nullptr);
+  store.version = 8;
+  EXPECT_EQ(o->getPrototype(), proto);
+  store.version = 10;
+}
+
+TEST_F(VariableStoreTest, HandlerBitsResolveAndMarking) {
+  ScriptObject* o = object();
+  store.stale = false;
+  o->setVariable(atomOf(u"onPress"), number(1), 0);
+  o->setVariable(atomOf(u"onEnterFrame"), number(1), 0);
+  o->setVariable(atomOf(u"onward"), number(1), 0);
+  EXPECT_EQ(o->ownEventHandlerMask(), (1u << 1) | (1u << 10));
+  EXPECT_TRUE(store.stale);
+  EXPECT_TRUE(o->deleteVariable(atomOf(u"onEnterFrame")));
+  EXPECT_EQ(o->ownEventHandlerMask(), 1u << 10);
+
+  ScriptAtom handler;
+  ScriptAtom::initObject(handler, object(), store);
+  o->setVariable(atomOf(u"__resolve"), handler, 0);
+  EXPECT_EQ(o->objectFlags() & ScriptObject::kHasResolveHandler, ScriptObject::kHasResolveHandler);
+  EXPECT_TRUE(o->deleteVariable(atomOf(u"__resolve")));
+  EXPECT_EQ(o->objectFlags() & ScriptObject::kHasResolveHandler, 0);
+
+  o->setMarking(true);
+  EXPECT_EQ(o->setVariable(atomOf(u"marked"), number(1), 0)->flags() & kMarkedVariable, kMarkedVariable);
+  o->setMarking(false);
+  EXPECT_EQ(o->setVariable(atomOf(u"plain"), number(1), 0)->flags() & kMarkedVariable, 0u);
+}
+
+struct CountedObject : ScriptObject {
+  CountedObject(ClassicPlayerServices& player, int* deaths) : ScriptObject(player, 0), deaths(deaths) {}
+  ~CountedObject() override { ++*deaths; }
+  int* deaths;
+};
+
+class MarkingStoreTest : public VariableStoreTest {
+ protected:
+  MarkingStoreTest() { mode = gc::kGCModeIncremental; }
+};
+
+// Fresh objects stored into an object that marking has already reached
+// (the record array grows twice on the way, and the new records get flag
+// extensions) are all alive after the sweep: the stores reach marking only
+// through the barriers, since the stacks are not scanned.
+TEST_F(MarkingStoreTest, StoresIntoAMarkedObjectKeepTheirValues) {
+  gc->setStressInterval(0);  // the test drives the phases itself
+  int deaths = 0;            // outlives the scope, whose end reaps the objects
+  gc::GCScope scope(gc);
+  void* roots[1] = {};
+  gc::GCRoot root(gc, roots, sizeof roots);
+  auto* holder = object();
+  roots[0] = holder;
+  gc::rcIncrement(holder);  // held counted, as a variable would hold it
+  gc->startCollection();
+  gc->drainWorkStack();
+  ASSERT_TRUE(gc::GC::isMarked(holder));
+  std::vector<ScriptAtom> names;
+  for (int i = 0; i < 20; ++i) {
+    names.push_back(atomOf((u"fresh" + std::u16string(1, char16_t(u'a' + i))).c_str()));
+    ScriptAtom value;
+    ScriptAtom::initObject(value, new (gc) CountedObject(store, &deaths), store);
+    ASSERT_NE(holder->setVariable(names.back(), value, kOwnStore), nullptr);
+  }
+  gc->finishIncrementalMark(false);
+  EXPECT_EQ(deaths, 0);
+  for (const ScriptAtom& name : names) {
+    ScriptProperty* record = holder->findVariable(name);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->valueAtom().kind(), kAtomObject);
+    EXPECT_EQ(record->flags(), kOwnStore);
+  }
+  gc::rcDecrement(holder);
+}
+
+}  // namespace
+}  // namespace classic::test
