@@ -625,7 +625,7 @@ void RasterContext::compositeUniformRun(int32_t x1, int32_t x2, const RunPixel& 
   uint32_t* p = reinterpret_cast<uint32_t*>(m_rowPointer) + (x1 + m_xOrigin);
   const int32_t n = x2 - x1;
   if (colour.alpha == 255) {
-    std::fill_n(p, n, packRunPixel(colour));
+    fillWords(p, n, packRunPixel(colour));
     return;
   }
   overPackedRow(p, n, &c, 1);
