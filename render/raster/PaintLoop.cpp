@@ -154,6 +154,13 @@ void RasterContext::clearActiveColors() {
 }
 
 void RasterContext::insertColor(RColor* c, int32_t x) {
+  if (!m_activeColors) {
+    // Into an empty list: the stretch before it had nothing to paint.
+    m_lastRunX = x;
+    c->activePrev = c->activeNext = c->insertHint = nullptr;
+    m_activeColors = m_colorList2 = c;
+    return;
+  }
   const uint32_t order = uint32_t(c->paintOrder);
   RColor* tail = m_colorList2;
   RColor* before = nullptr;  // c goes in front of this colour; null: at the tail
@@ -305,7 +312,7 @@ void RasterContext::paintSubScanline() {
       // A failed allocation records nothing on this sub-scanline; the edges
       // still step.
       if (RRun* run = m_runAllocator->alloc()) {
-        *run = RRun{nullptr, m_deviceClip.xmin, m_deviceClip.xmax, 0, 0, 0, {}};
+        *run = RRun{nullptr, m_deviceClip.xmin, m_deviceClip.xmax, 0, 0, 0, {}, 0, 0};
         m_runList = run;
       } else {
         ++m_droppedCoverage;
@@ -382,6 +389,13 @@ namespace {
   return value;
 }
 
+// The top colour of a stack covering fully, as a run of one opaque colour
+// per sub-scanline counts it (solid colours only; others are fetched per pixel).
+[[gnu::always_inline]] inline PackedLanes coveringForm(const RColor* top) {
+  const RunPixel& v = top->pixel;
+  return packLanes({uint16_t(v.blue & 0xFF), uint16_t(v.green & 0xFF), uint16_t(v.red & 0xFF), 0xFF});
+}
+
 }  // namespace
 
 int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
@@ -398,9 +412,10 @@ bool RasterContext::resolveStack(uint32_t* index) {
   }
   const int32_t k = collectVisible(m_activeColors, colours, m_wholeRowColorLimit);
   if (k == 0) return false;
+  if (k == 1 && m_stackStore.findSingle(colours[0], index)) return true;
   const uint8_t flags = stackFlags(colours, k);
-  *index =
-      m_stackStore.commit(k, flags, m_plainRunPath ? RunPixel{0, 0, 0, 0} : stackValue(colours, k, flags));
+  *index = m_stackStore.commit(k, flags, packLanes(stackValue(colours, k, flags)), coveringForm(colours[0]));
+  if (k == 1) m_stackStore.rememberSingle(colours[0], *index);
   return true;
 }
 
@@ -412,7 +427,10 @@ bool RasterContext::resolveStack(uint32_t* index) {
   r->stacks[n] = index;
   if (n > 0 && !r->differs && r->stacks[0] != index)
     r->differs = !m_stackStore.sameColours(r->stacks[0], index);
-  r->flags |= m_stackStore.stack(index).flags;
+  const RStack& s = m_stackStore.stack(index);
+  r->flags |= s.flags;
+  r->valueSum = n == 0 ? s.value : r->valueSum + s.value;
+  r->coveringSum = n == 0 ? s.covering : r->coveringSum + s.covering;
   r->count = uint8_t(n + 1);
 }
 
@@ -501,16 +519,13 @@ const RunPixel& fetchAt(RColor* c, int32_t x, int32_t row) {
   return c->pixel;
 }
 
-// Sub-sample sums of an edge pixel of a 32-bit premultiplied canvas written
-// or composited into its word, as flushEdgePixel does for such a canvas.
-[[gnu::always_inline]] inline void flushEdgePixelInPlace(EdgePixelAccumulator* acc, int32_t shift) {
-  const RunPixel p = {uint16_t(acc->sums[0] >> shift), uint16_t(acc->sums[1] >> shift),
-                      uint16_t(acc->sums[2] >> shift), uint16_t(acc->sums[3] >> shift)};
-  const bool covered = acc->sums[3] != 0;
-  acc->sums[0] = acc->sums[1] = acc->sums[2] = acc->sums[3] = 0;
-  if (!covered) return;
-  RasterContext* c = acc->context;
-  uint32_t& word = reinterpret_cast<uint32_t*>(c->m_rowPointer)[acc->x + c->m_xOrigin];
+// The sub-sample sums of an edge pixel of a 32-bit premultiplied canvas
+// written or composited into its word, as flushEdgePixel does for such a
+// canvas.
+[[gnu::always_inline]] inline void writeEdgePixel32(uint32_t* row, PackedLanes sums, int32_t shift) {
+  const RunPixel p = {uint16_t((sums & 0xFFFF) >> shift), uint16_t(((sums >> 16) & 0xFFFF) >> shift),
+                      uint16_t(((sums >> 32) & 0xFFFF) >> shift), uint16_t((sums >> 48) >> shift)};
+  uint32_t& word = *row;
   if (p.alpha == 255) {
     word = packRunPixel(p);
     return;
@@ -522,25 +537,6 @@ const RunPixel& fetchAt(RColor* c, int32_t x, int32_t row) {
 }
 
 }  // namespace
-
-// C(px) of a run whose colours are all solid and without layers, the same
-// at every px: what runColor computes, from the stacks composited as they
-// were recorded.
-RunPixel RasterContext::uniformRunColor(const RRun& r) const {
-  uint32_t sums[4] = {0, 0, 0, 0};
-  const int32_t last = r.count - 1;
-  const int32_t first = r.differs ? 0 : last, weight = r.differs ? 1 : r.count;
-  for (int32_t n = first; n <= last; ++n) {
-    const RStack& s = m_stackStore.stack(r.stacks[n]);
-    RunPixel v = s.value;
-    if (!(r.flags & kStackTransparent)) {
-      v = m_stackStore.colours(s)[0]->pixel;
-      v.alpha = 0xFF;  // the single layer covers fully
-    }
-    addScaled(sums, v, weight);
-  }
-  return {uint16_t(sums[0]), uint16_t(sums[1]), uint16_t(sums[2]), uint16_t(sums[3])};
-}
 
 // C(px): the run's colour at px summed over its recorded sub-scanlines.
 RunPixel RasterContext::runColor(const RRun& r, int32_t px, int32_t row) {
@@ -580,17 +576,27 @@ void RasterContext::flushCoverageRow() {
   const int32_t factor = m_antialiasFactor, s = factor == 4 ? 2 : 1, mask = factor - 1;
   const int32_t row = m_currentRow >> s, valueShift = factor >> 1, sumShift = factor == 2 ? 2 : 4;
   beginRow(row);
-  EdgePixelAccumulator acc{this, {0, 0, 0, 0}, -32000};
   const bool inPlace = m_ownPixels32;
   // Sub-samples of an edge pixel are summed until a run reaches another pixel.
-  auto addCoverage = [&](const RunPixel& colour, int32_t px, int32_t weight) {
-    if (acc.x != px) {
-      if (inPlace) flushEdgePixelInPlace(&acc, sumShift);
-      else flushEdgePixel(&acc);
-      acc.x = px;
+  PackedLanes sums = 0;
+  int32_t sumsAt = -32000;
+  auto flushSums = [&] {
+    // Nothing is written where no sub-sample had alpha.
+    if (inPlace && (sums >> 48) != 0) {
+      writeEdgePixel32(reinterpret_cast<uint32_t*>(m_rowPointer) + (sumsAt + m_xOrigin), sums, sumShift);
+    } else if ((sums >> 48) != 0) {
+      const RunPixel p = unpackLanes(sums);
+      EdgePixelAccumulator acc{this, {p.blue, p.green, p.red, p.alpha}, sumsAt};
+      flushEdgePixel(&acc);
     }
-    addScaled(acc.sums, colour, weight);
-    PLUMO_DCHECK(acc.sums[0] <= 0xFFFF && acc.sums[3] <= 0xFFFF);
+    sums = 0;
+  };
+  auto addCoverage = [&](PackedLanes colour, int32_t px, int32_t weight) {
+    if (sumsAt != px) {
+      flushSums();
+      sumsAt = px;
+    }
+    sums += colour * PackedLanes(weight);
   };
   RRun* runs = m_runList;
   m_runList = m_runCursor = nullptr;
@@ -601,8 +607,8 @@ void RasterContext::flushCoverageRow() {
     // pixel: it is resolved once for the run's edge pixels and interior.
     const bool complex = r->flags & kStackComplex, transparent = r->flags & kStackTransparent;
     const bool uniform = !(r->flags & (kStackComplex | kStackLayered)) && !m_plainRunPath;
-    const RunPixel uniformColour = uniform ? uniformRunColor(*r) : RunPixel{0, 0, 0, 0};
-    auto colourAt = [&](int32_t px) { return uniform ? uniformColour : runColor(*r, px, row); };
+    const PackedLanes uniformColour = !uniform ? 0 : transparent ? r->valueSum : r->coveringSum;
+    auto colourAt = [&](int32_t px) { return uniform ? uniformColour : packLanes(runColor(*r, px, row)); };
     int32_t px0 = r->x0 >> s, px1 = r->x1 >> s;
     const int32_t f0 = r->x0 & mask, f1 = r->x1 & mask;
     if (px0 == px1) {
@@ -620,7 +626,7 @@ void RasterContext::flushCoverageRow() {
         if (!transparent) layers[0]->spanProcedure(layers[0], px0, px1, 1);
         else compositeColorStack(px0, px1, layers, first.count);
       } else if (uniform && inPlace) {
-        const RunPixel c = uniformColour,
+        const RunPixel c = unpackLanes(uniformColour),
                        v = {uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
                             uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};
         if (r->count == factor && !transparent) m_spans.solid(this, px0, px1, packRunPixel(v), 1);
@@ -631,7 +637,7 @@ void RasterContext::flushCoverageRow() {
           const int32_t end = std::min(px1, x + kMaxRun);
           for (int32_t px = x; px < end; ++px) {
             if (complex || px == x) {
-              const RunPixel c = colourAt(px);
+              const RunPixel c = unpackLanes(colourAt(px));
               block[px - x] = {
                   uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
                   uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};
@@ -646,8 +652,7 @@ void RasterContext::flushCoverageRow() {
     }
     if (f1 != 0) addCoverage(colourAt(px1), px1, f1);
   }
-  if (inPlace) flushEdgePixelInPlace(&acc, sumShift);
-  else flushEdgePixel(&acc);
+  flushSums();
 }
 
 }  // namespace render

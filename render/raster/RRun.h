@@ -24,9 +24,23 @@ enum RStackFlags : uint8_t {
 
 // The colours visible at one stretch of a sub-scanline, topmost first: a
 // stretch's stack is resolved once and named by every run it covers.
+// Lanes of 0..255 (blue, green, red, alpha) in the 16-bit fields of a word,
+// so that the sums of a run and of an edge pixel (at most 16 x 255) add
+// whole words at once.
+using PackedLanes = uint64_t;
+inline PackedLanes packLanes(const RunPixel& p) {
+  return PackedLanes(p.blue) | PackedLanes(p.green) << 16 | PackedLanes(p.red) << 32 |
+         PackedLanes(p.alpha) << 48;
+}
+inline RunPixel unpackLanes(PackedLanes w) {
+  return {uint16_t(w), uint16_t(w >> 16), uint16_t(w >> 32), uint16_t(w >> 48)};
+}
+
 struct RStack {
   // Solid colours without layers: composited over transparent black, bottom first.
-  RunPixel value;
+  PackedLanes value;
+  // The top colour covering fully (alpha 0xFF), as a run without transparency counts it.
+  PackedLanes covering;
   uint32_t first;  // the topmost colour's place in the store
   uint8_t count;   // 1 to kMaxLayers colours
   uint8_t flags;   // RStackFlags
@@ -49,19 +63,44 @@ class RStackStore {
     return grow(limit);
   }
   // Makes the count colours written at the reserved place a stack; its index.
-  uint32_t commit(int32_t count, uint8_t flags, const RunPixel& value) {
-    m_stacks[m_stackCount] = {value, uint32_t(m_colourCount), uint8_t(count), flags};
+  uint32_t commit(int32_t count, uint8_t flags, PackedLanes value, PackedLanes covering) {
+    m_stacks[m_stackCount] = {value, covering, uint32_t(m_colourCount), uint8_t(count), flags};
     m_colourCount += count;
     return uint32_t(m_stackCount++);
   }
+  // The stack of colour c alone made since the last reset, if one is remembered.
+  bool findSingle(const RColor* c, uint32_t* index) const {
+    const Single& s = m_singles[slotOf(c)];
+    if (s.colour != c || s.generation != m_generation) return false;
+    *index = s.index;
+    return true;
+  }
+  void rememberSingle(const RColor* c, uint32_t index) { m_singles[slotOf(c)] = {c, index, m_generation}; }
   const RStack& stack(uint32_t index) const { return m_stacks[index]; }
   RColor* const* colours(const RStack& stack) const { return m_colours + stack.first; }
   // Whether two stacks hold the same colours in the same order.
   bool sameColours(uint32_t a, uint32_t b) const;
-  void reset() { m_stackCount = m_colourCount = 0; }
+  void reset() {
+    m_stackCount = m_colourCount = 0;
+    ++m_generation;
+  }
 
  private:
+  // Most stacks are one colour, met again on the row's other sub-scanlines:
+  // a small table finds the stack already made for it.
+  struct Single {
+    const RColor* colour;
+    uint32_t index;
+    uint32_t generation;
+  };
+  static constexpr int32_t kSingleSlots = 64;
+  static int32_t slotOf(const RColor* c) {
+    return int32_t((reinterpret_cast<uintptr_t>(c) >> 4) % kSingleSlots);
+  }
   RColor** grow(int32_t limit);
+
+  Single m_singles[kSingleSlots] = {};
+  uint32_t m_generation = 1;
 
   RStack* m_stacks = nullptr;
   int32_t m_stackCount = 0, m_stackCapacity = 0;
@@ -77,6 +116,8 @@ struct RRun {
   uint8_t flags;       // the RStackFlags of the recorded stacks, united
   uint8_t differs;     // a recorded sub-scanline holds other colours than the first
   uint32_t stacks[4];  // per recorded sub-scanline, its stack in the row's store
+  // The recorded stacks' value and covering forms summed (solid runs' colour).
+  PackedLanes valueSum, coveringSum;
 };
 
 // RRun records from blocks that are kept between rows and paints; reset

@@ -248,7 +248,6 @@ class RasterContext {
   bool resolveStack(uint32_t* index);
   void recordStack(RRun* run, uint32_t index);
   RRun* splitRun(RRun* run, int32_t x);
-  RunPixel uniformRunColor(const RRun& run) const;
   RunPixel runColor(const RRun& run, int32_t px, int32_t row);
 
   RasterPlayer* m_player;
