@@ -405,6 +405,11 @@ int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
 // Resolves the visible colours of the current position into the store:
 // false when nothing is visible or no room could be had.
 bool RasterContext::resolveStack(uint32_t* index) {
+  // A plainly visible colour alone or opaque on top: its stack may be made already.
+  const RColor* top = m_activeColors;
+  if ((!top->activeNext || top->blend == kBlendOpaque) && top->fillType != kFillClip && !top->clipColor &&
+      m_stackStore.findSingle(top, index))
+    return true;
   RColor** colours = m_stackStore.reserve(m_wholeRowColorLimit);
   if (!colours) {
     ++m_droppedCoverage;
@@ -580,7 +585,7 @@ void RasterContext::flushCoverageRow() {
   // Sub-samples of an edge pixel are summed until a run reaches another pixel.
   PackedLanes sums = 0;
   int32_t sumsAt = -32000;
-  auto flushSums = [&] {
+  auto flushSums = [&]() __attribute__((always_inline)) {
     // Nothing is written where no sub-sample had alpha.
     if (inPlace && (sums >> 48) != 0) {
       writeEdgePixel32(reinterpret_cast<uint32_t*>(m_rowPointer) + (sumsAt + m_xOrigin), sums, sumShift);
@@ -591,7 +596,7 @@ void RasterContext::flushCoverageRow() {
     }
     sums = 0;
   };
-  auto addCoverage = [&](PackedLanes colour, int32_t px, int32_t weight) {
+  auto addCoverage = [&](PackedLanes colour, int32_t px, int32_t weight) __attribute__((always_inline)) {
     if (sumsAt != px) {
       flushSums();
       sumsAt = px;
