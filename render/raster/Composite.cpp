@@ -70,20 +70,26 @@ bool packColour(const RunPixel& c, PackedColour* out) {
 void overPackedRow(uint32_t* p, int32_t n, const PackedColour* colours, int32_t count) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  // Four words a step in 16-bit lanes: overPacked's arithmetic, lane for lane.
-  const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
-  for (; i + 4 <= n; i += 4) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i lo = _mm_unpacklo_epi8(w, zero), hi = _mm_unpackhi_epi8(w, zero);
+  // Four words a step in 16-bit lanes: overPacked's arithmetic, lane for
+  // lane. Each colour's lanes and factor are made into vectors once.
+  if (n >= 4) {
+    __m128i lanes[255], factors[255];
     for (int32_t j = 0; j < count; ++j) {
       const RunPixel& c = colours[j].lanes;
-      const __m128i s = _mm_set_epi16(int16_t(c.alpha), int16_t(c.red), int16_t(c.green), int16_t(c.blue),
-                                      int16_t(c.alpha), int16_t(c.red), int16_t(c.green), int16_t(c.blue));
-      const __m128i k = _mm_set1_epi16(int16_t(colours[j].k));
-      lo = _mm_and_si128(_mm_add_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(lo, k), 8)), low);
-      hi = _mm_and_si128(_mm_add_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(hi, k), 8)), low);
+      lanes[j] = _mm_set_epi16(int16_t(c.alpha), int16_t(c.red), int16_t(c.green), int16_t(c.blue),
+                               int16_t(c.alpha), int16_t(c.red), int16_t(c.green), int16_t(c.blue));
+      factors[j] = _mm_set1_epi16(int16_t(colours[j].k));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
+    for (; i + 4 <= n; i += 4) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      __m128i lo = _mm_unpacklo_epi8(w, zero), hi = _mm_unpackhi_epi8(w, zero);
+      for (int32_t j = 0; j < count; ++j) {
+        lo = _mm_and_si128(_mm_add_epi16(lanes[j], _mm_srli_epi16(_mm_mullo_epi16(lo, factors[j]), 8)), low);
+        hi = _mm_and_si128(_mm_add_epi16(lanes[j], _mm_srli_epi16(_mm_mullo_epi16(hi, factors[j]), 8)), low);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+    }
   }
 #endif
   for (; i < n; ++i) {
@@ -625,7 +631,7 @@ void RasterContext::compositeUniformRun(int32_t x1, int32_t x2, const RunPixel& 
   uint32_t* p = reinterpret_cast<uint32_t*>(m_rowPointer) + (x1 + m_xOrigin);
   const int32_t n = x2 - x1;
   if (colour.alpha == 255) {
-    std::fill_n(p, n, packRunPixel(colour));
+    fillWords(p, n, packRunPixel(colour));
     return;
   }
   overPackedRow(p, n, &c, 1);
@@ -658,22 +664,29 @@ bool compositeSolidStackInPlace(RasterContext* context, int32_t x1, int32_t x2, 
 void RasterContext::compositeColorStack(int32_t x1, int32_t x2, RColor* const* stack, int32_t count) {
   if (count <= 0) return;
   if (compositeSolidStackInPlace(this, x1, x2, stack, count)) return;
-  alignas(16) RunPixel work[kMaxRun];
   RColor* bottom = stack[count - 1];
+  const bool readBottom =
+      bottom->blend != kBlendOpaque || bottom->layerRecord || bottom->fillType == kFillCoverageClipped;
+  // Solid colours at the bottom are combined once for the whole span.
+  RunPixel combined{0, 0, 0, 0};
+  int32_t firstNext = count - 1;  // the next colour to paint after the bottom
+  if (!readBottom && bottom->fillType == kFillSolid) {
+    combined = bottom->pixel;
+    for (--firstNext;
+         firstNext >= 0 && stack[firstNext]->fillType == kFillSolid && !stack[firstNext]->layerRecord;
+         --firstNext)
+      compositeColorOver(stack[firstNext]->pixel, &combined, 1);
+    // Nothing else to paint: the canvas words take the combined colour, as the chunks below would.
+    if (firstNext < 0 && m_ownPixels32)
+      return fillWords(reinterpret_cast<uint32_t*>(m_rowPointer) + (x1 + m_xOrigin), x2 - x1,
+                       packRunPixel(combined));
+  }
+  alignas(16) RunPixel work[kMaxRun];
   for (int32_t x = x1; x < x2; x += kMaxRun) {
     const int32_t end = std::min(x2, x + kMaxRun), n = end - x;
-    int32_t next = count - 1;  // the next colour to paint
-    if (bottom->blend != kBlendOpaque || bottom->layerRecord || bottom->fillType == kFillCoverageClipped) {
-      m_spans.read(this, x, end, work);
-    } else if (bottom->fillType == kFillSolid) {
-      // Solid colours at the bottom are combined once for the chunk.
-      RunPixel colour = bottom->pixel;
-      for (--next; next >= 0 && stack[next]->fillType == kFillSolid && !stack[next]->layerRecord; --next)
-        compositeColorOver(stack[next]->pixel, &colour, 1);
-      std::fill(work, work + n, colour);
-    } else {
-      std::fill(work, work + n, RunPixel{0, 0, 0, 0});
-    }
+    int32_t next = firstNext;
+    if (readBottom) m_spans.read(this, x, end, work);
+    else std::fill(work, work + n, combined);  // or transparent black under a bottom that is not solid
     while (next >= 0) {
       RColor* colour = stack[next];
       if (colour->layerRecord) {

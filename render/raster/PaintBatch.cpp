@@ -98,6 +98,7 @@ void RasterContext::paintShapes() {
   m_runAllocator = lentRuns ? lentRuns : &m_ownRunAllocator;
   m_edgeAllocator = lentEdges ? lentEdges : &m_activeEdgeAllocator;
   m_runAllocator->reset();
+  m_stackStore.reset();
   m_edgeAllocator->reset();
   const ReadSpan canvasReader = m_spans.read;
   if (!m_destinationValid) {

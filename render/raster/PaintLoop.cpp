@@ -61,7 +61,23 @@ bool clipOpen(const RColor* c) {
 
 }  // namespace
 
-// --- run allocator ---
+// --- run allocator and stack store ---
+
+namespace {
+
+// Replaces array, of which count items are used, by one of capacity items
+// holding them; false (and array kept) when none can be had.
+template <typename T>
+bool regrow(T*& array, int32_t count, int32_t capacity) {
+  T* grown = new (std::nothrow) T[capacity];
+  if (!grown) return false;
+  std::copy_n(array, count, grown);
+  delete[] array;
+  array = grown;
+  return true;
+}
+
+}  // namespace
 
 RRunAllocator::~RRunAllocator() {
   for (int32_t i = 0; i < m_blockCount; ++i) delete[] m_blocks[i];
@@ -80,11 +96,7 @@ RRun* RRunAllocator::allocFromNextBlock() {
   if (m_blockCount >= m_maxBlocks) return nullptr;
   if (m_blockCount == m_arrayCapacity) {
     const int32_t capacity = m_arrayCapacity ? m_arrayCapacity * 2 : 8;
-    auto** grown = new (std::nothrow) RRun*[capacity];
-    if (!grown) return nullptr;
-    std::copy_n(m_blocks, m_blockCount, grown);
-    delete[] m_blocks;
-    m_blocks = grown;
+    if (!regrow(m_blocks, m_blockCount, capacity)) return nullptr;
     m_arrayCapacity = capacity;
   }
   RRun* block = new (std::nothrow) RRun[m_blockCapacity];
@@ -101,6 +113,34 @@ void RRunAllocator::trim() {
   reset();
 }
 
+RStackStore::~RStackStore() {
+  delete[] m_stacks;
+  delete[] m_colours;
+}
+
+RColor** RStackStore::grow(int32_t limit) {
+  if (m_stackCount >= m_stackCapacity) {
+    const int32_t capacity = std::max(256, m_stackCapacity * 2);
+    if (!regrow(m_stacks, m_stackCount, capacity)) return nullptr;
+    m_stackCapacity = capacity;
+  }
+  if (m_colourCount + limit > m_colourCapacity) {
+    const int32_t capacity = std::max({1024, m_colourCapacity * 2, m_colourCount + limit});
+    if (!regrow(m_colours, m_colourCount, capacity)) return nullptr;
+    m_colourCapacity = capacity;
+  }
+  return m_colours + m_colourCount;
+}
+
+bool RStackStore::sameColours(uint32_t a, uint32_t b) const {
+  const RStack &s = m_stacks[a], &t = m_stacks[b];
+  if (s.count != t.count) return false;
+  // Most stacks hold one colour: compared without a library call.
+  for (int32_t i = 0; i < s.count; ++i)
+    if (m_colours[s.first + i] != m_colours[t.first + i]) return false;
+  return true;
+}
+
 // --- colour list ---
 
 void RasterContext::clearActiveColors() {
@@ -114,6 +154,13 @@ void RasterContext::clearActiveColors() {
 }
 
 void RasterContext::insertColor(RColor* c, int32_t x) {
+  if (!m_activeColors) {
+    // Into an empty list: the stretch before it had nothing to paint.
+    m_lastRunX = x;
+    c->activePrev = c->activeNext = c->insertHint = nullptr;
+    m_activeColors = m_colorList2 = c;
+    return;
+  }
   const uint32_t order = uint32_t(c->paintOrder);
   RColor* tail = m_colorList2;
   RColor* before = nullptr;  // c goes in front of this colour; null: at the tail
@@ -125,7 +172,8 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
     while (at && uint32_t(at->paintOrder) > order && !isOpaque(at)) at = at->activeNext;
     covered = at && uint32_t(at->paintOrder) > order;  // stopped at an opaque colour above
     if (covered) {
-      // The hint (last time's upper neighbour, still listed and above) skips the walk.
+      // The hint (last time's upper neighbour, still listed and above) skips
+      // the walk.
       RColor* hint = c->insertHint;
       if (hint && (hint->activeNext || hint->activePrev || hint == m_activeColors) &&
           uint32_t(hint->paintOrder) > order)
@@ -150,7 +198,8 @@ void RasterContext::insertColor(RColor* c, int32_t x) {
   c->activeNext = c->activePrev = nullptr;
 }
 
-// Inlined into the two passes that call it: it runs once per active edge and sub-scanline.
+// Inlined into the two passes that call it: it runs once per active edge and
+// sub-scanline.
 [[gnu::always_inline]] inline void RasterContext::applyEdgeColors(RActiveEdge* e) {
   const int32_t x = e->x;
   auto toggle = [&](RColor* c) {
@@ -225,6 +274,7 @@ void RasterContext::paint(int32_t firstRow, int32_t topRow, int32_t bottomRow) {
       flushCoverageRow();
       ++m_currentRow;
       m_runAllocator->reset();
+      m_stackStore.reset();
     }
   }
   m_activeEdges = nullptr;
@@ -259,11 +309,10 @@ void RasterContext::paintSubScanline() {
     beginRow(m_currentRow);
   } else {
     if (!m_runList) {
-      // A failed allocation records nothing on this sub-scanline; the edges still step.
+      // A failed allocation records nothing on this sub-scanline; the edges
+      // still step.
       if (RRun* run = m_runAllocator->alloc()) {
-        std::memset(static_cast<void*>(run), 0, offsetof(RRun, layers));
-        run->x0 = m_deviceClip.xmin;
-        run->x1 = m_deviceClip.xmax;
+        *run = RRun{nullptr, m_deviceClip.xmin, m_deviceClip.xmax, 0, 0, 0, {}, 0, 0};
         m_runList = run;
       } else {
         ++m_droppedCoverage;
@@ -312,63 +361,39 @@ namespace {
   return k;
 }
 
-// The visible stack of the current position and what recording it sets in
-// a run; for solid colours without layers also their composited value
-// (solid colours keep their pixel through a paint, so it is the same
-// wherever the stack is recorded).
-[[gnu::always_inline]] inline void resolveVisible(RColor* head, int32_t limit, VisibleStack* visible) {
-  const int32_t k = collectVisible(head, visible->colours, limit);
-  uint8_t complex = 0, transparent = 0, background = 0, layered = 0;
+// What recording the colours of a stack sets in a run.
+[[gnu::always_inline]] inline uint8_t stackFlags(RColor* const* colours, int32_t k) {
+  uint8_t flags = 0;
   for (int32_t i = 0; i < k; ++i) {
-    const RColor* c = visible->colours[i];
-    if (c->fillType != kFillSolid) complex = 1;
-    if (c->layerRecord) layered = 1;
+    const RColor* c = colours[i];
+    if (c->fillType != kFillSolid) flags |= kStackComplex;
+    if (c->layerRecord) flags |= kStackLayered;
     if (c->blend != kBlendOpaque) {
-      transparent = 1;
-      if (c->fillType == kFillCoverageClipped || c->layerRecord) background = complex = 1;
+      flags |= kStackTransparent;
+      if (c->fillType == kFillCoverageClipped || c->layerRecord) flags |= kStackBackground | kStackComplex;
     }
   }
-  RunPixel value{0, 0, 0, 0};
-  if (!complex && !layered && k > 0) {
-    // The deepest colour over transparent black is its own lanes.
-    const RunPixel& deepest = visible->colours[k - 1]->pixel;
-    value = {uint16_t(deepest.blue & 0xFF), uint16_t(deepest.green & 0xFF), uint16_t(deepest.red & 0xFF),
-             uint16_t(deepest.alpha & 0xFF)};
-    for (int32_t i = k - 2; i >= 0; --i) value = over(visible->colours[i]->pixel, value);
-  }
-  visible->value = value;
-  visible->count = k;
-  visible->complex = complex;
-  visible->hasTransparency = transparent;
-  visible->needsBackground = background;
-  visible->layered = layered;
+  return flags;
 }
 
-// Records a resolved stack of at least one colour as the run's next sub-scanline.
-[[gnu::always_inline]] inline void recordVisible(RRun* r, const VisibleStack& visible) {
-  const int32_t n = r->count, k = visible.count;
-  PLUMO_DCHECK(n < 4 && k > 0);
-  if (n >= 4) return;
-  RColor** layers = r->layers[n];
-  if (k == 1) {
-    RColor* c = visible.colours[0];
-    layers[0] = c;
-    if (n > 0 && !r->differs) r->differs = r->layerCount[0] != 1 || r->layers[0][0] != c;
-  } else {
-    std::copy_n(visible.colours, k, layers);
-    if (n > 0 && !r->differs) {
-      bool differs = r->layerCount[0] != k;
-      for (int32_t i = 0; i < k && !differs; ++i) differs = r->layers[0][i] != layers[i];
-      r->differs = differs;
-    }
-  }
-  r->stackValues[n] = visible.value;
-  r->complex |= visible.complex;
-  r->hasTransparency |= visible.hasTransparency;
-  r->needsBackground |= visible.needsBackground;
-  r->layered |= visible.layered;
-  r->layerCount[n] = uint8_t(k);
-  r->count = n + 1;
+// Solid colours without layers composited over transparent black, bottom
+// first (solid colours keep their pixel through a paint, so the value is
+// the same wherever the stack is recorded); otherwise transparent black.
+[[gnu::always_inline]] inline RunPixel stackValue(RColor* const* colours, int32_t k, uint8_t flags) {
+  if ((flags & (kStackComplex | kStackLayered)) || k == 0) return {0, 0, 0, 0};
+  // The deepest colour over transparent black is its own lanes.
+  const RunPixel& deepest = colours[k - 1]->pixel;
+  RunPixel value{uint16_t(deepest.blue & 0xFF), uint16_t(deepest.green & 0xFF), uint16_t(deepest.red & 0xFF),
+                 uint16_t(deepest.alpha & 0xFF)};
+  for (int32_t i = k - 2; i >= 0; --i) value = over(colours[i]->pixel, value);
+  return value;
+}
+
+// The top colour of a stack covering fully, as a run of one opaque colour
+// per sub-scanline counts it (solid colours only; others are fetched per pixel).
+[[gnu::always_inline]] inline PackedLanes coveringForm(const RColor* top) {
+  const RunPixel& v = top->pixel;
+  return packLanes({uint16_t(v.blue & 0xFF), uint16_t(v.green & 0xFF), uint16_t(v.red & 0xFF), 0xFF});
 }
 
 }  // namespace
@@ -377,12 +402,49 @@ int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
   return collectVisible(m_activeColors, stack, limit);
 }
 
+// Resolves the visible colours of the current position into the store:
+// false when nothing is visible or no room could be had.
+bool RasterContext::resolveStack(uint32_t* index) {
+  // A plainly visible colour alone or opaque on top: its stack may be made already.
+  const RColor* top = m_activeColors;
+  if ((!top->activeNext || top->blend == kBlendOpaque) && top->fillType != kFillClip && !top->clipColor &&
+      m_stackStore.findSingle(top, index))
+    return true;
+  RColor** colours = m_stackStore.reserve(m_wholeRowColorLimit);
+  if (!colours) {
+    ++m_droppedCoverage;
+    return false;
+  }
+  const int32_t k = collectVisible(m_activeColors, colours, m_wholeRowColorLimit);
+  if (k == 0) return false;
+  if (k == 1 && m_stackStore.findSingle(colours[0], index)) return true;
+  const uint8_t flags = stackFlags(colours, k);
+  *index = m_stackStore.commit(k, flags, packLanes(stackValue(colours, k, flags)), coveringForm(colours[0]));
+  if (k == 1) m_stackStore.rememberSingle(colours[0], *index);
+  return true;
+}
+
+// Records a resolved stack as the run's next sub-scanline.
+[[gnu::always_inline]] inline void RasterContext::recordStack(RRun* r, uint32_t index) {
+  const int32_t n = r->count;
+  PLUMO_DCHECK(n < 4);
+  if (n >= 4) return;
+  r->stacks[n] = index;
+  if (n > 0 && !r->differs && r->stacks[0] != index)
+    r->differs = !m_stackStore.sameColours(r->stacks[0], index);
+  const RStack& s = m_stackStore.stack(index);
+  r->flags |= s.flags;
+  r->valueSum = n == 0 ? s.value : r->valueSum + s.value;
+  r->coveringSum = n == 0 ? s.covering : r->coveringSum + s.covering;
+  r->count = uint8_t(n + 1);
+}
+
 void RasterContext::paintRun(int32_t x) {
   const int32_t old = m_lastRunX;
   m_lastRunX = x;
   if (!m_activeColors) return;
-  RColor* stack[255];
   if (m_antialiasFactor == 1) {
+    RColor* stack[255];
     const int32_t shift = m_fastRowShift;
     const int32_t limit = shift ? m_wholeRowColorLimit : 255;
     const int32_t x0 = std::max(m_pixelClip.xmin, old >> shift), x1 = std::min(m_pixelClip.xmax, x >> shift);
@@ -410,13 +472,14 @@ void RasterContext::paintRun(int32_t x) {
     return;
   }
   // The active colours stay as they are for the whole stretch: their visible
-  // stack is resolved once and copied into each run it covers.
-  VisibleStack visible;
-  if (!m_plainRunPath) resolveVisible(m_activeColors, m_wholeRowColorLimit, &visible);
-  // A stretch where nothing is visible records nothing (but still cuts its runs).
+  // stack is resolved once and named by each run it covers (the plain path
+  // resolves it again for every run). A stretch where nothing is visible
+  // records nothing, but still cuts its runs.
+  uint32_t index = 0;
+  bool visible = !m_plainRunPath && resolveStack(&index);
   auto record = [&](RRun* r) {
-    if (m_plainRunPath) recordStackPlain(r);
-    else if (visible.count > 0) recordVisible(r, visible);
+    if (m_plainRunPath) visible = r->count < 4 && resolveStack(&index);
+    if (visible) recordStack(r, index);
   };
   while (run && run->x1 <= x) {
     record(run);
@@ -439,38 +502,11 @@ RRun* RasterContext::splitRun(RRun* run, int32_t x) {
     m_runCursor = nullptr;
     return nullptr;
   }
-  std::memcpy(static_cast<void*>(right), run, offsetof(RRun, layers));
-  // Most runs hold one colour per sub-scanline: that one is copied without a library call.
-  for (int32_t n = 0; n < run->count; ++n) {
-    if (run->layerCount[n] == 1) right->layers[n][0] = run->layers[n][0];
-    else std::copy_n(run->layers[n], run->layerCount[n], right->layers[n]);
-  }
+  *right = *run;
   right->x0 = x;
   run->x1 = x;
   run->next = right;
   return right;
-}
-
-void RasterContext::recordStackPlain(RRun* r) {
-  const int32_t n = r->count;
-  PLUMO_DCHECK(n < 4);
-  if (n >= 4) return;
-  RColor** layers = r->layers[n];
-  const int32_t k = visibleStack(layers, m_wholeRowColorLimit);
-  if (k == 0) return;
-  for (int32_t i = 0; i < k; ++i) {
-    RColor* c = layers[i];
-    if (n > 0 && (i >= r->layerCount[0] || r->layers[0][i] != c)) r->differs = 1;
-    if (c->fillType != kFillSolid) r->complex = 1;
-    if (c->layerRecord) r->layered = 1;
-    if (c->blend != kBlendOpaque) {
-      r->hasTransparency = 1;
-      if (c->fillType == kFillCoverageClipped || c->layerRecord) r->needsBackground = r->complex = 1;
-    }
-  }
-  r->layerCount[n] = uint8_t(k);
-  r->count = n + 1;
-  if (r->layerCount[0] != k) r->differs = 1;
 }
 
 // --- the row flush ---
@@ -488,22 +524,21 @@ const RunPixel& fetchAt(RColor* c, int32_t x, int32_t row) {
   return c->pixel;
 }
 
-// C(px) of a run whose colours are all solid and without layers, the same
-// at every px: what runColor computes, from the stacks composited as they
-// were recorded.
-RunPixel uniformRunColor(const RRun& r) {
-  uint32_t sums[4] = {0, 0, 0, 0};
-  const int32_t last = r.count - 1;
-  const int32_t first = r.differs ? 0 : last, weight = r.differs ? 1 : r.count;
-  for (int32_t n = first; n <= last; ++n) {
-    RunPixel v = r.stackValues[n];
-    if (!r.hasTransparency) {
-      v = r.layers[n][0]->pixel;
-      v.alpha = 0xFF;  // the single layer covers fully
-    }
-    addScaled(sums, v, weight);
+// The sub-sample sums of an edge pixel of a 32-bit premultiplied canvas
+// written or composited into its word, as flushEdgePixel does for such a
+// canvas.
+[[gnu::always_inline]] inline void writeEdgePixel32(uint32_t* row, PackedLanes sums, int32_t shift) {
+  const RunPixel p = {uint16_t((sums & 0xFFFF) >> shift), uint16_t(((sums >> 16) & 0xFFFF) >> shift),
+                      uint16_t(((sums >> 32) & 0xFFFF) >> shift), uint16_t((sums >> 48) >> shift)};
+  uint32_t& word = *row;
+  if (p.alpha == 255) {
+    word = packRunPixel(p);
+    return;
   }
-  return {uint16_t(sums[0]), uint16_t(sums[1]), uint16_t(sums[2]), uint16_t(sums[3])};
+  const uint32_t k = 256 - p.alpha;
+  auto lane = [k](uint32_t s, uint32_t d) { return (s + ((d * k) >> 8)) & 0xFF; };
+  word = lane(p.blue, word & 0xFF) | lane(p.green, (word >> 8) & 0xFF) << 8 |
+         lane(p.red, (word >> 16) & 0xFF) << 16 | lane(p.alpha, word >> 24) << 24;
 }
 
 }  // namespace
@@ -514,18 +549,20 @@ RunPixel RasterContext::runColor(const RRun& r, int32_t px, int32_t row) {
   const int32_t last = r.count - 1;
   const int32_t first = r.differs ? 0 : last, weight = r.differs ? 1 : r.count;
   for (int32_t n = first; n <= last; ++n) {
-    RColor* const* layers = r.layers[n];
-    const int32_t count = r.layerCount[n];
+    const RStack& s = m_stackStore.stack(r.stacks[n]);
+    RColor* const* layers = m_stackStore.colours(s);
+    const int32_t count = s.count;
     RunPixel v{0, 0, 0, 0};
-    if (!r.hasTransparency) {
+    if (!(r.flags & kStackTransparent)) {
       v = fetchAt(layers[0], px, row);
       v.alpha = 0xFF;  // the single layer covers fully
     } else {
-      if (r.needsBackground) m_spans.read(this, px, px + 1, &v);
+      if (r.flags & kStackBackground) m_spans.read(this, px, px + 1, &v);
       for (int32_t i = count - 1; i >= 0; --i) {
         RColor* c = layers[i];
         if (c->layerRecord) {
-          // The layer compositor evaluates each colour at px: fetch them for this row first.
+          // The layer compositor evaluates each colour at px: fetch them for
+          // this row first.
           for (int32_t j = 0; j <= i; ++j) fetchAt(layers[j], px, row);
           i = compositeLayersPixel(this, layers, i + 1, px, &v, 0);
           continue;
@@ -540,21 +577,32 @@ RunPixel RasterContext::runColor(const RRun& r, int32_t px, int32_t row) {
   return {uint16_t(sums[0]), uint16_t(sums[1]), uint16_t(sums[2]), uint16_t(sums[3])};
 }
 
-void RasterContext::addCoverage(EdgePixelAccumulator* acc, const RunPixel& colour, int32_t px,
-                                int32_t weight) {
-  if (acc->x != px) {
-    flushEdgePixel(acc);
-    acc->x = px;
-  }
-  addScaled(acc->sums, colour, weight);
-  PLUMO_DCHECK(acc->sums[0] <= 0xFFFF && acc->sums[3] <= 0xFFFF);
-}
-
 void RasterContext::flushCoverageRow() {
   const int32_t factor = m_antialiasFactor, s = factor == 4 ? 2 : 1, mask = factor - 1;
-  const int32_t row = m_currentRow >> s, valueShift = factor >> 1;
+  const int32_t row = m_currentRow >> s, valueShift = factor >> 1, sumShift = factor == 2 ? 2 : 4;
   beginRow(row);
-  EdgePixelAccumulator acc{this, {0, 0, 0, 0}, -32000};
+  const bool inPlace = m_ownPixels32;
+  // Sub-samples of an edge pixel are summed until a run reaches another pixel.
+  PackedLanes sums = 0;
+  int32_t sumsAt = -32000;
+  auto flushSums = [&]() __attribute__((always_inline)) {
+    // Nothing is written where no sub-sample had alpha.
+    if (inPlace && (sums >> 48) != 0) {
+      writeEdgePixel32(reinterpret_cast<uint32_t*>(m_rowPointer) + (sumsAt + m_xOrigin), sums, sumShift);
+    } else if ((sums >> 48) != 0) {
+      const RunPixel p = unpackLanes(sums);
+      EdgePixelAccumulator acc{this, {p.blue, p.green, p.red, p.alpha}, sumsAt};
+      flushEdgePixel(&acc);
+    }
+    sums = 0;
+  };
+  auto addCoverage = [&](PackedLanes colour, int32_t px, int32_t weight) __attribute__((always_inline)) {
+    if (sumsAt != px) {
+      flushSums();
+      sumsAt = px;
+    }
+    sums += colour * PackedLanes(weight);
+  };
   RRun* runs = m_runList;
   m_runList = m_runCursor = nullptr;
   alignas(16) RunPixel block[kMaxRun];
@@ -562,36 +610,39 @@ void RasterContext::flushCoverageRow() {
     if (r->count == 0) continue;
     // Solid colours without blend layers give the run one colour at every
     // pixel: it is resolved once for the run's edge pixels and interior.
-    const bool uniform = !r->complex && !r->layered && !m_plainRunPath;
-    const RunPixel uniformColour = uniform ? uniformRunColor(*r) : RunPixel{0, 0, 0, 0};
-    auto colourAt = [&](int32_t px) { return uniform ? uniformColour : runColor(*r, px, row); };
+    const bool complex = r->flags & kStackComplex, transparent = r->flags & kStackTransparent;
+    const bool uniform = !(r->flags & (kStackComplex | kStackLayered)) && !m_plainRunPath;
+    const PackedLanes uniformColour = !uniform ? 0 : transparent ? r->valueSum : r->coveringSum;
+    auto colourAt = [&](int32_t px) { return uniform ? uniformColour : packLanes(runColor(*r, px, row)); };
     int32_t px0 = r->x0 >> s, px1 = r->x1 >> s;
     const int32_t f0 = r->x0 & mask, f1 = r->x1 & mask;
     if (px0 == px1) {
-      addCoverage(&acc, colourAt(px0), px0, f1 - f0);
+      addCoverage(colourAt(px0), px0, f1 - f0);
       continue;
     }
     if (f0 != 0) {
-      addCoverage(&acc, colourAt(px0), px0, factor - f0);
+      addCoverage(colourAt(px0), px0, factor - f0);
       ++px0;
     }
     if (px0 < px1) {
       if (!r->differs && r->count == factor) {
-        if (!r->hasTransparency) r->layers[0][0]->spanProcedure(r->layers[0][0], px0, px1, 1);
-        else compositeColorStack(px0, px1, r->layers[0], r->layerCount[0]);
-      } else if (uniform && m_ownPixels32) {
-        const RunPixel c = uniformColour,
+        const RStack& first = m_stackStore.stack(r->stacks[0]);
+        RColor* const* layers = m_stackStore.colours(first);
+        if (!transparent) layers[0]->spanProcedure(layers[0], px0, px1, 1);
+        else compositeColorStack(px0, px1, layers, first.count);
+      } else if (uniform && inPlace) {
+        const RunPixel c = unpackLanes(uniformColour),
                        v = {uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
                             uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};
-        if (r->count == factor && !r->hasTransparency) m_spans.solid(this, px0, px1, packRunPixel(v), 1);
+        if (r->count == factor && !transparent) m_spans.solid(this, px0, px1, packRunPixel(v), 1);
         else compositeUniformRun(px0, px1, v);
       } else {
-        const bool opaque = r->count == factor && !r->hasTransparency;
+        const bool opaque = r->count == factor && !transparent;
         for (int32_t x = px0; x < px1; x += kMaxRun) {
           const int32_t end = std::min(px1, x + kMaxRun);
           for (int32_t px = x; px < end; ++px) {
-            if (r->complex || px == x) {
-              const RunPixel c = colourAt(px);
+            if (complex || px == x) {
+              const RunPixel c = unpackLanes(colourAt(px));
               block[px - x] = {
                   uint16_t((c.blue >> valueShift) & 0xFF), uint16_t((c.green >> valueShift) & 0xFF),
                   uint16_t((c.red >> valueShift) & 0xFF), uint16_t((c.alpha >> valueShift) & 0xFF)};
@@ -604,9 +655,9 @@ void RasterContext::flushCoverageRow() {
         }
       }
     }
-    if (f1 != 0) addCoverage(&acc, colourAt(px1), px1, f1);
+    if (f1 != 0) addCoverage(colourAt(px1), px1, f1);
   }
-  flushEdgePixel(&acc);
+  flushSums();
 }
 
 }  // namespace render

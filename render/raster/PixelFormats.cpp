@@ -10,6 +10,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/raster/RasterContext.h"
 
 namespace render {
@@ -18,6 +22,27 @@ const uint8_t kDitherMatrix[4][4] = {{7, 0, 5, 1}, {2, 6, 4, 3}, {4, 3, 7, 2}, {
 
 const uint8_t kExpand5[32] = {0,   15,  23,  31,  39,  47,  55,  63,  71,  79,  87,  95,  95,  111, 119, 127,
                               135, 143, 151, 159, 167, 175, 183, 191, 199, 207, 215, 223, 223, 239, 247, 255};
+
+void fillWords(uint32_t* p, int32_t count, uint32_t word) {
+#if defined(__SSE2__)
+  if (count >= 8) {
+    // An unaligned store at each end, aligned ones between (they may overlap the ends).
+    const __m128i w = _mm_set1_epi32(int32_t(word));
+    uint32_t* const end = p + count;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), w);
+    auto* q = reinterpret_cast<__m128i*>((reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15));
+    auto* const last = reinterpret_cast<__m128i*>(reinterpret_cast<uintptr_t>(end) & ~uintptr_t(15));
+    for (; q + 2 <= last; q += 2) {
+      _mm_store_si128(q, w);
+      _mm_store_si128(q + 1, w);
+    }
+    if (q < last) _mm_store_si128(q, w);
+    return;
+  }
+#endif
+  for (int32_t i = 0; i < count; ++i) p[i] = word;
+}
 
 int32_t pixelFormatBytes(int32_t format) {
   static constexpr int32_t kBytes[9] = {0, 0, 0, 1, 2, 2, 3, 4, 4};
@@ -283,7 +308,7 @@ void solid24(RasterContext* c, int32_t x1, int32_t x2, uint32_t packed, int32_t)
 }
 
 void solid32(RasterContext* c, int32_t x1, int32_t x2, uint32_t packed, int32_t flag) {
-  std::fill_n(rowAt<uint32_t>(c, x1), x2 - x1, flag ? packed | 0xFF000000u : packed);
+  fillWords(rowAt<uint32_t>(c, x1), x2 - x1, flag ? packed | 0xFF000000u : packed);
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ struct SpanProcedures {
 // procedures that read transparent black and write nothing.
 SpanProcedures spanProceduresFor(int32_t format);
 
+// Stores word into the count words at p (4-byte aligned), whole vectors at a time.
+void fillWords(uint32_t* p, int32_t count, uint32_t word);
+
 // Packs a run pixel as 0xAARRGGBB.
 inline uint32_t packRunPixel(const RunPixel& p) {
   return uint32_t(p.blue & 0xFF) | uint32_t(p.green & 0xFF) << 8 | uint32_t(p.red & 0xFF) << 16 |

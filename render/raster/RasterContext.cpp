@@ -12,13 +12,6 @@
 namespace render {
 namespace {
 
-// The steps of a curve err (a tall one with a far control point by many
-// sub-pixels), so one that touches an end of the int16 range may be carried
-// past it: its x stays at that end, beyond every clip, instead of wrapping.
-int16_t roundedPixel(int64_t x16) {
-  return int16_t(std::clamp<int64_t>((x16 + 0x8000) >> 16, INT16_MIN, INT16_MAX));
-}
-
 // The offset, from the stepped point (x16, y16), of where the chord from
 // (x0, y0) crosses the row target: the 16.16 product rounded as fixedMul
 // and the quotient rounded as fixedDiv, in 64 bits, as a far control point
@@ -86,7 +79,7 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
     kind = dx == 0 ? kVertical : kSloped;
     x16 = int64_t(e.x1) * 65536;
     if (row != e.y1) x16 += int64_t(row - e.y1) * dx;
-    x = roundedPixel(x16);
+    x = pixelOf(x16);
     return;
   }
   kind = noAntialias ? kCurveAliased : kCurve;
@@ -117,7 +110,7 @@ void RActiveEdge::setup(const RasterContext& context, const REdge& e, int32_t ro
   int64_t correction = 0;
   if (kind == kCurveAliased && moved && y16 != yBefore)
     correction = chordCorrection(target, xBefore, yBefore, x16, y16);
-  x = roundedPixel(x16 + correction);
+  x = pixelOf(x16 + correction);
 }
 
 bool RActiveEdge::stepCurveTo(int64_t target) {
@@ -133,13 +126,7 @@ bool RActiveEdge::stepCurveTo(int64_t target) {
   return moved;
 }
 
-void RActiveEdge::step(int32_t row) {
-  if (kind == kVertical) return;
-  if (kind == kSloped) {
-    x16 += dx;
-    x = roundedPixel(x16);
-    return;
-  }
+void RActiveEdge::stepCurve(int32_t row) {
   const int64_t xBefore = x16, yBefore = y16;
   const int64_t target = int64_t(row + 1) * 65536;
   const bool moved = stepCurveTo(target);
@@ -147,7 +134,7 @@ void RActiveEdge::step(int32_t row) {
   // Back along the last chord to where it crosses the row boundary.
   if (kind == kCurveAliased && moved && y16 != yBefore)
     correction = chordCorrection(target, xBefore, yBefore, x16, y16);
-  x = roundedPixel(x16 + correction);
+  x = pixelOf(x16 + correction);
 }
 
 // --- the context ---

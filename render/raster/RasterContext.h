@@ -29,10 +29,28 @@ struct RActiveEdge {
   // curves step in the aliased kind, with a correction along the chord.
   void setup(const RasterContext& context, const REdge& edge, int32_t row, bool noAntialias);
 
-  // Steps the edge from the current row to row + 1 (its x at the next row).
-  void step(int32_t row);
+  // Steps the edge from the current row to row + 1 (its x at the next row);
+  // lines step here, curves out of line.
+  void step(int32_t row) {
+    if (kind == kVertical) return;
+    if (kind == kSloped) {
+      x16 += dx;
+      x = pixelOf(x16);
+      return;
+    }
+    stepCurve(row);
+  }
+  void stepCurve(int32_t row);
   // Curves: the forward differences up to the 16.16 row target; true when a step was taken.
   bool stepCurveTo(int64_t target);
+  // The pixel x of a 16.16 position, rounded. The steps of a curve err (a
+  // tall one with a far control point by many sub-pixels), so one that
+  // touches an end of the int16 range may be carried past it: its x stays
+  // at that end, beyond every clip, instead of wrapping.
+  static int16_t pixelOf(int64_t x16) {
+    const int64_t x = (x16 + 0x8000) >> 16;
+    return int16_t(x < INT16_MIN ? INT16_MIN : x > INT16_MAX ? INT16_MAX : x);
+  }
 
   RActiveEdge* next;
   RActiveEdge* previous;
@@ -227,17 +245,16 @@ class RasterContext {
   void retireEdge(RActiveEdge* edge);
   void paintAlignedPixelRows(int32_t limit);
   int32_t visibleStack(RColor** stack, int32_t limit) const;
-  // Records the visible stack as the run's next sub-scanline, resolving it
-  // for this run alone (the plain path).
-  void recordStackPlain(RRun* run);
+  bool resolveStack(uint32_t* index);
+  void recordStack(RRun* run, uint32_t index);
   RRun* splitRun(RRun* run, int32_t x);
-  void addCoverage(EdgePixelAccumulator* accumulator, const RunPixel& colour, int32_t px, int32_t weight);
   RunPixel runColor(const RRun& run, int32_t px, int32_t row);
 
   RasterPlayer* m_player;
   const RasterTables* m_tables;
   RActiveEdgeAllocator m_activeEdgeAllocator;
   RRunAllocator m_ownRunAllocator;
+  RStackStore m_stackStore;  // the stacks the current pixel row's runs record
 };
 
 void rectScaleUp(SRECT* rect, int32_t factor);

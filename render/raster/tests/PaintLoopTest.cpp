@@ -218,6 +218,24 @@ TEST(PaintLoop, AdjacentRunsSharingAPixelAccumulateIntoIt) {
   EXPECT_EQ(scene.at(3, 0), 0xFF0000FFu);
 }
 
+TEST(PaintLoop, AnInvisibleColourStillCutsTheRunsItsSidesCross) {
+  // Two translucent colours over every sub-sample of row 0, on a canvas of
+  // 0xDD2979C9. Whole pixels of a run composite them one after the other
+  // into the canvas; the pixels in which a clip colour's sides cut the runs
+  // (sub-pixels 14 and 21) take the two composited over transparent black,
+  // summed over their sub-samples, and that over the canvas: the roundings
+  // differ by one in each lane.
+  Scene scene(8, 2);
+  scene.begin(4);
+  for (int32_t x = 0; x < 8; ++x) reinterpret_cast<uint32_t*>(scene.canvas.getBits())[x] = 0xDD2979C9u;
+  scene.rect(scene.solid(61, 30, 120, 122), 0, 0, 32, 4);
+  scene.rect(scene.solid(49, 25, 16, 50), 0, 0, 32, 4);
+  scene.rect(scene.clip(), 14, 0, 21, 4);
+  scene.context.paintShapes();
+  for (int32_t x = 0; x < 8; ++x)
+    EXPECT_EQ(scene.at(x, 0), x == 3 || x == 5 ? 0xF17364C4u : 0xF07263C5u) << x;
+}
+
 TEST(PaintLoop, MoreColoursThanTheLayerLimitKeepTheFirstAndTheDeepest) {
   // 30 half-transparent layers over an opaque background; the stack keeps
   // limit - 1 from the top and the background.
