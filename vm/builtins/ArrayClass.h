@@ -41,6 +41,8 @@ class ArrayClass : public ClassClosure {
   static uint32_t objectLength(Toplevel* toplevel, ScriptObject* object);
   // The object's public property of an interned name, read as getproperty.
   static Atom publicProperty(Toplevel* toplevel, ScriptObject* object, String* name);
+  // The receiver as an Array instance (any subclass), else null.
+  ArrayObject* asArray(Atom receiver);
 
   // ---- the Array$ natives: the receiver is any value ----
   Atom pop(Atom receiver);
@@ -67,8 +69,6 @@ class ArrayClass : public ClassClosure {
   AotBool some(Atom receiver, ScriptObject* callback, Atom thisObject);
 
  private:
-  // The receiver as an Array instance (any subclass), else null.
-  ArrayObject* asArray(Atom receiver);
   // Sets the public "length" through the top level (the Array setter for
   // arrays); n may pass 2^32 - 1 for an object that is no Array.
   void setObjectLength(ScriptObject* object, double n);
