@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -311,6 +312,7 @@ VTable* AvmCore::newVTable(Traits* traits, VTable* base, Toplevel* toplevel) {
 void AvmCore::setStackLimit(uintptr_t limit) {
   m_stackLimit = limit;
   if (!m_interruptReason) m_effectiveStackLimit = limit;
+  m_clearStackLimit = std::max(m_stackLimit, m_effectiveStackLimit);
 }
 
 uintptr_t AvmCore::threadStackLimit(size_t reserve) {

@@ -315,6 +315,9 @@ class AvmCore : public gc::GCRoot {
   void requestInterrupt(int32_t reason) { m_interruptReason = reason; }
   int32_t interruptReason() const { return m_interruptReason; }
   uintptr_t stackLimit() const { return m_stackLimit; }
+  // Whether a native stack address is at or above both the effective limit
+  // and the limit itself, so that a stack check there would return at once.
+  bool stackClear(uintptr_t address) const { return address >= m_clearStackLimit; }
   // Returns when the stack pointer is at or above the effective limit;
   // otherwise calls the interrupt handler (when one is requested, clearing
   // it) and then the stack overflow handler.
@@ -454,6 +457,7 @@ class AvmCore : public gc::GCRoot {
   std::vector<Traits*> m_verifyTraits;
   uintptr_t m_effectiveStackLimit = 0;
   uintptr_t m_stackLimit = 0;
+  uintptr_t m_clearStackLimit = 0;  // the larger of the two
   int32_t m_interruptReason = 0;
   String* m_booleanStrings[2] = {};
   BuiltinTraits m_builtinTraits;
