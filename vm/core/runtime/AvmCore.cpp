@@ -438,6 +438,14 @@ String* AvmCore::findInternedUtf8(std::string_view text) {
   return m_strings.entry(m_strings.findSlotUtf16({scratch.units(), size_t(units)}).slot);
 }
 
+String* AvmCore::findInternedLatin1(std::string_view text) {
+  return m_strings.entry(m_strings.findSlotLatin1(text).slot);
+}
+
+String* AvmCore::findInternedUtf16(std::u16string_view units) {
+  return m_strings.entry(m_strings.findSlotUtf16(units).slot);
+}
+
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }
 
 String* AvmCore::internIntString(int32_t value) { return internDecimal(value); }

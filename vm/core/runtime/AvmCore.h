@@ -232,6 +232,10 @@ class AvmCore : public gc::GCRoot {
   [[nodiscard]] String* internUtf8(std::string_view text, bool strict = false);
   // The interned string of the UTF-8 text, or null; never inserts.
   [[nodiscard]] String* findInternedUtf8(std::string_view text);
+  // The interned string of the Latin-1 text or of the units, or null; never
+  // inserts.
+  [[nodiscard]] String* findInternedLatin1(std::string_view text);
+  [[nodiscard]] String* findInternedUtf16(std::u16string_view units);
   String* internString(String* string);
   String* internStringAtom(Atom atom) { return internString(static_cast<String*>(atomPtr(atom))); }
   String* internAtomString(Atom atom);
