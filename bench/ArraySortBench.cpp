@@ -140,12 +140,7 @@ BENCHMARK(BM_StdSortDoublesSorted)->Arg(100000)->Arg(1000000)->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter("Array sort time over std::sort time (by count of numbers):",
-                                {{"BM_ArraySortNumeric", "BM_StdSortDoubles"},
-                                 {"BM_ArraySortNumericSorted", "BM_StdSortDoublesSorted"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
+  return bench::runWithRatios(argc, argv, "Array sort time over std::sort time (by count of numbers):",
+                              {{"BM_ArraySortNumeric", "BM_StdSortDoubles"},
+                               {"BM_ArraySortNumericSorted", "BM_StdSortDoublesSorted"}});
 }

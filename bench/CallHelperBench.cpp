@@ -246,11 +246,6 @@ BENCHMARK(BM_GetByStringKeyThroughHelper);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter("Call by name through the helper over the direct call:",
-                                {{"BM_CallPropertyThroughHelper", "BM_DirectCompiledCall"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
+  return bench::runWithRatios(argc, argv, "Call by name through the helper over the direct call:",
+                              {{"BM_CallPropertyThroughHelper", "BM_DirectCompiledCall"}});
 }

@@ -150,12 +150,9 @@ BENCHMARK(BM_Libxml2ParseIntoTree)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RatioReporter reporter("XML parse time over libxml2's (a megabyte into a tree):",
-                                {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
+  const int status =
+      bench::runWithRatios(argc, argv, "XML parse time over libxml2's (a megabyte into a tree):",
+                           {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"}});
   xmlCleanupParser();
+  return status;
 }
