@@ -280,6 +280,7 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
   if (ampersand < 0) return slice(start, end, intern);
 
   std::u16string out;
+  out.reserve(size_t(end - start));  // references only shorten the text
   int32_t copyFrom = start;
   auto copy = [&](int32_t to) {
     for (int32_t i = copyFrom; i < to; ++i) out.push_back(static_cast<char16_t>(chars[i]));
