@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchRuntime.h"
+#include "bench/BuiltinClassVTable.h"
 #include "bench/RatioReporter.h"
 #include "gc/roots/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
@@ -52,13 +53,8 @@ struct SortRuntime {
         {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount});
     PoolObject* pool = core->builtinPool();
     preparePool(core, pool, nullptr, top, nullptr);
-    Traits* ctraits = pool->classes[kArrayClassId];
-    VTable* ivtable = keep(VTable::create(gc, ctraits->itraits, top->objectInstanceVTable(), top));
-    ivtable->resolve(
-        keep(ScopeChain::create(gc, ivtable, top->abcEnv(),
-                                keep(ScopeTypeChain::createEmpty(gc, ctraits->itraits)), nullptr, nullptr)));
-    VTable* cvtable = keep(VTable::create(gc, ctraits, nullptr, top));
-    cvtable->ivtable = ivtable;
+    VTable* cvtable =
+        bench::builtinClassVTable(gc, top, pool, kArrayClassId, [&](auto* p) { return keep(p); });
     arrays = keep(static_cast<ArrayClass*>(nativeClassCreator<ArrayClass>(cvtable)));
     array = keep(arrays->newArray(uint32_t(length)));
     for (double v : values) {

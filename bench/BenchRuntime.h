@@ -1,5 +1,5 @@
 // The run-time set-up the virtual machine's benchmarks share: a heap, a
-// collector that never collects, and a core with the embedding's
+// collector that never collects (or collects in the given mode), and a core with the embedding's
 // operations, entered (heap entry and collector scope) for the object's
 // whole life. Invariant: everything a benchmark makes lives inside that one
 // entry and is gone with the heap when the object goes.
@@ -23,11 +23,11 @@ class BenchCore : public velmora::AvmCore {
 };
 
 struct Runtime {
-  Runtime() {
+  explicit Runtime(int mode = gc::kGCModeDisabled) {
     gc::HeapConfig config;
     gc::heapConfigDefaults(config);
     (void)gc::heapCreate(config);  // a benchmark process has no heap yet
-    gc = new gc::GC(gc::heapInstance(), gc::kGCModeDisabled);
+    gc = new gc::GC(gc::heapInstance(), mode);
     entry.emplace();
     scope.emplace(gc);
     core = new BenchCore(gc);

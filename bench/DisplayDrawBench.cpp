@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "bench/RatioReporter.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"

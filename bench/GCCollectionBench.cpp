@@ -83,9 +83,9 @@ struct PauseMeter {
   template <class Alloc>
   void time(Alloc&& alloc) {
     int64_t steps = gc ? gc->statistics().markIncrements : 0;
-    uint64_t start = gc::gcClockNanos();
+    uint64_t start = gc::monotonicClockNanos();
     benchmark::DoNotOptimize(alloc());
-    uint64_t took = gc::gcClockNanos() - start;
+    uint64_t took = gc::monotonicClockNanos() - start;
     if (took > longest) longest = took;
     if (gc && gc->statistics().markIncrements == steps && took > longestUnmarked) longestUnmarked = took;
   }

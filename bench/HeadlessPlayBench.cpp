@@ -1,10 +1,10 @@
-// The headless harness playing all 48 frames of the sample movie at the
+// The host's headless player playing all 48 frames of the sample movie at the
 // anti-alias factors 1, 2 and 4, against cairo drawing the same 48 frames
 // from the generator's frame table on an image surface of the same size.
 // Both come from one run of the generator's code (tools/samplemovie), so the
-// movie the harness plays and the table cairo draws are the same frames.
+// movie the host player plays and the table cairo draws are the same frames.
 //
-// The harness loads the movie once, which keeps its set-up and teardown (the
+// The host player loads the movie once, which keeps its set-up and teardown (the
 // clock thread's stop sleeps) away from the timed loop; a project iteration
 // plays and renders the 48 frames as the player does: the movie loops back to
 // its first frame, which places every object anew, and the later frames are
@@ -20,10 +20,17 @@
 // format's feature the reference comes as close as it can: gradients
 // interpolate in sRGB (the painted stroke asks for linear RGB) and a stroke has
 // one cap, its start cap, for both ends.
+//
+// A second pair adds what the headless host does with each frame: the
+// host player's frame written with the project's PNG writer against cairo's frame
+// written with cairo_surface_write_to_png, each to its own file of a scratch
+// folder, the 48 files overwritten by every iteration.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <span>
@@ -33,7 +40,9 @@
 #include <jpeglib.h>
 
 #include "bench/RatioReporter.h"
-#include "player/testsupport/HeadlessPlayer.h"
+#include "host/HeadlessHostPlayer.h"
+#include "media/image/PNGWriter.h"
+#include "player/testsupport/FixtureMovies.h"
 #include "render/raster/Canvas.h"
 #include "tools/samplemovie/Sample.h"
 
@@ -48,10 +57,34 @@ using samplemovie::FrameObject;
 using samplemovie::FrameTable;
 using samplemovie::PathRun;
 
-// ---- The project: the harness plays the movie ----
+// A folder for the written frames, removed at the end of the run.
+class ScratchFolder {
+ public:
+  ScratchFolder() : m_path(player::test::makeTestFolder("plumo-bench")) {}
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  bool ok() const { return !m_path.empty(); }
+  // The file of frame i, named as the headless host names its frames.
+  std::string framePath(int32_t i) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%04d.png", int(i + 1));
+    return m_path + name;
+  }
 
-void BM_HeadlessPlay(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames) {
-  player::test::HeadlessPlayer player;
+ private:
+  std::string m_path;
+};
+
+// ---- The project: the host player plays the movie ----
+
+// With `folder`, each rendered frame is also written as a PNG.
+void playFrames(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames,
+                const ScratchFolder* folder) {
+  host::HeadlessHostPlayer player;
   player.setAntialiasFactor(int32_t(state.range(0)));
   std::string error;
   if (!player.load(movie, &error)) {
@@ -60,13 +93,31 @@ void BM_HeadlessPlay(benchmark::State& state, const std::vector<uint8_t>& movie,
   }
   for (auto _ : state) {
     const int32_t before = player.renderedFrames();
-    for (int32_t i = 0; i < frames; ++i) player.playFrame();
+    for (int32_t i = 0; i < frames; ++i) {
+      player.playFrame();
+      if (folder == nullptr) continue;
+      render::Canvas& canvas = *player.frame();
+      if (!media::writePng(reinterpret_cast<const uint32_t*>(canvas.getBits()), canvas.width(),
+                           canvas.height(), canvas.getRowBytes() / 4, folder->framePath(i))) {
+        state.SkipWithError("a frame was not written");
+        return;
+      }
+    }
     benchmark::DoNotOptimize(player.frame()->getBits());
     if (player.renderedFrames() - before != frames || player.quit()) {
-      state.SkipWithError("the harness did not render every frame");
+      state.SkipWithError("the host player did not render every frame");
       break;
     }
   }
+}
+
+void BM_HeadlessPlay(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames) {
+  playFrames(state, movie, frames, nullptr);
+}
+
+void BM_HeadlessPlayPng(benchmark::State& state, const std::vector<uint8_t>& movie, int32_t frames,
+                        const ScratchFolder& folder) {
+  playFrames(state, movie, frames, &folder);
 }
 
 // ---- The reference: cairo draws the frame table ----
@@ -331,8 +382,9 @@ class CairoFrames {
   const CairoBitmaps& m_bitmaps;
 };
 
-void BM_CairoPlay(benchmark::State& state, const samplemovie::Sample& sample,
-                  const std::vector<std::vector<Prepared>>& frames) {
+// With `folder`, each drawn frame is also written as a PNG.
+void drawFrames(benchmark::State& state, const samplemovie::Sample& sample,
+                const std::vector<std::vector<Prepared>>& frames, const ScratchFolder* folder) {
   const moviewriter::Rect& stage = sample.stage();
   const int32_t width = (stage.xMax - stage.xMin) / 20, height = (stage.yMax - stage.yMin) / 20;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -342,15 +394,30 @@ void BM_CairoPlay(benchmark::State& state, const samplemovie::Sample& sample,
     const CairoBitmaps bitmaps(sample.table().bitmaps());
     CairoFrames drawer(cr, bitmaps);
     for (auto _ : state) {
-      for (const std::vector<Prepared>& frame : frames) {
-        drawer.drawFrame(frame, sample.background());
+      for (size_t i = 0; i < frames.size(); ++i) {
+        drawer.drawFrame(frames[i], sample.background());
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        if (folder != nullptr && cairo_surface_write_to_png(surface, folder->framePath(int32_t(i)).c_str()) !=
+                                     CAIRO_STATUS_SUCCESS) {
+          state.SkipWithError("a frame was not written");
+          break;
+        }
       }
     }
   }
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+}
+
+void BM_CairoPlay(benchmark::State& state, const samplemovie::Sample& sample,
+                  const std::vector<std::vector<Prepared>>& frames) {
+  drawFrames(state, sample, frames, nullptr);
+}
+
+void BM_CairoPlayPng(benchmark::State& state, const samplemovie::Sample& sample,
+                     const std::vector<std::vector<Prepared>>& frames, const ScratchFolder& folder) {
+  drawFrames(state, sample, frames, &folder);
 }
 
 }  // namespace
@@ -375,11 +442,24 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_CairoPlay", BM_CairoPlay, std::cref(sample), std::cref(frames))
       ->Unit(benchmark::kMillisecond);
+  const ScratchFolder folder;
+  if (!folder.ok()) {
+    std::fprintf(stderr, "no scratch folder for the written frames\n");
+    return 1;
+  }
+  benchmark::RegisterBenchmark("BM_HeadlessPlayPng", BM_HeadlessPlayPng, movie, frameCount, std::cref(folder))
+      ->Arg(1)
+      ->Arg(2)
+      ->Arg(4)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_CairoPlayPng", BM_CairoPlayPng, std::cref(sample), std::cref(frames),
+                               std::cref(folder))
+      ->Unit(benchmark::kMillisecond);
 
   bench::RatioReporter reporter(
       "Headless play of the sample's 48 frames over "
-      "cairo drawing them (factors 1, 2, 4):",
-      {{"BM_HeadlessPlay", "BM_CairoPlay"}});
+      "cairo drawing them (factors 1, 2, 4), then with each frame written as a PNG:",
+      {{"BM_HeadlessPlay", "BM_CairoPlay"}, {"BM_HeadlessPlayPng", "BM_CairoPlayPng"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

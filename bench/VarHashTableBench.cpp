@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 namespace {
 

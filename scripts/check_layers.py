@@ -1,45 +1,69 @@
 #!/usr/bin/env python3
 """Fails when an #include points up the layers.
 
-Each folder belongs to a layer; a file may include headers of its own layer
-and of the layers below it, never above. Tests and benchmarks sit with the
-layer of the folder they test. Generated headers under the build tree are
-named by the folder that generates them, so the same rule covers them.
+Each top-level folder is one floor of the layers; a file may include headers
+of its own floor and of the floors below it, never above. Tests and
+benchmarks sit with the floor of the folder they are in. Generated headers
+under the build tree are named by the folder that generates them, so the same
+rule covers them. A top-level folder that holds sources but has no floor
+fails the check, and so does a sub-folder entry without its reason, and a
+library outside the tests/, testsupport/ and bench/ folders that links test
+support.
+
+With --program-links NINJA BUILD_DIR TARGET it checks instead that the
+program's link line (as ninja would run it) names no test support: no
+library of a testsupport/ or tests/ folder, no GoogleTest, no benchmark
+library.
 """
 import os
 import re
+import shlex
+import subprocess
 import sys
 
-# Lowest first. Folders of one rank may include each other. An entry may name a
-# sub-folder: the longest matching entry decides, so a low-level part of a high
-# folder (the threads of the platform layer) can sit just above the collector.
+# (folder, floor, reason). One entry per top-level folder, lowest first;
+# folders of one floor may include each other. A sub-folder is listed only
+# where it sits on another floor than its folder, and it says why; the
+# longest matching entry decides.
 LAYERS = [
-    ("base", 0),
-    ("gc", 1),             # and its sub-folders (heap, alloc, collector, barriers, roots, ...)
-    ("platform/threads", 1.5), ("p2p/transport/util", 1.5),
-    ("platform/host/icu", 1.5),  # ICU behind small functions: every layer may use it
-    ("vm", 2),             # vm/core's groups and vm/abc/aot's convention and helpers too
-    ("tools", 3),          # build tools: the declaration compiler reads the VM's layout rules
-    # the movie writer, its generator and the embedded movie: build tools under the player, whose
-    # tests write fixture movies with the writer and whose loader reads the embedded movie
-    ("app/movie/writer", 3), ("app/movie/generator", 3), ("app/movie/embedded", 3),
-    ("render", 4),         # knows nothing of the player
-    ("media/image", 4.5),  # image decoders: write render's bitmaps, read through a byte source
-    ("player", 5),
-    ("platform/host/display", 5),  # the headless display context: player display only, under the harness
-    ("platform/util", 5),  # the platform utilities use PlumoString and sit in the player-core library
-    ("net/url", 5), ("net/sockets", 5),  # URL rules, header blocks and the byte buffer: in the player core too
-    ("text", 6), ("classic", 6),
-    ("net", 7), ("media", 7), ("p2p", 7), ("security", 7), ("services", 7),
-    ("platform", 8),
-    ("library", 9),
-    ("components", 10),
-    ("app", 11),
-    ("bench", 12),
+    ("base", 0, ""),
+    ("gc", 1, ""),  # and its sub-folders (heap, alloc, collector, barriers, roots, ...)
+    ("platform", 1.5, ""),  # threads, clocks and the ICU wrappers: the VM and every layer above use them
+    ("platform/util", 5,
+     "the platform utilities are compiled into the player-core library: they use PlumoString and the "
+     "text helpers of player/util, whose text hooks call their code pages in turn"),
+    ("vm", 2, ""),  # vm/core's groups and vm/abc/aot's convention and helpers too
+    # build tools: the declaration compiler reads the VM's layout rules; the movie writer (which the
+    # player's tests write fixture movies with) and the sample movie include base/ only
+    ("tools", 3, ""),
+    ("render", 4, ""),  # knows nothing of the player
+    ("player", 5, ""),
+    ("classic", 6, ""), ("text", 6, ""),
+    ("net", 7, ""),
+    ("net/url", 5, "the URL rules and header blocks are in the player-core library: the movie reader resolves with them"),
+    ("net/sockets", 5, "the chained byte buffer is in the player-core library beside the URL rules"),
+    ("media", 7, ""),
+    ("media/image", 4.5,
+     "the image decoders write render's bitmaps through a byte source and know nothing of the player, "
+     "which decodes the movie's bitmaps with them"),
+    ("p2p", 7, ""), ("security", 7, ""), ("services", 7, ""),
+    ("library", 9, ""),
+    ("components", 10, ""),
+    ("app", 11, ""),
+    ("app/movie/embedded", 3,
+     "the application movie's bytes in read-only data behind a header that includes nothing of the "
+     "project: the host plays the movie and the player's fixtures read it"),
+    ("host", 12, ""),  # the host layer: nothing outside it includes it
+    ("bench", 13, ""),  # benchmarks measure every layer, the host's loop too
 ]
-RANK = dict(LAYERS)
+RANK = {folder: rank for folder, rank, _ in LAYERS}
+# Folders that no file outside them includes, whatever its floor, but for the
+# parts named: the application is no library, and only its embedded movie is
+# read from outside it.
+SEALED = [("app", ("app/movie/embedded",))]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".inc", ".def")
+SKIPPED = {"build"}
 
 
 def layer_of(path):
@@ -51,11 +75,30 @@ def layer_of(path):
     return None
 
 
-def main(root):
+def table_faults(root):
     faults = []
-    for top in sorted({name.split("/", 1)[0] for name, _ in LAYERS}):
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            dirs[:] = [d for d in dirs if d != "build"]
+    for folder, _, reason in LAYERS:
+        if "/" in folder and not reason.strip():
+            faults.append(f"check_layers.py: the sub-folder {folder} has a floor of its own but no reason")
+    for top in sorted(os.listdir(root)):
+        path = os.path.join(root, top)
+        if top.startswith(".") or top in SKIPPED or not os.path.isdir(path) or top in RANK:
+            continue
+        if any(name.endswith(SOURCE_ENDINGS) for _, _, files in walk(path) for name in files):
+            faults.append(f"{top}/: a folder with sources but no floor in check_layers.py")
+    return faults
+
+
+def walk(path):
+    for folder, dirs, files in os.walk(path):
+        dirs[:] = [d for d in dirs if d not in SKIPPED]
+        yield folder, dirs, files
+
+
+def include_faults(root):
+    faults = []
+    for top in sorted({folder.split("/", 1)[0] for folder, _, _ in LAYERS}):
+        for folder, _, files in walk(os.path.join(root, top)):
             for name in files:
                 if not name.endswith(SOURCE_ENDINGS):
                     continue
@@ -67,14 +110,79 @@ def main(root):
                         m = INCLUDE.match(line)
                         if not m:
                             continue
-                        target = layer_of(m.group(1))
+                        header = m.group(1)
+                        target = layer_of(header)
                         if target is not None and target > own:
-                            faults.append(f"{rel}:{number}: includes {m.group(1)}, a layer above")
+                            faults.append(f"{rel}:{number}: includes {header}, a layer above")
+                        elif sealed_from(rel, header):
+                            faults.append(f"{rel}:{number}: includes {header}, sealed in {sealed_from(rel, header)}/")
+    return faults
+
+
+def inside(path, folder):
+    return path == folder or path.startswith(folder + "/")
+
+
+# The sealed folder that keeps the header from the file, or None.
+def sealed_from(rel, header):
+    for folder, open_parts in SEALED:
+        if inside(header, folder) and not inside(rel, folder) and not any(inside(header, p) for p in open_parts):
+            return folder
+    return None
+
+
+# A library of the program's floors: plumo_library(NAME ... DEPS ...).
+LIBRARY = re.compile(r"plumo_library\(\s*(\S+)(.*?)\)", re.S)
+TEST_FOLDERS = {"tests", "testsupport", "fuzz"}
+
+
+# Test support lives in tests/ and testsupport/ folders (and bench/); a
+# library anywhere else is production code and names none in its DEPS.
+def library_faults(root):
+    faults = []
+    for folder, _, files in walk(root):
+        rel = os.path.relpath(folder, root)
+        parts = rel.split("/")
+        if "CMakeLists.txt" not in files or parts[0] == "bench" or TEST_FOLDERS & set(parts):
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
+            text = f.read()
+        for m in LIBRARY.finditer(text):
+            deps = m.group(2).split("DEPS", 1)[1].split() if "DEPS" in m.group(2) else []
+            for dep in deps:
+                if TEST_SUPPORT.search(dep):
+                    faults.append(f"{rel}/CMakeLists.txt: the library {m.group(1)} links {dep}, test support")
+    return faults
+
+
+def main(root):
+    faults = table_faults(root) + include_faults(root) + library_faults(root)
     for fault in faults:
         print(fault)
-    print(f"layering: {len(faults)} upward includes")
+    print(f"layering: {len(faults)} faults")
     return 1 if faults else 0
 
 
+# What marks a link input as test support.
+TEST_SUPPORT = re.compile(r"(^|/)(tests|testsupport)/|testsupport|(^|/|-l)(lib)?(gtest|gmock|benchmark)(_main)?\b")
+
+
+def program_links(ninja, build_dir, target):
+    commands = subprocess.run([ninja, "-C", build_dir, "-t", "commands", target], check=True,
+                              capture_output=True, text=True).stdout.splitlines()
+    links = [c for c in commands if re.search(r"\s-o\s+" + re.escape(target) + r"(\s|$)", c)]
+    if not links:
+        print(f"program links: ninja gives no link command for {target}")
+        return 1
+    words = shlex.split(links[-1])
+    found = [w for w in words if not w.startswith("-o") and TEST_SUPPORT.search(w)]
+    for word in found:
+        print(f"program links: {target} links {word}, test support")
+    print(f"program links: {target} links {len(words)} words, {len(found)} of test support")
+    return 1 if found else 0
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 5 and sys.argv[1] == "--program-links":
+        sys.exit(program_links(*sys.argv[2:5]))
     sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")))

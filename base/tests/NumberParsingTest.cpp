@@ -2,6 +2,7 @@
 // widths), the grammar's edge cases, the radix reader and the white space.
 #include "base/NumberParsing.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,50 @@ TEST(NumberParsingTest, EqualsPythonFloat) {
     ++compared;
   }
   EXPECT_GT(compared, 20000);
+}
+
+// The units of a table's text field: four hex digits each, "-" for none.
+std::u16string unitsOfHex(const std::string& hex) {
+  std::u16string units;
+  if (hex == "-") return units;
+  for (size_t i = 0; i + 3 < hex.size(); i += 4)
+    units.push_back(char16_t(std::stoul(hex.substr(i, 4), nullptr, 16)));
+  return units;
+}
+
+// parseInt (the loose radix reader) and parseFloat (the loose decimal reader)
+// agree with node on a generated table of radixes, white space, signs, "0x"
+// prefixes, exponents, infinities, long and short digit strings and partial
+// numbers, in both text widths, except where the script gives the readers'
+// documented form (and node's answer beside it).
+TEST(NumberParsingTest, ParseIntAndParseFloatAgreeWithNode) {
+  const auto lines = test::runToolLines("node " PLUMO_TEST_SCRIPTS "/parse_cases.js 4117 4000");
+  ASSERT_EQ(lines.size(), 8000u);
+  int documented = 0, narrow = 0;
+  for (const std::string& line : lines) {
+    const auto f = test::splitFields(line);
+    ASSERT_GE(f.size(), 4u) << line;
+    const int32_t radix = std::stoi(f[1]);
+    const std::u16string units = unitsOfHex(f[2]);
+    auto read = [&](TextView text) {
+      return f[0] == "int" ? parseIntegerString(text, radix, false) : decimal(text, false);
+    };
+    auto expected = [&](double value) {
+      return f[3] == "nan" ? std::isnan(value) : bitsOf(value) == std::stoull(f[3], nullptr, 16);
+    };
+    const double wide = read(TextView::utf16(units.data(), static_cast<uint32_t>(units.size())));
+    EXPECT_TRUE(expected(wide)) << line << " read " << std::hex << bitsOf(wide);
+    if (std::all_of(units.begin(), units.end(), [](char16_t u) { return u < 256; })) {
+      const std::string latin1(units.begin(), units.end());
+      const double value = read(TextView::latin1(latin1.data(), static_cast<uint32_t>(latin1.size())));
+      EXPECT_TRUE(expected(value)) << line << " read (8-bit) " << std::hex << bitsOf(value);
+      ++narrow;
+    }
+    if (f.size() > 4) ++documented;
+  }
+  // Both widths are read, and the documented forms occur.
+  EXPECT_GT(narrow, 3000);
+  EXPECT_GT(documented, 200);
 }
 
 struct DecimalCase {

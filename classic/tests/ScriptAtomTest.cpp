@@ -12,7 +12,7 @@
 #include "classic/values/StringRep16.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "player/movie/ScriptPlayer.h"
-#include "player/movie/util/tests/NewText.h"
+#include "player/util/tests/NewText.h"
 #include "classic/tests/ClassicFixture.h"
 
 namespace classic::test {

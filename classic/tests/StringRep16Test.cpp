@@ -1,6 +1,7 @@
 // The classic string: chains and their join, the reading tables, compares
 // across code pages, substrings and case changes.
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "classic/tests/ClassicFixture.h"
 #include "classic/values/StringRep16.h"
 #include "classic/values/TextConversions.h"
-#include "player/movie/util/tests/NewText.h"
+#include "player/util/tests/NewText.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace classic::test {
@@ -55,6 +56,85 @@ TEST_F(StringRep16Test, ManyAppendsJoinOnce) {
   }
   EXPECT_EQ(cell->length(), 100000);
   EXPECT_EQ(text(cell), expected);
+}
+
+TEST_F(StringRep16Test, AppendsAfterAReadOrABranchLeaveEarlierStringsAsTheyRead) {
+  // A walk of appends where every step keeps the string it started from and
+  // sometimes reads it, appends to it again (a branch) or to itself: each
+  // string kept reads as the text it had when it was made, however the
+  // buffers were shared and extended after it.
+  std::mt19937 random(1403);
+  struct Kept {
+    StringRep16* string;
+    std::u16string expected;
+  };
+  std::vector<Kept> kept;
+  StringRep16* cell = make(u"s");
+  std::u16string text16 = u"s";
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t what = random() % 8;
+    if (what == 0 && !kept.empty()) {
+      // Branch: go on from an earlier string.
+      const Kept& from = kept[random() % kept.size()];
+      cell = from.string;
+      text16 = from.expected;
+    } else if (what == 1) {
+      EXPECT_EQ(text(cell), text16) << step;  // a read
+    } else if (what == 2) {
+      concatStringRep16(player, cell, cell);  // the string after itself
+      text16 += text16;
+      if (text16.size() > 2000) {
+        cell = make(u"t");
+        text16 = u"t";
+      }
+    }
+    std::u16string piece(1 + random() % 3, char16_t(u'a' + random() % 26));
+    if (random() % 5 == 0) piece = u"\u0634\U0001F600";
+    kept.push_back({cell, text16});
+    concatStringRep16(player, cell, make(piece.c_str()));
+    text16 += piece;
+    EXPECT_EQ(cell->length(), int64_t(text16.size()));
+  }
+  kept.push_back({cell, text16});
+  for (const Kept& k : kept) {
+    EXPECT_EQ(k.string->length(), int64_t(k.expected.size()));
+    EXPECT_EQ(text(k.string), k.expected);
+    EXPECT_EQ(k.string->buffer()[k.string->length()], 0);
+  }
+  // A buffer handed out by a read stays as it was when the string is
+  // appended to again.
+  StringRep16* read = make(u"ab");
+  concatStringRep16(player, read, make(u"c"));
+  const char16_t* units = read->buffer();
+  StringRep16* longer = read;
+  concatStringRep16(player, longer, make(u"d"));
+  EXPECT_EQ(std::u16string(units), u"abc");
+  EXPECT_EQ(text(longer), u"abcd");
+  EXPECT_EQ(StringRep16::compareWithBuffer(read, u"abc", 0), 0);
+  // A run of appends keeps only its last three strings linked, so the
+  // strings before can be collected; the ones kept still read their texts.
+  StringRep16* run = make(u"r");
+  StringRep16* third = nullptr;
+  for (int i = 0; i < 100; ++i) {
+    if (i == 98) third = run;
+    concatStringRep16(player, run, make(u"n"));
+  }
+  ASSERT_NE(run->prefix(), nullptr);
+  ASSERT_NE(run->prefix()->prefix(), nullptr);
+  EXPECT_EQ(run->prefix()->prefix()->prefix(), nullptr);
+  EXPECT_EQ(run->prefix()->prefix(), third);
+  EXPECT_EQ(text(third), u"r" + std::u16string(98, u'n'));
+  EXPECT_EQ(text(run), u"r" + std::u16string(100, u'n'));
+  // A node read after a later append wrote past its end takes its own units.
+  StringRep16* first = make(u"x");
+  concatStringRep16(player, first, make(u"y"));
+  StringRep16* second = first;
+  concatStringRep16(player, second, make(u"z"));
+  EXPECT_NE(first->prefix(), nullptr);
+  EXPECT_EQ(text(first), u"xy");
+  EXPECT_EQ(first->prefix(), nullptr);
+  EXPECT_NE(first->buffer(), second->buffer());
+  EXPECT_EQ(text(second), u"xyz");
 }
 
 TEST_F(StringRep16Test, ReadingTables) {

@@ -13,7 +13,7 @@
 
 #include "classic/values/NumberReading.h"
 #include "classic/values/TextConversions.h"
-#include "player/movie/util/tests/NewText.h"
+#include "player/util/tests/NewText.h"
 
 namespace classic::test {
 namespace {

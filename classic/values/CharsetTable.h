@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/util/CodePages.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 namespace classic {
 

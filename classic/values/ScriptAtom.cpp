@@ -9,7 +9,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "player/movie/ScriptPlayer.h"
-#include "player/movie/util/VmUtilities.h"
+#include "player/util/VmUtilities.h"
 
 namespace classic {
 

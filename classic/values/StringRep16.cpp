@@ -1,7 +1,8 @@
-// The classic string (see the header): construction, the chain join,
-// reading and comparing.
+// The classic string (see the header): construction, appending in place,
+// the join, reading and comparing.
 #include "classic/values/StringRep16.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -51,11 +52,10 @@ StringRep16::StringRep16(StringRep16* source, int64_t start, int64_t count) : m_
   setUnits(source->buffer() + start, count);
 }
 
-StringRep16::StringRep16(StringRep16* left, StringRep16* right)
-    : m_length(left->m_length + right->m_length), m_codePage(left->m_codePage) {
-  if (m_length >= INT32_MAX) gc::abortTooLargeAllocation();
-  gc::writeBarrier(&m_prefix, left);
-  gc::writeBarrier(&m_units, right->buffer());
+StringRep16::StringRep16(StringRep16* prefix, char16_t* units, int64_t length, int32_t capacity)
+    : m_length(length), m_codePage(prefix->m_codePage), m_capacity(capacity) {
+  gc::writeBarrier(&m_prefix, prefix);
+  gc::writeBarrier(&m_units, units);
 }
 
 StringRep16::~StringRep16() {
@@ -71,6 +71,7 @@ void StringRep16::setUnits(const char16_t* units, int64_t count) {
   if (count) std::memcpy(copy, units, static_cast<size_t>(count) * sizeof(char16_t));
   copy[count] = 0;
   m_length = count;
+  m_capacity = static_cast<int32_t>(count);
   gc::writeBarrier(&m_units, copy);
 }
 
@@ -92,20 +93,28 @@ void StringRep16::makeLowercaseTwin(ClassicPlayerServices& player) {
 }
 
 void StringRep16::join() {
-  if (!m_prefix) return;
-  auto* joined = static_cast<char16_t*>(
-      gc::GC::gcOf(this)->alloc((static_cast<size_t>(m_length) + 1) * sizeof(char16_t), gc::kGCMayFail));
-  if (!joined) return;
-  joined[m_length] = 0;
-  // Each node copies what it added to where its prefix ends.
-  const StringRep16* node = this;
-  for (; node->m_prefix; node = node->m_prefix) {
-    int64_t at = node->m_prefix->m_length;
-    std::memcpy(joined + at, node->m_units, static_cast<size_t>(node->m_length - at) * sizeof(char16_t));
+  // A later append wrote past this node's end: its text takes its own units.
+  if (m_units[m_length] != 0) setUnits(m_units, m_length);
+  if (m_prefix) gc::writeBarrier(&m_prefix, nullptr);
+}
+
+StringRep16* StringRep16::appended(ClassicPlayerServices& player, StringRep16* left, StringRep16* right) {
+  const int64_t length = left->m_length + right->m_length;
+  if (length >= INT32_MAX) gc::abortTooLargeAllocation();
+  // Joined first: right may be left itself, or share left's buffer.
+  const char16_t* added = right->buffer();
+  char16_t* units = left->m_units;
+  int32_t capacity = left->m_capacity;
+  const bool inPlace = left->m_prefix && units[left->m_length] == 0 && length <= capacity;
+  if (!inPlace) {
+    capacity = static_cast<int32_t>(std::min<int64_t>(length + length / 2 + 8, INT32_MAX - 1));
+    units = allocUnits(left, capacity);
+    std::memcpy(units, left->m_units, static_cast<size_t>(left->m_length) * sizeof(char16_t));
   }
-  std::memcpy(joined, node->m_units, static_cast<size_t>(node->m_length) * sizeof(char16_t));
-  gc::writeBarrier(&m_units, joined);
-  gc::writeBarrier(&m_prefix, nullptr);
+  std::memcpy(units + left->m_length, added, static_cast<size_t>(right->m_length) * sizeof(char16_t));
+  units[length] = 0;
+  if (StringRep16* before = left->m_prefix) gc::writeBarrier(&before->m_prefix, nullptr);
+  return new (player.gc()) StringRep16(left, units, length, capacity);
 }
 
 double StringRep16::charCodeAt(int64_t index) {
@@ -180,7 +189,7 @@ int64_t StringRep16::compare(StringRep16* a, StringRep16* b) {
 }
 
 int64_t StringRep16::compareWithBuffer(const StringRep16* string, const char16_t* units, uint8_t codePage) {
-  PLUMO_DCHECK(!string->m_prefix);
+  PLUMO_DCHECK(string->joined());
   if (string->m_units == units) return 0;
   if (!units) return -1;
   if (string->m_length == 0) return units[0] ? 1 : 0;
@@ -205,7 +214,7 @@ void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, String
     cell = other;
     return;
   }
-  cell = new (player.gc()) StringRep16(cell, other);
+  cell = StringRep16::appended(player, cell, other);
 }
 
 StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version) {

@@ -1,13 +1,26 @@
 // StringRep16, the classic layer's string: 16-bit units in the collector,
-// appended in constant time by chaining nodes and joined on first read, with
-// a cached UTF-8 form and a code-page flag for text of movies of version 5
-// and below (one unit a byte, or lead byte * 256 + trail byte).
+// appended in place and joined on first read, with a cached UTF-8 form and a
+// code-page flag for text of movies of version 5 and below (one unit a byte,
+// or lead byte * 256 + trail byte).
 //
-// Invariants: a joined string's units end with a 0 unit, and a 0 inside the
-// text ends it for every walk. A string never changes after construction
-// except by joining. A concatenation node holds only the units it added
-// (its length minus its prefix's). Every empty result is the player's one
-// empty string. Lengths above INT32_MAX end in the heap's too-large abort.
+// Appending: the result of an append is a node that links to the string it
+// extends (its prefix) until its first read; building a node on a string
+// clears the link of that string's own prefix, so a run of appends keeps at
+// most its last three strings linked and the rest can be collected. A
+// node's units are all in one buffer with room to spare, which the next
+// append to the node fills in place (the new node shares the buffer) while
+// the node is still the last string written into it and unread; otherwise
+// the append copies into a new buffer half as large again. Appends are
+// amortized constant time, and reading a node only drops its link, unless a
+// later append has written past its end: then it takes its own units.
+//
+// Invariants: a string is joined when it has no prefix and its units end
+// with a 0 unit at its length; a joined string never changes again, so the
+// units that buffer() gives stay as they are. Only an unread node's buffer is
+// ever written past its length, and a string's units [0, length) never
+// change. A 0 inside the text ends it for every walk. Every empty result is
+// the player's one empty string. Lengths above INT32_MAX end in the heap's
+// too-large abort.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +43,13 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   StringRep16(const char16_t* units, int64_t maxLength, uint8_t codePage);
   // `count` units of the joined source from `start`, in the source's code page.
   StringRep16(StringRep16* source, int64_t start, int64_t count);
-  // A concatenation node: left is not joined, right is, and its units are shared.
-  StringRep16(StringRep16* left, StringRep16* right);
   ~StringRep16() override;
 
   const char16_t* buffer() {
-    join();
+    if (!joined()) join();
     return m_units;
   }
+  bool joined() const { return !m_prefix && m_units[m_length] == 0; }
   void join();
   int64_t length() const { return m_length; }
   uint8_t codePage() const { return m_codePage; }
@@ -85,6 +97,12 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   static int64_t compareWithBuffer(const StringRep16* string, const char16_t* units, uint8_t codePage);
 
  private:
+  friend void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
+
+  // A node: prefix followed by units up to length, in a buffer of capacity units.
+  StringRep16(StringRep16* prefix, char16_t* units, int64_t length, int32_t capacity);
+  // left followed by right (both non-empty), in place when left allows.
+  static StringRep16* appended(ClassicPlayerServices& player, StringRep16* left, StringRep16* right);
   void setUnits(const char16_t* units, int64_t count);
   StringRep16* caseMapped(ClassicPlayerServices& player, bool upper);
 
@@ -94,10 +112,12 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   int64_t m_length = 0;
   StringRep16* m_lowerTwin = nullptr;
   uint8_t m_codePage = 0;
+  int32_t m_capacity = 0;  // units the buffer holds before its last 0 unit
   char16_t* m_units = nullptr;
 };
 
-// Appends `other` to the string in `cell` (a new node unless one is empty).
+// Appends `other` to the string in `cell` (a new node unless one is empty);
+// the string that was in `cell` reads as it did.
 void concatStringRep16(ClassicPlayerServices& player, StringRep16*& cell, StringRep16* other);
 // From C text: version 5 and below packs code-page bytes (flagged), 6 and
 // above decodes UTF-8. Null or empty text gives the empty string.

@@ -10,7 +10,7 @@
 #include "classic/values/StringRep16.h"
 #include "gc/alloc/SystemMemory.h"
 #include "platform/util/CodePages.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 #include "vm/core/strings/UnicodeCase.h"
 
 namespace classic {

@@ -12,7 +12,7 @@
 #include "classic/values/NumberReading.h"
 #include "classic/values/TextConversions.h"
 #include "gc/alloc/SystemMemory.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 #include "vm/e4x/XMLTokenizer.h"
 
 namespace classic {

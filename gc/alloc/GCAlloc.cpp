@@ -299,7 +299,7 @@ void GCAlloc::clearMarks() {
 bool GCAlloc::finalize(GCBlock** emptyBlocks, uint64_t deadline) {
   uint8_t epoch = m_gc->m_sweepEpoch;
   for (uint32_t n = 1; GCBlock* b = m_finalizeNext; ++n) {
-    if (n % 8 == 0 && gcClockNanos() >= deadline) return false;
+    if (n % 8 == 0 && m_gc->clockNanos() >= deadline) return false;
     m_finalizeNext = m_blocks.next(b);
     if (b->polarity != epoch) finalizeBlock(b, emptyBlocks);  // else made during this sweep
   }

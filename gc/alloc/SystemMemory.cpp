@@ -1,7 +1,6 @@
 // systemNew and its single release-and-retry.
 #include "gc/alloc/SystemMemory.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +9,6 @@
 
 namespace gc {
 namespace {
-
-std::atomic<SystemMallocFn> g_malloc{nullptr};
 
 void* retryAfterRelease(size_t size) {
   GCHeap* heap = heapInstance();
@@ -26,11 +23,10 @@ void* retryAfterRelease(size_t size) {
 }  // namespace
 
 void* systemMalloc(size_t size) {
-  SystemMallocFn allocator = g_malloc.load(std::memory_order_relaxed);
-  return allocator ? allocator(size) : std::malloc(size);
+  const GCHeap* heap = heapInstance();
+  SystemAllocator* allocator = heap ? heap->config.systemAllocator : nullptr;
+  return allocator ? allocator->allocate(size) : std::malloc(size);
 }
-
-SystemMallocFn setSystemMallocForTesting(SystemMallocFn allocator) { return g_malloc.exchange(allocator); }
 
 void* systemNew(size_t size, int flags) {
   void* p = systemMalloc(size);

@@ -19,10 +19,16 @@ void* mallocWithRetry(size_t size);  // never null, not zeroed
 void freeIfNotNull(void* pointer);
 
 // The C allocator behind systemNew and the heap's own lists; memory from it
-// is freed with free(). Tests replace it to inject failures.
-using SystemMallocFn = void* (*)(size_t size);
+// is freed with free(). The heap's configuration may name one
+// (HeapConfig::systemAllocator: tests inject failures); without a heap, or
+// when it names none, it is malloc.
+class SystemAllocator {
+ public:
+  virtual void* allocate(size_t size) = 0;
+
+ protected:
+  ~SystemAllocator() = default;
+};
 [[nodiscard]] void* systemMalloc(size_t size);
-// Installs an allocator (null: malloc) and returns the previous one.
-SystemMallocFn setSystemMallocForTesting(SystemMallocFn allocator);
 
 }  // namespace gc

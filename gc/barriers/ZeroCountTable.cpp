@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCCallback.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/collector/GCObject.h"
 #include "gc/report/MemoryReport.h"
@@ -180,7 +181,8 @@ void ZeroCountTable::reap(bool scanStack) {
   m_reaping = true;
   m_cleared = 0;  // the cleared entries are popped with the others
   m_gc->policyEvent(kGCEventReapStart);
-  uint64_t start = gcClockNanos();
+  GCSamplerPhase samplerPhase(m_gc->sampler(), GCPhase::kReap);
+  uint64_t start = m_gc->clockNanos();
   uint32_t pagesBefore = m_gc->pages();
   if (scanStack) pinReferencedObjects();
   for (GCCallback* c : m_gc->callbacks()) c->beforeReap();
@@ -217,7 +219,7 @@ void ZeroCountTable::reap(bool scanStack) {
     uint32_t freed = pagesBefore > pagesAfter ? pagesBefore - pagesAfter : 0;
     gcLog(m_gc, "[mem] DRC reaped %u objects (%u kb) freeing %u pages (%u kb) in %.2f millis (%.4f s)\n",
           stats.objects, static_cast<unsigned>(stats.bytes / 1024), freed, freed * 4,
-          double(gcClockNanos() - start) / 1e6, m_gc->secondsSinceCreation());
+          double(m_gc->clockNanos() - start) / 1e6, m_gc->secondsSinceCreation());
   }
   m_reaping = false;
   m_gc->policyEvent(kGCEventReapEnd);

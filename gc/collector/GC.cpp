@@ -28,10 +28,11 @@ GC::GC(GCHeap* heap, int mode)
     : m_greedy(mode == kGCModeGreedy),
       m_disabled(mode == kGCModeDisabled),
       m_incremental(mode == kGCModeIncremental),
-      m_heap(heap) {
+      m_heap(heap),
+      m_clock(heap->config.clock) {
   // The policy's first budget: the share of a 1 MB heap that may be
   // allocated before marking starts.
-  m_createdNanos = m_lastEventTime = gcClockNanos();
+  m_createdNanos = m_lastEventTime = clockNanos();
   m_policy.L0 = m_policy.L = heap->config.loadFactor;
   m_policy.keepShare = 1.0 - 1.0 / m_policy.L0;
   m_policy.timeShare = heap->config.collectorTimeShare;
@@ -165,7 +166,7 @@ void* GC::allocExtra(size_t size, size_t extra, int flags) {
 }
 
 void* GC::allocSampled(size_t size, int flags) {
-  m_sampler->beforeAllocation();
+  m_sampler->takeDueSample();
   void* item =
       size <= kGCMaxSmallSize ? sizeClassAllocator(size, flags)->alloc(flags) : allocLarge(size, flags);
   if (m_sampler) m_sampler->allocated(item, size);

@@ -288,7 +288,9 @@ class GC final : public OOMCallback, public HeapCollector {
   GCPolicy& policyForTesting() { return m_policy; }
   const GCStatistics& statistics() const { return m_stats; }
   int64_t budgetRemaining() const { return m_budget.remaining; }
-  double secondsSinceCreation() const { return double(gcClockNanos() - m_createdNanos) / 1e9; }
+  double secondsSinceCreation() const { return double(clockNanos() - m_createdNanos) / 1e9; }
+  // The heap's clock (HeapConfig::clock), else the monotonic clock.
+  uint64_t clockNanos() const { return m_clock ? m_clock->nanos() : monotonicClockNanos(); }
 
   // Lookups used by the scanners.
   static bool isMarked(const void* object);
@@ -458,6 +460,7 @@ class GC final : public OOMCallback, public HeapCollector {
   GCLargeBlock* m_emptyLarge = nullptr;  // finalised large objects
   GCPageCount m_pages;
   GCHeap* m_heap;
+  GCClock* m_clock;  // the heap's, or null
   void* m_owner = nullptr;
   GCWeakRef* m_emptyWeakRef = nullptr;
   GCRoot* m_emptyWeakRefRoot = nullptr;

@@ -1,17 +1,24 @@
-// The collector's monotonic clock in nanoseconds: time slices, phase
-// timings and the log figures read it. Tests replace it so that nothing
-// they check depends on wall-clock time.
+// The collector's clock in nanoseconds: time slices, phase timings and the
+// log figures read it. A heap's configuration may name a clock of its own
+// (HeapConfig::clock); every collector of that heap reads it, so a test
+// gives one and nothing it checks depends on wall-clock time. Without one
+// the collectors read CLOCK_MONOTONIC.
 #pragma once
 
 #include <cstdint>
 
 namespace gc {
 
-using GCClockFunction = uint64_t (*)();
+class GCClock {
+ public:
+  // Nanoseconds from any fixed origin, never going back.
+  virtual uint64_t nanos() = 0;
 
-// CLOCK_MONOTONIC unless a test installed its own clock.
-uint64_t gcClockNanos();
-// Installs a clock (null: the monotonic clock) and returns the previous one.
-GCClockFunction setGCClockForTesting(GCClockFunction clock);
+ protected:
+  ~GCClock() = default;
+};
+
+// CLOCK_MONOTONIC in nanoseconds.
+uint64_t monotonicClockNanos();
 
 }  // namespace gc

@@ -13,6 +13,7 @@
 #include "base/Bits.h"
 #include "gc/collector/GC.h"
 #include "gc/collector/GCObject.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/roots/GCRoot.h"
 #include "gc/report/HeapLog.h"
@@ -364,6 +365,7 @@ void GC::recoverFromOverflow() {
 }
 
 void GC::incrementalMark() {
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kMark);
   int64_t granted = m_budget.granted > 0 ? m_budget.granted : 1;
   // The slice grows with the overdraft, but never past the base slice: a
   // large allocation's charge still counts against the allowance, and does
@@ -381,7 +383,7 @@ void GC::incrementalMark() {
     }
   }
   policyEvent(kGCEventMarkStart);
-  uint64_t start = gcClockNanos();
+  uint64_t start = clockNanos();
   uint64_t deadline = start + sliceMillis * 1000000;
   uint64_t objectsBefore = m_stats.objectsMarked, bytesBefore = m_stats.bytesMarked;
   for (;;) {
@@ -392,13 +394,15 @@ void GC::incrementalMark() {
       if (n == 0) break;
     }
     markFromWorkStack(std::min(n, size_t(kItemsBetweenClockChecks)));
-    if (gcClockNanos() >= deadline) break;
+    if (m_sampler) [[unlikely]]
+      m_sampler->takeDueSample();
+    if (clockNanos() >= deadline) break;
   }
   ++m_stats.markIncrements;
   policyEvent(kGCEventMarkEnd);
   m_inMarkStep = false;
   if (m_heap->config.logCollections) {
-    double millis = double(gcClockNanos() - start) / 1e6;
+    double millis = double(clockNanos() - start) / 1e6;
     uint64_t kb = (m_stats.bytesMarked - bytesBefore) / 1024;
     gcLog(this, "[mem] mark(%d) %d objects (%d kb %d mb/s) in %.2f millis (%.4f s)\n",
           static_cast<int>(m_stats.markIncrements - m_incrementsAtStart),
@@ -414,7 +418,7 @@ void GC::finishIncrementalMark(bool scanStack, bool lazySweep) {
     recoverFromOverflow();
     drainWorkStack();
   }
-  m_finishStart = gcClockNanos();
+  m_finishStart = clockNanos();
   policyEvent(kGCEventFinishStart);
   moveBarrierStack();
   markRoots(false);
@@ -431,8 +435,9 @@ void GC::finishIncrementalMark(bool scanStack, bool lazySweep) {
   m_zct.releaseSpareBlocks();
   policyEvent(kGCEventFinishEnd);
   policyEvent(kGCEventSweepStart);
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
   startSweep();
-  uint64_t deadline = lazySweep ? gcClockNanos() + uint64_t(kSweepSliceMillis) * 1000000 : UINT64_MAX;
+  uint64_t deadline = lazySweep ? clockNanos() + uint64_t(kSweepSliceMillis) * 1000000 : UINT64_MAX;
   if (!runSweep(deadline)) {
     pauseSweep();
     return;

@@ -9,6 +9,7 @@
 
 #include "gc/collector/GC.h"
 #include "gc/collector/GCCallback.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/report/MemoryReport.h"
 #include "gc/heap/PageRun.h"
@@ -115,6 +116,7 @@ void GC::freeEmptyBlocks() {
 }
 
 void GC::sweep() {
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
   startSweep();
   runSweep(UINT64_MAX);
 }
@@ -173,7 +175,7 @@ void GC::endSweep() {
   if (m_heap->config.logCollections) {
     uint32_t freed = m_sweepPagesBefore > m_pages.pages ? m_sweepPagesBefore - m_pages.pages : 0;
     // The collector's own time: the final marking and the sweep's steps.
-    uint64_t nanos = gcClockNanos() - m_finishStart - m_sweepPausedNanos;
+    uint64_t nanos = clockNanos() - m_finishStart - m_sweepPausedNanos;
     gcLog(this, "[mem] sweep(%d) reclaimed %d whole pages (%d kb) in %.2f millis (%.4f s)\n",
           static_cast<int>(m_stats.sweeps), static_cast<int>(freed), static_cast<int>(freed * 4),
           double(nanos) / 1e6, secondsSinceCreation());
@@ -188,14 +190,15 @@ void GC::pauseSweep() {
   m_sweeping = false;
   m_marking = false;
   m_zct.closeSweepArea();
-  m_sweepPausedAt = gcClockNanos();
+  m_sweepPausedAt = clockNanos();
   m_budget.granted = m_budget.remaining = stepBudget();
   if (m_greedy) m_budget.remaining = kGreedyRemaining;
 }
 
 void GC::continueSweep(bool toTheEnd) {
   if (!m_finalizePending || m_sweeping) return;
-  uint64_t now = gcClockNanos();
+  GCSamplerPhase samplerPhase(m_sampler, GCPhase::kSweep);
+  uint64_t now = clockNanos();
   m_sweepPausedNanos += now - m_sweepPausedAt;
   m_sweeping = true;
   m_marking = true;
@@ -248,7 +251,7 @@ void GC::computeBudgetAfterStep() {
 
 void GC::computeBudgetAfterCollection() {
   GCPolicy& p = m_policy;
-  double elapsed = double(gcClockNanos() - m_collectionStart);
+  double elapsed = double(clockNanos() - m_collectionStart);
   double gcTime = double(m_collectionTime);
   if (p.timeShare * elapsed >= gcTime) {
     p.L = (p.L + p.L0) / 2.0;
@@ -268,7 +271,7 @@ void GC::computeBudgetAfterCollection() {
 }
 
 void GC::policyEvent(GCPolicyEvent event) {
-  uint64_t now = gcClockNanos();
+  uint64_t now = clockNanos();
   uint64_t sinceLast = now - m_lastEventTime;
   auto& stats = m_stats.events[event];
   ++stats.count;

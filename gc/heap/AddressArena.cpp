@@ -8,13 +8,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace gc {
 namespace {
-
-std::atomic<int> g_failDecommits{0};
 
 uint32_t querySystemPageSize() {
   long size = sysconf(_SC_PAGESIZE);
@@ -129,13 +126,11 @@ bool AddressArena::commit(char* at, size_t bytes, bool prefault) {
 }
 
 bool AddressArena::decommit(char* at, size_t bytes) {
-  int pending = g_failDecommits.load();
-  while (pending > 0 && !g_failDecommits.compare_exchange_weak(pending, pending - 1)) {
+  if (m_decommitFailures > 0) {
+    --m_decommitFailures;
+    return false;
   }
-  if (pending > 0) return false;
   return mapNoAccess(at, bytes);
 }
-
-void AddressArena::failDecommitsForTesting(int count) { g_failDecommits.store(count); }
 
 }  // namespace gc

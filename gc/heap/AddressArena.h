@@ -44,10 +44,14 @@ class AddressArena {
   // prefault makes the pages resident at once, in one call for the range,
   // where touching them one by one would fault on each.
   [[nodiscard]] static bool commit(char* at, size_t bytes, bool prefault = false);
-  [[nodiscard]] static bool decommit(char* at, size_t bytes);
+  // Drops the pages of a committed range inside the arena, keeping it
+  // reserved.
+  [[nodiscard]] bool decommit(char* at, size_t bytes);
 
-  // Test hook: the next count decommits fail as if the system refused them.
-  static void failDecommitsForTesting(int count);
+  // The next count decommits of this arena fail as if the system refused
+  // them (how tests reach the heap's fallback); the heap decommits under
+  // its lock.
+  void failNextDecommits(int count) { m_decommitFailures = count; }
 
  private:
   struct Range {
@@ -63,6 +67,7 @@ class AddressArena {
   size_t m_size = 0;
   Range m_free[kMaxFreeRanges];  // sorted by address, never adjacent
   int m_freeCount = 0;
+  int m_decommitFailures = 0;
 };
 
 }  // namespace gc

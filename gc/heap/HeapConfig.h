@@ -11,6 +11,9 @@
 
 namespace gc {
 
+class GCClock;
+class SystemAllocator;
+
 constexpr uint32_t kNoHardLimit = 0xFFFFFFFF;
 
 struct HeapConfig {
@@ -35,6 +38,11 @@ struct HeapConfig {
   // stack scan and a marking step), so that a missing root, allocation flag
   // or barrier shows at once. A debugging switch; see GC::setStressInterval.
   uint32_t gcStressInterval = 0;
+  // The clock the heap's collectors read (null: CLOCK_MONOTONIC) and the C
+  // allocator behind systemNew while this heap exists (null: malloc). Both
+  // outlive the heap; tests give their own.
+  GCClock* clock = nullptr;
+  SystemAllocator* systemAllocator = nullptr;
 };
 
 // Fills the defaults above, then applies the two environment variables.

@@ -437,7 +437,7 @@ bool decommitRun(GCHeap* heap, PageRun* run, uint32_t wanted) {
       return true;
     }
   }
-  if (!AddressArena::decommit(run->base, bytesOf(run->size))) {
+  if (!heap->arena.decommit(run->base, bytesOf(run->size))) {
     if (removeBlock(heap, run)) return true;
     return false;
   }

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/collector/GCSampler.h"
 #include "gc/tests/GCFixture.h"
 
 namespace gc::test {
@@ -37,22 +39,12 @@ struct Cell : GCFinalizedTracedObject {
   Cell* slots[4] = {};
 };
 
-uint64_t g_now = 0;
-uint64_t fakeClock() { return g_now += 1000000; }  // every reading is 1 ms later
-
-// The collector's clock is the fake one while this lives: a fixture member
-// sets it before SetUp makes the collector and restores it once TearDown
-// has destroyed the collector.
-class FakeClockScope {
+// The heap's clock in these tests: every reading is 1 ms later than the one
+// before, from 0 when the heap is made.
+class FakeClock : public GCClock {
  public:
-  FakeClockScope() {
-    g_now = 0;
-    m_previous = setGCClockForTesting(fakeClock);
-  }
-  ~FakeClockScope() { setGCClockForTesting(m_previous); }
-
- private:
-  GCClockFunction m_previous = nullptr;
+  uint64_t nanos() override { return now += 1000000; }
+  uint64_t now = 0;
 };
 
 __attribute__((noinline)) void makeGarbage(GC* gc, int* deaths) {
@@ -76,8 +68,9 @@ class ZeroCountTableTest : public GCTest {
   ZeroCountTableTest() {
     mode = kGCModeIncremental;
     config.gcStressInterval = 0;
+    config.clock = &clock;
   }
-  FakeClockScope clock;
+  FakeClock clock;
 };
 
 TEST_F(ZeroCountTableTest, AReapKeepsWhatAFrameBelowTheScopeHolds) {
@@ -243,6 +236,7 @@ class CellTest : public GCTest {
   CellTest() {
     mode = Mode;
     if (!Stress) config.gcStressInterval = 0;
+    config.clock = &clock;
   }
   void SetUp() override {
     GCTest::SetUp();
@@ -259,7 +253,7 @@ class CellTest : public GCTest {
   std::vector<char> dead;
   void* roots[16] = {};
   GCRoot* root = nullptr;
-  FakeClockScope clock;
+  FakeClock clock;
 };
 
 // Incremental marking and the barriers. The tests drive the phases
@@ -439,6 +433,75 @@ TEST_F(SweepTest, ALazySweepFinalisesInBoundedStepsInTheSweepsOrder) {
   EXPECT_EQ(order.size(), garbage.size() + 2);
 }
 
+// What the collector tells a sampler of its phases, as text: "+mark" and
+// "-mark" around a phase, "." for each moment to take a due sample inside
+// one. Misnested or self-nested phases are noted.
+class PhaseLog : public GCSampler {
+ public:
+  void takeDueSample() override {
+    if (!open.empty()) text += '.';
+  }
+  void allocated(const void*, size_t) override {}
+  void freed(const void*, size_t) override {}
+  void enterPhase(GCPhase phase) override {
+    if (std::find(open.begin(), open.end(), phase) != open.end()) misnested = true;
+    open.push_back(phase);
+    text += std::string("+") + kNames[int(phase)];
+  }
+  void leavePhase(GCPhase phase) override {
+    if (open.empty() || open.back() != phase) misnested = true;
+    if (!open.empty()) open.pop_back();
+    text += std::string("-") + kNames[int(phase)];
+  }
+  // The phases alone, without the sample moments.
+  std::string phases() const {
+    std::string out = text;
+    std::erase(out, '.');
+    return out;
+  }
+  static constexpr const char* kNames[kGCPhaseCount] = {"mark", "sweep", "reap"};
+  std::string text;
+  std::vector<GCPhase> open;
+  bool misnested = false;
+};
+
+// A full collection tells the sampler of its reap, its marking step and its
+// sweep, one after the other, and gives it moments to sample between the
+// step's scans; a lazy sweep is a sweep phase per step, none open between
+// the steps.
+TEST_F(SweepTest, TheSamplerSeesEachPhaseAndSamplesWhileMarking) {
+  GCScope scope(gc);
+  int deaths = 0;
+  Cell* last = cell();
+  roots[0] = last;
+  for (int i = 0; i < 2000; ++i) last = last->slots[0] = cell();  // a chain for marking to follow
+  makeGarbage(gc, &deaths);                                       // counted garbage for the reap
+  PhaseLog log;
+  gc->setSampler(&log);
+  gc->collect(false);
+  EXPECT_EQ(log.phases(), "+reap-reap+mark-mark+sweep-sweep");
+  EXPECT_NE(log.text.find("+mark."), std::string::npos) << log.text;
+  EXPECT_GT(deaths, 0);
+
+  roots[0] = nullptr;  // the chain becomes garbage for a lazy sweep
+  log.text.clear();
+  gc->startCollection();
+  gc->finishIncrementalMark(false, true);
+  int steps = 1;
+  while (gc->sweepInProgress() && steps < 1000) {
+    EXPECT_TRUE(log.open.empty()) << "no phase between the steps";
+    gc->continueSweep(false);
+    ++steps;
+  }
+  gc->setSampler(nullptr);
+  EXPECT_FALSE(gc->sweepInProgress());
+  EXPECT_GT(steps, 2);
+  std::string expected;
+  for (int i = 0; i < steps; ++i) expected += "+sweep-sweep";
+  EXPECT_EQ(log.phases(), expected);
+  EXPECT_FALSE(log.misnested);
+}
+
 TEST_F(SweepTest, BudgetsAfterACollectionFollowTheLiveData) {
   GCScope scope(gc);
   gc->policyForTesting().timeShare = 1.0;  // the fake clock makes every phase look costly
@@ -535,7 +598,9 @@ TEST_F(SweepTest, MarkingOutOfAllowanceFinishesWhenItsWorkIsDone) {
     EXPECT_EQ(stats.events[kGCEventFinishStart].count, finishes + (row.marksOn ? 0 : 1));
     EXPECT_EQ(stats.markIncrements, steps + (row.marksOn ? 1 : 0));
     while (stats.events[kGCEventFinishStart].count == finishes) policyStep();
-    if (row.marksOn) EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    if (row.marksOn) {
+      EXPECT_GT(stats.markIncrements, steps + 5) << "many steps before the finish";
+    }
     gc->collect(false);
     for (size_t i = first; i < dead.size(); ++i) ASSERT_FALSE(dead[i]) << "cell " << i;
   }

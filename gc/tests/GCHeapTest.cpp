@@ -180,13 +180,17 @@ TEST(HeapExitDeathTest, ConfiguredExitStatusEndsTheProcess) {
 }
 
 TEST_F(GCHeapTest, ARegistrationListThatCannotGrowIsAnAbort) {
-  ASSERT_TRUE(create(smallConfig()));
+  FailingAllocator allocator;
+  HeapConfig config = smallConfig();
+  config.systemAllocator = &allocator;
+  ASSERT_TRUE(create(config));
   StatusRecorder recorders[5];
   for (int i = 0; i < 4; ++i) heapAddOOMCallback(heap, &recorders[i]);
-  SystemMallocFn previous = setSystemMallocForTesting([](size_t) -> void* { return nullptr; });
+  allocator.failures = 1 << 30;
   HeapEntryResult result = heapEnter([&] { heapAddOOMCallback(heap, &recorders[4]); });
-  setSystemMallocForTesting(previous);
   EXPECT_EQ(result, HeapEntryResult::Aborted);
+  EXPECT_GT(allocator.calls, 0);
+  heapDestroy();  // before the allocator goes
 }
 
 TEST_F(GCHeapTest, RemovingACollectorClearsTheThreadsCurrentCollector) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "gc/alloc/SystemMemory.h"
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/report/HeapLog.h"
@@ -26,6 +27,25 @@ inline HeapConfig smallConfig(uint32_t initialBlocks = 32) {
   config.initialBlocks = initialBlocks;
   return config;
 }
+
+// A C allocator for HeapConfig::systemAllocator that counts its calls and
+// fails the next `failures` of them; what it hands out is filled with 0xCD,
+// so no caller finds zeros by chance.
+class FailingAllocator : public SystemAllocator {
+ public:
+  void* allocate(size_t size) override {
+    ++calls;
+    if (failures > 0) {
+      --failures;
+      return nullptr;
+    }
+    void* p = std::malloc(size);
+    if (p) std::memset(p, 0xCD, size);
+    return p;
+  }
+  int failures = 0;
+  int calls = 0;
+};
 
 // Checks every invariant of the PageRun array, the free lists and the page
 // counters.
@@ -107,10 +127,7 @@ class HeapTest : public ::testing::Test {
     heap = heapCreate(config);
     return heap;
   }
-  void TearDown() override {
-    heapDestroy();
-    AddressArena::failDecommitsForTesting(0);
-  }
+  void TearDown() override { heapDestroy(); }
 
   // Pages of committed free runs.
   uint32_t committedFree() const { return heap->committedPages() - heap->numAlloc; }

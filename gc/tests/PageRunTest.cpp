@@ -443,7 +443,7 @@ TEST_F(RegionReleaseTest, ARunTheSystemWillNotTakeBackIsCutOutOfItsRegion) {
   takeFourRunsOfAHundred(heap, runs);
   for (char* run : runs) heapFreePages(heap, run);
   ASSERT_EQ(regionCount(heap), 1u);
-  AddressArena::failDecommitsForTesting(1);
+  heap->arena.failNextDecommits(1);
 
   heapDecommit(heap);
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "gc/alloc/SystemMemory.h"
+#include "gc/tests/HeapFixture.h"
 
 namespace gc::test {
 namespace {
@@ -107,13 +108,22 @@ TEST(PointerTableTest, RebuildShrinksASparseTableAndDropsRemovedPairs) {
   EXPECT_EQ(*table.find(8), 1u);
 }
 
-TEST(PointerTableTest, AFailedRebuildThatMayFailLeavesTheTable) {
+// The failing allocation is the heap's C allocator.
+class PointerTableOnHeapTest : public HeapTest {
+ protected:
+  FailingAllocator allocator;
+};
+
+TEST_F(PointerTableOnHeapTest, AFailedRebuildThatMayFailLeavesTheTable) {
+  HeapConfig config = smallConfig();
+  config.systemAllocator = &allocator;
+  ASSERT_TRUE(create(config));
   PointerTable table;
   for (uintptr_t k = 1; k <= 5; ++k) table.put(k * 8, k);
   uint32_t capacity = table.capacity();
-  SystemMallocFn previous = setSystemMallocForTesting([](size_t) -> void* { return nullptr; });
+  allocator.failures = 1;
   EXPECT_EQ(table.rebuild(true), 0u);
-  setSystemMallocForTesting(previous);
+  EXPECT_EQ(allocator.failures, 0) << "the heap's allocator was asked";
   EXPECT_EQ(table.capacity(), capacity);
   for (uintptr_t k = 1; k <= 5; ++k) EXPECT_EQ(*table.find(k * 8), k);
 }

@@ -8,54 +8,37 @@
 namespace gc::test {
 namespace {
 
-int g_failuresLeft = 0;
-int g_calls = 0;
-
-void* failingMalloc(size_t size) {
-  ++g_calls;
-  if (g_failuresLeft > 0) {
-    --g_failuresLeft;
-    return nullptr;
-  }
-  void* p = std::malloc(size);
-  if (p) std::memset(p, 0xCD, size);  // never hands out zeros by chance
-  return p;
-}
-
 class SystemMemoryTest : public HeapTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(create(smallConfig()));
+    HeapConfig config = smallConfig();
+    config.systemAllocator = &allocator;
+    ASSERT_TRUE(create(config));
     heapAddOOMCallback(heap, &recorder);  // before the allocator fails
-    g_failuresLeft = 0;
-    g_calls = 0;
-    setSystemMallocForTesting(failingMalloc);
+    allocator.calls = 0;
   }
-  void TearDown() override {
-    setSystemMallocForTesting(nullptr);
-    HeapTest::TearDown();
-  }
+  FailingAllocator allocator;
   StatusRecorder recorder;
 };
 
 TEST_F(SystemMemoryTest, RetriesOnceAfterAskingForARelease) {
-  g_failuresLeft = 1;
+  allocator.failures = 1;
   void* p = systemNew(100000);
   EXPECT_NE(p, nullptr);
-  EXPECT_EQ(g_calls, 2);
+  EXPECT_EQ(allocator.calls, 2);
   EXPECT_EQ(recorder.releaseRequests(), 1);
   systemDelete(p);
 }
 
 TEST_F(SystemMemoryTest, ASecondFailureIsAnAbort) {
-  g_failuresLeft = 2;
+  allocator.failures = 2;
   EXPECT_EQ(heapEnter([] { mallocWithRetry(100); }), HeapEntryResult::Aborted);
-  EXPECT_EQ(g_calls, 2);
+  EXPECT_EQ(allocator.calls, 2);
   EXPECT_EQ(recorder.releaseRequests(), 1);
 }
 
 TEST_F(SystemMemoryTest, MayFailReturnsNullWithoutARelease) {
-  g_failuresLeft = 1;
+  allocator.failures = 1;
   EXPECT_EQ(systemNew(100, kSystemMayFail), nullptr);
   EXPECT_EQ(recorder.releaseRequests(), 0);
 }
@@ -67,16 +50,32 @@ TEST_F(SystemMemoryTest, ZeroFlagClearsTheMemory) {
   freeIfNotNull(nullptr);
 }
 
+// The allocator is the heap's: without a heap, and under a heap that names
+// none, systemNew takes malloc.
+TEST_F(SystemMemoryTest, TheAllocatorServesOnlyItsHeap) {
+  heapDestroy();
+  allocator.failures = 1;
+  for (bool withHeap : {false, true}) {
+    if (withHeap) {
+      ASSERT_TRUE(create(smallConfig()));
+    }
+    void* p = systemNew(64, kSystemMayFail);
+    EXPECT_NE(p, nullptr) << withHeap;
+    systemDelete(p);
+  }
+  EXPECT_EQ(allocator.calls, 0);
+}
+
 // Inside a callback dispatch no release can be asked for: the abort comes
 // at once.
 TEST_F(SystemMemoryTest, AFailureDuringADispatchAbortsWithoutRetrying) {
-  recorder.onCall = [](MemoryStatus, MemoryStatus now) {
+  recorder.onCall = [this](MemoryStatus, MemoryStatus now) {
     if (now != MemoryStatus::ReleaseRequest) return;
-    g_failuresLeft = 1;
+    allocator.failures = 1;
     (void)systemNew(64);  // fails: the abort
   };
   EXPECT_EQ(heapEnter([&] { heapReleaseMemory(heap, 1); }), HeapEntryResult::Aborted);
-  EXPECT_EQ(g_calls, 1);
+  EXPECT_EQ(allocator.calls, 1);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 // the C libraries' callbacks.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -18,6 +18,13 @@ class ImageByteSource {
  public:
   // Copies up to max bytes into `into`; 0 means the data has ended.
   virtual size_t readImageBytes(uint8_t* into, size_t max) noexcept = 0;
+  // The unread bytes where they lie in memory, lent for a decoder to read in
+  // place until its call returns; they stay unread until skipImageBytes
+  // counts them. Empty when there are none or the source does not lend them
+  // (readImageBytes serves then).
+  virtual std::span<const uint8_t> unreadImageBytes() const noexcept { return {}; }
+  // Counts `count` of the lent bytes as read.
+  virtual void skipImageBytes(size_t count) noexcept { (void)count; }
 
  protected:
   ~ImageByteSource() = default;
@@ -33,7 +40,7 @@ class ImagePlayer {
   ~ImagePlayer() = default;
 };
 
-// A byte source over a buffer in memory (not owned).
+// A byte source over a buffer in memory (not owned), which it lends.
 class MemoryByteSource final : public ImageByteSource {
  public:
   explicit MemoryByteSource(std::span<const uint8_t> data) : m_data(data) {}
@@ -42,6 +49,10 @@ class MemoryByteSource final : public ImageByteSource {
     if (count != 0) std::memcpy(into, m_data.data() + m_position, count);
     m_position += count;
     return count;
+  }
+  std::span<const uint8_t> unreadImageBytes() const noexcept override { return m_data.subspan(m_position); }
+  void skipImageBytes(size_t count) noexcept override {
+    m_position += std::min(count, m_data.size() - m_position);
   }
 
  private:

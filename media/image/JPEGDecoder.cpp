@@ -1,11 +1,14 @@
 // JPEGDecoder: drives the shim call by call and converts the library's rows
-// into 0xAARRGGBB words, either straight from the library's colour output or,
-// when deblocking, through per-component planes that the post-filter runs
-// on before this file's own YCbCr conversion.
+// into 0xAARRGGBB words: the library's own word output for RGB and grey,
+// this file's conversion for CMYK, and when deblocking, per-component planes
+// that the post-filter runs on before this file's own YCbCr conversion.
 #include "media/image/JPEGDecoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
+#include "base/Check.h"
 #include "gc/alloc/SystemMemory.h"
 #include "media/image/JPEGDeblock.h"
 
@@ -19,6 +22,18 @@ size_t readFromSource(void* context, unsigned char* into, size_t max) {
   return static_cast<ImageByteSource*>(context)->readImageBytes(into, max);
 }
 
+size_t lendFromSource(void* context, const unsigned char** data) {
+  const std::span<const uint8_t> unread = static_cast<ImageByteSource*>(context)->unreadImageBytes();
+  *data = unread.data();
+  return unread.size();
+}
+
+void skipInSource(void* context, size_t count) {
+  static_cast<ImageByteSource*>(context)->skipImageBytes(count);
+}
+
+constexpr PlumoJpegInput kSourceInput = {readFromSource, lendFromSource, skipInSource};
+
 // Memory the decoder asks for itself; null when it cannot be had.
 struct ScratchBuffer {
   explicit ScratchBuffer(size_t size)
@@ -31,10 +46,27 @@ struct ScratchBuffer {
 
 uint32_t opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xff000000u | r << 16 | g << 8 | b; }
 
+#if defined(JCS_ALPHA_EXTENSIONS)
+// The library's own output of opaque 0xAARRGGBB words, alpha set to 0xFF:
+// BGRA bytes on a little-endian host, ARGB on a big-endian one. Its colour
+// conversion into them is the one of its RGB output, byte for byte, and the
+// rows land in the bitmap without a pass of their own.
+constexpr J_COLOR_SPACE kWordColorSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+constexpr bool kHasWordOutput = true;
+#else
+constexpr J_COLOR_SPACE kWordColorSpace = JCS_UNKNOWN;
+constexpr bool kHasWordOutput = false;
+#endif
+
 // a scaled by k/255, as the CMYK output has always been mapped.
 uint32_t scaleByInk(uint32_t a, uint32_t k) { return (a * k + 1 + ((a * k) >> 8)) >> 8; }
 
 void convertRow(const uint8_t* samples, uint32_t* row, int32_t width, J_COLOR_SPACE space) {
+  if (kHasWordOutput && space == kWordColorSpace) {
+    std::memcpy(row, samples, size_t(width) * 4);
+    return;
+  }
   switch (space) {
     case JCS_RGB:
       for (int32_t x = 0; x < width; ++x, samples += 3) row[x] = opaque(samples[0], samples[1], samples[2]);
@@ -79,15 +111,16 @@ bool JPEGDecoder::open(ImageByteSource& input, uint8_t* corrupt) {
   if (plumoJpegCreate(&m_shim, kJpegMemoryLimit, kJpegMaxScans) < 0) return false;
   m_open = true;
   m_input = &input;
-  plumoJpegSetInput(&m_shim, readFromSource, &input, 1);
+  plumoJpegSetInput(&m_shim, &kSourceInput, &input, 1);
   const int32_t result = readHeader(false);
   if (result == -kJpegBadHuffmanTable && corrupt != nullptr) *corrupt = 1;
   return result == JPEG_HEADER_OK || result == JPEG_HEADER_TABLES_ONLY;
 }
 
 void JPEGDecoder::setInput(ImageByteSource& input) {
+  PLUMO_DCHECK(m_shim.lent == nullptr);  // every call gives the lent bytes back
   m_input = &input;
-  if (m_open) plumoJpegSetInput(&m_shim, readFromSource, &input, 0);
+  if (m_open) plumoJpegSetInput(&m_shim, &kSourceInput, &input, 0);
 }
 
 int32_t JPEGDecoder::imageWidth() const { return m_open ? int32_t(m_shim.cinfo.image_width) : 0; }
@@ -98,6 +131,7 @@ int32_t JPEGDecoder::readHeader(bool requireImage) {
   m_deblockingPresent = false;
   m_deblockingFactor = 0;
   const int32_t result = plumoJpegReadHeader(&m_shim, requireImage);
+  plumoJpegReleaseInput(&m_shim);
   if (result == JPEG_HEADER_OK) {
     m_headerRead = true;
     noteDeblockingSegment();
@@ -144,17 +178,22 @@ bool JPEGDecoder::decode(render::SBitmapCore& bitmap, uint8_t* corrupt, uint16_t
       cinfo.out_color_space = cinfo.jpeg_color_space;
     } else {
       deblock = false;
+      // RGB and grey output become words (the library converts grey too).
+      if (kHasWordOutput && (cinfo.out_color_space == JCS_RGB || cinfo.out_color_space == JCS_GRAYSCALE))
+        cinfo.out_color_space = kWordColorSpace;
     }
     code = plumoJpegCalcOutputDimensions(&m_shim);
     if (code >= 0 && m_player.isBitmapSizeAllowed(cinfo.output_width, cinfo.output_height))
       ok = decodeRows(bitmap, deblock, factor, code);
   }
   m_headerRead = false;
-  if (ok && plumoJpegFinish(&m_shim) >= 0) return true;
+  const bool finished = ok && plumoJpegFinish(&m_shim) >= 0;
+  plumoJpegReleaseInput(&m_shim);
+  if (finished) return true;
   // Back to the start state with the tables kept; what is left of this
   // image's bytes must not precede the next image.
   plumoJpegAbort(&m_shim);
-  if (m_input != nullptr) plumoJpegSetInput(&m_shim, readFromSource, m_input, 1);
+  if (m_input != nullptr) plumoJpegSetInput(&m_shim, &kSourceInput, m_input, 1);
   if (!ok && corrupt != nullptr && (code == -kJpegOutOfMemory || code == -kJpegNoBackingStore)) *corrupt = 1;
   return ok;
 }
@@ -183,14 +222,21 @@ bool JPEGDecoder::decodeRows(render::SBitmapCore& bitmap, bool deblock, uint32_t
     code = -kJpegOutOfMemory;
     return false;
   }
+  // Words go straight into the bitmap's rows where a whole output row fits.
+  const bool inPlace =
+      kHasWordOutput && cinfo.out_color_space == kWordColorSpace && width == int32_t(cinfo.output_width);
   bitmap.lockBits();
   while (cinfo.output_scanline < cinfo.output_height) {
     const int32_t y = int32_t(cinfo.output_scanline);
-    if (!readRow(bitmap, scanline.data, code)) return false;
-    if (y < bitmap.height) {
-      auto* row = reinterpret_cast<uint32_t*>(bitmap.publishedBits + size_t(y) * bitmap.rowBytes);
-      convertRow(scanline.data, row, width, cinfo.out_color_space);
+    auto* row = y < bitmap.height
+                    ? reinterpret_cast<uint32_t*>(bitmap.publishedBits + size_t(y) * bitmap.rowBytes)
+                    : nullptr;
+    if (row != nullptr && inPlace) {
+      if (!readRow(bitmap, reinterpret_cast<uint8_t*>(row), code)) return false;
+      continue;
     }
+    if (!readRow(bitmap, scanline.data, code)) return false;
+    if (row != nullptr) convertRow(scanline.data, row, width, cinfo.out_color_space);
   }
   bitmap.unlockBits();
   return true;

@@ -10,7 +10,8 @@
 // after any failure; every output size passes the player's size rule before
 // the decompressor allocates for it. After a failed decode the decompressor
 // is back at its start state with its tables, so a shared decoder stays
-// usable.
+// usable. Bytes a source lends are read in place only during the call that
+// reads them: before it returns, what counts as buffered is copied.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 /* libjpeg under setjmp: the error exit jumps back to the shim call that
  * entered the library, which answers the negated message number. The source
- * manager reads the caller's byte source in 512-byte pieces and answers an
- * EOI marker where the data ends, so the library never suspends and a cut
- * stream ends like any image cut short. */
+ * manager hands the library the input's lent bytes in place, or else reads
+ * the input in 512-byte pieces, and answers an EOI marker where the data
+ * ends, so the library never suspends and a cut stream ends like any image
+ * cut short. */
 #include "media/image/JpegShim.h"
 
 #include <string.h>
@@ -33,14 +34,43 @@ static void capScans(j_common_ptr cinfo) {
 static void initSource(j_decompress_ptr cinfo) { (void)cinfo; }
 static void termSource(j_decompress_ptr cinfo) { (void)cinfo; }
 
+/* Hands the library the input's unread bytes in place when it lends them;
+ * 0 when it lends none (or only a leading EOI, which is skipped). */
+static int lendInput(struct PlumoJpegShim* shim) {
+  const unsigned char* data = NULL;
+  size_t count = shim->input->lend(shim->readContext, &data);
+  size_t start = 0;
+  if (count == 0) return 0;
+  if (shim->atStart) {
+    /* A stream that opens with an EOI (any byte, then D9) starts after it. */
+    shim->atStart = 0;
+    if (count >= 2 && data[1] == 0xD9) start = 2;
+    if (start == count) {
+      shim->input->skip(shim->readContext, count);
+      return 0;
+    }
+  }
+  shim->lent = data;
+  shim->lentSize = count;
+  shim->source.next_input_byte = data + start;
+  shim->source.bytes_in_buffer = count - start;
+  return 1;
+}
+
 static boolean fillInputBuffer(j_decompress_ptr cinfo) {
   struct PlumoJpegShim* shim = shimOf((j_common_ptr)cinfo);
-  size_t count = shim->read(shim->readContext, shim->buffer, PLUMO_JPEG_BUFFER_SIZE);
-  size_t start = 0;
+  size_t count, start = 0;
+  if (shim->lent != NULL) {
+    /* The library has used up (or skipped) all the lent bytes. */
+    shim->input->skip(shim->readContext, shim->lentSize);
+    shim->lent = NULL;
+  }
+  if (lendInput(shim)) return TRUE;
+  count = shim->input->read(shim->readContext, shim->buffer, PLUMO_JPEG_BUFFER_SIZE);
   if (shim->atStart) {
     /* A stream that opens with an EOI (any byte, then D9) starts after it. */
     while (count == 1) {
-      size_t more = shim->read(shim->readContext, shim->buffer + 1, PLUMO_JPEG_BUFFER_SIZE - 1);
+      size_t more = shim->input->read(shim->readContext, shim->buffer + 1, PLUMO_JPEG_BUFFER_SIZE - 1);
       if (more == 0) break;
       count += more;
     }
@@ -48,7 +78,7 @@ static boolean fillInputBuffer(j_decompress_ptr cinfo) {
     if (count >= 2 && shim->buffer[1] == 0xD9) {
       start = 2;
       if (count == 2) {
-        count = shim->read(shim->readContext, shim->buffer, PLUMO_JPEG_BUFFER_SIZE);
+        count = shim->input->read(shim->readContext, shim->buffer, PLUMO_JPEG_BUFFER_SIZE);
         start = 0;
       }
     }
@@ -102,13 +132,32 @@ int plumoJpegCreate(struct PlumoJpegShim* shim, long maxMemory, int maxScans) {
   return 0;
 }
 
-void plumoJpegSetInput(struct PlumoJpegShim* shim, PlumoJpegRead read, void* context, int dropBuffered) {
-  shim->read = read;
+void plumoJpegSetInput(struct PlumoJpegShim* shim, const struct PlumoJpegInput* input, void* context,
+                       int dropBuffered) {
+  shim->input = input;
   shim->readContext = context;
+  shim->lent = NULL;
   if (dropBuffered || shim->source.bytes_in_buffer == 0) {
     shim->source.bytes_in_buffer = 0;
     shim->atStart = 1;
   }
+}
+
+void plumoJpegReleaseInput(struct PlumoJpegShim* shim) {
+  size_t consumed, pieceEnd, kept;
+  if (shim->lent == NULL) return;
+  consumed = (size_t)(shim->source.next_input_byte - shim->lent);
+  /* The end of the piece that holds the next byte; a piece used up to its
+   * end leaves nothing buffered. */
+  pieceEnd = consumed == 0 ? PLUMO_JPEG_BUFFER_SIZE
+                           : (consumed + PLUMO_JPEG_BUFFER_SIZE - 1) / PLUMO_JPEG_BUFFER_SIZE * PLUMO_JPEG_BUFFER_SIZE;
+  if (pieceEnd > shim->lentSize) pieceEnd = shim->lentSize;
+  kept = pieceEnd - consumed;
+  memcpy(shim->buffer, shim->source.next_input_byte, kept);
+  shim->source.next_input_byte = shim->buffer;
+  shim->source.bytes_in_buffer = kept;
+  shim->input->skip(shim->readContext, pieceEnd);
+  shim->lent = NULL;
 }
 
 int plumoJpegReadHeader(struct PlumoJpegShim* shim, int requireImage) {

@@ -4,7 +4,7 @@
  * message number of the error that ended it; nothing is ever printed.
  *
  * Invariant: no C++ code runs between a setjmp here and the library call it
- * guards except the byte-source read, which never jumps or throws. */
+ * guards except the input's three calls, which never jump or throw. */
 #ifndef MEDIA_IMAGE_JPEGSHIM_H
 #define MEDIA_IMAGE_JPEGSHIM_H
 
@@ -20,10 +20,24 @@ extern "C" {
 
 /* The message number of the scan cap (beyond the library's own numbers). */
 #define PLUMO_JPEG_TOO_MANY_SCANS 1000
-/* The input buffer the source refills from the byte source. */
+/* The input buffer the source refills from the byte source, and the piece
+ * of lent bytes that counts as buffered when the input is released. */
 #define PLUMO_JPEG_BUFFER_SIZE 512
 
-typedef size_t (*PlumoJpegRead)(void* context, unsigned char* into, size_t max);
+/* Where the bytes come from. An input that holds its bytes in memory lends
+ * them: the library then reads them in place, in one run, which keeps it on
+ * its fast Huffman path. Without lending (lend answers 0) they are read in
+ * pieces of PLUMO_JPEG_BUFFER_SIZE; either way the library sees the same
+ * bytes and the same part of them counts as buffered. */
+struct PlumoJpegInput {
+  /* Copies up to max bytes into `into`; 0 when the data has ended. */
+  size_t (*read)(void* context, unsigned char* into, size_t max);
+  /* Points *data at the unread bytes and answers their count, leaving them
+   * unread; 0 when there are none or they are not lent. */
+  size_t (*lend)(void* context, const unsigned char** data);
+  /* Counts `count` of the lent bytes as read. */
+  void (*skip)(void* context, size_t count);
+};
 
 struct PlumoJpegShim {
   struct jpeg_decompress_struct cinfo;
@@ -31,8 +45,12 @@ struct PlumoJpegShim {
   struct jpeg_source_mgr source;
   struct jpeg_progress_mgr progress;
   jmp_buf exit;
-  PlumoJpegRead read;
+  const struct PlumoJpegInput* input;
   void* readContext;
+  /* The lent bytes the library reads in place (null while it reads the
+   * buffer) and their count from where they were lent. */
+  const unsigned char* lent;
+  size_t lentSize;
   int atStart; /* the next fill is the first of an input: skip a leading xx D9 */
   int maxScans;
   int created;
@@ -41,9 +59,15 @@ struct PlumoJpegShim {
 
 /* Creates the decompressor with the memory cap and the scan cap. */
 int plumoJpegCreate(struct PlumoJpegShim* shim, long maxMemory, int maxScans);
-/* Points the source at another reader; buffered bytes are consumed first
- * unless dropBuffered is set. */
-void plumoJpegSetInput(struct PlumoJpegShim* shim, PlumoJpegRead read, void* context, int dropBuffered);
+/* Points the source at another input; buffered bytes are consumed first
+ * unless dropBuffered is set. The input lent nothing that is unreleased. */
+void plumoJpegSetInput(struct PlumoJpegShim* shim, const struct PlumoJpegInput* input, void* context,
+                       int dropBuffered);
+/* Gives back the lent bytes: the rest of the piece of PLUMO_JPEG_BUFFER_SIZE
+ * the library is in is copied into the buffer, and what lies up to that
+ * piece's end is counted as read, just as reading in pieces would have left
+ * the input and the buffer. Called before the input's bytes may go away. */
+void plumoJpegReleaseInput(struct PlumoJpegShim* shim);
 int plumoJpegReadHeader(struct PlumoJpegShim* shim, int requireImage);
 int plumoJpegCalcOutputDimensions(struct PlumoJpegShim* shim);
 int plumoJpegStart(struct PlumoJpegShim* shim);

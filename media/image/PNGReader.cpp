@@ -1,6 +1,7 @@
 // PNGReader: the chunk walk and IHDR rules, the palette and key tables, and
-// the store of each pixel: key test, then premultiplication (alpha 255 as
-// is, 0 to 0, else each colour times alpha >> 8), Adam7 positions.
+// the store of each row, a loop per colour type: key test, then
+// premultiplication (alpha 255 as is, 0 to 0, else each colour times
+// alpha >> 8), Adam7 positions.
 #include "media/image/PNGReader.h"
 
 #include <zlib.h>
@@ -61,6 +62,28 @@ bool knownTypeAndDepth(uint8_t type, uint8_t depth) {
 }
 
 uint32_t opaqueGrey(uint32_t grey) { return 0xff000000u | grey * 0x010101u; }
+
+// The stored form of a straight pixel: alpha 255 as is, 0 to 0, else each
+// colour times alpha >> 8. Alpha 255 scales by 256 and alpha 0 by 0, so one
+// product serves all three.
+inline uint32_t premultiplied(uint32_t argb) {
+  const uint32_t alpha = argb >> 24, scale = alpha + (alpha == 255);
+  const auto channel = [&](int shift) { return (((argb >> shift) & 0xff) * scale >> 8) << shift; };
+  return alpha << 24 | channel(16) | channel(8) | channel(0);
+}
+
+// An opaque pixel of the transparency key's colour is cleared.
+inline uint32_t keyed(uint32_t argb, uint32_t key) { return (argb & 0xffffff) == key ? 0 : argb; }
+
+// Stores count pixels `step` words apart, pixel(i) giving the i-th.
+template <typename Pixel>
+void storeRun(uint32_t* out, int32_t step, int32_t count, Pixel pixel) {
+  if (step == 1) {
+    for (int32_t i = 0; i < count; ++i) out[i] = pixel(i);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) out[size_t(i) * step] = pixel(i);
+}
 
 void storeRowFromShim(void* context, const unsigned char* row, unsigned rowNumber, int pass) {
   static_cast<PNGReader*>(context)->storeRow(row, rowNumber, pass);
@@ -155,6 +178,7 @@ bool PNGReader::decode() {
   if (m_bitmap == nullptr || m_bitmap->bits != nullptr) return true;
   if (!m_bitmap->allocateBits(render::kBitmap32Bit, m_width, m_height, nullptr, false, false)) return true;
   m_bitmap->hasAlpha = m_hasAlpha;
+  for (int32_t i = 0; i < 256; ++i) m_storedPalette[i] = premultiplied(m_palette[i]);
   m_bitmap->lockBits();
   const bool ok = plumoPngDecode(m_data.data(), m_end, storeRowFromShim, this, kPngChunkMallocMax) != 0;
   m_bitmap->unlockBits();
@@ -169,43 +193,35 @@ void PNGReader::storeRow(const uint8_t* row, uint32_t rowNumber, int32_t pass) {
     xStep = kXStep[pass];
     y = int32_t(rowNumber) * kYStep[pass] + kYStart[pass];
   }
-  if (y >= m_height) return;
-  const int32_t count = (m_width - xStart + xStep - 1) / xStep;
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t argb = 0;
-    switch (m_colorType) {
-      case 0:
-        argb = opaqueGrey(row[i]);
-        break;
-      case 2:
-        argb = 0xff000000u | uint32_t(row[3 * i]) << 16 | row[3 * i + 1] << 8 | row[3 * i + 2];
-        break;
-      case 3:
-        argb = m_palette[row[i]];
-        break;
-      case 4:
-        argb = uint32_t(row[2 * i + 1]) << 24 | (opaqueGrey(row[2 * i]) & 0xffffff);
-        break;
-      default:
-        argb = uint32_t(row[4 * i + 3]) << 24 | uint32_t(row[4 * i]) << 16 | row[4 * i + 1] << 8 |
-               row[4 * i + 2];
-        break;
+  if (y >= m_height || y >= m_bitmap->height || xStart >= m_bitmap->width) return;
+  // The row's pixels that land inside the bitmap.
+  const int32_t count =
+      std::min((m_width - xStart + xStep - 1) / xStep, (m_bitmap->width - xStart + xStep - 1) / xStep);
+  uint32_t* out =
+      reinterpret_cast<uint32_t*>(m_bitmap->publishedBits + size_t(y) * m_bitmap->rowBytes) + xStart;
+  const uint32_t key = m_key & 0xffffff;
+  switch (m_colorType) {
+    case 0:
+      if (m_key == 0) return storeRun(out, xStep, count, [&](int32_t i) { return opaqueGrey(row[i]); });
+      return storeRun(out, xStep, count, [&](int32_t i) { return keyed(opaqueGrey(row[i]), key); });
+    case 2: {
+      const auto rgb = [&](int32_t i) {
+        return 0xff000000u | uint32_t(row[3 * i]) << 16 | row[3 * i + 1] << 8 | row[3 * i + 2];
+      };
+      if (m_key == 0) return storeRun(out, xStep, count, rgb);
+      return storeRun(out, xStep, count, [&](int32_t i) { return keyed(rgb(i), key); });
     }
-    storePixel(xStart + i * xStep, y, argb);
-  }
-}
-
-void PNGReader::storePixel(int32_t x, int32_t y, uint32_t argb) {
-  if (x >= m_bitmap->width || y >= m_bitmap->height) return;
-  uint32_t& out = reinterpret_cast<uint32_t*>(m_bitmap->publishedBits + size_t(y) * m_bitmap->rowBytes)[x];
-  const uint32_t alpha = argb >> 24;
-  if ((m_key != 0 && (argb & 0xffffff) == (m_key & 0xffffff)) || alpha == 0) {
-    out = 0;
-  } else if (alpha == 255) {
-    out = argb;
-  } else {
-    const auto scale = [&](int shift) { return (((argb >> shift) & 0xff) * alpha >> 8) << shift; };
-    out = alpha << 24 | scale(16) | scale(8) | scale(0);
+    case 3:
+      return storeRun(out, xStep, count, [&](int32_t i) { return m_storedPalette[row[i]]; });
+    case 4:
+      return storeRun(out, xStep, count, [&](int32_t i) {
+        return premultiplied(uint32_t(row[2 * i + 1]) << 24 | (opaqueGrey(row[2 * i]) & 0xffffff));
+      });
+    default:
+      return storeRun(out, xStep, count, [&](int32_t i) {
+        return premultiplied(uint32_t(row[4 * i + 3]) << 24 | uint32_t(row[4 * i]) << 16 |
+                             row[4 * i + 1] << 8 | row[4 * i + 2]);
+      });
   }
 }
 

@@ -46,7 +46,6 @@ class PNGReader {
  private:
   bool readChunks();
   uint32_t keyOf(std::span<const uint8_t> trns) const;
-  void storePixel(int32_t x, int32_t y, uint32_t argb);
 
   std::span<const uint8_t> m_data;
   render::SBitmapCore* m_bitmap;
@@ -61,6 +60,7 @@ class PNGReader {
   bool m_sawImageData = false, m_sawPalette = false, m_chunkLengthError = false;
   uint32_t m_key = 0;  // 0 = none
   uint32_t m_palette[256] = {};
+  uint32_t m_storedPalette[256] = {};  // the palette premultiplied, made by decode
 };
 
 }  // namespace media

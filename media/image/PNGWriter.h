@@ -16,6 +16,10 @@ namespace media {
 bool writePng(const uint32_t* pixels, int32_t width, int32_t height, int32_t stride, const std::string& path,
               std::string* error = nullptr);
 
+// Straight 8-bit RGBA bytes of `count` premultiplied ARGB pixels, 4 bytes a
+// pixel, as the writer hands its rows to libpng.
+void unpremultiplyRow(const uint32_t* argb, int32_t count, uint8_t* rgba);
+
 // Straight 8-bit RGBA bytes of one premultiplied ARGB pixel.
 void unpremultiplyPixel(uint32_t argb, uint8_t rgba[4]);
 

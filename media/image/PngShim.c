@@ -2,7 +2,8 @@
  * 16-bit samples cut to their high bytes, grey below 8 bits scaled to 8,
  * palette indexes unpacked to a byte each and left as indexes, tRNS left
  * to the reader, no interlace handling (rows come pass by pass); and the
- * writer of straight 8-bit RGBA images. */
+ * writer of straight 8-bit RGBA images, which takes each row's filter from
+ * its caller where the caller names one. */
 #include "media/image/PngShim.h"
 
 #include <png.h>
@@ -58,7 +59,9 @@ int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, vo
    * would refuse sizes it allows. */
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
   png_set_chunk_malloc_max(png, chunkMallocMax);
-  png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+  /* The caller handed over only chunks whose CRCs it has checked: libpng
+   * need not compute them again. */
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   png_set_check_for_invalid_index(png, 0);
   png_set_progressive_read_fn(png, &reader, startImage, takeRow, endImage);
   png_process_data(png, info, (png_bytep)data, length);
@@ -66,7 +69,7 @@ int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, vo
   return 1;
 }
 
-int plumoPngEncodeRgba(FILE* file, const unsigned char* rgba, unsigned width, unsigned height) {
+int plumoPngEncodeRgba(FILE* file, unsigned width, unsigned height, PlumoPngRowSource row, void* context) {
   png_structp png;
   png_infop info;
   unsigned y;
@@ -85,7 +88,15 @@ int plumoPngEncodeRgba(FILE* file, const unsigned char* rgba, unsigned width, un
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (y = 0; y < height; ++y) png_write_row(png, (png_const_bytep)(rgba + (size_t)y * width * 4));
+  /* The first row goes with all five filters allowed, libpng's default: only
+   * then does it keep the previous row that up, average and Paeth need, so a
+   * single filter may be named for each later row. */
+  for (y = 0; y < height; ++y) {
+    int filter = -1;
+    png_const_bytep bytes = (png_const_bytep)row(context, y, &filter);
+    if (y > 0 && filter >= 0 && filter <= 4) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE << filter);
+    png_write_row(png, bytes);
+  }
   png_write_end(png, NULL);
   png_destroy_write_struct(&png, &info);
   return 1;

@@ -19,14 +19,21 @@ extern "C" {
  * indexes one a byte. */
 typedef void (*PlumoPngRow)(void* context, const unsigned char* row, unsigned rowNumber, int pass);
 
-/* Decodes the PNG in data[0, length): 1 when libpng met no error (whether or
- * not the image ended), 0 after an error. */
+/* Decodes the PNG in data[0, length), whose chunk CRCs the caller has all
+ * checked (libpng does not check them again): 1 when libpng met no error
+ * (whether or not the image ended), 0 after an error. */
 int plumoPngDecode(const unsigned char* data, size_t length, PlumoPngRow row, void* context,
                    unsigned long chunkMallocMax);
 
-/* Writes an 8-bit straight RGBA image (rows top down, 4 bytes a pixel) as
- * a PNG to the open file: 1 when libpng met no error, 0 after an error. */
-int plumoPngEncodeRgba(FILE* file, const unsigned char* rgba, unsigned width, unsigned height);
+/* Row y of the image being written, 8-bit straight RGBA (4 bytes a pixel);
+ * the bytes stay valid until the next call. For rows after the first it may
+ * set *filter to the PNG filter type (0-4) libpng is to use; left at -1,
+ * libpng chooses among all five itself. Never jumps or throws. */
+typedef const unsigned char* (*PlumoPngRowSource)(void* context, unsigned y, int* filter);
+
+/* Writes an 8-bit straight RGBA image as a PNG to the open file, asking for
+ * its rows top down: 1 when libpng met no error, 0 after an error. */
+int plumoPngEncodeRgba(FILE* file, unsigned width, unsigned height, PlumoPngRowSource row, void* context);
 
 #ifdef __cplusplus
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "gc/alloc/SystemMemory.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace net {
 namespace {

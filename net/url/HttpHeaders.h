@@ -10,7 +10,7 @@
 // a line.
 #pragma once
 
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 
 namespace net {
 

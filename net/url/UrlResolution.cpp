@@ -14,8 +14,8 @@
 #include "gc/alloc/SystemMemory.h"
 #include "net/url/NetworkAddress.h"
 #include "platform/util/CodePages.h"
-#include "player/movie/util/TextHelpers.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/util/TextHelpers.h"
 
 namespace net {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 
 namespace player {
 class SecurityContext;

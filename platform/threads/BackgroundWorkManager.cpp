@@ -46,6 +46,11 @@ BackgroundWorkManager::BackgroundWorkManager(CorePlayer* player, BackgroundMessa
 }
 
 BackgroundWorkManager::~BackgroundWorkManager() {
+  stopWorker();
+  destroyPlatformThread(&m_thread);
+}
+
+void BackgroundWorkManager::stopWorker() {
   // The worker waits on the monitor, not on the thread's stop flag: end its
   // loop before the thread record joins it.
   {
@@ -53,7 +58,7 @@ BackgroundWorkManager::~BackgroundWorkManager() {
     m_monitor.stop = true;
     m_monitor.notifyAll();
   }
-  destroyPlatformThread(&m_thread);
+  waitForWorkerEnd();
 }
 
 void BackgroundWorkManager::startWorker() {

@@ -127,6 +127,10 @@ class BackgroundWorkManager {
   virtual void beforeWait() {}
   // On the worker, after its loop ended.
   virtual void workerExited() {}
+  // Ends the worker's loop and waits until the worker has ended. A class
+  // that overrides the worker's hooks calls it from its own destructor, so
+  // the worker never calls a hook of an object half destroyed.
+  void stopWorker();
 
   Monitor<State> m_monitor;
 

@@ -9,8 +9,8 @@
 
 #include "base/UnicodeUtils.h"
 #include "gc/alloc/SystemMemory.h"
-#include "platform/host/icu/IcuConverter.h"
-#include "player/movie/util/TextHelpers.h"
+#include "platform/icu/IcuConverter.h"
+#include "player/util/TextHelpers.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/icu/IcuLocale.h"
+#include "platform/icu/IcuLocale.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 
 namespace platform {
 

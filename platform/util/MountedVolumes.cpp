@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace platform {
 

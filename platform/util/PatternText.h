@@ -19,7 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 
 namespace platform {
 

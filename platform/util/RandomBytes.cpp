@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/threads/TimeServices.h"
-#include "player/movie/util/NumericHelpers.h"
+#include "player/util/NumericHelpers.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 #include "render/raster/RColor.h"
 
 namespace player {

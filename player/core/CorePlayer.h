@@ -24,9 +24,10 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/core/PlayerDebugger.h"
-#include "player/core/PlayerSeams.h"
+#include "player/core/PlayerServices.h"
 #include "player/display/TimelineLists.h"
-#include "player/movie/util/HashTable.h"
+#include "player/runtime/ListedPlayer.h"
+#include "player/util/HashTable.h"
 #include "render/geometry/Geometry.h"
 
 namespace gc {
@@ -36,6 +37,7 @@ class GCWeakRef;
 
 namespace player {
 class ZVGlobals;
+class SObject;
 class SecurityContext;
 }  // namespace player
 
@@ -83,7 +85,10 @@ class StrictModeManager {
   void save();
 };
 
-class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::PlayerVersion {
+class CorePlayer : public gc::GCRoot,
+                   public gc::OOMCallback,
+                   public player::PlayerVersion,
+                   public player::ListedPlayer {
  public:
   class GCInterface;
 
@@ -163,6 +168,19 @@ class CorePlayer : public gc::GCRoot, public gc::OOMCallback, public player::Pla
   const char* rootMovieName() const;
   // The classic display property's index plus one; 0 for other names.
   int32_t propertyIndex(const char* name) const;
+
+  // Coordinates between a display object's space and the stage (twips), or
+  // the device with toDevice / fromDevice. The walks stop before the root
+  // of the object's display list (its own matrix is not applied); an object
+  // on no list walks its whole parent chain and has no device matrix.
+  void localToGlobal(player::SObject* object, player::SPOINT* point, bool toDevice);
+  // A singular chain leaves the point as it is.
+  void globalToLocal(player::SObject* object, player::SPOINT* point, bool fromDevice);
+  // The object's bounds on the stage (or the device); empty stays empty.
+  void localRectToGlobal(player::SObject* object, player::SRECT* rect, bool toDevice);
+  // The classic display property of an index as a number (0 for every
+  // index without an object).
+  double getDisplayProperty(player::SObject* object, int32_t index);
 
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);

@@ -107,6 +107,9 @@ class ActionContext : public gc::GCFinalizedTracedObject {
   uint8_t oldVersion = 0;
   uint8_t version = 0;
   uint8_t targetFlag = 0;
+  // Classic scale and rotation reads under this context come from the
+  // matrix rather than from the cached values; the action runner sets it.
+  uint8_t matrixDerivedProperties = 0;
 
   static constexpr uintptr_t kUndefinedAtom = 2;
 };

@@ -7,7 +7,7 @@
 
 #include "gc/alloc/SystemMemory.h"
 #include "player/movie/SParser.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 namespace player {
 

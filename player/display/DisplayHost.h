@@ -78,6 +78,10 @@ inline constexpr uint32_t SF_FILTERS_CHANGED = 0x8;
 
 inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
 
+// The interactive flags of a display class's script object.
+inline constexpr uint32_t kScriptMouseEnabled = 0x1;
+inline constexpr uint32_t kScriptMouseChildren = 0x2;
+
 class DisplayHost {
  public:
   DisplayHost() = default;
@@ -159,6 +163,14 @@ class DisplayHost {
   virtual void throwErrorById(SObject* /*object*/, int32_t /*id*/) {}
   // The keyboard focus leaves the subtree of the node.
   virtual void releaseFocus(SObject* /*subtree*/) {}
+  // The object with the keyboard focus, or none.
+  virtual SObject* focusedObject() { return nullptr; }
+  // A text editor's bound variable name (none: unbound; valid until the
+  // editor changes) and the five values a rebuild keeps of the focused field.
+  virtual void editorFocusState(RichEdit* /*editor*/, const char** variableName, int32_t values[5]) {
+    *variableName = nullptr;
+    for (int32_t i = 0; i < 5; ++i) values[i] = 0;
+  }
   // The script engine creates or binds a new node's script object when its
   // parent's object constructs its children.
   virtual bool constructsChildren(SObject* /*parent*/) { return false; }
@@ -198,11 +210,6 @@ class DisplayHost {
   // A destroyed node's timeline: when the node owns it (its root object),
   // the timeline is forgotten or deleted.
   virtual void releaseTimeline(SObject* /*object*/, ScriptThread* /*timeline*/) {}
-  // The topmost object under a device point (the interactive hit test).
-  virtual SObject* hitTestObject(SObject* /*root*/, const MATRIX& /*stage*/, SPOINT /*point*/,
-                                 int32_t /*flag*/) {
-    return nullptr;
-  }
   // The root target of a new list and its full rectangle.
   virtual SubDisp* createRootTarget(DisplayList* /*list*/) { return nullptr; }
   virtual void targetFullRect(SubDisp* /*target*/, SRECT* out) { rectSetEmpty(out); }
@@ -216,7 +223,60 @@ class DisplayHost {
     return false;
   }
   virtual int32_t surfaceFilterCount(coreplayer::Surface* /*surface*/) { return 0; }
+  // The surface's own filter list (none: the host keeps none to compare).
+  virtual const SurfaceFilterList* surfaceFilters(coreplayer::Surface* /*surface*/) { return nullptr; }
   virtual void clearSurfaceFilters(coreplayer::Surface* /*surface*/) {}
+
+  // --- hit testing and button behaviour ---
+  // The interactive flags of a display class's script object
+  // (kScriptMouseEnabled, kScriptMouseChildren); both are set until a
+  // script clears them.
+  virtual uint32_t scriptMouseFlags(gc::RCObject* /*object*/) {
+    return kScriptMouseEnabled | kScriptMouseChildren;
+  }
+  // The script object is a Sprite whose buttonMode is set.
+  virtual bool scriptButtonMode(gc::RCObject* /*object*/) { return false; }
+  virtual bool scriptIsSimpleButton(gc::RCObject* /*object*/) { return false; }
+  // The display objects of a Sprite's hitArea and of a SimpleButton's
+  // hitTestState, or none.
+  virtual SObject* scriptHitArea(gc::RCObject* /*object*/) { return nullptr; }
+  virtual SObject* scriptHitTestState(gc::RCObject* /*object*/) { return nullptr; }
+  // The clip events the timeline's classic script object handles, with
+  // those of the class the timeline reports for the clip.
+  virtual uint32_t timelineClipEvents(ScriptThread* /*timeline*/) { return 0; }
+  // A variable of the timeline's classic script object (undefined, 2, when
+  // missing), and the display object a classic "hitArea" variable holds.
+  virtual uintptr_t lookupTimelineVariable(ScriptThread* /*timeline*/, const char* /*name*/) {
+    return kNoName;
+  }
+  virtual SObject* classicHitArea(ScriptThread* /*timeline*/) { return nullptr; }
+  // Enters and leaves a security context of classic script (a
+  // SecurityContextScope holds the pair).
+  virtual void enterSecurityContext(SecurityContext* /*context*/) {}
+  virtual void leaveSecurityContext(SecurityContext* /*context*/) {}
+  // A text field's engine flags, whether a point (pixels, local to the
+  // field's view) lies over a link, and whether it shows inline images.
+  virtual uint32_t editorFlags(RichEdit* /*editor*/) { return 0; }
+  virtual bool editorLinkAtPoint(RichEdit* /*editor*/, SPOINT /*pixels*/) { return false; }
+  virtual bool editorHasInlineImages(RichEdit* /*editor*/) { return false; }
+  // Maps a device point onto the plane of an object with a 3D transform,
+  // or through the cached surface its pixels were made in; false when the
+  // point does not map. Objects are drawn straight until those land.
+  virtual bool mapHitPoint3D(SObject* /*object*/, SPOINT /*untouched*/, SPOINT* /*point*/) { return true; }
+  virtual bool mapSurfaceHitPoint(coreplayer::Surface* /*surface*/, SPOINT* /*point*/) { return true; }
+  // A character of the movie's dictionary by id, or none; a field made
+  // outside the tree gets its editor set up.
+  virtual CharacterDefinition* movieCharacter(ScriptPlayer* /*movie*/, uint16_t /*id*/) { return nullptr; }
+  virtual void setUpTextField(SObject* /*field*/) {}
+  // Collecting hits: stores the script object in the script array under
+  // the decimal text of the index.
+  virtual void storeCollectedHit(uintptr_t /*array*/, int32_t /*index*/, gc::RCObject* /*object*/) {}
+  // Classic values for script: a string made for the effective movie
+  // version, a boolean, and a new array of a surface's filters (empty
+  // without a surface).
+  virtual uintptr_t classicString(const char* /*text*/) { return kNoName; }
+  virtual uintptr_t classicBoolean(bool /*value*/) { return kNoName; }
+  virtual uintptr_t newFilterArray(coreplayer::Surface* /*surface*/) { return kNoName; }
 
   // --- drawing targets and cached surfaces ---
   virtual DisplayList* displayListOf(SubDisp* /*target*/) { return nullptr; }
@@ -332,6 +392,24 @@ class DisplayHost {
   int32_t m_renderNesting = 0;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
+};
+
+// Holds a classic security context entered for as long as it lives, so
+// that every path out of a lookup leaves it; no context: nothing happens.
+class SecurityContextScope {
+ public:
+  SecurityContextScope(DisplayHost* host, SecurityContext* context) : m_host(host), m_context(context) {
+    if (m_context) m_host->enterSecurityContext(m_context);
+  }
+  ~SecurityContextScope() {
+    if (m_context) m_host->leaveSecurityContext(m_context);
+  }
+  SecurityContextScope(const SecurityContextScope&) = delete;
+  SecurityContextScope& operator=(const SecurityContextScope&) = delete;
+
+ private:
+  DisplayHost* m_host;
+  SecurityContext* m_context;
 };
 
 // True when a collected object is being destroyed by the program (delete),

@@ -85,6 +85,14 @@ struct PlaceObjectRecord {
   void* clipActionsContext = nullptr;
 };
 
+// The text field that had the keyboard focus before a rebuild: its
+// variable name (owned), its depth and the five values of its editor.
+struct SavedTextFocus {
+  char* variableName = nullptr;
+  int32_t depth = 0;
+  int32_t values[5] = {};
+};
+
 // A button under the mouse or with the keyboard focus, remembered across
 // the replacement of its node.
 struct ButtonTracker {
@@ -161,8 +169,24 @@ class DisplayList {
     if (!m_refs || !m_refs->buildStack.length()) return nullptr;
     return m_refs->buildStack[m_refs->buildStack.length() - 1];
   }
-  void pushRebuild(SObject* root) { m_refs->buildStack.add(root); }
-  void popRebuild() { m_refs->buildStack.truncate(m_refs->buildStack.length() - 1); }
+  // Opens a rebuild of the timeline rooted at the object (none: an entry
+  // that merges nothing): its children are detached into the scratch chain
+  // and the replay places fresh ones under it without announcing them.
+  void pushBuildTarget(SObject* root);
+  // Merges the detached children with the replayed ones and closes the
+  // rebuild: an old object standing at the depth of a fresh twin it may
+  // stand for replaces that twin (keeping its identity), an old one without
+  // a twin goes, fresh ones without a twin are announced, and script-placed
+  // ones are carried over where they stood. Announcing and removal run
+  // script; both chains are read again after every step.
+  void finishRebuild();
+  SObject* rebuildScratch() const { return m_refs ? m_refs->rebuildScratch : nullptr; }
+  // Copies the focused object's text-editor state into the record (an
+  // older name freed); without a focused text editor the record is cleared.
+  static void saveTextFocus(SavedTextFocus* record, DisplayHost* player);
+  // Frees the name and clears the record.
+  static void clearTextFocus(SavedTextFocus* record);
+  SavedTextFocus m_savedTextFocus;
 
   SObject* root() const { return m_refs ? m_refs->root : nullptr; }
   SubDisp* rootTarget() const { return m_rootTarget; }
@@ -278,12 +302,23 @@ class DisplayList {
   void dispatchRemoved(SObject* object);
   bool isOnStage(const SObject* object) const;
   void relinkTargets(SObject* object);
+  void popRebuild() { m_refs->buildStack.truncate(m_refs->buildStack.length() - 1); }
+  // The merge's steps (Rebuild.cpp).
+  struct MergeCursor;
+  bool keepsOldObject(SObject* old, SObject* fresh);
+  void synchroniseKept(SObject* old, SObject* fresh);
+  void releaseActiveSurface(SObject* object);
+  // True when the old object could not go now and still heads the holder.
+  bool removeOldObject(SObject* holder, SObject* old);
+  // Set while the merge drops a fresh twin: its removal skips unload handling.
+  uint8_t m_droppingTwin = 0;
 
   // The collected references, scanned as one root block.
   struct References {
     explicit References(gc::GC* gc) : buildStack(gc), preRenderUpdates(gc) {}
     SObject* root = nullptr;
     SObject* rebuildScratch = nullptr;
+    SObject* mergeHolder = nullptr;  // the old chain while a merge runs
     SObject* hitCacheResult = nullptr;
     SObject* focusObject = nullptr;
     SObject* focusRectOwner = nullptr;

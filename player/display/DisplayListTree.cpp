@@ -38,6 +38,7 @@ bool inSubtree(const SObject* object, const SObject* subtree) {
 }  // namespace
 
 DisplayList::~DisplayList() {
+  clearTextFocus(&m_savedTextFocus);
   if (m_player && m_rootTarget) m_player->releaseTarget(m_rootTarget);
   delete m_refsRoot;
   delete m_refs;
@@ -336,7 +337,7 @@ bool DisplayList::unlinkObject(SObject* object, DisplayList* list) {
   SObject* parent = object->parent();
   if (!parent) return false;
   const bool actionScript3 = object->hasFlag(kActionScript3Timeline);
-  if (isClip(object) && object->timeline() && !m_player->tearingDown()) {
+  if (isClip(object) && object->timeline() && !m_player->tearingDown() && !m_droppingTwin) {
     ScriptThread* timeline = object->timeline();
     if (m_player->timelineUnloading(timeline)) return false;
     bool stays = false;
@@ -617,7 +618,13 @@ SObject* DisplayList::hitTest(int32_t x, int32_t y, int32_t flag) {
   m_hitCacheFlag = uint8_t(flag);
   m_refs->hitCacheResult = nullptr;
   m_hitCacheValid = m_renderStateDirty ? 0 : 1;
-  SObject* hit = m_refs->root ? m_player->hitTestObject(m_refs->root, m_stageMatrix, point, flag) : nullptr;
+  SObject* hit = nullptr;
+  if (SObject* r = m_refs->root) {
+    DrawState stage;
+    drawStateSetIdentity(&stage, m_raster.player());
+    stage.matrix = m_stageMatrix;
+    r->findMouseTarget(&hit, stage, nullptr, point, point, false);
+  }
   m_refs->hitCacheResult = hit;
   return hit;
 }

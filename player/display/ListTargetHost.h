@@ -73,6 +73,9 @@ class ListTargetHost : public DisplayHost {
     return surface->m_filters.equals(*list);
   }
   int32_t surfaceFilterCount(coreplayer::Surface* surface) override { return surface->m_filters.count(); }
+  const SurfaceFilterList* surfaceFilters(coreplayer::Surface* surface) override {
+    return &surface->m_filters;
+  }
   void clearSurfaceFilters(coreplayer::Surface* surface) override { surface->m_filters.clear(); }
 
   ListRasterPlayer raster;

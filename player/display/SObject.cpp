@@ -188,6 +188,12 @@ void SObject::setWeakScriptObject(gc::RCObject* object) {
   gc::GC::writeBarrier(gc::GC::gcOf(this), this, &m_scriptObject, weak);
 }
 
+void SObject::convertMatrixForm(bool toFloat) {
+  if (matrixIsFloat(m_matrix) == toFloat) return;
+  if (toFloat) matrixToFloat(&m_matrix);
+  else matrixToFixed(&m_matrix);
+}
+
 int32_t SObject::movieVersion() const { return m_timeline ? host()->timelineMovieVersion(m_timeline) : 10; }
 
 void SObject::setMatrix(const MATRIX& m) {

@@ -71,6 +71,14 @@ enum ClassicScaleProperty : int32_t {
 
 class SObject;
 
+// What hitTestPoint collects into: a script array, the next index (advanced
+// per hit) and the script object that asked.
+struct HitCollection {
+  uintptr_t array;
+  int32_t* index;
+  gc::RCObject* caller;
+};
+
 // The children of a container in chain order, for access by index; stale
 // while the container carries kChildChainChanged.
 struct ChildArray : gc::GCTracedObject {
@@ -202,6 +210,12 @@ class SObject : public gc::GCFinalizedTracedObject {
   void setWeakScriptObject(gc::RCObject* object);
   int32_t movieVersion() const;
   void setMatrix(const MATRIX& m);
+  // Brings the matrix to the float or the fixed form in place; it keeps
+  // its meaning and the cached scale and rotation stay.
+  void convertMatrixForm(bool toFloat);
+  // Stores the matrix alone (no cached scale, no change marking), for a
+  // bounds walk that puts the old one back.
+  void setMatrixPlain(const MATRIX& m) { m_matrix = m; }
   void refreshScaleRotation();
   void setScaleRotationSize(int32_t property, double value);
   // textChanged (when given) receives whether a text field's scroll
@@ -296,6 +310,45 @@ class SObject : public gc::GCFinalizedTracedObject {
   static SObject* drawClipLayer(SObject* clip, render::RasterContext* context, const DrawState& parent,
                                 render::RColor* enclosing);
 
+  // --- hit testing (HitTest.cpp): points in device sub-pixels ---
+  // The point lies inside the object's own geometry under its state (its
+  // matrix concatenated). Button-only: only an object that acts as a button
+  // is hit, by the winding sum of its subtree.
+  bool hitTestShape(const DrawState& state, Scale9Layout* layout, SPOINT point, bool buttonOnly);
+  // The clip layer or mask with its subtree, by winding sum, under its
+  // parent's state. Single: the object when hit, else none. Otherwise the
+  // sibling a children walk continues with: the next one when hit (the
+  // clipped siblings are tested), else the first above the clip depth.
+  // A counter given gathers the sum of a subtree instead.
+  SObject* hitTestClipLayer(const DrawState& parent, Scale9Layout* layout, SPOINT point, bool single,
+                            int32_t* counter);
+  // Writes every object of the subtree hit at the point to *hit in order
+  // (children after their parent, higher depths later, clip layers last),
+  // so the last written is the topmost; collect gathers them all.
+  void hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout* layout, SPOINT point,
+                    SPOINT untouched, bool includeInvisible, bool buttonOnly, HitCollection* collect);
+  // Writes the interactive object under the point (buttons, button-like
+  // clips, sprites and text fields as the movie's language has them).
+  void findMouseTarget(SObject** target, const DrawState& parent, Scale9Layout* layout, SPOINT point,
+                       SPOINT untouched, bool buttonOnly);
+
+  // --- button behaviour and script properties (ButtonBehaviour.cpp) ---
+  bool actsAsButton();
+  bool parentIsButton();
+  // An ancestor below the list's root (up to one with kStartFlag80) is a
+  // Sprite in button mode.
+  bool hasButtonModeAncestor();
+  // A variable of the timeline's classic script object as a boolean (the
+  // default when missing or undefined), or as the value itself.
+  bool readScriptProperty(const char* name, bool defaultValue);
+  uintptr_t readScriptPropertyAtom(const char* name);
+  bool trackAsMenu();
+  // The classic values of blendMode, cacheAsBitmap and filters stored in
+  // *result (blend modes outside 1 to 14 leave it as it is).
+  void blendModeName(uintptr_t* result);
+  void cacheAsBitmapValue(uintptr_t* result);
+  void filtersValue(uintptr_t* result);
+
   // --- the change walk and bounds walks (ChangeWalk.cpp, ObjectBounds.cpp) ---
   // Drops the render data of changed objects and adds their old and new
   // device bounds to their targets' dirty regions; inherited carries the
@@ -345,6 +398,23 @@ class SObject : public gc::GCFinalizedTracedObject {
   }
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
+  // The movie runs ActionScript 3 (through the timeline, else the character's movie).
+  bool runsActionScript3() const;
+  // Hit tests shared by hitTestPoint and findMouseTarget: a masked object's
+  // point must lie in its mask; the point mapped through 3D or a cached
+  // surface; the winding sum of the subtree under its own state.
+  bool pointInMask(SPOINT point);
+  bool mapHitPoint(SPOINT untouched, SPOINT* point);
+  int32_t subtreeWinding(const DrawState& state, SPOINT point, bool outline, int32_t* counter);
+  // The hit of a button-like object: its hit area (with include-invisible)
+  // or itself, hitArea none.
+  bool hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point, SPOINT untouched, bool buttonOnly,
+                  bool scriptArea);
+  // The two children walks of findMouseTarget.
+  void findTargetInChildren(SObject** target, const DrawState& state, Scale9Layout* layout, SPOINT point,
+                            SPOINT untouched, bool buttonOnly);
+  // A classic button's hit-test record shape.
+  bool classicButtonHit(const DrawState& state, SPOINT point);
   // Its area onto the dirty region of its target, the trackers forget it,
   // and it is destroyed.
   static void dropChild(SObject* child, DisplayList* list);

@@ -13,7 +13,7 @@
 #include "platform/util/CodePages.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 namespace player {
 

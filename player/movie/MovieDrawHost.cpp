@@ -8,7 +8,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/BitmapTags.h"
-#include "player/movie/MovieSeams.h"
+#include "player/movie/MovieServices.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "render/raster/RasterContext.h"

@@ -11,7 +11,7 @@
 
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace player {
 

@@ -23,7 +23,7 @@
 
 #include "net/url/UrlResolution.h"
 #include "player/movie/ScriptThread.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
 
 struct z_stream_s;
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "player/movie/MovieSeams.h"
+#include "player/movie/MovieServices.h"
 #include "player/movie/PlayerRecords.h"
 #include "player/movie/SParser.h"
 #include "player/movie/SortedWordMap.h"

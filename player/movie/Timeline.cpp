@@ -67,16 +67,19 @@ int32_t ScriptThread::seekFrame(int32_t frame, bool exact) {
   if (isOwnTimeline() && movie.levelLoad && !(movie.requestFlags & kRequestStreamSound)) return 0;
   if (flags & kUnloading) return 0;
   if (!exact) return dispatchToFrame(frame);
-  if (frame < currentFrame) {
+  const bool rebuild = frame < currentFrame;
+  if (rebuild) {
     setPosition(startPosition);
     currentFrame = -1;
     labelText = nullptr;
     atEnd = false;
+    if (m_seams.display) m_seams.display->beginRebuild(this);
   }
   flags |= kSoundRestarted | kSeeking;
   int32_t result = dispatchToFrame(frame - 1);
   flags &= ~kSeeking;
   if (result == 0) result = dispatchToFrame(frame);
+  if (rebuild && m_seams.display) m_seams.display->finishRebuild(this);
   return result;
 }
 

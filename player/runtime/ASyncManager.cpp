@@ -123,7 +123,7 @@ void ASyncManager::post(NetworkASync* target, NetworkASyncMessageImpl* message) 
 bool ASyncManager::deliverOne(NetworkASyncMessageImpl* message) {
   bool goOn = true;
   if (NetworkASync* target = findTarget(message->m_targetId)) {
-    CorePlayer* player = target->m_player;
+    ListedPlayer* player = target->m_player;
     if (player && m_host.isMemoryAborted(player)) {
       m_host.destroyAfterMemoryAbort(player);
       goOn = false;
@@ -174,7 +174,7 @@ void ASyncManager::processMessagesUnlessSuspended(int32_t budgetMilliseconds) {
   processMessages(budgetMilliseconds);
 }
 
-void ASyncManager::reapClosedTargets(CorePlayer* player) {
+void ASyncManager::reapClosedTargets(ListedPlayer* player) {
   CriticalSectionScope hold(m_lock);
   NetworkASync** link = &m_targets;
   while (NetworkASync* target = *link) {
@@ -211,7 +211,7 @@ void ASyncManager::closeTargetsOfMovie(ScriptPlayer* movie, bool includeSockets)
   }
 }
 
-void ASyncManager::closePlayerStreams(CorePlayer* player) {
+void ASyncManager::closePlayerStreams(ListedPlayer* player) {
   CriticalSectionScope hold(m_lock);
   for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {
     URLStream* stream = target->m_player == player ? target->asURLStream() : nullptr;
@@ -262,7 +262,7 @@ void ASyncManager::flushQueue() {
   deleteMessages(message);
 }
 
-void ASyncManager::removePlayer(CorePlayer* player) {
+void ASyncManager::removePlayer(ListedPlayer* player) {
   // A post under way on another thread completes first.
   { CriticalSectionScope hold(m_lock); }
   bool anyWorker = false;
@@ -326,14 +326,14 @@ void ASyncManager::dropMessagesToClosedTargets() {
   deleteMessages(dropped);
 }
 
-NetworkASync::NetworkASync(ASyncManager& manager, CorePlayer* player)
+NetworkASync::NetworkASync(ASyncManager& manager, ListedPlayer* player)
     : m_manager(manager), m_targetId(manager.nextTargetId()), m_player(player) {
   manager.addTarget(this);
 }
 
 void NetworkASync::post(NetworkASyncMessageImpl* message) { m_manager.post(this, message); }
 
-bool ASyncManager::waitForWorkerEnd(CorePlayer* player, int32_t remaining) {
+bool ASyncManager::waitForWorkerEnd(ListedPlayer* player, int32_t remaining) {
   CriticalSectionScope hold(m_workers);
   // Checked inside the monitor, where workers report their end: none is missed.
   for (NetworkASync* target = m_targets; target; target = target->m_nextTarget) {

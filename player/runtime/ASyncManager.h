@@ -17,8 +17,7 @@
 #include "platform/threads/BackgroundWorkManager.h"
 #include "platform/threads/Monitor.h"
 #include "platform/threads/PlatformCriticalSection.h"
-
-class CorePlayer;
+#include "player/runtime/ListedPlayer.h"
 
 namespace player {
 
@@ -34,8 +33,8 @@ class ASyncHost {
   // Called on the posting thread when the queue stops being empty; it must
   // only make the main thread drain later, never drain itself.
   virtual void wakeMainThreadForMessages(NetworkASync* target) = 0;
-  virtual bool isMemoryAborted(CorePlayer*) { return false; }
-  virtual void destroyAfterMemoryAbort(CorePlayer*) {}
+  virtual bool isMemoryAborted(ListedPlayer*) { return false; }
+  virtual void destroyAfterMemoryAbort(ListedPlayer*) {}
   virtual int32_t timerMilliseconds();
 };
 
@@ -123,14 +122,14 @@ class ASyncManager {
   void suspend() { ++m_suspendCount; }
   void resume() { --m_suspendCount; }
   int32_t suspendCount() const { return m_suspendCount; }
-  void reapClosedTargets(CorePlayer* player);
+  void reapClosedTargets(ListedPlayer* player);
   // Closes the URL streams that work for the movie and, with includeSockets,
   // the targets (sockets among them) whose movie it is. Calls no target
   // under the lock.
   void closeTargetsOfMovie(ScriptPlayer* movie, bool includeSockets);
   // Closes the player's URL streams that do not ask to stay open.
-  void closePlayerStreams(CorePlayer* player);
-  void removePlayer(CorePlayer* player);
+  void closePlayerStreams(ListedPlayer* player);
+  void removePlayer(ListedPlayer* player);
   void closeAllTargets();
 
   bool isQueueEmpty();
@@ -145,7 +144,7 @@ class ASyncManager {
   void dropMessagesToClosedTargets();
   // Waits until a worker of the player's former targets reports its end or
   // remaining milliseconds pass; false when none was running.
-  bool waitForWorkerEnd(CorePlayer* player, int32_t remaining);
+  bool waitForWorkerEnd(ListedPlayer* player, int32_t remaining);
   void workerFinished(NetworkASync* target);
   // Closes target unless it is closed already.
   static void closeTarget(NetworkASync* target);
@@ -166,7 +165,7 @@ class ASyncManager {
 // closed and its worker has finished; nothing else may.
 class NetworkASync {
  public:
-  NetworkASync(ASyncManager& manager, CorePlayer* player);
+  NetworkASync(ASyncManager& manager, ListedPlayer* player);
   virtual ~NetworkASync() = default;
   NetworkASync(const NetworkASync&) = delete;
   NetworkASync& operator=(const NetworkASync&) = delete;
@@ -187,7 +186,7 @@ class NetworkASync {
 
   int32_t targetId() const { return m_targetId; }
   bool closed() const { return m_closed; }
-  CorePlayer* player() const { return m_player; }
+  ListedPlayer* player() const { return m_player; }
   ASyncManager& manager() const { return m_manager; }
   // The movie the target works for (null: none). It is kept with its top
   // bit inverted, so a conservative scan never takes it for a reference.
@@ -208,8 +207,8 @@ class NetworkASync {
   std::atomic<bool> m_closed{false};
   int32_t m_targetId;
   NetworkASync* m_nextTarget = nullptr;
-  CorePlayer* m_player;
-  CorePlayer* m_formerPlayer = nullptr;  // the player a removal took it from
+  ListedPlayer* m_player;
+  ListedPlayer* m_formerPlayer = nullptr;  // the player a removal took it from
   uintptr_t m_movie = kHiddenBit;
 };
 

@@ -183,9 +183,9 @@ void ZVGlobals::initHeap() {
   (void)gc::heapCreate(heapConfig);  // null only when a heap exists, ruled out above
 }
 
-CorePlayer* ZVGlobals::createPlayer(gc::GC* collector, bool flag) {
+ListedPlayer* ZVGlobals::createPlayer(gc::GC* collector, bool flag) {
   if (!gc::heapInstance()) initHeap();
-  CorePlayer* player = nullptr;
+  ListedPlayer* player = nullptr;
   const gc::HeapEntryResult result = gc::heapEnter([&] {
     acquire();
     // The construction's reference goes on every way out, an abort included.
@@ -415,9 +415,9 @@ bool ZVGlobals::fontFlagForNonApplicationContent(const SecurityContext* context)
   return restricted(restrictions.deviceFontEnumeration, context);
 }
 
-void ZVGlobals::addPlayer(CorePlayer* player) { m_players.push_back(player); }
+void ZVGlobals::addPlayer(ListedPlayer* player) { m_players.push_back(player); }
 
-void ZVGlobals::removePlayer(CorePlayer* player) {
+void ZVGlobals::removePlayer(ListedPlayer* player) {
   m_players.erase(std::remove(m_players.begin(), m_players.end(), player), m_players.end());
 }
 

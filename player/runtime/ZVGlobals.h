@@ -21,9 +21,8 @@
 #include "platform/threads/BackgroundWorkManager.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "player/runtime/ASyncManager.h"
+#include "player/runtime/ListedPlayer.h"
 #include "player/services/CoreFileManager.h"
-
-class CorePlayer;
 
 namespace gc {
 class GC;
@@ -117,7 +116,7 @@ class ZVGlobalsPlatform {
   virtual CoreFileManager* createTemporaryFileManager() = 0;
   // The platform player for the globals and collector (null: the platform
   // makes its own); it acquires the globals and registers itself.
-  virtual CorePlayer* constructPlayer(ZVGlobals& globals, gc::GC* collector, bool flag) = 0;
+  virtual ListedPlayer* constructPlayer(ZVGlobals& globals, gc::GC* collector, bool flag) = 0;
 };
 
 // The start-up file's settings, with the defaults of every set-up.
@@ -154,7 +153,7 @@ class ZVGlobals {
   void initHeap();
   // The platform player made inside a heap entry, holding a reference to
   // the globals meanwhile; null when the heap refuses or aborts.
-  CorePlayer* createPlayer(gc::GC* collector, bool flag);
+  ListedPlayer* createPlayer(gc::GC* collector, bool flag);
   PlatformSoundMix* getSoundMix();
   CharacterSetHandler* getCharacterSetHandler();
 
@@ -176,8 +175,8 @@ class ZVGlobals {
   bool isInListA(const char* text) const { return isInList(domainListA, text); }
   bool isInListB(const char* text) const { return isInList(domainListB, text); }
 
-  void addPlayer(CorePlayer* player);
-  void removePlayer(CorePlayer* player);
+  void addPlayer(ListedPlayer* player);
+  void removePlayer(ListedPlayer* player);
   // Lets the process heap leave the soft-limit state once its committed
   // pages fit the limit again (the heap looks at that itself only when it
   // allocates or decommits).
@@ -208,7 +207,7 @@ class ZVGlobals {
   void setVirtualGlobals(VirtualGlobals* globals) { m_virtualGlobals = globals; }
   CoreFileManager* fileManager() const { return m_fileManager; }
   PlumoFileString& configurationDirectory() { return *m_configurationDirectory; }
-  const std::vector<CorePlayer*>& players() const { return m_players; }
+  const std::vector<ListedPlayer*>& players() const { return m_players; }
   gc::OOMCallback* oomListener() { return m_oomListener; }
 
   // The trusted paths (the second list counts only with its flag) and the
@@ -251,7 +250,7 @@ class ZVGlobals {
   PlumoFileString* m_configurationDirectory = nullptr;
   CoreGlobals::OOMListener* m_oomListener = nullptr;
   gc::GCHeap* m_heap = nullptr;  // the heap the listener is registered with
-  std::vector<CorePlayer*> m_players;
+  std::vector<ListedPlayer*> m_players;
   CoreFileManager* m_fileManager = nullptr;
   uint32_t m_diagnosticMask = 0;
   int32_t m_useCount = 0;

@@ -6,7 +6,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "base/UnicodeUtils.h"
 #include "platform/util/CodePages.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace player {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "player/core/PlayerSeams.h"
+#include "player/core/PlayerServices.h"
 
 namespace player::test {
 

@@ -1,7 +1,7 @@
 // Fixture movies for player tests: movies that ffmpeg's swf muxer makes at
 // test time (with ffprobe's count of their video frames), the application
 // movie, and the file helpers they need. Movies built tag by tag come from
-// the movie-writer library (app/movie/writer) directly.
+// the movie-writer library (tools/moviewriter) directly.
 //
 // Invariant: the tools run on files in a fresh folder of the test's own; a
 // tool that fails gives no movie (never a half-written one).

@@ -240,6 +240,8 @@ class RColor {
   RColor* activePrev = nullptr;
   RColor* insertHint = nullptr;
   int8_t inside = 0;
+  // The hit test's toggle state or winding count: 0 between tests.
+  int8_t hitCount = 0;
   uint32_t fetchKey = 0x80008000;
 
  private:

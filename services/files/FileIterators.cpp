@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/host/icu/Normalization.h"
+#include "platform/icu/Normalization.h"
 
 namespace services {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/icu/Normalization.h"
+#include "platform/icu/Normalization.h"
 #include "services/files/FILEWrapper.h"
 #include "services/files/FileIterators.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
 
 namespace services {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/threads/BackgroundWorkManager.h"
-#include "player/movie/util/PlumoString.h"
+#include "player/util/PlumoString.h"
 #include "services/files/OSXFileManager.h"
 
 namespace services {

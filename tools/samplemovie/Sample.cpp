@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/movie/writer/JpegEncoder.h"
+#include "tools/moviewriter/JpegEncoder.h"
 
 namespace samplemovie {
 

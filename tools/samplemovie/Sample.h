@@ -1,4 +1,4 @@
-// The sample movie without scripts that `scripts/run.sh` plays: 48 frames at
+// The sample movie without scripts (`scripts/run.sh SAMPLE` plays it): 48 frames at
 // 24 per second on a 320 x 480 stage, with lossless and JPEG bitmap fills,
 // solid and gradient fills, strokes (fill-styled ones too), a morph, a sprite,
 // a clip layer, a layer in multiply mode, a fading colour transform and
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
+#include "tools/moviewriter/Movie.h"
 #include "tools/samplemovie/FrameTable.h"
 
 namespace samplemovie {

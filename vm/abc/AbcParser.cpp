@@ -26,12 +26,15 @@
 #include "vm/builtins/NativeThunks.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/traits/BuiltinTraits.h"
+#include "vm/core/traits/QCache.h"
 #include "vm/core/debug/DebugRecords.h"
 #include "vm/core/debug/Debugger.h"
 #include "vm/core/runtime/Domain.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/names/NamespaceSet.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 
@@ -200,8 +203,9 @@ AbcParser::AbcParser(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, 
 AbcParser::~AbcParser() = default;
 
 PoolObject* AbcParser::parse(uint32_t api) {
-  // TODO(qcache): empty the core's traits-bindings and traits-metadata
-  // caches once QCache has an emptying operation.
+  // Every parse starts with empty bindings and metadata caches, so their room
+  // goes to the records of this block's traits.
+  for (QCache* cache : {m_core->tbCache, m_core->tmCache}) cache->reset(cache->max());
   parseCpool(api);
   parseMethodInfos();
   parseMetadataInfos();

@@ -39,14 +39,6 @@ struct AotBinding;
 struct AotMethodEntry;
 struct AotNativeMethodEntry;
 
-// Instance sizes of the object classes when no native class gives one: the
-// host's object, not the phone's 16 and 20 bytes. A plain object is four
-// words (dispatch pointer, count word, vtable, delegate), a class object one
-// more (its prototype). TODO(object-model): sizeof(ScriptObject) and
-// sizeof(ClassClosure) once those classes exist.
-constexpr uint32_t kScriptObjectInstanceSize = 4 * sizeof(void*);
-constexpr uint32_t kClassClosureInstanceSize = kScriptObjectInstanceSize + sizeof(void*);
-
 class AbcParser {
  public:
   // Parses the buffer's block; throws VerifyError on every refusal. With a

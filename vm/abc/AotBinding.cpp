@@ -6,6 +6,7 @@
 #include "gc/heap/GCHeap.h"
 #include "vm/abc/AbcParser.h"
 #include "vm/abc/ScriptBuffer.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/runtime/AvmCore.h"
 
 namespace velmora {
@@ -60,7 +61,7 @@ PoolObject* aotBindingParseStored(AotBinding& binding, Domain* domain) {
   AvmCore* core = binding.core;
   auto* buffer = new (core->gc()) ConstDataScriptBufferImpl(binding.abcBytes, binding.abcLength);
   PoolObject* pool = AbcParser::decodeAbc(core, buffer, nullptr, domain, &binding, core->defaultApiVersion());
-  // TODO(debugger): tell the core's debugger of the pool and its buffer.
+  if (Debugger* debugger = core->debugger()) debugger->newPool(pool, buffer);
   return pool;
 }
 

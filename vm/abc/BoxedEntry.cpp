@@ -10,10 +10,13 @@
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/strings/String.h"
@@ -123,14 +126,29 @@ Atom enterBoxed(MethodEnv* env, Atom receiver, int32_t argc, ArgAt argAt) {
   return env->method()->invoker()(env, argc, all);
 }
 
-// How enterWithArray reads an array-like object: its public "length"
-// (ToUint32) and its elements by index. TODO(array): the Array class's dense
-// fast path.
-uint32_t arrayLength(ScriptObject* array) {
-  return atomToUint32(array->getAtomProperty(array->core()->constant(kLengthString)->asAtom()));
-}
+// How enterWithArray reads its argument array. An Array instance gives its
+// own length, and its dense elements are read in place; since converting an
+// argument may run code that shortens the array, each read checks the dense
+// count again. Any other object gives its public "length" (ToUint32) and its
+// elements by index.
+class ArgumentArray {
+ public:
+  ArgumentArray(MethodEnv* env, ScriptObject* object) : m_object(object) {
+    if (ArrayClass* arrays = env->toplevel()->arrayClass()) m_array = arrays->asArray(object->asAtom());
+  }
+  uint32_t length() const {
+    if (m_array) return m_array->getLength();
+    return atomToUint32(m_object->getAtomProperty(m_object->core()->constant(kLengthString)->asAtom()));
+  }
+  Atom at(uint32_t index) const {
+    if (m_array && index < m_array->denseCount()) return m_array->dense()[index];
+    return m_object->getUintProperty(index);
+  }
 
-Atom arrayElement(ScriptObject* array, uint32_t index) { return array->getUintProperty(index); }
+ private:
+  ScriptObject* m_object;
+  ArrayObject* m_array = nullptr;
+};
 
 }  // namespace
 
@@ -245,12 +263,13 @@ Atom enterWithAtoms(MethodEnv* env, Atom receiver, int32_t argc, const Atom* arg
   return enterBoxed(env, receiver, argc, [argv](int32_t i) { return argv[i - 1]; });
 }
 
-Atom enterWithArray(MethodEnv* env, Atom receiver, ScriptObject* array) {
-  const uint32_t length = arrayLength(array);
+Atom enterWithArray(MethodEnv* env, Atom receiver, ScriptObject* object) {
+  const ArgumentArray array(env, object);
+  const uint32_t length = array.length();
   // More arguments than any signature can name is a count error, not an
   // allocation of the array's whole length.
   const int32_t argc = length > uint32_t(INT32_MAX / 2) ? INT32_MAX / 2 : int32_t(length);
-  return enterBoxed(env, receiver, argc, [array](int32_t i) { return arrayElement(array, uint32_t(i - 1)); });
+  return enterBoxed(env, receiver, argc, [&array](int32_t i) { return array.at(uint32_t(i - 1)); });
 }
 
 Atom nativeInvoker(MethodEnv* env, int32_t argc, Atom* atoms) {

@@ -2,14 +2,13 @@
 // built activation vtable and closure table, and the per-method counters.
 #include "vm/abc/MethodEnv.h"
 
-#include <optional>
-
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/runtime/BlockLoading.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/runtime/ScopeChain.h"
@@ -136,10 +135,7 @@ VTable* MethodEnv::buildActivationVTable(ScopeTypeList* list) {
 
 ScriptObject* MethodEnv::newActivationObject() {
   AvmCore* avm = core();
-  // Sampled under its pseudo-frame when the sampler has the name.
-  std::optional<CallStackEntry> samplerEntry;
-  if (Sampler* sampler = avm->sampler())
-    samplerEntry.emplace(avm, sampler->lookupFakeFrameName("[activation-object]"));
+  PseudoFrame frame(avm, "[activation-object]");
   VTable* vtable = activationVTable();
   if (!vtable) return nullptr;  // the method keeps no activation
   ScriptObject* activation = ScriptObject::createPlain(vtable, nullptr);
@@ -190,8 +186,13 @@ uint64_t MethodEnv::invocationCount() const {
 }
 
 void MethodEnv::noteEntry() {
-  // TODO(debugger): the debugger's method-entry note and the profiler hook.
-  core()->samplePoint();
+  AvmCore* avm = core();
+  if (Debugger* debugger = avm->debugger(); debugger && debugger->enabled()) [[unlikely]] {
+    const Sampler* sampler = avm->sampler();
+    if (!sampler || !sampler->sampling()) debugger->enterMethod(m_method);
+  }
+  // TODO(profiler): the profiler's entry hook, once the core has a profiler.
+  avm->samplePoint();
   if (m_method->methodId() < 0) return;
   if (uint64_t* counter = invocationCounter()) ++*counter;
 }

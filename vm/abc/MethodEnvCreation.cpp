@@ -8,7 +8,6 @@
 // of the new function or class sees the scopes that were live when it was
 // created, together with the default XML namespace then in force.
 #include <algorithm>
-#include <optional>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/MethodEnv.h"
@@ -197,9 +196,7 @@ ClassClosure* MethodEnv::newClass(Traits* classTraits, ClassClosure* base, const
   AvmCore* avm = core();
   gc::GC* gc = avm->gc();
   Toplevel* top = toplevel();
-  std::optional<CallStackEntry> samplerEntry;
-  if (Sampler* sampler = avm->sampler())
-    samplerEntry.emplace(avm, sampler->lookupFakeFrameName("[newclass]"));
+  PseudoFrame frame(avm, "[newclass]");
 
   Traits* itraits = classTraits->itraits;
   if (!itraits) top->throwVerifyError(kCorruptByteCode);

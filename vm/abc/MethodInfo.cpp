@@ -349,7 +349,9 @@ void MethodInfo::setRegisterName(int32_t index, String* name) {
 }
 
 String* MethodInfo::nameWithTraits(Traits* traits, bool allNamespaces) {
-  (void)allNamespaces;  // TODO(traits): pass on once the traits name formatting takes the flag
+  // A traits' display name has one form only, so the all-namespaces flag
+  // changes nothing here.
+  (void)allNamespaces;
   AvmCore* core = m_pool->core;
   auto fallback = [&] {
     return core->concatOrNull(core->newConstantCString("MethodInfo-"), core->intToString(m_methodId));

@@ -83,8 +83,7 @@ PoolObject::PoolObject(AvmCore* core, ScriptBufferImpl* buffer, uint32_t base, u
     version = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
   }
   core->addLivePool(this);
-  // TODO(api-versions): add api to the core's set of versions in use once
-  // the core keeps that set.
+  core->addApiVersionInUse(api);
 }
 
 PoolObject* PoolObject::create(AvmCore* core, ScriptBufferImpl* buffer, uint32_t base, uint32_t api) {

@@ -52,7 +52,11 @@ Atom NamespaceClass::construct(int32_t argc, Atom* argv) {
   if (prefix->length() && !uri->length()) {
     throwVmError(c, toplevel(), ErrorClass::kTypeError, kIllegalPrefixForNoNamespace, prefix);
   }
-  return c->newNamespaceFromPrefix(argv[1], argv[2])->asAtom();
+  // A QName argument names its own URI, which may be empty where its text
+  // is not: the same refusal.
+  Namespace* made = c->newNamespaceFromPrefix(argv[1], argv[2]);
+  if (!made) throwVmError(c, toplevel(), ErrorClass::kTypeError, kIllegalPrefixForNoNamespace, prefix);
+  return made->asAtom();
 }
 
 }  // namespace velmora

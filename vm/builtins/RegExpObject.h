@@ -1,28 +1,34 @@
 // RegExpObject: an instance of `RegExp`: its source text, flags and the
-// pattern compiled by PCRE2 in UTF mode. Matching runs on a UTF-8 copy of
-// the subject; the positions scripts see are counted in characters of that
-// copy (one per UTF-8 sequence, so a character beyond the BMP counts once).
-// Besides exec and the flag getters it carries the operations behind the
-// String natives' pattern forms: search, match, replace and split.
+// pattern compiled by PCRE2 in UTF mode (RegExpMatcher.h: the 8-bit code for
+// ASCII subjects, the 16-bit code for the others, both read in place where
+// the text is valid UTF). The positions scripts see are counted in
+// characters, a character beyond the BMP once. Besides exec and the flag
+// getters it carries the operations behind the String natives' pattern
+// forms: search, match, replace and split.
 //
-// Invariant: `m_compiled` is the pattern compiled from `m_source` with the
-// options word (null when it did not compile: every match then finds
-// nothing); it is owned by the object and freed by its destructor. Every
-// PCRE2 call runs with memory hooks that never throw: an allocation failure
-// becomes the out-of-memory abort once the call has returned, a depth or
-// heap limit the core's stack-overflow error, the match limit no match.
+// Invariants: `m_code` holds the pattern compiled from `m_source` with the
+// options word (no code when it did not compile: every match then finds
+// nothing), owned by the object. `m_matcher` is the subject last matched,
+// prepared (its survey, any copy, its position conversion and PCRE2's match
+// state), kept for the next operation on the same string: it is reused only
+// while `m_matchedSubject`, a weak reference, still reads that string, so the
+// cache never keeps a subject alive, and an operation takes it out while it
+// runs, so a script called back in the middle (replace with a function)
+// that matches with this RegExp again gets a matcher of its own.
 #pragma once
 
 #include <cstdint>
 
+#include "vm/builtins/RegExpMatcher.h"
 #include "vm/core/objects/ScriptObject.h"
 
-struct pcre2_real_code_8;
+namespace gc {
+class GCWeakRef;
+}
 
 namespace velmora {
 
 class ArrayObject;
-class RegExpMatcher;
 
 class RegExpObject final : public ScriptObject {
  public:
@@ -70,20 +76,37 @@ class RegExpObject final : public ScriptObject {
   String* replaceWithFunction(String* subject, Atom function);
   ArrayObject* split(String* subject, uint32_t limit);
 
-  bool compiled() const { return m_compiled != nullptr; }
+  bool compiled() const { return m_code.compiled(); }
+  // The units of the kept matcher's own copy of its subject (0: none, or
+  // read in place), for tests.
+  int32_t keptCopyUnits() const { return m_matcher ? m_matcher->copiedUnits() : 0; }
+
+  // A prepared copy above this many units is kept after an operation only
+  // while a global walk is under way (lastIndex not 0).
+  static constexpr int32_t kKeptCopyLimit = 65536;
 
  private:
-  friend class RegExpMatcher;
+  class MatcherLease;
 
   void compile();
   String* replace(String* subject, String* replacement, Atom function);
+  // The match array of a match found at start, or null (start and length
+  // of the match in units out).
+  Atom execAt(RegExpMatcher& m, int32_t start, int32_t& matchStart, int32_t& matchLength);
+  bool find(RegExpMatcher& m, int32_t start) { return m.find(m_code, m_source, start); }
+  // The kept matcher when it holds this subject, else a new one; the caller
+  // owns it until it hands it back to keepMatcher.
+  RegExpMatcher* takeMatcher(String* subject);
+  void keepMatcher(RegExpMatcher* matcher);
 
   String* m_source = nullptr;  // counted
   bool m_global = false;
   int32_t m_lastIndex = 0;
   uint32_t m_options = kUtf8;
   bool m_hasNamedGroups = false;
-  pcre2_real_code_8* m_compiled = nullptr;
+  RegExpCode m_code;
+  gc::GCWeakRef* m_matchedSubject = nullptr;  // of m_matcher
+  RegExpMatcher* m_matcher = nullptr;         // owned
 };
 
 }  // namespace velmora

@@ -15,8 +15,8 @@
 
 #include "app/movie/generator/Art.h"
 #include "app/movie/generator/PictureDigest.h"
-#include "app/movie/writer/Movie.h"
 #include "base/Check.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace moviegen {
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/movie/writer/JpegEncoder.h"
 #include "base/Check.h"
+#include "tools/moviewriter/JpegEncoder.h"
 
 namespace moviegen {
 

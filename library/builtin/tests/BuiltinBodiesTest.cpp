@@ -1002,8 +1002,9 @@ TEST_F(VectorBodiesTest, PrototypeFunctionsRefuseOtherReceivers) {
   for (const auto& kind : kVectorKinds) {
     auto* f = static_cast<FunctionObject*>(atomPtr(get(get(vectorClass(kind), "prototype"), "toString")));
     EXPECT_EQ(raised([&] { f->callWithReceiver(make({}), 0, nullptr); }), "TypeError: Error #1034");
-    if (kind.elementClass && std::string(kind.elementClass) != "int")
+    if (kind.elementClass && std::string(kind.elementClass) != "int") {
       EXPECT_EQ(raised([&] { f->callWithReceiver(ints, 0, nullptr); }), "TypeError: Error #1034");
+    }
   }
   // A method closure as callback (max of the element, its index and the
   // vector: NaN): no thisObject is fine, a thisObject is TypeError 1510.
@@ -1191,6 +1192,29 @@ TEST_F(E4XBodiesTest, QNameTextForm) {
     EXPECT_EQ(raised([&] { f->callWithReceiver(wrong, 0, nullptr); }), "TypeError: Error #1004");
   const Atom q = construct("QName", {str("n")});
   EXPECT_EQ(call(q, as3("valueOf")), q);
+}
+
+// new Namespace(q) and new Namespace(prefix, q) take the URI that the QName
+// names: with one argument the prefix is undefined; a QName of the empty URI
+// under a non-empty prefix is refused like the empty text.
+TEST_F(E4XBodiesTest, NamespacesFromQNamesTakeTheirURI) {
+  auto qname = [&](const char* uri) { return construct("QName", {str(uri), str("n")}); };
+  const struct {
+    std::vector<Atom> args;
+    const char* uri;
+    const char* prefix;
+  } cases[] = {
+      {{qname("u")}, "u", "undefined"},
+      {{qname("")}, "", "undefined"},
+      {{str("p"), qname("u")}, "u", "p"},
+      {{str(""), qname("")}, "", ""},
+  };
+  for (const auto& c : cases) {
+    const Atom ns = construct("Namespace", c.args);
+    EXPECT_EQ(text(get(ns, "uri")), c.uri) << c.uri << " " << c.prefix;
+    EXPECT_EQ(text(get(ns, "prefix")), c.prefix) << c.uri << " " << c.prefix;
+  }
+  EXPECT_EQ(raised([&] { construct("Namespace", {str("p"), qname("")}); }), "TypeError: Error #1098");
 }
 
 // ---- Date ----

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "media/image/JPEGDeblock.h"
 #include "media/image/tests/JpegTestSupport.h"
 
@@ -60,6 +62,33 @@ TEST_F(JPEGDecoderTest, DecodesLikeDjpeg) {
     EXPECT_TRUE(result.ok) << c.name;
     EXPECT_EQ(result.picture.width, c.side) << c.name;
     expectSamePicture(result.picture, djpeg(data, "-scale 1/" + std::to_string(c.scale)), c.name);
+  }
+}
+
+// A bitmap that already has storage keeps its size: the image's rows land
+// in its top left corner, cut to it, and the rest of it stays as it was.
+TEST_F(JPEGDecoderTest, DecodesIntoStorageOfAnotherSize) {
+  for (const char* options : {"-quality 85", "-grayscale"}) {
+    const Bytes data = cjpeg(options);
+    const Picture expected = djpeg(data);
+    for (const auto& [width, height] : {std::pair{60, 120}, std::pair{130, 50}}) {
+      const MoviePlayer player;
+      MemoryByteSource source(data);
+      JPEGDecoder decoder(player);
+      ASSERT_TRUE(decoder.open(source));
+      render::SBitmapCore bitmap;
+      ASSERT_TRUE(bitmap.allocateBits(render::kBitmap32Bit, width, height, nullptr, false, false));
+      uint8_t corrupt = 0;
+      EXPECT_TRUE(decoder.decode(bitmap, &corrupt, 0, 1)) << options;
+      const Picture actual = picture32(bitmap);
+      for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          const uint32_t want = x < 100 && y < 100 ? expected.pixels[size_t(y) * 100 + x] : 0;
+          ASSERT_EQ(actual.pixels[size_t(y) * width + x], want)
+              << options << ", " << width << " x " << height << " at (" << x << ", " << y << ")";
+        }
+      }
+    }
   }
 }
 
@@ -123,6 +152,117 @@ TEST_F(JPEGDecoderTest, OneTablesDecoderServesSeveralImages) {
   const JpegResult result = decodeJpeg(joined);
   EXPECT_TRUE(result.ok);
   expectSamePicture(result.picture, djpeg(first), "tables then image");
+}
+
+// A source over the same bytes that lends nothing, as a source whose bytes
+// are not in memory: the decoder then reads it in 512-byte pieces.
+class ReadingSource final : public ImageByteSource {
+ public:
+  explicit ReadingSource(std::span<const uint8_t> data) : m_bytes(data) {}
+  size_t readImageBytes(uint8_t* into, size_t max) noexcept override {
+    return m_bytes.readImageBytes(into, max);
+  }
+
+ private:
+  MemoryByteSource m_bytes;
+};
+
+// The stream with a comment segment after its SOI that makes it `length`
+// bytes long (at least 4 more than the stream).
+Bytes paddedTo(const Bytes& data, size_t length) {
+  const size_t comment = length - data.size() - 4;
+  Bytes out(data.begin(), data.begin() + 2);
+  out.insert(out.end(), {0xff, 0xfe, uint8_t((comment + 2) >> 8), uint8_t(comment + 2)});
+  out.insert(out.end(), comment, 'c');
+  out.insert(out.end(), data.begin() + 2, data.end());
+  return out;
+}
+
+// Opens a decoder on `first`, then decodes once for each of `later`: after
+// setInput on it, or from the same input when it is empty.
+struct DecodeRun {
+  std::vector<bool> decoded;  // open, then each decode
+  std::vector<Picture> pictures;
+};
+
+template <typename Source>
+DecodeRun runDecodes(const Bytes& first, const std::vector<Bytes>& later) {
+  const MoviePlayer player;
+  std::deque<Source> sources;
+  sources.emplace_back(first);
+  JPEGDecoder decoder(player);
+  DecodeRun run{{decoder.open(sources.back())}, {}};
+  for (const Bytes& next : later) {
+    if (!next.empty()) {
+      sources.emplace_back(next);
+      decoder.setInput(sources.back());
+    }
+    render::SBitmapCore bitmap;
+    uint8_t corrupt = 0;
+    run.decoded.push_back(decoder.decode(bitmap, &corrupt, 0, 1));
+    run.pictures.push_back(picture32(bitmap));
+  }
+  return run;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// Where what is left after an image counts as buffered, a source that lends
+// its bytes and one that is read in pieces give the same decodes: the
+// leftover reaches to the end of the 512-byte piece the stream ended in, is
+// consumed before the next input, and a failed decode drops it and goes on
+// at the next piece.
+TEST_F(JPEGDecoderTest, LentAndReadInputsDecodeAlike) {
+  const Bytes a = cjpeg("-quality 70"), b = cjpeg("-quality 70", "b.ppm");
+  const AbbreviatedJpeg parts = abbreviate(a);
+  const Bytes junk(300, 0x55);
+  Bytes badTable = a;
+  for (const JpegSegment& s : jpegSegments(badTable))
+    if (s.marker == 0xc4) std::fill(badTable.begin() + s.start + 5, badTable.begin() + s.start + 21, 0xff);
+  badTable.resize(512);
+  // Piece ends past the image and past the tables, with room for a comment.
+  const size_t piece = (a.size() / 512 + 2) * 512, tablesPiece = (parts.tables.size() / 512 + 2) * 512;
+  struct Case {
+    const char* name;
+    Bytes first;                // the input of open
+    std::vector<Bytes> later;   // decoded in turn after setInput; empty: the input before goes on
+    std::vector<bool> decoded;  // open, then each decode
+  };
+  const Case cases[] = {
+      {"image, then another", a, {{}, b}, {true, true, true}},
+      {"two images in one input", joined({a, b}), {{}, {}}, {true, true, true}},
+      {"junk after an image ending a piece", joined({paddedTo(a, piece), junk}), {{}, b}, {true, true, true}},
+      {"junk after an image ending a byte short",
+       joined({paddedTo(a, piece - 1), junk}),
+       {{}, b},
+       {true, true, false}},
+      {"junk after an image ending a byte over",
+       joined({paddedTo(a, piece + 1), junk}),
+       {{}, b},
+       {true, true, false}},
+      {"junk after tables ending a piece",
+       joined({paddedTo(parts.tables, tablesPiece), junk}),
+       {parts.image},
+       {true, true}},
+      {"junk after tables ending short",
+       joined({paddedTo(parts.tables, tablesPiece - 12), junk}),
+       {parts.image},
+       {true, false}},
+      {"a leading EOI on the next input", a, {{}, joined({{0xff, 0xd9}, b})}, {true, true, true}},
+      {"a failed image, then the next piece", parts.tables, {joined({badTable, b}), {}}, {true, false, true}},
+  };
+  for (const Case& c : cases) {
+    const DecodeRun read = runDecodes<ReadingSource>(c.first, c.later);
+    const DecodeRun lent = runDecodes<MemoryByteSource>(c.first, c.later);
+    EXPECT_EQ(read.decoded, c.decoded) << c.name << ", read";
+    EXPECT_EQ(lent.decoded, c.decoded) << c.name << ", lent";
+    for (size_t i = 0; i < read.pictures.size(); ++i)
+      expectSamePicture(lent.pictures[i], read.pictures[i], std::string(c.name) + ", lent against read");
+  }
 }
 
 TEST_F(JPEGDecoderTest, ReadsTheSizeWithoutDecoding) {

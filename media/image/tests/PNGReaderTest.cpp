@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "media/image/tests/PngTestSupport.h"
 
 namespace media::test {
@@ -135,6 +137,85 @@ TEST(PNGReaderTest, PixelsFollowTheStoreRules) {
     decodePng(pngFile(c.layout), result);
     EXPECT_TRUE(result.decoded) << c.name;
     EXPECT_EQ(result.picture.pixels, c.pixels) << c.name;
+  }
+}
+
+// Seeded 8-bit rows of each colour type and several widths, each pixel
+// against the store rules worked out here one pixel at a time.
+TEST(PNGReaderTest, WideRowsFollowTheStoreRulesPixelByPixel) {
+  std::mt19937 random(2025);
+  const auto premultiply = [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) -> uint32_t {
+    if (a == 0) return 0;
+    if (a == 255) return 0xff000000u | r << 16 | g << 8 | b;
+    return a << 24 | (r * a >> 8) << 16 | (g * a >> 8) << 8 | (b * a >> 8);
+  };
+  Bytes palette, paletteAlpha;
+  for (int32_t i = 0; i < 200 * 3; ++i) palette.push_back(uint8_t(random()));
+  for (int32_t i = 0; i < 150; ++i) paletteAlpha.push_back(uint8_t(random() % 3 == 0 ? 255 : random()));
+  struct Case {
+    const char* name;
+    uint8_t colorType, channels;
+    std::vector<Bytes> chunks;
+  };
+  // Keys are grey 0x42 and rgb (0x42, 0x42, 0x42); samples come from a
+  // narrow range so that keyed pixels occur.
+  const Case cases[] = {
+      {"grey key", 0, 1, {pngChunk("tRNS", {0, 0x42})}},
+      {"rgb", 2, 3, {}},
+      {"rgb key", 2, 3, {pngChunk("tRNS", {0, 0x42, 0, 0x42, 0, 0x42})}},
+      {"palette alpha", 3, 1, {pngChunk("PLTE", palette), pngChunk("tRNS", paletteAlpha)}},
+      {"grey alpha", 4, 2, {}},
+      {"rgba", 6, 4, {}},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t width : {1u, 7u, 64u, 301u}) {
+      const uint32_t height = 3;
+      PngLayout layout{width, height, 8, c.colorType, 0, c.chunks, {}};
+      std::vector<uint32_t> expected;
+      for (uint32_t y = 0; y < height; ++y) {
+        layout.raw.push_back(0);
+        for (uint32_t x = 0; x < width; ++x) {
+          uint8_t p[4];
+          for (uint8_t k = 0; k < c.channels; ++k) {
+            const bool alpha = (c.colorType == 4 && k == 1) || (c.colorType == 6 && k == 3);
+            p[k] = c.colorType == 3   ? uint8_t(random() % 256)
+                   : alpha            ? uint8_t(random() % 4 == 0   ? 255
+                                                : random() % 4 == 0 ? 0
+                                                                    : random())
+                   : c.chunks.empty() ? uint8_t(random())
+                                      : uint8_t(0x41 + random() % 3);
+            layout.raw.push_back(p[k]);
+          }
+          switch (c.colorType) {
+            case 0:
+              expected.push_back(p[0] == 0x42 ? 0 : 0xff000000u | p[0] * 0x010101u);
+              break;
+            case 2:
+              expected.push_back(!c.chunks.empty() && p[0] == 0x42 && p[1] == 0x42 && p[2] == 0x42
+                                     ? 0
+                                     : premultiply(255, p[0], p[1], p[2]));
+              break;
+            case 3:
+              expected.push_back(p[0] >= 200
+                                     ? 0
+                                     : premultiply(p[0] < 150 ? paletteAlpha[p[0]] : 255, palette[3 * p[0]],
+                                                   palette[3 * p[0] + 1], palette[3 * p[0] + 2]));
+              break;
+            case 4:
+              expected.push_back(premultiply(p[1], p[0], p[0], p[0]));
+              break;
+            default:
+              expected.push_back(premultiply(p[3], p[0], p[1], p[2]));
+              break;
+          }
+        }
+      }
+      PngResult result;
+      decodePng(pngFile(layout), result);
+      EXPECT_TRUE(result.decoded) << c.name << ", width " << width;
+      expectSamePicture(result.picture, Picture{int32_t(width), int32_t(height), expected},
+                        std::string(c.name) + ", width " + std::to_string(width));
+    }
   }
 }
 

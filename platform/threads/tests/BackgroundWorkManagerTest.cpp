@@ -136,6 +136,7 @@ class CountingFiles final : public FileManagerFactory {
 class CountingManager final : public BackgroundWorkManager {
  public:
   using BackgroundWorkManager::BackgroundWorkManager;
+  ~CountingManager() override { stopWorker(); }
   std::atomic<int> waits{0};
 
  protected:

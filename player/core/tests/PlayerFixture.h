@@ -288,6 +288,7 @@ class TestPlayer : public CorePlayer {
   }
 
   using CorePlayer::m_adaptStep;
+  using CorePlayer::m_apiVersion;
   using CorePlayer::m_autoQuality;
   using CorePlayer::m_bestQuality;
   using CorePlayer::m_buildingGlobals;
@@ -304,6 +305,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_holdCount;
   using CorePlayer::m_lastClickTarget;
   using CorePlayer::m_lastClickTime;
+  using CorePlayer::m_lastMousePos;
   using CorePlayer::m_lateFrames;
   using CorePlayer::m_loadInitList;
   using CorePlayer::m_minRenderInterval;

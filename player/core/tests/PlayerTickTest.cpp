@@ -175,7 +175,7 @@ TEST_F(PlayerTickTest, ClipEventsAreBroadcast) {
   TestContext privileged(true), plain(false);
   FakeTimeline* a = addTimeline("a");
   FakeTimeline* b = addTimeline("b");
-  FakeTimeline* c = addTimeline("c");
+  addTimeline("c");  // newest, with no context of its own
   a->context = &privileged;
   b->context = &plain;
   const struct {

@@ -51,9 +51,13 @@ class ActionListTest : public gc::test::GCTest {
     for (const ActionNode* n = list->head(); n; n = n->next) {
       if (!out.empty()) out += ' ';
       out += n->target ? std::string(1, fake(n->target)->name) + std::to_string(n->position) : "-";
-      if (!n->next) EXPECT_EQ(n, list->tail());
+      if (!n->next) {
+        EXPECT_EQ(n, list->tail());
+      }
     }
-    if (!list->head()) EXPECT_EQ(list->tail(), nullptr);
+    if (!list->head()) {
+      EXPECT_EQ(list->tail(), nullptr);
+    }
     return out;
   }
   void queue(ActionList* list, FakeTimeline* t, int32_t position, int32_t handler = kActionBlock) {

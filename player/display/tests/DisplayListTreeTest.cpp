@@ -1,10 +1,11 @@
 // The display list's tree on hand-built trees, compared as text dumps:
 // placing at taken depths, Move records, surface bits, automatic names, the
 // unload wait, script insertion and removal with listeners that change the
-// tree, the hit cache, the background priority, and destruction that
-// leaves no holder naming a gone node.
+// tree, the hit cache, the background priority, destruction that leaves no
+// holder naming a gone node, and the merge that closes a rebuild.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,7 +45,7 @@ int32_t filterCount(const SurfaceFilterList* list) { return *reinterpret_cast<co
 
 class TreeHost : public DisplayHost {
  public:
-  int32_t effectiveMovieVersion() const override { return 10; }
+  int32_t effectiveMovieVersion() const override { return effectiveVersion; }
   int32_t movieVersionOf(ScriptPlayer* m) override { return m ? fake(m)->version : 10; }
   bool movieRunsActionScript3(ScriptPlayer* m) override { return m && fake(m)->actionScript3; }
   int32_t timelineMovieVersion(ScriptThread* t) override { return fake(t)->movie->version; }
@@ -81,6 +82,9 @@ class TreeHost : public DisplayHost {
     return fake(s)->filters == filterCount(l);
   }
   int32_t surfaceFilterCount(coreplayer::Surface* s) override { return fake(s)->filters; }
+  const SurfaceFilterList* surfaceFilters(coreplayer::Surface* s) override {
+    return reinterpret_cast<const SurfaceFilterList*>(&fake(s)->filters);
+  }
   void clearSurfaceFilters(coreplayer::Surface* s) override { fake(s)->filters = 0; }
 
   void requestQuit() override { ++quitRequests; }
@@ -111,9 +115,11 @@ class TreeHost : public DisplayHost {
     constructions.push_back(marked);
   }
   void throwErrorById(SObject*, int32_t id) override { throw ScriptError{id}; }
-  SObject* hitTestObject(SObject*, const MATRIX&, SPOINT, int32_t) override {
+  // A script sprite is the mouse target where its hit area (a text line,
+  // hit by its character's bounds) covers the point.
+  SObject* scriptHitArea(gc::RCObject*) override {
     ++hitQuestions;
-    return hitAnswer;
+    return hitArea;
   }
   // The player's plain holders: its focus, press and drag targets and the
   // table of fields bound to a variable.
@@ -127,13 +133,22 @@ class TreeHost : public DisplayHost {
     if (fake(t)->root == object) fake(t)->root = nullptr;
   }
 
+  int32_t effectiveVersion = 10;
+  SObject* focusedObject() override { return focused; }
+  void editorFocusState(RichEdit*, const char** variableName, int32_t values[5]) override {
+    *variableName = focusVariable;
+    for (int32_t i = 0; i < 5; ++i) values[i] = 10 + i;
+  }
+
+  SObject* focused = nullptr;
+  const char* focusVariable = nullptr;
   ActionList* lists[3] = {};
   DisplayList* list = nullptr;
   int targetStandIn = 0;
   int dirtyRects = 0;
   int quitRequests = 0;
   int hitQuestions = 0;
-  SObject* hitAnswer = nullptr;
+  SObject* hitArea = nullptr;
   bool unloadHandlers = false;
   std::deque<FakeSurface> surfaces;
   std::deque<FakeTimeline> timelines;
@@ -195,6 +210,18 @@ class DisplayListTreeTest : public gc::test::GCTest {
     return out;
   }
   SObject* root() { return list.root(); }
+  // A sprite with a script object; the host's hit area (a text line under
+  // the root covering the stage's corner) makes it the mouse target.
+  SObject* scriptSprite(SObject* parent, int32_t depth) {
+    SObject* sprite = place(parent, character(kSpriteCharacter), depth);
+    sprite->setScriptObject(new (gc) ScriptStandIn());
+    if (!host.hitArea) {
+      CharacterDefinition* line = character(kTextLineCharacter);
+      line->bounds = line->edgeBounds = {0, 1000, 0, 1000};
+      host.hitArea = place(root(), line, 999);
+    }
+    return sprite;
+  }
 
   TreeHost host;
   render::RasterPlayer* noRasterPlayer = nullptr;
@@ -448,7 +475,9 @@ TEST_F(DisplayListTreeTest, SwapDepthsExchangesPlacesOrMoves) {
       return out;
     };
     EXPECT_EQ(chain(containerA), c.chainA) << c.name;
-    if (c.twoContainers) EXPECT_EQ(chain(containerB), c.chainB) << c.name;
+    if (c.twoContainers) {
+      EXPECT_EQ(chain(containerB), c.chainB) << c.name;
+    }
     EXPECT_TRUE(containerA->hasFlag(kChildChainChanged)) << c.name;
     list.removeObjectAtDepth(root(), 1);
     list.removeObjectAtDepth(root(), 2);
@@ -473,8 +502,7 @@ TEST_F(DisplayListTreeTest, AnnouncingQueuesOrRunsConstruction) {
 }
 
 TEST_F(DisplayListTreeTest, HitCacheAndBackgroundPriority) {
-  SObject* shape = place(root(), character(kShapeCharacter), 1);
-  host.hitAnswer = shape;
+  SObject* shape = scriptSprite(root(), 1);
   list.m_renderStateDirty = 0;
   EXPECT_EQ(list.hitTest(600, 10, 0), nullptr);  // beyond 1000 sub-pixels at factor 2
   EXPECT_EQ(host.hitQuestions, 0);
@@ -514,14 +542,14 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   SObject* masked = place(container, character(kShapeCharacter), 2);
   SObject* field = place(container, text, 3);
   SObject* button = place(container, character(kButtonCharacter), 4);
+  SObject* clip = scriptSprite(container, 5);
   ASSERT_TRUE(SObject::setMask(masked, mask));
 
   // Every holder points at the nodes.
   list.setFocusObject(field);
   list.setFocusRectOwner(field, {0, 10, 0, 10});
-  host.hitAnswer = masked;
   list.m_renderStateDirty = 0;
-  ASSERT_EQ(list.hitTest(1, 1, 0), masked);
+  ASSERT_EQ(list.hitTest(1, 1, 0), clip);
   list.track(false, button, 2);
   list.track(true, mask, 3);
   host.playerSlots[0] = field;
@@ -531,7 +559,7 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   FakeTimeline* timeline = fake(container->timeline());
   ASSERT_EQ(timeline->root, container);
   container->buildChildArray();
-  EXPECT_EQ(container->childArrayCount(), 4);
+  EXPECT_EQ(container->childArrayCount(), 5);
 
   // Destroying the masked node alone frees its mask to draw again.
   {
@@ -547,7 +575,7 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   container->destroyChildren();
   EXPECT_TRUE(container->hasFlag(kChildChainChanged));
   EXPECT_EQ(container->firstChild(), nullptr);
-  const void* gone[] = {mask, masked, field, button};
+  const void* gone[] = {mask, masked, field, button, clip};
   const void* holders[] = {list.focusObject(),
                            list.focusRectOwner(),
                            list.tracker(false).tracked(),
@@ -561,9 +589,8 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   }
   // The trackers keep what finds the button's next node.
   EXPECT_EQ(list.tracker(false).depth, 4);
-  EXPECT_EQ(list.hitTest(1, 1, 0), masked);  // asked again: the cached answer was dropped
-  EXPECT_EQ(host.hitQuestions, 2);
-  host.hitAnswer = nullptr;
+  EXPECT_EQ(list.hitTest(1, 1, 0), nullptr);  // asked again: the cached answer was dropped
+  EXPECT_EQ(host.hitQuestions, 1);
 
   // The index array is rebuilt from the new chain.
   place(container, character(kShapeCharacter), 7);
@@ -581,6 +608,152 @@ TEST_F(DisplayListTreeTest, DestructionLeavesNoHolderNamingAGoneNode) {
   EXPECT_EQ(list.removeObjectAtDepth(root(), 1), container);
   EXPECT_EQ(timeline->root, nullptr);
   EXPECT_EQ(dump(root()).find("@1 "), std::string::npos);
+}
+
+// A rebuild's replay under the root: the old children are detached, the
+// replay's placements land in the empty chain, and the merge puts them back.
+TEST_F(DisplayListTreeTest, RebuildCarriesScriptPlacedObjectsByVersion) {
+  const struct {
+    const char* name;
+    int32_t version;
+    bool scriptObjectFirst;
+    const char* expected;
+  } cases[] = {
+      // The timeline object at depth 1 is not placed again; the script object
+      // that followed it goes in front of the next fresh object from version 10.
+      {"after a removed object, version 10", 10, false, "X@-61440 L@4"},
+      {"after a removed object, version 9", 9, false, "L@4 X@-61440"},
+      {"at the front stays at the front", 9, true, "X@-61440 K@1 L@4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.effectiveVersion = c.version;
+    SObject* clip = place(root(), character(kSpriteCharacter, c.version), 50);
+    CharacterDefinition* removed = character(kShapeCharacter, c.version);
+    CharacterDefinition* kept = character(kShapeCharacter, c.version);
+    CharacterDefinition* scripted = character(kVideoCharacter, c.version);
+    CharacterDefinition* last = character(kShapeCharacter, c.version);
+    place(clip, c.scriptObjectFirst ? kept : removed, 1);
+    SObject* keptLast = place(clip, last, 4);
+    auto* byScript = new (gc) SObject();
+    byScript->setCharacter(scripted);
+    list.insertChildAt(clip, byScript, c.scriptObjectFirst ? 0 : 1, false);
+    list.pushBuildTarget(clip);
+    EXPECT_EQ(clip->firstChild(), nullptr);
+    EXPECT_EQ(list.openRebuild(), clip);
+    if (c.scriptObjectFirst) place(clip, kept, 1);
+    SObject* fresh = place(clip, last, 4);
+    ASSERT_NE(fresh, nullptr);
+    list.finishRebuild();
+    EXPECT_EQ(list.openRebuild(), nullptr);
+    EXPECT_EQ(list.rebuildScratch(), nullptr);
+    std::string expected = c.expected;
+    for (auto [letter, made] : {std::pair{"X", scripted}, {"K", kept}, {"L", last}}) {
+      const size_t at = expected.find(letter);
+      if (at == std::string::npos) continue;
+      expected.replace(at, 1, (made == scripted ? "X" : "S") + std::to_string(made->id));
+    }
+    EXPECT_EQ(dump(clip), expected);
+    // The old object at depth 4 stands for its twin from version 10; an older
+    // movie passed the twin when it carried the script object after it.
+    SObject* atFour = byScript->nextSibling() ? byScript->nextSibling() : clip->firstChild();
+    if (c.version >= 10) {
+      EXPECT_EQ(atFour, keptLast);
+    }
+    list.removeObjectAtDepth(root(), 50);
+  }
+}
+
+TEST_F(DisplayListTreeTest, RebuildKeepsIdentityTrackersAndPlacementState) {
+  CharacterDefinition* sprite = character(kSpriteCharacter, 10);
+  SObject* old = place(root(), sprite, 5);
+  auto* script = new (gc) ScriptStandIn();
+  old->setScriptObject(script);
+  SObject* shape = place(root(), character(kShapeCharacter, 10), 7);
+  list.pushBuildTarget(root());
+  PlaceObjectRecord record;
+  record.character = sprite;
+  record.depth = 5;
+  record.matrix.tx = 400;
+  record.blendMode = 3;
+  record.flags = kPlaceHasCacheAsBitmap;
+  record.cacheAsBitmap = 1;
+  SObject* fresh = list.placeObject(root(), record);
+  list.track(false, fresh, 3);
+  SObject* otherShape = place(root(), character(kShapeCharacter, 10), 7);
+  list.finishRebuild();
+  EXPECT_EQ(dump(root()), "M1@5 S3@7");
+  EXPECT_EQ(root()->firstChild(), old);
+  EXPECT_EQ(old->getScriptObject(), script);
+  EXPECT_EQ(old->matrix().tx, 400);
+  EXPECT_EQ(old->props().blendMode, 3);
+  ASSERT_NE(old->props().surface, nullptr);
+  EXPECT_EQ(host.surfaceState(old->props().surface) & SURFACE_CACHE_AS_BITMAP, SURFACE_CACHE_AS_BITMAP);
+  EXPECT_EQ(list.tracker(false).tracked(), old);
+  EXPECT_EQ(list.tracker(false).state, 3);
+  // A shape of another character is a new object.
+  EXPECT_EQ(old->nextSibling(), otherShape);
+  EXPECT_NE(otherShape, shape);
+  EXPECT_FALSE(list.m_mergeRunning);
+}
+
+TEST_F(DisplayListTreeTest, RebuildCarriesAnUnloadingSpriteAndToleratesEmptyEntries) {
+  host.unloadHandlers = true;
+  SObject* waiting = place(root(), character(kSpriteCharacter, 9), 2);
+  list.pushBuildTarget(root());
+  list.finishRebuild();
+  // Its unload handler is queued: it waits at the complement of its depth.
+  EXPECT_EQ(dump(root()), "M1@-3");
+  EXPECT_EQ(root()->firstChild(), waiting);
+  // A second merge meets it already unloading and keeps it.
+  list.pushBuildTarget(root());
+  list.finishRebuild();
+  EXPECT_EQ(dump(root()), "M1@-3");
+  // One whose timeline is unloading already at its own depth waits in the
+  // rebuilt chain too.
+  SObject* unloading = place(root(), character(kSpriteCharacter, 9), 4);
+  fake(unloading->timeline())->unloading = true;
+  list.pushBuildTarget(root());
+  list.finishRebuild();
+  EXPECT_EQ(dump(root()), "M1@-3 M2@4");
+  EXPECT_EQ(unloading->parent(), root());
+  list.finishRebuild();  // nothing open
+  list.pushBuildTarget(nullptr);
+  EXPECT_EQ(list.openRebuild(), nullptr);
+  list.finishRebuild();
+  EXPECT_EQ(dump(root()), "M1@-3 M2@4");
+}
+
+TEST_F(DisplayListTreeTest, SavedTextFocusCopiesTheFocusedEditorAndClears) {
+  SObject* field = place(root(), character(kEditTextCharacter, 10), 9);
+  field->setTextEditor(reinterpret_cast<RichEdit*>(&host));
+  SavedTextFocus saved;
+  DisplayList::saveTextFocus(&saved, &host);  // nothing focused
+  EXPECT_EQ(saved.variableName, nullptr);
+  EXPECT_EQ(saved.depth, 0);
+  host.focused = field;
+  char name[] = "first";
+  host.focusVariable = name;
+  DisplayList::saveTextFocus(&saved, &host);
+  std::strcpy(name, "gone!");  // the record holds a copy, not the editor's text
+  ASSERT_NE(saved.variableName, nullptr);
+  EXPECT_STREQ(saved.variableName, "first");
+  host.focusVariable = "second";
+  DisplayList::saveTextFocus(&saved, &host);  // the older name is freed
+  ASSERT_NE(saved.variableName, nullptr);
+  EXPECT_STREQ(saved.variableName, "second");
+  EXPECT_EQ(saved.depth, 9);
+  EXPECT_EQ(std::vector<int32_t>(saved.values, saved.values + 5), (std::vector<int32_t>{10, 11, 12, 13, 14}));
+  host.focused = nullptr;
+  DisplayList::saveTextFocus(&saved, &host);
+  EXPECT_EQ(saved.variableName, nullptr);
+  EXPECT_EQ(saved.values[2], 0);
+  host.focused = field;
+  DisplayList::saveTextFocus(&saved, &host);
+  DisplayList::clearTextFocus(&saved);
+  EXPECT_EQ(saved.variableName, nullptr);
+  EXPECT_EQ(saved.depth, 0);
+  field->setTextEditor(nullptr);
 }
 
 }  // namespace

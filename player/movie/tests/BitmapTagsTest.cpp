@@ -5,9 +5,6 @@
 
 #include <filesystem>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/TagEncoders.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "media/image/tests/JpegTestSupport.h"
 #include "player/cache/BitmapCache.h"
@@ -16,6 +13,9 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace player::test {
 namespace {

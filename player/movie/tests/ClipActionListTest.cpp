@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/movie/writer/Movie.h"
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/CharacterDefinition.h"
@@ -18,6 +17,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/tests/MovieFakes.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {

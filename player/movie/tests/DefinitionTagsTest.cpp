@@ -1,7 +1,7 @@
-// The definition tags: the dictionary's create and free (FreeCharacter also
-// played through the headless harness), the records that shapes, morph
-// shapes, buttons, sprites, video streams and the small tags make, on movies
-// of the movie writer and ffmpeg's swf muxer.
+// The definition tags: the dictionary's create and free, the records that
+// shapes, morph shapes, buttons, sprites, video streams and the small tags
+// make, on movies of the movie writer and ffmpeg's swf muxer. FreeCharacter
+// played through the headless host is host/tests/FreedCharacterPlayTest.cpp.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,17 +10,18 @@
 #include <functional>
 #include <string>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/Records.h"
-#include "app/movie/writer/TagEncoders.h"
 #include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/FreedCharacterMovies.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
-#include "player/testsupport/HeadlessPlayer.h"
 #include "render/raster/Canvas.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/Records.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace player::test {
 namespace {
@@ -180,16 +181,22 @@ TEST(DefinitionTags, VideoStreamsTakeMemoryByTheirFramesNotTheirCount) {
     m.add(idTag(61, id, {0xFE, 0xFF, 0xC3}));  // frame 65534 again: replaces the first
   }
   m.showFrame();
-  static size_t allocated = 0;
-  allocated = 0;
-  const gc::SystemMallocFn before = gc::setSystemMallocForTesting([](size_t size) {
-    allocated += size;
-    return std::malloc(size);
-  });
+  // The C allocator of a heap made for the count.
+  struct CountingAllocator : gc::SystemAllocator {
+    void* allocate(size_t size) override {
+      allocated += size;
+      return std::malloc(size);
+    }
+    size_t allocated = 0;
+  } counting;
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  config.systemAllocator = &counting;
+  ASSERT_NE(gc::heapCreate(config), nullptr);
   Played p;
   p.play(m);
-  gc::setSystemMallocForTesting(before);
-  EXPECT_LT(allocated, size_t(1) << 20);  // tables of 65535 entries: 100 x 786420 bytes
+  gc::heapDestroy();
+  EXPECT_LT(counting.allocated, size_t(1) << 20);  // tables of 65535 entries: 100 x 786420 bytes
   const VideoPart& video = p.movie.findCharacter(100)->kindData.video;
   EXPECT_EQ(video.frameEntries, 2);
   ASSERT_TRUE(findVideoFrame(video, 3));
@@ -247,131 +254,6 @@ TEST(DefinitionTags, FreeCharacterKeepsADrawnRecordOnTheReleasedList) {
   p.movie.freeCharacter(77, false);  // unknown: nothing happens
 }
 
-// Played movies: a character that FreeCharacter takes out while a shown
-// object still draws through it. The user (id 1) draws a 20x20-pixel square
-// from bitmap 0 in one of the ways a character holds another; a solid cover
-// lies over part of the square in frame 1 and goes in frame 2, so the
-// uncovered pixels are painted again after the bitmap was freed.
-using moviewriter::FillStyle;
-using moviewriter::ShapeDef;
-
-constexpr uint16_t kUserId = 1, kBitmapId = 0, kMissingBitmapId = 9;
-constexpr moviewriter::Rgba kBitmapColor{0x20, 0xA0, 0x40, 0xFF};
-
-ShapeDef bitmapSquare(uint16_t bitmapId) {
-  ShapeDef shape;
-  shape.rectangle({0, 400, 0, 400}, shape.addFill(FillStyle::bitmap(bitmapId, 0, 0)));
-  return shape;
-}
-
-// A square path stroked 20 pixels wide with the bitmap: the stroke covers the square.
-ShapeDef bitmapStroke(uint16_t bitmapId) {
-  ShapeDef shape;
-  moviewriter::LineStyle line;
-  line.width = 400;
-  line.fill = FillStyle::bitmap(bitmapId, 0, 0);
-  shape.line(shape.addLine(line))
-      .moveTo(100, 100)
-      .lineTo(300, 100)
-      .lineTo(300, 300)
-      .lineTo(100, 300)
-      .lineTo(100, 100);
-  return shape;
-}
-
-void defineUser(Movie& m, const char* way, uint16_t id, uint16_t bitmapId) {
-  const std::string kind = way;
-  if (kind == "shape fill") {
-    m.defineShape(bitmapSquare(bitmapId), 1, id);
-  } else if (kind == "sprite's shape fill") {
-    moviewriter::Timeline sprite;
-    sprite.place(1, m.defineShape(bitmapSquare(bitmapId), 1, uint16_t(id + 10)));
-    sprite.showFrame();
-    m.defineSprite(sprite, id);
-  } else if (kind == "morph shape fill") {
-    moviewriter::MorphShapeDef morph{bitmapSquare(bitmapId), bitmapSquare(bitmapId)};
-    m.defineMorphShape(morph, 1, id);
-  } else {
-    m.defineShape(bitmapStroke(bitmapId), 4, id);
-  }
-}
-
-uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
-  const auto* row = static_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
-  return reinterpret_cast<const uint32_t*>(row)[x];
-}
-
-// Frame 1: the user at depth 1 at (10, 10) pixels, the cover over (14..22, 14..22).
-// Frame 2: `frameTwo` (the FreeCharacter and what follows it), the cover removed.
-Bytes freedWhileShown(const char* way, const std::function<void(Movie&)>& frameTwo) {
-  Movie m(10, Rect{0, 2000, 0, 2000}, 12.0);
-  m.add(moviewriter::setBackgroundColor({0xFF, 0xFF, 0xFF, 0xFF}));
-  defineUser(m, way, kUserId, kBitmapId);
-  Bytes argb;
-  for (int32_t i = 0; i < 20 * 20; ++i)
-    argb.insert(argb.end(), {0, kBitmapColor.r, kBitmapColor.g, kBitmapColor.b});
-  m.add(moviewriter::defineBitsLossless(kBitmapId, 20, 20, argb, false));  // the builder hands out no id 0
-  ShapeDef cover;
-  cover.rectangle({0, 160, 0, 160}, cover.addFill(FillStyle::solid({0x60, 0x30, 0x10, 0xFF})));
-  const uint16_t coverId = m.defineShape(cover, 1, 2);
-  m.frame().place(1, kUserId).at(200, 200);
-  m.frame().place(3, coverId).at(280, 280);
-  m.showFrame();
-  frameTwo(m);
-  m.frame().remove(3);
-  m.showFrame();
-  return m.fws();
-}
-
-TEST(DefinitionTags, ACharacterDrawnThroughAnotherOutlivesItsFreeCharacter) {
-  for (const char* way : {"shape fill", "sprite's shape fill", "morph shape fill", "shape stroke"}) {
-    SCOPED_TRACE(way);
-    // Frame 2: bitmap 0 is freed; the user is placed again at depth 2 at (50, 10) and a
-    // user of a bitmap never defined at depth 4 at (50, 50).
-    const Bytes movie = freedWhileShown(way, [&](Movie& m) {
-      m.add(moviewriter::freeCharacter(kBitmapId));
-      defineUser(m, way, 4, kMissingBitmapId);
-      m.frame().place(2, kUserId).at(1000, 200);
-      m.frame().place(4, 4).at(1000, 1000);
-    });
-    test::HeadlessPlayer played;
-    std::string error;
-    ASSERT_TRUE(played.load(movie, &error)) << error;
-    ASSERT_TRUE(played.playFrame());
-    const uint32_t bitmap = pixelAt(*played.frame(), 12, 12), cover = pixelAt(*played.frame(), 18, 18);
-    ASSERT_NE(bitmap, cover);
-    ASSERT_TRUE(played.playFrame());
-    EXPECT_FALSE(played.quit());
-    // The shown object keeps drawing the bitmap where the cover was.
-    EXPECT_EQ(pixelAt(*played.frame(), 18, 18), bitmap);
-    // The id is free: the new object draws as one whose bitmap was never defined.
-    EXPECT_EQ(pixelAt(*played.frame(), 60, 20), pixelAt(*played.frame(), 60, 60));
-    EXPECT_NE(pixelAt(*played.frame(), 60, 20), bitmap);
-  }
-}
-
-TEST(DefinitionTags, AFreedShownShapeKeepsDrawingAndItsIdTakesANewDefinition) {
-  // Frame 2: the user itself is freed and moves down to (10, 50), which draws it
-  // again from its record; a red square defined under its id goes to depth 2.
-  const Bytes movie = freedWhileShown("shape fill", [](Movie& m) {
-    m.add(moviewriter::freeCharacter(kUserId));
-    m.frame().modify(1).at(200, 1000);
-    ShapeDef red;
-    red.rectangle({0, 400, 0, 400}, red.addFill(FillStyle::solid({0xFF, 0, 0, 0xFF})));
-    m.defineShape(red, 1, kUserId);
-    m.frame().place(2, kUserId).at(1000, 200);
-  });
-  test::HeadlessPlayer played;
-  std::string error;
-  ASSERT_TRUE(played.load(movie, &error)) << error;
-  ASSERT_TRUE(played.playFrame());
-  const uint32_t bitmap = pixelAt(*played.frame(), 12, 12);
-  ASSERT_TRUE(played.playFrame());
-  EXPECT_FALSE(played.quit());
-  EXPECT_EQ(pixelAt(*played.frame(), 20, 60), bitmap);
-  EXPECT_EQ(pixelAt(*played.frame(), 60, 20), 0xFFFF0000u);
-}
-
 TEST(DefinitionTags, FreeCharacterKeepsARecordThatATableHolds) {
   // The export table names a record that another movie's import may point
   // at, and a bound script class holds its record: both stay, released with
@@ -396,7 +278,9 @@ TEST(DefinitionTags, FreeCharacterKeepsARecordThatATableHolds) {
     p.movie.freeCharacter(5, false);
     EXPECT_EQ(p.movie.findCharacter(5), nullptr);
     EXPECT_EQ(p.movie.releasedCharacters() == record, c.kept);
-    if (holder == "export table") EXPECT_EQ(p.movie.findExportedCharacter("square"), record);
+    if (holder == "export table") {
+      EXPECT_EQ(p.movie.findExportedCharacter("square"), record);
+    }
   }
 }
 

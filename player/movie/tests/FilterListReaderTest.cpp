@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Filters.h"
 #include "base/tests/ExternalTool.h"
 #include "render/filters/Filters.h"
+#include "tools/moviewriter/Filters.h"
 
 namespace player::test {
 namespace {

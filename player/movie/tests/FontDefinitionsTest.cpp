@@ -6,15 +6,15 @@
 
 #include <sstream>
 
-#include "app/movie/writer/FontTags.h"
-#include "app/movie/writer/Movie.h"
 #include "base/tests/ExternalTool.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/TextDefinitions.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "player/movie/util/HashTable.h"
+#include "player/util/HashTable.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {

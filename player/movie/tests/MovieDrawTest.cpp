@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/movie/writer/FontTags.h"
-#include "app/movie/writer/Movie.h"
 #include "gc/tests/GCFixture.h"
 #include "media/image/tests/ImageTestSupport.h"
 #include "player/display/CharacterDefinition.h"
@@ -24,6 +22,8 @@
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
 #include "render/raster/RasterContext.h"
+#include "tools/moviewriter/FontTags.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {

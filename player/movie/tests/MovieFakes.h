@@ -10,7 +10,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/BitmapTags.h"
-#include "player/movie/MovieSeams.h"
+#include "player/movie/MovieServices.h"
 #include "player/movie/ScriptThread.h"
 #include "player/testsupport/FakeClock.h"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <random>
 
-#include "app/movie/writer/Movie.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
@@ -198,7 +198,9 @@ TEST(MovieIntake, HeaderChecksRefuseBadHeaders) {
     Fed fed;
     feed(fed.movie, bytes, Split::kByteByByte, bytes.size());
     EXPECT_EQ(fed.movie.loadState, c.state) << c.what;
-    if (c.state != kLoadOk) EXPECT_EQ(fed.movie.buffer(), nullptr) << c.what;
+    if (c.state != kLoadOk) {
+      EXPECT_EQ(fed.movie.buffer(), nullptr) << c.what;
+    }
   }
 }
 

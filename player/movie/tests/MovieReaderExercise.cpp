@@ -11,7 +11,7 @@
 
 #include "base/UnicodeUtils.h"
 #include "player/movie/SParser.h"
-#include "player/movie/util/Id3TextReader.h"
+#include "player/util/Id3TextReader.h"
 
 namespace player::test {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "app/movie/writer/Movie.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "player/movie/util/TextHelpers.h"
+#include "player/util/TextHelpers.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
@@ -220,7 +220,9 @@ TEST(MovieImports, ResolutionByScriptKinds) {
     // The imported name is exported again through its placeholder.
     const CharacterDefinition* again = importer.findExportedCharacter("Art");
     EXPECT_EQ(again != nullptr, c.imports);
-    if (again) EXPECT_EQ(again->data, reinterpret_cast<const uint8_t*>(exported));
+    if (again) {
+      EXPECT_EQ(again->data, reinterpret_cast<const uint8_t*>(exported));
+    }
     EXPECT_EQ(script.levelsLoaded, 0);
   }
 }
@@ -451,7 +453,7 @@ TEST(MovieAttributes, ScriptKindHostQueryStringAndClassicRefusal) {
     if (!c.root) movie = &other;
     movie->hasLoader = c.loader;
     movie->depth = c.depth;
-    movie->requestFlags = c.rootFlag ? kRequestRoot : 0;
+    movie->requestFlags = c.rootFlag ? uint32_t(kRequestRoot) : 0;
     movie->url.m_url.initFromText("http://h/m.swf?a=1&b=2");
     Movie m = emptyMovie();
     m.add(moviewriter::fileAttributes(c.attributes));

@@ -5,14 +5,14 @@
 
 #include <filesystem>
 
-#include "app/movie/writer/BitWriter.h"
-#include "app/movie/writer/Records.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/BitmapTags.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/BitWriter.h"
+#include "tools/moviewriter/Records.h"
 
 namespace player::test {
 namespace {
@@ -73,7 +73,9 @@ TEST(ShapeParser, StyleTablesGrowOnTheHeapBeyondTheirInlineSize) {
     EXPECT_EQ(parser.fill(c.fillCount)->pixel.red, (c.fillCount - 1) & 0xFF);
     EXPECT_EQ(parser.fill(c.fillCount)->paintOrder, c.fillCount);
     EXPECT_EQ(parser.fill(c.fillCount + 1), nullptr);
-    if (c.lines) EXPECT_EQ(parser.line(c.lines).width, 20);  // (20, 20) x 1/sqrt(2)
+    if (c.lines) {
+      EXPECT_EQ(parser.line(c.lines).width, 20);
+    }  // (20, 20) x 1/sqrt(2)
     EXPECT_EQ(parser.fillBits, 4);
     EXPECT_FALSE(parser.reader.hasError());
   }

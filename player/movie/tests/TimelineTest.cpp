@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <map>
 
-#include "app/movie/writer/Movie.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
@@ -50,12 +50,6 @@ Movie writerMovie(uint8_t version = 10, uint8_t attributes = 0x08) {
   return m;
 }
 
-std::vector<uint8_t> bytesOf(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacters) {
   const std::string folder = player::test::makeTestFolder("dispatch");
   const player::test::FfmpegMovieRecipe recipes[] = {
@@ -74,7 +68,9 @@ TEST(TagDispatch, FfmpegMoviesReachTheirEndWithProbedFramesPlacingTheirCharacter
     // The placements name the characters that the movie's definition tags made.
     EXPECT_GE(p.count('p', 0, 1 << 20), 1);
     for (const auto& op : p.fakes.display.ops) {
-      if (op.kind == 'p') EXPECT_TRUE(op.record.character && op.record.character->movie == &p.movie);
+      if (op.kind == 'p') {
+        EXPECT_TRUE(op.record.character && op.record.character->movie == &p.movie);
+      }
     }
     EXPECT_FALSE(p.fakes.player.quitRequested);
   }
@@ -121,7 +117,9 @@ TEST(Timeline, ApplicationMoviePlaysItsFramesWithTheScreensPlacementsAndOneHandO
     if (op.kind == 'r') continue;
     const bool ratio = op.record.flags & kPlaceHasRatio;
     EXPECT_EQ(ratio, op.frame > 1 && !op.name.empty()) << op.frame << " " << op.name;
-    if (ratio) EXPECT_EQ(op.record.ratio, op.frame - 1) << op.name;
+    if (ratio) {
+      EXPECT_EQ(op.record.ratio, op.frame - 1) << op.name;
+    }
   }
   // The placements of frames 1 and 15, typed from the application's screens.
   struct Expected {

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "app/movie/writer/Movie.h"
-#include "app/movie/writer/TagEncoders.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FilterListReader.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "render/filters/Filters.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace player::test {
 namespace {

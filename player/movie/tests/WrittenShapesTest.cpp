@@ -6,12 +6,12 @@
 
 #include "player/display/EdgeBuilders.h"
 
-#include "app/movie/writer/Movie.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ShapeParser.h"
 #include "player/movie/tests/MovieFakes.h"
+#include "tools/moviewriter/Movie.h"
 
 namespace player::test {
 namespace {
@@ -295,7 +295,9 @@ TEST(WrittenShapes, MorphStylesBlendAndBothEdgeListsParse) {
     EXPECT_EQ(radial->spreadAndInterpolation, render::kSpreadReflect);
     EXPECT_EQ(parser.line(1).width, c.width);
     EXPECT_EQ(rgba(parser.line(1).color->pixel), c.line);
-    if (c.version == 2) EXPECT_EQ(parser.line(1).miterLimit, 0x200);
+    if (c.version == 2) {
+      EXPECT_EQ(parser.line(1).miterLimit, 0x200);
+    }
 
     // The start edges end where the offset says the end edges begin.
     ShapeEdge edge{};

@@ -44,7 +44,7 @@ struct Note : NetworkASyncMessage<Note, RecordingTarget> {
 
 class RecordingTarget : public NetworkASync {
  public:
-  RecordingTarget(ASyncManager& manager, CorePlayer* player, int* destroyed = nullptr)
+  RecordingTarget(ASyncManager& manager, ListedPlayer* player, int* destroyed = nullptr)
       : NetworkASync(manager, player), m_destroyed(destroyed) {}
   ~RecordingTarget() override {
     if (m_destroyed) ++*m_destroyed;
@@ -63,8 +63,8 @@ class RecordingTarget : public NetworkASync {
   int* m_destroyed;
 };
 
-CorePlayer* const kPlayerA = reinterpret_cast<CorePlayer*>(0x1000);
-CorePlayer* const kPlayerB = reinterpret_cast<CorePlayer*>(0x2000);
+ListedPlayer* const kPlayerA = reinterpret_cast<ListedPlayer*>(0x1000);
+ListedPlayer* const kPlayerB = reinterpret_cast<ListedPlayer*>(0x2000);
 
 class ASyncManagerTest : public ::testing::Test {
  protected:
@@ -309,7 +309,7 @@ ScriptPlayer* const kMovieN = reinterpret_cast<ScriptPlayer*>(0x4000);
 // A URL stream whose close ends its work (counted in *ended) before the target closes.
 class FakeStream : public URLStream {
  public:
-  FakeStream(ASyncManager& manager, CorePlayer* player, ScriptPlayer* movie, bool keepOpen, int* destroyed,
+  FakeStream(ASyncManager& manager, ListedPlayer* player, ScriptPlayer* movie, bool keepOpen, int* destroyed,
              int* ended)
       : URLStream(manager, player),
         m_movie(movie),

@@ -31,10 +31,10 @@ class TestPlatform : public ZVGlobalsPlatform, public platform::FileManagerFacto
   CoreFileManager* createTemporaryFileManager() override { return temporary ? temporary() : nullptr; }
   CoreFileManager* createFileManager() override { return new MemoryFileManager; }
   void destroyFileManager(CoreFileManager* manager) override { delete manager; }
-  CorePlayer* constructPlayer(ZVGlobals& globals, gc::GC*, bool) override {
+  ListedPlayer* constructPlayer(ZVGlobals& globals, gc::GC*, bool) override {
     useCountWhileConstructing = globals.useCount();
     if (abortConstruction) throw gc::HeapAbort{};
-    return reinterpret_cast<CorePlayer*>(0x1000);
+    return reinterpret_cast<ListedPlayer*>(0x1000);
   }
   bool abortConstruction = false;
   int32_t useCountWhileConstructing = 0;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/icu/Normalization.h"
+#include "platform/icu/Normalization.h"
 #include "services/files/ZVFileManager.h"
 #include "services/files/tests/TestContainer.h"
 

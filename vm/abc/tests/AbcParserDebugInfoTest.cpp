@@ -7,9 +7,12 @@
 #include "vm/abc/tests/AbcParserFixture.h"
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "vm/core/debug/DebugRecords.h"
 #include "vm/core/debug/Debugger.h"
+#include "vm/core/runtime/BlockLoading.h"
 #include "vm/core/tests/DebuggerCore.h"
 
 namespace velmora::test {
@@ -65,12 +68,17 @@ class ParserDebugInfoTest : public ParserTest, public DebugBlocks {
     ParserTest::SetUp();
     runtime.toplevelRoot.reset();
     delete core;
-    core = new DebuggerCore(gc);
+    auto* debuggerCore = new DebuggerCore(gc);
+    core = debuggerCore;
+    debuggerCore->debuggerToMake = makeDebugger();
     core->setConsoleStream(&console);
     core->initBuiltinPool(1);
     toplevel = core->createToplevel(nullptr);
     runtime.toplevelRoot.emplace(gc, &toplevel, sizeof toplevel);
   }
+
+  // The debugger the core is made with (null: an inert one).
+  virtual Debugger* makeDebugger() { return nullptr; }
 
   PoolObject* parseStub(DebugBlock& block) {
     core->setStubDescriptor(&block.compiled.descriptor);
@@ -79,6 +87,44 @@ class ParserDebugInfoTest : public ParserTest, public DebugBlocks {
     return pool;
   }
 };
+
+// A debugger that notes each new pool with its buffer.
+class PoolNotices : public Debugger {
+ public:
+  using Debugger::Debugger;
+  void newPool(PoolObject* pool, ScriptBufferImpl* buffer) override { notices.emplace_back(pool, buffer); }
+  std::vector<std::pair<PoolObject*, ScriptBufferImpl*>> notices;
+};
+
+class PoolNoticeTest : public ParserDebugInfoTest {
+ protected:
+  Debugger* makeDebugger() override { return notices = new (gc) PoolNotices(core); }
+  PoolNotices* notices = nullptr;
+};
+
+// The debugger hears of a block parsed through its binding and of one
+// loaded as a movie's, each with the buffer over its bytes.
+TEST_F(PoolNoticeTest, TheDebuggerHearsOfEveryParsedBlockWithItsBuffer) {
+  DebugBlock& stored = newBlock();
+  AotBinding binding = aotBindingMake(core, &stored.compiled.descriptor, DebugBlock::kMethods, 0);
+  PoolObject* storedPool = nullptr;
+  EXPECT_EQ(thrown([&] { storedPool = aotBindingParseStored(binding, nullptr); }), "");
+  aotBindingRelease(binding);
+  ASSERT_NE(storedPool, nullptr);
+  ASSERT_EQ(notices->notices.size(), 1u);
+  EXPECT_EQ(notices->notices[0].first, storedPool);
+  EXPECT_EQ(notices->notices[0].second->data(), stored.compiled.bytes.data());
+
+  DebugBlock& movie = newBlock();
+  core->setStubDescriptor(&movie.compiled.descriptor);
+  const std::vector<uint8_t>& stub = blocks.emplace_back(movie.compiled.stub());
+  auto* buffer = new (gc) ReadOnlyScriptBufferImpl(stub.data(), stub.size());
+  PoolObject* moviePool = nullptr;
+  EXPECT_EQ(thrown([&] { moviePool = parseActionBlock(core, buffer, toplevel, nullptr, nullptr, 1); }), "");
+  ASSERT_NE(moviePool, nullptr);
+  ASSERT_EQ(notices->notices.size(), 2u);
+  EXPECT_EQ(notices->notices[1], std::make_pair(moviePool, static_cast<ScriptBufferImpl*>(buffer)));
+}
 
 TEST_F(ParserDebugInfoTest, TheTableFillsTheFilesTheirMethodsAndLinesAndTheRegisterNames) {
   DebugBlock& block = newBlock();

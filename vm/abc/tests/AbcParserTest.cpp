@@ -10,6 +10,10 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/MultinameHashtable.h"
+#include "vm/core/traits/QCache.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/traits/TraitsMetadata.h"
 
 namespace velmora::test {
 namespace {
@@ -69,6 +73,39 @@ TEST_F(ParserTest, EmptyBlockWithBindingHasNoDefinitions) {
   EXPECT_EQ(pool->classes.length(), 0u);
   EXPECT_EQ(pool->scripts.length(), 0u);
   aotBindingRelease(binding);
+}
+
+// A parse starts by emptying the traits-bindings and traits-metadata caches
+// (the records live on while their traits use them, and are rebuilt when
+// dropped).
+TEST_F(ParserTest, AParseEmptiesTheBindingsAndMetadataCaches) {
+  Fixture f = fixtureBlock();
+  CompiledBlock compiled = fixtureCompiled(f);
+  AotBinding binding = movieBinding(compiled);
+  PoolObject* pool = nullptr;
+  ASSERT_EQ(parse(compiled.bytes, &binding, &pool), 0) << console.out;
+  aotBindingRelease(binding);
+  Traits* derived = pool->classes[2]->itraits;
+  TraitsBindings* bindings = derived->getTraitsBindings();
+  TraitsMetadata* metadata = derived->getTraitsMetadata();
+  ASSERT_GT(core->tbCache->count(), 0);
+  ASSERT_GT(core->tmCache->count(), 0);
+
+  CompiledBlock empty(AbcWriter().write(), 0, 0, {});
+  AotBinding emptyBinding = movieBinding(empty);
+  ASSERT_EQ(parse(empty.bytes, &emptyBinding, nullptr), 0);
+  aotBindingRelease(emptyBinding);
+  // What the caches hold now was built by the second parse.
+  auto holds = [](const QCache* cache, const QCachedRecord* record) {
+    for (const QCachedRecord* r = cache->head(); r; r = r->cacheLink) {
+      if (r == record) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(holds(core->tbCache, bindings));
+  EXPECT_FALSE(holds(core->tmCache, metadata));
+  EXPECT_EQ(derived->getTraitsBindings(), bindings) << "still held by its traits while alive";
+  EXPECT_EQ(derived->getTraitsMetadata(), metadata);
 }
 
 TEST_F(ParserTest, FixtureRegistersDefinitionsAndBindsMethods) {

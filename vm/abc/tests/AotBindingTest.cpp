@@ -4,6 +4,7 @@
 
 #include "vm/abc/NamespaceSetText.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora::test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "vm/abc/BoxedEntry.h"
 #include "vm/abc/MethodEnv.h"
+#include "vm/builtins/tests/ArrayFixture.h"
 #include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/traits/VTable.h"
@@ -226,6 +227,38 @@ TEST_F(BoxedEntryTest, CountRuleNamesTheMethodAndTheCounts) {
     } else {
       EXPECT_EQ(e.id, 0) << e.args;
       EXPECT_EQ(result, args[0]);
+    }
+  }
+}
+
+// An Array argument list gives its own length and elements, dense or not (an
+// object of another class is read through its public "length", as
+// FunctionObjectTest's apply shows). f answers its first argument and takes
+// two or three.
+TEST_F(BoxedEntryTest, ArrayArgumentListsGiveTheirLengthAndElements) {
+  ArrayClass* arrays = makeTestArrayClass(toplevel, pool);
+  MethodEnv* env = envOf(counted);
+  const Atom one = makeIntAtom(1), two = makeIntAtom(2);
+  ArrayObject* dense = makeArray(arrays, {one, two});
+  ArrayObject* holey = arrays->newArray(0);
+  holey->setUintProperty(1, two);  // index 0 a hole, index 1 in the table
+  ArrayObject* tooLong = makeArray(arrays, {one, two, one, two});
+  const struct {
+    const char* what;
+    ScriptObject* arguments;
+    Atom result;
+    const char* message;  // "" when the call succeeds
+  } cases[] = {
+      {"dense", dense, one, ""},
+      {"a hole first", holey, kUndefinedAtom, ""},
+      {"too many", tooLong, 0, "Owner/f()|2|4"},
+  };
+  for (const auto& c : cases) {
+    Atom result = 0;
+    const Raised e = raised([&] { result = enterWithArray(env, kNullObjectAtom, c.arguments); });
+    EXPECT_EQ(e.args, c.message) << c.what;
+    if (!*c.message) {
+      EXPECT_EQ(result, c.result) << c.what;
     }
   }
 }

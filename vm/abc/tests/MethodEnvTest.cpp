@@ -3,7 +3,12 @@
 // the invocation counters.
 #include "vm/abc/tests/AbcFixture.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "vm/abc/MethodEnv.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/tests/DebuggerCore.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/objects/ScriptObject.h"
@@ -24,6 +29,7 @@ class MethodEnvTest : public AbcTest {
  protected:
   void SetUp() override {
     AbcTest::SetUp();
+    replaceCore();
     block.method({.types = {0}, .name = block.string("run")});
     block.method({.types = {0}, .name = block.string("local"), .flags = MethodInfo::NEED_ACTIVATION});
     pool = block.build(core);
@@ -32,6 +38,9 @@ class MethodEnvTest : public AbcTest {
     abcEnv = AbcEnv::create(gc, pool, nullptr, nullptr, pool->methods.length(), true);
     activationList = ScopeTypeChain::createEmpty(gc, gActivationTraits);
   }
+
+  // A fixture that needs another core makes it here, before the pool.
+  virtual void replaceCore() {}
 
   // A chain in the counting block whose vtable has the traits (none for
   // null traits).
@@ -177,6 +186,53 @@ TEST_F(MethodEnvTest, InvocationCounters) {
   MethodEnv* anonymous = MethodEnv::create(gc, MethodInfo::create(pool, -1, nullptr, 0), scopeOf(nullptr));
   anonymous->noteEntry();
   EXPECT_EQ(anonymous->invocationCount(), 0u);
+}
+
+// A debugger that notes the methods entered while it is enabled.
+class EntryNotes : public Debugger {
+ public:
+  using Debugger::Debugger;
+  void enterMethod(MethodInfo* method) override { entered.push_back(method); }
+  std::vector<MethodInfo*> entered;
+};
+
+class MethodEntryNoticeTest : public MethodEnvTest {
+ protected:
+  // A core with the debugger, and so with a sampler, which does not sample.
+  void replaceCore() override {
+    delete core;
+    auto* debuggerCore = new DebuggerCore(gc);
+    notes = new (gc) EntryNotes(debuggerCore);
+    debuggerCore->debuggerToMake = notes;
+    core = debuggerCore;
+    core->initBuiltinPool(1);
+  }
+  EntryNotes* notes = nullptr;  // held by the core
+};
+
+// An entry reaches the debugger only while it is enabled and the sampler
+// does not sample.
+TEST_F(MethodEntryNoticeTest, AnEnabledDebuggerHearsOfEntriesWhileNoSamplerRuns) {
+  MethodInfo* method = pool->methods[0];
+  MethodEnv* env = MethodEnv::create(gc, method, scopeOf(nullptr));
+  env->noteEntry();
+  EXPECT_TRUE(notes->entered.empty()) << "not while disabled";
+  notes->setEnabled(true);
+  env->noteEntry();
+  EXPECT_EQ(notes->entered, std::vector<MethodInfo*>{method});
+
+  Sampler* sampler = core->sampler();
+  ASSERT_NE(sampler, nullptr);
+  sampler->setBufferAllocator(
+      [](size_t bytes) { return bytes <= Sampler::kSmallestBuffer ? std::malloc(bytes) : nullptr; });
+  sampler->setTimerInterval(3600u * 1000 * 1000);
+  sampler->startSampling();
+  env->noteEntry();
+  EXPECT_EQ(notes->entered.size(), 1u) << "not while the sampler samples";
+  sampler->stopSampling();
+  env->noteEntry();
+  EXPECT_EQ(notes->entered.size(), 2u);
+  EXPECT_EQ(env->invocationCount(), 4u) << "every entry is counted";
 }
 
 }  // namespace

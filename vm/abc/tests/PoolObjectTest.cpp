@@ -2,7 +2,10 @@
 // type resolution, on blocks written by the test.
 #include "vm/abc/tests/AbcFixture.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "gc/roots/GCRoot.h"
 
 #include "vm/core/names/Multiname.h"
 
@@ -30,6 +33,45 @@ TEST_F(PoolObjectTest, StringsDecodeOnceInternAndStayAlive) {
   EXPECT_EQ(pool->getString(twin), first);
   EXPECT_EQ(pool->getString(known), interned);
   EXPECT_EQ(pool->getString(wide)->length(), 200);
+}
+
+// A pool whose collector collects.
+class DyingPoolTest : public AbcTest {
+ protected:
+  DyingPoolTest() { mode = gc::kGCModeFull; }
+};
+
+// A decoded string that outlives its pool gets its own characters as the
+// pool dies (its block's bytes may go with it), and keeps them through later
+// collections.
+TEST_F(DyingPoolTest, StringsOutlivingTheirPoolGetTheirOwnCharacters) {
+  TestBlock block;
+  const uint32_t index = block.string("survivor");
+  String* kept = nullptr;
+  gc::GCRoot root(gc, &kept, sizeof kept);
+  kept = block.build(core)->getString(index);
+  ASSERT_TRUE(kept->isStatic()) << "its characters lie in the block";
+  (void)PoolObject::create(core, nullptr, 0, 1);  // a pool without strings or bytes dies too
+
+  gc->collect(false);
+  EXPECT_FALSE(kept->isStatic());
+  std::fill(block.bytes.begin(), block.bytes.end(), uint8_t('x'));
+  EXPECT_EQ(text(kept), "survivor");
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 2000; ++i) (void)newConstantString(core, "garbage that takes the freed room");
+    gc->collect(false);
+  }
+  EXPECT_EQ(text(kept), "survivor");
+}
+
+TEST_F(PoolObjectTest, EachPoolAddsItsApiToTheVersionsInUse) {
+  const uint32_t before = core->apiVersionsInUse();
+  EXPECT_EQ(before & (1u << 3 | 1u << 5), 0u);
+  (void)PoolObject::create(core, nullptr, 0, 1u << 3);
+  EXPECT_EQ(core->apiVersionsInUse(), before | 1u << 3);
+  (void)PoolObject::create(core, nullptr, 0, 1u << 5);
+  (void)PoolObject::create(core, nullptr, 0, 1u << 3);
+  EXPECT_EQ(core->apiVersionsInUse(), before | 1u << 3 | 1u << 5);
 }
 
 TEST_F(PoolObjectTest, MultinameKinds) {

@@ -9,6 +9,7 @@
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/verifier/CodeWriter.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ErrorFormat.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/names/Multiname.h"
@@ -349,6 +350,7 @@ void MethodVerifier::checkOperandLimits(const Instruction& ins) {
 }
 
 void MethodVerifier::run(CodeWriter* given) {
+  PseudoFrame sampled(m_core, "[verify]");
   PrintWriter& out = m_core->console();
   if (m_verbose) out.writeCString("verify ").writeString(m_method->getMethodName()).writeChar('\n');
   m_secondTry = false;
@@ -387,6 +389,7 @@ void MethodVerifier::run(CodeWriter* given) {
   const uint8_t* pc = m_codeStart;
   while (pc < m_codeEnd) {
     const uint32_t offset = uint32_t(pc - m_codeStart);
+    m_core->samplePoint();
     m_writer->atPosition(m_state.get(), pc);
     const uint8_t opcode = *pc;
     if (opcodeInfo[opcode].operandCount < 0)

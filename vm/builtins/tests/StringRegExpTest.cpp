@@ -91,6 +91,10 @@ class StringRegExpTest : public ToplevelTest {
   RegExpObject* re(const char* source, const char* flags = "") {
     return hold(regexps->newRegExp(s(source), flags ? s(flags) : nullptr));
   }
+  // Not held: for loops (the fixture holds few objects); the stack keeps it.
+  RegExpObject* local(const std::u16string& source, const char* flags = "") {
+    return regexps->newRegExp(String::createUtf16(core, source), s(flags));
+  }
   static std::string text(String* string) { return string ? Utf8StringCopy(string).c_str() : "<null>"; }
   std::string text(Atom atom) {
     if (atom == kUndefinedAtom) return "u";
@@ -499,7 +503,9 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
       group = uint32_t(std::stoul(line.substr(1)));
       const std::string value = line.substr(line.find(": ") + 2);
       if (value == "<unset>") {
-        if (group < groups->getLength()) EXPECT_EQ(groups->getUintProperty(group), kUndefinedAtom);
+        if (group < groups->getLength()) {
+          EXPECT_EQ(groups->getUintProperty(group), kUndefinedAtom);
+        }
         continue;
       }
       int32_t valueChars = 0, afterChars = 0;
@@ -508,10 +514,268 @@ TEST_F(StringRegExpTest, GroupTextsAndPositionsAgreeWithPcre2test) {
       const std::string& after = lines[i + 1];
       unescapeTool(after.substr(after.find("+ ") + 2), afterChars);
       EXPECT_EQ(text(groups->getUintProperty(group)), expected) << c.pattern << " group " << group;
-      if (group == 0) EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars);
+      if (group != 0) continue;
+      // The whole match's offsets: its start, and its end as a global
+      // RegExp's lastIndex.
+      EXPECT_EQ(atomIntValue(property(m, "index")), subjectChars - valueChars - afterChars) << c.pattern;
+      RegExpObject* global = re(c.pattern, "g");
+      ASSERT_NE(global->exec(s(subject)), kNullObjectAtom) << c.pattern;
+      EXPECT_EQ(global->getLastIndex(), subjectChars - afterChars) << c.pattern;
     }
     EXPECT_GT(group, 0u) << c.pattern;
   }
+}
+
+// ---------------------------------------------------------------- matching in place
+
+// The text as a string of the given width (UTF-8 in, 8-bit only when it fits).
+String* widthString(AvmCore* core, const std::u16string& units, int32_t width) {
+  return String::createUtf16(core, units, width);
+}
+
+TEST_F(StringRegExpTest, EightBitAndSixteenBitSubjectsMatchAlike) {
+  // Every operation on the same text as an 8-bit and as a 16-bit string:
+  // ASCII text is read in place by the 8-bit code, Latin-1 beyond ASCII is
+  // widened (case folding beyond ASCII included), 16-bit text is read in place.
+  struct Case {
+    const char16_t* source;
+    const char* flags;
+    const char16_t* subject;
+    const char* match;  // the global match's texts, or the first match's groups
+  };
+  const Case cases[] = {
+      {u"[a-z]+", "g", u"ab cd", "ab|cd"},
+      {u"\u00E9+", "gi", u"x\u00C9\u00E9y\u00E9", "\xC3\x89\xC3\xA9|\xC3\xA9"},
+      {u"\u00FF", "i", u"a\u00FFb", "\xC3\xBF"},
+      {u"\u0178", "i", u"a\u00FFb", "\xC3\xBF"},
+      {u"k", "gi", u"kK", "k|K"},
+      {u"(\\w)(\\d)", "", u"\u00E9a1", "a1|a|1"},
+      {u".", "g", u"a\u00E0", "a|\xC3\xA0"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t width : {kWidth8, kWidth16}) {
+      String* subject = widthString(core, c.subject, width);
+      ASSERT_EQ(subject->width(), width);
+      EXPECT_EQ(show(local(c.source, c.flags)->match(subject)), c.match)
+          << text(local(c.source)->getSource()) << " width " << width;
+      EXPECT_EQ(
+          text(local(c.source, c.flags)->replaceWithString(subject, s("<$&>"))),
+          text(
+              local(c.source, c.flags)->replaceWithString(widthString(core, c.subject, kWidth16), s("<$&>"))))
+          << width;
+    }
+  }
+  // An 8-bit ASCII subject is read in place; Latin-1 beyond ASCII through a copy.
+  RegExpObject* x = re("x", "g");
+  x->exec(widthString(core, u"axb", kWidth8));
+  EXPECT_EQ(x->keptCopyUnits(), 0);
+  x->exec(widthString(core, u"\u00E9xb", kWidth8));
+  EXPECT_EQ(x->keptCopyUnits(), 3);
+  x->exec(widthString(core, u"\u0100xb", kWidth16));
+  EXPECT_EQ(x->keptCopyUnits(), 0);
+}
+
+// Characters of a 16-bit text as RegExp positions count them (a pair once,
+// a lone surrogate once) and as its UTF-8 form reads (a lone surrogate as
+// U+FFFD): the oracle of the surrogate tests.
+struct CharacterModel {
+  std::vector<int32_t> unitOf;  // unit offset of each character, then the length
+  std::vector<std::string> utf8;
+};
+
+CharacterModel modelOf(const std::u16string& units) {
+  CharacterModel model;
+  for (size_t i = 0; i < units.size();) {
+    model.unitOf.push_back(int32_t(i));
+    const uint32_t u = units[i];
+    uint32_t cp = u;
+    size_t n = 1;
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] < 0xE000) {
+      cp = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      n = 2;
+    } else if (u >= 0xD800 && u < 0xE000) {
+      cp = 0xFFFD;
+    }
+    std::string bytes;
+    if (cp < 0x80) bytes += char(cp);
+    else if (cp < 0x800) bytes += {char(0xC0 | cp >> 6), char(0x80 | (cp & 0x3F))};
+    else if (cp < 0x10000)
+      bytes += {char(0xE0 | cp >> 12), char(0x80 | (cp >> 6 & 0x3F)), char(0x80 | (cp & 0x3F))};
+    else
+      bytes += {char(0xF0 | cp >> 18), char(0x80 | (cp >> 12 & 0x3F)), char(0x80 | (cp >> 6 & 0x3F)),
+                char(0x80 | (cp & 0x3F))};
+    model.utf8.push_back(bytes);
+    i += n;
+  }
+  model.unitOf.push_back(int32_t(units.size()));
+  return model;
+}
+
+TEST_F(StringRegExpTest, SurrogatePairsAndLoneSurrogatesKeepCharacterPositions) {
+  // Seeded texts of ASCII, Persian letters, pairs and lone surrogates, long
+  // enough that the counting runs over whole words of four units.
+  const std::u16string pieces[] = {u"a",
+                                   u"X",
+                                   u"\u0634",
+                                   u"\U0001F600",
+                                   std::u16string(1, char16_t(0xD83D)),
+                                   std::u16string(1, char16_t(0xDE00)),
+                                   u"\u00E9"};
+  std::mt19937 random(1403);
+  for (int round = 0; round < 40; ++round) {
+    std::u16string units;
+    const int32_t count = int32_t(random() % 120);
+    for (int32_t i = 0; i < count; ++i) units += pieces[random() % std::size(pieces)];
+    const CharacterModel model = modelOf(units);
+    String* subject = widthString(core, units, kWidth16);
+    // The global exec walk: index and lastIndex in characters.
+    RegExpObject* xs = local(u"X", "g");
+    std::vector<int32_t> expected;
+    for (size_t c = 0; c + 1 < model.unitOf.size(); ++c) {
+      if (model.utf8[c] == "X") expected.push_back(int32_t(c));
+    }
+    for (int32_t at : expected) {
+      const Atom m = xs->exec(subject);
+      ASSERT_NE(m, kNullObjectAtom) << round;
+      EXPECT_EQ(atomIntValue(property(m, "index")), at) << round;
+      EXPECT_EQ(xs->getLastIndex(), at + 1) << round;
+    }
+    EXPECT_EQ(xs->exec(subject), kNullObjectAtom) << round;
+    EXPECT_EQ(xs->getLastIndex(), 0);
+    // Every character through the global match, and the search of the last X.
+    std::string all;
+    for (const std::string& c : model.utf8) all += (all.empty() ? "" : "|") + c;
+    EXPECT_EQ(show(local(u".", "gs")->match(subject)), all) << round;
+    EXPECT_EQ(local(u"X(?!.*X)", "s")->search(subject), expected.empty() ? -1 : expected.back()) << round;
+    // Split by the empty pattern gives the characters, replace keeps them.
+    if (!model.utf8.empty()) {
+      EXPECT_EQ(show(local(u"")->split(subject, ~0u)), all) << round;
+    }
+    std::string replaced;
+    for (const std::string& c : model.utf8) replaced += c == "X" ? "[X]" : c;
+    EXPECT_EQ(text(local(u"X", "g")->replaceWithString(subject, s("[$&]"))), replaced) << round;
+  }
+}
+
+TEST_F(StringRegExpTest, LastIndexMovesTheWalkAnywhere) {
+  // Characters: a 😀 X b X c (the pair counts once).
+  String* subject = widthString(core, u"a\U0001F600XbXc", kWidth16);
+  RegExpObject* r = re("X", "g");
+  struct Step {
+    int32_t setTo;  // -2: leave lastIndex as the walk left it
+    int32_t index;  // -1: no match
+    int32_t lastIndex;
+  };
+  const Step steps[] = {
+      {-2, 2, 3}, {-2, 4, 5},  {0, 2, 3},  // back to the start
+      {4, 4, 5},  {3, 4, 5},               // forward and back again
+      {6, -1, 0},                          // at the end: nothing left
+      {7, -1, 0}, {-1, -1, 0}, {100, -1, 0}, {-2, 2, 3},
+  };
+  for (const Step& step : steps) {
+    if (step.setTo != -2) r->setLastIndex(step.setTo);
+    const Atom m = r->exec(subject);
+    if (step.index < 0) EXPECT_EQ(m, kNullObjectAtom) << step.setTo;
+    else EXPECT_EQ(atomIntValue(property(m, "index")), step.index) << step.setTo;
+    EXPECT_EQ(r->getLastIndex(), step.lastIndex) << step.setTo;
+  }
+  // An empty match at the very end, and past the end of a text of
+  // characters beyond ASCII (no longer read by the UTF-8 length).
+  RegExpObject* empty = re("x*", "g");
+  String* latin = widthString(core, u"\u00E9\u00E9", kWidth8);
+  empty->setLastIndex(2);
+  ASSERT_NE(empty->exec(latin), kNullObjectAtom);
+  EXPECT_EQ(atomIntValue(property(empty->exec(latin), "index")), 2);
+  empty->setLastIndex(3);
+  EXPECT_EQ(empty->exec(latin), kNullObjectAtom);
+  EXPECT_EQ(empty->getLastIndex(), 0);
+  // There is no sticky flag: 'y' is ignored like any other letter.
+  RegExpObject* sticky = re("X", "y");
+  EXPECT_EQ(sticky->getGlobal(), 0);
+  sticky->setLastIndex(4);
+  EXPECT_EQ(atomIntValue(property(sticky->exec(subject), "index")), 2);
+  EXPECT_EQ(sticky->getLastIndex(), 4);
+  RegExpObject* globalSticky = re("X", "gy");
+  globalSticky->setLastIndex(3);
+  EXPECT_EQ(atomIntValue(property(globalSticky->exec(subject), "index")), 4);
+}
+
+TEST_F(StringRegExpTest, TheKeptMatcherFollowsItsSubject) {
+  RegExpObject* r = re("X", "g");
+  // Two subjects in turn: each exec reads its own text, whatever was kept.
+  String* latin = hold(widthString(core, u"\u00E9X\u00E9X", kWidth8));
+  String* ascii = hold(widthString(core, u"aaXaX", kWidth8));
+  EXPECT_EQ(atomIntValue(property(r->exec(latin), "index")), 1);
+  EXPECT_EQ(atomIntValue(property(r->exec(ascii), "index")), 2);  // lastIndex 2 from the first
+  EXPECT_EQ(r->getLastIndex(), 3);
+  EXPECT_EQ(atomIntValue(property(r->exec(latin), "index")), 3);
+  EXPECT_EQ(r->exec(latin), kNullObjectAtom);
+  // A subject that is gone: its slot is taken by a new string of another
+  // kind, which must not be read through what was kept for the first.
+  String* first = widthString(core, u"\u00E9\u00E9X\u00E9", kWidth8);
+  EXPECT_EQ(atomIntValue(property(r->exec(first), "index")), 2);
+  EXPECT_EQ(r->keptCopyUnits(), 4);
+  delete first;
+  String* second = widthString(core, u"aXaa", kWidth8);
+  r->setLastIndex(0);
+  const Atom m = r->exec(second);
+  ASSERT_NE(m, kNullObjectAtom);
+  EXPECT_EQ(atomIntValue(property(m, "index")), 1);
+  EXPECT_EQ(text(property(m, "input")), "aXaa");
+  EXPECT_EQ(r->keptCopyUnits(), 0);
+  // A large copy is kept only while a global walk is under way.
+  std::u16string big(size_t(RegExpObject::kKeptCopyLimit) + 10, u'\u00E9');
+  big[5] = u'X';
+  String* large = hold(widthString(core, big, kWidth8));
+  RegExpObject* once = re("X");
+  EXPECT_EQ(once->search(large), 5);
+  EXPECT_EQ(once->keptCopyUnits(), 0);
+  once->setLastIndex(3);  // no walk without the global flag
+  EXPECT_EQ(atomIntValue(property(once->exec(large), "index")), 5);
+  EXPECT_EQ(once->keptCopyUnits(), 0);
+  r->setLastIndex(0);
+  ASSERT_NE(r->exec(large), kNullObjectAtom);
+  EXPECT_EQ(r->keptCopyUnits(), int32_t(big.size()));
+  EXPECT_EQ(r->exec(large), kNullObjectAtom);  // the walk ends: lastIndex 0
+  EXPECT_EQ(r->keptCopyUnits(), 0);
+}
+
+// A callable object that execs its RegExp on another subject when called,
+// and answers the match's index.
+class Reentrant final : public ScriptObject {
+ public:
+  using ScriptObject::ScriptObject;
+  Atom call(int32_t, Atom*) override {
+    const Atom m = regexp->exec(other);
+    return m == kNullObjectAtom ? core()->newStringFromLatin1("none")->asAtom()
+                                : atomToString(core(), property(m))->asAtom();
+  }
+  Atom property(Atom m) {
+    return static_cast<ScriptObject*>(atomPtr(m))->getAtomProperty(core()->internLatin1("index")->asAtom());
+  }
+  RegExpObject* regexp = nullptr;
+  String* other = nullptr;
+};
+
+TEST_F(StringRegExpTest, ACallbackThatMatchesAgainGetsItsOwnMatcher) {
+  Traits* callerT = type("Reentrant", kBuiltinFunction, objectT, sizeof(Reentrant));
+  core->builtinTraits().traits[kBuiltinFunction] = callerT;
+  ClassClosure* callers = makeClass(callerT);
+  VTable* ivtable = callers->instanceVTable();
+  const uint32_t total = ivtable->traits->totalSize();
+  auto* f = hold(new (gc, total > sizeof(Reentrant) ? total - sizeof(Reentrant) : 0)
+                     Reentrant(ivtable, callers->prototypePtr()));
+  RegExpObject* r = re("o", "g");
+  f->regexp = r;
+  f->other = hold(widthString(core, u"\u00E9\u00E9\u00E9o", kWidth8));
+  // Each callback's exec walks the other subject on from the lastIndex the
+  // last one left (found at 3, then nothing, then 3 again); the outer walk
+  // goes on over its own text all the same.
+  EXPECT_EQ(text(r->replaceWithFunction(widthString(core, u"\u0634o\U0001F600oo", kWidth16), f->asAtom())),
+            "\xD8\xB4"
+            "3\xF0\x9F\x98\x80"
+            "none3");
 }
 
 // ---------------------------------------------------------------- robustness

@@ -497,7 +497,9 @@ TEST_F(XMLNativesTest, TheTableCoversEveryNative) {
   std::map<std::string, int> rows;
   for (const Case& c : kCases) ++rows[c.native];
   for (const auto& [name, native] : natives())
-    if (name != "setNotification") EXPECT_GT(rows[name], 0) << name;
+    if (name != "setNotification") {
+      EXPECT_GT(rows[name], 0) << name;
+    }
 }
 
 TEST_F(XMLNativesTest, NormalizeJoinsTextAndDropsEmptyOnes) {
@@ -539,7 +541,9 @@ TEST_F(XMLNativesTest, NormalizeJoinsTextAndDropsEmptyOnes) {
         out += "e";
         // Inside an element the empty text is gone and the other stays.
         EXPECT_LE(n->childCount(), 1u);
-        if (n->childCount()) EXPECT_GT(n->childAt(0)->nodeValue()->length(), 0);
+        if (n->childCount()) {
+          EXPECT_GT(n->childAt(0)->nodeValue()->length(), 0);
+        }
       } else {
         out += std::string(n->kindCode() == kE4XCData ? "c:" : "t:") + text(n->nodeValue());
       }

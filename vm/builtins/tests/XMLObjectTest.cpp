@@ -260,7 +260,9 @@ TEST_F(XMLObjectTest, AssignmentTable) {
     x->setAtomProperty(str(c.name), value);
     EXPECT_EQ(shape(x->node()), c.after) << what;
     // An assigned element is copied; it stays unattached.
-    if (assigned) EXPECT_EQ(assigned->node()->parent(), nullptr) << what;
+    if (assigned) {
+      EXPECT_EQ(assigned->node()->parent(), nullptr) << what;
+    }
   }
   XMLObject* r = doc("<r/>");
   EXPECT_EQ(errorId([&] { r->setUintProperty(0, str("v")); }), 1087);

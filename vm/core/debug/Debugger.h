@@ -21,7 +21,9 @@ namespace velmora {
 class AbcFile;
 class AvmCore;
 class Exception;
+class MethodInfo;
 class PoolObject;
+class ScriptBufferImpl;
 
 class Debugger : public gc::GCFinalizedTracedObject {
  public:
@@ -34,6 +36,15 @@ class Debugger : public gc::GCFinalizedTracedObject {
 
   // Told after a stub's block is parsed and its debug records are added.
   virtual void registerDebugInfo(PoolObject* pool) { (void)pool; }
+  // Told of each method entered while the debugger is enabled and no
+  // sampler samples.
+  virtual void enterMethod(MethodInfo* method) { (void)method; }
+  // Told of every block parsed (the builtin and player blocks through their
+  // bindings, a movie's blocks) with the buffer of its bytes.
+  virtual void newPool(PoolObject* pool, ScriptBufferImpl* buffer) {
+    (void)pool;
+    (void)buffer;
+  }
   // Told of each reported throw and whether it will be caught; returns
   // whether the record stays marked as reported.
   virtual bool exceptionThrown(Exception* exception, bool willBeCaught) {
@@ -48,6 +59,10 @@ class Debugger : public gc::GCFinalizedTracedObject {
   AbcFile* abcFileAt(uint32_t index) const { return m_abcFiles[index]; }
 
   AvmCore* core() const { return m_core; }
+  // Whether the debugger follows execution (method entries); an inert one
+  // does not.
+  bool enabled() const { return m_enabled; }
+  void setEnabled(bool enabled) { m_enabled = enabled; }
   // Milliseconds of the realtime clock when the debugger was made.
   int64_t startTime() const { return m_startTime; }
   int32_t cursorLine() const { return m_cursorLine; }
@@ -58,6 +73,7 @@ class Debugger : public gc::GCFinalizedTracedObject {
   int64_t m_startTime;
   int32_t m_cursorLine = -1;
   int32_t m_cursorFile = -1;
+  bool m_enabled = false;
   gc::PointerList<AbcFile*> m_abcFiles;
 };
 

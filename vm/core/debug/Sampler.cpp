@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/Check.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/barriers/WriteBarrier.h"
@@ -38,9 +39,12 @@ struct DeletionTail {
 static_assert(sizeof(SampleHead) + sizeof(AllocationTail) <= Sampler::kRecordFixedBytes);
 static_assert(sizeof(StackTraceElement) % 8 == 0, "records stay 8-byte aligned");
 
+// The pseudo-frames of the collector's phases, by gc::GCPhase.
+constexpr const char* kPhaseFrameNames[gc::kGCPhaseCount] = {"[mark]", "[sweep]", "[reap]"};
+
 constexpr const char* kBuiltinFakeNames[] = {
-    "XML",    "Array",      "Date",     "[mark]",     "[sweep]",
-    "[reap]", "[generate]", "[verify]", "[newclass]", "[activation-object]",
+    "XML",        "Array",    "Date",       kPhaseFrameNames[0],   kPhaseFrameNames[1], kPhaseFrameNames[2],
+    "[generate]", "[verify]", "[newclass]", "[activation-object]",
 };
 
 void* mallocBuffer(size_t bytes) { return std::malloc(bytes); }
@@ -114,7 +118,7 @@ void Sampler::startSampling() {
   }
   m_sampling = true;
   if (!m_timer) {
-    m_timer = new Timer{&m_pending, m_timerInterval};
+    m_timer = new Timer(&m_pending, m_timerInterval);
     m_timer->thread = std::thread(timerMain, m_timer);
   }
 }
@@ -298,12 +302,28 @@ void Sampler::readSample(const uint8_t*& cursor, SampleRecord* record) {
   cursor = reinterpret_cast<const uint8_t*>(tail + 1);
 }
 
-void Sampler::beforeAllocation() {
+void Sampler::takeDueSample() {
   if (samplePending()) takePendingSample();
 }
 
 void Sampler::allocated(const void* item, size_t size) { recordAllocation(item, size, false); }
 
 void Sampler::freed(const void* item, size_t size) { recordDeallocation(item, size); }
+
+// The phase names are looked up without taking the due sample that
+// lookupFakeFrameName takes: the collector is inside a phase change.
+void Sampler::enterPhase(gc::GCPhase phase) {
+  CallStackEntry& frame = m_phaseFrames[int(phase)];
+  PLUMO_DCHECK(!frame.core);
+  String* name = m_sampling ? m_core->findInternedUtf8(kPhaseFrameNames[int(phase)]) : nullptr;
+  callStackEntryEnterNamed(&frame, m_core, name);
+}
+
+void Sampler::leavePhase(gc::GCPhase phase) { callStackEntryUnlink(&m_phaseFrames[int(phase)]); }
+
+PseudoFrame::PseudoFrame(AvmCore* core, const char* name) {
+  if (Sampler* sampler = core->sampler())
+    callStackEntryEnterNamed(&m_entry, core, sampler->lookupFakeFrameName(name));
+}
 
 }  // namespace velmora

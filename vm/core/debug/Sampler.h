@@ -123,15 +123,20 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   void raisePending() { m_pending.store(1, std::memory_order_relaxed); }
   void setTimerInterval(uint32_t micros) { m_timerInterval = micros; }
 
-  // The collector's hooks.
-  void beforeAllocation() override;
+  // The collector's hooks. A phase shows as its pseudo-frame ("[mark]",
+  // "[sweep]", "[reap]") while the sampler runs.
+  void takeDueSample() override;
   void allocated(const void* item, size_t size) override;
   void freed(const void* item, size_t size) override;
+  void enterPhase(gc::GCPhase phase) override;
+  void leavePhase(gc::GCPhase phase) override;
 
  private:
   // The timer thread's record: it raises the pending word every interval
   // until asked to stop, and wakes at once when asked.
   struct Timer {
+    Timer(std::atomic<uint32_t>* pendingWord, uint32_t interval)
+        : pending(pendingWord), intervalMicros(interval) {}
     std::atomic<uint32_t>* pending;
     uint32_t intervalMicros;
     std::mutex lock;
@@ -168,6 +173,22 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   bool m_inCallback = false;
   bool m_autoStart = false;
   bool m_enabled = true;
+  CallStackEntry m_phaseFrames[gc::kGCPhaseCount];  // linked while their phase runs
+};
+
+// A named pseudo-frame on the core's call stack for the life of this
+// record, when the core has a sampler and the name is interned (the
+// sampler's builtin names and the player's are); otherwise the entry stays
+// unlinked and costs one test. A due sample is taken as the frame opens and
+// as it closes, so samples taken in between show the name.
+class PseudoFrame {
+ public:
+  PseudoFrame(AvmCore* core, const char* name);
+  PseudoFrame(const PseudoFrame&) = delete;
+  PseudoFrame& operator=(const PseudoFrame&) = delete;
+
+ private:
+  CallStackEntry m_entry;  // its destructor closes it
 };
 
 }  // namespace velmora

@@ -114,12 +114,17 @@ void callStackEntryEnterMethod(CallStackEntry* entry, AvmCore* core, MethodEnv* 
   entry->line = 0;
 }
 
-void callStackEntryExit(CallStackEntry* entry) {
+void callStackEntryUnlink(CallStackEntry* entry) {
   if (!entry->core) return;
   entry->core->callStack = entry->next;
   entry->next = nullptr;
-  AvmCore* core = entry->core;
   entry->core = nullptr;
+}
+
+void callStackEntryExit(CallStackEntry* entry) {
+  AvmCore* core = entry->core;
+  if (!core) return;
+  callStackEntryUnlink(entry);
   core->samplePoint();
 }
 

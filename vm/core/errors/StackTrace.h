@@ -51,8 +51,12 @@ class CallStackEntry {
 void callStackEntryEnterNamed(CallStackEntry* entry, AvmCore* core, String* name);
 // Fills the entry for a native method invocation and links it.
 void callStackEntryEnterMethod(CallStackEntry* entry, AvmCore* core, MethodEnv* env, const MethodInfo* info);
-// Unlinks a linked entry; an unlinked one is left alone.
+// Unlinks a linked entry and takes the sampler's due sample; an unlinked
+// one is left alone.
 void callStackEntryExit(CallStackEntry* entry);
+// Unlinks a linked entry without taking a sample (the collector's phase
+// frames close inside the collector, where no script may run).
+void callStackEntryUnlink(CallStackEntry* entry);
 
 // One captured entry, four words.
 struct StackTraceElement {

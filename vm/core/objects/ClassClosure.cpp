@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "gc/barriers/WriteBarrier.h"
-#include "vm/abc/AbcParser.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -16,9 +15,6 @@
 #include "vm/core/runtime/Toplevel.h"
 
 namespace velmora {
-
-// The byte-code parser sizes class objects from this.
-static_assert(sizeof(ClassClosure) == kClassClosureInstanceSize);
 
 namespace {
 

@@ -58,4 +58,8 @@ class ClassClass final : public ClassClosure {
   Atom construct(int32_t argc, Atom* argv) override;
 };
 
+// The instance size of a class object that no native class sizes: a plain
+// object and its prototype.
+inline constexpr uint32_t kClassClosureInstanceSize = sizeof(ClassClosure);
+
 }  // namespace velmora

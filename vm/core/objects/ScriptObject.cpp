@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vm/abc/AbcParser.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
 #include "vm/core/values/AtomConversions.h"
@@ -29,9 +28,6 @@
 #include "vm/core/traits/VTable.h"
 
 namespace velmora {
-
-// The byte-code parser sizes plain objects and class objects from this.
-static_assert(sizeof(ScriptObject) == kScriptObjectInstanceSize);
 
 namespace {
 

@@ -188,4 +188,9 @@ class ScriptObject : public VelmoraScriptableObject {
   [[noreturn]] void raiseSealedKey(int32_t id, Atom key, Traits* traits) const;
 };
 
+// The instance size of an object class that no native class sizes (the
+// byte-code parser's plain objects): the host's object, four words
+// (dispatch pointer, count word, vtable, delegate), not the phone's 16 bytes.
+inline constexpr uint32_t kScriptObjectInstanceSize = sizeof(ScriptObject);
+
 }  // namespace velmora

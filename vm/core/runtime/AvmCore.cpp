@@ -258,7 +258,17 @@ void AvmCore::purgeDeadPools() {
   }
 }
 
-void AvmCore::detachPoolStrings(PoolObject* pool) { (void)pool; }
+void AvmCore::detachPoolStrings(PoolObject* pool) {
+  if (pool->stringCount <= 1) return;  // no strings (nor, maybe, bytes)
+  const uint8_t* bytes = pool->bytes();
+  const size_t length = pool->length();
+  for (uint32_t i = 1; i < pool->stringCount; ++i) {
+    String* text = PoolObject::StringRef::string(pool->stringTableWord(i));
+    // The copy is made in the before-sweep hook, after marking: marked, so
+    // that this sweep keeps it.
+    if (text && text->length() && text->detachFromPool(bytes, length)) m_gc->markAndDrain(text->chars());
+  }
+}
 
 std::vector<std::string> AvmCore::standIns() const {
   std::vector<std::string> found;
@@ -531,23 +541,46 @@ Namespace* AvmCore::versionedNamespace(Namespace* ns, uint32_t apiMask) {
   return internNamespace(versioned);
 }
 
+namespace {
+
+// The URI of a QName object that names one (null for any other value, and
+// for a QName of any namespace), interned.
+String* qnameUri(AvmCore* core, Atom value) {
+  ScriptObject* qname = atomAsQName(value);
+  Atom uri = kNullObjectAtom;
+  String* localName = nullptr;
+  bool attribute = false;
+  if (!qname || !qname->readQName(uri, localName, attribute) || atomIsNullOrUndefined(uri)) return nullptr;
+  return core->internAtomString(uri);
+}
+
+}  // namespace
+
+uint32_t AvmCore::callerApiMaskFor(const String* uri, NamespaceKind kind) {
+  return kind == kPublicNamespace && isVersionedUri(uri) ? callerApiMask() : 0;
+}
+
 Namespace* AvmCore::newNamespaceFromAtom(Atom uri, NamespaceKind kind) {
+  Atom prefix;
+  String* text;
   if (atomIsNamespace(uri)) {
     const auto* source = static_cast<Namespace*>(atomPtr(uri));
-    auto* ns = new (m_gc) Namespace(source->prefix(), source->uri(), kind);
-    ns->setApiMask(apiMaskFor(source->uri(), kind, kind == kPublicNamespace ? callerApiMask() : 0));
-    return ns;
+    prefix = source->prefix();
+    text = source->uri();
+  } else if ((text = qnameUri(this, uri))) {
+    prefix = kUndefinedAtom;
+  } else {
+    text = internAtomString(uri);
+    prefix = defaultPrefix(text);
   }
-  // TODO(qname): a QName object gives its URI once QName objects exist.
-  String* text = internAtomString(uri);
-  auto* ns = new (m_gc) Namespace(defaultPrefix(text), text, kind);
-  if (kind == kPublicNamespace && isVersionedUri(text)) ns->setApiMask(callerApiMask());
+  auto* ns = new (m_gc) Namespace(prefix, text, kind);
+  ns->setApiMask(callerApiMaskFor(text, kind));
   return ns;
 }
 
 Namespace* AvmCore::newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind kind) {
-  // TODO(qname): a QName object gives its URI once QName objects exist.
-  String* text = internAtomString(uri);
+  String* text = qnameUri(this, uri);
+  if (!text) text = internAtomString(uri);
   Atom prefixAtom;
   if (text->length()) {
     prefixAtom = kUndefinedAtom;
@@ -561,7 +594,7 @@ Namespace* AvmCore::newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind 
     prefixAtom = emptyString()->asAtom();
   }
   auto* ns = new (m_gc) Namespace(prefixAtom, text, kind);
-  if (kind == kPublicNamespace && isVersionedUri(text)) ns->setApiMask(callerApiMask());
+  ns->setApiMask(callerApiMaskFor(text, kind));
   return ns;
 }
 

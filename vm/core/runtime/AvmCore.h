@@ -257,8 +257,11 @@ class AvmCore : public gc::GCRoot {
   // The namespace of the same URI for an API version, interned; a namespace
   // that is not public or not versioned is returned unchanged.
   Namespace* versionedNamespace(Namespace* ns, uint32_t apiMask);
+  // A namespace gives its prefix and URI, a QName object that names a URI
+  // that URI (the prefix undefined), any other value its text as URI.
   Namespace* newNamespaceFromAtom(Atom uri, NamespaceKind kind = kPublicNamespace);
-  // Null when the URI is empty and the prefix is a non-empty text.
+  // The URI as newNamespaceFromAtom reads it. Null when the URI is empty
+  // and the prefix is a non-empty text.
   Namespace* newNamespaceFromPrefix(Atom prefix, Atom uri, NamespaceKind kind = kPublicNamespace);
   // Whether a public namespace of the URI carries an API mask (see
   // ApiVersions.h); no URI is versioned before the API information is set.
@@ -276,6 +279,9 @@ class AvmCore : public gc::GCRoot {
   uint32_t apiVersionToMask(int32_t version) const { return m_api.versionToMask(version); }
   // A pool's own API mask; without a pool, the caller's.
   uint32_t apiOf(const PoolObject* pool);
+  // The API versions in use: the masks of every pool made, joined.
+  uint32_t apiVersionsInUse() const { return m_apiVersionsInUse; }
+  void addApiVersionInUse(uint32_t api) { m_apiVersionsInUse |= api; }
   // The API mask of the innermost running non-builtin code, else the
   // default API version.
   uint32_t callerApiMask();
@@ -430,15 +436,18 @@ class AvmCore : public gc::GCRoot {
   void purgeDeadPools();
   // The sampler's due sample, when one is due.
   void takeDueSample();
-  // TODO(pools): give the pool's constant strings their own characters when
-  // they lie in its byte-code data.
+  // Gives a dead pool's decoded constant strings their own characters where
+  // they lie in its byte-code data, which may go with the pool.
   void detachPoolStrings(PoolObject* pool);
   // The builtin block parsed into the builtin domain, its methods marked.
   void parseBuiltinBlock(const BuiltinBlockTables& tables);
   // Prefix rule of the namespaces the core makes: undefined for a non-empty
   // URI, else the empty string.
   Atom defaultPrefix(const String* uri) const;
+  // The mask a new namespace takes: the given one, or the API in force for
+  // the caller, for a public namespace of a versioned URI; else 0.
   uint32_t apiMaskFor(const String* uri, NamespaceKind kind, uint32_t apiMask) const;
+  uint32_t callerApiMaskFor(const String* uri, NamespaceKind kind);
   // Counted assignment into a member of the core (a root: no marking barrier).
   static void setCounted(String*& slot, String* value);
 
@@ -447,6 +456,7 @@ class AvmCore : public gc::GCRoot {
   const AotAbcDescriptor* m_stubDescriptor = nullptr;
   Debugger* m_debugger = nullptr;
   Profiler* m_profiler = nullptr;
+  uint32_t m_apiVersionsInUse = 0;
   Sampler* m_sampler = nullptr;
   int32_t m_messageLanguage = -1;
   LivePoolNode* m_livePools = nullptr;

@@ -11,6 +11,7 @@
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -55,8 +56,9 @@ void finishScriptInit(Traits* scriptTraits, Toplevel* toplevel) {
 
 PoolObject* parseActionBlock(AvmCore* core, ScriptBufferImpl* code, Toplevel* toplevel, Domain* domain,
                              const AotBinding* binding, uint32_t api) {
-  // No debugger exists in this system, so there is no new-pool notice.
-  return AbcParser::decodeAbc(core, code, toplevel, domain, binding, api);
+  PoolObject* pool = AbcParser::decodeAbc(core, code, toplevel, domain, binding, api);
+  if (Debugger* debugger = core->debugger()) debugger->newPool(pool, code);
+  return pool;
 }
 
 void exportDefinitions(AvmCore* core, Traits* scriptTraits, ScriptMethodEnv* env) {

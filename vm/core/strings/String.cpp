@@ -447,13 +447,11 @@ void String::detachFromMaster() {
   if (m_length < master()->m_length - slack) makeOwnCopy();
 }
 
-void String::detachFromPool(const void* rangeStart, size_t rangeSize) {
-  if (isDependent()) {
-    makeOwnCopy();
-    return;
-  }
+bool String::detachFromPool(const void* rangeStart, size_t rangeSize) {
   const auto start = reinterpret_cast<uintptr_t>(rangeStart);
-  if (isStatic() && m_buffer >= start && m_buffer - start < rangeSize) makeOwnCopy();
+  if (!isDependent() && !(isStatic() && m_buffer >= start && m_buffer - start < rangeSize)) return false;
+  makeOwnCopy();
+  return true;
 }
 
 }  // namespace velmora

@@ -159,8 +159,8 @@ class String final : public VelmoraScriptableObject {
   // (16-bit) units takes its own copy and lets the master go.
   void detachFromMaster();
   // A dependent string, or a static one whose characters lie in the range,
-  // takes its own copy (the range is about to be freed).
-  void detachFromPool(const void* rangeStart, size_t rangeSize);
+  // takes its own copy (the range is about to be freed); true when it did.
+  bool detachFromPool(const void* rangeStart, size_t rangeSize);
 
   // Set by the UTF-8 copy when it found no unit of 128 or more.
   void setPureAscii() { m_flags |= kPureAscii; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gc/roots/GCWeakRef.h"
+#include "vm/abc/PoolObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/tests/CoreFixture.h"
 
@@ -125,13 +126,13 @@ TEST_F(AvmCoreTest, StackCheckCallsInterruptThenOverflow) {
 }
 
 TEST_F(CollectingCoreTest, DeadPoolsLoseTheirNodes) {
-  // The second is held only until both are registered.
-  Placeholder* kept[2] = {new (gc) Placeholder, nullptr};
+  // The second is held only until both are registered (a pool enters the
+  // list as it is made).
+  PoolObject* kept[2] = {PoolObject::create(core, nullptr, 0, 1), nullptr};
   gc::GCRoot keep(gc, kept, sizeof kept);
-  kept[1] = new (gc) Placeholder;
-  gc::GCWeakRef* dead = core->addLivePool(reinterpret_cast<PoolObject*>(kept[1]));
-  core->addLivePool(reinterpret_cast<PoolObject*>(kept[0]));
-  ASSERT_NE(dead->get(), nullptr);
+  kept[1] = PoolObject::create(core, nullptr, 0, 1);
+  gc::GCWeakRef* dead = core->livePools()->pool;
+  ASSERT_EQ(dead->get(), kept[1]);
   kept[1] = nullptr;
   gc->collect(false);
   int nodes = 0;

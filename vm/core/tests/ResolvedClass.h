@@ -3,9 +3,9 @@
 // entered in the pool's class table first when asked.
 #pragma once
 
-#include "vm/abc/AbcParser.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
 #include "vm/core/traits/Traits.h"
 
 namespace velmora::test {

@@ -3,14 +3,17 @@
 // hooks.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "gc/collector/GC.h"
+#include "gc/collector/GCCallback.h"
 #include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/errors/StackTrace.h"
 #include "vm/core/traits/VTable.h"
+#include "vm/core/tests/SampleProfile.h"
 #include "vm/core/tests/TraitsFixture.h"
 
 namespace velmora::test {
@@ -257,6 +260,112 @@ TEST_F(SamplerTest, StopAndClearAdvanceTheGeneration) {
   sampler->stopSampling();
   EXPECT_EQ(sampler->getSamples(&count), nullptr);
   EXPECT_EQ(sampler->generation(), 2u);
+}
+
+// ---- a profile of a collection ----
+
+// The heap's clock raises the sampler's pending word at each reading, as a
+// timer would that fires at every one: a sample falls due in each phase of
+// the collector that reads the clock, and is taken at the phase's next
+// sample moment.
+class TickingClock : public gc::GCClock {
+ public:
+  uint64_t nanos() override {
+    if (sampler) sampler->raisePending();
+    return now += 1000000;
+  }
+  Sampler* sampler = nullptr;
+  uint64_t now = 0;
+};
+
+struct Scrap : gc::GCPlainObject {
+  uint64_t word = 0;
+};
+// Garbage whose destructor allocates (destructors may): a sample moment in
+// the sweep that finalises it, and in the reap that frees the counted kind.
+struct AllocatingFinalized : gc::GCFinalizedPlainObject {
+  ~AllocatingFinalized() override { (void)new (gc::GC::gcOf(this)) Scrap; }
+};
+struct AllocatingCounted : gc::RCObject {
+  AllocatingCounted() { startCounting(); }
+  ~AllocatingCounted() override { (void)new (gc::GC::gcOf(this)) Scrap; }
+};
+
+__attribute__((noinline)) void makeAllocatingGarbage(gc::GC* gc) {
+  for (int i = 0; i < 20; ++i) {
+    (void)new (gc) AllocatingFinalized;
+    (void)new (gc) AllocatingCounted;
+  }
+}
+
+class CollectionProfileTest : public CoreTest {
+ protected:
+  CollectionProfileTest() {
+    mode = gc::kGCModeIncremental;
+    config.gcStressInterval = 0;
+    config.clock = &clock;
+  }
+  void SetUp() override {
+    CoreTest::SetUp();
+    profile.emplace(core);
+    clock.sampler = profile->sampler;
+  }
+  void TearDown() override {
+    clock.sampler = nullptr;
+    profile.reset();
+    CoreTest::TearDown();
+  }
+  TickingClock clock;
+  std::optional<SampleProfile> profile;
+};
+
+// The samples taken while the collector reaps, marks and sweeps stand under
+// its pseudo-frames, in that order; none stays open afterwards.
+TEST_F(CollectionProfileTest, SamplesOfACollectionStandUnderItsPhaseFrames) {
+  makeAllocatingGarbage(gc);
+  gc->collect(false);
+  std::vector<SampleProfile::Stack> phases;
+  for (const SampleProfile::Stack& stack : profile->stacks()) {
+    if (phases.empty() || phases.back() != stack) phases.push_back(stack);
+  }
+  EXPECT_EQ(phases, (std::vector<SampleProfile::Stack>{{"[reap]"}, {"[mark]"}, {"[sweep]"}}));
+  EXPECT_EQ(core->callStack, nullptr);
+}
+
+// The head of the core's call stack when the collector calls back before a
+// reap and before a sweep.
+class StackWatcher : public gc::GCCallback {
+ public:
+  StackWatcher(gc::GC* gc, AvmCore* core) : gc::GCCallback(gc), m_core(core) {}
+  void beforeReap() override { heads.push_back(headName()); }
+  void beforeSweep() override { heads.push_back(headName()); }
+  std::vector<std::string> heads;
+
+ private:
+  std::string headName() const {
+    const CallStackEntry* head = m_core->callStack;
+    return head && head->name ? Utf8StringCopy(head->name).c_str() : "";
+  }
+  AvmCore* m_core;
+};
+
+// The phase frames stand on the call stack while the sampler runs, and
+// only then.
+TEST_F(CollectionProfileTest, PhaseFramesStandOnlyWhileTheSamplerRuns) {
+  profile->sampler->addFakeFrameName("[outer]");  // the sampler's list keeps the name alive
+  CallStackEntry outer(core, profile->sampler->lookupFakeFrameName("[outer]"));
+  StackWatcher watcher(gc, core);
+  makeAllocatingGarbage(gc);
+  gc->collect(false);
+  EXPECT_EQ(watcher.heads, (std::vector<std::string>{"[reap]", "[sweep]"}));
+  EXPECT_EQ(core->callStack, &outer);
+
+  profile->sampler->pauseSampling();
+  watcher.heads.clear();
+  makeAllocatingGarbage(gc);
+  gc->collect(false);
+  EXPECT_EQ(watcher.heads, (std::vector<std::string>{"[outer]", "[outer]"}));
+  EXPECT_EQ(core->callStack, &outer);
 }
 
 }  // namespace

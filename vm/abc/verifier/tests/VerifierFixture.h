@@ -1,9 +1,11 @@
 // Fixture of the verifier tests: a core whose builtin block is written per
 // test (Object, Class, Function, the machine and primitive types, Array,
 // Namespace, classes A with slot x:int and method m(int):String, B and C
-// extending A, interface IFace; a main script defining them all and a slot
-// g:int; String has m(Number) and its specialisation _m(int)), with the test's body attached to the main
-// script's initializer (method 0) by a raw-body declaration, and method 1 a plain function. A recording
+// extending A, interface IFace, Math; a main script defining them all and a
+// slot g:int; String has m(Number) and its specialisation _m(int), the Math
+// class max(Number, Number) and its specialisation _max(Number, Number)),
+// with the test's body attached to the main script's initializer (method 0)
+// by a raw-body declaration, and method 1 a plain function. A recording
 // writer writes what the verifier sends it as text lines.
 #pragma once
 
@@ -43,10 +45,12 @@ struct VerifierNames {
     kB,
     kC,
     kIFace,
+    kMath,
     kTypeCount
   };
   uint32_t type[kTypeCount] = {};  // multiname of each class
   uint32_t x = 0, m = 0, underscoreM = 0, g = 0, missing = 0, runtimeName = 0, attribute = 0;
+  uint32_t max = 0, underscoreMax = 0;
   uint32_t text = 0;  // a string constant
   uint32_t publicNs = 0;
 };
@@ -126,11 +130,13 @@ class VerifierTest : public CoreTest, public AbcParts {
     n.publicNs = w.ns(22, w.string(""));
     const char* typeNames[VerifierNames::kTypeCount] = {"Object", "Class",   "Function", "int",       "uint",
                                                         "Number", "Boolean", "String",   "Namespace", "Array",
-                                                        "A",      "B",       "C",        "IFace"};
+                                                        "A",      "B",       "C",        "IFace",     "Math"};
     for (uint32_t c = 0; c < VerifierNames::kTypeCount; ++c) n.type[c] = w.qname(n.publicNs, typeNames[c]);
     n.x = w.qname(n.publicNs, "x");
     n.m = w.qname(n.publicNs, "m");
     n.underscoreM = w.qname(n.publicNs, "_m");
+    n.max = w.qname(n.publicNs, "max");
+    n.underscoreMax = w.qname(n.publicNs, "_max");
     n.g = w.qname(n.publicNs, "g");
     n.missing = w.qname(n.publicNs, "Missing");
     n.runtimeName = w.name(kMultinameRTQNameL, {});
@@ -138,9 +144,11 @@ class VerifierTest : public CoreTest, public AbcParts {
     n.text = w.string("hello");
     const MethodBody body = makeBody(n);
     // After the initializers: String's m(Number):String and its
-    // specialisation _m(int):String.
+    // specialisation _m(int):String, then Math's max and _max, both
+    // (Number, Number):Number.
     const uint32_t stringM = 3 + 2 * VerifierNames::kTypeCount, stringSpecialM = stringM + 1;
-    const uint32_t methodCount = stringSpecialM + 1;
+    const uint32_t mathMax = stringSpecialM + 1, mathSpecialMax = mathMax + 1;
+    const uint32_t methodCount = mathSpecialMax + 1;
     for (uint32_t i = 0; i < methodCount; ++i) w.method();
     w.methods[0] = {.returnType = body.returnType, .params = body.params, .flags = body.flags};
     // Method 2: A's m(int):String.
@@ -149,6 +157,10 @@ class VerifierTest : public CoreTest, public AbcParts {
                           .params = {n.type[VerifierNames::kNumber]}};
     w.methods[stringSpecialM] = {.returnType = n.type[VerifierNames::kString],
                                  .params = {n.type[VerifierNames::kInt]}};
+    for (uint32_t max : {mathMax, mathSpecialMax}) {
+      w.methods[max] = {.returnType = n.type[VerifierNames::kNumber],
+                        .params = {n.type[VerifierNames::kNumber], n.type[VerifierNames::kNumber]}};
+    }
     AbcWriter::Script main{.init = 0};
     for (uint32_t c = 0; c < VerifierNames::kTypeCount; ++c) {
       AbcWriter::Class cls{.name = n.type[c],
@@ -159,7 +171,12 @@ class VerifierTest : public CoreTest, public AbcParts {
                            .cinit = iinit(c) + 1};
       if (c == VerifierNames::kB || c == VerifierNames::kC) cls.super = n.type[VerifierNames::kA];
       if (c == VerifierNames::kIFace) cls.flags = 0x05;
-      if (c >= VerifierNames::kInt && c <= VerifierNames::kString) cls.flags = 0x03;
+      if ((c >= VerifierNames::kInt && c <= VerifierNames::kString) || c == VerifierNames::kMath)
+        cls.flags = 0x03;
+      if (c == VerifierNames::kMath) {
+        cls.classTraits = {{.name = n.max, .kind = 1, .id = 1, .index = mathMax},
+                           {.name = n.underscoreMax, .kind = 1, .id = 2, .index = mathSpecialMax}};
+      }
       if (c == VerifierNames::kString) {
         cls.traits = {{.name = n.m, .kind = 1, .id = 1, .index = stringM},
                       {.name = n.underscoreM, .kind = 1, .id = 2, .index = stringSpecialM}};

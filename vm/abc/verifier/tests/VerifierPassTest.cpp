@@ -10,6 +10,7 @@
 
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/verifier/tests/VerifierFixture.h"
+#include "vm/core/tests/SampleProfile.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/traits/Traits.h"
 
@@ -280,6 +281,81 @@ TEST_P(StringSpecialisationTest, IsTakenOnlyWhenTheArgumentsFitIt) {
 INSTANTIATE_TEST_SUITE_P(Arguments, StringSpecialisationTest,
                          ::testing::Values(std::pair{"pushbyte", "callmethod 1 1 : String"},
                                            std::pair{"pushnan", "callmethod 0 1 : String"}));
+
+// On the Math class, _max is taken only for as many arguments as it has
+// parameters, all of them numeric; otherwise max stays, early-bound with its
+// coercions when the count fits it, else late-bound.
+struct MathCallRow {
+  const char* name;
+  std::vector<const char*> arguments;  // pushing instructions (pushbyte pushes 1)
+  int32_t method;                      // the dispatch id called: max 0, _max 1; -1 late-bound
+};
+
+class MathSpecialisationTest : public VerifierTest, public ::testing::WithParamInterface<MathCallRow> {};
+
+TEST_P(MathSpecialisationTest, IsTakenOnlyForNumericArgumentsOfItsCount) {
+  const MathCallRow& row = GetParam();
+  ASSERT_EQ(load([&](const N& n) {
+              Assembler a;
+              a.op("getlocal0").op("pushscope").op("getlex", {n.type[N::kMath]});
+              for (const char* argument : row.arguments) {
+                if (std::string(argument) == "pushbyte") a.op(argument, {1});
+                else if (std::string(argument) == "pushstring") a.op(argument, {n.text});
+                else a.op(argument);
+              }
+              a.op("callproperty", {n.max, uint32_t(row.arguments.size())}).op("returnvalue");
+              return assembled(a);
+            }),
+            "");
+  EXPECT_EQ(verify(), "") << console.out;
+  const std::string argc = std::to_string(row.arguments.size());
+  const std::string call = row.method < 0
+                               ? "callproperty " + std::to_string(names.max) + " " + argc
+                               : "callmethod " + std::to_string(row.method) + " " + argc + " : Number";
+  EXPECT_NE(std::find(recorder.lines.begin(), recorder.lines.end(), call), recorder.lines.end())
+      << ::testing::PrintToString(recorder.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, MathSpecialisationTest,
+                         ::testing::Values(MathCallRow{"twoInts", {"pushbyte", "pushbyte"}, 1},
+                                           MathCallRow{"intAndNumber", {"pushbyte", "pushnan"}, 1},
+                                           MathCallRow{"intAndString", {"pushbyte", "pushstring"}, 0},
+                                           MathCallRow{"oneInt", {"pushbyte"}, -1}),
+                         [](const ::testing::TestParamInfo<MathCallRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The pass stands on the call stack as "[verify]": a sample that falls due
+// while it runs is taken at the next instruction, under that frame.
+TEST_F(VerifierTest, SamplesTakenWhileVerifyingAreUnderTheVerifyFrame) {
+  ASSERT_EQ(load([](const N&) {
+              Assembler a;
+              a.op("nop").op("returnvoid");
+              return assembled(a);
+            }),
+            "");
+  SampleProfile profile(core);
+  profile.sampler->raisePending();
+  EXPECT_EQ(verify(), "");
+  const std::vector<SampleProfile::Stack> stacks = profile.stacks();
+  ASSERT_EQ(stacks.size(), 1u);
+  EXPECT_EQ(stacks[0], SampleProfile::Stack{"[verify]"});
+  EXPECT_EQ(core->callStack, nullptr) << "the frame is closed after the pass";
+}
+
+TEST_F(VerifierTest, AFailingPassClosesItsVerifyFrames) {
+  ASSERT_EQ(load([](const N&) {
+              Assembler a;
+              a.op("pop").op("returnvoid");
+              return assembled(a);
+            }),
+            "");
+  SampleProfile profile(core);
+  profile.sampler->raisePending();
+  EXPECT_EQ(verifyId(), 1024);
+  EXPECT_EQ(core->callStack, nullptr) << "the pass and its traced re-run closed their frames";
+  EXPECT_TRUE(profile.sampled("[verify]"));
+}
 
 TEST_F(VerifierTest, PropertyReadOfASlotBecomesGetslot) {
   ASSERT_EQ(load([](const N& n) {

@@ -1,0 +1,56 @@
+// The command line's parser: options in any order before or after the
+// movie (at most one, none for the embedded one), each at most once;
+// numbers in decimal only.
+#include "host/CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace plumohost {
+
+const char kUsage[] = "usage: plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE]";
+
+ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error) {
+  auto usage = [&](const std::string& why) {
+    *error = why;
+    return kExitUsage;
+  };
+  bool headless = false, framesGiven = false, outGiven = false;
+  HeadlessOptions parsed;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (strcmp(argument, "--headless") == 0 && !headless) {
+      headless = true;
+    } else if (strcmp(argument, "--realtime") == 0 && !parsed.realtime) {
+      parsed.realtime = true;
+    } else if (strcmp(argument, "--frames") == 0 && !framesGiven) {
+      const char* text = value();
+      if (!text) return usage("--frames needs a number");
+      char* end = nullptr;
+      errno = 0;
+      const long frames = strtol(text, &end, 10);
+      if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || frames < 1 || frames > INT32_MAX)
+        return usage(std::string("--frames needs a number of at least 1, not \"") + text + "\"");
+      parsed.frames = static_cast<int32_t>(frames);
+      framesGiven = true;
+    } else if (strcmp(argument, "--out") == 0 && !outGiven) {
+      const char* text = value();
+      if (!text || !*text) return usage("--out needs a folder");
+      parsed.outDirectory = text;
+      outGiven = true;
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+      return usage(std::string("unknown or repeated option \"") + argument + "\"");
+    } else if (parsed.movie.empty() && argument[0] != '\0') {
+      parsed.movie = argument;
+    } else {
+      return usage("one movie only");
+    }
+  }
+  if (!headless) return usage("only --headless is supported");
+  *options = parsed;
+  return kExitDone;
+}
+
+}  // namespace plumohost

@@ -1,0 +1,33 @@
+// The headless command line of the plumo program:
+//   plumo --headless [--frames N] [--out DIR] [--realtime] [MOVIE]
+// and the program's exit codes. Without MOVIE the program plays the
+// application movie it embeds.
+//
+// Invariant: a parsed line names at most one movie and, when given, a frame
+// count of at least 1; anything else is a usage error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plumohost {
+
+enum ExitCode : int32_t {
+  kExitDone = 0,     // every frame written
+  kExitRefused = 1,  // the movie refused, the player quit on corrupt data, or a write failed
+  kExitUsage = 2,
+};
+
+struct HeadlessOptions {
+  int32_t frames = 0;  // 0: the movie's frame count
+  std::string outDirectory = "frames";
+  bool realtime = false;
+  std::string movie;  // empty: the embedded application movie
+};
+
+extern const char kUsage[];
+
+// kExitDone with the options filled in, or kExitUsage with the reason.
+ExitCode parseCommandLine(int argc, const char* const* argv, HeadlessOptions* options, std::string* error);
+
+}  // namespace plumohost

@@ -1,0 +1,90 @@
+// The headless host: checks the movie and the output folder, plays the movie
+// through the headless host player and writes each rendered frame as a PNG.
+#include "host/HeadlessHost.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "app/movie/embedded/EmbeddedMovie.h"
+#include "host/HeadlessHostPlayer.h"
+#include "media/image/PNGWriter.h"
+#include "player/movie/ScriptPlayer.h"
+#include "render/raster/Canvas.h"
+
+namespace plumohost {
+
+namespace {
+
+// How the reports name the movie the program embeds.
+constexpr char kEmbeddedMovieName[] = "the application movie";
+
+bool readMovie(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool makeWritableFolder(const std::string& folder) {
+  std::error_code failed;
+  std::filesystem::create_directories(folder, failed);
+  if (!std::filesystem::is_directory(folder, failed)) return false;
+  const std::string probe = folder + "/.plumo-probe";
+  FILE* file = fopen(probe.c_str(), "wb");
+  if (!file) return false;
+  fclose(file);
+  std::filesystem::remove(probe, failed);
+  return true;
+}
+
+}  // namespace
+
+ExitCode runHeadless(const HeadlessOptions& options, player::DrawHost* draw, std::string* error) {
+  auto refuse = [&](const std::string& why) {
+    *error = why;
+    return kExitRefused;
+  };
+  // Without a movie file the program plays the application movie it embeds.
+  const bool embedded = options.movie.empty();
+  const std::string name = embedded ? std::string(kEmbeddedMovieName) : options.movie;
+  std::vector<uint8_t> bytes;
+  if (embedded) {
+    const std::span<const uint8_t> movie = appmovie::embeddedMovie();
+    bytes.assign(movie.begin(), movie.end());
+  } else if (!readMovie(options.movie, &bytes)) {
+    return refuse("cannot read " + options.movie);
+  }
+  if (!player::isMovieSignature(bytes.data(), static_cast<int32_t>(bytes.size())))
+    return refuse(name + " is not a SWF movie");
+  if (!makeWritableFolder(options.outDirectory)) return refuse("cannot write to " + options.outDirectory);
+
+  host::HeadlessHostPlayer player(options.realtime, draw);
+  std::string why;
+  if (!player.load(bytes, &why)) return refuse(name + " " + why);
+  const int32_t wanted = options.frames > 0 ? options.frames : player.frameCount();
+  if (wanted <= 0) return refuse(name + " has no frames");
+  // A movie that stops rendering must not hold the loop for ever.
+  const int64_t tickLimit = int64_t(wanted) * 4 + 100;
+  int32_t written = 0;
+  while (written < wanted && player.playFrame(tickLimit - player.ticks())) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%04d.png", written + 1);
+    render::Canvas& canvas = *player.frame();
+    const auto* pixels = reinterpret_cast<const uint32_t*>(canvas.getBits());
+    std::string writeError;
+    if (!media::writePng(pixels, canvas.width(), canvas.height(), canvas.getRowBytes() / 4,
+                         options.outDirectory + name, &writeError))
+      return refuse("cannot write a frame: " + writeError);
+    ++written;
+  }
+  if (player.quit()) return refuse(name + ": the player quit on corrupt data");
+  if (written < wanted)
+    return refuse(name + ": the player rendered only " + std::to_string(written) + " frames");
+  return kExitDone;
+}
+
+}  // namespace plumohost

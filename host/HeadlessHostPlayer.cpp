@@ -1,0 +1,539 @@
+// The headless host player: the platform side of the player (globals, heap,
+// collector, the services the player calls for its movie and its display
+// list), the virtual clock and the loop that answers the frame clock's tick
+// requests.
+#include "host/HeadlessHostPlayer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "gc/collector/GC.h"
+#include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
+#include "host/display/HeadlessView.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/DisplayListPlacements.h"
+#include "player/display/DisplayList.h"
+#include "player/display/ListTargetHost.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieDrawHost.h"
+#include "player/movie/MovieServices.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "player/runtime/ZVGlobals.h"
+#include "render/raster/REdge.h"
+
+namespace host {
+
+namespace {
+
+// Starts the virtual time away from 0, which the player reads as "never rendered".
+constexpr double kVirtualStart = 1000.0;
+
+// The virtual clock: moves only when the host steps it, by whole frame
+// intervals; any thread may read it.
+class VirtualClock : public player::PlayerClock {
+ public:
+  int32_t milliseconds() override { return static_cast<int32_t>(std::ceil(m_now.load())); }
+  uint64_t microseconds() override { return static_cast<uint64_t>(std::llround(m_now.load() * 1000.0)); }
+  void advance(double ms) { m_now = m_now.load() + ms; }
+
+ private:
+  std::atomic<double> m_now{kVirtualStart};
+};
+
+// The globals' platform: ready at once, no files, no oem.cfg.
+class HostPlatform : public player::ZVGlobalsPlatform,
+                     public platform::FileManagerFactory,
+                     public player::ASyncHost {
+ public:
+  explicit HostPlatform(player::PlayerClock& clock) : m_clock(clock) {}
+  void platformSetUp(player::ZVGlobals& globals) override { globals.platformReady = true; }
+  void platformTearDown(player::ZVGlobals&) override {}
+  player::CoreFileManager* createTemporaryFileManager() override { return nullptr; }
+  CorePlayer* constructPlayer(player::ZVGlobals&, gc::GC*, bool) override { return nullptr; }
+  player::CoreFileManager* createFileManager() override { return nullptr; }
+  void destroyFileManager(player::CoreFileManager*) override {}
+  void wakeMainThreadForMessages(player::NetworkASync*) override {}
+  int32_t timerMilliseconds() override { return m_clock.milliseconds(); }
+
+ private:
+  player::PlayerClock& m_clock;
+};
+
+// What the movie asks of its player and display list. The movie is made
+// before the player makes its list, so the placements go to the list's seam
+// once it is there; the background colour is kept for a list made later.
+class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySeam {
+ public:
+  explicit MovieSide(player::PlayerClock& clock) : m_clock(clock) {}
+  bool isQuitting() const override { return quit; }
+  void setQuitRequest() override { quit = true; }
+  player::ScriptPlayer* rootMovie() const override { return root; }
+  bool rootStarted() const override { return started; }
+  int32_t& debuggerMode() override { return m_debuggerMode; }
+  uint32_t milliseconds() const override { return static_cast<uint32_t>(m_clock.milliseconds()); }
+  void rootFirstFrameReady(player::ScriptPlayer*) override { started = true; }
+  void setBackgroundColor(player::ScriptThread* timeline, uint32_t rgb) override {
+    background = rgb & 0xffffff;
+    if (listSeam) listSeam->setBackgroundColor(timeline, background);
+  }
+  void placeObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->placeObject(timeline, record);
+  }
+  void moveObject(player::ScriptThread* timeline, const player::PlaceObjectRecord& record) override {
+    if (listSeam) listSeam->moveObject(timeline, record);
+  }
+  void removeObjectAtDepth(player::ScriptThread* timeline, int32_t depth) override {
+    if (listSeam) listSeam->removeObjectAtDepth(timeline, depth);
+  }
+  void beginRebuild(player::ScriptThread* timeline) override {
+    if (listSeam) listSeam->beginRebuild(timeline);
+  }
+  void finishRebuild(player::ScriptThread* timeline) override {
+    if (listSeam) listSeam->finishRebuild(timeline);
+  }
+  uintptr_t nameAtom(const char* text) override { return listSeam ? listSeam->nameAtom(text) : 2; }
+  bool displayTreeUsesCharacter(player::ScriptThread* timeline,
+                                const player::CharacterDefinition* record) override {
+    return listSeam && listSeam->displayTreeUsesCharacter(timeline, record);
+  }
+
+  player::ScriptPlayer* root = nullptr;
+  std::unique_ptr<player::DisplayListSeam> listSeam;  // over the shown list, once made
+  bool quit = false;
+  bool started = false;
+  uint32_t background = 0xffffff;
+
+ private:
+  player::PlayerClock& m_clock;
+  int32_t m_debuggerMode = 0;
+};
+
+// The timelines of the placed sprites: each plays its sprite's own tags
+// under the sprite's node. The root timeline plays first each frame, then
+// the sprites that were there before it.
+class SpriteTimelines : public player::ListTargetHost {
+ public:
+  explicit SpriteTimelines(const player::MovieSeams& seams) : m_seams(seams) {}
+  ~SpriteTimelines() override {
+    for (auto& [timeline, node] : m_nodes) timeline->destroy();
+  }
+
+  player::ScriptThread* makeTimeline(player::SObject* object,
+                                     const player::PlaceObjectRecord& record) override {
+    const player::CharacterDefinition* sprite = record.character;
+    if (!sprite || sprite->kind != player::kSpriteCharacter || !sprite->movie) return nullptr;
+    auto* timeline = new player::ScriptThread(sprite->movie, m_seams);
+    const int32_t length = std::max(0, sprite->dataLength);
+    timeline->attach({sprite->data, size_t(length)}, 0, length);
+    timeline->availableLength = length;
+    timeline->frameCount = sprite->kindData.sprite.frameCount;
+    m_nodes[timeline] = object;
+    m_order.push_back(timeline);
+    return timeline;
+  }
+  // The characters a classic button's hit-test records name.
+  player::CharacterDefinition* movieCharacter(player::ScriptPlayer* movie, uint16_t id) override {
+    return movie ? movie->findCharacter(id) : nullptr;
+  }
+  void enterFirstFrame(player::ScriptThread* timeline) override {
+    if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
+  }
+  void releaseTimeline(player::SObject* object, player::ScriptThread* timeline) override {
+    auto found = m_nodes.find(timeline);
+    if (found == m_nodes.end() || found->second != object) return;
+    m_nodes.erase(found);
+    std::erase(m_order, timeline);
+    timeline->destroy();
+  }
+  // The node a timeline places under: its sprite's, or none for the root.
+  player::SObject* nodeOf(player::ScriptThread* timeline) const {
+    auto found = m_nodes.find(timeline);
+    return found == m_nodes.end() ? nullptr : found->second;
+  }
+  // Plays the root frame, then one frame of each sprite placed before it.
+  void playFrame(player::ScriptPlayer& root) {
+    std::vector<player::ScriptThread*> before = m_order;
+    root.doFrame(1, false);
+    for (player::ScriptThread* timeline : before) {
+      if (m_nodes.find(timeline) != m_nodes.end()) timeline->doFrame(1, false);
+    }
+  }
+
+ private:
+  const player::MovieSeams& m_seams;
+  std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
+  std::vector<player::ScriptThread*> m_order;
+};
+
+// The list's seam: a sprite's timeline places under its own node.
+class TimelineListSeam : public player::DisplayListSeam {
+ public:
+  TimelineListSeam(player::DisplayList& list, player::SObject* stageRoot, SpriteTimelines& sprites)
+      : DisplayListSeam(list, stageRoot, sprites), m_sprites(sprites) {}
+
+ protected:
+  player::SObject* parentOf(player::ScriptThread* timeline) override {
+    player::SObject* node = m_sprites.nodeOf(timeline);
+    return node ? node : DisplayListSeam::parentOf(timeline);
+  }
+
+ private:
+  SpriteTimelines& m_sprites;
+};
+
+// The root timeline in the player's play-order list.
+struct RootTimeline : player::ListedScriptThread {};
+
+class HostPlayer;
+
+// The movies and the display list as the player calls them. The list draws
+// through the display host into the headless display context, whose
+// presentations are the rendered frames.
+class HostServices : public player::PlayerMovies, public player::PlayerDisplayLists, public FrameSink {
+ public:
+  explicit HostServices(const player::MovieSeams& seams) : display(seams) {}
+  ~HostServices() override { destroyDisplayList(); }
+  player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
+  double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
+  int32_t movieVersion(const player::ScriptPlayer* m) override { return m ? m->version : 0; }
+  bool isVersion8OrLater(const player::ScriptPlayer* m) override { return movieVersion(m) >= 8; }
+  void doFrame(player::ListedScriptThread*) override { display.playFrame(*movie); }
+  int32_t currentFrame(player::ListedScriptThread*) override { return movie->currentFrame; }
+
+  player::DisplayList* createDisplayList(CorePlayer&) override;
+  // The headless view: present, never skipped.
+  coreplayer::View* view(player::DisplayList*) override {
+    return reinterpret_cast<coreplayer::View*>(m_view.get());
+  }
+  void updateScreen(player::DisplayList*) override { m_view->updateScreen(); }
+  void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) override;
+  // Runs use on the list; what it presents meanwhile is no frame.
+  void inspectList(const std::function<void(player::DisplayList&)>& use);
+  // The list's nodes live on the collector: the list goes before it.
+  void destroyDisplayList();
+
+  player::ScriptPlayer* movie = nullptr;
+  MovieSide* side = nullptr;
+  gc::GC* collector = nullptr;
+  gc::GCHeap* heap = nullptr;
+  player::GradRampHashTable ramps;  // outlives the list's fills
+  SpriteTimelines display;          // its draw host builds the objects' edges
+  int32_t width = 0, height = 0;
+  int32_t quality = 2;  // the stage's quality level: anti-aliased at factor 1 << quality
+  int32_t rendered = 0;
+  render::Canvas* lastFrame = nullptr;
+
+ private:
+  player::CharacterDefinition m_stage{};
+  std::unique_ptr<player::DisplayList> m_list;
+  std::unique_ptr<HeadlessDisplayContext> m_context;
+  std::unique_ptr<View> m_view;
+  bool m_inspecting = false;
+};
+
+player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
+  collector->setOwner(&display);
+  display.raster.ramps = &ramps;
+  display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+  display.makeDefaultProps(collector);
+  m_list = std::make_unique<player::DisplayList>(&display.raster);
+  m_list->setPlayer(&display, collector);
+  m_stage.kind = player::kStageCharacter;
+  player::SObject* stageRoot = m_list->createRootObject(&m_stage);
+  stageRoot->setMatrix({0x10000, 0, 0, 0x10000, 0, 0, player::kFixedForm});
+  m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
+                             player::kShowAll);
+  m_list->setBackgroundColor(0xff000000u | side->background, -1);
+  m_context = std::make_unique<HeadlessDisplayContext>(width, height, this);
+  m_view = std::make_unique<View>(m_list.get(), m_context.get());
+  side->listSeam = std::make_unique<TimelineListSeam>(*m_list, stageRoot, display);
+  return m_list.get();
+}
+
+// Frees the edges and colours of every object of the tree: the colours point
+// into the list's raster context, which goes with the list, while the objects
+// themselves are finalized later by the collector.
+void freeTreeEdges(player::SObject* object) {
+  for (; object; object = object->nextSibling()) {
+    object->freeEdges();
+    freeTreeEdges(object->firstChild());
+  }
+}
+
+void HostServices::destroyDisplayList() {
+  if (!m_list) return;
+  side->listSeam.reset();
+  m_view.reset();
+  freeTreeEdges(m_list->root());
+  m_list.reset();
+  m_context.reset();
+  display.dropDefaultProps();
+}
+
+void HostServices::presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t) {
+  if (m_inspecting) return;
+  lastFrame = &canvas;
+  ++rendered;
+}
+
+void HostServices::inspectList(const std::function<void(player::DisplayList&)>& use) {
+  if (!m_list) return;
+  // Cleared however use ends: an out-of-memory abort unwinds through it.
+  struct Inspecting {
+    bool& flag;
+    explicit Inspecting(bool& f) : flag(f) { flag = true; }
+    ~Inspecting() { flag = false; }
+  } inspecting(m_inspecting);
+  use(*m_list);
+}
+
+// The platform player of the host.
+class HostPlayer : public CorePlayer {
+ public:
+  HostPlayer(player::ZVGlobals* globals, gc::GC* collector, const Seams& seams)
+      : CorePlayer(globals, collector, seams) {}
+  ~HostPlayer() override { stopClock(); }
+
+  // The frame clock's tick request: posted to the host loop, then waited for.
+  void requestTick() override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t asked = ++m_asked;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_done >= asked || m_stopping; });
+  }
+  bool startPlatformTimer(int32_t, int32_t) override { return false; }
+  void stopPlatformTimer() override {}
+  void navigateToUrl(const char*) override {}
+  void setPlatformCursor(int32_t) override {}
+  void setContentSize(int32_t, int32_t) override {}
+  void handleFSCommand(const char*) override { quitCommand = true; }
+
+  void startRoot(RootTimeline* timeline) {
+    m_rootStarted = true;
+    m_timelines.add(timeline);
+  }
+  // Runs the next tick the clock thread asks for; false when none came
+  // within a second (the clock is stuck).
+  bool answerTickRequest() {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      if (!m_changed.wait_for(lock, std::chrono::seconds(1), [&] { return m_asked > m_done; })) return false;
+    }
+    playTick(true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = m_asked;
+    m_changed.notify_all();
+    return true;
+  }
+  void stopClock() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopping = true;
+      m_changed.notify_all();
+    }
+    endClockThread();
+  }
+
+  bool quitCommand = false;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  uint64_t m_asked = 0;
+  uint64_t m_done = 0;
+  bool m_stopping = false;
+};
+
+// The ShowFrame tags of the root timeline, read over the whole movie; the
+// reading position is put back.
+int32_t countShowFrames(player::ScriptPlayer& movie) {
+  constexpr int32_t kShowFrame = 1;
+  const int32_t saved = movie.position();
+  movie.setPosition(movie.firstTagPosition);
+  int32_t frames = 0;
+  for (;;) {
+    const int32_t code = movie.readTagHeader(movie.bytesReceived);
+    if (code <= 0) break;  // the End, an incomplete or a bad tag
+    if (code == kShowFrame) ++frames;
+    movie.setPosition(movie.tagEnd());
+  }
+  movie.setPosition(saved);
+  return frames;
+}
+
+}  // namespace
+
+// Declared in the order they are made; the destructor takes them down in
+// the order the collector needs (player, list, globals, collector, heap).
+struct HeadlessHostPlayer::Parts {
+  bool realtime = false;
+  player::DrawHost* draw = nullptr;
+  int32_t quality = 2;
+  VirtualClock virtualClock;
+  player::PlayerClock realClock;
+  player::PlayerClock* clock = nullptr;
+  std::unique_ptr<MovieSide> side;
+  player::MovieSeams movieSeams;
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<player::ScriptPlayer> movie;
+  std::unique_ptr<player::MovieDrawHost> movieDraw;  // outlives the list it draws
+  std::unique_ptr<HostServices> services;
+  gc::GCHeap* heap = nullptr;
+  gc::GC* collector = nullptr;
+  std::unique_ptr<HostPlatform> platform;
+  std::unique_ptr<player::ZVGlobals> globals;
+  RootTimeline root;
+  HostPlayer* host = nullptr;
+  int32_t frames = 0;
+  int64_t ticks = 0;
+};
+
+HeadlessHostPlayer::HeadlessHostPlayer(bool realtime, player::DrawHost* draw)
+    : m_parts(std::make_unique<Parts>()) {
+  m_parts->realtime = realtime;
+  m_parts->draw = draw;
+  m_parts->clock = realtime ? &m_parts->realClock : static_cast<player::PlayerClock*>(&m_parts->virtualClock);
+}
+
+HeadlessHostPlayer::~HeadlessHostPlayer() {
+  Parts& p = *m_parts;
+  if (p.host) {
+    p.host->stopClock();
+    gc::heapEnter([&] { p.host->destroy(); });
+  }
+  if (p.services) gc::heapEnter([&] { p.services->destroyDisplayList(); });
+  p.globals.reset();
+  if (p.heap) {
+    delete p.collector;
+    gc::heapDestroy();
+  }
+}
+
+void HeadlessHostPlayer::setAntialiasFactor(int32_t factor) {
+  m_parts->quality = factor >= 4 ? 2 : factor >= 2 ? 1 : 0;
+}
+
+bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error) {
+  Parts& p = *m_parts;
+  if (p.movie) {
+    *error = "a movie is already loaded";
+    return false;
+  }
+  p.bytes.assign(bytes.begin(), bytes.end());
+  p.side = std::make_unique<MovieSide>(*p.clock);
+  p.movieSeams.player = p.side.get();
+  p.movieSeams.display = p.side.get();
+  p.movie = std::make_unique<player::ScriptPlayer>(p.movieSeams);
+  player::ScriptPlayer& movie = *p.movie;
+  p.side->root = &movie;
+  // The whole file is there at once: the first frame is looked at now.
+  movie.pushData(p.bytes.data(), static_cast<int32_t>(p.bytes.size()));
+  if (!p.side->quit && movie.wholeFilePresent()) movie.checkFirstFrame();
+  int32_t width = 0, height = 0;
+  if (p.side->quit || !p.side->started || !movie.stageSizePixels(&width, &height) ||
+      movie.frameInterval <= 0) {
+    *error = "was refused";
+    return false;
+  }
+  if (!player::isStageSizeAllowed(width, height)) {
+    *error = "has a stage of " + std::to_string(width) + " x " + std::to_string(height) +
+             " pixels; a stage has 1 to " + std::to_string(player::kStageSideLimit - 1) +
+             " pixels a side and at most " + std::to_string(player::kStagePixelLimit) + " in all";
+    return false;
+  }
+  movie.setPosition(movie.firstTagPosition);
+  // Some writers leave the header's frame count 0: the ShowFrame tags count then.
+  p.frames = movie.frameCount > 0 ? movie.frameCount : countShowFrames(movie);
+
+  p.movieDraw = std::make_unique<player::MovieDrawHost>(p.side.get());
+  p.services = std::make_unique<HostServices>(p.movieSeams);
+  HostServices& services = *p.services;
+  services.movie = &movie;
+  services.display.draw = p.draw ? p.draw : p.movieDraw.get();
+  services.side = p.side.get();
+  services.width = width;
+  services.height = height;
+  services.quality = p.quality;
+
+  gc::HeapConfig config;
+  gc::heapConfigDefaults(config);
+  p.heap = gc::heapCreate(config);
+  if (!p.heap) {
+    *error = "no heap";
+    return false;
+  }
+  // The collector marks incrementally, as every player's does: the display
+  // list's nodes are collected once nothing reaches them.
+  p.collector = new gc::GC(p.heap, gc::kGCModeIncremental);
+  services.collector = p.collector;
+  services.heap = p.heap;
+  p.platform = std::make_unique<HostPlatform>(*p.clock);
+  p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
+  player::PlayerSeams seams;
+  seams.clock = p.clock;
+  seams.movies = &services;
+  seams.displayLists = &services;
+  gc::heapEnter([&] {
+    p.host = new HostPlayer(p.globals.get(), p.collector, seams);
+    gc::GCScope scope(p.collector);
+    p.host->startRoot(&p.root);
+  });
+  if (!p.host) {
+    *error = "no player";
+    return false;
+  }
+  if (p.realtime) p.host->startFrameClock();
+  return true;
+}
+
+int32_t HeadlessHostPlayer::frameCount() const { return m_parts->frames; }
+int32_t HeadlessHostPlayer::width() const { return m_parts->services ? m_parts->services->width : 0; }
+int32_t HeadlessHostPlayer::height() const { return m_parts->services ? m_parts->services->height : 0; }
+
+bool HeadlessHostPlayer::tick() {
+  Parts& p = *m_parts;
+  if (!p.host) return false;
+  ++p.ticks;
+  if (p.realtime) return p.host->answerTickRequest();
+  p.virtualClock.advance(p.movie->frameInterval);
+  p.host->playTick(true);
+  return true;
+}
+
+bool HeadlessHostPlayer::playFrame(int64_t tickLimit) {
+  const int32_t before = renderedFrames();
+  for (int64_t i = 0; i < tickLimit && !quit(); ++i) {
+    if (!tick()) return false;
+    if (renderedFrames() > before) return true;
+  }
+  return false;
+}
+
+int32_t HeadlessHostPlayer::renderedFrames() const {
+  return m_parts->services ? m_parts->services->rendered : 0;
+}
+int64_t HeadlessHostPlayer::ticks() const { return m_parts->ticks; }
+bool HeadlessHostPlayer::quit() const {
+  const Parts& p = *m_parts;
+  return (p.side && p.side->quit) || (p.host && p.host->quitCommand);
+}
+render::Canvas* HeadlessHostPlayer::frame() const {
+  return m_parts->services ? m_parts->services->lastFrame : nullptr;
+}
+
+void HeadlessHostPlayer::inspectStage(const std::function<void(player::DisplayList&)>& use) {
+  Parts& p = *m_parts;
+  if (!p.services) return;
+  gc::heapEnter([&] { p.services->inspectList(use); });
+}
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// The headless view: a screen update renders what changed into the
+// in-memory canvas and presents it with the rectangles it redrew.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/display/HeadlessView.h"
+#include "player/display/tests/TargetHost.h"
+
+namespace host::test {
+namespace {
+
+struct Frame {
+  int32_t rects;
+  uint32_t corner;  // the pixel at (0, 0)
+};
+
+class RecordingSink final : public FrameSink {
+ public:
+  void presentFrame(render::Canvas& canvas, const player::SRECT*, int32_t count) override {
+    uint32_t corner;
+    std::memcpy(&corner, canvas.getBits(), sizeof corner);
+    frames.push_back({count, corner});
+  }
+  std::vector<Frame> frames;
+};
+
+using HeadlessViewTest = player::test::TargetListTest<player::test::TargetHost>;
+
+TEST_F(HeadlessViewTest, UpdatesPresentWhatChanged) {
+  RecordingSink sink;
+  HeadlessDisplayContext context(64, 64, &sink);
+  View view(&list, &context);
+  list.m_backgroundColor = 0xFF336699u;
+  EXPECT_EQ(view.updateScreen(), 1);  // the whole new canvas
+  EXPECT_EQ(view.updateScreen(), 0);  // nothing changed
+  add(player::kShapeCharacter, {0, 200, 0, 200}, 40, 40);
+  EXPECT_EQ(view.updateScreen(), 1);
+  ASSERT_EQ(sink.frames.size(), 3u);
+  EXPECT_EQ(sink.frames[0].rects, 1);
+  EXPECT_EQ(sink.frames[0].corner, 0xFF336699u);
+  EXPECT_EQ(sink.frames[1].rects, 0);
+  EXPECT_EQ(target().m_dirtyCount, 0);
+}
+
+}  // namespace
+}  // namespace host::test

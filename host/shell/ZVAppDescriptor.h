@@ -1,0 +1,91 @@
+// ZVAppDescriptor: the application's settings from the keys of its info
+// dictionary (which movie to play, the window title, version and identity,
+// orientation and status-bar wishes, the render mode and two loader
+// settings), and where that dictionary comes from: the Info.plist built
+// into the executable, which $XDG_CONFIG_HOME/<bundle id>/Info.plist
+// replaces when it reads as a dictionary.
+//
+// Invariants: every key is read once, at construction; a missing key, or a
+// value of a kind its conversion cannot take, gives the default. The
+// descriptor never sees later changes of the dictionary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/shell/PropertyList.h"
+
+namespace shell {
+
+// The defaults that are this runtime's own placeholders.
+inline constexpr char kDefaultNamespaceURI[] = "urn:plumo:application:2.0";
+inline constexpr char kDefaultAppID[] = "dev.plumo.application";
+
+// The text rules of a boolean setting: after white space, an optional sign
+// and leading zeros, true when the first character is "Y", "y", "T", "t" or
+// a digit 1-9. Numbers are true when not 0. Nullopt for other kinds.
+std::optional<bool> boolValue(const PlistValue& value);
+// The text rules of an integer setting: white space, an optional sign, then
+// the decimal digits up to the first other character (none: 0), clamped to
+// 32 bits. Reals are cut toward 0 and clamped. Nullopt for other kinds.
+std::optional<int32_t> intValue(const PlistValue& value);
+
+class ZVAppDescriptor {
+ public:
+  // The settings of the dictionary; bundleDirectory is the application
+  // directory (its last component names the default content).
+  ZVAppDescriptor(const PlistValue& info, std::string_view bundleDirectory);
+  // The descriptor of defaults: every key missing.
+  static ZVAppDescriptor defaultDescriptor(std::string_view bundleDirectory);
+
+  const std::string& initialWindowContent() const { return m_initialWindowContent; }
+  const std::string& initialWindowTitle() const { return m_initialWindowTitle; }
+  const std::string& version() const { return m_version; }
+  const std::string& namespaceURI() const { return m_namespaceURI; }
+  const std::string& appID() const { return m_appID; }
+  const std::string& renderMode() const { return m_renderMode; }
+  bool initialWindowVisible() const { return m_initialWindowVisible; }
+  bool autoOrients() const { return m_autoOrients; }
+  bool wantsLandscape() const { return m_wantsLandscape; }
+  bool wantsFullScreen() const { return m_wantsFullScreen; }
+  bool resolveURLAgainstRootSWF() const { return m_resolveURLAgainstRootSWF; }
+  int32_t maxSWFMajorVersion() const { return m_maxSWFMajorVersion; }
+
+  // Set at launch from the process arguments and an opened URL.
+  const std::vector<std::string>& args() const { return m_args; }
+  void setArgs(std::vector<std::string> args) { m_args = std::move(args); }
+  const std::optional<std::string>& urlToOpen() const { return m_urlToOpen; }
+  void setUrlToOpen(std::optional<std::string> url) { m_urlToOpen = std::move(url); }
+
+ private:
+  std::string m_initialWindowContent;
+  std::string m_initialWindowTitle;
+  std::string m_version;
+  std::string m_namespaceURI;
+  std::string m_appID;
+  std::string m_renderMode;
+  bool m_initialWindowVisible;
+  bool m_autoOrients;
+  bool m_wantsLandscape;
+  bool m_wantsFullScreen;
+  bool m_resolveURLAgainstRootSWF;
+  int32_t m_maxSWFMajorVersion;
+  std::vector<std::string> m_args;
+  std::optional<std::string> m_urlToOpen;
+};
+
+// The dictionary of the Info.plist built into the executable.
+PlistValue builtInInfoDictionary();
+// The folder of the application's own configuration files:
+// $XDG_CONFIG_HOME/<bundle id> ($HOME/.config when unset). Empty when
+// neither variable is set or the id is no plain name (letters, digits, ".",
+// "-", "_", not starting with "."), so no id can point outside the folder.
+std::string configurationFolder(std::string_view bundleId);
+// The built-in dictionary, or the Info.plist of its bundle id's
+// configuration folder when that reads as a dictionary.
+PlistValue loadInfoDictionary();
+
+}  // namespace shell

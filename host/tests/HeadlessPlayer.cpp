@@ -1,0 +1,24 @@
+// The tests' headless player: the full redraw of the stage over the host's
+// headless player.
+#include "host/tests/HeadlessPlayer.h"
+
+#include "player/testsupport/RectScene.h"
+#include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
+
+namespace player::test {
+
+HeadlessPlayer::~HeadlessPlayer() = default;
+
+std::vector<uint32_t> HeadlessPlayer::redrawnFrame() {
+  std::vector<uint32_t> pixels;
+  inspectStage([&](player::DisplayList& list) {
+    if (!m_fullCanvas)
+      m_fullCanvas =
+          std::make_unique<render::MemoryCanvas>(width(), height(), render::kFormat32Premultiplied, 4);
+    pixels = redrawStageInto(list, *m_fullCanvas);
+  });
+  return pixels;
+}
+
+}  // namespace player::test

@@ -1,0 +1,38 @@
+// The tests' headless player: the host's headless player, the same loop the
+// plumo program plays movies with, and the stage's full redraw beside its
+// frame, which only tests ask for. It keeps the player's test namespace,
+// where the tests that play whole movies live; it is test code of host/,
+// compiled into the host's tests, so no library of the host links the
+// player's test support.
+//
+// Invariant: it adds no loop of its own; every tick is the host player's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/HeadlessHostPlayer.h"
+
+namespace render {
+class MemoryCanvas;
+}
+
+namespace player::test {
+
+class HeadlessPlayer : public host::HeadlessHostPlayer {
+ public:
+  using HeadlessHostPlayer::HeadlessHostPlayer;
+  ~HeadlessPlayer();
+
+  // The stage as it stands now, redrawn in full into a canvas of the test
+  // player's own (premultiplied words, rows top down): the last frame's
+  // pixels when its passes missed nothing. The frame's canvas, the dirty
+  // list and the count of rendered frames stay as they were.
+  std::vector<uint32_t> redrawnFrame();
+
+ private:
+  std::unique_ptr<render::MemoryCanvas> m_fullCanvas;
+};
+
+}  // namespace player::test

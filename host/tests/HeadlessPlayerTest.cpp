@@ -1,0 +1,112 @@
+// The tests' headless player plays a writer-made movie frame by frame: the pixels
+// follow the rectangle it moves and stay where nothing moves; a stage beyond
+// the stage limit and bytes that are no movie are refused.
+#include "host/tests/HeadlessPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace {
+
+// A 100x100 stage with a 20x20 red square at x = 0, 40 and 60 in frames 1 to 3;
+// the movie loops.
+std::vector<uint8_t> movingSquare() {
+  moviewriter::Movie made(10, {0, 2000, 0, 2000}, 24.0);
+  moviewriter::ShapeDef square;
+  square.rectangle({0, 400, 0, 400}, square.addFill(moviewriter::FillStyle::solid({255, 0, 0, 255})));
+  const uint16_t id = made.defineShape(square, 3);
+  made.frame().place(1, id).at(0, 0);
+  made.showFrame();
+  made.frame().modify(1).at(800, 0);
+  made.showFrame();
+  made.frame().modify(1).at(1200, 0);
+  made.showFrame();
+  return made.fws();
+}
+
+uint32_t pixelAt(render::Canvas& canvas, int32_t x, int32_t y) {
+  const auto* row = reinterpret_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes();
+  return reinterpret_cast<const uint32_t*>(row)[x];
+}
+
+TEST(HeadlessPlayerTest, FramesFollowTheMovingSquare) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  EXPECT_EQ(player.frameCount(), 3);
+  EXPECT_EQ(player.width(), 100);
+  EXPECT_EQ(player.height(), 100);
+  // Per frame: inside the square's first place, its second, its third, and a corner it never reaches.
+  // The fourth frame is the first again: the loop starts over from the first frame's placements.
+  const int32_t probes[4][2] = {{10, 10}, {50, 10}, {70, 10}, {10, 90}};
+  std::vector<std::vector<uint32_t>> frames;
+  for (int32_t i = 0; i < 4; ++i) {
+    ASSERT_TRUE(player.playFrame()) << "frame " << i + 1;
+    std::vector<uint32_t> seen;
+    for (const auto& probe : probes) seen.push_back(pixelAt(*player.frame(), probe[0], probe[1]));
+    frames.push_back(seen);
+  }
+  EXPECT_EQ(player.renderedFrames(), 4);
+  EXPECT_FALSE(player.quit());
+  const uint32_t red = frames[0][0], background = frames[0][3];
+  ASSERT_NE(red, background);
+  const std::vector<std::vector<uint32_t>> expected = {{red, background, background, background},
+                                                       {background, red, background, background},
+                                                       {background, background, red, background},
+                                                       {red, background, background, background}};
+  EXPECT_EQ(frames, expected);
+}
+
+// The stage is a canvas of its size: a frame rectangle beyond the stage
+// limit refuses the movie with its size in the reason, before any canvas is
+// made; one within it plays into a canvas of exactly that size.
+TEST(HeadlessPlayerTest, TheStageSizeIsBoundedBeforeItsCanvasIsMade) {
+  const struct {
+    moviewriter::Rect frame;  // twips
+    bool plays;
+    const char* size;
+  } cases[] = {
+      {{0, 20000000, 0, 2000000}, false, "1000000 x 100000"},
+      {{0, 8192 * 20, 0, 20}, false, "8192 x 1"},
+      {{0, 20, 0, 8192 * 20}, false, "1 x 8192"},
+      {{0, 4096 * 20, 0, 4096 * 20}, false, "4096 x 4096"},  // 16777216 pixels
+      {{0, 0, 0, 200}, false, "0 x 10"},
+      {{200, 0, 0, 200}, false, "-10 x 10"},
+      {{-1073741824, 1073741823, -1073741824, 1073741823}, false, "107374182 x 107374182"},
+      {{0, 8191 * 20, 0, 2048 * 20}, true, "8191 x 2048"},  // 16775168 pixels
+      {{-200, 0, 0, 20}, true, "10 x 1"},
+  };
+  for (const auto& c : cases) {
+    moviewriter::Movie made(10, c.frame, 24.0);
+    made.showFrame();
+    player::test::HeadlessPlayer player;
+    std::string error;
+    const bool loaded = player.load(made.fws(), &error);
+    EXPECT_EQ(loaded, c.plays) << c.size << ": " << error;
+    if (!loaded) {
+      EXPECT_NE(error.find(std::string("stage of ") + c.size + " pixels"), std::string::npos) << error;
+      EXPECT_FALSE(player.playFrame()) << c.size;
+      continue;
+    }
+    ASSERT_TRUE(player.playFrame()) << c.size;
+    EXPECT_EQ(std::to_string(player.frame()->width()) + " x " + std::to_string(player.frame()->height()),
+              c.size);
+  }
+}
+
+TEST(HeadlessPlayerTest, RefusesBytesThatAreNoMovie) {
+  player::test::HeadlessPlayer player;
+  const std::vector<uint8_t> bytes = {'F', 'W', 'S', 10, 8, 0, 0, 0};
+  std::string error;
+  EXPECT_FALSE(player.load(bytes, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(player.playFrame());
+}
+
+}  // namespace

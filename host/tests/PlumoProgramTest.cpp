@@ -1,0 +1,148 @@
+// The plumo program end to end: the sample movie, the embedded application
+// movie and an ffmpeg mjpeg movie give one PNG per frame, two runs give the
+// same bytes, forced collections change no frame, and the exit codes of
+// refused movies (a stage too large for a canvas among them), unwritable
+// folders and usage errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "player/testsupport/FixtureMovies.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// environment: assignments put before the program (env's syntax).
+int runPlumo(const std::string& arguments, const std::string& environment = "") {
+  const std::string command =
+      "env " + environment + " " + std::string(PLUMO_PROGRAM) + " " + arguments + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int32_t pngCount(const std::string& folder) {
+  int32_t count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".png";
+  return count;
+}
+
+std::string frameName(int32_t n) {
+  char name[32];
+  snprintf(name, sizeof name, "/frame-%04d.png", n);
+  return name;
+}
+
+TEST(PlumoProgramTest, TheSampleGivesOnePngPerFrameAndTheSameBytesTwice) {
+  const std::string folder = player::test::makeTestFolder("plumo-sample");
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/a " + PLUMO_SAMPLE_MOVIE), 0);
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/b " + PLUMO_SAMPLE_MOVIE), 0);
+  EXPECT_EQ(pngCount(folder + "/a"), 48);
+  for (int32_t n = 1; n <= 48; ++n) {
+    EXPECT_EQ(player::test::readFileBytes(folder + "/a" + frameName(n)),
+              player::test::readFileBytes(folder + "/b" + frameName(n)))
+        << n;
+  }
+  ASSERT_EQ(runPlumo("--headless --frames 5 --realtime --out " + folder + "/c " + PLUMO_SAMPLE_MOVIE), 0);
+  EXPECT_EQ(pngCount(folder + "/c"), 5);
+  EXPECT_EQ(player::test::readFileBytes(folder + "/c" + frameName(1)),
+            player::test::readFileBytes(folder + "/a" + frameName(1)));
+}
+
+// A collection at every allocation of the collector (the stress interval 1)
+// frees only what nothing reaches: every frame keeps its bytes.
+TEST(PlumoProgramTest, ForcedCollectionsLeaveTheSampleFramesAsTheyWere) {
+  const std::string folder = player::test::makeTestFolder("plumo-collected");
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/plain " + PLUMO_SAMPLE_MOVIE, "PLUMO_GC_STRESS=0"), 0);
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/forced " + PLUMO_SAMPLE_MOVIE, "PLUMO_GC_STRESS=1"), 0);
+  ASSERT_EQ(pngCount(folder + "/forced"), 48);
+  for (int32_t n = 1; n <= 48; ++n) {
+    EXPECT_EQ(player::test::readFileBytes(folder + "/forced" + frameName(n)),
+              player::test::readFileBytes(folder + "/plain" + frameName(n)))
+        << n;
+  }
+}
+
+// Without a movie file plumo plays the application movie it embeds: its 15
+// frames, the same bytes on two runs, and a frame for each screen it shows.
+TEST(PlumoProgramTest, WithoutAMovieTheApplicationMovieIsPlayed) {
+  const std::string folder = player::test::makeTestFolder("plumo-app");
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/a"), 0);
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/b"), 0);
+  ASSERT_EQ(pngCount(folder + "/a"), 15);
+  std::set<std::vector<uint8_t>> distinct;
+  for (int32_t n = 1; n <= 15; ++n) {
+    const std::vector<uint8_t> frame = player::test::readFileBytes(folder + "/a" + frameName(n));
+    EXPECT_EQ(frame, player::test::readFileBytes(folder + "/b" + frameName(n))) << n;
+    distinct.insert(frame);
+  }
+  EXPECT_EQ(distinct.size(), 15u);
+}
+
+TEST(PlumoProgramTest, AnMjpegMovieGivesOnePngPerVideoFrame) {
+  const std::string folder = player::test::makeTestFolder("plumo-mjpeg");
+  const auto movie = player::test::makeFfmpegMovie(folder, {"mj.swf", "mjpeg", 64, 48, 10, 1.0, false});
+  ASSERT_TRUE(movie.has_value());
+  ASSERT_EQ(runPlumo("--headless --out " + folder + "/out " + movie->path), 0);
+  EXPECT_EQ(pngCount(folder + "/out"), movie->videoFrames);
+}
+
+// A 30-byte movie whose frame rectangle is 1,000,000 x 100,000 pixels is
+// refused with its stage size on stderr, before a canvas is made for it.
+TEST(PlumoProgramTest, AHugeStageIsRefused) {
+  const std::string folder = player::test::makeTestFolder("plumo-stage");
+  moviewriter::Movie huge(10, {0, 1000000 * 20, 0, 100000 * 20}, 24.0);
+  huge.showFrame();
+  const std::vector<uint8_t> bytes = huge.fws();
+  ASSERT_EQ(bytes.size(), 30u);
+  {
+    std::ofstream out(folder + "/huge.swf", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  const std::string command = std::string(PLUMO_PROGRAM) + " --headless --frames 5 --out " + folder +
+                              "/out " + folder + "/huge.swf 2>" + folder + "/stderr";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "a signal: " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::vector<uint8_t> said = player::test::readFileBytes(folder + "/stderr");
+  const std::string message(said.begin(), said.end());
+  EXPECT_NE(message.find("huge.swf has a stage of 1000000 x 100000 pixels"), std::string::npos) << message;
+  EXPECT_EQ(pngCount(folder + "/out"), 0);
+}
+
+TEST(PlumoProgramTest, ExitCodes) {
+  const std::string folder = player::test::makeTestFolder("plumo-codes");
+  {
+    std::ofstream text(folder + "/text.swf");
+    text << "not a movie at all";
+  }
+  {
+    std::ofstream blocker(folder + "/file");
+    blocker << "x";
+  }
+  const std::string sample = PLUMO_SAMPLE_MOVIE;
+  const struct {
+    std::string arguments;
+    int code;
+  } cases[] = {
+      {"--headless --frames 2 --out " + folder + "/app", 0},      // the embedded movie
+      {"--headless " + sample + " " + sample, 2},                 // two movies
+      {"--headless --frames 0 " + sample, 2},                     // no frames to write
+      {sample, 2},                                                // no --headless
+      {"--headless " + folder + "/missing.swf", 1},               // missing file
+      {"--headless " + folder + "/text.swf", 1},                  // not a movie
+      {"--headless --out " + folder + "/file/sub " + sample, 1},  // a folder that cannot be made
+      {"--headless --frames 2 --out " + folder + "/ok " + sample, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runPlumo(c.arguments), c.code) << c.arguments;
+  EXPECT_EQ(pngCount(folder + "/ok"), 2);
+  EXPECT_EQ(pngCount(folder + "/app"), 2);
+}
+
+}  // namespace

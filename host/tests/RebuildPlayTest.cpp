@@ -1,0 +1,236 @@
+// A timeline that starts over (the root's loop, a sprite's backward
+// gotoAndStop) replays its tags from its first frame and merges the objects
+// it had shown back in: a sprite at the same depth keeps its node, its own
+// frame and its script object, a different shape is a new node, and the
+// frame drawn after the jump is the one a fresh play draws.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/tests/HeadlessPlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptThread.h"
+#include "render/raster/Canvas.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+using moviewriter::FillStyle;
+using moviewriter::Movie;
+using moviewriter::ShapeDef;
+using Bytes = std::vector<uint8_t>;
+
+uint16_t square(Movie& m, moviewriter::Rgba color, int32_t size = 400) {
+  ShapeDef shape;
+  shape.rectangle({0, size, 0, size}, shape.addFill(FillStyle::solid(color)));
+  return m.defineShape(shape, 3);
+}
+
+// A sprite of `frames` frames that shows a square of the colour throughout.
+uint16_t spriteOf(Movie& m, moviewriter::Rgba color, int32_t frames) {
+  const uint16_t shape = square(m, color);
+  moviewriter::Timeline sprite;
+  sprite.place(1, shape);
+  for (int32_t i = 0; i < frames; ++i) sprite.showFrame();
+  return m.defineSprite(sprite);
+}
+
+struct Seen {
+  SObject* node = nullptr;
+  uint16_t characterId = 0;
+  int32_t tx = 0;
+  int32_t spriteFrame = -1;
+  gc::RCObject* scriptObject = nullptr;
+};
+
+// What stands at the depth under the stage root (or under the node at outerDepth).
+Seen seenAt(HeadlessPlayer& played, int32_t depth, int32_t outerDepth = -1) {
+  Seen seen;
+  played.inspectStage([&](DisplayList& list) {
+    SObject* parent = list.root();
+    if (outerDepth >= 0) {
+      for (parent = parent->firstChild(); parent && parent->depth() != outerDepth;)
+        parent = parent->nextSibling();
+    }
+    if (!parent) return;
+    for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
+      if (child->depth() != depth) continue;
+      seen.node = child;
+      seen.characterId = child->character() ? child->character()->id : 0;
+      seen.tx = child->matrix().tx;
+      seen.spriteFrame = child->timeline() ? child->timeline()->currentFrame : -1;
+      seen.scriptObject = child->getScriptObject();
+    }
+  });
+  return seen;
+}
+
+std::vector<uint32_t> pixels(render::Canvas& canvas, int32_t width, int32_t height) {
+  std::vector<uint32_t> out(size_t(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    std::memcpy(&out[size_t(y) * width],
+                static_cast<const uint8_t*>(canvas.getBits()) + y * canvas.getRowBytes(), size_t(width) * 4);
+  }
+  return out;
+}
+
+void load(HeadlessPlayer& played, const Bytes& movie) {
+  std::string error;
+  ASSERT_TRUE(played.load(movie, &error)) << error;
+}
+
+// The root loops after three frames: depth 5 holds the same sprite
+// throughout and moves to x = 20 and 40 pixels; the loop's first frame puts
+// it back at 0.
+Bytes movingSprite() {
+  Movie m(10, {0, 2000, 0, 2000}, 24.0);
+  const uint16_t sprite = spriteOf(m, {0, 0, 255, 255}, 7);
+  m.frame().place(5, sprite).at(0, 0);
+  m.showFrame();
+  m.frame().modify(5).at(400, 0);
+  m.showFrame();
+  m.frame().modify(5).at(800, 0);
+  m.showFrame();
+  return m.fws();
+}
+
+TEST(RebuildAfterLoop, ASpriteKeepsItsNodeFrameAndScriptObjectAndFollowsTheReplay) {
+  for (bool scriptTookTheMatrix : {false, true}) {
+    SCOPED_TRACE(scriptTookTheMatrix ? "script took the matrix" : "timeline matrix");
+    HeadlessPlayer played;
+    load(played, movingSprite());
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+    const Seen before = seenAt(played, 5);
+    ASSERT_NE(before.node, nullptr);
+    ASSERT_EQ(before.tx, 800);
+    ASSERT_GT(before.spriteFrame, 0);
+    if (scriptTookTheMatrix) {
+      played.inspectStage([&](DisplayList&) { before.node->setFlags(kNotTimelineControlled); });
+    }
+    ASSERT_TRUE(played.playFrame());  // the loop: frame 1 again
+    const Seen after = seenAt(played, 5);
+    EXPECT_EQ(after.node, before.node);
+    EXPECT_EQ(after.characterId, before.characterId);
+    // Its own timeline went on playing: one frame further, not restarted.
+    EXPECT_EQ(after.spriteFrame, before.spriteFrame + 1);
+    EXPECT_EQ(after.scriptObject, before.scriptObject);
+    EXPECT_EQ(after.tx, scriptTookTheMatrix ? 800 : 0);
+    EXPECT_FALSE(played.quit());
+  }
+}
+
+TEST(RebuildAfterLoop, WhatTheReplayPlacesDecidesIdentity) {
+  const struct {
+    const char* name;
+    bool sprites;       // sprites of two characters, else shapes of two characters
+    bool keepsOldNode;  // the old node stands after the loop
+    bool takesNewMatrix;
+  } cases[] = {
+      {"two shapes at one depth: a new node", false, false, true},
+      {"two sprites at one depth: the old sprite with the new matrix", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Movie m(10, {0, 2000, 0, 2000}, 24.0);
+    const uint16_t first = c.sprites ? spriteOf(m, {255, 0, 0, 255}, 2) : square(m, {255, 0, 0, 255});
+    const uint16_t second = c.sprites ? spriteOf(m, {0, 255, 0, 255}, 2) : square(m, {0, 255, 0, 255}, 300);
+    m.frame().place(5, first).at(0, 0);
+    m.showFrame();
+    if (c.sprites) {
+      m.frame().remove(5);
+      m.frame().place(5, second).at(600, 0);
+    } else {
+      m.frame().replace(5, second).at(600, 0);
+    }
+    m.showFrame();
+    HeadlessPlayer played;
+    load(played, m.fws());
+    ASSERT_TRUE(played.playFrame());
+    ASSERT_TRUE(played.playFrame());
+    const Seen before = seenAt(played, 5);
+    ASSERT_EQ(before.characterId, second);
+    ASSERT_TRUE(played.playFrame());
+    const Seen after = seenAt(played, 5);
+    ASSERT_NE(after.node, nullptr);
+    EXPECT_EQ(after.node == before.node, c.keepsOldNode);
+    EXPECT_EQ(after.characterId, c.keepsOldNode ? second : first);
+    EXPECT_EQ(after.tx, 0);
+  }
+}
+
+// Frames 1 to 4 shuffle a sprite, shapes and a removal; the loop's frame is
+// drawn as frame 1 was, pixel for pixel, and so is a sprite's backward
+// gotoAndStop to its first frame.
+TEST(RebuildAfterLoop, TheFrameAfterTheJumpEqualsAFreshPlay) {
+  Movie m(10, {0, 2000, 0, 2000}, 24.0);
+  const uint16_t sprite = spriteOf(m, {0, 0, 255, 255}, 1);
+  const uint16_t red = square(m, {255, 0, 0, 255}), green = square(m, {0, 255, 0, 255}, 300);
+  m.frame().place(2, red).at(0, 1000);
+  m.frame().place(5, sprite).at(0, 0);
+  m.showFrame();
+  m.frame().modify(5).at(600, 200);
+  m.frame().replace(2, green).at(200, 1200);
+  m.frame().place(7, red).at(1200, 1200);
+  m.showFrame();
+  m.frame().remove(2);
+  m.frame().modify(7).at(1400, 200);
+  m.showFrame();
+  m.showFrame();
+  HeadlessPlayer played;
+  load(played, m.fws());
+  const int32_t w = played.width(), h = played.height();
+  std::vector<std::vector<uint32_t>> frames;
+  for (int32_t i = 0; i < 6; ++i) {
+    ASSERT_TRUE(played.playFrame());
+    frames.push_back(pixels(*played.frame(), w, h));
+  }
+  EXPECT_NE(frames[0], frames[2]);
+  EXPECT_TRUE(frames[4] == frames[0]) << "the loop's first frame";
+  EXPECT_TRUE(frames[5] == frames[1]) << "the loop's second frame";
+  EXPECT_TRUE(played.redrawnFrame() == frames[5]) << "incremental drawing missed a change";
+}
+
+// A sprite's own timeline jumps back with gotoAndStop: its children at the
+// same depth keep their nodes and take the first frame's matrices.
+TEST(RebuildAfterGoto, ASpriteJumpingBackKeepsItsChildren) {
+  Movie m(10, {0, 2000, 0, 2000}, 24.0);
+  const uint16_t inner = spriteOf(m, {0, 0, 255, 255}, 3);
+  moviewriter::Timeline outer;
+  outer.place(5, inner).at(0, 0);
+  outer.showFrame();
+  outer.modify(5).at(400, 0);
+  outer.showFrame();
+  outer.modify(5).at(800, 0);
+  outer.showFrame();
+  const uint16_t outerId = m.defineSprite(outer);
+  m.frame().place(1, outerId);
+  m.showFrame();
+  HeadlessPlayer played;
+  load(played, m.fws());
+  for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(played.playFrame());
+  const Seen before = seenAt(played, 5, 1);
+  ASSERT_NE(before.node, nullptr);
+  ASSERT_EQ(before.tx, 800);
+  played.inspectStage([&](DisplayList& list) {
+    SObject* node = list.root()->firstChild();
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->timeline(), nullptr);
+    node->timeline()->gotoFrameAndStop(0);
+    EXPECT_EQ(node->timeline()->currentFrame, 0);
+    EXPECT_EQ(list.openRebuild(), nullptr);
+  });
+  const Seen after = seenAt(played, 5, 1);
+  EXPECT_EQ(after.node, before.node);
+  EXPECT_EQ(after.tx, 0);
+  EXPECT_EQ(after.spriteFrame, before.spriteFrame);
+  ASSERT_TRUE(played.playFrame());
+  EXPECT_FALSE(played.quit());
+}
+
+}  // namespace
+}  // namespace player::test

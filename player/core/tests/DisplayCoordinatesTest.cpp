@@ -1,0 +1,186 @@
+// The player's coordinate conversions and classic display properties on a
+// hand-built tree of a display list: the walk that stops before the root,
+// the device matrix on request, the round trip through an invertible chain,
+// both bounds methods, and the property table with its classic-context
+// scale and rotation.
+#include <cmath>
+#include <deque>
+
+#include "player/core/tests/PlayerFixture.h"
+#include "player/display/ActionList.h"
+#include "player/display/ListTargetHost.h"
+#include "player/display/SObject.h"
+
+namespace player::test {
+namespace {
+
+struct EditorStandIn : gc::GCTracedObject {};
+
+class FieldHost : public ListTargetHost {
+ public:
+  RichEdit* makeTextEditor(SObject*) override {
+    return reinterpret_cast<RichEdit*>(new (gcOfHost) EditorStandIn());
+  }
+  void editorAutoSizeBounds(RichEdit*, SRECT* out) override { *out = fieldBounds; }
+  gc::GC* gcOfHost = nullptr;
+  SRECT fieldBounds{40, 400, 60, 600};
+};
+
+class DisplayCoordinatesTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    makePlayer();
+    gc->setOwner(&host);
+    host.gcOfHost = gc;
+    host.makeDefaultProps(gc);
+    list->setPlayer(&host, gc);
+    stage.kind = kStageCharacter;
+    list->createRootObject(&stage);
+    list->computeStageMatrix({0, 1280, 0, 1280}, {0, 64, 0, 64}, 2, kShowAll);
+  }
+  void TearDown() override {
+    player->m_currentActionContext = nullptr;
+    list.reset();
+    host.dropDefaultProps();
+    PlayerTest::TearDown();
+  }
+  SObject* add(int32_t kind, const MATRIX& m, SObject* parent = nullptr) {
+    CharacterDefinition& c = characters.emplace_back();
+    c.init(nullptr, uint16_t(characters.size()), kind, 0);
+    c.bounds = c.edgeBounds = {0, 200, 0, 100};
+    auto* object = new (gc) SObject();
+    object->setCharacter(&c);
+    object->setFlags(kVisible);
+    list->insertChildAt(parent ? parent : list->root(), object, 1000, false);
+    object->setMatrixPlain(m);
+    return object;
+  }
+  // Classic scale and rotation reads from the matrix.
+  void classicContext() {
+    context = new (gc) ActionContext(nullptr);
+    context->matrixDerivedProperties = 1;
+    player->m_currentActionContext = context;
+  }
+
+  FieldHost host;
+  std::unique_ptr<DisplayList> list = std::make_unique<DisplayList>(&host.raster);
+  CharacterDefinition stage{};
+  std::deque<CharacterDefinition> characters;
+  ActionContext* context = nullptr;
+};
+
+const MATRIX kIdentity{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
+
+TEST_F(DisplayCoordinatesTest, TheWalkStopsBeforeTheRootAndAddsTheDeviceMatrixOnRequest) {
+  // The root's own matrix is never applied.
+  list->root()->setMatrixPlain({0x20000, 0, 0, 0x20000, 999, 999, kFixedForm});
+  SObject* object = add(kShapeCharacter, {0x10000, 0, 0, 0x20000, 100, 40, kFixedForm});
+  SPOINT p{10, 10};
+  player->localToGlobal(object, &p, false);
+  EXPECT_EQ(p.x, 110);
+  EXPECT_EQ(p.y, 60);
+
+  MATRIX device, both;
+  list->getDeviceMatrix(&device);
+  MATRIX own = object->matrix();
+  matrixConcat(&own, &device, &both);
+  SPOINT want, q{10, 10};
+  matrixTransformPoint(both, {10, 10}, &want);
+  player->localToGlobal(object, &q, true);
+  EXPECT_EQ(q.x, want.x);
+  EXPECT_EQ(q.y, want.y);
+
+  // The root itself maps nothing.
+  SPOINT r{7, 9};
+  player->localToGlobal(list->root(), &r, false);
+  EXPECT_EQ(r.x, 7);
+  EXPECT_EQ(r.y, 9);
+}
+
+TEST_F(DisplayCoordinatesTest, GlobalToLocalUndoesLocalToGlobal) {
+  SObject* outer = add(kSpriteCharacter, {0xE000, 0x4000, -0x3000, 0x11000, 300, -120, kFixedForm});
+  SObject* inner = add(kShapeCharacter, {0x18000, -0x2000, 0x1000, 0x9000, -55, 210, kFixedForm}, outer);
+  for (bool device : {false, true}) {
+    for (SPOINT start : {SPOINT{0, 0}, SPOINT{1234, -567}, SPOINT{-20000, 9000}}) {
+      SPOINT p = start;
+      player->localToGlobal(inner, &p, device);
+      player->globalToLocal(inner, &p, device);
+      EXPECT_NEAR(p.x, start.x, device ? 30 : 2) << device;
+      EXPECT_NEAR(p.y, start.y, device ? 30 : 2) << device;
+    }
+  }
+  // A singular chain leaves the point alone.
+  inner->setMatrixPlain({0, 0, 0, 0, 5, 5, kFixedForm});
+  SPOINT p{321, 123};
+  player->globalToLocal(inner, &p, false);
+  EXPECT_EQ(p.x, 321);
+  EXPECT_EQ(p.y, 123);
+}
+
+TEST_F(DisplayCoordinatesTest, BothBoundsMethodsGiveTheStageBounds) {
+  SObject* outer = add(kSpriteCharacter, {0x10000, 0, 0, 0x10000, 400, 200, kFixedForm});
+  SObject* inner = add(kShapeCharacter, {0x20000, 0, 0, 0x10000, 20, 40, kFixedForm}, outer);
+  for (int32_t code : {667, 668}) {
+    player->m_apiVersion = code;
+    SRECT r;
+    player->localRectToGlobal(inner, &r, false);
+    EXPECT_NEAR(r.xmin, 420, 20) << code;
+    EXPECT_NEAR(r.xmax, 820, 20) << code;
+    EXPECT_NEAR(r.ymin, 240, 20) << code;
+    EXPECT_NEAR(r.ymax, 340, 20) << code;
+  }
+  EXPECT_EQ(inner->matrix().tx, 20) << "the older method puts the matrix back";
+}
+
+TEST_F(DisplayCoordinatesTest, DisplayPropertyTable) {
+  SObject* object = add(kShapeCharacter, {0x8000, 0, 0, 0x10000, 100, 200, kFixedForm});
+  const struct {
+    int32_t index;
+    double value;
+  } plain[] = {{0, 5.0},  {1, 10.0}, {4, 1.0},  {5, 1.0},  {7, 1.0},  {11, 1.0}, {19, 1.0},
+               {22, 0.0}, {23, 0.0}, {25, 0.0}, {26, 1.0}, {30, 1.0}, {-1, 1.0}};
+  for (const auto& c : plain) {
+    EXPECT_EQ(player->getDisplayProperty(object, c.index), c.value) << c.index;
+    EXPECT_EQ(player->getDisplayProperty(nullptr, c.index), 0.0) << c.index;
+  }
+  EXPECT_EQ(player->getDisplayProperty(object, 6), 100.0);
+  object->clearFlags(kVisible);
+  EXPECT_EQ(player->getDisplayProperty(object, 7), 0.0);
+
+  const struct {
+    double cached;
+    double reported;
+  } rotations[] = {{540, 180}, {-190, 170}, {190, -170}, {45, 45}, {-180, -180}};
+  for (const auto& r : rotations) {
+    object->setScaleRotationSize(kRotationProperty, r.cached);
+    EXPECT_EQ(player->getDisplayProperty(object, 10), r.reported) << r.cached;
+  }
+  object->setScaleRotationSize(kXScaleProperty, 37.5);
+  EXPECT_EQ(player->getDisplayProperty(object, 2), 37.5) << "the cached scale without a classic context";
+
+  // The cached values rebuilt the matrix; a classic context reads it.
+  object->setMatrixPlain({0x8000, 0, 0, 0x10000, 100, 200, kFixedForm});
+  inHeap([&] { classicContext(); });
+  EXPECT_EQ(player->getDisplayProperty(object, 2), 50.0);
+  EXPECT_EQ(player->getDisplayProperty(object, 3), 100.0);
+  EXPECT_EQ(player->getDisplayProperty(object, 10), 0.0);
+  object->setMatrixPlain({0, 0x10000, -0x10000, 0, 0, 0, kFixedForm});
+  EXPECT_NEAR(player->getDisplayProperty(object, 10), 90.0, 0.01);
+  // A huge column is capped, never overflowing the product.
+  for (int32_t b : {0, 0x7FFFFFFF}) {
+    object->setMatrixPlain({0x7FFFFFFF, b, 0, 0x10000, 0, 0, kFixedForm});
+    EXPECT_EQ(player->getDisplayProperty(object, 2), 21474836.0 * 100.0 / 65536.0) << b;
+  }
+}
+
+TEST_F(DisplayCoordinatesTest, TextFieldPositionIsItsBoundsCorner) {
+  SObject* field = add(kEditTextCharacter, {0x10000, 0, 0, 0x10000, 100, 200, kFixedForm});
+  inHeap([&] { field->createTextEditor(); });
+  EXPECT_EQ(player->getDisplayProperty(field, 0), 7.0);
+  EXPECT_EQ(player->getDisplayProperty(field, 1), 13.0);
+  EXPECT_EQ(player->getDisplayProperty(field, 8), 18.0);
+}
+
+}  // namespace
+}  // namespace player::test

@@ -1,0 +1,444 @@
+// Hit testing display objects on the device sub-pixel grid that drawing
+// uses: states are formed on the way down exactly as for drawing, and
+// shapes are tested against their cached edge lists (built in hit-only mode
+// when not drawn yet) by counting crossings of the ray from the point
+// toward +x per fill. hitTestPoint finds every object under a point (the
+// last written is the topmost); findMouseTarget finds the interactive one.
+//
+// Invariants: every colour's hit counter is 0 between tests; device bounds
+// recomputed for a test are restored; a singular matrix, a failed mapping
+// or a missing character means "not hit", never an error.
+#include <memory>
+
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/FilterListReader.h"
+#include "player/movie/SParser.h"
+#include "render/geometry/QuadCurve.h"
+#include "render/raster/REdge.h"
+
+namespace player {
+
+using render::RColor;
+using render::REdge;
+
+namespace {
+
+// The edge's y range holds the point's row and the edge crosses the ray
+// from the point toward +x (any count counts once for the callers that ask).
+int16_t rayCrossings(const REdge& e, SPOINT point) {
+  if (point.y < e.y1 || point.y >= e.y2) return 0;
+  QuadCurve curve;
+  curveSet(&curve, {e.x1, e.y1}, {e.cx, e.cy}, {e.x2, e.y2});
+  return curveCrossings(curve, point, 0);
+}
+
+void toggle(RColor* colour) {
+  if (colour) colour->hitCount = int8_t(colour->hitCount ^ 1);
+}
+
+// The point in the object's own coordinates; false for a singular matrix.
+bool localPoint(const SObject* object, const MATRIX& m, SPOINT point, SPOINT* out) {
+  MATRIX inverse;
+  if (!matrixInvert(m, &inverse, object->host()->rasterPlayer())) return false;
+  matrixTransformPoint(inverse, point, out);
+  return true;
+}
+
+bool isSprite(const SObject* object) {
+  return (object->kind() == kSpriteCharacter || object->kind() == kLoadedMovieRoot) && object->timeline();
+}
+
+uint32_t mouseFlags(DisplayHost* player, const SObject* object) {
+  gc::RCObject* script = object ? object->getScriptObject() : nullptr;
+  return script ? player->scriptMouseFlags(script) : kScriptMouseEnabled | kScriptMouseChildren;
+}
+
+// The parent's or the list root's script object keeps the mouse out of
+// its children.
+bool childrenShut(DisplayHost* player, const SObject* object) {
+  if (!(mouseFlags(player, object->parent()) & kScriptMouseChildren)) return true;
+  DisplayList* list = object->getDisplayList();
+  return list && list->root() && !(mouseFlags(player, list->root()) & kScriptMouseChildren);
+}
+
+// The state's matrix turned into the pixel scale of the list's context.
+SPOINT pixelPoint(SObject* object, SPOINT point) {
+  render::RasterContext* context = object->rasterContext();
+  const int32_t factor = context && context->m_antialiasFactor > 0 ? context->m_antialiasFactor : 1;
+  return {point.x / factor, point.y / factor};
+}
+
+// The two children walks of a hit test: a clip layer decides whether the
+// siblings it clips are tested and every other child is tested in list
+// order; then each clip layer is tested itself, as a button, and skips the
+// siblings up to its clip depth.
+template <class Test>
+void walkHitChildren(SObject* first, const DrawState& state, Scale9Layout* layout, SPOINT point, Test test) {
+  for (SObject* child = first; child;) {
+    if (child->props().clipDepth != 0) {
+      child = child->hitTestClipLayer(state, layout, point, false, nullptr);
+      continue;
+    }
+    test(child, false);
+    child = child->nextSibling();
+  }
+  for (SObject* child = first; child;) {
+    const int32_t clipDepth = child->props().clipDepth;
+    if (clipDepth == 0) {
+      child = child->nextSibling();
+      continue;
+    }
+    test(child, true);
+    child = child->nextSibling();
+    while (child && child->depth() <= clipDepth) child = child->nextSibling();
+  }
+}
+
+}  // namespace
+
+bool SObject::runsActionScript3() const {
+  DisplayHost* player = host();
+  if (m_timeline) return player->timelineRunsActionScript3(m_timeline);
+  return m_character && m_character->movie && player->movieRunsActionScript3(m_character->movie);
+}
+
+bool SObject::hitTestShape(const DrawState& state, Scale9Layout* layout, SPOINT point, bool buttonOnly) {
+  if (m_kind == kEditTextCharacter || m_kind == kTextLineCharacter) {
+    SPOINT local;
+    if (!localPoint(this, state.matrix, point, &local)) return false;
+    SRECT bounds;
+    rectSetEmpty(&bounds);
+    if (m_kind == kTextLineCharacter) {
+      getLocalBounds(false, &bounds);
+    } else {
+      if (!m_props->textEditor) return false;
+      host()->editorAutoSizeBounds(m_props->textEditor, &bounds);
+    }
+    return !rectIsEmpty(bounds) && rectContainsPoint(bounds, local);
+  }
+  if (buttonOnly) {
+    if (!actsAsButton()) return false;
+    int32_t counter = 0;
+    return subtreeWinding(state, point, true, &counter) != 0;
+  }
+  if (rectIsEmpty(m_deviceBounds) || !rectContainsPoint(m_deviceBounds, point)) return false;
+  buildEdges(state, layout, true, false);
+  bool crossed = false;
+  for (REdge* e = m_edges; e; e = e->next) {
+    if (rayCrossings(*e, point) == 0) continue;
+    crossed = true;
+    switch (e->rule) {
+      case 0:
+        toggle(e->color1);
+        toggle(e->color2);
+        break;
+      case 1:
+        toggle(e->color1);
+        break;
+      case 2:
+        if (e->color1) e->color1->hitCount = int8_t(e->color1->hitCount + e->direction);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!crossed) return false;
+  // The counters are read and cleared through the edges, so a colour that
+  // is missing from the object's list is cleared too.
+  bool hit = false;
+  for (REdge* e = m_edges; e; e = e->next) {
+    for (RColor* colour : {e->color1, e->color2}) {
+      if (!colour) continue;
+      hit = hit || colour->hitCount != 0;
+      colour->hitCount = 0;
+    }
+  }
+  for (RColor* colour = m_colors; colour; colour = colour->next) {
+    hit = hit || colour->hitCount != 0;
+    colour->hitCount = 0;
+  }
+  return hit;
+}
+
+int32_t SObject::subtreeWinding(const DrawState& state, SPOINT point, bool outline, int32_t* counter) {
+  buildEdges(state, nullptr, true, outline);
+  for (REdge* e = m_edges; e; e = e->next) {
+    if ((rayCrossings(*e, point) & 1) && e->color1 && !e->color2) *counter += e->direction;
+  }
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+    child->hitTestClipLayer(state, nullptr, point, outline, counter);
+  }
+  return *counter;
+}
+
+SObject* SObject::hitTestClipLayer(const DrawState& parent, Scale9Layout* layout, SPOINT point, bool single,
+                                   int32_t* counter) {
+  DrawState state;
+  concatObjectState(this, parent, &state);
+  int32_t local = 0;
+  if (counter) {
+    subtreeWinding(state, point, single, counter);
+    return nullptr;
+  }
+  if (movieVersion() <= 5) {
+    // Old movies clip by the layer's own shape alone, under bounds made
+    // for this state (the layer may not have been drawn yet).
+    const SRECT saved = m_deviceBounds;
+    getBoundsWithMatrix(state.matrix, &m_deviceBounds);
+    local = hitTestShape(state, layout, point, false) ? 1 : 0;
+    m_deviceBounds = saved;
+  } else {
+    subtreeWinding(state, point, single, &local);
+  }
+  if (single) return local != 0 ? this : nullptr;
+  if (local != 0) return m_nextSibling;
+  SObject* next = m_nextSibling;
+  while (next && next->m_depth <= m_props->clipDepth) next = next->m_nextSibling;
+  return next;
+}
+
+bool SObject::pointInMask(SPOINT point) {
+  SObject* mask = m_props->maskPartner;
+  if (!mask || hasFlag(kIsMask)) return true;
+  // Edges drawn into a cached surface are in its space: rebuild for the test.
+  if (activeSurface()) mask->freeSubtreeRenderData(false);
+  DrawState maskState;
+  mask->ancestorDrawState(mask, &maskState, false, false);
+  return mask->hitTestClipLayer(maskState, nullptr, point, true, nullptr) != nullptr;
+}
+
+bool SObject::mapHitPoint(SPOINT untouched, SPOINT* point) {
+  DisplayHost* player = host();
+  if (drawHost().has3DTransform(this)) return player->mapHitPoint3D(this, untouched, point);
+  if (coreplayer::Surface* surface = activeSurface()) return player->mapSurfaceHitPoint(surface, point);
+  return true;
+}
+
+void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout* layout, SPOINT point,
+                           SPOINT untouched, bool includeInvisible, bool buttonOnly, HitCollection* collect) {
+  if (!hasFlag(kVisible) && !includeInvisible) return;
+  const bool isMask = hasFlag(kIsMask) && m_props->maskPartner;
+  if (isMask) buttonOnly = true;
+  if (!isMask && !pointInMask(point)) return;
+  DrawState state;
+  concatObjectState(this, parent, &state);
+  if (!isMask && !mapHitPoint(untouched, &point)) return;
+
+  const SRECT saved = m_deviceBounds;
+  getBoundsWithMatrix(state.matrix, &m_deviceBounds);
+  const bool hitHere = hitTestShape(state, layout, point, buttonOnly);
+  m_deviceBounds = saved;
+  if (hitHere) {
+    *hit = this;
+    gc::RCObject* script = getScriptObject();
+    if (collect && collect->index && collect->caller && script) {
+      host()->storeCollectedHit(collect->array, (*collect->index)++, script);
+    }
+  }
+
+  walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
+    child->hitTestPoint(hit, state, layout, point, untouched, includeInvisible, buttonOnly || asButton,
+                        collect);
+  });
+}
+
+bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point, SPOINT untouched,
+                         bool buttonOnly, bool scriptArea) {
+  SObject* found = nullptr;
+  if (!hitArea) {
+    hitTestPoint(&found, parent, nullptr, point, untouched, false, buttonOnly, nullptr);
+    return found != nullptr;
+  }
+  // The point leaves the cached surfaces of this object's ancestors, then
+  // enters the hit area's own parent chain.
+  DisplayHost* player = host();
+  DisplayList* list = getDisplayList();
+  for (SObject* p = m_parent; p && p != (list ? list->root() : nullptr); p = p->m_parent) {
+    const bool threeD = p->drawHost().has3DTransform(p);
+    // A script hit area's walk ends before the first 3D ancestor, whose
+    // projection is not built yet; a classic one's after it.
+    if (threeD && scriptArea) break;
+    coreplayer::Surface* surface = p->activeSurface();
+    if (surface && player->surfaceCacheValid(surface)) {
+      int32_t ox, oy;
+      player->surfaceOrigin(surface, &ox, &oy);
+      point.x += ox;
+      point.y += oy;
+    }
+    if (threeD) break;
+  }
+  DrawState areaParent;
+  if (!hitArea->parentDrawState(&areaParent, &point)) return false;
+  hitArea->hitTestPoint(&found, areaParent, nullptr, point, untouched, true, buttonOnly, nullptr);
+  return found != nullptr;
+}
+
+bool SObject::classicButtonHit(const DrawState& state, SPOINT point) {
+  const CharacterDefinition* button = m_character;
+  if (!button || !button->data || button->dataLength <= 0) return false;
+  DisplayHost* player = host();
+  const bool defineButton2 = button->tagCode == 34;
+  const bool version8 = movieVersion() >= 8;
+  SParser reader;
+  reader.attach({button->data, size_t(button->dataLength)}, 0, button->dataLength);
+  if (defineButton2) reader.getWord();  // the action offset
+  for (;;) {
+    const uint8_t flags = reader.getByte();
+    if (flags == 0 || reader.hasError() || reader.position() > button->dataLength) return false;
+    const uint16_t id = reader.getWord();
+    const uint16_t depth = reader.getWord();
+    MATRIX m;
+    reader.readMatrix(&m);
+    ColorTransform xform;
+    colorTransformSetIdentity(&xform);
+    if (defineButton2) reader.readColorTransform(&xform, true);
+    if (defineButton2 && (flags & 0x10) && version8) {
+      SurfaceFilterList discarded;
+      readFilterList(reader, &discarded);
+    }
+    if (defineButton2 && (flags & 0x20) && version8) reader.getByte();
+    // A record cut by the tag end is damage: no hit.
+    if (reader.hasError() || reader.position() > button->dataLength) return false;
+    if (!(flags & 0x8)) continue;
+    CharacterDefinition* character = player->movieCharacter(button->movie, id);
+    if (!character) continue;
+
+    struct Destroy {
+      void operator()(SObject* object) const { delete object; }
+    };
+    std::unique_ptr<SObject, Destroy> temporary(new (gc::GC::gcOf(this)) SObject());
+    SObject* shape = temporary.get();
+    shape->setCharacter(character);
+    shape->setTargetSurface(targetSurfaceIfAny());
+    shape->setDepth(m_depth + depth);
+    shape->setMatrix(m);
+    shape->setColorTransform(xform);
+    shape->setFlags(kVisible);
+    if (character->kind == kEditTextCharacter) player->setUpTextField(shape);
+    DrawState shapeState;
+    concatObjectState(shape, state, &shapeState);
+    shape->getBoundsWithMatrix(shapeState.matrix, &shape->m_deviceBounds);
+    const bool hit = shape->hitTestShape(shapeState, nullptr, point, false);
+    shape->freeRenderData();
+    return hit;
+  }
+}
+
+void SObject::findTargetInChildren(SObject** target, const DrawState& state, Scale9Layout* layout,
+                                   SPOINT point, SPOINT untouched, bool buttonOnly) {
+  walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
+    child->findMouseTarget(target, state, layout, point, untouched, buttonOnly || asButton);
+  });
+}
+
+void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9Layout* layout, SPOINT point,
+                              SPOINT untouched, bool buttonOnly) {
+  if (!hasFlag(kVisible)) return;
+  const bool isMask = hasFlag(kIsMask) && m_props->maskPartner;
+  if (isMask) buttonOnly = true;
+  if (!isMask && !pointInMask(point)) return;
+  DisplayHost* player = host();
+  DrawState state;
+  concatObjectState(this, parent, &state);
+  Scale9Layout* childLayout = drawHost().scale9LayoutFor(this);
+  if (!childLayout) childLayout = layout;
+  if (!mapHitPoint(untouched, &point)) return;
+
+  const bool as3 = runsActionScript3();
+  gc::RCObject* script = getScriptObject();
+  bool linkField = false;
+  if (m_kind == kEditTextCharacter) {
+    RichEdit* editor = m_props->textEditor;
+    const uint32_t engine = editor ? player->editorFlags(editor) : 0;
+    if (as3) {
+      if (!(mouseFlags(player, this) & kScriptMouseEnabled) || childrenShut(player, this)) return;
+      if ((engine & 0x400) && (engine & 0x1000)) {
+        if (player->editorLinkAtPoint(editor, pixelPoint(this, point))) *target = this;
+        return;
+      }
+      if (parentIsButton()) return;
+    }
+    if (!as3 && (engine & 0x1000)) {
+      if (player->editorLinkAtPoint(editor, pixelPoint(this, point))) {
+        *target = this;
+        return;
+      }
+    } else {
+      SPOINT local;
+      SRECT bounds;
+      rectSetEmpty(&bounds);
+      getLocalBounds(false, &bounds);
+      if (localPoint(this, state.matrix, point, &local) && !rectIsEmpty(bounds) &&
+          rectContainsPoint(bounds, local)) {
+        *target = this;
+        if (!editor || !player->editorHasInlineImages(editor)) return;
+        setFlags(kLinkTestMark);
+        linkField = true;
+      }
+    }
+  }
+
+  if (!script && !as3) {
+    if (actsAsButton()) {
+      SObject* hitArea = nullptr;
+      {
+        SecurityContextScope scope(player,
+                                   m_timeline ? player->timelineSecurityContext(m_timeline) : nullptr);
+        if (m_timeline) hitArea = player->classicHitArea(m_timeline);
+      }
+      if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, false)) *target = this;
+      return;
+    }
+  } else if (isSprite(this)) {
+    if (childrenShut(player, this)) return;
+    const uint32_t flags = mouseFlags(player, this);
+    if (!parentIsButton() && (flags & kScriptMouseChildren)) {
+      SObject* inside = nullptr;
+      findTargetInChildren(&inside, state, childLayout, point, untouched, buttonOnly);
+      if (inside) {
+        *target = inside;
+        return;
+      }
+    }
+    if ((flags & kScriptMouseEnabled) && m_kind != kLoadedMovieRoot) {
+      SObject* hitArea = script ? player->scriptHitArea(script) : nullptr;
+      if (hitAreaHit(hitArea, parent, point, untouched, buttonOnly, true)) *target = this;
+    }
+    return;
+  } else if (m_kind == kTextLineCharacter) {
+    SObject* found = nullptr;
+    hitTestPoint(&found, parent, layout, point, untouched, false, buttonOnly, nullptr);
+    if (found) *target = this;
+  }
+
+  if (m_kind == kButtonCharacter) {
+    if (as3) {
+      if (!(mouseFlags(player, this) & kScriptMouseEnabled) || childrenShut(player, this)) return;
+      if (SObject* hitState = script ? player->scriptHitTestState(script) : nullptr) {
+        const SRECT saved = hitState->m_deviceBounds;
+        hitState->freeRenderData();
+        hitState->invalidate(kChanged);
+        SObject* found = nullptr;
+        hitState->hitTestPoint(&found, state, nullptr, point, untouched, true, buttonOnly, nullptr);
+        hitState->m_deviceBounds = saved;
+        if (found) *target = this;
+      }
+    } else if (classicButtonHit(state, point)) {
+      *target = this;
+    }
+  }
+
+  SObject* before = *target;
+  findTargetInChildren(target, state, childLayout, point, untouched, buttonOnly);
+  if (linkField) {
+    clearFlags(kLinkTestMark);
+    SObject* found = *target;
+    if (found != this && found && !found->actsAsButton() && found->m_kind != kButtonCharacter &&
+        player->editorLinkAtPoint(m_props->textEditor, pixelPoint(this, point))) {
+      *target = before;
+    }
+  }
+}
+
+}  // namespace player

@@ -1,0 +1,180 @@
+// The services a loaded movie calls on but does not own: the player, the URL
+// stream, security, the script side (loaders, levels, timelines' clip events
+// and the script core) and the debugger. Each is a small interface whose
+// operations default to doing nothing, so the player core implements what it
+// has and tests fake what they watch. A movie holds them in MovieSeams; a
+// null pointer means the service is absent (a movie without a player).
+//
+// Invariant: a seam never owns the movie; the movie never owns its seams.
+#pragma once
+
+#include <cstdint>
+
+namespace render {
+class BitmapCacheList;
+}
+
+namespace player {
+
+class ScriptPlayer;
+class ScriptThread;
+struct CharacterDefinition;
+
+class MoviePlayerSeam {
+ public:
+  virtual ~MoviePlayerSeam() = default;
+  virtual bool isShuttingDown() const { return false; }
+  virtual bool isQuitting() const { return false; }  // the quit request is set
+  virtual void setQuitRequest() {}
+  virtual ScriptPlayer* rootMovie() const { return nullptr; }
+  virtual bool rootStarted() const { return false; }
+  // 0 off, 1 on, 2 undecided (the player's starting value); the movie settles 2.
+  virtual int32_t& debuggerMode() = 0;
+  virtual int32_t maxMovieVersion() const { return 50; }
+  // The root's header version is known: the player lowers its API version
+  // (661 for 9 and below, 668 from 10) and, for version 8, holds its
+  // collector's zero-count table during marking.
+  virtual void rootHeaderVersion(int32_t) {}
+  virtual void setContentSize(int32_t, int32_t) {}  // whole pixels
+  virtual void setBitmapGleanCount(uint32_t) {}
+  virtual void setMaxRecursionDepth(int32_t) {}
+  virtual void setScriptTimeout(int32_t) {}  // milliseconds
+  virtual uint32_t milliseconds() const { return 0; }
+  virtual const char* settingsManagerUrl() const { return nullptr; }
+  virtual void logPolicyFileMessage(int32_t, int32_t, const char*) {}
+  // The host's start-up variables text (null or empty: none), then its release.
+  virtual const char* startupVariablesText() { return nullptr; }
+  virtual void releaseStartupVariablesText() {}
+  // The root's first frame is ready: root started, stage shown, playback
+  // started, stage layout, the queued scripts and the application object.
+  virtual void rootFirstFrameReady(ScriptPlayer*) {}
+  virtual void updateStageLayout() {}
+  virtual void startPlayback() {}
+  // The movie is going: the player's current-movie pointers that name it fall back to the root.
+  virtual void forgetMovie(ScriptPlayer*) {}
+  // The player's bitmap cache, which may purge and regenerate decoded bitmaps (none: not cached).
+  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
+};
+
+class MovieStreamSeam {
+ public:
+  virtual ~MovieStreamSeam() = default;
+  // Closes the URL streams that work for the movie, sockets excepted.
+  virtual void closeStreamsOf(ScriptPlayer*) {}
+  // Starts a request (URL, request flags, the movie asking) and processes the pending requests.
+  virtual void startRequest(const char*, uint32_t, ScriptPlayer*) {}
+  // A policy file's text, the load's success.
+  virtual void deliverPolicyFile(ScriptPlayer*, const char*, bool) {}
+  // A net-stream file's data; null data marks the end.
+  virtual void feedNetStream(ScriptPlayer*, const uint8_t*, int32_t) {}
+};
+
+class MovieSecuritySeam {
+ public:
+  virtual ~MovieSecuritySeam() = default;
+  // The script-side loader may not load classic movies: true when it refused (the load is reported).
+  virtual bool refuseClassicLoad(ScriptPlayer*) { return false; }
+  // Finds or makes the movie's security context; false when the load is refused.
+  virtual bool setUpSecurity(ScriptPlayer*) { return true; }
+  // A player refusing to load a URL (imports).
+  virtual bool refusesUrl(const char*) { return false; }
+  // Starts the asynchronous import check; false: decide now with `allowedNow`.
+  virtual bool startImportCheck(ScriptPlayer*, ScriptPlayer*, bool* allowedNow) {
+    *allowedNow = true;
+    return false;
+  }
+};
+
+class MovieScriptSeam {
+ public:
+  virtual ~MovieScriptSeam() = default;
+  virtual void sendClipEvent(ScriptThread*, int32_t) {}  // 1 load, 256 data
+  // The timeline seeks a frame; true when the seek completed.
+  virtual bool seekFrame(ScriptThread*, int32_t) { return false; }
+  // A pending level movie's dictionary pass over its frames.
+  virtual void dictionaryPass(ScriptPlayer*) {}
+  // URL-encoded variables into the movie's script object (and an ActionScript 3 movie's parameters).
+  virtual void parseVariables(ScriptPlayer*, const char*) {}
+  // The load finished: success and the error to report (0 none, 2124, 2035, 2036).
+  virtual void loadFinished(ScriptPlayer*, bool, int32_t) {}
+  // Variables arrived for the data target (null text: none).
+  virtual void deliverVariables(ScriptPlayer*, const char*) {}
+  // The 2125 report of an import across the two script kinds.
+  virtual void reportImportAcrossKinds(ScriptPlayer*, ScriptPlayer*) {}
+  // Levels and imports: a movie loaded from a URL, its level and state; a new level load.
+  virtual ScriptPlayer* findLoadedMovie(const char*) { return nullptr; }
+  virtual int32_t loadIntoNewLevel(const char*) { return -1; }
+  virtual ScriptPlayer* movieAtLevel(int32_t) { return nullptr; }
+  // Moves the player's queued actions of a timeline aside until its imports resolve.
+  virtual void holdActions(ScriptThread*) {}
+};
+
+// The timeline's display list: the placement tags' records, removals and the background colour.
+struct PlaceObjectRecord;
+class MovieDisplaySeam {
+ public:
+  virtual ~MovieDisplaySeam() = default;
+  virtual void placeObject(ScriptThread*, const PlaceObjectRecord&) {}
+  virtual void moveObject(ScriptThread*, const PlaceObjectRecord&) {}
+  virtual void removeObjectAtDepth(ScriptThread*, int32_t) {}
+  virtual void setBackgroundColor(ScriptThread*, uint32_t) {}  // 0xRRGGBB
+  // The name atom of a placement's name text (2: the undefined name).
+  virtual uintptr_t nameAtom(const char*) { return 2; }
+  // A text field without outlines: the list's render pass opens the device-text canvas.
+  virtual void setDeviceFontMark(ScriptThread*) {}
+  // True while the display list holds the record: an object of its tree
+  // draws it (itself, or through another character or a fill it built), or
+  // a button tracker keeps it.
+  virtual bool displayTreeUsesCharacter(ScriptThread*, const CharacterDefinition*) { return false; }
+  // Places a library bitmap at the depth on the timeline's own object: the
+  // owned record (kind 12, bounds set) gets a bitmap reference that draws a
+  // core sharing the bitmap character's pixels. True: the display took the record.
+  virtual bool placeBitmap(ScriptThread*, CharacterDefinition* /*placed*/, CharacterDefinition* /*bitmap*/,
+                           int32_t /*depth*/) {
+    return false;
+  }
+  // The first child at the depth gets the tab index; none there: nothing happens.
+  virtual void setTabIndex(ScriptThread*, int32_t /*depth*/, int32_t /*index*/) {}
+  // A backward seek replays the timeline from its first frame between these
+  // two: the objects it showed are detached before and merged back after.
+  virtual void beginRebuild(ScriptThread*) {}
+  virtual void finishRebuild(ScriptThread*) {}
+};
+
+// The byte-code side: a frame's blocks (chosen by the digest of their stub)
+// and class bindings are handed over, then what they left pending runs.
+class MovieCodeSeam {
+ public:
+  virtual ~MovieCodeSeam() = default;
+  virtual void handOverBlock(ScriptPlayer*, const uint8_t* /*digest20*/, bool /*execute*/) {}
+  virtual void bindClass(ScriptPlayer*, uint16_t, CharacterDefinition*, const char*) {}
+  virtual void runPending(ScriptPlayer*) {}
+  // A sprite's init-action block (its bytes and stream offset), queued once for the timeline.
+  virtual void queueInitAction(ScriptThread*, const uint8_t*, int32_t /*fileOffset*/) {}
+  // The movie character bound to a class name, or none.
+  virtual CharacterDefinition* characterForClass(ScriptPlayer*, const char*) { return nullptr; }
+  // The font character bound to a class in the core's font-class table
+  // (the DefineFont4 table or the other), or none.
+  virtual CharacterDefinition* fontForClass(ScriptPlayer*, const char*, bool /*font4*/) { return nullptr; }
+  // The text engine's font services, made on first use; none without a core.
+  virtual void* textEngineFonts(ScriptPlayer*) { return nullptr; }
+};
+
+class MovieDebuggerSeam {
+ public:
+  virtual ~MovieDebuggerSeam() = default;
+  virtual void movieReset(ScriptPlayer*) {}
+  virtual void movieGone(ScriptPlayer*) {}
+};
+
+struct MovieSeams {
+  MoviePlayerSeam* player = nullptr;
+  MovieStreamSeam* stream = nullptr;
+  MovieSecuritySeam* security = nullptr;
+  MovieScriptSeam* script = nullptr;
+  MovieDebuggerSeam* debugger = nullptr;
+  MovieDisplaySeam* display = nullptr;
+  MovieCodeSeam* code = nullptr;
+};
+
+}  // namespace player
