@@ -1,14 +1,17 @@
-// A call by name through the call helper (multiname, binding lookup, the
-// invoke core's packing and the entry adapter) against a direct C++ call of
-// the same compiled method, in one run; beside it a slot read and write
-// through the property helpers and a read through the keyed helper with a
-// String key, the paths that share the call helper's name and binding work.
+// A call by name through the call helper (the caller's call site, else the
+// name, binding and plan the pool keeps, and the entry adapter) against a
+// direct C++ call of the same compiled method, in one run; beside it a slot
+// read and write through the property helpers and a read through the keyed
+// helper with a String key, the paths that share the call helper's name and
+// binding work. The ratio at the end is the call by name over the direct
+// call.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 #include <vector>
 
 #include "bench/BenchRuntime.h"
+#include "bench/RatioReporter.h"
 #include "gc/roots/GCRoot.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -242,4 +245,7 @@ BENCHMARK(BM_GetByStringKeyThroughHelper);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv, "Call by name through the helper over the direct call:",
+                              {{"BM_CallPropertyThroughHelper", "BM_DirectCompiledCall"}});
+}

@@ -1,9 +1,11 @@
 // The write barriers' fast path, a full collection of a heap of many small
 // objects, and the longest pause of a program that allocates while many
-// objects live; the collections against Boehm's collector in the same run.
+// objects live; the collections against Boehm's collector in the same run,
+// and at the end each full collection's time over Boehm's.
 #include <benchmark/benchmark.h>
 
 #include "bench/CollectorBench.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -140,4 +142,7 @@ BENCHMARK(BM_BoehmCollectionPauses)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv, "Full collection time over Boehm's (by count of live objects):",
+                              {{"BM_FullCollection", "BM_BoehmFullCollection"}});
+}

@@ -68,4 +68,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::vector<Key> m_order;  // the rows in the order they ran
 };
 
+// The whole main of a benchmark binary with one ratio table: runs the
+// benchmarks the command line selects and prints the ratios; 1 on an
+// unrecognised argument.
+inline int runWithRatios(int argc, char** argv, std::string title, std::vector<RatioReporter::Pair> pairs) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(std::move(title), std::move(pairs));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace bench

@@ -119,8 +119,9 @@ void AddressArena::removeFreeAt(int index) {
   --m_freeCount;
 }
 
-bool AddressArena::commit(char* at, size_t bytes) {
-  void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+bool AddressArena::commit(char* at, size_t bytes, bool prefault) {
+  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | (prefault ? MAP_POPULATE : 0);
+  void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
   return p == at;
 }
 

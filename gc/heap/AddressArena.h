@@ -41,7 +41,9 @@ class AddressArena {
   // Drops the range's pages and makes it free for later reservations.
   void release(char* at, size_t bytes);
 
-  [[nodiscard]] static bool commit(char* at, size_t bytes);
+  // prefault makes the pages resident at once, in one call for the range,
+  // where touching them one by one would fault on each.
+  [[nodiscard]] static bool commit(char* at, size_t bytes, bool prefault = false);
   // Drops the pages of a committed range inside the arena, keeping it
   // reserved.
   [[nodiscard]] bool decommit(char* at, size_t bytes);

@@ -1,10 +1,17 @@
 // The page allocator of the heap: expansion, taking and returning runs,
 // coalescing, decommitting and the release of regions.
 //
+// Memory committed after the heap's first (for an expansion or to recommit
+// a run) is wanted at once, so it is committed resident: one call faults in
+// the range, where the first touch of each page would fault on its own. The
+// first region's pages are left to come in as they are used.
+//
 // The PageRun array lives in heap pages of its own (a run in use, counted in
 // numAlloc). When it must grow it moves to the start of the new memory and
 // every free-list link into it is rebased; the same rebasing keeps the links
-// right when a region's records are cut out of the array. Ranges given to
+// right when a region's records are cut out of the array. It grows by half
+// its pages at least, so that a heap that only grows, 32 pages at a time,
+// copies it a logarithmic number of times rather than every few expansions. Ranges given to
 // the system are whole system pages: on hosts whose pages are larger than
 // the heap's 4096-byte blocks a run is trimmed to its aligned interior
 // before it is decommitted.
@@ -252,13 +259,13 @@ char* growInPlace(GCHeap* heap, HeapRegion* region, uint32_t pages) {
   uint32_t tail = pagesBetween(region->commitTop, region->reserveTop);
   char* at = region->commitTop;
   if (tail >= pages) {
-    if (!AddressArena::commit(at, bytesOf(pages))) return nullptr;
+    if (!AddressArena::commit(at, bytesOf(pages), true)) return nullptr;
     region->commitTop += bytesOf(pages);
     return at;
   }
   uint32_t extra = pages < kRegionReservePages ? kRegionReservePages : pages - tail;
   if (!heap->arena.reserveAt(region->reserveTop, bytesOf(extra))) return nullptr;
-  if (!AddressArena::commit(at, bytesOf(pages))) {
+  if (!AddressArena::commit(at, bytesOf(pages), true)) {
     heap->arena.release(region->reserveTop, bytesOf(extra));
     return nullptr;
   }
@@ -269,7 +276,7 @@ char* growInPlace(GCHeap* heap, HeapRegion* region, uint32_t pages) {
 
 // Reserves a new region and commits its first pages; returns its base and
 // sets reserveTop, or null.
-char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop) {
+char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop, bool prefault) {
   uint32_t reserve = pages;
   if (heap->config.reserveAddressSpace && pages < kRegionReservePages) reserve = kRegionReservePages;
   char* base = heap->arena.reserve(bytesOf(reserve));
@@ -278,7 +285,7 @@ char* reserveRegion(GCHeap* heap, uint32_t pages, char*& reserveTop) {
     base = heap->arena.reserve(bytesOf(reserve));
   }
   if (!base) return nullptr;
-  if (!AddressArena::commit(base, bytesOf(pages))) {
+  if (!AddressArena::commit(base, bytesOf(pages), prefault)) {
     heap->arena.release(base, bytesOf(reserve));
     return nullptr;
   }
@@ -338,7 +345,7 @@ PageRun* recommit(GCHeap* heap, PageRun* run, uint32_t pages, bool& zero) {
   for (uint32_t i = 0; i < count; ++i) {
     PageRun* p = pieces[i];
     if (p->committed) continue;
-    if (!AddressArena::commit(p->base, bytesOf(p->size))) {
+    if (!AddressArena::commit(p->base, bytesOf(p->size), true)) {
       for (uint32_t j = 0; j < count; ++j) pushFree(heap, pieces[j]);
       return nullptr;
     }
@@ -569,7 +576,7 @@ bool heapExpand(GCHeap* heap, uint32_t wanted) {
   uint64_t total = pages;
   for (;;) {
     uint32_t needed = arrayPagesFor(heap, total, needRegionPage);
-    arrayPages = needed > arrayCapacity ? needed : 0;
+    arrayPages = needed > arrayCapacity ? std::max(needed, arrayCapacity + arrayCapacity / 2) : 0;
     uint64_t required = pages + arrayPages + (needRegionPage ? 1 : 0);
     if (total >= required) break;
     total = base::roundUpToMultiple(required, kExpansionQuantum);
@@ -584,7 +591,7 @@ bool heapExpand(GCHeap* heap, uint32_t wanted) {
     memory = growInPlace(heap, heap->regions, count);
   }
   if (!memory) {
-    memory = reserveRegion(heap, count, reserveTop);
+    memory = reserveRegion(heap, count, reserveTop, heap->regions != nullptr);
     if (!memory) return false;
     newRegion = true;
   }

@@ -90,6 +90,29 @@ TEST_F(PageRunTest, ExpansionRoundsToThirtyTwoPagesAndGrowsTheRegionInPlace) {
   }
 }
 
+// A heap that only grows, 32 pages at a time, needs a longer record array
+// every few expansions; the array grows by half at least each time it
+// moves, so over 300 expansions it moves a dozen times rather than at every
+// third. Every page of each expansion is resident from the start: the heap
+// commits it because an allocation wants it.
+TEST_F(PageRunTest, AHeapGrowingInSmallStepsMovesItsRecordsRarelyAndCommitsResident) {
+  ASSERT_TRUE(create(smallConfig(32)));
+  uint32_t moves = 0;
+  for (int expansion = 0; expansion < 300; ++expansion) {
+    takeAllCommittedFree();
+    const PageRun* array = heap->blocks;
+    auto p = static_cast<char*>(heapAllocPages(heap, 1, kHeapExpand));
+    ASSERT_NE(p, nullptr);
+    if (heap->blocks != array) ++moves;
+    ASSERT_EQ(residentPages(p, kBlockSize), systemPagesOf(kBlockSize)) << "expansion " << expansion;
+  }
+  EXPECT_LE(moves, 12u);
+  const uint32_t arrayPages = findPageRecord(heap, heap->blocks)->size;
+  const size_t neededBytes = (size_t(heap->numBlocks) + 2) * sizeof(PageRun);
+  EXPECT_LE(size_t(arrayPages) * kBlockSize, neededBytes * 3 / 2 + 2 * kBlockSize);
+  expectConsistent(heap);
+}
+
 TEST_F(PageRunTest, FreeingARunBetweenTwoFreeRunsLeavesOneRun) {
   ASSERT_TRUE(create(smallConfig(32)));
   auto a = static_cast<char*>(heapAllocPages(heap, 5, 0));

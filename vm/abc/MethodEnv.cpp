@@ -52,6 +52,10 @@ FunctionMethodEnv* FunctionMethodEnv::create(gc::GC* gc, MethodInfo* method, Run
   return env;
 }
 
+void MethodEnv::setCallSites(AotCallSites* sites) {
+  gc::GC::writeBarrier(gc::GC::gcOf(this), this, &m_callSites, sites);
+}
+
 void MethodEnv::checkDeclaringTraits() {
   Traits* declaring = m_method->declaringTraits();
   Traits* scopeTraits = m_scope && m_scope->vtable ? m_scope->vtable->traits : nullptr;

@@ -22,6 +22,7 @@
 namespace velmora {
 
 class AbcEnv;
+struct AotCallSites;
 class Multiname;
 class ScopeChain;
 class ScriptObject;
@@ -68,6 +69,10 @@ class MethodEnv : public gc::GCTracedObject {
   AbcEnv* abcEnv() const { return m_scope ? m_scope->abcEnv : nullptr; }
   uintptr_t activationOrClosures() const { return m_activationOrClosures; }
   bool isScriptEnv() const { return m_activationOrClosures & kScriptFlag; }
+  // The direct calls that compiled code running in this environment keeps
+  // for its call sites (AotNameCache.h); null until its first call by name.
+  AotCallSites* callSites() const { return m_callSites; }
+  void setCallSites(AotCallSites* sites);
 
   // Null for a method without NEED_ACTIVATION; otherwise built on first use
   // (VerifyError #1107 without an activation scope list).
@@ -152,6 +157,7 @@ class MethodEnv : public gc::GCTracedObject {
   MethodInfo* const m_method;
   RuntimeScopeChain* const m_scope;
   uintptr_t m_activationOrClosures;
+  AotCallSites* m_callSites = nullptr;
 };
 
 class ScriptMethodEnv final : public MethodEnv {

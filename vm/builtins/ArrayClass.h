@@ -41,6 +41,8 @@ class ArrayClass : public ClassClosure {
   static uint32_t objectLength(Toplevel* toplevel, ScriptObject* object);
   // The object's public property of an interned name, read as getproperty.
   static Atom publicProperty(Toplevel* toplevel, ScriptObject* object, String* name);
+  // The receiver as an Array instance (any subclass), else null.
+  ArrayObject* asArray(Atom receiver);
 
   // ---- the Array$ natives: the receiver is any value ----
   Atom pop(Atom receiver);
@@ -65,9 +67,6 @@ class ArrayClass : public ClassClosure {
   void forEach(Atom receiver, ScriptObject* callback, Atom thisObject);
   ArrayObject* map(Atom receiver, ScriptObject* callback, Atom thisObject);
   AotBool some(Atom receiver, ScriptObject* callback, Atom thisObject);
-
-  // The receiver as an Array instance (any subclass), else null.
-  ArrayObject* asArray(Atom receiver);
 
  private:
   // Sets the public "length" through the top level (the Array setter for

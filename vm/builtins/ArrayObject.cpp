@@ -381,6 +381,11 @@ void ArrayObject::spliceDense(uint32_t start, uint32_t deleteCount, const Atom* 
   checkArray(this);
 }
 
+void ArrayObject::replaceDenseElements(const Atom* values, uint32_t count) {
+  PLUMO_DCHECK(isDynamic() && count <= m_dense.length());
+  m_dense.atomListSplice(0, count, count, values, 0);
+}
+
 // ---------------------------------------------------------------- invariants
 
 const char* ArrayObject::invariantFault() const {

@@ -83,6 +83,10 @@ class ArrayObject : public ScriptObject {
   // Replaces deleteCount elements at start by insertCount atoms of items
   // (which must not be this array's own elements); the length follows.
   void spliceDense(uint32_t start, uint32_t deleteCount, const Atom* items, uint32_t insertCount);
+  // Overwrites elements 0 .. count - 1, all in the dense part, with the
+  // atoms of values (which must not be this array's own elements); the
+  // length and the table stay as they are.
+  void replaceDenseElements(const Atom* values, uint32_t count);
 
   // ---- state ----
   // Dynamic instance whose dense part covers the whole length: the state

@@ -1,24 +1,21 @@
 // ArraySorter: the set-up that snapshots and partitions the elements, the
-// iterative quicksort of positions, the comparators, and the uniqueness
-// test, index array and write-back that end a sort.
+// sort of positions (ArrayQuickSort.h), the comparators, and the uniqueness
+// test, index array and write-back that end a sort; the direct NUMERIC sort
+// of dense Arrays of numbers beside them.
 //
-// Invariant: between the snapshot and the write-back only m_index changes;
-// the quicksort's pending ranges live in a fixed array because the larger
-// part of every partition is the one that waits, so no more than log2 of the
-// element count ever wait at once (28 for the longest sortable array), and
-// nothing recurses.
+// Invariant: between the snapshot and the write-back only m_index (and the
+// number keys that give it its order) changes.
 #include "vm/builtins/ArraySorter.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "base/Check.h"
 #include "gc/alloc/SystemMemory.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/ArrayQuickSort.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/names/Multiname.h"
@@ -32,25 +29,13 @@ namespace velmora {
 
 namespace {
 
-constexpr uint32_t kPendingRanges = 33;
-// The quicksort's fallback: sorts of more than kShortSortLimit positions
-// whose comparisons pass kWorkFactor * n * log2 n heap-sort what is left.
-constexpr uint32_t kShortSortLimit = 4096;
-constexpr uint64_t kWorkFactor = 8;
-
 ScriptObject* objectOf(Atom atom) { return static_cast<ScriptObject*>(atomPtr(atom)); }
-int32_t signOf(double x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
 
-// The numeric order: NaN values (and the difference of equal infinities)
-// sort after every number; two NaN values are equal.
-int32_t compareNumbers(double lhs, double rhs) {
-  const double x = lhs - rhs;
-  if (std::isnan(x)) {
-    if (!std::isnan(rhs)) return 1;
-    return std::isnan(lhs) ? 0 : -1;
-  }
-  return signOf(x);
-}
+// The largest collected object is a little below 4 GB.
+constexpr size_t kLargestCollectedBytes = size_t(0xFFFF0000);
+
+// The value of a number atom.
+double numberOf(Atom atom) { return atomIsDouble(atom) ? atomDoubleValue(atom) : double(atomIntValue(atom)); }
 
 // The first differing code unit decides (lhs - rhs); a prefix is smaller.
 int32_t compareStrings(String* lhs, String* rhs, bool ignoreCase) {
@@ -62,7 +47,7 @@ int32_t compareStrings(String* lhs, String* rhs, bool ignoreCase) {
     const uint32_t b = unicodeToLower(char16_t(rhs->unitAt(k)));
     if (a != b) return int32_t(a) - int32_t(b);
   }
-  return signOf(double(lhs->length()) - double(rhs->length()));
+  return sortSignOf(double(lhs->length()) - double(rhs->length()));
 }
 
 String* stringOf(AvmCore* core, Atom atom) {
@@ -136,7 +121,10 @@ String* ArraySorter::fieldName(uint32_t field) const {
 
 void ArraySorter::release() {
   m_index.reset();
-  m_numberKeys.reset();
+  if (m_numberKeys && m_numberKeysCollected) gc::GC::freeObject(m_numberKeys);
+  if (m_numberKeys && !m_numberKeysCollected) std::free(m_numberKeys);
+  m_numberKeys = nullptr;
+  m_numberKeyCount = 0;
   releaseList(m_values);
   releaseList(m_fieldObjects);
   releaseList(m_fieldNames);
@@ -176,8 +164,7 @@ uint32_t ArraySorter::snapshot(uint32_t len, uint32_t& present) {
     m_secondCompare = chosen.secondCompare;
     return sortable;
   }
-  const bool numeric =
-      m_compare == &ArraySorter::compareAsNumbers || m_secondCompare == &ArraySorter::compareAsNumbers;
+  const bool numeric = sortsNumbers();
   bool primitive = true;
   for (uint32_t i = len; i-- > 0;) {
     m_index[i] = i;
@@ -190,16 +177,34 @@ uint32_t ArraySorter::snapshot(uint32_t len, uint32_t& present) {
     primitive = primitive && !atomIsObject(value);
     if (value == kUndefinedAtom) setAside(i);
   }
-  if (numeric && primitive) keepNumberKeys(len);
+  if (numeric && primitive) {
+    allocNumberKeys(len);
+    fillNumberKeys(0, len);
+  }
   return sortable;
 }
 
-void ArraySorter::keepNumberKeys(uint32_t len) {
-  m_numberKeys.reset(static_cast<double*>(gc::mallocWithRetry(size_t(len) * sizeof(double))));
-  for (uint32_t p = 0; p < len; ++p) {
-    const Atom value = (*m_values)[m_index[p]];
-    m_numberKeys[p] = atomIsDouble(value) ? atomDoubleValue(value) : atomToNumber(value);
+void ArraySorter::fillNumberKeys(uint32_t from, uint32_t count) {
+  for (uint32_t p = from; p < from + count; ++p) {
+    const uint32_t position = m_index[p];
+    const Atom value = (*m_values)[position];
+    m_numberKeys[p] = {numberOrderKey(atomIsNumber(value) ? numberOf(value) : atomToNumber(value)), position};
   }
+}
+
+NumberKey* ArraySorter::allocNumberKeys(uint32_t count) {
+  const size_t bytes = size_t(count) * 2 * sizeof(NumberKey);
+  // Past what one collected object holds (from about 134 million keys on)
+  // the C library serves.
+  m_numberKeysCollected = bytes < kLargestCollectedBytes;
+  void* memory = m_numberKeysCollected ? m_core->gc()->alloc(bytes, 0) : gc::mallocWithRetry(bytes);
+  m_numberKeys = static_cast<NumberKey*>(memory);
+  m_numberKeyCount = count;
+  return m_numberKeys;
+}
+
+bool ArraySorter::sortsNumbers() const {
+  return m_compare == &ArraySorter::compareAsNumbers || m_secondCompare == &ArraySorter::compareAsNumbers;
 }
 
 // ---------------------------------------------------------------- the run
@@ -207,6 +212,9 @@ void ArraySorter::keepNumberKeys(uint32_t len) {
 Atom ArraySorter::run() {
   const uint32_t len = ArrayClass::objectLength(m_toplevel, m_object);
   if (len == 0 || len > uint32_t(kIntAtomMax)) return m_object->asAtom();
+  if (sortsNumbers()) {
+    if (const std::optional<Atom> result = sortDenseNumbers(len)) return *result;
+  }
   m_index.reset(static_cast<uint32_t*>(gc::mallocWithRetry(size_t(len) * sizeof(uint32_t))));
   uint32_t present = 0;
   const uint32_t sortable = snapshot(len, present);
@@ -218,134 +226,71 @@ Atom ArraySorter::run() {
       if ((this->*m_compare)(i, i + 1) == 0) return makeIntAtom(0);
     }
   }
-  if (m_options & kSortReturnIndexedArray) {
-    ArrayObject* order = m_arrayClass->newArray(len);
-    for (uint32_t i = 0; i < len; ++i) {
-      const Atom position = m_core->uintToAtom(m_index[i]);
-      order->push(&position, 1);
-    }
-    return order->asAtom();
-  }
+  if (m_options & kSortReturnIndexedArray) return indexArray(len, [this](uint32_t i) { return m_index[i]; });
   const AtomList& source = m_fieldObjects ? *m_fieldObjects : *m_values;
   for (uint32_t i = 0; i < present; ++i) m_object->setUintProperty(i, source[m_index[i]]);
   for (uint32_t i = present; i < len; ++i) m_object->deleteUintProperty(i);
   return m_object->asAtom();
 }
 
+template <class Position>
+Atom ArraySorter::indexArray(uint32_t len, Position position) {
+  ArrayObject* order = m_arrayClass->newArray(len);
+  for (uint32_t i = 0; i < len; ++i) {
+    const Atom index = m_core->uintToAtom(uint32_t(position(i)));
+    order->push(&index, 1);
+  }
+  return order->asAtom();
+}
+
+std::optional<Atom> ArraySorter::sortDenseNumbers(uint32_t len) {
+  // Elements read from the dense list are what getUintProperty reads, and
+  // numbers convert without running anything, so nothing here can be seen
+  // before the write-back.
+  ArrayObject* array = m_arrayClass->asArray(m_object->asAtom());
+  if (!array || !array->isDynamic() || array->denseCount() < len) return std::nullopt;
+  const Atom* elements = array->dense().buffer();
+  for (uint32_t i = 0; i < len; ++i) {
+    if (!atomIsNumber(elements[i])) return std::nullopt;
+  }
+  const bool indexed = m_options & kSortReturnIndexedArray;
+  NumberKey* keys = allocNumberKeys(len);
+  auto fill = [&](NumberKey* into) {
+    for (uint32_t i = 0; i < len; ++i)
+      into[i] = {numberOrderKey(numberOf(elements[i])), indexed ? i : elements[i]};
+  };
+  fill(keys);
+  orderNumberKeys(keys, numberKeyScratch(), len, m_secondCompare == &ArraySorter::compareAsNumbers, fill);
+
+  if ((m_options & kSortUniqueSort) && hasEqualNeighbours(keys, len)) return makeIntAtom(0);
+  if (indexed) return indexArray(len, [keys](uint32_t i) { return keys[i].payload; });
+  uint32_t first = 0;
+  while (first < len && keys[first].payload == elements[first]) ++first;
+  if (first == len) return m_object->asAtom();
+  // The atoms in their new order, gathered in the scratch, then stored in
+  // one splice.
+  Atom* sorted = reinterpret_cast<Atom*>(numberKeyScratch());
+  for (uint32_t i = 0; i < len; ++i) sorted[i] = Atom(keys[i].payload);
+  array->replaceDenseElements(sorted, len);
+  return m_object->asAtom();
+}
+
 // ---------------------------------------------------------------- quicksort
 
 void ArraySorter::sortPositions(uint32_t lo, uint32_t hi) {
-  // The numeric orders over kept keys are the hot case: their comparisons
-  // are inlined; every other comparator is called through its pointer.
-  if (m_numberKeys && m_compare == &ArraySorter::compareAsNumbers) {
-    const double* keys = m_numberKeys.get();
-    return quickSort(lo, hi, [keys](uint32_t i, uint32_t j) { return compareNumbers(keys[i], keys[j]); });
+  auto swapPositions = [this](uint32_t i, uint32_t j) { swap(i, j); };
+  if (!m_numberKeys) {
+    arrayQuickSort(
+        lo, hi, [this](uint32_t i, uint32_t j) { return (this->*m_compare)(i, j); }, swapPositions);
+    return;
   }
-  if (m_numberKeys && m_secondCompare == &ArraySorter::compareAsNumbers) {
-    const double* keys = m_numberKeys.get();
-    return quickSort(lo, hi, [keys](uint32_t i, uint32_t j) { return compareNumbers(keys[j], keys[i]); });
-  }
-  quickSort(lo, hi, [this](uint32_t i, uint32_t j) { return (this->*m_compare)(i, j); });
-}
-
-template <class Compare>
-void ArraySorter::quickSort(uint32_t lo, uint32_t hi, Compare compare) {
-  if (lo >= hi) return;
-  // The quicksort is quadratic on some orders: an organ pipe sends the
-  // middle pivot to its worst case, and each partition of a run of keys
-  // equal to the pivot takes only one end of it, so a large array of few
-  // distinct keys costs about n^2 / keys comparisons. Once a sort of more
-  // than kShortSortLimit positions has made more than kWorkFactor times
-  // n log2 n comparisons, every range still unordered is heap-sorted, so no
-  // input costs much more than that. Every other sort, and every sort of
-  // up to kShortSortLimit positions, orders equal keys exactly as the plain
-  // quicksort does, since scripts see that order.
-  const uint32_t count = hi - lo + 1;
-  const uint64_t budget = count > kShortSortLimit ? kWorkFactor * count * uint64_t(std::bit_width(count) - 1)
-                                                  : std::numeric_limits<uint64_t>::max();
-  uint64_t comparisons = 0;
-  auto counted = [&](uint32_t i, uint32_t j) {
-    ++comparisons;
-    return compare(i, j);
-  };
-  struct Range {
-    uint32_t lo, hi;
-  };
-  Range pending[kPendingRanges];
-  uint32_t waiting = 0;
-  auto push = [&](uint32_t from, uint32_t to) {
-    PLUMO_CHECK(waiting < kPendingRanges);
-    pending[waiting++] = {from, to};
-  };
-  for (;;) {
-    // Modulo 2^32: a range with hi = lo - 1 has n = 0.
-    const uint32_t n = hi - lo + 1;
-    bool next = true;
-    if (n == 2) {
-      if (counted(lo, lo + 1) > 0) swap(lo, lo + 1);
-    } else if (n == 3) {
-      if (counted(lo, lo + 1) > 0) swap(lo, lo + 1);
-      if (counted(lo + 1, lo + 2) > 0) {
-        swap(lo + 1, lo + 2);
-        if (counted(lo, lo + 1) > 0) swap(lo, lo + 1);
-      }
-    } else if (n >= 4 && comparisons > budget) {
-      heapSort(lo, n, compare);
-    } else if (n >= 4) {
-      // The middle entry is the pivot, parked at lo while the two scans
-      // meet; entries left strictly between j and i equal the pivot.
-      swap(lo, lo + (n >> 1));
-      uint32_t i = lo;
-      uint32_t j = hi + 1;
-      for (;;) {
-        do ++i;
-        while (i <= hi && compare(i, lo) <= 0);
-        do --j;
-        while (j > lo && compare(j, lo) >= 0);
-        if (j < i) break;
-        swap(i, j);
-      }
-      // Every step of a scan compared, but for the one that left the range.
-      comparisons += (i - lo) - (i > hi) + (hi + 1 - j) - (j == lo);
-      swap(lo, j);
-      // The smaller part goes on at once and the larger one waits.
-      if ((j - 1 - lo) < (hi - i)) {
-        if (i < hi) push(i, hi);
-        if (lo + 1 < j) {
-          hi = j - 1;
-          next = false;
-        }
-      } else {
-        if (lo + 1 < j) push(lo, j - 1);
-        if (i < hi) {
-          lo = i;
-          next = false;
-        }
-      }
-    }
-    if (!next) continue;
-    if (waiting == 0) return;
-    --waiting;
-    lo = pending[waiting].lo;
-    hi = pending[waiting].hi;
-  }
-}
-
-template <class Compare>
-void ArraySorter::heapSort(uint32_t first, uint32_t n, Compare compare) {
-  // A max-heap over positions first .. first + n - 1, by the same comparator.
-  auto siftDown = [&](uint32_t root, uint32_t end) {
-    for (uint32_t child; (child = 2 * root + 1) < end; root = child) {
-      if (child + 1 < end && compare(first + child, first + child + 1) < 0) ++child;
-      if (compare(first + root, first + child) >= 0) return;
-      swap(first + root, first + child);
-    }
-  };
-  for (uint32_t k = n / 2; k-- > 0;) siftDown(k, n);
-  for (uint32_t end = n - 1; end > 0; --end) {
-    swap(first, first + end);
-    siftDown(0, end);
-  }
+  // Kept number keys are sorted as numbers with their positions, which then
+  // take the keys' order.
+  const uint32_t n = hi - lo + 1;
+  NumberKey* keys = m_numberKeys + lo;
+  orderNumberKeys(keys, numberKeyScratch(), n, m_secondCompare == &ArraySorter::compareAsNumbers,
+                  [&](NumberKey*) { fillNumberKeys(lo, n); });
+  for (uint32_t p = 0; p < n; ++p) m_index[lo + p] = uint32_t(keys[p].payload);
 }
 
 // ---------------------------------------------------------------- comparators
@@ -359,20 +304,23 @@ int32_t ArraySorter::compareAsStringsIgnoringCase(uint32_t i, uint32_t j) {
 }
 
 int32_t ArraySorter::compareAsNumbers(uint32_t i, uint32_t j) {
-  if (m_numberKeys) return compareNumbers(m_numberKeys[i], m_numberKeys[j]);
+  if (m_numberKeys) {
+    return compareNumbers(numberOfOrderKey(m_numberKeys[i].order), numberOfOrderKey(m_numberKeys[j].order));
+  }
   const Atom lhs = valueAt(i);
   const Atom rhs = valueAt(j);
-  if (atomIsInteger(lhs) && atomIsInteger(rhs)) return signOf(double(atomIntValue(lhs)) - atomIntValue(rhs));
+  if (atomIsInteger(lhs) && atomIsInteger(rhs))
+    return sortSignOf(double(atomIntValue(lhs)) - atomIntValue(rhs));
   return compareNumbers(atomToNumber(lhs), atomToNumber(rhs));
 }
 
 int32_t ArraySorter::compareWithFunction(uint32_t i, uint32_t j) {
   Atom argv[3] = {m_object->asAtom(), valueAt(i), valueAt(j)};
   const Atom result = objectOf(m_scriptComparator)->call(2, argv);
-  if (atomIsInteger(result)) return signOf(atomIntValue(result));
+  if (atomIsInteger(result)) return sortSignOf(atomIntValue(result));
   // Truncated toward zero first, so 0.5 and -0.5 count as equal.
   const double d = atomToNumber(result);
-  return std::isnan(d) ? 0 : signOf(std::trunc(d));
+  return std::isnan(d) ? 0 : sortSignOf(std::trunc(d));
 }
 
 int32_t ArraySorter::compareDescending(uint32_t i, uint32_t j) { return (this->*m_secondCompare)(j, i); }

@@ -4,7 +4,9 @@
 // with an iterative quicksort driven by one of six comparators, and then
 // writes the elements back through the receiver's own indexed operations
 // (or returns the order as an array of indexes, or 0 when a uniqueness test
-// fails).
+// fails). A NUMERIC sort of a dense Array of numbers skips the value list
+// and the positions: it sorts the numbers with their atoms (NumberKeySort)
+// and writes the atoms back into the dense list at once.
 //
 // Invariants: the receiver is not written before the write-back, so an
 // error raised by a comparator, a property read or a conversion leaves it as
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "vm/builtins/NumberKeySort.h"
 #include "vm/core/values/Atom.h"
 #include "vm/core/objects/AtomList.h"
 
@@ -92,24 +95,26 @@ class ArraySorter {
   // one field, the non-object) ones aside; returns the count of sortable
   // positions, and the count of present ones in present.
   uint32_t snapshot(uint32_t len, uint32_t& present);
-  // ToNumber of every value, kept when no value is an object, since only an
-  // object's conversion can be seen (it runs valueOf); compareAsNumbers then
-  // reads these instead of converting at each comparison. The keys are kept
-  // by position and move with the index entries, so a comparison reads two
-  // neighbouring words instead of chasing two positions.
-  void keepNumberKeys(uint32_t len);
+  // The NUMERIC sort of a receiver whose first len elements are numbers in
+  // a dense Array: the whole run from the snapshot on, or nothing (the
+  // general path then runs) for any other receiver.
+  std::optional<Atom> sortDenseNumbers(uint32_t len);
+  bool sortsNumbers() const;
+  // ToNumber of the values at positions [from, from + count), kept when no
+  // value is an object, since only an object's conversion can be seen (it
+  // runs valueOf); compareAsNumbers then reads these instead of converting
+  // at each comparison. A key carries its position, and the keys are sorted
+  // as numbers before the positions take their order.
+  void fillNumberKeys(uint32_t from, uint32_t count);
+  // Room for count keys and the direct sort's scratch, in m_numberKeys.
+  NumberKey* allocNumberKeys(uint32_t count);
+  NumberKey* numberKeyScratch() const { return m_numberKeys + m_numberKeyCount; }
   // The quicksort of positions [lo, hi], for the comparator in force.
   void sortPositions(uint32_t lo, uint32_t hi);
-  template <class Compare>
-  void quickSort(uint32_t lo, uint32_t hi, Compare compare);
-  // The fallback of a range left when the quicksort's work has gone
-  // quadratic: n positions from first.
-  template <class Compare>
-  void heapSort(uint32_t first, uint32_t n, Compare compare);
-  void swap(uint32_t i, uint32_t j) {
-    std::swap(m_index[i], m_index[j]);
-    if (m_numberKeys) std::swap(m_numberKeys[i], m_numberKeys[j]);
-  }
+  void swap(uint32_t i, uint32_t j) { std::swap(m_index[i], m_index[j]); }
+  // The index array: position(i) for i below len.
+  template <class Position>
+  Atom indexArray(uint32_t len, Position position);
   // A sortOn field's value of an element (getproperty in the caller's
   // public namespace), and whether the element has the field at all.
   Atom fieldValue(ScriptObject* object, String* name);
@@ -127,7 +132,12 @@ class ArraySorter {
   const Atom m_scriptComparator;
 
   std::unique_ptr<uint32_t[], FreeDeleter> m_index;
-  std::unique_ptr<double[], FreeDeleter> m_numberKeys;
+  // The number keys, with room behind them for the direct sort's second
+  // buffer: collected memory, not scanned, whose pages the heap keeps
+  // between sorts where a large C-library block would be faulted in anew.
+  NumberKey* m_numberKeys = nullptr;
+  uint32_t m_numberKeyCount = 0;
+  bool m_numberKeysCollected = false;  // else from the C library
   std::optional<AtomList> m_values;
   std::optional<AtomList> m_fieldObjects;  // the elements themselves, one-field sortOn only
   std::optional<AtomList> m_fieldNames;

@@ -61,17 +61,26 @@ int32_t parseErrorOf(int32_t result) {
   }
 }
 
-// Whether the end tag's written name closes element p: prefix ":" local
-// for a prefixed namespace, else (or failing that) the bare local name.
-bool endTagMatches(const String* written, const String* local, const Namespace* ns) {
-  if (written->equals(local)) return true;
+// Whether the units of text from `from` on begin with those of part.
+bool unitsAt(const String* text, int32_t from, const String* part) {
+  const int32_t count = part->length();
+  if (text->length() - from < count) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (text->unitAt(from + i) != part->unitAt(i)) return false;
+  return true;
+}
+
+// Whether the end tag (its text: "/" and the written name) closes element
+// p: prefix ":" local for a prefixed namespace, else (or failing that) the
+// bare local name.
+bool endTagMatches(const String* tag, const String* local, const Namespace* ns) {
+  const int32_t written = tag->length() - 1;
+  if (written == local->length() && unitsAt(tag, 1, local)) return true;
   if (!ns || !atomIsString(ns->prefix())) return false;
   auto* prefix = static_cast<String*>(atomPtr(ns->prefix()));
   const int32_t p = prefix->length();
-  if (p == 0 || written->length() != p + 1 + local->length()) return false;
-  auto* whole = const_cast<String*>(written);
-  return whole->substring(0, p)->equals(prefix) && whole->unitAt(p) == ':' &&
-         whole->substring(p + 1, whole->length())->equals(local);
+  if (p == 0 || written != p + 1 + local->length()) return false;
+  return unitsAt(tag, 1, prefix) && tag->unitAt(1 + p) == ':' && unitsAt(tag, 2 + p, local);
 }
 
 }  // namespace
@@ -193,10 +202,9 @@ void XMLObject::parse(XMLClass* type, String* text, Namespace* defaultNS) {
     switch (token.kind()) {
       case kXMLTokenElement: {
         if (value->length() > 0 && value->unitAt(0) == '/') {
-          String* written = value->substring(1, value->length());
           String* local = p->localName();
           Namespace* ns = p->nodeNamespace(m_publicNS);
-          if (!endTagMatches(written, local, ns)) {
+          if (!endTagMatches(value, local, ns)) {
             Namespace* dxns = top->defaultXmlNamespace();
             if (ns && sameNamespaceUri(ns, dxns)) {
               if (p == root) top->throwTypeError(kMalformedAfterRoot);

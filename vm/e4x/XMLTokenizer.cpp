@@ -138,6 +138,16 @@ String* XMLTokenizer::decode(int32_t start, int32_t end, bool intern) {
 }
 
 String* XMLTokenizer::slice(int32_t start, int32_t end, bool intern) {
+  if (intern) {
+    // A name met before is found by its units, with no substring made to
+    // look it up.
+    const size_t count = size_t(end - start);
+    String* found =
+        m_source->is8Bit()
+            ? m_core->findInternedLatin1({reinterpret_cast<const char*>(m_source->chars8()) + start, count})
+            : m_core->findInternedUtf16({m_source->chars16() + start, count});
+    if (found) return found;
+  }
   String* text = m_source->substring(start, end);
   return intern ? m_core->internString(text) : text;
 }
@@ -270,6 +280,7 @@ String* XMLTokenizer::decodeRange(const Char* chars, int32_t start, int32_t end,
   if (ampersand < 0) return slice(start, end, intern);
 
   std::u16string out;
+  out.reserve(size_t(end - start));  // references only shorten the text
   int32_t copyFrom = start;
   auto copy = [&](int32_t to) {
     for (int32_t i = copyFrom; i < to; ++i) out.push_back(static_cast<char16_t>(chars[i]));

@@ -14,6 +14,7 @@
 // sorted all the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -151,14 +152,29 @@ enum class Form {
   kSeveralFields  // sortOn(["x", "y"], [options, yOptions])
 };
 // The values of the generators: few keys, equal ones told apart by case or
-// by type ("2" and 2), or, from a wide pool, many keys.
-enum class Pool { kText, kNumbers, kSmallNumbers, kWideText, kWideNumbers };
+// by type ("2" and 2), or, from a wide pool, many keys. The pools of
+// numbers alone are the ones a NUMERIC sort sorts directly: integers repeat
+// as the same atom, while each repeated double is a cell of its own, and
+// -0 beside 0 is a value the quicksort's order of equal keys shows.
+enum class Pool {
+  kText,
+  kNumbers,
+  kSmallNumbers,
+  kWideText,
+  kWideNumbers,
+  kNumbersOnly,
+  kIntegers,
+  kWideIntegers,
+  kWideDoubles
+};
 
 std::string pick(Pool pool, std::mt19937& random) {
   static const std::vector<std::string> kText = {"'a", "'A", "'b", "'B", "'ab", "'aB", "'Ab",
                                                  "'c", "'C", "3",  "10", "u",   "_"};
   static const std::vector<std::string> kNumbers = {"1",   "'1",  "2",        "'2",  "-3", "'-3",
                                                     "1.5", "NaN", "Infinity", "'10", "10", "-Infinity"};
+  static const std::vector<std::string> kNumbersOnly = {"1",  "2",        "-3",        "1.5", "0",
+                                                        "-0", "Infinity", "-Infinity", "NaN", "2.5"};
   auto from = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
   switch (pool) {
     case Pool::kText:
@@ -171,6 +187,14 @@ std::string pick(Pool pool, std::mt19937& random) {
       return std::string(random() % 2 ? "'w" : "'W") + std::to_string(random() % 2000);
     case Pool::kWideNumbers:
       return (random() % 2 ? "'" : "") + std::to_string(random() % 2000);
+    case Pool::kNumbersOnly:
+      return from(kNumbersOnly);
+    case Pool::kIntegers:
+      return std::to_string(int(random() % 21) - 10);
+    case Pool::kWideIntegers:
+      return std::to_string(int(random() % 4000) - 2000);
+    case Pool::kWideDoubles:
+      return std::to_string(int(random() % 200000) - 100000) + ".25";
   }
   return "u";
 }
@@ -532,6 +556,78 @@ TEST_F(ArraySorterTest, ACompareFunctionThatChangesTheArraySortsTheSnapshot) {
   checkIfArray(b);
 }
 
+// Integers repeat as one atom each, so only the place of the one -0 among
+// the zeros tells one order of equal keys from another: it must be the
+// quicksort's.
+TEST_F(ArraySorterTest, ANegativeZeroAmongZerosTakesTheQuicksortsPlace) {
+  for (const int32_t options : {int32_t(kSortNumeric), int32_t(kSortNumeric | kSortDescending)}) {
+    for (const uint32_t at : {0u, 17u, 150u, 299u}) {
+      SCOPED_TRACE("-0 at " + std::to_string(at) + ", options " + std::to_string(options));
+      clearRoots();
+      std::mt19937 random(at);
+      std::vector<Item> items(300);
+      for (Item& item : items) item.value = std::to_string(random() % 10);
+      items[at].value = "-0";
+      check({Form::kSort, options}, items);
+    }
+  }
+}
+
+// Arrays of numbers long enough to be sorted as numbers directly, with the
+// uniqueness test: equal values fail it however they are stored (-0 and 0,
+// two cells of NaN), while two infinities pass it, as the numeric order
+// never counts an infinity equal to itself.
+TEST_F(ArraySorterTest, TheUniquenessTestOfLongArraysOfNumbers) {
+  const struct {
+    const char* extra;  // appended to the distinct values
+    bool unique;
+  } cases[] = {
+      {"", true},
+      {",17", false},
+      {",0,-0", false},
+      {",NaN,NaN", false},
+      {",NaN", true},
+      {",0.5,0.5", false},
+      {",Infinity,Infinity", true},
+      {",-Infinity,-Infinity", true},
+      {",-0,99.5", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("the values 1 to 100 shuffled") + c.extra);
+    clearRoots();
+    std::string text;
+    std::mt19937 random(99);
+    std::vector<int> values(100);
+    for (int i = 0; i < 100; ++i) values[i] = i + 1;
+    std::shuffle(values.begin(), values.end(), random);
+    for (int v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+    text += c.extra;
+    for (const int32_t descending : {0, int32_t(kSortDescending)}) {
+      ArrayObject* a = array(text);
+      const uint32_t len = a->getLength();
+      std::vector<Atom> before(len);
+      for (uint32_t i = 0; i < len; ++i) before[i] = a->getUintProperty(i);
+      const Atom result =
+          arrays->sort(a->asAtom(), args({makeIntAtom(kSortNumeric | kSortUniqueSort | descending)}));
+      if (!c.unique) {
+        EXPECT_EQ(result, makeIntAtom(0));
+        for (uint32_t i = 0; i < len; ++i) ASSERT_EQ(a->getUintProperty(i), before[i]) << "position " << i;
+        continue;
+      }
+      EXPECT_EQ(result, a->asAtom());
+      // Whether x comes strictly after y in the value order (NaN last).
+      auto after = [](double x, double y) {
+        return std::isnan(x) ? !std::isnan(y) : !std::isnan(y) && x > y;
+      };
+      for (uint32_t i = 1; i < len; ++i) {
+        const double previous = atomToNumber(a->getUintProperty(i - 1));
+        const double current = atomToNumber(a->getUintProperty(i));
+        ASSERT_FALSE(descending ? after(current, previous) : after(previous, current)) << "position " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ArraySorterTest, AMillionElementsSortWithABoundedStack) {
   constexpr int32_t kCount = 1000000;
   const struct {
@@ -729,8 +825,14 @@ TEST_F(ArraySorterTest, EqualKeysFollowTheReferenceQuicksort) {
        Pool::kText,
        false},
       {"sortOn x numeric, y", {Form::kSeveralFields, kSortNumeric, 0}, Pool::kNumbers, false},
+      {"numbers alone", {Form::kSort, kSortNumeric}, Pool::kNumbersOnly, true},
+      {"numbers alone, descending", {Form::kSort, kSortNumeric | kSortDescending}, Pool::kNumbersOnly, false},
+      {"integers", {Form::kSort, kSortNumeric}, Pool::kIntegers, true},
+      {"integers, descending", {Form::kSort, kSortNumeric | kSortDescending}, Pool::kIntegers, true},
+      {"doubles", {Form::kSort, kSortNumeric}, Pool::kWideDoubles, false},
+      {"doubles, descending", {Form::kSort, kSortNumeric | kSortDescending}, Pool::kWideDoubles, false},
   };
-  const uint32_t kSizes[] = {4, 5, 23, 64, 333, 1500, 4096};
+  const uint32_t kSizes[] = {4, 5, 23, 63, 64, 65, 333, 1500, 4096};
   for (const auto& c : cases) {
     for (const uint32_t size : kSizes) {
       if (size > 1500 && !c.toTheLimit) continue;
@@ -753,6 +855,9 @@ TEST_F(ArraySorterTest, LargeArraysOfManyKeysFollowTheReferenceQuicksort) {
       {"numbers, descending", {Form::kSort, kSortNumeric | kSortDescending}, Pool::kWideNumbers},
       {"sortOn x ignoring case", {Form::kOneField, kSortCaseInsensitive}, Pool::kWideText},
       {"sortOn x numeric, y", {Form::kSeveralFields, kSortNumeric, 0}, Pool::kWideNumbers},
+      {"integers", {Form::kSort, kSortNumeric}, Pool::kWideIntegers},
+      {"integers, descending", {Form::kSort, kSortNumeric | kSortDescending}, Pool::kWideIntegers},
+      {"doubles, descending", {Form::kSort, kSortNumeric | kSortDescending}, Pool::kWideDoubles},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -110,6 +110,8 @@ TEST_F(XMLObjectTest, ParsingBuildsTreesUnderTheParentElement) {
       {"<a xmlns='urn:d'><b q='1'/></a>", kIgnoreAll, "{urn:d}a({urn:d}b[@q=1]())"},
       {"<p:a xmlns:p='urn:p'></a>", kIgnoreAll, "{urn:p}a()"},
       {"<a xmlns='urn:d'><b></c></a>", kIgnoreAll, "{urn:d}a({urn:d}b())"},
+      {"<p:a xmlns:p='urn:p'><p:b></q:b></p:a>", kIgnoreAll, "{urn:p}a({urn:p}b())"},
+      {"<p:a xmlns:p='urn:p'><p:b></p:bb></p:a>", kIgnoreAll, "{urn:p}a({urn:p}b())"},
   };
   for (const auto& c : cases) {
     xmlClass->setIgnoreComments(c.ignore & XMLClass::kIgnoreComments);
@@ -151,6 +153,9 @@ TEST_F(XMLObjectTest, ParseFailuresAreTypeErrors) {
       {"<a>", 1085},
       {"<a><b></a>", 1085},
       {"<a></b>", 1085},
+      {"<a><b></bb></a>", 1085},
+      {"<a><bc></b></a>", 1085},
+      {"<a><b></c></a>", 1085},
       {"</a>", 1088},
       {"<a/></parent>", 1088},
       {"<a x='1' x='2'/>", 1104},

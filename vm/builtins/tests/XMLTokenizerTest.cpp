@@ -151,6 +151,28 @@ TEST_F(XMLTokenizerTest, NamesAreInternedAndValuesShareTheSource) {
   EXPECT_EQ(token.text(), core->internLatin1("p:a"));
 }
 
+// A name met again is the same interned string, in 8-bit and 16-bit
+// sources alike: start tags, end tags and attribute names.
+TEST_F(XMLTokenizerTest, NamesMetAgainAreTheSameInternedStrings) {
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "16-bit" : "8-bit");
+    XMLTokenizer tokenizer(core, source("<ab cd='1'></ab><ab cd='2'/>", wide));
+    XMLToken token(gc);
+    String *name, *value;
+    const char* kTexts[] = {"ab", "/ab", "ab"};
+    for (const char* expected : kTexts) {
+      ASSERT_EQ(tokenizer.next(token), kXMLTokenRead);
+      EXPECT_EQ(token.text(), core->internLatin1(expected));
+      uint32_t i = 0;
+      if (expected[0] != '/') {
+        ASSERT_TRUE(token.nextAttribute(i, name, value));
+        EXPECT_EQ(name, core->internLatin1("cd"));
+      }
+    }
+    EXPECT_EQ(tokenizer.next(token), kXMLEndOfInput);
+  }
+}
+
 TEST_F(XMLTokenizerTest, DecodeKeepsUnitsAbove255) {
   const std::u16string units = u"\u0416&lt;\u20AC";
   XMLTokenizer tokenizer(core, own16(units));

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -321,6 +322,7 @@ VTable* AvmCore::newVTable(Traits* traits, VTable* base, Toplevel* toplevel) {
 void AvmCore::setStackLimit(uintptr_t limit) {
   m_stackLimit = limit;
   if (!m_interruptReason) m_effectiveStackLimit = limit;
+  m_clearStackLimit = std::max(m_stackLimit, m_effectiveStackLimit);
 }
 
 uintptr_t AvmCore::threadStackLimit(size_t reserve) {
@@ -444,6 +446,14 @@ String* AvmCore::findInternedUtf8(std::string_view text) {
   ScratchUnits scratch(m_gc, stackBuffer, std::size(stackBuffer), size_t(length) + 1);
   const int32_t units = base::utf8ToUtf16(bytes, length, scratch.units(), length, false);
   return m_strings.entry(m_strings.findSlotUtf16({scratch.units(), size_t(units)}).slot);
+}
+
+String* AvmCore::findInternedLatin1(std::string_view text) {
+  return m_strings.entry(m_strings.findSlotLatin1(text).slot);
+}
+
+String* AvmCore::findInternedUtf16(std::u16string_view units) {
+  return m_strings.entry(m_strings.findSlotUtf16(units).slot);
 }
 
 String* AvmCore::internAtomString(Atom atom) { return internString(atomToString(this, atom)); }

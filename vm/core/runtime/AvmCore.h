@@ -232,6 +232,10 @@ class AvmCore : public gc::GCRoot {
   [[nodiscard]] String* internUtf8(std::string_view text, bool strict = false);
   // The interned string of the UTF-8 text, or null; never inserts.
   [[nodiscard]] String* findInternedUtf8(std::string_view text);
+  // The interned string of the Latin-1 text or of the units, or null; never
+  // inserts.
+  [[nodiscard]] String* findInternedLatin1(std::string_view text);
+  [[nodiscard]] String* findInternedUtf16(std::u16string_view units);
   String* internString(String* string);
   String* internStringAtom(Atom atom) { return internString(static_cast<String*>(atomPtr(atom))); }
   String* internAtomString(Atom atom);
@@ -321,6 +325,9 @@ class AvmCore : public gc::GCRoot {
   void requestInterrupt(int32_t reason) { m_interruptReason = reason; }
   int32_t interruptReason() const { return m_interruptReason; }
   uintptr_t stackLimit() const { return m_stackLimit; }
+  // Whether a native stack address is at or above both the effective limit
+  // and the limit itself, so that a stack check there would return at once.
+  bool stackClear(uintptr_t address) const { return address >= m_clearStackLimit; }
   // Returns when the stack pointer is at or above the effective limit;
   // otherwise calls the interrupt handler (when one is requested, clearing
   // it) and then the stack overflow handler.
@@ -464,6 +471,7 @@ class AvmCore : public gc::GCRoot {
   std::vector<Traits*> m_verifyTraits;
   uintptr_t m_effectiveStackLimit = 0;
   uintptr_t m_stackLimit = 0;
+  uintptr_t m_clearStackLimit = 0;  // the larger of the two
   int32_t m_interruptReason = 0;
   String* m_booleanStrings[2] = {};
   BuiltinTraits m_builtinTraits;

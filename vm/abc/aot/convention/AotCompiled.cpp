@@ -59,7 +59,7 @@ AotMethodFrame::AotMethodFrame(MethodEnv* env) : m_core(env->method()->pool()->c
   m_record.next = m_core->currentMethodFrame;
   m_record.env = reinterpret_cast<uintptr_t>(env);
   m_core->currentMethodFrame = &m_record;
-  checkStack(env);
+  aotStackCheckWith(m_core, env);
 }
 
 AotMethodFrame::~AotMethodFrame() {

@@ -14,6 +14,7 @@
 
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/Atom.h"
 #include "vm/core/errors/ExceptionFrame.h"
 
@@ -27,6 +28,14 @@ class Multiname;
 // the core's overflow handler returns, raises "Stack overflow occurred."
 // (Error 1023) so that deep recursion never runs off the stack.
 void aotStackCheck(MethodEnv* env);
+// The same check with env's core at hand: inline while the stack is clear,
+// else aotStackCheck.
+inline void aotStackCheckWith(const AvmCore* core, MethodEnv* env) {
+  char probe;
+  if (core->stackClear(reinterpret_cast<uintptr_t>(&probe))) [[likely]]
+    return;
+  aotStackCheck(env);
+}
 
 // The method-frame record of one running compiled method. Linking happens
 // before the receiver check and the stack check, so an error raised by either

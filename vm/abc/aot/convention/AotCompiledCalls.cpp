@@ -315,7 +315,7 @@ Atom aotValueToAtom(AvmCore* core, AotWord word, AotTypeCode code) {
   return escape(core, holder);
 }
 
-size_t aotSignatureCount(AotTypeSignature sig) { return countOf(AotSignatureReader(sig)); }
+size_t aotSignatureCount(AotTypeSignature sig) { return aotSignatureWordCount(sig); }
 size_t aotSignatureCountLongSig(const uint8_t* sig) { return countOf(AotSignatureReader(sig)); }
 
 size_t aotAreaSize(AotTypeSignature sig, MethodEnv*) { return areaSize(AotSignatureReader(sig)); }
@@ -416,11 +416,18 @@ bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, boo
                      AotCallPlan& plan) {
   const AotMethodEntry* entry = aotCompiledEntry(env->method());
   MethodInfo* method = env->method();
-  if (!entry || method->hasFlag(MethodInfo::NEED_ARGUMENTS | MethodInfo::NEED_REST)) return false;
+  if (!entry || aotIsNoBody(*entry) || method->hasFlag(MethodInfo::NEED_ARGUMENTS | MethodInfo::NEED_REST))
+    return false;
   MethodSignatureRecord* ms = signatureOf(env);
   const size_t count = aotSignatureCount(sig);
   if (int64_t(count) != int64_t(ms->paramCount) + 1) return false;
-  plan = {entry, converterFor(ms->returnTraits, expected, env->core()), expected, uint32_t(count), 0};
+  plan = {*entry,
+          converterFor(ms->returnTraits, expected, env->core()),
+          expected,
+          env->core(),
+          uint32_t(count),
+          0,
+          false};
   AotSignatureReader reader(sig);
   for (uint32_t i = 0; i < count; ++i) {
     const AotTypeCode code = reader.next();
@@ -436,6 +443,7 @@ bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig, boo
         i == 0 && receiverOfCallee && code == AotTypeCode::kObject && aotIsClassType(calleeType);
     if (!same && !receiver) plan.moves |= 1u << i;
   }
+  plan.plain = plan.moves == 0 && plan.convert == nullptr;
   return true;
 }
 
@@ -450,6 +458,21 @@ void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignat
     if (plan.moves & (1u << i))
       block[1 + i] = moveValue(core, toplevel, values[i], callerType, ms->paramTraits(int32_t(i)));
   }
+}
+
+AotWord aotCallPlannedWithMoves(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
+                                const AotWord* values) {
+  AotWord block[kAotSignatureWordCodes + 1];
+  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(env));
+  aotCopyPlannedValues(block, plan.count, values);
+  if (plan.moves) aotMovePlannedValues(env, plan, sig, values, block);
+  const AotResultConverter convert = plan.convert;
+  Traits* const expected = plan.expected;
+  const AotMethodEntry entry = plan.entry;
+  // aotEnterCompiled's entry without its no-body test, which the plan made.
+  aotStackCheckWith(plan.core, env);
+  const AotWord result = entry.adapter(entry.function, block);
+  return convert ? convert(result, expected, env) : result;
 }
 
 MethodEntry aotCompiledThunkFor(const AotMethodEntry* entry) {

@@ -114,16 +114,19 @@ const AotMethodEntry* aotCompiledEntry(const MethodInfo* method);
 // (receiver included) and which of them change form on the way in (bit i
 // for value i); every other value is the callee's word already.
 struct AotCallPlan {
-  const AotMethodEntry* entry;
+  AotMethodEntry entry;  // the callee's function and adapter
   AotResultConverter convert;
   Traits* expected;
+  AvmCore* core;  // the callee's, whose stack limits the call checks
   uint32_t count;
   uint32_t moves;
+  bool plain;  // no value moves and the result needs no converter
 };
 
 // A plan for the callee env with the values of sig converted to expected,
-// or false where the call needs the full packing (no compiled function, a
-// rest or `arguments` Array, a count other than the declared parameters).
+// or false where the call needs the full packing (no compiled function or
+// the no-body stub, a rest or `arguments` Array, a count other than the
+// declared parameters).
 // receiverOfCallee: value 0 is an object whose VTable holds env, so a
 // class-typed receiver passes as it is.
 [[nodiscard]] bool aotMakeCallPlan(MethodEnv* env, Traits* expected, AotTypeSignature sig,
@@ -131,14 +134,17 @@ struct AotCallPlan {
 // Moves the values the plan marks into block (block[1 + i] for value i).
 void aotMovePlannedValues(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
                           const AotWord* values, AotWord* block);
-// Calls the callee by the plan made for it and sig: the same values, the
-// same stack check and the same result as aotCallCompiled.
-inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
-                              const AotWord* values) {
-  AotWord block[kAotSignatureWordCodes + 1];
-  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(env));
-  // At most eight values; copied one by one (a library copy costs more).
-  switch (plan.count) {
+// Fills block[1 + i] with values[i] for the count values (at most eight),
+// one by one (a library copy costs more).
+inline void aotCopyPlannedValues(AotWord* block, uint32_t count, const AotWord* values) {
+  // The receiver and one argument at most, the most common calls, without
+  // the switch's jump.
+  if (count <= 2) {
+    block[1] = values[0];
+    if (count == 2) block[2] = values[1];
+    return;
+  }
+  switch (count) {
     case 8:
       block[8] = values[7];
       [[fallthrough]];
@@ -166,9 +172,24 @@ inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSi
     default:
       break;
   }
-  if (plan.moves) aotMovePlannedValues(env, plan, sig, values, block);
-  const AotWord result = aotEnterCompiled(*plan.entry, block);
-  return plan.convert ? plan.convert(result, plan.expected, env) : result;
+}
+// Calls the callee by the plan made for it and sig: the same values, the
+// same stack check and the same result as aotCallCompiled. The plan is read
+// before the callee runs, which may replace a kept one. Inline for a plain
+// plan; aotCallPlannedWithMoves does the rest.
+AotWord aotCallPlannedWithMoves(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
+                                const AotWord* values);
+inline AotWord aotCallPlanned(MethodEnv* env, const AotCallPlan& plan, AotTypeSignature sig,
+                              const AotWord* values) {
+  if (!plan.plain) [[unlikely]]
+    return aotCallPlannedWithMoves(env, plan, sig, values);
+  AotWord block[kAotSignatureWordCodes + 1];
+  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(env));
+  aotCopyPlannedValues(block, plan.count, values);
+  const AotMethodEntry& entry = plan.entry;
+  // aotEnterCompiled's entry without its no-body test, which the plan made.
+  aotStackCheckWith(plan.core, env);
+  return entry.adapter(entry.function, block);
 }
 
 // The entry of compiled methods: packs the area, enters the function and

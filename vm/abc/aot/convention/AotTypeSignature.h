@@ -37,6 +37,21 @@ enum class AotTypeCode : uint8_t {
 using AotTypeSignature = uint32_t;
 inline constexpr size_t kAotSignatureWordCodes = 8;
 
+// The codes of a word: the nibbles from the top up to the first 0 (written
+// out, so that a literal word folds to its count).
+constexpr size_t aotSignatureWordCount(AotTypeSignature sig) {
+  auto code = [sig](int i) { return (sig >> (28 - 4 * i)) & 0xF; };
+  return code(0) == 0   ? 0
+         : code(1) == 0 ? 1
+         : code(2) == 0 ? 2
+         : code(3) == 0 ? 3
+         : code(4) == 0 ? 4
+         : code(5) == 0 ? 5
+         : code(6) == 0 ? 6
+         : code(7) == 0 ? 7
+                        : 8;
+}
+
 // Reads the codes of either form one at a time; next() returns End once the
 // list is over and keeps returning it.
 class AotSignatureReader {

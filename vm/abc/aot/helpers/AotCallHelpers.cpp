@@ -106,24 +106,11 @@ ScriptObject* objectOfWord(AotWord w, const Traits* t) {
 // A compiled callee's word, already in the native form of expectedTraits<K>.
 template <Kind K>
 AotValueNativeT<K> fromWord(AotWord w, const Traits* form) {
-  if constexpr (K == Kind::kVoid) {
-    (void)w, (void)form;
-  } else if constexpr (K == Kind::kAtom) {
-    return Atom(argumentSlotToWord(w));
-  } else if constexpr (K == Kind::kObject) {
+  if constexpr (K == Kind::kObject) {
     return objectOfWord(w, form);
-  } else if constexpr (K == Kind::kString) {
-    return reinterpret_cast<String*>(argumentSlotToWord(w));
-  } else if constexpr (K == Kind::kArray) {
-    return reinterpret_cast<ArrayObject*>(argumentSlotToWord(w));
-  } else if constexpr (K == Kind::kNumber) {
-    return argumentSlotToDouble(w);
-  } else if constexpr (K == Kind::kInt) {
-    return argumentSlotToInt(w);
-  } else if constexpr (K == Kind::kUint) {
-    return argumentSlotToUint(w);
   } else {
-    return argumentSlotToUint(w) != 0 ? 1 : 0;
+    (void)form;
+    return aotcallsite::resultOfWord<K>(w);
   }
 }
 
@@ -184,33 +171,48 @@ Atom receiverAtom(MethodEnv* env, AotValueNativeT<F> receiver) {
   }
 }
 
-// A direct call by a cached name: the plan the entry keeps when it was made
-// for this callee, signature, result kind and receiver rule, else the
-// invoke core (and a new plan where the call allows one). receiverWord: the
-// receiver pointer of an object-form call, whose value 0 passes unchecked
-// when it is that same object (found through its own VTable); 0 for the
-// other forms.
+using aotcallsite::directCallKey;
+using aotcallsite::objectVTableOf;
+using aotcallsite::receiverWordOf;
+
+// A kept direct call. What is read of it after the callee returns is read
+// before: the callee may replace it (a call by the same name on a receiver
+// of another VTable).
 template <Kind K>
-AotValueNativeT<K> invokeByName(AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
-                                const AotWord* values, AotWord receiverWord) {
-  const bool receiverOfCallee = receiverWord != 0 && values[0] == receiverWord;
-  const uint32_t key = uint32_t(K) | (receiverOfCallee ? 0x100u : 0u);
-  const AotCallPlan& plan = entry->plan;
-  if (entry->callee == callee && entry->sig == sig && entry->planKey == key && plan.entry &&
-      callee->method()->handler() == plan.entry->function) {
-    return fromWord<K>(aotCallPlanned(callee, plan, sig, values), plan.expected);
-  }
+AotValueNativeT<K> callDirect(const AotDirectCall& call, AotTypeSignature sig, const AotWord* values) {
+  Traits* const expected = call.plan.expected;
+  return fromWord<K>(aotCallPlanned(call.callee, call.plan, sig, values), expected);
+}
+
+// The direct call the entry keeps for a callee found on a receiver of the
+// VTable, with sig and key; made and kept when the call allows a plan,
+// else null.
+template <Kind K>
+const AotDirectCall* directCallFor(AotNameEntry* entry, VTable* vtable, MethodEnv* callee,
+                                   AotTypeSignature sig, uint32_t key) {
+  if (entry->call.holdsFor(vtable, sig, key)) return &entry->call;
   MethodSignatureRecord* ms = resolvedSignature(callee);
-  AotCallPlan made;
-  if (aotMakeCallPlan(callee, expectedTraits<K>(callee->core(), ms), sig, receiverOfCallee, made)) {
-    aotNameKeepPlan(callee, entry, callee, sig, key, made);
-    return fromWord<K>(aotCallPlanned(callee, made, sig, values), made.expected);
-  }
+  AotDirectCall made{vtable, callee, callee->method(), sig, key, {}};
+  const bool receiverOfCallee = (key & aotcallsite::kReceiverOfCalleeKey) != 0;
+  if (!aotMakeCallPlan(callee, expectedTraits<K>(callee->core(), ms), sig, receiverOfCallee, made.plan))
+    return nullptr;
+  aotNameKeepCall(callee, entry, made);
+  return &entry->call;
+}
+
+// A direct call by a cached name on a receiver of the VTable: the kept
+// call, else the invoke core.
+template <Kind K>
+AotValueNativeT<K> invokeByName(AotNameEntry* entry, VTable* vtable, MethodEnv* callee, AotTypeSignature sig,
+                                const AotWord* values, AotWord receiverWord) {
+  const uint32_t key = directCallKey<K>(values, receiverWord);
+  if (const AotDirectCall* call = directCallFor<K>(entry, vtable, callee, sig, key))
+    return callDirect<K>(*call, sig, values);
   return invoke<K>(callee, sig, values);
 }
 template <Kind K>
-AotValueNativeT<K> invokeByName(AotNameEntry*, MethodEnv* callee, const uint8_t* sig, const AotWord* values,
-                                AotWord) {
+AotValueNativeT<K> invokeByName(AotNameEntry*, VTable*, MethodEnv* callee, const uint8_t* sig,
+                                const AotWord* values, AotWord) {
   return invoke<K>(callee, sig, values);
 }
 
@@ -226,10 +228,7 @@ AotValueNativeT<K> dispatch(MethodEnv* env, AotNameEntry* entry, const Multiname
   if (bindingKind(binding) == kBindMethod) {
     MethodEnv* callee = vtable->methodAt(bindingId(binding));
     if (!entry) return invoke<K>(callee, sig, values);
-    AotWord receiverWord = 0;
-    if constexpr (F == Form::kObject)
-      receiverWord = argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
-    return invokeByName<K>(entry, callee, sig, values, receiverWord);
+    return invokeByName<K>(entry, vtable, callee, sig, values, receiverWordOf<F>(receiver));
   }
   Toplevel* toplevel = env->toplevel();
   const size_t count = codeCount(sig);
@@ -257,23 +256,57 @@ MethodEnv* staticCallee(MethodEnv* env, uint32_t method) {
   return callee;
 }
 
+// The entry helpers' out-of-line part. An object receiver goes to the
+// direct call that the caller's call site keeps for its VTable (what the
+// inline part does for the plain calls of the kinds it takes); failing
+// that, the name's entry gives the callee and the call, which the call site
+// then keeps. Every other receiver, and a name that is no method, takes the
+// dispatch.
+template <Kind K, Form F, class Sig>
+AotValueNativeT<K> callByNameSlow(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver, Sig sig,
+                                  const AotWord* values) {
+  if constexpr (std::is_same_v<Sig, AotTypeSignature>) {
+    if (const AotDirectCall* call = aotcallsite::siteCallOf<K, F>(env, index, receiver, sig, values))
+      return callDirect<K>(*call, sig, values);
+    if (VTable* vtable = objectVTableOf<F>(receiver)) {
+      const uint32_t key = directCallKey<K>(values, receiverWordOf<F>(receiver));
+      AotNameEntry* entry = aotNameEntry(env, index);
+      const Binding binding = aotNameBinding(env, entry, vtable);
+      if (bindingKind(binding) == kBindMethod) {
+        MethodEnv* callee = vtable->methodAt(bindingId(binding));
+        const AotDirectCall* call = directCallFor<K>(entry, vtable, callee, sig, key);
+        if (!call) return invoke<K>(callee, sig, values);
+        aotKeepCallSite(env, index, *call);
+        return callDirect<K>(*call, sig, values);
+      }
+      return dispatch<K, F>(env, entry, &entry->name, receiver, sig, values);
+    }
+  }
+  AotNameEntry* entry = aotNameEntry(env, index);
+  return dispatch<K, F>(env, entry, &entry->name, receiver, sig, values);
+}
+
 }  // namespace
 
-#define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                  \
-  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                             \
-      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                 \
-      AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                       \
-    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, nullptr, name, receiver, sig, values);   \
-  }                                                                                                         \
-  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                             \
-      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
-      const AotWord* values) {                                                                              \
-    AotNameEntry* entry = aotNameEntry(env, index);                                                         \
-    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, entry, &entry->name, receiver, sig,      \
-                                                              values);                                      \
+// The out-of-line function of an entry helper: the slow part of an inline
+// one, the whole of a nibble-string one.
+#define AOT_CALL_PROPERTY_OUT_OF_LINE_Word(suffix) aotCallPropertySlow##suffix
+#define AOT_CALL_PROPERTY_OUT_OF_LINE_Long(suffix) aotCallProperty##suffix
+#define AOT_DEFINE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                   \
+  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                              \
+      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                  \
+      AOT_CALL_SIG_##sf sig, const AotWord* values) {                                                        \
+    return dispatch<AotValueKind::k##rk, AotValueKind::k##rf>(env, nullptr, name, receiver, sig, values);    \
+  }                                                                                                          \
+  AotValueNativeT<AotValueKind::k##rk> AOT_CALL_PROPERTY_OUT_OF_LINE_##sf(suffix)(                           \
+      MethodEnv * env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+      const AotWord* values) {                                                                               \
+    return callByNameSlow<AotValueKind::k##rk, AotValueKind::k##rf>(env, index, receiver, sig, values);      \
   }
 AOT_CALL_PROPERTY_HELPERS(AOT_DEFINE_CALL_PROPERTY)
 #undef AOT_DEFINE_CALL_PROPERTY
+#undef AOT_CALL_PROPERTY_OUT_OF_LINE_Word
+#undef AOT_CALL_PROPERTY_OUT_OF_LINE_Long
 
 #define AOT_DEFINE_INVOKE_CORE(suffix, rk, sf)                                                     \
   AotValueNativeT<AotValueKind::k##rk> aotInvoke##suffix(MethodEnv* callee, AOT_CALL_SIG_##sf sig, \

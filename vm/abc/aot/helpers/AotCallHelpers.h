@@ -4,6 +4,12 @@
 // from the lists below over one template core, so each, twins included, is a
 // function of its own that compiled code calls by its own address.
 //
+// An entry helper of a signature word is inline: a call whose receiver is
+// an object of the VTable its caller's call site kept a plain direct call
+// for (AotNameCache.h) is made where compiled code calls, the values going
+// into the callee's call block as they are; every other call goes to the
+// helper's out-of-line part, aotCallPropertySlow<suffix>.
+//
 // Invariant: a call whose name resolves to a method of the receiver's class
 // goes to the callee's invoke core with the caller's native values (no
 // boxing when the callee is compiled); every other call boxes the values as
@@ -22,9 +28,12 @@
 #include <span>
 #include <string_view>
 
+#include "vm/abc/aot/helpers/AotNameCache.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotTypeSignature.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
 
@@ -76,15 +85,131 @@ class Traits;
   X(Uint, Uint, Object, Word, Uint)                       \
   X(Boolean, Boolean, Object, Word, Boolean)
 
-#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                                 \
-  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                             \
-      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+// ---- the call site's direct call, inline where compiled code calls ----
+namespace aotcallsite {
+
+// The VTable of an object receiver (null for null and every other value).
+template <AotValueKind F>
+inline VTable* objectVTableOf(AotValueNativeT<F> receiver) {
+  if constexpr (F == AotValueKind::kObject) {
+    return receiver ? receiver->vtable : nullptr;
+  } else if constexpr (F == AotValueKind::kAtom) {
+    return atomIsObject(receiver) ? static_cast<ScriptObject*>(atomPtr(receiver))->vtable : nullptr;
+  } else {
+    (void)receiver;
+    return nullptr;
+  }
+}
+
+// The receiver word of an object-form call, whose value 0 passes unchecked
+// when it is that same object (found through its own VTable); 0 for the
+// other forms.
+template <AotValueKind F>
+inline AotWord receiverWordOf(AotValueNativeT<F> receiver) {
+  if constexpr (F == AotValueKind::kObject)
+    return argumentSlotFromWord(reinterpret_cast<uintptr_t>(receiver));
+  (void)receiver;
+  return 0;
+}
+
+// The key of a direct call: the result kind, and the receiver rule when
+// value 0 is the receiver word itself.
+inline constexpr uint32_t kReceiverOfCalleeKey = 0x100;
+template <AotValueKind K>
+inline uint32_t directCallKey(const AotWord* values, AotWord receiverWord) {
+  const bool receiverOfCallee = receiverWord != 0 && values[0] == receiverWord;
+  return uint32_t(K) | (receiverOfCallee ? kReceiverOfCalleeKey : 0);
+}
+
+// A callee's word in the native form of a result kind, for every kind whose
+// form needs no type (all but Object).
+template <AotValueKind K>
+inline AotValueNativeT<K> resultOfWord(AotWord w) {
+  using Kind = AotValueKind;
+  if constexpr (K == Kind::kVoid) {
+    (void)w;
+  } else if constexpr (K == Kind::kAtom) {
+    return Atom(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::kString) {
+    return reinterpret_cast<String*>(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::kArray) {
+    return reinterpret_cast<ArrayObject*>(argumentSlotToWord(w));
+  } else if constexpr (K == Kind::kNumber) {
+    return argumentSlotToDouble(w);
+  } else if constexpr (K == Kind::kInt) {
+    return argumentSlotToInt(w);
+  } else if constexpr (K == Kind::kUint) {
+    return argumentSlotToUint(w);
+  } else {
+    static_assert(K == Kind::kBoolean, "an Object result needs its type");
+    return argumentSlotToUint(w) != 0 ? 1 : 0;
+  }
+}
+
+// Which entry helpers make the call inline: object receivers, results that
+// need no type.
+template <AotValueKind K, AotValueKind F>
+inline constexpr bool kInlineCall = K != AotValueKind::kObject &&
+                                    (F == AotValueKind::kObject || F == AotValueKind::kAtom);
+
+// The direct call the caller's site keeps for this call, or null.
+template <AotValueKind K, AotValueKind F>
+inline const AotDirectCall* siteCallOf(MethodEnv* env, uint32_t index, AotValueNativeT<F> receiver,
+                                       AotTypeSignature sig, const AotWord* values) {
+  VTable* vtable = objectVTableOf<F>(receiver);
+  AotCallSites* sites = env->callSites();
+  if (!vtable || !sites) return nullptr;
+  const AotCallSites::Site& site = sites->siteOf(index);
+  if (site.index != index ||
+      !site.call.holdsFor(vtable, sig, directCallKey<K>(values, receiverWordOf<F>(receiver))))
+    return nullptr;
+  return &site.call;
+}
+
+// The plain call: the values as they are behind the callee's environment,
+// aotCallPlanned's stack check, the adapter (the count comes from sig,
+// which the plan was made for, so that a literal sig unrolls the copy).
+template <AotValueKind K>
+inline AotValueNativeT<K> callPlain(const AotDirectCall& call, AotTypeSignature sig, const AotWord* values) {
+  MethodEnv* callee = call.callee;
+  AotWord block[kAotSignatureWordCodes + 1];
+  block[0] = argumentSlotFromWord(reinterpret_cast<uintptr_t>(callee));
+  aotCopyPlannedValues(block, uint32_t(aotSignatureWordCount(sig)), values);
+  const AotMethodEntry entry = call.plan.entry;
+  aotStackCheckWith(call.plan.core, callee);
+  return resultOfWord<K>(entry.adapter(entry.function, block));
+}
+
+}  // namespace aotcallsite
+
+#define AOT_DECLARE_CALL_PROPERTY_ENTRY_Word(suffix, rk, rf)                                                \
+  AotValueNativeT<AotValueKind::k##rk> aotCallPropertySlow##suffix(                                         \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig,  \
       const AotWord* values);                                                                               \
-  AotValueNativeT<AotValueKind::k##rk> aotDispatchCall##suffix(                                             \
-      MethodEnv* env, const Multiname* name, AotValueNativeT<AotValueKind::k##rf> receiver,                 \
-      AOT_CALL_SIG_##sf sig, const AotWord* values);
+  inline AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                      \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, AotTypeSignature sig,  \
+      const AotWord* values) {                                                                              \
+    using aotcallsite::kInlineCall;                                                                         \
+    if constexpr (kInlineCall<AotValueKind::k##rk, AotValueKind::k##rf>) {                                  \
+      const AotDirectCall* call = aotcallsite::siteCallOf<AotValueKind::k##rk, AotValueKind::k##rf>(        \
+          env, index, receiver, sig, values);                                                               \
+      if (call && call->plan.plain) return aotcallsite::callPlain<AotValueKind::k##rk>(*call, sig, values); \
+    }                                                                                                       \
+    return aotCallPropertySlow##suffix(env, index, receiver, sig, values);                                  \
+  }
+#define AOT_DECLARE_CALL_PROPERTY_ENTRY_Long(suffix, rk, rf)                                             \
+  AotValueNativeT<AotValueKind::k##rk> aotCallProperty##suffix(                                          \
+      MethodEnv* env, uint32_t index, AotValueNativeT<AotValueKind::k##rf> receiver, const uint8_t* sig, \
+      const AotWord* values);
+#define AOT_DECLARE_CALL_PROPERTY(suffix, rk, rf, sf, same)                                         \
+  AOT_DECLARE_CALL_PROPERTY_ENTRY_##sf(suffix, rk, rf) AotValueNativeT<AotValueKind::k##rk>         \
+      aotDispatchCall##suffix(MethodEnv* env, const Multiname* name,                                \
+                              AotValueNativeT<AotValueKind::k##rf> receiver, AOT_CALL_SIG_##sf sig, \
+                              const AotWord* values);
 AOT_CALL_PROPERTY_HELPERS(AOT_DECLARE_CALL_PROPERTY)
 #undef AOT_DECLARE_CALL_PROPERTY
+#undef AOT_DECLARE_CALL_PROPERTY_ENTRY_Word
+#undef AOT_DECLARE_CALL_PROPERTY_ENTRY_Long
 
 // ---- invoke cores ----
 // X(suffix, result kind, signature form): aotInvoke<suffix>(callee env, sig,

@@ -66,13 +66,22 @@ Binding aotNameBindingSlow(MethodEnv* env, AotNameEntry* entry, VTable* vtable) 
   return binding;
 }
 
-void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
-                     uint32_t planKey, const AotCallPlan& plan) {
+void aotNameKeepCall(MethodEnv* env, AotNameEntry* entry, const AotDirectCall& call) {
   env->core()->gc()->writeBarrierTrapAddress(entry);
-  entry->callee = callee;
-  entry->sig = sig;
-  entry->planKey = planKey;
-  entry->plan = plan;
+  entry->call = call;
+}
+
+void aotKeepCallSite(MethodEnv* env, uint32_t index, const AotDirectCall& call) {
+  gc::GC* gc = env->core()->gc();
+  AotCallSites* sites = env->callSites();
+  if (!sites) {
+    sites = static_cast<AotCallSites*>(gc->alloc(sizeof(AotCallSites), kTableFlags));
+    env->setCallSites(sites);
+  }
+  gc->writeBarrierTrapAddress(sites);
+  AotCallSites::Site& site = sites->siteOf(index);
+  site.index = index;
+  site.call = call;
 }
 
 }  // namespace velmora

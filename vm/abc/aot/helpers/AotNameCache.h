@@ -1,15 +1,22 @@
 // The name cache of compiled code: for each multiname index of a pool, the
 // record compiled code names a property by, parsed once and kept, the
 // binding last looked up for it with the receiver VTable it was looked up
-// for, and the packing plan of the last direct call made by that name. The
-// call, property and keyed helpers read their names here instead of parsing
-// the block's bytes on every call.
+// for, and the last direct call made by that name: the callee the binding
+// gave on a receiver VTable and the packing plan of the call. The call,
+// property and keyed helpers read their names here instead of parsing the
+// block's bytes on every call. Beside it, the call sites of a calling
+// environment (MethodEnv::callSites): per name index that environment
+// calls by, its own copy of the last direct call, so that a call site
+// whose receivers keep one VTable finds its callee in one step, without
+// the pool's table.
 //
 // Invariants: a cached binding is the one lookupBinding gives for (the
-// VTable's traits, the name); traits bindings never change, so the pair is
-// checked by VTable identity alone and a receiver of any other VTable looks
-// its binding up again. Dynamic properties are never cached: a binding of
-// kind none still goes to the receiver's own lookup each time. The table
+// VTable's traits, the name); traits bindings never change, nor do a
+// resolved VTable's methods, so both records are checked by VTable identity
+// alone and a receiver of any other VTable looks its binding up again. A
+// plan also holds only while the callee's method keeps the function it was
+// made for. Dynamic properties are never cached: a binding of kind none
+// still goes to the receiver's own lookup each time. The table
 // belongs to the pool (PoolObject::nameCache) and lives in collected memory
 // scanned for pointers, so the VTables, environments and traits it holds
 // are traced and stay valid while they are cached; the names' strings and
@@ -30,20 +37,50 @@ namespace velmora {
 
 class VTable;
 
+// The last direct call by a name: on a receiver of `vtable`, the callee and
+// the plan made for one signature and key (the result kind and the
+// receiver rule the plan assumed).
+struct AotDirectCall {
+  VTable* vtable;  // null: none
+  MethodEnv* callee;
+  MethodInfo* method;  // the callee's
+  AotTypeSignature sig;
+  uint32_t key;
+  AotCallPlan plan;
+
+  // Whether the call holds for a receiver of the VTable with sig and key.
+  bool holdsFor(const VTable* receiverVTable, AotTypeSignature callSig, uint32_t callKey) const {
+    return vtable == receiverVTable && sig == callSig && key == callKey &&
+           method->handler() == plan.entry.function;
+  }
+};
+
 // One multiname index.
 struct AotNameEntry {
   Multiname name;
   VTable* vtable;  // whose traits `binding` was looked up in; null: none yet
   Binding binding;
   uint32_t parsed;  // name holds the parsed record
-  // The last direct call by this name: its callee, signature, key (the
-  // result kind and the receiver rule the plan assumed) and plan
-  // (plan.entry null: none).
-  MethodEnv* callee;
-  AotTypeSignature sig;
-  uint32_t planKey;
-  AotCallPlan plan;
+  AotDirectCall call;
 };
+
+// The call sites of one calling environment, direct-mapped by the low bits
+// of the name index (two names of one method that share a slot take it in
+// turn); collected memory scanned for pointers, like the pool's table.
+struct AotCallSites {
+  static constexpr uint32_t kSlots = 8;
+  struct Site {
+    uint32_t index;  // the name index of the call; the call's vtable is null while the slot is empty
+    AotDirectCall call;
+  };
+  Site sites[kSlots];
+
+  Site& siteOf(uint32_t index) { return sites[index % kSlots]; }
+};
+
+// Keeps a direct call, made or found by the name of index, as the call site
+// of env (the caller's environment) for that index.
+void aotKeepCallSite(MethodEnv* env, uint32_t index, const AotDirectCall& call);
 
 // The pool's entries, in pages made on first use (a pool names many more
 // types and slots than compiled code ever looks up by name).
@@ -78,8 +115,7 @@ inline Binding aotNameBinding(MethodEnv* env, AotNameEntry* entry, VTable* vtabl
   return entry->vtable == vtable ? entry->binding : aotNameBindingSlow(env, entry, vtable);
 }
 
-// Keeps the plan of a direct call in the entry.
-void aotNameKeepPlan(MethodEnv* env, AotNameEntry* entry, MethodEnv* callee, AotTypeSignature sig,
-                     uint32_t planKey, const AotCallPlan& plan);
+// Keeps a direct call in the entry.
+void aotNameKeepCall(MethodEnv* env, AotNameEntry* entry, const AotDirectCall& call);
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include <set>
 #include <string_view>
 
+#include "vm/abc/aot/helpers/AotNameCache.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/runtime/Toplevel.h"
@@ -233,6 +234,66 @@ TEST_F(AotCallHelpersTest, OneNameServesEveryReceiverTypeSignatureAndKind) {
   const CallRaised missing = raisedFrom([&] { callInt(kEchoInt, other, 5); });
   EXPECT_EQ(missing.errorClass, ErrorClass::kReferenceError);
   EXPECT_EQ(missing.id, 1069);
+}
+
+// A caller keeps its calls by name per call site (the low bits of the name
+// index choose the site, so names of one caller may share one): every name
+// called in turn from one caller on receivers of C and D, round after
+// round, must give what the dispatch routine, which keeps nothing, gives.
+TEST_F(AotCallHelpersTest, CallSitesOfOneCallerKeepEveryNameAndReceiverApart) {
+  ScriptObject* d = hold(ScriptObject::createPlain(subVTable, nullptr));
+  const Method kNames[] = {kEchoInt, kEchoUint, kEchoBoolean, kEchoNumber, kEchoAny, kTwoOpt,
+                           kNat,     kRelay,    kReenter,     kFnGetter,   kSub};
+  std::set<uint32_t> slots;
+  for (Method m : kNames) slots.insert(traitOf(m) % AotCallSites::kSlots);
+  ASSERT_LT(slots.size(), std::size(kNames)) << "no two names share a call site";
+  // The result, or the error raised.
+  auto outcome = [&](const std::function<Atom()>& call) {
+    try {
+      const Atom a = call();
+      if (atomIsNumber(a)) return "number " + std::to_string(atomToNumber(a));
+      return "atom " + std::to_string(a);
+    } catch (const CallRaised& e) {
+      return "error " + std::to_string(e.id);
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (Method m : kNames) {
+      for (ScriptObject* receiver : {object, d, object}) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", method " + std::to_string(m) +
+                     (receiver == d ? " on a D" : " on a C"));
+        const auto values = aotValues<0x17000000>(receiver, 7);
+        const Multiname name = nameOf(traitOf(m));
+        EXPECT_EQ(
+            outcome(
+                [&] { return aotCallPropertyAtom(caller, traitOf(m), receiver, 0x17000000, values.data()); }),
+            outcome([&] { return aotDispatchCallAtom(caller, &name, receiver, 0x17000000, values.data()); }));
+      }
+    }
+  }
+}
+
+// The call a name keeps may be replaced while its callee runs: C's reenter
+// calls reenter on an E, whose callee returns a Number. The outer call's
+// result is still converted as its own callee's, in every result kind,
+// also when the call it made was kept before (reenter(0) calls nothing).
+TEST_F(AotCallHelpersTest, ACallThatItsCalleeReplacesKeepsItsOwnResult) {
+  const auto values = aotValues<0x17000000>(object, 2);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(aotCallPropertyAtom(caller, traitOf(kReenter), object, 0x17000000,
+                                  aotValues<0x17000000>(object, 0).data()),
+              makeIntAtom(0));
+    EXPECT_EQ(aotCallPropertyAtom(caller, traitOf(kReenter), object, 0x17000000, values.data()),
+              makeIntAtom(6));
+    EXPECT_EQ(atomToNumber(gCall.reentered), 2.5);
+    EXPECT_EQ(aotCallPropertyNumber(caller, traitOf(kReenter), object, 0x17000000, values.data()), 6.0);
+    EXPECT_EQ(aotCallPropertyInt(caller, traitOf(kReenter), object, 0x17000000, values.data()), 6);
+    // And the E's own call by the caller's site.
+    EXPECT_EQ(atomToNumber(aotCallPropertyAtom(caller, traitOf(kReenter), other, 0x17000000,
+                                               aotValues<0x17000000>(other, 2).data())),
+              2.5);
+  }
 }
 
 TEST_F(AotCallHelpersTest, DynamicPropertiesAreLookedUpOnEveryCall) {

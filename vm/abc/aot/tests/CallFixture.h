@@ -1,9 +1,10 @@
 // Fixture of the compiled-call and call-helper tests: a block whose class C
 // has hand-written compiled methods (one per native form, defaults, a rest
-// array, `arguments`, a void and a pointer result, a mixed signature), one
-// native method, a slot and a getter holding functions, a subclass D that
-// overrides echoInt and a sealed class E whose method has the getter's
-// name; a real top level
+// array, `arguments`, a void and a pointer result, a mixed signature, one
+// that calls its own name on an E), one native method, a slot and a getter
+// holding functions, a subclass D that overrides echoInt and a sealed class
+// E whose methods have the getter's name and reenter's name with a Number
+// result; a real top level
 // with the String, Number and Boolean classes, Array (ArrayFixture.h) and
 // MethodClosure; C's vtable linked so that its environments are in the
 // block's method table. Errors raised become Raised with all three
@@ -39,7 +40,11 @@ struct CallRecord {
   bool voidRan = false;
   void* stackTopInCallee = nullptr;
   int32_t nativeArgc = -1;
-  uint32_t echoIntName = 0;  // the multiname "echoInt" of the fixture's block
+  uint32_t echoIntName = 0;         // the multiname "echoInt" of the fixture's block
+  uint32_t reenterName = 0;         // the multiname "reenter"
+  ScriptObject* other = nullptr;    // the fixture's E
+  MethodEnv* caller = nullptr;      // the environment the tests call from
+  Atom reentered = kUndefinedAtom;  // what E's reenter gave C's
 };
 inline CallRecord gCall;
 
@@ -112,6 +117,22 @@ inline int32_t relay(MethodEnv* env, ScriptObject* self, int32_t a) {
          aotCallStaticInt(env, 0, 0x17000000, values.data());
 }
 
+// C's reenter(a:int):int, a * 3, calls E's reenter(a:int):Number (a + 0.5)
+// by the same name first when a is not 0, as an atom, from the tests'
+// caller: the recursion of a method whose call by a name reaches a callee
+// that calls the method again, on a receiver of another type.
+inline int32_t reenter(MethodEnv* env, ScriptObject* self, int32_t a) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  if (a == 0) return 0;
+  gCall.reentered = aotCallPropertyAtom(gCall.caller, gCall.reenterName, gCall.other, 0x17000000,
+                                        aotValues<0x17000000>(gCall.other, a).data());
+  return a * 3;
+}
+inline double reenterOther(MethodEnv* env, ScriptObject* self, int32_t a) {
+  AOT_METHOD_FRAME_CHECKED(env, self);
+  return a + 0.5;
+}
+
 // The native method nat(a:int):int, ignoring extra arguments: a + 1, or
 // RangeError 1125 for a = -1 (no compiled body: the late path). Notes the
 // count and the collector's stack-memory top.
@@ -149,9 +170,11 @@ class CallTest : public CoreTest, public TraitsParts, public ClassObjectParts, p
     kNat,
     kRelay,
     kSetOnly,
+    kReenter,
     kSub,
-    kTwice,    // D's override of echoInt
-    kOtherFn,  // E's method named fnGetter (C's getter)
+    kTwice,         // D's override of echoInt
+    kOtherFn,       // E's method named fnGetter (C's getter)
+    kOtherReenter,  // E's reenter
     kMethodCount
   };
 
@@ -212,9 +235,11 @@ class CallTest : public CoreTest, public TraitsParts, public ClassObjectParts, p
         {"nat", tInt, {tInt}, MethodInfo::IGNORE_EXTRA_ARGS},
         {"relay", tInt, {tInt}, 0},
         {"setOnly", tVoid, {0}, 0},
+        {"reenter", tInt, {tInt}, 0},
         {"sub", 0, {}, 0},
         {"echoInt", tInt, {tInt}, 0},
         {"fnGetter", tInt, {tInt}, 0},
+        {"reenter", tNumber, {tInt}, 0},
     };
     const uint32_t defaultFive = 1;  // int pool entry 1
     for (uint32_t i = 0; i < kMethodCount; ++i) {
@@ -249,11 +274,13 @@ class CallTest : public CoreTest, public TraitsParts, public ClassObjectParts, p
     block.u30(2);
     block.method(traitName[kSub], kTraitMethod, false, kSub);
     block.method(traitName[kEchoInt], kTraitMethod, true, kTwice);
-    // class E { function fnGetter(a:int):int }, sealed, unrelated to C
+    // class E { function fnGetter(a:int):int; function reenter(a:int):Number },
+    // sealed, unrelated to C
     const uint32_t eName = block.qname(publicNs, "E");
     const uint32_t eInstance = block.instance(eName, 0, 0, {});
-    block.u30(1);
+    block.u30(2);
     block.method(traitName[kFnGetter], kTraitMethod, false, kOtherFn);
+    block.method(traitName[kReenter], kTraitMethod, false, kOtherReenter);
 
     prepare(kMethodCount);
     pool->cpoolInt.add(0);
@@ -287,9 +314,11 @@ class CallTest : public CoreTest, public TraitsParts, public ClassObjectParts, p
         {nullptr, nullptr},
         entry(&fixture::relay),
         entry(&fixture::setOnly),
+        entry(&fixture::reenter),
         entry(&fixture::echo<Atom>),
         entry(&fixture::twice),
         entry(&fixture::twice),
+        entry(&fixture::reenterOther),
     };
     std::copy(entries, entries + kMethodCount, table);
     descriptor.methodTable = {table, kMethodCount};
@@ -317,7 +346,11 @@ class CallTest : public CoreTest, public TraitsParts, public ClassObjectParts, p
     subVTable = hold(link(classD, cls->instanceVTable()));
     classE = declared(eName, eInstance, objectT);
     pool->methods[kOtherFn]->makeMethodOf(classE);
+    pool->methods[kOtherReenter]->makeMethodOf(classE);
     other = instanceOf(makeClass(classE));
+    gCall.other = other;
+    gCall.reenterName = traitName[kReenter];
+    gCall.caller = caller;
   }
 
   template <class F>

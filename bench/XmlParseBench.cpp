@@ -1,0 +1,158 @@
+// Parsing a megabyte of XML into a tree: `new XML(text)` (the XML class's
+// conversion: the tokenizer, the E4X nodes and their names and attributes)
+// against libxml2 reading the same text into its document tree and freeing
+// it, in one run, on one seeded text (shelves of book records with
+// attributes, entities, comments and CDATA).
+//
+// The player's collector never collects, so every parse builds its tree in
+// memory the heap has to grow for: twenty parses one after the other into
+// one heap (with the builtin block loaded), which grows by every tree (from
+// 2 MB to about 90 MB), as a program's heap does over its parses; the count
+// is fixed so that the heap's sizes, and so the cost of its growth, do not
+// depend on how fast the parse is. libxml2 takes its memory from the C
+// library, which keeps it between iterations.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "bench/BenchRuntime.h"
+#include "bench/RatioReporter.h"
+#include "gc/roots/GCRoot.h"
+#include "library/builtin/builtinAbc.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/strings/String.h"
+#include "vm/e4x/E4XNode.h"
+#include "vm/e4x/XMLClass.h"
+#include "vm/e4x/XMLObject.h"
+
+namespace {
+
+using namespace velmora;
+namespace b = abc::builtin;
+
+constexpr size_t kTextBytes = 1 << 20;
+
+// The seeded document: one root, shelves of books, each with attributes,
+// child elements holding text (some with entity references), now and then
+// a comment or a CDATA section.
+std::string document() {
+  std::mt19937 random(1403);
+  const char* kWords[] = {"calendar", "month", "farvardin", "spring", "equinox", "day",   "night",
+                          "solar",    "year",  "festival",  "moon",   "season",  "&amp;", "&lt;"};
+  auto words = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + kWords[random() % std::size(kWords)];
+    return text;
+  };
+  std::string xml = "<library name=\"Tidewell\">\n";
+  for (int shelf = 0; xml.size() < kTextBytes - 4096; ++shelf) {
+    xml += "  <shelf id=\"s" + std::to_string(shelf) + "\" room=\"north\">\n";
+    for (int book = 0; book < 20; ++book) {
+      xml += "    <book isbn=\"978-" + std::to_string(random() % 1000000) + "\" lang=\"fa\" year=\"" +
+             std::to_string(1300 + random() % 120) + "\">\n";
+      xml += "      <title>" + words(3) + "</title>\n";
+      xml += "      <author role=\"main\">" + words(2) + "</author>\n";
+      xml += "      <summary>" + words(12) + "</summary>\n";
+      if (random() % 4 == 0) xml += "      <!-- " + words(4) + " -->\n";
+      if (random() % 5 == 0) xml += "      <note><![CDATA[" + words(5) + " <raw> ]]></note>\n";
+      xml += "      <price currency=\"IRR\">" + std::to_string(random() % 100000) + ".50</price>\n";
+      xml += "    </book>\n";
+    }
+    xml += "  </shelf>\n";
+  }
+  xml += "</library>\n";
+  return xml;
+}
+
+const std::string& text() {
+  static const std::string kText = document();
+  return kText;
+}
+
+// A fresh heap and core with the builtin block's classes, and the text as a
+// String.
+struct XmlRuntime {
+  XmlRuntime() {
+    core->initBuiltinPool(
+        {&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount});
+    handlePool(core, core->builtinPool(), nullptr, top, nullptr);
+    xmlClass = static_cast<XMLClass*>(top->xmlClass());
+    source = core->newStringFromUtf8WithLength(text());
+    kept[0] = top;
+    kept[1] = xmlClass;
+    kept[2] = source;
+    root.emplace(runtime.gc, kept, sizeof kept);
+  }
+
+  bench::Runtime runtime;
+  bench::BenchCore* core = runtime.core;
+  Toplevel* top = nullptr;
+  XMLClass* xmlClass = nullptr;
+  String* source = nullptr;
+  void* kept[4] = {};
+  std::optional<gc::GCRoot> root;
+};
+
+// The elements under an element.
+uint32_t elementsUnder(const E4XNode* node) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < node->childCount(); ++i) {
+    const E4XNode* child = node->childAt(i);
+    if (child->kindCode() == kE4XElement) count += 1 + elementsUnder(child);
+  }
+  return count;
+}
+uint32_t elementsUnder(xmlNode* node) {
+  uint32_t count = 0;
+  for (xmlNode* child = node->children; child; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) count += 1 + elementsUnder(child);
+  }
+  return count;
+}
+
+// Both parsers' trees hold the same elements.
+uint32_t referenceElements() {
+  xmlDoc* doc = xmlReadMemory(text().data(), int(text().size()), nullptr, nullptr, XML_PARSE_NOBLANKS);
+  const uint32_t count = doc ? 1 + elementsUnder(xmlDocGetRootElement(doc)) : 0;
+  xmlFreeDoc(doc);
+  return count;
+}
+
+void BM_XmlParseIntoGrowingHeap(benchmark::State& state) {
+  XmlRuntime r;
+  Atom xml = kUndefinedAtom;
+  for (auto _ : state) {
+    xml = r.xmlClass->toXML(r.source->asAtom());
+    benchmark::DoNotOptimize(xml);
+  }
+  if (1 + elementsUnder(asXMLObject(xml)->node()) != referenceElements())
+    state.SkipWithError("the trees differ");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
+}
+BENCHMARK(BM_XmlParseIntoGrowingHeap)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_Libxml2ParseIntoTree(benchmark::State& state) {
+  for (auto _ : state) {
+    xmlDoc* doc = xmlReadMemory(text().data(), int(text().size()), nullptr, nullptr, XML_PARSE_NOBLANKS);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text().size()));
+}
+BENCHMARK(BM_Libxml2ParseIntoTree)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status =
+      bench::runWithRatios(argc, argv, "XML parse time over libxml2's (a megabyte into a tree):",
+                           {{"BM_XmlParseIntoGrowingHeap", "BM_Libxml2ParseIntoTree"}});
+  xmlCleanupParser();
+  return status;
+}
