@@ -127,6 +127,9 @@ class SpriteTimelines : public player::ListTargetHost {
     for (auto& [timeline, node] : m_nodes) timeline->destroy();
   }
 
+  // The version of the one movie played.
+  int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
+
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
     const player::CharacterDefinition* sprite = record.character;
@@ -154,6 +157,8 @@ class SpriteTimelines : public player::ListTargetHost {
     std::erase(m_order, timeline);
     timeline->destroy();
   }
+  const player::ScriptPlayer* rootMovie = nullptr;
+
   // The node a timeline places under: its sprite's, or none for the root.
   player::SObject* nodeOf(player::ScriptThread* timeline) const {
     auto found = m_nodes.find(timeline);
@@ -242,6 +247,7 @@ class HostServices : public player::PlayerMovies, public player::PlayerDisplayLi
 
 player::DisplayList* HostServices::createDisplayList(CorePlayer&) {
   collector->setOwner(&display);
+  display.rootMovie = movie;
   display.raster.ramps = &ramps;
   display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);
