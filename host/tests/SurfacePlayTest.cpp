@@ -98,6 +98,12 @@ SObject* childAt(SObject* parent, int32_t depth) {
   return nullptr;
 }
 
+void playFirstFrame(HeadlessPlayer& played, const Bytes& movie) {
+  std::string error;
+  ASSERT_TRUE(played.load(movie, &error)) << error;
+  ASSERT_TRUE(played.playFrame());
+}
+
 struct Pass {
   bool redraw = false;
   MATRIX children{};
@@ -129,9 +135,7 @@ Pass passSurface(SObject* object, bool visible = true) {
 // Loads the scene and runs the first pass on the cached sprite, whose
 // pixels then count as drawn.
 void start(HeadlessPlayer& played, const Scene& scene) {
-  std::string error;
-  ASSERT_TRUE(played.load(sceneMovie(scene), &error)) << error;
-  ASSERT_TRUE(played.playFrame());
+  ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, sceneMovie(scene)));
   played.inspectStage([&](DisplayList& list) {
     SObject* object = childAt(list.root(), 1);
     ASSERT_NE(object, nullptr);
@@ -359,9 +363,7 @@ TEST(SurfacePlay, AnUnchangedCachedSpriteIsNotWalkedBelow) {
     m.frame().place(1, outerId).at(200, 200).bitmapCache(1);
     m.showFrame();
     HeadlessPlayer played;
-    std::string error;
-    ASSERT_TRUE(played.load(m.fws(), &error)) << error;
-    ASSERT_TRUE(played.playFrame());
+    ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, m.fws()));
     played.inspectStage([&](DisplayList& list) {
       SObject* object = childAt(list.root(), 1);
       SObject* nested = childAt(object, 1);
@@ -415,9 +417,7 @@ Bytes nestedMovie(bool blurred) {
 
 TEST(SurfacePlay, NoTwoDimensionalSpriteStaysBetweenThreeDimensionalOnes) {
   HeadlessPlayer played;
-  std::string error;
-  ASSERT_TRUE(played.load(nestedMovie(false), &error)) << error;
-  ASSERT_TRUE(played.playFrame());
+  ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, nestedMovie(false)));
   played.inspectStage([&](DisplayList& list) {
     SObject* p = childAt(list.root(), 1);
     SObject* s = childAt(p, 1);
@@ -438,9 +438,7 @@ TEST(SurfacePlay, NoTwoDimensionalSpriteStaysBetweenThreeDimensionalOnes) {
 TEST(SurfacePlay, ABlurredThreeDimensionalContainerIsFlattened) {
   for (bool blurred : {true, false}) {
     HeadlessPlayer played;
-    std::string error;
-    ASSERT_TRUE(played.load(nestedMovie(blurred), &error)) << error;
-    ASSERT_TRUE(played.playFrame());
+    ASSERT_NO_FATAL_FAILURE(playFirstFrame(played, nestedMovie(blurred)));
     played.inspectStage([&](DisplayList& list) {
       SObject* p = childAt(list.root(), 1);
       SObject* s = childAt(p, 1);

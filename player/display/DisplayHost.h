@@ -22,7 +22,7 @@
 
 namespace render {
 class RasterContext;
-struct RColor;
+class RColor;
 class SurfaceFilterList;
 }  // namespace render
 
