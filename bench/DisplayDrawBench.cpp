@@ -96,7 +96,6 @@ class BenchHost final : public player::DisplayHost {
   void freeColorChain(player::DisplayList*, render::RColor* colors) override {
     while (colors) delete std::exchange(colors, colors->next);
   }
-  bool surfaceActive(coreplayer::Surface*) override { return true; }
 
   player::ListRasterPlayer edges;
   render::RasterContext context{&edges};

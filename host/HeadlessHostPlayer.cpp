@@ -182,6 +182,8 @@ class SpriteTimelines : public player::ListTargetHost {
   bool atomToBoolean(uintptr_t value) override { return m_neighbours->valueIsTrue(value); }
   bool scriptButtonMode(gc::RCObject* object) override { return m_neighbours->scriptButtonMode(object); }
   player::CoreSoundMix* soundMix() override { return m_neighbours->soundMix(); }
+  // The version of the one movie played.
+  int32_t effectiveMovieVersion() const override { return rootMovie ? rootMovie->version : 10; }
 
   player::ScriptThread* makeTimeline(player::SObject* object,
                                      const player::PlaceObjectRecord& record) override {
@@ -242,6 +244,7 @@ class SpriteTimelines : public player::ListTargetHost {
   }
 
   CorePlayer* corePlayer = nullptr;  // while the player and the list live
+  const player::ScriptPlayer* rootMovie = nullptr;
 
   // The node a timeline places under: its sprite's, or none for the root.
   player::SObject* nodeOf(player::ScriptThread* timeline) const {
@@ -365,6 +368,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   m_player = &player;
   display.corePlayer = &player;
   collector->setOwner(&display);
+  display.rootMovie = movie;
   display.raster.ramps = &ramps;
   display.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   display.makeDefaultProps(collector);

@@ -71,11 +71,9 @@ void SObject::blendModeName(uintptr_t* result) {
 }
 
 void SObject::cacheAsBitmapValue(uintptr_t* result) {
-  DisplayHost* player = host();
   coreplayer::Surface* surface = m_props->surface;
-  const bool cached =
-      surface && (player->surfaceState(surface) & (SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS));
-  *result = player->classicBoolean(cached);
+  const bool cached = surface && (surface->m_state.flags & (SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS));
+  *result = host()->classicBoolean(cached);
 }
 
 void SObject::filtersValue(uintptr_t* result) { *result = host()->newFilterArray(m_props->surface); }

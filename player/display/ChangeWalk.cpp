@@ -178,15 +178,12 @@ void SObject::concatenatedPixelMatrix(MATRIX* out, bool /*with3D*/) {
 void SObject::globalToCachedLocal(SPOINT* point) {
   DisplayList* list = getDisplayList();
   if (!list) return;
-  DisplayHost* player = host();
   for (SObject* p = this; p && p != list->root(); p = p->m_parent) {
     coreplayer::Surface* surface = p->activeSurface();
-    if (!surface || !player->surfaceCacheValid(surface)) continue;
-    int32_t ox, oy;
-    player->surfaceOrigin(surface, &ox, &oy);
+    if (!surface || !surface->m_cacheValid) continue;
     const int32_t n = factorOf(p->rasterContext());
-    point->x -= ox / n;
-    point->y -= oy / n;
+    point->x -= surface->m_originX / n;
+    point->y -= surface->m_originY / n;
   }
 }
 

@@ -58,6 +58,13 @@ class DisplayContext {
   // The canvas now takes software pixels of this clip from the GPU side.
   virtual void setRenderTarget(GpuCompositor* /*gpu*/, int32_t /*antialiasFactor*/,
                                const SRECT& /*pixelClip*/) {}
+  // A canvas for a cached bitmap (pixels, a pixel-format code); the
+  // creation flags are the platform's and pass through unchanged. The
+  // software build makes in-memory canvases; none when it cannot.
+  virtual render::Canvas* createCanvas(int32_t width, int32_t height, int32_t format, uint32_t /*flags*/) {
+    return createMemoryCanvas(width, height, format);
+  }
+  static render::Canvas* createMemoryCanvas(int32_t width, int32_t height, int32_t format);
 };
 
 }  // namespace player

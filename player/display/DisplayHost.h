@@ -1,7 +1,8 @@
 // What the display nodes ask of the rest of the player: the player's version
 // queries and flags, and the operations on the types that other folders own
-// (timelines and movies, cached surfaces, text-field editors, drawing
-// command lists, colour lists, the sound mix and the symbol-class tables).
+// (timelines and movies, text-field editors, drawing command lists, colour
+// lists, the sound mix and the symbol-class tables), and what cached
+// surfaces ask of the player (its bitmap cache and console).
 // The nodes hold those types as opaque pointers and reach them only through
 // this interface, which the player implements; every operation has an inert
 // default (nothing happens, none, false), so a test overrides only what it
@@ -22,7 +23,7 @@
 
 namespace render {
 class RasterContext;
-struct RColor;
+class RColor;
 class SurfaceFilterList;
 }  // namespace render
 
@@ -48,6 +49,7 @@ class RichEdit;
 class GraphicsCommandList;
 class DrawHost;
 class CoreSoundMix;
+class BitmapCache;
 
 // An object that a node, a properties record or a character owns and
 // deletes through its virtual destructor (anti-aliasing settings, glyph
@@ -70,13 +72,6 @@ class CountedDisplayPart : public DisplayPart {
  private:
   int32_t m_refs = 0;
 };
-
-// The cached-surface state bits that the setters write.
-inline constexpr uint32_t SURFACE_CACHE_AS_BITMAP = 0x2;
-inline constexpr uint32_t SURFACE_FILTERS = 0x10;
-// Surface flags.
-inline constexpr uint32_t SF_FORCE_REDRAW = 0x20;
-inline constexpr uint32_t SF_FILTERS_CHANGED = 0x8;
 
 inline constexpr uintptr_t kNoName = 2;  // the classic undefined value
 
@@ -244,17 +239,6 @@ class DisplayHost {
   virtual void targetFullRect(SubDisp* /*target*/, SRECT* out) { rectSetEmpty(out); }
   // Adds a device rectangle to the target's dirty region.
   virtual void addDirtyRect(SubDisp* /*target*/, const SRECT& /*rect*/) {}
-  // The device rectangle a surface composites into.
-  virtual void surfaceCompositeRect(coreplayer::Surface* /*surface*/, SRECT* out) { rectSetEmpty(out); }
-  // A record's filter list against the surface's: copy, compare, count, clear.
-  virtual void copySurfaceFilters(coreplayer::Surface* /*surface*/, const SurfaceFilterList* /*list*/) {}
-  virtual bool surfaceFiltersEqual(coreplayer::Surface* /*surface*/, const SurfaceFilterList* /*list*/) {
-    return false;
-  }
-  virtual int32_t surfaceFilterCount(coreplayer::Surface* /*surface*/) { return 0; }
-  // The surface's own filter list (none: the host keeps none to compare).
-  virtual const SurfaceFilterList* surfaceFilters(coreplayer::Surface* /*surface*/) { return nullptr; }
-  virtual void clearSurfaceFilters(coreplayer::Surface* /*surface*/) {}
 
   // --- hit testing and button behaviour ---
   // The interactive flags of a display class's script object
@@ -318,26 +302,16 @@ class DisplayHost {
   virtual void retainTarget(SubDisp* /*target*/) {}
   // One count less; the target is deleted at zero.
   virtual void releaseTarget(SubDisp* /*target*/) {}
-  // A standalone surface for the object (no display list, no state), or
-  // none when surfaces cannot be made.
-  virtual coreplayer::Surface* createSurface(SObject* /*object*/) { return nullptr; }
-  // The surface as a drawing target (its SubDisp base).
-  virtual SubDisp* surfaceTarget(coreplayer::Surface* /*surface*/) { return nullptr; }
-  virtual void retainSurface(coreplayer::Surface* /*surface*/) {}
-  virtual void releaseSurface(coreplayer::Surface* /*surface*/) {}
-  // The surface is in use in the render state (it draws the object).
-  virtual bool surfaceActive(coreplayer::Surface* /*surface*/) { return false; }
-  virtual bool surfaceCacheValid(coreplayer::Surface* /*surface*/) { return false; }
-  // Deletes the surface's 3D state, when it has one.
-  virtual void dropSurface3D(coreplayer::Surface* /*surface*/) {}
-  virtual uint32_t surfaceState(coreplayer::Surface* /*surface*/) { return 0; }
-  virtual void setSurfaceState(coreplayer::Surface* /*surface*/, uint32_t /*state*/) {}
-  virtual void addSurfaceFlags(coreplayer::Surface* /*surface*/, uint32_t /*flags*/) {}
   // Replaces the surface's filters by clones of a classic array's filter
   // objects; the number of filters now in the list.
   virtual int32_t setSurfaceFilters(coreplayer::Surface* /*surface*/, uintptr_t /*array*/) { return 0; }
-  // Releases the canvases of the surface (without reset).
-  virtual void releaseSurfaceCanvases(coreplayer::Surface* /*surface*/) {}
+  // What cached surfaces ask of the player: its bitmap cache (none: the
+  // canvases are not counted), a console warning by message id with its
+  // two decimal values, and its colour-profile mode (4 forces bitmaps with
+  // alpha).
+  virtual BitmapCache* bitmapCache() { return nullptr; }
+  virtual void consoleWarning(int32_t /*id*/, const char* /*first*/, const char* /*second*/) {}
+  virtual int32_t colorProfileMode() const { return 0; }
   // Releases every colour of a node's colour list.
   virtual void freeColorChain(DisplayList* /*list*/, render::RColor* /*colors*/) {}
 
@@ -408,12 +382,6 @@ class DisplayHost {
   virtual void updateFocusRect(DisplayList* /*list*/) {}
   // The editor's layout-pending byte is cleared.
   virtual void editorClearLayoutPending(RichEdit* /*editor*/) {}
-  // A cached surface of the pre-render registry: its pending byte cleared
-  // and its bounds traversed before the change walk, then redrawn.
-  virtual void prepareSurfaceUpdate(SObject* /*object*/) {}
-  virtual void redrawSurface(SObject* /*object*/, render::RasterContext* /*context*/) {}
-  // The cached surface's origin on its target (device sub-pixels).
-  virtual void surfaceOrigin(coreplayer::Surface* /*surface*/, int32_t* x, int32_t* y) { *x = *y = 0; }
   // The state objects of a script button: in local mode its up, over and
   // down states, else its hit-test state; the count stored in out (none
   // without a script object or a hit-test state).

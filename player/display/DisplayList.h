@@ -255,6 +255,9 @@ class DisplayList {
   int32_t m_stageWidthOverride = 0, m_stageHeightOverride = 0;
   // Set by a text field definition without outlines: the render pass opens the device-text canvas.
   uint8_t m_deviceFontMark = 0;
+  // Some object of the list was made 3D (the bounds pass then walks every
+  // cached container).
+  uint8_t m_contains3D = 0;
 
   // The view drew every update rectangle: their slots count as free.
   void clearViewRects() { m_viewRectCount = 0; }

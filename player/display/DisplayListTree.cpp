@@ -124,37 +124,30 @@ void DisplayList::unlinkAt(SObject* parent, const ChainPlace& place) {
 
 coreplayer::Surface* DisplayList::ownSurface(SObject* object) {
   m_player->markSurfacesInUse();
-  if (!object->props().surface) {
-    if (coreplayer::Surface* surface = m_player->createSurface(object)) object->setSurface(surface);
-  }
+  if (!object->props().surface) object->setSurface(new coreplayer::Surface(m_player, this));
   return object->props().surface;
 }
 
 void DisplayList::applyCacheAsBitmap(SObject* object, const PlaceObjectRecord& record) {
   if (!(record.flags & kPlaceHasCacheAsBitmap)) return;
-  coreplayer::Surface* surface = ownSurface(object);
-  if (!surface) return;
-  const uint32_t state = m_player->surfaceState(surface);
-  m_player->setSurfaceState(
-      surface, record.cacheAsBitmap ? state | SURFACE_CACHE_AS_BITMAP : state & ~SURFACE_CACHE_AS_BITMAP);
+  uint32_t& state = ownSurface(object)->m_state.flags;
+  state = record.cacheAsBitmap ? state | SURFACE_CACHE_AS_BITMAP : state & ~SURFACE_CACHE_AS_BITMAP;
 }
 
 // False when a move found nothing to change.
 bool DisplayList::applyFilters(SObject* object, const PlaceObjectRecord& record, bool moving) {
   if (!(record.flags & kPlaceHasFilterList) || (!moving && !record.filters)) return true;
   coreplayer::Surface* surface = ownSurface(object);
-  if (!surface) return true;
   if (record.filters) {
-    if (moving && m_player->surfaceFiltersEqual(surface, record.filters)) return false;
-    m_player->copySurfaceFilters(surface, record.filters);
+    if (moving && surface->m_filters.equals(*record.filters)) return false;
+    surface->m_filters.copyFrom(*record.filters);
   } else {
-    if (m_player->surfaceFilterCount(surface) == 0) return false;
-    m_player->clearSurfaceFilters(surface);
+    if (surface->m_filters.count() == 0) return false;
+    surface->m_filters.clear();
   }
-  const uint32_t state = m_player->surfaceState(surface);
-  m_player->setSurfaceState(
-      surface, m_player->surfaceFilterCount(surface) ? state | SURFACE_FILTERS : state & ~SURFACE_FILTERS);
-  m_player->addSurfaceFlags(surface, SF_FILTERS_CHANGED);
+  uint32_t& state = surface->m_state.flags;
+  state = surface->m_filters.count() ? state | SURFACE_FILTERS : state & ~SURFACE_FILTERS;
+  surface->m_surfaceFlags |= SF_FILTERS_CHANGED;
   return true;
 }
 
@@ -436,8 +429,7 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   object->setParent(nullptr);
   object->setFlags(kNotOnList);
   object->setNextSibling(nullptr);
-  coreplayer::Surface* own = object->props().surface;
-  object->setTargetSurface(own ? m_player->surfaceTarget(own) : nullptr);
+  object->setTargetSurface(object->props().surface);
   relinkTargets(object);
   if (!oldList) return true;
   if (inSubtree(oldList->focusRectOwner(), object)) {

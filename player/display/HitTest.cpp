@@ -251,7 +251,6 @@ bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point
   }
   // The point leaves the cached surfaces of this object's ancestors, then
   // enters the hit area's own parent chain.
-  DisplayHost* player = host();
   DisplayList* list = getDisplayList();
   for (SObject* p = m_parent; p && p != (list ? list->root() : nullptr); p = p->m_parent) {
     const bool threeD = p->drawHost().has3DTransform(p);
@@ -259,11 +258,9 @@ bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point
     // projection is not built yet; a classic one's after it.
     if (threeD && scriptArea) break;
     coreplayer::Surface* surface = p->activeSurface();
-    if (surface && player->surfaceCacheValid(surface)) {
-      int32_t ox, oy;
-      player->surfaceOrigin(surface, &ox, &oy);
-      point.x += ox;
-      point.y += oy;
+    if (surface && surface->m_cacheValid) {
+      point.x += surface->m_originX;
+      point.y += surface->m_originY;
     }
     if (threeD) break;
   }

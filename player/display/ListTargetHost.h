@@ -3,13 +3,13 @@
 // list's dirty list and raster context, the edges from one edge allocator,
 // the colour lists freed, and the drawing seams served by a DrawHost that the
 // owner sets (none: the inert one). Gradient fills take their ramps from the
-// table the owner sets (none: they paint solid). Objects get their own
-// surfaces, which keep the state, flags and filter list that placements and
-// setters give them, but none is active: every object draws straight.
+// table the owner sets (none: they paint solid). Cached surfaces count their
+// canvases in the host's bitmap cache; its console warnings are counted,
+// with the last message id.
 //
 // Invariant: every root target it makes is released by its list; every
-// colour chain handed to freeColorChain is deleted; every surface it makes
-// is counted by its holders and deleted with the last release.
+// colour chain handed to freeColorChain is deleted. The bitmap cache lives
+// as long as the host, which outlives the collector and so every surface.
 #pragma once
 
 #include <utility>
@@ -17,7 +17,7 @@
 #include "player/cache/GradRampHashTable.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
-#include "player/display/Surface.h"
+#include "player/cache/BitmapCache.h"
 #include "render/raster/RColor.h"
 
 namespace player {
@@ -57,29 +57,17 @@ class ListTargetHost : public DisplayHost {
   }
   DrawHost* drawHost() override { return draw; }
 
-  coreplayer::Surface* createSurface(SObject*) override { return new coreplayer::Surface(&raster, nullptr); }
-  SubDisp* surfaceTarget(coreplayer::Surface* surface) override { return surface; }
-  void retainSurface(coreplayer::Surface* surface) override { surface->addRef(); }
-  void releaseSurface(coreplayer::Surface* surface) override { surface->release(); }
-  uint32_t surfaceState(coreplayer::Surface* surface) override { return surface->m_state; }
-  void setSurfaceState(coreplayer::Surface* surface, uint32_t state) override { surface->m_state = state; }
-  void addSurfaceFlags(coreplayer::Surface* surface, uint32_t flags) override {
-    surface->m_surfaceFlags |= flags;
+  BitmapCache* bitmapCache() override { return &bitmaps; }
+  void consoleWarning(int32_t id, const char*, const char*) override {
+    ++warnings;
+    lastWarning = id;
   }
-  void copySurfaceFilters(coreplayer::Surface* surface, const SurfaceFilterList* list) override {
-    surface->m_filters.copyFrom(*list);
-  }
-  bool surfaceFiltersEqual(coreplayer::Surface* surface, const SurfaceFilterList* list) override {
-    return surface->m_filters.equals(*list);
-  }
-  int32_t surfaceFilterCount(coreplayer::Surface* surface) override { return surface->m_filters.count(); }
-  const SurfaceFilterList* surfaceFilters(coreplayer::Surface* surface) override {
-    return &surface->m_filters;
-  }
-  void clearSurfaceFilters(coreplayer::Surface* surface) override { surface->m_filters.clear(); }
 
   ListRasterPlayer raster;
   DrawHost* draw = nullptr;
+  BitmapCache bitmaps;
+  int32_t warnings = 0;
+  int32_t lastWarning = 0;
 };
 
 }  // namespace player

@@ -1,11 +1,17 @@
 // The bounds walks of a display object (its subtree in its parent's space
-// or in device space) and the state walks that carry a matrix and a colour
-// transform from an object up to its display list's device space.
+// or in device space), the bounds pass that sets the cached surfaces'
+// rectangles before a render pass (with its 3D branch), and the state walks
+// that carry a matrix and a colour transform from an object up to its
+// display list's device space.
 //
 // Invariant: a product written "x then y" applies x first (matrixConcat);
-// the walks never write the matrices they read.
+// the walks never write the matrices they read. The bounds pass writes only
+// bounds, surface rectangles and matrices, the 3D records and change flags.
+#include <algorithm>
+
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/REdge.h"
 
@@ -19,7 +25,194 @@ MATRIX concat(MATRIX x, MATRIX y) {
   return out;
 }
 
+// Snapped outward to whole pixels and grown by two pixels on every side.
+SRECT snapAndGrow(const SRECT& r, int32_t aa) {
+  if (rectIsEmpty(r)) return r;
+  auto down = [aa](int32_t v) { return int32_t((v >= 0 ? v : int64_t(v) - (aa - 1)) / aa * aa); };
+  auto up = [aa](int32_t v) { return int32_t((v >= 0 ? int64_t(v) + (aa - 1) : v) / aa * aa); };
+  SRECT out{down(r.xmin), up(r.xmax), down(r.ymin), up(r.ymax)};
+  rectOutset(2 * aa, &out);
+  return out;
+}
+
+MATRIX deviceScaleMatrix(int32_t aa) {
+  MATRIX m;
+  const float scale = float(aa) / 20.0f;
+  matrixSetFloatScale(scale, scale, &m);
+  return m;
+}
+
+void unite(SRECT* out, const SRECT& r) {
+  if (out) rectUnion(*out, r, out);
+}
+
 }  // namespace
+
+void SObject::computeBounds(const MATRIX& parent, SRECT* out, const MATRIX* alternative, SRECT* cachedOut,
+                            SPOINT scroll) {
+  DisplayList* list = getDisplayList();
+  DisplayHost* player = host();
+  const render::RasterPlayer* version = player->rasterPlayer();
+  MATRIX m = concat(m_matrix, parent);
+  MATRIX layout;
+  const MATRIX* altMatrix = nullptr;
+  if (alternative) {
+    layout = concat(m_matrix, *alternative);
+    altMatrix = &layout;
+  }
+  // A cacheAsBitmapMatrix lays the subtree out as if it were the object's
+  // transform on the stage.
+  if (const CacheAsBitmapMatrix* copy = cacheAsBitmapMatrixActive(); copy && list) {
+    layout = concat(copy->matrix, list->m_stageMatrix);
+    altMatrix = &layout;
+  }
+  if (has3DTransform() && list) {
+    list->m_contains3D = 1;
+    compute3DBounds(parent, out, nullptr, nullptr, scroll);
+    return;
+  }
+  coreplayer::Surface* surface = hasActiveSurface() ? m_props->surface : nullptr;
+  SPOINT childScroll = scroll;
+  if (surface && (surface->m_state.flags & SURFACE_SCROLL_RECT)) {
+    const int32_t aa = surface->listAntialiasFactor();
+    SPOINT shift;
+    matrixDeltaTransformPoint(m, {surface->m_state.scrollX, surface->m_state.scrollY}, &shift);
+    childScroll.x += shift.x / aa * aa;
+    childScroll.y += shift.y / aa * aa;
+  }
+  if (!surface && !out) {
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+      child->computeBounds(m, nullptr, altMatrix, nullptr, childScroll);
+    return;
+  }
+  if (surface) {
+    SubDisp* target = m_targetSurface;
+    surface->m_rasterContext.m_antialiasFactor =
+        target ? target->antialiasFactor() : surface->listAntialiasFactor();
+    const uint32_t flags = surface->m_state.flags;
+    surface->m_state.flags = surface->m_filters.count() ? flags | SURFACE_FILTERS : flags & ~SURFACE_FILTERS;
+    // An unchanged cached container keeps its pixels: its bounds follow
+    // its translation and nothing below it is visited.
+    const bool unchanged = surface->m_cacheValid && !surface->m_recompute &&
+                           !(surface->m_surfaceFlags & (SF_FORCE_REDRAW | SF_FILTERS_CHANGED)) &&
+                           !hasFlag(kDescendantChanged) && !(m_props->maskPartner && !hasFlag(kIsMask)) &&
+                           (m_kind == kSpriteCharacter || m_kind == kLoadedMovieRoot) && list &&
+                           !list->m_contains3D;
+    MATRIX content = surface->m_contentMatrix, here = m;
+    if (unchanged && matrixLinearNearlyEqual(&content, &here, 0, version)) {
+      SRECT r;
+      surface->filterBoundsOnTarget(m, &r);
+      unite(out, r);
+      unite(cachedOut, r);
+      return;
+    }
+  } else if (hasFlag(kIsMask) || m_props->clipDepth != 0) {
+    return;
+  }
+  // A rotated opaque background is measured in the object's own space; the
+  // surface maps it itself.
+  const bool ownSpace = surface && (surface->m_state.flags & SURFACE_OPAQUE_BACKGROUND) &&
+                        !(surface->m_state.flags & SURFACE_SCROLL_RECT) && matrixIsNonRectilinear(m);
+  MATRIX under = m;
+  if (ownSpace) matrixSetIdentity(&under, version);
+  SRECT bounds, cached;
+  getBoundsWithMatrix(under, &bounds);
+  rectSetEmpty(&cached);
+  if (altMatrix) getBoundsWithMatrix(*altMatrix, &cached);
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+    SRECT childBounds, childCached;
+    rectSetEmpty(&childBounds);
+    rectSetEmpty(&childCached);
+    child->computeBounds(under, &childBounds, altMatrix, altMatrix ? &childCached : nullptr, childScroll);
+    rectUnion(bounds, childBounds, &bounds);
+    rectUnion(cached, childCached, &cached);
+  }
+  SObject* mask = m_props->maskPartner;
+  if (mask && !hasFlag(kIsMask) && !mask->hasActiveSurface() && !rectIsEmpty(bounds)) {
+    DrawState maskState;
+    mask->ancestorDrawState(mask, &maskState, false, false);
+    SRECT maskBounds;
+    mask->subtreeBounds(maskState.matrix, &maskBounds, false, false, false);
+    if (rectIsEmpty(maskBounds)) {
+      rectSetEmpty(&bounds);
+    } else {
+      rectIntersect(bounds, maskBounds, &bounds);
+    }
+  }
+  if (surface) {
+    surface->setBounds(m, m_props->colorTransform, &bounds);
+    if (altMatrix) surface->setBounds(*altMatrix, m_props->colorTransform, &cached);
+  }
+  unite(out, bounds);
+  unite(cachedOut, cached);
+}
+
+SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, const Matrix3D* parent3D,
+                               SPOINT scroll) {
+  coreplayer::Surface* surface = m_props->surface;
+  SurfaceThreeD* threeD = surface->ensureSurface3D();
+  surface->m_rasterContext.m_antialiasFactor =
+      m_targetSurface ? m_targetSurface->antialiasFactor() : surface->listAntialiasFactor();
+  const int32_t aa = surface->listAntialiasFactor();
+  matrix3DCopy(&threeD->concatenatedMatrix, threeD->matrix);
+  if (parent3D) {
+    matrix3DMultiply(&threeD->concatenatedMatrix, *parent3D);
+  } else {
+    MATRIX flat = parent;
+    flat.tx = wrapSub(flat.tx, scroll.x);
+    flat.ty = wrapSub(flat.ty, scroll.y);
+    Matrix3D parentForm;
+    matrix3DFrom2D(&parentForm, flat, float(aa) / 20.0f);
+    matrix3DMultiply(&threeD->concatenatedMatrix, parentForm);
+  }
+  const uint32_t flags = surface->m_state.flags;
+  surface->m_state.flags = surface->m_filters.count() ? flags | SURFACE_FILTERS : flags & ~SURFACE_FILTERS;
+
+  bool child3D = false;
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child3D |= child->has3DTransform();
+  const bool flattened = child3D && (surface->m_filters.count() || m_props->blendMode >= 2);
+  threeD->kind = flattened ? 1 : 0;
+
+  const MATRIX scale = deviceScaleMatrix(aa);
+  SRECT own;
+  getBoundsWithMatrix(scale, &own);
+  threeD->directPass = !flattened && m_firstChild && !rectIsEmpty(own);
+  SRECT united = snapAndGrow(own, aa);
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+    if (flattened && !child->has3DTransform()) child->enable3D();
+    SRECT childBounds;
+    rectSetEmpty(&childBounds);
+    if (child->has3DTransform()) {
+      SRECT childLocal;
+      rectSetEmpty(&childLocal);
+      child->compute3DBounds(scale, nullptr, &childLocal, &threeD->concatenatedMatrix, scroll);
+      childBounds = childLocal;
+    } else {
+      child->computeBounds(scale, &childBounds, nullptr, nullptr, scroll);
+      childBounds = snapAndGrow(childBounds, aa);
+    }
+    rectUnion(united, childBounds, &united);
+  }
+  surface->m_contentBounds = rectIsEmpty(united) ? SRECT{0, 0, 0, 0} : united;
+  surface->m_filterBounds = surface->m_contentBounds;
+  const int32_t unit = std::max(1, surface->m_rasterContext.m_antialiasFactor);
+  const int32_t filterWidth =
+      int32_t((int64_t(surface->m_filterBounds.xmax) - surface->m_filterBounds.xmin + unit - 1) / unit);
+  const int32_t filterHeight =
+      int32_t((int64_t(surface->m_filterBounds.ymax) - surface->m_filterBounds.ymin + unit - 1) / unit);
+  if ((filterWidth != surface->m_filterWidth || filterHeight != surface->m_filterHeight) &&
+      !hasFlag(kChanged | kDescendantChanged))
+    invalidate(kChanged);
+  surface->m_filterWidth = filterWidth;
+  surface->m_filterHeight = filterHeight;
+  if (local) *local = surface->m_contentBounds;
+  // Nothing is projected until the perspective projection lands: the
+  // object covers no device area yet.
+  SRECT device;
+  rectSetEmpty(&device);
+  if (out && !hasFlag(kIsMask) && m_props->clipDepth == 0) rectUnion(*out, device, out);
+  return device;
+}
 
 void drawStateSetIdentity(DrawState* state, const PlayerVersion* player) {
   matrixSetIdentity(&state->matrix, player);
@@ -39,6 +232,7 @@ void SObject::getBounds(SRECT* out, bool toRoot, bool edgeBounds) {
         m = concat(m, list->m_stageMatrix);
         break;
       }
+      if (coreplayer::Surface* surface = p->activeSurface()) m = concat(m, surface->m_scrollMatrix);
       m = concat(m, p->m_matrix);
     }
   }
@@ -51,6 +245,12 @@ void SObject::subtreeBounds(const MATRIX& m, SRECT* out, bool identity, bool edg
     matrixSetIdentity(&here, host()->rasterPlayer());
   } else {
     here = concat(m_matrix, m);
+  }
+  // A scroll rectangle shows its own area, whatever the children cover.
+  if (coreplayer::Surface* surface = activeSurface();
+      surface && (surface->m_state.flags & SURFACE_SCROLL_RECT)) {
+    matrixTransformRect(here, surface->m_localBounds, out);
+    return;
   }
   SRECT local;
   rectSetEmpty(&local);
@@ -67,14 +267,25 @@ void SObject::subtreeBounds(const MATRIX& m, SRECT* out, bool identity, bool edg
   }
 }
 
-void SObject::ancestorDrawState(SObject* start, DrawState* out, bool /*noChildMatrix*/,
-                                bool /*useScrollMatrix*/) {
+void SObject::ancestorDrawState(SObject* start, DrawState* out, bool noChildMatrix, bool useScrollMatrix) {
   drawStateSetIdentity(out, host()->rasterPlayer());
   DisplayList* list = getDisplayList();
   if (!list) return;
   for (SObject* p = start->m_parent;; p = p->m_parent) {
     if (!p || p == list->root()) {
       out->matrix = concat(out->matrix, list->m_stageMatrix);
+      return;
+    }
+    if (coreplayer::Surface* surface = p->activeSurface()) {
+      if (!noChildMatrix) {
+        out->matrix = concat(out->matrix, surface->m_childMatrix);
+      } else if (useScrollMatrix) {
+        out->matrix = concat(out->matrix, surface->m_scrollMatrix);
+      }
+    }
+    if (p->has3DTransform()) {
+      out->matrix =
+          concat(out->matrix, deviceScaleMatrix(p->props().surface->m_rasterContext.m_antialiasFactor));
       return;
     }
     out->matrix = concat(out->matrix, p->m_matrix);
@@ -101,20 +312,26 @@ bool SObject::concatToRoot(DrawState* state, SPOINT* point) {
   if (!m_parent || !m_parent->concatToRoot(state, point)) return false;
   state->matrix = concat(m_matrix, state->matrix);
   colorTransformConcat(&state->colorTransform, m_props->colorTransform);
+  if (coreplayer::Surface* surface = activeSurface()) {
+    if (point && !rectContainsPoint(surface->m_deviceBounds, *point)) return false;
+    state->matrix = concat(surface->m_childMatrix, state->matrix);
+    if (point && surface->m_cacheValid) {
+      point->x = wrapSub(point->x, surface->m_originX);
+      point->y = wrapSub(point->y, surface->m_originY);
+    }
+  }
   return true;
 }
 
 void SObject::ancestorSurfaceOrigin(int32_t* x, int32_t* y) {
   *x = *y = 0;
   DisplayList* list = getDisplayList();
-  DisplayHost* player = host();
   for (SObject* p = m_parent; p && p != (list ? list->root() : nullptr); p = p->m_parent) {
+    if (p->has3DTransform()) return;
     coreplayer::Surface* surface = p->activeSurface();
-    if (!surface || !player->surfaceCacheValid(surface)) continue;
-    int32_t ox, oy;
-    player->surfaceOrigin(surface, &ox, &oy);
-    *x += ox;
-    *y += oy;
+    if (!surface || !surface->m_cacheValid) continue;
+    *x += surface->m_originX;
+    *y += surface->m_originY;
   }
 }
 

@@ -119,8 +119,7 @@ void DisplayList::clearTextFocus(SavedTextFocus* record) {
 }
 
 void DisplayList::releaseActiveSurface(SObject* object) {
-  coreplayer::Surface* surface = object->props().surface;
-  if (surface && m_player->surfaceActive(surface)) m_player->releaseSurfaceCanvases(surface);
+  if (object->hasActiveSurface()) object->props().surface->releaseCanvases(false);
 }
 
 bool DisplayList::removeOldObject(SObject* holder, SObject* old) {
@@ -170,21 +169,17 @@ void DisplayList::synchroniseKept(SObject* old, SObject* fresh) {
   coreplayer::Surface* oldSurface = ownSurface(old);
   coreplayer::Surface* freshSurface = ownSurface(fresh);
   if (!oldSurface || !freshSurface) return;
-  // The state word is what the surface setters keep so far; the opaque
-  // colour and the remaining state words join the comparison with the
-  // cached surfaces' drawing.
-  const uint32_t freshState = m_player->surfaceState(freshSurface);
-  if (m_player->surfaceState(oldSurface) != freshState) {
-    m_player->setSurfaceState(oldSurface, freshState);
+  // The whole state counts: flags, scroll rectangle and opaque colour.
+  if (!(oldSurface->m_state == freshSurface->m_state)) {
+    oldSurface->m_state = freshSurface->m_state;
     old->invalidate(kChanged);
-    m_player->setRecompute(m_player->surfaceTarget(oldSurface));
+    oldSurface->m_recompute = 1;
   }
-  const SurfaceFilterList* freshFilters = m_player->surfaceFilters(freshSurface);
-  if (freshFilters && !m_player->surfaceFiltersEqual(oldSurface, freshFilters)) {
-    m_player->copySurfaceFilters(oldSurface, freshFilters);
+  if (!oldSurface->m_filters.equals(freshSurface->m_filters)) {
+    oldSurface->m_filters.copyFrom(freshSurface->m_filters);
     old->invalidate(kChanged);
-    m_player->setRecompute(m_player->surfaceTarget(oldSurface));
-    m_player->addSurfaceFlags(oldSurface, SF_FILTERS_CHANGED);
+    oldSurface->m_recompute = 1;
+    oldSurface->m_surfaceFlags |= SF_FILTERS_CHANGED;
   }
 }
 

@@ -316,15 +316,15 @@ void DisplayList::removePreRenderUpdate(SObject* object) {
   registry.truncate(kept);
 }
 
-void DisplayList::runPreRenderUpdates(render::RasterContext* context, const DrawState& state) {
+void DisplayList::runPreRenderUpdates(render::RasterContext* context, const DrawState& /*state*/) {
   if (!m_refs) return;
   gc::PointerList<gc::GCWeakRef*>& registry = m_refs->preRenderUpdates;
   for (uint32_t i = 0; i < registry.length(); ++i) {
     auto* object = static_cast<SObject*>(registry[i]->get());
     if (!object) continue;
-    m_player->prepareSurfaceUpdate(object);
-    object->updateChanged(state, 0);
-    m_player->redrawSurface(object, context);
+    DrawState parent;
+    object->ancestorDrawState(object, &parent, false, false);
+    object->runPreRenderUpdate(parent.matrix, context, parent);
   }
   registry.truncate(0);
 }

@@ -63,7 +63,7 @@ SObjectProps::~SObjectProps() {
   gc::systemDelete(dropTargetPath);
   gc::systemDelete(cacheAsBitmapMatrix);
   if (videoSource) videoSource->release();
-  if (surface) playerOfGCObject(this)->releaseSurface(surface);
+  if (surface) surface->release();
   gc::releaseRCPointer(&dropTargetObject);
   gc::releaseRCPointer(&matrix3D);
 }
@@ -233,7 +233,7 @@ void SObject::setMatrix(const MATRIX& m) {
   m_xAxisAngle = fixedAtan2Degrees(truncateToInt(b * 65536.0), truncateToInt(a * 65536.0), 16, 16);
   m_yAxisAngle = fixedAtan2Degrees(truncateToInt(c * -65536.0), truncateToInt(d * 65536.0), 16, 16);
   // A 2D matrix drops the object's 3D data.
-  if (coreplayer::Surface* surface = m_props->surface) host()->dropSurface3D(surface);
+  if (coreplayer::Surface* surface = m_props->surface) surface->dropSurface3D();
 }
 
 void SObject::refreshScaleRotation() {
@@ -367,23 +367,21 @@ void SObject::markAncestorsChanged(SObject* object) {
 }
 
 coreplayer::Surface* SObject::activeSurface() const {
-  coreplayer::Surface* surface = m_props->surface;
-  return surface && host()->surfaceActive(surface) ? surface : nullptr;
+  return hasActiveSurfaceRenderState() ? m_props->surface : nullptr;
 }
 
 SubDisp* SObject::targetSurface() {
   if (m_targetSurface) return m_targetSurface;
-  DisplayHost* player = host();
-  coreplayer::Surface* surface = player->createSurface(this);
-  if (!surface) return nullptr;
-  setTargetSurface(player->surfaceTarget(surface));
+  // Outside any display list (a source of a bitmap draw) the object draws
+  // into a standalone surface of its own.
+  setTargetSurface(new coreplayer::Surface(host(), nullptr));
   return m_targetSurface;
 }
 
 render::RasterContext* SObject::rasterContext() {
   DisplayHost* player = host();
-  if (coreplayer::Surface* surface = activeSurface(); surface && player->surfaceCacheValid(surface)) {
-    return player->targetRasterContext(player->surfaceTarget(surface));
+  if (coreplayer::Surface* surface = activeSurface(); surface && surface->m_cacheValid) {
+    return player->targetRasterContext(surface);
   }
   if (m_targetSurface) {
     DisplayList* list = player->displayListOf(m_targetSurface);
@@ -441,7 +439,7 @@ void SObject::freeRenderData() {
 void SObject::freeSubtreeRenderData(bool releaseCanvases) {
   freeRenderData();
   if (releaseCanvases) {
-    if (coreplayer::Surface* surface = m_props->surface) host()->releaseSurfaceCanvases(surface);
+    if (coreplayer::Surface* surface = m_props->surface) surface->releaseCanvases(false);
   }
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
     child->freeSubtreeRenderData(releaseCanvases);

@@ -25,6 +25,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/DrawState.h"
+#include "player/display/Surface.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
@@ -109,7 +110,7 @@ struct SObjectProps : gc::GCFinalizedTracedObject {
   gc::RCObject* dropTargetObject = nullptr;  // counted
   RichEdit* textEditor = nullptr;
   DisplayPart* textSelection = nullptr;                // owned
-  coreplayer::Surface* surface = nullptr;              // counted by the host
+  coreplayer::Surface* surface = nullptr;              // counted
   CacheAsBitmapMatrix* cacheAsBitmapMatrix = nullptr;  // owned (systemNew)
   DisplayPart* viewport3D = nullptr;                   // owned
   gc::RCObject* matrix3D = nullptr;                    // counted
@@ -279,6 +280,49 @@ class SObject : public gc::GCFinalizedTracedObject {
   // Gives the masked node a new mask (or none); false for the node itself.
   static bool setMask(SObject* masked, SObject* mask);
 
+  // --- the own cached surface (Surface.h) ---
+  // The activation setters: each makes the own surface when needed (none
+  // when clearing a state the object never had), changes its state,
+  // invalidates the object when the state changed and marks the surface
+  // for recompute.
+  void setCacheAsBitmap(bool on);
+  // A colour 0xRRGGBB, or none.
+  void setOpaqueBackground(const uint32_t* rgb);
+  // x, y, width and height in pixels, or none.
+  void setScrollRect(const double* rect);
+  // The list's filters are cloned into the surface's (none: emptied).
+  void setFilters(const SurfaceFilterList* filters);
+  // Some bit of 0x3E in the surface's state (or in the state its cached
+  // pixels were made with), and the object is no clip layer.
+  bool hasActiveSurface() const;
+  bool hasActiveSurfaceRenderState() const;
+  // The cacheAsBitmapMatrix copy while cacheAsBitmap is on without 3D.
+  const CacheAsBitmapMatrix* cacheAsBitmapMatrixActive() const;
+  bool has3DTransform() const;
+  // The pre-render entry of an object with a cacheAsBitmapMatrix: its
+  // registered byte cleared, the bounds pass and the change walk run on it
+  // under the device matrix and the state.
+  void runPreRenderUpdate(const MATRIX& device, render::RasterContext* context, const DrawState& state);
+
+  // --- the bounds pass and 3D (ObjectBounds.cpp) ---
+  // Device bounds of the subtree under parent, the cached surfaces' bounds
+  // set on the way; alternative: the layout matrix of a cacheAsBitmapMatrix
+  // subtree, whose bounds go to cachedOut; scroll: the device offset of the
+  // enclosing scroll rectangles.
+  void computeBounds(const MATRIX& parent, SRECT* out, const MATRIX* alternative, SRECT* cachedOut,
+                     SPOINT scroll);
+  // The 3D branch: the object's concatenated 4x4 transform, its flattening
+  // and its bitmap rectangles; answers its device bounds.
+  SRECT compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, const Matrix3D* parent3D,
+                        SPOINT scroll);
+  // Makes the object 3D: its 2D matrix moves into the surface's 3D state.
+  void enable3D();
+  // After a 3D transform changed: no 2D container stays between two 3D
+  // objects below, and the ancestors up to stop become 3D.
+  void propagate3DChange(SObject* stop);
+  bool enable3DBetween(SObject* ancestor3D);
+  void enable3DUpward(SObject* stop);
+
   // --- bounds ---
   virtual void getLocalBounds(bool withStrokes, SRECT* out);
   virtual void getBoundsWithMatrix(const MATRIX& m, SRECT* out);
@@ -401,6 +445,10 @@ class SObject : public gc::GCFinalizedTracedObject {
   }
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
+  // The own surface, made for the object's list when missing.
+  coreplayer::Surface* ensureOwnSurface();
+  // The pattern every activation setter ends with.
+  void surfaceStateChanged(coreplayer::Surface* surface, bool changed);
   // Hit tests shared by hitTestPoint and findMouseTarget: a masked object's
   // point must lie in its mask; the point mapped through 3D or a cached
   // surface; the winding sum of the subtree under its own state.

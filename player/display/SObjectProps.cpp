@@ -72,12 +72,11 @@ void SObject::setDropTargetObject(gc::RCObject* object) {
 
 void SObject::setSurface(coreplayer::Surface* surface) {
   if (m_props->surface == surface) return;
-  DisplayHost* player = host();
   SObjectProps* own = allocProps();
   coreplayer::Surface* old = own->surface;
-  if (surface) player->retainSurface(surface);
+  if (surface) surface->addRef();
   gc::writeBarrier(&own->surface, surface);
-  if (old) player->releaseSurface(old);
+  if (old) old->release();
 }
 
 void SObject::setViewport3D(DisplayPart* viewport) {
@@ -140,7 +139,7 @@ void SObject::setCacheAsBitmapMatrix(const MATRIX* matrix) {
   copy->matrix = m;
   if (coreplayer::Surface* surface = m_props->surface) {
     invalidate(kChanged);
-    player->setRecompute(player->surfaceTarget(surface));
+    surface->m_recompute = 1;
   }
   if (!copy->registered && getScriptObject()) {
     player->registerPreRender(this, true);
@@ -161,47 +160,18 @@ bool SObject::setBlendModeFromValue(uintptr_t value) {
   return true;
 }
 
-namespace {
-
-// The node's own cached surface, made and attached when it has none.
-coreplayer::Surface* ensureOwnSurface(SObject* object) {
-  if (coreplayer::Surface* surface = object->props().surface) return surface;
-  coreplayer::Surface* surface = object->host()->createSurface(object);
-  if (surface) object->setSurface(surface);
-  return surface;
-}
-
-}  // namespace
-
 void SObject::setCacheAsBitmapFromValue(bool hasValue, uintptr_t value) {
-  if (!hasValue) return;
-  DisplayHost* player = host();
-  if (coreplayer::Surface* surface = ensureOwnSurface(this)) {
-    const uint32_t before = player->surfaceState(surface);
-    const bool on = player->atomToBoolean(value);
-    const uint32_t after = on ? before | SURFACE_CACHE_AS_BITMAP : before & ~SURFACE_CACHE_AS_BITMAP;
-    player->setSurfaceState(surface, after);
-    if (on) player->markSurfacesInUse();
-    if (after != before) {
-      invalidate(kChanged);
-      player->setRecompute(player->surfaceTarget(surface));
-    }
-  }
-  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+  if (hasValue) setCacheAsBitmap(host()->atomToBoolean(value));
 }
 
 void SObject::setFiltersFromValue(bool hasValue, uintptr_t array) {
   if (!hasValue) return;
-  DisplayHost* player = host();
-  if (coreplayer::Surface* surface = ensureOwnSurface(this)) {
-    player->markSurfacesInUse();
-    const int32_t count = player->setSurfaceFilters(surface, array);
-    const uint32_t state = player->surfaceState(surface);
-    player->setSurfaceState(surface, count > 0 ? state | SURFACE_FILTERS : state & ~SURFACE_FILTERS);
-    player->addSurfaceFlags(surface, SF_FILTERS_CHANGED);
-    invalidate(kChanged);
-  }
-  if (player->effectiveMovieVersion() >= 9) m_flags |= kNotTimelineControlled;
+  coreplayer::Surface* surface = ensureOwnSurface();
+  const int32_t count = host()->setSurfaceFilters(surface, array);
+  const uint32_t flags = surface->m_state.flags;
+  surface->m_state.flags = count > 0 ? flags | SURFACE_FILTERS : flags & ~SURFACE_FILTERS;
+  surface->m_surfaceFlags |= SF_FILTERS_CHANGED;
+  surfaceStateChanged(surface, true);
 }
 
 void SObject::createViewport3D() {
@@ -223,9 +193,8 @@ DisplayPart* SObject::getCSMSettings() {
 void SObject::markSurfaceForRedraw() {
   coreplayer::Surface* surface = activeSurface();
   if (!surface) return;
-  DisplayHost* player = host();
-  player->setRecompute(player->surfaceTarget(surface));
-  player->addSurfaceFlags(surface, SF_FORCE_REDRAW);
+  surface->m_recompute = 1;
+  surface->m_surfaceFlags |= SF_FORCE_REDRAW;
 }
 
 bool SObject::setMask(SObject* masked, SObject* mask) {

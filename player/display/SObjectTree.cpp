@@ -8,10 +8,8 @@
 namespace player {
 
 SubDisp* SObject::childTargetSurface() const {
-  DisplayHost* player = host();
-  if (coreplayer::Surface* surface = activeSurface(); surface && player->surfaceCacheValid(surface)) {
-    return player->surfaceTarget(surface);
-  }
+  if (coreplayer::Surface* surface = m_props->surface; surface && hasActiveSurface() && surface->m_cacheValid)
+    return surface;
   return m_targetSurface;
 }
 
@@ -19,9 +17,8 @@ void SObject::addDirtyArea() {
   if (!m_targetSurface) return;
   DisplayHost* player = host();
   if (coreplayer::Surface* surface = activeSurface()) {
-    SRECT area;
-    player->surfaceCompositeRect(surface, &area);
-    player->addDirtyRect(m_targetSurface, area);
+    if (!rectIsEmpty(surface->m_compositeBounds))
+      player->addDirtyRect(m_targetSurface, surface->m_compositeBounds);
   } else if (hasFlag(kDrawn)) {
     player->addDirtyRect(m_targetSurface, m_deviceBounds);
   }

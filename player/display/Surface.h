@@ -1,29 +1,186 @@
-// coreplayer::Surface: a display object's own cached surface, a drawing
-// target of its own (its SubDisp part) that keeps what the object asks of
-// it: the state's flag word (cacheAsBitmap, filters), the surface flags
-// (filters changed) and the object's filter list, in order.
+// coreplayer::Surface: a display object's cached surface. It is a drawing
+// target of its own (its SubDisp part holds the content canvas, the dirty
+// list and the raster context) and keeps what the object asks of it (the
+// SurfaceState: cacheAsBitmap, opaque background, scroll rectangle, filters,
+// 3D), the rectangles and matrices the bounds pass computes, the sizes and
+// redraw decisions of the update step and the copies of what the cached
+// pixels were made with.
 //
-// Invariants: the surface owns its filters (clones of a placement's list or
-// a script's); it is counted through its SubDisp part, and the last release
-// deletes it with its filters. Its content is not sized, rendered or
-// composed yet, so the host that makes these surfaces reports none of them
-// active and their objects draw straight into their targets.
+// Invariants: renderedState and the four rendered transforms describe the
+// pixels in the canvases; the filter canvas exists only while the filter
+// list is not empty; every canvas the surface owns points to its own cache
+// item, which points back to the surface, and a locked canvas is unlocked
+// before it is deleted. Rectangles are device units of the target, multiples
+// of the anti-alias factor when not empty; sizes are pixels. The surface is
+// counted through its SubDisp part; the object's properties record holds one
+// reference.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "player/display/SubDisp.h"
+#include "player/display/geometry/Matrix3D.h"
 #include "render/filters/SurfaceFilter.h"
+#include "render/geometry/Color.h"
+#include "render/raster/Surface3D.h"
+
+namespace player {
+
+class DisplayHost;
+class SObject;
+struct DrawState;
+
+// SurfaceState flags: what the object asks of its surface.
+inline constexpr uint32_t SURFACE_CACHE_AS_BITMAP = 0x02;
+inline constexpr uint32_t SURFACE_OPAQUE_BACKGROUND = 0x04;
+inline constexpr uint32_t SURFACE_SCROLL_RECT = 0x08;
+inline constexpr uint32_t SURFACE_FILTERS = 0x10;
+inline constexpr uint32_t SURFACE_3D = 0x20;
+// Any of these makes the surface active; only the caching ones keep bitmaps.
+inline constexpr uint32_t kSurfaceActiveBits = 0x3E;
+inline constexpr uint32_t kSurfaceCachingBits = SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS | SURFACE_3D;
+
+// Surface flags.
+inline constexpr uint32_t SF_FORCE_ALPHA = 0x001;
+inline constexpr uint32_t SF_COMPOSED = 0x004;
+inline constexpr uint32_t SF_FILTERS_CHANGED = 0x008;
+inline constexpr uint32_t SF_FILTERS_APPLIED = 0x010;
+inline constexpr uint32_t SF_FORCE_REDRAW = 0x020;
+inline constexpr uint32_t SF_SIZE_WARNED = 0x040;
+inline constexpr uint32_t SF_CONTENT_LOCKED = 0x080;
+inline constexpr uint32_t SF_FILTER_LOCKED = 0x100;
+
+// The console messages of a bitmap that is too big to cache.
+inline constexpr int32_t kWarn3DSurfaceTooBig = 98;
+inline constexpr int32_t kWarnFilterTooBig = 99;
+
+// The cache kinds of a surface's two canvases.
+inline constexpr int32_t kSurfaceFilterCanvasKind = 5;
+inline constexpr int32_t kSurfaceContentCanvasKind = 12;
+
+// Six 32-bit words; a fresh state is all 0 but opaqueColor 0xFFFFFFFF.
+struct SurfaceState {
+  uint32_t flags = 0;
+  int32_t scrollX = 0, scrollY = 0, scrollWidth = 0, scrollHeight = 0;  // twips
+  uint32_t opaqueColor = 0xFFFFFFFF;  // bytes blue, green, red, then a fourth
+  bool operator==(const SurfaceState&) const = default;
+};
+
+// The bitmap-size rule of the player: negative sizes are refused; up to
+// version 9 either side above 2880; from version 10 either side of 8192 or
+// more, or more than 16777215 pixels. Computed in 64 bits.
+bool isBitmapSizeAllowed(int32_t movieVersion, int32_t width, int32_t height);
+
+// The 3D state of an object kept with its surface: its own 4x4 transform,
+// the one concatenated by the 3D bounds pass, whether it is flattened into
+// its own bitmap (kind 1) or passes its 3D children through (0), the three
+// bytes of the cached-surface passes and the projection of the rasterizer.
+struct SurfaceThreeD {
+  Matrix3D matrix{};
+  Matrix3D concatenatedMatrix{};
+  int32_t kind = 0;
+  uint8_t directPass = 0;
+  uint8_t pass = 0;
+  uint8_t drawPending = 0;
+  render::Surface3D projection;
+};
+
+}  // namespace player
 
 namespace coreplayer {
 
+using player::ColorTransform;
+using player::MATRIX;
+using player::SRECT;
+using player::SurfaceState;
+
 class Surface final : public player::SubDisp {
  public:
-  Surface(render::RasterPlayer* platform, player::DisplayList* list) : SubDisp(platform, list) {}
+  // A surface of the player's host on the list (none: standalone); the
+  // initial state, when given, is both the state and the rendered state.
+  Surface(player::DisplayHost* player, player::DisplayList* list, const SurfaceState* initial = nullptr);
+  // Unlocks and deletes the filter canvas, unlocks the content canvas (the
+  // SubDisp part deletes it), drops the 3D state, the filters and the target.
+  ~Surface() override;
 
-  uint32_t m_state = 0;         // SURFACE_CACHE_AS_BITMAP, SURFACE_FILTERS, ...
-  uint32_t m_surfaceFlags = 0;  // SF_FILTERS_CHANGED, ...
+  // The bounds pass: rectangles and the content matrix from the object's
+  // device matrix, colour transform and bounds (replaced by the content
+  // rectangle under a scroll rectangle or a rotated opaque background).
+  bool setBounds(const MATRIX& matrix, const ColorTransform& colorTransform, SRECT* bounds);
+  // The update step: sizes, origin, keep or drop, redraw reasons, scroll
+  // shifts and the snapshot. The state's matrix becomes the children's.
+  // True when the surface must be drawn again.
+  bool update(player::SObject* object, player::DrawState* state, bool visible);
+
+  // Bitmap management.
+  int32_t pixelFormatFor(const player::SubDisp* target, bool nonRectilinear) const;
+  bool contentNeedsRealloc(const player::SubDisp* target, bool nonRectilinear);
+  bool filterNeedsRealloc();
+  bool releaseStaleCanvases(const player::SubDisp* target, bool nonRectilinear);
+  bool sizeRejected() const;
+  bool ensureCanvases(player::SubDisp* target, int32_t characterKind, bool nonRectilinear, bool needContent,
+                      bool needFilter, uint32_t contentFlags, uint32_t filterFlags);
+  // Deletes both canvases; with reset the sizes and capacities are
+  // forgotten, the cache is not valid and the rendered state is the state.
+  void releaseCanvases(bool reset);
+
+  // filterBounds moved by the matrix translation.
+  void filterBoundsOnTarget(const MATRIX& matrix, SRECT* out) const;
+  // Device units per pixel of the surface's display list (2 without one).
+  int32_t listAntialiasFactor() const;
+  // Makes the 3D state when there is none.
+  player::SurfaceThreeD* ensureSurface3D();
+  void dropSurface3D() { m_surface3D.reset(); }
+  player::DisplayHost* player() const { return m_player; }
+
+  int32_t m_contentWidth = -1, m_contentHeight = -1;
+  int32_t m_contentCapacityWidth = -1, m_contentCapacityHeight = -1;
+  int32_t m_scrollShiftX = 0, m_scrollShiftY = 0;
+  SRECT m_deviceBounds;
+  SRECT m_contentBounds;
+  MATRIX m_contentMatrix;
+  ColorTransform m_contentColorTransform;
+  MATRIX m_compositeMatrix;
+  ColorTransform m_compositeColorTransform;
+  std::unique_ptr<player::SurfaceThreeD> m_surface3D;
+  int32_t m_originX = 0, m_originY = 0;
+  SurfaceState m_renderedState;
+  MATRIX m_renderedContentMatrix;
+  ColorTransform m_renderedContentColorTransform;
+  MATRIX m_renderedCompositeMatrix;
+  ColorTransform m_renderedCompositeColorTransform;
+  player::SubDisp* m_targetSurface = nullptr;  // counted
+  SRECT m_localBounds;
+  uint32_t m_surfaceFlags = 0;
+  MATRIX m_childMatrix;
+  MATRIX m_scrollMatrix;
+  SurfaceState m_state;
   render::SurfaceFilterList m_filters;
+  SRECT m_filterBounds;
+  int32_t m_filterOffsetX = 0, m_filterOffsetY = 0;
+  SRECT m_compositeBounds;
+  render::Canvas* m_filterCanvas = nullptr;
+  int32_t m_filterWidth = 0, m_filterHeight = 0;
+  int32_t m_filterCapacityWidth = -1, m_filterCapacityHeight = -1;
+  uint8_t m_inDraw = 0;
+
+ private:
+  render::FilterScale deviceScale() const;
+  bool canvasNeedsRealloc(render::Canvas* canvas, int32_t width, int32_t height, int32_t* capacityWidth,
+                          int32_t* capacityHeight, bool exact, int32_t format);
+  // Unlocks (when the flag says so) and deletes a canvas, with its item.
+  void deleteCanvas(render::Canvas** canvas, uint32_t lockFlag);
+  // A new canvas of the capacity size with its cache item; none on failure.
+  render::Canvas* makeCanvas(player::SubDisp* target, int32_t width, int32_t height, int32_t format,
+                             uint32_t flags, int32_t cacheKind, int32_t characterKind);
+  // The rectangle the view shows of this surface's composition.
+  bool visibleOnView(player::SObject* object, player::DisplayList* list) const;
+  void warnTooBig();
+  void addScrollBands(player::SObject* object);
+  void setTargetSurface(player::SubDisp* target);
+
+  player::DisplayHost* m_player;
 };
 
 }  // namespace coreplayer

@@ -2,8 +2,10 @@
 // with its format, row order and, for GPU-backed stores, the interface that
 // composites on the GPU. MemoryCanvas is the host's in-memory canvas.
 //
-// Invariant: a canvas with a GPU interface is never addressed through its
-// bits by the context until lockBits has been called over the pixel clip.
+// Invariants: a canvas with a GPU interface is never addressed through its
+// bits by the context until lockBits has been called over the pixel clip; a
+// canvas owns the bitmap-cache entry that counts its bytes and deletes it
+// with itself, so deleting a canvas always takes its bytes out of the cache.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 namespace render {
 
 class CanvasThreeD;
+class BitmapCacheItem;
 
 // The GPU side of a canvas: told the render target of each attach, counts
 // its users and clears the rows of its locked x range as they are begun.
@@ -36,13 +39,19 @@ class CanvasGpu {
 
 class Canvas {
  public:
-  virtual ~Canvas() = default;
+  Canvas() = default;
+  // Deletes the cache entry.
+  virtual ~Canvas();
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
   virtual int32_t width() const = 0;
   virtual int32_t height() const = 0;
   // The pixel-format code (4 to 8 for canvases the rasterizer draws into).
   virtual int32_t formatCode() const = 0;
   virtual uint8_t* getBits() = 0;
   virtual int32_t getRowBytes() const = 0;
+  // The bytes of the pixel store.
+  virtual uint32_t byteSize() const { return uint32_t(getRowBytes()) * uint32_t(height()); }
   virtual bool isBottomUp() const { return false; }
   virtual int32_t xOrigin() const { return 0; }
   // A value kept for the fill code; zero for plain canvases.
@@ -59,6 +68,8 @@ class Canvas {
   virtual bool lockRect(const player::SRECT& /*pixelRect*/) { return true; }
   // Ends lockBits or lockRect.
   virtual void unlockBits() {}
+
+  BitmapCacheItem* cacheItem = nullptr;  // owned
 };
 
 // Pixels in process memory, top row first, rows of width * bytesPerPixel.

@@ -234,7 +234,7 @@ TEST_F(FilterListTest, PlaceObject3FilterListsStayOnTheNode) {
   EXPECT_EQ(surfaceOf(at(5)), nullptr);
   coreplayer::Surface* surface = surfaceOf(at(3));
   ASSERT_TRUE(surface);
-  EXPECT_EQ(surface->m_state & SURFACE_FILTERS, SURFACE_FILTERS);
+  EXPECT_EQ(surface->m_state.flags & SURFACE_FILTERS, SURFACE_FILTERS);
   EXPECT_EQ(surface->m_surfaceFlags & SF_FILTERS_CHANGED, SF_FILTERS_CHANGED);
   const render::SurfaceFilterList& kept = surface->m_filters;
   ASSERT_EQ(kept.count(), 3);
@@ -271,7 +271,7 @@ TEST_F(FilterListTest, PlaceObject3FilterListsStayOnTheNode) {
   EXPECT_EQ(surface->m_surfaceFlags, 0u);
   ASSERT_EQ(movie.dispatchToFrame(3), 0);
   EXPECT_EQ(kept.count(), 0);
-  EXPECT_EQ(surface->m_state & SURFACE_FILTERS, 0u);
+  EXPECT_EQ(surface->m_state.flags & SURFACE_FILTERS, 0u);
   EXPECT_EQ(surface->m_surfaceFlags, SF_FILTERS_CHANGED);
   EXPECT_FALSE(fakes.player.quitRequested);
 }

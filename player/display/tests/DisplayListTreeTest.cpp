@@ -15,6 +15,7 @@
 #include "gc/tests/GCFixture.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
+#include "render/filters/Filters.h"
 
 namespace player::test {
 namespace {
@@ -29,19 +30,12 @@ struct FakeTimeline {
   bool unloading = false;
   SObject* root = nullptr;
 };
-struct FakeSurface {
-  uint32_t state = 0;
-  uint32_t flags = 0;
-  int32_t filters = 0;
-};
 struct ScriptError {
   int32_t id;
 };
 
 FakeTimeline* fake(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
-FakeSurface* fake(coreplayer::Surface* s) { return reinterpret_cast<FakeSurface*>(s); }
 FakeMovie* fake(ScriptPlayer* m) { return reinterpret_cast<FakeMovie*>(m); }
-int32_t filterCount(const SurfaceFilterList* list) { return *reinterpret_cast<const int32_t*>(list); }
 
 class TreeHost : public DisplayHost {
  public:
@@ -68,24 +62,6 @@ class TreeHost : public DisplayHost {
   void markTreeChanged(DisplayList* l) override { l->markTreeChanged(); }
   void targetFullRect(SubDisp*, SRECT* out) override { *out = {0, 1000, 0, 1000}; }
   void addDirtyRect(SubDisp*, const SRECT&) override { ++dirtyRects; }
-
-  coreplayer::Surface* createSurface(SObject*) override {
-    return reinterpret_cast<coreplayer::Surface*>(&surfaces.emplace_back());
-  }
-  uint32_t surfaceState(coreplayer::Surface* s) override { return fake(s)->state; }
-  void setSurfaceState(coreplayer::Surface* s, uint32_t state) override { fake(s)->state = state; }
-  void addSurfaceFlags(coreplayer::Surface* s, uint32_t flags) override { fake(s)->flags |= flags; }
-  void copySurfaceFilters(coreplayer::Surface* s, const SurfaceFilterList* l) override {
-    fake(s)->filters = filterCount(l);
-  }
-  bool surfaceFiltersEqual(coreplayer::Surface* s, const SurfaceFilterList* l) override {
-    return fake(s)->filters == filterCount(l);
-  }
-  int32_t surfaceFilterCount(coreplayer::Surface* s) override { return fake(s)->filters; }
-  const SurfaceFilterList* surfaceFilters(coreplayer::Surface* s) override {
-    return reinterpret_cast<const SurfaceFilterList*>(&fake(s)->filters);
-  }
-  void clearSurfaceFilters(coreplayer::Surface* s) override { fake(s)->filters = 0; }
 
   void requestQuit() override { ++quitRequests; }
   uintptr_t nameAtom(const char* text) override {
@@ -150,7 +126,6 @@ class TreeHost : public DisplayHost {
   int hitQuestions = 0;
   SObject* hitArea = nullptr;
   bool unloadHandlers = false;
-  std::deque<FakeSurface> surfaces;
   std::deque<FakeTimeline> timelines;
   std::vector<std::string> names;
   std::string events;
@@ -283,22 +258,23 @@ TEST_F(DisplayListTreeTest, MoveRecordsKeepOrReplaceTheCharacter) {
 }
 
 TEST_F(DisplayListTreeTest, CacheAsBitmapAndFiltersOntoTheOwnSurface) {
-  const int32_t two = 2, none = 0;
+  SurfaceFilterList two, none;
+  for (int i = 0; i < 2; ++i) two.append(std::make_unique<render::BlurFilter>());
   PlaceObjectRecord record;
   record.character = character(kShapeCharacter);
   record.depth = 1;
   record.flags = kPlaceHasCacheAsBitmap | kPlaceHasFilterList;
   record.cacheAsBitmap = 1;
-  record.filters = reinterpret_cast<const SurfaceFilterList*>(&two);
+  record.filters = &two;
   SObject* object = list.placeObject(root(), record);
-  FakeSurface* surface = fake(object->props().surface);
+  coreplayer::Surface* surface = object->props().surface;
   ASSERT_NE(surface, nullptr);
-  EXPECT_EQ(surface->state, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS);
-  EXPECT_EQ(host.surfaces.size(), 1u);
+  EXPECT_EQ(surface->m_state.flags, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS);
+  EXPECT_EQ(surface->m_filters.count(), 2);
 
   struct Step {
     const char* name;
-    const int32_t* filters;  // none: HasFilterList without a list
+    const SurfaceFilterList* filters;  // none: HasFilterList without a list
     uint32_t state, flags;
   } steps[] = {
       {"an equal list marks nothing", &two, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS, 0},
@@ -308,16 +284,16 @@ TEST_F(DisplayListTreeTest, CacheAsBitmapAndFiltersOntoTheOwnSurface) {
       {"a zero-length list clears the bit", &none, SURFACE_CACHE_AS_BITMAP, SF_FILTERS_CHANGED},
   };
   for (const Step& s : steps) {
-    surface->flags = 0;
+    surface->m_surfaceFlags = 0;
     PlaceObjectRecord move;
     move.depth = 1;
     move.flags = kPlaceMove | kPlaceHasFilterList;
-    move.filters = reinterpret_cast<const SurfaceFilterList*>(s.filters);
+    move.filters = s.filters;
     EXPECT_EQ(list.moveObject(root(), move), object) << s.name;
-    EXPECT_EQ(surface->state, s.state) << s.name;
-    EXPECT_EQ(surface->flags, s.flags) << s.name;
+    EXPECT_EQ(surface->m_state.flags, s.state) << s.name;
+    EXPECT_EQ(surface->m_surfaceFlags, s.flags) << s.name;
   }
-  EXPECT_EQ(host.surfaces.size(), 1u);
+  EXPECT_EQ(object->props().surface, surface);
 }
 
 TEST_F(DisplayListTreeTest, AutomaticInstanceNames) {
@@ -664,6 +640,55 @@ TEST_F(DisplayListTreeTest, RebuildCarriesScriptPlacedObjectsByVersion) {
   }
 }
 
+// The kept object takes the fresh twin's whole surface state: a scroll
+// rectangle or an opaque colour the old one had alone goes, and the object
+// is redrawn; an equal state changes nothing.
+TEST_F(DisplayListTreeTest, RebuildComparesTheWholeSurfaceState) {
+  const struct {
+    const char* name;
+    void (*scriptState)(SObject*);
+    bool replaced;
+  } cases[] = {
+      {"the same state", [](SObject*) {}, false},
+      {"a scroll rectangle",
+       [](SObject* o) {
+         const double rect[] = {0, 0, 10, 10};
+         o->setScrollRect(rect);
+       },
+       true},
+      {"another opaque colour",
+       [](SObject* o) {
+         const uint32_t colour = 0x102030;
+         o->setOpaqueBackground(&colour);
+         o->props().surface->m_state.flags &= ~SURFACE_OPAQUE_BACKGROUND;
+       },
+       true},
+  };
+  host.effectiveVersion = 8;  // the setters leave the timeline in control
+  int32_t depth = 20;
+  for (const auto& c : cases) {
+    CharacterDefinition* sprite = character(kSpriteCharacter, 8);
+    PlaceObjectRecord record;
+    record.character = sprite;
+    record.depth = depth++;
+    record.flags = kPlaceHasCacheAsBitmap;
+    record.cacheAsBitmap = 1;
+    SObject* old = list.placeObject(root(), record);
+    c.scriptState(old);
+    coreplayer::Surface* surface = old->props().surface;
+    surface->m_recompute = 0;
+    old->clearFlags(kChanged);
+    list.pushBuildTarget(root());
+    list.placeObject(root(), record);
+    list.finishRebuild();
+    EXPECT_EQ(surface->m_state.flags, SURFACE_CACHE_AS_BITMAP) << c.name;
+    EXPECT_EQ(surface->m_state.opaqueColor, 0xFFFFFFFFu) << c.name;
+    EXPECT_EQ(surface->m_state.scrollWidth, 0) << c.name;
+    EXPECT_EQ(surface->m_recompute, c.replaced ? 1 : 0) << c.name;
+    EXPECT_EQ(old->hasFlag(kChanged), c.replaced) << c.name;
+  }
+}
+
 TEST_F(DisplayListTreeTest, RebuildKeepsIdentityTrackersAndPlacementState) {
   CharacterDefinition* sprite = character(kSpriteCharacter, 10);
   SObject* old = place(root(), sprite, 5);
@@ -688,7 +713,7 @@ TEST_F(DisplayListTreeTest, RebuildKeepsIdentityTrackersAndPlacementState) {
   EXPECT_EQ(old->matrix().tx, 400);
   EXPECT_EQ(old->props().blendMode, 3);
   ASSERT_NE(old->props().surface, nullptr);
-  EXPECT_EQ(host.surfaceState(old->props().surface) & SURFACE_CACHE_AS_BITMAP, SURFACE_CACHE_AS_BITMAP);
+  EXPECT_EQ(old->props().surface->m_state.flags & SURFACE_CACHE_AS_BITMAP, SURFACE_CACHE_AS_BITMAP);
   EXPECT_EQ(list.tracker(false).tracked(), old);
   EXPECT_EQ(list.tracker(false).state, 3);
   // A shape of another character is a new object.

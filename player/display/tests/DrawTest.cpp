@@ -92,7 +92,6 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
   void freeColorChain(DisplayList*, RColor* colors) override {
     while (colors) delete std::exchange(colors, colors->next);
   }
-  bool surfaceActive(coreplayer::Surface*) override { return true; }
 
   bool quitRequested() override { return quit; }
   void logDiagnostic(const char* line) override { log.push_back(line); }
@@ -461,10 +460,12 @@ TEST_F(DrawTest, GpuBlendSwitchesAreLoggedInOrder) {
   SObject* normal = shape(top, {0, 100, 0, 100}, 0xFF102030, 2);
   (void)normal;
   SObject* cached = shape(top, {0, 100, 0, 100}, 0xFF102030, 3);
-  int surfaceStandIn = 0;
-  cached->allocProps()->surface = reinterpret_cast<coreplayer::Surface*>(&surfaceStandIn);
+  // Pixels cached with cacheAsBitmap make the surface active in the render state.
+  SurfaceState cachedState;
+  cachedState.flags = SURFACE_CACHE_AS_BITMAP;
+  cached->setSurface(new coreplayer::Surface(&host, nullptr, &cachedState));
   top->drawInto(&host.context, root, nullptr, nullptr, nullptr);
-  cached->allocProps()->surface = nullptr;
+  cached->setSurface(nullptr);
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<void*>(static_cast<IGPUCompositing*>(&host.gpu)));
   const std::string a = address;

@@ -44,17 +44,7 @@ class FakeHost : public DisplayHost {
   void markTreeChanged(DisplayList*) override { ++treeChanges; }
   bool atomToBoolean(uintptr_t value) override { return value != 0; }
   void markSurfacesInUse() override { surfacesInUse = true; }
-  // One surface, made on request; its state is kept here.
-  coreplayer::Surface* createSurface(SObject*) override {
-    ++surfacesMade;
-    return reinterpret_cast<coreplayer::Surface*>(&surfaceState_);
-  }
-  uint32_t surfaceState(coreplayer::Surface*) override { return surfaceState_; }
-  void setSurfaceState(coreplayer::Surface*, uint32_t state) override { surfaceState_ = state; }
-  void addSurfaceFlags(coreplayer::Surface*, uint32_t flags) override { surfaceFlags |= flags; }
   int32_t setSurfaceFilters(coreplayer::Surface*, uintptr_t array) override { return int32_t(array); }
-  void retainSurface(coreplayer::Surface*) override { ++surfaceRefs; }
-  void releaseSurface(coreplayer::Surface*) override { --surfaceRefs; }
 
   static FakeTimeline* timeline(ScriptThread* t) { return reinterpret_cast<FakeTimeline*>(t); }
   DisplayList* list() { return reinterpret_cast<DisplayList*>(&listStandIn); }
@@ -63,10 +53,6 @@ class FakeHost : public DisplayHost {
   int32_t playerVersion = 10;
   int treeChanges = 0;
   bool surfacesInUse = false;
-  int surfacesMade = 0;
-  int surfaceRefs = 0;
-  uint32_t surfaceState_ = 0;
-  uint32_t surfaceFlags = 0;
   render::RasterContext raster;
   int listStandIn = 0;
   int targetStandIn = 0;
@@ -343,22 +329,25 @@ TEST_F(SObjectTest, CacheAsBitmapAndFiltersFromValues) {
   EXPECT_FALSE(object->hasFlag(kNotTimelineControlled));
 
   object->setCacheAsBitmapFromValue(true, 1);
-  EXPECT_EQ(host.surfaceState_, SURFACE_CACHE_AS_BITMAP);
+  coreplayer::Surface* surface = object->props().surface;
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->m_state.flags, SURFACE_CACHE_AS_BITMAP);
   EXPECT_TRUE(host.surfacesInUse);
   EXPECT_TRUE(object->hasFlag(kChanged));
   EXPECT_TRUE(object->hasFlag(kNotTimelineControlled));
-  EXPECT_EQ(host.surfaceRefs, 1);
+  EXPECT_EQ(surface->refs(), 1);
   // Two filters set the filter bit; an empty array clears it and keeps
   // the surface.
   object->setFiltersFromValue(true, 2);
-  EXPECT_EQ(host.surfaceState_, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS);
-  EXPECT_EQ(host.surfaceFlags, SF_FILTERS_CHANGED);
+  EXPECT_EQ(surface->m_state.flags, SURFACE_CACHE_AS_BITMAP | SURFACE_FILTERS);
+  EXPECT_EQ(surface->m_surfaceFlags, SF_FILTERS_CHANGED);
   object->setFiltersFromValue(true, 0);
-  EXPECT_EQ(host.surfaceState_, SURFACE_CACHE_AS_BITMAP);
-  EXPECT_NE(object->props().surface, nullptr);
-  EXPECT_EQ(host.surfacesMade, 1);
+  EXPECT_EQ(surface->m_state.flags, SURFACE_CACHE_AS_BITMAP);
+  EXPECT_EQ(object->props().surface, surface);
+  surface->addRef();  // held here to see the node's count go
   object->setSurface(nullptr);
-  EXPECT_EQ(host.surfaceRefs, 0);
+  EXPECT_EQ(surface->refs(), 1);
+  surface->release();
 }
 
 TEST_F(SObjectTest, VideoSourceIsCounted) {

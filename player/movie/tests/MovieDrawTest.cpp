@@ -95,7 +95,6 @@ class MovieHost final : public DisplayHost {
   void freeColorChain(DisplayList*, RColor* colors) override {
     while (colors) delete std::exchange(colors, colors->next);
   }
-  bool surfaceActive(coreplayer::Surface*) override { return true; }
 
   EdgePlayer edges;
   render::RasterContext context{&edges};
