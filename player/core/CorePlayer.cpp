@@ -16,6 +16,7 @@
 #include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/LevelNames.h"
+#include "player/util/PlayerChecks.h"
 #include "player/util/TextHelpers.h"
 
 using namespace player;
@@ -444,12 +445,8 @@ const char* CorePlayer::allowNetworkingName() const {
   return m_allowNetworking >= 0 && m_allowNetworking < 3 ? kNames[m_allowNetworking] : "all";
 }
 
-// From version 10 the bytes of a 32-bit surface stay within 0x3fffffe; the
-// product is a multiple of 4, so the bound 0x3ffffff accepts the same sizes.
 bool CorePlayer::checkBitmapSize(int32_t width, int32_t height) const {
-  if (width < 0 || height < 0) return false;
-  if (effectiveMovieVersion() < 10) return width <= 2880 && height <= 2880;
-  return width < 8192 && height < 8192 && int64_t(width) * height * 4 <= 0x3ffffff;
+  return isBitmapSizeAllowed(effectiveMovieVersion(), width, height);
 }
 
 int32_t CorePlayer::maxBitmapWidth() const { return effectiveMovieVersion() >= 10 ? 8192 : 2880; }

@@ -15,17 +15,11 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/SurfaceBitmapCacheItem.h"
+#include "player/util/PlayerChecks.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 
 namespace player {
-
-bool isBitmapSizeAllowed(int32_t movieVersion, int32_t width, int32_t height) {
-  if (width < 0 || height < 0) return false;
-  if (movieVersion <= 9) return width <= 2880 && height <= 2880;
-  if (width >= 8192 || height >= 8192) return false;
-  return 4 * int64_t(width) * int64_t(height) <= 0x3FFFFFF;
-}
 
 render::Canvas* DisplayContext::createMemoryCanvas(int32_t width, int32_t height, int32_t format) {
   const int32_t bytes = render::pixelFormatBytes(format);

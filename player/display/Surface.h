@@ -67,11 +67,6 @@ struct SurfaceState {
   bool operator==(const SurfaceState&) const = default;
 };
 
-// The bitmap-size rule of the player: negative sizes are refused; up to
-// version 9 either side above 2880; from version 10 either side of 8192 or
-// more, or more than 16777215 pixels. Computed in 64 bits.
-bool isBitmapSizeAllowed(int32_t movieVersion, int32_t width, int32_t height);
-
 // The 3D state of an object kept with its surface: its own 4x4 transform,
 // the one concatenated by the 3D bounds pass, whether it is flattened into
 // its own bitmap (kind 1) or passes its 3D children through (0), the three

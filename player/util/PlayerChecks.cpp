@@ -44,4 +44,11 @@ bool rectsOverlapOnAxis(const SRECT& a, int32_t axisKind, const SRECT& b) {
   return false;
 }
 
+bool isBitmapSizeAllowed(int32_t movieVersion, int32_t width, int32_t height) {
+  if (width < 0 || height < 0) return false;
+  if (movieVersion <= 9) return width <= 2880 && height <= 2880;
+  if (width >= 8192 || height >= 8192) return false;
+  return 4 * int64_t(width) * int64_t(height) <= 0x3FFFFFF;
+}
+
 }  // namespace player

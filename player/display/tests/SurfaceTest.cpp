@@ -11,6 +11,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/Surface.h"
 #include "player/display/SurfaceBitmapCacheItem.h"
+#include "player/util/PlayerChecks.h"
 #include "render/filters/Filters.h"
 #include "render/raster/Canvas.h"
 
