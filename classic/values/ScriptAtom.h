@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/Check.h"
 #include "gc/collector/GC.h"
@@ -62,6 +63,11 @@ class ClassicPlayerServices {
   virtual bool buildingGlobals() { return false; }
   // The clip-event index of a handler name ("onLoad" 0, ...), -1 for none.
   virtual int32_t eventIndexOfName(const ScriptAtom& /*name*/) { return -1; }
+  // The timeline's target path in dot notation ("" when it has none).
+  virtual std::string targetPathOf(player::ScriptThread* /*thread*/) { return {}; }
+  // The classic object the dotted path names from the root timeline, each
+  // segment a timeline (never a variable); null when nothing answers.
+  virtual gc::RCObject* resolveTargetPathFromRoot(const char* /*path*/) { return nullptr; }
 };
 
 enum AtomTag : uintptr_t {

@@ -5,12 +5,15 @@
 
 #include "classic/values/ScriptNameHashTable.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCWeakRef.h"
 
 namespace classic {
 
 ScriptObject::~ScriptObject() {
   if (m_strongHandle) m_strongHandle->m_object = nullptr;
   m_strongHandle = nullptr;
+  if (m_weakHandle) gc::writeBarrier(&m_weakHandle->m_link, static_cast<gc::GCWeakRef*>(nullptr));
+  m_weakHandle = nullptr;
   // The record array goes back to the collector with the object: when the
   // sweep finalizes the object the array may be garbage of the same sweep,
   // which the collector reclaims only after the sweep's last finalizer.
@@ -29,6 +32,32 @@ ScriptObjectStrongHandle* ScriptObject::strongHandle() {
   if (!m_strongHandle)
     gc::writeBarrier(&m_strongHandle, new (gc::GC::gcOf(this)) ScriptObjectStrongHandle(this));
   return m_strongHandle;
+}
+
+ScriptObjectHandle* ScriptObject::handle() {
+  if (!m_weakHandle)
+    gc::writeBarrier(&m_weakHandle, new (gc::GC::gcOf(this)) ScriptObjectHandle(m_player, this));
+  return m_weakHandle;
+}
+
+ScriptObjectHandle::ScriptObjectHandle(ClassicPlayerServices* player, ScriptObject* object)
+    : m_player(player) {
+  if (!object) return;
+  gc::writeBarrier(&m_link, gc::GC::getWeakRef(object));
+  if (player::ScriptThread* thread = object->getScriptThread(); thread && m_player) {
+    m_targetPath = m_player->targetPathOf(thread);
+    m_hasTargetPath = true;
+  }
+}
+
+ScriptObject* ScriptObjectHandle::getObject(bool skipAccessCheck) {
+  auto* candidate = m_link ? static_cast<ScriptObject*>(m_link->get()) : nullptr;
+  if (!candidate && m_hasTargetPath && m_player)
+    candidate = dynamic_cast<ScriptObject*>(m_player->resolveTargetPathFromRoot(m_targetPath.c_str()));
+  if (!candidate || skipAccessCheck || !m_player) return candidate;
+  // The same cross-context check for an object found by path as for a live
+  // one: a replacement timeline of another context stays out of reach.
+  return m_player->objectReachable(candidate, 0) ? candidate : nullptr;
 }
 
 ScriptProperty* ScriptObject::lookupRecord(const ScriptAtom& name) { return findVariableExact(name); }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "classic/values/ScriptProperty.h"
 #include "gc/collector/GCObject.h"
@@ -39,6 +40,28 @@ class ScriptObjectStrongHandle : public gc::GCTracedObject {
  private:
   friend class ScriptObject;
   ScriptObject* m_object;
+};
+
+// Names an object across its lifetime: by a weak link while it lives and,
+// for a timeline's object, by the timeline's target path taken when the
+// handle was made. A path resolves from the root, so a timeline replaced
+// under the same path answers in place of the dead one.
+class ScriptObjectHandle : public gc::GCFinalizedTracedObject {
+ public:
+  ScriptObjectHandle(ClassicPlayerServices* player, ScriptObject* object);
+  // The object, or by path the timeline object now under it; null when
+  // neither answers or, unless skipAccessCheck, the running code may not
+  // reach the result.
+  ScriptObject* getObject(bool skipAccessCheck);
+  bool hasTargetPath() const { return m_hasTargetPath; }
+  const std::string& targetPath() const { return m_targetPath; }
+
+ private:
+  friend class ScriptObject;
+  ClassicPlayerServices* m_player;
+  gc::GCWeakRef* m_link = nullptr;
+  std::string m_targetPath;
+  bool m_hasTargetPath = false;
 };
 
 class ScriptObject : public gc::RCObject {
@@ -91,6 +114,8 @@ class ScriptObject : public gc::RCObject {
   virtual player::ScriptThread* getScriptThread() const { return nullptr; }
   // The object's handle, made on first use.
   ScriptObjectStrongHandle* strongHandle();
+  // The object's weak handle, made on first use.
+  ScriptObjectHandle* handle();
   void setSecurityContext(player::SecurityContext* context) { m_securityContext = context; }
 
   // The record named by the atom (exact match), or null; a record found is
@@ -110,6 +135,7 @@ class ScriptObject : public gc::RCObject {
   player::SecurityContext* m_securityContext = nullptr;
   player::SecurityContext* m_overrideSecurityContext = nullptr;
   ScriptObjectStrongHandle* m_strongHandle = nullptr;
+  ScriptObjectHandle* m_weakHandle = nullptr;
 
  private:
   // The record by the rule (exact or ignoring case), without the check.

@@ -1,0 +1,84 @@
+// The classic object's handles: a live object answers through its weak
+// link, a dead timeline object by its target path from the root, a dead
+// plain object not at all; the running code's access check applies on both
+// routes unless skipped.
+#include "classic/values/ScriptObject.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "classic/tests/ClassicFixture.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace classic::test {
+namespace {
+
+struct PathPlayer : TestPlayer {
+  bool objectReachable(gc::RCObject* object, int32_t) override { return !refused.count(object); }
+  std::string targetPathOf(player::ScriptThread* thread) override { return paths[thread]; }
+  gc::RCObject* resolveTargetPathFromRoot(const char* path) override {
+    auto found = byPath.find(path);
+    return found == byPath.end() ? nullptr : found->second;
+  }
+  std::set<gc::RCObject*> refused;
+  std::map<player::ScriptThread*, std::string> paths;
+  std::map<std::string, gc::RCObject*> byPath;
+};
+
+class ScriptObjectTest : public ClassicTest {
+ protected:
+  void SetUp() override {
+    ClassicTest::SetUp();
+    paths.attach(gc);
+  }
+  PathPlayer paths;
+};
+
+TEST_F(ScriptObjectTest, HandlesOutliveTheirObjects) {
+  player::MovieSeams seams;
+  player::ScriptPlayer movie(seams);
+  player::ScriptThread first(&movie, seams);
+  player::ScriptThread replacement(&movie, seams);
+  player::ScriptThread foreign(&movie, seams);
+  paths.paths[&first] = "_level0.clip";
+
+  auto* plain = new (gc) ScriptObject(paths, 0);
+  auto* clip = new (gc) ThreadScriptObject(paths, &first);
+  ScriptObjectHandle* plainHandle = plain->handle();
+  ScriptObjectHandle* clipHandle = clip->handle();
+  EXPECT_EQ(plain->handle(), plainHandle) << "one weak handle per object";
+  EXPECT_FALSE(plainHandle->hasTargetPath());
+  ASSERT_TRUE(clipHandle->hasTargetPath());
+  EXPECT_EQ(clipHandle->targetPath(), "_level0.clip");
+
+  // Live objects: the access check refuses, skipping it answers.
+  EXPECT_EQ(plainHandle->getObject(false), plain);
+  paths.refused.insert(clip);
+  EXPECT_EQ(clipHandle->getObject(false), nullptr);
+  EXPECT_EQ(clipHandle->getObject(true), clip);
+
+  auto* same = new (gc) ThreadScriptObject(paths, &replacement);
+  auto* other = new (gc) ThreadScriptObject(paths, &foreign);
+  paths.byPath["_level0.clip"] = same;
+  delete plain;
+  delete clip;
+  EXPECT_EQ(plainHandle->getObject(true), nullptr) << "a plain object has no path to fall back on";
+  EXPECT_EQ(clipHandle->getObject(false), same) << "the replacement under the same path answers";
+
+  // A replacement the running code may not reach stays out of reach.
+  paths.byPath["_level0.clip"] = other;
+  paths.refused.insert(other);
+  EXPECT_EQ(clipHandle->getObject(false), nullptr);
+  EXPECT_EQ(clipHandle->getObject(true), other);
+
+  paths.byPath.clear();
+  EXPECT_EQ(clipHandle->getObject(true), nullptr) << "nothing under the path any more";
+  delete same;
+  delete other;
+}
+
+}  // namespace
+}  // namespace classic::test
