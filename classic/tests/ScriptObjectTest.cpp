@@ -80,5 +80,62 @@ TEST_F(ScriptObjectTest, HandlesOutliveTheirObjects) {
   delete other;
 }
 
+TEST_F(ScriptObjectTest, ScopeChainsHoldAtMostSixteenRecords) {
+  auto* scope = new (gc) ScriptObject(paths, 0);
+  ScopeChain* single = ScopeChain::push(scope, nullptr, 0, 0);
+  EXPECT_EQ(single->scope(), scope->strongHandle());
+  EXPECT_EQ(single->parent(), nullptr);
+  ScopeChain* chain = single;
+  for (int i = 1; i < ScopeChain::kMaxRecords; ++i) {
+    ScopeChain* pushed = ScopeChain::push(scope, chain, 0, 0);
+    ASSERT_NE(pushed, chain) << "record " << i + 1;
+    EXPECT_EQ(pushed->parent(), chain);
+    chain = pushed;
+  }
+  EXPECT_EQ(ScopeChain::push(scope, chain, 0, 0), chain) << "a seventeenth record is dropped";
+  // The records hold counts on the scope object only while the second word is 0.
+  const uint32_t held = scope->countWord();
+  ScopeChain* uncounted = ScopeChain::push(scope, single, 0, 1);
+  EXPECT_EQ(scope->countWord(), held);
+  delete uncounted;
+  EXPECT_EQ(scope->countWord(), held);
+  ScopeChain* counted = ScopeChain::push(scope, single, 0, 0);
+  EXPECT_EQ(scope->countWord(), held + 1);
+  delete counted;
+  EXPECT_EQ(scope->countWord(), held);
+}
+
+TEST_F(ScriptObjectTest, TheFirstTimelineSkipsPlainRefusedAndGlobalScopes) {
+  struct LevelPlayer : PathPlayer {
+    int32_t levelOf(player::ScriptThread* thread) override { return thread == global ? 15999 : 0; }
+    player::ScriptThread* global = nullptr;
+  } levels;
+  levels.attach(gc);
+  player::MovieSeams seams;
+  player::ScriptPlayer movie(seams);
+  player::ScriptThread outer(&movie, seams), refused(&movie, seams), global(&movie, seams);
+  levels.global = &global;
+  auto* outerObject = new (gc) ThreadScriptObject(levels, &outer);
+  auto* refusedObject = new (gc) ThreadScriptObject(levels, &refused);
+  auto* globalObject = new (gc) ThreadScriptObject(levels, &global);
+  auto* plain = new (gc) ScriptObject(levels, 0);
+  levels.refused.insert(refusedObject);
+
+  ScopeChain* chain = ScopeChain::push(outerObject, nullptr, 0, 0);
+  EXPECT_EQ(ScopeChain::firstTimeline(chain), &outer);
+  for (ScriptObject* inner :
+       {static_cast<ScriptObject*>(refusedObject), static_cast<ScriptObject*>(globalObject), plain})
+    chain = ScopeChain::push(inner, chain, 0, 0);
+  EXPECT_EQ(ScopeChain::firstTimeline(chain), &outer);
+  EXPECT_EQ(ScopeChain::firstTimeline(ScopeChain::push(plain, nullptr, 0, 0)), nullptr);
+  levels.refused.clear();
+  EXPECT_EQ(ScopeChain::firstTimeline(chain), &refused) << "the innermost timeline the code may reach";
+  // The timelines live on the stack: their objects go first.
+  for (ScriptObject* o : {static_cast<ScriptObject*>(outerObject), static_cast<ScriptObject*>(refusedObject),
+                          static_cast<ScriptObject*>(globalObject)})
+    delete o;
+  EXPECT_EQ(ScopeChain::firstTimeline(chain), nullptr) << "the chain outlives its objects";
+}
+
 }  // namespace
 }  // namespace classic::test

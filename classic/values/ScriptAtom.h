@@ -63,6 +63,8 @@ class ClassicPlayerServices {
   virtual bool buildingGlobals() { return false; }
   // The clip-event index of a handler name ("onLoad" 0, ...), -1 for none.
   virtual int32_t eventIndexOfName(const ScriptAtom& /*name*/) { return -1; }
+  // The level number of the timeline's movie (15999: the global pseudo-level).
+  virtual int32_t levelOf(player::ScriptThread* /*thread*/) { return 0; }
   // The timeline's target path in dot notation ("" when it has none).
   virtual std::string targetPathOf(player::ScriptThread* /*thread*/) { return {}; }
   // The classic object the dotted path names from the root timeline, each

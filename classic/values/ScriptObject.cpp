@@ -60,6 +60,45 @@ ScriptObject* ScriptObjectHandle::getObject(bool skipAccessCheck) {
   return m_player->objectReachable(candidate, 0) ? candidate : nullptr;
 }
 
+ScopeChain::ScopeChain(ScriptObjectStrongHandle* scope, ScopeChain* parent, uint32_t first, uint32_t second)
+    : m_first(first), m_second(second) {
+  startCounting();
+  gc::writeBarrier(&m_scope, scope);
+  gc::writeBarrierRC(&m_parent, parent);
+}
+
+ScopeChain* ScopeChain::push(ScriptObject* object, ScopeChain* parent, uint32_t first, uint32_t second) {
+  if (parent && parent->m_parent) {
+    int32_t records = 0;
+    for (ScopeChain* at = parent; at; at = at->m_parent)
+      if (++records >= kMaxRecords) return parent;
+  }
+  // Only a record that releases the count takes one: a count taken for a
+  // record with a non-zero second word would never be given back.
+  if (second == 0) gc::rcIncrement(object);
+  return new (gc::GC::gcOf(object)) ScopeChain(object->strongHandle(), parent, first, second);
+}
+
+ScopeChain::~ScopeChain() {
+  if (m_second == 0 && m_scope) gc::rcDecrement(m_scope->getObject());
+  m_scope = nullptr;
+  gc::rcDecrement(m_parent);
+  m_parent = nullptr;
+  m_first = m_second = 0;
+}
+
+player::ScriptThread* ScopeChain::firstTimeline(ScopeChain* chain) {
+  for (ScopeChain* at = chain; at; at = at->m_parent) {
+    ScriptObject* object = at->m_scope ? at->m_scope->getObject() : nullptr;
+    if (!object) continue;
+    ClassicPlayerServices* player = object->services();
+    if (player && !player->objectReachable(object, 0)) continue;
+    player::ScriptThread* thread = object->getScriptThread();
+    if (thread && (!player || player->levelOf(thread) != kGlobalLevel)) return thread;
+  }
+  return nullptr;
+}
+
 ScriptProperty* ScriptObject::lookupRecord(const ScriptAtom& name) { return findVariableExact(name); }
 
 }  // namespace classic

@@ -127,6 +127,10 @@ class ScriptObject : public gc::RCObject {
   }
   bool hasSecurityContext() const { return m_securityContext != nullptr; }
 
+  // The player whose rules the object follows; null for an object made
+  // without one.
+  ClassicPlayerServices* services() const { return m_player; }
+
   ScriptProperty* m_lastFound = nullptr;
   ScriptVarIndexNameHashTable* m_indexTable = nullptr;
   ScriptProperty* m_records = nullptr;
@@ -154,6 +158,37 @@ class ScriptObject : public gc::RCObject {
   uint8_t m_kind = 0;
   uint8_t m_marking = 0;
   bool m_ownsRecords = false;
+};
+
+// One record of the scope chain of a classic call: the scope object's
+// strong handle and the enclosing chain (counted). While `second` is 0 the
+// record holds a counted reference to its scope object.
+class ScopeChain : public gc::RCObject {
+ public:
+  static constexpr int32_t kMaxRecords = 16;
+  // The level of the global pseudo-timeline, which is never a call's timeline.
+  static constexpr int32_t kGlobalLevel = 15999;
+
+  // A new record of the object in front of the parent; the parent itself
+  // (nothing made) when it already holds 16 records.
+  static ScopeChain* push(ScriptObject* object, ScopeChain* parent, uint32_t first, uint32_t second);
+  // From the innermost record outward, the first timeline of a scope object
+  // the running code may reach whose level is not the global pseudo-level.
+  static player::ScriptThread* firstTimeline(ScopeChain* chain);
+  ~ScopeChain() override;
+
+  ScriptObjectStrongHandle* scope() const { return m_scope; }
+  ScopeChain* parent() const { return m_parent; }
+  uint32_t first() const { return m_first; }
+  uint32_t second() const { return m_second; }
+
+ private:
+  ScopeChain(ScriptObjectStrongHandle* scope, ScopeChain* parent, uint32_t first, uint32_t second);
+
+  ScriptObjectStrongHandle* m_scope = nullptr;
+  ScopeChain* m_parent = nullptr;  // counted
+  uint32_t m_first = 0;
+  uint32_t m_second = 0;
 };
 
 // The classic object of a timeline (movie clip or movie), made by
