@@ -13,6 +13,7 @@
 #include "classic/values/ScriptNameHashTable.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
+#include "player/movie/ScriptPlayer.h"
 
 namespace classic::test {
 namespace {
@@ -28,8 +29,14 @@ struct StorePlayer : TestPlayer {
       if (handlers[i].second == folded) return handlers[i].first;
     return -1;
   }
+  int32_t movieVersionOf(player::ScriptThread*) override { return movieVersion; }
+  int32_t characterKindOf(player::ScriptThread*) override { return characterKind; }
+  void abortScripts() override { aborted = true; }
   bool exact = false;
   int32_t version = 10;
+  int32_t movieVersion = 10;
+  int32_t characterKind = -1;
+  bool aborted = false;
   bool stale = false;
   std::vector<std::pair<int32_t, const StringRep16*>> handlers;  // index, folded name
 };
@@ -193,6 +200,68 @@ TEST_F(VariableStoreTest, PrototypeLinkFollowsTheLastStore) {
   store.stale = false;
   o->setVariable(atomOf(u"__proto__"), protoValue, 0);
   EXPECT_TRUE(store.stale) << "a prototype chain with handler bits";
+}
+
+// The handler bits of a timeline's object: a handler stored on a prototype
+// reaches the timeline's stored bits at the next frame's update (and a fresh
+// computation while the masks are stale); the display object's kind keeps
+// only the events it can receive.
+TEST_F(VariableStoreTest, EventHandlerMaskOfATimeline) {
+  player::MovieSeams seams;
+  player::ScriptPlayer movie(seams);
+  player::ScriptThread clip(&movie, seams);
+  auto* timeline = new (gc) ThreadScriptObject(store, &clip);
+  timeline->setSecurityContext(reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40}));
+  ScriptObject* proto = object();
+  ScriptAtom protoValue;
+  ScriptAtom::initObject(protoValue, proto, store);
+  timeline->setVariable(atomOf(u"__proto__"), protoValue, 0);
+
+  proto->setVariable(atomOf(u"onEnterFrame"), number(1), 0);
+  EXPECT_TRUE(store.stale);
+  EXPECT_EQ(timeline->eventHandlerMask(), 1u << 1) << "computed while stale";
+  store.stale = false;
+  EXPECT_EQ(timeline->eventHandlerMask(), 0u) << "not stored before the frame's update";
+  timeline->updateEventHandlerMask();
+  EXPECT_EQ(timeline->eventHandlerMask(), 1u << 1);
+
+  // Every handler bit on the prototype, filtered by the display object.
+  // (Index 17, the empty name, never names a handler.)
+  for (int32_t i = 0; i <= 18; ++i) {
+    if (i == 17) continue;
+    const std::u16string handler = u"onHandler" + std::u16string(1, char16_t(u'a' + i));
+    store.handlers.emplace_back(i, canonicalName(nameOf(handler.c_str())));
+    proto->setVariable(atomOf(handler.c_str()), number(i), 0);
+  }
+  const uint32_t all = ((1u << 19) - 1) & ~(1u << 17);
+  const uint32_t pointer = 0x1FC00u;  // bits 10 to 16
+  const struct {
+    int32_t kind, version;
+    uint32_t mask;
+  } cases[] = {{-1, 10, all},     {6, 10, all}, {97, 6, all}, {98, 10, all}, {2, 10, pointer | 0xC0u},
+               {11, 10, pointer}, {6, 5, 0u}};
+  for (const auto& c : cases) {
+    store.characterKind = c.kind;
+    store.movieVersion = c.version;
+    EXPECT_EQ(timeline->computeEventHandlerMask(), c.mask) << c.kind << " " << c.version;
+  }
+  timeline->setSecurityContext(nullptr);
+  store.characterKind = -1;
+  store.movieVersion = 10;
+  EXPECT_EQ(timeline->computeEventHandlerMask(), 0u) << "no security context";
+  EXPECT_FALSE(store.aborted);
+
+  // A prototype cycle: the walk stops at 256 prototypes and aborts the scripts.
+  ScriptAtom timelineValue;
+  ScriptAtom::initObject(timelineValue, object(), store);
+  ScriptObject* back = static_cast<ScriptObject*>(timelineValue.untaggedPointer());
+  back->setVariable(atomOf(u"__proto__"), protoValue, 0);
+  proto->setVariable(atomOf(u"__proto__"), timelineValue, 0);
+  timeline->setSecurityContext(reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40}));
+  EXPECT_EQ(timeline->computeEventHandlerMask(), all);
+  EXPECT_TRUE(store.aborted);
+  proto->deleteVariable(atomOf(u"__proto__"));
+  delete timeline;
 }
 
 // Attributes withheld from older code: a store from version 5 clears 0x80,

@@ -63,6 +63,12 @@ class ClassicPlayerServices {
   virtual bool buildingGlobals() { return false; }
   // The clip-event index of a handler name ("onLoad" 0, ...), -1 for none.
   virtual int32_t eventIndexOfName(const ScriptAtom& /*name*/) { return -1; }
+  // The movie version of the timeline's movie.
+  virtual int32_t movieVersionOf(player::ScriptThread* /*thread*/) { return 10; }
+  // The character kind of the timeline's display object, -1 without one.
+  virtual int32_t characterKindOf(player::ScriptThread* /*thread*/) { return -1; }
+  // Stops the running scripts (a runaway walk was cut short).
+  virtual void abortScripts() {}
   // The level number of the timeline's movie (15999: the global pseudo-level).
   virtual int32_t levelOf(player::ScriptThread* /*thread*/) { return 0; }
   // The timeline's target path in dot notation ("" when it has none).

@@ -60,6 +60,45 @@ ScriptObject* ScriptObjectHandle::getObject(bool skipAccessCheck) {
   return m_player->objectReachable(candidate, 0) ? candidate : nullptr;
 }
 
+namespace {
+
+// Character kinds whose display objects receive every clip event.
+constexpr int32_t kButtonKind = 2;
+constexpr int32_t kSpriteKind = 6;
+constexpr int32_t kLoadedSpriteKind = 97;
+constexpr int32_t kRootKind = 98;
+// Clip-only events (load, enter frame, unload, mouse and data events,
+// initialize, construct) and the key events that buttons also receive.
+constexpr uint32_t kClipOnlyBits = 0x3Fu | (1u << 8) | (1u << 9) | (1u << 18);
+constexpr uint32_t kKeyBits = (1u << 6) | (1u << 7);
+
+}  // namespace
+
+uint32_t ScriptObject::computeEventHandlerMask() {
+  player::ScriptThread* thread = getScriptThread();
+  if (!thread || !m_player || !m_securityContext) return 0;
+  if (m_player->movieVersionOf(thread) <= 5) return 0;
+  uint32_t mask = m_eventMask;
+  int32_t prototypes = 0;
+  for (ScriptObject* p = getPrototype(); p; p = p->getPrototype()) {
+    mask |= p->m_eventMask;
+    if (++prototypes >= kPrototypeLimit) {
+      m_player->abortScripts();
+      break;
+    }
+  }
+  const int32_t kind = m_player->characterKindOf(thread);
+  if (kind >= 0 && kind != kSpriteKind && kind != kLoadedSpriteKind && kind != kRootKind) {
+    mask &= ~kClipOnlyBits;
+    if (kind != kButtonKind) mask &= ~kKeyBits;
+  }
+  return mask;
+}
+
+uint32_t ScriptObject::eventHandlerMask() {
+  return m_player && m_player->handlerMaskStale() ? computeEventHandlerMask() : m_eventMask;
+}
+
 ScopeChain::ScopeChain(ScriptObjectStrongHandle* scope, ScopeChain* parent, uint32_t first, uint32_t second)
     : m_first(first), m_second(second) {
   startCounting();

@@ -107,6 +107,16 @@ class ScriptObject : public gc::RCObject {
   uint8_t kind() const { return m_kind; }
   void setKind(uint8_t kind) { m_kind = kind; }
   uint32_t ownEventHandlerMask() const { return m_eventMask; }
+  // The handler bits of a timeline's object: its own and its prototypes'
+  // (the walk cut at 256 prototypes, which aborts the scripts), kept to the
+  // events its display object can receive; 0 without a security context
+  // and for movies of version 5 and below.
+  uint32_t computeEventHandlerMask();
+  // Stores the computed bits as the object's own.
+  void updateEventHandlerMask() { m_eventMask = computeEventHandlerMask(); }
+  // The stored bits, or a fresh computation while the player's masks are
+  // stale.
+  uint32_t eventHandlerMask();
   // While set, every store adds attribute 0x20.
   void setMarking(bool marking) { m_marking = marking ? 1 : 0; }
 
