@@ -17,6 +17,9 @@ namespace classic::test {
 namespace {
 
 struct PathPlayer : TestPlayer {
+  player::SecurityContext* currentSecurityContext() override { return current; }
+  void setCurrentSecurityContext(player::SecurityContext* context) override { current = context; }
+  player::SecurityContext* current = nullptr;
   bool objectReachable(gc::RCObject* object, int32_t) override { return !refused.count(object); }
   std::string targetPathOf(player::ScriptThread* thread) override { return paths[thread]; }
   gc::RCObject* resolveTargetPathFromRoot(const char* path) override {
@@ -135,6 +138,58 @@ TEST_F(ScriptObjectTest, TheFirstTimelineSkipsPlainRefusedAndGlobalScopes) {
                           static_cast<ScriptObject*>(globalObject)})
     delete o;
   EXPECT_EQ(ScopeChain::firstTimeline(chain), nullptr) << "the chain outlives its objects";
+}
+
+// Objects share the initial native data until a setter changes a field;
+// a setter given the current value allocates nothing.
+TEST_F(ScriptObjectTest, NativeDataIsOwnedOnlyOnceChanged) {
+  auto* o = new (gc) ScriptObject(paths, 0);
+  o->setNativeIndex(-1);
+  o->setNativeFunction(nullptr);
+  o->setRegisteredClassName(nullptr);
+  o->setPrimitiveValue(ScriptAtom{});
+  o->setSoundHandle(5);  // not a Sound object: ignored
+  EXPECT_FALSE(o->hasOwnExtension());
+  EXPECT_EQ(o->nativeIndex(), -1);
+  EXPECT_EQ(o->soundHandle(), 0u);
+  EXPECT_FALSE(o->hasNativeFunction());
+  EXPECT_EQ(o->primitiveValue().m_data, kAtomUndefined);
+
+  char name[] = "Clip";
+  o->setRegisteredClassName(name);
+  ASSERT_TRUE(o->hasOwnExtension());
+  name[0] = 'X';
+  EXPECT_STREQ(o->registeredClassName(), "Clip") << "a copy is kept";
+  o->setRegisteredClassName(nullptr);
+  EXPECT_EQ(o->registeredClassName(), nullptr);
+  o->setKind(ScriptObject::kSoundKind);
+  o->setSoundHandle(5);
+  EXPECT_EQ(o->soundHandle(), 5u);
+  delete o;
+}
+
+// The destroy callback runs once, under the object's own context.
+TEST_F(ScriptObjectTest, TheDestroyCallbackSeesTheObjectsContext) {
+  static PathPlayer* seen;
+  static player::SecurityContext* during;
+  static void* data;
+  seen = &paths;
+  during = nullptr;
+  data = nullptr;
+  auto* own = reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40});
+  auto* running = reinterpret_cast<player::SecurityContext*>(uintptr_t{0x80});
+  auto* o = new (gc) ScriptObject(paths, 0);
+  o->setSecurityContext(own);
+  o->setNativeData(o);
+  o->setNativeCallback([](ScriptObject*, void* native) {
+    during = seen->current;
+    data = native;
+  });
+  paths.current = running;
+  delete o;
+  EXPECT_EQ(during, own);
+  EXPECT_EQ(data, static_cast<void*>(o));
+  EXPECT_EQ(paths.current, running) << "the running context comes back";
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
 
 namespace player {
 class ScriptThread;
-}
+class SecurityContext;
+}  // namespace player
 
 namespace classic {
 
@@ -69,6 +70,10 @@ class ClassicPlayerServices {
   virtual int32_t characterKindOf(player::ScriptThread* /*thread*/) { return -1; }
   // Stops the running scripts (a runaway walk was cut short).
   virtual void abortScripts() {}
+  // The context the player runs code under; the destroy callbacks of native
+  // objects run under the object's own.
+  virtual player::SecurityContext* currentSecurityContext() { return nullptr; }
+  virtual void setCurrentSecurityContext(player::SecurityContext* /*context*/) {}
   // The level number of the timeline's movie (15999: the global pseudo-level).
   virtual int32_t levelOf(player::ScriptThread* /*thread*/) { return 0; }
   // The timeline's target path in dot notation ("" when it has none).

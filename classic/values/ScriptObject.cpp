@@ -3,6 +3,8 @@
 // VariableStore.cpp.
 #include "classic/values/ScriptObject.h"
 
+#include <cstring>
+
 #include "classic/values/ScriptNameHashTable.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCWeakRef.h"
@@ -10,6 +12,15 @@
 namespace classic {
 
 ScriptObject::~ScriptObject() {
+  if (m_extension && m_extension->nativeCallback) {
+    // The callback runs under the object's own context.
+    ScriptNativeCallback callback = m_extension->nativeCallback;
+    m_extension->nativeCallback = nullptr;
+    player::SecurityContext* previous = m_player ? m_player->currentSecurityContext() : nullptr;
+    if (m_player) m_player->setCurrentSecurityContext(securityContext());
+    callback(this, m_extension->nativeData);
+    if (m_player) m_player->setCurrentSecurityContext(previous);
+  }
   if (m_strongHandle) m_strongHandle->m_object = nullptr;
   m_strongHandle = nullptr;
   if (m_weakHandle) gc::writeBarrier(&m_weakHandle->m_link, static_cast<gc::GCWeakRef*>(nullptr));
@@ -26,6 +37,63 @@ ScriptObject::~ScriptObject() {
   m_recordsInUse = m_recordCapacity = 0;
   gc::rcDecrement(m_prototype);
   m_prototype = nullptr;
+  m_extension = nullptr;
+}
+
+ScriptObjectExtension::~ScriptObjectExtension() {
+  delete[] registeredClassName;
+  registeredClassName = nullptr;
+  ScriptAtom::setUndefined(primitiveValue);
+}
+
+const ScriptObjectNativeFields& ScriptObject::nativeFields() const {
+  static constexpr ScriptObjectNativeFields kInitial{};
+  return m_extension ? *m_extension : kInitial;
+}
+
+ScriptObjectExtension* ScriptObject::ownExtension() {
+  if (!m_extension) gc::writeBarrier(&m_extension, new (gc::GC::gcOf(this)) ScriptObjectExtension());
+  return m_extension;
+}
+
+void ScriptObject::setNativeIndex(int32_t index) {
+  if (index != nativeIndex()) ownExtension()->nativeIndex = index;
+}
+
+void ScriptObject::setSoundHandle(uint32_t sound) {
+  if (m_kind == kSoundKind && sound != soundHandle()) ownExtension()->soundHandle = sound;
+}
+
+void ScriptObject::setPrimitiveValue(const ScriptAtom& value) {
+  if (value.m_data == primitiveValue().m_data) return;
+  ScriptObjectExtension* extension = ownExtension();
+  ScriptAtom::setInObject(gc::GC::gcOf(this), extension, extension->primitiveValue, value);
+}
+
+void ScriptObject::setRegisteredClassName(const char* name) {
+  const char* current = registeredClassName();
+  if (current == name || (current && name && std::strcmp(current, name) == 0)) return;
+  ScriptObjectExtension* extension = ownExtension();
+  delete[] extension->registeredClassName;
+  extension->registeredClassName = nullptr;
+  if (!name) return;
+  const size_t length = std::strlen(name);
+  extension->registeredClassName = new char[length + 1];
+  std::memcpy(extension->registeredClassName, name, length + 1);
+}
+
+void ScriptObject::setNativeFunction(ScriptNativeFunction function) {
+  if (function != nativeFunction()) ownExtension()->nativeFunction = function;
+}
+
+void ScriptObject::setNativeCallback(ScriptNativeCallback callback) {
+  if (callback != nativeCallback()) ownExtension()->nativeCallback = callback;
+}
+
+void ScriptObject::setNativeData(void* data) {
+  if (data == nativeData()) return;
+  ScriptObjectExtension* extension = ownExtension();
+  gc::writeBarrier(&extension->nativeData, data);
 }
 
 ScriptObjectStrongHandle* ScriptObject::strongHandle() {

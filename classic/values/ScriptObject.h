@@ -64,6 +64,31 @@ class ScriptObjectHandle : public gc::GCFinalizedTracedObject {
   bool m_hasTargetPath = false;
 };
 
+// The native code of a function object, given the function and the call.
+using ScriptNativeFunction = void (*)(ScriptObject* function, void* call);
+// Called when a native object is destroyed, with its native data.
+using ScriptNativeCallback = void (*)(ScriptObject* object, void* nativeData);
+
+// The native data of an object, at its initial values until a setter
+// changes one.
+struct ScriptObjectNativeFields {
+  int32_t nativeIndex = -1;
+  uint32_t soundHandle = 0;
+  ScriptAtom primitiveValue{};
+  char* registeredClassName = nullptr;  // owned
+  ScriptNativeFunction nativeFunction = nullptr;
+  ScriptNativeCallback nativeCallback = nullptr;
+  void* nativeData = nullptr;  // collected
+};
+
+// An object's own native data, made by the first setter that changes a
+// field; objects that never change one share the initial values and
+// allocate nothing.
+class ScriptObjectExtension : public gc::GCFinalizedTracedObject, public ScriptObjectNativeFields {
+ public:
+  ~ScriptObjectExtension() override;
+};
+
 class ScriptObject : public gc::RCObject {
  public:
   static constexpr int32_t kMinimumCapacity = 4;
@@ -120,6 +145,28 @@ class ScriptObject : public gc::RCObject {
   // While set, every store adds attribute 0x20.
   void setMarking(bool marking) { m_marking = marking ? 1 : 0; }
 
+  // --- native data (the initial values until first changed) ---
+  static constexpr uint8_t kSoundKind = 9;
+  const ScriptObjectNativeFields& nativeFields() const;
+  int32_t nativeIndex() const { return nativeFields().nativeIndex; }
+  uint32_t soundHandle() const { return nativeFields().soundHandle; }
+  const ScriptAtom& primitiveValue() const { return nativeFields().primitiveValue; }
+  const char* registeredClassName() const { return nativeFields().registeredClassName; }
+  ScriptNativeFunction nativeFunction() const { return nativeFields().nativeFunction; }
+  bool hasNativeFunction() const { return nativeFunction() != nullptr; }
+  ScriptNativeCallback nativeCallback() const { return nativeFields().nativeCallback; }
+  void* nativeData() const { return nativeFields().nativeData; }
+  bool hasOwnExtension() const { return m_extension != nullptr; }
+  void setNativeIndex(int32_t index);
+  // Only a Sound object (kind 9) keeps a sound.
+  void setSoundHandle(uint32_t sound);
+  void setPrimitiveValue(const ScriptAtom& value);
+  // Keeps a copy of the text; null clears.
+  void setRegisteredClassName(const char* name);
+  void setNativeFunction(ScriptNativeFunction function);
+  void setNativeCallback(ScriptNativeCallback callback);
+  void setNativeData(void* data);
+
   // The timeline of a timeline's object; null for every other object.
   virtual player::ScriptThread* getScriptThread() const { return nullptr; }
   // The object's handle, made on first use.
@@ -161,8 +208,11 @@ class ScriptObject : public gc::RCObject {
   void reindex();
   void storeNameWord(ScriptProperty& record, uintptr_t word);
 
+  ScriptObjectExtension* ownExtension();
+
   ClassicPlayerServices* m_player = nullptr;
-  ScriptObject* m_prototype = nullptr;  // counted
+  ScriptObjectExtension* m_extension = nullptr;  // null: the initial values
+  ScriptObject* m_prototype = nullptr;           // counted
   uint32_t m_eventMask = 0;
   uint8_t m_objectFlags = 0;
   uint8_t m_kind = 0;
