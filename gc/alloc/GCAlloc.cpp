@@ -97,7 +97,10 @@ void GCAlloc::removeFromNeedsSweep(GCBlock* block) {
 
 GCBlock* GCAlloc::makeBlock(bool mayFail) {
   GC* gc = m_gc;
-  int heapFlags = kHeapExpand | kHeapZero | (mayFail ? kHeapMayFail : 0);
+  // Blocks are taken one page at a time, many in a row while a heap grows:
+  // growing it to whole huge pages makes those pages fault in fewer, larger
+  // steps.
+  int heapFlags = kHeapExpand | kHeapExpandToHugePage | kHeapZero | (mayFail ? kHeapMayFail : 0);
   auto page = static_cast<char*>(heapAllocPages(gc->m_heap, 1, heapFlags));
   if (!page) return nullptr;
   uint32_t* bits = m_bitsInBlock ? reinterpret_cast<uint32_t*>(page + sizeof(GCBlock))

@@ -18,6 +18,10 @@ uint32_t querySystemPageSize() {
   return size > 0 ? static_cast<uint32_t>(size) : 4096;
 }
 
+// MADV_POPULATE_WRITE, which older C library headers lack.
+constexpr int kPopulateWrite = 23;
+constexpr uintptr_t kHugePageBytes = uintptr_t(2) << 20;
+
 bool mapNoAccess(char* at, size_t bytes) {
   void* p = mmap(at, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
   return p == at;
@@ -34,9 +38,17 @@ bool AddressArena::create(size_t bytes) {
   destroy();
   size_t page = systemPageSize();
   bytes = (bytes + page - 1) / page * page;
-  void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // The base sits on a huge-page boundary, so that commits in whole huge
+  // pages from it can be backed by huge pages: one fault for 2 MB.
+  void* p =
+      mmap(nullptr, bytes + kHugePageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (p == MAP_FAILED) return false;
-  m_base = static_cast<char*>(p);
+  auto start = static_cast<char*>(p);
+  auto aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(start) + kHugePageBytes - 1) &
+                                         ~(kHugePageBytes - 1));
+  if (aligned != start) munmap(start, size_t(aligned - start));
+  if (size_t tail = kHugePageBytes - size_t(aligned - start)) munmap(aligned + bytes, tail);
+  m_base = aligned;
   m_size = bytes;
   m_free[0] = {m_base, bytes};
   m_freeCount = 1;
@@ -120,9 +132,16 @@ void AddressArena::removeFreeAt(int index) {
 }
 
 bool AddressArena::commit(char* at, size_t bytes, bool prefault) {
-  const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | (prefault ? MAP_POPULATE : 0);
-  void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
-  return p == at;
+  void* p = mmap(at, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  if (p != at) return false;
+  // Huge pages where the range allows them; resident at once when asked
+  // (both only advice: a kernel without them keeps the mapping as it is).
+  madvise(at, bytes, MADV_HUGEPAGE);
+  if (prefault && madvise(at, bytes, kPopulateWrite) != 0) {
+    for (size_t offset = 0; offset < bytes; offset += systemPageSize())
+      static_cast<volatile char*>(at)[offset] = 0;
+  }
+  return true;
 }
 
 bool AddressArena::decommit(char* at, size_t bytes) {

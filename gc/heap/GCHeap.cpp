@@ -195,9 +195,9 @@ size_t heapDestroy() {
   return held;
 }
 
-bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages) {
+bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages, bool toHugePage) {
   if (exceedsLimits(heap, pages)) heapReleaseMemory(heap, pages);
-  if (!heapExpand(heap, pages)) return false;
+  if (!heapExpand(heap, pages, toHugePage)) return false;
   raisePeak(heap);
   return true;
 }
@@ -210,13 +210,16 @@ void* heapAllocPages(GCHeap* heap, uint32_t pages, int flags) {
     ReentrantLockScope lock(heap->lock);
     NotificationScope quiet(heap, (flags & kHeapNoNotify) != 0);
     bool expand = (flags & kHeapExpand) != 0;
+    bool toHugePage = (flags & kHeapExpandToHugePage) != 0;
     PageRun* run = allocBlock(heap, pages, zero);
-    if (!run && expand && heapExpandWithinLimits(heap, pages)) run = allocBlock(heap, pages, zero);
+    if (!run && expand && heapExpandWithinLimits(heap, pages, toHugePage))
+      run = allocBlock(heap, pages, zero);
     if (!run) {
       heapReleaseMemory(heap, pages);
       run = allocBlock(heap, pages, zero);
     }
-    if (!run && expand && heapExpandWithinLimits(heap, pages)) run = allocBlock(heap, pages, zero);
+    if (!run && expand && heapExpandWithinLimits(heap, pages, toHugePage))
+      run = allocBlock(heap, pages, zero);
     if (run) {
       base = run->base;
       heap->numAlloc += pages;

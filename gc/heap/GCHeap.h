@@ -27,11 +27,12 @@ namespace gc {
 
 // Flags of heapAllocPages.
 enum HeapAllocFlags : int {
-  kHeapExpand = 1,          // may grow the heap
-  kHeapZero = 2,            // zero the pages
-  kHeapMayFail = 8,         // null instead of the abort; null while over the soft limit
-  kHeapNoNotify = 16,       // no status dispatch or release request during the call
-  kHeapPastSoftLimit = 32,  // with kHeapMayFail: served over the soft limit too
+  kHeapExpand = 1,             // may grow the heap
+  kHeapZero = 2,               // zero the pages
+  kHeapMayFail = 8,            // null instead of the abort; null while over the soft limit
+  kHeapNoNotify = 16,          // no status dispatch or release request during the call
+  kHeapPastSoftLimit = 32,     // with kHeapMayFail: served over the soft limit too
+  kHeapExpandToHugePage = 64,  // with kHeapExpand: grow up to the next 2 MB boundary
 };
 
 struct GCHeap {
@@ -105,7 +106,7 @@ void heapRemoveCollector(GCHeap* heap, HeapCollector* gc);
 [[noreturn]] void abortTooLargeAllocation();
 
 // Used by the page allocator and the entry code; callers hold the heap lock.
-[[nodiscard]] bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages);
+[[nodiscard]] bool heapExpandWithinLimits(GCHeap* heap, uint32_t pages, bool toHugePage = false);
 void heapStatusChange(GCHeap* heap, MemoryStatus status);
 // Back to Normal once C is at most the soft limit.
 void heapReturnToNormal(GCHeap* heap);

@@ -31,6 +31,7 @@ namespace gc {
 namespace {
 
 constexpr uint32_t kExpansionQuantum = 32;     // pages
+constexpr uint32_t kHugePagePages = 512;       // 2 MB, the arena's alignment
 constexpr uint32_t kRegionReservePages = 512;  // 2 MB
 constexpr uint32_t kMinDecommitPages = 32;
 constexpr uint32_t kSortedListMinPages = 16;
@@ -563,9 +564,18 @@ static void checkHeapInvariants(GCHeap* heap) {
   if (const char* fault = heapInvariantFault(heap)) PLUMO_FATAL("inconsistent page heap: %s", fault);
 }
 
-bool heapExpand(GCHeap* heap, uint32_t wanted) {
+bool heapExpand(GCHeap* heap, uint32_t wanted, bool toHugePage) {
   if (heap->committedPages() > heap->config.hardLimitBlocks) return false;
-  uint64_t pages = base::roundUpToMultiple(std::max<uint32_t>(wanted, 1), kExpansionQuantum);
+  // Grown in place up to a huge-page boundary, the new pages can be backed
+  // by whole huge pages (the arena's base is aligned to them): one
+  // first-touch fault for 2 MB in place of 512. Not past the hard limit.
+  uint64_t top = 0;
+  bool toBoundary = toHugePage && heap->config.reserveAddressSpace && heap->regions;
+  if (toBoundary) top = static_cast<uint64_t>(heap->regions->commitTop - heap->arena.base()) / kBlockSize;
+  auto rounded = [&](uint64_t n, bool aligned) {
+    n = base::roundUpToMultiple(n, kExpansionQuantum);
+    return aligned ? base::roundUpToMultiple(top + n, kHugePagePages) - top : n;
+  };
 
   // Room for the bookkeeping: the array moves into the new memory when its
   // run is too small, and a page is set aside for region records when none is.
@@ -573,13 +583,18 @@ bool heapExpand(GCHeap* heap, uint32_t wanted) {
   PageRun* arrayRun = heap->blocks ? findPageRecord(heap, heap->blocks) : nullptr;
   uint32_t arrayCapacity = arrayRun ? arrayRun->size : 0;
   uint32_t arrayPages = 0;
-  uint64_t total = pages;
-  for (;;) {
-    uint32_t needed = arrayPagesFor(heap, total, needRegionPage);
-    arrayPages = needed > arrayCapacity ? std::max(needed, arrayCapacity + arrayCapacity / 2) : 0;
-    uint64_t required = pages + arrayPages + (needRegionPage ? 1 : 0);
-    if (total >= required) break;
-    total = base::roundUpToMultiple(required, kExpansionQuantum);
+  uint64_t total = 0;
+  for (bool aligned : {toBoundary, false}) {
+    const uint64_t pages = rounded(std::max<uint32_t>(wanted, 1), aligned);
+    total = pages;
+    for (;;) {
+      uint32_t needed = arrayPagesFor(heap, total, needRegionPage);
+      arrayPages = needed > arrayCapacity ? std::max(needed, arrayCapacity + arrayCapacity / 2) : 0;
+      uint64_t required = pages + arrayPages + (needRegionPage ? 1 : 0);
+      if (total >= required) break;
+      total = rounded(required, aligned);
+    }
+    if (!aligned || heap->committedPages() + total <= heap->config.hardLimitBlocks) break;
   }
   if (uint64_t(heap->numBlocks) + total >= UINT32_MAX) return false;
   auto count = static_cast<uint32_t>(total);

@@ -56,7 +56,7 @@ struct RegionRecordPage {
 // 128 pages on. Decommitted runs all live in list 29.
 int freeListIndex(uint32_t pages);
 
-[[nodiscard]] bool heapExpand(GCHeap* heap, uint32_t pages);
+[[nodiscard]] bool heapExpand(GCHeap* heap, uint32_t pages, bool toHugePage = false);
 // What is wrong with the run array, the free lists or the page counts, or
 // null when nothing is. Debug and sanitizer builds check it after the heap
 // grows and after it gives pages back.
