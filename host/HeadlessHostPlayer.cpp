@@ -9,10 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
