@@ -38,7 +38,7 @@ class Window;
 namespace player {
 
 class ScriptPlayer;        // a loaded movie
-class ScriptPlayerHandle;  // a counted handle that outlives its movie
+struct ScriptPlayerHandle;  // a counted handle that outlives its movie
 class ActionContext;       // a running classic action block
 class SecurityContext;
 class DisplayList;
