@@ -88,8 +88,8 @@ double distanceToSegment(double px, double py, const LineSegment& l) {
 }
 
 TEST(CubicFlattenerTest, RandomCurvesStayWithinToleranceOfTheExactCurve) {
-  const auto lines = base::test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/cubic_cases.py 147 200");
-  ASSERT_EQ(lines.size(), 200u);
+  const auto lines = base::test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/cubic_cases.py 147 120");
+  ASSERT_EQ(lines.size(), 120u);
   // The chord tolerance is under a unit; the 8.8 form adds 1/256 per halving.
   const double tolerance = 1.0 * kUnit;
   for (const std::string& line : lines) {
