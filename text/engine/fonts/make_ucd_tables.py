@@ -105,7 +105,12 @@ def numbered(names, fallbacks, what):
         if value not in table:
             fail(f"the {what} value {value} has no number")
         return table[value]
-    return number
+
+    def number_all(values):
+        """The numbers of a list of values, each distinct value looked up once."""
+        numbers = {v: number(v) for v in set(values)}
+        return [numbers[v] for v in values]
+    return number_all
 
 
 class Database:
@@ -227,7 +232,7 @@ class Output:
 
 def general_categories(db):
     number = numbered(GENERAL_CATEGORIES, {}, "general category")
-    values = [number(v) for v in db.ranged("extracted/DerivedGeneralCategory.txt", "gc", "Cn")]
+    values = number(db.ranged("extracted/DerivedGeneralCategory.txt", "gc", "Cn"))
     # Runs of alternating upper and lower case letters become one entry: 1
     # when odd code points are lower case, 2 when they are upper case.
     out = list(values)
@@ -272,7 +277,7 @@ def combining_classes(db):
 
 def grapheme_classes(db, script_names, ccc):
     number = numbered(GRAPHEME_CLASSES, GRAPHEME_FALLBACKS, "grapheme-break")
-    values = [number(v) for v in db.ranged("auxiliary/GraphemeBreakProperty.txt", None, "Other")]
+    values = number(db.ranged("auxiliary/GraphemeBreakProperty.txt", None, "Other"))
     for c in GRAPHEME_PREPEND:
         values[c] = 10
     isc = db.ranged("IndicSyllabicCategory.txt", None, "Other")
@@ -289,7 +294,7 @@ def grapheme_classes(db, script_names, ccc):
 
 def line_break_classes(db):
     number = numbered(LINE_BREAK_CLASSES, LINE_BREAK_FALLBACKS, "line-break")
-    values = [number(v) for v in db.ranged("LineBreak.txt", None, "XX")]
+    values = number(db.ranged("LineBreak.txt", None, "XX"))
     h2 = LINE_BREAK_CLASSES.index("H2")
     for c in range(0xAC00, 0xD7A4):
         if values[c] not in (h2, h2 + 1):
@@ -300,12 +305,12 @@ def line_break_classes(db):
 
 def word_break_classes(db):
     number = numbered(WORD_BREAK_CLASSES, WORD_BREAK_FALLBACKS, "word-break")
-    return [number(v) for v in db.ranged("auxiliary/WordBreakProperty.txt", None, "Other")]
+    return number(db.ranged("auxiliary/WordBreakProperty.txt", None, "Other"))
 
 
 def bidi_classes(db):
     number = numbered(BIDI_CLASSES, BIDI_FALLBACKS, "bidi")
-    return [number(v) for v in db.ranged("extracted/DerivedBidiClass.txt", "bc", "L")]
+    return number(db.ranged("extracted/DerivedBidiClass.txt", "bc", "L"))
 
 
 def east_asian_wide(db):
@@ -314,7 +319,7 @@ def east_asian_wide(db):
 
 def joining_types(db):
     number = numbered(JOINING_TYPES, {}, "joining type")
-    return [number(v) for v in db.ranged("extracted/DerivedJoiningType.txt", "jt", "U")]
+    return number(db.ranged("extracted/DerivedJoiningType.txt", "jt", "U"))
 
 
 def ignorables(db):

@@ -4,6 +4,7 @@
 // values the numbering maps skipped, and line and grapheme boundaries of
 // seeded random strings against ICU's break iterators.
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -267,11 +268,22 @@ struct Utf16Source : ClassSource {
   uint32_t (*lookup)(uint32_t);
 };
 
-std::u16string randomText(std::mt19937& random, const std::u16string& pool, int length) {
+// Seeded random strings of the pool's characters, up to maxLength long: the
+// boundaries ours finds against those of ICU's iterator.
+template <typename Ours>
+void compareWithIcu(icu::BreakIterator* iterator, const std::u16string& pool, uint32_t seed, int maxLength,
+                    Ours ours) {
+  ASSERT_NE(iterator, nullptr);
+  std::unique_ptr<icu::BreakIterator> icu(iterator);
+  std::mt19937 random(seed);
   std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
-  std::u16string text;
-  for (int i = 0; i < length; ++i) text += pool[pick(random)];
-  return text;
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    for (int i = 0; i <= round % maxLength; ++i) text += pool[pick(random)];
+    std::string shown;
+    for (char16_t u : text) shown += " " + std::to_string(int(u));
+    ASSERT_EQ(ours(text), icuBoundaries(*icu, text)) << shown;
+  }
 }
 
 // Characters whose line-break classes the pair table and the present rules
@@ -286,23 +298,17 @@ const std::u16string kLinePool =
 
 TEST(UnicodeOracleTest, LineBreaksOfRandomStringsMatchIcu) {
   UErrorCode error = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> icu(
-      icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), error));
-  ASSERT_TRUE(U_SUCCESS(error));
-  std::mt19937 random(147);
-  for (int round = 0; round < 3000; ++round) {
-    const std::u16string text = randomText(random, kLinePool, 1 + round % 12);
-    Utf16Source source(text, &UCD_LineBreakClass);
-    std::vector<int32_t> found;
-    for (int32_t at = 0, end = int32_t(text.size()); at < end;) {
-      int32_t kind = 0;
-      at = UCD_NextLineBreak(at, end, &source, &kind);
-      found.push_back(at);
-    }
-    std::string shown;
-    for (char16_t u : text) shown += " " + std::to_string(int(u));
-    ASSERT_EQ(found, icuBoundaries(*icu, text)) << shown;
-  }
+  compareWithIcu(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), error), kLinePool, 147, 12,
+                 [](const std::u16string& text) {
+                   Utf16Source source(text, &UCD_LineBreakClass);
+                   std::vector<int32_t> found;
+                   for (int32_t at = 0, end = int32_t(text.size()); at < end;) {
+                     int32_t kind = 0;
+                     at = UCD_NextLineBreak(at, end, &source, &kind);
+                     found.push_back(at);
+                   }
+                   return found;
+                 });
 }
 
 // Extended grapheme clusters over the table's classes: the virama-type
@@ -335,21 +341,16 @@ const std::u16string kGraphemePool =
 
 TEST(UnicodeOracleTest, GraphemeClustersOfRandomStringsMatchIcu) {
   UErrorCode error = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> icu(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), error));
-  ASSERT_TRUE(U_SUCCESS(error));
-  std::mt19937 random(1147);
-  for (int round = 0; round < 3000; ++round) {
-    const std::u16string text = randomText(random, kGraphemePool, 1 + round % 10);
-    std::vector<int32_t> found;
-    for (size_t i = 1; i < text.size(); ++i)
-      if (graphemeBoundary(UCD_GraphemeBreakClass(text[i - 1]), UCD_GraphemeBreakClass(text[i])))
-        found.push_back(int32_t(i));
-    found.push_back(int32_t(text.size()));
-    std::string shown;
-    for (char16_t u : text) shown += " " + std::to_string(int(u));
-    ASSERT_EQ(found, icuBoundaries(*icu, text)) << shown;
-  }
+  compareWithIcu(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), error), kGraphemePool, 1147, 10,
+      [](const std::u16string& text) {
+        std::vector<int32_t> found;
+        for (size_t i = 1; i < text.size(); ++i)
+          if (graphemeBoundary(UCD_GraphemeBreakClass(text[i - 1]), UCD_GraphemeBreakClass(text[i])))
+            found.push_back(int32_t(i));
+        found.push_back(int32_t(text.size()));
+        return found;
+      });
 }
 
 }  // namespace
