@@ -90,8 +90,10 @@ double distanceToSegment(double px, double py, const LineSegment& l) {
 TEST(CubicFlattenerTest, RandomCurvesStayWithinToleranceOfTheExactCurve) {
   const auto lines = base::test::runToolLines("python3 " PLUMO_TEST_SCRIPTS "/cubic_cases.py 147 120");
   ASSERT_EQ(lines.size(), 120u);
-  // The chord tolerance is under a unit; the 8.8 form adds 1/256 per halving.
-  const double tolerance = 1.0 * kUnit;
+  // Control points within 150/256 of a unit of the chord's thirds keep these
+  // curves within 0.2 of a unit of their lines (a bound four times looser
+  // lets them stray 0.7).
+  const double tolerance = 0.3 * kUnit;
   for (const std::string& line : lines) {
     const auto f = base::test::splitFields(line);
     std::vector<double> v;
