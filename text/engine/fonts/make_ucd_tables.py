@@ -250,7 +250,7 @@ def general_categories(db):
             for k in range(c, end + 1):
                 out[k] = 1 if odd_lower else 2
         c = end + 1
-    return values, out
+    return out
 
 
 def scripts(db, assigned):
@@ -367,9 +367,6 @@ def case_tables(db, records):
             if c != 0x0307:
                 turkic[c] = mapped
 
-    def get(table, c, default):
-        return table.get(c, default)
-
     kinds = [0] * MAX
     deltas = []
     specials = []
@@ -398,7 +395,7 @@ def case_tables(db, records):
         expansions.extend(up + ti + lo)
         return (mask << 28) | (len(up) << 26) | (len(ti) << 24) | (len(lo) << 22) | start
 
-    def add_special(c, base, mask, alternate):
+    def add_special(base, mask, alternate):
         index = len(specials)
         specials.append(special_word(base, mask))
         if mask:
@@ -422,21 +419,22 @@ def case_tables(db, records):
             f = full.get(c, ((lo,), (ti,), (u,)))
             general = (run(f[2], c), run(f[1], c), run(f[0], c))
             t = turkic[c]
-            kinds[c] = (6 << 8) | add_special(c, general, CASE_TURKIC, (run(t[2], c), run(t[1], c), run(t[0], c)))
+            kinds[c] = (6 << 8) | add_special(general, CASE_TURKIC, (run(t[2], c), run(t[1], c), run(t[0], c)))
         elif c in full:
             f = full[c]
-            kinds[c] = (6 << 8) | add_special(c, simple_mapping, CASE_FULL,
+            kinds[c] = (6 << 8) | add_special(simple_mapping, CASE_FULL,
                                                (run(f[2], c), run(f[1], c), run(f[0], c)))
         elif u != c and lo != c:
-            kinds[c] = (6 << 8) | add_special(c, simple_mapping, 0, None)
+            kinds[c] = (6 << 8) | add_special(simple_mapping, 0, None)
         elif u != c:
             kinds[c] = (4 << 8) | delta_index(c - u)
         elif lo != c:
             kinds[c] = (5 << 8) | delta_index(lo - c)
     # Adjacent pairs (upper c, lower c + 1) become kind 1 (c even) or 2 (c odd).
+    one = deltas.index(1) if 1 in deltas else -1
     c = 0
     while c < MAX - 1:
-        if kinds[c] == (5 << 8) | delta_index_or(deltas, 1) and kinds[c + 1] == (4 << 8) | delta_index_or(deltas, 1):
+        if kinds[c] == (5 << 8) | one and kinds[c + 1] == (4 << 8) | one:
             kinds[c] = kinds[c + 1] = (1 << 8) if c % 2 == 0 else (2 << 8)
             c += 2
         else:
@@ -444,10 +442,6 @@ def case_tables(db, records):
     if len(deltas) > 256 or len(specials) > 256:
         fail(f"{len(deltas)} case deltas and {len(specials)} special entries do not fit 8-bit indexes")
     return kinds, deltas, specials, expansions
-
-
-def delta_index_or(deltas, d):
-    return deltas.index(d) if d in deltas else -1
 
 
 # --- composition ---
@@ -567,7 +561,7 @@ def main():
     assigned = [False] * MAX
     for c in records:
         assigned[c] = True
-    _, categories = general_categories(db)
+    categories = general_categories(db)
     script_names, script_codes = scripts(db, assigned)
     ccc = combining_classes(db)
     graphemes = grapheme_classes(db, script_names, ccc)
