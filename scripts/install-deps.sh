@@ -12,6 +12,7 @@ packages=(
   openssl  # the command-line reference of the crypto tests
   libssl-dev  # libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
+  unicode-data  # the character database the text engine's Unicode tables are generated from
   python3-numpy  # the 4x4 matrix tests check against numpy
   python3-mutagen id3v2  # the ID3 reader tests read tags these make
   ffmpeg  # its swf muxer and libmp3lame make the movies and MP3 files of the movie and sound tests, ffprobe reads them
