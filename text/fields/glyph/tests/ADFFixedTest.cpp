@@ -153,9 +153,9 @@ TEST(ADFFixed, SineAndCosineExamplesAndSymmetry) {
   EXPECT_EQ(ADFFixedSin(0x1921F), 65535);  // pi / 2, its constant truncated
   EXPECT_EQ(ADFFixedCos(0), kFixedOne);
   EXPECT_EQ(ADFFixedSin(0), 0);
-  for (int32_t a = 0; a < 0x7FFF0000; a += 0x3F1D3) {
-    ASSERT_EQ(ADFFixedSin(-a), -ADFFixedSin(a)) << a;
-    ASSERT_EQ(ADFFixedCos(-a), ADFFixedCos(a)) << a;
+  for (int64_t a = 0; a <= 0x7FFFFFFF; a += 0x3F1D3) {
+    ASSERT_EQ(ADFFixedSin(int32_t(-a)), -ADFFixedSin(int32_t(a))) << a;
+    ASSERT_EQ(ADFFixedCos(int32_t(-a)), ADFFixedCos(int32_t(a))) << a;
   }
   // The period is 0x6487E, the truncated 2 pi.
   for (int32_t a = -0x6487E; a < 0x6487E; a += 0x1D3) {
