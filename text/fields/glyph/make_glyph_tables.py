@@ -7,40 +7,22 @@
 
 (The division needs no reciprocal seeds: it divides in 64 bits.)
 
-Everything is computed in 50-digit decimal arithmetic, so the floors and the
+Everything is computed in 50-digit decimal arithmetic (the precision that
+render/geometry's sine table module sets), so the floors and the
 nearest integers are exact (entry 256 of the sine is exactly 65536, and no
 seed lies within 1e-40 of a half).
 """
 import decimal
+import os
 import sys
 
-decimal.getcontext().prec = 50
+# pi and the sine series in 50-digit decimals are the sine table's of
+# render/geometry: one set of digits for both.
+sys.dont_write_bytecode = True  # no cache files in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "render", "geometry"))
+from make_sine_table import PI, sine  # noqa: E402
+
 D = decimal.Decimal
-
-
-def arctan_inverse(n):
-    """arctan(1/n) by its series."""
-    x = D(1) / n
-    term, total, k = x, x, 1
-    while True:
-        term *= -x * x
-        step = term / (2 * k + 1)
-        if abs(step) < D(10) ** -48:
-            return total
-        total += step
-        k += 1
-
-
-PI = 16 * arctan_inverse(5) - 4 * arctan_inverse(239)  # Machin's formula
-
-
-def sine(x):
-    term, total, k = x, x, 1
-    while abs(term) > D(10) ** -48:
-        term *= -x * x / ((2 * k) * (2 * k + 1))
-        total += term
-        k += 1
-    return total
 
 
 def floor_exact(value):
