@@ -6,6 +6,8 @@
 
 #include <bit>
 
+#include "base/Check.h"
+
 namespace text {
 namespace {
 
@@ -84,8 +86,11 @@ int32_t ADFFixedDiv(int32_t a, int32_t b, uint32_t* status) {
 }
 
 uint32_t ADFRSqrtCore(uint32_t w) {
-  // Nine bits of 256 / sqrt(v), v = w / 2^32 in [0.25, 1).
-  const uint32_t y0 = kRSqrtSeedTable[(w >> 25) - 32] + 256u;
+  PLUMO_DCHECK(w >= 0x40000000u);
+  // Nine bits of 256 / sqrt(v), v = w / 2^32 in [0.25, 1); a word below the
+  // domain reads the first seed rather than outside the table.
+  const uint32_t top = w >> 25;
+  const uint32_t y0 = kRSqrtSeedTable[(top < 32 ? 32 : top) - 32] + 256u;
   // First step in 16.16: t = v y0^2 / 2, y1 = y0 (1.5 - t) as 1.31.
   const uint32_t t = (y0 * y0 * (w >> 17)) >> 16;
   const uint32_t y1 = (0x18000u - t) * y0 * 128u;
@@ -95,17 +100,22 @@ uint32_t ADFRSqrtCore(uint32_t w) {
   return static_cast<uint32_t>((uint64_t(y1) * (0xC0000000u - vy2)) >> 32);
 }
 
+// Both reciprocal roots answer the largest word for 0, which lies outside
+// their domain, instead of shifting a word by 32.
 int32_t ADFFixedRSqrt(int32_t x) {
+  if (x == 0) return INT32_MAX;
   const int32_t s = ADFLeadingZeros(uint32_t(x));
   return static_cast<int32_t>(ADFRSqrtCore(uint32_t(x) << (s & ~1)) >> (22 - s / 2));
 }
 
 int32_t ADFFixedRSqrt12(int32_t x) {
+  if (x == 0) return INT32_MAX;
   const int32_t s = ADFLeadingZeros(uint32_t(x));
   return static_cast<int32_t>(ADFRSqrtCore(uint32_t(x) << (s & ~1)) >> (26 - s / 2));
 }
 
 uint32_t ADFFixedSqrtBits(uint32_t x, int32_t n) {
+  PLUMO_DCHECK(n >= 15 && n <= 63);
   if (x == 0) return 0;
   const int32_t s = ADFLeadingZeros(x);
   const uint64_t r = ADFRSqrtCore(x << (s & ~1));

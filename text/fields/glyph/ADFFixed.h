@@ -47,7 +47,7 @@ int32_t ADFFixedDiv(int32_t a, int32_t b, uint32_t* status);
 
 // 1 / sqrt(w / 2^32) in 2.30 for w >= 2^30 (one of the two top bits set).
 uint32_t ADFRSqrtCore(uint32_t w);
-// 1 / sqrt(x) for x > 0 in 16.16: in 16.16, and in 20.12.
+// 1 / sqrt(x) for x > 0 in 16.16: in 16.16, and in 20.12 (INT32_MAX for 0).
 int32_t ADFFixedRSqrt(int32_t x);
 int32_t ADFFixedRSqrt12(int32_t x);
 // About sqrt(x) x 2^(46 - n), rounded down; 0 for x = 0.

@@ -115,6 +115,8 @@ TEST(ADFFixed, RootsAgainstDouble) {
     ASSERT_TRUE(near(ADFFixedSqrt8(int32_t(x)), kOne * std::sqrt(double(x) / 256.0))) << x;
   }
   EXPECT_EQ(ADFFixedSqrt(0), 0);
+  EXPECT_EQ(ADFFixedRSqrt(0), INT32_MAX);  // outside the domain, but no shift by 32
+  EXPECT_EQ(ADFFixedRSqrt12(0), INT32_MAX);
   EXPECT_NEAR(ADFFixedSqrt(4 << 16), 2 << 16, 1);
   EXPECT_NEAR(ADFFixedRSqrt(4 << 16), 0x8000, 1);  // the Newton steps approach from below
 }
