@@ -28,6 +28,7 @@ packages=(
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning
+  libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests
