@@ -16,6 +16,7 @@
 
 #include "base/MathUtils.h"
 #include "gc/alloc/SystemMemory.h"
+#include "vm/core/runtime/Platform.h"
 
 namespace shaders {
 namespace {
@@ -34,27 +35,16 @@ int32_t roundToInt(float value) {
   return int32_t(std::nearbyint(value));
 }
 
-// Transcendental and rounding functions: widened to double, narrowed back.
+// Transcendental and rounding functions: widened to double, through the
+// virtual machine's maths routines, narrowed back.
 template <double (*F)(double)>
 uint32_t viaDouble(uint32_t r) {
   return bitsOf(float(F(double(asFloat(r)))));
 }
-// Wrappers, so that no template argument names an overloaded library function.
-double sine(double v) { return std::sin(v); }
-double cosine(double v) { return std::cos(v); }
-double tangent(double v) { return std::tan(v); }
-double arcSine(double v) { return std::asin(v); }
-double arcCosine(double v) { return std::acos(v); }
-double arcTangent(double v) { return std::atan(v); }
-double squareRoot(double v) { return std::sqrt(v); }
-double exponential(double v) { return std::exp(v); }
-double logarithm(double v) { return std::log(v); }
-double floorOf(double v) { return std::floor(v); }
-double ceilingOf(double v) { return std::ceil(v); }
-double reciprocalSqrt(double v) { return 1.0 / std::sqrt(v); }
+double reciprocalSqrt(double v) { return 1.0 / velmora::mathSqrt(v); }
 double exp2ByPow(double v) { return base::numberPow(2.0, v); }
-double log2ByLn(double v) { return std::log(v) / std::log(2.0); }
-double fraction(double v) { return v - std::floor(v); }
+double log2ByLn(double v) { return velmora::mathLog(v) / velmora::mathLog(2.0); }
+double fraction(double v) { return v - velmora::mathFloor(v); }
 double sign(double v) { return v < 0 ? -1.0 : v > 0 ? 1.0 : 0.0; }
 
 template <float (*F)(float, float)>
@@ -76,10 +66,10 @@ float multiply(float l, float r) { return l * r; }
 float divide(float l, float r) { return l / r; }
 float minimum(float l, float r) { return std::fmin(l, r); }
 float maximum(float l, float r) { return std::fmax(l, r); }
-float mod(float l, float r) { return l - r * float(std::floor(double(l / r))); }
+float mod(float l, float r) { return l - r * float(velmora::mathFloor(double(l / r))); }
 float power(float l, float r) { return float(base::numberPow(l, r)); }
 float step(float l, float r) { return l < r ? 0.0f : 1.0f; }
-float arcTangent2(float l, float r) { return float(std::atan2(double(l), double(r))); }
+float arcTangent2(float l, float r) { return float(velmora::mathAtan2(double(l), double(r))); }
 bool floatEqual(float l, float r) { return l == r; }
 bool floatNotEqual(float l, float r) { return l != r; }
 bool floatLess(float l, float r) { return l < r; }
@@ -143,21 +133,21 @@ constexpr std::array<OpcodeInfo, 256> makeOpcodeTable() {
   binary(kShaderAtan2, floatBinary<arcTangent2>);
   unary(kShaderAbs, absolute);
   unary(kShaderReciprocal, reciprocal);
-  unary(kShaderSin, viaDouble<sine>);
-  unary(kShaderCos, viaDouble<cosine>);
-  unary(kShaderTan, viaDouble<tangent>);
-  unary(kShaderAsin, viaDouble<arcSine>);
-  unary(kShaderAcos, viaDouble<arcCosine>);
-  unary(kShaderAtan, viaDouble<arcTangent>);
+  unary(kShaderSin, viaDouble<velmora::mathSin>);
+  unary(kShaderCos, viaDouble<velmora::mathCos>);
+  unary(kShaderTan, viaDouble<velmora::mathTan>);
+  unary(kShaderAsin, viaDouble<velmora::mathAsin>);
+  unary(kShaderAcos, viaDouble<velmora::mathAcos>);
+  unary(kShaderAtan, viaDouble<velmora::mathAtan>);
   unary(kShaderSign, viaDouble<sign>);
-  unary(kShaderSqrt, viaDouble<squareRoot>);
+  unary(kShaderSqrt, viaDouble<velmora::mathSqrt>);
   unary(kShaderRsqrt, viaDouble<reciprocalSqrt>);
-  unary(kShaderExp, viaDouble<exponential>);
+  unary(kShaderExp, viaDouble<velmora::mathExp>);
   unary(kShaderExp2, viaDouble<exp2ByPow>);
-  unary(kShaderLog, viaDouble<logarithm>);
+  unary(kShaderLog, viaDouble<velmora::mathLog>);
   unary(kShaderLog2, viaDouble<log2ByLn>);
-  unary(kShaderFloor, viaDouble<floorOf>);
-  unary(kShaderCeil, viaDouble<ceilingOf>);
+  unary(kShaderFloor, viaDouble<velmora::mathFloor>);
+  unary(kShaderCeil, viaDouble<velmora::mathCeil>);
   unary(kShaderFract, viaDouble<fraction>);
   binary(kShaderFloatEqual, floatCompare<floatEqual>);
   binary(kShaderFloatNotEqual, floatCompare<floatNotEqual>);
