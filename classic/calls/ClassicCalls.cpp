@@ -28,8 +28,7 @@ void holdObject(ScriptAtom& out, ClassicPlayerServices& services, ScriptObject* 
   if (object) {
     if (player::ScriptThread* thread = object->getScriptThread())
       ScriptAtom::initHandle(word, services, thread);
-    else
-      word.m_data = ScriptAtom::taggedWord(object, kAtomObject);
+    else word.m_data = ScriptAtom::taggedWord(object, kAtomObject);
   }
   ScriptAtom::assign(out, word);
 }
@@ -89,8 +88,12 @@ class CallDepthScope {
   uint16_t m_saved;
 };
 
-ScriptObjectStrongHandle* strongHandleOf(ScriptObject* object) { return object ? object->strongHandle() : nullptr; }
-ScriptObject* objectOfHandle(ScriptObjectStrongHandle* handle) { return handle ? handle->getObject() : nullptr; }
+ScriptObjectStrongHandle* strongHandleOf(ScriptObject* object) {
+  return object ? object->strongHandle() : nullptr;
+}
+ScriptObject* objectOfHandle(ScriptObjectStrongHandle* handle) {
+  return handle ? handle->getObject() : nullptr;
+}
 
 }  // namespace
 
@@ -113,7 +116,8 @@ ScriptObject* ClassicNativeClasses::newObject(ClassicPlayerServices& services) {
   return new (services.gc()) ScriptObject(services, 0);
 }
 
-ScriptObject* ClassicNativeClasses::newArray(ClassicPlayerServices& services, std::span<const ScriptAtom> values) {
+ScriptObject* ClassicNativeClasses::newArray(ClassicPlayerServices& services,
+                                             std::span<const ScriptAtom> values) {
   auto* array = new (services.gc()) ScriptObject(services, int32_t(values.size()));
   array->setKind(ScriptObject::kArrayKind);
   auto* names = dynamic_cast<ClassicPlayerNames*>(&services);
@@ -220,15 +224,18 @@ int32_t ClassicCalls::callScriptFunction(ScriptObject* thisObject, player::Scrip
 
 int32_t ClassicCalls::callScriptFunctionChecked(ScriptObject* thisObject, player::ScriptThread* timeline,
                                                 const ScriptAtom* name, int32_t argc, bool construct,
-                                                ScriptObject* function, uint32_t lookupFlags, bool runInitEvents) {
-  return callScriptFunction(thisObject, timeline, name, argc, construct, function, lookupFlags, runInitEvents);
+                                                ScriptObject* function, uint32_t lookupFlags,
+                                                bool runInitEvents) {
+  return callScriptFunction(thisObject, timeline, name, argc, construct, function, lookupFlags,
+                            runInitEvents);
 }
 
 int32_t ClassicCalls::callEventHandler(ScriptObject* thisObject, player::ScriptThread* timeline,
-                                       const char* nameText, int32_t argc, bool construct, ScriptObject* function,
-                                       uint32_t lookupFlags, bool runInitEvents) {
+                                       const char* nameText, int32_t argc, bool construct,
+                                       ScriptObject* function, uint32_t lookupFlags, bool runInitEvents) {
   const ScriptAtom name = nameAtom(nameText);
-  return callScriptFunction(thisObject, timeline, &name, argc, construct, function, lookupFlags, runInitEvents);
+  return callScriptFunction(thisObject, timeline, &name, argc, construct, function, lookupFlags,
+                            runInitEvents);
 }
 
 void ClassicCalls::deferCall(ScriptObject* thisObject, player::ScriptThread* timeline, const ScriptAtom* name,
@@ -239,8 +246,8 @@ void ClassicCalls::deferCall(ScriptObject* thisObject, player::ScriptThread* tim
     pushResult(ScriptAtom());
     return;
   }
-  auto* node = new DoCallFunctionNode(*this, thisObject, timeline, name ? *name : ScriptAtom(), argc, construct,
-                                      function, lookupFlags);
+  auto* node = new DoCallFunctionNode(*this, thisObject, timeline, name ? *name : ScriptAtom(), argc,
+                                      construct, function, lookupFlags);
   for (int32_t i = 0; i < argc; ++i) popInto(node->m_args[i]);
   queueDoLater(node);
   pushResult(ScriptAtom());
@@ -259,7 +266,8 @@ bool ClassicCalls::findNamedFunction(ScriptObject* thisObject, const ScriptAtom&
   if (!m_lookup.allowsSecondPass(thisObject->securityContext())) return false;
   CurrentContextScope pass(services);
   services.setCurrentSecurityContext(nullptr);
-  if (!m_lookup.lookupVariable(thisObject, name, functionValue, lookupFlags, version7Rules(), nullptr)) return false;
+  if (!m_lookup.lookupVariable(thisObject, name, functionValue, lookupFlags, version7Rules(), nullptr))
+    return false;
   ScriptObject* found = objectOfAtom(functionValue);
   if (found && m_lookup.allowsForeignCalls(found->securityContext())) return true;
   ScriptAtom::setUndefined(functionValue);
@@ -300,7 +308,8 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
     abortScripts();
     return false;
   }
-  ScriptObject* callee = functionValue.atom.kind() == kAtomObject ? objectOfAtom(functionValue.atom) : nullptr;
+  ScriptObject* callee =
+      functionValue.atom.kind() == kAtomObject ? objectOfAtom(functionValue.atom) : nullptr;
   if (!callee) return false;
 
   CurrentContextScope calleeContext(services);
@@ -338,8 +347,8 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
   return true;
 }
 
-void ClassicCalls::callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args,
-                                ScriptAtom& out) {
+void ClassicCalls::callFunction(ScriptObject* function, ScriptObject* thisObject,
+                                std::span<const ScriptAtom> args, ScriptAtom& out) {
   ActionScriptStack& stack = m_names.stack();
   for (size_t i = args.size(); i > 0; --i) stack.push(args[i - 1]);
   callScriptFunction(thisObject, nullptr, nullptr, int32_t(args.size()), false, function, 0, false);
@@ -354,7 +363,8 @@ void ClassicCalls::callMethodForValue(ScriptObject* object, const char* name, Sc
 void ClassicCalls::constructGlobal(const char* className, const ScriptAtom& argument, ScriptAtom& out) {
   HeldAtom classValue;
   ScriptObject* global = m_globals.globalObject();
-  if (global) m_lookup.lookupVariable(global, nameAtom(className), classValue.atom, 0, version7Rules(), nullptr);
+  if (global)
+    m_lookup.lookupVariable(global, nameAtom(className), classValue.atom, 0, version7Rules(), nullptr);
   pushResult(argument);
   callScriptFunction(nullptr, nullptr, &classValue.atom, 1, true, nullptr, 0, false);
   popInto(out);
@@ -362,7 +372,8 @@ void ClassicCalls::constructGlobal(const char* className, const ScriptAtom& argu
 
 bool ClassicCalls::getVariableNamed(ScriptObject* object, const char* nameText, ScriptAtom& out,
                                     uint32_t lookupFlags, ScriptObject** outOwner) {
-  return object && m_lookup.lookupVariable(object, nameAtom(nameText), out, lookupFlags, version7Rules(), outOwner);
+  return object &&
+         m_lookup.lookupVariable(object, nameAtom(nameText), out, lookupFlags, version7Rules(), outOwner);
 }
 
 bool ClassicCalls::broadcastMessage(ScriptObject* object, const ScriptAtom& name, const ScriptAtom* args,
@@ -380,8 +391,8 @@ bool ClassicCalls::broadcastMessage(ScriptObject* object, const ScriptAtom& name
   return result.atom.m_data == kAtomTrue;
 }
 
-bool ClassicCalls::callMethodNamed(ScriptObject* object, const char* nameText, const ScriptAtom* args, int32_t argc,
-                                   bool checkPrivileged) {
+bool ClassicCalls::callMethodNamed(ScriptObject* object, const char* nameText, const ScriptAtom* args,
+                                   int32_t argc, bool checkPrivileged) {
   return broadcastMessage(object, nameAtom(nameText), args, argc, checkPrivileged);
 }
 
@@ -405,8 +416,8 @@ bool ClassicCalls::broadcastToContexts(const char* objectPath, const char* event
       const size_t dot = std::min(path.find('.', start), path.size());
       ScriptObject* from = objectOfAtom(target.atom);
       HeldAtom next;
-      found = from && m_lookup.lookupVariable(from, nameAtom(path.substr(start, dot - start).c_str()), next.atom,
-                                              0, version7Rules(), nullptr);
+      found = from && m_lookup.lookupVariable(from, nameAtom(path.substr(start, dot - start).c_str()),
+                                              next.atom, 0, version7Rules(), nullptr);
       if (found) ScriptAtom::assign(target.atom, next.atom);
       start = dot + 1;
     }
@@ -444,8 +455,8 @@ void ClassicCalls::constructTimelineObject(player::ScriptThread* timeline) {
   HeldAtom classValue;
   if (sprite) {
     const char* exportName = m_timelines.exportName(timeline);
-    if (ScriptObject* registered = exportName ? m_globals.registeredClass(object->securityContext(), exportName)
-                                              : nullptr)
+    if (ScriptObject* registered =
+            exportName ? m_globals.registeredClass(object->securityContext(), exportName) : nullptr)
       holdObject(classValue.atom, services, registered);
   } else {
     const char* className = kind == player::kButtonCharacter     ? "Button"
@@ -462,9 +473,10 @@ void ClassicCalls::constructTimelineObject(player::ScriptThread* timeline) {
     if (sprite) {
       HeldAtom movieClip;
       ScriptObject* global = m_globals.globalObject();
-      if (global && m_lookup.lookupVariable(global, nameAtom("MovieClip"), movieClip.atom, 0, version7Rules(),
-                                            nullptr))
-        if (ScriptObject* movieClipClass = objectOfAtom(movieClip.atom)) setUpConstructed(object, movieClipClass);
+      if (global &&
+          m_lookup.lookupVariable(global, nameAtom("MovieClip"), movieClip.atom, 0, version7Rules(), nullptr))
+        if (ScriptObject* movieClipClass = objectOfAtom(movieClip.atom))
+          setUpConstructed(object, movieClipClass);
     }
     m_timelines.runConstructEvent(timeline);
     m_timelines.applyInitialProperties(timeline);

@@ -127,8 +127,8 @@ class ClassicCalls : public ScriptConversions {
                              int32_t argc, bool construct, ScriptObject* function, uint32_t lookupFlags,
                              bool runInitEvents);
   int32_t callScriptFunctionChecked(ScriptObject* thisObject, player::ScriptThread* timeline,
-                                    const ScriptAtom* name, int32_t argc, bool construct, ScriptObject* function,
-                                    uint32_t lookupFlags, bool runInitEvents);
+                                    const ScriptAtom* name, int32_t argc, bool construct,
+                                    ScriptObject* function, uint32_t lookupFlags, bool runInitEvents);
   // callScriptFunction by the name atom of C text (the active movie's rules).
   int32_t callEventHandler(ScriptObject* thisObject, player::ScriptThread* timeline, const char* nameText,
                            int32_t argc, bool construct, ScriptObject* function, uint32_t lookupFlags,
@@ -148,8 +148,8 @@ class ClassicCalls : public ScriptConversions {
                        bool checkPrivileged);
   // One event to the object the dotted path names in the global object of
   // every security context; true when any broadcast returned true.
-  bool broadcastToContexts(const char* objectPath, const char* eventName, const ScriptAtom* args, int32_t argc,
-                           bool checkPrivileged, bool sameWindowOnly, const void* window);
+  bool broadcastToContexts(const char* objectPath, const char* eventName, const ScriptAtom* args,
+                           int32_t argc, bool checkPrivileged, bool sameWindowOnly, const void* window);
   // The scope objects of the running code, ended by null.
   void buildScopeChain(player::ScriptThread* timeline, ScriptObject* (&out)[3]);
   // Gives a new timeline its classic object by its character's class.
@@ -194,12 +194,13 @@ class ClassicCalls : public ScriptConversions {
  private:
   // Steps 3-5 of a call: find, limit, construct, run the native; true when
   // a native call pushed its value.
-  bool makeCall(ScriptObject* thisObject, player::ScriptThread* timeline, const ScriptAtom* name, int32_t argc,
-                bool construct, ScriptObject* function, uint32_t lookupFlags, bool runInitEvents);
-  void deferCall(ScriptObject* thisObject, player::ScriptThread* timeline, const ScriptAtom* name, int32_t argc,
-                 bool construct, ScriptObject* function, uint32_t lookupFlags);
-  bool findNamedFunction(ScriptObject* thisObject, const ScriptAtom& name, bool construct, uint32_t lookupFlags,
-                         ScriptAtom& functionValue);
+  bool makeCall(ScriptObject* thisObject, player::ScriptThread* timeline, const ScriptAtom* name,
+                int32_t argc, bool construct, ScriptObject* function, uint32_t lookupFlags,
+                bool runInitEvents);
+  void deferCall(ScriptObject* thisObject, player::ScriptThread* timeline, const ScriptAtom* name,
+                 int32_t argc, bool construct, ScriptObject* function, uint32_t lookupFlags);
+  bool findNamedFunction(ScriptObject* thisObject, const ScriptAtom& name, bool construct,
+                         uint32_t lookupFlags, ScriptAtom& functionValue);
   void setUpConstructed(ScriptObject* object, ScriptObject* function);
   void popArguments(int32_t argc);
   void pushResult(const ScriptAtom& value);

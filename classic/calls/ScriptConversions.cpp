@@ -25,7 +25,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Empty text is no text.
-char* newTextOrNull(const std::string& text) { return text.empty() ? nullptr : player::copyText(text.c_str()); }
+char* newTextOrNull(const std::string& text) {
+  return text.empty() ? nullptr : player::copyText(text.c_str());
+}
 
 StringRep16* stringOf(const ScriptAtom& value) { return static_cast<StringRep16*>(value.untaggedPointer()); }
 
@@ -33,9 +35,12 @@ StringRep16* stringOf(const ScriptAtom& value) { return static_cast<StringRep16*
 
 ScriptObject* objectOfAtom(const ScriptAtom& value) {
   switch (value.kind()) {
-    case kAtomObject: return dynamic_cast<ScriptObject*>(static_cast<gc::RCObject*>(value.untaggedPointer()));
-    case kAtomHandle: return static_cast<ScriptObjectStrongHandle*>(value.untaggedPointer())->getObject();
-    default: return nullptr;
+    case kAtomObject:
+      return dynamic_cast<ScriptObject*>(static_cast<gc::RCObject*>(value.untaggedPointer()));
+    case kAtomHandle:
+      return static_cast<ScriptObjectStrongHandle*>(value.untaggedPointer())->getObject();
+    default:
+      return nullptr;
   }
 }
 
@@ -68,15 +73,19 @@ bool ScriptConversions::oldContextVersion() {
 
 char* ScriptConversions::atomToNewText(const ScriptAtom& value) {
   switch (value.kind()) {
-    case kAtomInteger: return player::intToStringRadix(value.integerValue(), 10);
-    case kAtomNumber: return player::formatScriptNumber(value.numberValue());
-    case kAtomUndefined: return version7Rules() ? player::copyText("undefined") : nullptr;
+    case kAtomInteger:
+      return player::intToStringRadix(value.integerValue(), 10);
+    case kAtomNumber:
+      return player::formatScriptNumber(value.numberValue());
+    case kAtomUndefined:
+      return version7Rules() ? player::copyText("undefined") : nullptr;
     case kAtomHandle: {
       player::ScriptThread* timeline = ScriptAtom::toScriptThread(value);
       return timeline ? newTextOrNull(m_names.targetPathOf(timeline)) : nullptr;
     }
     case kAtomString:
-    case kAtomName: return ScriptAtom::toEncodedTextCopy(value);
+    case kAtomName:
+      return ScriptAtom::toEncodedTextCopy(value);
     case kAtomObject: {
       ScriptObject* object = objectOfAtom(value);
       if (!object) return nullptr;
@@ -89,24 +98,40 @@ char* ScriptConversions::atomToNewText(const ScriptAtom& value) {
       if (isStringKind(result.atom)) return ScriptAtom::toEncodedTextCopy(result.atom);
       return player::copyText(object->hasNativeFunction() ? "[type Function]" : "[type Object]");
     }
-    case kAtomNull: return player::copyText("null");
+    case kAtomNull:
+      return player::copyText("null");
     case kAtomFalse:
       if (version4Code()) return player::copyText(value.booleanValue() ? "1" : "0");
       return player::copyText(value.booleanValue() ? "true" : "false");
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
 void ScriptConversions::atomToStringAtom(ScriptAtom& out, const ScriptAtom& value) {
   const bool oldRules = m_names.codeVersion() <= 5;
   switch (value.kind()) {
-    case kAtomInteger: out.m_data = m_names.indexNameAtom(value.integerValue(), oldRules); return;
-    case kAtomNumber: out.m_data = m_names.numberNameAtom(value.numberValue(), oldRules); return;
-    case kAtomUndefined: out = nameAtom(version7Rules() ? "undefined" : ""); return;
-    case kAtomString: m_names.internStringRep16(out, stringOf(value)); return;
-    case kAtomName: out.m_data = value.value(); return;
-    case kAtomNull: out = nameAtom("null"); return;
-    case kAtomFalse: out = nameAtom(value.booleanValue() ? "true" : "false"); return;
+    case kAtomInteger:
+      out.m_data = m_names.indexNameAtom(value.integerValue(), oldRules);
+      return;
+    case kAtomNumber:
+      out.m_data = m_names.numberNameAtom(value.numberValue(), oldRules);
+      return;
+    case kAtomUndefined:
+      out = nameAtom(version7Rules() ? "undefined" : "");
+      return;
+    case kAtomString:
+      m_names.internStringRep16(out, stringOf(value));
+      return;
+    case kAtomName:
+      out.m_data = value.value();
+      return;
+    case kAtomNull:
+      out = nameAtom("null");
+      return;
+    case kAtomFalse:
+      out = nameAtom(value.booleanValue() ? "true" : "false");
+      return;
     default: {
       char* text = atomToNewText(value);
       out = nameAtom(text);
@@ -119,10 +144,10 @@ StringRep16* ScriptConversions::atomToWideString(const ScriptAtom& value) {
   const int32_t version = m_names.codeVersion();
   StringRep16* candidate = nullptr;
   const uintptr_t kind = value.kind();
-  if (kind == kAtomInteger && value.integerValue() >= 0 && value.integerValue() < m_names.table().indexCapacity())
+  if (kind == kAtomInteger && value.integerValue() >= 0 &&
+      value.integerValue() < m_names.table().indexCapacity())
     candidate = m_names.table().indexName(m_names, value.integerValue(), version <= 5);
-  else if (isStringKind(value))
-    candidate = stringOf(value);
+  else if (isStringKind(value)) candidate = stringOf(value);
   else if (ScriptObject* object = kind == kAtomObject ? objectOfAtom(value) : nullptr;
            object && object->kind() == kStringObjectKind) {
     if (isStringKind(object->primitiveValue())) candidate = stringOf(object->primitiveValue());
@@ -163,10 +188,13 @@ double ScriptConversions::atomToNumber(const ScriptAtom& value, bool noOldDefaul
   const double fallback = zeroDefault ? 0 : kNaN;
   switch (value.kind()) {
     case kAtomInteger:
-    case kAtomNumber: return value.numberValue();
+    case kAtomNumber:
+      return value.numberValue();
     case kAtomUndefined:
-    case kAtomNull: return !noOldDefaults && !version7Rules() ? 0 : fallback;
-    case kAtomFalse: return value.booleanValue() ? 1 : 0;
+    case kAtomNull:
+      return !noOldDefaults && !version7Rules() ? 0 : fallback;
+    case kAtomFalse:
+      return value.booleanValue() ? 1 : 0;
     case kAtomString:
     case kAtomName: {
       char* text = atomToNewText(value);
@@ -179,7 +207,8 @@ double ScriptConversions::atomToNumber(const ScriptAtom& value, bool noOldDefaul
       if (!toPrimitive(value, primitive.atom, 1)) return fallback;
       return atomToNumber(primitive.atom, noOldDefaults);
     }
-    default: return fallback;
+    default:
+      return fallback;
   }
 }
 
@@ -195,15 +224,18 @@ bool ScriptConversions::atomToBoolean(const ScriptAtom& value) {
       return number != 0 && !std::isnan(number);
     }
     case kAtomHandle:
-    case kAtomObject: return true;
+    case kAtomObject:
+      return true;
     case kAtomString:
     case kAtomName: {
       if (version7Rules()) return stringOf(value) && stringOf(value)->length() > 0;
       const double number = atomToNumber(value, false);
       return number != 0 && !std::isnan(number);
     }
-    case kAtomFalse: return value.booleanValue();
-    default: return false;
+    case kAtomFalse:
+      return value.booleanValue();
+    default:
+      return false;
   }
 }
 
@@ -223,26 +255,37 @@ bool ScriptConversions::wrapPrimitive(const ScriptAtom& value, ScriptAtom& out) 
   const char* className = nullptr;
   switch (kind) {
     case kAtomInteger:
-    case kAtomNumber: className = "Number"; break;
+    case kAtomNumber:
+      className = "Number";
+      break;
     case kAtomString:
-    case kAtomName: className = "String"; break;
-    case kAtomFalse: className = "Boolean"; break;
+    case kAtomName:
+      className = "String";
+      break;
+    case kAtomFalse:
+      className = "Boolean";
+      break;
     case kAtomObject:
-    case kAtomHandle: ScriptAtom::assign(out, value); return true;
+    case kAtomHandle:
+      ScriptAtom::assign(out, value);
+      return true;
     case kAtomUndefined:
-    case kAtomNull: ScriptAtom::assign(out, value); return false;
-    default: return false;
+    case kAtomNull:
+      ScriptAtom::assign(out, value);
+      return false;
+    default:
+      return false;
   }
   constructGlobal(className, value, out);
-  if (ScriptObject* made = isStringKind(value) ? objectOfAtom(out) : nullptr)
-    made->setPrimitiveValue(value);
+  if (ScriptObject* made = isStringKind(value) ? objectOfAtom(out) : nullptr) made->setPrimitiveValue(value);
   return true;
 }
 
 ScriptObject* ScriptConversions::toObject(const ScriptAtom& value) {
   switch (value.kind()) {
     case kAtomObject:
-    case kAtomHandle: return objectOfAtom(value);
+    case kAtomHandle:
+      return objectOfAtom(value);
     case kAtomInteger:
     case kAtomNumber:
     case kAtomString:
@@ -252,7 +295,8 @@ ScriptObject* ScriptConversions::toObject(const ScriptAtom& value) {
       wrapPrimitive(value, wrapped.atom);
       return objectOfAtom(wrapped.atom);
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -293,7 +337,7 @@ bool ScriptConversions::readMatrix(const ScriptAtom& value, player::MATRIX* out)
   bool all = true;
   double number = 0;
   static constexpr void (*kSetters[])(player::MATRIX*, double) = {player::matrixSetA, player::matrixSetB,
-                                                                   player::matrixSetC, player::matrixSetD};
+                                                                  player::matrixSetC, player::matrixSetD};
   static constexpr const char* kNames[] = {"a", "b", "c", "d"};
   for (int i = 0; i < 4; ++i) {
     if (readNumber(object, kNames[i], &number)) kSetters[i](out, number);
