@@ -33,7 +33,9 @@ struct RuledNames : ClassicPlayerNames {
   void setCurrentSecurityContext(player::SecurityContext* context) override { current = context; }
   bool version7 = false;
   int32_t version = 10;
+  int32_t characterKindOf(player::ScriptThread*) override { return characterKind; }
   player::SecurityContext* current = nullptr;
+  int32_t characterKind = -1;
 };
 
 struct FakeFrame : ClassicCallFrame {
@@ -69,9 +71,24 @@ struct FakeState : ClassicRunState {
 
 struct FakeGlobals : ClassicGlobals {
   ScriptObject* globalObject() override { return global; }
+  ScriptObject* registeredClass(player::SecurityContext*, const char* exportName) override {
+    return std::string(exportName) == "Registered" ? registered : nullptr;
+  }
   void contextGlobals(std::vector<ContextGlobal>& out) override { out = contexts; }
   ScriptObject* global = nullptr;
+  ScriptObject* registered = nullptr;
   std::vector<ContextGlobal> contexts;
+};
+
+// A timeline's construction steps, journaled.
+struct FakeTimelines : ClassicTimelines {
+  void runConstructEvent(player::ScriptThread*) override { journal += "construct;"; }
+  void applyInitialProperties(player::ScriptThread*) override { journal += "properties;"; }
+  bool hasStringName(player::ScriptThread*) override { return named; }
+  const char* exportName(player::ScriptThread*) override { return exported; }
+  std::string journal;
+  bool named = true;
+  const char* exported = nullptr;
 };
 
 class ClassicCallsTest : public gc::test::GCTest {
@@ -82,6 +99,7 @@ class ClassicCallsTest : public gc::test::GCTest {
     ClassicCallSeams seams;
     seams.state = &state;
     seams.globals = &globals;
+    seams.timelines = &timelines;
     calls = std::make_unique<ClassicCalls>(*names, seams);
     globals.global = object();
     globalRoot = std::make_unique<gc::GCRoot>(gc, &globals.global, sizeof globals.global);
@@ -158,6 +176,7 @@ class ClassicCallsTest : public gc::test::GCTest {
 
   FakeState state;
   FakeGlobals globals;
+  FakeTimelines timelines;
   std::unique_ptr<RuledNames> names;
   std::unique_ptr<ClassicCalls> calls;
   std::unique_ptr<gc::GCRoot> globalRoot;

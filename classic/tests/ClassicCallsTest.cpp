@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "classic/tests/ClassicCallsFixture.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
 
 namespace classic::test {
 namespace {
@@ -293,6 +295,58 @@ TEST_F(CallsTest, StageResizeReachesTheListenersOfItsWindow) {
   EXPECT_EQ(window.stored.x, 200);
   EXPECT_EQ(seen.runs, 2);
   EXPECT_EQ(stackSize(), 0);
+}
+
+// A registered class constructs a sprite's object after its construct
+// event; a sprite without one only gets MovieClip's class; a button takes
+// "Button" from the global object.
+TEST_F(CallsTest, TimelineObjectsByTheirCharactersClass) {
+  ScriptObject* registered = native([](ScriptObject*, void* record) {
+    ++g_seen->runs;
+    g_seen->argc = call(record)->construct;
+    g_seen->words.push_back(call(record)->thisValue.m_data);
+  });
+  ScriptObject* registeredPrototype = object();
+  set(registered, "prototype", value(registeredPrototype));
+  globals.registered = registered;
+  ScriptObject* movieClip = object();
+  ScriptObject* movieClipPrototype = object();
+  set(movieClip, "prototype", value(movieClipPrototype));
+  set(globals.global, "MovieClip", value(movieClip));
+  ScriptObject* button = native(recordCall);
+  set(globals.global, "Button", value(button));
+
+  player::MovieSeams seams;
+  player::ScriptPlayer movie(seams);
+  names->characterKind = player::kSpriteCharacter;
+  timelines.exported = "Registered";
+  calls->constructTimelineObject(&movie);
+  auto* object = static_cast<ScriptObject*>(movie.scriptObject());
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_EQ(seen.argc, 1) << "called as a constructor";
+  EXPECT_EQ(timelines.journal, "construct;properties;");
+  EXPECT_EQ(object->prototypeLink(), registeredPrototype);
+  ASSERT_EQ(seen.words.size(), 1u);
+  EXPECT_EQ(seen.words[0] & kAtomTagMask, kAtomHandle) << "this is the timeline's handle";
+
+  player::ScriptPlayer other(seams);
+  timelines.exported = "Unknown";
+  timelines.journal.clear();
+  calls->constructTimelineObject(&other);
+  auto* plainClip = static_cast<ScriptObject*>(other.scriptObject());
+  EXPECT_EQ(plainClip->prototypeLink(), movieClipPrototype);
+  EXPECT_EQ(objectOfAtom(get(plainClip, "constructor")), movieClip);
+  EXPECT_EQ(timelines.journal, "construct;properties;");
+  EXPECT_EQ(seen.runs, 1);
+
+  player::ScriptPlayer third(seams);
+  names->characterKind = player::kButtonCharacter;
+  calls->constructTimelineObject(&third);
+  EXPECT_EQ(seen.runs, 2);
+  EXPECT_EQ(stackSize(), 0);
+  for (player::ScriptPlayer* m : {&movie, &other, &third})
+    delete static_cast<ScriptObject*>(m->scriptObject());
 }
 
 TEST_F(CallsTest, ScopeChainAndAtomArrays) {
