@@ -26,6 +26,7 @@ class SecurityContext;
 
 namespace classic {
 
+class ClassicPlayerNames;
 class ScriptObject;
 
 // The running classic call of the current action context: its function,
@@ -95,7 +96,9 @@ class ClassicVariableLookup {
 struct ContextGlobal {
   player::SecurityContext* context = nullptr;
   ScriptObject* global = nullptr;
-  const void* window = nullptr;  // the window of the context's domain
+  // The window of the context's domain: the StageWindow whose resize
+  // reaches it.
+  const void* window = nullptr;
 };
 
 // The classic global object and the registered classes.
@@ -117,10 +120,10 @@ class ClassicNativeClasses {
  public:
   virtual ~ClassicNativeClasses() = default;
   // A new plain Object (the base: no prototype).
-  virtual ScriptObject* newObject(ClassicPlayerServices& services);
+  virtual ScriptObject* newObject(ClassicPlayerNames& names);
   // A new Array of the values (the base: kind 7 with indexed variables
   // and "length").
-  virtual ScriptObject* newArray(ClassicPlayerServices& services, std::span<const ScriptAtom> values);
+  virtual ScriptObject* newArray(ClassicPlayerNames& names, std::span<const ScriptAtom> values);
 };
 
 // A timeline's construction steps and the facts about it they need.

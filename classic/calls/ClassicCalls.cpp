@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -112,24 +113,21 @@ bool ClassicVariableLookup::lookupVariable(ScriptObject* object, const ScriptAto
   return false;
 }
 
-ScriptObject* ClassicNativeClasses::newObject(ClassicPlayerServices& services) {
-  return new (services.gc()) ScriptObject(services, 0);
+ScriptObject* ClassicNativeClasses::newObject(ClassicPlayerNames& names) {
+  return new (names.gc()) ScriptObject(names, 0);
 }
 
-ScriptObject* ClassicNativeClasses::newArray(ClassicPlayerServices& services,
-                                             std::span<const ScriptAtom> values) {
-  auto* array = new (services.gc()) ScriptObject(services, int32_t(values.size()));
+ScriptObject* ClassicNativeClasses::newArray(ClassicPlayerNames& names, std::span<const ScriptAtom> values) {
+  auto* array = new (names.gc()) ScriptObject(names, int32_t(values.size()));
   array->setKind(ScriptObject::kArrayKind);
-  auto* names = dynamic_cast<ClassicPlayerNames*>(&services);
-  if (!names) return array;
   for (size_t i = 0; i < values.size(); ++i) {
     ScriptAtom name;
-    name.m_data = names->indexNameAtom(int32_t(i), false);
+    name.m_data = names.indexNameAtom(int32_t(i), false);
     array->setVariable(name, values[i], 0);
   }
   ScriptAtom length, lengthName;
-  ScriptAtom::initInt(length, int32_t(values.size()), services);
-  lengthName.m_data = names->makeNameAtomForVersion("length", 10);
+  ScriptAtom::initInt(length, int32_t(values.size()), names);
+  lengthName.m_data = names.makeNameAtomForVersion("length", 10);
   array->setVariable(lengthName, length, kDontEnumerate | kDontDelete);
   return array;
 }
@@ -315,7 +313,7 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
   CurrentContextScope calleeContext(services);
   if (callee->hasSecurityContext()) services.setCurrentSecurityContext(callee->securityContext());
   if (construct) {
-    if (!function) holdObject(thisValue.atom, services, m_nativeClasses.newObject(services));
+    if (!function) holdObject(thisValue.atom, services, m_nativeClasses.newObject(m_names));
     ScriptObject* constructed = toObject(thisValue.atom);
     holdObject(thisValue.atom, services, constructed);
     if (constructed) setUpConstructed(constructed, callee);
@@ -507,15 +505,14 @@ void ClassicCalls::runDeferredCalls() {
   // Nodes queued by a run join the end of the list; each node leaves the
   // list before it runs, so a run that frees the list frees no running node.
   while (!m_deferred.empty() && !m_state.callsHeld()) {
-    DoLaterNode* node = m_deferred.front();
-    m_deferred.erase(m_deferred.begin());
+    std::unique_ptr<DoLaterNode> node(m_deferred.front());
+    m_deferred.pop_front();
     node->run(*this);
-    delete node;
   }
 }
 
 void ClassicCalls::releaseDeferredCalls() {
-  std::vector<DoLaterNode*> nodes;
+  std::deque<DoLaterNode*> nodes;
   nodes.swap(m_deferred);
   for (DoLaterNode* node : nodes) delete node;
 }
@@ -554,7 +551,7 @@ void ClassicCalls::argumentsAccessor(ScriptObject* function, void* callRecord) {
     const uintptr_t kind = frame->argumentsValue().kind();
     if (kind == kAtomUndefined || kind == kAtomNull) {
       ClassicPlayerServices& services = calls.services();
-      ScriptObject* array = calls.m_nativeClasses.newArray(services, frame->arguments());
+      ScriptObject* array = calls.m_nativeClasses.newArray(calls.m_names, frame->arguments());
       HeldAtom callee, caller, arrayValue;
       holdObject(callee.atom, services, frame->function());
       if (ScriptObject* previous = frame->callerFunction()) holdObject(caller.atom, services, previous);
@@ -569,7 +566,7 @@ void ClassicCalls::argumentsAccessor(ScriptObject* function, void* callRecord) {
 }
 
 ScriptObject* ClassicCalls::newArgumentsAccessor(bool writer) {
-  ScriptObject* accessor = m_nativeClasses.newObject(services());
+  ScriptObject* accessor = m_nativeClasses.newObject(m_names);
   accessor->setNativeFunction(&ClassicCalls::argumentsAccessor);
   if (writer) accessor->setNativeIndex(kArgumentsWriter);
   return accessor;

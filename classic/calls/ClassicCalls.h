@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -210,7 +211,7 @@ class ClassicCalls : public ScriptConversions {
   bool m_scriptsAborted = false;
   uint16_t m_callDepth = 0;
   uint16_t m_callDepthLimit = kCallDepthLimit;
-  std::vector<DoLaterNode*> m_deferred;
+  std::deque<DoLaterNode*> m_deferred;
 };
 
 }  // namespace classic
