@@ -349,6 +349,74 @@ TEST_F(CallsTest, TimelineObjectsByTheirCharactersClass) {
     delete static_cast<ScriptObject*>(m->scriptObject());
 }
 
+// A lookup refused under the current context is tried again without one
+// when the receiver's context allows it; what it finds runs only when the
+// function's own context allows calls from elsewhere.
+struct GuardedLookup : ClassicVariableLookup {
+  explicit GuardedLookup(RuledNames& names) : names(names) {}
+  bool lookupVariable(ScriptObject* object, const ScriptAtom& name, ScriptAtom& out, uint32_t flags,
+                      bool version7Form, ScriptObject** owner) override {
+    ++lookups;
+    if (names.currentSecurityContext()) return false;
+    return ClassicVariableLookup::lookupVariable(object, name, out, flags, version7Form, owner);
+  }
+  bool allowsSecondPass(player::SecurityContext* context) override { return context == open; }
+  bool allowsForeignCalls(player::SecurityContext* context) override { return context == open; }
+  RuledNames& names;
+  player::SecurityContext* open = nullptr;
+  int lookups = 0;
+};
+
+TEST_F(CallsTest, ASecondLookupWithoutTheCurrentContext) {
+  GuardedLookup lookup(*names);
+  ClassicCallSeams seams;
+  seams.lookup = &lookup;
+  seams.state = &state;
+  ClassicCalls guarded(*names, seams);
+  auto* open = reinterpret_cast<player::SecurityContext*>(uintptr_t{0x40});
+  auto* closed = reinterpret_cast<player::SecurityContext*>(uintptr_t{0x80});
+  lookup.open = open;
+  names->current = closed;
+  ScriptObject* receiver = object();
+  ScriptObject* method = native(recordCall);
+  set(receiver, "method", value(method));
+  const ScriptAtom methodName = name("method");
+  struct Case {
+    player::SecurityContext* receiverContext;
+    player::SecurityContext* methodContext;
+    int runs;
+    int lookups;
+  } cases[] = {{closed, open, 0, 1}, {open, closed, 0, 2}, {open, open, 1, 2}};
+  for (const Case& c : cases) {
+    seen.runs = lookup.lookups = 0;
+    receiver->setSecurityContext(c.receiverContext);
+    method->setSecurityContext(c.methodContext);
+    guarded.callScriptFunction(receiver, nullptr, &methodName, 0, false, nullptr, 0, false);
+    EXPECT_EQ(seen.runs, c.runs);
+    EXPECT_EQ(lookup.lookups, c.lookups);
+    names->stack().pop();
+    EXPECT_EQ(names->current, closed) << "the caller's context is back";
+  }
+  EXPECT_EQ(stackSize(), 0);
+}
+
+TEST_F(CallsTest, ContextBroadcastsFollowDottedPaths) {
+  ScriptObject* global = object();
+  ScriptObject* outer = object();
+  ScriptObject* inner = object();
+  set(global, "outer", value(outer));
+  set(outer, "inner", value(inner));
+  set(inner, "broadcastMessage", value(native([](ScriptObject*, void* record) {
+        ++g_seen->runs;
+        ScriptAtom::setBoolean(call(record)->result, 1);
+      })));
+  globals.contexts = {{nullptr, global, nullptr}, {nullptr, object(), nullptr}};
+  EXPECT_TRUE(calls->broadcastToContexts("outer.inner", "onEvent", nullptr, 0, false, false, nullptr));
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_FALSE(calls->broadcastToContexts("outer.missing", "onEvent", nullptr, 0, false, false, nullptr));
+  EXPECT_EQ(stackSize(), 0);
+}
+
 TEST_F(CallsTest, ScopeChainAndAtomArrays) {
   ScriptObject* chain[3];
   calls->buildScopeChain(nullptr, chain);
