@@ -446,7 +446,7 @@ class HostPlayer : public CorePlayer {
   }
   bool startPlatformTimer(int32_t, int32_t) override { return false; }
   void stopPlatformTimer() override {}
-  void navigateToUrl(const char*) override {}
+  void navigateToUrl(const player::URLRequest&) override {}
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
   void handleFSCommand(const char*) override { quitCommand = true; }

@@ -304,6 +304,7 @@ void CorePlayer::callLoadInits() {
 void CorePlayer::afterFrames() {
   m_classic.flushSharedObjects();
   m_media.serviceCallQueues();
+  m_urlStreamQueue.startPending(*this, false);
   m_network.startPendingStreams();
   m_network.processPendingUrlRequests(false);
   m_network.servicePolicyFiles();
