@@ -22,6 +22,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "gc/roots/GCRoot.h"
 #include "host/display/HeadlessView.h"
+#include "host/shell/UrlLauncher.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
 #include "player/display/ActionList.h"
@@ -446,7 +447,11 @@ class HostPlayer : public CorePlayer {
   }
   bool startPlatformTimer(int32_t, int32_t) override { return false; }
   void stopPlatformTimer() override {}
-  void navigateToUrl(const char*) override {}
+  // Headless: the URLs that would open a browser window or a mail message
+  // are logged, never opened.
+  void navigateToUrl(const player::URLRequest& request) override {
+    if (shell::isDesktopUrl(request.url)) m_urlLauncher.openUrl(request.url);
+  }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
   void handleFSCommand(const char*) override { quitCommand = true; }
@@ -514,6 +519,7 @@ class HostPlayer : public CorePlayer {
   uint64_t m_asked = 0;
   uint64_t m_done = 0;
   bool m_stopping = false;
+  shell::HeadlessUrlLauncher m_urlLauncher;
 };
 
 // The ShowFrame tags of the root timeline, read over the whole movie; the

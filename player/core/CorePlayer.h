@@ -27,10 +27,13 @@
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/UrlRequests.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
 #include "player/util/HashTable.h"
+#include "player/util/PlumoString.h"
+#include "player/util/VmUtilities.h"
 #include "render/geometry/Geometry.h"
 
 namespace gc {
@@ -268,6 +271,65 @@ class CorePlayer : public gc::GCRoot,
   TouchPointState* touchPoint(int32_t touchId) const { return m_touchPoints.find(touchId); }
   uint32_t touchPointCount() const { return m_touchPoints.count(); }
 
+  // --- levels, URL streams and requests (Levels.cpp, UrlRequests.cpp) ---
+  // Levels run from 0 to kHighestLevel; larger numbers name no level.
+  static constexpr int32_t kHighestLevel = 2130706428;
+  // The level's movie, made when missing (null for a level that names none
+  // unless create). A load into level 0 resets the player first and one
+  // into another level resets that level's content, unless keepContent.
+  player::ScriptPlayer* getLevel(coreplayer::Window* window, int32_t level, bool keepContent, bool create);
+  // Level 0 resets the player; another level is unlinked and destroyed; an
+  // absent level changes nothing.
+  void unloadLevel(int32_t level);
+  // The classic removal of a timeline's clip (placeholder: a stand-in
+  // object keeps the depth; passObject: the removal is given the object).
+  void removeMovieClip(player::ScriptThread* timeline, bool placeholder, bool passObject);
+  // Closes every movie and discards the streams waiting to start; a reset
+  // inside a reset does nothing.
+  void resetPlayer();
+  bool resetting() const { return m_resetting; }
+  // Every chunk of a URL stream (dropped once quit is requested): the
+  // answer of a media connection's call goes to that connection, any other
+  // chunk to streamData.
+  void routeStreamData(player::URLStream* stream, const uint8_t* data, int32_t length);
+  virtual void streamData(player::URLStream* stream, const uint8_t* data, int32_t length);
+  // The end of a stream: true when a movie took it.
+  virtual bool streamComplete(player::URLStream* stream);
+  virtual player::URLStream* openUrlStream(player::URLStreamFactory& factory, player::URLRequest& request);
+  // The request queue and the queue of streams that start at the next frame.
+  player::URLRequestQueue& urlRequests() { return m_urlRequests; }
+  player::URLStreamQueue& urlStreamQueue() { return m_urlStreamQueue; }
+  // Hands one request straight to the platform (navigateToUrl); every text
+  // and the data are copied for the call.
+  void openUrlInPlatform(const char* url, const char* target, const uint8_t* postData, int32_t postDataLength,
+                         const char* headers);
+  // "_plumo" and eight hexadecimal digits, the same for a name for the
+  // player's life.
+  player::PlumoString mapWindowName(const char* name);
+  // The movie objects that URL streams load into (null when allocation fails).
+  player::ScriptPlayer* newDebugInfoLoader(uintptr_t dataTarget);
+  player::ScriptPlayer* newDataLoadMovie(uintptr_t dataTarget);
+  player::ScriptPlayer* newNetStreamFileLoader(uintptr_t dataTarget);
+  player::ScriptPlayer* newPolicyFileLoader();
+  player::ScriptPlayer* newApplicationLoader(uintptr_t dataWord);
+  player::ScriptPlayer* newLevelMovie(int32_t level);
+  player::ScriptPlayer* newMovieForClip(player::ScriptThread* target, player::URLStream* stream);
+  void prepareLoaderFromStream(player::URLStream* stream, int32_t count);
+  void finishUrlStream(player::URLStream* stream);
+  virtual void urlStreamDone(player::URLStream* stream);
+  // The platform forbids loads into level 0 that do not create (never here).
+  virtual bool blocksLevelZeroLoads() { return false; }
+  // The user-interface context of the player (its settings pages) and the
+  // trust settings that make requests privileged.
+  player::SecurityContext* playerUIContext() const { return m_playerUIContext; }
+  void setPlayerUIContext(player::SecurityContext* context) { m_playerUIContext = context; }
+  struct RequestTrust {
+    bool trustAll = false;           // the player's setting
+    bool trustLocal = false;         // the platform globals' setting
+    bool privilegedDefault = false;  // the answer when neither is on
+  };
+  RequestTrust& requestTrust() { return m_requestTrust; }
+
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
   const char* allowScriptAccessName() const;
@@ -306,7 +368,8 @@ class CorePlayer : public gc::GCRoot,
   // True when the platform timer runs.
   virtual bool startPlatformTimer(int32_t intervalMs, int32_t) = 0;
   virtual void stopPlatformTimer() = 0;
-  virtual void navigateToUrl(const char* url) = 0;
+  // Carries out one request in the platform (a browser window, mail).
+  virtual void navigateToUrl(const player::URLRequest& request) = 0;
   virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
@@ -516,6 +579,15 @@ class CorePlayer : public gc::GCRoot,
   uint32_t m_openDecoderCount = 0;
   bool m_freeMemoryPending = false;
   bool m_destroyedAfterAbort = false;
+
+  // Levels, URL streams and requests.
+  player::URLRequestQueue m_urlRequests;
+  player::URLStreamQueue m_urlStreamQueue;
+  player::WindowNameMap m_windowNames;
+  player::RandomState m_random;
+  player::SecurityContext* m_playerUIContext = nullptr;
+  RequestTrust m_requestTrust;
+  bool m_resetting = false;
 
  private:
   void construct();

@@ -44,6 +44,8 @@ class SecurityContext;
 class DisplayList;
 class SObject;
 class ScriptThread;
+class URLStream;
+enum class LoaderKind;
 
 // A classic name atom (the interned 16-bit string, tagged).
 using NameAtom = uintptr_t;
@@ -116,6 +118,51 @@ class PlayerMovies {
   virtual SecurityContext* scriptObjectContext(ListedScriptThread*) { return nullptr; }
   // The display object of a timeline, or null.
   virtual SObject* timelineObject(ScriptThread*) { return nullptr; }
+  // The depth recorded in a timeline, and its movie when it is that movie's
+  // own (root) timeline, else null.
+  virtual int32_t timelineDepth(ScriptThread*) { return 0; }
+  virtual ScriptPlayer* rootTimelineMovie(ScriptThread*) { return nullptr; }
+
+  // Levels and loads (the player's Levels.cpp and UrlRequests.cpp).
+  // A new movie object of the kind, given to the player (null: no memory):
+  // kRootMovie a plain movie for a level, kLevelMovie one marked as a
+  // pending level movie, kDataLoad a plain movie for a data load, kClipMovie
+  // the movie of a clip, the other kinds their loaders. destroyMovie is its
+  // destroy operation.
+  virtual ScriptPlayer* newMovie(CorePlayer&, LoaderKind) { return nullptr; }
+  virtual void destroyMovie(ScriptPlayer*) {}
+  virtual bool hasContent(const ScriptPlayer*) { return false; }
+  virtual void resetContent(ScriptPlayer*) {}
+  // The level links (stored through the write barrier) and numbers.
+  virtual void setNextLevel(ScriptPlayer*, ScriptPlayer* /*next*/) {}
+  virtual void setLevelNumber(ScriptPlayer*, int32_t) {}
+  // Attaches the movie's timeline to the window, its script object made.
+  virtual void attachToWindow(ScriptPlayer*, coreplayer::Window*) {}
+  virtual void setMovieScriptContext(ScriptPlayer*, SecurityContext*) {}
+  // A load's data target (an atom word, stored only when it differs), a
+  // debug-information loader's owner handle, an application loader's last
+  // data word.
+  virtual void setDataTarget(ScriptPlayer*, uintptr_t /*atom*/) {}
+  virtual void setOwnerHandle(ScriptPlayer*, ScriptPlayerHandle*) {}
+  virtual void setLoaderWord(ScriptPlayer*, uintptr_t) {}
+  // The bytes of a stream for its movie: a chunk, the end of content that
+  // is not a movie, the end of the stream.
+  virtual void deliverContent(ScriptPlayer*, const uint8_t*, int32_t) {}
+  virtual void contentDone(ScriptPlayer*) {}
+  virtual void streamDone(ScriptPlayer*, bool /*success*/, int32_t /*callerVersion*/) {}
+  // A movie not opened yet and without a requester takes the requester;
+  // then it is marked opened.
+  virtual void openMovie(ScriptPlayer*, ScriptPlayer* /*requester*/) {}
+  // The total length the load was told (0: none yet) and the length its own
+  // fields give; the expected length, total and flags from the stream.
+  virtual int32_t bytesTotal(const ScriptPlayer*) { return 0; }
+  virtual int32_t ownLength(const ScriptPlayer*) { return 0; }
+  virtual void setExpectedLength(ScriptPlayer*, int32_t) {}
+  virtual void setBytesTotal(ScriptPlayer*, int32_t) {}
+  virtual void setRequestFlags(ScriptPlayer*, uint32_t) {}
+  virtual void setSoundRecordWord(ScriptPlayer*, uintptr_t) {}
+  virtual bool hasResponseHeaders(const ScriptPlayer*) { return false; }
+  virtual void setResponseHeaders(ScriptPlayer*, const char* /*copied*/) {}
 };
 
 // What a timeline's streaming sound stands at.
@@ -172,6 +219,20 @@ class PlayerDisplayLists {
   // of that kind (2: re-check).
   virtual void recheckButtonStates(DisplayList*, SPOINT) {}
   virtual void dispatchMouseEvent(int32_t /*kind*/, SPOINT) {}
+  // The classic removal of a timeline's object at its depth. With the
+  // placeholder flag a sprite character 65532 (kind 6, flag 1, the old
+  // character's bounds) is placed from the old object's placement (matrix,
+  // colour transform or identity, ratio, string name, clip depth, blend
+  // mode, from version 9 cache-as-bitmap and a copy of the filters) and
+  // recorded as the removed object's replacement; without it the object
+  // leaves its list, given to the removal with passObject.
+  virtual void removeClip(ScriptThread*, SObject*, bool /*placeholder*/, bool /*passObject*/) {}
+  // A movie loaded into a clip takes the place of the clip's object: a
+  // sprite character 65533 (kind 97, flag 1, the old bounds) for the movie,
+  // placed at the old depth from the old object's placement (its clip
+  // actions and lock-root flag too), the old object removed as replaced.
+  // False when the movie got no display object.
+  virtual bool placeLoadedMovie(ScriptThread*, SObject*, ScriptPlayer*) { return false; }
 };
 
 class PlayerIntervals {
@@ -203,6 +264,12 @@ class PlayerMediaConnections {
   virtual void serviceFileReferences() {}
   virtual void serviceCallQueues() {}
   virtual void closeAll() {}
+  // A chunk of a remote call's answer, for the connection whose outstanding
+  // calls include the target object (an atom word); false: none has it.
+  virtual bool deliverCallData(uintptr_t /*targetObject*/, const uint8_t*, int32_t) { return false; }
+  // The answer of a finished stream, for the first connection that accepts
+  // its target object; false: none did.
+  virtual bool receiveCallResponse(uintptr_t /*targetObject*/, URLStream&) { return false; }
 };
 
 // Sockets, URL streams and requests, policy files.
@@ -267,6 +334,10 @@ class PlayerClassicNames {
   // The classic target path of a timeline written with the separator ('.'
   // or '/'); false when it has none.
   virtual bool targetPath(ScriptThread*, char /*separator*/, std::string* /*out*/) { return false; }
+  // Sets a variable of a movie's main timeline object to a text.
+  virtual void setMovieVariable(ScriptPlayer*, NameAtom /*name*/, const char* /*text*/) {}
+  // The movie of the timeline that a classic value (an atom word) names, or null.
+  virtual ScriptPlayer* atomMovie(uintptr_t) { return nullptr; }
 };
 
 class PlayerSettings {

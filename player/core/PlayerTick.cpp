@@ -103,7 +103,7 @@ bool CorePlayer::checkQuitRequest() {
   if (m_quitCommandSent) return true;
   m_quitCommandSent = true;
   handleFSCommand("FSCommand:quit");
-  m_movies.resetPlayer(*this);
+  resetPlayer();
   return m_quitRequested;
 }
 
@@ -304,6 +304,7 @@ void CorePlayer::callLoadInits() {
 void CorePlayer::afterFrames() {
   m_classic.flushSharedObjects();
   m_media.serviceCallQueues();
+  m_urlStreamQueue.startPending(*this, false);
   m_network.startPendingStreams();
   m_network.processPendingUrlRequests(false);
   m_network.servicePolicyFiles();

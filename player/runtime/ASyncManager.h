@@ -222,6 +222,26 @@ class URLStream : public NetworkASync {
   virtual ScriptPlayer* streamMovie() const = 0;
   // True when the player's reset leaves the stream open.
   virtual bool keepOpen() const = 0;
+
+  // What the player asks of a stream while it loads (defaults: a stream
+  // with nothing to tell). startLoad begins the transfer of a stream that
+  // waited in the player's start queue.
+  virtual void startLoad() {}
+  virtual uint32_t requestFlags() const { return 0; }
+  // Makes the movie object that receives the bytes when there is none yet.
+  virtual void ensureTargetMovie() {}
+  // The classic object (an atom word, 0 none) that the request's data goes to.
+  virtual uintptr_t targetObject() const { return 0; }
+  // The movie that asked for the load (the request's requester link).
+  virtual ScriptPlayer* requester() const { return nullptr; }
+  // The response's header block (null: none), and the word of the stream's
+  // sound sub-record (false: the stream has none).
+  virtual const char* responseHeaders() const { return nullptr; }
+  virtual bool soundRecordWord(uintptr_t* /*word*/) const { return false; }
+  // The end of the transfer: finishing, then done with the request released.
+  virtual void beginFinishing() {}
+  virtual void markDone() {}
+  virtual void releaseRequest() {}
 };
 
 // What the queue asks of a socket: state 0 closes it (the target closes
