@@ -142,6 +142,14 @@ int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
   return clipEventIndexOfName(names, name);
 }
 
+void ClassicPlayerNames::indexName(ScriptAtom& out, int32_t n) {
+  out.m_data = indexNameAtom(n, activeVersion() <= 5);
+}
+
+int32_t ClassicPlayerNames::runningContextVersion() {
+  return m_player ? m_player->actionContextVersion() : 0;
+}
+
 // The check changes neither of the player's current contexts, so none is
 // saved around it.
 void ClassicPlayerNames::pushCheckedArgument(const ScriptAtom& value) {
