@@ -68,10 +68,6 @@ ScriptObject* newScriptObject(ClassicPlayerServices& player, int32_t capacity) {
   auto* object = new (player.gc()) ScriptObject(player, capacity);
   object->setSecurityContext(player.currentSecurityContext());
   object->m_overrideSecurityContext = player.currentOverrideSecurityContext();
-  // Code of version 8 and below may build an object and store it only
-  // later: the next reap must not take it for garbage meanwhile.
-  const int32_t version = player.currentContextMovieVersion();
-  if (version > 0 && version <= 8) object->leaveZeroCountTable();
   return object;
 }
 

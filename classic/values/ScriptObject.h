@@ -124,6 +124,8 @@ class ScriptObject : public gc::RCObject {
   // Room for max(capacity, 4) records in the collector and, from 8, a name
   // index of that capacity; when the player is quitting, or the index
   // cannot be made, the player is asked to quit and the object scans.
+  // Made while the player's current context is of a movie of version 8 or
+  // below, the object stays out of the zero-count table.
   ScriptObject(ClassicPlayerServices& player, int32_t capacity);
   // Its handle resolves to nothing from here on; every value is released.
   ~ScriptObject() override;
@@ -343,8 +345,7 @@ class ScriptObject : public gc::RCObject {
 };
 
 // A new object for the player's running code: its security context and
-// override context are the player's current ones; under code of version 8
-// and below it stays out of the zero-count table.
+// override context are the player's current ones.
 ScriptObject* newScriptObject(ClassicPlayerServices& player, int32_t capacity);
 
 // Stores the byte count of a movie's load (negatives as 0) as the data

@@ -62,6 +62,10 @@ uint32_t versionBitsCleared(int32_t version) {
 
 ScriptObject::ScriptObject(ClassicPlayerServices& player, int32_t capacity) : m_player(&player) {
   startCounting();
+  // Code of version 8 and below may build an object and store it only
+  // later: the next reap must not take it for garbage meanwhile.
+  if (const int32_t version = player.currentContextMovieVersion(); version > 0 && version <= 8)
+    leaveZeroCountTable();
   int32_t rounded = capacity < kMinimumCapacity ? kMinimumCapacity : capacity;
   if (rounded > kMaxRecords) {
     player.requestQuit();
