@@ -89,6 +89,10 @@ uintptr_t ClassicPlayerNames::movieTimelineValue(player::ScriptPlayer* movie) {
   return value.m_data;
 }
 
+void ClassicPlayerNames::makeTimelineObject(player::ScriptThread* thread) {
+  if (thread) timelineScriptObject(*this, thread);
+}
+
 bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
   if (mode == 2 || !m_player) return true;
   player::PlayerMovies& movies = m_player->movies();

@@ -51,6 +51,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   // The context's movie version byte.
   int32_t actionContextVersion(player::ActionContext* context) override;
   uintptr_t movieTimelineValue(player::ScriptPlayer* movie) override;
+  void makeTimelineObject(player::ScriptThread* thread) override;
 
   // --- ClassicPlayerServices ---
   gc::GC* gc() override { return m_gc; }

@@ -87,17 +87,18 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
   out.m_data = word;
 }
 
+ScriptObject* timelineScriptObject(ClassicPlayerServices& player, player::ScriptThread* thread) {
+  if (auto* object = static_cast<ScriptObject*>(thread->scriptObject())) return object;
+  auto* made = new (player.gc()) ThreadScriptObject(player, thread);
+  thread->setScriptObject(made, made);
+  player::ScriptThread* movie = thread->movie();
+  if (auto* movieObject = movie ? dynamic_cast<ScriptObject*>(movie->scriptObject()) : nullptr)
+    made->setSecurityContext(movieObject->securityContext());
+  return made;
+}
+
 void ScriptAtom::initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread) {
-  auto* object = static_cast<ScriptObject*>(thread->scriptObject());
-  if (!object) {
-    auto* made = new (player.gc()) ThreadScriptObject(player, thread);
-    thread->setScriptObject(made, made);
-    player::ScriptThread* movie = thread->movie();
-    if (auto* movieObject = movie ? dynamic_cast<ScriptObject*>(movie->scriptObject()) : nullptr)
-      made->setSecurityContext(movieObject->securityContext());
-    object = made;
-  }
-  out.m_data = taggedWord(object->strongHandle(), kAtomHandle);
+  out.m_data = taggedWord(timelineScriptObject(player, thread)->strongHandle(), kAtomHandle);
 }
 
 player::ScriptThread* ScriptAtom::toScriptThread(const ScriptAtom& atom) {

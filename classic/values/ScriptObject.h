@@ -344,6 +344,10 @@ class ScriptObject : public gc::RCObject {
   bool m_ownsRecords = false;
 };
 
+// The timeline's classic object, made (held counted by the timeline, with
+// the security context of its movie's object) when it has none.
+ScriptObject* timelineScriptObject(ClassicPlayerServices& player, player::ScriptThread* thread);
+
 // A new object for the player's running code: its security context and
 // override context are the player's current ones.
 ScriptObject* newScriptObject(ClassicPlayerServices& player, int32_t capacity);
