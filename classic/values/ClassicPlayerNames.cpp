@@ -89,6 +89,10 @@ uintptr_t ClassicPlayerNames::movieTimelineValue(player::ScriptPlayer* movie) {
   return value.m_data;
 }
 
+void ClassicPlayerNames::makeTimelineObject(player::ScriptThread* thread) {
+  if (thread) timelineScriptObject(*this, thread);
+}
+
 bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
   if (mode == 2 || !m_player) return true;
   player::PlayerMovies& movies = m_player->movies();
@@ -140,6 +144,14 @@ int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
   uintptr_t names[kClipEventNameCount];
   for (size_t i = 0; i < kClipEventNameCount; ++i) names[i] = m_player->clipEventName(int32_t(i));
   return clipEventIndexOfName(names, name);
+}
+
+void ClassicPlayerNames::indexName(ScriptAtom& out, int32_t n) {
+  out.m_data = indexNameAtom(n, activeVersion() <= 5);
+}
+
+int32_t ClassicPlayerNames::runningContextVersion() {
+  return m_player ? m_player->actionContextVersion() : 0;
 }
 
 // The check changes neither of the player's current contexts, so none is

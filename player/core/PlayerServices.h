@@ -318,6 +318,8 @@ class PlayerClassicNames {
   virtual const char16_t* nameText(NameAtom) { return nullptr; }
   // The classic value (an atom word) of a movie's main timeline; 2 (undefined): none.
   virtual uintptr_t movieTimelineValue(ScriptPlayer*) { return 2; }
+  // Makes the timeline's classic object when it has none.
+  virtual void makeTimelineObject(ScriptThread*) {}
   virtual void makeDefaultObject() {}
   // The movie version byte of a running action block, 0 when unknown.
   virtual int32_t actionContextVersion(ActionContext*) { return 0; }
