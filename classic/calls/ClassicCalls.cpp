@@ -176,10 +176,28 @@ void DoCallFunctionNode::run(ClassicCalls& calls) {
 
 // --- the calls ---
 
-ClassicCalls::ClassicCalls(ClassicPlayerNames& names, const ClassicCallSeams& seams)
-    : ScriptConversions(names, seams) {}
+ScriptObject* ClassicStoreCalls::toObject(const ScriptAtom& value) { return m_calls.toObject(value); }
 
-ClassicCalls::~ClassicCalls() { releaseDeferredCalls(); }
+double ClassicStoreCalls::atomToNumber(const ScriptAtom& value) { return m_calls.atomToNumber(value); }
+
+void ClassicStoreCalls::callFunction(ScriptObject* thisObject, ScriptObject* function,
+                                     const ScriptAtom* arguments, int32_t count, bool checked,
+                                     ScriptAtom& result) {
+  m_calls.callFunction(function, thisObject, std::span(arguments, size_t(std::max(count, 0))), result,
+                       checked);
+}
+
+void ClassicStoreCalls::abortScripts() { m_calls.abortScripts(); }
+
+ClassicCalls::ClassicCalls(ClassicPlayerNames& names, const ClassicCallSeams& seams)
+    : ScriptConversions(names, seams) {
+  m_names.attachScriptCalls(&m_storeCalls);
+}
+
+ClassicCalls::~ClassicCalls() {
+  releaseDeferredCalls();
+  if (m_names.scriptCalls() == &m_storeCalls) m_names.attachScriptCalls(nullptr);
+}
 
 void ClassicCalls::popArguments(int32_t argc) {
   ActionScriptStack& stack = m_names.stack();
@@ -346,10 +364,12 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
 }
 
 void ClassicCalls::callFunction(ScriptObject* function, ScriptObject* thisObject,
-                                std::span<const ScriptAtom> args, ScriptAtom& out) {
+                                std::span<const ScriptAtom> args, ScriptAtom& out, bool checked) {
   ActionScriptStack& stack = m_names.stack();
   for (size_t i = args.size(); i > 0; --i) stack.push(args[i - 1]);
-  callScriptFunction(thisObject, nullptr, nullptr, int32_t(args.size()), false, function, 0, false);
+  const int32_t argc = int32_t(args.size());
+  if (checked) callScriptFunctionChecked(thisObject, nullptr, nullptr, argc, false, function, 0, false);
+  else callScriptFunction(thisObject, nullptr, nullptr, argc, false, function, 0, false);
   popInto(out);
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "classic/calls/ScriptConversions.h"
+#include "classic/values/ClassicSeams.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/roots/GCRoot.h"
 
@@ -107,6 +108,22 @@ class DoCallFunctionNode : public DoLaterNode {
   uint32_t m_lookupFlags = 0;
 };
 
+// The variable store's way into the calls: setters, watch callbacks and
+// the conversions of stored values. A ClassicCalls attaches its own to the
+// player's names while it lives.
+class ClassicStoreCalls final : public ClassicScriptCalls {
+ public:
+  explicit ClassicStoreCalls(ClassicCalls& calls) : m_calls(calls) {}
+  ScriptObject* toObject(const ScriptAtom& value) override;
+  double atomToNumber(const ScriptAtom& value) override;
+  void callFunction(ScriptObject* thisObject, ScriptObject* function, const ScriptAtom* arguments,
+                    int32_t count, bool checked, ScriptAtom& result) override;
+  void abortScripts() override;
+
+ private:
+  ClassicCalls& m_calls;
+};
+
 class ClassicCalls : public ScriptConversions {
  public:
   static constexpr int32_t kDeferredCallLimit = 2048;
@@ -115,8 +132,9 @@ class ClassicCalls : public ScriptConversions {
   // The native index of the writing accessor of "arguments".
   static constexpr int32_t kArgumentsWriter = 1;
 
+  // Attaches its store calls to the names.
   ClassicCalls(ClassicPlayerNames& names, const ClassicCallSeams& seams = {});
-  // Frees every deferred node.
+  // Frees every deferred node and detaches the store calls.
   ~ClassicCalls() override;
 
   // Calls a classic function with argc arguments on the stack (first on
@@ -135,9 +153,9 @@ class ClassicCalls : public ScriptConversions {
                            int32_t argc, bool construct, ScriptObject* function, uint32_t lookupFlags,
                            bool runInitEvents);
   // Calls the function object with the receiver and the arguments; its
-  // result into out (owned). The entry of setter and watch calls.
+  // result into out (owned). The entry of setter (checked) and watch calls.
   void callFunction(ScriptObject* function, ScriptObject* thisObject, std::span<const ScriptAtom> args,
-                    ScriptAtom& out);
+                    ScriptAtom& out, bool checked = false);
   // The variable lookup of a C-text name; out owned by the caller.
   bool getVariableNamed(ScriptObject* object, const char* nameText, ScriptAtom& out, uint32_t lookupFlags,
                         ScriptObject** outOwner);
@@ -212,6 +230,7 @@ class ClassicCalls : public ScriptConversions {
   uint16_t m_callDepth = 0;
   uint16_t m_callDepthLimit = kCallDepthLimit;
   std::deque<DoLaterNode*> m_deferred;
+  ClassicStoreCalls m_storeCalls{*this};
 };
 
 }  // namespace classic

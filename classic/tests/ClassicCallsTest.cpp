@@ -417,6 +417,41 @@ TEST_F(CallsTest, ContextBroadcastsFollowDottedPaths) {
   EXPECT_EQ(stackSize(), 0);
 }
 
+// The variable store reaches these calls once they exist: a store into a
+// variable with a setter runs the setter's native with the new value, a
+// watch callback gets (name, old, new, data) and its result is stored,
+// and both leave the stack as they found it.
+TEST_F(CallsTest, TheStoreRunsSettersAndWatchCallbacksThroughTheCalls) {
+  ASSERT_EQ(names->scriptCalls() != nullptr, true);
+  ScriptObject* o = object();
+  const ScriptAtom setter = value(native(recordCall));
+  const ScriptAtom getter = value(native(recordCall));
+  ASSERT_TRUE(o->addProperty(name("x"), getter, setter, 0));
+  const int32_t depth = stackSize();
+  set(o, "x", number(7));
+  EXPECT_EQ(seen.runs, 1);
+  ASSERT_EQ(seen.argc, 1);
+  EXPECT_EQ(seen.words[0], number(7).m_data);
+  EXPECT_EQ(stackSize(), depth);
+
+  seen = Seen{};
+  set(o, "w", number(1));
+  ASSERT_TRUE(o->watch(name("w"), value(native(recordCall)), string("data"), false));
+  set(o, "w", number(2));
+  EXPECT_EQ(seen.runs, 1);
+  ASSERT_EQ(seen.argc, 4);
+  EXPECT_EQ(seen.words[0], name("w").m_data);
+  EXPECT_EQ(seen.words[1], number(1).m_data);
+  EXPECT_EQ(seen.words[2], number(2).m_data);
+  EXPECT_EQ(get(o, "w").m_data, number(5).m_data) << "the callback's result is stored";
+  EXPECT_EQ(stackSize(), depth);
+}
+
+TEST_F(CallsTest, TheNamesDropTheCallsThatEnd) {
+  calls.reset();
+  EXPECT_EQ(names->scriptCalls(), nullptr);
+}
+
 TEST_F(CallsTest, ScopeChainAndAtomArrays) {
   ScriptObject* chain[3];
   calls->buildScopeChain(nullptr, chain);

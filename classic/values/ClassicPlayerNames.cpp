@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "classic/values/ClassicSeams.h"
 #include "classic/values/ClipEventNames.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
@@ -148,6 +149,10 @@ int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
 
 void ClassicPlayerNames::indexName(ScriptAtom& out, int32_t n) {
   out.m_data = indexNameAtom(n, activeVersion() <= 5);
+}
+
+void ClassicPlayerNames::abortScripts() {
+  if (m_scriptCalls) m_scriptCalls->abortScripts();
 }
 
 int32_t ClassicPlayerNames::runningContextVersion() {

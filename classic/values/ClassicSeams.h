@@ -38,6 +38,8 @@ class ClassicScriptCalls {
   // `result`, which the caller owns.
   virtual void callFunction(ScriptObject* thisObject, ScriptObject* function, const ScriptAtom* arguments,
                             int32_t count, bool checked, ScriptAtom& result) = 0;
+  // No classic call runs again for the life of the player.
+  virtual void abortScripts() {}
 };
 
 class ClassicTextBindings {

@@ -37,9 +37,9 @@ class Window;
 
 namespace player {
 
-class ScriptPlayer;        // a loaded movie
+class ScriptPlayer;         // a loaded movie
 struct ScriptPlayerHandle;  // a counted handle that outlives its movie
-class ActionContext;       // a running classic action block
+class ActionContext;        // a running classic action block
 class SecurityContext;
 class DisplayList;
 class SObject;
