@@ -1,14 +1,13 @@
-// DejaVu Sans outlines read with FreeType for the glyph core's tests: the
-// font's own quadratic outlines in font units, as the glyph renderer hands
-// them in, and FreeType's face for references drawn from the same font.
+// DejaVu Sans outlines read with FreeType for the glyph core's tests and
+// benchmark: the font's own quadratic outlines in font units, as the glyph
+// renderer hands them in, and FreeType's face for references drawn from the
+// same font.
 #pragma once
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
