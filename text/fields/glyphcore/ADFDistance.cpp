@@ -45,35 +45,32 @@ struct Grid {
   int32_t* row(int32_t j) const { return g.samples + size_t(j) * size_t(g.width); }
 };
 
-// Samples within r of the vertical line at x, over the rows from y0 to y1.
-void verticalBand(Grid grid, int32_t x, int32_t y0, int32_t y1, int32_t r) {
+// Samples within r of the vertical line at x = `at` over the rows from a0
+// to a1, or of the horizontal line at y = `at` over the columns from a0 to
+// a1: the distance changes across the line only.
+void axisBand(Grid grid, bool vertical, int32_t at, int32_t a0, int32_t a1, int32_t r) {
   const ADFDistanceGrid& g = grid.g;
-  const int32_t firstColumn = firstAbove(grid.gridX(wrapSub(x, r)));
-  const int32_t lastColumn = std::min(floorOf(grid.gridX(wrapAdd(x, r))), g.width - 1);
-  const int32_t lo = grid.gridY(std::min(y0, y1)), hi = grid.gridY(std::max(y0, y1));
+  const auto across = [&](int32_t v) { return vertical ? grid.gridX(v) : grid.gridY(v); };
+  const auto along = [&](int32_t v) { return vertical ? grid.gridY(v) : grid.gridX(v); };
+  const int32_t acrossSize = vertical ? g.width : g.height, alongSize = vertical ? g.height : g.width;
+  const int32_t step = vertical ? g.stepX : g.stepY;
+  const int32_t firstAcross = firstAbove(across(wrapSub(at, r)));
+  const int32_t lastAcross = std::min(floorOf(across(wrapAdd(at, r))), acrossSize - 1);
+  const int32_t lo = along(std::min(a0, a1)), hi = along(std::max(a0, a1));
   if (hi < 0) return;
-  const int32_t firstRow = firstFrom(lo), lastRow = lastBefore(hi, g.height);
-  const int32_t start = wrapSub(x, wrapMul(firstColumn, g.stepX));
-  for (int32_t j = firstRow; j <= lastRow; ++j) {
-    int32_t* row = grid.row(j);
-    int32_t d = start;
-    for (int32_t i = firstColumn; i <= lastColumn; ++i, d = wrapSub(d, g.stepX)) update(row + i, d);
+  const int32_t firstAlong = firstFrom(lo), lastAlong = lastBefore(hi, alongSize);
+  int32_t d = wrapSub(at, wrapMul(firstAcross, step));
+  for (int32_t k = firstAcross; k <= lastAcross; ++k, d = wrapSub(d, step)) {
+    for (int32_t m = firstAlong; m <= lastAlong; ++m) {
+      update(vertical ? grid.row(m) + k : grid.row(k) + m, d);
+    }
   }
 }
-
-// Samples within r of the horizontal line at y, over the columns from x0 to x1.
+void verticalBand(Grid grid, int32_t x, int32_t y0, int32_t y1, int32_t r) {
+  axisBand(grid, true, x, y0, y1, r);
+}
 void horizontalBand(Grid grid, int32_t y, int32_t x0, int32_t x1, int32_t r) {
-  const ADFDistanceGrid& g = grid.g;
-  const int32_t firstRow = firstAbove(grid.gridY(wrapSub(y, r)));
-  const int32_t lastRow = std::min(floorOf(grid.gridY(wrapAdd(y, r))), g.height - 1);
-  const int32_t lo = grid.gridX(std::min(x0, x1)), hi = grid.gridX(std::max(x0, x1));
-  if (hi < 0) return;
-  const int32_t firstColumn = firstFrom(lo), lastColumn = lastBefore(hi, g.width);
-  int32_t d = wrapSub(y, wrapMul(firstRow, g.stepY));
-  for (int32_t j = firstRow; j <= lastRow; ++j, d = wrapSub(d, g.stepY)) {
-    int32_t* row = grid.row(j);
-    for (int32_t i = firstColumn; i <= lastColumn; ++i) update(row + i, d);
-  }
+  axisBand(grid, false, y, x0, x1, r);
 }
 
 struct Corner {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "text/fields/glyphcore/tests/GlyphTestFonts.h"
 #include "text/fields/glyphcore/tests/GlyphTestGrids.h"
 
 namespace text {
@@ -108,6 +111,39 @@ TEST(ADFGridFitOutline, NothingToFit) {
   EXPECT_EQ(ADFGridFitOutline(nullptr, &one, 0, 20 << 16), 0);
   EXPECT_EQ(ADFGridFitOutline(nullptr, &one, 1, 20 << 16), 1);  // rewritten unchanged
   EXPECT_EQ(one.x, 0);
+}
+
+TEST(ADFGridFitOutline, DejaVuGlyphsMoveByAtMostAFewPixels) {
+  // Real outlines: every point stays within 2.5 pixels (half a pixel of
+  // snapping, a pixel of collision, a pixel of thickening), and fitting
+  // the same path twice gives the same points.
+  const testing::DejaVuFace font;
+  ASSERT_TRUE(font.face()) << testing::kDejaVuSans;
+  int moved = 0;
+  for (float ppem : {9.0f, 14.0f, 24.0f, 48.0f}) {
+    for (char32_t code : U"AHOabegmosxz&@%8") {
+      if (!code) continue;
+      testing::TestOutline o(0, 0, 0, 0);
+      ASSERT_TRUE(font.load(uint32_t(code), &o));
+      testing::GlyphPathPtr glyph(ADFBuildGlyphPath(nullptr, o.get()));
+      const float k = ppem / glyph->emSize;
+      const ADFRenderAttributes plain = testing::attributes({k, 0, 1, 0, -k, k + 1}, 1.0f, 0, ppem);
+      const ADFRenderAttributes fit = testing::attributes({k, 0, 1, 0, -k, k + 1}, 1.0f, 3, ppem);
+      testing::FixedPathPtr before(ADFPreparePath(nullptr, glyph.get(), &plain));
+      testing::FixedPathPtr after(ADFPreparePath(nullptr, glyph.get(), &fit));
+      testing::FixedPathPtr again(ADFPreparePath(nullptr, glyph.get(), &fit));
+      ASSERT_TRUE(before && after && again);
+      ASSERT_EQ(before->elementCount, after->elementCount) << uint32_t(code);
+      for (uint32_t e = 0; e < after->elementCount; ++e) {
+        const double dx = (after->elements[e].x - before->elements[e].x) * kUnit;
+        const double dy = (after->elements[e].y - before->elements[e].y) * kUnit;
+        ASSERT_LE(std::max(std::fabs(dx), std::fabs(dy)), 2.5) << uint32_t(code) << " at " << ppem;
+        ASSERT_EQ(after->elements[e].x, again->elements[e].x);
+        moved += dx != 0 || dy != 0;
+      }
+    }
+  }
+  EXPECT_GT(moved, 100);
 }
 
 ADFStemZone zone(double position, double low = 0, double high = 10) {
