@@ -63,6 +63,16 @@ int32_t ADFLeadingZeros(uint32_t word) {
   return count + kLeadingZeroTable[word >> 24];
 }
 
+int32_t ADFReciprocal(uint32_t n) {
+  PLUMO_DCHECK(n < 512);
+  return kReciprocalTable[n];
+}
+
+int32_t ADFCurveSegmentsFromTable(uint32_t index) {
+  PLUMO_DCHECK(index < 1024);
+  return kCurveSegmentTable[index];
+}
+
 int32_t ADFFixedDiv(int32_t a, int32_t b, uint32_t* status) {
   *status = kADFDivDone;
   if (b == 0) {

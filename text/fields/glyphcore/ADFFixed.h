@@ -16,6 +16,7 @@
 
 namespace text {
 
+using player::wrapAbs;
 using player::wrapAdd;
 using player::wrapMul;
 using player::wrapNeg;
@@ -73,6 +74,14 @@ int32_t ADFFixedPow(int32_t x, int32_t y);
 int32_t ADFFloatToFixed(float value);
 // 16.16 to float, dropped bits truncated; exact below 256.0 in magnitude.
 float ADFFixedToFloat(int32_t value);
+
+// floor(65536 / n) for n in 1..511, 0 for n = 0: the reciprocal table of the
+// curve subdivision and the colour filter.
+int32_t ADFReciprocal(uint32_t n);
+// The segment count of a curve whose squared deviation from its chord is
+// index / 32 grid units squared, index in 0..1023: floor(sqrt(5 sqrt(index
+// / 32))) + 1, 1 to 6.
+int32_t ADFCurveSegmentsFromTable(uint32_t index);
 
 // v + 0.5 with the fraction cleared: the nearest whole value.
 inline int32_t ADFFixedNearest(int32_t v) {

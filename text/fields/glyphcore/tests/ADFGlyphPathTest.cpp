@@ -5,17 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
-#include FT_BBOX_H
-
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "text/fields/glyphcore/ADFFixed.h"
+#include "text/fields/glyphcore/tests/GlyphTestFonts.h"
 #include "text/fields/glyphcore/tests/GlyphTestOutlines.h"
 
 namespace text {
@@ -213,54 +209,18 @@ TEST(ADFGlyphPath, RefusesWhatSixteenSixteenCannotHold) {
 
 // --- DejaVu Sans through FreeType ---
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct Decomposed {
-  std::vector<ADFPathElement> elements;
-  bool cubic = false;
-};
-
-int moveTo(const FT_Vector* to, void* user) {
-  static_cast<Decomposed*>(user)->elements.push_back({kADFMoveTo, float(to->x), float(to->y), 0, 0});
-  return 0;
-}
-int lineTo(const FT_Vector* to, void* user) {
-  static_cast<Decomposed*>(user)->elements.push_back({kADFLineTo, float(to->x), float(to->y), 0, 0});
-  return 0;
-}
-int conicTo(const FT_Vector* c, const FT_Vector* to, void* user) {
-  static_cast<Decomposed*>(user)->elements.push_back(
-      {kADFCurveTo, float(to->x), float(to->y), float(c->x), float(c->y)});
-  return 0;
-}
-int cubicTo(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user) {
-  static_cast<Decomposed*>(user)->cubic = true;
-  return 0;
-}
-
 TEST(ADFGlyphPath, DejaVuOutlinesKeepFreeTypeBoxesScaled) {
-  FT_Library library;
-  ASSERT_EQ(FT_Init_FreeType(&library), 0);
-  FT_Face face;
-  ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0) << kDejaVu;
-  const FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
+  const testing::DejaVuFace font;
+  ASSERT_TRUE(font.face()) << testing::kDejaVuSans;
+  FT_Face face = font.face();
   int checked = 0;
   for (uint32_t code : {U'A', U'g', U'Q', U'@', U'&', U'ß', U'é', U'W', U'i', U'%', U'ж', U'€'}) {
-    ASSERT_EQ(FT_Load_Char(face, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << code;
-    FT_Outline* ft = &face->glyph->outline;
-    Decomposed d;
-    ASSERT_EQ(FT_Outline_Decompose(ft, &funcs, &d), 0);
-    ASSERT_FALSE(d.cubic);
+    TestOutline o(0, 0, 0, 0);
     FT_BBox box;
-    ASSERT_EQ(FT_Outline_Get_BBox(ft, &box), 0);
-
-    TestOutline o(float(box.xMin), float(box.yMin), float(box.xMax), float(box.yMax),
-                  float(face->units_per_EM));
-    o.elements = d.elements;
-    o.outline.charCode = code;
+    ASSERT_TRUE(font.load(code, &o, &box)) << code;
     PathPtr path = build(o);
     ASSERT_TRUE(path) << code;
-    EXPECT_EQ(path->elementCount, d.elements.size());
+    EXPECT_EQ(path->elementCount, o.elements.size());
     EXPECT_EQ(path->charCode, code);
 
     // The box scaled by the stored s and moved by the stored offsets, to
@@ -290,8 +250,6 @@ TEST(ADFGlyphPath, DejaVuOutlinesKeepFreeTypeBoxesScaled) {
     ++checked;
   }
   EXPECT_EQ(checked, 12);
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
 }
 
 }  // namespace
