@@ -375,6 +375,9 @@ TEST(SurfacePlay, AnUnchangedCachedSpriteIsNotWalkedBelow) {
       object->setFlags(c.outerFlags);
       const SRECT marker{1, 2, 3, 4};
       nested->props().surface->m_contentBounds = marker;
+      // The played frame left the nested cache valid: a walk that reaches
+      // it must measure it again.
+      nested->props().surface->m_recompute = 1;
       DrawState parent;
       object->ancestorDrawState(object, &parent, false, false);
       SRECT bounds;

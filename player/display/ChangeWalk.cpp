@@ -55,7 +55,8 @@ bool SObject::maskForcesRedraw(coreplayer::Surface* surface) {
   mergeDirtyRects(false, &maskTarget->m_dirtyCount, maskTarget->m_dirtyRects, maskTarget->m_dirtyAreas);
   SRECT area = maskTarget->m_dirtyUnion;
   if (rectIsEmpty(area)) return false;
-  if (auto* cached = dynamic_cast<coreplayer::Surface*>(maskTarget)) rectOffset(cached->m_originX, cached->m_originY, &area);
+  if (auto* cached = dynamic_cast<coreplayer::Surface*>(maskTarget))
+    rectOffset(cached->m_originX, cached->m_originY, &area);
   return rectsOverlap(area, surface->m_deviceBounds);
 }
 

@@ -100,8 +100,8 @@ struct SurfaceThreeD {
 namespace coreplayer {
 
 using player::ColorTransform;
-using player::MATRIX;
 using player::DrawState;
+using player::MATRIX;
 using player::Scale9Layout;
 using player::SObject;
 using player::SPOINT;
@@ -155,15 +155,16 @@ class Surface final : public player::SubDisp {
                      const render::RColor* clipColor) const;
   // The bitmap (filter canvas with filters) onto the context's canvas at
   // compositeBounds, within copyRegion (pixels).
-  void copyDirect(render::RasterContext* context, const SRECT& copyRegion, bool useState, const DrawState& state);
+  void copyDirect(render::RasterContext* context, const SRECT& copyRegion, bool useState,
+                  const DrawState& state);
   // The bitmap as one bitmap-filled quadrilateral added to the context.
   void drawTransformed(render::RasterContext* context, bool cacheAsBitmapMatrix, const DrawState& state,
                        render::RColor* clipColor);
   // False always: the caller then draws the object itself under the state.
   static bool drawUncached(SObject* object, DrawState& state, render::RasterContext* context,
                            render::RColor** clipColor);
-  void paintOpaqueBackground(const DrawState& state, render::RasterContext* context, render::RColor* clipColor,
-                             bool insideCache);
+  void paintOpaqueBackground(const DrawState& state, render::RasterContext* context,
+                             render::RColor* clipColor, bool insideCache);
   static void pushScrollClip(SObject* object, const DrawState& state, render::RasterContext* context,
                              render::RColor** clipColor);
   void addScrollClipEdges(render::RasterContext* context);

@@ -189,7 +189,8 @@ bool Surface::drawChild(SObject* object, RasterContext* parent, DrawState& state
   return result;
 }
 
-bool Surface::render(SObject* object, RasterContext* parent, const DrawState& state, Scale9Layout* /*layout*/) {
+bool Surface::render(SObject* object, RasterContext* parent, const DrawState& state,
+                     Scale9Layout* /*layout*/) {
   Surface* s = object->props().surface;
   if (!s) {
     s = new Surface(object->host(), object->getDisplayList());
@@ -217,7 +218,8 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   }
   const bool alternative = object->cacheAsBitmapMatrixActive() != nullptr;
   if (!alternative && !object->hasFlag(player::kIsMask) && missesClip) return true;
-  if (!(s->m_state.flags & kDrawnStateBits) || s->m_contentWidth <= 0 || s->m_contentHeight <= 0) return false;
+  if (!(s->m_state.flags & kDrawnStateBits) || s->m_contentWidth <= 0 || s->m_contentHeight <= 0)
+    return false;
 
   InDrawScope inDraw(*s);
   SObject* mask = object->hasFlag(player::kIsMask) ? nullptr : object->props().maskPartner;
@@ -233,12 +235,12 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   const bool hasFilters = s->m_filters.count() != 0;
   const bool filtersChanged = (s->m_surfaceFlags & player::SF_FILTERS_CHANGED) != 0;
   const bool scrolled = s->m_scrollShiftX != 0 || s->m_scrollShiftY != 0;
-  const bool needContent = !(hasFilters && !scrolled && s->m_dirtyCount == 0 && s->m_canvas && !filtersChanged &&
-                             !s->filterNeedsRealloc());
+  const bool needContent = !(hasFilters && !scrolled && s->m_dirtyCount == 0 && s->m_canvas &&
+                             !filtersChanged && !s->filterNeedsRealloc());
   if (!s->m_displayList) return false;
   SubDisp* target = object->targetSurface();
-  if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent, hasFilters,
-                         kContentCanvasFlags, kFilterCanvasFlags))
+  if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent,
+                         hasFilters, kContentCanvasFlags, kFilterCanvasFlags))
     return false;
   if (!s->m_canvas || (hasFilters && !s->m_filterCanvas)) return false;
   if (scrolled) s->scrollContent();
@@ -333,7 +335,8 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   return true;
 }
 
-bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state, const RColor* clipColor) const {
+bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state,
+                            const RColor* clipColor) const {
   if (clipColor) return false;
   const int32_t format = context.m_pixelFormat;
   const bool opaque = (m_state.flags & player::SURFACE_OPAQUE_BACKGROUND) != 0;
@@ -420,7 +423,8 @@ bool Surface::drawUncached(SObject* object, DrawState& state, RasterContext* con
   }
   s->deleteCanvas(&s->m_canvas, player::SF_CONTENT_LOCKED);
   if (s->m_state.flags & player::SURFACE_SCROLL_RECT) pushScrollClip(object, state, context, clipColor);
-  if (s->m_state.flags & player::SURFACE_OPAQUE_BACKGROUND) s->paintOpaqueBackground(state, context, *clipColor, true);
+  if (s->m_state.flags & player::SURFACE_OPAQUE_BACKGROUND)
+    s->paintOpaqueBackground(state, context, *clipColor, true);
   state.matrix = concat(s->m_scrollMatrix, state.matrix);
   return false;
 }
@@ -445,7 +449,8 @@ void Surface::paintOpaqueBackground(const DrawState& state, RasterContext* conte
   context->addShape(m_backgroundEdges, fill, clipColor, nullptr);
 }
 
-void Surface::pushScrollClip(SObject* object, const DrawState& state, RasterContext* context, RColor** clipColor) {
+void Surface::pushScrollClip(SObject* object, const DrawState& state, RasterContext* context,
+                             RColor** clipColor) {
   Surface* s = object->props().surface;
   RColor* clip = fillFor(s->m_scrollClipFill, context);
   clip->setType(render::kFillClip);
@@ -490,8 +495,8 @@ void Surface::applyBitmapMask(Surface* mask, bool maskIsAncestor) {
     return;
   }
   for (int32_t y = both.ymin; y < both.ymax; ++y) {
-    render::multiplyByMaskAlpha(pixelRow(content, both.xmin - ox, y - oy), pixelRow(bits, both.xmin - mx, y - my),
-                                both.xmax - both.xmin);
+    render::multiplyByMaskAlpha(pixelRow(content, both.xmin - ox, y - oy),
+                                pixelRow(bits, both.xmin - mx, y - my), both.xmax - both.xmin);
   }
   bits->unlockBits();
   // The bands of the bitmap outside the mask: above, below, left, right.

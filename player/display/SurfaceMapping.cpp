@@ -29,8 +29,8 @@ int32_t factorOfTarget(SObject* object) {
 
 }  // namespace
 
-bool SurfaceThreeD::mapHitPoint(const coreplayer::Surface& owner, SObject* object, MATRIX* matrix, SPOINT* point,
-                                SPOINT untouched) const {
+bool SurfaceThreeD::mapHitPoint(const coreplayer::Surface& owner, SObject* object, MATRIX* matrix,
+                                SPOINT* point, SPOINT untouched) const {
   const int32_t f = factorOfTarget(object);
   MATRIX scale;
   matrixSetFloatScale(float(f) * 0.05f, float(f) * 0.05f, &scale);
@@ -88,7 +88,8 @@ void Surface::propagateDirtyToTarget(player::SubDisp* target) {
   const int32_t unit = target->antialiasFactor();
   for (int32_t i = 0; i < m_dirtyCount; ++i) {
     SRECT reference = m_contentBounds;
-    if (!rectIsEmpty(reference)) rectOffset(player::wrapNeg(reference.xmin), player::wrapNeg(reference.ymin), &reference);
+    if (!rectIsEmpty(reference))
+      rectOffset(player::wrapNeg(reference.xmin), player::wrapNeg(reference.ymin), &reference);
     SRECT d = m_dirtyRects[i];
     // Each filter grows the area, the next one from the image area the
     // ones before it made.

@@ -57,13 +57,13 @@ void bitmapAccessUnlock(BitmapAccess* access) {
   if (access->canvas) access->canvas->unlockBits();
 }
 
-void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& sourceRect, SPOINT destinationPoint,
-                      bool exactCopy, SRECT* changed) {
+void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& sourceRect,
+                      SPOINT destinationPoint, bool exactCopy, SRECT* changed) {
   if (changed) player::rectSetEmpty(changed);
   if (!source->canvas || !destination || !hasArea(sourceRect)) return;
   SRECT s = sourceRect;
-  SRECT d{destinationPoint.x, int32_t(int64_t(destinationPoint.x) + (int64_t(s.xmax) - s.xmin)), destinationPoint.y,
-          int32_t(int64_t(destinationPoint.y) + (int64_t(s.ymax) - s.ymin))};
+  SRECT d{destinationPoint.x, int32_t(int64_t(destinationPoint.x) + (int64_t(s.xmax) - s.xmin)),
+          destinationPoint.y, int32_t(int64_t(destinationPoint.y) + (int64_t(s.ymax) - s.ymin))};
   if (!clipCopyRects(source->width, source->height, *destination, &s, &d)) return;
   const int32_t bytes = pixelFormatBytes(destination->formatCode());
   const bool plain = exactCopy && bytes == 4 && pixelFormatBytes(source->format) == 4;
@@ -103,7 +103,8 @@ void canvasScroll(Canvas* canvas, int32_t dx, int32_t dy, int32_t height, int32_
     // overwritten before it has moved.
     const int32_t to = int32_t(dy < 0 ? i : height - 1 - i);
     const int32_t from = to - dy;
-    std::memmove(pixelAddress(canvas, toColumn, to), pixelAddress(canvas, fromColumn, from), size_t(rowBytes));
+    std::memmove(pixelAddress(canvas, toColumn, to), pixelAddress(canvas, fromColumn, from),
+                 size_t(rowBytes));
   }
   canvas->unlockBits();
 }
