@@ -305,7 +305,7 @@ class SObject : public gc::GCFinalizedTracedObject {
   bool has3DTransform() const;
   // The pre-render entry of an object with a cacheAsBitmapMatrix: its
   // registered byte cleared, the bounds pass and the change walk run on it
-  // under the device matrix and the state.
+  // under the device matrix and the state, and its cache rendered.
   void runPreRenderUpdate(const MATRIX& device, render::RasterContext* context, const DrawState& state);
 
   // --- the bounds pass and 3D (ObjectBounds.cpp) ---
