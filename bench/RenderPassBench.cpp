@@ -44,16 +44,19 @@ int32_t movingX(int64_t frame) {
   return step < span ? step : 2 * span - step;
 }
 
+// Places the object at (x, y) pixels, unscaled, and marks it changed.
+void moveTo(player::SObject* object, int32_t x, int32_t y) {
+  object->setMatrix({0x10000, 0, 0, 0x10000, x * 20, y * 20, player::kFixedForm});
+  object->invalidate(player::kChanged);
+}
+
 struct PassScene {
   explicit PassScene(int32_t quality) : scene(kWidth, kHeight, quality) {
     for (const Rect& r : sceneRects())
       moving = scene.add(player::kShapeCharacter, {0, r.w * 20, 0, r.h * 20}, r.x, r.y, nullptr, depth++);
     scene.renderFull();
   }
-  void move(int64_t frame) {
-    moving->setMatrix({0x10000, 0, 0, 0x10000, movingX(frame) * 20, kHeight / 2 * 20, player::kFixedForm});
-    moving->invalidate(player::kChanged);
-  }
+  void move(int64_t frame) { moveTo(moving, movingX(frame), kHeight / 2); }
   player::test::RectScene scene;
   player::SObject* moving = nullptr;
   int32_t depth = 1;
@@ -124,7 +127,7 @@ int32_t spriteX(int64_t frame) {
 }
 
 struct SpriteScene {
-  SpriteScene(bool cached) : scene(kWidth, kHeight, 2) {
+  explicit SpriteScene(bool cached) : scene(kWidth, kHeight, 2) {
     sprite = scene.add(player::kSpriteCharacter, {0, 0, 0, 0}, 0, kHeight / 3);
     int32_t depth = 1;
     for (const Rect& r : spriteRects())
@@ -132,10 +135,7 @@ struct SpriteScene {
     if (cached) sprite->setCacheAsBitmap(true);
     scene.renderFull();
   }
-  void move(int64_t frame) {
-    sprite->setMatrix({0x10000, 0, 0, 0x10000, spriteX(frame) * 20, kHeight / 3 * 20, player::kFixedForm});
-    sprite->invalidate(player::kChanged);
-  }
+  void move(int64_t frame) { moveTo(sprite, spriteX(frame), kHeight / 3); }
   player::test::RectScene scene;
   player::SObject* sprite = nullptr;
 };
