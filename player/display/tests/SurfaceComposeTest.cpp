@@ -104,7 +104,9 @@ TEST(SurfaceBitmapMask, MultipliesByTheMaskAlphaAndClearsOutsideLikeCairo) {
                            std::abs(int32_t((got[i] >> shift) & 0xFF) - int32_t((want[i] >> shift) & 0xFF)));
       }
       // Outside the mask nothing is left at all.
-      if (want[i] == 0) EXPECT_EQ(got[i], 0u) << c.name << " pixel " << i;
+      if (want[i] == 0) {
+        EXPECT_EQ(got[i], 0u) << c.name << " pixel " << i;
+      }
     }
     // x * a >> 8 against cairo's rounded x * a / 255.
     EXPECT_LE(largest, 2) << c.name;
@@ -225,6 +227,24 @@ TEST(SurfaceHitMapping, PointsMissOutsideTheDeviceBoundsAndTheScrollQuadrilatera
       EXPECT_EQ(point.y, c.point.y - 100) << c.name;
     }
   }
+}
+
+// Without projected bounds nothing rules a point out; the point is carried
+// by the owner's child translation in twips and back to device units.
+TEST(SurfaceHitMapping, AThreeDObjectWithoutProjectedBoundsAlwaysMaps) {
+  test::RectScene scene(100, 100, 1);
+  SObject* object = scene.add(kShapeCharacter, {0, 200, 0, 200}, 0, 0);
+  const int32_t f = object->targetSurfaceIfAny()->antialiasFactor();
+  SurfaceRef owner = newSurface();
+  owner->m_childMatrix.tx = 40;
+  SurfaceThreeD threeD;
+  MATRIX matrix;
+  SPOINT point{0, 0};
+  const SPOINT untouched{100 * f, 60 * f};
+  EXPECT_TRUE(threeD.mapHitPoint(*owner, object, &matrix, &point, untouched));
+  EXPECT_EQ(point.x, f * ((100 + 40) / 20));
+  EXPECT_EQ(point.y, f * (60 / 20));
+  EXPECT_NEAR(matrixGetA(matrix), f * 0.05, 1e-6);
 }
 
 }  // namespace
