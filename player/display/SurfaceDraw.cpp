@@ -38,6 +38,9 @@ namespace {
 
 // Canvas creation flags of the software build.
 constexpr uint32_t kContentCanvasFlags = 0x4100, kFilterCanvasFlags = 0x2100;
+constexpr uint32_t kGpuContentCanvasFlags = 0x4000, kGpuFilterCanvasFlags = 0x400;
+// The GPU blend mode that multiplies by the source's alpha.
+constexpr int32_t kMaskBlendMode = 11;
 // The state bits that keep pixels: cacheAsBitmap, filters, 3D.
 constexpr uint32_t kDrawnStateBits = 0x32;
 
@@ -238,11 +241,20 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   const bool needContent = !(hasFilters && !scrolled && s->m_dirtyCount == 0 && s->m_canvas &&
                              !filtersChanged && !s->filterNeedsRealloc());
   if (!s->m_displayList) return false;
+  // A GPU parent keeps the content canvas on the GPU when nothing filters it.
+  const bool gpuParent = parent->m_canvas && parent->m_canvas->gpuInterface();
+  const uint32_t contentFlags = gpuParent && !hasFilters ? kGpuContentCanvasFlags : kContentCanvasFlags;
+  const uint32_t filterFlags = gpuParent && hasFilters ? kGpuFilterCanvasFlags : kFilterCanvasFlags;
   SubDisp* target = object->targetSurface();
   if (!s->ensureCanvases(target, object->kind(), matrixIsNonRectilinear(state.matrix), needContent,
-                         hasFilters, kContentCanvasFlags, kFilterCanvasFlags))
+                         hasFilters, contentFlags, filterFlags))
     return false;
   if (!s->m_canvas || (hasFilters && !s->m_filterCanvas)) return false;
+  render::CanvasGpu* contentGpu = s->m_canvas->gpuInterface();
+  if (contentGpu && contentGpu->textureLost()) {
+    s->emptyDirtyList();
+    s->addDirtyRect(s->m_fullRect, false);
+  }
   if (scrolled) s->scrollContent();
 
   const bool hadDirty = s->m_dirtyCount != 0;
@@ -283,7 +295,7 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
       render::rectScaleDownForAntialias(&r, aa);
       if (r.xmax <= 0 || r.ymax <= 0 || r.xmin >= s->m_contentWidth || r.ymin >= s->m_contentHeight) continue;
       // A rectangle that cannot be locked stays undrawn until it is dirtied again.
-      if (!s->m_canvas->lockRect(r)) continue;
+      if (!contentGpu && !s->m_canvas->lockRect(r)) continue;
       RasterContext& context = s->m_rasterContext;
       context.attach(s->m_canvas, &r, aa);
       context.resetBatch();
@@ -294,15 +306,23 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
       if (opaque && !nonRectilinear) {
         context.fillBackground(s->m_state.opaqueColor & 0xFFFFFF);
       } else {
-        clearPixels(s->m_canvas, context.m_pixelClip);
+        if (contentGpu) {
+          contentGpu->fillCanvasRect(context.m_pixelClip, 0);
+        } else {
+          clearPixels(s->m_canvas, context.m_pixelClip);
+        }
         if (opaque) s->paintOpaqueBackground(fills, &context, clip, true);
       }
       if (mask && !maskSurface) object->drawMask(&context, mask, &clip, maskState);
       if (maskSurface) maskSurface->m_inDraw = 1;
       object->drawInto(&context, content, clip, nullptr, nullptr);
-      context.beginPaint();
-      context.resetBatch();
-      s->m_canvas->unlockBits();
+      if (contentGpu) {
+        context.flushToGpu();
+      } else {
+        context.beginPaint();
+        context.resetBatch();
+        s->m_canvas->unlockBits();
+      }
       drew = true;
       if (object->drawHost().quitRequested()) break;
     }
@@ -327,6 +347,8 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
     } else {
       s->runSingleFilterIncrementally(parent, state, scale);
     }
+    if (render::CanvasGpu* filterGpu = s->m_filterCanvas ? s->m_filterCanvas->gpuInterface() : nullptr)
+      filterGpu->pixelsChanged();
   }
   s->emptyDirtyList();
   s->m_surfaceFlags &= ~player::SF_FILTERS_CHANGED;
@@ -338,6 +360,7 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
 bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state,
                             const RColor* clipColor) const {
   if (clipColor) return false;
+  if (m_canvas && context.m_canvas && context.m_canvas->gpuInterface()) return true;
   const int32_t format = context.m_pixelFormat;
   const bool opaque = (m_state.flags & player::SURFACE_OPAQUE_BACKGROUND) != 0;
   if (opaque ? format < 4 : format < 6) return false;
@@ -350,18 +373,27 @@ bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state
          m_filterHeight * aa == int64_t(m_compositeBounds.ymax) - m_compositeBounds.ymin;
 }
 
-void Surface::copyDirect(RasterContext* context, const SRECT& copyRegion, bool /*useState*/,
-                         const DrawState& /*state*/) {
-  // The state only serves a GPU compositor's composite; software copies 1:1.
+void Surface::copyDirect(RasterContext* context, const SRECT& copyRegion, bool useState,
+                         const DrawState& state) {
   Canvas* source = m_filters.count() ? m_filterCanvas : m_canvas;
   if (!source || !context->m_canvas) return;
   markUsed(source);
+  render::CanvasGpu* gpu = context->m_canvas->gpuInterface();
+  // The state only serves the GPU's composite; software copies 1:1.
+  if (useState && gpu) {
+    gpu->compositeCanvas(source, state.matrix, state.colorTransform, copyRegion);
+    return;
+  }
   const int32_t aa = listAntialiasFactor();
   const int32_t x = m_filterOffsetX / aa, y = m_filterOffsetY / aa;
   SRECT destination{x, int32_t(int64_t(x) + m_filterWidth), y, int32_t(int64_t(y) + m_filterHeight)};
   rectIntersect(destination, copyRegion, &destination);
   if (!hasArea(destination)) return;
   const SRECT from{destination.xmin - x, destination.xmax - x, destination.ymin - y, destination.ymax - y};
+  if (gpu) {
+    gpu->copyCanvas(source, from, destination);
+    return;
+  }
   render::BitmapAccess access;
   render::bitmapAccessInit(&access, source);
   // Only an opaque bitmap may replace what lies under it; a transparent
@@ -479,7 +511,8 @@ void Surface::applyBitmapMask(Surface* mask, bool maskIsAncestor) {
   if (!content || !content->getBits() || render::pixelFormatBytes(content->formatCode()) != 4) return;
   const int32_t aa = listAntialiasFactor();
   const SRECT whole{0, m_contentWidth, 0, m_contentHeight};
-  if (!content->lockRect(whole)) return;
+  render::CanvasGpu* gpu = content->gpuInterface();
+  if (!gpu && !content->lockRect(whole)) return;
   Canvas* bits = mask->m_filters.count() ? mask->m_filterCanvas : mask->m_canvas;
   const int32_t ox = maskIsAncestor ? 0 : m_originX / aa, oy = maskIsAncestor ? 0 : m_originY / aa;
   const SRECT maskee{ox, ox + m_contentWidth, oy, oy + m_contentHeight};
@@ -487,25 +520,38 @@ void Surface::applyBitmapMask(Surface* mask, bool maskIsAncestor) {
   const SRECT maskRect{mx, mx + mask->m_filterWidth, my, my + mask->m_filterHeight};
   SRECT both;
   rectIntersect(maskee, maskRect, &both);
+  auto clear = [&](const SRECT& r) {
+    if (!hasArea(r)) return;
+    if (gpu) {
+      gpu->fillCanvasRect(r, 0);
+    } else {
+      clearPixels(content, r);
+    }
+  };
   const bool readable = bits && bits->getBits() && render::pixelFormatBytes(bits->formatCode()) == 4 &&
                         bits->width() >= mask->m_filterWidth && bits->height() >= mask->m_filterHeight;
-  if (!readable || !hasArea(both) || !bits->lockRect({0, mask->m_filterWidth, 0, mask->m_filterHeight})) {
-    clearPixels(content, whole);
-    content->unlockBits();
-    return;
-  }
-  for (int32_t y = both.ymin; y < both.ymax; ++y) {
-    render::multiplyByMaskAlpha(pixelRow(content, both.xmin - ox, y - oy),
-                                pixelRow(bits, both.xmin - mx, y - my), both.xmax - both.xmin);
-  }
-  bits->unlockBits();
-  // The bands of the bitmap outside the mask: above, below, left, right.
   const SRECT inside{both.xmin - ox, both.xmax - ox, both.ymin - oy, both.ymax - oy};
-  clearPixels(content, {0, m_contentWidth, 0, inside.ymin});
-  clearPixels(content, {0, m_contentWidth, inside.ymax, m_contentHeight});
-  clearPixels(content, {0, inside.xmin, inside.ymin, inside.ymax});
-  clearPixels(content, {inside.xmax, m_contentWidth, inside.ymin, inside.ymax});
-  content->unlockBits();
+  if (gpu && bits && hasArea(both)) {
+    gpu->blendCanvas(bits, {both.xmin - mx, both.xmax - mx, both.ymin - my, both.ymax - my}, inside,
+                     kMaskBlendMode);
+  } else if (gpu || !readable || !hasArea(both) ||
+             !bits->lockRect({0, mask->m_filterWidth, 0, mask->m_filterHeight})) {
+    clear(whole);
+    if (!gpu) content->unlockBits();
+    return;
+  } else {
+    for (int32_t y = both.ymin; y < both.ymax; ++y) {
+      render::multiplyByMaskAlpha(pixelRow(content, both.xmin - ox, y - oy),
+                                  pixelRow(bits, both.xmin - mx, y - my), both.xmax - both.xmin);
+    }
+    bits->unlockBits();
+  }
+  // The bands of the bitmap outside the mask: above, below, left, right.
+  clear({0, m_contentWidth, 0, inside.ymin});
+  clear({0, m_contentWidth, inside.ymax, m_contentHeight});
+  clear({0, inside.xmin, inside.ymin, inside.ymax});
+  clear({inside.xmax, m_contentWidth, inside.ymin, inside.ymax});
+  if (!gpu) content->unlockBits();
 }
 
 void Surface::runFilters(RasterContext* /*context*/, const DrawState& /*state*/, render::FilterScale scale) {

@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "player/display/Surface.h"
 #include "player/testsupport/RectScene.h"
 #include "render/filters/SurfaceFilter.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/RasterContext.h"
 
 namespace player {
 namespace {
@@ -245,6 +248,125 @@ TEST(SurfaceHitMapping, AThreeDObjectWithoutProjectedBoundsAlwaysMaps) {
   EXPECT_EQ(point.x, f * ((100 + 40) / 20));
   EXPECT_EQ(point.y, f * (60 / 20));
   EXPECT_NEAR(matrixGetA(matrix), f * 0.05, 1e-6);
+}
+
+// A canvas composited on the GPU: what the surfaces ask of its interface
+// is recorded, its own pixels are never touched.
+struct GpuCall {
+  std::string op;
+  SRECT first, second;
+  int32_t mode = 0;
+  const render::Canvas* source = nullptr;
+};
+
+class RecordingGpu final : public render::CanvasGpu {
+ public:
+  void setRenderTarget(int32_t, const SRECT&) override {}
+  void retain() override {}
+  int32_t lockedXStart() const override { return 0; }
+  int32_t lockedXEnd() const override { return 0; }
+  void release() override {}
+  void blit(const SRECT&, void*) override {}
+  void compositeCanvas(render::Canvas* source, const MATRIX&, const ColorTransform&,
+                       const SRECT& clip) override {
+    calls.push_back({"composite", clip, {}, 0, source});
+  }
+  void copyCanvas(render::Canvas* source, const SRECT& from, const SRECT& to) override {
+    calls.push_back({"copy", from, to, 0, source});
+  }
+  void blendCanvas(render::Canvas* source, const SRECT& from, const SRECT& to, int32_t mode) override {
+    calls.push_back({"blend", from, to, mode, source});
+  }
+  void fillCanvasRect(const SRECT& rect, uint32_t) override {
+    calls.push_back({"fill", rect, {}, 0, nullptr});
+  }
+  std::vector<GpuCall> calls;
+};
+
+class GpuCanvas final : public render::Canvas {
+ public:
+  GpuCanvas(int32_t width, int32_t height)
+      : m_width(width), m_height(height), m_pixels(size_t(width * height)) {}
+  int32_t width() const override { return m_width; }
+  int32_t height() const override { return m_height; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(m_pixels.data()); }
+  int32_t getRowBytes() const override { return m_width * 4; }
+  render::CanvasGpu* gpuInterface() override { return &gpu; }
+  bool untouched() const {
+    return std::all_of(m_pixels.begin(), m_pixels.end(), [](uint32_t w) { return w == 0; });
+  }
+  RecordingGpu gpu;
+
+ private:
+  int32_t m_width, m_height;
+  std::vector<uint32_t> m_pixels;
+};
+
+bool sameRect(const SRECT& a, const SRECT& b) { return rectsNearlyEqual(a, b, 0); }
+
+TEST(SurfaceGpuComposition, ACanvasWithAGpuInterfaceTakesTheCopiesAndTheMask) {
+  SurfaceRef surface = newSurface();
+  surface->m_canvas = new render::MemoryCanvas(10, 10, 8, 4);
+  surface->m_contentWidth = surface->m_contentHeight = 10;
+  surface->m_filterWidth = surface->m_filterHeight = 10;
+  surface->m_filterOffsetX = 20 * kAa;
+  surface->m_filterOffsetY = 30 * kAa;
+  surface->m_compositeBounds = {20 * kAa, 30 * kAa, 30 * kAa, 40 * kAa};
+  GpuCanvas parent(100, 100);
+  render::MemoryCanvas software(100, 100, 8, 4);
+  render::RasterContext gpuContext, softwareContext;
+  gpuContext.attach(&parent, nullptr, kAa);
+  softwareContext.attach(&software, nullptr, kAa);
+  DrawState turned;
+  matrixSetRotation(30.0f, &turned.matrix);
+  render::RColor clip;
+  // The GPU composites any matrix and colour; software copies only 1:1.
+  EXPECT_TRUE(surface->canCopyDirect(gpuContext, turned, nullptr));
+  EXPECT_FALSE(surface->canCopyDirect(gpuContext, turned, &clip));
+  EXPECT_FALSE(surface->canCopyDirect(softwareContext, turned, nullptr));
+
+  surface->copyDirect(&gpuContext, {25, 100, 0, 100}, false, turned);
+  surface->copyDirect(&gpuContext, {0, 100, 0, 100}, true, turned);
+  ASSERT_EQ(parent.gpu.calls.size(), 2u);
+  EXPECT_EQ(parent.gpu.calls[0].op, "copy");
+  EXPECT_TRUE(sameRect(parent.gpu.calls[0].first, {5, 10, 0, 10}));
+  EXPECT_TRUE(sameRect(parent.gpu.calls[0].second, {25, 30, 30, 40}));
+  EXPECT_EQ(parent.gpu.calls[0].source, surface->m_canvas);
+  EXPECT_EQ(parent.gpu.calls[1].op, "composite");
+  EXPECT_TRUE(sameRect(parent.gpu.calls[1].first, {0, 100, 0, 100}));
+  EXPECT_TRUE(parent.untouched());
+
+  // The maskee's bitmap on the GPU: one blend of mode 11 over the overlap,
+  // and the bands around it cleared.
+  SurfaceRef maskee = newSurface(), mask = newSurface();
+  auto* content = new GpuCanvas(32, 24);
+  maskee->m_canvas = content;
+  maskee->m_contentWidth = 32;
+  maskee->m_contentHeight = 24;
+  maskee->m_originX = maskee->m_originY = 10 * kAa;
+  mask->m_canvas = patternCanvas(20, 16, 5);
+  mask->m_filterWidth = 20;
+  mask->m_filterHeight = 16;
+  mask->m_filterOffsetX = 18 * kAa;
+  mask->m_filterOffsetY = 4 * kAa;
+  maskee->applyBitmapMask(mask.get(), false);
+  const std::vector<GpuCall>& calls = content->gpu.calls;
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls[0].op, "blend");
+  EXPECT_EQ(calls[0].mode, 11);
+  EXPECT_EQ(calls[0].source, mask->m_canvas);
+  EXPECT_TRUE(sameRect(calls[0].first, {0, 20, 6, 16}));
+  EXPECT_TRUE(sameRect(calls[0].second, {8, 28, 0, 10}));
+  std::vector<SRECT> bands;
+  for (size_t i = 1; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].op, "fill");
+    bands.push_back(calls[i].first);
+  }
+  const SRECT expected[] = {{0, 32, 10, 24}, {0, 8, 0, 10}, {28, 32, 0, 10}};
+  ASSERT_EQ(bands.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(sameRect(bands[i], expected[i])) << "band " << i;
+  EXPECT_TRUE(content->untouched());
 }
 
 }  // namespace
