@@ -16,12 +16,6 @@ namespace player {
 
 namespace {
 
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  matrixConcat(&x, &y, &out);
-  return out;
-}
-
 int32_t factorOfTarget(SObject* object) {
   SubDisp* target = object->targetSurfaceIfAny();
   return target ? target->antialiasFactor() : 1;
@@ -34,7 +28,8 @@ bool SurfaceThreeD::mapHitPoint(const coreplayer::Surface& owner, SObject* objec
   const int32_t f = factorOfTarget(object);
   MATRIX scale;
   matrixSetFloatScale(float(f) * 0.05f, float(f) * 0.05f, &scale);
-  *matrix = concat(owner.m_childMatrix, scale);
+  MATRIX child = owner.m_childMatrix;
+  matrixConcat(&child, &scale, matrix);
   // The projected bounds are not built yet, so no rectangle rules a point out.
   SPOINT p{untouched.x / f, untouched.y / f};
   object->host()->globalToLocal3D(object, &p);
