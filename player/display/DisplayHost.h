@@ -272,11 +272,10 @@ class DisplayHost {
   virtual uint32_t editorFlags(RichEdit* /*editor*/) { return 0; }
   virtual bool editorLinkAtPoint(RichEdit* /*editor*/, SPOINT /*pixels*/) { return false; }
   virtual bool editorHasInlineImages(RichEdit* /*editor*/) { return false; }
-  // Maps a device point onto the plane of an object with a 3D transform,
-  // or through the cached surface its pixels were made in; false when the
-  // point does not map. Objects are drawn straight until those land.
-  virtual bool mapHitPoint3D(SObject* /*object*/, SPOINT /*untouched*/, SPOINT* /*point*/) { return true; }
-  virtual bool mapSurfaceHitPoint(coreplayer::Surface* /*surface*/, SPOINT* /*point*/) { return true; }
+  // A stage point (pixels) onto the plane of an object with a 3D
+  // transform, in twips of that plane. The projection is not built yet:
+  // the point is left as it is.
+  virtual void globalToLocal3D(SObject* /*object*/, SPOINT* /*point*/) {}
   // A character of the movie's dictionary by id, or none; a field made
   // outside the tree gets its editor set up.
   virtual CharacterDefinition* movieCharacter(ScriptPlayer* /*movie*/, uint16_t /*id*/) { return nullptr; }
