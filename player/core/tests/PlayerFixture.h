@@ -170,7 +170,7 @@ struct Services {
     void serviceBuffer() override { note("soundBuffer"); }
     StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
     StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
-    void deliverSoundCompletions() override { note("soundComplete"); }
+    void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {
