@@ -203,6 +203,7 @@ void DisplayList::focusChanged(SObject* newFocus, uintptr_t extra) {
     // elsewhere, leaves no focus.
     if (newFocus && newOnList && newFocus->getDisplayList() != this) newFocus = nullptr;
     if (targetBefore && !m_player->focusTarget()) newFocus = nullptr;
+    if (!newFocus) newRef = nullptr;
     old = alive(oldRef);
   }
   if (oldRef) m_player->endTextInput(this, old);
