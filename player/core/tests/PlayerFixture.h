@@ -158,6 +158,7 @@ struct Services {
     }
     double nextWakeup() override { return wakeAt; }
     bool clampsWakeups() override { return clamp; }
+    void removeOwner(ScriptPlayer*) override { note("removeIntervalsOfMovie"); }
     std::function<void()> onIntervals;
     double wakeAt = 4294967295.0;
     bool clamp = false;
@@ -171,6 +172,7 @@ struct Services {
     StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
     StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
     void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
+    void resumeChannels(CorePlayer&) override { note("resumeChannels"); }
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {
@@ -185,6 +187,7 @@ struct Services {
     void serviceFileReferences() override { note("fileReferences"); }
     void serviceCallQueues() override { note("callQueues"); }
     void closeAll() override { note("closeConnections"); }
+    void closeMovieConnections(ScriptPlayer*) override { note("closeConnectionsOfMovie"); }
     bool present = false;
     bool redraw = false;
   };

@@ -66,8 +66,12 @@ class FocusHost : public TargetHost {
   }
   void hideTextInput(DisplayList*) override { journal.push_back("hideTextInput"); }
   void editorSelectAll(RichEdit*, bool) override { journal.push_back("selectAll"); }
-  void editorShowFocus(RichEdit*, bool focused) override { journal.push_back(focused ? "caret" : "no caret"); }
-  void activateWindow(DisplayList*, bool active) override { journal.push_back(active ? "activate" : "deactivate"); }
+  void editorShowFocus(RichEdit*, bool focused) override {
+    journal.push_back(focused ? "caret" : "no caret");
+  }
+  void activateWindow(DisplayList*, bool active) override {
+    journal.push_back(active ? "activate" : "deactivate");
+  }
 
   int32_t version = 9;
   ScriptPlayer* as3Movie = nullptr;
@@ -214,7 +218,7 @@ TEST_F(FocusTest, ACancelledKeyFocusChangeKeepsTheFocus) {
 
 TEST_F(FocusTest, ArrowKeysChooseTheNearestCandidate) {
   SObject* r = button("r", 20, 0);
-  button("below", 20, 40);   // shares the reference's columns
+  button("below", 20, 40);  // shares the reference's columns
   button("aside", 40, 20);  // nearer, but beside them
   list.setFocus(r, DisplayList::kFocusByScript, false);
   list.moveFocusInDirection(DisplayList::kDown);
@@ -249,11 +253,11 @@ TEST_F(FocusTest, BetterCandidateRules) {
     bool candidateWins;
   };
   const Case cases[] = {
-      {DisplayList::kDown, {120, 180, 400, 450}, {210, 260, 210, 260}, true},   // x overlap wins
-      {DisplayList::kDown, {300, 350, 150, 260}, {210, 260, 230, 260}, true},   // top not below the bottom
-      {DisplayList::kDown, {210, 260, 250, 260}, {210, 260, 230, 260}, false},  // farther
-      {DisplayList::kRight, {250, 260, 300, 310}, {250, 260, 300, 310}, false}, // a tie keeps the best
-      {DisplayList::kLeft, {0, 50, 150, 160}, {90, 95, 400, 500}, true},        // y overlap wins
+      {DisplayList::kDown, {120, 180, 400, 450}, {210, 260, 210, 260}, true},    // x overlap wins
+      {DisplayList::kDown, {300, 350, 150, 260}, {210, 260, 230, 260}, true},    // top not below the bottom
+      {DisplayList::kDown, {210, 260, 250, 260}, {210, 260, 230, 260}, false},   // farther
+      {DisplayList::kRight, {250, 260, 300, 310}, {250, 260, 300, 310}, false},  // a tie keeps the best
+      {DisplayList::kLeft, {0, 50, 150, 160}, {90, 95, 400, 500}, true},         // y overlap wins
   };
   for (const Case& t : cases) {
     EXPECT_EQ(betterDirectionalCandidate(ref, t.direction, c, t.candidate, b, t.best) == c, t.candidateWins)
@@ -272,9 +276,9 @@ TEST_F(FocusTest, AFocusChangeNotifiesOnceInOrder) {
   list.setFocus(a, DisplayList::kFocusByScript, false);
   take();
   list.setFocus(b, DisplayList::kFocusByScript, false, 0);
-  EXPECT_EQ(take(), (Lines{"no caret", "hideTextInput", "onKillFocus a >b", "onSetFocus b >a", "Selection a >b",
-                           "focusOut a >b", "focusIn b >a", "caret", "showTextInput at field", "selectAll",
-                           "showTextInput"}));
+  EXPECT_EQ(take(), (Lines{"no caret", "hideTextInput", "onKillFocus a >b", "onSetFocus b >a",
+                           "Selection a >b", "focusOut a >b", "focusIn b >a", "caret",
+                           "showTextInput at field", "selectAll", "showTextInput"}));
   // The same focus again sends nothing.
   list.focusChanged(b);
   EXPECT_EQ(take(), Lines{});
