@@ -13,18 +13,11 @@
 #include "player/core/SampleFrame.h"
 #include "player/display/DisplayList.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/util/ListRemoval.h"
 
 namespace {
 
 gc::RCObject* objectOf(gc::GCWeakRef* ref) { return ref ? static_cast<gc::RCObject*>(ref->get()) : nullptr; }
-
-// Removes the entry at index, closing the gap; the freed last slot is cleared.
-void removeAt(CorePlayer::ListenerRefs& list, uint32_t index) {
-  const uint32_t last = list.length() - 1;
-  for (uint32_t i = index; i < last; ++i) list.set(i, list[i + 1]);
-  list.set(last, nullptr);
-  list.truncate(last);
-}
 
 }  // namespace
 
@@ -37,7 +30,7 @@ gc::GCWeakRef* CorePlayer::removeListenerRef(ListenerRefs& list, gc::RCObject* o
   gc::GCWeakRef* ref = gc::GC::getWeakRef(object);
   for (uint32_t i = 0; i < list.length(); ++i) {
     if (list[i] != ref) continue;
-    removeAt(list, i);
+    player::removeListEntry(list, i);
     return ref;
   }
   return nullptr;
@@ -84,7 +77,8 @@ void CorePlayer::removeMovieListeners(ListenerRefs& list, player::ScriptPlayer* 
   snapshotListenerRefs(list, snapshot);
   // The snapshot and the compacted list stand index for index.
   for (uint32_t i = snapshot.length(); i-- > 0;) {
-    if (i < list.length() && m_events.displayObjectMovie(snapshot[i]) == movie) removeAt(list, i);
+    if (i < list.length() && m_events.displayObjectMovie(snapshot[i]) == movie)
+      player::removeListEntry(list, i);
   }
 }
 

@@ -371,9 +371,9 @@ struct GestureInfo {
 // elements read as null and are skipped by whoever walks the chain.
 using RollChain = gc::PointerList<gc::GCWeakRef*>;
 
-// The script side of pointer input: the event classes' dispatch of mouse,
-// touch and gesture events to display objects' script objects, and the
-// questions the dispatch asks of them. Each dispatch sets *dispatched when
+// The script side of pointer input and of the player's plain events: the
+// event classes' dispatch of mouse, touch, gesture and plain events to
+// script objects, and the questions the dispatch asks of them. Each dispatch sets *dispatched when
 // the event went out and answers the event's defaultPrevented flag. The
 // base sends nothing and knows no object on the stage.
 class PlayerScriptEvents {

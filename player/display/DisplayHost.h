@@ -2,7 +2,9 @@
 // queries and flags, and the operations on the types that other folders own
 // (timelines and movies, text-field editors, drawing command lists, colour
 // lists, the sound mix and the symbol-class tables), and what cached
-// surfaces ask of the player (its bitmap cache and console).
+// surfaces ask of the player (its bitmap cache and console), and what a
+// window's keyboard focus asks (its events, the classic handlers, the view's
+// text input, the editors' caret) beside the player's focus state.
 // The nodes hold those types as opaque pointers and reach them only through
 // this interface, which the player implements; every operation has an inert
 // default (nothing happens, none, false), so a test overrides only what it

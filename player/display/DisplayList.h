@@ -1,10 +1,10 @@
 // The display list: one tree of display nodes with its stage (the matrix
 // from the movie's twips to device sub-pixels and the raster context of the
-// root surface), background colour, hit-test cache, button trackers and
-// rebuild stack, and the operations that place, move, remove, insert and
-// swap nodes. Listeners of the display events run synchronously inside
-// these operations and may change the tree; every operation finds its
-// nodes again after a dispatch.
+// root surface), background colour, hit-test cache, button trackers,
+// rebuild stack, the window's keyboard focus and "render" listeners, and the
+// operations that place, move, remove, insert and swap nodes. Listeners of the display events run
+// synchronously inside these operations and may change the tree; every operation finds its nodes again after
+// a dispatch.
 //
 // Invariants: the stage matrix and the context's anti-alias factor change
 // together, only in computeStageMatrix, and every change invalidates the

@@ -7,21 +7,9 @@
 #include "gc/roots/GCWeakRef.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/util/ListRemoval.h"
 
 namespace player {
-
-namespace {
-
-// Removes the entry at index, closing the gap; the freed last slot is cleared.
-template <class T>
-void removeAt(gc::PointerList<T*>& list, uint32_t index) {
-  const uint32_t last = list.length() - 1;
-  for (uint32_t i = index; i < last; ++i) list.set(i, list[i + 1]);
-  list.set(last, nullptr);
-  list.truncate(last);
-}
-
-}  // namespace
 
 int32_t DisplayList::findRenderListener(SObject* object, SecurityContext* context) const {
   const gc::PointerList<StageListenerRecord*>& list = m_refs->renderListeners;
@@ -50,7 +38,7 @@ int32_t DisplayList::removeRenderListener(SObject* object, SecurityContext* cont
   if (found < 0) return -1;
   StageListenerRecord* record = m_refs->renderListeners[uint32_t(found)];
   if (m_player->effectiveMovieVersion() >= 10 && --record->count > 0) return 0;
-  removeAt(m_refs->renderListeners, uint32_t(found));
+  removeListEntry(m_refs->renderListeners, uint32_t(found));
   return 0;
 }
 
@@ -58,7 +46,7 @@ void DisplayList::snapshotRenderListeners(gc::PointerList<StageListenerRecord*>&
   if (!m_refs) return;
   gc::PointerList<StageListenerRecord*>& list = m_refs->renderListeners;
   for (uint32_t i = list.length(); i-- > 0;) {
-    if (!list[i]->displayObject()) removeAt(list, i);
+    if (!list[i]->displayObject()) removeListEntry(list, i);
   }
   for (uint32_t i = 0; i < list.length(); ++i) out.add(list[i]);
 }

@@ -225,6 +225,12 @@ TEST_F(FocusTest, ArrowKeysChooseTheNearestCandidate) {
   EXPECT_EQ(labelOf(list.tabFocus()), "below");
   EXPECT_EQ(labelOf(list.directionCandidate(DisplayList::kRight)), "aside");
   EXPECT_EQ(list.directionCandidate(DisplayList::kUp), nullptr);
+  // The view finds a tab object again by its bounds.
+  SObject* found = nullptr;
+  SRECT bounds;
+  EXPECT_TRUE(list.findTabObjectByBounds(list.directionCandidateRect(DisplayList::kRight), &found, &bounds));
+  EXPECT_EQ(labelOf(found), "aside");
+  EXPECT_FALSE(list.findTabObjectByBounds({1, 2, 3, 4}, &found, &bounds));
   // Nothing lies above the top row: the focus stays.
   list.setFocus(r, DisplayList::kFocusByScript, false);
   list.moveFocusInDirection(DisplayList::kUp);
