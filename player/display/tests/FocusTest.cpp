@@ -118,6 +118,12 @@ class FocusTest : public TargetListTest<FocusHost> {
     return visited;
   }
   Lines take() { return std::exchange(host.journal, {}); }
+  // Both objects are classic; the first holds the focus, the journal empty.
+  void focusFirstOf(SObject* first, SObject* second) {
+    host.classic = {first, second};
+    list.setFocus(first, DisplayList::kFocusByScript, false);
+    take();
+  }
 
   int as3MovieMarker = 0;
 };
@@ -278,9 +284,7 @@ TEST_F(FocusTest, BetterCandidateRules) {
 TEST_F(FocusTest, AFocusChangeNotifiesOnceInOrder) {
   SObject* a = field("a", 10, 10);
   SObject* b = field("b", 30, 10);
-  host.classic = {a, b};
-  list.setFocus(a, DisplayList::kFocusByScript, false);
-  take();
+  focusFirstOf(a, b);
   list.setFocus(b, DisplayList::kFocusByScript, false, 0);
   EXPECT_EQ(take(), (Lines{"no caret", "hideTextInput", "onKillFocus a >b", "onSetFocus b >a",
                            "Selection a >b", "focusOut a >b", "focusIn b >a", "caret",
@@ -293,9 +297,7 @@ TEST_F(FocusTest, AFocusChangeNotifiesOnceInOrder) {
 TEST_F(FocusTest, AHandlerThatRemovesTheNewFocusLeavesNone) {
   SObject* a = button("a", 10, 10);
   SObject* b = button("b", 30, 10);
-  host.classic = {a, b};
-  list.setFocus(a, DisplayList::kFocusByScript, false);
-  take();
+  focusFirstOf(a, b);
   host.onHandler = [&] {
     host.onHandler = nullptr;
     list.removeObject(b, false);
