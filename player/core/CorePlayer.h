@@ -307,6 +307,7 @@ class CorePlayer : public gc::GCRoot,
   void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
   bool playing() const { return m_playing; }
   bool paused() const { return m_paused; }
+  player::SPOINT lastMousePosition() const { return m_lastMousePos; }
   int32_t soundBufferTime() const { return m_soundBufferTime; }
   bool bestQuality() const { return m_bestQuality; }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
