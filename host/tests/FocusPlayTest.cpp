@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -38,13 +39,7 @@ class TabNeighbours : public host::HeadlessNeighbours {
 std::vector<uint8_t> boxesMovie() {
   mw::Movie m(10, mw::Rect{0, 1920, 0, 1280}, 12.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
-  mw::ShapeDef square;
-  square.rectangle({0, 300, 0, 300}, square.addFill(mw::FillStyle::solid({0x20, 0x60, 0xC0, 0xFF})));
-  const uint16_t squareId = m.defineShape(square);
-  mw::Timeline box;
-  box.place(1, squareId);
-  box.showFrame();
-  const uint16_t boxId = m.defineSprite(box);
+  const uint16_t boxId = defineBoxSprite(m);
   m.frame().place(1, boxId).at(100, 100);
   m.frame().place(2, boxId).at(500, 100);
   m.frame().place(3, boxId).at(900, 100);
