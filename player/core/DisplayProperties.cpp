@@ -174,8 +174,8 @@ void CorePlayer::afterGeometryChange(SObject* object) {
 void CorePlayer::setClassicScale(SObject* object, bool yAxis, double value) {
   const int32_t target = player::truncateToInt(value / 100.0 * 65536.0);
   MATRIX m = versionMatrix(this, object);
-  // The x scale is the column (a, b); the y scale stands for (-c, d) as the
-  // x scale's (b, a) pair: its angle is that of (d, -c).
+  // The x scale is the length of (a, b) at the angle atan2(b, a); the y
+  // scale that of (c, d) at atan2(-c, d), so c = -length sin, d = length cos.
   const int32_t x = yAxis ? fixedCoefficient(m, &MATRIX::d) : fixedCoefficient(m, &MATRIX::a);
   const int32_t y =
       yAxis ? player::wrapNeg(fixedCoefficient(m, &MATRIX::c)) : fixedCoefficient(m, &MATRIX::b);
