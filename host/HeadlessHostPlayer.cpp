@@ -228,6 +228,13 @@ class SpriteTimelines : public player::ListTargetHost {
   void saveRollChain(player::SObject* removed) override {
     if (corePlayer) corePlayer->saveRollChain(removed);
   }
+  // The keyboard focus reads the player's pause and pointer; the headless
+  // view is always there.
+  bool paused() const override { return corePlayer && corePlayer->paused(); }
+  player::SPOINT mousePosition() override {
+    return corePlayer ? corePlayer->lastMousePosition() : player::SPOINT{0, 0};
+  }
+  bool hasView(player::DisplayList*) override { return true; }
   // The slash path of a timeline: the names from the root down ("?" for an
   // unnamed node), "/" for the root timeline.
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {

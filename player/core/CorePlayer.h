@@ -329,6 +329,53 @@ class CorePlayer : public gc::GCRoot,
     bool privilegedDefault = false;  // the answer when neither is on
   };
   RequestTrust& requestTrust() { return m_requestTrust; }
+  // --- event lists, sound completion, playback and display properties
+  // (EventLists.cpp, DisplayProperties.cpp) ---
+  // Weak references to the objects with an "activate" or "deactivate"
+  // listener, in registration order; collected objects stay until the next
+  // snapshot.
+  using ListenerRefs = gc::PointerList<gc::GCWeakRef*>;
+  ListenerRefs& activateListeners() { return m_activateListeners; }
+  ListenerRefs& deactivateListeners() { return m_deactivateListeners; }
+  void addListenerRef(ListenerRefs& list, gc::RCObject* object);
+  // The removed entry, or null when the object had none.
+  gc::GCWeakRef* removeListenerRef(ListenerRefs& list, gc::RCObject* object);
+  // Drops the entries of collected objects (the order kept), then appends
+  // every live object to out.
+  void snapshotListenerRefs(ListenerRefs& list, gc::PointerList<gc::RCObject*>& out);
+  // The application became active, or will resign the active state: the
+  // listeners get "activate" or "deactivate"; deactivation saves the tab
+  // focus of the current window and clears its focus. A core entry.
+  virtual void setApplicationActive(bool active);
+  // The display list of the current window (base: the main one).
+  virtual player::DisplayList* currentWindowDisplayList() { return m_displayList; }
+  // A movie is unloaded: its listener entries, intervals and connections go.
+  void removeMovieListeners(ListenerRefs& list, player::ScriptPlayer* movie);
+  void removeMovieReferences(player::ScriptPlayer* movie);
+  // The finished sounds, a stack under m_lock that any thread running a
+  // mixer operation may push; the main thread pops and delivers outside
+  // the lock.
+  void pushFinishedSound(player::FinishedSound* channel);
+  player::FinishedSound* popFinishedSound();
+  // "onSoundComplete" and "soundComplete" for every finished sound, the last
+  // pushed first.
+  void deliverSoundCompletions();
+  // The frame clock starts and the frame times begin now; false when the
+  // clock could not start. Once playing, true at once.
+  bool startPlayback();
+  // Ends a pause: the clock and the player's sounds run again.
+  void resume();
+  void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
+  bool playing() const { return m_playing; }
+  bool paused() const { return m_paused; }
+  player::SPOINT lastMousePosition() const { return m_lastMousePos; }
+  int32_t soundBufferTime() const { return m_soundBufferTime; }
+  bool bestQuality() const { return m_bestQuality; }
+  // A classic display property by its number ("_x" 0 to "_soundbuftime"
+  // 18); other numbers and a null object change nothing.
+  void setDisplayProperty(player::SObject* object, int32_t property, double value);
+  // The same on a timeline's display object; nothing for NaN.
+  void setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value);
 
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
@@ -543,6 +590,13 @@ class CorePlayer : public gc::GCRoot,
   gc::GCWeakRef* m_gestureTarget = nullptr;
   DragState m_drag;
 
+  // Event lists, finished sounds and playback (EventLists.cpp).
+  ListenerRefs m_activateListeners;
+  ListenerRefs m_deactivateListeners;
+  player::FinishedSound* m_finishedSounds = nullptr;  // guarded by m_lock
+  bool m_playing = false;
+  int32_t m_soundBufferTime = 5;
+
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_paused = false;
   bool m_shuttingDown = false;
@@ -629,6 +683,11 @@ class CorePlayer : public gc::GCRoot,
                  int32_t hasBounds, int32_t left, int32_t top, int32_t right, int32_t bottom);
   // Applies the lag of a sound-synchronised tick to the frames due.
   void correctStreamLag(double interval, const player::StreamSoundState& sound);
+  // The display-property setter's steps (DisplayProperties.cpp).
+  void setClassicScale(player::SObject* object, bool yAxis, double value);
+  void setClassicRotation(player::SObject* object, double value);
+  void setVisibility(player::SObject* object, double value);
+  void afterGeometryChange(player::SObject* object);
   // Every display list of the player, in the manager's order.
   template <class Fn>
   void forEachDisplayList(Fn&& fn);
@@ -647,6 +706,20 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerProfiler m_nullProfiler;
   player::PlayerRender m_nullRender;
   player::PlayerScriptEvents m_nullEvents;
+};
+
+// Runs the debugger's frame checkpoint when it ends, from movie version 6.
+class DebuggerCheckpointScope {
+ public:
+  explicit DebuggerCheckpointScope(CorePlayer* player) : m_player(player) {}
+  ~DebuggerCheckpointScope() {
+    if (m_player->effectiveMovieVersion() >= 6) m_player->debuggerCheckpoint(0);
+  }
+  DebuggerCheckpointScope(const DebuggerCheckpointScope&) = delete;
+  DebuggerCheckpointScope& operator=(const DebuggerCheckpointScope&) = delete;
+
+ private:
+  CorePlayer* m_player;
 };
 
 // The player's collector callback: it keeps the classic layer's tables in

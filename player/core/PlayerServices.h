@@ -183,7 +183,16 @@ struct StreamPosition {
   int32_t delayMs = 0;  // until it reaches the next one
 };
 
-// The sound mix and the channels of streaming sound.
+// A channel of the sound mix as the player's list of finished sounds holds
+// it: the mixer's channel record derives from it. The link is the list's
+// (guarded by the player's lock); the channel's count, its classic sound
+// object and its script channel object stay the mixer's.
+struct FinishedSound {
+  FinishedSound* nextFinished = nullptr;
+};
+
+// The sound mix and the channels of streaming sound. The pass over
+// finished channels may run on any thread that runs a mixer operation.
 class PlayerSoundMix {
  public:
   virtual ~PlayerSoundMix() = default;
@@ -193,8 +202,21 @@ class PlayerSoundMix {
   virtual void serviceBuffer() {}
   virtual StreamSoundState streamState(ListedScriptThread*) { return {}; }
   virtual StreamPosition streamPosition(ListedScriptThread*) { return {}; }
-  // "onSoundComplete" for every channel that finished.
-  virtual void deliverSoundCompletions() {}
+  // The pass over finished channels: every finished channel with a classic
+  // sound object or a script channel object goes to its own player
+  // (CorePlayer::pushFinishedSound) with the reference the list then holds.
+  virtual void passFinishedChannels(CorePlayer&) {}
+  // The channel's classic sound object while its handle still resolves
+  // (0: none, or collected).
+  virtual uintptr_t classicSoundObject(FinishedSound*) { return 0; }
+  // The channel's script channel object (none: null), and the release of
+  // the channel's counted reference to it, which clears the field.
+  virtual gc::RCObject* scriptChannelObject(FinishedSound*) { return nullptr; }
+  virtual void releaseScriptChannelObject(FinishedSound*) {}
+  // Drops the list's reference; the channel is deleted when none is left.
+  virtual void releaseChannel(FinishedSound*) {}
+  // Resumes the player's channels after a pause.
+  virtual void resumeChannels(CorePlayer&) {}
 };
 
 // The display lists' services that the tick and the teardown use.
@@ -246,6 +268,8 @@ class PlayerIntervals {
   // whether their wake-ups are clamped to one 60 Hz frame after the tick.
   virtual double nextWakeup() { return 4294967295.0; }
   virtual bool clampsWakeups() { return false; }
+  // Kills the intervals a movie owns (it is unloaded).
+  virtual void removeOwner(ScriptPlayer*) {}
 };
 
 // Media connections, local connections and file references.
@@ -270,6 +294,8 @@ class PlayerMediaConnections {
   // The answer of a finished stream, for the first connection that accepts
   // its target object; false: none did.
   virtual bool receiveCallResponse(uintptr_t /*targetObject*/, URLStream&) { return false; }
+  // Closes the NetConnections a movie owns (it is unloaded).
+  virtual void closeMovieConnections(ScriptPlayer*) {}
 };
 
 // Sockets, URL streams and requests, policy files.
@@ -340,6 +366,11 @@ class PlayerClassicNames {
   virtual void setMovieVariable(ScriptPlayer*, NameAtom /*name*/, const char* /*text*/) {}
   // The movie of the timeline that a classic value (an atom word) names, or null.
   virtual ScriptPlayer* atomMovie(uintptr_t) { return nullptr; }
+  // Calls a classic object's event handler with no arguments; true when a
+  // handler ran (its result then waits on the classic stack), and the drop
+  // of that result (the top slot popped and cleared to undefined).
+  virtual bool callEventHandler(uintptr_t /*object*/, const char* /*name*/) { return false; }
+  virtual void dropHandlerResult() {}
 };
 
 class PlayerSettings {
@@ -361,6 +392,9 @@ class PlayerProfiler {
   virtual void release() {}
   // Runs after input events that made work, before the player's step.
   virtual void debuggerHook() {}
+  // The debugger's checkpoint (0 after the frame check, 1 after an event
+  // handler ran).
+  virtual void debuggerCheckpoint(int32_t /*reason*/) {}
 };
 
 // The renderer's caches that the tick looks after.
@@ -410,9 +444,9 @@ struct GestureInfo {
 // elements read as null and are skipped by whoever walks the chain.
 using RollChain = gc::PointerList<gc::GCWeakRef*>;
 
-// The script side of pointer input: the event classes' dispatch of mouse,
-// touch and gesture events to display objects' script objects, and the
-// questions the dispatch asks of them. Each dispatch sets *dispatched when
+// The script side of pointer input and of the player's plain events: the
+// event classes' dispatch of mouse, touch, gesture and plain events to
+// script objects, and the questions the dispatch asks of them. Each dispatch sets *dispatched when
 // the event went out and answers the event's defaultPrevented flag. The
 // base sends nothing and knows no object on the stage.
 class PlayerScriptEvents {
@@ -437,6 +471,12 @@ class PlayerScriptEvents {
   virtual void collectRollChain(gc::RCObject* /*object*/, RollChain& /*out*/) {}
   virtual bool isDisplayObjectOnStage(gc::RCObject* /*object*/) { return false; }
   virtual bool doubleClickEnabled(gc::RCObject* /*object*/) { return false; }
+  // An event of the plain Event class ("activate", "deactivate",
+  // "soundComplete") to a script object.
+  virtual void dispatchSimpleEvent(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                   bool /*cancelable*/) {}
+  // The movie of a display object's script object; null for any other object.
+  virtual ScriptPlayer* displayObjectMovie(gc::RCObject* /*object*/) { return nullptr; }
 };
 
 // The services of one player; a null member stands for the null service.

@@ -104,7 +104,7 @@ void DisplayList::invalidateAll() {
   m_rootTarget->resetVisibleRect();
   invalidateStage();
   if (SObject* r = root()) r->invalidate(kChanged);
-  m_player->updateFocusRect(this);
+  updateFocusRect();
 }
 
 void DisplayList::addViewRect(const SRECT& pixelRect) {

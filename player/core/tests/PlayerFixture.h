@@ -236,6 +236,7 @@ struct Services {
     }
     double nextWakeup() override { return wakeAt; }
     bool clampsWakeups() override { return clamp; }
+    void removeOwner(ScriptPlayer*) override { note("removeIntervalsOfMovie"); }
     std::function<void()> onIntervals;
     double wakeAt = 4294967295.0;
     bool clamp = false;
@@ -248,7 +249,8 @@ struct Services {
     void serviceBuffer() override { note("soundBuffer"); }
     StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
     StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
-    void deliverSoundCompletions() override { note("soundComplete"); }
+    void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
+    void resumeChannels(CorePlayer&) override { note("resumeChannels"); }
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {
@@ -272,6 +274,7 @@ struct Services {
       note("callResponse " + std::to_string(target));
       return true;
     }
+    void closeMovieConnections(ScriptPlayer*) override { note("closeConnectionsOfMovie"); }
     bool present = false;
     bool redraw = false;
   };
