@@ -10,6 +10,43 @@ namespace {
 
 Status fail(uint32_t site, uint32_t kind) { return failureCode(site, kCharMapModule, kind); }
 
+// The lookups read the subtable's held range directly, with the range
+// reader's bounds test inlined: they run once for every character laid out.
+struct HeldBytes {
+  const uint8_t* bytes;
+  uint32_t length;
+};
+
+HeldBytes held(const FCM_CmapSubtable* t) { return {t->range.pointer, uint32_t(t->range.length)}; }
+HeldBytes held(const FCM_VariationSubtable* v) { return {v->range.pointer, uint32_t(v->range.length)}; }
+
+inline const uint8_t* at(const HeldBytes& h, Status& status, uint32_t offset, uint32_t width) {
+  if (uint64_t(offset) + width > h.length) {
+    setStatus(status, failureCode(11, kTableReaderModule, kBadTableRead));
+    return nullptr;
+  }
+  return h.bytes + offset;
+}
+inline uint32_t readU8(const HeldBytes& h, Status& status, uint32_t offset) {
+  const uint8_t* p = at(h, status, offset, 1);
+  return p == nullptr ? 0 : p[0];
+}
+inline uint32_t readU16(const HeldBytes& h, Status& status, uint32_t offset) {
+  const uint8_t* p = at(h, status, offset, 2);
+  return p == nullptr ? 0 : uint32_t(p[0]) << 8 | p[1];
+}
+inline int32_t readS16(const HeldBytes& h, Status& status, uint32_t offset) {
+  return int16_t(readU16(h, status, offset));
+}
+inline uint32_t readU24(const HeldBytes& h, Status& status, uint32_t offset) {
+  const uint8_t* p = at(h, status, offset, 3);
+  return p == nullptr ? 0 : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+inline uint32_t readU32(const HeldBytes& h, Status& status, uint32_t offset) {
+  const uint8_t* p = at(h, status, offset, 4);
+  return p == nullptr ? 0 : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 // The (platform, encoding) pairs in the order of preference.
 constexpr uint16_t kPreference[][2] = {{3, 10}, {0, 4}, {3, 1}, {0, 3}, {0, 2}, {0, 1}, {0, 0}, {3, 0}};
 
@@ -21,11 +58,11 @@ int32_t findLastRecord(const FCM_CharMap& map, uint16_t platform, uint16_t encod
 }
 
 uint32_t lookupFormat0(FCM_CmapSubtable* t, Status& status, uint32_t c) {
-  return c < 256 ? readU8(t->reader, status, 6 + c) : 0;
+  return c < 256 ? readU8(held(t), status, 6 + c) : 0;
 }
 
 uint32_t lookupFormat2(FCM_CmapSubtable* t, Status& status, uint32_t c) {
-  FCM_TableReader* r = t->reader;
+  const HeldBytes r = held(t);
   const uint32_t low = c & 0xff;
   const uint32_t high = (c >> 8) & 0xff;
   uint32_t k = readU16(r, status, 6 + 2 * low);
@@ -74,7 +111,9 @@ int32_t searchSplit(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_
 }
 
 uint32_t lookupFormat4(FCM_CmapSubtable* t, Status& status, uint32_t c) {
-  FCM_TableReader* r = t->reader;
+  // No 16-bit segment holds a larger code.
+  if (c > 0xffff) return 0;
+  const HeldBytes r = held(t);
   const uint32_t s = t->first;
   const int32_t i = searchSplit(
       t, status, s, c, [&](int32_t k) { return readU16(r, status, 16 + 2 * s + 2 * uint32_t(k)); },
@@ -96,12 +135,12 @@ uint32_t lookupFormat4(FCM_CmapSubtable* t, Status& status, uint32_t c) {
 
 uint32_t lookupFormat6(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   if (c < t->first || c - t->first >= t->count) return 0;
-  const uint32_t g = readU16(t->reader, status, 10 + 2 * (c - t->first));
+  const uint32_t g = readU16(held(t), status, 10 + 2 * (c - t->first));
   return status != 0 ? 0 : g;
 }
 
 uint32_t lookupGroups(FCM_CmapSubtable* t, Status& status, uint32_t c, uint32_t groupsAt, bool split) {
-  FCM_TableReader* r = t->reader;
+  const HeldBytes r = held(t);
   const auto start = [&](int32_t k) { return readU32(r, status, groupsAt + 12 * uint32_t(k)); };
   const auto end = [&](int32_t k) { return readU32(r, status, groupsAt + 12 * uint32_t(k) + 4); };
   const int32_t count = t->first > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(t->first);
@@ -120,7 +159,7 @@ uint32_t lookupFormat12(FCM_CmapSubtable* t, Status& status, uint32_t c) {
 
 uint32_t lookupFormat10(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   if (c < t->first || c - t->first >= t->count) return 0;
-  const uint32_t g = readU16(t->reader, status, 20 + 2 * (c - t->first));
+  const uint32_t g = readU16(held(t), status, 20 + 2 * (c - t->first));
   return status != 0 ? 0 : g;
 }
 
@@ -299,7 +338,7 @@ void FCM_FreeVariationSubtable(FCM_VariationSubtable* subtable) {
 void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base, uint32_t c,
                              FCM_VariationVisitor visitor, void* data) {
   if (variations == nullptr || visitor == nullptr) return;
-  FCM_TableReader* r = variations->reader;
+  const HeldBytes r = held(variations);
   const uint32_t count = readU32(r, status, 6);
   for (uint32_t i = 0; i < count && status == 0; ++i) {
     const uint32_t record = 10 + 11 * i;
