@@ -32,7 +32,8 @@ bool loadFont() {
     if (file == nullptr) continue;
     uint8_t buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) g_bytes.insert(g_bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+      g_bytes.insert(g_bytes.end(), buffer, buffer + got);
     std::fclose(file);
     g_path = path;
     return true;

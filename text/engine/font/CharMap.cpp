@@ -144,14 +144,16 @@ uint32_t lookupGroups(FCM_CmapSubtable* t, Status& status, uint32_t c, uint32_t 
   const auto start = [&](int32_t k) { return readU32(r, status, groupsAt + 12 * uint32_t(k)); };
   const auto end = [&](int32_t k) { return readU32(r, status, groupsAt + 12 * uint32_t(k) + 4); };
   const int32_t count = t->first > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(t->first);
-  const int32_t i =
-      split ? searchSplit(t, status, uint32_t(count), c, start, end) : searchRange(status, 0, count - 1, c, start, end);
+  const int32_t i = split ? searchSplit(t, status, uint32_t(count), c, start, end)
+                          : searchRange(status, 0, count - 1, c, start, end);
   if (i < 0 || status != 0) return 0;
   const uint32_t glyph = (c - start(i) + readU32(r, status, groupsAt + 12 * uint32_t(i) + 8)) & 0xffff;
   return status != 0 ? 0 : glyph;
 }
 
-uint32_t lookupFormat8(FCM_CmapSubtable* t, Status& status, uint32_t c) { return lookupGroups(t, status, c, 8208, false); }
+uint32_t lookupFormat8(FCM_CmapSubtable* t, Status& status, uint32_t c) {
+  return lookupGroups(t, status, c, 8208, false);
+}
 
 uint32_t lookupFormat12(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   return lookupGroups(t, status, c, 16, true);
@@ -165,11 +167,13 @@ uint32_t lookupFormat10(FCM_CmapSubtable* t, Status& status, uint32_t c) {
 
 // The split indexes: the scan stops at the first entry whose end code exceeds
 // 254 (the second index); the first is the last one seen above 126.
-void findSplits(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_t endAt, uint32_t stride, bool wide) {
+void findSplits(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_t endAt, uint32_t stride,
+                bool wide) {
   t->split1 = -1;
   t->split2 = int32_t(count) - 1;
   for (uint32_t i = 0; i < count && status == 0; ++i) {
-    const uint32_t end = wide ? readU32(t->reader, status, endAt + stride * i) : readU16(t->reader, status, endAt + stride * i);
+    const uint32_t end = wide ? readU32(t->reader, status, endAt + stride * i)
+                              : readU16(t->reader, status, endAt + stride * i);
     if (end > 254) {
       t->split2 = int32_t(i);
       break;
@@ -181,8 +185,8 @@ void findSplits(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_t en
 
 // Acquires a range of length at offset of the 'cmap' reader and makes a range
 // reader over it; the range must be granted in full.
-bool holdRange(MemoryServices* memory, Status& status, FCM_TableReader* cmap, uint32_t offset, uint32_t length,
-               FCM_ByteRange& range, FCM_TableReader*& reader) {
+bool holdRange(MemoryServices* memory, Status& status, FCM_TableReader* cmap, uint32_t offset,
+               uint32_t length, FCM_ByteRange& range, FCM_TableReader*& reader) {
   if (length > uint32_t(INT32_MAX)) {
     setStatus(status, fail(1, kBadTableRead));
     return false;
@@ -217,7 +221,8 @@ FCM_CharMap* FCM_NewCharMap(MemoryServices* memory, Status& status, FCM_TableRea
     setStatus(status, fail(4, kUnusableFont));
     return nullptr;
   }
-  auto* map = static_cast<FCM_CharMap*>(allocateBlock(*memory, sizeof(FCM_CharMap), status, fail(5, kOutOfMemory)));
+  auto* map =
+      static_cast<FCM_CharMap*>(allocateBlock(*memory, sizeof(FCM_CharMap), status, fail(5, kOutOfMemory)));
   if (map == nullptr) return nullptr;
   *map = FCM_CharMap{memory, cmap, count, nullptr};
   map->records = static_cast<FCM_EncodingRecord*>(
@@ -252,19 +257,34 @@ int32_t FCM_ChooseEncoding(const FCM_CharMap& map) {
 
 int32_t FCM_FindVariationRecord(const FCM_CharMap& map) { return findLastRecord(map, 0, 5); }
 
-FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FCM_TableReader* cmap, uint32_t offset) {
+FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FCM_TableReader* cmap,
+                                      uint32_t offset) {
   if (status != 0) return nullptr;
   const uint32_t format = readU16(cmap, status, offset);
   uint32_t length = 0;
   uint32_t (*lookup)(FCM_CmapSubtable*, Status&, uint32_t) = nullptr;
   switch (format) {
-    case 0: lookup = &lookupFormat0; break;
-    case 2: lookup = &lookupFormat2; break;
-    case 4: lookup = &lookupFormat4; break;
-    case 6: lookup = &lookupFormat6; break;
-    case 8: lookup = &lookupFormat8; break;
-    case 10: lookup = &lookupFormat10; break;
-    case 12: lookup = &lookupFormat12; break;
+    case 0:
+      lookup = &lookupFormat0;
+      break;
+    case 2:
+      lookup = &lookupFormat2;
+      break;
+    case 4:
+      lookup = &lookupFormat4;
+      break;
+    case 6:
+      lookup = &lookupFormat6;
+      break;
+    case 8:
+      lookup = &lookupFormat8;
+      break;
+    case 10:
+      lookup = &lookupFormat10;
+      break;
+    case 12:
+      lookup = &lookupFormat12;
+      break;
     default:
       setStatus(status, fail(7, kUnsupportedFormat));
       return nullptr;
@@ -289,7 +309,9 @@ FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FC
       t->first = readU16(r, status, 6);
       t->count = readU16(r, status, 8);
       break;
-    case 8: t->first = readU32(r, status, 8204); break;
+    case 8:
+      t->first = readU32(r, status, 8204);
+      break;
     case 10:
       t->first = readU32(r, status, 12);
       t->count = readU32(r, status, 16);
@@ -298,7 +320,8 @@ FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FC
       t->first = readU32(r, status, 12);
       findSplits(t, status, t->first, 20, 12, true);
       break;
-    default: break;
+    default:
+      break;
   }
   if (status != 0) {
     FCM_FreeCmapSubtable(t);
@@ -335,8 +358,8 @@ void FCM_FreeVariationSubtable(FCM_VariationSubtable* subtable) {
   subtable->memory->release(subtable->memory, subtable);
 }
 
-void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base, uint32_t c,
-                             FCM_VariationVisitor visitor, void* data) {
+void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base,
+                             uint32_t c, FCM_VariationVisitor visitor, void* data) {
   if (variations == nullptr || visitor == nullptr) return;
   const HeldBytes r = held(variations);
   const uint32_t count = readU32(r, status, 6);
@@ -373,8 +396,8 @@ void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, 
   }
 }
 
-uint32_t FCM_SelectVariation(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base, uint32_t c,
-                             uint32_t selector) {
+uint32_t FCM_SelectVariation(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base,
+                             uint32_t c, uint32_t selector) {
   struct Wanted {
     uint32_t selector;
     uint32_t glyph;

@@ -62,16 +62,17 @@ void FCM_FreeCharMap(FCM_CharMap* map);
 int32_t FCM_ChooseEncoding(const FCM_CharMap& map);
 // The index of the last (0, 5) record, or -1.
 int32_t FCM_FindVariationRecord(const FCM_CharMap& map);
-FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FCM_TableReader* cmap, uint32_t offset);
+FCM_CmapSubtable* FCM_NewCmapSubtable(MemoryServices* memory, Status& status, FCM_TableReader* cmap,
+                                      uint32_t offset);
 void FCM_FreeCmapSubtable(FCM_CmapSubtable* subtable);
 FCM_VariationSubtable* FCM_NewVariationSubtable(MemoryServices* memory, Status& status, FCM_TableReader* cmap,
                                                 uint32_t offset);
 void FCM_FreeVariationSubtable(FCM_VariationSubtable* subtable);
 // Visits the selectors that map c, in the order of the selector records.
-void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base, uint32_t c,
-                             FCM_VariationVisitor visitor, void* data);
+void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base,
+                             uint32_t c, FCM_VariationVisitor visitor, void* data);
 // The glyph of c with selector, 0 when none.
-uint32_t FCM_SelectVariation(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base, uint32_t c,
-                             uint32_t selector);
+uint32_t FCM_SelectVariation(FCM_VariationSubtable* variations, Status& status, FCM_CmapSubtable* base,
+                             uint32_t c, uint32_t selector);
 
 }  // namespace cts

@@ -49,8 +49,8 @@ void readHead(ZVS_FCM_Font_* font, Status& status) {
 
 // Opens a metrics header ('hhea' or 'vhea') with its metrics table and makes
 // the metrics object; a wrong major version is kind 7.
-FCM_TableReader* readMetricsHeader(ZVS_FCM_Font_* font, Status& status, uint32_t headerTag, uint32_t metricsTag,
-                                   FCM_TableReader*& metrics, FCM_MetricsTable*& table) {
+FCM_TableReader* readMetricsHeader(ZVS_FCM_Font_* font, Status& status, uint32_t headerTag,
+                                   uint32_t metricsTag, FCM_TableReader*& metrics, FCM_MetricsTable*& table) {
   FCM_TableReader* header = open(font, status, headerTag);
   if (header == nullptr) return nullptr;
   if (readU16(header, status, 0) != 1) {
@@ -59,7 +59,8 @@ FCM_TableReader* readMetricsHeader(ZVS_FCM_Font_* font, Status& status, uint32_t
   }
   const uint32_t longCount = readU16(header, status, 34);
   metrics = open(font, status, metricsTag);
-  if (metrics != nullptr && status == 0) table = FCM_NewMetricsTable(font->memory, status, metrics, longCount);
+  if (metrics != nullptr && status == 0)
+    table = FCM_NewMetricsTable(font->memory, status, metrics, longCount);
   return header;
 }
 
@@ -91,14 +92,15 @@ void readLineMetrics(ZVS_FCM_Font_* font, Status& status, FCM_TableReader* hhea,
 }
 
 void readScriptMetrics(ZVS_FCM_Font_* font, Status& status, FCM_TableReader* os2) {
-  int32_t* const fields[] = {&font->subscriptXSize,    &font->subscriptYSize,    &font->subscriptXOffset,
-                             &font->subscriptYOffset,  &font->superscriptXSize,  &font->superscriptYSize,
+  int32_t* const fields[] = {&font->subscriptXSize,     &font->subscriptYSize,     &font->subscriptXOffset,
+                             &font->subscriptYOffset,   &font->superscriptXSize,   &font->superscriptYSize,
                              &font->superscriptXOffset, &font->superscriptYOffset, &font->strikeoutPosition,
                              &font->strikeoutSize};
   constexpr uint32_t kOffsets[] = {10, 12, 14, 16, 18, 20, 22, 24, 28, 26};
   constexpr int32_t kDefaults[] = {1229, 1331, 0, 154, 1229, 1331, 0, 717, 537, 102};
   for (size_t i = 0; i < sizeof(kOffsets) / sizeof(kOffsets[0]); ++i)
-    *fields[i] = os2 != nullptr ? readS16(os2, status, kOffsets[i]) : emDefault(kDefaults[i], font->unitsPerEm);
+    *fields[i] =
+        os2 != nullptr ? readS16(os2, status, kOffsets[i]) : emDefault(kDefaults[i], font->unitsPerEm);
 }
 
 void readCharMap(ZVS_FCM_Font_* font, Status& status) {
@@ -110,8 +112,10 @@ void readCharMap(ZVS_FCM_Font_* font, Status& status) {
   if (chosen < 0) {
     setStatus(status, fail(2, kUnusableFont));
   } else {
-    font->subtable = FCM_NewCmapSubtable(font->memory, status, font->cmap, font->charMap->records[chosen].offset);
-    font->symbol = font->charMap->records[chosen].platform == 3 && font->charMap->records[chosen].encoding == 0;
+    font->subtable =
+        FCM_NewCmapSubtable(font->memory, status, font->cmap, font->charMap->records[chosen].offset);
+    font->symbol =
+        font->charMap->records[chosen].platform == 3 && font->charMap->records[chosen].encoding == 0;
   }
   const int32_t variations = FCM_FindVariationRecord(*font->charMap);
   if (font->subtable != nullptr && variations >= 0)
@@ -222,7 +226,8 @@ int testToolVersion(ZVS_FCM_Font_* font) {
         const uint64_t size = u16(r + 8);
         const uint64_t at = uint64_t(stringOffset) + u16(r + 10);
         if (at + size > length || size < 16) break;
-        auto* text = static_cast<char*>(allocateBlock(*font->memory, size + 1, status, fail(4, kOutOfMemory)));
+        auto* text =
+            static_cast<char*>(allocateBlock(*font->memory, size + 1, status, fail(4, kOutOfMemory)));
         if (text != nullptr) {
           std::memcpy(text, bytes + at, size);
           text[size] = 0;
@@ -275,23 +280,25 @@ int32_t kernSubtable(FCM_TableReader* kern, Status& status, uint32_t start, uint
 
 }  // namespace
 
-ZVS_FCM_Font_* FCM_NewFont(MemoryServices* memory, Status& status, FCM_FontSource* source, uint32_t fontIndex) {
+ZVS_FCM_Font_* FCM_NewFont(MemoryServices* memory, Status& status, FCM_FontSource* source,
+                           uint32_t fontIndex) {
   if (status != 0) return nullptr;
   if (memory == nullptr || source == nullptr || source->openTable == nullptr) {
     setStatus(status, fail(5, kInvalidInput));
     return nullptr;
   }
-  auto* font = static_cast<ZVS_FCM_Font_*>(allocateBlock(*memory, sizeof(ZVS_FCM_Font_), status, fail(6, kOutOfMemory)));
+  auto* font = static_cast<ZVS_FCM_Font_*>(
+      allocateBlock(*memory, sizeof(ZVS_FCM_Font_), status, fail(6, kOutOfMemory)));
   if (font == nullptr) return nullptr;
   std::memset(static_cast<void*>(font), 0, sizeof(ZVS_FCM_Font_));
   font->memory = memory;
   font->source = source;
   font->fontIndex = fontIndex;
 
-  FCM_TableReader* hhea = readMetricsHeader(font, status, fontTag('h', 'h', 'e', 'a'), fontTag('h', 'm', 't', 'x'),
-                                            font->hmtx, font->horizontalMetrics);
-  FCM_TableReader* vhea = readMetricsHeader(font, status, fontTag('v', 'h', 'e', 'a'), fontTag('v', 'm', 't', 'x'),
-                                            font->vmtx, font->verticalMetrics);
+  FCM_TableReader* hhea = readMetricsHeader(font, status, fontTag('h', 'h', 'e', 'a'),
+                                            fontTag('h', 'm', 't', 'x'), font->hmtx, font->horizontalMetrics);
+  FCM_TableReader* vhea = readMetricsHeader(font, status, fontTag('v', 'h', 'e', 'a'),
+                                            fontTag('v', 'm', 't', 'x'), font->vmtx, font->verticalMetrics);
   readHead(font, status);
   FCM_TableReader* os2 = open(font, status, fontTag('O', 'S', '/', '2'));
   FCM_TableReader* post = open(font, status, fontTag('p', 'o', 's', 't'));
@@ -306,8 +313,9 @@ ZVS_FCM_Font_* FCM_NewFont(MemoryServices* memory, Status& status, FCM_FontSourc
   readCharMap(font, status);
   if (status == 0) readBaselines(font, status);
   openOutlines(font, status);
-  const uint32_t tags[] = {fontTag('G', 'S', 'U', 'B'), fontTag('G', 'P', 'O', 'S'), fontTag('G', 'D', 'E', 'F'),
-                           fontTag('V', 'O', 'R', 'G'), fontTag('k', 'e', 'r', 'n'), fontTag('n', 'a', 'm', 'e'),
+  const uint32_t tags[] = {fontTag('G', 'S', 'U', 'B'), fontTag('G', 'P', 'O', 'S'),
+                           fontTag('G', 'D', 'E', 'F'), fontTag('V', 'O', 'R', 'G'),
+                           fontTag('k', 'e', 'r', 'n'), fontTag('n', 'a', 'm', 'e'),
                            fontTag('h', 'd', 'm', 'x')};
   FCM_TableReader** slots[] = {&font->gsub, &font->gpos, &font->gdef, &font->vorg,
                                &font->kern, &font->name, &font->hdmx};
@@ -361,7 +369,8 @@ bool present(Status& status, ZVS_FCM_Font_* font) {
   return false;
 }
 
-void copyOut(ZVS_FCM_Font_* font, std::initializer_list<std::pair<int32_t*, int32_t ZVS_FCM_Font_::*>> fields) {
+void copyOut(ZVS_FCM_Font_* font,
+             std::initializer_list<std::pair<int32_t*, int32_t ZVS_FCM_Font_::*>> fields) {
   for (const auto& [out, field] : fields) *out = font != nullptr ? font->*field : 0;
 }
 
@@ -371,7 +380,8 @@ int32_t FCM_GetUnitsPerEm(Status& status, ZVS_FCM_Font_* font) {
   return present(status, font) ? font->unitsPerEm : 0;
 }
 
-void FCM_GetFontBox(Status& status, ZVS_FCM_Font_* font, int32_t* xMin, int32_t* yMin, int32_t* xMax, int32_t* yMax) {
+void FCM_GetFontBox(Status& status, ZVS_FCM_Font_* font, int32_t* xMin, int32_t* yMin, int32_t* xMax,
+                    int32_t* yMax) {
   present(status, font);
   copyOut(font, {{xMin, &ZVS_FCM_Font_::xMin},
                  {yMin, &ZVS_FCM_Font_::yMin},
@@ -465,8 +475,8 @@ uint32_t FCM_GetGlyphForVariation(Status& status, ZVS_FCM_Font_* font, uint32_t 
   return FCM_SelectVariation(font->variations, status, font->subtable, code, selector);
 }
 
-void FCM_EnumerateGlyphVariations(Status& status, ZVS_FCM_Font_* font, uint32_t code, FCM_VariationVisitor visitor,
-                                  void* data) {
+void FCM_EnumerateGlyphVariations(Status& status, ZVS_FCM_Font_* font, uint32_t code,
+                                  FCM_VariationVisitor visitor, void* data) {
   if (font == nullptr || font->variations == nullptr) return;
   FCM_EnumerateVariations(font->variations, status, font->subtable, code, visitor, data);
 }
@@ -518,7 +528,8 @@ int32_t FCM_GetDeviceAdvance(Status& status, ZVS_FCM_Font_* font, uint32_t glyph
   return int32_t((fixed + kLayoutUnitsPerPixel / 2) >> 11);
 }
 
-void FCM_GetKerning(Status& status, ZVS_FCM_Font_* font, int32_t left, int32_t right, int32_t* x, int32_t* y) {
+void FCM_GetKerning(Status& status, ZVS_FCM_Font_* font, int32_t left, int32_t right, int32_t* x,
+                    int32_t* y) {
   *x = 0;
   *y = 0;
   if (font == nullptr || font->kern == nullptr) return;
@@ -555,7 +566,8 @@ void FCM_GetKerning(Status& status, ZVS_FCM_Font_* font, int32_t left, int32_t r
       usable = (coverage & 7) == 1;
       format = coverage >> 8;
     }
-    if (usable) total += kernSubtable(kern, status, at, format, at + headerSize, uint32_t(left), uint32_t(right));
+    if (usable)
+      total += kernSubtable(kern, status, at, format, at + headerSize, uint32_t(left), uint32_t(right));
     if (uint64_t(at) + length > UINT32_MAX) break;
     at += length;
   }

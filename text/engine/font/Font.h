@@ -81,7 +81,8 @@ struct ZVS_FCM_Font_ {
   int32_t baselines[2][kBaselineCount];  // [0] horizontal, [1] vertical
 };
 
-ZVS_FCM_Font_* FCM_NewFont(MemoryServices* memory, Status& status, FCM_FontSource* source, uint32_t fontIndex);
+ZVS_FCM_Font_* FCM_NewFont(MemoryServices* memory, Status& status, FCM_FontSource* source,
+                           uint32_t fontIndex);
 void FCM_FreeFont(ZVS_FCM_Font_* font);
 
 void FCM_SetClientData(ZVS_FCM_Font_* font, void* data, FCM_ClientRelease release);
@@ -89,8 +90,10 @@ void* FCM_GetClientData(ZVS_FCM_Font_* font);
 uint32_t FCM_GetSourceClientWord(ZVS_FCM_Font_* font);
 
 int32_t FCM_GetUnitsPerEm(Status& status, ZVS_FCM_Font_* font);
-void FCM_GetFontBox(Status& status, ZVS_FCM_Font_* font, int32_t* xMin, int32_t* yMin, int32_t* xMax, int32_t* yMax);
-void FCM_GetLineMetrics(Status& status, ZVS_FCM_Font_* font, int32_t* ascender, int32_t* descender, int32_t* lineGap);
+void FCM_GetFontBox(Status& status, ZVS_FCM_Font_* font, int32_t* xMin, int32_t* yMin, int32_t* xMax,
+                    int32_t* yMax);
+void FCM_GetLineMetrics(Status& status, ZVS_FCM_Font_* font, int32_t* ascender, int32_t* descender,
+                        int32_t* lineGap);
 void FCM_GetSubscript(Status& status, ZVS_FCM_Font_* font, int32_t* xSize, int32_t* ySize, int32_t* xOffset,
                       int32_t* yOffset);
 void FCM_GetSuperscript(Status& status, ZVS_FCM_Font_* font, int32_t* xSize, int32_t* ySize, int32_t* xOffset,
@@ -114,8 +117,8 @@ void FCM_ReleaseTableBytes(ZVS_FCM_Font_* font);
 // Character lookups.
 uint32_t FCM_GetGlyphForChar(Status& status, ZVS_FCM_Font_* font, uint32_t code);
 uint32_t FCM_GetGlyphForVariation(Status& status, ZVS_FCM_Font_* font, uint32_t code, uint32_t selector);
-void FCM_EnumerateGlyphVariations(Status& status, ZVS_FCM_Font_* font, uint32_t code, FCM_VariationVisitor visitor,
-                                  void* data);
+void FCM_EnumerateGlyphVariations(Status& status, ZVS_FCM_Font_* font, uint32_t code,
+                                  FCM_VariationVisitor visitor, void* data);
 
 // Glyph metrics and kerning.
 int32_t FCM_GetAdvance(Status& status, ZVS_FCM_Font_* font, uint32_t glyph);

@@ -15,7 +15,8 @@ bool loadBytes(FCM_TableReader* reader, Status& status) {
   if (reader->bytes != nullptr) return true;
   if (reader->source == nullptr) return false;
   int32_t length = 0;
-  const uint8_t* bytes = reader->source->fetchBytes(status, reader->source, reader->fontIndex, reader->tag, &length);
+  const uint8_t* bytes =
+      reader->source->fetchBytes(status, reader->source, reader->fontIndex, reader->tag, &length);
   if (bytes == nullptr || status != 0 || length < 0) return false;
   reader->bytes = bytes;
   reader->length = length;
@@ -95,7 +96,8 @@ int32_t tableLength(FCM_TableReader* reader, Status& status) {
 void freeReader(FCM_TableReader* reader) { reader->memory->release(reader->memory, reader); }
 
 FCM_TableReader* newReader(MemoryServices* memory, Status& status, Status failure) {
-  auto* reader = static_cast<FCM_TableReader*>(allocateBlock(*memory, sizeof(FCM_TableReader), status, failure));
+  auto* reader =
+      static_cast<FCM_TableReader*>(allocateBlock(*memory, sizeof(FCM_TableReader), status, failure));
   if (reader == nullptr) return nullptr;
   *reader = FCM_TableReader{&freeReader,
                             &readUnsigned<1>,
@@ -137,8 +139,8 @@ uint32_t readFontBytes(Status& status, FCM_FontSource* source, uint32_t offset) 
 FCM_TableRecord findRecord(Status& status, FCM_FontSource* source, uint32_t fontIndex, uint32_t tag) {
   FCM_MemorySource* memory = memorySource(source);
   FCM_TableRecord record;
-  FCM_FindTableRecord(record, status, source, &readFontBytes<2>, &readFontBytes<4>, memory->collection, fontIndex,
-                      tag, memory->fontLength);
+  FCM_FindTableRecord(record, status, source, &readFontBytes<2>, &readFontBytes<4>, memory->collection,
+                      fontIndex, tag, memory->fontLength);
   return record;
 }
 
@@ -169,15 +171,15 @@ void destroyMemorySource(FCM_FontSource* source) { source->memory->release(sourc
 
 }  // namespace
 
-FCM_FontSource* FCM_NewMemorySource(MemoryServices* memory, Status& status, const uint8_t* bytes, uint32_t length,
-                                    uint32_t clientWord, uint32_t* outFontCount) {
+FCM_FontSource* FCM_NewMemorySource(MemoryServices* memory, Status& status, const uint8_t* bytes,
+                                    uint32_t length, uint32_t clientWord, uint32_t* outFontCount) {
   if (status != 0) return nullptr;
   if (memory == nullptr || (bytes == nullptr && length != 0) || length > uint32_t(INT32_MAX)) {
     setStatus(status, failureCode(2, kMemorySourceModule, kInvalidInput));
     return nullptr;
   }
-  auto* source = static_cast<FCM_MemorySource*>(
-      allocateBlock(*memory, sizeof(FCM_MemorySource), status, failureCode(3, kMemorySourceModule, kOutOfMemory)));
+  auto* source = static_cast<FCM_MemorySource*>(allocateBlock(
+      *memory, sizeof(FCM_MemorySource), status, failureCode(3, kMemorySourceModule, kOutOfMemory)));
   if (source == nullptr) return nullptr;
   source->clientWord = clientWord;
   source->reserved = 0;
@@ -207,8 +209,8 @@ FCM_FontSource* FCM_NewMemorySource(MemoryServices* memory, Status& status, cons
   return source;
 }
 
-void FCM_DetectContainer(FCM_ContainerInfo& info, Status& status, FCM_FontSource* source, FCM_SourceRead read16,
-                         FCM_SourceRead read32, uint32_t fontIndex) {
+void FCM_DetectContainer(FCM_ContainerInfo& info, Status& status, FCM_FontSource* source,
+                         FCM_SourceRead read16, FCM_SourceRead read32, uint32_t fontIndex) {
   info = FCM_ContainerInfo{};
   if (status != 0) return;
   info.fontIndex = fontIndex;
@@ -242,9 +244,9 @@ void FCM_DetectContainer(FCM_ContainerInfo& info, Status& status, FCM_FontSource
   }
 }
 
-void FCM_FindTableRecord(FCM_TableRecord& record, Status& status, FCM_FontSource* source, FCM_SourceRead read16,
-                         FCM_SourceRead read32, uint32_t collection, uint32_t fontIndex, uint32_t tag,
-                         uint64_t fontLength) {
+void FCM_FindTableRecord(FCM_TableRecord& record, Status& status, FCM_FontSource* source,
+                         FCM_SourceRead read16, FCM_SourceRead read32, uint32_t collection,
+                         uint32_t fontIndex, uint32_t tag, uint64_t fontLength) {
   record = FCM_TableRecord{};
   if (status != 0) return;
   // A single font's directory is at 0 whatever the index; an unknown
@@ -270,8 +272,8 @@ void FCM_FindTableRecord(FCM_TableRecord& record, Status& status, FCM_FontSource
   }
 }
 
-FCM_TableReader* FCM_OpenTable(MemoryServices* memory, Status& status, FCM_FontSource* source, uint32_t fontIndex,
-                               uint32_t tag) {
+FCM_TableReader* FCM_OpenTable(MemoryServices* memory, Status& status, FCM_FontSource* source,
+                               uint32_t fontIndex, uint32_t tag) {
   if (status != 0) return nullptr;
   if (source == nullptr || memory == nullptr || source->kind != 0) {
     setStatus(status, failureCode(7, kTableReaderModule, kInvalidInput));
@@ -289,7 +291,8 @@ FCM_TableReader* FCM_OpenTable(MemoryServices* memory, Status& status, FCM_FontS
   return reader;
 }
 
-FCM_TableReader* FCM_NewRangeReader(MemoryServices* memory, Status& status, const uint8_t* bytes, int32_t length) {
+FCM_TableReader* FCM_NewRangeReader(MemoryServices* memory, Status& status, const uint8_t* bytes,
+                                    int32_t length) {
   if (length < 0 || memory == nullptr || (bytes == nullptr && length != 0)) {
     setStatus(status, failureCode(9, kTableReaderModule, kInvalidInput));
     return nullptr;

@@ -33,7 +33,8 @@ enum FontModule : uint32_t {
 };
 
 constexpr uint32_t fontTag(char a, char b, char c, char d) {
-  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint8_t(d);
+  return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |
+         uint8_t(d);
 }
 
 struct FCM_TableReader;
@@ -120,23 +121,24 @@ struct FCM_TableRecord {
 };
 
 // outFontCount, when given, receives the number of fonts in the bytes.
-FCM_FontSource* FCM_NewMemorySource(MemoryServices* memory, Status& status, const uint8_t* bytes, uint32_t length,
-                                    uint32_t clientWord, uint32_t* outFontCount = nullptr);
+FCM_FontSource* FCM_NewMemorySource(MemoryServices* memory, Status& status, const uint8_t* bytes,
+                                    uint32_t length, uint32_t clientWord, uint32_t* outFontCount = nullptr);
 // The source over the built-in missing-glyph font; null when status is set.
 FCM_FontSource* FCM_NewBuiltinNotdefSource(MemoryServices* memory, Status& status);
 
-void FCM_DetectContainer(FCM_ContainerInfo& info, Status& status, FCM_FontSource* source, FCM_SourceRead read16,
-                         FCM_SourceRead read32, uint32_t fontIndex);
+void FCM_DetectContainer(FCM_ContainerInfo& info, Status& status, FCM_FontSource* source,
+                         FCM_SourceRead read16, FCM_SourceRead read32, uint32_t fontIndex);
 // Fills the record of tag, all 0 when absent. A record whose bytes do not lie
 // inside fontLength sets kind 7 and answers all 0.
-void FCM_FindTableRecord(FCM_TableRecord& record, Status& status, FCM_FontSource* source, FCM_SourceRead read16,
-                         FCM_SourceRead read32, uint32_t collection, uint32_t fontIndex, uint32_t tag,
-                         uint64_t fontLength);
+void FCM_FindTableRecord(FCM_TableRecord& record, Status& status, FCM_FontSource* source,
+                         FCM_SourceRead read16, FCM_SourceRead read32, uint32_t collection,
+                         uint32_t fontIndex, uint32_t tag, uint64_t fontLength);
 
-FCM_TableReader* FCM_OpenTable(MemoryServices* memory, Status& status, FCM_FontSource* source, uint32_t fontIndex,
-                               uint32_t tag);
+FCM_TableReader* FCM_OpenTable(MemoryServices* memory, Status& status, FCM_FontSource* source,
+                               uint32_t fontIndex, uint32_t tag);
 // A reader without a source over bytes the caller holds.
-FCM_TableReader* FCM_NewRangeReader(MemoryServices* memory, Status& status, const uint8_t* bytes, int32_t length);
+FCM_TableReader* FCM_NewRangeReader(MemoryServices* memory, Status& status, const uint8_t* bytes,
+                                    int32_t length);
 
 // Shorthands for the slots; a null reader is never passed.
 inline uint32_t readU8(FCM_TableReader* r, Status& s, uint32_t o) { return r->readU8(r, s, o); }

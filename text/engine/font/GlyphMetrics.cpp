@@ -50,7 +50,8 @@ void FCM_GetGlyphBox(Status& status, FCM_GlyphBoxes* boxes, int longOffsets, uin
   }
   if (status != 0 || start == end) return;
   const int32_t values[4] = {readS16(boxes->glyf, status, start + 2), readS16(boxes->glyf, status, start + 4),
-                             readS16(boxes->glyf, status, start + 6), readS16(boxes->glyf, status, start + 8)};
+                             readS16(boxes->glyf, status, start + 6),
+                             readS16(boxes->glyf, status, start + 8)};
   if (status != 0) return;
   *xMin = values[0];
   *yMin = values[1];

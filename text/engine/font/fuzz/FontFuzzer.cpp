@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "text/engine/font/Font.h"
 
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cts::ZVS_FCM_Font_* font = cts::FCM_NewFont(&memory, status, source, index);
     if (font == nullptr) continue;
     cts::Status query = 0;
-    for (uint32_t code : {0u, 0x20u, 0x41u, 0xffu, 0x100u, 0x4e00u, 0xfffeu, 0xffffu, 0x10000u, 0x1f600u, 0x10ffffu})
+    for (uint32_t code :
+         {0u, 0x20u, 0x41u, 0xffu, 0x100u, 0x4e00u, 0xfffeu, 0xffffu, 0x10000u, 0x1f600u, 0x10ffffu})
       cts::FCM_GetGlyphForChar(query, font, code);
     cts::FCM_EnumerateGlyphVariations(query, font, 0x41, &visit, nullptr);
     for (uint32_t glyph = 0; glyph < 40; ++glyph) {

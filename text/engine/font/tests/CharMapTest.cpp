@@ -27,8 +27,8 @@ std::vector<uint8_t> format2() {
   Bytes b;
   b.u16(2).u16(0).u16(0);
   for (uint32_t high = 0; high < 256; ++high) b.u16(high == 0x81 ? 8 : 0);
-  b.u16(0x20).u16(0x60).u16(0).u16(10);   // sub-header 0, array at 534
-  b.u16(0x40).u16(2).u16(10).u16(194);    // sub-header 1, array at 726
+  b.u16(0x20).u16(0x60).u16(0).u16(10);  // sub-header 0, array at 534
+  b.u16(0x40).u16(2).u16(10).u16(194);   // sub-header 1, array at 726
   for (uint32_t i = 0; i < 0x60; ++i) b.u16(i + 1);
   b.u16(1).u16(0);
   b.put16(2, uint32_t(b.size()));
@@ -60,9 +60,9 @@ std::vector<uint8_t> format14() {
   // Two records of 11 bytes from 10; tables from 32.
   b.u24(0xfe00).u32(32).u32(40);
   b.u24(0xfe01).u32(0).u32(49);
-  b.u32(1).u24(0x41).u8(1);         // default: 0x41..0x42
-  b.u32(1).u24(0x43).u16(9);        // 0xfe00: 0x43 -> 9
-  b.u32(1).u24(0x41).u16(12);       // 0xfe01: 0x41 -> 12
+  b.u32(1).u24(0x41).u8(1);    // default: 0x41..0x42
+  b.u32(1).u24(0x43).u16(9);   // 0xfe00: 0x43 -> 9
+  b.u32(1).u24(0x41).u16(12);  // 0xfe01: 0x41 -> 12
   b.put32(2, uint32_t(b.size()));
   return b.data;
 }
@@ -83,13 +83,17 @@ TEST(CharMap, LooksUpEveryFormatAndPicksByPreference) {
       {"the last record of a pair", {{3, 1, mapOne(65, 1)}, {3, 1, mapOne(65, 2)}}, {{65, 2}}, 0},
       {"(0,3) beats (3,0)", {{3, 0, mapOne(65, 1)}, {0, 3, mapOne(65, 2)}}, {{65, 2}}, 0},
       {"a symbol font maps codes as stored", {{3, 0, mapOne(0xf041, 3)}}, {{0xf041, 3}, {0x41, 0}}, 1},
-      {"format 0", {{0, 0, test::cmapFormat0({{65, 5}, {255, 6}})}}, {{65, 5}, {255, 6}, {300, 0}, {0x141, 0}}, 0},
+      {"format 0",
+       {{0, 0, test::cmapFormat0({{65, 5}, {255, 6}})}},
+       {{65, 5}, {255, 6}, {300, 0}, {0x141, 0}},
+       0},
       {"format 2",
        {{3, 1, format2()}},
        {{0x41, 34}, {0x20, 1}, {0x7f, 96}, {0x10, 0}, {0x8140, 11}, {0x8141, 0}, {0x8142, 0}, {0x8240, 33}},
        0},
       {"format 4 with idRangeOffset 0 keeps a delta that gives 0",
-       {{3, 1, test::cmapFormat4({{100, 100, -100, {}}, {200, 202, 5, {0, 3, 0xfffe}}, {0xffff, 0xffff, 1, {}}})}},
+       {{3, 1,
+         test::cmapFormat4({{100, 100, -100, {}}, {200, 202, 5, {0, 3, 0xfffe}}, {0xffff, 0xffff, 1, {}}})}},
        {{100, 0}, {200, 0}, {201, 8}, {202, 3}, {199, 0}, {0xffff, 0}},
        0},
       {"format 6", {{3, 1, format6()}}, {{31, 0}, {32, 4}, {33, 0}, {34, 6}, {35, 0}}, 0},
@@ -106,7 +110,8 @@ TEST(CharMap, LooksUpEveryFormatAndPicksByPreference) {
     EXPECT_EQ(open.font->symbol, c.symbol) << c.name;
     for (const auto& [code, glyph] : c.codes) {
       Status status = 0;
-      EXPECT_EQ(FCM_GetGlyphForChar(status, open.font, code), glyph) << c.name << " code " << std::hex << code;
+      EXPECT_EQ(FCM_GetGlyphForChar(status, open.font, code), glyph)
+          << c.name << " code " << std::hex << code;
       EXPECT_EQ(status, 0u) << c.name;
     }
   }
@@ -119,19 +124,23 @@ TEST(CharMap, RefusesUnusableMaps) {
     uint32_t kind;
   } cases[] = {
       {"no records", Bytes{}.u16(0).u16(0).data, kUnusableFont},
-      {"version 1", [] {
+      {"version 1",
+       [] {
          Bytes b{test::cmapTable({{3, 1, mapOne(65, 1)}})};
          b.put16(0, 1);
          return b.data;
-       }(), kUnusableFont},
+       }(),
+       kUnusableFont},
       {"no preferred pair", test::cmapTable({{1, 0, mapOne(65, 1)}}), kUnusableFont},
       {"an unsupported format", test::cmapTable({{3, 1, Bytes{}.u16(13).u16(0).u32(16).u32(0).u32(0).data}}),
        kUnsupportedFormat},
-      {"a subtable longer than the table", [] {
+      {"a subtable longer than the table",
+       [] {
          Bytes b{test::cmapTable({{3, 1, mapOne(65, 1)}})};
          b.put16(12 + 2, 4000);
          return b.data;
-       }(), kBadTableRead},
+       }(),
+       kBadTableRead},
       {"a record past the table", Bytes{}.u16(0).u16(1).u16(3).u16(1).u32(500).data, kBadTableRead},
   };
   for (const auto& c : cases) {
@@ -155,8 +164,8 @@ TEST(CharMap, VariationSequencesComeFromFormat14Only) {
   ASSERT_NE(open.font, nullptr) << std::hex << open.status;
   ASSERT_NE(open.font->variations, nullptr);
   Status status = 0;
-  EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x41, 0xfe00), 1u);   // default: the base glyph
-  EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x42, 0xfe00), 0u);   // default, base maps nothing
+  EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x41, 0xfe00), 1u);  // default: the base glyph
+  EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x42, 0xfe00), 0u);  // default, base maps nothing
   EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x43, 0xfe00), 9u);
   EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x41, 0xfe01), 12u);
   EXPECT_EQ(FCM_GetGlyphForVariation(status, open.font, 0x44, 0xfe00), 0u);

@@ -35,12 +35,18 @@ TEST(FontObject, LineMetricsFollowOs2HheaAndTheEmDefaults) {
   } cases[] = {
       {"no OS/2 and no hhea", {}, {723, -272, 200}, -272},
       {"hhea only", {{"hhea", test::hheaTable(800, -210, 33, 0)}}, {800, -210, 33}, -210},
-      {"OS/2 over hhea", {{"hhea", test::hheaTable(800, -210, 33, 0)}, {"OS/2", test::os2Table(700, -300, 90)}},
-       {700, -300, 90}, -210},
+      {"OS/2 over hhea",
+       {{"hhea", test::hheaTable(800, -210, 33, 0)}, {"OS/2", test::os2Table(700, -300, 90)}},
+       {700, -300, 90},
+       -210},
       {"OS/2 with typoDescender >= typoAscender falls back to hhea",
-       {{"hhea", test::hheaTable(800, -210, 33, 0)}, {"OS/2", test::os2Table(700, 700, 90)}}, {800, -210, 33}, -210},
-      {"a positive typoDescender is negated", {{"hhea", test::hheaTable(800, -210, 33, 0)}, {"OS/2", test::os2Table(700, 250, 90)}},
-       {700, -250, 90}, -210},
+       {{"hhea", test::hheaTable(800, -210, 33, 0)}, {"OS/2", test::os2Table(700, 700, 90)}},
+       {800, -210, 33},
+       -210},
+      {"a positive typoDescender is negated",
+       {{"hhea", test::hheaTable(800, -210, 33, 0)}, {"OS/2", test::os2Table(700, 250, 90)}},
+       {700, -250, 90},
+       -210},
       {"OS/2 without hhea keeps its sign", {{"OS/2", test::os2Table(700, 250, 90)}}, {700, 250, 90}, -272},
   };
   for (const auto& c : cases) {
@@ -78,20 +84,26 @@ TEST(FontObject, WrongVersionsAndMissingHeadFail) {
     Tables tables;
     Status status;
   } cases[] = {
-      {"head version 2", {test::minimalTables()[0], {"head", [] {
-                                                       Bytes b{test::headTable()};
-                                                       b.put16(0, 2);
-                                                       return b.data;
-                                                     }()}},
+      {"head version 2",
+       {test::minimalTables()[0],
+        {"head",
+         [] {
+           Bytes b{test::headTable()};
+           b.put16(0, 2);
+           return b.data;
+         }()}},
        failureCode(1, kHeadModule, kUnusableFont)},
       {"hhea version 2", withTables({{"hhea", test::hheaTable(1, 2, 3, 0, 0x20000)}}),
        failureCode(1, kHheaModule, kUnusableFont)},
       {"no head", {test::minimalTables()[0]}, failureCode(1, kFontObjectModule, kUnusableFont)},
-      {"a truncated head", {test::minimalTables()[0], {"head", [] {
-                                                         auto head = test::headTable();
-                                                         head.resize(40);
-                                                         return head;
-                                                       }()}},
+      {"a truncated head",
+       {test::minimalTables()[0],
+        {"head",
+         [] {
+           auto head = test::headTable();
+           head.resize(40);
+           return head;
+         }()}},
        failureCode(1, kTableReaderModule, kBadTableRead)},
   };
   for (const auto& c : cases) {
@@ -112,7 +124,8 @@ TEST(FontObject, TrueTypeOutlinesWinOverCffAndNeedBothTables) {
   const std::vector<uint8_t> cff{1, 0, 4, 1};
   const std::vector<uint8_t> loca = Bytes{}.u16(0).u16(0).data;
   const std::vector<uint8_t> glyf(4);
-  test::OpenFont both(test::buildFont(withTables({{"CFF ", cff}, {"glyf", glyf}, {"loca", loca}, {"maxp", {0, 0, 0x50, 0, 0, 1}}})));
+  test::OpenFont both(test::buildFont(
+      withTables({{"CFF ", cff}, {"glyf", glyf}, {"loca", loca}, {"maxp", {0, 0, 0x50, 0, 0, 1}}})));
   ASSERT_NE(both.font, nullptr);
   EXPECT_EQ(FCM_HasCFFOutlines(both.font), 0);
   EXPECT_NE(both.font->glyphBoxes, nullptr);
@@ -176,7 +189,9 @@ ReleaseLog* gLog = nullptr;  // the callback takes no context of its own
 TEST(FontObject, ClientDataIsReleasedOnReplaceAndFree) {
   ReleaseLog log;
   gLog = &log;
-  const FCM_ClientRelease release = [](void* data, void* newData, void*) { gLog->calls.emplace_back(data, newData); };
+  const FCM_ClientRelease release = [](void* data, void* newData, void*) {
+    gLog->calls.emplace_back(data, newData);
+  };
   int first = 1, second = 2;
   {
     test::OpenFont open(test::buildFont(test::minimalTables()));

@@ -26,8 +26,9 @@ struct Oracle {
 
 Oracle readOracle(const std::string& path, int index) {
   Oracle o;
-  const auto lines = base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/font_oracle.py values " + path +
-                                              " " + std::to_string(index) + " 2>/dev/null");
+  const auto lines =
+      base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/font_oracle.py values " + path + " " +
+                               std::to_string(index) + " 2>/dev/null");
   for (const auto& line : lines) {
     auto fields = base::test::splitFields(line);
     std::vector<int64_t> numbers;
@@ -87,7 +88,8 @@ void compareWithOracles(const std::string& path, uint32_t index) {
   int32_t script[8];
   FCM_GetSubscript(status, font, &script[0], &script[1], &script[2], &script[3]);
   FCM_GetSuperscript(status, font, &script[4], &script[5], &script[6], &script[7]);
-  EXPECT_EQ(std::vector<int64_t>(script, script + 8), std::vector<int64_t>(os2.begin() + 3, os2.begin() + 11));
+  EXPECT_EQ(std::vector<int64_t>(script, script + 8),
+            std::vector<int64_t>(os2.begin() + 3, os2.begin() + 11));
   int32_t strike[2], under[2];
   FCM_GetStrikeout(status, font, &strike[0], &strike[1]);
   FCM_GetUnderline(status, font, &under[0], &under[1]);
@@ -98,7 +100,8 @@ void compareWithOracles(const std::string& path, uint32_t index) {
 
   // Every mapped code as fonttools reads the chosen subtable, and every code
   // point as FreeType maps it.
-  for (const auto& [code, glyph] : oracle.cmap) ASSERT_EQ(FCM_GetGlyphForChar(status, font, code), glyph) << code;
+  for (const auto& [code, glyph] : oracle.cmap)
+    ASSERT_EQ(FCM_GetGlyphForChar(status, font, code), glyph) << code;
   FreeTypeFace ft(path, int(index));
   ASSERT_NE(ft.face, nullptr);
   for (uint32_t code = 0; code < 0x110000; ++code)
@@ -144,8 +147,8 @@ TEST(FontOracle, CollectionMembersAgreeWithFontToolsAndFreeType) {
   ASSERT_GE(fd, 0);
   close(fd);
   const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-  base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/font_oracle.py collection " + std::string(path) +
-                           " " + test::kDejaVuSans + " " + serif + " 2>/dev/null");
+  base::test::runToolLines("/usr/bin/python3 " PLUMO_TEST_SCRIPTS "/font_oracle.py collection " +
+                           std::string(path) + " " + test::kDejaVuSans + " " + serif + " 2>/dev/null");
   compareWithOracles(path, 1);
   std::remove(path);
 }

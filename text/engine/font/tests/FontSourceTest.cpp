@@ -41,7 +41,7 @@ TEST(TableReader, ReadsOutsideTheTableFailWithKind6AndZero) {
   } cases[] = {{3, 2}, {4, 1}, {1, 4}, {2, 3}, {0xffffffffu, 2}, {0xfffffffeu, 4}};
   for (const auto& c : cases) {
     Status s = 0;
-    uint32_t value = c.width == 1 ? readU8(r.reader, s, c.offset)
+    uint32_t value = c.width == 1   ? readU8(r.reader, s, c.offset)
                      : c.width == 2 ? readU16(r.reader, s, c.offset)
                      : c.width == 3 ? readU24(r.reader, s, c.offset)
                                     : readU32(r.reader, s, c.offset);
@@ -115,7 +115,8 @@ TEST(MemorySource, CollectionsCountFromTheStartOfTheCollection) {
   HeapServices heap;
   Status status = 0;
   uint32_t count = 0;
-  FCM_FontSource* source = FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 5, &count);
+  FCM_FontSource* source =
+      FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 5, &count);
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(source->clientWord, 5u);
@@ -140,7 +141,8 @@ TEST(MemorySource, TableRecordsOutsideTheBytesCountAsAbsent) {
   // The cmap record is the first; its offset at 20, its length at 24.
   const struct {
     uint32_t offset, length;
-  } lies[] = {{0, uint32_t(good.size()) + 1}, {uint32_t(good.size()), 1}, {0xfffffff0u, 0x20}, {8, 0xffffffffu}};
+  } lies[] = {
+      {0, uint32_t(good.size()) + 1}, {uint32_t(good.size()), 1}, {0xfffffff0u, 0x20}, {8, 0xffffffffu}};
   for (const auto& lie : lies) {
     Bytes b{good};
     b.put32(12 + 8, lie.offset);
@@ -183,7 +185,8 @@ TEST(MemorySource, HeldRangesPinTheirBytesAcrossRelease) {
   Status status = 0;
   EXPECT_EQ(FCM_GetGlyphForChar(status, open.font, 'A'), 1u);
   // A reader without held ranges forgets and fetches again.
-  FCM_TableReader* head = FCM_OpenTable(&open.heap.services, status, open.source, 0, fontTag('h', 'e', 'a', 'd'));
+  FCM_TableReader* head =
+      FCM_OpenTable(&open.heap.services, status, open.source, 0, fontTag('h', 'e', 'a', 'd'));
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->length, -1);
   EXPECT_EQ(head->tableLength(head, status), 54);
@@ -202,7 +205,8 @@ TEST(MemorySource, AllocationFailuresLeaveNothingBehind) {
   for (long budget = 0; budget < 40; ++budget) {
     HeapServices heap;
     Status status = 0;
-    FCM_FontSource* source = FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
+    FCM_FontSource* source =
+        FCM_NewMemorySource(&heap.services, status, bytes.data(), uint32_t(bytes.size()), 0);
     heap.failAfter = budget;
     ZVS_FCM_Font_* font = source != nullptr ? FCM_NewFont(&heap.services, status, source, 0) : nullptr;
     if (font == nullptr) {

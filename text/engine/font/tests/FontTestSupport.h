@@ -83,10 +83,15 @@ inline std::vector<uint8_t> headTable(uint32_t unitsPerEm = 1000, int16_t xMin =
 }
 
 // A 'hhea' (or 'vhea') table with the line metrics and the long metric count.
-inline std::vector<uint8_t> hheaTable(int16_t ascender, int16_t descender, int16_t lineGap, uint32_t longCount,
-                                      uint32_t version = 0x10000) {
+inline std::vector<uint8_t> hheaTable(int16_t ascender, int16_t descender, int16_t lineGap,
+                                      uint32_t longCount, uint32_t version = 0x10000) {
   Bytes b;
-  b.u32(version).u16(uint16_t(ascender)).u16(uint16_t(descender)).u16(uint16_t(lineGap)).zeros(24).u16(longCount);
+  b.u32(version)
+      .u16(uint16_t(ascender))
+      .u16(uint16_t(descender))
+      .u16(uint16_t(lineGap))
+      .zeros(24)
+      .u16(longCount);
   return b.data;
 }
 
@@ -221,7 +226,8 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
   if (file == nullptr) return data;
   uint8_t buffer[65536];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0) data.insert(data.end(), buffer, buffer + got);
+  while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+    data.insert(data.end(), buffer, buffer + got);
   std::fclose(file);
   return data;
 }

@@ -33,7 +33,8 @@ void glyphTables(Tables& tables, bool longOffsets) {
 }
 
 TEST(GlyphMetrics, GlyphsPastTheLongMetricsShareTheLastAdvance) {
-  test::OpenFont open(test::buildFont(withTables({{"hhea", test::hheaTable(800, -200, 0, 2)}, {"hmtx", metricsTable()}})));
+  test::OpenFont open(
+      test::buildFont(withTables({{"hhea", test::hheaTable(800, -200, 0, 2)}, {"hmtx", metricsTable()}})));
   ASSERT_NE(open.font, nullptr) << std::hex << open.status;
   const struct {
     uint32_t glyph;
@@ -92,22 +93,22 @@ TEST(GlyphMetrics, DeviceAdvancesComeFromHdmxOrScale) {
   hdmx.u16(0).u16(2).u32(8);
   hdmx.u8(12).u8(9).u8(5).u8(6).u8(7).zeros(3);
   hdmx.u8(16).u8(9).u8(8).u8(9).u8(10).zeros(3);
-  test::OpenFont open(test::buildFont(
-      withTables({{"hhea", test::hheaTable(800, -200, 0, 2)}, {"hmtx", metricsTable()}, {"hdmx", hdmx.data}})));
+  test::OpenFont open(test::buildFont(withTables(
+      {{"hhea", test::hheaTable(800, -200, 0, 2)}, {"hmtx", metricsTable()}, {"hdmx", hdmx.data}})));
   ASSERT_NE(open.font, nullptr);
   const struct {
     uint32_t glyph, pixels;
     int32_t advance;
   } cases[] = {
-      {0, 12, 5}, {1, 16, 9}, {2, 16, 10},
-      {0, 13, 7},   // 500 * 13 / 1000 = 6.5, halves up
-      {1, 13, 8},   // 7.8
-      {6, 12, 7},   // a glyph >= record size - 2 is scaled (600 * 12 / 1000 = 7.2)
+      {0, 12, 5}, {1, 16, 9}, {2, 16, 10}, {0, 13, 7},  // 500 * 13 / 1000 = 6.5, halves up
+      {1, 13, 8},                                       // 7.8
+      {6, 12, 7},  // a glyph >= record size - 2 is scaled (600 * 12 / 1000 = 7.2)
       {1, 0, 0},
   };
   for (const auto& c : cases) {
     Status status = 0;
-    EXPECT_EQ(FCM_GetDeviceAdvance(status, open.font, c.glyph, c.pixels), c.advance) << c.glyph << " " << c.pixels;
+    EXPECT_EQ(FCM_GetDeviceAdvance(status, open.font, c.glyph, c.pixels), c.advance)
+        << c.glyph << " " << c.pixels;
   }
   EXPECT_EQ(FCM_LookupDeviceWidth(open.font->hdmx, 6, 12), -1);
   EXPECT_EQ(FCM_LookupDeviceWidth(open.font->hdmx, 2, 16), 10);
@@ -116,7 +117,13 @@ TEST(GlyphMetrics, DeviceAdvancesComeFromHdmxOrScale) {
 // An older-form subtable (version 0, 16-bit length) of format 0 pairs.
 std::vector<uint8_t> oldPairs(uint32_t coverage, std::vector<std::tuple<uint16_t, uint16_t, int16_t>> pairs) {
   Bytes b;
-  b.u16(0).u16(14 + 6 * uint32_t(pairs.size())).u16(coverage).u16(uint32_t(pairs.size())).u16(0).u16(0).u16(0);
+  b.u16(0)
+      .u16(14 + 6 * uint32_t(pairs.size()))
+      .u16(coverage)
+      .u16(uint32_t(pairs.size()))
+      .u16(0)
+      .u16(0)
+      .u16(0);
   for (const auto& [l, r, v] : pairs) b.u16(l).u16(r).u16(uint16_t(v));
   return b.data;
 }
@@ -133,9 +140,9 @@ std::vector<uint8_t> oldKern(const std::vector<std::vector<uint8_t>>& subtables)
 std::vector<uint8_t> newKernFormat2(uint32_t coverage) {
   Bytes s;
   s.u32(0).u16(coverage).u16(0);
-  s.u16(4).u16(16).u16(24).u16(32);     // row width, left, right, array from subtable start
-  s.u16(1).u16(2).u16(32).u16(36);      // left class table at 16: values are array offsets
-  s.u16(5).u16(2).u16(0).u16(2);        // right class table at 24
+  s.u16(4).u16(16).u16(24).u16(32);  // row width, left, right, array from subtable start
+  s.u16(1).u16(2).u16(32).u16(36);   // left class table at 16: values are array offsets
+  s.u16(5).u16(2).u16(0).u16(2);     // right class table at 24
   s.u16(0).u16(uint16_t(-11)).u16(uint16_t(-22)).u16(uint16_t(-33));  // array at 32
   s.put32(0, uint32_t(s.size()));
   Bytes b;
@@ -151,11 +158,12 @@ TEST(GlyphMetrics, KerningReadsBothHeaderFormsAndBothFormats) {
   } cases[] = {
       {"format 0 pair", oldKern({oldPairs(0x0001, {{1, 2, -50}, {3, 4, 10}})}), 1, 2, -50},
       {"format 0 miss", oldKern({oldPairs(0x0001, {{1, 2, -50}, {3, 4, 10}})}), 2, 1, 0},
-      {"two usable subtables add", oldKern({oldPairs(0x0001, {{1, 2, -50}}), oldPairs(0x0001, {{1, 2, -20}})}), 1, 2,
-       -70},
+      {"two usable subtables add",
+       oldKern({oldPairs(0x0001, {{1, 2, -50}}), oldPairs(0x0001, {{1, 2, -20}})}), 1, 2, -70},
       {"cross-stream and minimum subtables are skipped",
-       oldKern({oldPairs(0x0005, {{1, 2, -50}}), oldPairs(0x0003, {{1, 2, -7}}), oldPairs(0x0001, {{1, 2, -20}})}), 1,
-       2, -20},
+       oldKern({oldPairs(0x0005, {{1, 2, -50}}), oldPairs(0x0003, {{1, 2, -7}}),
+                oldPairs(0x0001, {{1, 2, -20}})}),
+       1, 2, -20},
       {"format 2 classes", newKernFormat2(0x0002), 2, 6, -33},
       {"format 2 first classes", newKernFormat2(0x0002), 1, 5, 0},
       {"format 2 right outside its table", newKernFormat2(0x0002), 2, 7, 0},
@@ -180,7 +188,8 @@ TEST(GlyphMetrics, KerningReadsBothHeaderFormsAndBothFormats) {
   } failures[] = {
       {"an unknown header", Bytes{}.u32(0x20000).u32(0).data, 1, kUnusableFont},
       {"a negative glyph", oldKern({oldPairs(1, {{1, 2, -50}})}), -1, kInvalidInput},
-      {"a zero-length subtable", Bytes{}.u32(0x10000).u32(0xffffffff).u32(0).u16(0).u16(0).data, 1, kUnusableFont},
+      {"a zero-length subtable", Bytes{}.u32(0x10000).u32(0xffffffff).u32(0).u16(0).u16(0).data, 1,
+       kUnusableFont},
       {"pairs past the table", Bytes{}.u16(0).u16(1).u16(0).u16(14).u16(1).u16(900).data, 1, kBadTableRead},
   };
   for (const auto& c : failures) {
@@ -208,14 +217,15 @@ TEST(GlyphMetrics, GlyphBoxesReadBothLocaForms) {
     for (const auto& c : cases) {
       Status status = 0;
       std::vector<int32_t> box(4, 9);
-      FCM_GetGlyphBox(status, open.font->glyphBoxes, open.font->indexToLocFormat, c.glyph, &box[0], &box[1], &box[2],
-                      &box[3]);
+      FCM_GetGlyphBox(status, open.font->glyphBoxes, open.font->indexToLocFormat, c.glyph, &box[0], &box[1],
+                      &box[2], &box[3]);
       EXPECT_EQ(box, c.box) << c.glyph << " long " << longOffsets;
       EXPECT_EQ(status, 0u);
     }
     Status status = 0;
     std::vector<int32_t> box(4, 9);
-    FCM_GetGlyphBox(status, open.font->glyphBoxes, open.font->indexToLocFormat, 3, &box[0], &box[1], &box[2], &box[3]);
+    FCM_GetGlyphBox(status, open.font->glyphBoxes, open.font->indexToLocFormat, 3, &box[0], &box[1], &box[2],
+                    &box[3]);
     EXPECT_EQ(statusKind(status), kBadTableRead);
     EXPECT_EQ(box, std::vector<int32_t>(4, 0));
   }
@@ -233,8 +243,8 @@ std::vector<uint8_t> baseTable(int16_t roman, int16_t ideo, int16_t top, uint32_
   b.u16(version).u16(0).u16(8).u16(0);  // horizontal axis at 8, no vertical axis
   b.u16(4).u16(18);                     // axis: BaseTagList at +4, BaseScriptList at +18
   b.u16(3).tag("romn").tag("ideo").tag("idtp");
-  b.u16(1).tag("DFLT").u16(8);          // script list at 26; script at 34
-  b.u16(4).u16(0);                      // BaseScript: BaseValues at +4, no default min/max
+  b.u16(1).tag("DFLT").u16(8);              // script list at 26; script at 34
+  b.u16(4).u16(0);                          // BaseScript: BaseValues at +4, no default min/max
   b.u16(0).u16(3).u16(10).u16(14).u16(18);  // BaseValues at 38: coords at +10, +14, +18
   b.u16(1).u16(uint16_t(roman));
   b.u16(2).u16(uint16_t(ideo));
@@ -246,7 +256,8 @@ TEST(GlyphMetrics, BaselinesComeFromBaseWithDefaults) {
   const auto row = [](ZVS_FCM_Font_* font, int vertical) {
     Status status = 0;
     std::vector<int32_t> values;
-    for (uint32_t i = 0; i < kBaselineCount; ++i) values.push_back(FCM_GetBaseline(status, font, i, vertical));
+    for (uint32_t i = 0; i < kBaselineCount; ++i)
+      values.push_back(FCM_GetBaseline(status, font, i, vertical));
     return values;
   };
   // Without 'BASE': ascender 723 and descender -272 of the em defaults.

@@ -45,14 +45,17 @@ bool exercise(const std::vector<uint8_t>& bytes) {
   ZVS_FCM_Font_* font = open.font;
   Status status = 0;
   uint32_t sum = 0;
-  for (uint32_t code = 0; code < 0x110000; code += code < 0x3000 ? 1 : 97) sum += FCM_GetGlyphForChar(status, font, code);
+  for (uint32_t code = 0; code < 0x110000; code += code < 0x3000 ? 1 : 97)
+    sum += FCM_GetGlyphForChar(status, font, code);
   for (uint32_t selector : {0xfe00u, 0xe0100u}) sum += FCM_GetGlyphForVariation(status, font, 0x41, selector);
   for (uint32_t glyph = 0; glyph < 7000; glyph += 3) {
     sum += uint32_t(FCM_GetAdvance(status, font, glyph) + FCM_GetLeftSideBearing(status, font, glyph));
-    sum += uint32_t(FCM_GetVerticalOrigin(status, font, glyph) + FCM_GetDeviceAdvance(status, font, glyph, 12));
+    sum +=
+        uint32_t(FCM_GetVerticalOrigin(status, font, glyph) + FCM_GetDeviceAdvance(status, font, glyph, 12));
     int32_t x, y, a, b, c, d;
     FCM_GetKerning(status, font, int32_t(glyph), int32_t(glyph / 3 + 36), &x, &y);
-    if (font->glyphBoxes != nullptr) FCM_GetGlyphBox(status, font->glyphBoxes, font->indexToLocFormat, glyph, &a, &b, &c, &d);
+    if (font->glyphBoxes != nullptr)
+      FCM_GetGlyphBox(status, font->glyphBoxes, font->indexToLocFormat, glyph, &a, &b, &c, &d);
     sum += uint32_t(x);
     status = 0;
   }
@@ -80,8 +83,12 @@ TEST(HostileFont, EachTableCutShortOrLyingIsRefusedOrReadSafely) {
     // Records that lie about where the table is.
     const struct {
       uint32_t offset, length;
-    } lies[] = {{r.offset, r.length * 2 + 1}, {r.offset + r.length / 2, r.length}, {0, r.length},
-                {uint32_t(font.size()) - 2, 4}, {0xffffff00u, 0x200}, {r.offset, 0xffffffffu}};
+    } lies[] = {{r.offset, r.length * 2 + 1},
+                {r.offset + r.length / 2, r.length},
+                {0, r.length},
+                {uint32_t(font.size()) - 2, 4},
+                {0xffffff00u, 0x200},
+                {r.offset, 0xffffffffu}};
     for (const auto& lie : lies) {
       Bytes b{font};
       b.put32(r.at + 8, lie.offset);
