@@ -5,6 +5,8 @@
 // offsets that lie about the subtable's size end in kind 6 and glyph 0.
 #include "text/engine/font/CharMap.h"
 
+#include "text/engine/font/SortedSearch.h"
+
 namespace cts {
 namespace {
 
@@ -78,23 +80,6 @@ uint32_t lookupFormat2(FCM_CmapSubtable* t, Status& status, uint32_t c) {
   return uint32_t(int32_t(g) + idDelta) & 0xffff;
 }
 
-// Searches the sorted entries [lo, hi] for one holding c: entry i covers
-// [start(i), end(i)]. Answers the index or -1.
-template <typename Start, typename End>
-int32_t searchRange(Status& status, int32_t lo, int32_t hi, uint32_t c, Start start, End end) {
-  while (lo <= hi && status == 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    if (end(mid) < c) {
-      lo = mid + 1;
-    } else if (start(mid) > c) {
-      hi = mid - 1;
-    } else {
-      return mid;
-    }
-  }
-  return -1;
-}
-
 // The three-range search of formats 4 and 12: [0, split1], [split1 + 1,
 // split2], [split2 + 1, last], empty ranges skipped.
 template <typename Start, typename End>
@@ -104,7 +89,7 @@ int32_t searchSplit(FCM_CmapSubtable* t, Status& status, uint32_t count, uint32_
   for (const auto& range : bounds) {
     const int32_t hi = range[1] < last ? range[1] : last;
     if (range[0] > hi) continue;
-    const int32_t found = searchRange(status, range[0], hi, c, start, end);
+    const int32_t found = FCM_SearchSorted(status, range[0], hi, c, start, end);
     if (found >= 0 || status != 0) return found;
   }
   return -1;
@@ -145,7 +130,7 @@ uint32_t lookupGroups(FCM_CmapSubtable* t, Status& status, uint32_t c, uint32_t 
   const auto end = [&](int32_t k) { return readU32(r, status, groupsAt + 12 * uint32_t(k) + 4); };
   const int32_t count = t->first > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(t->first);
   const int32_t i = split ? searchSplit(t, status, uint32_t(count), c, start, end)
-                          : searchRange(status, 0, count - 1, c, start, end);
+                          : FCM_SearchSorted(status, 0, count - 1, c, start, end);
   if (i < 0 || status != 0) return 0;
   const uint32_t glyph = (c - start(i) + readU32(r, status, groupsAt + 12 * uint32_t(i) + 8)) & 0xffff;
   return status != 0 ? 0 : glyph;
@@ -371,8 +356,8 @@ void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, 
     if (status != 0) return;
     if (defaultAt != 0) {
       const uint32_t ranges = readU32(r, status, defaultAt);
-      const int32_t last = ranges > uint32_t(INT32_MAX) ? INT32_MAX - 1 : int32_t(ranges) - 1;
-      const int32_t hit = searchRange(
+      const int32_t last = FCM_LastIndex(ranges);
+      const int32_t hit = FCM_SearchSorted(
           status, 0, last, c, [&](int32_t k) { return readU24(r, status, defaultAt + 4 + 4 * uint32_t(k)); },
           [&](int32_t k) {
             const uint32_t at = defaultAt + 4 + 4 * uint32_t(k);
@@ -385,9 +370,9 @@ void FCM_EnumerateVariations(FCM_VariationSubtable* variations, Status& status, 
     }
     if (explicitAt != 0) {
       const uint32_t mappings = readU32(r, status, explicitAt);
-      const int32_t last = mappings > uint32_t(INT32_MAX) ? INT32_MAX - 1 : int32_t(mappings) - 1;
+      const int32_t last = FCM_LastIndex(mappings);
       const auto value = [&](int32_t k) { return readU24(r, status, explicitAt + 4 + 5 * uint32_t(k)); };
-      const int32_t hit = searchRange(status, 0, last, c, value, value);
+      const int32_t hit = FCM_SearchSorted(status, 0, last, c, value, value);
       if (hit >= 0 && status == 0) {
         const uint32_t glyph = readU16(r, status, explicitAt + 4 + 5 * uint32_t(hit) + 3);
         if (status != 0 || visitor(selector, glyph, 0, data) == 0) return;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "text/engine/core/FixedPoint.h"
+#include "text/engine/font/SortedSearch.h"
 
 namespace cts {
 namespace {
@@ -247,20 +248,10 @@ int32_t kernSubtable(FCM_TableReader* kern, Status& status, uint32_t start, uint
   if (format == 0) {
     const uint32_t pairs = readU16(kern, status, data);
     const uint32_t key = left << 16 | right;
-    int32_t lo = 0;
-    int32_t hi = int32_t(pairs) - 1;
-    while (lo <= hi && status == 0) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      const uint32_t at = data + 8 + 6 * uint32_t(mid);
-      const uint32_t found = readU32(kern, status, at);
-      if (found < key) {
-        lo = mid + 1;
-      } else if (found > key) {
-        hi = mid - 1;
-      } else {
-        return readS16(kern, status, at + 4);
-      }
-    }
+    const int32_t hit = FCM_SearchSorted(status, 0, int32_t(pairs) - 1, key, [&](int32_t k) {
+      return readU32(kern, status, data + 8 + 6 * uint32_t(k));
+    });
+    if (hit >= 0) return readS16(kern, status, data + 8 + 6 * uint32_t(hit) + 4);
     return 0;
   }
   if (format != 2) return 0;

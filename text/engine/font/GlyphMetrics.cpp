@@ -1,6 +1,8 @@
 // Metrics objects, glyph boxes and the 'VORG', 'hdmx' and 'BASE' lookups.
 #include "text/engine/font/GlyphMetrics.h"
 
+#include "text/engine/font/SortedSearch.h"
+
 namespace cts {
 namespace {
 
@@ -67,20 +69,9 @@ int32_t FCM_LookupVertOrigin(FCM_TableReader* vorg, Status& status, uint32_t gly
   if (readU16(vorg, status, 0) != 1) setStatus(status, failureCode(2, kVorgModule, kUnusableFont));
   const int32_t defaultOrigin = readS16(vorg, status, 4);
   const uint32_t count = readU16(vorg, status, 6);
-  int32_t lo = 0;
-  int32_t hi = int32_t(count) - 1;
-  while (lo <= hi && status == 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const uint32_t at = 8 + 4 * uint32_t(mid);
-    const uint32_t g = readU16(vorg, status, at);
-    if (g < glyph) {
-      lo = mid + 1;
-    } else if (g > glyph) {
-      hi = mid - 1;
-    } else {
-      return readS16(vorg, status, at + 2);
-    }
-  }
+  const int32_t hit = FCM_SearchSorted(status, 0, int32_t(count) - 1, glyph,
+                                       [&](int32_t k) { return readU16(vorg, status, 8 + 4 * uint32_t(k)); });
+  if (hit >= 0) return readS16(vorg, status, 8 + 4 * uint32_t(hit) + 2);
   return defaultOrigin;
 }
 
@@ -91,23 +82,16 @@ int32_t FCM_LookupDeviceWidth(FCM_TableReader* hdmx, uint32_t glyph, uint32_t pi
   const int32_t records = readS16(hdmx, status, 2);
   const int32_t recordSize = readS32(hdmx, status, 4);
   if (status != 0 || records < 1 || int64_t(glyph) >= int64_t(recordSize) - 2) return -1;
-  int32_t lo = 0;
-  int32_t hi = records - 1;
-  while (lo <= hi && status == 0) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const uint64_t at = 8 + uint64_t(recordSize) * uint64_t(mid);
-    if (at > UINT32_MAX - 2 - uint64_t(glyph)) return -1;
-    const uint32_t size = readU8(hdmx, status, uint32_t(at));
-    if (size < pixelsPerEm) {
-      lo = mid + 1;
-    } else if (size > pixelsPerEm) {
-      hi = mid - 1;
-    } else {
-      const uint32_t width = readU8(hdmx, status, uint32_t(at + 2 + glyph));
-      return status != 0 ? -1 : int32_t(width);
-    }
-  }
-  return -1;
+  // Offsets past 2^32 saturate, so their reads fail the bounds test.
+  const auto recordAt = [&](int32_t k, uint64_t plus) {
+    const uint64_t at = 8 + uint64_t(recordSize) * uint64_t(k) + plus;
+    return at > UINT32_MAX ? UINT32_MAX : uint32_t(at);
+  };
+  const int32_t hit = FCM_SearchSorted(status, 0, records - 1, pixelsPerEm,
+                                       [&](int32_t k) { return readU8(hdmx, status, recordAt(k, 0)); });
+  if (hit < 0) return -1;
+  const uint32_t width = readU8(hdmx, status, recordAt(hit, 2 + uint64_t(glyph)));
+  return status != 0 ? -1 : int32_t(width);
 }
 
 int FCM_FindBaseCoordinate(MemoryServices*, Status& status, FCM_TableReader* base, uint32_t scriptTag,

@@ -11,13 +11,8 @@ namespace cts {
 namespace {
 
 using test::Bytes;
-using Tables = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-
-Tables withTables(Tables extra) {
-  Tables tables = test::minimalTables();
-  tables.insert(tables.end(), extra.begin(), extra.end());
-  return tables;
-}
+using test::Tables;
+using test::withTables;
 
 std::vector<int32_t> lineMetrics(ZVS_FCM_Font_* font) {
   Status status = 0;

@@ -197,6 +197,15 @@ inline std::vector<std::pair<std::string, std::vector<uint8_t>>> minimalTables()
           {"head", headTable()}};
 }
 
+using Tables = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// The minimal font's tables followed by extra ones.
+inline Tables withTables(const Tables& extra) {
+  Tables tables = minimalTables();
+  tables.insert(tables.end(), extra.begin(), extra.end());
+  return tables;
+}
+
 // An open font over bytes the fixture keeps in an exactly sized block.
 struct OpenFont {
   HeapServices heap;

@@ -8,13 +8,8 @@ namespace cts {
 namespace {
 
 using test::Bytes;
-using Tables = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-
-Tables withTables(Tables extra) {
-  Tables tables = test::minimalTables();
-  tables.insert(tables.end(), extra.begin(), extra.end());
-  return tables;
-}
+using test::Tables;
+using test::withTables;
 
 // Two long metrics (500, 10) and (600, 20), then the side bearings -5 and 7.
 std::vector<uint8_t> metricsTable() { return Bytes{}.u16(500).u16(10).u16(600).u16(20).u16(-5).u16(7).data; }
