@@ -353,12 +353,8 @@ uint32_t FCM_GetSourceClientWord(ZVS_FCM_Font_* font) {
 
 namespace {
 
-// The queries of font-wide values answer zeros for a null font, with kind 3.
-bool present(Status& status, ZVS_FCM_Font_* font) {
-  if (font != nullptr) return true;
-  setStatus(status, fail(7, kInvalidInput));
-  return false;
-}
+// The queries of font-wide values answer zeros for a null font.
+bool present(Status&, ZVS_FCM_Font_* font) { return font != nullptr; }
 
 void copyOut(ZVS_FCM_Font_* font,
              std::initializer_list<std::pair<int32_t*, int32_t ZVS_FCM_Font_::*>> fields) {
