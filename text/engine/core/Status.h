@@ -19,9 +19,12 @@ using Status = uint32_t;
 // The kind byte of a failure.
 enum StatusKind : uint32_t {
   kOutOfMemory = 1,
-  kInvalidInput = 3,  // a caller-supplied decoder or argument reported failure
-  kUnusableFont = 7,  // a device font with neither a 'CFF ' nor a 'glyf' table
-  kNotFound = 16,     // no device font of that name, or no platform string for it
+  kIndexOutOfRange = 2,    // an operand-stack or array index out of range
+  kInvalidInput = 3,       // a caller-supplied decoder or argument reported failure
+  kUnsupportedFormat = 4,  // a font sub-table of a format or version not read
+  kBadTableRead = 6,       // table bytes unavailable, or a read outside the table
+  kUnusableFont = 7,       // malformed font data, or a device font with neither 'CFF ' nor 'glyf'
+  kNotFound = 16,          // no device font of that name, or no platform string for it
 };
 
 // The component byte: the part of the core that failed. The font engine
