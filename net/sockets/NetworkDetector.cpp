@@ -136,7 +136,8 @@ bool getLocalAddresses(InterfaceAddressSource& source, PlatformPrimitiveSocketUD
   size_t next = 0;
   for (const std::string& entry : entries) {
     addrinfo* result = nullptr;
-    if (resolveAddresses(entry.c_str(), port, AI_NUMERICHOST, &result, false) == 0 && result && result->ai_addr) {
+    if (resolveAddresses(entry.c_str(), port, AI_NUMERICHOST, &result, false) == 0 && result &&
+        result->ai_addr) {
       records[next++].setFromSockaddr(result->ai_addr, static_cast<uint32_t>(result->ai_addrlen));
     }
     if (result) freeaddrinfo(result);

@@ -149,10 +149,11 @@ void PlatformSocket::poll() {
 
 void PlatformSocket::receiveOnce() {
   const uint32_t size = m_host.effectiveMovieVersion() <= 8 ? kOldMovieReceiveBytes : kReceiveBytes;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
-  const int count = m_tcp.receive(buffer.get(), size);
+  // One buffer for the socket's life rather than one per poll.
+  if (!m_receiveBuffer) m_receiveBuffer.reset(new uint8_t[kReceiveBytes]);
+  const int count = m_tcp.receive(m_receiveBuffer.get(), size);
   if (count >= 1) {
-    onData(false, buffer.get(), count);
+    onData(false, m_receiveBuffer.get(), count);
     return;
   }
   m_tcp.close();

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "net/sockets/ChainedByteBuffer.h"
@@ -55,7 +56,8 @@ class PlatformSocket : public player::NetSocket {
   PlatformSocket(player::ASyncManager& manager, player::ListedPlayer* player, SocketHost& host,
                  HostResolver* resolver = nullptr);
   // A connected socket around an accepted descriptor (left blocking).
-  PlatformSocket(player::ASyncManager& manager, player::ListedPlayer* player, SocketHost& host, int descriptor);
+  PlatformSocket(player::ASyncManager& manager, player::ListedPlayer* player, SocketHost& host,
+                 int descriptor);
   ~PlatformSocket() override;
 
   // Starts a connect by name; false unless the socket is closed and has
@@ -118,6 +120,7 @@ class PlatformSocket : public player::NetSocket {
   std::atomic<int32_t> m_pendingStatus{-1};
   std::atomic<int32_t> m_connectStart{0};
   platform::PlatformEvent m_stopEvent;
+  std::unique_ptr<uint8_t[]> m_receiveBuffer;  // kReceiveBytes, made by the first receive
 };
 
 // Polls every platform socket of the manager whose player is not busy, in

@@ -50,7 +50,7 @@ class PlatformSocketAddress : public CoreSocketAddress {
   std::string toText() const override { return std::string(); }
   bool isValid() const override { return m_valid; }
 
-  int family() const;  // 0 when invalid
+  int family() const;     // 0 when invalid
   uint16_t port() const;  // host order; 0 unless IPv4 or IPv6
   const sockaddr* sockaddrPointer() const { return reinterpret_cast<const sockaddr*>(m_storage); }
   uint32_t length() const { return m_length; }

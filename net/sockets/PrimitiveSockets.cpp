@@ -185,8 +185,12 @@ int PlatformPrimitiveSocketTCP::pendingError() {
   return error;
 }
 
-void PlatformPrimitiveSocketTCP::localAddressText(std::string& text, int& port) { localNameText(m_fd, text, port); }
-void PlatformPrimitiveSocketTCP::remoteAddressText(std::string& text, int& port) { peerNameText(m_fd, text, port); }
+void PlatformPrimitiveSocketTCP::localAddressText(std::string& text, int& port) {
+  localNameText(m_fd, text, port);
+}
+void PlatformPrimitiveSocketTCP::remoteAddressText(std::string& text, int& port) {
+  peerNameText(m_fd, text, port);
+}
 
 int PlatformPrimitiveSocketTCP::localPort() {
   std::string text;
@@ -233,11 +237,12 @@ int PlatformPrimitiveSocketUDP::receiveFrom(void* buffer, size_t size, PlatformS
   return static_cast<int>(count);
 }
 
-int PlatformPrimitiveSocketUDP::sendTo(const void* bytes, size_t length, const PlatformSocketAddress& address) {
+int PlatformPrimitiveSocketUDP::sendTo(const void* bytes, size_t length,
+                                       const PlatformSocketAddress& address) {
   const int off = 0;
   if (setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &off, sizeof off) != 0) return 0;
-  return static_cast<int>(
-      sendto(m_fd, bytes, length, MSG_NOSIGNAL, address.sockaddrPointer(), static_cast<socklen_t>(address.length())));
+  return static_cast<int>(sendto(m_fd, bytes, length, MSG_NOSIGNAL, address.sockaddrPointer(),
+                                 static_cast<socklen_t>(address.length())));
 }
 
 int PlatformPrimitiveSocketUDP::broadcast(const void* bytes, size_t length, int port) {
@@ -251,7 +256,8 @@ int PlatformPrimitiveSocketUDP::broadcast(const void* bytes, size_t length, int 
   target.sin_family = AF_INET;
   target.sin_port = htons(static_cast<uint16_t>(port));
   target.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-  const ssize_t sent = sendto(m_fd, bytes, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target), sizeof target);
+  const ssize_t sent =
+      sendto(m_fd, bytes, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target), sizeof target);
   return sent < 0 ? 0 : static_cast<int>(sent);
 }
 
@@ -274,7 +280,8 @@ bool PlatformPrimitiveSocketUDP::setMulticastMembership(bool join, const Platfor
     ip_mreq request{};
     request.imr_multiaddr = reinterpret_cast<const sockaddr_in*>(group.sockaddrPointer())->sin_addr;
     request.imr_interface.s_addr = htonl(INADDR_ANY);
-    return setsockopt(m_fd, IPPROTO_IP, join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &request, sizeof request) == 0;
+    return setsockopt(m_fd, IPPROTO_IP, join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &request,
+                      sizeof request) == 0;
   }
   if (group.family() != kFamilyIPv6 || group.length() < sizeof(sockaddr_in6)) return false;
   ipv6_mreq request{};

@@ -102,7 +102,7 @@ class PlatformPrimitiveSocketTCP : public CorePrimitiveSocketTCP {
   PlatformSocketAddress m_remoteAddress;
   PlatformSocketAddress m_localAddress;
   std::mutex m_lock;
-  bool m_inConnect = false;                 // under m_lock
+  bool m_inConnect = false;                  // under m_lock
   std::atomic<bool> m_closeDeferred{false};  // a close waits for connect to return
 };
 

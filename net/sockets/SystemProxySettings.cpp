@@ -77,7 +77,8 @@ void SystemProxySettings::readProxySettings() {
   if (!m_lock || !m_environment) return;
   platform::CriticalSectionScope hold(*m_lock);
   readProxy(m_environment->value("http_proxy"), m_record.httpEnabled, m_record.httpProxy, m_record.httpPort);
-  readProxy(m_environment->value("https_proxy"), m_record.httpsEnabled, m_record.httpsProxy, m_record.httpsPort);
+  readProxy(m_environment->value("https_proxy"), m_record.httpsEnabled, m_record.httpsProxy,
+            m_record.httpsPort);
   if (const char* list = m_environment->value("no_proxy")) {
     m_record.hasExceptions = true;
     m_record.exceptions.clear();
@@ -92,7 +93,8 @@ void SystemProxySettings::readProxySettings() {
   }
 }
 
-bool SystemProxySettings::getSystemProxy(const char* hostText, bool secure, std::string& proxyHost, int& proxyPort) {
+bool SystemProxySettings::getSystemProxy(const char* hostText, bool secure, std::string& proxyHost,
+                                         int& proxyPort) {
   if (!m_lock) return false;
   platform::CriticalSectionScope hold(*m_lock);
   if (!(secure ? m_record.httpsEnabled : m_record.httpEnabled)) return false;

@@ -27,7 +27,8 @@ class LoopbackServer {
       dup2(input[0], 0);
       dup2(output[1], 1);
       // The system's interpreter first: a version manager's shim takes seconds to start.
-      execl("/usr/bin/python3", "python3", script.c_str(), mode, countText.c_str(), static_cast<char*>(nullptr));
+      execl("/usr/bin/python3", "python3", script.c_str(), mode, countText.c_str(),
+            static_cast<char*>(nullptr));
       execlp("python3", "python3", script.c_str(), mode, countText.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

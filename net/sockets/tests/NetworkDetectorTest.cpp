@@ -105,8 +105,8 @@ TEST(NetworkDetectorTest, LocalAddressRecordsCarryTheSocketsPort) {
 
   ASSERT_TRUE(getLocalAddresses(source, socket, 0, records));
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_TRUE(PlatformSocketAddress::equals(records[0], PlatformSocketAddress::withPort(record(AF_INET, "192.0.2.7"),
-                                                                                         uint16_t(port))));
+  EXPECT_TRUE(PlatformSocketAddress::equals(
+      records[0], PlatformSocketAddress::withPort(record(AF_INET, "192.0.2.7"), uint16_t(port))));
   EXPECT_TRUE(PlatformSocketAddress::sameHost(records[1], record(AF_INET6, "2001:db8::5")));
   EXPECT_FALSE(records[2].isValid());  // the entry that did not parse
 
@@ -165,7 +165,8 @@ TEST(NetworkDetectorTest, AddressNoticesReachTheOwner) {
 TEST(NetworkDetectorTest, BroadcastAndMulticastInANamespace) {
   inNetworkNamespace([] {
     if (!bringLoopbackUp()) return 2;
-    if (std::system("ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo table local") != 0) {
+    if (std::system(
+            "ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo table local") != 0) {
       return 3;
     }
     int failures = 0;

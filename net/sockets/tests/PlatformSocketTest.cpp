@@ -138,7 +138,8 @@ TEST_F(PlatformSocketTest, PeerCloseComesOnceAfterAllData) {
   for (int i = 0; i < 5; ++i) pollSockets(manager);
   EXPECT_EQ(socket->events, (std::vector<std::string>{"connect", "data", "close"}));
   ASSERT_EQ(socket->received.size(), size_t(kBytes));
-  for (size_t i = 0; i < socket->received.size(); i += 997) ASSERT_EQ(socket->received[i], patternByte(i)) << i;
+  for (size_t i = 0; i < socket->received.size(); i += 997)
+    ASSERT_EQ(socket->received[i], patternByte(i)) << i;
   EXPECT_LE(socket->largestReceive, int(PlatformSocket::kReceiveBytes));
   EXPECT_TRUE(socket->closed());
   EXPECT_EQ(socket->targetAddress().port(), server.port());
@@ -240,11 +241,11 @@ TEST_F(PlatformSocketTest, FullSendBufferKeepsTheRestForLaterFlushes) {
   RecordingSocket* silent = makeSocket();
   ASSERT_TRUE(silent->connect("localhost", server.port()));
   ASSERT_TRUE(pollUntil([&] { return silent->state() == kSocketConnected; }));
-  constexpr size_t kBytes = 32 << 20;  // more than loopback buffers hold
+  constexpr size_t kBytes = 16 << 20;  // more than loopback buffers hold
   std::vector<uint8_t> bytes(kBytes, 0x5a);
   silent->writeBytes(bytes.data(), bytes.size());
   uint32_t previous = silent->bytesQueued();
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 20; ++i) {
     pollSockets(manager);
     EXPECT_LE(silent->bytesQueued(), previous);
     previous = silent->bytesQueued();

@@ -105,7 +105,9 @@ TEST(SocketAddressTest, ResolvesNumericAndLocalhostOnly) {
     const char* host;
     bool stream;
     int family;
-  } cases[] = {{"127.0.0.1", true, AF_INET}, {"[::1]", true, AF_INET6}, {"::1", false, AF_INET6},
+  } cases[] = {{"127.0.0.1", true, AF_INET},
+               {"[::1]", true, AF_INET6},
+               {"::1", false, AF_INET6},
                {"localhost", true, 0}};
   for (const Case& c : cases) {
     ASSERT_EQ(resolveAddresses(c.host, 8080, 0, &list, c.stream), 0) << c.host;

@@ -63,11 +63,9 @@ TEST(SystemProxySettingsTest, LooksUpTheSchemesProxyUnlessTheHostIsAnException) 
     bool secure;
     bool proxied;
   } cases[] = {
-      {"media.example", false, true},
-      {"intranet.example", false, false},    // letter case aside
-      {"a.wild.example", false, true},       // entries are compared whole
-      {"*.wild.example", false, false},
-      {"media.example", true, false},        // port 0: no proxy
+      {"media.example", false, true},   {"intranet.example", false, false},  // letter case aside
+      {"a.wild.example", false, true},                                       // entries are compared whole
+      {"*.wild.example", false, false}, {"media.example", true, false},      // port 0: no proxy
   };
   for (const Case& c : cases) {
     host.clear();
