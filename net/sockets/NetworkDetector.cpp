@@ -81,11 +81,21 @@ bool PlatformNetworkDetector::service() {
   alignas(nlmsghdr) char buffer[8192];
   for (;;) {
     const ssize_t count = recv(m_fd, buffer, sizeof buffer, 0);
+    if (count < 0 && errno == ENOBUFS) {
+      changed = true;  // notices were lost to an overflow: something changed
+      continue;
+    }
     if (count <= 0) break;
-    int remaining = static_cast<int>(count);
-    for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
-         header = NLMSG_NEXT(header, remaining)) {
-      if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) changed = true;
+    // Each notice is checked against what was read: a short or odd one ends
+    // the batch.
+    const size_t size = static_cast<size_t>(count);
+    size_t offset = 0;
+    while (offset + sizeof(nlmsghdr) <= size) {
+      nlmsghdr header;
+      std::memcpy(&header, buffer + offset, sizeof header);
+      if (header.nlmsg_len < sizeof header || header.nlmsg_len > size - offset) break;
+      if (header.nlmsg_type == RTM_NEWADDR || header.nlmsg_type == RTM_DELADDR) changed = true;
+      offset += NLMSG_ALIGN(header.nlmsg_len);
     }
   }
   if (changed) owner().onNetworkAddressChange();

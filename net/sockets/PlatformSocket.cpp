@@ -120,10 +120,16 @@ void PlatformSocket::poll() {
     if (pending == kSocketConnected && !m_byAddress) m_targetAddress = m_resolvedAddress;
     setConnectionState(pending, 0);
   }
-  if ((m_state == kSocketConnectingByName || m_state == kSocketConnectingToAddress) &&
-      platform::isPlatformThreadRunning(&m_thread)) {
-    const int32_t start = m_connectStart.load();
-    if (start != 0 && m_host.timerMilliseconds() - start > kConnectGiveUpMilliseconds) {
+  if (m_state == kSocketConnectingByName || m_state == kSocketConnectingToAddress) {
+    if (platform::isPlatformThreadRunning(&m_thread)) {
+      const int32_t start = m_connectStart.load();
+      if (start != 0 && m_host.timerMilliseconds() - start > kConnectGiveUpMilliseconds) {
+        setConnectionState(kSocketClosed, 0);
+      }
+    } else if (!workerFinished() && m_pendingStatus.load(std::memory_order_acquire) == -1) {
+      // The thread ended without running the worker (the heap was in its
+      // abort state): nothing will report, so the connect fails here.
+      markWorkerFinished();
       setConnectionState(kSocketClosed, 0);
     }
     return;

@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 
 #include <cstddef>
 #include <cstring>
@@ -106,10 +105,9 @@ int resolveAddresses(const char* hostText, int port, int flags, addrinfo** out, 
 int createSocket(int family, int type, int protocol) {
   const int fd = socket(family == 0 ? AF_INET : family, type | SOCK_CLOEXEC, protocol);
   if (fd < 0) return -1;
-  // Linux has no per-socket broken-pipe option: the sends pass
-  // MSG_NOSIGNAL, and the process ignores the signal for the descriptors
-  // other code writes to.
-  signal(SIGPIPE, SIG_IGN);
+  // Linux has no per-socket broken-pipe option; every send of the wrappers
+  // passes MSG_NOSIGNAL instead, so the process's signal setting stays as
+  // the host made it.
   return fd;
 }
 

@@ -72,9 +72,8 @@ constexpr int kResolveFailure = EAI_FAIL;
 // freeaddrinfo.
 int resolveAddresses(const char* hostText, int port, int flags, addrinfo** out, bool stream);
 
-// A descriptor of the family (0: IPv4) with the broken-pipe signal
-// suppressed on it (or, when that cannot be set, for the process); -1 on
-// failure.
+// A descriptor of the family (0: IPv4), closed on exec; -1 on failure. Its
+// sends must pass MSG_NOSIGNAL (the wrappers' all do).
 int createSocket(int family, int type, int protocol);
 
 // The text form and host-order port of an IPv4 or IPv6 socket address
