@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "net/sockets/PrimitiveSockets.h"
+#include "net/sockets/tests/TestAddresses.h"
 
 namespace net::test {
 namespace {
@@ -37,25 +38,6 @@ class CountingListener : public NetworkChangeListener {
   void onNetworkAddressChange() override { ++changes; }
   int changes = 0;
 };
-
-PlatformSocketAddress record(int family, const char* text) {
-  sockaddr_storage storage{};
-  socklen_t length;
-  if (family == AF_INET) {
-    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-    v4->sin_family = AF_INET;
-    inet_pton(AF_INET, text, &v4->sin_addr);
-    length = sizeof *v4;
-  } else {
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    v6->sin6_family = AF_INET6;
-    inet_pton(AF_INET6, text, &v6->sin6_addr);
-    length = sizeof *v6;
-  }
-  PlatformSocketAddress result;
-  result.setFromSockaddr(&storage, length);
-  return result;
-}
 
 TEST(NetworkDetectorTest, CountsAndLocalAddresses) {
   ListedAddresses source;
@@ -78,12 +60,12 @@ TEST(NetworkDetectorTest, CountsAndLocalAddresses) {
       {AF_INET6, "2001:db8::6", false},
   };
   for (const Case& c : cases) {
-    const PlatformSocketAddress address = record(c.family, c.text);
+    const PlatformSocketAddress address = addressRecord(c.family, c.text);
     EXPECT_EQ(detector.isLocalAddress(&address), c.local) << c.text;
   }
   EXPECT_TRUE(detector.isLocalAddress(nullptr));
   source.readable = false;
-  const PlatformSocketAddress listed = record(AF_INET, "192.0.2.7");
+  const PlatformSocketAddress listed = ipv4("192.0.2.7");
   EXPECT_FALSE(detector.isLocalAddress(&listed));
   EXPECT_EQ(detector.countIPv4Addresses(), 0);
   EXPECT_FALSE(detector.service());  // not started
@@ -97,17 +79,14 @@ TEST(NetworkDetectorTest, LocalAddressRecordsCarryTheSocketsPort) {
   std::vector<PlatformSocketAddress> records;
   EXPECT_FALSE(getLocalAddresses(source, socket, 0, records));
   ASSERT_TRUE(socket.open(kFamilyIPv4));
-  PlatformSocketAddress any;
-  any.setAnyAddress(kFamilyIPv4);
-  any.setPort(0);
-  ASSERT_TRUE(socket.bind(PlatformSocketAddress::withPort(record(AF_INET, "127.0.0.1"), 0)));
+  ASSERT_TRUE(socket.bind(ipv4("127.0.0.1")));
   const int port = socket.localPort();
 
   ASSERT_TRUE(getLocalAddresses(source, socket, 0, records));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_TRUE(PlatformSocketAddress::equals(
-      records[0], PlatformSocketAddress::withPort(record(AF_INET, "192.0.2.7"), uint16_t(port))));
-  EXPECT_TRUE(PlatformSocketAddress::sameHost(records[1], record(AF_INET6, "2001:db8::5")));
+      records[0], PlatformSocketAddress::withPort(ipv4("192.0.2.7"), uint16_t(port))));
+  EXPECT_TRUE(PlatformSocketAddress::sameHost(records[1], ipv6("2001:db8::5")));
   EXPECT_FALSE(records[2].isValid());  // the entry that did not parse
 
   ASSERT_TRUE(getLocalAddresses(source, socket, kFamilyIPv6, records));
@@ -184,19 +163,9 @@ TEST(NetworkDetectorTest, BroadcastAndMulticastInANamespace) {
     PlatformSocketAddress from;
     failures += receiver.receiveFrom(bytes, sizeof bytes, from) != 5;
     // sendTo switches the permission off: the same datagram is refused.
-    PlatformSocketAddress everyone;
-    sockaddr_in target{};
-    target.sin_family = AF_INET;
-    target.sin_port = htons(uint16_t(port));
-    target.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    everyone.setFromSockaddr(&target, sizeof target);
-    failures += broadcaster.sendTo("x", 1, everyone) != -1;
+    failures += broadcaster.sendTo("x", 1, ipv4("255.255.255.255", uint16_t(port))) != -1;
 
-    PlatformSocketAddress group;
-    sockaddr_in groupAddress{};
-    groupAddress.sin_family = AF_INET;
-    inet_pton(AF_INET, "239.1.2.3", &groupAddress.sin_addr);
-    group.setFromSockaddr(&groupAddress, sizeof groupAddress);
+    const PlatformSocketAddress group = ipv4("239.1.2.3");
     failures += !receiver.setMulticastMembership(true, group);
     failures += !receiver.setMulticastMembership(false, group);
     failures += receiver.setMulticastMembership(false, group);  // not a member any more

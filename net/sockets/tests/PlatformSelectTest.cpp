@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "net/sockets/PrimitiveSockets.h"
+#include "net/sockets/tests/TestAddresses.h"
 #include "platform/threads/TimeServices.h"
 
 namespace net::test {
@@ -47,12 +48,7 @@ TEST(PlatformSelectTest, EventsAreReportedOncePerSignalInListOrder) {
 TEST(PlatformSelectTest, SocketEntriesWithoutDescriptorsAreSkipped) {
   PlatformPrimitiveSocketUDP closed, open;
   ASSERT_TRUE(open.open(kFamilyIPv4));
-  sockaddr_in loopback{};
-  loopback.sin_family = AF_INET;
-  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  PlatformSocketAddress bound;
-  bound.setFromSockaddr(&loopback, sizeof loopback);
-  ASSERT_TRUE(open.bind(bound));
+  ASSERT_TRUE(open.bind(ipv4("127.0.0.1")));
   PlatformSelect select;
   PlatformSelectSocket closedEntry, emptyEntry, openEntry;
   closedEntry.setSocket(&closed);
@@ -72,13 +68,7 @@ TEST(PlatformSelectTest, SocketEntriesWithoutDescriptorsAreSkipped) {
 
   // A datagram to the open socket makes its entry ready; the caller reads it.
   PlatformSocketAddress local;
-  sockaddr_in self{};
-  self.sin_family = AF_INET;
-  self.sin_port = htons(static_cast<uint16_t>(open.localPort()));
-  self.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  PlatformSocketAddress target;
-  target.setFromSockaddr(&self, sizeof self);
-  ASSERT_EQ(open.sendTo("d", 1, target), 1);
+  ASSERT_EQ(open.sendTo("d", 1, ipv4("127.0.0.1", static_cast<uint16_t>(open.localPort()))), 1);
   EXPECT_EQ(select.wait(1000, error), 2);
   EXPECT_EQ(select.wait(1000, error), 2);  // still unread: reported again
   char byte;

@@ -11,31 +11,12 @@
 #include <vector>
 
 #include "net/sockets/tests/LoopbackServer.h"
+#include "net/sockets/tests/TestAddresses.h"
 
 static_assert(sizeof(NET_SOCKETS_TEST_DIR) > 1);
 
 namespace net::test {
 namespace {
-
-PlatformSocketAddress ipv4(const char* text, uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  inet_pton(AF_INET, text, &address.sin_addr);
-  PlatformSocketAddress record;
-  record.setFromSockaddr(&address, sizeof address);
-  return record;
-}
-
-PlatformSocketAddress ipv6(const char* text, uint16_t port) {
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_port = htons(port);
-  inet_pton(AF_INET6, text, &address.sin6_addr);
-  PlatformSocketAddress record;
-  record.setFromSockaddr(&address, sizeof address);
-  return record;
-}
 
 TEST(SocketAddressTest, StoresAndWildcards) {
   PlatformSocketAddress record;
