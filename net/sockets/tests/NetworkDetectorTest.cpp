@@ -95,21 +95,23 @@ TEST(NetworkDetectorTest, LocalAddressRecordsCarryTheSocketsPort) {
   EXPECT_TRUE(records.empty());
 }
 
+constexpr int kSkipped = 100;
+
 // Runs body in a child in a network namespace of its own; the child's exit
-// status is the number of failed checks. Skips without the privilege.
+// status is the number of failed checks, or kSkipped. Skips without the privilege.
 void inNetworkNamespace(const std::function<int()>& body) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root for a network namespace";
   const pid_t child = fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    if (unshare(CLONE_NEWNET) != 0) _exit(100);
+    if (unshare(CLONE_NEWNET) != 0) _exit(kSkipped);
     alarm(20);  // a child that hangs ends by itself
     _exit(body());
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no network namespace here";
+  if (WEXITSTATUS(status) == kSkipped) GTEST_SKIP() << "no network namespace (or no ip tool) here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
@@ -146,7 +148,7 @@ TEST(NetworkDetectorTest, BroadcastAndMulticastInANamespace) {
     if (!bringLoopbackUp()) return 2;
     if (std::system(
             "ip route add 224.0.0.0/4 dev lo && ip route add 255.255.255.255/32 dev lo table local") != 0) {
-      return 3;
+      return kSkipped;  // no ip tool to route the namespace's loopback
     }
     int failures = 0;
     PlatformPrimitiveSocketUDP receiver;
