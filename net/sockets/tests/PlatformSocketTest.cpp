@@ -230,6 +230,26 @@ TEST_F(PlatformSocketTest, GiveUpAfterFifteenSecondsGivesOneFailure) {
   EXPECT_EQ(socket->events, (std::vector<std::string>{"connect-failed"}));
 }
 
+TEST(PrimitiveSocketCloseTest, CloseDuringAConnectWaitsForItToReturn) {
+  StallingResolver resolver;
+  PlatformPrimitiveSocketTCP tcp(&resolver);
+  std::atomic<bool> connected{true};
+  std::thread worker([&] { connected = tcp.connect("stalled.invalid", 80, false); });
+  ASSERT_TRUE(resolver.waitForLookups(1));
+  const int fd = tcp.fd();
+  ASSERT_NE(fd, -1);
+  tcp.setClosing(true);
+  EXPECT_TRUE(tcp.close());
+  // Shut down, not closed: the number cannot be reused under the connect.
+  EXPECT_FALSE(tcp.isOpen());
+  EXPECT_EQ(tcp.fd(), fd);
+  EXPECT_TRUE(tcp.close());
+  resolver.release();
+  worker.join();
+  EXPECT_FALSE(connected);
+  EXPECT_EQ(tcp.fd(), -1);
+}
+
 TEST_F(PlatformSocketTest, FullSendBufferKeepsTheRestForLaterFlushes) {
   LoopbackServer server("silent");
   RecordingSocket* socket = makeSocket();
