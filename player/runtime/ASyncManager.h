@@ -19,6 +19,10 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "player/runtime/ListedPlayer.h"
 
+namespace net {
+class PlatformSocket;
+}  // namespace net
+
 namespace player {
 
 class NetSocket;
@@ -134,6 +138,9 @@ class ASyncManager {
 
   bool isQueueEmpty();
   ASyncHost& host() { return m_host; }
+  // The registry in list order, for the main thread's walks (the socket
+  // poll); what a walk calls must not reap.
+  NetworkASync* firstTarget() const { return m_targets; }
 
  private:
   friend class NetworkASync;
@@ -186,6 +193,7 @@ class NetworkASync {
 
   int32_t targetId() const { return m_targetId; }
   bool closed() const { return m_closed; }
+  NetworkASync* nextTarget() const { return m_nextTarget; }
   ListedPlayer* player() const { return m_player; }
   ASyncManager& manager() const { return m_manager; }
   // The movie the target works for (null: none). It is kept with its top
@@ -251,6 +259,8 @@ class NetSocket : public NetworkASync {
   using NetworkASync::NetworkASync;
   NetSocket* asNetSocket() override { return this; }
   virtual void setConnectionState(int32_t state, int32_t flag) = 0;
+  // The socket as the platform's TCP socket when it is one.
+  virtual net::PlatformSocket* asPlatformSocket() { return nullptr; }
 };
 
 // A target that carries a background worker's messages: it is the sink of
