@@ -22,6 +22,9 @@ using Lines = std::vector<std::string>;
 class WindowPlayer : public TestPlayer {
  public:
   using TestPlayer::TestPlayer;
+  // The clock thread started by playback calls virtual operations: it ends
+  // before any base destructor changes the object's dynamic type.
+  ~WindowPlayer() override { endClockThread(); }
   DisplayList* currentWindowDisplayList() override { return window; }
   DisplayList* window = nullptr;
 };
