@@ -29,6 +29,8 @@ packages=(
   python3-pil  # decodes the application movie's bitmaps in its structural test
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning
   libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType
+  fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'
+  fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests

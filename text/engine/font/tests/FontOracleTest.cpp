@@ -1,6 +1,9 @@
-// The font object on the installed DejaVu and Noto fonts against two
-// independent readers: python3-fonttools (font_oracle.py) for the table
-// values, and FreeType for character lookups, unscaled advances and kerning.
+// The font object on installed fonts against two independent readers:
+// python3-fonttools (font_oracle.py) for the table values, and FreeType for
+// character lookups, unscaled advances and kerning. DejaVu and Noto Sans are
+// plain TrueType; Liberation Sans and Vera add real 'kern' tables, Vera a
+// real 'hdmx', Noto Sans Mongolian a TrueType 'vmtx' without 'VORG', and a
+// Noto Sans CJK collection member CFF outlines with 'vhea'/'vmtx'/'VORG'.
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -21,6 +24,10 @@ struct Oracle {
   std::map<std::string, std::vector<int64_t>> values;
   std::map<uint32_t, uint32_t> cmap;
   std::vector<std::pair<int32_t, int32_t>> hmtx;
+  std::vector<std::pair<int32_t, int32_t>> vmtx;
+  std::map<uint32_t, int32_t> vorg;                       // the VORG records
+  std::map<uint32_t, int32_t> vorigin;                    // tsb + box top, for glyf fonts without VORG
+  std::map<std::pair<uint32_t, uint32_t>, int32_t> hdmx;  // (ppem, glyph) -> pixels
   std::map<std::pair<uint32_t, uint32_t>, int32_t> kern;
 };
 
@@ -37,6 +44,14 @@ Oracle readOracle(const std::string& path, int index) {
       o.cmap[uint32_t(numbers[0])] = uint32_t(numbers[1]);
     } else if (fields[0] == "hmtx") {
       o.hmtx.emplace_back(int32_t(numbers[1]), int32_t(numbers[2]));
+    } else if (fields[0] == "vmtx") {
+      o.vmtx.emplace_back(int32_t(numbers[1]), int32_t(numbers[2]));
+    } else if (fields[0] == "vorg") {
+      o.vorg[uint32_t(numbers[0])] = int32_t(numbers[1]);
+    } else if (fields[0] == "vorigin") {
+      o.vorigin[uint32_t(numbers[0])] = int32_t(numbers[1]);
+    } else if (fields[0] == "hdmx") {
+      o.hdmx[{uint32_t(numbers[0]), uint32_t(numbers[1])}] = int32_t(numbers[2]);
     } else if (fields[0] == "kern") {
       o.kern[{uint32_t(numbers[0]), uint32_t(numbers[1])}] = int32_t(numbers[2]);
     } else {
@@ -116,6 +131,32 @@ void compareWithOracles(const std::string& path, uint32_t index) {
     ASSERT_EQ(FCM_GetLeftSideBearing(status, font, glyph), oracle.hmtx[glyph].second) << glyph;
   }
 
+  // Vertical advances and top side bearings, and the vertical origins: the
+  // VORG record or its default, else the top side bearing over the box top.
+  EXPECT_EQ(font->verticalMetrics != nullptr, !oracle.vmtx.empty());
+  const auto vorgDefault = oracle.values.find("vorgdefault");
+  EXPECT_EQ(font->vorg != nullptr, vorgDefault != oracle.values.end());
+  for (uint32_t glyph = 0; glyph < oracle.vmtx.size(); ++glyph) {
+    FT_Fixed advance = 0;
+    ASSERT_EQ(FT_Get_Advance(ft.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_VERTICAL_LAYOUT, &advance), 0);
+    ASSERT_EQ(FCM_GetVerticalAdvance(status, font, glyph), oracle.vmtx[glyph].first) << glyph;
+    ASSERT_EQ(FCM_GetVerticalAdvance(status, font, glyph), advance) << glyph;
+    ASSERT_EQ(FCM_GetTopSideBearing(status, font, glyph), oracle.vmtx[glyph].second) << glyph;
+    int32_t origin;
+    if (vorgDefault != oracle.values.end()) {
+      const auto record = oracle.vorg.find(glyph);
+      origin = record != oracle.vorg.end() ? record->second : int32_t(vorgDefault->second[0]);
+    } else {
+      origin = oracle.vorigin.at(glyph);
+    }
+    ASSERT_EQ(FCM_GetVerticalOrigin(status, font, glyph), origin) << glyph;
+  }
+
+  // Device advances at every size the hdmx table holds.
+  for (const auto& [key, width] : oracle.hdmx)
+    ASSERT_EQ(FCM_GetDeviceAdvance(status, font, key.second, key.first), width)
+        << "ppem " << key.first << " glyph " << key.second;
+
   EXPECT_EQ(FCM_HasKernTable(font) != 0, !oracle.kern.empty());
   for (const auto& [pair, value] : oracle.kern) {
     int32_t x = 1, y = 1;
@@ -140,6 +181,27 @@ void compareWithOracles(const std::string& path, uint32_t index) {
 TEST(FontOracle, DejaVuSansAgreesWithFontToolsAndFreeType) { compareWithOracles(test::kDejaVuSans, 0); }
 
 TEST(FontOracle, NotoSansAgreesWithFontToolsAndFreeType) { compareWithOracles(test::kNotoSans, 0); }
+
+// Real 'kern' pairs and a format 6 Macintosh subtable the choice passes over.
+TEST(FontOracle, LiberationSansAgreesWithFontToolsAndFreeType) {
+  compareWithOracles("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 0);
+}
+
+// hdmx widths at 9 to 28 pixels per em, and 'kern'.
+TEST(FontOracle, VeraAgreesWithFontToolsAndFreeType) {
+  compareWithOracles("/usr/share/fonts/truetype/ttf-bitstream-vera/Vera.ttf", 0);
+}
+
+// A TrueType 'vmtx' whose vertical origins come from the glyph boxes.
+TEST(FontOracle, NotoSansMongolianAgreesWithFontToolsAndFreeType) {
+  compareWithOracles("/usr/share/fonts/truetype/noto/NotoSansMongolian-Regular.ttf", 0);
+}
+
+// The simplified Chinese member of a real CFF collection: 65535 glyphs, a
+// format 12 character map, 'vhea'/'vmtx' and 'VORG'.
+TEST(FontOracle, NotoSansCJKMemberAgreesWithFontToolsAndFreeType) {
+  compareWithOracles("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2);
+}
 
 TEST(FontOracle, CollectionMembersAgreeWithFontToolsAndFreeType) {
   char path[] = "/tmp/plumo-font-collection-XXXXXX";
