@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "gc/collector/GCCallback.h"
 #include "gc/collector/GCObject.h"
@@ -24,6 +26,7 @@
 #include "gc/heap/OOMCallback.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/core/Capabilities.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
@@ -42,7 +45,14 @@ namespace velmora {
 class String;
 }
 
+namespace net {
+class UrlResolution;
+}
+
 namespace player {
+class CrossDomainCache;
+class PlumoString;
+class SettingsManager;
 class ZVGlobals;
 class SObject;
 class SecurityContext;
@@ -317,7 +327,9 @@ class CorePlayer : public gc::GCRoot,
   virtual void setContentSize(int32_t width, int32_t height) = 0;
   // Called once per played frame.
   virtual void frameHook() {}
-  virtual const char* localizedString(int32_t) { return ""; }
+  // The player's own texts by id (the policy-file log's prefixes); the
+  // empty text for an id it has none for.
+  virtual const char* localizedString(int32_t id);
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
@@ -341,6 +353,63 @@ class CorePlayer : public gc::GCRoot,
   uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
+
+  // --- the player's services (SettingsManager.h, CrossDomainCache.h,
+  // Capabilities.h, PlayerReset.cpp, PlayerOperations.cpp) ---
+  player::SettingsManager& settingsManager() { return *m_settingsManager; }
+  player::CrossDomainCache& crossDomainCache() { return *m_crossDomainCache; }
+  // Closes everything the content started and leaves a fresh empty root
+  // movie at level 0 (a level-0 load or unload, the quit request, the
+  // platform closing the player). Nests: m_resetting stays set until the
+  // outermost reset ends.
+  void resetPlayer();
+  bool resetting() const { return m_resetting; }
+  bool removingAll() const { return m_removingAll; }
+  // Every level movie and pending level movie destroyed; unless shutting
+  // down or quitting, a fresh root movie attached and made active.
+  void unloadAllLevels();
+  // Stops the frame clock and the sounds (the statistics line first when
+  // diagnostic category 0 is on) while playing; always clears the counters.
+  void stopPlayback();
+  bool playing() const { return m_playing; }
+  void writePlaybackStatistics();
+  player::PlaybackStatistics playbackStatistics() const;
+  // The capabilities: the flags, the record in property order and the
+  // server string, rebuilt by buildServerString.
+  player::CapabilityFlags capabilityFlags() const;
+  std::vector<player::CapabilityProperty> capabilities();
+  void buildServerString();
+  const char* serverString() const;
+  // Stops the player's sounds, logs the pause and sets the paused flag.
+  void pause();
+  // 0 to 2; another value, or the mode already set, changes nothing.
+  void setColorCorrectionMode(int32_t mode);
+  // The resolved URL against the navigation prefixes of the context's sandbox kind.
+  bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable);
+  // The text resolved against the root movie's URL (alone without one).
+  void resolveUrlWithBase(net::UrlResolution& out, const char* text);
+  // Whether a movie of another site may use local shared objects.
+  bool allowsForeignLocalStorage();
+  bool deviceFontsRestricted(player::SecurityContext* context) const;
+  player::SecurityContext* rootSecurityContext() const;
+  // The index (0 to 25) of a clip-event handler name in any case; -1: none.
+  int32_t clipEventIndex(const char* name) const;
+  // Printf-formatted into diagnostic category 4.
+  void logDiagnosticMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A policy-file log line: the kind's localized prefix (kinds 0, 2, 3),
+  // the message's localized format with the arguments, to the console
+  // (kind not 0, with the globals' policy-file log on) and to
+  // "policyfiles.txt" when toFile is set.
+  void logPolicyFileMessage(int32_t kind, int32_t messageId, bool toFile, ...);
+  // The local movies to preload, and their loading (only local trusted paths).
+  void setPreloadSwfs(std::vector<std::string> paths) { m_preloadSwfs = std::move(paths); }
+  void runPreloadSwfs();
+  bool preloadingSwfs() const { return m_preloadingSwfs; }
+  // The platform's device part of the capabilities; the base reports a
+  // screen of 0 x 0 and the language "en".
+  virtual player::DeviceCapabilities deviceCapabilities() { return {}; }
+  // The decision object's answer on local storage for a movie of another site.
+  virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
 
   static constexpr int32_t kNameAtomCount = 35;
   // Levels above this one are the application sandbox's.
@@ -517,8 +586,20 @@ class CorePlayer : public gc::GCRoot,
   bool m_freeMemoryPending = false;
   bool m_destroyedAfterAbort = false;
 
+  // The player's services (see their block above).
+  player::SettingsManager* m_settingsManager = nullptr;
+  player::CrossDomainCache* m_crossDomainCache = nullptr;
+  player::PlayerDigests& m_digests;
+  player::PlumoString* m_serverString = nullptr;
+  bool m_resetting = false;
+  bool m_removingAll = false;
+  bool m_playing = false;  // the frame clock was started for the root movie
+  std::vector<std::string> m_preloadSwfs;
+  bool m_preloadingSwfs = false;
+
  private:
   void construct();
+  void deleteServices();
   static void frameClockThread(void* player);
   void runFrameClock();
   void createClockThread();
@@ -575,6 +656,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerProfiler m_nullProfiler;
   player::PlayerRender m_nullRender;
   player::PlayerScriptEvents m_nullEvents;
+  player::PlayerDigests m_nullDigests;
 };
 
 // The player's collector callback: it keeps the classic layer's tables in

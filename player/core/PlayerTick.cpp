@@ -103,7 +103,7 @@ bool CorePlayer::checkQuitRequest() {
   if (m_quitCommandSent) return true;
   m_quitCommandSent = true;
   handleFSCommand("FSCommand:quit");
-  m_movies.resetPlayer(*this);
+  resetPlayer();
   return m_quitRequested;
 }
 

@@ -107,7 +107,6 @@ struct Services {
     void releaseHandle(ScriptPlayerHandle* handle) override {
       --reinterpret_cast<FakeHandle*>(handle)->references;
     }
-    void resetPlayer(CorePlayer&) override { note("resetPlayer"); }
     void unloadAllLevels(CorePlayer&) override { note("unloadAllLevels"); }
     void doFrame(ListedScriptThread* timeline) override { note("doFrame " + fake(timeline)->name); }
     int32_t currentFrame(ListedScriptThread* timeline) override { return fake(timeline)->currentFrame; }
@@ -143,7 +142,17 @@ struct Services {
     }
     void recheckButtonStates(DisplayList*, SPOINT) override { note("recheckButtonStates"); }
     void dispatchMouseEvent(int32_t kind, SPOINT) override { note("mouseEvent " + std::to_string(kind)); }
+    void resetRootTransform(DisplayList*) override { note("rootTransform"); }
+    void removeAllChildren(DisplayList*) override {
+      note("removeChildren");
+      if (onRemoveChildren) onRemoveChildren();
+    }
+    void resetListState(DisplayList*) override { note("listState"); }
+    void clearListeners(DisplayList*) override { note("clearListeners"); }
+    void bindStage(DisplayList*, ScriptPlayer*) override { note("bindStage"); }
+    void invalidateStage(DisplayList*) override { note("invalidateStage"); }
     DisplayList main{nullptr};
+    std::function<void()> onRemoveChildren;
     std::function<void()> onUpdateScreen;
     bool hasView = false;
     int32_t focus = 0;
@@ -151,6 +160,7 @@ struct Services {
   struct Intervals : PlayerIntervals, Recorder {
     using Recorder::Recorder;
     void release() override { note("releaseIntervals"); }
+    void clearAll() override { note("clearIntervals"); }
     void doShortIntervals() override { note("shortIntervals"); }
     void doIntervals() override {
       note("intervals");
@@ -171,6 +181,7 @@ struct Services {
     StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
     StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
     void deliverSoundCompletions() override { note("soundComplete"); }
+    void stopPlayerSounds() override { note("stopSounds"); }
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {
@@ -185,6 +196,9 @@ struct Services {
     void serviceFileReferences() override { note("fileReferences"); }
     void serviceCallQueues() override { note("callQueues"); }
     void closeAll() override { note("closeConnections"); }
+    void closeNetConnections() override { note("closeNetConnections"); }
+    void destroyLocalConnections() override { note("destroyLocalConnections"); }
+    void resetConnectionIo() override { note("resetConnectionIo"); }
     bool present = false;
     bool redraw = false;
   };
@@ -193,6 +207,7 @@ struct Services {
     bool hasSockets() override { return present; }
     void serviceSockets() override { note("sockets"); }
     void startPendingStreams() override { note("urlStreams"); }
+    void discardPendingStreams() override { note("discardStreams"); }
     void processPendingUrlRequests(bool discard) override {
       note(discard ? "discardUrlRequests" : "urlRequests");
     }
@@ -231,6 +246,7 @@ struct Services {
     void beforeSweep() override { note("sweepNames"); }
     void moveDeferredActions() override { note("deferredActions"); }
     void flushSharedObjects() override { note("sharedObjects"); }
+    void deleteSharedObjects() override { note("deleteSharedObjects"); }
     void flushBoundTextFields() override { note("boundTextFields"); }
     std::vector<std::string> interned;
     std::deque<std::u16string> texts;
@@ -319,6 +335,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_droppedFrames;
   using CorePlayer::m_earlyFrames;
   using CorePlayer::m_framesDue;
+  using CorePlayer::m_framesPlayed;
   using CorePlayer::m_frameStartTime;
   using CorePlayer::m_frameTimeAverage;
   using CorePlayer::m_freeMemoryPending;
@@ -336,15 +353,22 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_nextAdaptTime;
   using CorePlayer::m_nextFrameTime;
   using CorePlayer::m_paused;
+  using CorePlayer::m_peakHeapBytes;
   using CorePlayer::m_pendingLevels;
   using CorePlayer::m_pendingSettingsRequest;
+  using CorePlayer::m_perfStarted;
+  using CorePlayer::m_perfStartTime;
+  using CorePlayer::m_playing;
+  using CorePlayer::m_pressTarget;
   using CorePlayer::m_quality;
   using CorePlayer::m_qualityAge;
   using CorePlayer::m_qualitySamples;
+  using CorePlayer::m_quitRequested;
   using CorePlayer::m_renderMode;
   using CorePlayer::m_renderTimeAverage;
   using CorePlayer::m_rootStarted;
   using CorePlayer::m_scriptTimeAverage;
+  using CorePlayer::m_shuttingDown;
   using CorePlayer::m_streamLag;
   using CorePlayer::m_streamLagIndex;
   using CorePlayer::m_streamTimelines;
