@@ -48,7 +48,10 @@ class CrossDomainCache {
   static constexpr size_t kDigestBytes = 32;
   static constexpr size_t kNameDigits = 40;  // the file names' part of the digest
   static constexpr size_t kNameLength = 44;  // the digits and ".swz" or ".heu"
-  static constexpr size_t kRecordLimit = 130;
+  // A whole record is about 150 bytes (two 64-digit fields, a 13-digit
+  // time); reading less would cut the host hash and no library would ever
+  // become shared.
+  static constexpr size_t kRecordLimit = 256;
   static constexpr const char* kSizeFileName = "cacheSize.txt";
 
   // Sets up root/folderName/<eight characters> below the file manager's
