@@ -399,8 +399,9 @@ class CorePlayer : public gc::GCRoot,
   // A policy-file log line: the kind's localized prefix (kinds 0, 2, 3),
   // the message's localized format with the arguments, to the console
   // (kind not 0, with the globals' policy-file log on) and to
-  // "policyfiles.txt" when toFile is set.
-  void logPolicyFileMessage(int32_t kind, int32_t messageId, bool toFile, ...);
+  // "policyfiles.txt" when toFile is not 0 (an int: it comes before the
+  // variable arguments).
+  void logPolicyFileMessage(int32_t kind, int32_t messageId, int32_t toFile, ...);
   // The local movies to preload, and their loading (only local trusted paths).
   void setPreloadSwfs(std::vector<std::string> paths) { m_preloadSwfs = std::move(paths); }
   void runPreloadSwfs();
@@ -410,6 +411,17 @@ class CorePlayer : public gc::GCRoot,
   virtual player::DeviceCapabilities deviceCapabilities() { return {}; }
   // The decision object's answer on local storage for a movie of another site.
   virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
+  // The gesture names the content may ask for: the player's list, filled
+  // first by loadGestureList when it is empty and the platform's input mode
+  // has its gesture bit (2); empty when there is none. Setting an empty list
+  // empties the player's and clears the platform's bit, any other sets both.
+  std::vector<std::string> supportedGestures();
+  void setSupportedGestures(const std::vector<std::string>& names);
+  void setGestureList(std::vector<std::string> names) { m_gestures = std::move(names); }
+  virtual void setInputModeFlag(int32_t /*bit*/, bool /*on*/) {}
+  // The view's platform queries; the base answers as a player without a view.
+  virtual int32_t firstViewQuery(int32_t, int32_t) { return 1; }
+  virtual int32_t secondViewQuery(int32_t, int32_t) { return 0; }
 
   static constexpr int32_t kNameAtomCount = 35;
   // Levels above this one are the application sandbox's.
@@ -595,6 +607,7 @@ class CorePlayer : public gc::GCRoot,
   bool m_removingAll = false;
   bool m_playing = false;  // the frame clock was started for the root movie
   std::vector<std::string> m_preloadSwfs;
+  std::vector<std::string> m_gestures;
   bool m_preloadingSwfs = false;
 
  private:

@@ -173,7 +173,7 @@ void CorePlayer::logDiagnosticMessage(const char* format, ...) {
   m_glob->diagnosticLog(kGpuStats, "%s", text);
 }
 
-void CorePlayer::logPolicyFileMessage(int32_t kind, int32_t messageId, bool toFile, ...) {
+void CorePlayer::logPolicyFileMessage(int32_t kind, int32_t messageId, int32_t toFile, ...) {
   const bool console = m_glob->policyFileLog && kind != 0;
   if (!console && !toFile) return;
   const int32_t prefixId = policyPrefixId(kind);
@@ -192,6 +192,16 @@ void CorePlayer::logPolicyFileMessage(int32_t kind, int32_t messageId, bool toFi
   if (toFile) {
     if (CoreFileManager* files = m_glob->fileManager()) writeLogFile(*files, kPolicyFileLog, line.c_str(), 0);
   }
+}
+
+std::vector<std::string> CorePlayer::supportedGestures() {
+  if (m_gestures.empty() && (inputModeFlags(0) & 2)) loadGestureList();
+  return m_gestures;
+}
+
+void CorePlayer::setSupportedGestures(const std::vector<std::string>& names) {
+  m_gestures = names;
+  setInputModeFlag(2, !names.empty());
 }
 
 void CorePlayer::runPreloadSwfs() {

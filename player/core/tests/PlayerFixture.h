@@ -108,6 +108,10 @@ struct Services {
       --reinterpret_cast<FakeHandle*>(handle)->references;
     }
     void unloadAllLevels(CorePlayer&) override { note("unloadAllLevels"); }
+    bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override {
+      note(std::string("preload ") + url + " " + std::string(reinterpret_cast<const char*>(bytes), length));
+      return true;
+    }
     void doFrame(ListedScriptThread* timeline) override { note("doFrame " + fake(timeline)->name); }
     int32_t currentFrame(ListedScriptThread* timeline) override { return fake(timeline)->currentFrame; }
     void recomputeHandlerFlags(ListedScriptThread* timeline) override {

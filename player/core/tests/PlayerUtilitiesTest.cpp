@@ -170,15 +170,79 @@ TEST_F(PlayerOperationsTest, PolicyFileLogLines) {
   auto& files = static_cast<MemoryFileManager&>(*globals.fileManager());
   files.dataFolder = "/docs";
   const std::string log = "/docs/Logs/policyfiles.txt";
-  player->logPolicyFileMessage(3, 700, true, "http://a/crossdomain.xml", 5);
+  player->logPolicyFileMessage(3, 700, 1, "http://a/crossdomain.xml", 5);
   EXPECT_EQ(files.files[log], "Policy file error: denied http://a/crossdomain.xml (5)\n");
   // An empty format, an unknown kind, or no destination writes nothing.
-  player->logPolicyFileMessage(3, 701, true, "x", 1);
-  player->logPolicyFileMessage(1, 700, true, "x", 1);
-  player->logPolicyFileMessage(3, 700, false, "x", 1);
-  player->logPolicyFileMessage(0, 700, true, "y", 2);
+  player->logPolicyFileMessage(3, 701, 1, "x", 1);
+  player->logPolicyFileMessage(1, 700, 1, "x", 1);
+  player->logPolicyFileMessage(3, 700, 0, "x", 1);
+  player->logPolicyFileMessage(0, 700, 1, "y", 2);
   EXPECT_EQ(files.files[log],
             "Policy file error: denied http://a/crossdomain.xml (5)\nPolicy file: denied y (2)\n");
+}
+
+}  // namespace
+}  // namespace player::test
+
+namespace player::test {
+namespace {
+
+// A platform whose input mode and gesture list the test sets.
+class GesturePlayer : public TestPlayer {
+ public:
+  using TestPlayer::TestPlayer;
+  int32_t inputModeFlags(int32_t) override { return mode; }
+  void loadGestureList() override {
+    ++loads;
+    setGestureList({"gestureZoom", "gesturePan"});
+  }
+  void setInputModeFlag(int32_t bit, bool on) override { mode = on ? (mode | bit) : (mode & ~bit); }
+  int32_t mode = 0;
+  int loads = 0;
+};
+
+TEST_F(PlayerOperationsTest, SupportedGestures) {
+  GesturePlayer* gestures = nullptr;
+  inHeap([&] {
+    player = gestures = new GesturePlayer(&globals, gc, services.seams(&clock), journal, &destroyed);
+  });
+  EXPECT_TRUE(gestures->supportedGestures().empty());  // no gesture bit: nothing loaded
+  EXPECT_EQ(gestures->loads, 0);
+  gestures->mode = 2;
+  EXPECT_EQ(gestures->supportedGestures(), (std::vector<std::string>{"gestureZoom", "gesturePan"}));
+  gestures->supportedGestures();
+  EXPECT_EQ(gestures->loads, 1);
+  gestures->setSupportedGestures({});
+  EXPECT_EQ(gestures->mode, 0);
+  gestures->setSupportedGestures({"gestureRotate"});
+  EXPECT_EQ(gestures->mode, 2);
+  EXPECT_EQ(gestures->supportedGestures(), std::vector<std::string>{"gestureRotate"});
+  EXPECT_EQ(gestures->firstViewQuery(21, 0), 1);
+  EXPECT_EQ(gestures->secondViewQuery(22, 0), 0);
+}
+
+}  // namespace
+}  // namespace player::test
+
+namespace player::test {
+namespace {
+
+TEST_F(PlayerOperationsTest, PreloadLoadsOnlyTrustedLocalFiles) {
+  startedPlayer();
+  auto& files = static_cast<MemoryFileManager&>(*globals.fileManager());
+  files.files["/trusted/a.swf"] = "FWS-a";
+  files.files["/other/b.swf"] = "FWS-b";
+  globals.trustedPaths = {"/trusted"};
+  player->setPreloadSwfs(
+      {"/trusted/a.swf?x=1", "/other/b.swf", "file:///trusted/missing.swf", "/trusted/../other/b.swf"});
+  player->runPreloadSwfs();
+  EXPECT_EQ(entries("preload"), Journal{"preload file:///trusted/a.swf FWS-a"});
+  EXPECT_EQ(player->rootPlayer(), asMovie(&root));
+  EXPECT_FALSE(player->preloadingSwfs());
+  // The list is consumed.
+  journal.clear();
+  player->runPreloadSwfs();
+  EXPECT_TRUE(entries("preload").empty());
 }
 
 }  // namespace
