@@ -22,6 +22,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "gc/roots/GCRoot.h"
 #include "host/display/HeadlessView.h"
+#include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
@@ -228,6 +229,13 @@ class SpriteTimelines : public player::ListTargetHost {
   void saveRollChain(player::SObject* removed) override {
     if (corePlayer) corePlayer->saveRollChain(removed);
   }
+  // The keyboard focus reads the player's pause and pointer; the headless
+  // view is always there.
+  bool paused() const override { return corePlayer && corePlayer->paused(); }
+  player::SPOINT mousePosition() override {
+    return corePlayer ? corePlayer->lastMousePosition() : player::SPOINT{0, 0};
+  }
+  bool hasView(player::DisplayList*) override { return true; }
   // The slash path of a timeline: the names from the root down ("?" for an
   // unnamed node), "/" for the root timeline.
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) const {
@@ -447,7 +455,11 @@ class HostPlayer : public CorePlayer {
   }
   bool startPlatformTimer(int32_t, int32_t) override { return false; }
   void stopPlatformTimer() override {}
-  void navigateToUrl(const char*) override {}
+  // Headless: the URLs that would open a browser window or a mail message
+  // are logged, never opened.
+  void navigateToUrl(const player::URLRequest& request) override {
+    if (shell::isDesktopUrl(request.url)) m_urlLauncher.openUrl(request.url);
+  }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
   void handleFSCommand(const char*) override { quitCommand = true; }
@@ -515,6 +527,7 @@ class HostPlayer : public CorePlayer {
   uint64_t m_asked = 0;
   uint64_t m_done = 0;
   bool m_stopping = false;
+  shell::HeadlessUrlLauncher m_urlLauncher;
 };
 
 // The ShowFrame tags of the root timeline, read over the whole movie; the

@@ -39,6 +39,12 @@ LAYERS = [
     ("render", 4, ""),  # knows nothing of the player
     ("player", 5, ""),
     ("classic", 6, ""), ("text", 6, ""),
+    ("text/engine", 1.2,
+     "the layout core and the font engine of the text engine are plain records and free functions over "
+     "base/ and the collector's allocator, so every layer that lays out or measures text may call them"),
+    ("text/fields/glyphcore", 4.5,
+     "the glyph core turns outlines into coverage images on render's fixed-point helpers and knows "
+     "nothing of the player, whose glyph renderer calls it"),
     ("net", 7, ""),
     ("net/url", 5, "the URL rules and header blocks are in the player-core library: the movie reader resolves with them"),
     ("net/sockets", 5, "the chained byte buffer is in the player-core library beside the URL rules"),

@@ -12,6 +12,7 @@ packages=(
   openssl  # the command-line reference of the crypto tests
   libssl-dev  # libcrypto: the reference of the crypto benchmark, the digests of the application movie's manifest
   python3 nodejs
+  unicode-data  # the character database the text engine's Unicode tables are generated from
   python3-numpy  # the 4x4 matrix tests check against numpy
   python3-mutagen id3v2  # the ID3 reader tests read tags these make
   ffmpeg  # its swf muxer and libmp3lame make the movies and MP3 files of the movie and sound tests, ffprobe reads them
@@ -27,6 +28,7 @@ packages=(
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning
+  libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests

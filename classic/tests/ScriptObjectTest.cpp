@@ -192,5 +192,49 @@ TEST_F(ScriptObjectTest, TheDestroyCallbackSeesTheObjectsContext) {
   EXPECT_EQ(paths.current, running) << "the running context comes back";
 }
 
+// Timelines get their classic object through the movie's script seam: a
+// movie when it gets its player, a timeline when it gets a new window or a
+// movie and is asked to create one.
+TEST_F(ScriptObjectTest, TimelinesGetTheirObjectsWhenAsked) {
+  struct Script : player::MovieScriptSeam {
+    void makeScriptObject(player::ScriptThread* thread) override {
+      ++made;
+      timelineScriptObject(*services, thread);
+    }
+    ClassicPlayerServices* services = nullptr;
+    int made = 0;
+  } script;
+  struct Player : player::MoviePlayerSeam {
+    int32_t& debuggerMode() override { return mode; }
+    int32_t mode = 0;
+  } owner;
+  script.services = &paths;
+  player::MovieSeams seams;
+  seams.script = &script;
+  player::ScriptPlayer movie(seams);
+  movie.setPlayer(&owner);
+  EXPECT_EQ(movie.seams().player, &owner);
+  auto* movieObject = dynamic_cast<ScriptObject*>(movie.scriptObject());
+  ASSERT_NE(movieObject, nullptr);
+  EXPECT_EQ(movieObject->getScriptThread(), &movie);
+
+  player::ScriptThread clip(&movie, seams);
+  int windows[2] = {};
+  auto* first = reinterpret_cast<coreplayer::Window*>(&windows[0]);
+  auto* second = reinterpret_cast<coreplayer::Window*>(&windows[1]);
+  clip.setWindow(nullptr, true);
+  clip.setWindow(first, false);
+  EXPECT_EQ(clip.scriptObject(), nullptr);
+  EXPECT_EQ(clip.window(), first);
+  clip.setWindow(first, true);
+  EXPECT_EQ(clip.scriptObject(), nullptr) << "an unchanged window does nothing";
+  clip.setWindow(second, true);
+  ASSERT_NE(clip.scriptObject(), nullptr);
+  gc::RCObject* clipObject = clip.scriptObject();
+  clip.setMovie(&movie, true);
+  EXPECT_EQ(clip.scriptObject(), clipObject);
+  EXPECT_EQ(script.made, 2);
+}
+
 }  // namespace
 }  // namespace classic::test

@@ -9,70 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "classic/tests/ClassicFixture.h"
+#include "classic/tests/StoreFixture.h"
 #include "classic/values/ScriptNameHashTable.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/runtime/ZVGlobals.h"
 
 namespace classic::test {
 namespace {
-
-struct StorePlayer : TestPlayer {
-  bool exactNames() override { return exact; }
-  int32_t codeVersion() override { return version; }
-  void markHandlerMaskStale() override { stale = true; }
-  bool handlerMaskStale() override { return stale; }
-  int32_t eventIndexOfName(const ScriptAtom& name) override {
-    const StringRep16* folded = canonicalName(ScriptNameHashTable::nameOfAtom(name));
-    for (size_t i = 0; i < handlers.size(); ++i)
-      if (handlers[i].second == folded) return handlers[i].first;
-    return -1;
-  }
-  int32_t movieVersionOf(player::ScriptThread*) override { return movieVersion; }
-  int32_t characterKindOf(player::ScriptThread*) override { return characterKind; }
-  void abortScripts() override { aborted = true; }
-  bool exact = false;
-  int32_t version = 10;
-  int32_t movieVersion = 10;
-  int32_t characterKind = -1;
-  bool aborted = false;
-  bool stale = false;
-  std::vector<std::pair<int32_t, const StringRep16*>> handlers;  // index, folded name
-};
-
-class VariableStoreTest : public ClassicTest {
- protected:
-  void SetUp() override {
-    ClassicTest::SetUp();
-    store.attach(gc);
-    store.handlers = {{1, canonicalName(nameOf(u"onEnterFrame"))}, {10, canonicalName(nameOf(u"onPress"))}};
-  }
-  StringRep16* nameOf(const char16_t* text) {
-    ScriptAtom atom;
-    store.internStringRep16(atom, new (gc) StringRep16(text, -1, 0));
-    return static_cast<StringRep16*>(atom.untaggedPointer());
-  }
-  ScriptAtom atomOf(const char16_t* text) {
-    return ScriptAtom{ScriptAtom::taggedWord(nameOf(text), kAtomName)};
-  }
-  ScriptAtom number(int32_t value) {
-    ScriptAtom atom;
-    ScriptAtom::initInt(atom, value, store);
-    return atom;
-  }
-  ScriptObject* object(int32_t capacity = 0) { return new (gc) ScriptObject(store, capacity); }
-  // The live names in record order.
-  std::vector<std::u16string> order(ScriptObject* o) {
-    std::vector<std::u16string> names;
-    ScriptPropertyIterator it;
-    it.init(o, false);
-    while (ScriptProperty* r = it.next())
-      names.emplace_back(r->nameString()->buffer(), size_t(r->nameString()->length()));
-    return names;
-  }
-  StorePlayer store;
-};
 
 TEST_F(VariableStoreTest, CapacityAndIndexAtConstruction) {
   const struct {
@@ -321,6 +266,73 @@ TEST_F(VariableStoreTest, HandlerBitsResolveAndMarking) {
   EXPECT_EQ(o->setVariable(atomOf(u"plain"), number(1), 0)->flags() & kMarkedVariable, 0u);
 }
 
+TEST_F(VariableStoreTest, ClearEmptiesTheObjectInPlace) {
+  ScriptObject* o = object(8);
+  ScriptObject* prototype = object();
+  o->setVariable(atomOf(u"__proto__"), objectAtom(prototype), 0);
+  o->setVariable(atomOf(u"onEnterFrame"), number(1), 0);
+  o->setVariable(atomOf(u"x"), number(1), 0);
+  ScriptObject* f = object();
+  f->setNativeFunction([](ScriptObject*, void*) {});
+  ASSERT_TRUE(o->watch(atomOf(u"x"), objectAtom(f), ScriptAtom{}, false));
+  ScriptAtom* atoms = o->makeAtomArray(3);
+  ScriptAtom::setObjectBarriered(atoms[1], f, store);
+  *o->sharedObjectList() = new ScriptSharedObjectNode();
+  ASSERT_EQ(o->atomArrayLength(), 3);
+  const int32_t count = o->m_recordsInUse;
+
+  o->clear();
+  EXPECT_EQ(o->m_recordsInUse, count) << "the slots stay as holes";
+  EXPECT_EQ(order(o), std::vector<std::u16string>{});
+  EXPECT_EQ(o->findVariable(atomOf(u"x")), nullptr);
+  EXPECT_EQ(o->prototypeLink(), nullptr);
+  EXPECT_EQ(o->ownEventHandlerMask(), 0u);
+  EXPECT_EQ(o->atomArray(), nullptr);
+  EXPECT_EQ(o->accessorTable(), nullptr);
+  EXPECT_FALSE(o->hasSharedObjects());
+  // Still usable: the next stores fill the holes by growth.
+  for (int i = 0; i < 10; ++i) ASSERT_NE(o->setVariable(atomOf(i % 2 ? u"a" : u"b"), number(i), 0), nullptr);
+  EXPECT_EQ(order(o), (std::vector<std::u16string>{u"b", u"a"}));
+}
+
+TEST_F(VariableStoreTest, NewObjectsTakeThePlayersContexts) {
+  struct Context : player::SecurityContext {
+    bool isApplicationOrRuntimeDomain() const override { return false; }
+  } current, override;
+  store.current = &current;
+  for (const auto& [version, leaves] : {std::pair{8, true}, std::pair{9, false}, std::pair{0, false}}) {
+    store.contextVersion = version;
+    ScriptObject* o = newScriptObject(store, 0);
+    EXPECT_EQ(o->securityContext(), &current);
+    EXPECT_EQ((o->countWord() & gc::kRCInZCT) == 0, leaves) << version;
+    delete o;
+  }
+  store.overrideContext = &override;
+  ScriptObject* o = newScriptObject(store, 0);
+  EXPECT_EQ(o->securityContext(), &override);
+  EXPECT_TRUE(o->hasSecurityContext());
+  delete o;
+}
+
+// An accessor of a later version is dropped by the first store from code
+// running under an older action context; without a running context it stays.
+TEST_F(VariableStoreTest, VersionLimitedAccessorsAreDroppedByOlderCode) {
+  RecordingCalls calls;
+  store.calls = &calls;
+  ScriptObject* o = object();
+  ScriptObject* f = object();
+  f->setNativeFunction([](ScriptObject*, void*) {});
+  ASSERT_TRUE(o->addProperty(atomOf(u"x"), objectAtom(f), objectAtom(f), kFromVersion8));
+  o->setVariable(atomOf(u"x"), number(1), kFromVersion8);
+  EXPECT_EQ(calls.calls.size(), 1u);
+  store.running = 7;
+  store.version = 7;
+  o->setVariable(atomOf(u"x"), number(2), 0);
+  EXPECT_EQ(calls.calls.size(), 1u);
+  EXPECT_FALSE(o->findVariable(atomOf(u"x"))->flags() & kHasAccessor);
+  EXPECT_EQ(valueOf(o, u"x").m_data, number(2).m_data);
+}
+
 struct CountedObject : ScriptObject {
   CountedObject(ClassicPlayerServices& player, int* deaths) : ScriptObject(player, 0), deaths(deaths) {}
   ~CountedObject() override { ++*deaths; }
@@ -363,6 +375,37 @@ TEST_F(MarkingStoreTest, StoresIntoAMarkedObjectKeepTheirValues) {
     EXPECT_EQ(record->valueAtom().kind(), kAtomObject);
     EXPECT_EQ(record->flags(), kOwnStore);
   }
+  gc::rcDecrement(holder);
+}
+
+// The barriered setters of atoms inside collected objects: fresh values
+// stored into a marked atom array mid-marking survive the sweep.
+TEST_F(MarkingStoreTest, BarrieredAtomSettersKeepFreshValues) {
+  gc->setStressInterval(0);
+  int deaths = 0;
+  gc::GCScope scope(gc);
+  void* roots[1] = {};
+  gc::GCRoot root(gc, roots, sizeof roots);
+  auto* holder = object();
+  roots[0] = holder;
+  gc::rcIncrement(holder);
+  ScriptAtom* atoms = holder->makeAtomArray(4);
+  gc->startCollection();
+  gc->drainWorkStack();
+  ScriptAtom::setObjectBarriered(atoms[0], new (gc) CountedObject(store, &deaths), store);
+  ScriptAtom::setTextBarriered(atoms[1], store, "fresh text", 10);
+  ScriptAtom::setNumberBarriered(atoms[2], 0.25, store);
+  ScriptAtom::setStringBarriered(atoms[3], new (gc) StringRep16(u"fresh", -1, 0));
+  gc->finishIncrementalMark(false);
+  EXPECT_EQ(deaths, 0);
+  EXPECT_EQ(atoms[0].kind(), kAtomObject);
+  EXPECT_TRUE(gc::GC::isMarked(atoms[1].untaggedPointer()));
+  EXPECT_TRUE(gc::GC::isMarked(atoms[2].untaggedPointer()));
+  EXPECT_TRUE(gc::GC::isMarked(atoms[3].untaggedPointer()));
+  EXPECT_EQ(atoms[2].numberValue(), 0.25);
+  ScriptAtom::setObjectBarriered(atoms[0], nullptr, store);
+  EXPECT_EQ(atoms[0].m_data, kAtomUndefined);
+  EXPECT_EQ(deaths, 0) << "the count is dropped; the next reap takes it";
   gc::rcDecrement(holder);
 }
 

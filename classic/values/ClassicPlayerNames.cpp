@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "classic/values/ClassicSeams.h"
 #include "classic/values/ClipEventNames.h"
 #include "classic/values/ScriptObject.h"
 #include "classic/values/StringRep16.h"
@@ -89,6 +90,10 @@ uintptr_t ClassicPlayerNames::movieTimelineValue(player::ScriptPlayer* movie) {
   return value.m_data;
 }
 
+void ClassicPlayerNames::makeTimelineObject(player::ScriptThread* thread) {
+  if (thread) timelineScriptObject(*this, thread);
+}
+
 bool ClassicPlayerNames::canAccessObject(gc::RCObject* object, int32_t mode) {
   if (mode == 2 || !m_player) return true;
   player::PlayerMovies& movies = m_player->movies();
@@ -140,6 +145,18 @@ int32_t ClassicPlayerNames::eventIndexOfName(const ScriptAtom& name) {
   uintptr_t names[kClipEventNameCount];
   for (size_t i = 0; i < kClipEventNameCount; ++i) names[i] = m_player->clipEventName(int32_t(i));
   return clipEventIndexOfName(names, name);
+}
+
+void ClassicPlayerNames::indexName(ScriptAtom& out, int32_t n) {
+  out.m_data = indexNameAtom(n, activeVersion() <= 5);
+}
+
+void ClassicPlayerNames::abortScripts() {
+  if (m_scriptCalls) m_scriptCalls->abortScripts();
+}
+
+int32_t ClassicPlayerNames::runningContextVersion() {
+  return m_player ? m_player->actionContextVersion() : 0;
 }
 
 // The check changes neither of the player's current contexts, so none is

@@ -51,6 +51,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   // The context's movie version byte.
   int32_t actionContextVersion(player::ActionContext* context) override;
   uintptr_t movieTimelineValue(player::ScriptPlayer* movie) override;
+  void makeTimelineObject(player::ScriptThread* thread) override;
 
   // --- ClassicPlayerServices ---
   gc::GC* gc() override { return m_gc; }
@@ -70,6 +71,15 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   bool handlerMaskStale() override;
   bool buildingGlobals() override;
   int32_t eventIndexOfName(const ScriptAtom& name) override;
+  // From the table's cache of integer names, by the active movie's rules.
+  void indexName(ScriptAtom& out, int32_t n) override;
+  int32_t runningContextVersion() override;
+  // The player's classic calls (ClassicCalls attaches its own while it
+  // lives): the store's setters, watch callbacks and conversions, and the
+  // abort of a runaway prototype walk, go through them.
+  void attachScriptCalls(ClassicScriptCalls* calls) { m_scriptCalls = calls; }
+  ClassicScriptCalls* scriptCalls() override { return m_scriptCalls; }
+  void abortScripts() override;
 
   // Whether the running code may use the object: mode 2 always; under a
   // classic context of a movie below version 6 a null object or one of a
@@ -97,6 +107,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   gc::GCRoot m_emptyRoot;
   ClassicNameTable m_table;
   ActionScriptStack m_stack;
+  ClassicScriptCalls* m_scriptCalls = nullptr;
 };
 
 }  // namespace classic

@@ -2,6 +2,7 @@
 // stores (see the header).
 #include "classic/values/ScriptAtom.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "classic/values/ScriptObject.h"
@@ -9,6 +10,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/util/PlumoString.h"
 #include "player/util/VmUtilities.h"
 
 namespace classic {
@@ -85,17 +87,18 @@ void ScriptAtom::initObject(ScriptAtom& out, gc::RCObject* object, ClassicPlayer
   out.m_data = word;
 }
 
+ScriptObject* timelineScriptObject(ClassicPlayerServices& player, player::ScriptThread* thread) {
+  if (auto* object = static_cast<ScriptObject*>(thread->scriptObject())) return object;
+  auto* made = new (player.gc()) ThreadScriptObject(player, thread);
+  thread->setScriptObject(made, made);
+  player::ScriptThread* movie = thread->movie();
+  if (auto* movieObject = movie ? dynamic_cast<ScriptObject*>(movie->scriptObject()) : nullptr)
+    made->setSecurityContext(movieObject->securityContext());
+  return made;
+}
+
 void ScriptAtom::initHandle(ScriptAtom& out, ClassicPlayerServices& player, player::ScriptThread* thread) {
-  auto* object = static_cast<ScriptObject*>(thread->scriptObject());
-  if (!object) {
-    auto* made = new (player.gc()) ThreadScriptObject(player, thread);
-    thread->setScriptObject(made, made);
-    player::ScriptThread* movie = thread->movie();
-    if (auto* movieObject = movie ? dynamic_cast<ScriptObject*>(movie->scriptObject()) : nullptr)
-      made->setSecurityContext(movieObject->securityContext());
-    object = made;
-  }
-  out.m_data = taggedWord(object->strongHandle(), kAtomHandle);
+  out.m_data = taggedWord(timelineScriptObject(player, thread)->strongHandle(), kAtomHandle);
 }
 
 player::ScriptThread* ScriptAtom::toScriptThread(const ScriptAtom& atom) {
@@ -107,6 +110,12 @@ player::ScriptThread* ScriptAtom::toScriptThread(const ScriptAtom& atom) {
     object = dynamic_cast<ScriptObject*>(static_cast<gc::RCObject*>(atom.untaggedPointer()));
   }
   return object ? object->getScriptThread() : nullptr;
+}
+
+void ClassicPlayerServices::indexName(ScriptAtom& out, int32_t n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", int(n));
+  internStringRep16(out, newStringRep16(*this, text, 10));
 }
 
 void ScriptAtom::setUndefined(ScriptAtom& atom) {
@@ -178,6 +187,46 @@ void ScriptAtom::initStringFromText(ScriptAtom& out, ClassicPlayerServices& play
 void ScriptAtom::setString(ScriptAtom& atom, StringRep16* rep) {
   release(atom);
   initString(atom, rep);
+}
+
+namespace {
+
+// The atom lives inside a collected object: while marking, that object is
+// scanned again so the new value is seen.
+void trapAtom(gc::GC* gc, ScriptAtom& atom) {
+  if (gc && gc->marking()) gc->writeBarrierTrapAddress(&atom);
+}
+
+}  // namespace
+
+void ScriptAtom::setTextBarriered(ScriptAtom& atom, ClassicPlayerServices& player, const char* text,
+                                  int32_t version) {
+  setString(atom, newStringRep16(player, text ? text : "", version));
+  trapAtom(player.gc(), atom);
+}
+
+void ScriptAtom::setStringBarriered(ScriptAtom& atom, StringRep16* rep) {
+  setString(atom, rep);
+  trapAtom(gc::GC::gcOf(rep), atom);
+}
+
+void ScriptAtom::setPlumoStringBarriered(ScriptAtom& atom, ClassicPlayerServices& player,
+                                         const player::PlumoString& text, int32_t version) {
+  setTextBarriered(atom, player, text.c_str(), version);
+}
+
+void ScriptAtom::setObjectBarriered(ScriptAtom& atom, gc::RCObject* object, ClassicPlayerServices& player) {
+  if (!object) {
+    setUndefined(atom);
+    return;
+  }
+  setObject(atom, object, player);
+  trapAtom(gc::GC::gcOf(object), atom);
+}
+
+void ScriptAtom::setNumberBarriered(ScriptAtom& atom, double value, ClassicPlayerServices& player) {
+  setNumber(atom, value, player);
+  trapAtom(player.gc(), atom);
 }
 
 char* ScriptAtom::toUtf8Copy(const ScriptAtom& atom) {

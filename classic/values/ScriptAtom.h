@@ -20,6 +20,7 @@
 #include "gc/collector/GCObject.h"
 
 namespace player {
+class PlumoString;
 class ScriptThread;
 class SecurityContext;
 }  // namespace player
@@ -31,6 +32,10 @@ namespace classic {
 // its name table.
 class StringRep16;
 struct ScriptAtom;
+class ClassicScriptCalls;
+class ClassicTextBindings;
+class ClassicSharedData;
+class ClassicDisplayProperties;
 
 class ClassicPlayerServices {
  public:
@@ -81,6 +86,25 @@ class ClassicPlayerServices {
   // The classic object the dotted path names from the root timeline, each
   // segment a timeline (never a variable); null when nothing answers.
   virtual gc::RCObject* resolveTargetPathFromRoot(const char* /*path*/) { return nullptr; }
+  // The interned name of the integer's decimal text.
+  virtual void indexName(ScriptAtom& out, int32_t n);
+  // The override context the player gives new objects (null: none).
+  virtual player::SecurityContext* currentOverrideSecurityContext() { return nullptr; }
+  // The movie version of the player's current security context; 0 without one.
+  virtual int32_t currentContextMovieVersion() { return 0; }
+  // The movie version of the running action block; 0 while none runs.
+  virtual int32_t runningContextVersion() { return 0; }
+  // The player's two accessor objects of the "arguments" value; false
+  // without them.
+  virtual bool argumentsAccessors(ScriptAtom& /*getter*/, ScriptAtom& /*setter*/) { return false; }
+
+  // The layers the store calls up into (see ClassicSeams.h); null: absent,
+  // so no function runs, no text field is bound and shared-object data is
+  // deleted as plain variables.
+  virtual ClassicScriptCalls* scriptCalls() { return nullptr; }
+  virtual ClassicTextBindings* textBindings() { return nullptr; }
+  virtual ClassicSharedData* sharedData() { return nullptr; }
+  virtual ClassicDisplayProperties* displayProperties() { return nullptr; }
 };
 
 enum AtomTag : uintptr_t {
@@ -146,6 +170,19 @@ struct ScriptAtom {
   static void setObject(ScriptAtom& atom, gc::RCObject* object, ClassicPlayerServices& player);
 
   static void setString(ScriptAtom& atom, StringRep16* rep);
+
+  // The setters of an atom inside a collected object: the old value is
+  // released, the new one stored, and while the collector marks the object
+  // holding the atom is scanned again.
+  // A new string of the text, decoded by the movie version.
+  static void setTextBarriered(ScriptAtom& atom, ClassicPlayerServices& player, const char* text,
+                               int32_t version);
+  static void setStringBarriered(ScriptAtom& atom, StringRep16* rep);
+  static void setPlumoStringBarriered(ScriptAtom& atom, ClassicPlayerServices& player,
+                                      const player::PlumoString& text, int32_t version);
+  // Null stores undefined.
+  static void setObjectBarriered(ScriptAtom& atom, gc::RCObject* object, ClassicPlayerServices& player);
+  static void setNumberBarriered(ScriptAtom& atom, double value, ClassicPlayerServices& player);
 
   // New C text of a string or name atom: UTF-8, or its own code page when
   // flagged. A zero pointer part gives new empty text; an empty string null.

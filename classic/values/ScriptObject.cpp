@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptNameHashTable.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/barriers/ZeroCountTable.h"
 #include "gc/roots/GCWeakRef.h"
 
 namespace classic {
@@ -21,6 +23,7 @@ ScriptObject::~ScriptObject() {
     callback(this, m_extension->nativeData);
     if (m_player) m_player->setCurrentSecurityContext(previous);
   }
+  if (m_extension) m_extension->freeSharedObjects();
   if (m_strongHandle) m_strongHandle->m_object = nullptr;
   m_strongHandle = nullptr;
   if (m_weakHandle) gc::writeBarrier(&m_weakHandle->m_link, static_cast<gc::GCWeakRef*>(nullptr));
@@ -44,6 +47,93 @@ ScriptObjectExtension::~ScriptObjectExtension() {
   delete[] registeredClassName;
   registeredClassName = nullptr;
   ScriptAtom::setUndefined(primitiveValue);
+  freeSharedObjects();
+  // The array may be garbage of the same sweep, which frees nothing before
+  // its last finalizer: its counted atoms are released here.
+  if (atomArray)
+    for (int64_t i = atomArray[0]; i > 0; --i)
+      ScriptAtom::setUndefined(reinterpret_cast<ScriptAtom*>(atomArray)[i]);
+  atomArray = nullptr;
+  accessorTable = nullptr;
+}
+
+void ScriptObjectExtension::freeSharedObjects() {
+  while (ScriptSharedObjectNode* node = sharedObjects) {
+    sharedObjects = node->next;
+    delete node;
+  }
+}
+
+ScriptObject* newScriptObject(ClassicPlayerServices& player, int32_t capacity) {
+  auto* object = new (player.gc()) ScriptObject(player, capacity);
+  object->setSecurityContext(player.currentSecurityContext());
+  object->m_overrideSecurityContext = player.currentOverrideSecurityContext();
+  return object;
+}
+
+void ScriptObject::leaveZeroCountTable() {
+  if (!(m_countWord & gc::kRCInZCT)) return;
+  gc::GC::gcOf(this)->zct().remove(this, m_countWord);
+  m_countWord &= gc::kRCLeaveMask;
+}
+
+void ScriptObject::clear() {
+  if (m_indexTable) m_indexTable->clear();
+  if (m_records) {
+    gc::GC::gcOf(this)->writeBarrierOn(m_records);
+    for (int32_t i = 0; i < m_recordCapacity; ++i) m_records[i].clear();
+  }
+  m_lastFound = m_records;
+  gc::rcDecrement(m_prototype);
+  m_prototype = nullptr;
+  if (m_extension) {
+    if (int64_t* array = m_extension->atomArray) {
+      for (int64_t i = array[0]; i > 0; --i)
+        ScriptAtom::setUndefined(reinterpret_cast<ScriptAtom*>(array)[i]);
+      m_extension->atomArray = nullptr;
+      gc::GC::freeObject(array);
+    }
+    m_extension->freeSharedObjects();
+    if (ScriptWatchHashTable* table = m_extension->accessorTable) {
+      table->releaseAll();
+      m_extension->accessorTable = nullptr;
+    }
+  }
+  m_eventMask = 0;
+}
+
+void ScriptObject::setAccessorTable(ScriptWatchHashTable* table) {
+  if (table != accessorTable()) gc::writeBarrier(&ownExtension()->accessorTable, table);
+}
+
+ScriptSharedObjectNode** ScriptObject::sharedObjectList() { return &ownExtension()->sharedObjects; }
+
+ScriptAtom* ScriptObject::makeAtomArray(int32_t length) {
+  if (length < 0) length = 0;
+  ScriptObjectExtension* extension = ownExtension();
+  if (extension->atomArray) {
+    int64_t* old = extension->atomArray;
+    for (int64_t i = old[0]; i > 0; --i) ScriptAtom::setUndefined(reinterpret_cast<ScriptAtom*>(old)[i]);
+    extension->atomArray = nullptr;
+    gc::GC::freeObject(old);
+  }
+  static_assert(sizeof(ScriptAtom) == sizeof(int64_t));
+  auto* array = static_cast<int64_t*>(gc::GC::gcOf(this)->alloc((size_t(length) + 1) * sizeof(int64_t),
+                                                                gc::kGCContainsPointers | gc::kGCZero));
+  array[0] = length;
+  for (int32_t i = 1; i <= length; ++i) reinterpret_cast<ScriptAtom*>(array)[i].m_data = kAtomUndefined;
+  gc::writeBarrier(&extension->atomArray, array);
+  return reinterpret_cast<ScriptAtom*>(array) + 1;
+}
+
+ScriptAtom* ScriptObject::atomArray() const {
+  int64_t* array = nativeFields().atomArray;
+  return array ? reinterpret_cast<ScriptAtom*>(array) + 1 : nullptr;
+}
+
+int32_t ScriptObject::atomArrayLength() const {
+  int64_t* array = nativeFields().atomArray;
+  return array ? int32_t(array[0]) : 0;
 }
 
 const ScriptObjectNativeFields& ScriptObject::nativeFields() const {

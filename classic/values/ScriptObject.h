@@ -30,6 +30,15 @@ class SecurityContext;
 namespace classic {
 
 class ScriptObject;
+class ScriptAccessorRecord;
+class ScriptWatchHashTable;
+
+// A node of an object's shared-object list, owned by the object and kept
+// by the shared-object code.
+struct ScriptSharedObjectNode {
+  virtual ~ScriptSharedObjectNode() = default;
+  ScriptSharedObjectNode* next = nullptr;
+};
 
 // What a timeline atom (tag 3) points at: the object while it exists.
 class ScriptObjectStrongHandle : public gc::GCTracedObject {
@@ -78,7 +87,11 @@ struct ScriptObjectNativeFields {
   char* registeredClassName = nullptr;  // owned
   ScriptNativeFunction nativeFunction = nullptr;
   ScriptNativeCallback nativeCallback = nullptr;
-  void* nativeData = nullptr;  // collected
+  void* nativeData = nullptr;                       // collected
+  ScriptWatchHashTable* accessorTable = nullptr;    // collected
+  ScriptSharedObjectNode* sharedObjects = nullptr;  // owned list
+  // Collected: the element count, then the atoms.
+  int64_t* atomArray = nullptr;
 };
 
 // An object's own native data, made by the first setter that changes a
@@ -87,6 +100,7 @@ struct ScriptObjectNativeFields {
 class ScriptObjectExtension : public gc::GCFinalizedTracedObject, public ScriptObjectNativeFields {
  public:
   ~ScriptObjectExtension() override;
+  void freeSharedObjects();
 };
 
 class ScriptObject : public gc::RCObject {
@@ -96,15 +110,22 @@ class ScriptObject : public gc::RCObject {
   static constexpr int32_t kIndexedCapacity = 8;
   static constexpr int32_t kPrototypeLimit = 256;
   // Object flags.
+  static constexpr uint8_t kHasAccessors = 0x1;
+  static constexpr uint8_t kHasNativeAccessorList = 0x2;
   static constexpr uint8_t kHasResolveHandler = 0x4;
-  // The kind of array-like objects.
+  // The kind of array-like objects, and of shared-object data.
   static constexpr uint8_t kArrayKind = 7;
+  static constexpr uint8_t kSharedDataKind = 20;
+  // Nesting of setter and watch calls from code of version 7 and above.
+  static constexpr uint8_t kMaxCallDepth = 64;
 
   // An object without records and without a player (the store refuses).
   ScriptObject() { startCounting(); }
   // Room for max(capacity, 4) records in the collector and, from 8, a name
   // index of that capacity; when the player is quitting, or the index
   // cannot be made, the player is asked to quit and the object scans.
+  // Made while the player's current context is of a movie of version 8 or
+  // below, the object stays out of the zero-count table.
   ScriptObject(ClassicPlayerServices& player, int32_t capacity);
   // Its handle resolves to nothing from here on; every value is released.
   ~ScriptObject() override;
@@ -127,6 +148,69 @@ class ScriptObject : public gc::RCObject {
   ScriptProperty* setVariable(const ScriptAtom& name, const ScriptAtom& value, uint32_t flags);
   // False when there is no such variable or it may not be deleted.
   bool deleteVariable(const ScriptAtom& name);
+  // Empties the object in place: index and records (the count stays, so
+  // the slots are holes until growth), prototype link, atom array,
+  // shared-object list, accessor table and handler bits.
+  void clear();
+
+  // --- getters, setters and watch points (ScriptAccessors.cpp) ---
+  // The accessor record of the name by the active movie's case rule.
+  ScriptAccessorRecord* findAccessorRecord(const ScriptAtom& name);
+  // Gives the variable (made as an own variable when missing) a getter and
+  // a setter (undefined: none); false for an invalid name, a getter that is
+  // not callable or a setter that is neither undefined nor callable.
+  bool addProperty(const ScriptAtom& name, const ScriptAtom& getter, const ScriptAtom& setter,
+                   uint32_t flags);
+  // Getter and setter are two new function objects of the native function,
+  // told apart by their native data.
+  bool addNativeAccessor(const ScriptAtom& name, ScriptNativeFunction function, void* getterData,
+                         void* setterData, uint32_t flags);
+  bool addNativeAccessorNamed(const char* name, ScriptNativeFunction function, void* getterData,
+                              void* setterData, uint32_t flags);
+  // Once per prototype (object flag 0x2): the zero-separated names, ended
+  // by an empty one, each get accessors of data first, first + 1, then the
+  // next pair, installed under the prototype's security context.
+  bool addNativeAccessorList(const char* names, ScriptNativeFunction function, uintptr_t firstData);
+  // The "arguments" variable of an activation object, read through the
+  // player's accessors.
+  bool defineArgumentsAccessor();
+  bool watch(const ScriptAtom& name, const ScriptAtom& callback, const ScriptAtom& userData, bool exact);
+  // False when the name has no watch or also has a getter.
+  bool unwatch(const ScriptAtom& name);
+  // Drops the name's getter and setter; the record goes when no watch
+  // remains.
+  void removeAccessor(const ScriptAtom& name);
+  // Runs the record's watch callback on the value about to be stored into
+  // the property, which becomes the callback's result. For a new variable
+  // (`newVariable`) the old value is the first prototype's that has one.
+  void callWatch(ScriptAccessorRecord* record, ScriptProperty* property, ScriptAtom& value, bool newVariable);
+  void callWatchForProperty(ScriptProperty* property, ScriptAtom& value, bool newVariable);
+  bool isCallable(const ScriptAtom& value);
+
+  // --- array-like operations and stores by C-text name (ArrayOperations.cpp) ---
+  // "length" as a 32-bit integer, 0 without it.
+  int32_t getLength();
+  // Copies element `index` when it exists below the length; else `out`
+  // keeps its value.
+  void getElement(int32_t index, ScriptAtom& out);
+  // The element is stored again, at the end of the store's order.
+  void setElement(int32_t index, const ScriptAtom& value);
+  void moveElement(int32_t from, int32_t to);
+  // Moves every element by the distance (negative: toward 0, dropping the
+  // first ones).
+  void shiftElements(int32_t distance);
+  void popValue(ScriptAtom& out);
+  void pushValue(const ScriptAtom& value, uint32_t flags);
+  // Stores "length" (made with attributes 0x3 when missing and `create`),
+  // an array first dropping the elements at and above the new length.
+  void setLength(int32_t length, bool create);
+  ScriptProperty* setVariableNamed(const char* name, const ScriptAtom& value, uint32_t flags);
+  bool setBooleanNamed(const char* name, bool value);
+  bool setNumberNamed(const char* name, double value);
+  // The text is read by the running code's version: the system code page up
+  // to 5, UTF-8 from 6.
+  bool setStringVariable(const ScriptAtom& name, const char* text);
+  bool setStringNamed(const char* name, const char* text);
   ScriptObject* prototypeLink() const { return m_prototype; }
   uint8_t objectFlags() const { return m_objectFlags; }
   uint8_t kind() const { return m_kind; }
@@ -166,6 +250,15 @@ class ScriptObject : public gc::RCObject {
   void setNativeFunction(ScriptNativeFunction function);
   void setNativeCallback(ScriptNativeCallback callback);
   void setNativeData(void* data);
+  ScriptWatchHashTable* accessorTable() const { return nativeFields().accessorTable; }
+  void setAccessorTable(ScriptWatchHashTable* table);
+  // The head of the shared-object list (the object gets its own extension).
+  ScriptSharedObjectNode** sharedObjectList();
+  bool hasSharedObjects() const { return nativeFields().sharedObjects != nullptr; }
+  // The atom array: `length` undefined atoms replacing any earlier array.
+  ScriptAtom* makeAtomArray(int32_t length);
+  ScriptAtom* atomArray() const;
+  int32_t atomArrayLength() const;
 
   // The timeline of a timeline's object; null for every other object.
   virtual player::ScriptThread* getScriptThread() const { return nullptr; }
@@ -174,6 +267,9 @@ class ScriptObject : public gc::RCObject {
   // The object's weak handle, made on first use.
   ScriptObjectHandle* handle();
   void setSecurityContext(player::SecurityContext* context) { m_securityContext = context; }
+  // Out of the collector's zero-count table: no reap takes the object for
+  // garbage before a count is taken and dropped.
+  void leaveZeroCountTable();
 
   // The record named by the atom (exact match), or null; a record found is
   // remembered so the next lookup of the same name needs no hashing.
@@ -206,6 +302,34 @@ class ScriptObject : public gc::RCObject {
   // quit) when the array may not grow further.
   bool growRecords();
   void reindex();
+  // The array upkeep of kind 7 before a store of the name.
+  void keepArrayLength(const StringRep16* key, const ScriptAtom& value, int32_t version, bool exact);
+  // The setter and watch calls of a store into a record with 0x800; false
+  // when the object or the record went during the calls. `target` is found
+  // again when the records moved.
+  bool callAccessors(const ScriptAtom& name, ScriptProperty*& target, ScriptAtom& value, bool& inherited,
+                     bool newRecordAccessor, ScriptObject* owner);
+  // Steps of a store once the target is known: watch and setter calls,
+  // version bits, the value, special names, marking and text fields.
+  ScriptProperty* storeInto(const ScriptAtom& name, ScriptProperty* target, ScriptAtom& stored,
+                            uint32_t flags, ScriptObject* owner, bool inherited, bool newRecordAccessor);
+  // ToInt32 of a value (non-numbers through the interpreter's conversion;
+  // 0 without one).
+  int32_t atomInt32(const ScriptAtom& value);
+  // Binds a timeline's variable to its text fields after a store.
+  bool bindTextFields(const ScriptAtom& name, ScriptProperty*& target);
+  // The element deleted through the shared-object code when the object is
+  // shared-object data, else as a variable.
+  void deleteElement(int32_t index, bool sharedKind);
+  void indexName(ScriptAtom& out, int32_t index);
+  // The name atom of C text as the active movie reads it.
+  void internName(ScriptAtom& out, const char* text);
+  // The recursion guard of setter and watch calls (`byFlag`: the busy flag
+  // for code of version 6 and below, else the depth): false when a call may
+  // not start.
+  static bool enterCall(ScriptAccessorRecord* record, bool enter, bool byFlag);
+  // Runs the record's setter on the value; false when it did not run.
+  bool callSetter(ScriptAccessorRecord* record, const ScriptAtom& value);
   void storeNameWord(ScriptProperty& record, uintptr_t word);
 
   ScriptObjectExtension* ownExtension();
@@ -219,6 +343,22 @@ class ScriptObject : public gc::RCObject {
   uint8_t m_marking = 0;
   bool m_ownsRecords = false;
 };
+
+// The timeline's classic object, made (held counted by the timeline, with
+// the security context of its movie's object) when it has none.
+ScriptObject* timelineScriptObject(ClassicPlayerServices& player, player::ScriptThread* thread);
+
+// A new object for the player's running code: its security context and
+// override context are the player's current ones.
+ScriptObject* newScriptObject(ClassicPlayerServices& player, int32_t capacity);
+
+// Stores the byte count of a movie's load (negatives as 0) as the data
+// target's "_bytesTotal" (don't enumerate, don't delete).
+void setBytesTotal(ScriptObject* dataTarget, int32_t bytes);
+// A timeline's pending initial properties, in store order: enumerable
+// display properties go to the timeline's display object, every other
+// variable into the timeline's object. The caller then drops `pending`.
+void applyInitProperties(player::ScriptThread* thread, ScriptObject* timelineObject, ScriptObject* pending);
 
 // One record of the scope chain of a classic call: the scope object's
 // strong handle and the enclosing chain (counted). While `second` is 0 the

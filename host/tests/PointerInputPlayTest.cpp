@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gc/roots/GCRoot.h"
+#include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
@@ -38,13 +39,7 @@ std::vector<uint8_t> sceneMovie(uint8_t version, SecondFrame second = SecondFram
   mw::Movie m(version, mw::Rect{0, 1920, 0, 1280}, 12.0);
   m.add(mw::fileAttributes(mw::ActionScript3));
   m.add(mw::setBackgroundColor({0xFF, 0xFF, 0xFF, 0xFF}));
-  mw::ShapeDef square;
-  square.rectangle({0, 300, 0, 300}, square.addFill(mw::FillStyle::solid({0x20, 0x60, 0xC0, 0xFF})));
-  const uint16_t squareId = m.defineShape(square);
-  mw::Timeline box;
-  box.place(1, squareId);
-  box.showFrame();
-  const uint16_t boxId = m.defineSprite(box);
+  const uint16_t boxId = defineBoxSprite(m);
   mw::Timeline pair;
   pair.place(1, boxId).name("a");
   pair.place(2, boxId).at(400, 0).name("b");

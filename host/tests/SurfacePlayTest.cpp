@@ -2,9 +2,9 @@
 // bounds pass and the update step run on the placed objects the way a render
 // pass runs them, and the surfaces' sizes, redraw verdicts, dirty areas,
 // canvases and warnings are read back; the 3D passes make and flatten 3D
-// containers. Changes after the first pass are made on the nodes between
-// passes: the render pass does not compose cached bitmaps yet, so no frame
-// is drawn once a surface holds a valid cache.
+// containers. Changes after the first played frame are made on the nodes
+// and the passes under test are run by hand, so each verdict is the one
+// step's alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -375,6 +375,9 @@ TEST(SurfacePlay, AnUnchangedCachedSpriteIsNotWalkedBelow) {
       object->setFlags(c.outerFlags);
       const SRECT marker{1, 2, 3, 4};
       nested->props().surface->m_contentBounds = marker;
+      // The played frame left the nested cache valid: a walk that reaches
+      // it must measure it again.
+      nested->props().surface->m_recompute = 1;
       DrawState parent;
       object->ancestorDrawState(object, &parent, false, false);
       SRECT bounds;

@@ -11,6 +11,10 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kMatchLimit = 10000000;
+// The backtracking depth (frames kept on PCRE2's heap) of one match: a
+// nested repeat over a large subject fails with -1 instead of taking memory
+// in proportion to the subject.
+constexpr uint32_t kDepthLimit = 100000;
 constexpr int kMatchPairs = 10;
 
 // Copies of callers' bytes come from systemNew without the retry, so a
@@ -53,7 +57,10 @@ class Matcher {
       : m_code(code),
         m_data(pcre2_match_data_create(kMatchPairs, nullptr)),
         m_context(pcre2_match_context_create(nullptr)) {
-    if (m_context) pcre2_set_match_limit(m_context, kMatchLimit);
+    if (m_context) {
+      pcre2_set_match_limit(m_context, kMatchLimit);
+      pcre2_set_depth_limit(m_context, kDepthLimit);
+    }
   }
   ~Matcher() {
     pcre2_match_context_free(m_context);

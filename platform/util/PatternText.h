@@ -9,8 +9,9 @@
 // Invariants: every function reports failure by answering -1 (or null from
 // compilePattern) and leaves its outputs unchanged, except splitByPattern,
 // which may already have appended pieces. A match runs under a limit of
-// 10,000,000 steps, so a catastrophic pattern fails with -1 instead of
-// running away. No state is shared: any thread may call them.
+// 10,000,000 steps and a backtracking depth of 100,000, so a catastrophic
+// pattern fails with -1 instead of running away or filling memory. No state is shared: any thread may call
+// them.
 #pragma once
 
 #define PCRE2_CODE_UNIT_WIDTH 8

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "player/core/VersionText.h"
+#include "player/core/PlayerVersionText.h"
 #include "player/util/PlumoString.h"
 
 namespace player {

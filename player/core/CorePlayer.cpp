@@ -145,6 +145,8 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_displayListManager(gc),
       m_savedRollChain(gc),
       m_touchPoints(gc),
+      m_activateListeners(gc),
+      m_deactivateListeners(gc),
       m_timelines(gc),
       m_digests(seams.digests ? *seams.digests : m_nullDigests) {
   m_glob->acquire();
@@ -304,6 +306,8 @@ void CorePlayer::shutdown() {
   delete m_propertyNames;
   m_propertyNames = nullptr;
   m_timelines.clear();
+  m_activateListeners.truncate(0);
+  m_deactivateListeners.truncate(0);
   delete m_gcInterface;
   m_gcInterface = nullptr;
 }

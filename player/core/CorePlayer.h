@@ -30,10 +30,13 @@
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
+#include "player/core/UrlRequests.h"
 #include "player/display/DisplayHost.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
 #include "player/util/HashTable.h"
+#include "player/util/PlumoString.h"
+#include "player/util/VmUtilities.h"
 #include "render/geometry/Geometry.h"
 
 namespace gc {
@@ -278,6 +281,112 @@ class CorePlayer : public gc::GCRoot,
   TouchPointState* touchPoint(int32_t touchId) const { return m_touchPoints.find(touchId); }
   uint32_t touchPointCount() const { return m_touchPoints.count(); }
 
+  // --- levels, URL streams and requests (Levels.cpp, UrlRequests.cpp) ---
+  // Levels run from 0 to kHighestLevel; larger numbers name no level.
+  static constexpr int32_t kHighestLevel = 2130706428;
+  // The level's movie, made when missing (null for a level that names none
+  // unless create). A load into level 0 resets the player first and one
+  // into another level resets that level's content, unless keepContent.
+  player::ScriptPlayer* getLevel(coreplayer::Window* window, int32_t level, bool keepContent, bool create);
+  // Level 0 resets the player; another level is unlinked and destroyed; an
+  // absent level changes nothing.
+  void unloadLevel(int32_t level);
+  // The classic removal of a timeline's clip (placeholder: a stand-in
+  // object keeps the depth; passObject: the removal is given the object).
+  void removeMovieClip(player::ScriptThread* timeline, bool placeholder, bool passObject);
+  // resetPlayer (the services' block below) closes every movie; a load
+  // into level 0 does not start a second reset while one runs.
+  // Every chunk of a URL stream (dropped once quit is requested): the
+  // answer of a media connection's call goes to that connection, any other
+  // chunk to streamData.
+  void routeStreamData(player::URLStream* stream, const uint8_t* data, int32_t length);
+  virtual void streamData(player::URLStream* stream, const uint8_t* data, int32_t length);
+  // The end of a stream: true when a movie took it.
+  virtual bool streamComplete(player::URLStream* stream);
+  virtual player::URLStream* openUrlStream(player::URLStreamFactory& factory, player::URLRequest& request);
+  // The request queue and the queue of streams that start at the next frame.
+  player::URLRequestQueue& urlRequests() { return m_urlRequests; }
+  player::URLStreamQueue& urlStreamQueue() { return m_urlStreamQueue; }
+  // Hands one request straight to the platform (navigateToUrl); every text
+  // and the data are copied for the call.
+  void openUrlInPlatform(const char* url, const char* target, const uint8_t* postData, int32_t postDataLength,
+                         const char* headers);
+  // "_plumo" and eight hexadecimal digits, the same for a name for the
+  // player's life.
+  player::PlumoString mapWindowName(const char* name);
+  // The movie objects that URL streams load into (null when allocation fails).
+  player::ScriptPlayer* newDebugInfoLoader(uintptr_t dataTarget);
+  player::ScriptPlayer* newDataLoadMovie(uintptr_t dataTarget);
+  player::ScriptPlayer* newNetStreamFileLoader(uintptr_t dataTarget);
+  player::ScriptPlayer* newPolicyFileLoader();
+  player::ScriptPlayer* newApplicationLoader(uintptr_t dataWord);
+  player::ScriptPlayer* newLevelMovie(int32_t level);
+  player::ScriptPlayer* newMovieForClip(player::ScriptThread* target, player::URLStream* stream);
+  void prepareLoaderFromStream(player::URLStream* stream, int32_t count);
+  void finishUrlStream(player::URLStream* stream);
+  virtual void urlStreamDone(player::URLStream* stream);
+  // The platform forbids loads into level 0 that do not create (never here).
+  virtual bool blocksLevelZeroLoads() { return false; }
+  // The user-interface context of the player (its settings pages) and the
+  // trust settings that make requests privileged.
+  player::SecurityContext* playerUIContext() const { return m_playerUIContext; }
+  void setPlayerUIContext(player::SecurityContext* context) { m_playerUIContext = context; }
+  struct RequestTrust {
+    bool trustAll = false;           // the player's setting
+    bool trustLocal = false;         // the platform globals' setting
+    bool privilegedDefault = false;  // the answer when neither is on
+  };
+  RequestTrust& requestTrust() { return m_requestTrust; }
+  // --- event lists, sound completion, playback and display properties
+  // (EventLists.cpp, DisplayProperties.cpp) ---
+  // Weak references to the objects with an "activate" or "deactivate"
+  // listener, in registration order; collected objects stay until the next
+  // snapshot.
+  using ListenerRefs = gc::PointerList<gc::GCWeakRef*>;
+  ListenerRefs& activateListeners() { return m_activateListeners; }
+  ListenerRefs& deactivateListeners() { return m_deactivateListeners; }
+  void addListenerRef(ListenerRefs& list, gc::RCObject* object);
+  // The removed entry, or null when the object had none.
+  gc::GCWeakRef* removeListenerRef(ListenerRefs& list, gc::RCObject* object);
+  // Drops the entries of collected objects (the order kept), then appends
+  // every live object to out.
+  void snapshotListenerRefs(ListenerRefs& list, gc::PointerList<gc::RCObject*>& out);
+  // Empties the list, its slots cleared so no stale reference is scanned.
+  void clearListenerRefs(ListenerRefs& list);
+  // The application became active, or will resign the active state: the
+  // listeners get "activate" or "deactivate"; deactivation saves the tab
+  // focus of the current window and clears its focus. A core entry.
+  virtual void setApplicationActive(bool active);
+  // The display list of the current window (base: the main one).
+  virtual player::DisplayList* currentWindowDisplayList() { return m_displayList; }
+  // A movie is unloaded: its listener entries, intervals and connections go.
+  void removeMovieListeners(ListenerRefs& list, player::ScriptPlayer* movie);
+  void removeMovieReferences(player::ScriptPlayer* movie);
+  // The finished sounds, a stack under m_lock that any thread running a
+  // mixer operation may push; the main thread pops and delivers outside
+  // the lock.
+  void pushFinishedSound(player::FinishedSound* channel);
+  player::FinishedSound* popFinishedSound();
+  // "onSoundComplete" and "soundComplete" for every finished sound, the last
+  // pushed first.
+  void deliverSoundCompletions();
+  // The frame clock starts and the frame times begin now; false when the
+  // clock could not start. Once playing, true at once.
+  bool startPlayback();
+  // Ends a pause: the clock and the player's sounds run again.
+  void resume();
+  void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
+  bool playing() const { return m_playing; }
+  bool paused() const { return m_paused; }
+  player::SPOINT lastMousePosition() const { return m_lastMousePos; }
+  int32_t soundBufferTime() const { return m_soundBufferTime; }
+  bool bestQuality() const { return m_bestQuality; }
+  // A classic display property by its number ("_x" 0 to "_soundbuftime"
+  // 18); other numbers and a null object change nothing.
+  void setDisplayProperty(player::SObject* object, int32_t property, double value);
+  // The same on a timeline's display object; nothing for NaN.
+  void setTimelineProperty(player::ScriptThread* timeline, int32_t property, double value);
+
   void setCurrentContext(player::SecurityContext* context);
   void setCurrentContext2(player::SecurityContext* context);
   const char* allowScriptAccessName() const;
@@ -316,7 +425,8 @@ class CorePlayer : public gc::GCRoot,
   // True when the platform timer runs.
   virtual bool startPlatformTimer(int32_t intervalMs, int32_t) = 0;
   virtual void stopPlatformTimer() = 0;
-  virtual void navigateToUrl(const char* url) = 0;
+  // Carries out one request in the platform (a browser window, mail).
+  virtual void navigateToUrl(const player::URLRequest& request) = 0;
   virtual int32_t showSettingsInterface(coreplayer::View*) { return 0; }
   virtual void queueSecurityPrompt(const char* text, const char* detail, bool flag);
   virtual int32_t showSecurityPrompt(const char*, const char*, bool) { return 1; }
@@ -371,7 +481,6 @@ class CorePlayer : public gc::GCRoot,
   // Stops the frame clock and the sounds (the statistics line first when
   // diagnostic category 0 is on) while playing; always clears the counters.
   void stopPlayback();
-  bool playing() const { return m_playing; }
   void writePlaybackStatistics();
   player::PlaybackStatistics playbackStatistics() const;
   // The capabilities: the flags, the record in property order and the
@@ -561,6 +670,13 @@ class CorePlayer : public gc::GCRoot,
   gc::GCWeakRef* m_gestureTarget = nullptr;
   DragState m_drag;
 
+  // Event lists, finished sounds and playback (EventLists.cpp).
+  ListenerRefs m_activateListeners;
+  ListenerRefs m_deactivateListeners;
+  player::FinishedSound* m_finishedSounds = nullptr;  // guarded by m_lock
+  bool m_playing = false;                             // the frame clock was started for the root movie
+  int32_t m_soundBufferTime = 5;
+
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_paused = false;
   bool m_shuttingDown = false;
@@ -605,10 +721,17 @@ class CorePlayer : public gc::GCRoot,
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
-  bool m_playing = false;  // the frame clock was started for the root movie
   std::vector<std::string> m_preloadSwfs;
   std::vector<std::string> m_gestures;
   bool m_preloadingSwfs = false;
+
+  // Levels, URL streams and requests.
+  player::URLRequestQueue m_urlRequests;
+  player::URLStreamQueue m_urlStreamQueue;
+  player::WindowNameMap m_windowNames;
+  player::RandomState m_random;
+  player::SecurityContext* m_playerUIContext = nullptr;
+  RequestTrust m_requestTrust;
 
  private:
   void construct();
@@ -651,6 +774,11 @@ class CorePlayer : public gc::GCRoot,
                  int32_t hasBounds, int32_t left, int32_t top, int32_t right, int32_t bottom);
   // Applies the lag of a sound-synchronised tick to the frames due.
   void correctStreamLag(double interval, const player::StreamSoundState& sound);
+  // The display-property setter's steps (DisplayProperties.cpp).
+  void setClassicScale(player::SObject* object, bool yAxis, double value);
+  void setClassicRotation(player::SObject* object, double value);
+  void setVisibility(player::SObject* object, double value);
+  void afterGeometryChange(player::SObject* object);
   // Every display list of the player, in the manager's order.
   template <class Fn>
   void forEachDisplayList(Fn&& fn);
@@ -670,6 +798,20 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerRender m_nullRender;
   player::PlayerScriptEvents m_nullEvents;
   player::PlayerDigests m_nullDigests;
+};
+
+// Runs the debugger's frame checkpoint when it ends, from movie version 6.
+class DebuggerCheckpointScope {
+ public:
+  explicit DebuggerCheckpointScope(CorePlayer* player) : m_player(player) {}
+  ~DebuggerCheckpointScope() {
+    if (m_player->effectiveMovieVersion() >= 6) m_player->debuggerCheckpoint(0);
+  }
+  DebuggerCheckpointScope(const DebuggerCheckpointScope&) = delete;
+  DebuggerCheckpointScope& operator=(const DebuggerCheckpointScope&) = delete;
+
+ private:
+  CorePlayer* m_player;
 };
 
 // The player's collector callback: it keeps the classic layer's tables in

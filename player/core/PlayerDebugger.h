@@ -161,12 +161,13 @@ class Profiler {
   void writeValue(uint32_t value, int32_t bytes);
   void writeIndexed(uint8_t base, uint32_t index);
 
-  bool mProfilingDataWanted;
+  // The settings marked unused are kept for the profiler's delivery, which reads them.
+  [[maybe_unused]] bool mProfilingDataWanted;
   bool mProfileSwitch;
   bool mFrameProfilingOn;
-  bool mRendererProfilingOn;
+  [[maybe_unused]] bool mRendererProfilingOn;
   bool mSentSWF = false;
-  bool mHeapProfilingVelmoraOn;
+  [[maybe_unused]] bool mHeapProfilingVelmoraOn;
   uint64_t mPlayerStartTimeMS = 0;
   uint64_t mProfilingTime = 0;
   DataRecorder mOwnRecorder;

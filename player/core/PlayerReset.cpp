@@ -58,7 +58,7 @@ void CorePlayer::resetPlayer() {
     m_media.destroyLocalConnections();
     stopPlayback();
     if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
-    m_network.discardPendingStreams();
+    m_urlStreamQueue.startPending(*this, true);
     if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
     if (!closing && m_displayList) m_displays.resetRootTransform(m_displayList);
     {
@@ -68,13 +68,16 @@ void CorePlayer::resetPlayer() {
     if (m_glob->createHeap && m_scriptCore.exists()) m_scriptCore.destroy();
     if (m_displayList) m_displays.resetListState(m_displayList);
 
-    // The input targets of the old content: none survives the reset.
+    // The input targets and activation listeners of the old content: none
+    // survives the reset.
     for (gc::GCWeakRef** target :
          {&m_mouseOverTarget, &m_pressTarget, &m_lastClickTarget, &m_rightPressTarget,
           &m_rightLastClickTarget, &m_middlePressTarget, &m_middleLastClickTarget}) {
       *target = nullptr;
     }
     m_lastClickTime = 0;
+    clearListenerRefs(m_activateListeners);
+    clearListenerRefs(m_deactivateListeners);
     forEachDisplayList([&](DisplayList* list) { m_displays.clearListeners(list); });
 
     unloadAllLevels();

@@ -38,13 +38,15 @@ class Window;
 
 namespace player {
 
-class ScriptPlayer;        // a loaded movie
-class ScriptPlayerHandle;  // a counted handle that outlives its movie
-class ActionContext;       // a running classic action block
+class ScriptPlayer;         // a loaded movie
+struct ScriptPlayerHandle;  // a counted handle that outlives its movie
+class ActionContext;        // a running classic action block
 class SecurityContext;
 class DisplayList;
 class SObject;
 class ScriptThread;
+class URLStream;
+enum class LoaderKind;
 
 // A classic name atom (the interned 16-bit string, tagged).
 using NameAtom = uintptr_t;
@@ -128,6 +130,51 @@ class PlayerMovies {
   virtual SecurityContext* scriptObjectContext(ListedScriptThread*) { return nullptr; }
   // The display object of a timeline, or null.
   virtual SObject* timelineObject(ScriptThread*) { return nullptr; }
+  // The depth recorded in a timeline, and its movie when it is that movie's
+  // own (root) timeline, else null.
+  virtual int32_t timelineDepth(ScriptThread*) { return 0; }
+  virtual ScriptPlayer* rootTimelineMovie(ScriptThread*) { return nullptr; }
+
+  // Levels and loads (the player's Levels.cpp and UrlRequests.cpp).
+  // A new movie object of the kind, given to the player (null: no memory):
+  // kRootMovie a plain movie for a level, kLevelMovie one marked as a
+  // pending level movie, kDataLoad a plain movie for a data load, kClipMovie
+  // the movie of a clip, the other kinds their loaders. destroyMovie is its
+  // destroy operation.
+  virtual ScriptPlayer* newMovie(CorePlayer&, LoaderKind) { return nullptr; }
+  virtual void destroyMovie(ScriptPlayer*) {}
+  virtual bool hasContent(const ScriptPlayer*) { return false; }
+  virtual void resetContent(ScriptPlayer*) {}
+  // The level links (stored through the write barrier) and numbers.
+  virtual void setNextLevel(ScriptPlayer*, ScriptPlayer* /*next*/) {}
+  virtual void setLevelNumber(ScriptPlayer*, int32_t) {}
+  // Attaches the movie's timeline to the window, its script object made.
+  virtual void attachToWindow(ScriptPlayer*, coreplayer::Window*) {}
+  virtual void setMovieScriptContext(ScriptPlayer*, SecurityContext*) {}
+  // A load's data target (an atom word, stored only when it differs), a
+  // debug-information loader's owner handle, an application loader's last
+  // data word.
+  virtual void setDataTarget(ScriptPlayer*, uintptr_t /*atom*/) {}
+  virtual void setOwnerHandle(ScriptPlayer*, ScriptPlayerHandle*) {}
+  virtual void setLoaderWord(ScriptPlayer*, uintptr_t) {}
+  // The bytes of a stream for its movie: a chunk, the end of content that
+  // is not a movie, the end of the stream.
+  virtual void deliverContent(ScriptPlayer*, const uint8_t*, int32_t) {}
+  virtual void contentDone(ScriptPlayer*) {}
+  virtual void streamDone(ScriptPlayer*, bool /*success*/, int32_t /*callerVersion*/) {}
+  // A movie not opened yet and without a requester takes the requester;
+  // then it is marked opened.
+  virtual void openMovie(ScriptPlayer*, ScriptPlayer* /*requester*/) {}
+  // The total length the load was told (0: none yet) and the length its own
+  // fields give; the expected length, total and flags from the stream.
+  virtual int32_t bytesTotal(const ScriptPlayer*) { return 0; }
+  virtual int32_t ownLength(const ScriptPlayer*) { return 0; }
+  virtual void setExpectedLength(ScriptPlayer*, int32_t) {}
+  virtual void setBytesTotal(ScriptPlayer*, int32_t) {}
+  virtual void setRequestFlags(ScriptPlayer*, uint32_t) {}
+  virtual void setSoundRecordWord(ScriptPlayer*, uintptr_t) {}
+  virtual bool hasResponseHeaders(const ScriptPlayer*) { return false; }
+  virtual void setResponseHeaders(ScriptPlayer*, const char* /*copied*/) {}
 };
 
 // What a timeline's streaming sound stands at.
@@ -148,7 +195,16 @@ struct StreamPosition {
   int32_t delayMs = 0;  // until it reaches the next one
 };
 
-// The sound mix and the channels of streaming sound.
+// A channel of the sound mix as the player's list of finished sounds holds
+// it: the mixer's channel record derives from it. The link is the list's
+// (guarded by the player's lock); the channel's count, its classic sound
+// object and its script channel object stay the mixer's.
+struct FinishedSound {
+  FinishedSound* nextFinished = nullptr;
+};
+
+// The sound mix and the channels of streaming sound. The pass over
+// finished channels may run on any thread that runs a mixer operation.
 class PlayerSoundMix {
  public:
   virtual ~PlayerSoundMix() = default;
@@ -158,8 +214,21 @@ class PlayerSoundMix {
   virtual void serviceBuffer() {}
   virtual StreamSoundState streamState(ListedScriptThread*) { return {}; }
   virtual StreamPosition streamPosition(ListedScriptThread*) { return {}; }
-  // "onSoundComplete" for every channel that finished.
-  virtual void deliverSoundCompletions() {}
+  // The pass over finished channels: every finished channel with a classic
+  // sound object or a script channel object goes to its own player
+  // (CorePlayer::pushFinishedSound) with the reference the list then holds.
+  virtual void passFinishedChannels(CorePlayer&) {}
+  // The channel's classic sound object while its handle still resolves
+  // (0: none, or collected).
+  virtual uintptr_t classicSoundObject(FinishedSound*) { return 0; }
+  // The channel's script channel object (none: null), and the release of
+  // the channel's counted reference to it, which clears the field.
+  virtual gc::RCObject* scriptChannelObject(FinishedSound*) { return nullptr; }
+  virtual void releaseScriptChannelObject(FinishedSound*) {}
+  // Drops the list's reference; the channel is deleted when none is left.
+  virtual void releaseChannel(FinishedSound*) {}
+  // Resumes the player's channels after a pause.
+  virtual void resumeChannels(CorePlayer&) {}
   // Stops every sound of the player, and the streaming sound of every timeline.
   virtual void stopPlayerSounds() {}
 };
@@ -197,6 +266,20 @@ class PlayerDisplayLists {
   virtual void bindStage(DisplayList*, ScriptPlayer*) {}
   // The stage is drawn again as a whole (a colour-correction change).
   virtual void invalidateStage(DisplayList*) {}
+  // The classic removal of a timeline's object at its depth. With the
+  // placeholder flag a sprite character 65532 (kind 6, flag 1, the old
+  // character's bounds) is placed from the old object's placement (matrix,
+  // colour transform or identity, ratio, string name, clip depth, blend
+  // mode, from version 9 cache-as-bitmap and a copy of the filters) and
+  // recorded as the removed object's replacement; without it the object
+  // leaves its list, given to the removal with passObject.
+  virtual void removeClip(ScriptThread*, SObject*, bool /*placeholder*/, bool /*passObject*/) {}
+  // A movie loaded into a clip takes the place of the clip's object: a
+  // sprite character 65533 (kind 97, flag 1, the old bounds) for the movie,
+  // placed at the old depth from the old object's placement (its clip
+  // actions and lock-root flag too), the old object removed as replaced.
+  // False when the movie got no display object.
+  virtual bool placeLoadedMovie(ScriptThread*, SObject*, ScriptPlayer*) { return false; }
 };
 
 class PlayerIntervals {
@@ -212,6 +295,8 @@ class PlayerIntervals {
   // whether their wake-ups are clamped to one 60 Hz frame after the tick.
   virtual double nextWakeup() { return 4294967295.0; }
   virtual bool clampsWakeups() { return false; }
+  // Kills the intervals a movie owns (it is unloaded).
+  virtual void removeOwner(ScriptPlayer*) {}
 };
 
 // Media connections, local connections and file references.
@@ -236,6 +321,14 @@ class PlayerMediaConnections {
   virtual void closeNetConnections() {}
   virtual void destroyLocalConnections() {}
   virtual void resetConnectionIo() {}
+  // A chunk of a remote call's answer, for the connection whose outstanding
+  // calls include the target object (an atom word); false: none has it.
+  virtual bool deliverCallData(uintptr_t /*targetObject*/, const uint8_t*, int32_t) { return false; }
+  // The answer of a finished stream, for the first connection that accepts
+  // its target object; false: none did.
+  virtual bool receiveCallResponse(uintptr_t /*targetObject*/, URLStream&) { return false; }
+  // Closes the NetConnections a movie owns (it is unloaded).
+  virtual void closeMovieConnections(ScriptPlayer*) {}
 };
 
 // Sockets, URL streams and requests, policy files.
@@ -245,8 +338,6 @@ class PlayerNetwork {
   virtual bool hasSockets() { return false; }
   virtual void serviceSockets() {}
   virtual void startPendingStreams() {}
-  // Drops every queued URL stream unstarted.
-  virtual void discardPendingStreams() {}
   virtual void processPendingUrlRequests(bool /*discard*/) {}
   virtual void servicePolicyFiles() {}
 };
@@ -286,6 +377,8 @@ class PlayerClassicNames {
   virtual const char16_t* nameText(NameAtom) { return nullptr; }
   // The classic value (an atom word) of a movie's main timeline; 2 (undefined): none.
   virtual uintptr_t movieTimelineValue(ScriptPlayer*) { return 2; }
+  // Makes the timeline's classic object when it has none.
+  virtual void makeTimelineObject(ScriptThread*) {}
   virtual void makeDefaultObject() {}
   // The movie version byte of a running action block, 0 when unknown.
   virtual int32_t actionContextVersion(ActionContext*) { return 0; }
@@ -304,6 +397,15 @@ class PlayerClassicNames {
   // The classic target path of a timeline written with the separator ('.'
   // or '/'); false when it has none.
   virtual bool targetPath(ScriptThread*, char /*separator*/, std::string* /*out*/) { return false; }
+  // Sets a variable of a movie's main timeline object to a text.
+  virtual void setMovieVariable(ScriptPlayer*, NameAtom /*name*/, const char* /*text*/) {}
+  // The movie of the timeline that a classic value (an atom word) names, or null.
+  virtual ScriptPlayer* atomMovie(uintptr_t) { return nullptr; }
+  // Calls a classic object's event handler with no arguments; true when a
+  // handler ran (its result then waits on the classic stack), and the drop
+  // of that result (the top slot popped and cleared to undefined).
+  virtual bool callEventHandler(uintptr_t /*object*/, const char* /*name*/) { return false; }
+  virtual void dropHandlerResult() {}
 };
 
 class PlayerSettings {
@@ -325,6 +427,9 @@ class PlayerProfiler {
   virtual void release() {}
   // Runs after input events that made work, before the player's step.
   virtual void debuggerHook() {}
+  // The debugger's checkpoint (0 after the frame check, 1 after an event
+  // handler ran).
+  virtual void debuggerCheckpoint(int32_t /*reason*/) {}
 };
 
 // The renderer's caches that the tick looks after.
@@ -383,9 +488,9 @@ struct GestureInfo {
 // elements read as null and are skipped by whoever walks the chain.
 using RollChain = gc::PointerList<gc::GCWeakRef*>;
 
-// The script side of pointer input: the event classes' dispatch of mouse,
-// touch and gesture events to display objects' script objects, and the
-// questions the dispatch asks of them. Each dispatch sets *dispatched when
+// The script side of pointer input and of the player's plain events: the
+// event classes' dispatch of mouse, touch, gesture and plain events to
+// script objects, and the questions the dispatch asks of them. Each dispatch sets *dispatched when
 // the event went out and answers the event's defaultPrevented flag. The
 // base sends nothing and knows no object on the stage.
 class PlayerScriptEvents {
@@ -410,6 +515,12 @@ class PlayerScriptEvents {
   virtual void collectRollChain(gc::RCObject* /*object*/, RollChain& /*out*/) {}
   virtual bool isDisplayObjectOnStage(gc::RCObject* /*object*/) { return false; }
   virtual bool doubleClickEnabled(gc::RCObject* /*object*/) { return false; }
+  // An event of the plain Event class ("activate", "deactivate",
+  // "soundComplete") to a script object.
+  virtual void dispatchSimpleEvent(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                   bool /*cancelable*/) {}
+  // The movie of a display object's script object; null for any other object.
+  virtual ScriptPlayer* displayObjectMovie(gc::RCObject* /*object*/) { return nullptr; }
 };
 
 // The services of one player; a null member stands for the null service.

@@ -113,6 +113,7 @@ bool CorePlayer::profilesFrames() const {
 
 bool CorePlayer::checkFrameDue(bool timed) {
   if (checkQuitRequest()) return false;
+  DebuggerCheckpointScope checkpoint(this);
   if (m_network.hasSockets()) m_network.serviceSockets();
   const double interval = frameInterval();
   if (m_holdCount <= 0) {
@@ -182,7 +183,7 @@ bool CorePlayer::checkFrameDue(bool timed) {
 
   if (!timed || m_tickTime >= std::lrint(m_nextFrameTime)) return true;
   m_intervals.doShortIntervals();
-  m_soundMix.deliverSoundCompletions();
+  deliverSoundCompletions();
   if (profilesFrames()) m_profiler.writeRecord(40, m_clock.microseconds());
   return false;
 }
@@ -238,7 +239,7 @@ bool CorePlayer::playFrames() {
     }
     frameHook();
     m_intervals.doIntervals();
-    m_soundMix.deliverSoundCompletions();
+    deliverSoundCompletions();
     m_classic.moveDeferredActions();
     auto profileStep = [&](int32_t kind) {
       if (profilesFrames() && !m_buildingGlobals) m_profiler.writeRecord(kind, m_clock.microseconds());
@@ -304,6 +305,7 @@ void CorePlayer::callLoadInits() {
 void CorePlayer::afterFrames() {
   m_classic.flushSharedObjects();
   m_media.serviceCallQueues();
+  m_urlStreamQueue.startPending(*this, false);
   m_network.startPendingStreams();
   m_network.processPendingUrlRequests(false);
   m_network.servicePolicyFiles();

@@ -9,6 +9,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/SubDisp.h"
+#include "player/display/Surface.h"
 
 namespace player {
 namespace {
@@ -36,29 +37,87 @@ int32_t factorOf(render::RasterContext* context) { return context ? context->m_a
 
 }  // namespace
 
+// Mask relations that force a valid surface to draw again.
+bool SObject::maskForcesRedraw(coreplayer::Surface* surface) {
+  constexpr uint32_t kContentBits = kChanged | kScrollOnlyChange | kBitmapPixelsChanged;
+  SObject* partner = m_props->maskPartner;
+  if (!partner) return false;
+  if (hasFlag(kIsMask)) return hasFlag(kContentBits);
+  if (hasFlag(kContentBits) || partner->hasFlag(kContentBits)) surface->m_surfaceFlags |= SF_FORCE_REDRAW;
+  coreplayer::Surface* maskSurface = partner->m_props->surface;
+  if (maskSurface && maskSurface->m_cacheValid)
+    return maskSurface->m_recompute || (maskSurface->m_surfaceFlags & SF_FILTERS_CHANGED);
+  SubDisp* maskTarget = partner->m_targetSurface;
+  if (!maskTarget || !maskTarget->m_recompute) return false;
+  DrawState maskParent;
+  partner->parentDrawState(&maskParent, nullptr);
+  partner->updateChanged(maskParent, 0);
+  mergeDirtyRects(false, &maskTarget->m_dirtyCount, maskTarget->m_dirtyRects, maskTarget->m_dirtyAreas);
+  SRECT area = maskTarget->m_dirtyUnion;
+  if (rectIsEmpty(area)) return false;
+  if (auto* cached = dynamic_cast<coreplayer::Surface*>(maskTarget))
+    rectOffset(cached->m_originX, cached->m_originY, &area);
+  return rectsOverlap(area, surface->m_deviceBounds);
+}
+
 void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   if (!inherited && !(m_flags & (kRebuildBits | kDescendantChanged))) return;
   DisplayHost* player = host();
   DrawState state;
   state.matrix = concat(m_matrix, parent.matrix);
   state.colorTransform = parent.colorTransform;
-  // The cached surfaces answer for their objects' areas; the walk works on
-  // the device state of the tree without them.
-  if (player->surfacesInUse())
+  // A valid own surface answers for the object's area: its pixels are
+  // composed into the target, and the object's own bounds lie in the
+  // surface's space.
+  coreplayer::Surface* own = nullptr;
+  if (player->surfacesInUse()) {
     colorTransformConcatInto(&state.colorTransform, parent.colorTransform, m_props->colorTransform);
+    coreplayer::Surface* surface = m_props->surface;
+    if (surface && hasActiveSurface()) {
+      own = surface;
+      if (m_parent) setTargetSurface(m_parent->childTargetSurface());
+      bool redraw = false;
+      if (surface->m_cacheValid && maskForcesRedraw(surface)) {
+        surface->emptyDirtyList();
+        surface->addDirtyRect(surface->m_fullRect, false);
+        surface->m_surfaceFlags |= SF_FORCE_REDRAW;
+        redraw = true;
+      }
+      const bool wasValid = surface->m_cacheValid != 0;
+      const bool shown = !(inherited & kSubtreeHidden) && hasFlag(kVisible);
+      if (getDisplayList() && surface->update(this, &state, shown)) redraw = true;
+      if (redraw && (wasValid || surface->m_cacheValid)) inherited |= kChanged;
+      if (!redraw) {
+        clearFlags(kChanged | kScrollOnlyChange | kBitmapPixelsChanged);
+        if (((inherited | m_flags) & kRedrawWhole) && shown && m_targetSurface)
+          m_targetSurface->addDirtyRect(surface->m_compositeBounds, true);
+        if (!surface->m_recompute && !hasFlag(kDescendantChanged)) {
+          clearFlags(kRedrawWhole);
+          return;
+        }
+      }
+    } else if (surface && hasActiveSurfaceRenderState()) {
+      if (m_targetSurface && !rectIsEmpty(surface->m_compositeBounds))
+        m_targetSurface->addDirtyRect(surface->m_compositeBounds, true);
+      rectSetEmpty(&surface->m_compositeBounds);
+      surface->releaseCanvases(true);
+      inherited |= kChanged;
+    }
+  }
+  const bool answered = own && own->m_cacheValid;
 
   inherited |= m_flags & (kChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
   if (inherited & kRebuildBits) {
     freeRenderData();
     if (hasFlag(kDrawn)) {
-      if (m_targetSurface) m_targetSurface->addDirtyRect(m_deviceBounds, true);
+      if (m_targetSurface && !answered) m_targetSurface->addDirtyRect(m_deviceBounds, true);
       clearFlags(kDrawn);
     }
     if (m_parent) setTargetSurface(m_parent->childTargetSurface());
     getBoundsWithMatrix(state.matrix, &m_deviceBounds);
     if (hasFlag(kIsMask) || m_props->clipDepth != 0) inherited |= kInMaskOrClip;
     if (!hasFlag(kVisible) && !(inherited & kInMaskOrClip)) inherited |= kSubtreeHidden;
-    if (!(inherited & kSubtreeHidden) && m_targetSurface && !rectIsEmpty(m_deviceBounds))
+    if (!(inherited & kSubtreeHidden) && !answered && m_targetSurface && !rectIsEmpty(m_deviceBounds))
       m_targetSurface->addDirtyRect(m_deviceBounds, true);
     clearFlags(kChanged | kDescendantChanged | kRedrawWhole | kScrollOnlyChange | kBitmapPixelsChanged);
     if (RichEdit* editor = m_props->textEditor) player->editorClearLayoutPending(editor);
@@ -67,6 +126,10 @@ void SObject::updateChanged(const DrawState& parent, uint32_t inherited) {
   }
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
     child->updateChanged(state, inherited);
+  if (own) {
+    if (!(inherited & kSubtreeHidden) && hasFlag(kVisible)) own->propagateDirtyToTarget(m_targetSurface);
+    own->m_recompute = 0;
+  }
 }
 
 void SObject::getGlobalBounds(SRECT* out, bool localMode) {

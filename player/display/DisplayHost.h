@@ -2,7 +2,9 @@
 // queries and flags, and the operations on the types that other folders own
 // (timelines and movies, text-field editors, drawing command lists, colour
 // lists, the sound mix and the symbol-class tables), and what cached
-// surfaces ask of the player (its bitmap cache and console).
+// surfaces ask of the player (its bitmap cache and console), and what a
+// window's keyboard focus asks (its events, the classic handlers, the view's
+// text input, the editors' caret) beside the player's focus state.
 // The nodes hold those types as opaque pointers and reach them only through
 // this interface, which the player implements; every operation has an inert
 // default (nothing happens, none, false), so a test overrides only what it
@@ -184,8 +186,6 @@ class DisplayHost {
   // Throws the script error with this id (2094: "Event dispatch recursion
   // overflow.") through the script engine of the node's movie.
   virtual void throwErrorById(SObject* /*object*/, int32_t /*id*/) {}
-  // The keyboard focus leaves the subtree of the node.
-  virtual void releaseFocus(SObject* /*subtree*/) {}
   // The object with the keyboard focus, or none.
   virtual SObject* focusedObject() { return nullptr; }
   // A text editor's bound variable name (none: unbound; valid until the
@@ -240,6 +240,84 @@ class DisplayHost {
   // Adds a device rectangle to the target's dirty region.
   virtual void addDirtyRect(SubDisp* /*target*/, const SRECT& /*rect*/) {}
 
+  // --- keyboard focus and tab order (Focus.cpp, TabOrder.cpp) ---
+  // The player's focus state that every window's focus operations share:
+  // the object last given the focus (a hidden pointer: only compared, never
+  // followed), the focused flag of the last button-focus change (-1 after a
+  // completed change) and the restriction of the tab order to the reserved
+  // level.
+  SObject* focusTarget() const { return m_focusTarget; }
+  void setFocusTarget(SObject* object) { m_focusTarget = object; }
+  int32_t focusChangeState() const { return m_focusChangeState; }
+  void setFocusChangeState(int32_t state) { m_focusChangeState = state; }
+  bool tabRestricted() const { return m_tabRestricted; }
+  void setTabRestricted(bool restricted) { m_tabRestricted = restricted; }
+  // The player's last key (its code and the shift state) and its mouse
+  // position (stage twips).
+  virtual int32_t lastKeyCode() { return 0; }
+  virtual bool shiftKeyDown() { return false; }
+  virtual SPOINT mousePosition() { return {0, 0}; }
+  // The player is paused (the focus rectangle then stays as it is).
+  virtual bool paused() const { return false; }
+  // The level of the movie an object belongs to (the tab order may be
+  // restricted to kReservedTabLevel).
+  virtual int32_t movieLevelOf(SObject* /*object*/) { return 0; }
+  // The script object is an instance of the player class with this id.
+  virtual bool scriptIsPlayerClass(gc::RCObject* /*object*/, int32_t /*classId*/) { return false; }
+  // A focus event ("focusIn", "focusOut", "keyFocusChange",
+  // "mouseFocusChange") to a script object; answers defaultPrevented.
+  virtual bool dispatchFocusEvent(gc::RCObject* /*target*/, const char* /*type*/, bool /*bubbles*/,
+                                  bool /*cancelable*/, gc::RCObject* /*related*/, int32_t /*keyCode*/,
+                                  bool /*shiftKey*/, uintptr_t /*extra*/) {
+    return false;
+  }
+  // "click" (bubbles, not cancelable) at a stage point (twips).
+  virtual void dispatchClick(gc::RCObject* /*target*/, SPOINT /*stageTwips*/) {}
+  // The classic side of a focus change: the object has a classic script
+  // object (of a movie that is absent or no ActionScript 3 movie); its
+  // handler ("onKillFocus", "onSetFocus") is called with the other object's
+  // classic value, inside its own security context and through the access
+  // check; the "Selection" listeners of every security context get
+  // "onSetFocus" (old, new), limited to one window's (none: all).
+  virtual bool hasClassicFocusObject(SObject* /*object*/) { return false; }
+  virtual void callClassicFocusHandler(SObject* /*object*/, const char* /*handler*/, SObject* /*argument*/) {}
+  virtual void broadcastSelectionFocus(DisplayList* /*window*/, SObject* /*oldFocus*/,
+                                       SObject* /*newFocus*/) {}
+  // The player's current security context is cleared (answering the old
+  // one) and put back: a focus change runs under no context.
+  virtual SecurityContext* clearCurrentContext() { return nullptr; }
+  virtual void restoreCurrentContext(SecurityContext* /*saved*/) {}
+  // The window's view: present, told that text input may change, ending a
+  // field's native text input, showing it (with the field's and the caret's
+  // stage rectangles when given) or hiding it, refreshing the screen and the
+  // cursor.
+  virtual bool hasView(DisplayList* /*list*/) { return false; }
+  virtual void textInputMayChange(DisplayList* /*list*/) {}
+  virtual void endTextInput(DisplayList* /*list*/, SObject* /*field*/) {}
+  virtual void showTextInput(DisplayList* /*list*/, const SRECT* /*field*/, const SRECT* /*caret*/) {}
+  virtual void hideTextInput(DisplayList* /*list*/) {}
+  virtual void refreshView(DisplayList* /*list*/) {}
+  virtual void updateCursor(DisplayList* /*list*/) {}
+  // A window is activated or deactivated: the player's active window becomes
+  // it, its script object gets "activate" or "deactivate" and its platform
+  // hook runs; after a deactivation the player has no active window when
+  // this one still is.
+  virtual void activateWindow(DisplayList* /*list*/, bool /*active*/) {}
+  virtual void leaveActiveWindow(DisplayList* /*list*/) {}
+  // A text field's editor: read-only, styled by a style sheet, selectable;
+  // its caret and selection shown or hidden, its whole text selected (the
+  // script field's own select-all when asked), and its caret's stage
+  // rectangle.
+  virtual bool editorReadOnly(RichEdit* /*editor*/) { return false; }
+  virtual bool editorHasStyleSheet(RichEdit* /*editor*/) { return false; }
+  virtual bool editorSelectable(RichEdit* /*editor*/) { return true; }
+  virtual void editorShowFocus(RichEdit* /*editor*/, bool /*focused*/) {}
+  virtual void editorSelectAll(RichEdit* /*editor*/, bool /*scriptSelectAll*/) {}
+  virtual void editorCaretBounds(SObject* /*field*/, SRECT* out) { rectSetEmpty(out); }
+  // A sprite in button mode enters or leaves its keyboard-focus state
+  // (buttons show their over state themselves).
+  virtual void showSpriteFocusState(SObject* /*sprite*/, bool /*focused*/) {}
+
   // --- hit testing and button behaviour ---
   // The interactive flags of a display class's script object
   // (kScriptMouseEnabled, kScriptMouseChildren); both are set until a
@@ -272,11 +350,10 @@ class DisplayHost {
   virtual uint32_t editorFlags(RichEdit* /*editor*/) { return 0; }
   virtual bool editorLinkAtPoint(RichEdit* /*editor*/, SPOINT /*pixels*/) { return false; }
   virtual bool editorHasInlineImages(RichEdit* /*editor*/) { return false; }
-  // Maps a device point onto the plane of an object with a 3D transform,
-  // or through the cached surface its pixels were made in; false when the
-  // point does not map. Objects are drawn straight until those land.
-  virtual bool mapHitPoint3D(SObject* /*object*/, SPOINT /*untouched*/, SPOINT* /*point*/) { return true; }
-  virtual bool mapSurfaceHitPoint(coreplayer::Surface* /*surface*/, SPOINT* /*point*/) { return true; }
+  // A stage point (pixels) onto the plane of an object with a 3D
+  // transform, in twips of that plane. The projection is not built yet:
+  // the point is left as it is.
+  virtual void globalToLocal3D(SObject* /*object*/, SPOINT* /*point*/) {}
   // A character of the movie's dictionary by id, or none; a field made
   // outside the tree gets its editor set up.
   virtual CharacterDefinition* movieCharacter(ScriptPlayer* /*movie*/, uint16_t /*id*/) { return nullptr; }
@@ -378,8 +455,6 @@ class DisplayHost {
   virtual void logLine(const char* /*line*/) {}
   // Every pass outlines the rectangle it redrew.
   virtual bool showsRedrawRegions() const { return false; }
-  // The keyboard focus rectangle is computed again.
-  virtual void updateFocusRect(DisplayList* /*list*/) {}
   // The editor's layout-pending byte is cleared.
   virtual void editorClearLayoutPending(RichEdit* /*editor*/) {}
   // The state objects of a script button: in local mode its up, over and
@@ -397,6 +472,9 @@ class DisplayHost {
  private:
   InstanceNaming* m_naming = nullptr;
   uint32_t m_instanceCounter = 0;
+  SObject* m_focusTarget = nullptr;
+  int32_t m_focusChangeState = -1;
+  bool m_tabRestricted = false;
   int32_t m_renderNesting = 0;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
@@ -418,6 +496,21 @@ class SecurityContextScope {
  private:
   DisplayHost* m_host;
   SecurityContext* m_context;
+};
+
+// Runs a piece of work under no current security context of the player,
+// putting the previous one back on every way out.
+class SecurityContextClearScope {
+ public:
+  explicit SecurityContextClearScope(DisplayHost* host)
+      : m_host(host), m_saved(host->clearCurrentContext()) {}
+  ~SecurityContextClearScope() { m_host->restoreCurrentContext(m_saved); }
+  SecurityContextClearScope(const SecurityContextClearScope&) = delete;
+  SecurityContextClearScope& operator=(const SecurityContextClearScope&) = delete;
+
+ private:
+  DisplayHost* m_host;
+  SecurityContext* m_saved;
 };
 
 // True when a collected object is being destroyed by the program (delete),

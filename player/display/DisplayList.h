@@ -1,10 +1,10 @@
 // The display list: one tree of display nodes with its stage (the matrix
 // from the movie's twips to device sub-pixels and the raster context of the
-// root surface), background colour, hit-test cache, button trackers and
-// rebuild stack, and the operations that place, move, remove, insert and
-// swap nodes. Listeners of the display events run synchronously inside
-// these operations and may change the tree; every operation finds its
-// nodes again after a dispatch.
+// root surface), background colour, hit-test cache, button trackers,
+// rebuild stack, the window's keyboard focus and "render" listeners, and the
+// operations that place, move, remove, insert and swap nodes. Listeners of the display events run
+// synchronously inside these operations and may change the tree; every operation finds its nodes again after
+// a dispatch.
 //
 // Invariants: the stage matrix and the context's anti-alias factor change
 // together, only in computeStageMatrix, and every change invalidates the
@@ -25,7 +25,8 @@
 
 namespace player {
 class SObject;
-}
+class SecurityContext;
+}  // namespace player
 
 namespace player {
 
@@ -107,6 +108,16 @@ struct ButtonTracker {
   static constexpr uintptr_t kNoParentKey = 0x80000000u;
   SObject* tracked() const { return object ? static_cast<SObject*>(object->get()) : nullptr; }
   void empty() { *this = ButtonTracker(); }
+};
+
+// A "render" listener of a window: the display object (weak), the security
+// context of the code that registered it (the second key) and the count of
+// its registrations.
+struct StageListenerRecord : gc::GCTracedObject {
+  gc::GCWeakRef* object = nullptr;
+  SecurityContext* context = nullptr;
+  int32_t count = 1;
+  SObject* displayObject() const { return object ? static_cast<SObject*>(object->get()) : nullptr; }
 };
 
 class DisplayList {
@@ -192,6 +203,7 @@ class DisplayList {
   SubDisp* rootTarget() const { return m_rootTarget; }
   SObject* focusObject() const { return m_refs->focusObject; }
   void setFocusObject(SObject* object) { m_refs->focusObject = object; }
+  // The owner of the pending focus rectangle (m_focusRect).
   SObject* focusRectOwner() const { return m_refs->focusRectOwner; }
   void setFocusRectOwner(SObject* object, const SRECT& rect) {
     m_refs->focusRectOwner = object;
@@ -219,6 +231,76 @@ class DisplayList {
   // list (they are never run here) and starts the transition's sound.
   void runButtonTransition(SObject* object, int32_t transition);
 
+  // --- keyboard focus and tab order (Focus.cpp, TabOrder.cpp) ---
+  // The reasons of a focus change; any other value is the mouse.
+  static constexpr int32_t kFocusByTab = 2, kFocusByScript = 3, kFocusByKey = 4, kFocusByActivation = 5;
+  // The arrow directions.
+  static constexpr int32_t kUp = 0, kDown = 1, kRight = 2, kLeft = 3;
+  // Moves the keyboard focus to the object (none: no focus); extra goes
+  // with "focusIn".
+  void setFocus(SObject* object, int32_t reason, bool redraw, uintptr_t extra = 0);
+  // Gives a text field (none: no field) the text-input focus; true when the
+  // field that lost it had been editable.
+  bool setTextFocus(SObject* field, bool notify);
+  // Shows or removes the keyboard-focus state and rectangle of a button or
+  // button-like sprite (focused: pressed); a text field gets the text focus.
+  void setButtonFocus(SObject* object, bool focused, int32_t reason, bool updateView);
+  // The notifications of a focus change; m_focusObject becomes the object.
+  void focusChanged(SObject* newFocus, uintptr_t extra = 0);
+  // One Tab (or Shift-Tab) step. With an end report the step stops at the
+  // end of the order instead of wrapping (-1 backwards, 1 forwards; 0 when
+  // it moved or a listener cancelled it).
+  void tabFocus(bool backward, int32_t* endReport);
+  // Enter or Space on the focused object; true when it acted.
+  bool activateFocus();
+  // The window becomes active or inactive; deactivation saves the tab focus.
+  void setActive(bool active);
+  // An arrow key (kUp, kDown, kRight, kLeft).
+  void moveFocusInDirection(int32_t direction);
+  // Fills m_directionCandidates with the nearest candidate of each direction
+  // from the reference (no object: the zero rectangle at the stage origin).
+  void findDirectionalCandidates(SObject* reference, const SRECT& referenceRect);
+  // The first tab-order object whose stage bounds equal the rectangle.
+  bool findTabObjectByBounds(const SRECT& rect, SObject** object, SRECT* bounds);
+  // The focus leaves a subtree that is hidden or taken out of the tree.
+  void releaseFocus(SObject* subtree);
+  // The focus rectangle follows the focused object when it shows one and
+  // the player is neither paused nor quitting.
+  void updateFocusRect();
+  // The same for a change of the object, when it is the focused object or
+  // one of its ancestors.
+  void refreshFocusRectFor(SObject* object);
+  // Adds the pending focus rectangle's area to the dirty region (the object,
+  // or the primary tracker's, is invalidated).
+  void invalidatePendingRect(SObject* object);
+  // The tab focus and its rectangle are kept for the view's restore.
+  void saveTabFocus();
+
+  SObject* tabFocus() const { return m_refs->tabFocus; }
+  const SRECT& tabFocusRect() const { return m_tabFocusRect; }
+  SObject* savedTabFocus() const { return m_refs->savedTabFocus; }
+  const SRECT& savedTabFocusRect() const { return m_savedTabFocusRect; }
+  SObject* textFocus() const;
+  SObject* focusButton() const;
+  SObject* directionCandidate(int32_t direction) const { return m_refs->directionObjects[direction]; }
+  const SRECT& directionCandidateRect(int32_t direction) const { return m_directionRects[direction]; }
+  void setTabFocus(SObject* object, const SRECT& rect) {
+    m_refs->tabFocus = object;
+    m_tabFocusRect = rect;
+  }
+  // The window's default for showing focus rectangles.
+  uint8_t m_showFocusRect = 1;
+
+  // --- "render" listeners (RenderListeners.cpp) ---
+  // One registration per object and security context; from version 10 a
+  // registration counts its additions.
+  void addRenderListener(SObject* object, SecurityContext* context);
+  // -1 when no registration matches.
+  int32_t removeRenderListener(SObject* object, SecurityContext* context);
+  // Drops the registrations of collected objects, then appends the others.
+  void snapshotRenderListeners(gc::PointerList<StageListenerRecord*>& out);
+  uint32_t renderListenerCount() const { return m_refs->renderListeners.length(); }
+
   // Fits the frame (twips) into the view (pixels; empty: the frame's own
   // size) at quality 0 LOW, 1 MEDIUM or 2 HIGH/BEST.
   void computeStageMatrix(const SRECT& frame, const SRECT& view, int32_t quality, int32_t layoutFlags);
@@ -242,7 +324,6 @@ class DisplayList {
   uint8_t m_deviceTextFlags[2] = {0, 0};
   uint8_t m_mergeRunning = 0;
   uint8_t m_textPlacedInRebuild = 0;
-  uint8_t m_stageFocusRect = 1;
   uint8_t m_showDefaultContextMenu = 1;
   uint8_t m_renderStateDirty = 0;
   uint8_t m_hitCacheValid = 0;
@@ -337,10 +418,23 @@ class DisplayList {
   bool removeOldObject(SObject* holder, SObject* old);
   // Set while the merge drops a fresh twin: its removal skips unload handling.
   uint8_t m_droppingTwin = 0;
+  // The focus steps (Focus.cpp, TabOrder.cpp).
+  // The "keyFocusChange" (byKey) or "mouseFocusChange" event for a move of
+  // the focus to the object; true when a listener cancelled it.
+  bool focusChangeCancelled(SObject* object, bool byKey);
+  void enterFocusState(SObject* object, bool pressed);
+  void leaveFocusState(SObject* object);
+  bool showsFocusRect(SObject* object) const;
+  void removeKeyboardFocus() { setButtonFocus(nullptr, false, kFocusByTab, false); }
+  void forgetFocusOf(SObject* object);
+  int32_t findRenderListener(SObject* object, SecurityContext* context) const;
+  SRECT m_tabFocusRect{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
+  SRECT m_savedTabFocusRect{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
+  SRECT m_directionRects[4]{};
 
   // The collected references, scanned as one root block.
   struct References {
-    explicit References(gc::GC* gc) : buildStack(gc), preRenderUpdates(gc) {}
+    explicit References(gc::GC* gc) : buildStack(gc), preRenderUpdates(gc), renderListeners(gc) {}
     SObject* root = nullptr;
     SObject* rebuildScratch = nullptr;
     SObject* mergeHolder = nullptr;  // the old chain while a merge runs
@@ -351,6 +445,15 @@ class DisplayList {
     gc::PointerList<SObject*> buildStack;
     gc::PointerList<gc::GCWeakRef*> preRenderUpdates;
     ButtonTracker primaryTracker, secondaryTracker;  // their weak references live with the block
+    // The keyboard focus: the tab focus and its saved copy, the nearest
+    // candidates of the last directional search, and the text-input field
+    // and the focus button held weakly.
+    SObject* tabFocus = nullptr;
+    SObject* savedTabFocus = nullptr;
+    SObject* directionObjects[4] = {};
+    gc::GCWeakRef* textFocus = nullptr;
+    gc::GCWeakRef* focusButton = nullptr;
+    gc::PointerList<StageListenerRecord*> renderListeners;
   };
   DisplayHost* m_player = nullptr;
   gc::GC* m_gc = nullptr;

@@ -76,6 +76,8 @@ void DisplayList::reset() {
     m_refs->hitCacheResult = nullptr;
     m_refs->focusRectOwner = nullptr;
     m_refs->focusObject = nullptr;
+    m_refs->tabFocus = m_refs->savedTabFocus = nullptr;
+    m_refs->textFocus = m_refs->focusButton = nullptr;
   }
 }
 
@@ -412,7 +414,7 @@ bool DisplayList::removeObject(SObject* object, bool dispatchEvents) {
   m_player->saveRollChain(object);
   if (dispatchEvents && object->getScriptObject()) dispatchRemoved(object);
   if (m_refs && inSubtree(m_refs->focusObject, object)) {
-    m_player->releaseFocus(object);
+    releaseFocus(object);
     m_refs->focusObject = nullptr;
   }
   // Listeners may have moved the node: it is found again.
@@ -650,6 +652,7 @@ void DisplayList::forgetObject(SObject* object) {
     rectSetEmpty(&m_focusRect);
   }
   if (m_refs->rebuildScratch == object) m_refs->rebuildScratch = nullptr;
+  forgetFocusOf(object);
   for (ButtonTracker* t : {&m_refs->primaryTracker, &m_refs->secondaryTracker}) {
     if (t->tracked() == object) t->empty();
   }

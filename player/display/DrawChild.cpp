@@ -99,15 +99,19 @@ void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawSt
   if (cached) {
     openBlendLayer(&s, child);
     if (gpu) context->flushToGpu();
-    if (draw.surfaceDrawChild(child, context, s, clipColor, layout)) return;
+    if (coreplayer::Surface::drawChild(child, context, s, &clipColor, layout)) return;
     s.freeLayerRecords();
     if (!child->hasFlag(kVisible)) return;
-    if (gpu && draw.surface3DDrawPending(child)) {
+    const SurfaceThreeD* threeD = child->m_props->surface->m_surface3D.get();
+    if (gpu && (!threeD || threeD->drawPending)) {
       logGpuBlend(draw, "[GPU-BLEND]Surface disable 3D rendering on %p\n", gpu);
       context->lockCanvasBits();
       surfaceSwitched = true;
     }
+    // The layers open afresh; the matrix keeps the scroll the surface added.
+    const MATRIX shifted = s.matrix;
     concatObjectState(child, parent, &s);
+    s.matrix = shifted;
   }
   openBlendLayer(&s, child);
   const uint8_t mode = child->m_props->blendMode;

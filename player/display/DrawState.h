@@ -141,17 +141,11 @@ class DrawHost {
   // frame; false when there is no frame to show.
   virtual bool videoFrameSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
 
-  // --- cached surfaces, direct bitmaps, scale-9 and 3D ---
+  // --- direct bitmaps, scale-9 and 3D ---
   virtual bool drawBitmapDirect(SObject* /*object*/, render::RasterContext* /*context*/,
                                 const DrawState& /*state*/, render::RColor* /*clipColor*/) {
     return false;
   }
-  virtual bool surfaceDrawChild(SObject* /*child*/, render::RasterContext* /*context*/, DrawState& /*state*/,
-                                render::RColor* /*clipColor*/, Scale9Layout* /*layout*/) {
-    return false;
-  }
-  // The child has no 3D surface, or its 3D surface still waits to be drawn.
-  virtual bool surface3DDrawPending(SObject* /*child*/) { return true; }
   virtual Scale9Layout* scale9LayoutFor(SObject* /*object*/) { return nullptr; }
   virtual bool has3DTransform(SObject* /*object*/) { return false; }
   // The pass byte of the object's 3D data; -1 when it has none that splits the draw.

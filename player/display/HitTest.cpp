@@ -207,10 +207,12 @@ bool SObject::pointInMask(SPOINT point) {
   return mask->hitTestClipLayer(maskState, nullptr, point, true, nullptr) != nullptr;
 }
 
-bool SObject::mapHitPoint(SPOINT untouched, SPOINT* point) {
-  DisplayHost* player = host();
-  if (drawHost().has3DTransform(this)) return player->mapHitPoint3D(this, untouched, point);
-  if (coreplayer::Surface* surface = activeSurface()) return player->mapSurfaceHitPoint(surface, point);
+bool SObject::mapHitPoint(SPOINT untouched, MATRIX* matrix, SPOINT* point) {
+  if (drawHost().has3DTransform(this) && has3DTransform()) {
+    const coreplayer::Surface* surface = m_props->surface;
+    return surface->m_surface3D->mapHitPoint(*surface, this, matrix, point, untouched);
+  }
+  if (coreplayer::Surface* surface = activeSurface()) return surface->mapHitPoint(this, matrix, point);
   return true;
 }
 
@@ -222,7 +224,7 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
   if (!isMask && !pointInMask(point)) return;
   DrawState state;
   concatObjectState(this, parent, &state);
-  if (!isMask && !mapHitPoint(untouched, &point)) return;
+  if (!isMask && !mapHitPoint(untouched, &state.matrix, &point)) return;
 
   const SRECT saved = m_deviceBounds;
   getBoundsWithMatrix(state.matrix, &m_deviceBounds);
@@ -322,7 +324,7 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   concatObjectState(this, parent, &state);
   Scale9Layout* childLayout = drawHost().scale9LayoutFor(this);
   if (!childLayout) childLayout = layout;
-  if (!mapHitPoint(untouched, &point)) return;
+  if (!mapHitPoint(untouched, &state.matrix, &point)) return;
 
   const bool as3 = runsActionScript3();
   gc::RCObject* script = getScriptObject();

@@ -1,5 +1,5 @@
-// ListTargetHost: the display host of a player without cached-surface
-// drawing, whose lists draw into their root targets: real SubDisps with the
+// ListTargetHost: the display host of a player whose lists draw into
+// their root targets: real SubDisps with the
 // list's dirty list and raster context, the edges from one edge allocator,
 // the colour lists freed, and the drawing seams served by a DrawHost that the
 // owner sets (none: the inert one). Gradient fills take their ramps from the
@@ -58,6 +58,8 @@ class ListTargetHost : public DisplayHost {
   DrawHost* drawHost() override { return draw; }
 
   BitmapCache* bitmapCache() override { return &bitmaps; }
+  void markSurfacesInUse() override { surfacesUsed = true; }
+  bool surfacesInUse() const override { return surfacesUsed; }
   void consoleWarning(int32_t id, const char*, const char*) override {
     ++warnings;
     lastWarning = id;
@@ -66,6 +68,7 @@ class ListTargetHost : public DisplayHost {
   ListRasterPlayer raster;
   DrawHost* draw = nullptr;
   BitmapCache bitmaps;
+  bool surfacesUsed = false;  // once set, stays set
   int32_t warnings = 0;
   int32_t lastWarning = 0;
 };

@@ -104,7 +104,7 @@ void DisplayList::invalidateAll() {
   m_rootTarget->resetVisibleRect();
   invalidateStage();
   if (SObject* r = root()) r->invalidate(kChanged);
-  m_player->updateFocusRect(this);
+  updateFocusRect();
 }
 
 void DisplayList::addViewRect(const SRECT& pixelRect) {
@@ -281,6 +281,11 @@ void DisplayList::refreshRenderState() {
     DrawState stage;
     drawStateSetIdentity(&stage, m_raster.player());
     stage.matrix = m_stageMatrix;
+    if (m_player->surfacesInUse()) {
+      SRECT bounds;
+      rectSetEmpty(&bounds);
+      r->computeBounds(m_stageMatrix, &bounds, nullptr, nullptr, {0, 0});
+    }
     r->updateChanged(stage, 0);
   }
   m_renderStateDirty = 0;

@@ -296,12 +296,16 @@ class SObject : public gc::GCFinalizedTracedObject {
   // pixels were made with), and the object is no clip layer.
   bool hasActiveSurface() const;
   bool hasActiveSurfaceRenderState() const;
+  // Adds a rectangle of the root's device space to the dirty list of the
+  // surface the object is drawn into, through the cached and 3D ancestors
+  // between, and invalidates the object.
+  void invalidateRectThroughSurfaces(const SRECT& rect);
   // The cacheAsBitmapMatrix copy while cacheAsBitmap is on without 3D.
   const CacheAsBitmapMatrix* cacheAsBitmapMatrixActive() const;
   bool has3DTransform() const;
   // The pre-render entry of an object with a cacheAsBitmapMatrix: its
   // registered byte cleared, the bounds pass and the change walk run on it
-  // under the device matrix and the state.
+  // under the device matrix and the state, and its cache rendered.
   void runPreRenderUpdate(const MATRIX& device, render::RasterContext* context, const DrawState& state);
 
   // --- the bounds pass and 3D (ObjectBounds.cpp) ---
@@ -453,7 +457,7 @@ class SObject : public gc::GCFinalizedTracedObject {
   // point must lie in its mask; the point mapped through 3D or a cached
   // surface; the winding sum of the subtree under its own state.
   bool pointInMask(SPOINT point);
-  bool mapHitPoint(SPOINT untouched, SPOINT* point);
+  bool mapHitPoint(SPOINT untouched, MATRIX* matrix, SPOINT* point);
   int32_t subtreeWinding(const DrawState& state, SPOINT point, bool outline, int32_t* counter);
   // The hit of a button-like object: its hit area (with include-invisible)
   // or itself, hitArea none.
@@ -468,6 +472,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   // and it is destroyed.
   static void dropChild(SObject* child, DisplayList* list);
   void markSurfaceForRedraw();
+  // The change walk's mask relations that force the valid own surface to draw again.
+  bool maskForcesRedraw(coreplayer::Surface* surface);
   // The scales and angles to the four coefficients.
   void rebuildMatrix();
   // The growth that a text field's editor adds, and its report.

@@ -95,14 +95,15 @@ bool SObject::has3DTransform() const {
   return surface && surface->m_surface3D;
 }
 
-void SObject::runPreRenderUpdate(const MATRIX& device, render::RasterContext* /*context*/,
+void SObject::runPreRenderUpdate(const MATRIX& device, render::RasterContext* context,
                                  const DrawState& state) {
   if (CacheAsBitmapMatrix* copy = m_props->cacheAsBitmapMatrix) copy->registered = 0;
   SRECT bounds;
   rectSetEmpty(&bounds);
   computeBounds(device, &bounds, nullptr, nullptr, {0, 0});
   updateChanged(state, 0);
-  // The cached pixels are made by the draw step of the pass that follows.
+  // The cache is made current before the pass composes it.
+  if (context) coreplayer::Surface::render(this, context, state, nullptr);
 }
 
 void SObject::enable3D() {

@@ -111,6 +111,10 @@ Surface::Surface(player::DisplayHost* player, DisplayList* list, const SurfaceSt
 }
 
 Surface::~Surface() {
+  // The fills hold the views of the canvases; they go first.
+  m_bitmapFill.reset();
+  m_backgroundFill.reset();
+  m_scrollClipFill.reset();
   deleteCanvas(&m_filterCanvas, player::SF_FILTER_LOCKED);
   if (m_canvas && (m_surfaceFlags & player::SF_CONTENT_LOCKED)) m_canvas->unlockBits();
   m_surfaceFlags &= ~player::SF_CONTENT_LOCKED;
@@ -216,7 +220,7 @@ void Surface::warnTooBig() {
   }
 }
 
-bool Surface::visibleOnView(SObject* object, DisplayList* list) const {
+bool Surface::visibleOnView(SObject* object, DisplayList* list, int32_t aa) const {
   SRECT shown = m_compositeBounds;
   for (SObject* p = object->parent(); p; p = p->parent()) {
     Surface* s = p->props().surface;
@@ -224,7 +228,6 @@ bool Surface::visibleOnView(SObject* object, DisplayList* list) const {
   }
   render::Canvas* view = list && list->displayContext() ? list->displayContext()->canvas() : nullptr;
   if (!view || rectIsEmpty(shown)) return true;
-  const int32_t aa = listAntialiasFactor();
   if (shown.xmax < 0 || shown.ymax < 0) return false;
   return shown.xmin / aa <= view->width() && shown.ymin / aa <= view->height();
 }
@@ -307,7 +310,7 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
   const bool nonRectilinear = matrixIsNonRectilinear(objectMatrix);
   const bool tooBig = (m_state.flags & player::kSurfaceCachingBits) && sizeRejected();
   bool redraw = false;
-  if (!visibleOnView(object, list) || sizeRejected()) {
+  if (!visibleOnView(object, list, aa) || sizeRejected()) {
     if (tooBig) warnTooBig();
     deleteCanvas(&m_canvas, player::SF_CONTENT_LOCKED);
     deleteCanvas(&m_filterCanvas, player::SF_FILTER_LOCKED);

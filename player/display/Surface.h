@@ -23,13 +23,20 @@
 #include "player/display/geometry/Matrix3D.h"
 #include "render/filters/SurfaceFilter.h"
 #include "render/geometry/Color.h"
+#include "render/bitmap/SBitmapCore.h"
+#include "render/raster/REdge.h"
 #include "render/raster/Surface3D.h"
+
+namespace coreplayer {
+class Surface;
+}
 
 namespace player {
 
 class DisplayHost;
 class SObject;
 struct DrawState;
+struct Scale9Layout;
 
 // SurfaceState flags: what the object asks of its surface.
 inline constexpr uint32_t SURFACE_CACHE_AS_BITMAP = 0x02;
@@ -79,6 +86,13 @@ struct SurfaceThreeD {
   uint8_t pass = 0;
   uint8_t drawPending = 0;
   render::Surface3D projection;
+
+  // A hit point given in the root's device space (untouched) into the
+  // object's plane: owner is the surface that holds this state, the matrix
+  // becomes the owner's child matrix at device resolution. False when the
+  // projected bounds are known and miss the point.
+  bool mapHitPoint(const coreplayer::Surface& owner, SObject* object, MATRIX* matrix, SPOINT* point,
+                   SPOINT untouched) const;
 };
 
 }  // namespace player
@@ -86,7 +100,11 @@ struct SurfaceThreeD {
 namespace coreplayer {
 
 using player::ColorTransform;
+using player::DrawState;
 using player::MATRIX;
+using player::Scale9Layout;
+using player::SObject;
+using player::SPOINT;
 using player::SRECT;
 using player::SurfaceState;
 
@@ -120,6 +138,56 @@ class Surface final : public player::SubDisp {
   // forgotten, the cache is not valid and the rendered state is the state.
   void releaseCanvases(bool reset);
 
+  // --- the draw step (SurfaceDraw.cpp) ---
+  // The child step's cached path for an object whose state is concatenated:
+  // the cache rendered, then composed into the parent context (a 1:1 copy
+  // or a bitmap fill), or, without a valid cache, the opaque background and
+  // scroll clip added (clipColor narrowed, the state's matrix shifted by the
+  // scroll) and false answered so that the caller draws the object itself.
+  static bool drawChild(SObject* object, render::RasterContext* parent, DrawState& state,
+                        render::RColor** clipColor, Scale9Layout* layout);
+  // Renders the dirty rectangles of the object's subtree into the content
+  // canvas, the bitmap mask and the filters; false when nothing could be
+  // rendered (no valid cache, no canvases).
+  static bool render(SObject* object, render::RasterContext* parent, const DrawState& state,
+                     Scale9Layout* layout);
+  bool canCopyDirect(const render::RasterContext& context, const DrawState& state,
+                     const render::RColor* clipColor) const;
+  // The bitmap (filter canvas with filters) onto the context's canvas at
+  // compositeBounds, within copyRegion (pixels).
+  void copyDirect(render::RasterContext* context, const SRECT& copyRegion, bool useState,
+                  const DrawState& state);
+  // The bitmap as one bitmap-filled quadrilateral added to the context.
+  void drawTransformed(render::RasterContext* context, bool cacheAsBitmapMatrix, const DrawState& state,
+                       render::RColor* clipColor);
+  // False always: the caller then draws the object itself under the state.
+  static bool drawUncached(SObject* object, DrawState& state, render::RasterContext* context,
+                           render::RColor** clipColor);
+  void paintOpaqueBackground(const DrawState& state, render::RasterContext* context,
+                             render::RColor* clipColor, bool insideCache);
+  static void pushScrollClip(SObject* object, const DrawState& state, render::RasterContext* context,
+                             render::RColor** clipColor);
+  void addScrollClipEdges(render::RasterContext* context);
+  // The content multiplied by the alpha of the mask's bitmap over it, and
+  // cleared outside it.
+  void applyBitmapMask(Surface* mask, bool maskIsAncestor);
+  void runFilters(render::RasterContext* context, const DrawState& state, render::FilterScale scale);
+  void runSingleFilterIncrementally(render::RasterContext* context, const DrawState& state,
+                                    render::FilterScale scale);
+  // Moves the content pixels by the pending scroll shift.
+  void scrollContent();
+  void moveBy(int32_t dx, int32_t dy);
+  static void moveDrawnObjects(SObject* object, Surface* surface, int32_t dx, int32_t dy);
+  bool isInView(SObject* object, int32_t antialiasFactor) const;
+  void contentDrawState(const DrawState& state, DrawState* out) const;
+
+  // --- crossing the surface's boundary (SurfaceMapping.cpp) ---
+  // The dirty rectangles, grown by the filters, onto the target's dirty list.
+  void propagateDirtyToTarget(player::SubDisp* target);
+  // A hit point and the concatenated matrix into the space of the cached
+  // object's subtree; false when nothing there can be hit.
+  bool mapHitPoint(SObject* object, MATRIX* matrix, SPOINT* point) const;
+
   // filterBounds moved by the matrix translation.
   void filterBoundsOnTarget(const MATRIX& matrix, SRECT* out) const;
   // Device units per pixel of the surface's display list (2 without one).
@@ -128,6 +196,9 @@ class Surface final : public player::SubDisp {
   player::SurfaceThreeD* ensureSurface3D();
   void dropSurface3D() { m_surface3D.reset(); }
   player::DisplayHost* player() const { return m_player; }
+  // (1, 1) while the surface's context draws at device scale, else the
+  // display list's pixel scale.
+  render::FilterScale deviceScale() const;
 
   int32_t m_contentWidth = -1, m_contentHeight = -1;
   int32_t m_contentCapacityWidth = -1, m_contentCapacityHeight = -1;
@@ -159,9 +230,18 @@ class Surface final : public player::SubDisp {
   int32_t m_filterWidth = 0, m_filterHeight = 0;
   int32_t m_filterCapacityWidth = -1, m_filterCapacityHeight = -1;
   uint8_t m_inDraw = 0;
+  // The fills and outlines of the composition, the background and the
+  // scroll clip, each made for one raster context and remade for another.
+  std::unique_ptr<render::RColor> m_bitmapFill;
+  std::unique_ptr<render::SBitmapCore> m_bitmapFillCore;
+  render::REdge m_bitmapFillEdges[4]{};
+  std::unique_ptr<render::RColor> m_backgroundFill;
+  render::REdge m_backgroundEdges[4]{};
+  std::unique_ptr<render::RColor> m_scrollClipFill;
+  std::unique_ptr<render::REdge[]> m_scrollClipEdges;  // four, while a clip was built
+  int32_t m_scrollClipEdgeCount = 0;
 
  private:
-  render::FilterScale deviceScale() const;
   bool canvasNeedsRealloc(render::Canvas* canvas, int32_t width, int32_t height, int32_t* capacityWidth,
                           int32_t* capacityHeight, bool exact, int32_t format);
   // Unlocks (when the flag says so) and deletes a canvas, with its item.
@@ -170,7 +250,7 @@ class Surface final : public player::SubDisp {
   render::Canvas* makeCanvas(player::SubDisp* target, int32_t width, int32_t height, int32_t format,
                              uint32_t flags, int32_t cacheKind, int32_t characterKind);
   // The rectangle the view shows of this surface's composition.
-  bool visibleOnView(player::SObject* object, player::DisplayList* list) const;
+  bool visibleOnView(player::SObject* object, player::DisplayList* list, int32_t aa) const;
   void warnTooBig();
   void addScrollBands(player::SObject* object);
   void setTargetSurface(player::SubDisp* target);

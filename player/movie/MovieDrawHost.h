@@ -12,7 +12,7 @@
 #include "player/display/DrawState.h"
 
 namespace player {
-class CharacterDefinition;
+struct CharacterDefinition;
 }
 
 namespace marigel {

@@ -137,6 +137,8 @@ class MovieScriptSeam {
   // served as an attachment refused (told to the loader object with the URL).
   virtual void reportProgress(ScriptPlayer*, int32_t /*chunkLength*/) {}
   virtual void attachmentRefused(ScriptPlayer*, const char* /*url*/) {}
+  // The timeline gets its classic object, made for the player.
+  virtual void makeScriptObject(ScriptThread*) {}
 };
 
 // The timeline's display list: the placement tags' records, removals and the background colour.

@@ -52,6 +52,11 @@ void ScriptPlayerHandle::release() {
 
 ScriptPlayer::ScriptPlayer(const MovieSeams& seams) : ScriptThread(this, seams) { resetContent(); }
 
+void ScriptPlayer::setPlayer(MoviePlayerSeam* player) {
+  m_seams.player = player;
+  setMovie(this, true);
+}
+
 ScriptPlayer::~ScriptPlayer() {
   resetContent();
   rawBytes.clear();

@@ -135,6 +135,9 @@ std::string debugInfoUrl(const char* movieUrl);
 class ScriptPlayer : public ScriptThread {
  public:
   explicit ScriptPlayer(const MovieSeams& seams);
+  // The player the movie belongs to; the movie, its own main timeline,
+  // gets its classic object here.
+  void setPlayer(MoviePlayerSeam* player);
   ~ScriptPlayer() override;
 
   // The loader hooks: content that is not a movie, the end of such content,

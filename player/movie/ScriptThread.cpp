@@ -30,6 +30,17 @@ void ScriptThread::setScriptObject(gc::RCObject* object, ScriptThreadObjectLink*
   m_scriptObjectLink = link;
 }
 
+void ScriptThread::setMovie(ScriptPlayer* movie, bool create) {
+  m_movie = movie;
+  if (!m_scriptObject && create && m_seams.script) m_seams.script->makeScriptObject(this);
+}
+
+void ScriptThread::setWindow(coreplayer::Window* window, bool create) {
+  if (window == m_window) return;
+  m_window = window;
+  if (window && !m_scriptObject && create && m_seams.script) m_seams.script->makeScriptObject(this);
+}
+
 // Two 16-bit words: recursion depth, then the time-out in seconds.
 void ScriptThread::handleScriptLimits() {
   if (tagEnd() - position() < 4) return;

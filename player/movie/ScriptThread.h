@@ -27,6 +27,9 @@
 namespace gc {
 class RCObject;
 }
+namespace coreplayer {
+class Window;
+}
 
 namespace player {
 
@@ -158,6 +161,13 @@ class ScriptThread : public SParser {
   void dropSoundState();
 
   ScriptPlayer* movie() const { return m_movie; }
+  // The movie the timeline plays; with `create`, a timeline without a
+  // classic object gets one.
+  void setMovie(ScriptPlayer* movie, bool create);
+  // The window the timeline shows in; a new non-null window with `create`
+  // gives a timeline without a classic object its object.
+  coreplayer::Window* window() const { return m_window; }
+  void setWindow(coreplayer::Window* window, bool create);
   const MovieSeams& seams() const { return m_seams; }
   // The timeline's classic object (null until the classic layer makes it);
   // the timeline holds one count on it.
@@ -207,6 +217,7 @@ class ScriptThread : public SParser {
   const uint8_t* tagBytes() const;
 
   ScriptPlayer* m_movie;
+  coreplayer::Window* m_window = nullptr;
   MovieSeams m_seams;
   std::unique_ptr<SoundState> m_soundState;
   std::unique_ptr<StreamAudioPlayer> m_streamAudio;

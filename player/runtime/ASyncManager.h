@@ -19,6 +19,10 @@
 #include "platform/threads/PlatformCriticalSection.h"
 #include "player/runtime/ListedPlayer.h"
 
+namespace net {
+class PlatformSocket;
+}  // namespace net
+
 namespace player {
 
 class NetSocket;
@@ -134,6 +138,9 @@ class ASyncManager {
 
   bool isQueueEmpty();
   ASyncHost& host() { return m_host; }
+  // The registry in list order, for the main thread's walks (the socket
+  // poll); what a walk calls must not reap.
+  NetworkASync* firstTarget() const { return m_targets; }
 
  private:
   friend class NetworkASync;
@@ -186,6 +193,7 @@ class NetworkASync {
 
   int32_t targetId() const { return m_targetId; }
   bool closed() const { return m_closed; }
+  NetworkASync* nextTarget() const { return m_nextTarget; }
   ListedPlayer* player() const { return m_player; }
   ASyncManager& manager() const { return m_manager; }
   // The movie the target works for (null: none). It is kept with its top
@@ -222,6 +230,26 @@ class URLStream : public NetworkASync {
   virtual ScriptPlayer* streamMovie() const = 0;
   // True when the player's reset leaves the stream open.
   virtual bool keepOpen() const = 0;
+
+  // What the player asks of a stream while it loads (defaults: a stream
+  // with nothing to tell). startLoad begins the transfer of a stream that
+  // waited in the player's start queue.
+  virtual void startLoad() {}
+  virtual uint32_t requestFlags() const { return 0; }
+  // Makes the movie object that receives the bytes when there is none yet.
+  virtual void ensureTargetMovie() {}
+  // The classic object (an atom word, 0 none) that the request's data goes to.
+  virtual uintptr_t targetObject() const { return 0; }
+  // The movie that asked for the load (the request's requester link).
+  virtual ScriptPlayer* requester() const { return nullptr; }
+  // The response's header block (null: none), and the word of the stream's
+  // sound sub-record (false: the stream has none).
+  virtual const char* responseHeaders() const { return nullptr; }
+  virtual bool soundRecordWord(uintptr_t* /*word*/) const { return false; }
+  // The end of the transfer: finishing, then done with the request released.
+  virtual void beginFinishing() {}
+  virtual void markDone() {}
+  virtual void releaseRequest() {}
 };
 
 // What the queue asks of a socket: state 0 closes it (the target closes
@@ -231,6 +259,8 @@ class NetSocket : public NetworkASync {
   using NetworkASync::NetworkASync;
   NetSocket* asNetSocket() override { return this; }
   virtual void setConnectionState(int32_t state, int32_t flag) = 0;
+  // The socket as the platform's TCP socket when it is one.
+  virtual net::PlatformSocket* asPlatformSocket() { return nullptr; }
 };
 
 // A target that carries a background worker's messages: it is the sink of

@@ -52,6 +52,9 @@ class SecurityContext {
   virtual bool isApplicationSandbox() const { return false; }
   virtual bool levelAccessRestricted() const { return false; }
   virtual bool canAccess(const SecurityContext* /*target*/, int32_t /*flags*/) const { return true; }
+  // Code of this context may change what belongs to the stage's owner (the
+  // classic sound buffer time).
+  virtual bool canAccessStageOwner() const { return true; }
   // Contexts of one access group count as one for the quick access check;
   // a context is its own group until the security layer links it.
   virtual const SecurityContext* accessGroup() const { return this; }

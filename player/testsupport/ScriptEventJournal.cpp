@@ -12,7 +12,7 @@ namespace player::test {
 
 ScriptStandIn::ScriptStandIn(std::string text, SObject* object) : label(std::move(text)) {
   startCounting();
-  gc::writeBarrier(&display, gc::GC::getWeakRef(object));
+  if (object) gc::writeBarrier(&display, gc::GC::getWeakRef(object));
 }
 
 SObject* ScriptStandIn::displayObject() const {
@@ -46,6 +46,11 @@ void ScriptEventJournal::bindScriptObjects(DisplayList& list) {
   if (!root) return;
   if (!root->getScriptObject()) root->setScriptObject(new (gc::GC::gcOf(root)) ScriptStandIn("stage", root));
   bindChildren(root, "");
+}
+
+void ScriptEventJournal::dispatchSimpleEvent(gc::RCObject* target, const char* type, bool, bool) {
+  bool dispatched = false;
+  note(target, type, nullptr, 0, &dispatched);
 }
 
 std::string ScriptEventJournal::labelOf(const SObject* object) {

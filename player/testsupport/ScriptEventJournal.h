@@ -3,6 +3,7 @@
 // script objects labelled by their depth path ("stage", "1", "1.2"), and
 // every event the player dispatches becomes one journal line:
 //   type label [>related] [#count]
+// (plain events, such as "activate", to any stand-in as "type label").
 // Roll chains, the on-stage question and doubleClickEnabled answer from the
 // display tree and the labels the test names.
 //
@@ -24,7 +25,8 @@ class SObject;
 
 namespace player::test {
 
-// A display object's script object: its label and a weak link back.
+// A display object's script object: its label and a weak link back (none
+// for a stand-in of an object that is no display object).
 struct ScriptStandIn : gc::RCObject {
   ScriptStandIn(std::string text, SObject* object);
   SObject* displayObject() const;
@@ -51,6 +53,7 @@ class ScriptEventJournal : public PlayerScriptEvents {
   void collectRollChain(gc::RCObject* object, RollChain& out) override;
   bool isDisplayObjectOnStage(gc::RCObject* object) override;
   bool doubleClickEnabled(gc::RCObject* object) override;
+  void dispatchSimpleEvent(gc::RCObject* target, const char* type, bool bubbles, bool cancelable) override;
 
   // The lines since the last take, and then none.
   std::vector<std::string> take();

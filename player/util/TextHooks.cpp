@@ -1,10 +1,9 @@
 // The standard text hooks: the platform utilities' code-page conversion, and
-// numbers through the virtual machine's Number-to-String formatter.
+// numbers in the classic 15-digit format.
 #include "player/util/TextHooks.h"
 
 #include "platform/util/CodePages.h"
-#include "player/util/TextHelpers.h"
-#include "player/util/VmUtilities.h"
+#include "player/util/ScriptNumberFormat.h"
 
 namespace player {
 
@@ -12,11 +11,7 @@ char* TextHooks::copyStringAsUTF8(const char* text, uint8_t flag) const {
   return platform::copyStringAsUTF8(text, flag);
 }
 
-char* TextHooks::formatScriptNumber(double value) const {
-  NumberText text;
-  doubleToString(value, DTOSTR_SHORTEST, 15, text);
-  return copyTextN(text.data(), text.length());
-}
+char* TextHooks::formatScriptNumber(double value) const { return player::formatScriptNumber(value); }
 
 const TextHooks& TextHooks::standard() {
   static const TextHooks hooks;

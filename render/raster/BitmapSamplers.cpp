@@ -72,6 +72,7 @@ template <class Read>
   return RunPixel{uint16_t((sum >> 2) & 0xff), uint16_t((sum >> 13) & 0xff), uint16_t(sum >> 24), 255};
 }
 
+#if !defined(__SSE2__)
 // The four channels of 0xAARRGGBB spread to 16-bit lanes in run pixel
 // order: blue in bits 0-15, green 16-31, red 32-47, alpha 48-63.
 [[gnu::always_inline]] inline uint64_t spreadLanes(uint32_t argb) {
@@ -79,6 +80,7 @@ template <class Read>
   x = (x | x << 16) & 0x0000ffff0000ffffu;
   return (x | x << 8) & 0x00ff00ff00ff00ffu;
 }
+#endif
 
 // The weights of each filter add up to at most 256, so every lane's sum
 // of 8-bit channels stays below 65536 and all four lanes take one multiply

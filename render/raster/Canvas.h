@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
 namespace render {
 
+class Canvas;
 class CanvasThreeD;
 class BitmapCacheItem;
 
@@ -32,6 +34,25 @@ class CanvasGpu {
   virtual void release() = 0;
   // Composites the painted pixel rectangle of the canvas with the texture.
   virtual void blit(const player::SRECT& pixelRect, void* texture) = 0;
+
+  // --- cached bitmaps composed on the GPU (rectangles in pixels) ---
+  // Draws the whole of source under the matrix (translation in pixels) and
+  // the colour transform, clipped to clip.
+  virtual void compositeCanvas(Canvas* /*source*/, const player::MATRIX& /*matrix*/,
+                               const player::ColorTransform& /*transform*/, const player::SRECT& /*clip*/) {}
+  // Copies the from rectangle of source onto the to rectangle.
+  virtual void copyCanvas(Canvas* /*source*/, const player::SRECT& /*from*/, const player::SRECT& /*to*/) {}
+  // Blends the from rectangle of source into the to rectangle in a blend
+  // mode (11: every pixel multiplied by the alpha of the source's).
+  virtual void blendCanvas(Canvas* /*source*/, const player::SRECT& /*from*/, const player::SRECT& /*to*/,
+                           int32_t /*mode*/) {}
+  // Sets a rectangle to one premultiplied 0xAARRGGBB word.
+  virtual void fillCanvasRect(const player::SRECT& /*rect*/, uint32_t /*argb*/) {}
+  // The texture behind the canvas was lost: its pixels must be drawn again.
+  virtual bool textureLost() const { return false; }
+  // The pixels were written in software: the texture takes them and is no
+  // longer lost.
+  virtual void pixelsChanged() {}
 
  protected:
   ~CanvasGpu() = default;

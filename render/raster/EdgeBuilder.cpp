@@ -163,4 +163,36 @@ void freeEdgeList(RasterPlayer* player, REdge* list) {
   }
 }
 
+int32_t buildQuadEdges(const SPOINT corners[4], RColor* fill, REdge out[4]) {
+  auto clamp = [](int32_t v) { return std::clamp<int32_t>(v, -32767, 32767); };
+  int32_t count = 0;
+  for (int32_t j = 0; j < 4; ++j) {
+    SPOINT a = corners[j], b = corners[(j + 1) % 4];
+    if (int16_t(a.y) == int16_t(b.y)) continue;
+    a = {clamp(a.x), clamp(a.y)};
+    b = {clamp(b.x), clamp(b.y)};
+    if (b.y < a.y) std::swap(a, b);
+    QuadCurve q;
+    player::curveSetLine(&q, a, b);
+    REdge& e = out[count];
+    e.next = nullptr;
+    e.nextInBucket = nullptr;
+    e.color1 = fill;
+    e.color2 = nullptr;
+    e.x1 = int16_t(q.anchor1.x);
+    e.y1 = int16_t(q.anchor1.y);
+    e.cx = int16_t(q.control.x);
+    e.cy = int16_t(q.control.y);
+    e.x2 = int16_t(q.anchor2.x);
+    e.y2 = int16_t(q.anchor2.y);
+    e.straight = player::curveFlatness(q) < 2;
+    e.rule = 1;
+    e.direction = 0;
+    e.paintOrder = 0;
+    if (count > 0) out[count - 1].next = &e;
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace render

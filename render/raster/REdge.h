@@ -73,6 +73,11 @@ struct REdge {
   int16_t paintOrder;
 };
 
+// The sides of a quadrilateral (device sub-pixels, corner j to corner
+// j + 1) as straight even-odd edges of fill in out, linked in order;
+// horizontal sides are skipped. Answers the number of edges written (0-4).
+int32_t buildQuadEdges(const SPOINT corners[4], RColor* fill, REdge out[4]);
+
 // What edge builders read of the display list the edges are built for.
 struct EdgeTarget {
   int32_t antialiasFactor = 1;

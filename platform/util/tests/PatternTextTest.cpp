@@ -267,5 +267,18 @@ TEST(PatternTextTest, CatastrophicPatternStopsAtTheLimit) {
             -1);
 }
 
+// A group repeat keeps one backtracking frame per round: a short subject
+// matches, a long one stops at the depth limit well inside the step limit.
+TEST(PatternTextTest, DeepBacktrackingStopsAtTheDepthLimit) {
+  fpcre_match match;
+  for (const auto& [rounds, answer] : {std::pair{1000, 1}, std::pair{300000, -1}}) {
+    const std::string subject = std::string(size_t(rounds), 'a') + "c";
+    EXPECT_EQ(
+        matchPattern(subject.data(), static_cast<int32_t>(subject.size()), "^(?:a|b)*c", nullptr, &match),
+        answer)
+        << rounds;
+  }
+}
+
 }  // namespace
 }  // namespace platform::test

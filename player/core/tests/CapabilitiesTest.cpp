@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "player/core/VersionText.h"
+#include "player/core/PlayerVersionText.h"
 #include "player/core/tests/PlayerFixture.h"
 #include "player/util/PlumoString.h"
 
@@ -30,7 +30,7 @@ TEST(Capabilities, ServerStringFlagsAndVersion) {
   const std::string query = out.c_str();
   EXPECT_EQ(query.rfind("A=t&SA=t&SV=t&EV=t&MP3=t&AE=f&VE=f&ACC=f&PR=f&SP=f&SB=f&DEB=t&V=", 0), 0u) << query;
   // The version with %20 and %2C, directly followed by the device's M key.
-  EXPECT_NE(query.find("&V=LNX%2010%2C4%2C0%2C105&M=Plumo%20Linux&R=1024x768&COL=color&AR=1.0&OS=Linux&L=en"),
+  EXPECT_NE(query.find("&V=IOS%2010%2C0%2C1%2C0&M=Plumo%20Linux&R=1024x768&COL=color&AR=1.0&OS=Linux&L=en"),
             std::string::npos)
       << query;
   EXPECT_EQ(valueOf(query, "PT"), "Desktop");
@@ -50,7 +50,7 @@ TEST(Capabilities, RecordInPropertyOrder) {
   EXPECT_EQ(record[0].text, "A=t");
   EXPECT_STREQ(record[1].name, "version");
   EXPECT_EQ(record[1].text, kPlayerVersionText);
-  EXPECT_EQ(std::string(kPlayerVersionText).substr(0, 7), "LNX 10,");
+  EXPECT_EQ(std::string(kPlayerVersionText).substr(0, 7), "IOS 10,");
   const bool flags[] = {true, true, true, true, true, false, false, false, false, false, false};
   for (size_t i = 0; i < std::size(flags); ++i) {
     EXPECT_EQ(record[2 + i].kind, CapabilityProperty::Kind::Boolean) << record[2 + i].name;

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gc/tests/GCFixture.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/MovieLoaders.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/tests/MemoryFileManager.h"
 #include "player/testsupport/FakeClock.h"
@@ -42,6 +44,13 @@ struct FakeMovie {
   int32_t level = 0;
   SecurityContext* scriptContext = nullptr;  // of its classic script object
   FakeHandle handle{this};
+  // Levels and loads: the name the journal uses, the content flag and the
+  // load's lengths.
+  std::string name = "movie";
+  bool hasContent = false;
+  int32_t bytesTotal = 0;
+  int32_t ownLength = 0;
+  bool hasResponseHeaders = false;
 };
 inline ScriptPlayer* asMovie(FakeMovie* movie) { return reinterpret_cast<ScriptPlayer*>(movie); }
 inline FakeMovie* fake(const ScriptPlayer* movie) {
@@ -107,7 +116,10 @@ struct Services {
     void releaseHandle(ScriptPlayerHandle* handle) override {
       --reinterpret_cast<FakeHandle*>(handle)->references;
     }
-    void unloadAllLevels(CorePlayer&) override { note("unloadAllLevels"); }
+    void unloadAllLevels(CorePlayer&) override {
+      note("unloadAllLevels");
+      if (onUnloadAllLevels) onUnloadAllLevels();
+    }
     bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override {
       note(std::string("preload ") + url + " " + std::string(reinterpret_cast<const char*>(bytes), length));
       return true;
@@ -127,8 +139,74 @@ struct Services {
       return fake(timeline)->context;
     }
 
+    // Levels and loads: made movies are named by their kind's number and
+    // their place among the made ones ("new3#1").
+    ScriptPlayer* newMovie(CorePlayer&, LoaderKind kind) override {
+      if (refuseNewMovies) return nullptr;
+      FakeMovie& movie = made.emplace_back();
+      movie.name = "new" + std::to_string(int(kind)) + "#" + std::to_string(made.size());
+      note("newMovie " + movie.name);
+      return asMovie(&movie);
+    }
+    void destroyMovie(ScriptPlayer* movie) override { note("destroy " + fake(movie)->name); }
+    bool hasContent(const ScriptPlayer* movie) override { return fake(movie)->hasContent; }
+    void resetContent(ScriptPlayer* movie) override { note("resetContent " + fake(movie)->name); }
+    void setNextLevel(ScriptPlayer* movie, ScriptPlayer* next) override {
+      fake(movie)->nextLevel = fake(next);
+    }
+    void setLevelNumber(ScriptPlayer* movie, int32_t level) override { fake(movie)->level = level; }
+    void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override {
+      note("attach " + fake(movie)->name + (window ? " window" : ""));
+    }
+    void setMovieScriptContext(ScriptPlayer* movie, SecurityContext* context) override {
+      fake(movie)->scriptContext = context;
+    }
+    void setDataTarget(ScriptPlayer* movie, uintptr_t atom) override {
+      note("dataTarget " + fake(movie)->name + " " + std::to_string(atom));
+    }
+    void setOwnerHandle(ScriptPlayer* movie, ScriptPlayerHandle* handle) override {
+      note("ownerHandle " + fake(movie)->name + " " + (handle ? fake(handleMovie(handle))->name : "none"));
+    }
+    void setLoaderWord(ScriptPlayer* movie, uintptr_t word) override {
+      note("loaderWord " + fake(movie)->name + " " + std::to_string(word));
+    }
+    void deliverContent(ScriptPlayer* movie, const uint8_t* data, int32_t length) override {
+      note("content " + fake(movie)->name + " " +
+           std::string(reinterpret_cast<const char*>(data), size_t(length)));
+    }
+    void contentDone(ScriptPlayer* movie) override { note("contentDone " + fake(movie)->name); }
+    void streamDone(ScriptPlayer* movie, bool success, int32_t version) override {
+      note("streamDone " + fake(movie)->name + (success ? " ok " : " failed ") + std::to_string(version));
+    }
+    void openMovie(ScriptPlayer* movie, ScriptPlayer* requester) override {
+      note("open " + fake(movie)->name + " " + (requester ? fake(requester)->name : "none"));
+    }
+    int32_t bytesTotal(const ScriptPlayer* movie) override { return fake(movie)->bytesTotal; }
+    int32_t ownLength(const ScriptPlayer* movie) override { return fake(movie)->ownLength; }
+    void setExpectedLength(ScriptPlayer* movie, int32_t n) override {
+      note("expected " + fake(movie)->name + " " + std::to_string(n));
+    }
+    void setBytesTotal(ScriptPlayer* movie, int32_t n) override {
+      fake(movie)->bytesTotal = n;
+      note("total " + fake(movie)->name + " " + std::to_string(n));
+    }
+    void setRequestFlags(ScriptPlayer* movie, uint32_t flags) override {
+      note("flags " + fake(movie)->name + " " + std::to_string(flags));
+    }
+    void setSoundRecordWord(ScriptPlayer* movie, uintptr_t word) override {
+      note("soundWord " + fake(movie)->name + " " + std::to_string(word));
+    }
+    bool hasResponseHeaders(const ScriptPlayer* movie) override { return fake(movie)->hasResponseHeaders; }
+    void setResponseHeaders(ScriptPlayer* movie, const char* headers) override {
+      note("headers " + fake(movie)->name + " " + headers);
+    }
+    int32_t timelineDepth(ScriptThread*) override { return 0; }
+
     FakeMovie* root = nullptr;
     double interval = 40.0;
+    std::deque<FakeMovie> made;
+    bool refuseNewMovies = false;
+    std::function<void()> onUnloadAllLevels;
   };
   struct Displays : PlayerDisplayLists, Recorder {
     using Recorder::Recorder;
@@ -172,6 +250,7 @@ struct Services {
     }
     double nextWakeup() override { return wakeAt; }
     bool clampsWakeups() override { return clamp; }
+    void removeOwner(ScriptPlayer*) override { note("removeIntervalsOfMovie"); }
     std::function<void()> onIntervals;
     double wakeAt = 4294967295.0;
     bool clamp = false;
@@ -184,7 +263,8 @@ struct Services {
     void serviceBuffer() override { note("soundBuffer"); }
     StreamSoundState streamState(ListedScriptThread* timeline) override { return fake(timeline)->sound; }
     StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
-    void deliverSoundCompletions() override { note("soundComplete"); }
+    void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
+    void resumeChannels(CorePlayer&) override { note("resumeChannels"); }
     void stopPlayerSounds() override { note("stopSounds"); }
     bool present = false;
   };
@@ -203,6 +283,16 @@ struct Services {
     void closeNetConnections() override { note("closeNetConnections"); }
     void destroyLocalConnections() override { note("destroyLocalConnections"); }
     void resetConnectionIo() override { note("resetConnectionIo"); }
+    bool deliverCallData(uintptr_t target, const uint8_t* data, int32_t length) override {
+      note("callData " + std::to_string(target) + " " +
+           std::string(reinterpret_cast<const char*>(data), size_t(length)));
+      return true;
+    }
+    bool receiveCallResponse(uintptr_t target, URLStream&) override {
+      note("callResponse " + std::to_string(target));
+      return true;
+    }
+    void closeMovieConnections(ScriptPlayer*) override { note("closeConnectionsOfMovie"); }
     bool present = false;
     bool redraw = false;
   };
@@ -211,7 +301,6 @@ struct Services {
     bool hasSockets() override { return present; }
     void serviceSockets() override { note("sockets"); }
     void startPendingStreams() override { note("urlStreams"); }
-    void discardPendingStreams() override { note("discardStreams"); }
     void processPendingUrlRequests(bool discard) override {
       note(discard ? "discardUrlRequests" : "urlRequests");
     }
@@ -252,6 +341,13 @@ struct Services {
     void flushSharedObjects() override { note("sharedObjects"); }
     void deleteSharedObjects() override { note("deleteSharedObjects"); }
     void flushBoundTextFields() override { note("boundTextFields"); }
+    void setMovieVariable(ScriptPlayer* movie, NameAtom name, const char* text) override {
+      note("variable " + fake(movie)->name + " " +
+           std::string(texts.at(name / 8).begin(), texts.at(name / 8).end()) + "=" + text);
+    }
+    ScriptPlayer* atomMovie(uintptr_t atom) override {
+      return reinterpret_cast<ScriptPlayer*>(atom & ~uintptr_t(7));
+    }
     std::vector<std::string> interned;
     std::deque<std::u16string> texts;
     int32_t contextVersion = 0;
@@ -306,7 +402,10 @@ class TestPlayer : public CorePlayer {
   void requestTick() override {}
   bool startPlatformTimer(int32_t, int32_t) override { return true; }
   void stopPlatformTimer() override {}
-  void navigateToUrl(const char*) override {}
+  void navigateToUrl(const URLRequest& request) override {
+    m_journal.push_back(std::string("navigate ") + (request.url ? request.url : "") + " " +
+                        (request.target ? request.target : "") + (request.privileged ? " privileged" : ""));
+  }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
   int32_t queryColorProfile(void** profile) override {
@@ -368,8 +467,10 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_qualityAge;
   using CorePlayer::m_qualitySamples;
   using CorePlayer::m_quitRequested;
+  using CorePlayer::m_random;
   using CorePlayer::m_renderMode;
   using CorePlayer::m_renderTimeAverage;
+  using CorePlayer::m_resetting;
   using CorePlayer::m_rootStarted;
   using CorePlayer::m_scriptTimeAverage;
   using CorePlayer::m_shuttingDown;

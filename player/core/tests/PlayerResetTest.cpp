@@ -3,6 +3,7 @@
 // quitting that leaves the stage alone, and the state a reset leaves.
 #include "player/core/SettingsManager.h"
 #include "player/core/tests/PlayerFixture.h"
+#include "player/core/tests/UrlStreamFakes.h"
 
 namespace player::test {
 namespace {
@@ -14,12 +15,14 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   player->m_playing = true;
   services.sound.present = true;
   player->settingsManager().setNumber("gain", 7);
+  auto* queued = new RecordingUrlStream(*globals.messageQueue(), player, "queued", journal);
+  player->urlStreamQueue().append(queued->targetId());
   player->resetPlayer();
   const Journal expected = {
-      "clearIntervals",          "sharedObjects",  "deleteSharedObjects", "closeNetConnections",
-      "destroyLocalConnections", "stopSounds",     "stopSounds",          "discardStreams",
-      "rootTransform",           "removeChildren", "listState",           "clearListeners",
-      "unloadAllLevels",         "stageLayout 2",  "bindStage",           "resetConnectionIo",
+      "clearIntervals",          "sharedObjects", "deleteSharedObjects", "closeNetConnections",
+      "destroyLocalConnections", "stopSounds",    "stopSounds",          "rootTransform",
+      "removeChildren",          "listState",     "clearListeners",      "unloadAllLevels",
+      "stageLayout 2",           "bindStage",     "resetConnectionIo",
   };
   EXPECT_EQ(journal, expected);
   EXPECT_FALSE(player->resetting());
@@ -29,8 +32,10 @@ TEST_F(PlayerResetTest, ClosesEverythingInOrderAndLeavesAFreshRoot) {
   EXPECT_EQ(player->activeMovie(), asMovie(&root));
   // The settings start again from their defaults.
   EXPECT_EQ(player->settingsManager().getInt("gain"), 50);
-  // No queued stream was started.
-  EXPECT_EQ(count("urlStreams"), 0);
+  // No queued stream was started, and the reset closed it.
+  EXPECT_TRUE(player->urlStreamQueue().empty());
+  EXPECT_TRUE(queued->closed());
+  EXPECT_TRUE(entries("start").empty());
 }
 
 TEST_F(PlayerResetTest, NestedResetKeepsTheFlagUntilTheOuterEnds) {
@@ -78,7 +83,7 @@ TEST_F(PlayerResetTest, QuitRequestResetsOnce) {
   startedPlayer();
   player->requestQuit();
   for (int32_t i = 0; i < 3; ++i) tickAt(1000 + 40 * i);
-  EXPECT_EQ(count("discardStreams"), 1);
+  EXPECT_EQ(count("unloadAllLevels"), 1);
   EXPECT_EQ(count("clearListeners"), 1);
   EXPECT_EQ(count("urlStreams"), 0);
 }

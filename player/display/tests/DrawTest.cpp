@@ -130,10 +130,6 @@ class DrawTestHost final : public DisplayHost, public DrawHost {
     *out = bitmap;
     return true;
   }
-  bool surfaceDrawChild(SObject*, render::RasterContext*, DrawState&, RColor*, Scale9Layout*) override {
-    return false;
-  }
-
   ListRasterPlayer edges;
   render::RasterContext context{&edges};
   int32_t version = 10;

@@ -1,0 +1,74 @@
+// The URL launchers: the schemes that may leave, the URL reaching the
+// opener as one argument that no shell reads, and the headless record.
+#include "host/shell/UrlLauncher.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace shell::test {
+namespace {
+
+TEST(UrlLauncherTest, OnlyWebAndMailUrlsLeave) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"http://example.com/", true},
+      {"HTTPS://example.com/a?b", true},
+      {"mailto:a@example.com", true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"--help", false},
+      {"httpx://example.com", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isDesktopUrl(c.url), c.allowed) << (c.url ? c.url : "null");
+}
+
+TEST(UrlLauncherTest, TheOpenerGetsTheUrlAsItsOneArgument) {
+  char folder[] = "/tmp/plumo-launcher-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string opener = dir + "/opener";
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << dir << "/args.tmp\"\nmv \"" << dir
+           << "/args.tmp\" \"" << dir << "/args\"\n";
+  }
+  ASSERT_EQ(chmod(opener.c_str(), 0700), 0);
+  DesktopUrlLauncher launcher(opener);
+  const std::string url = "http://example.com/a b;touch " + dir + "/pwned $(touch " + dir + "/pwned2)'\"";
+  EXPECT_FALSE(launcher.openUrl("file:///etc/passwd"));
+  ASSERT_TRUE(launcher.openUrl(url.c_str()));
+  const std::string args = dir + "/args";
+  for (int i = 0; i < 500 && access(args.c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::ifstream in(args);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "1\n" + url + "\n");
+  EXPECT_NE(access((dir + "/pwned").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir + "/pwned2").c_str(), F_OK), 0);
+  EXPECT_FALSE(DesktopUrlLauncher(dir + "/missing").openUrl("https://example.com/"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(UrlLauncherTest, HeadlessLauncherRecords) {
+  HeadlessUrlLauncher launcher;
+  EXPECT_TRUE(launcher.openUrl("mailto:a@example.com"));
+  EXPECT_FALSE(launcher.openUrl(nullptr));
+  EXPECT_EQ(launcher.opened(), std::vector<std::string>{"mailto:a@example.com"});
+}
+
+}  // namespace
+}  // namespace shell::test

@@ -1,0 +1,123 @@
+// The player's levels and its side of a URL stream. Level 0 is the root
+// movie; every other level is a movie linked from the root through the
+// movies' level links, a new one directly after the root. A stream hands
+// each chunk and its end to the player, which routes them to the stream's
+// movie, to a media connection waiting for a call's answer, or, for a data
+// load that never made a movie, to a data-load movie made for its target.
+//
+// Invariant: once quit is requested no chunk and no end reaches anything.
+#include <utility>
+
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerVersionText.h"
+#include "player/display/SObject.h"
+#include "player/movie/MovieLoaders.h"
+#include "player/runtime/ASyncManager.h"
+
+using namespace player;
+
+namespace {
+
+// The "$version" variable's slot among the interned names.
+constexpr int32_t kVersionNameSlot = 26;
+
+}  // namespace
+
+ScriptPlayer* CorePlayer::getLevel(coreplayer::Window* window, int32_t level, bool keepContent, bool create) {
+  if (!m_shuttingDown && level == 0 && !create && blocksLevelZeroLoads()) return nullptr;
+  // Negative numbers come from names that are no level names.
+  if (level < 0 || (level > kHighestLevel && !create)) return nullptr;
+  if (level == 0 && m_rootPlayer && m_movies.hasContent(m_rootPlayer) && !keepContent && !m_resetting) {
+    resetPlayer();
+  }
+  ScriptPlayer* movie = nullptr;
+  for (ScriptPlayer* each = m_rootPlayer; each; each = m_movies.nextLevel(each)) {
+    if (m_movies.levelNumber(each) == level) {
+      movie = each;
+      break;
+    }
+  }
+  if (movie) {
+    if (!keepContent && (level != 0 || m_movies.hasContent(movie))) m_movies.resetContent(movie);
+  } else {
+    if (!m_rootPlayer) return nullptr;
+    movie = m_movies.newMovie(*this, LoaderKind::kRootMovie);
+    if (!movie) return nullptr;
+    m_movies.setNextLevel(movie, m_movies.nextLevel(m_rootPlayer));
+    m_movies.setNextLevel(m_rootPlayer, movie);
+    m_movies.attachToWindow(movie, window);
+    m_movies.setLevelNumber(movie, level);
+  }
+  {
+    // The variable is the player's own, set outside any script's context.
+    SecurityContext* saved = std::exchange(m_currentContext, nullptr);
+    m_classic.setMovieVariable(movie, m_nameAtoms[kVersionNameSlot], kPlayerVersionText);
+    m_currentContext = saved;
+  }
+  if (m_currentContext) m_movies.setMovieScriptContext(movie, m_currentContext);
+  return movie;
+}
+
+void CorePlayer::unloadLevel(int32_t level) {
+  if (level == 0) {
+    resetPlayer();
+    return;
+  }
+  if (!m_rootPlayer) return;
+  ScriptPlayer* previous = m_rootPlayer;
+  for (ScriptPlayer* movie = m_movies.nextLevel(previous); movie; movie = m_movies.nextLevel(movie)) {
+    if (m_movies.levelNumber(movie) == level) {
+      m_movies.setNextLevel(previous, m_movies.nextLevel(movie));
+      m_movies.destroyMovie(movie);
+      return;
+    }
+    previous = movie;
+  }
+}
+
+void CorePlayer::removeMovieClip(ScriptThread* timeline, bool placeholder, bool passObject) {
+  if (!timeline) return;
+  SObject* object = m_movies.timelineObject(timeline);
+  if (!object || !object->parent()) return;
+  if (ScriptPlayer* movie = m_movies.rootTimelineMovie(timeline)) {
+    unloadLevel(m_movies.levelNumber(movie));
+    return;
+  }
+  m_displays.removeClip(timeline, object, placeholder, passObject);
+}
+
+void CorePlayer::routeStreamData(URLStream* stream, const uint8_t* data, int32_t length) {
+  if (checkQuitRequest()) return;
+  stream->ensureTargetMovie();
+  if (stream->requestFlags() & kRequestMediaCall) {
+    m_media.deliverCallData(stream->targetObject(), data, length);
+    return;
+  }
+  streamData(stream, data, length);
+}
+
+void CorePlayer::streamData(URLStream* stream, const uint8_t* data, int32_t length) {
+  if (ScriptPlayer* movie = stream->streamMovie()) m_movies.deliverContent(movie, data, length);
+}
+
+bool CorePlayer::streamComplete(URLStream* stream) {
+  if (checkQuitRequest()) return false;
+  stream->beginFinishing();
+  if (ScriptPlayer* movie = stream->streamMovie()) {
+    m_movies.openMovie(movie, stream->requester());
+    return true;
+  }
+  if (stream->requestFlags() & kRequestDataLoad) {
+    // No byte came: the target still hears that its load ended, unsuccessfully.
+    if (ScriptPlayer* load = newDataLoadMovie(stream->targetObject())) {
+      m_movies.streamDone(load, false, effectiveMovieVersion());
+    }
+  }
+  stream->markDone();
+  stream->releaseRequest();
+  return false;
+}
+
+URLStream* CorePlayer::openUrlStream(URLStreamFactory& factory, URLRequest& request) {
+  return factory.openStream(*this, request);
+}

@@ -1,0 +1,47 @@
+// Row copies between canvases: the access record of a source bitmap, the
+// copy of a rectangle of its pixels into a canvas (exact: the destination
+// pixels are replaced; otherwise the source is composited over them through
+// the format conversion table) and the scroll of a canvas's pixels in place.
+//
+// Invariant: every operation clips both rectangles to their bitmaps first
+// and does nothing (leaving all pixels and locks as they were) when nothing
+// is left, a canvas has no pixels or a lock fails.
+#pragma once
+
+#include <cstdint>
+
+#include "render/geometry/Geometry.h"
+
+namespace render {
+
+class Canvas;
+
+// A source of pixels read row by row: a canvas, locked by the caller
+// through bitmapAccessLock.
+struct BitmapAccess {
+  Canvas* canvas = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t format = 0;  // pixel-format code
+};
+
+// Width, height and pixel format from the canvas.
+void bitmapAccessInit(BitmapAccess* access, Canvas* canvas);
+// Locks the canvas's pixels over rect (pixels); false when that fails.
+bool bitmapAccessLock(BitmapAccess* access, const player::SRECT& rect);
+void bitmapAccessUnlock(BitmapAccess* access);
+
+// Copies sourceRect of the source to the destination canvas with its
+// top-left at destinationPoint; both rectangles are clipped to their
+// bitmaps. exactCopy replaces the destination pixels (a plain row copy
+// between equal 32-bit formats); otherwise each row goes through the
+// conversion table, which composites premultiplied sources. The written
+// rectangle goes to changed when given (empty when nothing was copied).
+void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const player::SRECT& sourceRect,
+                      player::SPOINT destinationPoint, bool exactCopy, player::SRECT* changed = nullptr);
+
+// Moves the pixels of the top-left width x height of the canvas by
+// (dx, dy) pixels; what no row moved into keeps its old pixels.
+void canvasScroll(Canvas* canvas, int32_t dx, int32_t dy, int32_t height, int32_t width);
+
+}  // namespace render

@@ -1,0 +1,357 @@
+// The Unicode tables in bulk against ICU, built on the same Unicode version as
+// the character database the tables are generated from: the properties of
+// every code point assigned in Unicode 5.0 (ICU's character age), with the
+// values the numbering maps skipped, and line and grapheme boundaries of
+// seeded random strings against ICU's break iterators.
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/ustring.h>
+
+#include "text/engine/fonts/UnicodeData.h"
+
+namespace cts {
+namespace {
+
+bool assignedInUnicode5(UChar32 c) {
+  UVersionInfo age;
+  u_charAge(c, age);
+  return age[0] != 0 && (age[0] < 5 || (age[0] == 5 && age[1] == 0));
+}
+
+std::string shortName(UProperty property, int32_t value) {
+  const char* name = u_getPropertyValueName(property, value, U_SHORT_PROPERTY_NAME);
+  return name == nullptr ? "" : name;
+}
+
+template <typename Check>
+void forUnicode5(Check check) {
+  int checked = 0;
+  for (UChar32 c = 0; c < 0x110000; ++c) {
+    if (!assignedInUnicode5(c)) continue;
+    check(c);
+    ++checked;
+  }
+  EXPECT_GT(checked, 99000);
+}
+
+TEST(UnicodeOracleTest, GeneralCategoryOfEveryCodePoint) {
+  const std::map<std::string, uint32_t> ours = {
+      {"Cc", kCategoryCc}, {"Cf", kCategoryCf}, {"Cn", kCategoryCn}, {"Co", kCategoryCo}, {"Cs", kCategoryCs},
+      {"Ll", kCategoryLl}, {"Lm", kCategoryLm}, {"Lo", kCategoryLo}, {"Lt", kCategoryLt}, {"Lu", kCategoryLu},
+      {"Mc", kCategoryMc}, {"Me", kCategoryMe}, {"Mn", kCategoryMn}, {"Nd", kCategoryNd}, {"Nl", kCategoryNl},
+      {"No", kCategoryNo}, {"Pc", kCategoryPc}, {"Pd", kCategoryPd}, {"Pe", kCategoryPe}, {"Pf", kCategoryPf},
+      {"Pi", kCategoryPi}, {"Po", kCategoryPo}, {"Ps", kCategoryPs}, {"Sc", kCategorySc}, {"Sk", kCategorySk},
+      {"Sm", kCategorySm}, {"So", kCategorySo}, {"Zl", kCategoryZl}, {"Zp", kCategoryZp}, {"Zs", kCategoryZs},
+  };
+  for (UChar32 c = 0; c < 0x110000; ++c) {
+    const uint32_t expected = ours.at(shortName(UCHAR_GENERAL_CATEGORY, u_charType(c)));
+    ASSERT_EQ(UCD_GeneralCategory(uint32_t(c)), expected) << std::hex << c;
+    ASSERT_EQ(UCD_IsNonspacingMark(uint32_t(c)), expected == kCategoryMn) << std::hex << c;
+  }
+}
+
+TEST(UnicodeOracleTest, BidiClassScriptWidthJoiningAndMirror) {
+  const std::map<std::string, uint32_t> bidi = {
+      {"AL", kBidiAL},   {"AN", kBidiAN},   {"B", kBidiB},   {"BN", kBidiBN},   {"CS", kBidiCS},
+      {"EN", kBidiEN},   {"ES", kBidiES},   {"ET", kBidiET}, {"L", kBidiL},     {"LRE", kBidiLRE},
+      {"LRO", kBidiLRO}, {"NSM", kBidiNSM}, {"ON", kBidiON}, {"PDF", kBidiPDF}, {"R", kBidiR},
+      {"RLE", kBidiRLE}, {"RLO", kBidiRLO}, {"S", kBidiS},   {"WS", kBidiWS},
+  };
+  const std::map<std::string, uint32_t> scripts = {
+      {"Arab", kScriptArab}, {"Armn", kScriptArmn}, {"Bali", kScriptBali}, {"Beng", kScriptBeng},
+      {"Bopo", kScriptBopo}, {"Brai", kScriptBrai}, {"Bugi", kScriptBugi}, {"Buhd", kScriptBuhd},
+      {"Cans", kScriptCans}, {"Cher", kScriptCher}, {"Cprt", kScriptCprt}, {"Cyrl", kScriptCyrl},
+      {"Deva", kScriptDeva}, {"Dsrt", kScriptDsrt}, {"Ethi", kScriptEthi}, {"Geor", kScriptGeor},
+      {"Glag", kScriptGlag}, {"Goth", kScriptGoth}, {"Grek", kScriptGrek}, {"Gujr", kScriptGujr},
+      {"Guru", kScriptGuru}, {"Hang", kScriptHang}, {"Hani", kScriptHani}, {"Hano", kScriptHano},
+      {"Hebr", kScriptHebr}, {"Hira", kScriptHira}, {"Ital", kScriptItal}, {"Kana", kScriptKana},
+      {"Khar", kScriptKhar}, {"Khmr", kScriptKhmr}, {"Knda", kScriptKnda}, {"Laoo", kScriptLaoo},
+      {"Latn", kScriptLatn}, {"Limb", kScriptLimb}, {"Linb", kScriptLinb}, {"Mlym", kScriptMlym},
+      {"Mong", kScriptMong}, {"Mymr", kScriptMymr}, {"Nkoo", kScriptNkoo}, {"Ogam", kScriptOgam},
+      {"Orya", kScriptOrya}, {"Osma", kScriptOsma}, {"Phag", kScriptPhag}, {"Phnx", kScriptPhnx},
+      {"Runr", kScriptRunr}, {"Shaw", kScriptShaw}, {"Sinh", kScriptSinh}, {"Sylo", kScriptSylo},
+      {"Syrc", kScriptSyrc}, {"Tagb", kScriptTagb}, {"Tale", kScriptTale}, {"Talu", kScriptTalu},
+      {"Taml", kScriptTaml}, {"Telu", kScriptTelu}, {"Tfng", kScriptTfng}, {"Tglg", kScriptTglg},
+      {"Thaa", kScriptThaa}, {"Thai", kScriptThai}, {"Tibt", kScriptTibt}, {"Ugar", kScriptUgar},
+      {"Xpeo", kScriptXpeo}, {"Xsux", kScriptXsux}, {"Yiii", kScriptYiii}, {"Copt", kScriptCopt},
+  };
+  const std::map<int32_t, uint32_t> joining = {
+      {U_JT_NON_JOINING, kJoiningU},  {U_JT_JOIN_CAUSING, kJoiningC},  {U_JT_DUAL_JOINING, kJoiningD},
+      {U_JT_LEFT_JOINING, kJoiningL}, {U_JT_RIGHT_JOINING, kJoiningR}, {U_JT_TRANSPARENT, kJoiningT},
+  };
+  forUnicode5([&](UChar32 c) {
+    const uint32_t cp = uint32_t(c);
+    ASSERT_EQ(UCD_BidiClass(cp), bidi.at(shortName(UCHAR_BIDI_CLASS, u_charDirection(c)))) << std::hex << c;
+    // Noncharacters have an age but no script: they take their block's, as
+    // unassigned code points do.
+    UErrorCode error = U_ZERO_ERROR;
+    const auto script = scripts.find(uscript_getShortName(uscript_getScript(c, &error)));
+    if (u_charType(c) != U_UNASSIGNED) {
+      ASSERT_EQ(UCD_ScriptCode(cp), script == scripts.end() ? uint32_t(kScriptNone) : script->second)
+          << std::hex << c;
+    }
+    const int32_t width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+    ASSERT_EQ(UCD_IsWide(cp), width == U_EA_WIDE || width == U_EA_FULLWIDTH) << std::hex << c;
+    ASSERT_EQ(UCD_JoiningType(cp), joining.at(u_getIntPropertyValue(c, UCHAR_JOINING_TYPE))) << std::hex << c;
+    ASSERT_EQ(UCD_MirroredChar(cp), uint32_t(u_charMirror(c))) << std::hex << c;
+    ASSERT_EQ(UCD_IsWhiteSpace(cp), u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) << std::hex << c;
+    ASSERT_EQ(UCD_IsVariationSelector(cp), u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR)) << std::hex << c;
+    ASSERT_EQ(UCD_IsIgnorable(cp), u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        << std::hex << c;
+  });
+}
+
+std::string longName(UProperty property, UChar32 c) {
+  const char* name =
+      u_getPropertyValueName(property, u_getIntPropertyValue(c, property), U_LONG_PROPERTY_NAME);
+  return name == nullptr ? "" : name;
+}
+
+// The break classes where ICU's value has a number of its own; values the
+// numbering maps, and the grapheme classes of the table's own (the Thai and
+// Lao prepend vowels, the joiners and the consonants they bind), are skipped.
+TEST(UnicodeOracleTest, BreakClassesWithTheirOwnNumbers) {
+  const char* lineNames[] = {"OP", "CL", "QU", "GL", "NS", "EX", "SY", "IS", "PR", "PO", "NU", "AL",
+                             "ID", "IN", "HY", "BA", "BB", "B2", "ZW", "CM", "WJ", "H2", "H3", "JL",
+                             "JV", "JT", "CB", "BK", "CR", "LF", "NL", "SP", "AI", "SA", "SG", "XX"};
+  const std::map<std::string, uint32_t> words = {
+      {"ExtendNumLet", kWordExtendNumLet},
+      {"Format", kWordFormat},
+      {"Katakana", kWordKatakana},
+      {"ALetter", kWordALetter},
+      {"MidLetter", kWordMidLetter},
+      {"MidNum", kWordMidNum},
+      {"Numeric", kWordNumeric},
+      {"Other", kWordOther},
+      {"CR", kWordCR},
+      {"LF", kWordLF},
+      {"Extend", kWordExtend},
+      {"MidNumLet", kWordMidNumLet},
+      {"Newline", kWordNewline},
+  };
+  const std::map<std::string, uint32_t> graphemes = {
+      {"Other", kGraphemeOther},
+      {"CR", kGraphemeCR},
+      {"LF", kGraphemeLF},
+      {"Control", kGraphemeControl},
+      {"Extend", kGraphemeExtend},
+      {"L", kGraphemeL},
+      {"V", kGraphemeV},
+      {"T", kGraphemeT},
+      {"LV", kGraphemeLV},
+      {"LVT", kGraphemeLVT},
+      {"SpacingMark", kGraphemeSpacingMark},
+  };
+  int lineChecked = 0;
+  forUnicode5([&](UChar32 c) {
+    const uint32_t cp = uint32_t(c);
+    const std::string line = shortName(UCHAR_LINE_BREAK, u_getIntPropertyValue(c, UCHAR_LINE_BREAK));
+    for (uint32_t value = 0; value < std::size(lineNames); ++value) {
+      if (line != lineNames[value]) continue;
+      ASSERT_EQ(UCD_LineBreakClass(cp), value) << std::hex << c;
+      ++lineChecked;
+    }
+    const auto word = words.find(longName(UCHAR_WORD_BREAK, c));
+    if (word != words.end()) {
+      ASSERT_EQ(UCD_WordBreakClass(cp), word->second) << std::hex << c;
+    }
+    const auto grapheme = graphemes.find(longName(UCHAR_GRAPHEME_CLUSTER_BREAK, c));
+    const uint32_t own = UCD_GraphemeBreakClass(cp);
+    const bool ownClass = own == kGraphemePrepend || own == kGraphemeIndicVirama || own == kGraphemeJoiner ||
+                          own == kGraphemeBoundConsonant;
+    if (grapheme != graphemes.end() && !ownClass) {
+      ASSERT_EQ(own, grapheme->second) << std::hex << c;
+    }
+  });
+  EXPECT_GT(lineChecked, 99000);
+}
+
+// A mapping by ICU's full string case mapping of the code point alone.
+std::vector<uint32_t> icuMapping(UChar32 c, bool toUpper, const char* locale) {
+  UChar in[2], out[8];
+  int32_t length = 0;
+  U16_APPEND_UNSAFE(in, length, c);
+  UErrorCode error = U_ZERO_ERROR;
+  const int32_t n = toUpper ? u_strToUpper(out, 8, in, length, locale, &error)
+                            : u_strToLower(out, 8, in, length, locale, &error);
+  std::vector<uint32_t> result;
+  for (int32_t i = 0; i < n;) {
+    UChar32 d;
+    U16_NEXT(out, i, n, d);
+    result.push_back(uint32_t(d));
+  }
+  return result;
+}
+
+std::vector<uint32_t> ours(UChar32 c, bool toUpper, uint32_t conditions) {
+  uint32_t out[3];
+  const int32_t n =
+      toUpper ? UCD_ToUpper(uint32_t(c), conditions, out) : UCD_ToLower(uint32_t(c), conditions, out);
+  return std::vector<uint32_t>(out, out + n);
+}
+
+TEST(UnicodeOracleTest, CaseMappingsSimpleFullAndTurkic) {
+  forUnicode5([&](UChar32 c) {
+    // Simple mappings; U+0130 keeps its full lower case without conditions,
+    // which every caller passes.
+    if (c != 0x0130) {
+      ASSERT_EQ(ours(c, true, 0), std::vector<uint32_t>{uint32_t(u_toupper(c))}) << std::hex << c;
+      ASSERT_EQ(ours(c, false, 0), std::vector<uint32_t>{uint32_t(u_tolower(c))}) << std::hex << c;
+    }
+    // U+0307 after I is dropped in Turkic lower case, which needs the
+    // character before; alone it stays.
+    ASSERT_EQ(ours(c, true, kCaseFullMappings), icuMapping(c, true, "")) << std::hex << c;
+    ASSERT_EQ(ours(c, false, kCaseFullMappings), icuMapping(c, false, "")) << std::hex << c;
+    ASSERT_EQ(ours(c, true, kCaseFullMappings | kCaseTurkic), icuMapping(c, true, "tr")) << std::hex << c;
+    ASSERT_EQ(ours(c, false, kCaseFullMappings | kCaseTurkic), icuMapping(c, false, "tr")) << std::hex << c;
+  });
+}
+
+TEST(UnicodeOracleTest, CanonicalCompositionOfEveryPrimaryComposite) {
+  UErrorCode error = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(error);
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(error);
+  ASSERT_TRUE(U_SUCCESS(error));
+  int composites = 0;
+  for (UChar32 c = 0; c < 0x110000; ++c) {
+    icu::UnicodeString pair;
+    if (!nfc->getRawDecomposition(c, pair) || (c >= 0xAC00 && c <= 0xD7A3)) continue;
+    // Only primary composites: those that NFC gives back from their decomposition.
+    icu::UnicodeString whole;
+    nfd->normalize(icu::UnicodeString(c), whole, error);
+    if (nfc->normalize(whole, error) != icu::UnicodeString(c)) continue;
+    for (const icu::UnicodeString* form : {&pair, &whole}) {
+      std::vector<uint32_t> points;
+      for (int32_t i = 0; i < form->length(); i = form->moveIndex32(i, 1))
+        points.push_back(uint32_t(form->char32At(i)));
+      if (points.size() < 2) continue;
+      ASSERT_EQ(UCD_Compose(points.data(), int32_t(points.size())), c) << std::hex << c;
+    }
+    ++composites;
+  }
+  EXPECT_GT(composites, 900);
+  // Every Hangul syllable from its jamo.
+  for (uint32_t s = 0xAC00; s <= 0xD7A3; ++s) {
+    icu::UnicodeString jamo;
+    nfd->normalize(icu::UnicodeString(UChar32(s)), jamo, error);
+    std::vector<uint32_t> points(jamo.getBuffer(), jamo.getBuffer() + jamo.length());
+    ASSERT_EQ(UCD_Compose(points.data(), int32_t(points.size())), int32_t(s)) << std::hex << s;
+  }
+}
+
+// Boundaries of a string by ICU's iterator, without the start.
+std::vector<int32_t> icuBoundaries(icu::BreakIterator& iterator, const std::u16string& text) {
+  icu::UnicodeString s(false, text.data(), int32_t(text.size()));
+  iterator.setText(s);
+  std::vector<int32_t> result;
+  for (int32_t at = iterator.next(); at != icu::BreakIterator::DONE; at = iterator.next())
+    result.push_back(at);
+  return result;
+}
+
+struct Utf16Source : ClassSource {
+  Utf16Source(const std::u16string& t, uint32_t (*l)(uint32_t)) : text(t), lookup(l) { classAt = &at; }
+  static uint32_t at(const ClassSource* source, int32_t position) {
+    const auto* self = static_cast<const Utf16Source*>(source);
+    return self->lookup(self->text[size_t(position)]);
+  }
+  const std::u16string& text;
+  uint32_t (*lookup)(uint32_t);
+};
+
+// Seeded random strings of the pool's characters, up to maxLength long: the
+// boundaries ours finds against those of ICU's iterator.
+template <typename Ours>
+void compareWithIcu(icu::BreakIterator* iterator, const std::u16string& pool, uint32_t seed, int maxLength,
+                    Ours ours) {
+  ASSERT_NE(iterator, nullptr);
+  std::unique_ptr<icu::BreakIterator> icu(iterator);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<size_t> pick(0, pool.size() - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string text;
+    for (int i = 0; i <= round % maxLength; ++i) text += pool[pick(random)];
+    std::string shown;
+    for (char16_t u : text) shown += " " + std::to_string(int(u));
+    ASSERT_EQ(ours(text), icuBoundaries(*icu, text)) << shown;
+  }
+}
+
+// Characters whose line-break classes the pair table and the present rules
+// treat alike: AL, NU, ID, SP, BA, BB, B2, GL, WJ, EX, NS, CL, CM and the
+// Hangul classes; an East Asian OP (the present rules join AL and NU to a
+// narrow one). Left out: the mapped classes (CP, HL, RI, CJ, EB, EM, ZWJ, AI,
+// SA, SG, XX); QU, IS, SY, HY, IN, PR and PO, whose present rules look further
+// than a pair or join letters to prefixes and postfixes; and ZW, after which
+// the present rules break across spaces.
+const std::u16string kLinePool =
+    u"ab9\u4E00  \u00AD\u00B4\u2014\u00A0\u2060!\u3005}\u0301\u1100\u1161\u11A8\uAC00\uAC01\uFF08\n\r";
+
+TEST(UnicodeOracleTest, LineBreaksOfRandomStringsMatchIcu) {
+  UErrorCode error = U_ZERO_ERROR;
+  compareWithIcu(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), error), kLinePool, 147, 12,
+                 [](const std::u16string& text) {
+                   Utf16Source source(text, &UCD_LineBreakClass);
+                   std::vector<int32_t> found;
+                   for (int32_t at = 0, end = int32_t(text.size()); at < end;) {
+                     int32_t kind = 0;
+                     at = UCD_NextLineBreak(at, end, &source, &kind);
+                     found.push_back(at);
+                   }
+                   return found;
+                 });
+}
+
+// Extended grapheme clusters over the table's classes: the virama-type
+// joiners extend as marks do, a consonant they bind is a letter (the joining
+// across them is the layout's own rule).
+bool graphemeBoundary(uint32_t before, uint32_t after) {
+  if (before == kGraphemeCR && after == kGraphemeLF) return false;
+  const auto control = [](uint32_t g) {
+    return g == kGraphemeCR || g == kGraphemeLF || g == kGraphemeControl;
+  };
+  if (control(before) || control(after)) return true;
+  if (before == kGraphemeL &&
+      (after == kGraphemeL || after == kGraphemeV || after == kGraphemeLV || after == kGraphemeLVT))
+    return false;
+  if ((before == kGraphemeLV || before == kGraphemeV) && (after == kGraphemeV || after == kGraphemeT))
+    return false;
+  if ((before == kGraphemeLVT || before == kGraphemeT) && after == kGraphemeT) return false;
+  if (after == kGraphemeExtend || after == kGraphemeSpacingMark || after == kGraphemeIndicVirama ||
+      after == kGraphemeJoiner)
+    return false;
+  return true;
+}
+
+// Left out: Prepend (the present rules have other characters than the Thai
+// and Lao leading vowels), Regional_Indicator pairs, emoji sequences, and the
+// consonants a joiner binds (ICU's root rules join Indic conjuncts by a rule
+// of their own, the layout by the script test of its cluster pass).
+const std::u16string kGraphemePool =
+    u"a\u0301\u0903\u094D\u17D2\u1039\u1B44\u1100\u1161\u11A8\uAC00\uAC01\r\n\x01 \u200C\u200D";
+
+TEST(UnicodeOracleTest, GraphemeClustersOfRandomStringsMatchIcu) {
+  UErrorCode error = U_ZERO_ERROR;
+  compareWithIcu(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), error), kGraphemePool, 1147, 10,
+      [](const std::u16string& text) {
+        std::vector<int32_t> found;
+        for (size_t i = 1; i < text.size(); ++i)
+          if (graphemeBoundary(UCD_GraphemeBreakClass(text[i - 1]), UCD_GraphemeBreakClass(text[i])))
+            found.push_back(int32_t(i));
+        found.push_back(int32_t(text.size()));
+        return found;
+      });
+}
+
+}  // namespace
+}  // namespace cts
