@@ -23,6 +23,7 @@
 #include "gc/roots/GCRoot.h"
 #include "host/display/HeadlessView.h"
 #include "host/shell/UrlLauncher.h"
+#include "p2p/transport/util/PlayerSha256.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
 #include "player/display/ActionList.h"
@@ -559,6 +560,7 @@ struct HeadlessHostPlayer::Parts {
   VirtualClock virtualClock;
   player::PlayerClock realClock;
   player::PlayerClock* clock = nullptr;
+  RTMFPUtil::PlayerSha256 digests;
   std::unique_ptr<MovieSide> side;
   player::MovieSeams movieSeams;
   std::vector<uint8_t> bytes;
@@ -664,6 +666,7 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   seams.displayLists = &services;
   seams.classicNames = &services;
   seams.scriptEvents = p.scriptEvents;
+  seams.digests = &p.digests;
   gc::heapEnter([&] {
     p.host = new HostPlayer(p.globals.get(), p.collector, seams);
     gc::GCScope scope(p.collector);

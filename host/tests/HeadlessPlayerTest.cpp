@@ -1,6 +1,7 @@
 // The tests' headless player plays a writer-made movie frame by frame: the pixels
 // follow the rectangle it moves and stay where nothing moves; a stage beyond
-// the stage limit and bytes that are no movie are refused.
+// the stage limit and bytes that are no movie are refused; a reset stops the
+// playing movie.
 #include "host/tests/HeadlessPlayer.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "player/core/CorePlayer.h"
 #include "render/raster/Canvas.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -110,3 +112,23 @@ TEST(HeadlessPlayerTest, RefusesBytesThatAreNoMovie) {
 }
 
 }  // namespace
+
+// A reset of a playing player closes its content: no frame plays until a new
+// root movie starts, it is no quit, and the player still shuts down cleanly
+// (the sanitizer passes check that nothing of the old content is touched).
+TEST(HeadlessPlayerTest, AResetStopsThePlayingMovie) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  ASSERT_TRUE(player.playFrame());
+  bool resetting = true;
+  player.usePlayer([&](CorePlayer& core) {
+    core.resetPlayer();
+    resetting = core.resetting();
+  });
+  EXPECT_FALSE(resetting);
+  EXPECT_FALSE(player.playFrame(10));
+  EXPECT_EQ(player.renderedFrames(), 2);
+  EXPECT_FALSE(player.quit());
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -13,10 +14,13 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "platform/threads/TimeServices.h"
+#include "player/core/CrossDomainCache.h"
+#include "player/core/SettingsManager.h"
 #include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/LevelNames.h"
 #include "player/util/PlayerChecks.h"
+#include "player/util/PlumoString.h"
 #include "player/util/TextHelpers.h"
 
 using namespace player;
@@ -143,7 +147,8 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
       m_touchPoints(gc),
       m_activateListeners(gc),
       m_deactivateListeners(gc),
-      m_timelines(gc) {
+      m_timelines(gc),
+      m_digests(seams.digests ? *seams.digests : m_nullDigests) {
   m_glob->acquire();
   m_displayList = m_displays.createDisplayList(*this);
   m_displayLists = &m_displayListManager;
@@ -159,6 +164,7 @@ CorePlayer::CorePlayer(ZVGlobals* globals, gc::GC* gc, const Seams& seams)
     endClockThread();
     delete m_gcInterface;
     delete m_propertyNames;
+    deleteServices();
     m_glob->release();
     throw;
   }
@@ -174,6 +180,10 @@ void CorePlayer::construct() {
     m_displays.attach(m_displayList, *this);
   }
   m_settings.create(*this);
+  m_settingsManager = new SettingsManager(m_glob);
+  m_crossDomainCache = new CrossDomainCache(
+      CrossDomainCacheServices{m_glob->fileManager(), m_glob, m_settingsManager, &m_digests}, "AssetCache");
+  m_serverString = new PlumoString;
   m_propertyNames = new VarHashTable(16, VarHashTable::kCaseSensitive);
   m_profiler.start(m_clock.microseconds());
   m_profile.setPlayerStartTime(m_clock.microseconds());
@@ -210,8 +220,18 @@ CorePlayer::~CorePlayer() {
   delete m_gcInterface;
   freeText(m_promptText);
   freeText(m_promptDetail);
+  deleteServices();
   m_strictModeManager.leave();
   m_glob->release();
+}
+
+void CorePlayer::deleteServices() {
+  delete m_crossDomainCache;
+  m_crossDomainCache = nullptr;
+  delete m_settingsManager;
+  m_settingsManager = nullptr;
+  delete m_serverString;
+  m_serverString = nullptr;
 }
 
 void CorePlayer::createClockThread() {
@@ -266,6 +286,7 @@ void CorePlayer::shutdown() {
   m_profile.stop();
   m_debugger.onShutdown();
   m_settings.release();
+  if (m_settingsManager) m_settingsManager->releaseCache();
   ASyncManager* queue = m_glob->messageQueue();
   if (queue) queue->removePlayer(this);
   {
@@ -371,6 +392,15 @@ NameAtom CorePlayer::numberNameAtom(double value) {
 
 NameAtom CorePlayer::indexNameAtom(int32_t n) {
   return m_classic.indexNameAtom(n, effectiveMovieVersion() <= 5);
+}
+
+int32_t CorePlayer::clipEventIndex(const char* name) const {
+  if (!name || !*name) return -1;
+  for (const InternedName& entry : kInternedNames) {
+    if (entry.slot >= kClipEvent && *entry.text && strcasecmp(entry.text, name) == 0)
+      return entry.slot - kClipEvent;
+  }
+  return -1;
 }
 
 void CorePlayer::assignInstanceName(SObject* object) {

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "gc/collector/GCCallback.h"
 #include "gc/collector/GCObject.h"
@@ -24,6 +26,7 @@
 #include "gc/heap/OOMCallback.h"
 #include "platform/threads/PlatformCriticalSection.h"
 #include "platform/threads/PlatformThread.h"
+#include "player/core/Capabilities.h"
 #include "player/core/GCSortedMap.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
@@ -45,7 +48,14 @@ namespace velmora {
 class String;
 }
 
+namespace net {
+class UrlResolution;
+}
+
 namespace player {
+class CrossDomainCache;
+class PlumoString;
+class SettingsManager;
 class ZVGlobals;
 class SObject;
 class SecurityContext;
@@ -284,10 +294,8 @@ class CorePlayer : public gc::GCRoot,
   // The classic removal of a timeline's clip (placeholder: a stand-in
   // object keeps the depth; passObject: the removal is given the object).
   void removeMovieClip(player::ScriptThread* timeline, bool placeholder, bool passObject);
-  // Closes every movie and discards the streams waiting to start; a reset
-  // inside a reset does nothing.
-  void resetPlayer();
-  bool resetting() const { return m_resetting; }
+  // resetPlayer (the services' block below) closes every movie; a load
+  // into level 0 does not start a second reset while one runs.
   // Every chunk of a URL stream (dropped once quit is requested): the
   // answer of a media connection's call goes to that connection, any other
   // chunk to streamData.
@@ -343,6 +351,8 @@ class CorePlayer : public gc::GCRoot,
   // Drops the entries of collected objects (the order kept), then appends
   // every live object to out.
   void snapshotListenerRefs(ListenerRefs& list, gc::PointerList<gc::RCObject*>& out);
+  // Empties the list, its slots cleared so no stale reference is scanned.
+  void clearListenerRefs(ListenerRefs& list);
   // The application became active, or will resign the active state: the
   // listeners get "activate" or "deactivate"; deactivation saves the tab
   // focus of the current window and clears its focus. A core entry.
@@ -427,7 +437,9 @@ class CorePlayer : public gc::GCRoot,
   virtual void setContentSize(int32_t width, int32_t height) = 0;
   // Called once per played frame.
   virtual void frameHook() {}
-  virtual const char* localizedString(int32_t) { return ""; }
+  // The player's own texts by id (the policy-file log's prefixes); the
+  // empty text for an id it has none for.
+  virtual const char* localizedString(int32_t id);
   virtual bool checkBitmapSize(int32_t width, int32_t height) const;
   virtual int32_t maxBitmapWidth() const;
   virtual int32_t maxBitmapHeight() const;
@@ -451,6 +463,74 @@ class CorePlayer : public gc::GCRoot,
   uint32_t collectionStamp() const { return m_collectionStamp; }
   player::NameAtom nameAtom(int32_t slot) const { return m_nameAtoms[slot]; }
   player::NameAtom clipEventName(int32_t bit) const { return m_clipEventNames[bit]; }
+
+  // --- the player's services (SettingsManager.h, CrossDomainCache.h,
+  // Capabilities.h, PlayerReset.cpp, PlayerOperations.cpp) ---
+  player::SettingsManager& settingsManager() { return *m_settingsManager; }
+  player::CrossDomainCache& crossDomainCache() { return *m_crossDomainCache; }
+  // Closes everything the content started and leaves a fresh empty root
+  // movie at level 0 (a level-0 load or unload, the quit request, the
+  // platform closing the player). Nests: m_resetting stays set until the
+  // outermost reset ends.
+  void resetPlayer();
+  bool resetting() const { return m_resetting; }
+  bool removingAll() const { return m_removingAll; }
+  // Every level movie and pending level movie destroyed; unless shutting
+  // down or quitting, a fresh root movie attached and made active.
+  void unloadAllLevels();
+  // Stops the frame clock and the sounds (the statistics line first when
+  // diagnostic category 0 is on) while playing; always clears the counters.
+  void stopPlayback();
+  void writePlaybackStatistics();
+  player::PlaybackStatistics playbackStatistics() const;
+  // The capabilities: the flags, the record in property order and the
+  // server string, rebuilt by buildServerString.
+  player::CapabilityFlags capabilityFlags() const;
+  std::vector<player::CapabilityProperty> capabilities();
+  void buildServerString();
+  const char* serverString() const;
+  // Stops the player's sounds, logs the pause and sets the paused flag.
+  void pause();
+  // 0 to 2; another value, or the mode already set, changes nothing.
+  void setColorCorrectionMode(int32_t mode);
+  // The resolved URL against the navigation prefixes of the context's sandbox kind.
+  bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable);
+  // The text resolved against the root movie's URL (alone without one).
+  void resolveUrlWithBase(net::UrlResolution& out, const char* text);
+  // Whether a movie of another site may use local shared objects.
+  bool allowsForeignLocalStorage();
+  bool deviceFontsRestricted(player::SecurityContext* context) const;
+  player::SecurityContext* rootSecurityContext() const;
+  // The index (0 to 25) of a clip-event handler name in any case; -1: none.
+  int32_t clipEventIndex(const char* name) const;
+  // Printf-formatted into diagnostic category 4.
+  void logDiagnosticMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // A policy-file log line: the kind's localized prefix (kinds 0, 2, 3),
+  // the message's localized format with the arguments, to the console
+  // (kind not 0, with the globals' policy-file log on) and to
+  // "policyfiles.txt" when toFile is not 0 (an int: it comes before the
+  // variable arguments).
+  void logPolicyFileMessage(int32_t kind, int32_t messageId, int32_t toFile, ...);
+  // The local movies to preload, and their loading (only local trusted paths).
+  void setPreloadSwfs(std::vector<std::string> paths) { m_preloadSwfs = std::move(paths); }
+  void runPreloadSwfs();
+  bool preloadingSwfs() const { return m_preloadingSwfs; }
+  // The platform's device part of the capabilities; the base reports a
+  // screen of 0 x 0 and the language "en".
+  virtual player::DeviceCapabilities deviceCapabilities() { return {}; }
+  // The decision object's answer on local storage for a movie of another site.
+  virtual bool foreignStorageDecision(player::SecurityContext*) { return false; }
+  // The gesture names the content may ask for: the player's list, filled
+  // first by loadGestureList when it is empty and the platform's input mode
+  // has its gesture bit (2); empty when there is none. Setting an empty list
+  // empties the player's and clears the platform's bit, any other sets both.
+  std::vector<std::string> supportedGestures();
+  void setSupportedGestures(const std::vector<std::string>& names);
+  void setGestureList(std::vector<std::string> names) { m_gestures = std::move(names); }
+  virtual void setInputModeFlag(int32_t /*bit*/, bool /*on*/) {}
+  // The view's platform queries; the base answers as a player without a view.
+  virtual int32_t firstViewQuery(int32_t, int32_t) { return 1; }
+  virtual int32_t secondViewQuery(int32_t, int32_t) { return 0; }
 
   static constexpr int32_t kNameAtomCount = 35;
   // Levels above this one are the application sandbox's.
@@ -594,7 +674,7 @@ class CorePlayer : public gc::GCRoot,
   ListenerRefs m_activateListeners;
   ListenerRefs m_deactivateListeners;
   player::FinishedSound* m_finishedSounds = nullptr;  // guarded by m_lock
-  bool m_playing = false;
+  bool m_playing = false;                             // the frame clock was started for the root movie
   int32_t m_soundBufferTime = 5;
 
   player::VarHashTable* m_propertyNames = nullptr;
@@ -634,6 +714,17 @@ class CorePlayer : public gc::GCRoot,
   bool m_freeMemoryPending = false;
   bool m_destroyedAfterAbort = false;
 
+  // The player's services (see their block above).
+  player::SettingsManager* m_settingsManager = nullptr;
+  player::CrossDomainCache* m_crossDomainCache = nullptr;
+  player::PlayerDigests& m_digests;
+  player::PlumoString* m_serverString = nullptr;
+  bool m_resetting = false;
+  bool m_removingAll = false;
+  std::vector<std::string> m_preloadSwfs;
+  std::vector<std::string> m_gestures;
+  bool m_preloadingSwfs = false;
+
   // Levels, URL streams and requests.
   player::URLRequestQueue m_urlRequests;
   player::URLStreamQueue m_urlStreamQueue;
@@ -641,10 +732,10 @@ class CorePlayer : public gc::GCRoot,
   player::RandomState m_random;
   player::SecurityContext* m_playerUIContext = nullptr;
   RequestTrust m_requestTrust;
-  bool m_resetting = false;
 
  private:
   void construct();
+  void deleteServices();
   static void frameClockThread(void* player);
   void runFrameClock();
   void createClockThread();
@@ -706,6 +797,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerProfiler m_nullProfiler;
   player::PlayerRender m_nullRender;
   player::PlayerScriptEvents m_nullEvents;
+  player::PlayerDigests m_nullDigests;
 };
 
 // Runs the debugger's frame checkpoint when it ends, from movie version 6.

@@ -48,6 +48,11 @@ void CorePlayer::snapshotListenerRefs(ListenerRefs& list, gc::PointerList<gc::RC
   }
 }
 
+void CorePlayer::clearListenerRefs(ListenerRefs& list) {
+  for (uint32_t i = 0; i < list.length(); ++i) list.set(i, nullptr);
+  list.truncate(0);
+}
+
 void CorePlayer::setApplicationActive(bool active) {
   if (!m_displayList) return;
   if (isMemoryAborted()) {

@@ -86,14 +86,6 @@ void CorePlayer::removeMovieClip(ScriptThread* timeline, bool placeholder, bool 
   m_displays.removeClip(timeline, object, placeholder, passObject);
 }
 
-void CorePlayer::resetPlayer() {
-  if (m_resetting) return;
-  m_resetting = true;
-  m_urlStreamQueue.startPending(*this, true);
-  m_movies.resetPlayer(*this);
-  m_resetting = false;
-}
-
 void CorePlayer::routeStreamData(URLStream* stream, const uint8_t* data, int32_t length) {
   if (checkQuitRequest()) return;
   stream->ensureTargetMovie();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -97,9 +98,20 @@ class PlayerMovies {
   virtual ScriptPlayerHandle* acquireHandle(ScriptPlayer*) { return nullptr; }
   virtual ScriptPlayer* handleMovie(ScriptPlayerHandle*) { return nullptr; }
   virtual void releaseHandle(ScriptPlayerHandle*) {}
-  // Closes every movie of the player (the quit request).
-  virtual void resetPlayer(CorePlayer&) {}
+  // Destroys every level movie and pending level movie of the player (one
+  // still loading is only reset); the player makes the fresh root after.
   virtual void unloadAllLevels(CorePlayer&) {}
+  // The root movie's stage size in pixels (0 while its header is unknown),
+  // its frame rate and whether it runs ActionScript 3.
+  virtual int32_t stageWidth(const ScriptPlayer*) { return 0; }
+  virtual int32_t stageHeight(const ScriptPlayer*) { return 0; }
+  virtual double frameRate(const ScriptPlayer*) { return 0.0; }
+  virtual bool usesActionScript3(const ScriptPlayer*) { return false; }
+  // Hands a preloaded local movie's bytes to a new root movie of a new
+  // window; false when the movie cannot be made.
+  virtual bool preloadMovie(CorePlayer&, const char* /*url*/, const uint8_t* /*bytes*/, size_t /*length*/) {
+    return false;
+  }
 
   // One frame step of a timeline: its enterFrame event, then the frame.
   virtual void doFrame(ListedScriptThread*) {}
@@ -217,6 +229,8 @@ class PlayerSoundMix {
   virtual void releaseChannel(FinishedSound*) {}
   // Resumes the player's channels after a pause.
   virtual void resumeChannels(CorePlayer&) {}
+  // Stops every sound of the player, and the streaming sound of every timeline.
+  virtual void stopPlayerSounds() {}
 };
 
 // The display lists' services that the tick and the teardown use.
@@ -241,6 +255,17 @@ class PlayerDisplayLists {
   // of that kind (2: re-check).
   virtual void recheckButtonStates(DisplayList*, SPOINT) {}
   virtual void dispatchMouseEvent(int32_t /*kind*/, SPOINT) {}
+  // The reset's steps: the root's rotation 0 and scales 100; every child of
+  // the root removed and destroyed, innermost first; the list's own state
+  // back at its initial values; its per-window listener lists emptied; the
+  // stage bound to the (new) root movie.
+  virtual void resetRootTransform(DisplayList*) {}
+  virtual void removeAllChildren(DisplayList*) {}
+  virtual void resetListState(DisplayList*) {}
+  virtual void clearListeners(DisplayList*) {}
+  virtual void bindStage(DisplayList*, ScriptPlayer*) {}
+  // The stage is drawn again as a whole (a colour-correction change).
+  virtual void invalidateStage(DisplayList*) {}
   // The classic removal of a timeline's object at its depth. With the
   // placeholder flag a sprite character 65532 (kind 6, flag 1, the old
   // character's bounds) is placed from the old object's placement (matrix,
@@ -262,6 +287,8 @@ class PlayerIntervals {
   virtual ~PlayerIntervals() = default;
   virtual void create(CorePlayer&) {}
   virtual void release() {}
+  // Frees every interval, the manager staying.
+  virtual void clearAll() {}
   virtual void doShortIntervals() {}
   virtual void doIntervals() {}
   // When the short intervals next need a tick (4294967295.0: never), and
@@ -288,6 +315,12 @@ class PlayerMediaConnections {
   virtual void serviceFileReferences() {}
   virtual void serviceCallQueues() {}
   virtual void closeAll() {}
+  // The reset's steps: NetConnections closed and deleted (their network
+  // work ended first); the local-connection and file-reference managers
+  // destroyed; the connection I/O manager reset.
+  virtual void closeNetConnections() {}
+  virtual void destroyLocalConnections() {}
+  virtual void resetConnectionIo() {}
   // A chunk of a remote call's answer, for the connection whose outstanding
   // calls include the target object (an atom word); false: none has it.
   virtual bool deliverCallData(uintptr_t /*targetObject*/, const uint8_t*, int32_t) { return false; }
@@ -352,6 +385,8 @@ class PlayerClassicNames {
   // Moves the second deferred-action list in front of the first.
   virtual void moveDeferredActions() {}
   virtual void flushSharedObjects() {}
+  // Deletes every shared object of the player (after a flush).
+  virtual void deleteSharedObjects() {}
   virtual void flushBoundTextFields() {}
   // The collector's events: the shared objects drop their dead nodes (the
   // name tables drop unmarked strings on their own); the values on the
@@ -405,6 +440,15 @@ class PlayerRender {
   virtual void purgeBitmapCache() {}
   // The glyph renderer's clock and the purge of entries unused since cutoff.
   virtual void purgeGlyphCaches(int32_t /*now*/, int32_t /*cutoff*/) {}
+};
+
+// Digests that the player's caches check files with, made by the crypto
+// layer above the player; the base makes none.
+class PlayerDigests {
+ public:
+  virtual ~PlayerDigests() = default;
+  // The SHA-256 of the bytes into digest; false when it cannot be made.
+  virtual bool sha256(const void* /*bytes*/, size_t /*count*/, uint8_t (&/*digest*/)[32]) { return false; }
 };
 
 // One touch of the screen as the platform view reports it.
@@ -494,6 +538,7 @@ struct PlayerSeams {
   PlayerProfiler* profiler = nullptr;
   PlayerRender* render = nullptr;
   PlayerScriptEvents* scriptEvents = nullptr;
+  PlayerDigests* digests = nullptr;
 };
 
 }  // namespace player

@@ -259,9 +259,11 @@ bool CorePlayer::startFrameClock() {
     computeNextWakeup();
     ensureSignalled(m_tickDoneEvent);
     ensureSignalled(m_wakeEvent);
+    m_playing = true;
     return true;
   }
-  return startPlatformTimer(m_frameIntervalMs, 400);
+  m_playing = startPlatformTimer(m_frameIntervalMs, 400);
+  return m_playing;
 }
 
 void CorePlayer::stopFrameClock() {

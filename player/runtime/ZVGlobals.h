@@ -58,6 +58,12 @@ class SecurityContext {
   // Contexts of one access group count as one for the quick access check;
   // a context is its own group until the security layer links it.
   virtual const SecurityContext* accessGroup() const { return this; }
+  // The sandbox kind of the context's domain (0 remote, 1 local with file
+  // access, 2 local with network access, 3 local trusted, 4 application
+  // content of the runtime, 5 the application sandbox), and the protocol
+  // code of its effective URL (net/url's codes; 2 a file URL).
+  virtual int32_t sandboxKind() const { return 0; }
+  virtual int32_t effectiveUrlProtocol() const { return 0; }
 };
 
 class SensorEventSource {
@@ -240,6 +246,13 @@ class ZVGlobals {
   FILE* traceLog = nullptr;
   bool createHeap = false;
   bool leakReport = false;
+  // The player reports itself as a debugger build (capabilities, settings keys).
+  bool debugger = false;
+  // Local storage for movies of other sites: 1 always, 2 as the decision
+  // object says, anything else as the user's setting says.
+  int32_t foreignStorage = 0;
+  // Policy-file messages also go to the standard error stream.
+  bool policyFileLog = false;
   std::atomic<bool> outOfMemory{false};
 
  private:

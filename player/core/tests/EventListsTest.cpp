@@ -208,6 +208,21 @@ TEST_F(EventListsTest, UnloadingAMovieDropsItsEntriesIntervalsAndConnections) {
   EXPECT_EQ(journal, (Lines{"removeIntervalsOfMovie", "closeConnectionsOfMovie"}));
 }
 
+TEST_F(EventListsTest, AResetLeavesNoOldListenerToCall) {
+  services.script.present = true;
+  inCore([&] {
+    player->addListenerRef(player->activateListeners(), heldStandIn("up"));
+    player->addListenerRef(player->deactivateListeners(), heldStandIn("down"));
+  });
+  player->resetPlayer();
+  EXPECT_EQ(player->activateListeners().length(), 0u);
+  EXPECT_EQ(player->deactivateListeners().length(), 0u);
+  EXPECT_EQ(player->activateListeners().data()[0], nullptr);  // no stale slot
+  player->setApplicationActive(true);
+  player->setApplicationActive(false);
+  EXPECT_TRUE(events.take().empty());
+}
+
 TEST_F(EventListsTest, SoundsFinishedInOnePassCompleteLastPushedFirst) {
   Channel first, second;
   first.id = 1;

@@ -67,17 +67,17 @@ TEST_F(LevelsTest, LevelNumbersOutsideTheRangeNameNoLevelUnlessCreated) {
 TEST_F(LevelsTest, LoadingIntoLevelZeroResetsThePlayerOnceUnlessKept) {
   root.hasContent = true;
   // The reset itself asks for level 0 again: no second reset.
-  movies.onResetPlayer = [&] { player->getLevel(window(), 0, false, false); };
+  movies.onUnloadAllLevels = [&] { player->getLevel(window(), 0, false, false); };
   ScriptPlayer* level0 = nullptr;
   inCore([&] { level0 = player->getLevel(window(), 0, false, false); });
   EXPECT_EQ(level0, asMovie(&root));
-  EXPECT_EQ(count("resetPlayer"), 1);
+  EXPECT_EQ(count("unloadAllLevels"), 1);
   EXPECT_EQ(count("resetContent root"), 2);
-  movies.onResetPlayer = nullptr;
+  movies.onUnloadAllLevels = nullptr;
 
   journal.clear();
   inCore([&] { player->getLevel(window(), 0, true, false); });
-  EXPECT_EQ(count("resetPlayer"), 0);
+  EXPECT_EQ(count("unloadAllLevels"), 0);
   root.hasContent = false;
   inCore([&] { player->getLevel(window(), 0, false, false); });
   EXPECT_EQ(journal, (Journal{"variable root $version=IOS 10,0,1,0", "variable root $version=IOS 10,0,1,0"}));
@@ -101,7 +101,7 @@ TEST_F(LevelsTest, UnloadingALevel) {
 
   journal.clear();
   inCore([&] { player->unloadLevel(0); });
-  EXPECT_EQ(journal, Journal{"resetPlayer"});
+  EXPECT_EQ(count("unloadAllLevels"), 1);
   root.nextLevel = nullptr;
 }
 
@@ -153,7 +153,13 @@ TEST_F(StreamHandOffTest, NothingReachesAnythingAfterQuit) {
   });
   EXPECT_FALSE(taken);
   // The quit request itself is carried out once; the stream sees nothing.
-  EXPECT_EQ(journal, (Journal{"FSCommand:quit", "resetPlayer"}));
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal.front(), "FSCommand:quit");
+  EXPECT_EQ(count("FSCommand:quit"), 1);
+  EXPECT_EQ(count("unloadAllLevels"), 1);
+  EXPECT_TRUE(entries("ensure").empty());
+  EXPECT_TRUE(entries("content").empty());
+  EXPECT_TRUE(entries("finishing").empty());
   late->close();
 }
 

@@ -116,11 +116,14 @@ struct Services {
     void releaseHandle(ScriptPlayerHandle* handle) override {
       --reinterpret_cast<FakeHandle*>(handle)->references;
     }
-    void resetPlayer(CorePlayer&) override {
-      note("resetPlayer");
-      if (onResetPlayer) onResetPlayer();
+    void unloadAllLevels(CorePlayer&) override {
+      note("unloadAllLevels");
+      if (onUnloadAllLevels) onUnloadAllLevels();
     }
-    void unloadAllLevels(CorePlayer&) override { note("unloadAllLevels"); }
+    bool preloadMovie(CorePlayer&, const char* url, const uint8_t* bytes, size_t length) override {
+      note(std::string("preload ") + url + " " + std::string(reinterpret_cast<const char*>(bytes), length));
+      return true;
+    }
     void doFrame(ListedScriptThread* timeline) override { note("doFrame " + fake(timeline)->name); }
     int32_t currentFrame(ListedScriptThread* timeline) override { return fake(timeline)->currentFrame; }
     void recomputeHandlerFlags(ListedScriptThread* timeline) override {
@@ -203,7 +206,7 @@ struct Services {
     double interval = 40.0;
     std::deque<FakeMovie> made;
     bool refuseNewMovies = false;
-    std::function<void()> onResetPlayer;
+    std::function<void()> onUnloadAllLevels;
   };
   struct Displays : PlayerDisplayLists, Recorder {
     using Recorder::Recorder;
@@ -221,7 +224,17 @@ struct Services {
     }
     void recheckButtonStates(DisplayList*, SPOINT) override { note("recheckButtonStates"); }
     void dispatchMouseEvent(int32_t kind, SPOINT) override { note("mouseEvent " + std::to_string(kind)); }
+    void resetRootTransform(DisplayList*) override { note("rootTransform"); }
+    void removeAllChildren(DisplayList*) override {
+      note("removeChildren");
+      if (onRemoveChildren) onRemoveChildren();
+    }
+    void resetListState(DisplayList*) override { note("listState"); }
+    void clearListeners(DisplayList*) override { note("clearListeners"); }
+    void bindStage(DisplayList*, ScriptPlayer*) override { note("bindStage"); }
+    void invalidateStage(DisplayList*) override { note("invalidateStage"); }
     DisplayList main{nullptr};
+    std::function<void()> onRemoveChildren;
     std::function<void()> onUpdateScreen;
     bool hasView = false;
     int32_t focus = 0;
@@ -229,6 +242,7 @@ struct Services {
   struct Intervals : PlayerIntervals, Recorder {
     using Recorder::Recorder;
     void release() override { note("releaseIntervals"); }
+    void clearAll() override { note("clearIntervals"); }
     void doShortIntervals() override { note("shortIntervals"); }
     void doIntervals() override {
       note("intervals");
@@ -251,6 +265,7 @@ struct Services {
     StreamPosition streamPosition(ListedScriptThread* timeline) override { return fake(timeline)->position; }
     void passFinishedChannels(CorePlayer&) override { note("soundComplete"); }
     void resumeChannels(CorePlayer&) override { note("resumeChannels"); }
+    void stopPlayerSounds() override { note("stopSounds"); }
     bool present = false;
   };
   struct Media : PlayerMediaConnections, Recorder {
@@ -265,6 +280,9 @@ struct Services {
     void serviceFileReferences() override { note("fileReferences"); }
     void serviceCallQueues() override { note("callQueues"); }
     void closeAll() override { note("closeConnections"); }
+    void closeNetConnections() override { note("closeNetConnections"); }
+    void destroyLocalConnections() override { note("destroyLocalConnections"); }
+    void resetConnectionIo() override { note("resetConnectionIo"); }
     bool deliverCallData(uintptr_t target, const uint8_t* data, int32_t length) override {
       note("callData " + std::to_string(target) + " " +
            std::string(reinterpret_cast<const char*>(data), size_t(length)));
@@ -321,6 +339,7 @@ struct Services {
     void beforeSweep() override { note("sweepNames"); }
     void moveDeferredActions() override { note("deferredActions"); }
     void flushSharedObjects() override { note("sharedObjects"); }
+    void deleteSharedObjects() override { note("deleteSharedObjects"); }
     void flushBoundTextFields() override { note("boundTextFields"); }
     void setMovieVariable(ScriptPlayer* movie, NameAtom name, const char* text) override {
       note("variable " + fake(movie)->name + " " +
@@ -419,6 +438,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_droppedFrames;
   using CorePlayer::m_earlyFrames;
   using CorePlayer::m_framesDue;
+  using CorePlayer::m_framesPlayed;
   using CorePlayer::m_frameStartTime;
   using CorePlayer::m_frameTimeAverage;
   using CorePlayer::m_freeMemoryPending;
@@ -436,17 +456,24 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_nextAdaptTime;
   using CorePlayer::m_nextFrameTime;
   using CorePlayer::m_paused;
+  using CorePlayer::m_peakHeapBytes;
   using CorePlayer::m_pendingLevels;
   using CorePlayer::m_pendingSettingsRequest;
+  using CorePlayer::m_perfStarted;
+  using CorePlayer::m_perfStartTime;
+  using CorePlayer::m_playing;
+  using CorePlayer::m_pressTarget;
   using CorePlayer::m_quality;
   using CorePlayer::m_qualityAge;
   using CorePlayer::m_qualitySamples;
+  using CorePlayer::m_quitRequested;
   using CorePlayer::m_random;
   using CorePlayer::m_renderMode;
   using CorePlayer::m_renderTimeAverage;
   using CorePlayer::m_resetting;
   using CorePlayer::m_rootStarted;
   using CorePlayer::m_scriptTimeAverage;
+  using CorePlayer::m_shuttingDown;
   using CorePlayer::m_streamLag;
   using CorePlayer::m_streamLagIndex;
   using CorePlayer::m_streamTimelines;

@@ -114,7 +114,7 @@ TEST_F(PlayerTickTest, QuitSendsTheCommandOnceAndPlaysNoFrame) {
   player->requestQuit();
   for (int32_t i = 0; i < 5; ++i) tickAt(1000 + 40 * i);
   EXPECT_EQ(count("FSCommand:quit"), 1);
-  EXPECT_EQ(count("resetPlayer"), 1);
+  EXPECT_EQ(count("unloadAllLevels"), 1);
   EXPECT_EQ(frames(), 0);
   EXPECT_EQ(count("settings"), 0);
 }

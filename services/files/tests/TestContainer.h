@@ -28,6 +28,11 @@ struct TestContainer {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
+  // Writes the file at an absolute path and answers it.
+  static std::string writeAt(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
   static std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;

@@ -1,0 +1,235 @@
+// The player's own small operations that other parts call: playback stop
+// and its statistics line, the capabilities and the server string, pause,
+// colour correction, navigation and local-storage decisions, the policy-file
+// and diagnostic logs, and the preloading of local movies.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gc/alloc/SystemMemory.h"
+#include "net/url/UrlResolution.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerUtilities.h"
+#include "player/core/SettingsManager.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/util/PlumoString.h"
+
+using namespace player;
+
+namespace {
+
+// The prefixes of policy-file log lines by kind (the others log nothing).
+int32_t policyPrefixId(int32_t kind) {
+  switch (kind) {
+    case 0:
+      return 57;
+    case 2:
+      return 58;
+    case 3:
+      return 59;
+    default:
+      return 0;
+  }
+}
+
+constexpr const char kPolicyFileLog[] = "policyfiles.txt";
+
+// The player's own string table.
+struct LocalizedText {
+  int32_t id;
+  const char* text;
+};
+constexpr LocalizedText kLocalizedTexts[] = {
+    {57, "Policy file: "},
+    {58, "Policy file warning: "},
+    {59, "Policy file error: "},
+};
+
+}  // namespace
+
+const char* CorePlayer::localizedString(int32_t id) {
+  for (const LocalizedText& entry : kLocalizedTexts) {
+    if (entry.id == id) return entry.text;
+  }
+  return "";
+}
+
+PlaybackStatistics CorePlayer::playbackStatistics() const {
+  PlaybackStatistics s;
+  s.version = effectiveMovieVersion();
+  s.actionScript3 = m_movies.usesActionScript3(m_rootPlayer);
+  s.width = m_movies.stageWidth(m_rootPlayer);
+  s.height = m_movies.stageHeight(m_rootPlayer);
+  s.expectedFps = m_movies.frameRate(m_rootPlayer);
+  s.elapsedMs = m_perfStarted ? m_clock.milliseconds() - m_perfStartTime : 0;
+  s.frames = m_framesPlayed;
+  s.skips = m_droppedFrames;
+  s.peakHeapBytes = m_peakHeapBytes;
+  s.peakPrivateBytes = m_peakSystemMemory;
+  s.scriptTime = m_totalScriptTime;
+  s.renderTime = m_totalRenderTime;
+  s.url = m_movies.url(m_rootPlayer);
+  return s;
+}
+
+void CorePlayer::writePlaybackStatistics() {
+  PlumoString line;
+  formatPlaybackStatistics(playbackStatistics(), line);
+  m_glob->diagnosticLog(kPlayerStats, "%s", line.c_str() ? line.c_str() : "");
+}
+
+void CorePlayer::stopPlayback() {
+  if (m_playing) {
+    stopFrameClock();
+    m_playing = false;
+    if (m_glob->diagnosticCategoryEnabled(kPlayerStats)) writePlaybackStatistics();
+    m_soundMix.stopPlayerSounds();
+  }
+  m_perfStarted = false;
+  m_perfStartTime = 0;
+  m_framesPlayed = 0;
+  m_droppedFrames = 0;
+  m_peakHeapBytes = 0;
+  m_peakSystemMemory = 0;
+  m_totalScriptTime = 0;
+  m_totalRenderTime = 0;
+}
+
+CapabilityFlags CorePlayer::capabilityFlags() const {
+  return {m_glob->debugger, m_glob->hardwareFlagForNonApplicationContent(nullptr),
+          m_glob->flagForNonApplicationContent(nullptr), m_glob->config.screenDpi};
+}
+
+void CorePlayer::buildServerString() {
+  player::buildServerString(capabilityFlags(), deviceCapabilities(), *m_serverString);
+}
+
+const char* CorePlayer::serverString() const {
+  return m_serverString->c_str() ? m_serverString->c_str() : "";
+}
+
+std::vector<CapabilityProperty> CorePlayer::capabilities() {
+  buildServerString();
+  return capabilityProperties(capabilityFlags(), serverString());
+}
+
+void CorePlayer::pause() {
+  if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
+  m_glob->diagnosticLog(kPlayerLifeEvents, "Player paused [%s]\r\n", rootMovieName());
+  m_paused = true;
+}
+
+void CorePlayer::setColorCorrectionMode(int32_t mode) {
+  if (mode < 0 || mode > 2 || mode == m_colorCorrectionMode) return;
+  ensureColorProfile();
+  m_colorCorrectionMode = mode;
+  if (coreplayer::Window* window = currentWindow(); window && m_displayList)
+    m_displays.invalidateStage(m_displayList);
+}
+
+void CorePlayer::resolveUrlWithBase(net::UrlResolution& out, const char* text) {
+  const char* base = m_movies.url(m_rootPlayer);
+  if (!base || !*base) {
+    out.resolve(text, nullptr, false);
+    return;
+  }
+  net::UrlResolution baseUrl;
+  baseUrl.resolve(base, nullptr, false);
+  out.resolve(text, &baseUrl, true);
+}
+
+bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool secondTable) {
+  if (!url || !context) return false;
+  net::UrlResolution resolved;
+  resolveUrlWithBase(resolved, url);
+  return urlMatchesNavigationPrefixes(resolved.m_url.c_str(), context->sandboxKind(), secondTable);
+}
+
+bool CorePlayer::allowsForeignLocalStorage() {
+  if (SecurityContext* context = m_currentContext) {
+    if (context->isPrivileged() || context->effectiveUrlProtocol() == net::kProtocolFile ||
+        context->isApplicationOrRuntimeDomain()) {
+      return true;
+    }
+  }
+  if (m_glob->foreignStorage == 1) return true;
+  if (m_glob->foreignStorage != 2 && m_settingsManager->getBool("allowThirdPartyLSOAccess")) return true;
+  return foreignStorageDecision(m_currentContext);
+}
+
+bool CorePlayer::deviceFontsRestricted(SecurityContext* context) const {
+  return m_glob->fontFlagForNonApplicationContent(context);
+}
+
+SecurityContext* CorePlayer::rootSecurityContext() const { return m_movies.movieScriptContext(m_rootPlayer); }
+
+void CorePlayer::logDiagnosticMessage(const char* format, ...) {
+  char text[512];
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  m_glob->diagnosticLog(kGpuStats, "%s", text);
+}
+
+void CorePlayer::logPolicyFileMessage(int32_t kind, int32_t messageId, int32_t toFile, ...) {
+  const bool console = m_glob->policyFileLog && kind != 0;
+  if (!console && !toFile) return;
+  const int32_t prefixId = policyPrefixId(kind);
+  const char* prefix = prefixId ? localizedString(prefixId) : nullptr;
+  if (!prefix || !*prefix) return;
+  const char* format = localizedString(messageId);
+  if (!format || !*format) return;
+  // The formats are the player's own string table, never content's text.
+  char message[1024];
+  va_list arguments;
+  va_start(arguments, toFile);
+  vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  const std::string line = std::string(prefix) + message + "\n";
+  if (console) m_glob->logError(nullptr, "%s", line.c_str());
+  if (toFile) {
+    if (CoreFileManager* files = m_glob->fileManager()) writeLogFile(*files, kPolicyFileLog, line.c_str(), 0);
+  }
+}
+
+std::vector<std::string> CorePlayer::supportedGestures() {
+  if (m_gestures.empty() && (inputModeFlags(0) & 2)) loadGestureList();
+  return m_gestures;
+}
+
+void CorePlayer::setSupportedGestures(const std::vector<std::string>& names) {
+  m_gestures = names;
+  setInputModeFlag(2, !names.empty());
+}
+
+void CorePlayer::runPreloadSwfs() {
+  const bool wasPreloading = m_preloadingSwfs;
+  m_preloadingSwfs = true;
+  std::vector<std::string> paths;
+  paths.swap(m_preloadSwfs);
+  CoreFileManager* files = m_glob->fileManager();
+  ScriptPlayer* root = m_rootPlayer;
+  for (const std::string& entry : paths) {
+    std::string path = entry.rfind("file://", 0) == 0 ? entry.substr(7) : entry;
+    path = path.substr(0, path.find('?'));
+    PlumoFileString file(path.c_str());
+    if (!files || path.empty() || m_glob->isTrustedPath(*files, file) != 3) {
+      m_glob->logError(files, "PreloadSwf paths must be local trusted: %s\n", entry.c_str());
+      continue;
+    }
+    size_t length = 0;
+    uint8_t* bytes = readWholeFile(*files, file, length);
+    if (!bytes) {
+      m_glob->logError(files, "PreloadSwf paths did not exist: %s\n", entry.c_str());
+      continue;
+    }
+    const std::string url = "file://" + path;
+    m_movies.preloadMovie(*this, url.c_str(), bytes, length);
+    gc::systemDelete(bytes);
+    m_rootPlayer = root;
+  }
+  m_rootPlayer = root;
+  m_preloadingSwfs = wasPreloading;
+}

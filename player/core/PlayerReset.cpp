@@ -1,0 +1,108 @@
+// The player's reset: everything the content started is closed and a fresh
+// empty root movie waits at level 0. The steps run in a fixed order, each
+// through the service that owns the thing it closes; the player object,
+// its windows and its collector stay.
+//
+// Invariant: the reset runs inside a core scope of its own (scopes nest),
+// so an out-of-memory abort during it leaves every scope and runs nothing
+// further; m_resetting is saved and restored, never simply cleared, so a
+// nested reset leaves it set until the outer one ends.
+#include "gc/collector/GC.h"
+#include "gc/heap/HeapEntry.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/SettingsManager.h"
+#include "player/runtime/ASyncManager.h"
+#include "player/runtime/ZVGlobals.h"
+
+using namespace player;
+
+namespace {
+
+// Puts a flag back to the value it had when the scope began.
+class SavedFlag {
+ public:
+  SavedFlag(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+  ~SavedFlag() { m_flag = m_saved; }
+  SavedFlag(const SavedFlag&) = delete;
+  SavedFlag& operator=(const SavedFlag&) = delete;
+
+ private:
+  bool& m_flag;
+  bool m_saved;
+};
+
+}  // namespace
+
+void CorePlayer::resetPlayer() {
+  if (isMemoryAborted()) {
+    destroyAfterMemoryAbort();
+    return;
+  }
+  gc::heapEnter([&] {
+    gc::GCScope scope(m_gc);
+    SavedFlag resetting(m_resetting, true);
+    const bool closing = m_shuttingDown || m_quitRequested;
+
+    m_debugger.onReset();
+    {
+      platform::CriticalSectionScope media(m_mediaLock);
+      m_intervals.clearAll();
+    }
+    m_classic.flushSharedObjects();
+    m_classic.deleteSharedObjects();
+    {
+      platform::CriticalSectionScope media(m_mediaLock);
+      m_media.closeNetConnections();
+    }
+    m_settingsManager->releaseCache();
+    m_media.destroyLocalConnections();
+    stopPlayback();
+    if (m_soundMix.exists()) m_soundMix.stopPlayerSounds();
+    m_urlStreamQueue.startPending(*this, true);
+    if (ASyncManager* queue = m_glob->messageQueue()) queue->closePlayerStreams(this);
+    if (!closing && m_displayList) m_displays.resetRootTransform(m_displayList);
+    {
+      SavedFlag removing(m_removingAll, true);
+      forEachDisplayList([&](DisplayList* list) { m_displays.removeAllChildren(list); });
+    }
+    if (m_glob->createHeap && m_scriptCore.exists()) m_scriptCore.destroy();
+    if (m_displayList) m_displays.resetListState(m_displayList);
+
+    // The input targets and activation listeners of the old content: none
+    // survives the reset.
+    for (gc::GCWeakRef** target :
+         {&m_mouseOverTarget, &m_pressTarget, &m_lastClickTarget, &m_rightPressTarget,
+          &m_rightLastClickTarget, &m_middlePressTarget, &m_middleLastClickTarget}) {
+      *target = nullptr;
+    }
+    m_lastClickTime = 0;
+    clearListenerRefs(m_activateListeners);
+    clearListenerRefs(m_deactivateListeners);
+    forEachDisplayList([&](DisplayList* list) { m_displays.clearListeners(list); });
+
+    unloadAllLevels();
+    m_rootStarted = false;
+    if (!closing && m_displayList) {
+      m_displays.updateStageLayout(m_displayList, 2);
+      m_displays.bindStage(m_displayList, m_rootPlayer);
+    }
+    m_media.resetConnectionIo();
+    m_profile.stop();
+    if (!closing && m_displayList) m_displays.attach(m_displayList, *this);
+  });
+}
+
+void CorePlayer::unloadAllLevels() {
+  m_movies.unloadAllLevels(*this);
+  m_debugger.onMovieReset();
+  m_pendingLevels = nullptr;
+  m_rootPlayer = nullptr;
+  m_activeMovie = nullptr;
+  m_executingMovie = nullptr;
+  m_timelines.clear();
+  if (!m_shuttingDown && !m_quitRequested) {
+    m_rootPlayer = m_movies.createRootMovie(*this);
+    m_activeMovie = m_executingMovie = m_rootPlayer;
+  }
+  m_currentWindow = nullptr;
+}
