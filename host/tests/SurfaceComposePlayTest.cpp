@@ -242,7 +242,7 @@ class RecordingFilter final : public render::SurfaceFilter {
     m_log->push_back({src, srcRect, dst, dstRect});
     return false;
   }
-  const char* className() const override { return "flash.filters.BlurFilter"; }
+  const char* className() const override { return "plumo.filters.BlurFilter"; }
   int32_t playerClassId() const override { return 0; }
   std::unique_ptr<render::SurfaceFilter> clone() const override {
     return std::make_unique<RecordingFilter>(m_grow, m_log);

@@ -124,7 +124,7 @@ class RightGrowth final : public render::SurfaceFilter {
   void growBounds(const SRECT&, const SRECT& in, SRECT* out, int32_t unit, render::FilterScale) override {
     *out = {in.xmin, in.xmax + m_right * unit, in.ymin, in.ymax};
   }
-  const char* className() const override { return "flash.filters.BlurFilter"; }
+  const char* className() const override { return "plumo.filters.BlurFilter"; }
   int32_t playerClassId() const override { return 0; }
   std::unique_ptr<render::SurfaceFilter> clone() const override {
     return std::make_unique<RightGrowth>(m_right);
@@ -142,7 +142,7 @@ class FromObjectBounds final : public render::SurfaceFilter {
   void growBounds(const SRECT& object, const SRECT&, SRECT* out, int32_t unit, render::FilterScale) override {
     *out = {object.xmin - 3 * unit, object.xmax + 3 * unit, object.ymin - 3 * unit, object.ymax + 3 * unit};
   }
-  const char* className() const override { return "flash.filters.ShaderFilter"; }
+  const char* className() const override { return "plumo.filters.ShaderFilter"; }
   int32_t playerClassId() const override { return 0; }
   std::unique_ptr<render::SurfaceFilter> clone() const override {
     return std::make_unique<FromObjectBounds>();
