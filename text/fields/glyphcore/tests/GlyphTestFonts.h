@@ -18,13 +18,15 @@
 namespace text::testing {
 
 inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
-// The face of DejaVu Sans, opened for the lifetime of the object.
+// The face of DejaVu Sans (or another font file), opened for the lifetime
+// of the object.
 class DejaVuFace {
  public:
-  DejaVuFace() {
+  explicit DejaVuFace(const char* file = kDejaVuSans) {
     if (FT_Init_FreeType(&m_library) != 0) return;
-    if (FT_New_Face(m_library, kDejaVuSans, 0, &m_face) != 0) m_face = nullptr;
+    if (FT_New_Face(m_library, file, 0, &m_face) != 0) m_face = nullptr;
   }
   ~DejaVuFace() {
     if (m_face) FT_Done_Face(m_face);
