@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "text/fields/glyphcore/ADFFontHints.h"
 #include "text/fields/glyphcore/ADFRenderImage.h"
 
 namespace text {
@@ -127,6 +128,8 @@ ADFGlyphDraw ADFGlyphPipeline::draw(const ADFGlyphRequest& request) {
   if (!path) {
     ADFOutline outline{};
     if (!m_host->glyphOutline(request, &outline) || outline.elementCount < 2) return {};
+    if (m_analysis && !m_analysed.count(request.source)) analyseSource(request.source);
+    copySnapHints(request.source, &outline);
     owned.reset(ADFGlyphPathCreate(m_core, &outline));
     if (!owned) return {};
     path = owned.get();
@@ -150,6 +153,46 @@ ADFGlyphDraw ADFGlyphPipeline::draw(const ADFGlyphRequest& request) {
       ADFCacheInsert(m_core, m_imageCache, imageSlot, imageKey, image, m_stamp) == 0)
     ++image->refCount;
   return result(image, placement);
+}
+
+void ADFGlyphPipeline::analyseSource(uint32_t source) {
+  m_analysed.insert(source);
+  struct Context {
+    ADFGlyphPipelineHost* host;
+    uint32_t source;
+  } context{m_host, source};
+  auto get = [](void*, void* c, uint32_t code) {
+    auto* ctx = static_cast<Context*>(c);
+    return ctx->host->codeOutline(ctx->source, code);
+  };
+  struct HintsFree {
+    ADFCore* core;
+    void operator()(ADFFontHints* h) const { ADFDestroyFontHints(core, h); }
+  };
+  const std::unique_ptr<ADFFontHints, HintsFree> hints(ADFCreateFontHints(m_core, &context, get, nullptr),
+                                                       HintsFree{m_core});
+  if (!hints) return;
+  std::vector<uint32_t> codes;
+  m_host->sourceCodes(source, &codes);
+  auto& table = m_snapHints[source];
+  for (uint32_t code : codes) {
+    const ADFOutline* found = m_host->codeOutline(source, code);
+    if (!found || found->elementCount <= 1) continue;
+    ADFOutline outline = *found;  // the host's outline stays as it was
+    ADFComputeSnapHints(m_core, hints.get(), &outline);
+    PackedHints packed;
+    std::memcpy(packed.data(), outline.packedHints, packed.size());
+    if (packed[8] | packed[9] | packed[10] | packed[11]) table[code] = packed;
+  }
+}
+
+void ADFGlyphPipeline::copySnapHints(uint32_t source, ADFOutline* outline) const {
+  std::memset(outline->packedHints, 0, sizeof outline->packedHints);
+  const auto font = m_snapHints.find(source);
+  if (font == m_snapHints.end()) return;
+  const auto glyph = font->second.find(outline->charCode);
+  if (glyph != font->second.end())
+    std::memcpy(outline->packedHints, glyph->second.data(), glyph->second.size());
 }
 
 void ADFGlyphPipeline::beginFrame() {

@@ -12,8 +12,12 @@
 // report nothing; an owned path is freed and the lock left on every path.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "text/fields/glyphcore/ADFCache.h"
 #include "text/fields/glyphcore/ADFCore.h"
@@ -59,6 +63,11 @@ class ADFGlyphPipelineHost {
   virtual void enterPaintLock() = 0;
   virtual void leavePaintLock() = 0;
   virtual uint32_t clockMilliseconds() = 0;
+  // For the alignment analysis: the character codes of a source, and the
+  // outline of one of them (null when it has none), valid until the next
+  // call.
+  virtual void sourceCodes(uint32_t source, std::vector<uint32_t>* codes) = 0;
+  virtual ADFOutline* codeOutline(uint32_t source, uint32_t code) = 0;
 };
 
 class ADFGlyphPipeline {
@@ -75,11 +84,18 @@ class ADFGlyphPipeline {
   // Drops the caller's reference; the image is freed with its last one.
   void release(ADFGlyphImage* image);
 
+  // With the analysis on, each source is measured before its first glyph
+  // is prepared and its glyphs get their snap hints; off, they get none.
+  void setAlignmentAnalysis(bool on) { m_analysis = on; }
+
   const ADFCache* pathCache() const { return m_pathCache; }
   const ADFCache* imageCache() const { return m_imageCache; }
 
  private:
   bool ensureCaches();
+  void analyseSource(uint32_t source);
+  // The packed hints of a glyph (zeros when its source has none for it).
+  void copySnapHints(uint32_t source, ADFOutline* outline) const;
 
   ADFGlyphPipelineHost* m_host;
   ADFCore* m_core;
@@ -87,6 +103,10 @@ class ADFGlyphPipeline {
   ADFCache* m_imageCache = nullptr;
   uint32_t m_stamp = 0;
   std::thread::id m_paintThread;
+  bool m_analysis = false;
+  using PackedHints = std::array<uint8_t, 12>;
+  std::unordered_set<uint32_t> m_analysed;
+  std::unordered_map<uint32_t, std::unordered_map<uint32_t, PackedHints>> m_snapHints;  // source, code
 };
 
 // The keys of a request, each float as the nearest 16.16 value.

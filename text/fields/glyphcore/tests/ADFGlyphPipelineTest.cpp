@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "text/fields/glyphcore/ADFGlyphPipeline.h"
 #include "text/fields/glyphcore/tests/GlyphTestFonts.h"
@@ -35,10 +37,23 @@ class FakeHost : public ADFGlyphPipelineHost {
   void enterPaintLock() override { ++depth, ++locks; }
   void leavePaintLock() override { --depth; }
   uint32_t clockMilliseconds() override { return now; }
+  void sourceCodes(uint32_t, std::vector<uint32_t>* codes) override {
+    ++analyses;
+    for (char c : std::string("HLZlmxz")) codes->push_back(uint32_t(c));
+  }
+  ADFOutline* codeOutline(uint32_t, uint32_t code) override {
+    auto it = m_outlines.find(code);
+    if (it == m_outlines.end()) {
+      TestOutline o(0, 0, 0, 0);
+      if (!font.load(code, &o)) return nullptr;
+      it = m_outlines.emplace(code, std::move(o)).first;
+    }
+    return const_cast<ADFOutline*>(it->second.get());
+  }
 
   DejaVuFace font;
   bool missing = false, singleElement = false;
-  int outlines = 0, depth = 0, locks = 0;
+  int outlines = 0, depth = 0, locks = 0, analyses = 0;
   uint32_t now = 0;
 
  private:
@@ -150,6 +165,37 @@ TEST(ADFGlyphPipeline, PurgeDropsImagesUnusedForThirtySecondsUnlessHeld) {
   pipeline.release(held.image);
   pipeline.beginFrame();
   EXPECT_EQ(pipeline.imageCache()->entryCount, 0u);
+}
+
+// The hint flags of the cached path of a request.
+uint32_t cachedHintFlags(const ADFGlyphPipeline& pipeline, const ADFGlyphRequest& r) {
+  uint32_t key[kADFPathKeyWords];
+  ADFGlyphPathKey(r, key);
+  uint32_t found = 0;
+  auto* path = static_cast<const ADFGlyphPath*>(
+      ADFCacheLookup(nullptr, const_cast<ADFCache*>(pipeline.pathCache()), key, false, &found, 0));
+  EXPECT_EQ(found, 1u);
+  return found ? path->hintFlags : 0xFFFFFFFFu;
+}
+
+TEST(ADFGlyphPipeline, AnalysedSourcesGiveTheirGlyphsSnapHints) {
+  FakeHost host;
+  ADFGlyphPipeline off(&host);
+  off.release(off.draw(request('H', 10.0f, 20.0f)).image);
+  EXPECT_EQ(cachedHintFlags(off, request('H', 10.0f, 20.0f)), 0u);
+  EXPECT_EQ(host.analyses, 0);
+
+  ADFGlyphPipeline on(&host);
+  on.setAlignmentAnalysis(true);
+  for (uint32_t code : {U'H', U'm', U'a'}) {
+    ADFGlyphDraw d = on.draw(request(code, 10.0f, 20.0f));
+    ASSERT_TRUE(d.image);
+    on.release(d.image);
+  }
+  EXPECT_EQ(host.analyses, 1);  // once for the source
+  EXPECT_EQ(cachedHintFlags(on, request('H', 10.0f, 20.0f)), kADFHintX | kADFHintY);
+  EXPECT_EQ(cachedHintFlags(on, request('m', 10.0f, 20.0f)), kADFHintX | kADFHintY);
+  EXPECT_EQ(cachedHintFlags(on, request('a', 10.0f, 20.0f)), 0u);  // not among the source's codes
 }
 
 }  // namespace
