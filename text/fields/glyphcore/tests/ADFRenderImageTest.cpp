@@ -196,14 +196,7 @@ std::vector<uint8_t> freeTypeGrey(const DejaVuFace& font, uint32_t code, int ppe
   FT_Outline_Translate(outline, FT_Pos(std::lround(dx * 64)),
                        FT_Pos(std::lround((height - 0.5 - baseY) * 64)));
   std::vector<uint8_t> buffer(size_t(width) * height, 0);
-  FT_Bitmap bitmap{};
-  bitmap.rows = unsigned(height);
-  bitmap.width = unsigned(width);
-  bitmap.pitch = width;
-  bitmap.buffer = buffer.data();
-  bitmap.num_grays = 256;
-  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-  EXPECT_EQ(FT_Outline_Get_Bitmap(font.library(), outline, &bitmap), 0);
+  EXPECT_EQ(testing::drawOutline(font.library(), outline, width, height, width, false, buffer.data()), 0);
   return buffer;
 }
 
