@@ -100,14 +100,7 @@ void BM_FreeTypeGrey(benchmark::State& state) {
   for (auto _ : state) {
     for (Glyph& g : a.glyphs) {
       std::fill(g.coverage.begin(), g.coverage.end(), 0);
-      FT_Bitmap bitmap{};
-      bitmap.rows = unsigned(g.side);
-      bitmap.width = unsigned(g.side);
-      bitmap.pitch = g.side;
-      bitmap.buffer = g.coverage.data();
-      bitmap.num_grays = 256;
-      bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-      FT_Outline_Get_Bitmap(a.font.library(), &g.outline, &bitmap);
+      testing::drawOutline(a.font.library(), &g.outline, g.side, g.side, g.side, false, g.coverage.data());
       benchmark::DoNotOptimize(g.coverage.data());
     }
   }

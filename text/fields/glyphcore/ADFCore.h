@@ -9,4 +9,9 @@ struct ADFCore {
   void* context;
 };
 
+// A new handle holding `context`, or null when the allocation fails.
+ADFCore* ADFCoreCreate(void* context);
+void ADFCoreDestroy(ADFCore* core);            // nothing for null
+void* ADFCoreGetContext(const ADFCore* core);  // null for null
+
 }  // namespace text

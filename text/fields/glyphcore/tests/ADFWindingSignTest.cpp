@@ -184,14 +184,7 @@ std::vector<uint8_t> freeTypeMono(FT_Library library, const ADFFixedPath& path, 
   outline.flags = FT_OUTLINE_IGNORE_DROPOUTS;
   const int pitch = (side + 7) / 8;
   std::vector<unsigned char> bits(size_t(pitch) * side);
-  FT_Bitmap bitmap{};
-  bitmap.rows = unsigned(side);
-  bitmap.width = unsigned(side);
-  bitmap.pitch = pitch;
-  bitmap.buffer = bits.data();
-  bitmap.num_grays = 2;
-  bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
-  EXPECT_EQ(FT_Outline_Get_Bitmap(library, &outline, &bitmap), 0);
+  EXPECT_EQ(drawOutline(library, &outline, side, side, pitch, true, bits.data()), 0);
   std::vector<uint8_t> set(size_t(side) * side);
   for (int32_t j = 0; j < side; ++j)
     for (int32_t i = 0; i < side; ++i)

@@ -18,13 +18,29 @@
 namespace text::testing {
 
 inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
-// The face of DejaVu Sans, opened for the lifetime of the object.
+// FreeType's rendering of an outline into `buffer` (rows from the top, of
+// `pitch` bytes): grey coverage bytes, or bits for monochrome.
+inline FT_Error drawOutline(FT_Library library, const FT_Outline* outline, int width, int height, int pitch,
+                            bool mono, unsigned char* buffer) {
+  FT_Bitmap bitmap{};
+  bitmap.rows = unsigned(height);
+  bitmap.width = unsigned(width);
+  bitmap.pitch = pitch;
+  bitmap.buffer = buffer;
+  bitmap.num_grays = mono ? 2 : 256;
+  bitmap.pixel_mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
+  return FT_Outline_Get_Bitmap(library, const_cast<FT_Outline*>(outline), &bitmap);
+}
+
+// The face of DejaVu Sans (or another font file), opened for the lifetime
+// of the object.
 class DejaVuFace {
  public:
-  DejaVuFace() {
+  explicit DejaVuFace(const char* file = kDejaVuSans) {
     if (FT_Init_FreeType(&m_library) != 0) return;
-    if (FT_New_Face(m_library, kDejaVuSans, 0, &m_face) != 0) m_face = nullptr;
+    if (FT_New_Face(m_library, file, 0, &m_face) != 0) m_face = nullptr;
   }
   ~DejaVuFace() {
     if (m_face) FT_Done_Face(m_face);
