@@ -19,6 +19,8 @@
 
 namespace classic {
 
+static_assert(sizeof(StringRep16) == 72, "a string with its inline units fills one 72-byte item");
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -53,22 +55,23 @@ StringRep16::StringRep16(StringRep16* source, int64_t start, int64_t count) : m_
 }
 
 StringRep16::StringRep16(StringRep16* prefix, char16_t* units, int64_t length, int32_t capacity)
-    : m_length(length), m_codePage(prefix->m_codePage), m_capacity(capacity) {
+    : m_length(length), m_capacity(capacity), m_codePage(prefix->m_codePage) {
   gc::writeBarrier(&m_prefix, prefix);
   gc::writeBarrier(&m_units, units);
 }
 
 StringRep16::~StringRep16() {
-  gc::systemDelete(m_ownedText);
-  gc::systemDelete(m_utf8);
+  if (m_ownedText) gc::systemDelete(m_ownedText);
+  if (m_utf8) gc::systemDelete(m_utf8);
   m_ownedText = m_utf8 = nullptr;
   m_prefix = m_lowerTwin = nullptr;
   m_units = nullptr;
 }
 
 void StringRep16::setUnits(const char16_t* units, int64_t count) {
-  char16_t* copy = allocUnits(this, count);
-  if (count) std::memcpy(copy, units, static_cast<size_t>(count) * sizeof(char16_t));
+  char16_t* copy = count == 1 ? m_inline : allocUnits(this, count);
+  if (count == 1) copy[0] = units[0];
+  else if (count) std::memcpy(copy, units, static_cast<size_t>(count) * sizeof(char16_t));
   copy[count] = 0;
   m_length = count;
   m_capacity = static_cast<int32_t>(count);
@@ -111,7 +114,9 @@ StringRep16* StringRep16::appended(ClassicPlayerServices& player, StringRep16* l
     units = allocUnits(left, capacity);
     std::memcpy(units, left->m_units, static_cast<size_t>(left->m_length) * sizeof(char16_t));
   }
-  std::memcpy(units + left->m_length, added, static_cast<size_t>(right->m_length) * sizeof(char16_t));
+  // One-unit appends (characters) are the common case: no copy call for them.
+  if (right->m_length == 1) units[left->m_length] = added[0];
+  else std::memcpy(units + left->m_length, added, static_cast<size_t>(right->m_length) * sizeof(char16_t));
   units[length] = 0;
   if (StringRep16* before = left->m_prefix) gc::writeBarrier(&before->m_prefix, nullptr);
   return new (player.gc()) StringRep16(left, units, length, capacity);
@@ -125,7 +130,10 @@ double StringRep16::charCodeAt(int64_t index) {
 
 char* StringRep16::toUtf8Copy() {
   if (m_length == 0) return nullptr;
-  if (!m_utf8) m_utf8 = utf16ToUtf8Copy(buffer(), false);
+  if (!m_utf8) {
+    m_utf8 = utf16ToUtf8Copy(buffer(), false);
+    if (m_utf8) gc::GC::markFinalizable(this);
+  }
   if (!m_utf8) return nullptr;
   size_t n = std::strlen(m_utf8);
   char* copy = static_cast<char*>(gc::systemNew(n + 1));

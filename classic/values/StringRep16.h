@@ -20,7 +20,9 @@
 // ever written past its length, and a string's units [0, length) never
 // change. A 0 inside the text ends it for every walk. Every empty result is
 // the player's one empty string. Lengths above INT32_MAX end in the heap's
-// too-large abort.
+// too-large abort. A one-unit string's units are inside the string itself:
+// a pointer to them keeps nothing alive, so the string must stay reachable
+// while they are read.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,12 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   // `count` units of the joined source from `start`, in the source's code page.
   StringRep16(StringRep16* source, int64_t start, int64_t count);
   ~StringRep16() override;
+
+  // A string is allocated without the collector's finalize bit and gets it
+  // when it first owns C text (its cached UTF-8): the sweep frees the many
+  // strings that own none, such as those of a run of appends, without a
+  // destructor call each. Deleting a string still runs its destructor.
+  static void* operator new(size_t size, gc::GC* gc) { return gc->alloc(size, gc::kGCContainsPointers); }
 
   const char16_t* buffer() {
     if (!joined()) join();
@@ -122,12 +130,16 @@ class StringRep16 : public gc::GCFinalizedTracedObject {
   char* m_utf8 = nullptr;
   int64_t m_length = 0;
   StringRep16* m_lowerTwin = nullptr;
+  char16_t* m_units = nullptr;  // m_inline, or a buffer of its own
+  int32_t m_capacity = 0;       // units the buffer holds before its last 0 unit
+  int32_t m_decimalValue = 0;
   uint8_t m_codePage = 0;
   bool m_interned = false;
   bool m_hasDecimalValue = false;
-  int32_t m_capacity = 0;  // units the buffer holds before its last 0 unit
-  int32_t m_decimalValue = 0;
-  char16_t* m_units = nullptr;
+  // A one-unit string (a character) keeps its unit and 0 here, in the
+  // object's own padding, so it is one allocation; other strings, the empty
+  // one included, have a units buffer of their own.
+  char16_t m_inline[2] = {};
 };
 
 // Appends `other` to the string in `cell` (a new node unless one is empty);
