@@ -417,10 +417,12 @@ bool RasterContext::resolveStack(uint32_t* index) {
   }
   const int32_t k = collectVisible(m_activeColors, colours, m_wholeRowColorLimit);
   if (k == 0) return false;
-  if (k == 1 && m_stackStore.findSingle(colours[0], index)) return true;
+  if (k == 1 ? m_stackStore.findSingle(colours[0], index) : m_stackStore.findMany(colours, k, index))
+    return true;
   const uint8_t flags = stackFlags(colours, k);
   *index = m_stackStore.commit(k, flags, packLanes(stackValue(colours, k, flags)), coveringForm(colours[0]));
   if (k == 1) m_stackStore.rememberSingle(colours[0], *index);
+  else m_stackStore.rememberMany(m_stackStore.colours(m_stackStore.stack(*index)), k, *index);
   return true;
 }
 
@@ -475,11 +477,50 @@ void RasterContext::paintRun(int32_t x) {
   // stack is resolved once and named by each run it covers (the plain path
   // resolves it again for every run). A stretch where nothing is visible
   // records nothing, but still cuts its runs.
+  if (m_plainRunPath) {
+    uint32_t index = 0;
+    auto record = [&](RRun* r) {
+      if (r->count < 4 && resolveStack(&index)) recordStack(r, index);
+    };
+    while (run && run->x1 <= x) {
+      record(run);
+      run = run->next;
+    }
+    m_runCursor = run;
+    if (run && run->x0 < x) {
+      RRun* right = splitRun(run, x);
+      record(run);
+      m_runCursor = right;
+    }
+    return;
+  }
   uint32_t index = 0;
-  bool visible = !m_plainRunPath && resolveStack(&index);
-  auto record = [&](RRun* r) {
-    if (m_plainRunPath) visible = r->count < 4 && resolveStack(&index);
-    if (visible) recordStack(r, index);
+  if (!resolveStack(&index)) {
+    while (run && run->x1 <= x) run = run->next;
+    m_runCursor = run;
+    if (run && run->x0 < x) m_runCursor = splitRun(run, x);
+    return;
+  }
+  // The stack's sums and flags are read once for the stretch: the stores
+  // into the runs would otherwise make them be read again for every run.
+  const RStack& stack = m_stackStore.stack(index);
+  const uint8_t flags = stack.flags;
+  const PackedLanes value = stack.value, covering = stack.covering;
+  auto record = [&](RRun * r) __attribute__((always_inline)) {
+    const int32_t n = r->count;
+    PLUMO_DCHECK(n < 4);
+    if (n >= 4) return;
+    r->stacks[n] = index;
+    r->flags |= flags;
+    r->count = uint8_t(n + 1);
+    if (n == 0) {
+      r->valueSum = value;
+      r->coveringSum = covering;
+      return;
+    }
+    if (!r->differs && r->stacks[0] != index) r->differs = !m_stackStore.sameColours(r->stacks[0], index);
+    r->valueSum += value;
+    r->coveringSum += covering;
   };
   while (run && run->x1 <= x) {
     record(run);
