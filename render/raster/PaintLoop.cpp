@@ -403,13 +403,19 @@ int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
 }
 
 // Resolves the visible colours of the current position into the store:
-// false when nothing is visible or no room could be had.
-bool RasterContext::resolveStack(uint32_t* index) {
+// false when nothing is visible or no room could be had. Inlined into its
+// callers: most stretches find their one-colour stack made already.
+[[gnu::always_inline]] inline bool RasterContext::resolveStack(uint32_t* index) {
   // A plainly visible colour alone or opaque on top: its stack may be made already.
   const RColor* top = m_activeColors;
   if ((!top->activeNext || top->blend == kBlendOpaque) && top->fillType != kFillClip && !top->clipColor &&
       m_stackStore.findSingle(top, index))
     return true;
+  return resolveNewStack(index);
+}
+
+// The visible colours collected; their stack found in the store or made.
+bool RasterContext::resolveNewStack(uint32_t* index) {
   RColor** colours = m_stackStore.reserve(m_wholeRowColorLimit);
   if (!colours) {
     ++m_droppedCoverage;
@@ -439,6 +445,22 @@ bool RasterContext::resolveStack(uint32_t* index) {
   r->valueSum = n == 0 ? s.value : r->valueSum + s.value;
   r->coveringSum = n == 0 ? s.covering : r->coveringSum + s.covering;
   r->count = uint8_t(n + 1);
+}
+
+// Cuts run at x and returns the right part (a copy of what the run recorded),
+// or null with the cursor cleared when no record can be had.
+[[gnu::always_inline]] inline RRun* RasterContext::splitRun(RRun* run, int32_t x) {
+  RRun* right = m_runAllocator->alloc();
+  if (!right) {
+    ++m_droppedCoverage;
+    m_runCursor = nullptr;
+    return nullptr;
+  }
+  *right = *run;
+  right->x0 = x;
+  run->x1 = x;
+  run->next = right;
+  return right;
 }
 
 void RasterContext::paintRun(int32_t x) {
@@ -532,22 +554,6 @@ void RasterContext::paintRun(int32_t x) {
     record(run);
     m_runCursor = right;
   }
-}
-
-// Cuts run at x and returns the right part (a copy of what the run recorded),
-// or null with the cursor cleared when no record can be had.
-RRun* RasterContext::splitRun(RRun* run, int32_t x) {
-  RRun* right = m_runAllocator->alloc();
-  if (!right) {
-    ++m_droppedCoverage;
-    m_runCursor = nullptr;
-    return nullptr;
-  }
-  *right = *run;
-  right->x0 = x;
-  run->x1 = x;
-  run->next = right;
-  return right;
 }
 
 // --- the row flush ---
