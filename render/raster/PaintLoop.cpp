@@ -499,11 +499,8 @@ void RasterContext::paintRun(int32_t x) {
   // stack is resolved once and named by each run it covers (the plain path
   // resolves it again for every run). A stretch where nothing is visible
   // records nothing, but still cuts its runs.
-  if (m_plainRunPath) {
-    uint32_t index = 0;
-    auto record = [&](RRun* r) {
-      if (r->count < 4 && resolveStack(&index)) recordStack(r, index);
-    };
+  // Records each run of the stretch, the last cut at x.
+  auto recordStretch = [&](auto&& record) __attribute__((always_inline)) {
     while (run && run->x1 <= x) {
       record(run);
       run = run->next;
@@ -514,13 +511,16 @@ void RasterContext::paintRun(int32_t x) {
       record(run);
       m_runCursor = right;
     }
+  };
+  uint32_t index = 0;
+  if (m_plainRunPath) {
+    recordStretch([&](RRun* r) {
+      if (r->count < 4 && resolveStack(&index)) recordStack(r, index);
+    });
     return;
   }
-  uint32_t index = 0;
   if (!resolveStack(&index)) {
-    while (run && run->x1 <= x) run = run->next;
-    m_runCursor = run;
-    if (run && run->x0 < x) m_runCursor = splitRun(run, x);
+    recordStretch([](RRun*) {});
     return;
   }
   // The stack's sums and flags are read once for the stretch: the stores
@@ -528,7 +528,7 @@ void RasterContext::paintRun(int32_t x) {
   const RStack& stack = m_stackStore.stack(index);
   const uint8_t flags = stack.flags;
   const PackedLanes value = stack.value, covering = stack.covering;
-  auto record = [&](RRun * r) __attribute__((always_inline)) {
+  recordStretch([&](RRun * r) __attribute__((always_inline)) {
     const int32_t n = r->count;
     PLUMO_DCHECK(n < 4);
     if (n >= 4) return;
@@ -543,17 +543,7 @@ void RasterContext::paintRun(int32_t x) {
     if (!r->differs && r->stacks[0] != index) r->differs = !m_stackStore.sameColours(r->stacks[0], index);
     r->valueSum += value;
     r->coveringSum += covering;
-  };
-  while (run && run->x1 <= x) {
-    record(run);
-    run = run->next;
-  }
-  m_runCursor = run;
-  if (run && run->x0 < x) {
-    RRun* right = splitRun(run, x);
-    record(run);
-    m_runCursor = right;
-  }
+  });
 }
 
 // --- the row flush ---
