@@ -403,13 +403,19 @@ int32_t RasterContext::visibleStack(RColor** stack, int32_t limit) const {
 }
 
 // Resolves the visible colours of the current position into the store:
-// false when nothing is visible or no room could be had.
-bool RasterContext::resolveStack(uint32_t* index) {
+// false when nothing is visible or no room could be had. Inlined into its
+// callers: most stretches find their one-colour stack made already.
+[[gnu::always_inline]] inline bool RasterContext::resolveStack(uint32_t* index) {
   // A plainly visible colour alone or opaque on top: its stack may be made already.
   const RColor* top = m_activeColors;
   if ((!top->activeNext || top->blend == kBlendOpaque) && top->fillType != kFillClip && !top->clipColor &&
       m_stackStore.findSingle(top, index))
     return true;
+  return resolveNewStack(index);
+}
+
+// The visible colours collected; their stack found in the store or made.
+bool RasterContext::resolveNewStack(uint32_t* index) {
   RColor** colours = m_stackStore.reserve(m_wholeRowColorLimit);
   if (!colours) {
     ++m_droppedCoverage;
@@ -417,10 +423,12 @@ bool RasterContext::resolveStack(uint32_t* index) {
   }
   const int32_t k = collectVisible(m_activeColors, colours, m_wholeRowColorLimit);
   if (k == 0) return false;
-  if (k == 1 && m_stackStore.findSingle(colours[0], index)) return true;
+  if (k == 1 ? m_stackStore.findSingle(colours[0], index) : m_stackStore.findMany(colours, k, index))
+    return true;
   const uint8_t flags = stackFlags(colours, k);
   *index = m_stackStore.commit(k, flags, packLanes(stackValue(colours, k, flags)), coveringForm(colours[0]));
   if (k == 1) m_stackStore.rememberSingle(colours[0], *index);
+  else m_stackStore.rememberMany(m_stackStore.colours(m_stackStore.stack(*index)), k, *index);
   return true;
 }
 
@@ -437,6 +445,22 @@ bool RasterContext::resolveStack(uint32_t* index) {
   r->valueSum = n == 0 ? s.value : r->valueSum + s.value;
   r->coveringSum = n == 0 ? s.covering : r->coveringSum + s.covering;
   r->count = uint8_t(n + 1);
+}
+
+// Cuts run at x and returns the right part (a copy of what the run recorded),
+// or null with the cursor cleared when no record can be had.
+[[gnu::always_inline]] inline RRun* RasterContext::splitRun(RRun* run, int32_t x) {
+  RRun* right = m_runAllocator->alloc();
+  if (!right) {
+    ++m_droppedCoverage;
+    m_runCursor = nullptr;
+    return nullptr;
+  }
+  *right = *run;
+  right->x0 = x;
+  run->x1 = x;
+  run->next = right;
+  return right;
 }
 
 void RasterContext::paintRun(int32_t x) {
@@ -475,38 +499,51 @@ void RasterContext::paintRun(int32_t x) {
   // stack is resolved once and named by each run it covers (the plain path
   // resolves it again for every run). A stretch where nothing is visible
   // records nothing, but still cuts its runs.
-  uint32_t index = 0;
-  bool visible = !m_plainRunPath && resolveStack(&index);
-  auto record = [&](RRun* r) {
-    if (m_plainRunPath) visible = r->count < 4 && resolveStack(&index);
-    if (visible) recordStack(r, index);
+  // Records each run of the stretch, the last cut at x.
+  auto recordStretch = [&](auto&& record) __attribute__((always_inline)) {
+    while (run && run->x1 <= x) {
+      record(run);
+      run = run->next;
+    }
+    m_runCursor = run;
+    if (run && run->x0 < x) {
+      RRun* right = splitRun(run, x);
+      record(run);
+      m_runCursor = right;
+    }
   };
-  while (run && run->x1 <= x) {
-    record(run);
-    run = run->next;
+  uint32_t index = 0;
+  if (m_plainRunPath) {
+    recordStretch([&](RRun* r) {
+      if (r->count < 4 && resolveStack(&index)) recordStack(r, index);
+    });
+    return;
   }
-  m_runCursor = run;
-  if (run && run->x0 < x) {
-    RRun* right = splitRun(run, x);
-    record(run);
-    m_runCursor = right;
+  if (!resolveStack(&index)) {
+    recordStretch([](RRun*) {});
+    return;
   }
-}
-
-// Cuts run at x and returns the right part (a copy of what the run recorded),
-// or null with the cursor cleared when no record can be had.
-RRun* RasterContext::splitRun(RRun* run, int32_t x) {
-  RRun* right = m_runAllocator->alloc();
-  if (!right) {
-    ++m_droppedCoverage;
-    m_runCursor = nullptr;
-    return nullptr;
-  }
-  *right = *run;
-  right->x0 = x;
-  run->x1 = x;
-  run->next = right;
-  return right;
+  // The stack's sums and flags are read once for the stretch: the stores
+  // into the runs would otherwise make them be read again for every run.
+  const RStack& stack = m_stackStore.stack(index);
+  const uint8_t flags = stack.flags;
+  const PackedLanes value = stack.value, covering = stack.covering;
+  recordStretch([&](RRun * r) __attribute__((always_inline)) {
+    const int32_t n = r->count;
+    PLUMO_DCHECK(n < 4);
+    if (n >= 4) return;
+    r->stacks[n] = index;
+    r->flags |= flags;
+    r->count = uint8_t(n + 1);
+    if (n == 0) {
+      r->valueSum = value;
+      r->coveringSum = covering;
+      return;
+    }
+    if (!r->differs && r->stacks[0] != index) r->differs = !m_stackStore.sameColours(r->stacks[0], index);
+    r->valueSum += value;
+    r->coveringSum += covering;
+  });
 }
 
 // --- the row flush ---

@@ -76,6 +76,22 @@ class RStackStore {
     return true;
   }
   void rememberSingle(const RColor* c, uint32_t index) { m_singles[slotOf(c)] = {c, index, m_generation}; }
+  // The same for a stack of two or more colours (those written at the
+  // reserved place): overlapping translucent fills meet the same stacks on
+  // each sub-scanline of a row.
+  bool findMany(RColor* const* colours, int32_t count, uint32_t* index) const {
+    const Many& m = m_manys[slotOf(colours, count)];
+    if (m.generation != m_generation) return false;
+    const RStack& s = m_stacks[m.index];
+    if (s.count != count) return false;
+    for (int32_t i = 0; i < count; ++i)
+      if (m_colours[s.first + i] != colours[i]) return false;
+    *index = m.index;
+    return true;
+  }
+  void rememberMany(RColor* const* colours, int32_t count, uint32_t index) {
+    m_manys[slotOf(colours, count)] = {index, m_generation};
+  }
   const RStack& stack(uint32_t index) const { return m_stacks[index]; }
   RColor* const* colours(const RStack& stack) const { return m_colours + stack.first; }
   // Whether two stacks hold the same colours in the same order.
@@ -97,9 +113,20 @@ class RStackStore {
   static int32_t slotOf(const RColor* c) {
     return int32_t((reinterpret_cast<uintptr_t>(c) >> 4) % kSingleSlots);
   }
+  struct Many {
+    uint32_t index;
+    uint32_t generation;
+  };
+  static constexpr int32_t kManySlots = 128;
+  static int32_t slotOf(RColor* const* colours, int32_t count) {
+    uintptr_t h = 0;
+    for (int32_t i = 0; i < count; ++i) h = h * 31 + (reinterpret_cast<uintptr_t>(colours[i]) >> 4);
+    return int32_t(h % kManySlots);
+  }
   RColor** grow(int32_t limit);
 
   Single m_singles[kSingleSlots] = {};
+  Many m_manys[kManySlots] = {};
   uint32_t m_generation = 1;
 
   RStack* m_stacks = nullptr;

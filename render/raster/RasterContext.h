@@ -246,6 +246,7 @@ class RasterContext {
   void paintAlignedPixelRows(int32_t limit);
   int32_t visibleStack(RColor** stack, int32_t limit) const;
   bool resolveStack(uint32_t* index);
+  bool resolveNewStack(uint32_t* index);
   void recordStack(RRun* run, uint32_t index);
   RRun* splitRun(RRun* run, int32_t x);
   RunPixel runColor(const RRun& run, int32_t px, int32_t row);
