@@ -67,6 +67,14 @@ class ClassicRunState {
   virtual const player::PlayerVersion* playerVersion() { return nullptr; }
   // The debugger's notice before scripts are aborted.
   virtual void scriptsAborting() {}
+  // The depth of native classic calls: the player's one counter, which its
+  // frame tick also reads (no frame runs inside a classic call). The base
+  // keeps it here.
+  virtual uint16_t callDepth() { return m_callDepth; }
+  virtual void setCallDepth(uint16_t depth) { m_callDepth = depth; }
+
+ private:
+  uint16_t m_callDepth = 0;
 };
 
 // The variable lookup of target paths and variable paths.

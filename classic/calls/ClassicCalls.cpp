@@ -320,7 +320,7 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
     ScriptAtom::assign(functionValue.atom, *name);
   }
 
-  if (m_state.contextNesting() >= m_callDepthLimit || m_callDepth >= m_callDepthLimit) {
+  if (m_state.contextNesting() >= m_callDepthLimit || m_state.callDepth() >= m_callDepthLimit) {
     abortScripts();
     return false;
   }
@@ -354,7 +354,7 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
   ScriptAtom::assign(call.thisValue, thisValue.atom);
   call.nativeData = callee->nativeData();
   {
-    CallDepthScope depth(*this, m_callDepth);
+    CallDepthScope depth(*this, m_state.callDepth());
     callee->nativeFunction()(callee, &call);
   }
   pushResult(construct ? thisValue.atom : call.result);
@@ -417,7 +417,7 @@ bool ClassicCalls::callMethodNamed(ScriptObject* object, const char* nameText, c
 bool ClassicCalls::broadcastToContexts(const char* objectPath, const char* eventName, const ScriptAtom* args,
                                        int32_t argc, bool checkPrivileged, bool sameWindowOnly,
                                        const void* window) {
-  if (m_callDepth == 0) m_state.setScriptStartTime(m_state.milliseconds());
+  if (m_state.callDepth() == 0) m_state.setScriptStartTime(m_state.milliseconds());
   std::vector<ContextGlobal> globals;
   m_globals.contextGlobals(globals);
   ClassicPlayerServices& services = m_names;
@@ -547,7 +547,7 @@ void ClassicCalls::setCallDepth(int32_t n) {
     abortScripts();
     return;
   }
-  m_callDepth = static_cast<uint16_t>(std::max(n, 0));
+  m_state.setCallDepth(static_cast<uint16_t>(std::max(n, 0)));
 }
 
 ScriptAtom* ClassicCalls::newAtomArray(int64_t n) {

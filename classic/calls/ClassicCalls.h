@@ -190,7 +190,7 @@ class ClassicCalls : public ScriptConversions {
   // Stores n as the native call depth, or aborts scripts when n is not
   // below the limit.
   void setCallDepth(int32_t n);
-  uint16_t callDepth() const { return m_callDepth; }
+  uint16_t callDepth() const { return m_state.callDepth(); }
   // n undefined atoms in the player's collector; above 0x3fffffff the
   // too-large abort.
   ScriptAtom* newAtomArray(int64_t n);
@@ -227,7 +227,6 @@ class ClassicCalls : public ScriptConversions {
   ScriptObject* timelineScriptObject(player::ScriptThread* timeline);
 
   bool m_scriptsAborted = false;
-  uint16_t m_callDepth = 0;
   uint16_t m_callDepthLimit = kCallDepthLimit;
   std::deque<DoLaterNode*> m_deferred;
   ClassicStoreCalls m_storeCalls{*this};
