@@ -126,7 +126,7 @@ void EDevice::drawBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, SRGB borde
                       bool withBorder, bool withBackground) {
   if (!withBorder && !withBackground) return;
   if (mode == kDeviceFonts) {
-    if (canvas && boxPainter) {
+    if (boxPainter) {
       SRECT exclusive;
       player::rectFromCorners(x1, y1, x2 + 1, y2 + 1, &exclusive);
       if (boxPainter->paintBox(exclusive, border, background, withBorder, withBackground)) return;

@@ -92,7 +92,8 @@ class EBoxPainter {
 };
 
 // What a drawing pass is given: the canvas and the clip rectangle (none:
-// unbounded), and the canvas's box painter when it has one.
+// unbounded), and the canvas's box painter when it has one (a painter comes
+// only with its canvas).
 struct EDrawContext {
   render::Canvas* canvas = nullptr;
   const player::SRECT* clipRect = nullptr;

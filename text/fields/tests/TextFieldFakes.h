@@ -93,7 +93,8 @@ inline void ZVECharFormat::applyToDevice(EDevice* device, int32_t) {
 }
 
 // The owning field: identity device matrix (twips are device units), its
-// own edge and fill lists, and the player's movies.
+// own edge and fill lists, and the player's movies. Its rasterizer player
+// makes the process's heap, so one owner lives at a time.
 struct FakeOwner final : EDeviceOwner {
   FakeOwner() { player::matrixSetIdentity(&matrix, &raster); }
   ~FakeOwner() {
