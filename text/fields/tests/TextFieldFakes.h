@@ -94,9 +94,13 @@ inline void ZVECharFormat::applyToDevice(EDevice* device, int32_t) {
 
 // The owning field: identity device matrix (twips are device units), its
 // own edge and fill lists, and the player's movies. Its rasterizer player
-// makes the process's heap, so one owner lives at a time.
+// makes the process's heap, so one owner lives at a time unless it shares a
+// paint scene's player.
 struct FakeOwner final : EDeviceOwner {
-  FakeOwner() { player::matrixSetIdentity(&matrix, &raster); }
+  explicit FakeOwner(render::test::TestPlayer* shared = nullptr)
+      : raster(shared ? *shared : own.emplace(10)) {
+    player::matrixSetIdentity(&matrix, &raster);
+  }
   ~FakeOwner() {
     render::freeEdgeList(&raster, edges);
     while (fills) {
@@ -111,7 +115,7 @@ struct FakeOwner final : EDeviceOwner {
   bool isMask() const override { return mask; }
   render::REdge** edgeList() override { return &edges; }
   render::RColor** fillList() override { return &fills; }
-  render::RasterContext* rasterContext() override { return nullptr; }
+  render::RasterContext* rasterContext() override { return context; }
   render::RasterPlayer* rasterPlayer() override { return &raster; }
   const player::MATRIX& deviceMatrix() const override { return matrix; }
   player::SRECT characterBounds() const override { return bounds; }
@@ -129,7 +133,9 @@ struct FakeOwner final : EDeviceOwner {
     return n;
   }
 
-  render::test::TestPlayer raster{10};
+  std::optional<render::test::TestPlayer> own;
+  render::test::TestPlayer& raster;
+  render::RasterContext* context = nullptr;
   int32_t version = 8;
   bool embed = true;
   std::optional<player::ColorTransform> transform;
