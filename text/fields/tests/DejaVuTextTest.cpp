@@ -18,7 +18,7 @@ using player::SRGB;
 constexpr const char* kRun = "Plumo wax, jive";
 
 struct DejaVuField {
-  explicit DejaVuField(render::test::TestPlayer* player = nullptr)
+  explicit DejaVuField(render::RasterPlayer& player)
       : owner(player), movie(10, {moviewriter::defineFont2(1, dejaVuDefineFont3(face, kRun), 3)}) {
     owner.version = 10;
     owner.thread = &movie.movie;
@@ -37,7 +37,8 @@ struct DejaVuField {
 };
 
 TEST(DejaVuText, AdvancesMatchFreeTypesUnhintedAdvances) {
-  DejaVuField field;
+  render::test::TestPlayer player{10};
+  DejaVuField field(player);
   ASSERT_NE(field.face.face(), nullptr);
   for (int32_t pixels : {12, 16, 48}) {
     field.select(pixels);
@@ -61,7 +62,7 @@ TEST(DejaVuText, ADrawnRunMatchesFreeTypesRendering) {
   constexpr int32_t kWidth = 400, kHeight = 64, kPixels = 40, kFactor = 4;
   render::test::Scene scene(kWidth, kHeight);
   scene.begin(kFactor);
-  DejaVuField field(&scene.player);
+  DejaVuField field(scene.player);
   ASSERT_NE(field.face.face(), nullptr);
   field.owner.context = &scene.context;
   // Twips to sub-pixels: 20 twips a pixel, 4 sub-pixels a pixel.

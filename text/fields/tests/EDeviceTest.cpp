@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "render/raster/tests/RasterTestSupport.h"
 #include "text/fields/tests/TextFieldFakes.h"
 
 namespace text::test {
@@ -18,7 +19,8 @@ SRGB rgba(uint32_t word) { return SRGB::fromWord(word); }
 struct DeviceTest : ::testing::Test {
   DeviceTest() { device.owner = &owner; }
   std::vector<render::REdge*> edges() const { return render::test::edgesOf(owner.edges); }
-  FakeOwner owner;
+  render::test::TestPlayer player{10};
+  FakeOwner owner{player};
   ZVEDevice device;
 };
 

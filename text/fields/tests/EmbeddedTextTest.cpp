@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "render/raster/tests/RasterTestSupport.h"
 #include "text/fields/tests/TextFieldFakes.h"
 
 namespace text::test {
@@ -97,7 +98,8 @@ struct Field {
     return spans;
   }
 
-  FakeOwner owner;
+  render::test::TestPlayer player{10};  // the process's heap: one field at a time
+  FakeOwner owner{player};
   FontMovie movie;
   ZVEDevice device;
   ZVECharFormat format;
@@ -308,7 +310,7 @@ TEST(EmbeddedText, DrawsGlyphShapesIntoTheFieldsEdgeList) {
 TEST(EmbeddedText, FixedFormPlayersScaleIn16Dot16) {
   // 65536 / 20480 is 3 in integers: older players draw DefineFont3 glyphs at 3/65536 x h.
   Field field(8, {.tagVersion = 3, .advance = 10240});
-  field.owner.raster.version = 7;
+  field.player.version = 7;
   field.draw(0, 500, u"A");
   const std::vector<std::pair<int32_t, int32_t>> spans = {{0, 112}};  // 10240 x 720 / 65536
   EXPECT_EQ(field.glyphSpans(), spans);

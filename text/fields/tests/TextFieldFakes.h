@@ -5,8 +5,6 @@
 // of writer-made font tags handed to the font handlers.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +13,6 @@
 #include "player/movie/FontDefinitions.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
-#include "render/raster/tests/RasterTestSupport.h"
 #include "text/fields/ECharFormat.h"
 #include "text/fields/EDevice.h"
 #include "text/fields/EmbeddedText.h"
@@ -93,12 +90,10 @@ inline void ZVECharFormat::applyToDevice(EDevice* device, int32_t) {
 }
 
 // The owning field: identity device matrix (twips are device units), its
-// own edge and fill lists, and the player's movies. Its rasterizer player
-// makes the process's heap, so one owner lives at a time unless it shares a
-// paint scene's player.
+// own edge and fill lists, and the player's movies, drawn for the given
+// rasterizer player.
 struct FakeOwner final : EDeviceOwner {
-  explicit FakeOwner(render::test::TestPlayer* shared = nullptr)
-      : raster(shared ? *shared : own.emplace(10)) {
+  explicit FakeOwner(render::RasterPlayer& rasterPlayer) : raster(rasterPlayer) {
     player::matrixSetIdentity(&matrix, &raster);
   }
   ~FakeOwner() {
@@ -133,8 +128,7 @@ struct FakeOwner final : EDeviceOwner {
     return n;
   }
 
-  std::optional<render::test::TestPlayer> own;
-  render::test::TestPlayer& raster;
+  render::RasterPlayer& raster;
   render::RasterContext* context = nullptr;
   int32_t version = 8;
   bool embed = true;
