@@ -17,13 +17,18 @@ SRECT unboundedClip() { return SRECT{-4194304, 4194303, -4194304, 4194303}; }
 
 uint8_t premultipliedChannel(uint8_t channel, uint8_t alpha) { return uint8_t(channel * (alpha + 1) >> 8); }
 
+SRGB premultipliedColor(SRGB colour) {
+  if (colour.alpha == 255) return colour;
+  return {premultipliedChannel(colour.blue, colour.alpha), premultipliedChannel(colour.green, colour.alpha),
+          premultipliedChannel(colour.red, colour.alpha), colour.alpha};
+}
+
 namespace {
 
-// The pixel a solid fill of the colour paints: premultiplied below full alpha.
-render::RunPixel solidPixel(SRGB v) {
-  if (v.alpha == 255) return {v.blue, v.green, v.red, v.alpha};
-  return {premultipliedChannel(v.blue, v.alpha), premultipliedChannel(v.green, v.alpha),
-          premultipliedChannel(v.red, v.alpha), v.alpha};
+// The pixel a solid fill of the colour paints.
+render::RunPixel solidPixel(SRGB colour) {
+  const SRGB v = premultipliedColor(colour);
+  return {v.blue, v.green, v.red, v.alpha};
 }
 
 bool samePixel(const render::RunPixel& a, const render::RunPixel& b) {

@@ -172,5 +172,7 @@ class EDevice {
 player::SRECT unboundedClip();
 // A colour channel premultiplied by its alpha: channel x (alpha + 1) >> 8.
 uint8_t premultipliedChannel(uint8_t channel, uint8_t alpha);
+// The colour with red, green and blue premultiplied when alpha is below 255.
+player::SRGB premultipliedColor(player::SRGB colour);
 
 }  // namespace text

@@ -143,6 +143,9 @@ struct RunSetup {
   double scaled(int64_t units, int32_t em) const { return double(height) * double(units) / em; }
 };
 
+// Fonts may leave their glyph bounds zero: such a glyph is drawn unclipped.
+bool hasExtent(const SRECT& r) { return r.xmin != r.xmax || r.ymin != r.ymax; }
+
 // The fitted advance of a glyph the renderer fits to pixels.
 double fittedAdvance(double scaled, const EGlyphFit& fit) {
   if (fit.scaleDenominator == 0) return scaled + 20.0 * fit.pixelShift;
@@ -332,11 +335,7 @@ void drawText(EDevice* device, double x, int32_t y, const EChar* chars, int32_t 
     SRGB v = colour;
     if (const player::ColorTransform* transform = owner->colorTransform())
       colorTransformApply(&v, *transform, colour);
-    if (v.alpha != 255) {
-      v.red = premultipliedChannel(v.red, v.alpha);
-      v.green = premultipliedChannel(v.green, v.alpha);
-      v.blue = premultipliedChannel(v.blue, v.alpha);
-    }
+    v = premultipliedColor(v);
     if (target && target->kind() == EGlyphTarget::kBitmapTarget) target->expectGlyphs(count);
     const int32_t fitting = renderObject->gridFitMode();
     double pen = x;
@@ -371,7 +370,7 @@ void drawText(EDevice* device, double x, int32_t y, const EChar* chars, int32_t 
     if (shape < 0 || shape >= data.length) return owner->requestQuit();
     // Glyphs wholly outside the clip rectangle build no edges.
     bool visible = true;
-    if (const SRECT* bounds = run.font->kindData.font.glyphBounds) {
+    if (const SRECT* bounds = run.font->kindData.font.glyphBounds; bounds && hasExtent(bounds[glyph])) {
       SRECT mapped;
       player::matrixTransformRect(m, bounds[glyph], &mapped);
       visible = player::rectsOverlap(mapped, clip);
