@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "player/util/TextHelpers.h"
 #include "render/raster/tests/RasterTestSupport.h"
 #include "text/fields/tests/TextFieldFakes.h"
 
@@ -158,6 +159,19 @@ TEST(EmbeddedText, FindsFontsByNameStyleAndMovie) {
   FontMovie second(8, {moviewriter::defineFont2(7, fontOf(otherSpec), 2)});
   field.owner.movies = {&field.movie.movie, &second.movie};
   EXPECT_EQ(findEmbeddedFont(&field.device, &other, nullptr), second.font(7));
+
+  // A font exported under a name is found by it; an exported character
+  // that is no font stops the search.
+  field.movie.movie.exportTable().insert(player::copyText("Alias"),
+                                         reinterpret_cast<uintptr_t>(field.movie.font(kFontId)));
+  ZVECharFormat alias;
+  alias.setAll("Alias", -240, kFormatBold, SRGB{}, 8);
+  EXPECT_EQ(findEmbeddedFont(&field.device, &alias, nullptr), field.movie.font(kFontId));
+  player::CharacterDefinition* shape = player::CharacterDefinition::create();
+  shape->init(&field.movie.movie, 9, player::kShapeCharacter, 2);
+  field.movie.movie.addCharacter(shape);
+  field.movie.movie.exportTable().insert(player::copyText("Probe"), reinterpret_cast<uintptr_t>(shape));
+  EXPECT_EQ(findEmbeddedFont(&field.device, &field.format, nullptr), nullptr);
 
   // Fonts without layout data or without a timeline are not found.
   FontDef bare = fontOf({});
