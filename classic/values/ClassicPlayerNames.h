@@ -79,6 +79,9 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   // abort of a runaway prototype walk, go through them.
   void attachScriptCalls(ClassicScriptCalls* calls) { m_scriptCalls = calls; }
   ClassicScriptCalls* scriptCalls() override { return m_scriptCalls; }
+  // The bound text fields (the target paths attach theirs while they live).
+  void attachTextBindings(ClassicTextBindings* bindings) { m_textBindings = bindings; }
+  ClassicTextBindings* textBindings() override { return m_textBindings; }
   void abortScripts() override;
 
   // Whether the running code may use the object: mode 2 always; under a
@@ -108,6 +111,7 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   ClassicNameTable m_table;
   ActionScriptStack m_stack;
   ClassicScriptCalls* m_scriptCalls = nullptr;
+  ClassicTextBindings* m_textBindings = nullptr;
 };
 
 }  // namespace classic
