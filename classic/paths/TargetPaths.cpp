@@ -89,11 +89,25 @@ TargetPaths::TargetPaths(ClassicCalls& calls, const ClassicCallSeams& seams, Tar
       m_displayProperties(calls.names().displayProperties()),
       m_host(host) {
   calls.names().attachTextBindings(this);
+  calls.names().attachTargetPaths(this);
 }
 
 TargetPaths::~TargetPaths() {
   for (PendingRefresh& entry : m_pending) ScriptAtom::setUndefined(entry.box);
   if (m_calls.names().textBindings() == this) m_calls.names().attachTextBindings(nullptr);
+  if (m_calls.names().targetPaths() == this) m_calls.names().attachTargetPaths(nullptr);
+}
+
+std::string TargetPaths::targetPathOf(player::ScriptThread* thread) {
+  std::string path;
+  getTargetPath(path, thread, '.', false);
+  return path;
+}
+
+ScriptObject* TargetPaths::resolvePathFromRoot(const char* path) {
+  player::SObject* root = m_host.rootMovieObject();
+  ScriptObject* start = root ? objectOfTimeline(m_host.timelineOf(root)) : nullptr;
+  return start ? resolveTargetPath(start, path, kNoVariableSegments, nullptr) : nullptr;
 }
 
 bool TargetPaths::exactNames() { return m_calls.services().exactNames(); }

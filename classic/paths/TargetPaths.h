@@ -109,7 +109,7 @@ class EditTextTable : public player::VarHashTable {
   bool m_exact = false;
 };
 
-class TargetPaths : public ClassicTextBindings {
+class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
  public:
   // flags of resolveTargetPath.
   static constexpr uint32_t kColonIsOrdinary = 1;
@@ -118,7 +118,7 @@ class TargetPaths : public ClassicTextBindings {
   static constexpr int32_t kMaxPathDepth = 256;
   static constexpr int32_t kGlobalLevel = 15999;
 
-  // Attaches itself to the names as their text bindings.
+  // Attaches itself to the names as their text bindings and target paths.
   TargetPaths(ClassicCalls& calls, const ClassicCallSeams& seams, TargetPathHost& host);
   ~TargetPaths() override;
 
@@ -155,6 +155,10 @@ class TargetPaths : public ClassicTextBindings {
   void refreshBoundVariable(const char* name);
   void flushBoundTextFields();
   int32_t pendingRefreshCount() const { return int32_t(m_pending.size()); }
+
+  // --- ClassicTargetPaths ---
+  std::string targetPathOf(player::ScriptThread* thread) override;
+  ScriptObject* resolvePathFromRoot(const char* path) override;
 
   // --- ClassicTextBindings ---
   bool hasBoundFields() override { return m_editTexts.count() > 0; }

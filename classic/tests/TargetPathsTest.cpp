@@ -58,6 +58,14 @@ struct Tree : TargetPathHost {
   int32_t levelNumberOf(player::SObject* root) override { return asNode(root)->level; }
   player::SObject* stageRoot() override { return asObject(&stage); }
   player::SObject* rootMovieObject() override { return asObject(level0); }
+  void setDisplayProperty(player::ScriptThread*, int32_t index, double value) override {
+    stores += std::to_string(index) + "=" + std::to_string(int(value)) + ";";
+  }
+  void setFocusRect(player::ScriptThread*, int32_t state) override {
+    stores += "focus=" + std::to_string(state) + ";";
+  }
+  void setQuality(const char* name) override { stores += std::string("quality=") + name + ";"; }
+  std::string stores;
 
   Node stage;
   Node* level0 = nullptr;
@@ -207,6 +215,11 @@ TEST_F(PathsTest, PathsOfTimelines) {
   EXPECT_EQ(pathOf(tree.level0, '/'), "/");
   EXPECT_EQ(pathOf(unnamed, '.'), "_level0.b.?");
   EXPECT_EQ(c->timeline->classicDotPath, "_level0.a.c");  // cached on the timeline
+  // Object handles name timelines by these paths, found again from the root.
+  EXPECT_EQ(names->targetPathOf(c->timeline.get()), "_level0.a.c");
+  EXPECT_EQ(names->resolveTargetPathFromRoot("_level0.a.c"), objectOf(c));
+  set(objectOf(tree.level0), "v", value(objectOf(c)));
+  EXPECT_EQ(names->resolveTargetPathFromRoot("v"), nullptr);  // never through a variable
   std::string level;
   TargetPaths::appendLevelName(level, TargetPaths::kGlobalLevel);
   EXPECT_EQ(level, "_global");
@@ -243,6 +256,30 @@ TEST_F(PathsTest, VariableReferencesWithAPath) {
   paths->setVariableByPathText(tree.level0->timeline.get(), ".z", "lost");
   EXPECT_EQ(get(objectOf(tree.level0), "z").m_data, kAtomUndefined);
   EXPECT_EQ(get(objectOf(tree.level0), ".z").m_data, kAtomUndefined);
+}
+
+TEST_F(PathsTest, DisplayPropertiesByIndex) {
+  player::ScriptThread* t = a->timeline.get();
+  const struct {
+    int32_t index;
+    ScriptAtom value;
+  } stores[] = {
+      {0, string("5")},     // a number's text
+      {6, number(50)},      //
+      {11, number(1)},      // _target: ignored
+      {15, number(1)},      // _url: ignored
+      {2, string("wide")},  // NaN: ignored
+      {17, ScriptAtom()},   // _focusrect undefined: inherit
+      {17, number(0)},      //
+      {19, string("LOW")},  // _quality by name
+  };
+  for (const auto& s : stores) paths->setDisplayPropertyValue(t, s.index, s.value);
+  EXPECT_EQ(tree.stores, "0=5;6=50;focus=-1;focus=0;quality=LOW;");
+  // A timeline without a display object takes nothing.
+  player::ScriptThread loose(nullptr, movieSeams);
+  tree.stores.clear();
+  paths->setDisplayPropertyValue(&loose, 0, number(1));
+  EXPECT_EQ(tree.stores, "");
 }
 
 TEST_F(PathsTest, ABoundFieldFollowsItsVariable) {
