@@ -10,6 +10,7 @@
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptProperty.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "player/util/SavedFlag.h"
 
 namespace classic {
 
@@ -33,19 +34,6 @@ ScriptAtom objectAtom(ScriptObject* object) {
   if (object) atom.m_data = ScriptAtom::taggedWord(object, kAtomObject);
   return atom;
 }
-
-// Sets a flag for the length of a scope, on every way out.
-class BuildingScope {
- public:
-  explicit BuildingScope(bool& flag) : m_flag(flag), m_saved(flag) { m_flag = true; }
-  ~BuildingScope() { m_flag = m_saved; }
-  BuildingScope(const BuildingScope&) = delete;
-  BuildingScope& operator=(const BuildingScope&) = delete;
-
- private:
-  bool& m_flag;
-  bool m_saved;
-};
 
 // The NetConnection constructor: a fresh connection object.
 void constructNetConnection(ScriptObject*, void* record) {
@@ -120,7 +108,7 @@ ScriptObject* ClassicGlobalObjects::createGlobalObject() {
   player::SecurityContext* context = services.currentSecurityContext();
   if (!context) return nullptr;
   if (ScriptObject* global = heldGlobal(context)) return global;
-  BuildingScope building(m_building);
+  player::SavedFlag building(m_building, true);
   ScriptObject* global = plainObject();
   holdGlobal(context, global);
   const ScriptAtom self = objectAtom(global);

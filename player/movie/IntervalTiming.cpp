@@ -8,25 +8,13 @@
 #include <vector>
 
 #include "player/runtime/ZVGlobals.h"
+#include "player/util/SavedFlag.h"
 
 namespace player {
 
 namespace {
 
 IntervalMgr::Interval* intervalOf(uintptr_t value) { return reinterpret_cast<IntervalMgr::Interval*>(value); }
-
-// Sets a flag for the length of a scope, clearing it on every way out (a
-// callback's out-of-memory unwind included).
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~FlagScope() { m_flag = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& m_flag;
-};
 
 }  // namespace
 
@@ -157,9 +145,9 @@ void IntervalMgr::walk(bool shortOnly) {
 
 void IntervalMgr::doIntervals() {
   if (m_busy) return;
-  FlagScope busy(m_busy);
+  SavedFlag busy(m_busy, true);
   {
-    FlagScope walking(m_walking);
+    SavedFlag walking(m_walking, true);
     walk(false);
   }
   sweep();
@@ -168,8 +156,8 @@ void IntervalMgr::doIntervals() {
 
 void IntervalMgr::doShortIntervals() {
   if (m_busy) return;
-  FlagScope busy(m_busy);
-  FlagScope walking(m_walking);
+  SavedFlag busy(m_busy, true);
+  SavedFlag walking(m_walking, true);
   if (m_frameInterval != m_player->rootFrameInterval()) countShortIntervals();
   if (m_shortCount == 0) return;
   walk(true);
