@@ -53,16 +53,16 @@ ClassicInterval::ClassicInterval(ClassicIntervals& intervals, ScriptObject* targ
     : Interval(&intervals, delay, repeats, owner, context),
       m_intervals(intervals),
       m_argumentCount(argumentCount),
-      m_target(target->strongHandle()),
-      m_root(intervals.calls().services().gc(), &m_target, sizeof m_target),
+      m_root(intervals.calls().services().gc(), &m_held, sizeof m_held),
       m_argumentRoot(intervals.calls().services().gc(), nullptr, 0) {
-  m_methodName = methodName;
+  m_held.target = target->strongHandle();
+  m_held.methodName = methodName;
   // A timeline's object lives as long as its timeline; any other target is
   // kept alive by the interval.
   if (!target->getScriptThread()) {
     ScriptAtom word;
     word.m_data = ScriptAtom::taggedWord(target, kAtomObject);
-    ScriptAtom::assign(m_targetValue, word);
+    ScriptAtom::assign(m_held.targetValue, word);
   }
   if (argumentCount == 0) return;
   m_arguments = static_cast<ScriptAtom*>(gc::systemNew(argumentCount * sizeof(ScriptAtom)));
@@ -77,11 +77,11 @@ ClassicInterval::~ClassicInterval() {
   for (uint32_t i = 0; i < m_argumentCount; ++i) ScriptAtom::setUndefined(m_arguments[i]);
   m_argumentRoot.setRange(nullptr, 0);
   if (m_arguments) gc::systemDelete(m_arguments);
-  ScriptAtom::setUndefined(m_methodName);
-  ScriptAtom::setUndefined(m_targetValue);
+  ScriptAtom::setUndefined(m_held.methodName);
+  ScriptAtom::setUndefined(m_held.targetValue);
 }
 
-ScriptObject* ClassicInterval::target() const { return m_target ? m_target->getObject() : nullptr; }
+ScriptObject* ClassicInterval::target() const { return m_held.target ? m_held.target->getObject() : nullptr; }
 
 bool ClassicInterval::checkTarget() { return target() != nullptr; }
 
@@ -92,9 +92,10 @@ void ClassicInterval::fire() {
   for (uint32_t i = m_argumentCount; i > 0; --i) stack.push(m_arguments[i - 1]);
   const auto argc = static_cast<int32_t>(m_argumentCount);
   ScriptObject* object = target();
-  if (isUndefined(m_methodName))
+  if (isUndefined(m_held.methodName))
     calls.callScriptFunction(nullptr, host.rootTimeline(), nullptr, argc, false, object, 0, false);
-  else calls.callScriptFunction(object, host.rootTimeline(), &m_methodName, argc, false, nullptr, 0, false);
+  else
+    calls.callScriptFunction(object, host.rootTimeline(), &m_held.methodName, argc, false, nullptr, 0, false);
   host.debuggerCheckpoint(1);
   if (host.scriptHold()) {
     calls.queueDoLater(new DoIntervalCompleteNode(calls.services().gc(), this, [](void* interval) {

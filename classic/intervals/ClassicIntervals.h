@@ -96,13 +96,18 @@ class ClassicInterval : public player::IntervalMgr::Interval {
   // The call's result dropped, the update request handled, rescheduled.
   void finishFiring();
 
+  // What the collector must see of the interval: one rooted record.
+  struct Held {
+    ScriptAtom methodName;   // names are held weakly by the name table
+    ScriptAtom targetValue;  // the counted target
+    ScriptObjectStrongHandle* target = nullptr;
+  };
+
   ClassicIntervals& m_intervals;
-  ScriptAtom m_methodName;
   uint32_t m_argumentCount = 0;
   ScriptAtom* m_arguments = nullptr;  // systemNew, owned values
-  ScriptAtom m_targetValue;           // the counted target
-  ScriptObjectStrongHandle* m_target = nullptr;
-  gc::GCRoot m_root;  // over m_target
+  Held m_held;
+  gc::GCRoot m_root;  // over m_held
   gc::GCRoot m_argumentRoot;
 };
 

@@ -14,6 +14,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/LevelNames.h"
+#include "player/util/SavedFlag.h"
 #include "player/util/TextHelpers.h"
 
 namespace classic {
@@ -87,12 +88,14 @@ TargetPaths::TargetPaths(ClassicCalls& calls, const ClassicCallSeams& seams, Tar
       m_lookup(seams.lookup ? *seams.lookup : m_nullLookup),
       m_globals(seams.globals ? *seams.globals : m_nullGlobals),
       m_displayProperties(calls.names().displayProperties()),
-      m_host(host) {
+      m_host(host),
+      m_pendingRoot(calls.services().gc(), nullptr, 0) {
   calls.names().attachTextBindings(this);
   calls.names().attachTargetPaths(this);
 }
 
 TargetPaths::~TargetPaths() {
+  m_pendingRoot.setRange(nullptr, 0);
   for (PendingRefresh& entry : m_pending) ScriptAtom::setUndefined(entry.box);
   if (m_calls.names().textBindings() == this) m_calls.names().attachTextBindings(nullptr);
   if (m_calls.names().targetPaths() == this) m_calls.names().attachTargetPaths(nullptr);
@@ -570,6 +573,11 @@ void TargetPaths::markChanged(const ScriptAtom& name) {
   for (BoundTextField* f = m_editTexts.fieldsOf(text.c_str()); f; f = f->nextBinding) f->setChanged(true);
 }
 
+void TargetPaths::rootPending() {
+  m_pendingRoot.setRange(m_pending.empty() ? nullptr : m_pending.data(),
+                         m_pending.size() * sizeof(PendingRefresh));
+}
+
 void TargetPaths::addPendingRefresh(const ScriptAtom& bindingName, TextField* box, bool exact) {
   ScriptAtom boxAtom;
   boxAtom.m_data = ScriptAtom::taggedWord(box, kAtomBound);
@@ -581,6 +589,7 @@ void TargetPaths::addPendingRefresh(const ScriptAtom& bindingName, TextField* bo
   PendingRefresh& entry = m_pending.emplace_back();
   entry.name = bindingName;
   ScriptAtom::assign(entry.box, boxAtom);
+  rootPending();
 }
 
 void TargetPaths::removePendingRefresh(const ScriptAtom& bindingName, bool exact) {
@@ -588,6 +597,7 @@ void TargetPaths::removePendingRefresh(const ScriptAtom& bindingName, bool exact
     if (!sameName(it->name.m_data, bindingName.m_data, exact)) continue;
     ScriptAtom::setUndefined(it->box);
     m_pending.erase(it);
+    rootPending();
     return;
   }
 }
@@ -627,8 +637,11 @@ void TargetPaths::refreshBoundVariable(const char* name) {
   const ScriptAtom key = m_calls.nameAtom(name);
   for (size_t i = 0; i < m_pending.size(); ++i) {
     if (!sameName(m_pending[i].name.m_data, key.m_data, exact)) continue;
+    // The entry leaves the table before its refresh, which may run scripts;
+    // its box is held by the variable (and this frame's copy) meanwhile.
     PendingRefresh entry = m_pending[i];
     m_pending.erase(m_pending.begin() + ptrdiff_t(i));
+    rootPending();
     refreshEntry(entry);
     ScriptAtom::setUndefined(entry.box);
     return;
@@ -636,14 +649,19 @@ void TargetPaths::refreshBoundVariable(const char* name) {
 }
 
 void TargetPaths::flushBoundTextFields() {
-  if (m_flushDepth > 0) return;
-  ++m_flushDepth;
+  if (m_flushing) return;
+  player::SavedFlag flushing(m_flushing, true);
+  // Refreshes may queue new entries: they wait for the next flush. The
+  // entries being refreshed stay under the root until they are let go.
   std::vector<PendingRefresh> pending;
   pending.swap(m_pending);
+  gc::GCRoot held(m_calls.services().gc(), pending.empty() ? nullptr : pending.data(),
+                  pending.size() * sizeof(PendingRefresh));
+  rootPending();
   for (const PendingRefresh& entry : pending) refreshEntry(entry);
   for (PendingRefresh& entry : pending) ScriptAtom::setUndefined(entry.box);
+  held.setRange(nullptr, 0);
   m_host.updateFocusedTextField();
-  --m_flushDepth;
 }
 
 }  // namespace classic

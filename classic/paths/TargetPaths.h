@@ -21,6 +21,7 @@
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/values/ClassicSeams.h"
+#include "gc/roots/GCRoot.h"
 #include "player/util/HashTable.h"
 
 namespace player {
@@ -190,6 +191,8 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
   std::string variablePathText(player::ScriptThread* thread, const ScriptAtom& name);
   std::string textOf(const ScriptAtom& name);
   void refreshEntry(const PendingRefresh& entry);
+  // The collector sees the pending entries (boxes and their names).
+  void rootPending();
 
   ClassicCalls& m_calls;
   ClassicRunState& m_state;
@@ -199,7 +202,8 @@ class TargetPaths : public ClassicTextBindings, public ClassicTargetPaths {
   TargetPathHost& m_host;
   EditTextTable m_editTexts;
   std::vector<PendingRefresh> m_pending;
-  int32_t m_flushDepth = 0;
+  gc::GCRoot m_pendingRoot;
+  bool m_flushing = false;  // a nested flush does nothing
 
   ClassicRunState m_nullState;
   ClassicVariableLookup m_nullLookup;
