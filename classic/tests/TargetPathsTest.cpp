@@ -15,6 +15,7 @@
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
+#include "player/runtime/ZVGlobals.h"
 
 namespace classic::test {
 namespace {
@@ -54,7 +55,12 @@ struct Tree : TargetPathHost {
   int32_t characterKindOf(player::SObject* o) override { return o ? asNode(o)->kind : -1; }
   bool lockRoot(player::SObject* o) override { return asNode(o)->lockRoot; }
   bool lockRootOverride() override { return overrideLockRoot; }
-  player::SObject* levelRoot(int32_t level) override { return level == 0 ? asObject(level0) : nullptr; }
+  // Level 0, and a high level that only privileged code may name.
+  player::SObject* levelRoot(int32_t level) override {
+    return level == 0 || level == 0x7f000000 ? asObject(level0) : nullptr;
+  }
+  bool levelAccessRestricted() override { return restricted; }
+  bool restricted = false;
   int32_t levelNumberOf(player::SObject* root) override { return asNode(root)->level; }
   player::SObject* stageRoot() override { return asObject(&stage); }
   player::SObject* rootMovieObject() override { return asObject(level0); }
@@ -193,6 +199,37 @@ TEST_F(PathsTest, TheLockRootStopsTheClimbToRoot) {
   EXPECT_EQ(resolve(inner, "_root"), "m");
   tree.overrideLockRoot = true;
   EXPECT_EQ(resolve(inner, "_root"), "level0");
+}
+
+TEST_F(PathsTest, LevelsNeedTheirRights) {
+  struct Privileged : player::SecurityContext {
+    bool isApplicationOrRuntimeDomain() const override { return true; }
+    bool isPrivileged() const override { return true; }
+  } privileged;
+  EXPECT_EQ(resolve(a, "_level2130706432"), "-");  // above 0x7efffffc
+  names->current = &privileged;
+  EXPECT_EQ(resolve(a, "_level2130706432"), "level0");
+  EXPECT_EQ(resolve(a, "_plumo0"), "level0");
+  tree.restricted = true;
+  EXPECT_EQ(resolve(a, "_level0"), "-");
+}
+
+TEST_F(PathsTest, CanonicalTargetsOfLoads) {
+  struct Case {
+    Node* base;
+    const char* path;
+    std::string canonical;
+    bool keepsFlag;
+  } cases[] = {
+      {a, "_level2", "_level2", false}, {tree.level0, "a", "/a", true}, {a, "", "/a", true},
+      {a, "/", "_level0", false},       {a, "nothing", "", true},
+  };
+  for (const Case& k : cases) {
+    uint32_t flags = 0x41;
+    EXPECT_EQ(paths->canonicalTargetPath(k.path, objectOf(k.base), &flags), k.canonical) << k.path;
+    EXPECT_EQ(flags, k.keepsFlag ? 0x41u : 0x1u) << k.path;
+  }
+  EXPECT_EQ(paths->canonicalTargetPath("a", objectOf(tree.level0), nullptr), "a");  // no flags: unchanged
 }
 
 TEST_F(PathsTest, VariablesAlongThePath) {
