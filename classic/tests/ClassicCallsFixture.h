@@ -34,7 +34,9 @@ struct RuledNames : ClassicPlayerNames {
   bool version7 = false;
   int32_t version = 10;
   int32_t characterKindOf(player::ScriptThread*) override { return characterKind; }
+  int32_t currentContextMovieVersion() override { return current ? contextVersion : 0; }
   player::SecurityContext* current = nullptr;
+  int32_t contextVersion = 10;
   int32_t characterKind = -1;
 };
 

@@ -174,4 +174,12 @@ void ClassicPlayerNames::pushCheckedArgument(const ScriptAtom& value) {
   m_stack.push(checked);
 }
 
+std::string ClassicPlayerNames::targetPathOf(player::ScriptThread* thread) {
+  return m_targetPaths && thread ? m_targetPaths->targetPathOf(thread) : std::string();
+}
+
+gc::RCObject* ClassicPlayerNames::resolveTargetPathFromRoot(const char* path) {
+  return m_targetPaths && path ? m_targetPaths->resolvePathFromRoot(path) : nullptr;
+}
+
 }  // namespace classic

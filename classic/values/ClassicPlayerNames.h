@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "classic/values/ActionScriptStack.h"
+#include "classic/values/ClassicSeams.h"
 #include "classic/values/ClassicNameTable.h"
 #include "classic/values/ScriptAtom.h"
 #include "gc/roots/GCRoot.h"
@@ -79,6 +80,15 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   // abort of a runaway prototype walk, go through them.
   void attachScriptCalls(ClassicScriptCalls* calls) { m_scriptCalls = calls; }
   ClassicScriptCalls* scriptCalls() override { return m_scriptCalls; }
+  // The bound text fields (the target paths attach theirs while they live).
+  void attachTextBindings(ClassicTextBindings* bindings) { m_textBindings = bindings; }
+  ClassicTextBindings* textBindings() override { return m_textBindings; }
+  // The target paths (attached by them while they live): timeline paths
+  // and paths from the root for object handles; none without them.
+  void attachTargetPaths(ClassicTargetPaths* paths) { m_targetPaths = paths; }
+  ClassicTargetPaths* targetPaths() const { return m_targetPaths; }
+  std::string targetPathOf(player::ScriptThread* thread) override;
+  gc::RCObject* resolveTargetPathFromRoot(const char* path) override;
   void abortScripts() override;
 
   // Whether the running code may use the object: mode 2 always; under a
@@ -108,6 +118,8 @@ class ClassicPlayerNames : public player::PlayerClassicNames, public ClassicPlay
   ClassicNameTable m_table;
   ActionScriptStack m_stack;
   ClassicScriptCalls* m_scriptCalls = nullptr;
+  ClassicTextBindings* m_textBindings = nullptr;
+  ClassicTargetPaths* m_targetPaths = nullptr;
 };
 
 }  // namespace classic

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "classic/values/ScriptAtom.h"
 
@@ -60,6 +61,17 @@ class ClassicTextBindings {
   // Every text field bound to the timeline's variable path for the name
   // gets the empty text and is redrawn.
   virtual void clearBoundFields(player::ScriptThread* thread, const ScriptAtom& name) = 0;
+};
+
+// The target paths that object handles and conversions name timelines by.
+class ClassicTargetPaths {
+ public:
+  virtual ~ClassicTargetPaths() = default;
+  // The timeline's path in dot notation ("" when it has none).
+  virtual std::string targetPathOf(player::ScriptThread* thread) = 0;
+  // The object a dotted path names from the root timeline, every segment a
+  // timeline; null when nothing answers.
+  virtual ScriptObject* resolvePathFromRoot(const char* path) = 0;
 };
 
 class ClassicSharedData {

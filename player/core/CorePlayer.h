@@ -454,6 +454,9 @@ class CorePlayer : public gc::GCRoot,
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }
   gc::GC* collector() const { return m_gc; }
+  player::PlayerClock& clock() const { return m_clock; }
+  // The player's critical section (interval creation runs under it).
+  platform::PlatformCriticalSection& playerLock() { return m_lock; }
   player::ScriptPlayer* rootPlayer() const { return m_rootPlayer; }
   player::ScriptPlayer* activeMovie() const { return m_activeMovie; }
   player::ScriptPlayer* executingMovie() const { return m_executingMovie; }

@@ -13,25 +13,9 @@
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/util/SavedFlag.h"
 
 using namespace player;
-
-namespace {
-
-// Puts a flag back to the value it had when the scope began.
-class SavedFlag {
- public:
-  SavedFlag(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
-  ~SavedFlag() { m_flag = m_saved; }
-  SavedFlag(const SavedFlag&) = delete;
-  SavedFlag& operator=(const SavedFlag&) = delete;
-
- private:
-  bool& m_flag;
-  bool m_saved;
-};
-
-}  // namespace
 
 void CorePlayer::resetPlayer() {
   if (isMemoryAborted()) {

@@ -16,22 +16,11 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SampleFrame.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/util/SavedFlag.h"
 
 using namespace player;
 
 namespace {
-
-// Sets a flag for the length of a scope, on every way out.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-  ~FlagScope() { m_flag = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& m_flag;
-};
 
 // Keeps other drains off the message queue while the tick runs.
 class QueueSuspension {
@@ -67,7 +56,7 @@ void CorePlayer::playTick(bool timed) {
     gc::GCScope scope(m_gc);
     QueueSuspension suspension(m_glob->messageQueue());
     {
-      FlagScope inTick(m_inTick);
+      SavedFlag inTick(m_inTick, true);
       if (canPlayNow()) {
         if (checkFrameDue(timed) && playFrames()) {
           renderAndTime();

@@ -196,6 +196,9 @@ class ScriptThread : public SParser {
   ScriptPlayer* secondMovie = nullptr;  // the timeline's second movie reference
   IntegerMap abcTagsRun{0};
   std::unique_ptr<SceneLabelData> sceneLabels;  // none when the movie named no scene
+  // The classic layer's cached target paths with '.' and with '/' (empty: not made yet).
+  std::string classicDotPath;
+  std::string classicSlashPath;
 
  protected:
   void dispatchFrameTag(int32_t code);

@@ -106,17 +106,24 @@ TEST(KeyEventRecord, KeyCodeOfEveryPlatformKey) {
 struct FakeIntervalPlayer : IntervalPlayer {
   bool fastTimerLimit() const override { return limit; }
   double rootFrameInterval() const override { return frameInterval; }
+  int32_t milliseconds() const override { return now; }
   bool limit = false;
   double frameInterval = 1000.0 / 24;
+  int32_t now = 1000;
 };
 
-TEST(IntervalTiming, FastIntervalsTheirDelaysAndNextTimes) {
+struct PlainInterval : IntervalMgr::Interval {
+  PlainInterval(IntervalPlayer* player, double delay) : Interval(player, delay, true, nullptr, nullptr) {}
+  void fire() override {}
+};
+
+TEST(IntervalTiming, ShortIntervalsTheirDelaysAndNextTimes) {
   FakeIntervalPlayer player;
   const double tenth = 0.1 * player.frameInterval;
   struct Case {
     double delay;
     bool limit;
-    bool fast;
+    bool isShort;
     double effective;
   } cases[] = {
       {5, false, true, 5},     {5, true, true, 5},     {2, true, true, tenth},
@@ -125,26 +132,26 @@ TEST(IntervalTiming, FastIntervalsTheirDelaysAndNextTimes) {
   };
   for (const Case& c : cases) {
     player.limit = c.limit;
-    IntervalMgr::Interval interval{c.delay, &player, 1000, 0};
-    EXPECT_EQ(interval.isFast(), c.fast) << c.delay;
+    PlainInterval interval(&player, c.delay);
+    EXPECT_EQ(interval.isShort(), c.isShort) << c.delay;
     EXPECT_DOUBLE_EQ(interval.effectiveDelay(), c.effective) << c.delay;
     double next = 1e9, minimum = 1e9;
-    interval.accumulateFastTiming(&next, &minimum);
-    EXPECT_EQ(next, c.fast ? 1000 + std::floor(c.effective) : 1e9) << c.delay;
-    EXPECT_EQ(minimum, c.fast ? c.effective : 1e9) << c.delay;
-    interval.stopped = 1;
+    interval.accumulateShortTiming(&next, &minimum);
+    EXPECT_EQ(next, c.isShort ? 1000 + std::floor(c.effective) : 1e9) << c.delay;
+    EXPECT_EQ(minimum, c.isShort ? c.effective : 1e9) << c.delay;
+    interval.dead = 1;
     next = minimum = 1e9;
-    interval.accumulateFastTiming(&next, &minimum);
+    interval.accumulateShortTiming(&next, &minimum);
     EXPECT_EQ(next, 1e9);
   }
   player.limit = false;
   IntervalMgr manager(&player);
-  IntervalMgr::Interval intervals[] = {{5, &player, 0, 0}, {50, &player, 0, 0}, {10, &player, 0, 1}};
-  for (auto& interval : intervals)
-    manager.intervals().insert(reinterpret_cast<uintptr_t>(&interval),
-                               reinterpret_cast<uintptr_t>(&interval));
-  manager.countFastIntervals();
-  EXPECT_EQ(manager.fastIntervalCount(), 2);  // a stopped interval still counts as fast
+  double id = 0;
+  for (double delay : {5.0, 50.0, 10.0})
+    ASSERT_TRUE(manager.addInterval(new PlainInterval(&player, delay), &id));
+  manager.findInterval(3)->dead = 1;
+  manager.countShortIntervals();
+  EXPECT_EQ(manager.shortIntervalCount(), 2);  // a dead interval counts as short until it is swept
   EXPECT_DOUBLE_EQ(manager.frameInterval(), player.frameInterval);
 }
 

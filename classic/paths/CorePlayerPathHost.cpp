@@ -1,0 +1,71 @@
+// The target paths' view of a CorePlayer (see the header).
+#include "classic/paths/CorePlayerPathHost.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace classic {
+
+player::SObject* CorePlayerPathHost::displayObjectOf(player::ScriptThread* timeline) {
+  return timeline ? m_player.movies().timelineObject(timeline) : nullptr;
+}
+player::ScriptThread* CorePlayerPathHost::timelineOf(player::SObject* object) {
+  return object ? object->timeline() : nullptr;
+}
+player::SObject* CorePlayerPathHost::parentOf(player::SObject* object) {
+  return object ? object->parent() : nullptr;
+}
+player::SObject* CorePlayerPathHost::firstChildOf(player::SObject* object) {
+  return object ? object->firstChild() : nullptr;
+}
+player::SObject* CorePlayerPathHost::nextSiblingOf(player::SObject* object) {
+  return object ? object->nextSibling() : nullptr;
+}
+uintptr_t CorePlayerPathHost::nameOf(player::SObject* object) {
+  return object ? object->name() : kAtomUndefined;
+}
+int32_t CorePlayerPathHost::characterKindOf(player::SObject* object) { return object ? object->kind() : -1; }
+// Bit 7 of a display object's flags is its lock-root flag.
+bool CorePlayerPathHost::lockRoot(player::SObject* object) {
+  return object && object->hasFlag(player::kStartFlag80);
+}
+
+player::SObject* CorePlayerPathHost::levelRoot(int32_t level) {
+  player::PlayerMovies& movies = m_player.movies();
+  for (player::ScriptPlayer* movie = m_player.rootPlayer(); movie; movie = movies.nextLevel(movie))
+    if (movies.levelNumber(movie) == level) return movies.timelineObject(movie);
+  return nullptr;
+}
+
+int32_t CorePlayerPathHost::levelNumberOf(player::SObject* root) {
+  player::ScriptThread* timeline = timelineOf(root);
+  player::ScriptPlayer* movie = timeline ? m_player.movies().rootTimelineMovie(timeline) : nullptr;
+  return movie ? m_player.movies().levelNumber(movie) : 0;
+}
+
+player::SObject* CorePlayerPathHost::stageRoot() {
+  player::DisplayList* list = m_player.displayList();
+  return list ? list->root() : nullptr;
+}
+
+player::SObject* CorePlayerPathHost::rootMovieObject() {
+  player::ScriptPlayer* root = m_player.rootPlayer();
+  return root ? m_player.movies().timelineObject(root) : nullptr;
+}
+
+bool CorePlayerPathHost::levelAccessRestricted() { return m_player.levelAccessRestricted(nullptr); }
+
+player::ScriptThread* CorePlayerPathHost::currentTimeline() {
+  player::ScriptPlayer* movie = m_player.executingMovie();
+  return movie ? movie : m_player.rootPlayer();
+}
+
+void CorePlayerPathHost::setDisplayProperty(player::ScriptThread* timeline, int32_t index, double value) {
+  m_player.setTimelineProperty(timeline, index, value);
+}
+
+void CorePlayerPathHost::setQuality(const char* name) { m_player.setQualityByName(name); }
+
+}  // namespace classic

@@ -1,0 +1,42 @@
+// CorePlayerPathHost: the target paths' view of a CorePlayer: its display
+// objects (the tree links, names, character kinds and the lock-root flag,
+// bit 7 of the flags), its level list, the main display list's stage root,
+// its level restriction, and its display-property and quality setters.
+//
+// The security contexts' own root display objects wait for the security
+// layer (no context has one here, so "_root" climbs); renaming a display
+// object and its focus rectangle wait for the display list's name tables.
+#pragma once
+
+#include "classic/paths/TargetPaths.h"
+
+class CorePlayer;
+
+namespace classic {
+
+class CorePlayerPathHost : public TargetPathHost {
+ public:
+  explicit CorePlayerPathHost(CorePlayer& player) : m_player(player) {}
+
+  player::SObject* displayObjectOf(player::ScriptThread* timeline) override;
+  player::ScriptThread* timelineOf(player::SObject* object) override;
+  player::SObject* parentOf(player::SObject* object) override;
+  player::SObject* firstChildOf(player::SObject* object) override;
+  player::SObject* nextSiblingOf(player::SObject* object) override;
+  uintptr_t nameOf(player::SObject* object) override;
+  int32_t characterKindOf(player::SObject* object) override;
+  bool lockRoot(player::SObject* object) override;
+  player::SObject* levelRoot(int32_t level) override;
+  int32_t levelNumberOf(player::SObject* root) override;
+  player::SObject* stageRoot() override;
+  player::SObject* rootMovieObject() override;
+  bool levelAccessRestricted() override;
+  player::ScriptThread* currentTimeline() override;
+  void setDisplayProperty(player::ScriptThread* timeline, int32_t index, double value) override;
+  void setQuality(const char* name) override;
+
+ private:
+  CorePlayer& m_player;
+};
+
+}  // namespace classic

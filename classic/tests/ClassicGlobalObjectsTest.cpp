@@ -1,0 +1,156 @@
+// The classic global objects: one per security context and none without
+// one, nothing enumerable and no "_global" once built, the capabilities
+// filled by the query that then goes, native classes and their instances,
+// and the class of a global constructor given to new objects and arrays.
+#include "classic/globals/ClassicGlobalObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "classic/tests/ClassicCallsFixture.h"
+#include "classic/values/ScriptProperty.h"
+#include "player/runtime/ZVGlobals.h"
+
+namespace classic::test {
+namespace {
+
+struct Context : player::SecurityContext {
+  bool isApplicationOrRuntimeDomain() const override { return false; }
+};
+
+// A registry with the Object constructor and the capabilities query.
+struct Registry : ClassicGlobalHost {
+  ScriptObject* builtinFunction(int32_t classId, int32_t index, bool) override {
+    ScriptNativeFunction code = nullptr;
+    if (classId == 101 && index == 9) code = [](ScriptObject*, void*) {};
+    if (classId == 11 && index == 0)
+      code = [](ScriptObject*, void* record) {
+        auto* c = call(record);
+        if (ScriptObject* self = objectOfAtom(c->thisValue)) self->setNumberNamed("queried", 1);
+      };
+    if (!code) return nullptr;
+    auto* f = newScriptObject(*names, 0);
+    f->setNativeFunction(code);
+    return f;
+  }
+  void buildServerString() override { ++serverStrings; }
+  ClassicPlayerNames* names = nullptr;
+  int serverStrings = 0;
+};
+
+class GlobalsTest : public ClassicCallsTest {
+ protected:
+  void SetUp() override {
+    ClassicCallsTest::SetUp();
+    registry.names = names.get();
+    objects = std::make_unique<ClassicGlobalObjects>(*calls, registry);
+  }
+  void TearDown() override {
+    objects.reset();
+    ClassicCallsTest::TearDown();
+  }
+  ScriptObject* member(ScriptObject* on, const char* variable) { return objectOfAtom(get(on, variable)); }
+
+  Registry registry;
+  std::unique_ptr<ClassicGlobalObjects> objects;
+  Context first, second;
+};
+
+TEST_F(GlobalsTest, NoContextNoGlobalObjectAndOneForEachContext) {
+  EXPECT_EQ(objects->getGlobalObject(true), nullptr);
+  EXPECT_EQ(objects->createGlobalObject(), nullptr);
+  names->current = &first;
+  EXPECT_EQ(objects->getGlobalObject(false), nullptr);
+  ScriptObject* global = objects->getGlobalObject(true);
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(objects->getGlobalObject(true), global);
+  names->current = &second;
+  ScriptObject* other = objects->getGlobalObject(true);
+  EXPECT_NE(other, global);
+  std::vector<ContextGlobal> all;
+  objects->contextGlobals(all);
+  EXPECT_EQ(all.size(), 2u);
+  objects->forgetContext(&second);
+  EXPECT_EQ(objects->getGlobalObject(false), nullptr);
+  EXPECT_EQ(registry.serverStrings, 2);
+}
+
+TEST_F(GlobalsTest, AFreshGlobalObjectEnumeratesNothing) {
+  names->current = &first;
+  ScriptObject* global = objects->getGlobalObject(true);
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(global->findVariableNamed("_global"), nullptr);
+  ScriptPropertyIterator records;
+  records.init(global, false);
+  int count = 0;
+  while (ScriptProperty* record = records.next()) {
+    ++count;
+    EXPECT_TRUE(record->flags() & kDontEnumerate);
+  }
+  EXPECT_GE(count, 6);  // Object, Function, NaN, Infinity, System, NetConnection, SharedObject
+  EXPECT_TRUE(std::isnan(get(global, "NaN").numberValue()));
+  EXPECT_EQ(get(global, "Infinity").numberValue(), INFINITY);
+  ASSERT_NE(member(global, "Object"), nullptr);
+  // Classes made after "Object" get its prototype; "Function" is hidden.
+  EXPECT_TRUE(global->findVariableNamed("Function")->flags() & kFromVersion6);
+}
+
+TEST_F(GlobalsTest, CapabilitiesAreFilledByTheQueryWhichGoesAgain) {
+  names->current = &first;
+  ScriptObject* capabilities = member(member(objects->getGlobalObject(true), "System"), "capabilities");
+  ASSERT_NE(capabilities, nullptr);
+  EXPECT_EQ(capabilities->findVariableNamed("Query"), nullptr);
+  EXPECT_EQ(get(capabilities, "queried").numberValue(), 1);
+  EXPECT_EQ(get(capabilities, "hasAudio").m_data, kAtomTrue);
+  EXPECT_EQ(get(capabilities, "hasTLS").m_data, kAtomFalse);
+  EXPECT_EQ(get(capabilities, "screenResolutionX").numberValue(), 800);
+  EXPECT_EQ(text(get(capabilities, "screenColor")), "color");
+}
+
+TEST_F(GlobalsTest, NetConnectionsAreMadeByTheirNativeClass) {
+  names->current = &first;
+  ScriptObject* global = objects->getGlobalObject(true);
+  ScriptObject* netConnection = member(global, "NetConnection");
+  ASSERT_NE(netConnection, nullptr);
+  ScriptObject* prototype = member(netConnection, "prototype");
+  ASSERT_NE(prototype, nullptr);
+  EXPECT_EQ(member(prototype, "constructor"), netConnection);
+  EXPECT_EQ(text(get(prototype, "proxyType")), "none");
+  const ScriptAtom constructor = value(netConnection);
+  calls->callScriptFunction(nullptr, nullptr, &constructor, 0, true, nullptr, 0, false);
+  ScriptAtom made = names->stack().at(stackSize() - 1);
+  ScriptObject* connection = objectOfAtom(made);
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->kind(), ClassicGlobalObjects::kNetConnectionKind);
+  EXPECT_EQ(get(connection, "isConnected").m_data, kAtomFalse);
+  EXPECT_EQ(text(get(connection, "contentType")), "application/x-zqd");
+  EXPECT_EQ(connection->prototypeLink(), prototype);
+  names->stack().pop();
+}
+
+TEST_F(GlobalsTest, ObjectsAndArraysTakeTheClassOfAGlobalConstructor) {
+  names->current = &first;
+  ScriptObject* global = objects->getGlobalObject(true);
+  ScriptObject* arrayClass = object();
+  ScriptObject* arrayPrototype = object();
+  set(arrayClass, "prototype", value(arrayPrototype));
+  set(global, "Array", value(arrayClass));
+  ScriptObject* array = objects->newArray(*names, std::vector<ScriptAtom>{number(4), number(5)});
+  EXPECT_EQ(array->kind(), ScriptObject::kArrayKind);
+  EXPECT_EQ(array->getLength(), 2);
+  EXPECT_EQ(array->prototypeLink(), arrayPrototype);
+  EXPECT_EQ(member(array, "constructor"), arrayClass);
+  EXPECT_EQ(objects->newArrayObject()->getLength(), 0);
+  // A missing class, or one without a prototype, changes nothing.
+  ScriptObject* plain = newScriptObject(*names, 0);
+  objects->setObjectClass(plain, "Missing", false);
+  set(global, "Bare", value(object()));
+  objects->setObjectClass(plain, "Bare", false);
+  EXPECT_EQ(plain->findVariableNamed("constructor"), nullptr);
+  EXPECT_EQ(plain->prototypeLink(), nullptr);
+}
+
+}  // namespace
+}  // namespace classic::test

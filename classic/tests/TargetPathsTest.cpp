@@ -1,0 +1,346 @@
+// Target paths on a small display tree: the path table (levels, slash and
+// dot syntax, "..", keywords, version-4 names, 127-character segments,
+// variables along the way, the lock-root climb), the paths of timelines,
+// variable references with a path, and a text field that follows its
+// bound variable.
+#include "classic/paths/TargetPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "classic/tests/ClassicCallsFixture.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/movie/ScriptThread.h"
+#include "player/runtime/ZVGlobals.h"
+
+namespace classic::test {
+namespace {
+
+// A display object of the fake tree.
+struct Node {
+  Node* parent = nullptr;
+  std::vector<Node*> children;
+  uintptr_t name = kAtomUndefined;
+  int32_t kind = player::kSpriteCharacter;
+  bool lockRoot = false;
+  int32_t level = 0;
+  std::unique_ptr<player::ScriptThread> timeline;
+};
+
+player::SObject* asObject(Node* node) { return reinterpret_cast<player::SObject*>(node); }
+Node* asNode(player::SObject* object) { return reinterpret_cast<Node*>(object); }
+
+struct Tree : TargetPathHost {
+  player::SObject* displayObjectOf(player::ScriptThread* timeline) override {
+    auto it = byTimeline.find(timeline);
+    return it == byTimeline.end() ? nullptr : asObject(it->second);
+  }
+  player::ScriptThread* timelineOf(player::SObject* o) override { return asNode(o)->timeline.get(); }
+  player::SObject* parentOf(player::SObject* o) override { return asObject(asNode(o)->parent); }
+  player::SObject* firstChildOf(player::SObject* o) override {
+    return asNode(o)->children.empty() ? nullptr : asObject(asNode(o)->children.front());
+  }
+  player::SObject* nextSiblingOf(player::SObject* o) override {
+    Node* n = asNode(o);
+    auto& siblings = n->parent->children;
+    for (size_t i = 0; i + 1 < siblings.size(); ++i)
+      if (siblings[i] == n) return asObject(siblings[i + 1]);
+    return nullptr;
+  }
+  uintptr_t nameOf(player::SObject* o) override { return asNode(o)->name; }
+  int32_t characterKindOf(player::SObject* o) override { return o ? asNode(o)->kind : -1; }
+  bool lockRoot(player::SObject* o) override { return asNode(o)->lockRoot; }
+  bool lockRootOverride() override { return overrideLockRoot; }
+  // Level 0, and a high level that only privileged code may name.
+  player::SObject* levelRoot(int32_t level) override {
+    return level == 0 || level == 0x7f000000 ? asObject(level0) : nullptr;
+  }
+  bool levelAccessRestricted() override { return restricted; }
+  bool restricted = false;
+  int32_t levelNumberOf(player::SObject* root) override { return asNode(root)->level; }
+  player::SObject* stageRoot() override { return asObject(&stage); }
+  player::SObject* rootMovieObject() override { return asObject(level0); }
+  void setDisplayProperty(player::ScriptThread*, int32_t index, double value) override {
+    stores += std::to_string(index) + "=" + std::to_string(int(value)) + ";";
+  }
+  void setFocusRect(player::ScriptThread*, int32_t state) override {
+    stores += "focus=" + std::to_string(state) + ";";
+  }
+  void setQuality(const char* name) override { stores += std::string("quality=") + name + ";"; }
+  std::string stores;
+
+  Node stage;
+  Node* level0 = nullptr;
+  std::deque<Node> nodes;
+  std::map<player::ScriptThread*, Node*> byTimeline;
+  bool overrideLockRoot = false;
+};
+
+// A text field that records its text.
+struct Field : BoundTextField {
+  bool onDisplayList() override { return shown; }
+  void setText(const char* t) override { text = t; }
+  void invalidate() override { ++redraws; }
+  void setChanged(bool c) override { changed = c; }
+  void setScroll(int32_t line) override { scroll = line; }
+  bool shown = true;
+  std::string text = "<unset>";
+  int redraws = 0;
+  bool changed = false;
+  int32_t scroll = -1;
+};
+
+class PathsTest : public ClassicCallsTest {
+ protected:
+  void SetUp() override {
+    ClassicCallsTest::SetUp();
+    seams.state = &state;
+    seams.globals = &globals;
+    paths = std::make_unique<TargetPaths>(*calls, seams, tree);
+    tree.stage.kind = player::kStageCharacter;
+    tree.stage.timeline.reset();
+    tree.level0 = add(&tree.stage, nullptr, player::kStageCharacter);
+    a = add(tree.level0, "a");
+    b = add(tree.level0, "b");
+    c = add(a, "c");
+    dotted = add(tree.level0, "a.c");
+    unnamed = add(b, nullptr);
+    movie = add(tree.level0, "m", player::kLoadedMovieRoot);
+    movie->lockRoot = true;
+    inner = add(movie, "n");
+    longOuter = add(tree.level0, std::string(127, 'x').c_str());
+    longInner = add(longOuter, std::string(73, 'x').c_str());
+  }
+  void TearDown() override {
+    paths.reset();
+    tree.nodes.clear();
+    ClassicCallsTest::TearDown();
+  }
+  Node* add(Node* parent, const char* nodeName, int32_t kind = player::kSpriteCharacter) {
+    Node& n = tree.nodes.emplace_back();
+    n.parent = parent;
+    n.kind = kind;
+    if (nodeName) n.name = name(nodeName).m_data;
+    n.timeline = std::make_unique<player::ScriptThread>(nullptr, movieSeams);
+    tree.byTimeline[n.timeline.get()] = &n;
+    parent->children.push_back(&n);
+    return &n;
+  }
+  ScriptObject* objectOf(Node* n) { return timelineScriptObject(*names, n->timeline.get()); }
+  // What the path names from the node: a node's label, "global", "object"
+  // for another object, "-" for nothing.
+  std::string resolve(Node* from, const char* path, uint32_t flags = 0) {
+    ScriptObject* found = paths->resolveTargetPath(objectOf(from), path, flags, nullptr);
+    if (!found) return "-";
+    if (found == globals.global) return "global";
+    player::ScriptThread* t = found->getScriptThread();
+    if (!t) return "object";
+    Node* n = tree.byTimeline[t];
+    return n == tree.level0 ? "level0" : text(ScriptAtom{n->name});
+  }
+  std::string pathOf(Node* n, char separator) {
+    std::string out;
+    paths->getTargetPath(out, n->timeline.get(), separator, false);
+    return out;
+  }
+
+  player::MovieSeams movieSeams;
+  ClassicCallSeams seams;
+  Tree tree;
+  std::unique_ptr<TargetPaths> paths;
+  Node *a, *b, *c, *dotted, *unnamed, *movie, *inner, *longOuter, *longInner;
+};
+
+TEST_F(PathsTest, ThePathTable) {
+  const std::string x200(200, 'x'), x73(73, 'x');
+  struct Case {
+    Node* from;
+    const char* path;
+    std::string names;
+  } cases[] = {
+      {a, "_level0", "level0"},
+      {a, "/", "level0"},
+      {c, "_root", "level0"},
+      {a, "_level0/a", "a"},
+      {a, "_level0.a", "a"},
+      {a, "_level0.a.c", "c"},
+      {a, "/a/c", "c"},
+      {tree.level0, "a/../b", "b"},
+      {a, "../b", "b"},
+      {c, "_parent", "a"},
+      {c, "_root.b", "b"},
+      {c, "_level0:a", "a"},
+      {tree.level0, "a.c", "c"},
+      {tree.level0, "_global", "global"},
+      {tree.level0, x200.c_str(), x73},  // 127 characters, then 73
+      {tree.level0, "_level9", "-"},
+      {tree.level0, "nothing", "-"},
+      {tree.level0, "_parent", "-"},
+      {tree.level0, "", "-"},
+      {a, "/a/c/../../b", "b"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(resolve(k.from, k.path), k.names) << k.path;
+}
+
+TEST_F(PathsTest, VersionFourNamesKeepTheirDots) {
+  state.context = true;
+  state.version4 = true;
+  EXPECT_EQ(resolve(tree.level0, "a.c"), "a.c");  // one name, not two
+  EXPECT_EQ(resolve(c, "_root"), "-");            // no keywords in version-4 code
+  EXPECT_EQ(resolve(tree.level0, "a/c"), "c");
+  EXPECT_EQ(resolve(tree.level0, "_global"), "-");  // known from version 6 only
+}
+
+TEST_F(PathsTest, TheLockRootStopsTheClimbToRoot) {
+  EXPECT_EQ(resolve(inner, "_root"), "m");
+  tree.overrideLockRoot = true;
+  EXPECT_EQ(resolve(inner, "_root"), "level0");
+}
+
+TEST_F(PathsTest, LevelsNeedTheirRights) {
+  struct Privileged : player::SecurityContext {
+    bool isApplicationOrRuntimeDomain() const override { return true; }
+    bool isPrivileged() const override { return true; }
+  } privileged;
+  EXPECT_EQ(resolve(a, "_level2130706432"), "-");  // above 0x7efffffc
+  names->current = &privileged;
+  EXPECT_EQ(resolve(a, "_level2130706432"), "level0");
+  EXPECT_EQ(resolve(a, "_plumo0"), "level0");
+  tree.restricted = true;
+  EXPECT_EQ(resolve(a, "_level0"), "-");
+}
+
+TEST_F(PathsTest, CanonicalTargetsOfLoads) {
+  struct Case {
+    Node* base;
+    const char* path;
+    std::string canonical;
+    bool keepsFlag;
+  } cases[] = {
+      {a, "_level2", "_level2", false}, {tree.level0, "a", "/a", true}, {a, "", "/a", true},
+      {a, "/", "_level0", false},       {a, "nothing", "", true},
+  };
+  for (const Case& k : cases) {
+    uint32_t flags = 0x41;
+    EXPECT_EQ(paths->canonicalTargetPath(k.path, objectOf(k.base), &flags), k.canonical) << k.path;
+    EXPECT_EQ(flags, k.keepsFlag ? 0x41u : 0x1u) << k.path;
+  }
+  EXPECT_EQ(paths->canonicalTargetPath("a", objectOf(tree.level0), nullptr), "a");  // no flags: unchanged
+}
+
+TEST_F(PathsTest, VariablesAlongThePath) {
+  ScriptObject* plain = object();
+  set(objectOf(tree.level0), "v", value(plain));
+  ScriptAtom clip;
+  ScriptAtom::initHandle(clip, *names, b->timeline.get());
+  set(plain, "w", clip);
+  EXPECT_EQ(resolve(tree.level0, "v"), "object");
+  EXPECT_EQ(resolve(tree.level0, "v.w"), "b");  // a timeline's object leads back into the tree
+  EXPECT_EQ(resolve(tree.level0, "v.w.c"), "-");
+  EXPECT_EQ(resolve(tree.level0, "v", TargetPaths::kNoVariableSegments), "-");
+  EXPECT_EQ(resolve(tree.level0, "v/missing"), "-");
+}
+
+TEST_F(PathsTest, PathsOfTimelines) {
+  EXPECT_EQ(pathOf(c, '.'), "_level0.a.c");
+  EXPECT_EQ(pathOf(c, '/'), "/a/c");
+  EXPECT_EQ(pathOf(tree.level0, '.'), "_level0");
+  EXPECT_EQ(pathOf(tree.level0, '/'), "/");
+  EXPECT_EQ(pathOf(unnamed, '.'), "_level0.b.?");
+  EXPECT_EQ(c->timeline->classicDotPath, "_level0.a.c");  // cached on the timeline
+  // Object handles name timelines by these paths, found again from the root.
+  EXPECT_EQ(names->targetPathOf(c->timeline.get()), "_level0.a.c");
+  EXPECT_EQ(names->resolveTargetPathFromRoot("_level0.a.c"), objectOf(c));
+  set(objectOf(tree.level0), "v", value(objectOf(c)));
+  EXPECT_EQ(names->resolveTargetPathFromRoot("v"), nullptr);  // never through a variable
+  std::string level;
+  TargetPaths::appendLevelName(level, TargetPaths::kGlobalLevel);
+  EXPECT_EQ(level, "_global");
+  // A timeline without a display object is named by its level.
+  player::ScriptThread loose(nullptr, movieSeams);
+  EXPECT_TRUE(paths->getTargetPath(level, &loose, '/', false));
+  EXPECT_EQ(level, "/");
+}
+
+TEST_F(PathsTest, VariableReferencesWithAPath) {
+  set(objectOf(c), "x", number(4));
+  ScriptObject* global = globals.global;
+  set(global, "g", number(8));
+  struct Case {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"a.c.x", "4"}, {"/a/c:x", "4"}, {"a/c:x", "4"}, {"g", "8"}, {".x", "-"}, {":x", "-"}, {"a.c.y", "-"},
+  };
+  for (const Case& k : cases) {
+    HeldAtom out, self;
+    const bool found =
+        paths->resolveVariableTarget(tree.level0->timeline.get(), name(k.name), out.atom, self.atom, 0);
+    EXPECT_EQ(found ? text(out.atom) : "-", k.value) << k.name;
+  }
+  // A slash path alone names the timeline itself.
+  HeldAtom out, self;
+  ASSERT_TRUE(
+      paths->resolveVariableTarget(tree.level0->timeline.get(), name("/a/c"), out.atom, self.atom, 0));
+  EXPECT_EQ(objectOfAtom(out.atom), objectOf(c));
+
+  paths->setVariableByPathText(tree.level0->timeline.get(), "a/c:y", "set");
+  EXPECT_EQ(text(get(objectOf(c), "y")), "set");
+  paths->setVariableByPathText(tree.level0->timeline.get(), ".z", "lost");
+  EXPECT_EQ(get(objectOf(tree.level0), "z").m_data, kAtomUndefined);
+  EXPECT_EQ(get(objectOf(tree.level0), ".z").m_data, kAtomUndefined);
+}
+
+TEST_F(PathsTest, DisplayPropertiesByIndex) {
+  player::ScriptThread* t = a->timeline.get();
+  const struct {
+    int32_t index;
+    ScriptAtom value;
+  } stores[] = {
+      {0, string("5")},     // a number's text
+      {6, number(50)},      //
+      {11, number(1)},      // _target: ignored
+      {15, number(1)},      // _url: ignored
+      {2, string("wide")},  // NaN: ignored
+      {17, ScriptAtom()},   // _focusrect undefined: inherit
+      {17, number(0)},      //
+      {19, string("LOW")},  // _quality by name
+  };
+  for (const auto& s : stores) paths->setDisplayPropertyValue(t, s.index, s.value);
+  EXPECT_EQ(tree.stores, "0=5;6=50;focus=-1;focus=0;quality=LOW;");
+  // A timeline without a display object takes nothing.
+  player::ScriptThread loose(nullptr, movieSeams);
+  tree.stores.clear();
+  paths->setDisplayPropertyValue(&loose, 0, number(1));
+  EXPECT_EQ(tree.stores, "");
+}
+
+TEST_F(PathsTest, ABoundFieldFollowsItsVariable) {
+  Field field, hidden;
+  hidden.shown = false;
+  paths->editTexts().bind("_level0.a.t", &hidden);
+  paths->editTexts().bind("_level0.a.t", &field);
+  set(objectOf(a), "t", string("hello"));
+  EXPECT_EQ(paths->pendingRefreshCount(), 1);
+  paths->flushBoundTextFields();
+  EXPECT_EQ(field.text, "hello");
+  EXPECT_EQ(hidden.text, "<unset>");  // off the display list
+  EXPECT_EQ(paths->pendingRefreshCount(), 0);
+  paths->setVariableByPathText(tree.level0->timeline.get(), "a:t", "again");
+  paths->flushBoundTextFields();
+  EXPECT_EQ(field.text, "again");
+  EXPECT_EQ(text(get(objectOf(a), "t")), "again");  // the variable keeps its value
+  // Other variables of the timeline are not bound.
+  set(objectOf(a), "u", string("free"));
+  EXPECT_EQ(paths->pendingRefreshCount(), 0);
+  paths->editTexts().unbind("_level0.a.t", &field);
+  paths->editTexts().unbind("_level0.a.t", &hidden);
+  EXPECT_FALSE(paths->hasBoundFields());
+}
+
+}  // namespace
+}  // namespace classic::test
