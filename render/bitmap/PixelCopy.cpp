@@ -139,7 +139,8 @@ void canvasScroll(Canvas* canvas, int32_t dx, int32_t dy, int32_t height, int32_
     // overwritten before it has moved.
     const int32_t to = int32_t(dy < 0 ? i : height - 1 - i);
     const int32_t from = to - dy;
-    std::memmove(pixelAddress(canvas, toColumn, to), pixelAddress(canvas, fromColumn, from), size_t(rowBytes));
+    std::memmove(pixelAddress(canvas, toColumn, to), pixelAddress(canvas, fromColumn, from),
+                 size_t(rowBytes));
   }
   canvas->unlockBits();
 }

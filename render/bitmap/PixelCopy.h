@@ -30,8 +30,8 @@ uint8_t* canvasPixelAddress(Canvas* canvas, const player::SRECT& rect, ptrdiff_t
 // (in the canvas) so both stay inside their bitmaps, each cut carried over
 // to the other by the edge mapping; false (both unchanged) when nothing of
 // either is left.
-bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination, player::SRECT* source,
-                   player::SRECT* target);
+bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination,
+                   player::SRECT* source, player::SRECT* target);
 
 // Sets every pixel of rect (cut to the canvas) to word, unchanged (callers
 // premultiply). A canvas with a GPU side fills there; otherwise only 4-byte

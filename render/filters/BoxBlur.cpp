@@ -63,7 +63,8 @@ struct PixelLanes {
     if ((sum >> 48) == 0) return 0;
     constexpr uint64_t kEven = 0x0000FFFF0000FFFFull;
     const uint64_t low = (sum & kEven) * r, high = ((sum >> 16) & kEven) * r;
-    return ((low >> 24) & 0xFF) | ((high >> 24) & 0xFF) << 16 | ((low >> 56) & 0xFF) << 32 | (high >> 56) << 48;
+    return ((low >> 24) & 0xFF) | ((high >> 24) & 0xFF) << 16 | ((low >> 56) & 0xFF) << 32 |
+           (high >> 56) << 48;
   }
   static void store(uint8_t* at, Sum lanes) {
     const uint32_t p = uint32_t(lanes & 0xFF) | uint32_t((lanes >> 16) & 0xFF) << 8 |

@@ -116,7 +116,8 @@ bool DropShadowFilter::applyDirect(Canvas* src, const SRECT& srcRect, Canvas* ds
   const bool ring = isRingKind(kind);
   const bool invert = inner && !ring;
   const bool sourceOnTop = !knockout && !inner && compositeSource && !full;
-  if ((inner || full) && compositeSource && !knockout) copyCanvasRect(src, srcRect, dst, topLeft(dstRect), true);
+  if ((inner || full) && compositeSource && !knockout)
+    copyCanvasRect(src, srcRect, dst, topLeft(dstRect), true);
   if (dst->getBits() && src->getBits()) {
     const filtermath::ShadowOffset off = filtermath::shadowOffset(distance, angle, scale.x, scale.y);
     const int64_t dx = off.dx, dy = off.dy;
@@ -164,7 +165,8 @@ bool DropShadowFilter::applyDirect(Canvas* src, const SRECT& srcRect, Canvas* ds
         std::fill(row, row + (ax1 - ax0), invert ? 0 : 255);
         continue;
       }
-      const uint8_t* pixels = canvasPixelAddress(src, {int32_t(ax0), int32_t(ax1), int32_t(y), int32_t(y + 1)});
+      const uint8_t* pixels =
+          canvasPixelAddress(src, {int32_t(ax0), int32_t(ax1), int32_t(y), int32_t(y + 1)});
       for (int64_t i = 0; i < ax1 - ax0; ++i) {
         const uint8_t alpha = pixels[i * 4 + 3];
         row[i] = invert ? uint8_t(255 - alpha) : alpha;
@@ -199,7 +201,8 @@ bool DropShadowFilter::applyDirect(Canvas* src, const SRECT& srcRect, Canvas* ds
     // The destination pixels inside the canvas, each with its source
     // position p and its own-alpha position q.
     const int64_t x0 = std::max<int64_t>(dstRect.xmin, 0), x1 = std::min<int64_t>(dstRect.xmax, dst->width());
-    const int64_t y0 = std::max<int64_t>(dstRect.ymin, 0), y1 = std::min<int64_t>(dstRect.ymax, dst->height());
+    const int64_t y0 = std::max<int64_t>(dstRect.ymin, 0),
+                  y1 = std::min<int64_t>(dstRect.ymax, dst->height());
     const int64_t imageWidth = rectWidth(srcBounds), imageHeight = rectHeight(srcBounds);
     const int64_t ownWidth = std::min<int64_t>(imageWidth, src->width());
     const int64_t ownHeight = std::min<int64_t>(imageHeight, src->height());

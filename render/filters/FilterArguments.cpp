@@ -37,7 +37,8 @@ void DropShadowFilter::readBlurArguments(FilterArguments& args, int32_t i) {
 
 uint32_t DropShadowFilter::readColor(FilterArguments& args, int32_t colorIndex, int32_t alphaIndex,
                                      uint32_t fallback) {
-  const uint32_t rgb = args.has(colorIndex) ? uint32_t(args.integer(colorIndex)) & 0xFFFFFFu : fallback & 0xFFFFFFu;
+  const uint32_t rgb =
+      args.has(colorIndex) ? uint32_t(args.integer(colorIndex)) & 0xFFFFFFu : fallback & 0xFFFFFFu;
   const uint32_t alpha = args.has(alphaIndex) ? alphaByte(args.number(alphaIndex)) : fallback >> 24;
   return alpha << 24 | rgb;
 }
@@ -87,7 +88,8 @@ GradientGlowAndBevelFilter::GradientGlowAndBevelFilter(bool bevel, FilterArgumen
   angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
   if (args.has(2)) {
     numColors = uint8_t(std::clamp(args.arrayLength(2), 0, kMaxGradientColors));
-    for (int32_t i = 0; i < numColors; ++i) colors[i] = 0xFF000000u | (uint32_t(args.arrayInteger(2, i)) & 0xFFFFFFu);
+    for (int32_t i = 0; i < numColors; ++i)
+      colors[i] = 0xFF000000u | (uint32_t(args.arrayInteger(2, i)) & 0xFFFFFFu);
   }
   if (args.has(3)) {
     const int32_t given = args.arrayLength(3);

@@ -38,7 +38,8 @@ class CanvasLock {
 
 // Copies rect of from to to with its top-left at `at`: replacing the
 // pixels (exact) or merging the source over them.
-inline void copyCanvasRect(Canvas* from, const player::SRECT& rect, Canvas* to, player::SPOINT at, bool exact) {
+inline void copyCanvasRect(Canvas* from, const player::SRECT& rect, Canvas* to, player::SPOINT at,
+                           bool exact) {
   BitmapAccess access;
   bitmapAccessInit(&access, from);
   bitmapCopyPixels(&access, to, rect, at, exact);

@@ -62,7 +62,8 @@ bool SurfaceFilter::isAlive() const {
 #endif
 }
 
-bool SurfaceFilter::apply(Canvas*, const SRECT&, Canvas*, const SRECT&, const SRECT&, FilterScale, FilterHost&) {
+bool SurfaceFilter::apply(Canvas*, const SRECT&, Canvas*, const SRECT&, const SRECT&, FilterScale,
+                          FilterHost&) {
   return false;
 }
 
