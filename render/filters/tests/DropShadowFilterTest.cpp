@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
+#include "gc/alloc/SystemMemory.h"
+#include "gc/heap/GCHeap.h"
 #include "render/filters/FilterMath.h"
 #include "render/filters/Filters.h"
 #include "render/filters/tests/FilterTestSupport.h"
@@ -229,6 +232,29 @@ TEST(DropShadowPixels, FailuresReportFalseAndReleaseEverything) {
     FakeFilterHost host;
     EXPECT_FALSE(shadow.apply(&src, kWhole, &dst, kWhole, kWhole, {}, host));
     EXPECT_EQ(src.locks, 0);
+  }
+  {
+    // No memory for the mask, then none for the blur's second buffer.
+    struct Refusing : gc::SystemAllocator {
+      void* allocate(size_t size) override { return refused++ == refuseAt ? nullptr : std::malloc(size); }
+      int32_t refused = 0, refuseAt = 0;
+    } allocator;
+    gc::HeapConfig config;
+    gc::heapConfigDefaults(config);
+    config.systemAllocator = &allocator;
+    ASSERT_NE(gc::heapCreate(config), nullptr);
+    for (int32_t refuseAt : {0, 1}) {
+      CountingCanvas dst(kSize, kSize);
+      FakeFilterHost host;
+      allocator.refused = 0;
+      allocator.refuseAt = refuseAt;
+      const bool applied = shadow.apply(&src, kWhole, &dst, kWhole, kWhole, {}, host);
+      allocator.refuseAt = -1;
+      EXPECT_FALSE(applied) << refuseAt;
+      EXPECT_EQ(dst.locks, 0);
+      EXPECT_EQ(src.locks, 0);
+    }
+    gc::heapDestroy();
   }
 }
 
