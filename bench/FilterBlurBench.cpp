@@ -39,33 +39,29 @@ void fillImage(render::Canvas& canvas) {
   }
 }
 
-void BM_PlumoBlur(benchmark::State& state) {
+// applyDirect of the filter over the whole image, source to destination.
+void timeFilter(benchmark::State& state, render::SurfaceFilter& filter) {
   render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
   fillImage(src);
-  render::BlurFilter blur;
-  blur.blurX = blur.blurY = double(state.range(0));
-  blur.quality = 1;
   Host host;
   const player::SRECT whole{0, kSize, 0, kSize};
   for (auto _ : state) {
-    blur.applyDirect(&src, whole, &dst, whole, whole, {}, {}, host);
+    filter.applyDirect(&src, whole, &dst, whole, whole, {}, {}, host);
     benchmark::DoNotOptimize(dst.getBits());
   }
   state.SetItemsProcessed(state.iterations() * kSize * kSize);
 }
 
+void BM_PlumoBlur(benchmark::State& state) {
+  render::BlurFilter blur;
+  blur.blurX = blur.blurY = double(state.range(0));
+  timeFilter(state, blur);
+}
+
 void BM_PlumoGlow(benchmark::State& state) {
-  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
-  fillImage(src);
   render::GlowFilter glow;
   glow.blurX = glow.blurY = double(state.range(0));
-  Host host;
-  const player::SRECT whole{0, kSize, 0, kSize};
-  for (auto _ : state) {
-    glow.applyDirect(&src, whole, &dst, whole, whole, {}, {}, host);
-    benchmark::DoNotOptimize(dst.getBits());
-  }
-  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+  timeFilter(state, glow);
 }
 
 // The same image through pixman's separable convolution: a box sampling
