@@ -134,11 +134,14 @@ class SurfaceFilterHost final : public render::FilterHost {
 };
 
 // A filter without pixel work (or whose work failed) passes its source on
-// unchanged, placed where the grown rectangle puts it.
-void applyOrPass(render::SurfaceFilter* f, Canvas* source, const SRECT& sourceRect, Canvas* destination,
-                 const SRECT& destinationRect, render::FilterScale scale, SPOINT passAt,
+// unchanged, placed where the grown rectangle puts it. destinationRect is
+// the growth of sourceRect in source coordinates (the filter places its
+// output in the destination by its own growth); sourceBounds is the part
+// of the source that holds image.
+void applyOrPass(render::SurfaceFilter* f, Canvas* source, const SRECT& sourceRect, const SRECT& sourceBounds,
+                 Canvas* destination, const SRECT& destinationRect, render::FilterScale scale, SPOINT passAt,
                  render::FilterHost& host) {
-  if (f->apply(source, sourceRect, destination, destinationRect, sourceRect, scale, host)) return;
+  if (f->apply(source, sourceRect, destination, destinationRect, sourceBounds, scale, host)) return;
   render::BitmapAccess access;
   render::bitmapAccessInit(&access, source);
   render::bitmapCopyPixels(&access, destination, sourceRect, passAt, true);
@@ -590,7 +593,7 @@ void Surface::runFilters(RasterContext* /*context*/, const DrawState& /*state*/,
     }
     if (!destination) return;
     clearPixels(destination, {0, width, 0, height});
-    applyOrPass(f, source, sourceRect, destination, grown, scale,
+    applyOrPass(f, source, sourceRect, sourceRect, destination, grown, scale,
                 {sourceRect.xmin - grown.xmin, sourceRect.ymin - grown.ymin}, host);
     temporary = std::move(made);
     source = destination;
@@ -622,7 +625,7 @@ void Surface::runSingleFilterIncrementally(RasterContext* /*context*/, const Dra
     SRECT destination = grown;
     rectOffset(-reference.xmin, -reference.ymin, &destination);
     clearPixels(m_filterCanvas, destination);
-    applyOrPass(f, m_canvas, r, m_filterCanvas, destination, scale,
+    applyOrPass(f, m_canvas, r, bitmap, m_filterCanvas, grown, scale,
                 {r.xmin - reference.xmin, r.ymin - reference.ymin}, host);
   }
 }

@@ -230,7 +230,22 @@ TEST(SurfaceFilters, TheBlurAndShadowKindsDrawIntoTheFilterBitmap) {
     EXPECT_EQ(out[(margin + 10) * w + margin + 10] >> 24, 0xFFu) << count;
     if (count == 2) {
       EXPECT_NE((out[(margin + 10) * w + margin + 3] >> 8) & 0xFF, 0u) << "the glow's green";
+      continue;
     }
+    // One filter again over a dirty rectangle only (device units): the area
+    // it reaches comes out as the whole run made it.
+    const std::vector<uint32_t> whole(out, out + size_t(w) * area.ymax);
+    auto* scribbled = reinterpret_cast<uint32_t*>(filtered->getBits());
+    // Pixels 12-16 grown by the reach of 2 and moved by the margin of 2.
+    for (int32_t y = 12; y < 20; ++y)
+      for (int32_t x = 12; x < 20; ++x) scribbled[y * w + x] = 0x12345678u;
+    surface->m_cacheValid = 1;
+    surface->m_fullRect = {0, 400, 0, 400};
+    surface->addDirtyRect({12 * kAa, 16 * kAa, 12 * kAa, 16 * kAa}, false);
+    ASSERT_EQ(surface->m_dirtyCount, 1);
+    surface->runSingleFilterIncrementally(nullptr, state, {});
+    for (int32_t y = 0; y < area.ymax; ++y)
+      for (int32_t x = 0; x < w; ++x) EXPECT_EQ(out[y * w + x], whole[size_t(y) * w + x]) << x << "," << y;
   }
 }
 
