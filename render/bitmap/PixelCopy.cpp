@@ -109,12 +109,16 @@ void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& so
     bitmapAccessUnlock(source);
     return;
   }
-  const int32_t width = s.xmax - s.xmin;
+  const int32_t width = s.xmax - s.xmin, rows = s.ymax - s.ymin;
+  // A copy within one canvas that moves pixels down runs from the last row
+  // up, so no row is overwritten before it is copied; rows move with
+  // memmove, so a sideways overlap is safe too.
+  const bool upward = source->canvas == destination && d.ymin > s.ymin;
+  const int32_t first = upward ? rows - 1 : 0, step = upward ? -1 : 1;
   ptrdiff_t toStep = 0, fromStep = 0;
-  uint8_t* to = pixelAddress(destination, d.xmin, d.ymin, &toStep);
-  const uint8_t* from = pixelAddress(source->canvas, s.xmin, s.ymin, &fromStep);
-  for (int32_t row = 0; row < s.ymax - s.ymin; ++row, to += toStep, from += fromStep) {
-    // A copy within one canvas may overlap itself.
+  uint8_t* to = pixelAddress(destination, d.xmin, d.ymin + first, &toStep);
+  const uint8_t* from = pixelAddress(source->canvas, s.xmin, s.ymin + first, &fromStep);
+  for (int32_t i = 0, row = first; i < rows; ++i, row += step, to += step * toStep, from += step * fromStep) {
     if (plain) {
       std::memmove(to, from, size_t(width) * 4);
     } else {

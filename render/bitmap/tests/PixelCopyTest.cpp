@@ -178,5 +178,29 @@ TEST(BitmapFillRect, FillsTheClippedRectangleOf32BitCanvasesOnly) {
   EXPECT_EQ(rgb565.getBits()[7], 0x5A);
 }
 
+TEST(BitmapCopyPixels, ACopyWithinOneCanvasMovesEveryPixelOnce) {
+  const struct {
+    SRECT from;
+    player::SPOINT to;
+  } cases[] = {
+      {{0, 8, 0, 6}, {2, 3}}, {{2, 10, 3, 9}, {0, 0}}, {{0, 8, 2, 7}, {3, 2}}, {{1, 9, 0, 5}, {0, 4}}};
+  for (const auto& c : cases) {
+    MemoryCanvas canvas(kWidth, kHeight, 8, 4);
+    numberPixels(canvas, 0xFF000000u);
+    const std::vector<uint32_t> before(words(canvas), words(canvas) + kWidth * kHeight);
+    BitmapAccess access;
+    bitmapAccessInit(&access, &canvas);
+    bitmapCopyPixels(&access, &canvas, c.from, c.to, true);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int32_t sx = x - c.to.x + c.from.xmin, sy = y - c.to.y + c.from.ymin;
+        const bool moved = sx >= c.from.xmin && sx < c.from.xmax && sy >= c.from.ymin && sy < c.from.ymax;
+        ASSERT_EQ(words(canvas)[y * kWidth + x],
+                  moved ? before[size_t(sy * kWidth + sx)] : before[size_t(y * kWidth + x)])
+            << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace render
