@@ -32,9 +32,7 @@ constexpr double kNoBlur = 1.00001;
 void blurCore(const BlurFilter& f, Canvas* src, SRECT s, Canvas* dst, SPOINT p, FilterScale scale,
               FilterHost& host) {
   const double bx = effectiveBlur(f.blurX, scale.x), by = effectiveBlur(f.blurY, scale.y);
-  SRECT d = movedRect({0, int32_t(std::min<int64_t>(rectWidth(s), INT32_MAX)), 0,
-                       int32_t(std::min<int64_t>(rectHeight(s), INT32_MAX))},
-                      p.x, p.y);
+  SRECT d = rectAt(p.x, p.y, s);
   if (!clipCopyRects(src->width(), src->height(), *dst, &s, &d)) return;
   const int32_t format = dst->formatCode();
   if (format != kFormat32Opaque && format != kFormat32Premultiplied) return;
@@ -94,9 +92,7 @@ bool BlurFilter::apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRE
   const int64_t ry = roundClamped(1.0 + q * std::max(by, 1.0)) >> 1;
   const SRECT a = movedRect(dstRect, rx, ry);
   const SRECT whole{0, dst->width(), 0, dst->height()};
-  const SRECT q1 = movedRect({0, int32_t(std::min<int64_t>(rectWidth(a), INT32_MAX)), 0,
-                              int32_t(std::min<int64_t>(rectHeight(a), INT32_MAX))},
-                             int64_t(srcRect.xmin) - rx, int64_t(srcRect.ymin) - ry);
+  const SRECT q1 = rectAt(int64_t(srcRect.xmin) - rx, int64_t(srcRect.ymin) - ry, a);
   SRECT covered;
   player::rectIntersect(a, whole, &covered);
   const bool narrow = bx <= rectWidth(a) * 0.5 && by <= rectHeight(a) * 0.5;
@@ -126,8 +122,7 @@ bool BlurFilter::apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRE
     copyCanvasRect(src, inside, t.get(), {inside.xmin - q2.xmin, inside.ymin - q2.ymin}, true);
   blurCore(*this, t.get(), {0, int32_t(tw), 0, int32_t(th)}, t.get(), {0, 0}, scale, host);
   lock.unlock();
-  copyCanvasRect(t.get(), movedRect({0, q1.xmax - q1.xmin, 0, q1.ymax - q1.ymin}, rx + 1, ry + 1), dst,
-                 topLeft(a), true);
+  copyCanvasRect(t.get(), rectAt(rx + 1, ry + 1, q1), dst, topLeft(a), true);
   return true;
 }
 

@@ -274,7 +274,7 @@ bool DropShadowFilter::apply(Canvas* src, const SRECT& srcRect, Canvas* dst, con
   SRECT cut;
   player::rectIntersect(area, {0, dst->width(), 0, dst->height()}, &cut);
   if (player::rectIsEmpty(cut) || cut.xmin >= cut.xmax || cut.ymin >= cut.ymax) return true;
-  const SRECT source = movedRect({0, area.xmax - area.xmin, 0, area.ymax - area.ymin}, g.xmin, g.ymin);
+  const SRECT source = rectAt(g.xmin, g.ymin, area);
   SRECT corrected = source;
   player::rectMapGrowth(area, cut, &corrected);
   const SRECT origin = host.effectiveMovieVersion() >= 10 ? corrected : source;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/bitmap/PixelCopy.h"
+#include "render/filters/FilterMath.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/Canvas.h"
 
@@ -49,17 +50,23 @@ inline player::SPOINT topLeft(const player::SRECT& r) { return {r.xmin, r.ymin};
 
 // r moved by (dx, dy), held in the 32-bit range.
 inline player::SRECT movedRect(const player::SRECT& r, int64_t dx, int64_t dy) {
-  auto c = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
-  return {c(r.xmin + dx), c(r.xmax + dx), c(r.ymin + dy), c(r.ymax + dy)};
+  using filtermath::saturate;
+  return {saturate(r.xmin + dx), saturate(r.xmax + dx), saturate(r.ymin + dy), saturate(r.ymax + dy)};
 }
 
 // r grown by (dx, dy) on each side, held in the 32-bit range.
 inline player::SRECT grownRect(const player::SRECT& r, int64_t dx, int64_t dy) {
-  auto c = [](int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
-  return {c(r.xmin - dx), c(r.xmax + dx), c(r.ymin - dy), c(r.ymax + dy)};
+  using filtermath::saturate;
+  return {saturate(r.xmin - dx), saturate(r.xmax + dx), saturate(r.ymin - dy), saturate(r.ymax + dy)};
 }
 
 inline int64_t rectWidth(const player::SRECT& r) { return int64_t(r.xmax) - r.xmin; }
 inline int64_t rectHeight(const player::SRECT& r) { return int64_t(r.ymax) - r.ymin; }
+
+// The rectangle of size's width and height with its top-left at (x, y).
+inline player::SRECT rectAt(int64_t x, int64_t y, const player::SRECT& size) {
+  using filtermath::saturate;
+  return {saturate(x), saturate(x + rectWidth(size)), saturate(y), saturate(y + rectHeight(size))};
+}
 
 }  // namespace render

@@ -11,6 +11,11 @@
 
 namespace render::filtermath {
 
+// A 64-bit coordinate held in the 32-bit range.
+inline int32_t saturate(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // lrint (nearest, ties to even) held in the 32-bit range; NaN rounds to 0.
 inline int64_t roundClamped(double v) {
   if (std::isnan(v)) return 0;

@@ -15,11 +15,10 @@ namespace render {
 
 using filtermath::pixelBlur;
 using filtermath::roundClamped;
+using filtermath::saturate;
 using filtermath::truncClamped;
 
 namespace {
-
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // A length in filter pixels times the rectangles' unit.
 int64_t inUnits(int32_t unit, int64_t length) { return saturate(int64_t(unit) * length); }
