@@ -238,7 +238,7 @@ class RecordingFilter final : public render::SurfaceFilter {
             in.ymax + m_grow * unit};
   }
   bool apply(render::Canvas* src, const SRECT& srcRect, render::Canvas* dst, const SRECT& dstRect,
-             const SRECT&, render::FilterScale) override {
+             const SRECT&, render::FilterScale, render::FilterHost&) override {
     m_log->push_back({src, srcRect, dst, dstRect});
     return false;
   }

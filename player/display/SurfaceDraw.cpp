@@ -22,6 +22,7 @@
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/PixelCopy.h"
 #include "render/raster/PixelFormats.h"
+#include "player/util/PlayerChecks.h"
 #include "render/raster/RasterContext.h"
 
 namespace coreplayer {
@@ -39,6 +40,8 @@ namespace {
 // Canvas creation flags of the software build.
 constexpr uint32_t kContentCanvasFlags = 0x4100, kFilterCanvasFlags = 0x2100;
 constexpr uint32_t kGpuContentCanvasFlags = 0x4000, kGpuFilterCanvasFlags = 0x400;
+// The flags of the work canvases a filter makes for itself.
+constexpr uint32_t kFilterWorkCanvasFlags = 0x100;
 // The GPU blend mode that multiplies by the source's alpha.
 constexpr int32_t kMaskBlendMode = 11;
 // The state bits that keep pixels: cacheAsBitmap, filters, 3D.
@@ -97,15 +100,7 @@ void quadOf(const SRECT& r, const MATRIX* m, SPOINT corners[4]) {
 }
 
 // Sets the pixels of a rectangle (pixels, clipped to the canvas) to zero.
-void clearPixels(Canvas* canvas, SRECT r) {
-  rectIntersect(r, {0, canvas->width(), 0, canvas->height()}, &r);
-  const int32_t bytes = render::pixelFormatBytes(canvas->formatCode());
-  if (!hasArea(r) || bytes <= 0 || !canvas->getBits()) return;
-  for (int32_t y = r.ymin; y < r.ymax; ++y) {
-    uint8_t* row = canvas->getBits() + int64_t(y) * canvas->getRowBytes() + int64_t(r.xmin) * bytes;
-    std::memset(row, 0, size_t(r.xmax - r.xmin) * size_t(bytes));
-  }
-}
+void clearPixels(Canvas* canvas, const SRECT& r) { render::bitmapFillRect(canvas, r, 0); }
 
 uint32_t* pixelRow(Canvas* canvas, int32_t x, int32_t y) {
   return reinterpret_cast<uint32_t*>(canvas->getBits() + int64_t(y) * canvas->getRowBytes()) + x;
@@ -117,11 +112,36 @@ Canvas* temporaryCanvas(DisplayList* list, int32_t width, int32_t height) {
               : player::DisplayContext::createMemoryCanvas(width, height, render::kFormat32Premultiplied);
 }
 
-// A filter without pixel work passes its source on unchanged, placed
-// where the grown rectangle puts it.
-void applyOrPass(render::SurfaceFilter* f, Canvas* source, const SRECT& sourceRect, Canvas* destination,
-                 const SRECT& destinationRect, render::FilterScale scale, SPOINT passAt) {
-  if (f->apply(source, sourceRect, destination, destinationRect, sourceRect, scale)) return;
+// What the filters of a surface ask of its player: the movie version, the
+// bitmap-size rule and temporary canvases from the surface's view.
+class SurfaceFilterHost final : public render::FilterHost {
+ public:
+  SurfaceFilterHost(player::DisplayHost* host, DisplayList* list) : m_host(host), m_list(list) {}
+  int32_t effectiveMovieVersion() const override { return m_host ? m_host->effectiveMovieVersion() : 10; }
+  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
+    return width <= INT32_MAX && height <= INT32_MAX &&
+           player::isBitmapSizeAllowed(effectiveMovieVersion(), int32_t(width), int32_t(height));
+  }
+  std::unique_ptr<Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
+    player::DisplayContext* view = m_list ? m_list->displayContext() : nullptr;
+    return std::unique_ptr<Canvas>(view ? view->createCanvas(width, height, format, kFilterWorkCanvasFlags)
+                                        : player::DisplayContext::createMemoryCanvas(width, height, format));
+  }
+
+ private:
+  player::DisplayHost* m_host;
+  DisplayList* m_list;
+};
+
+// A filter without pixel work (or whose work failed) passes its source on
+// unchanged, placed where the grown rectangle puts it. destinationRect is
+// the growth of sourceRect in source coordinates (the filter places its
+// output in the destination by its own growth); sourceBounds is the part
+// of the source that holds image.
+void applyOrPass(render::SurfaceFilter* f, Canvas* source, const SRECT& sourceRect, const SRECT& sourceBounds,
+                 Canvas* destination, const SRECT& destinationRect, render::FilterScale scale, SPOINT passAt,
+                 render::FilterHost& host) {
+  if (f->apply(source, sourceRect, destination, destinationRect, sourceBounds, scale, host)) return;
   render::BitmapAccess access;
   render::bitmapAccessInit(&access, source);
   render::bitmapCopyPixels(&access, destination, sourceRect, passAt, true);
@@ -559,6 +579,7 @@ void Surface::runFilters(RasterContext* /*context*/, const DrawState& /*state*/,
   SRECT sourceRect{0, m_contentWidth, 0, m_contentHeight};
   // The source of the next filter when it is not the content canvas.
   std::unique_ptr<Canvas> temporary;
+  SurfaceFilterHost host(m_player, m_displayList);
   for (render::SurfaceFilter* f = m_filters.head(); f; f = f->next()) {
     SRECT grown;
     f->growBounds(sourceRect, sourceRect, &grown, 1, scale);
@@ -572,8 +593,8 @@ void Surface::runFilters(RasterContext* /*context*/, const DrawState& /*state*/,
     }
     if (!destination) return;
     clearPixels(destination, {0, width, 0, height});
-    applyOrPass(f, source, sourceRect, destination, grown, scale,
-                {sourceRect.xmin - grown.xmin, sourceRect.ymin - grown.ymin});
+    applyOrPass(f, source, sourceRect, sourceRect, destination, grown, scale,
+                {sourceRect.xmin - grown.xmin, sourceRect.ymin - grown.ymin}, host);
     temporary = std::move(made);
     source = destination;
     sourceRect = {0, width, 0, height};
@@ -590,6 +611,7 @@ void Surface::runSingleFilterIncrementally(RasterContext* /*context*/, const Dra
   SRECT reference{0, m_contentWidth, 0, m_contentHeight};
   f->growBounds(bitmap, reference, &reference, 1, scale);
   const int32_t aa = listAntialiasFactor();
+  SurfaceFilterHost host(m_player, m_displayList);
   for (int32_t i = 0; i < m_dirtyCount; ++i) {
     SRECT r = m_dirtyRects[i];
     if (!hasArea(r)) continue;
@@ -603,8 +625,8 @@ void Surface::runSingleFilterIncrementally(RasterContext* /*context*/, const Dra
     SRECT destination = grown;
     rectOffset(-reference.xmin, -reference.ymin, &destination);
     clearPixels(m_filterCanvas, destination);
-    applyOrPass(f, m_canvas, r, m_filterCanvas, destination, scale,
-                {r.xmin - reference.xmin, r.ymin - reference.ymin});
+    applyOrPass(f, m_canvas, r, bitmap, m_filterCanvas, grown, scale,
+                {r.xmin - reference.xmin, r.ymin - reference.ymin}, host);
   }
 }
 

@@ -1,6 +1,7 @@
 // Row copies between canvases and the in-place scroll. See PixelCopy.h.
 #include "render/bitmap/PixelCopy.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,31 +17,64 @@ namespace {
 
 bool hasArea(const SRECT& r) { return !player::rectIsEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax; }
 
-uint8_t* pixelAddress(Canvas* canvas, int32_t x, int32_t y) {
-  return canvas->getBits() + int64_t(y) * canvas->getRowBytes() +
-         int64_t(x + canvas->xOrigin()) * pixelFormatBytes(canvas->formatCode());
+// The column origin of the canvas is where its column 0 lies in its rows.
+uint8_t* pixelAddress(Canvas* canvas, int32_t x, int32_t y, ptrdiff_t* rowStep = nullptr) {
+  return canvasPixelAddress(canvas, {x + canvas->xOrigin(), x + canvas->xOrigin() + 1, y, y + 1}, rowStep);
 }
 
-// Cuts the source rectangle to the source bitmap and the destination
-// rectangle (the source's size at the point) to the destination canvas,
-// each cut carried over to the other. False when nothing is left.
+}  // namespace
+
+uint8_t* canvasPixelAddress(Canvas* canvas, const SRECT& rect, ptrdiff_t* rowStep) {
+  const ptrdiff_t rowBytes = canvas->getRowBytes();
+  const ptrdiff_t column = ptrdiff_t(rect.xmin) * pixelFormatBytes(canvas->formatCode());
+  const bool bottomUp = canvas->isBottomUp();
+  if (rowStep) *rowStep = bottomUp ? -rowBytes : rowBytes;
+  const ptrdiff_t row = bottomUp ? ptrdiff_t(canvas->height()) - 1 - rect.ymin : rect.ymin;
+  return canvas->getBits() + row * rowBytes + column;
+}
+
 bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination, SRECT* source,
                    SRECT* target) {
   SRECT s;
   player::rectIntersect(*source, {0, sourceWidth, 0, sourceHeight}, &s);
   if (!hasArea(s)) return false;
-  player::rectMapGrowth(*source, s, target);
+  SRECT t = *target;
+  player::rectMapGrowth(*source, s, &t);
   SRECT d;
-  player::rectIntersect(*target, {0, destination.width(), 0, destination.height()}, &d);
+  player::rectIntersect(t, {0, destination.width(), 0, destination.height()}, &d);
   if (!hasArea(d)) return false;
-  player::rectMapGrowth(*target, d, &s);
+  player::rectMapGrowth(t, d, &s);
   if (!hasArea(s)) return false;
   *source = s;
   *target = d;
   return true;
 }
 
-}  // namespace
+void bitmapFillRect(Canvas* canvas, const SRECT& rect, uint32_t word) {
+  if (!canvas) return;
+  if (CanvasGpu* gpu = canvas->gpuInterface()) {
+    gpu->fillCanvasRect(rect, word);
+    return;
+  }
+  SRECT r;
+  player::rectIntersect(rect, {0, canvas->width(), 0, canvas->height()}, &r);
+  if (!hasArea(r) || pixelFormatBytes(canvas->formatCode()) != 4) return;
+  if (!canvas->lockRect(r)) return;
+  if (canvas->getBits()) {
+    ptrdiff_t step = 0;
+    uint8_t* row = canvasPixelAddress(canvas, r, &step);
+    const size_t width = size_t(r.xmax - r.xmin);
+    for (int32_t y = r.ymin; y < r.ymax; ++y, row += step) {
+      if (word == 0) {
+        std::memset(row, 0, width * 4);
+      } else {
+        uint32_t* to = reinterpret_cast<uint32_t*>(row);
+        std::fill(to, to + width, word);
+      }
+    }
+  }
+  canvas->unlockBits();
+}
 
 void bitmapAccessInit(BitmapAccess* access, Canvas* canvas) {
   access->canvas = canvas;
@@ -75,12 +109,18 @@ void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& so
     bitmapAccessUnlock(source);
     return;
   }
-  const int32_t width = s.xmax - s.xmin;
-  for (int32_t row = 0; row < s.ymax - s.ymin; ++row) {
-    uint8_t* to = pixelAddress(destination, d.xmin, d.ymin + row);
-    const uint8_t* from = pixelAddress(source->canvas, s.xmin, s.ymin + row);
+  const int32_t width = s.xmax - s.xmin, rows = s.ymax - s.ymin;
+  // A copy within one canvas that moves pixels down runs from the last row
+  // up, so no row is overwritten before it is copied; rows move with
+  // memmove, so a sideways overlap is safe too.
+  const bool upward = source->canvas == destination && d.ymin > s.ymin;
+  const int32_t first = upward ? rows - 1 : 0, step = upward ? -1 : 1;
+  ptrdiff_t toStep = 0, fromStep = 0;
+  uint8_t* to = pixelAddress(destination, d.xmin, d.ymin + first, &toStep);
+  const uint8_t* from = pixelAddress(source->canvas, s.xmin, s.ymin + first, &fromStep);
+  for (int32_t i = 0, row = first; i < rows; ++i, row += step, to += step * toStep, from += step * fromStep) {
     if (plain) {
-      std::memcpy(to, from, size_t(width) * 4);
+      std::memmove(to, from, size_t(width) * 4);
     } else {
       blit({to, from, width, d.ymin + row, d.xmin});
     }

@@ -1,13 +1,17 @@
-// Row copies between canvases: the access record of a source bitmap, the
-// copy of a rectangle of its pixels into a canvas (exact: the destination
-// pixels are replaced; otherwise the source is composited over them through
-// the format conversion table) and the scroll of a canvas's pixels in place.
+// Pixel addressing and row copies on canvases: the address of a pixel and
+// the signed step between rows, the clipping every two-bitmap operation
+// shares, the fill of a rectangle with one word, the access record of a
+// source bitmap, the copy of a rectangle of its pixels into a canvas (exact:
+// the destination pixels are replaced; otherwise the source is composited
+// over them through the format conversion table) and the scroll of a
+// canvas's pixels in place.
 //
 // Invariant: every operation clips both rectangles to their bitmaps first
 // and does nothing (leaving all pixels and locks as they were) when nothing
 // is left, a canvas has no pixels or a lock fails.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "render/geometry/Geometry.h"
@@ -15,6 +19,25 @@
 namespace render {
 
 class Canvas;
+
+// The address of pixel (rect.xmin, rect.ymin) of a locked canvas and, when
+// rowStep is given, the signed byte step from one row to the next (negative
+// for a bottom-up canvas). Bytes per pixel follow the format (0 for codes
+// outside 3 to 8, so every pixel of such a canvas is its first byte).
+uint8_t* canvasPixelAddress(Canvas* canvas, const player::SRECT& rect, ptrdiff_t* rowStep = nullptr);
+
+// Cuts source (in a bitmap of sourceWidth x sourceHeight) and destination
+// (in the canvas) so both stay inside their bitmaps, each cut carried over
+// to the other by the edge mapping; false (both unchanged) when nothing of
+// either is left.
+bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination,
+                   player::SRECT* source, player::SRECT* target);
+
+// Sets every pixel of rect (cut to the canvas) to word, unchanged (callers
+// premultiply). A canvas with a GPU side fills there; otherwise only 4-byte
+// formats are filled, under the canvas's lock, and a failed lock fills
+// nothing.
+void bitmapFillRect(Canvas* canvas, const player::SRECT& rect, uint32_t word);
 
 // A source of pixels read row by row: a canvas, locked by the caller
 // through bitmapAccessLock.

@@ -9,23 +9,16 @@
 #include <cstring>
 
 #include "base/Check.h"
+#include "render/filters/FilterMath.h"
 
 namespace render {
 
+using filtermath::pixelBlur;
+using filtermath::roundClamped;
+using filtermath::saturate;
+using filtermath::truncClamped;
+
 namespace {
-
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// lrint (nearest, ties to even) held in the 32-bit range; NaN rounds to 0.
-int64_t roundClamped(double v) {
-  if (std::isnan(v)) return 0;
-  return std::lrint(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
-}
-
-int64_t truncClamped(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<int64_t>(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
-}
 
 // A length in filter pixels times the rectangles' unit.
 int64_t inUnits(int32_t unit, int64_t length) { return saturate(int64_t(unit) * length); }
@@ -37,12 +30,6 @@ void outset(SRECT* r, int64_t left, int64_t right, int64_t up, int64_t down) {
 }
 
 void clipTo(const SRECT& bounds, SRECT* r) { player::rectIntersect(*r, bounds, r); }
-
-// The blur length in pixels: 1 + (blur - 1) × scale, at least 1 (NaN too).
-double pixelBlur(double blur, double scale) {
-  const double b = 1.0 + (blur - 1.0) * scale;
-  return b > 1.0 ? b : 1.0;
-}
 
 template <class T>
 const T& sameKind(const SurfaceFilter& other) {
@@ -74,12 +61,13 @@ bool SurfaceFilter::isAlive() const {
 #endif
 }
 
-bool SurfaceFilter::apply(Canvas*, const SRECT&, Canvas*, const SRECT&, const SRECT&, FilterScale) {
+bool SurfaceFilter::apply(Canvas*, const SRECT&, Canvas*, const SRECT&, const SRECT&, FilterScale,
+                          FilterHost&) {
   return false;
 }
 
 bool SurfaceFilter::applyDirect(Canvas*, const SRECT&, Canvas*, const SRECT&, const SRECT&, FilterScale,
-                                const DirectInputs&) {
+                                const DirectInputs&, FilterHost&) {
   return false;
 }
 

@@ -17,12 +17,19 @@
 #include "render/filters/SurfaceFilter.h"
 
 namespace render {
+class FilterArguments;
+}
+
+namespace render {
 
 inline constexpr uint32_t kOpaqueBlack = 0xff000000u;
 
 class DropShadowFilter : public SurfaceFilter {
  public:
   DropShadowFilter() = default;
+  // From a script's arguments: distance, angle (degrees), color, alpha,
+  // blurX, blurY, strength, quality, inner, knockout, hideObject.
+  explicit DropShadowFilter(FilterArguments& args);
 
   int32_t typeId() const override { return kDropShadowKind; }
   void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
@@ -31,6 +38,14 @@ class DropShadowFilter : public SurfaceFilter {
   int32_t playerClassId() const override { return 296; }
   std::unique_ptr<SurfaceFilter> clone() const override;
   bool equals(const SurfaceFilter& other) const override;
+  // One pixel path for all five kinds (DropShadowPass.cpp): the source's
+  // alpha blurred into a mask, sampled at the shadow offset, coloured and
+  // composited by the flags. apply wants a destination of format 8.
+  bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect, const SRECT& srcBounds,
+             FilterScale scale, FilterHost& host) override;
+  bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                   const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                   FilterHost& host) override;
 
   uint32_t color = kOpaqueBlack;        // ARGB; the highlight colour of the bevel kinds
   uint32_t shadowColor = kOpaqueBlack;  // the bevel kinds' shadow colour
@@ -47,11 +62,22 @@ class DropShadowFilter : public SurfaceFilter {
 
  protected:
   DropShadowFilter(const DropShadowFilter&) = default;
+  // The clamps of the script arguments shared by the kinds.
+  void readBlurArguments(FilterArguments& args, int32_t blurXIndex);
+  // The colour word of an RGB argument and an alpha argument (0..1).
+  static uint32_t readColor(FilterArguments& args, int32_t colorIndex, int32_t alphaIndex, uint32_t fallback);
+  // "inner", "outer" or anything else ("full").
+  void readBevelType(FilterArguments& args, int32_t index);
+  // The premultiplied colour of each value v (-255..255) of a run.
+  virtual void buildValueColors(uint32_t* colors);
 };
 
 class GlowFilter : public DropShadowFilter {
  public:
   GlowFilter() = default;
+  // From a script's arguments: color, alpha, blurX, blurY, strength,
+  // quality, inner, knockout.
+  explicit GlowFilter(FilterArguments& args);
   int32_t typeId() const override { return kGlowKind; }
   const char* className() const override { return "plumo.filters.GlowFilter"; }
   int32_t playerClassId() const override { return 297; }
@@ -64,6 +90,10 @@ class GlowFilter : public DropShadowFilter {
 class BevelFilter : public DropShadowFilter {
  public:
   BevelFilter() { isBevel = 1; }
+  // From a script's arguments: distance, angle, highlightColor,
+  // highlightAlpha, shadowColor, shadowAlpha, blurX, blurY, strength,
+  // quality, type, knockout.
+  explicit BevelFilter(FilterArguments& args);
   int32_t typeId() const override { return kBevelKind; }
   const char* className() const override { return "plumo.filters.BevelFilter"; }
   int32_t playerClassId() const override { return 291; }
@@ -80,6 +110,9 @@ inline constexpr int32_t kGradientRampSize = 257;
 class GradientGlowAndBevelFilter : public DropShadowFilter {
  public:
   explicit GradientGlowAndBevelFilter(bool bevel) { isBevel = bevel ? 1 : 0; }
+  // From a script's arguments: distance, angle, colors, alphas, ratios,
+  // blurX, blurY, strength, quality, type, knockout.
+  GradientGlowAndBevelFilter(bool bevel, FilterArguments& args);
   int32_t typeId() const override { return isBevel ? kGradientBevelKind : kGradientGlowKind; }
   const char* className() const override;
   int32_t playerClassId() const override { return isBevel ? 298 : 299; }
@@ -95,13 +128,20 @@ class GradientGlowAndBevelFilter : public DropShadowFilter {
   std::array<uint32_t, kGradientRampSize> ramp{};
   bool rampStale = true;
 
+  // Builds the ramp from the stops (no linear-RGB conversion); called after
+  // every change of colours or ratios, and by a run that finds it stale.
+  void updateRamp();
+
  protected:
   GradientGlowAndBevelFilter(const GradientGlowAndBevelFilter&) = default;
+  void buildValueColors(uint32_t* colors) override;
 };
 
 class BlurFilter : public SurfaceFilter {
  public:
   BlurFilter() = default;
+  // From a script's arguments: blurX, blurY, quality.
+  explicit BlurFilter(FilterArguments& args);
   int32_t typeId() const override { return kBlurKind; }
   void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
                   FilterScale scale) override;
@@ -109,6 +149,16 @@ class BlurFilter : public SurfaceFilter {
   int32_t playerClassId() const override { return 292; }
   std::unique_ptr<SurfaceFilter> clone() const override;
   bool equals(const SurfaceFilter& other) const override;
+  // Repeated box blurs in x and y (BlurPass.cpp). apply places the result
+  // by growBounds and blurs in place or through a temporary canvas;
+  // applyDirect blurs srcRect into a rectangle of its size at dstRect's
+  // top-left, and draws nothing into a destination other than format 7 or
+  // 8.
+  bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect, const SRECT& srcBounds,
+             FilterScale scale, FilterHost& host) override;
+  bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                   const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                   FilterHost& host) override;
 
   double blurX = 4.0, blurY = 4.0;
   int32_t quality = 1;

@@ -48,6 +48,24 @@ struct DirectInputs {
   const SRECT* mapRect = nullptr;
 };
 
+// What a filter's pixel work asks of the player that owns the source canvas.
+// The caller of apply holds it for the run (a cached surface, a bitmap-data
+// operation); filters keep no pointer to it.
+class FilterHost {
+ public:
+  // The movie version whose rules the run follows.
+  virtual int32_t effectiveMovieVersion() const = 0;
+  // Whether a work bitmap of this many pixels may be made (the player's
+  // bitmap-size rule).
+  virtual bool isBitmapSizeAllowed(int64_t width, int64_t height) const = 0;
+  // A temporary canvas for the source canvas's view (creation flag 0x100),
+  // or null when none can be made.
+  virtual std::unique_ptr<Canvas> createCanvas(int32_t width, int32_t height, int32_t format) = 0;
+
+ protected:
+  ~FilterHost() = default;
+};
+
 // A reference-counted object that filters share with their clones: the map
 // bitmap of a displacement map and the compiled program of a shader filter.
 // release drops one reference and destroys the object at the last one.
@@ -75,11 +93,16 @@ class SurfaceFilter {
   virtual void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
                           FilterScale scale) = 0;
   // The pixel work; each filter kind brings its own. Without it a filter
-  // reports that it could not run.
+  // reports that it could not run. apply filters the srcRect area of src
+  // into dst, where dstRect is growBounds of srcRect and srcBounds the part
+  // of the source that holds image; false when a canvas cannot be locked or
+  // a work area cannot be had. applyDirect is the pixel work alone, with the
+  // canvases locked by the caller.
   virtual bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
-                     const SRECT& srcBounds, FilterScale scale);
+                     const SRECT& srcBounds, FilterScale scale, FilterHost& host);
   virtual bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
-                           const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs);
+                           const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                           FilterHost& host);
   // The dotted script class name and the player library's class id of the
   // script object made for this filter.
   virtual const char* className() const = 0;

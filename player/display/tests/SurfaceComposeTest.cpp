@@ -15,6 +15,7 @@
 
 #include "player/display/Surface.h"
 #include "player/testsupport/RectScene.h"
+#include "render/filters/Filters.h"
 #include "render/filters/SurfaceFilter.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/RasterContext.h"
@@ -186,6 +187,65 @@ TEST(SurfaceDirtyMapping, DirtyRectanglesReachTheTargetGrownByTheFiltersInOrder)
     EXPECT_TRUE(rectsNearlyEqual(got, c.expected, 0))
         << c.name << ": " << got.xmin << " " << got.xmax << " " << got.ymin << " " << got.ymax;
     EXPECT_EQ(surface->m_dirtyCount, 1) << c.name << ": the surface keeps its own list";
+  }
+}
+
+// The filters of the blur and drop-shadow kinds draw into the filter
+// bitmap (instead of passing the content on unchanged), one after another
+// through a temporary canvas.
+TEST(SurfaceFilters, TheBlurAndShadowKindsDrawIntoTheFilterBitmap) {
+  constexpr int32_t kSize = 20;
+  for (int32_t count : {1, 2}) {
+    SurfaceRef surface = newSurface();
+    auto* content = new render::MemoryCanvas(kSize, kSize, 8, 4);
+    auto* words = reinterpret_cast<uint32_t*>(content->getBits());
+    for (int32_t y = 6; y < 14; ++y)
+      for (int32_t x = 6; x < 14; ++x) words[y * kSize + x] = 0xFF204060u;
+    surface->m_canvas = content;
+    surface->m_contentWidth = surface->m_contentHeight = kSize;
+    auto blur = std::make_unique<render::BlurFilter>();
+    blur->blurX = blur->blurY = 4.0;
+    surface->m_filters.append(std::move(blur));
+    if (count == 2) {
+      auto glow = std::make_unique<render::GlowFilter>();
+      glow->color = 0xFF00FF00u;
+      glow->blurX = glow->blurY = 2.0;
+      surface->m_filters.append(std::move(glow));
+    }
+    SRECT area{0, kSize, 0, kSize};
+    for (render::SurfaceFilter* f = surface->m_filters.head(); f; f = f->next()) {
+      SRECT grown;
+      f->growBounds(area, area, &grown, 1, {});
+      area = {0, grown.xmax - grown.xmin, 0, grown.ymax - grown.ymin};
+    }
+    auto* filtered = new render::MemoryCanvas(area.xmax, area.ymax, 8, 4);
+    surface->m_filterCanvas = filtered;
+    DrawState state;
+    surface->runFilters(nullptr, state, {});
+    const auto* out = reinterpret_cast<const uint32_t*>(filtered->getBits());
+    const int32_t margin = (area.xmax - kSize) / 2, w = area.xmax;
+    // Two pixels outside the square's left edge the blur (and the glow)
+    // reach; in the middle the square stays opaque.
+    EXPECT_NE(out[(margin + 10) * w + margin + 4] >> 24, 0u) << count;
+    EXPECT_EQ(out[(margin + 10) * w + margin + 10] >> 24, 0xFFu) << count;
+    if (count == 2) {
+      EXPECT_NE((out[(margin + 10) * w + margin + 3] >> 8) & 0xFF, 0u) << "the glow's green";
+      continue;
+    }
+    // One filter again over a dirty rectangle only (device units): the area
+    // it reaches comes out as the whole run made it.
+    const std::vector<uint32_t> whole(out, out + size_t(w) * area.ymax);
+    auto* scribbled = reinterpret_cast<uint32_t*>(filtered->getBits());
+    // Pixels 12-16 grown by the reach of 2 and moved by the margin of 2.
+    for (int32_t y = 12; y < 20; ++y)
+      for (int32_t x = 12; x < 20; ++x) scribbled[y * w + x] = 0x12345678u;
+    surface->m_cacheValid = 1;
+    surface->m_fullRect = {0, 400, 0, 400};
+    surface->addDirtyRect({12 * kAa, 16 * kAa, 12 * kAa, 16 * kAa}, false);
+    ASSERT_EQ(surface->m_dirtyCount, 1);
+    surface->runSingleFilterIncrementally(nullptr, state, {});
+    for (int32_t y = 0; y < area.ymax; ++y)
+      for (int32_t x = 0; x < w; ++x) EXPECT_EQ(out[y * w + x], whole[size_t(y) * w + x]) << x << "," << y;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "render/bitmap/PixelCopy.h"
@@ -14,6 +15,8 @@
 
 namespace render {
 namespace {
+
+using player::SRECT;
 
 constexpr int32_t kWidth = 12, kHeight = 9;
 
@@ -86,6 +89,116 @@ TEST(BitmapCopyPixels, ClipsBothRectanglesAlikeAndReplacesOnlyWhenExact) {
         }
       }
     }
+  }
+}
+
+// Rows counted from the bottom of the store.
+class BottomUpCanvas final : public Canvas {
+ public:
+  BottomUpCanvas() : m_pixels(size_t(kWidth) * kHeight) {}
+  int32_t width() const override { return kWidth; }
+  int32_t height() const override { return kHeight; }
+  int32_t formatCode() const override { return 8; }
+  uint8_t* getBits() override { return reinterpret_cast<uint8_t*>(m_pixels.data()); }
+  int32_t getRowBytes() const override { return kWidth * 4; }
+  bool isBottomUp() const override { return true; }
+
+ private:
+  std::vector<uint32_t> m_pixels;
+};
+
+TEST(CanvasPixelAddress, RowsRunUpwardOnABottomUpCanvas) {
+  MemoryCanvas topDown(kWidth, kHeight, 8, 4);
+  BottomUpCanvas bottomUp;
+  ptrdiff_t step = 0;
+  EXPECT_EQ(canvasPixelAddress(&topDown, {3, 4, 2, 3}, &step), topDown.getBits() + 2 * kWidth * 4 + 12);
+  EXPECT_EQ(step, kWidth * 4);
+  EXPECT_EQ(canvasPixelAddress(&bottomUp, {3, 4, 2, 3}, &step),
+            bottomUp.getBits() + (kHeight - 1 - 2) * kWidth * 4 + 12);
+  EXPECT_EQ(step, -kWidth * 4);
+  // A copy onto a bottom-up canvas lands on the same logical rows.
+  numberPixels(topDown, 0xFF000000u);
+  BitmapAccess access;
+  bitmapAccessInit(&access, &topDown);
+  bitmapCopyPixels(&access, &bottomUp, {0, kWidth, 0, kHeight}, {0, 0}, true);
+  for (int32_t y = 0; y < kHeight; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(canvasPixelAddress(&bottomUp, {0, 1, y, y + 1}));
+    EXPECT_EQ(row[5], words(topDown)[y * kWidth + 5]) << y;
+  }
+}
+
+TEST(ClipCopyRects, CutsBothRectanglesAlike) {
+  const struct {
+    SRECT source, target;
+    bool ok;
+    SRECT wantSource, wantTarget;
+  } cases[] = {
+      // (-5, -5, 10, 10) of a 10 x 10 source to (0, 0): the 5 x 5 block at
+      // (0, 0) lands at (5, 5).
+      {{-5, 5, -5, 5}, {0, 10, 0, 10}, true, {0, 5, 0, 5}, {5, 10, 5, 10}},
+      {{2, 8, 2, 8}, {8, 14, 0, 6}, true, {2, 4, 2, 8}, {8, 10, 0, 6}},  // cut by the target's right edge
+      {{10, 20, 0, 5}, {0, 10, 0, 5}, false, {10, 20, 0, 5}, {0, 10, 0, 5}},
+      {{0, 5, 0, 5}, {-9, -4, 0, 5}, false, {0, 5, 0, 5}, {-9, -4, 0, 5}},
+  };
+  MemoryCanvas destination(10, 10, 8, 4);
+  for (const auto& c : cases) {
+    SRECT s = c.source, t = c.target;
+    EXPECT_EQ(clipCopyRects(10, 10, destination, &s, &t), c.ok);
+    EXPECT_TRUE(s.xmin == c.wantSource.xmin && s.xmax == c.wantSource.xmax && s.ymin == c.wantSource.ymin &&
+                s.ymax == c.wantSource.ymax);
+    EXPECT_TRUE(t.xmin == c.wantTarget.xmin && t.xmax == c.wantTarget.xmax && t.ymin == c.wantTarget.ymin &&
+                t.ymax == c.wantTarget.ymax);
+  }
+}
+
+TEST(BitmapFillRect, FillsTheClippedRectangleOf32BitCanvasesOnly) {
+  const struct {
+    SRECT rect;
+    uint32_t word;
+  } cases[] = {{{2, 5, 1, 3}, 0x80402010u},
+               {{-3, 1, -2, 20}, 0u},
+               {{20, 30, 0, 5}, 0x11111111u},
+               {{4, 5, 4, 5}, 7u},
+               {{4, 6, 4, 5}, 9u}};
+  for (const auto& c : cases) {
+    MemoryCanvas canvas(kWidth, kHeight, 8, 4);
+    numberPixels(canvas, 0xFF000000u);
+    const std::vector<uint32_t> before(words(canvas), words(canvas) + kWidth * kHeight);
+    bitmapFillRect(&canvas, c.rect, c.word);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const bool inside = x >= c.rect.xmin && x < c.rect.xmax && y >= c.rect.ymin && y < c.rect.ymax;
+        ASSERT_EQ(words(canvas)[y * kWidth + x], inside ? c.word : before[size_t(y * kWidth + x)])
+            << x << "," << y;
+      }
+  }
+  MemoryCanvas rgb565(kWidth, kHeight, 5, 2);
+  std::memset(rgb565.getBits(), 0x5A, size_t(kWidth) * kHeight * 2);
+  bitmapFillRect(&rgb565, {0, kWidth, 0, kHeight}, 0);
+  EXPECT_EQ(rgb565.getBits()[7], 0x5A);
+}
+
+TEST(BitmapCopyPixels, ACopyWithinOneCanvasMovesEveryPixelOnce) {
+  const struct {
+    SRECT from;
+    player::SPOINT to;
+  } cases[] = {
+      {{0, 8, 0, 6}, {2, 3}}, {{2, 10, 3, 9}, {0, 0}}, {{0, 8, 2, 7}, {3, 2}}, {{1, 9, 0, 5}, {0, 4}}};
+  for (const auto& c : cases) {
+    MemoryCanvas canvas(kWidth, kHeight, 8, 4);
+    numberPixels(canvas, 0xFF000000u);
+    const std::vector<uint32_t> before(words(canvas), words(canvas) + kWidth * kHeight);
+    BitmapAccess access;
+    bitmapAccessInit(&access, &canvas);
+    bitmapCopyPixels(&access, &canvas, c.from, c.to, true);
+    for (int32_t y = 0; y < kHeight; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const int32_t sx = x - c.to.x + c.from.xmin, sy = y - c.to.y + c.from.ymin;
+        const bool moved = sx >= c.from.xmin && sx < c.from.xmax && sy >= c.from.ymin && sy < c.from.ymax;
+        ASSERT_EQ(words(canvas)[y * kWidth + x],
+                  moved ? before[size_t(sy * kWidth + sx)] : before[size_t(y * kWidth + x)])
+            << x << "," << y;
+      }
   }
 }
 

@@ -1,0 +1,118 @@
+// The filters of the blur and drop-shadow kinds built from a script's
+// argument list, with the script defaults (which differ from the movie
+// record's starting values) and the clamps that keep every field in the
+// range the pixel work was made for.
+#include "render/filters/FilterArguments.h"
+
+#include <algorithm>
+
+#include "render/filters/Filters.h"
+
+namespace render {
+
+namespace {
+
+// 45 degrees, as degrees-to-radians gives it.
+constexpr double kQuarterPi = 45.0 * 3.141592653589793 / 180.0;
+
+// 0..255; NaN is no blur.
+double clampBlur(double v) { return v > 255.0 ? 255.0 : v > 0.0 ? v : 0.0; }
+int32_t clampQuality(int32_t q) { return std::clamp(q, 0, 15); }
+// 8.8 fixed point, truncated, 0..65280 (255.0); NaN gives 0.
+int32_t strengthOf(double s) {
+  const double v = s * 256.0;
+  return v > 65280.0 ? 65280 : v > 0.0 ? int32_t(v) : 0;
+}
+// 0..1 times 255, truncated; NaN gives 0.
+uint32_t alphaByte(double a) { return a > 1.0 ? 255u : a > 0.0 ? uint32_t(a * 255.0) : 0u; }
+
+}  // namespace
+
+void DropShadowFilter::readBlurArguments(FilterArguments& args, int32_t i) {
+  if (args.has(i)) blurX = clampBlur(args.number(i));
+  if (args.has(i + 1)) blurY = clampBlur(args.number(i + 1));
+  if (args.has(i + 2)) strength = strengthOf(args.number(i + 2));
+  if (args.has(i + 3)) quality = clampQuality(args.integer(i + 3));
+}
+
+uint32_t DropShadowFilter::readColor(FilterArguments& args, int32_t colorIndex, int32_t alphaIndex,
+                                     uint32_t fallback) {
+  const uint32_t rgb =
+      args.has(colorIndex) ? uint32_t(args.integer(colorIndex)) & 0xFFFFFFu : fallback & 0xFFFFFFu;
+  const uint32_t alpha = args.has(alphaIndex) ? alphaByte(args.number(alphaIndex)) : fallback >> 24;
+  return alpha << 24 | rgb;
+}
+
+void DropShadowFilter::readBevelType(FilterArguments& args, int32_t index) {
+  if (!args.has(index)) return;
+  const std::string type = args.text(index);
+  inner = type == "inner" ? 1 : 0;
+  full = type != "inner" && type != "outer" ? 1 : 0;
+}
+
+DropShadowFilter::DropShadowFilter(FilterArguments& args) {
+  distance = args.has(0) ? args.number(0) : 4.0;
+  angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
+  color = readColor(args, 2, 3, kOpaqueBlack);
+  readBlurArguments(args, 4);
+  if (args.has(8)) inner = args.boolean(8) ? 1 : 0;
+  if (args.has(9)) knockout = args.boolean(9) ? 1 : 0;
+  if (args.has(10)) compositeSource = args.boolean(10) ? 0 : 1;
+}
+
+GlowFilter::GlowFilter(FilterArguments& args) {
+  color = readColor(args, 0, 1, 0xFFFF0000u);
+  blurX = blurY = 6.0;
+  strength = 512;
+  readBlurArguments(args, 2);
+  if (args.has(6)) inner = args.boolean(6) ? 1 : 0;
+  if (args.has(7)) knockout = args.boolean(7) ? 1 : 0;
+}
+
+BevelFilter::BevelFilter(FilterArguments& args) {
+  isBevel = 1;
+  inner = 1;
+  distance = args.has(0) ? args.number(0) : 4.0;
+  angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
+  color = readColor(args, 2, 3, 0xFFFFFFFFu);
+  shadowColor = readColor(args, 4, 5, kOpaqueBlack);
+  readBlurArguments(args, 6);
+  readBevelType(args, 10);
+  if (args.has(11)) knockout = args.boolean(11) ? 1 : 0;
+}
+
+GradientGlowAndBevelFilter::GradientGlowAndBevelFilter(bool bevel, FilterArguments& args) {
+  isBevel = bevel ? 1 : 0;
+  inner = 1;
+  distance = args.has(0) ? args.number(0) : 4.0;
+  angle = args.has(1) ? args.angleRadians(1) : kQuarterPi;
+  if (args.has(2)) {
+    numColors = uint8_t(std::clamp(args.arrayLength(2), 0, kMaxGradientColors));
+    for (int32_t i = 0; i < numColors; ++i)
+      colors[i] = 0xFF000000u | (uint32_t(args.arrayInteger(2, i)) & 0xFFFFFFu);
+  }
+  if (args.has(3)) {
+    const int32_t given = args.arrayLength(3);
+    for (int32_t i = 0; i < numColors; ++i) {
+      const double a = i < given ? args.arrayNumber(3, i) * 255.0 + 0.5 : 255.0;
+      const uint32_t byte = a > 255.0 ? 255u : a > 0.0 ? uint32_t(a) : 0u;
+      colors[i] = (colors[i] & 0xFFFFFFu) | byte << 24;
+    }
+  }
+  if (args.has(4)) {
+    numColors = uint8_t(std::clamp<int32_t>(args.arrayLength(4), 0, numColors));
+    for (int32_t i = 0; i < numColors; ++i) ratios[i] = uint8_t(std::clamp(args.arrayInteger(4, i), 0, 255));
+  }
+  readBlurArguments(args, 5);
+  readBevelType(args, 9);
+  if (args.has(10)) knockout = args.boolean(10) ? 1 : 0;
+  updateRamp();
+}
+
+BlurFilter::BlurFilter(FilterArguments& args) {
+  if (args.has(0)) blurX = clampBlur(args.number(0));
+  if (args.has(1)) blurY = clampBlur(args.number(1));
+  if (args.has(2)) quality = clampQuality(args.integer(2));
+}
+
+}  // namespace render

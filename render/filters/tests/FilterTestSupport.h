@@ -1,0 +1,77 @@
+// Test support of the filters' pixel work: a canvas that counts its locks
+// and can refuse them, a filter host whose version, size rule and canvas
+// factory a test sets, and pixel helpers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "render/filters/SurfaceFilter.h"
+#include "render/raster/Canvas.h"
+
+namespace render::test {
+
+// Pixels in memory, top row first, with a count of open locks.
+class CountingCanvas final : public Canvas {
+ public:
+  CountingCanvas(int32_t width, int32_t height, int32_t format = 8, int32_t bytes = 4)
+      : m_width(width),
+        m_height(height),
+        m_format(format),
+        m_rowBytes(width * bytes),
+        m_pixels(size_t(m_rowBytes) * height) {}
+  int32_t width() const override { return m_width; }
+  int32_t height() const override { return m_height; }
+  int32_t formatCode() const override { return m_format; }
+  uint8_t* getBits() override { return m_pixels.data(); }
+  int32_t getRowBytes() const override { return m_rowBytes; }
+  bool lockRect(const player::SRECT&) override {
+    if (refuseLocks) return false;
+    ++locks;
+    return true;
+  }
+  void unlockBits() override { --locks; }
+
+  uint32_t& at(int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(m_pixels.data() + y * m_rowBytes)[x];
+  }
+  void fill(uint32_t word) {
+    for (int32_t y = 0; y < m_height; ++y)
+      for (int32_t x = 0; x < m_width; ++x) at(x, y) = word;
+  }
+  void fillRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t word) {
+    for (int32_t y = y0; y < y1; ++y)
+      for (int32_t x = x0; x < x1; ++x) at(x, y) = word;
+  }
+  std::vector<uint8_t> bytes() const { return m_pixels; }
+
+  int32_t locks = 0;
+  bool refuseLocks = false;
+
+ private:
+  int32_t m_width, m_height, m_format, m_rowBytes;
+  std::vector<uint8_t> m_pixels;
+};
+
+struct FakeFilterHost final : FilterHost {
+  int32_t effectiveMovieVersion() const override { return version; }
+  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
+    return allowSizes && width <= 8191 && height <= 8191;
+  }
+  std::unique_ptr<Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
+    ++canvasesAsked;
+    if (failCanvases) return nullptr;
+    auto c = std::make_unique<CountingCanvas>(width, height, format);
+    made.push_back(c.get());
+    return c;
+  }
+  int32_t version = 10;
+  bool allowSizes = true;
+  bool failCanvases = false;
+  int32_t canvasesAsked = 0;
+  std::vector<CountingCanvas*> made;  // valid while the run holds them
+};
+
+}  // namespace render::test
