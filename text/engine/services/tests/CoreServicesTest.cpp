@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gc/heap/GCHeap.h"
+#include "gc/heap/HeapEntry.h"
 #include "text/engine/devicefonts/DeviceFontSource.h"
 #include "text/engine/devicefonts/tests/FakeDevicePlatform.h"
 #include "text/engine/services/CoreServices.h"
@@ -174,6 +175,23 @@ TEST_F(ServicesFixture, TheMemoryNoticeSkipsItsPurgeWhileAnotherThreadHoldsTheLo
   gc::heapReleaseMemory(heap, 1000);
   CoreLockScope lock(slot.lock());
   EXPECT_FALSE(hasGlyfCopy(services));  // purged once the lock was free
+}
+
+TEST_F(ServicesFixture, AnOutOfMemoryAbortReleasesTheCoreLock) {
+  CoreServicesSlot slot(heap, platform);
+  const gc::HeapEntryResult result = gc::heapEnter([&] {
+    CoreLockScope lock(slot.lock());
+    ASSERT_TRUE(lock.acquired());
+    gc::heapOutOfMemoryAbort(heap);
+  });
+  EXPECT_EQ(result, gc::HeapEntryResult::Aborted);
+  EXPECT_FALSE(slot.lock().heldByCurrentThread());
+  EXPECT_FALSE(slot.lock().monitor.heldByCurrentThread());
+  std::thread other([&] {
+    CoreLockScope attempt(slot.lock(), true);
+    EXPECT_TRUE(attempt.acquired());
+  });
+  other.join();
 }
 
 TEST_F(ServicesFixture, TheCoreLockLetsOneThreadAtATimeIn) {
