@@ -92,37 +92,47 @@ Status CoreServices::construct(CoreServicesSlot& slot) {
   return 0;
 }
 
+// Made under the slot's creation mutex, raised outside it: the raise
+// throws, and a failed attempt leaves the next caller to try again.
 CoreServices* CoreServices::get(CoreServicesSlot& slot, LayoutErrorRaiser& raiser) {
-  std::call_once(slot.m_once, [&] {
+  if (CoreServices* services = slot.services()) return services;
+  Status status = 0;
+  {
+    std::lock_guard<std::mutex> creating(slot.m_creation);
+    if (CoreServices* services = slot.services()) return services;
     void* block = gc::systemNew(sizeof(CoreServices), gc::kSystemZero);
     auto* services = new (block) CoreServices(slot, raiser);
-    const Status status = services->construct(slot);
-    if (status != 0) {
-      services->~CoreServices();
-      gc::systemDelete(block);
-      raiseLayoutError(status, raiser);
-      return;
+    status = services->construct(slot);
+    if (status == 0) {
+      slot.m_services.store(services, std::memory_order_release);
+      return services;
     }
-    slot.m_services.store(services, std::memory_order_release);
-  });
-  return slot.services();
+    services->~CoreServices();
+    gc::systemDelete(block);
+  }
+  raiseLayoutError(status, raiser);
+  return nullptr;
 }
 
 ZVS_FCM_Font_* CoreServices::fallbackFont(CoreServices* services) {
-  std::call_once(services->m_fallbackOnce, [services] {
-    Status status = 0;
+  if (ZVS_FCM_Font_* font = services->m_fallbackFont.load(std::memory_order_acquire)) return font;
+  Status status = 0;
+  {
+    std::lock_guard<std::mutex> creating(services->m_fallbackCreation);
+    if (ZVS_FCM_Font_* font = services->m_fallbackFont.load(std::memory_order_acquire)) return font;
     FCM_FontSource* source = FCM_NewBuiltinNotdefSource(&services->memory, status);
     ZVS_FCM_Font_* font = FCM_NewFont(&services->memory, status, source, 0);
-    if (status != 0) {
-      FCM_FreeFont(font);
-      if (source != nullptr) source->destroy(source);
-      raiseLayoutError(status, *services->toplevel);
-      return;
+    if (status == 0) {
+      services->fallbackSource = source;
+      services->fallbackFontObject = font;
+      services->m_fallbackFont.store(font, std::memory_order_release);
+      return font;
     }
-    services->fallbackSource = source;
-    services->fallbackFontObject = font;
-  });
-  return services->fallbackFontObject;
+    FCM_FreeFont(font);
+    if (source != nullptr) source->destroy(source);
+  }
+  raiseLayoutError(status, *services->toplevel);
+  return nullptr;
 }
 
 CoreServices::~CoreServices() {

@@ -74,7 +74,8 @@ class CoreServices {
   Status construct(CoreServicesSlot& slot);
 
   gc::GCHeap* m_heap;
-  std::once_flag m_fallbackOnce;
+  std::mutex m_fallbackCreation;
+  std::atomic<ZVS_FCM_Font_*> m_fallbackFont{nullptr};  // fallbackFontObject, once made
 };
 
 // Where the services and the core lock live: one per host (the platform
@@ -95,7 +96,7 @@ class CoreServicesSlot {
   gc::GCHeap* m_heap;
   DeviceFontPlatform& m_platform;
   CoreLock m_lock;
-  std::once_flag m_once;
+  std::mutex m_creation;
   std::atomic<CoreServices*> m_services{nullptr};
 };
 

@@ -76,8 +76,12 @@ TEST_F(ServicesFixture, ReallocationCopiesTheSmallerSizeAndMovesLargeBlocksToPag
 TEST_F(ServicesFixture, OneServicesObjectAndOneFallbackFontPerSlot) {
   CoreServicesSlot slot(heap, platform);
   EXPECT_EQ(slot.services(), nullptr);
+  CoreServices* first = nullptr;
+  std::thread racer([&] { first = CoreServices::get(slot, raiser); });
   CoreServices* services = CoreServices::get(slot, raiser);
+  racer.join();
   ASSERT_NE(services, nullptr);
+  EXPECT_EQ(first, services);
   EXPECT_EQ(CoreServices::get(slot, raiser), services);
   EXPECT_EQ(services->resolver.resolverCache, services->fontCache);
   EXPECT_EQ(services->fallbackTable->resolver, &services->resolver);
