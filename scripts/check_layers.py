@@ -42,6 +42,9 @@ LAYERS = [
     ("text/engine", 1.2,
      "the layout core and the font engine of the text engine are plain records and free functions over "
      "base/ and the collector's allocator, so every layer that lays out or measures text may call them"),
+    ("text/engine/services", 1.6,
+     "the layout core's services join it to the heap's allocators and memory callbacks and guard it "
+     "with a platform monitor; every layer that lays out text holds them"),
     ("text/fields/glyphcore", 4.5,
      "the glyph core turns outlines into coverage images on render's fixed-point helpers and knows "
      "nothing of the player, whose glyph renderer calls it"),

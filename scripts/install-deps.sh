@@ -25,13 +25,13 @@ packages=(
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
   zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies
-  libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face)
+  libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face); the host's device fonts
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders
   python3-pil  # decodes the application movie's bitmaps in its structural test
   python3-fonttools fonts-dejavu-core  # the font-definition tests read DejaVu outlines and kerning
-  libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType
-  fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'
-  fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'
+  libfreetype-dev  # the glyph core's tests read DejaVu outlines with FreeType; the host's device fonts
+  fonts-liberation ttf-bitstream-vera  # the font engine's oracle tests: real 'kern' tables, and Vera's 'hdmx'; Liberation stands in for device fonts
+  fonts-noto-cjk  # the font engine's oracle tests: a CFF collection with 'vhea'/'vmtx'/'VORG'; the CJK device fonts' stand-ins
   imagemagick  # convert: the blend-mode tests' second reference and the image decoder tests' reference
   libgif-dev libpng-dev  # the image decoders; libpng also writes the player tests' canvas as PNG
   libjpeg-turbo-progs  # djpeg: the reference of the JPEG decoder tests

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "text/engine/core/FixedPoint.h"
@@ -446,9 +447,17 @@ void FCM_ReleaseTableBytes(ZVS_FCM_Font_* font) {
   if (font == nullptr) return;
   size_t count = 0;
   FCM_TableReader** readers = readerSlots(font, count);
-  for (size_t i = 0; i < count; ++i)
-    if (readers[i] != nullptr && readers[i]->forgetBytes != nullptr) readers[i]->forgetBytes(readers[i]);
-  font->source->releaseCache(font->source);
+  // A reader that lends out byte ranges keeps its bytes (the cmap subtable
+  // reads them for the font's life); the source must keep those tables.
+  uint32_t keptTags[32];
+  uint32_t keptCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    FCM_TableReader* reader = readers[i];
+    if (reader == nullptr) continue;
+    if (reader->forgetBytes != nullptr) reader->forgetBytes(reader);
+    if (reader->bytes != nullptr && keptCount < std::size(keptTags)) keptTags[keptCount++] = reader->tag;
+  }
+  font->source->releaseCache(font->source, keptTags, keptCount);
 }
 
 uint32_t FCM_GetGlyphForChar(Status& status, ZVS_FCM_Font_* font, uint32_t code) {

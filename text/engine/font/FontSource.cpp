@@ -165,7 +165,7 @@ int32_t memoryTableLength(Status&, FCM_FontSource* source, uint32_t fontIndex, u
   return int32_t(findRecord(own, source, fontIndex, tag).length);
 }
 
-void releaseMemoryCache(FCM_FontSource*) {}
+void releaseMemoryCache(FCM_FontSource*, const uint32_t*, uint32_t) {}
 
 void destroyMemorySource(FCM_FontSource* source) { source->memory->release(source->memory, source); }
 
@@ -275,7 +275,7 @@ void FCM_FindTableRecord(FCM_TableRecord& record, Status& status, FCM_FontSource
 FCM_TableReader* FCM_OpenTable(MemoryServices* memory, Status& status, FCM_FontSource* source,
                                uint32_t fontIndex, uint32_t tag) {
   if (status != 0) return nullptr;
-  if (source == nullptr || memory == nullptr || source->kind != 0) {
+  if (source == nullptr || memory == nullptr || source->kind > 1) {
     setStatus(status, failureCode(7, kTableReaderModule, kInvalidInput));
     return nullptr;
   }

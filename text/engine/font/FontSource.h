@@ -81,7 +81,7 @@ using FCM_SourceRead = uint32_t (*)(Status& status, FCM_FontSource* source, uint
 struct FCM_FontSource {
   uint32_t clientWord;
   uint32_t reserved;
-  uint32_t kind;  // 0 for every source of this system
+  uint32_t kind;  // 0 in memory, 1 a device font (devicefonts/DeviceFontSource.h)
   // The table's bytes and their length, or null. The bytes stay valid until
   // the release-cache slot runs or the source is destroyed.
   const uint8_t* (*fetchBytes)(Status& status, FCM_FontSource* source, uint32_t fontIndex, uint32_t tag,
@@ -93,7 +93,9 @@ struct FCM_FontSource {
   // A new reader, or null without a failure when the table is absent.
   FCM_TableReader* (*openTable)(MemoryServices* memory, Status& status, FCM_FontSource* source,
                                 uint32_t fontIndex, uint32_t tag);
-  void (*releaseCache)(FCM_FontSource* source);
+  // Lets the source drop table bytes it keeps, except those of the tags
+  // given: readers of the font still hold byte ranges of them.
+  void (*releaseCache)(FCM_FontSource* source, const uint32_t* keptTags, uint32_t keptCount);
   void (*destroy)(FCM_FontSource* source);  // frees the record, never the font bytes
   MemoryServices* memory;
 };

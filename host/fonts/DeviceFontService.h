@@ -1,0 +1,87 @@
+// The host's device fonts: the layout core's DeviceFontPlatform on
+// fontconfig and FreeType, and the platform text output's way from a device
+// font source to the FreeType face that draws it.
+//
+// A name resolves through fontconfig by PostScript name or by family, and
+// counts as found only when the match's PostScript name or family is the one
+// asked for (fontconfig always answers with some font; a substitute must not
+// pass for the named font). The names of the phone's fonts (the family
+// table's PostScript names and families) go through the alias table first,
+// which maps each to the PostScript name of a Debian font the set-up
+// installs: Liberation (fonts-liberation), Noto Sans, Noto Serif and Noto
+// Sans Thai (fonts-noto-core), Noto Sans CJK (fonts-noto-cjk).
+//
+// Invariant: each open font is one FreeType face of one library; the layout
+// core calls under its lock, so the library and faces need no lock here.
+#pragma once
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "text/engine/devicefonts/DeviceFontPlatform.h"
+#include "text/engine/devicefonts/DeviceFontSource.h"
+#include "text/engine/font/Font.h"
+
+namespace cts {
+// The host's open font: one FreeType face and where it came from.
+struct DevicePlatformFont {
+  FT_Face face;
+  std::string file;
+  int index;
+};
+}  // namespace cts
+
+namespace host {
+
+// A name of the phone's fonts and the PostScript name of the font that
+// stands in for it here.
+struct DeviceFontAlias {
+  std::string_view name;
+  std::string_view postScriptName;
+};
+std::span<const DeviceFontAlias> deviceFontAliases();
+
+class DeviceFontService final : public cts::DeviceFontPlatform {
+ public:
+  // Over the process's fontconfig configuration, or over config, which the
+  // service then owns (the tests' own).
+  explicit DeviceFontService(FcConfig* config = nullptr);
+  ~DeviceFontService();
+  DeviceFontService(const DeviceFontService&) = delete;
+  DeviceFontService& operator=(const DeviceFontService&) = delete;
+
+  // False when fontconfig or FreeType could not be set up; no name resolves.
+  bool ready() const { return m_config != nullptr && m_library != nullptr; }
+
+  // Where a name resolves: the font file and the face index in it.
+  struct Location {
+    std::string file;
+    int index = 0;
+  };
+  std::optional<Location> resolve(std::u16string_view name) const;
+
+  cts::DevicePlatformFont* openFont(std::u16string_view name) override;
+  void closeFont(cts::DevicePlatformFont* font) override;
+  int64_t tableLength(cts::DevicePlatformFont* font, uint32_t tag) override;
+  bool copyTable(cts::DevicePlatformFont* font, uint32_t tag, uint8_t* destination, size_t length) override;
+  // Adds no device fonts of its own: the built-in locale lists.
+  void installDeviceFallbackFonts(cts::FallbackTable& table) override;
+
+ private:
+  FcConfig* m_config = nullptr;
+  bool m_ownsConfig = false;
+  FT_Library m_library = nullptr;
+};
+
+// The FreeType face under a device font source, or under a font object made
+// over one: true when out was set; the caller releases it (FT_Done_Face).
+bool getPlatformFont(const cts::FCM_FontSource* source, FT_Face& out);
+bool getPlatformFont(const cts::ZVS_FCM_Font_* font, FT_Face& out);
+
+}  // namespace host
