@@ -139,6 +139,8 @@ class DisplayHost {
   virtual bool timelineRunsActionScript3(ScriptThread* /*timeline*/) { return false; }
   // The display list of the window the timeline belongs to, or none.
   virtual DisplayList* timelineDisplayList(ScriptThread* /*timeline*/) { return nullptr; }
+  // The frame rectangle (twips) of the timeline's movie; false when unknown.
+  virtual bool timelineFrameRect(ScriptThread* /*timeline*/, SRECT* /*out*/) { return false; }
   // The frame of a label of the timeline (-1: none), and the jump to a
   // frame that stops the timeline there.
   virtual int32_t findLabelFrame(ScriptThread* /*timeline*/, const char* /*label*/) { return -1; }
@@ -350,10 +352,6 @@ class DisplayHost {
   virtual uint32_t editorFlags(RichEdit* /*editor*/) { return 0; }
   virtual bool editorLinkAtPoint(RichEdit* /*editor*/, SPOINT /*pixels*/) { return false; }
   virtual bool editorHasInlineImages(RichEdit* /*editor*/) { return false; }
-  // A stage point (pixels) onto the plane of an object with a 3D
-  // transform, in twips of that plane. The projection is not built yet:
-  // the point is left as it is.
-  virtual void globalToLocal3D(SObject* /*object*/, SPOINT* /*point*/) {}
   // A character of the movie's dictionary by id, or none; a field made
   // outside the tree gets its editor set up.
   virtual CharacterDefinition* movieCharacter(ScriptPlayer* /*movie*/, uint16_t /*id*/) { return nullptr; }

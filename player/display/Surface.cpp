@@ -128,7 +128,7 @@ int32_t Surface::listAntialiasFactor() const {
 }
 
 player::SurfaceThreeD* Surface::ensureSurface3D() {
-  if (!m_surface3D) m_surface3D = std::make_unique<player::SurfaceThreeD>();
+  if (!m_surface3D) m_surface3D = std::make_unique<player::SurfaceThreeD>(this);
   return m_surface3D.get();
 }
 
@@ -305,6 +305,8 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
   m_deviceBounds = {m_originX, m_originX + m_contentWidth * aa, m_originY, m_originY + m_contentHeight * aa};
   m_compositeBounds = {m_filterOffsetX, m_filterOffsetX + m_filterWidth * aa, m_filterOffsetY,
                        m_filterOffsetY + m_filterHeight * aa};
+  // A projected surface covers its projected rectangle on the target.
+  if (m_surface3D && m_surface3D->kind != 1) m_deviceBounds = m_compositeBounds = m_surface3D->projectedRect;
 
   const bool composed = (m_surfaceFlags & player::SF_COMPOSED) != 0;
   const bool nonRectilinear = matrixIsNonRectilinear(objectMatrix);
