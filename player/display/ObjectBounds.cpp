@@ -221,10 +221,13 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
     if (usesFloatForm(host()->rasterPlayer())) matrixToFloat(&surface->m_childMatrix);
   }
   const int32_t unit = std::max(1, surface->m_rasterContext.m_antialiasFactor);
-  const int32_t filterWidth =
-      int32_t((int64_t(surface->m_filterBounds.xmax) - surface->m_filterBounds.xmin + unit - 1) / unit);
-  const int32_t filterHeight =
-      int32_t((int64_t(surface->m_filterBounds.ymax) - surface->m_filterBounds.ymin + unit - 1) / unit);
+  const SRECT& filterBounds = surface->m_filterBounds;
+  const int32_t filterWidth = coreplayer::pixelsAcross(filterBounds.xmin, filterBounds.xmax, unit);
+  const int32_t filterHeight = coreplayer::pixelsAcross(filterBounds.ymin, filterBounds.ymax, unit);
+  // The bitmap the projection maps into.
+  const SRECT& contentBounds = surface->m_contentBounds;
+  surface->m_contentWidth = coreplayer::pixelsAcross(contentBounds.xmin, contentBounds.xmax, aa);
+  surface->m_contentHeight = coreplayer::pixelsAcross(contentBounds.ymin, contentBounds.ymax, aa);
   if ((filterWidth != surface->m_filterWidth || filterHeight != surface->m_filterHeight) &&
       !hasFlag(kChanged | kDescendantChanged))
     invalidate(kChanged);

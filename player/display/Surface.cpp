@@ -36,16 +36,15 @@ using player::SObject;
 using player::SPOINT;
 using player::SubDisp;
 
-namespace {
-
-constexpr int32_t kFormat555 = 4, kFormatOpaque32 = 7, kFormatPremultiplied32 = 8;
-
-// ceil(length / aa) of a rectangle side, 0 for an empty rectangle.
 int32_t pixelsAcross(int32_t from, int32_t to, int32_t aa) {
   if (from == player::kEmptyCoord) return 0;
   const int64_t length = int64_t(to) - from;
   return int32_t((length + aa - 1) / aa);
 }
+
+namespace {
+
+constexpr int32_t kFormat555 = 4, kFormatOpaque32 = 7, kFormatPremultiplied32 = 8;
 
 void addArea(SubDisp* target, const SRECT& r) {
   if (target && !rectIsEmpty(r)) target->addDirtyRect(r, true);

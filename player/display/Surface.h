@@ -152,6 +152,9 @@ using player::SPOINT;
 using player::SRECT;
 using player::SurfaceState;
 
+// ceil(length / aa) of a rectangle side, 0 for an empty rectangle.
+int32_t pixelsAcross(int32_t from, int32_t to, int32_t aa);
+
 class Surface final : public player::SubDisp {
  public:
   // A surface of the player's host on the list (none: standalone); the
