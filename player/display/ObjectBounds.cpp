@@ -239,8 +239,8 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
   rectSetEmpty(&device);
   const SRECT content = surface->m_contentBounds;
   const int32_t toTwips = 20 / std::max(1, aa);
-  const SRECT source{wrapMul(content.xmin, toTwips), wrapMul(content.xmax, toTwips), wrapMul(content.ymin, toTwips),
-                     wrapMul(content.ymax, toTwips)};
+  const SRECT source{wrapMul(content.xmin, toTwips), wrapMul(content.xmax, toTwips),
+                     wrapMul(content.ymin, toTwips), wrapMul(content.ymax, toTwips)};
   const SRECT before = threeD->projectedRect;
   const uint8_t countBefore = threeD->projection.polygonCount;
   if (!flattened) projectSurfaceRect(threeD, viewport, source, &device, true);

@@ -18,13 +18,9 @@
 namespace player {
 namespace {
 
-MATRIX concat(MATRIX x, MATRIX y) {
-  MATRIX out;
-  matrixConcat(&x, &y, &out);
-  return out;
+Viewport3D* viewportOf(const SObject* object) {
+  return dynamic_cast<Viewport3D*>(object->props().viewport3D);
 }
-
-Viewport3D* viewportOf(const SObject* object) { return dynamic_cast<Viewport3D*>(object->props().viewport3D); }
 
 // The projected corners of a rectangle (twips) in device sub-pixels.
 SRECT projectRect(const Matrix3D& m, const SRECT& r, const Viewport3D& viewport) {
@@ -125,7 +121,8 @@ bool SObject::matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* v
   }
   DrawState chain;
   ancestorDrawState(this, &chain, false, false);
-  MATRIX m = concat(m_matrix, chain.matrix);
+  MATRIX own = m_matrix, m;
+  matrixConcat(&own, &chain.matrix, &m);
   if (const coreplayer::Surface* surface = m_props->surface;
       surface && (surface->m_state.flags & SURFACE_SCROLL_RECT)) {
     SPOINT shift;
@@ -139,14 +136,19 @@ bool SObject::matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* v
   }
   MATRIX pixels, inverse;
   pixelToDeviceMatrix(&pixels);
-  if (matrixInvert(pixels, &inverse, host()->rasterPlayer())) m = concat(m, inverse);
+  if (matrixInvert(pixels, &inverse, host()->rasterPlayer())) {
+    MATRIX flat = m;
+    matrixConcat(&flat, &inverse, &m);
+  }
   matrix3DFrom2D(out, m, zScale);
-  matrix3DSetTranslation(out, -viewport->centreXScaled, -viewport->centreYScaled, viewport->focalLength, false);
+  matrix3DSetTranslation(out, -viewport->centreXScaled, -viewport->centreYScaled, viewport->focalLength,
+                         false);
   return true;
 }
 
 void SObject::projectedBounds(const MATRIX& parentMatrix, SRECT* boundsOut) {
-  const MATRIX m = concat(m_matrix, parentMatrix);
+  MATRIX own = m_matrix, parent = parentMatrix, m;
+  matrixConcat(&own, &parent, &m);
   SRECT b;
   getBoundsWithMatrix(m, &b);
   if (!rectIsEmpty(b) && has3DTransform()) {
@@ -156,13 +158,15 @@ void SObject::projectedBounds(const MATRIX& parentMatrix, SRECT* boundsOut) {
       SRECT projected = projectRect(threeD->concatenatedMatrix, b, *viewport);
       MATRIX pixels, inverse;
       pixelToDeviceMatrix(&pixels);
-      if (matrixInvert(pixels, &inverse, host()->rasterPlayer())) matrixTransformRect(inverse, projected, &projected);
+      if (matrixInvert(pixels, &inverse, host()->rasterPlayer()))
+        matrixTransformRect(inverse, projected, &projected);
       const int32_t f = std::max(1, int32_t(viewport->factor));
       b = {projected.xmin / f, projected.xmax / f, projected.ymin / f, projected.ymax / f};
     }
   }
   rectUnion(*boundsOut, b, boundsOut);
-  for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child->projectedBounds(m, boundsOut);
+  for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
+    child->projectedBounds(m, boundsOut);
 }
 
 bool SObject::devicePointToLocal3D(SPOINT* point) {

@@ -106,9 +106,9 @@ struct SurfaceThreeD {
   Matrix3D matrix{};
   Matrix3D concatenatedMatrix{};
   // What the last recorded projection used.
-  Matrix3D projectedWith{};        // the viewport's projection
-  Matrix3D projectedMatrix{};      // concatenatedMatrix
-  SRECT projectedSource{};         // the rectangle projected (twips)
+  Matrix3D projectedWith{};    // the viewport's projection
+  Matrix3D projectedMatrix{};  // concatenatedMatrix
+  SRECT projectedSource{};     // the rectangle projected (twips)
   int32_t bitmapWidth = 0, bitmapHeight = 0;
   int32_t projectionSpare[2] = {0, 0};
   double rotationX = 0, rotationY = 0, rotationZ = 0;

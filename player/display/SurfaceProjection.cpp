@@ -49,7 +49,9 @@ void sub3(const Vector4& a, const Vector4& b, float out[3]) {
 struct V3 {
   double x, y, z;
 };
-V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 cross(const V3& a, const V3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 normalised(const V3& v) {
   const double length = std::sqrt(dot(v, v));
@@ -164,8 +166,7 @@ bool projectSurfaceRect(SurfaceThreeD* s, Viewport3D* viewport, const SRECT& rec
   const int32_t factor = roundedFactor(*viewport);
   const float guard = render::kProjectionGuard;
   SRECT bounds;
-  const uint32_t codes =
-      render::projectedBoundsAndCodes(a, count, &bounds, factor, &viewport->zRange, guard);
+  const uint32_t codes = render::projectedBoundsAndCodes(a, count, &bounds, factor, &viewport->zRange, guard);
   render::ProjectedVertex* from = a;
   render::ProjectedVertex* to = b;
   struct Pass {

@@ -65,7 +65,8 @@ Viewport3D::Viewport3D(const Viewport3D* other) {
   computed = 0;
 }
 
-void Viewport3D::compute(int32_t widthTwips, int32_t heightTwips, float factorValue, const MATRIX& pixelMatrix) {
+void Viewport3D::compute(int32_t widthTwips, int32_t heightTwips, float factorValue,
+                         const MATRIX& pixelMatrix) {
   if (computed) return;
   const float f = std::isfinite(factorValue) && factorValue >= 1 ? factorValue : 1;
   // An area of no width or height still projects: one sub-pixel across.

@@ -45,7 +45,8 @@ struct D4 {
     return r;
   }
   D3 apply(double x, double y, double z) const {
-    return {x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0], x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
+    return {x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0],
+            x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1],
             x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2]};
   }
   Matrix3D toFloat() const {
@@ -146,8 +147,8 @@ TEST(Viewport3D, HostileFieldsOfViewAndSizesStillGiveFiniteMatrices) {
     double fov;
     SRECT rect;
     float factor;
-  } cases[] = {{0, {0, 11000, 0, 8000}, 4},   {180, {0, 11000, 0, 8000}, 4}, {nan, {0, 100, 0, 100}, 4},
-               {inf, {0, 100, 0, 100}, 4},    {-30, {0, 100, 0, 100}, 4},    {55, {0, 0, 0, 0}, 4},
+  } cases[] = {{0, {0, 11000, 0, 8000}, 4},        {180, {0, 11000, 0, 8000}, 4}, {nan, {0, 100, 0, 100}, 4},
+               {inf, {0, 100, 0, 100}, 4},         {-30, {0, 100, 0, 100}, 4},    {55, {0, 0, 0, 0}, 4},
                {55, {0, 100, 0, 100}, float(nan)}, {55, {0, 100, 0, 0}, 0}};
   for (const auto& c : cases) {
     Viewport3D v(c.fov, floatIdentity(), c.factor, c.rect);
@@ -190,7 +191,10 @@ TEST(ProjectSurfaceRect, CornersLandWhereThePinholePutsThemAndTheBoundsAreRounde
   const ProjectionCase cases[] = {
       {"flat on the stage", {0, 2000, 0, 1000}, translate(4000, 3000, 0), true},
       {"turned 40 degrees about y", {-1000, 1000, -500, 500}, turnY(40) * translate(5500, 4000, 0), true},
-      {"tilted about x and pushed back", {-1500, 1500, -800, 800}, turnX(-25) * translate(3000, 2000, 6000), true},
+      {"tilted about x and pushed back",
+       {-1500, 1500, -800, 800},
+       turnX(-25) * translate(3000, 2000, 6000),
+       true},
       {"pulled towards the eye", {0, 400, 0, 400}, translate(5000, 4000, -4000), true},
   };
   for (const auto& c : cases) {
@@ -208,8 +212,10 @@ TEST(ProjectSurfaceRect, CornersLandWhereThePinholePutsThemAndTheBoundsAreRounde
       const D3 e = eye.apply(p.x, p.y, 0);
       const double x = ref.x(e), y = ref.y(e);
       minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-      EXPECT_NEAR(s.projection.polygon[i][0], x, 2e-3 * std::max(1.0, std::fabs(x))) << c.name << " corner " << i;
-      EXPECT_NEAR(s.projection.polygon[i][1], y, 2e-3 * std::max(1.0, std::fabs(y))) << c.name << " corner " << i;
+      EXPECT_NEAR(s.projection.polygon[i][0], x, 2e-3 * std::max(1.0, std::fabs(x)))
+          << c.name << " corner " << i;
+      EXPECT_NEAR(s.projection.polygon[i][1], y, 2e-3 * std::max(1.0, std::fabs(y)))
+          << c.name << " corner " << i;
     }
     EXPECT_EQ(device.xmin % 4, 0) << c.name;
     EXPECT_EQ(device.xmax % 4, 0) << c.name;
@@ -318,7 +324,9 @@ TEST(ProjectSurfaceRect, ThePerspectiveMappingTakesTheCornersBackToTheBitmapCorn
     const double lastX = c.width >= 2 ? double((c.width - 1) << 16) : 1.0;
     EXPECT_NEAR(u, lastX, 65536 * 0.02);
     EXPECT_NEAR(v, 0, 65536 * 0.02);
-    if (c.width < 2) EXPECT_EQ(m.limitU, 0) << "one pixel wide: column 0 only";
+    if (c.width < 2) {
+      EXPECT_EQ(m.limitU, 0) << "one pixel wide: column 0 only";
+    }
   }
 }
 
@@ -426,8 +434,8 @@ TEST(SObject3D, UnprojectingAStagePointInvertsTheProjection) {
 
 // The stage's pixels as cairo's ARGB32 surface.
 cairo_surface_t* cairoOf(std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
-  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32,
-                                             width, height, width * 4);
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                             CAIRO_FORMAT_ARGB32, width, height, width * 4);
 }
 
 TEST(Render3D, ASpriteTurnedAboutYIsDrawnAsThePinholeProjectsItsQuad) {
@@ -449,7 +457,8 @@ TEST(Render3D, ASpriteTurnedAboutYIsDrawnAsThePinholeProjectsItsQuad) {
     cairo_surface_t* surface = cairoOf(want, kW, kH);
     cairo_t* cr = cairo_create(surface);
     const SRGB colour = test::rectShapeColour(shape->character()->id);
-    cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0);
+    cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0,
+                          colour.alpha / 255.0);
     const double corners[][2] = {{-600, -400}, {600, -400}, {600, 400}, {-600, 400}};
     double perimeter = 0, lastX = 0, lastY = 0;
     for (int i = 0; i <= 4; ++i) {
@@ -482,6 +491,35 @@ TEST(Render3D, ASpriteTurnedAboutYIsDrawnAsThePinholeProjectsItsQuad) {
     }
     EXPECT_GT(covered, 600) << angle;
     EXPECT_LT(differing, perimeter) << angle << ": more than a pixel of the quad's rim differs";
+  }
+}
+
+// Hit points reach the turned sprite's shape through its plane: points
+// the pinhole projects from inside the shape hit it, those from outside it
+// (some inside the unturned rectangle) do not.
+TEST(Render3D, HitPointsFollowTheProjection) {
+  Scene3D s;
+  SObject* sprite = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0);
+  SObject* shape = s.scene.add(kShapeCharacter, {-600, 600, -400, 400}, 0, 0, sprite);
+  const D4 own = turnY(60) * translate(100 * 20, 80 * 20, 0);
+  Scene3D::make3D(sprite, own);
+  s.scene.renderFull();
+  DrawState stage;
+  drawStateSetIdentity(&stage, nullptr);
+  stage.matrix = s.scene.list().m_stageMatrix;
+  const Pinhole ref(4, 10000, 10000);
+  const D4 eye = own * ref.eyeOfStage();
+  const struct {
+    double x, y;  // twips of the shape's plane
+    bool hit;
+  } points[] = {{0, 0, true},       {500, 300, true}, {-500, -300, true}, {-520, 320, true}, {760, 0, false},
+                {-760, 100, false}, {0, 520, false},  {300, -540, false}, {900, 300, false}};
+  for (const auto& p : points) {
+    const D3 e = eye.apply(p.x, p.y, 0);
+    const SPOINT device{int32_t(std::lrint(ref.x(e))), int32_t(std::lrint(ref.y(e)))};
+    SObject* hit = nullptr;
+    s.scene.list().root()->hitTestPoint(&hit, stage, nullptr, device, device, false, false, nullptr);
+    EXPECT_EQ(hit == shape, p.hit) << p.x << ", " << p.y;
   }
 }
 

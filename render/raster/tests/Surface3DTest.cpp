@@ -151,7 +151,11 @@ TEST(ProjectedPolygon, ClippingPassesKeepTheInsideAndCutAtTheLimit) {
       {"x <= 40", false, 40, 0, {{0, 0, 1, 7}, {40, 0, 1.8f, 7}, {40, 50, 6.2f, 6}, {0, 50, 7, 6}}},
       {"x >= 40", true, 40, 0, {{40, 0, 1.8f, 8}, {100, 0, 3, 8}, {100, 50, 5, 9}, {40, 50, 6.2f, 9}}},
       {"y >= 10", true, 10, 1, {{100, 10, 3.4f, 9}, {100, 50, 5, 9}, {0, 50, 7, 6}, {0, 10, 2.2f, 6}}},
-      {"z >= 4: two corners go", true, 4, 2, {{100, 25, 4, 9}, {100, 50, 5, 9}, {0, 50, 7, 6}, {0, 25, 4, 6}}},
+      {"z >= 4: two corners go",
+       true,
+       4,
+       2,
+       {{100, 25, 4, 9}, {100, 50, 5, 9}, {0, 50, 7, 6}, {0, 25, 4, 6}}},
       {"all inside", false, 1000, 0, {{0, 0, 1, 7}, {100, 0, 3, 8}, {100, 50, 5, 9}, {0, 50, 7, 6}}},
       {"all outside", true, 1000, 1, {}},
       {"no such axis", true, 0, 3, {}},
@@ -162,7 +166,8 @@ TEST(ProjectedPolygon, ClippingPassesKeepTheInsideAndCutAtTheLimit) {
                             : clipPolygonMax(c.limit, c.axis, square, 4, out, 8);
     ASSERT_EQ(n, int32_t(c.expected.size())) << c.name;
     for (int32_t i = 0; i < n; ++i)
-      for (int32_t k = 0; k < 4; ++k) EXPECT_NEAR(out[i][k], c.expected[size_t(i)][size_t(k)], 1e-4) << c.name;
+      for (int32_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(out[i][k], c.expected[size_t(i)][size_t(k)], 1e-4) << c.name;
   }
   // A polygon crossing x = 16382 is cut there and never exceeds it.
   const ProjectedVertex wide[3] = {{16000, 0, 0, 1}, {17000, 100, 0, 1}, {16000, 200, 0, 1}};
@@ -190,7 +195,11 @@ TEST(ProjectedPolygon, BoundsAreMultiplesOfTheFactorAndCodesNameTheSidesPastTheG
       {"ties to even", {{4.5f, 6.5f, 0, 1}, {10.5f, 7.5f, 0, 1}}, 2, {4, 10, 6, 8}, 0},
       {"factor 1", {{-3.2f, -7.6f, 0, 1}, {3.2f, 7.6f, 0, 1}}, 1, {-3, 3, -8, 8}, 0},
       {"negative, factor 4", {{-5.f, -1.f, 0, 1}, {-2.f, -0.4f, 0, 1}}, 4, {-8, 0, -4, 0}, 0},
-      {"past every side", {{-20000, -30000, 0, 1}, {17000, 16383, 0, 1}}, 4, {-16384, 16384, -16384, 16384}, 15},
+      {"past every side",
+       {{-20000, -30000, 0, 1}, {17000, 16383, 0, 1}},
+       4,
+       {-16384, 16384, -16384, 16384},
+       15},
       {"past the right only", {{0, 0, 0, 1}, {16382.5f, 10, 0, 1}}, 4, {0, 16384, 0, 12}, kClipAboveMaxX},
   };
   for (const auto& c : cases) {
@@ -199,7 +208,8 @@ TEST(ProjectedPolygon, BoundsAreMultiplesOfTheFactorAndCodesNameTheSidesPastTheG
       for (size_t k = 0; k < 4; ++k) v[i][k] = c.vertices[i][k];
     ProjectedZRange range;
     player::SRECT r;
-    EXPECT_EQ(projectedBoundsAndCodes(v.data(), int32_t(v.size()), &r, c.factor, &range, kProjectionGuard), c.codes)
+    EXPECT_EQ(projectedBoundsAndCodes(v.data(), int32_t(v.size()), &r, c.factor, &range, kProjectionGuard),
+              c.codes)
         << c.name;
     EXPECT_EQ(r.xmin, c.bounds.xmin) << c.name;
     EXPECT_EQ(r.xmax, c.bounds.xmax) << c.name;
