@@ -334,7 +334,6 @@ TEST(ProjectSurfaceRect, ThePerspectiveMappingTakesTheCornersBackToTheBitmapCorn
 
 struct Scene3D {
   test::RectScene scene{200, 160, 2};
-  static constexpr int32_t kAa = 4;
 
   // Makes the object 3D with the given own transform (twips).
   static void make3D(SObject* o, const D4& m) {
