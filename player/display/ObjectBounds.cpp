@@ -67,6 +67,7 @@ void SObject::computeBounds(const MATRIX& parent, SRECT* out, const MATRIX* alte
     layout = concat(copy->matrix, list->m_stageMatrix);
     altMatrix = &layout;
   }
+  if (list) placeOwnViewport3D(m, scroll);
   if (has3DTransform() && list) {
     list->m_contains3D = 1;
     compute3DBounds(parent, out, nullptr, nullptr, scroll);

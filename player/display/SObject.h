@@ -351,6 +351,10 @@ class SObject : public gc::GCFinalizedTracedObject {
   // The pass byte of the 3D state (-1 without 3D): 1 draws the object's own
   // content and its 2D children, 0 only its 3D children.
   int32_t pass3D() const;
+  // An own projection (not the stage's) is centred for this pass: its
+  // centre (pixels of the object's space) through the device matrix m, less
+  // the scroll, into stage sub-pixels, and made current at the list's factor.
+  void placeOwnViewport3D(const MATRIX& m, SPOINT scroll);
   // A root device point (pixels) onto the object's plane, in its twips;
   // false when the plane cannot be reached.
   bool devicePointToLocal3D(SPOINT* point);

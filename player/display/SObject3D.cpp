@@ -169,6 +169,31 @@ void SObject::projectedBounds(const MATRIX& parentMatrix, SRECT* boundsOut) {
     child->projectedBounds(m, boundsOut);
 }
 
+void SObject::placeOwnViewport3D(const MATRIX& m, SPOINT scroll) {
+  Viewport3D* viewport = viewportOf(this);
+  DisplayList* list = getDisplayList();
+  if (!viewport || m_kind == kStageCharacter || !list) return;
+  const int32_t factor = std::max(1, list->m_raster.m_antialiasFactor);
+  MATRIX pixels, inverse, placed = m, toStage;
+  placed.tx = wrapSub(placed.tx, scroll.x);
+  placed.ty = wrapSub(placed.ty, scroll.y);
+  pixelToDeviceMatrix(&pixels);
+  if (!matrixInvert(pixels, &inverse, host()->rasterPlayer())) return;
+  matrixConcat(&placed, &inverse, &toStage);
+  SPOINT centre;
+  matrixTransformPoint(
+      toStage, {roundToInt(double(viewport->centreX) * 20), roundToInt(double(viewport->centreY) * 20)},
+      &centre);
+  // The projected area keeps its size in twips.
+  const int32_t oldFactor = std::max(1, int32_t(viewport->factor));
+  const int32_t width = 2 * viewport->halfWidth / oldFactor * 20,
+                height = 2 * viewport->halfHeight / oldFactor * 20;
+  viewport->centreXScaled = float(centre.x);
+  viewport->centreYScaled = float(centre.y);
+  viewport->computed = 0;
+  viewport->compute(width, height, float(factor), pixels);
+}
+
 bool SObject::devicePointToLocal3D(SPOINT* point) {
   DisplayList* list = getDisplayList();
   MATRIX device, inverse;

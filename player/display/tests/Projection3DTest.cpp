@@ -404,6 +404,30 @@ TEST(SObject3D, TheMatrixOfNested2DAnd3DObjects) {
   EXPECT_NEAR(got.x, flatOnly.apply(600, 600, 0).x, 1e-2);
 }
 
+// A sprite's own projection is centred in the sprite's space: a plane on
+// its optical axis, pushed back, stays centred there; under the stage's
+// projection (centred at 250, 250) it drifts towards that centre.
+TEST(SObject3D, AnOwnProjectionIsCentredInTheObjectsSpace) {
+  for (bool own : {true, false}) {
+    Scene3D s;
+    SObject* sprite = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 50, 40);
+    SObject* plane = s.scene.add(kShapeCharacter, {-200, 200, -200, 200}, 0, 0, sprite);
+    if (own) sprite->setViewport3D(new Viewport3D(55, floatIdentity(), 4, {0, 2000, 0, 1600}));
+    Scene3D::make3D(plane, translate(1000, 800, 3000));
+    s.scene.renderFull();
+    const SRECT& r = plane->props().surface->m_surface3D->projectedRect;
+    ASSERT_FALSE(rectIsEmpty(r)) << own;
+    const double x = (double(r.xmin) + r.xmax) / 2, y = (double(r.ymin) + r.ymax) / 2;
+    if (own) {
+      EXPECT_NEAR(x, 100 * 4, 4);
+      EXPECT_NEAR(y, 80 * 4, 4);
+    } else {
+      EXPECT_GT(x, 100 * 4 + 40);
+      EXPECT_GT(y, 80 * 4 + 40);
+    }
+  }
+}
+
 // Stage points over a turned plane come back to the plane's own pixels.
 TEST(SObject3D, UnprojectingAStagePointInvertsTheProjection) {
   Scene3D s;
