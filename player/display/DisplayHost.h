@@ -417,11 +417,10 @@ class DisplayHost {
   // Adds the node to (or removes it from) the pre-render registry of its
   // display list, or of the player's main list when it is on none.
   virtual void registerPreRender(SObject* /*object*/, bool /*add*/) {}
-  // Companion objects made for a node: its text-field editor (collected),
-  // its text's anti-aliasing settings and its perspective projection.
+  // Companion objects made for a node: its text-field editor (collected)
+  // and its text's anti-aliasing settings.
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeCSMSettings(SObject* /*object*/) { return nullptr; }
-  virtual DisplayPart* makeViewport3D(SObject* /*object*/) { return nullptr; }
   // Adds the glyph cells of a static text's active selection under the
   // matrix to out.
   virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}

@@ -274,6 +274,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   // hasValue false: the call carried no value, and nothing happens.
   void setCacheAsBitmapFromValue(bool hasValue, uintptr_t value);
   void setFiltersFromValue(bool hasValue, uintptr_t array);
+  // An object with a timeline gets its own projection: 55 degrees over its
+  // movie's frame at its target's anti-alias factor (4 without a target).
   void createViewport3D();
   void createTextEditor();
   DisplayPart* getCSMSettings();
