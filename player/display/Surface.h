@@ -119,7 +119,9 @@ struct SurfaceThreeD {
   uint8_t pass = 0;
   uint8_t drawPending = 0;
   render::Surface3D projection;
-  Viewport3D* viewport = nullptr;  // of the last 3D bounds pass; not owned
+  // The projection the last 3D bounds pass used: owned by a properties
+  // record, so read only within that pass (a new one may replace it).
+  Viewport3D* viewport = nullptr;
   coreplayer::Surface* owner = nullptr;
   SRECT projectedRect;    // device bounds of the last projection
   SRECT projectedBounds;  // what hit testing tests first
