@@ -139,6 +139,8 @@ class DisplayHost {
   virtual bool timelineRunsActionScript3(ScriptThread* /*timeline*/) { return false; }
   // The display list of the window the timeline belongs to, or none.
   virtual DisplayList* timelineDisplayList(ScriptThread* /*timeline*/) { return nullptr; }
+  // The frame rectangle (twips) of the timeline's movie; false when unknown.
+  virtual bool timelineFrameRect(ScriptThread* /*timeline*/, SRECT* /*out*/) { return false; }
   // The frame of a label of the timeline (-1: none), and the jump to a
   // frame that stops the timeline there.
   virtual int32_t findLabelFrame(ScriptThread* /*timeline*/, const char* /*label*/) { return -1; }
@@ -350,10 +352,6 @@ class DisplayHost {
   virtual uint32_t editorFlags(RichEdit* /*editor*/) { return 0; }
   virtual bool editorLinkAtPoint(RichEdit* /*editor*/, SPOINT /*pixels*/) { return false; }
   virtual bool editorHasInlineImages(RichEdit* /*editor*/) { return false; }
-  // A stage point (pixels) onto the plane of an object with a 3D
-  // transform, in twips of that plane. The projection is not built yet:
-  // the point is left as it is.
-  virtual void globalToLocal3D(SObject* /*object*/, SPOINT* /*point*/) {}
   // A character of the movie's dictionary by id, or none; a field made
   // outside the tree gets its editor set up.
   virtual CharacterDefinition* movieCharacter(ScriptPlayer* /*movie*/, uint16_t /*id*/) { return nullptr; }
@@ -419,11 +417,10 @@ class DisplayHost {
   // Adds the node to (or removes it from) the pre-render registry of its
   // display list, or of the player's main list when it is on none.
   virtual void registerPreRender(SObject* /*object*/, bool /*add*/) {}
-  // Companion objects made for a node: its text-field editor (collected),
-  // its text's anti-aliasing settings and its perspective projection.
+  // Companion objects made for a node: its text-field editor (collected)
+  // and its text's anti-aliasing settings.
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeCSMSettings(SObject* /*object*/) { return nullptr; }
-  virtual DisplayPart* makeViewport3D(SObject* /*object*/) { return nullptr; }
   // Adds the glyph cells of a static text's active selection under the
   // matrix to out.
   virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}

@@ -177,7 +177,7 @@ SObject* SObject::drawClipLayer(SObject* clip, RasterContext* context, const Dra
                                 RColor* enclosing) {
   DrawHost& draw = clip->drawHost();
   if (draw.debuggerSuspended()) return nullptr;
-  if (draw.has3DTransform(clip)) return clip->m_nextSibling;
+  if (clip->has3DTransform()) return clip->m_nextSibling;
   const int32_t depth = clip->m_props->clipDepth;
   SObject* const after = clipRangeEnd(clip);
   if (clip->m_firstChild) {

@@ -119,7 +119,7 @@ void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipCol
                        Scale9Layout* layout) {
   DrawHost& draw = drawHost();
   const bool overlaps = rectsOverlap(m_deviceBounds, context->m_deviceClip);
-  const int32_t pass = draw.pass3D(this);
+  const int32_t pass = pass3D();
   if (overlaps && pass != 0) {
     if (m_kind == kEditTextCharacter) {
       draw.drawEditText(this, context, state, clipColor, text);
@@ -139,7 +139,7 @@ void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipCol
   }
   for (SObject* child = m_firstChild; child;) {
     const bool keeps = child->hasFlag(kIsMask) || child->props().clipDepth != 0;
-    if (pass >= 0 && !keeps && draw.has3DTransform(child) != (pass == 0)) {
+    if (pass >= 0 && !keeps && child->has3DTransform() != (pass == 0)) {
       child = child->m_nextSibling;
       continue;
     }
@@ -250,7 +250,7 @@ void SObject::renderMaskInto(RasterContext* context, const DrawState& state, RCo
   m_flags |= kDrawn;
   DrawState own;
   concatObjectState(this, state, &own);
-  if (!drawHost().has3DTransform(this)) {
+  if (!has3DTransform()) {
     buildEdges(own, nullptr, false, true);
     for (REdge* e = m_edges; e; e = e->next) {
       e->color1 = clipColor;

@@ -2,7 +2,7 @@
 // GPU compositing interface of a canvas as the drawing code uses it, and
 // DrawHost: what drawing asks of the rest of the player (the quit flag,
 // the diagnostic log, the builders of the character kinds that parse
-// movie data, cached surfaces, text fields, 3D and the video decoder).
+// movie data, cached surfaces, text fields and the video decoder).
 //
 // Invariants: a DrawState owns the colour-transform record of each of its
 // open layers (layers.transforms[i] is ownedTransforms[i], or none) and no
@@ -141,15 +141,12 @@ class DrawHost {
   // frame; false when there is no frame to show.
   virtual bool videoFrameSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
 
-  // --- direct bitmaps, scale-9 and 3D ---
+  // --- direct bitmaps and scale-9 ---
   virtual bool drawBitmapDirect(SObject* /*object*/, render::RasterContext* /*context*/,
                                 const DrawState& /*state*/, render::RColor* /*clipColor*/) {
     return false;
   }
   virtual Scale9Layout* scale9LayoutFor(SObject* /*object*/) { return nullptr; }
-  virtual bool has3DTransform(SObject* /*object*/) { return false; }
-  // The pass byte of the object's 3D data; -1 when it has none that splits the draw.
-  virtual int32_t pass3D(SObject* /*object*/) { return -1; }
 };
 
 }  // namespace player

@@ -208,7 +208,7 @@ bool SObject::pointInMask(SPOINT point) {
 }
 
 bool SObject::mapHitPoint(SPOINT untouched, MATRIX* matrix, SPOINT* point) {
-  if (drawHost().has3DTransform(this) && has3DTransform()) {
+  if (has3DTransform()) {
     const coreplayer::Surface* surface = m_props->surface;
     return surface->m_surface3D->mapHitPoint(*surface, this, matrix, point, untouched);
   }
@@ -255,9 +255,9 @@ bool SObject::hitAreaHit(SObject* hitArea, const DrawState& parent, SPOINT point
   // enters the hit area's own parent chain.
   DisplayList* list = getDisplayList();
   for (SObject* p = m_parent; p && p != (list ? list->root() : nullptr); p = p->m_parent) {
-    const bool threeD = p->drawHost().has3DTransform(p);
-    // A script hit area's walk ends before the first 3D ancestor, whose
-    // projection is not built yet; a classic one's after it.
+    const bool threeD = p->has3DTransform();
+    // A script hit area's walk ends before the first 3D ancestor; a
+    // classic one's after it.
     if (threeD && scriptArea) break;
     coreplayer::Surface* surface = p->activeSurface();
     if (surface && surface->m_cacheValid) {

@@ -12,6 +12,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
+#include "player/display/Viewport3D.h"
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/REdge.h"
 
@@ -66,6 +67,7 @@ void SObject::computeBounds(const MATRIX& parent, SRECT* out, const MATRIX* alte
     layout = concat(copy->matrix, list->m_stageMatrix);
     altMatrix = &layout;
   }
+  if (list) placeOwnViewport3D(m, scroll);
   if (has3DTransform() && list) {
     list->m_contains3D = 1;
     compute3DBounds(parent, out, nullptr, nullptr, scroll);
@@ -154,17 +156,28 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
   surface->m_rasterContext.m_antialiasFactor =
       m_targetSurface ? m_targetSurface->antialiasFactor() : surface->listAntialiasFactor();
   const int32_t aa = surface->listAntialiasFactor();
+  Viewport3D* viewport = findViewport3D();
+  if (viewport) viewport->factor = float(aa);
   matrix3DCopy(&threeD->concatenatedMatrix, threeD->matrix);
   if (parent3D) {
     matrix3DMultiply(&threeD->concatenatedMatrix, *parent3D);
   } else {
+    // The parent's device matrix back to stage sub-pixels, the enclosing
+    // scroll taken off, then into the viewport's eye space.
     MATRIX flat = parent;
     flat.tx = wrapSub(flat.tx, scroll.x);
     flat.ty = wrapSub(flat.ty, scroll.y);
+    MATRIX pixels, inverse;
+    pixelToDeviceMatrix(&pixels);
+    if (viewport && matrixInvert(pixels, &inverse, host()->rasterPlayer())) flat = concat(flat, inverse);
     Matrix3D parentForm;
     matrix3DFrom2D(&parentForm, flat, float(aa) / 20.0f);
     matrix3DMultiply(&threeD->concatenatedMatrix, parentForm);
+    if (viewport)
+      matrix3DSetTranslation(&threeD->concatenatedMatrix, -viewport->centreXScaled, -viewport->centreYScaled,
+                             viewport->focalLength, false);
   }
+  threeD->viewport = viewport;
   const uint32_t flags = surface->m_state.flags;
   surface->m_state.flags = surface->m_filters.count() ? flags | SURFACE_FILTERS : flags & ~SURFACE_FILTERS;
 
@@ -194,22 +207,50 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
     rectUnion(united, childBounds, &united);
   }
   surface->m_contentBounds = rectIsEmpty(united) ? SRECT{0, 0, 0, 0} : united;
-  surface->m_filterBounds = surface->m_contentBounds;
+  threeD->growFilterBounds(0, nullptr, surface->deviceScale());
+  // The bitmap's top-left is the content's: the children's state and the
+  // hit point are moved there (twips).
+  if (!flattened) {
+    const int32_t scale = 20 / std::max(1, aa);
+    surface->m_childMatrix = MATRIX{0x10000,
+                                    0,
+                                    0,
+                                    0x10000,
+                                    wrapMul(wrapNeg(surface->m_contentBounds.xmin), scale),
+                                    wrapMul(wrapNeg(surface->m_contentBounds.ymin), scale),
+                                    kFixedForm};
+    if (usesFloatForm(host()->rasterPlayer())) matrixToFloat(&surface->m_childMatrix);
+  }
   const int32_t unit = std::max(1, surface->m_rasterContext.m_antialiasFactor);
-  const int32_t filterWidth =
-      int32_t((int64_t(surface->m_filterBounds.xmax) - surface->m_filterBounds.xmin + unit - 1) / unit);
-  const int32_t filterHeight =
-      int32_t((int64_t(surface->m_filterBounds.ymax) - surface->m_filterBounds.ymin + unit - 1) / unit);
+  const SRECT& filterBounds = surface->m_filterBounds;
+  const int32_t filterWidth = coreplayer::pixelsAcross(filterBounds.xmin, filterBounds.xmax, unit);
+  const int32_t filterHeight = coreplayer::pixelsAcross(filterBounds.ymin, filterBounds.ymax, unit);
+  // The bitmap the projection maps into.
+  const SRECT& contentBounds = surface->m_contentBounds;
+  surface->m_contentWidth = coreplayer::pixelsAcross(contentBounds.xmin, contentBounds.xmax, aa);
+  surface->m_contentHeight = coreplayer::pixelsAcross(contentBounds.ymin, contentBounds.ymax, aa);
   if ((filterWidth != surface->m_filterWidth || filterHeight != surface->m_filterHeight) &&
       !hasFlag(kChanged | kDescendantChanged))
     invalidate(kChanged);
   surface->m_filterWidth = filterWidth;
   surface->m_filterHeight = filterHeight;
   if (local) *local = surface->m_contentBounds;
-  // Nothing is projected until the perspective projection lands: the
-  // object covers no device area yet.
+  // The bitmap's rectangle in the object's twips, projected.
   SRECT device;
   rectSetEmpty(&device);
+  const SRECT content = surface->m_contentBounds;
+  const int32_t toTwips = 20 / std::max(1, aa);
+  const SRECT source{wrapMul(content.xmin, toTwips), wrapMul(content.xmax, toTwips),
+                     wrapMul(content.ymin, toTwips), wrapMul(content.ymax, toTwips)};
+  const SRECT before = threeD->projectedRect;
+  const uint8_t countBefore = threeD->projection.polygonCount;
+  if (!flattened) projectSurfaceRect(threeD, viewport, source, &device, true);
+  threeD->projectedRect = device;
+  threeD->projectedBounds = device;
+  if (!rectsNearlyEqual(before, device, 0) || countBefore != threeD->projection.polygonCount) {
+    invalidate(kChanged);
+    markAncestorsChanged(this);
+  }
   if (out && !hasFlag(kIsMask) && m_props->clipDepth == 0) rectUnion(*out, device, out);
   return device;
 }

@@ -274,6 +274,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   // hasValue false: the call carried no value, and nothing happens.
   void setCacheAsBitmapFromValue(bool hasValue, uintptr_t value);
   void setFiltersFromValue(bool hasValue, uintptr_t array);
+  // An object with a timeline gets its own projection: 55 degrees over its
+  // movie's frame at its target's anti-alias factor (4 without a target).
   void createViewport3D();
   void createTextEditor();
   DisplayPart* getCSMSettings();
@@ -302,6 +304,7 @@ class SObject : public gc::GCFinalizedTracedObject {
   void invalidateRectThroughSurfaces(const SRECT& rect);
   // The cacheAsBitmapMatrix copy while cacheAsBitmap is on without 3D.
   const CacheAsBitmapMatrix* cacheAsBitmapMatrixActive() const;
+  // The surface holds 3D state and an active state bit (0x3E).
   bool has3DTransform() const;
   // The pre-render entry of an object with a cacheAsBitmapMatrix: its
   // registered byte cleared, the bounds pass and the change walk run on it
@@ -326,6 +329,37 @@ class SObject : public gc::GCFinalizedTracedObject {
   void propagate3DChange(SObject* stop);
   bool enable3DBetween(SObject* ancestor3D);
   void enable3DUpward(SObject* stop);
+
+  // --- 3D queries (SObject3D.cpp) ---
+  // The nearest strict ancestor with a 3D transform, or none.
+  SObject* find3DAncestor() const;
+  // The own projection, else the nearest ancestor's; the stage makes its
+  // own when it is reached first without one. None when the chain ends.
+  Viewport3D* findViewport3D();
+  // The stage's projection: 55 degrees over the frame of the timeline's
+  // movie (else 10000 x 10000 twips), stored as the object's own.
+  Viewport3D* createStageViewport3D();
+  // The transform from the object's twips into the viewport's eye space
+  // (without one: into device sub-pixels); false for a root object
+  // without 3D, or, with a point, when a 3D ancestor's drawn surface
+  // misses it.
+  bool getMatrix3D(Matrix3D* out, const SPOINT* point, Viewport3D* viewport);
+  // Stage pixels to device: a scale of 20 then the list's device matrix,
+  // the translation in device sub-pixels.
+  void pixelToDeviceMatrix(MATRIX* out);
+  // The subtree's bounds under parentMatrix, 3D objects projected through
+  // their viewports (pixels), united into boundsOut.
+  void projectedBounds(const MATRIX& parentMatrix, SRECT* boundsOut);
+  // The pass byte of the 3D state (-1 without 3D): 1 draws the object's own
+  // content and its 2D children, 0 only its 3D children.
+  int32_t pass3D() const;
+  // An own projection (not the stage's) is centred for this pass: its
+  // centre (pixels of the object's space) through the device matrix m, less
+  // the scroll, into stage sub-pixels, and made current at the list's factor.
+  void placeOwnViewport3D(const MATRIX& m, SPOINT scroll);
+  // A root device point (pixels) onto the object's plane, in its twips;
+  // false when the plane cannot be reached.
+  bool devicePointToLocal3D(SPOINT* point);
 
   // --- bounds ---
   virtual void getLocalBounds(bool withStrokes, SRECT* out);
@@ -447,6 +481,8 @@ class SObject : public gc::GCFinalizedTracedObject {
   void store(T** slot, T* value) {
     gc::writeBarrier(slot, value);
   }
+  // The recursive form of getMatrix3D for an object with a parent.
+  bool matrix3DInParent(Matrix3D* out, const SPOINT* point, Viewport3D* viewport);
   // The own surface, when it is active in the render state.
   coreplayer::Surface* activeSurface() const;
   // The own surface, made for the object's list when missing.

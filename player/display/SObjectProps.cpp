@@ -4,12 +4,14 @@
 // Every setter compares first and writes nothing when the value is
 // unchanged, so a node keeps the shared default record until a write
 // really changes something. None of the plain setters invalidates.
+#include <algorithm>
 #include <cstring>
 
 #include "base/Check.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "player/display/SObject.h"
+#include "player/display/Viewport3D.h"
 
 namespace player {
 
@@ -176,7 +178,12 @@ void SObject::setFiltersFromValue(bool hasValue, uintptr_t array) {
 
 void SObject::createViewport3D() {
   if (!m_timeline) return;
-  if (DisplayPart* viewport = host()->makeViewport3D(this)) setViewport3D(viewport);
+  SRECT frame;
+  if (!host()->timelineFrameRect(m_timeline, &frame)) frame = {0, 10000, 0, 10000};
+  MATRIX pixels;
+  pixelToDeviceMatrix(&pixels);
+  const float factor = m_targetSurface ? float(std::max(1, m_targetSurface->antialiasFactor())) : 4.0f;
+  setViewport3D(new Viewport3D(kDefaultFieldOfViewDegrees, pixels, factor, frame));
 }
 
 void SObject::createTextEditor() {

@@ -90,11 +90,6 @@ const CacheAsBitmapMatrix* SObject::cacheAsBitmapMatrixActive() const {
   return m_props->cacheAsBitmapMatrix;
 }
 
-bool SObject::has3DTransform() const {
-  const coreplayer::Surface* surface = m_props->surface;
-  return surface && surface->m_surface3D;
-}
-
 void SObject::runPreRenderUpdate(const MATRIX& device, render::RasterContext* context,
                                  const DrawState& state) {
   if (CacheAsBitmapMatrix* copy = m_props->cacheAsBitmapMatrix) copy->registered = 0;

@@ -36,16 +36,15 @@ using player::SObject;
 using player::SPOINT;
 using player::SubDisp;
 
-namespace {
-
-constexpr int32_t kFormat555 = 4, kFormatOpaque32 = 7, kFormatPremultiplied32 = 8;
-
-// ceil(length / aa) of a rectangle side, 0 for an empty rectangle.
 int32_t pixelsAcross(int32_t from, int32_t to, int32_t aa) {
   if (from == player::kEmptyCoord) return 0;
   const int64_t length = int64_t(to) - from;
   return int32_t((length + aa - 1) / aa);
 }
+
+namespace {
+
+constexpr int32_t kFormat555 = 4, kFormatOpaque32 = 7, kFormatPremultiplied32 = 8;
 
 void addArea(SubDisp* target, const SRECT& r) {
   if (target && !rectIsEmpty(r)) target->addDirtyRect(r, true);
@@ -128,7 +127,7 @@ int32_t Surface::listAntialiasFactor() const {
 }
 
 player::SurfaceThreeD* Surface::ensureSurface3D() {
-  if (!m_surface3D) m_surface3D = std::make_unique<player::SurfaceThreeD>();
+  if (!m_surface3D) m_surface3D = std::make_unique<player::SurfaceThreeD>(this);
   return m_surface3D.get();
 }
 
@@ -305,6 +304,8 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
   m_deviceBounds = {m_originX, m_originX + m_contentWidth * aa, m_originY, m_originY + m_contentHeight * aa};
   m_compositeBounds = {m_filterOffsetX, m_filterOffsetX + m_filterWidth * aa, m_filterOffsetY,
                        m_filterOffsetY + m_filterHeight * aa};
+  // A projected surface covers its projected rectangle on the target.
+  if (m_surface3D && m_surface3D->kind != 1) m_deviceBounds = m_compositeBounds = m_surface3D->projectedRect;
 
   const bool composed = (m_surfaceFlags & player::SF_COMPOSED) != 0;
   const bool nonRectilinear = matrixIsNonRectilinear(objectMatrix);

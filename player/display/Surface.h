@@ -74,18 +74,26 @@ struct SurfaceState {
   bool operator==(const SurfaceState&) const = default;
 };
 
-// The 3D state of an object kept with its surface: its own 4x4 transform,
-// the one concatenated by the 3D bounds pass, whether it is flattened into
-// its own bitmap (kind 1) or passes its 3D children through (0), the three
-// bytes of the cached-surface passes and the projection of the rasterizer.
+class Viewport3D;
+
+// The 3D state of an object kept with its surface (made by the surface,
+// which it names as owner): its own 4x4 transform (local twips to the 3D
+// parent's twips) and the one concatenated by the 3D bounds pass (local
+// twips to the eye space of its Viewport3D), its rotation and scale as the
+// script side sets them, whether it is flattened into its own bitmap (kind
+// 1) or passes its 3D children through (0), the three bytes of the
+// cached-surface passes, what the last projection was made from, and the
+// rasterizer's record of the projected polygon and its mapping.
 struct SurfaceThreeD {
-  Matrix3D matrix{};
-  Matrix3D concatenatedMatrix{};
-  int32_t kind = 0;
-  uint8_t directPass = 0;
-  uint8_t pass = 0;
-  uint8_t drawPending = 0;
-  render::Surface3D projection;
+  explicit SurfaceThreeD(coreplayer::Surface* ownerSurface = nullptr);
+
+  // Degrees and multiples from radians and multiples; the transform is
+  // then marked changed.
+  void setRotationAndScale(const double rotationRadians[3], const double scale[3]);
+  // The owner's content bounds, aligned to its anti-alias factor, become
+  // its filter-bitmap rectangle, grown by every filter it has; rect, when
+  // given, is grown the same way by extra rounded to an integer unit.
+  bool growFilterBounds(float extra, SRECT* rect, render::FilterScale parameters);
 
   // A hit point given in the root's device space (untouched) into the
   // object's plane: owner is the surface that holds this state, the matrix
@@ -93,7 +101,45 @@ struct SurfaceThreeD {
   // projected bounds are known and miss the point.
   bool mapHitPoint(const coreplayer::Surface& owner, SObject* object, MATRIX* matrix, SPOINT* point,
                    SPOINT untouched) const;
+
+  int32_t kind = 0;
+  Matrix3D matrix{};
+  Matrix3D concatenatedMatrix{};
+  // What the last recorded projection used.
+  Matrix3D projectedWith{};    // the viewport's projection
+  Matrix3D projectedMatrix{};  // concatenatedMatrix
+  SRECT projectedSource{};     // the rectangle projected (twips)
+  int32_t bitmapWidth = 0, bitmapHeight = 0;
+  int32_t projectionSpare[2] = {0, 0};
+  double rotationX = 0, rotationY = 0, rotationZ = 0;
+  double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
+  uint8_t transformChanged = 1;
+  double spareScales[2] = {1.0, 1.0};
+  uint8_t directPass = 0;
+  uint8_t pass = 0;
+  uint8_t drawPending = 0;
+  render::Surface3D projection;
+  // The projection the last 3D bounds pass used: owned by a properties
+  // record, so read only within that pass (a new one may replace it).
+  Viewport3D* viewport = nullptr;
+  coreplayer::Surface* owner = nullptr;
+  SRECT projectedRect;    // device bounds of the last projection
+  SRECT projectedBounds;  // what hit testing tests first
 };
+
+// Projects the rectangle (twips of the object's own space) through the
+// state's concatenatedMatrix and the viewport, clipped to the near plane
+// and to the guard rectangle; out becomes the device bounds (empty when
+// nothing is left). With record set the matrices, the mapping into the
+// owner's bitmap and the clipped polygon are stored. True when out is not
+// empty. Non-finite input projects nothing.
+bool projectSurfaceRect(SurfaceThreeD* surface3d, Viewport3D* viewport, const SRECT& rect, SRECT* out,
+                        bool record);
+
+// The point of the object's plane under a stage point (pixels), in pixels
+// of the object's space; false (out untouched) when the plane is seen edge
+// on or its matrix is singular.
+bool unprojectToLocalPlane(SObject* object, const FloatPoint& stage, FloatPoint* out);
 
 }  // namespace player
 
@@ -107,6 +153,9 @@ using player::SObject;
 using player::SPOINT;
 using player::SRECT;
 using player::SurfaceState;
+
+// ceil(length / aa) of a rectangle side, 0 for an empty rectangle.
+int32_t pixelsAcross(int32_t from, int32_t to, int32_t aa);
 
 class Surface final : public player::SubDisp {
  public:

@@ -642,6 +642,16 @@ void Surface::moveBy(int32_t dx, int32_t dy) {
   m_filterOffsetY += dy;
   if (!rectIsEmpty(m_deviceBounds)) rectOffset(dx, dy, &m_deviceBounds);
   if (!rectIsEmpty(m_compositeBounds)) rectOffset(dx, dy, &m_compositeBounds);
+  if (m_surface3D) {
+    render::Surface3D& projected = m_surface3D->projection;
+    projected.offsetProjectedPolygon(float(dx), float(dy));
+    // The mapping reads the pixel the polygon was at before the move.
+    const int32_t aa = std::max(1, listAntialiasFactor());
+    projected.mapping.offsetX -= float(dx) / float(aa);
+    projected.mapping.offsetY -= float(dy) / float(aa);
+    for (SRECT* r : {&m_surface3D->projectedRect, &m_surface3D->projectedBounds})
+      if (!rectIsEmpty(*r)) rectOffset(dx, dy, r);
+  }
 }
 
 void Surface::moveDrawnObjects(SObject* object, Surface* surface, int32_t dx, int32_t dy) {
@@ -672,8 +682,12 @@ void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
   out->colorTransform = m_contentColorTransform;
   if (m_surface3D) {
     if (m_surface3D->projection.polygonCount != 0) {
+      // The object's own space at device resolution, its content's
+      // top-left at the bitmap's (the child matrix moves it there).
       const float scale = float(listAntialiasFactor()) / 20.0f;
-      matrixSetFloatScale(scale, scale, &out->matrix);
+      MATRIX device;
+      matrixSetFloatScale(scale, scale, &device);
+      out->matrix = concat(m_childMatrix, device);
     }
     return;
   }

@@ -30,9 +30,9 @@ bool SurfaceThreeD::mapHitPoint(const coreplayer::Surface& owner, SObject* objec
   matrixSetFloatScale(float(f) * 0.05f, float(f) * 0.05f, &scale);
   MATRIX child = owner.m_childMatrix;
   matrixConcat(&child, &scale, matrix);
-  // The projected bounds are not built yet, so no rectangle rules a point out.
+  if (!rectIsEmpty(projectedBounds) && !rectContainsPoint(projectedBounds, untouched)) return false;
   SPOINT p{untouched.x / f, untouched.y / f};
-  object->host()->globalToLocal3D(object, &p);
+  if (!object->devicePointToLocal3D(&p)) return false;
   point->x = int32_t(int64_t(f) * ((int64_t(p.x) + owner.m_childMatrix.tx) / 20));
   point->y = int32_t(int64_t(f) * ((int64_t(p.y) + owner.m_childMatrix.ty) / 20));
   return true;
@@ -56,13 +56,14 @@ void SObject::invalidateRectThroughSurfaces(const SRECT& rect) {
       SPOINT p;
       rectGetPoint(rect, i, &p);
       p = {p.x / f, p.y / f};
-      host()->globalToLocal3D(a, &p);
-      rectUnion(box, {p.x, p.x, p.y, p.y}, &box);
+      if (a->devicePointToLocal3D(&p)) rectUnion(box, {p.x, p.x, p.y, p.y}, &box);
     }
     r = box;
     if (!rectIsEmpty(r)) {
-      auto scaled = [f](int32_t v) { return int32_t(int64_t(v) * f / 20); };
-      r = {scaled(r.xmin), scaled(r.xmax), scaled(r.ymin), scaled(r.ymax)};
+      // Into the bitmap: the child matrix places its top-left.
+      const int64_t dx = surface->m_childMatrix.tx, dy = surface->m_childMatrix.ty;
+      auto scaled = [f](int64_t v) { return int32_t(v * f / 20); };
+      r = {scaled(r.xmin + dx), scaled(r.xmax + dx), scaled(r.ymin + dy), scaled(r.ymax + dy)};
     }
     break;
   }

@@ -1,7 +1,9 @@
 // Drawing a 3D surface through its projected polygon. See Surface3D.h.
 #include "render/raster/Surface3D.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/raster/Canvas.h"
 #include "render/raster/Composite.h"
@@ -9,6 +11,97 @@
 #include "render/raster/RasterContext.h"
 
 namespace render {
+namespace {
+
+// The crossing of the edge a-b with the plane coordinate axis = limit; the
+// fourth component is the inside vertex's.
+void crossing(const float* a, const float* b, float limit, int32_t axis, const float* inside, float* out) {
+  const float t = std::fabs((limit - a[axis]) / (b[axis] - a[axis]));
+  for (int32_t k = 0; k < 3; ++k) out[k] = k == axis ? limit : a[k] + t * (b[k] - a[k]);
+  out[3] = inside[3];
+}
+
+template <class Inside>
+int32_t clipPolygon(float limit, int32_t axis, const ProjectedVertex* in, int32_t count, ProjectedVertex* out,
+                    int32_t capacity, Inside inside) {
+  if (axis < 0 || axis > 2) return 0;
+  int32_t n = 0;
+  auto put = [&](const float* v) {
+    if (n < capacity) std::memcpy(out[n++], v, sizeof(ProjectedVertex));
+  };
+  for (int32_t j = 0; j < count; ++j) {
+    const float* a = in[j];
+    const float* b = in[(j + 1) % count];
+    float cut[4];
+    if (!inside(a[axis])) {
+      if (inside(b[axis])) {
+        crossing(a, b, limit, axis, b, cut);
+        put(cut);
+      }
+      continue;
+    }
+    put(a);
+    if (!inside(b[axis])) {
+      crossing(a, b, limit, axis, a, cut);
+      put(cut);
+    }
+  }
+  return n;
+}
+
+// Nearest integer of a float known to be finite and within the guard.
+int32_t nearest(float v) { return int32_t(std::lrint(v)); }
+
+}  // namespace
+
+void ProjectedZRange::include(float z) {
+  if (!seen || z < zMin) zMin = z;
+  if (!seen || z > zMax) zMax = z;
+  seen = true;
+}
+
+int32_t clipPolygonMin(float limit, int32_t axis, const ProjectedVertex* in, int32_t count,
+                       ProjectedVertex* out, int32_t capacity) {
+  return clipPolygon(limit, axis, in, count, out, capacity, [limit](float c) { return c >= limit; });
+}
+
+int32_t clipPolygonMax(float limit, int32_t axis, const ProjectedVertex* in, int32_t count,
+                       ProjectedVertex* out, int32_t capacity) {
+  return clipPolygon(limit, axis, in, count, out, capacity, [limit](float c) { return c <= limit; });
+}
+
+uint32_t projectedBoundsAndCodes(const ProjectedVertex* vertices, int32_t count, player::SRECT* out,
+                                 int32_t factor, ProjectedZRange* range, float guard) {
+  player::rectSetEmpty(out);
+  if (count <= 0) return 0;
+  float minX = vertices[0][0], maxX = minX, minY = vertices[0][1], maxY = minY;
+  for (int32_t i = 0; i < count; ++i) {
+    const float* v = vertices[i];
+    minX = std::min(minX, v[0]), maxX = std::max(maxX, v[0]);
+    minY = std::min(minY, v[1]), maxY = std::max(maxY, v[1]);
+    if (range) range->include(v[2]);
+  }
+  uint32_t codes = 0;
+  if (minX < -guard) codes |= kClipBelowMinX;
+  if (maxX > guard) codes |= kClipAboveMaxX;
+  if (minY < -guard) codes |= kClipBelowMinY;
+  if (maxY > guard) codes |= kClipAboveMaxY;
+  // Outside the guard the bounds are those the clip will leave.
+  auto held = [guard](float v) { return std::clamp(v, -guard, guard); };
+  const int32_t f = std::max(factor, 1);
+  out->xmin = nearest(held(minX)) & -f;
+  out->xmax = (nearest(held(maxX)) + f - 1) & -f;
+  out->ymin = nearest(held(minY)) & -f;
+  out->ymax = (nearest(held(maxY)) + f - 1) & -f;
+  return codes;
+}
+
+void Surface3D::offsetProjectedPolygon(float dx, float dy) {
+  for (int32_t i = 0; i < polygonCount; ++i) {
+    polygon[i][0] += dx;
+    polygon[i][1] += dy;
+  }
+}
 
 Surface3D::~Surface3D() {
   fill.freeCache();

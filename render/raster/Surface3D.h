@@ -2,17 +2,21 @@
 // polygon of its cached bitmap, the perspective mapping back into that
 // bitmap and drawQuad, which hands the surface to the canvas's 3D interface
 // when it can draw it on the GPU and otherwise paints the polygon with a
-// mapped bitmap fill of its own.
+// mapped bitmap fill of its own; and the polygon arithmetic of projection:
+// one clipping pass against a plane of one axis, the device bounds and clip
+// codes of projected vertices, and the move of a stored polygon.
 //
 // Invariants: the surface is drawn at most once per paint batch, since its
 // fill and its edges belong to the shape it adds; those edges live until the
-// next drawQuad or the surface's end. The source canvas is locked at most once.
+// next drawQuad or the surface's end. The source canvas is locked at most
+// once. A stored polygon has finite x and y inside the guard rectangle.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "render/bitmap/SBitmapCore.h"
+#include "render/geometry/Geometry.h"
 #include "render/raster/PerspectiveFill.h"
 #include "render/raster/RColor.h"
 
@@ -40,6 +44,37 @@ class CanvasThreeD {
 };
 
 inline constexpr int32_t kMaxProjectedVertices = 16;
+// Projected x and y are kept within +-kProjectionGuard device sub-pixels, so
+// edges stay inside int16 with room for a curve's control point.
+inline constexpr float kProjectionGuard = 16382.0f;
+
+// Vertices of four floats: x, y, z, w.
+using ProjectedVertex = float[4];
+
+// The smallest and largest z that bounds computations have seen.
+struct ProjectedZRange {
+  float zMin = 0, zMax = 0;
+  bool seen = false;
+  void include(float z);
+};
+
+// One Sutherland-Hodgman pass over count vertices: the part with
+// coordinate axis (0 x, 1 y, 2 z) >= limit (clipPolygonMin) or <= limit
+// (clipPolygonMax) into out, which holds at least 2 x count vertices (and
+// kMaxProjectedVertices at most are written). Answers the new count.
+int32_t clipPolygonMin(float limit, int32_t axis, const ProjectedVertex* in, int32_t count,
+                       ProjectedVertex* out, int32_t capacity);
+int32_t clipPolygonMax(float limit, int32_t axis, const ProjectedVertex* in, int32_t count,
+                       ProjectedVertex* out, int32_t capacity);
+
+// Clip codes of projectedBoundsAndCodes: the bounds pass the guard.
+inline constexpr uint32_t kClipBelowMinX = 1, kClipAboveMaxX = 2, kClipBelowMinY = 4, kClipAboveMaxY = 8;
+
+// The bounds of the vertices' x and y, rounded to nearest and then outward
+// to multiples of factor, and the clip codes against +-guard; every z
+// widens range when given. No vertex: out empty and no codes.
+uint32_t projectedBoundsAndCodes(const ProjectedVertex* vertices, int32_t count, player::SRECT* out,
+                                 int32_t factor, ProjectedZRange* range, float guard);
 // The surface's 3D data flag that keeps drawing in software.
 inline constexpr uint8_t kSurfaceSoftwareOnly = 0x2;
 
@@ -62,6 +97,10 @@ class Surface3D {
   RColor fill;  // without a context until drawn
 
   const SBitmapCore* bitmap() const { return m_bitmap.get(); }
+
+  // Moves the stored polygon by dx and dy device sub-pixels (a cached
+  // surface moved without being projected again).
+  void offsetProjectedPolygon(float dx, float dy);
 
  private:
   void freeEdges();

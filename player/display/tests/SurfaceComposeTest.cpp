@@ -293,7 +293,8 @@ TEST(SurfaceHitMapping, PointsMissOutsideTheDeviceBoundsAndTheScrollQuadrilatera
 }
 
 // Without projected bounds nothing rules a point out; the point is carried
-// by the owner's child translation in twips and back to device units.
+// onto the object's plane (here the stage's own: the pixel itself, in
+// twips), by the owner's child translation in twips and back to device units.
 TEST(SurfaceHitMapping, AThreeDObjectWithoutProjectedBoundsAlwaysMaps) {
   test::RectScene scene(100, 100, 1);
   SObject* object = scene.add(kShapeCharacter, {0, 200, 0, 200}, 0, 0);
@@ -305,8 +306,8 @@ TEST(SurfaceHitMapping, AThreeDObjectWithoutProjectedBoundsAlwaysMaps) {
   SPOINT point{0, 0};
   const SPOINT untouched{100 * f, 60 * f};
   EXPECT_TRUE(threeD.mapHitPoint(*owner, object, &matrix, &point, untouched));
-  EXPECT_EQ(point.x, f * ((100 + 40) / 20));
-  EXPECT_EQ(point.y, f * (60 / 20));
+  EXPECT_EQ(point.x, f * ((100 * 20 + 40) / 20));
+  EXPECT_EQ(point.y, f * (60 * 20 / 20));
   EXPECT_NEAR(matrixGetA(matrix), f * 0.05, 1e-6);
 }
 

@@ -2,10 +2,14 @@
 // a mapped bitmap fill of the source canvas (texels land where the mapping
 // puts them, nothing outside the polygon); a GPU canvas with a 3D interface
 // and a source texture draws it there unless the surface keeps to
-// software; the source canvas is locked once and unlocked at the end.
+// software; the source canvas is locked once and unlocked at the end. And
+// the polygon arithmetic of projection: clipping passes, device bounds and
+// clip codes, hand-worked.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "render/raster/Surface3D.h"
 #include "render/raster/tests/PaintTestSupport.h"
@@ -124,6 +128,113 @@ TEST(Surface3D, GpuCanvasDrawsWithTheSourceTexture) {
     EXPECT_EQ(canvas.threeD.drawn == &surface, c.onGpu);
     EXPECT_EQ(source.locks, c.onGpu ? 0 : 1);
   }
+}
+
+}  // namespace
+}  // namespace render::test
+
+namespace render::test {
+namespace {
+
+// One clipping pass: the kept vertices in order, the crossings on the
+// limit with the other coordinates interpolated and the fourth copied from
+// the inside vertex.
+TEST(ProjectedPolygon, ClippingPassesKeepTheInsideAndCutAtTheLimit) {
+  const ProjectedVertex square[4] = {{0, 0, 1, 7}, {100, 0, 3, 8}, {100, 50, 5, 9}, {0, 50, 7, 6}};
+  const struct {
+    const char* name;
+    bool min;
+    float limit;
+    int32_t axis;
+    std::vector<std::array<float, 4>> expected;
+  } cases[] = {
+      {"x <= 40", false, 40, 0, {{0, 0, 1, 7}, {40, 0, 1.8f, 7}, {40, 50, 6.2f, 6}, {0, 50, 7, 6}}},
+      {"x >= 40", true, 40, 0, {{40, 0, 1.8f, 8}, {100, 0, 3, 8}, {100, 50, 5, 9}, {40, 50, 6.2f, 9}}},
+      {"y >= 10", true, 10, 1, {{100, 10, 3.4f, 9}, {100, 50, 5, 9}, {0, 50, 7, 6}, {0, 10, 2.2f, 6}}},
+      {"z >= 4: two corners go",
+       true,
+       4,
+       2,
+       {{100, 25, 4, 9}, {100, 50, 5, 9}, {0, 50, 7, 6}, {0, 25, 4, 6}}},
+      {"all inside", false, 1000, 0, {{0, 0, 1, 7}, {100, 0, 3, 8}, {100, 50, 5, 9}, {0, 50, 7, 6}}},
+      {"all outside", true, 1000, 1, {}},
+      {"no such axis", true, 0, 3, {}},
+  };
+  for (const auto& c : cases) {
+    ProjectedVertex out[8];
+    const int32_t n = c.min ? clipPolygonMin(c.limit, c.axis, square, 4, out, 8)
+                            : clipPolygonMax(c.limit, c.axis, square, 4, out, 8);
+    ASSERT_EQ(n, int32_t(c.expected.size())) << c.name;
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t k = 0; k < 4; ++k)
+        EXPECT_NEAR(out[i][k], c.expected[size_t(i)][size_t(k)], 1e-4) << c.name;
+  }
+  // A polygon crossing x = 16382 is cut there and never exceeds it.
+  const ProjectedVertex wide[3] = {{16000, 0, 0, 1}, {17000, 100, 0, 1}, {16000, 200, 0, 1}};
+  ProjectedVertex cut[6];
+  const int32_t n = clipPolygonMax(kProjectionGuard, 0, wide, 3, cut, 6);
+  ASSERT_EQ(n, 4);
+  for (int32_t i = 0; i < n; ++i) EXPECT_LE(cut[i][0], kProjectionGuard);
+  EXPECT_EQ(cut[1][0], kProjectionGuard);
+  EXPECT_NEAR(cut[1][1], 38.2f, 1e-3);
+  // The output never grows past its capacity.
+  EXPECT_EQ(clipPolygonMin(-1, 0, square, 4, cut, 2), 2);
+}
+
+// Bounds round to nearest (ties to even), then outward to the factor; the
+// codes name the sides beyond the guard; every z widens the range.
+TEST(ProjectedPolygon, BoundsAreMultiplesOfTheFactorAndCodesNameTheSidesPastTheGuard) {
+  const struct {
+    const char* name;
+    std::vector<std::array<float, 4>> vertices;
+    int32_t factor;
+    player::SRECT bounds;
+    uint32_t codes;
+  } cases[] = {
+      {"factor 4", {{5.5f, 2.4f, 10, 1}, {13.49f, 9.5f, -3, 1}}, 4, {4, 16, 0, 12}, 0},
+      {"ties to even", {{4.5f, 6.5f, 0, 1}, {10.5f, 7.5f, 0, 1}}, 2, {4, 10, 6, 8}, 0},
+      {"factor 1", {{-3.2f, -7.6f, 0, 1}, {3.2f, 7.6f, 0, 1}}, 1, {-3, 3, -8, 8}, 0},
+      {"negative, factor 4", {{-5.f, -1.f, 0, 1}, {-2.f, -0.4f, 0, 1}}, 4, {-8, 0, -4, 0}, 0},
+      {"past every side",
+       {{-20000, -30000, 0, 1}, {17000, 16383, 0, 1}},
+       4,
+       {-16384, 16384, -16384, 16384},
+       15},
+      {"past the right only", {{0, 0, 0, 1}, {16382.5f, 10, 0, 1}}, 4, {0, 16384, 0, 12}, kClipAboveMaxX},
+  };
+  for (const auto& c : cases) {
+    std::vector<ProjectedVertex> v(c.vertices.size());
+    for (size_t i = 0; i < v.size(); ++i)
+      for (size_t k = 0; k < 4; ++k) v[i][k] = c.vertices[i][k];
+    ProjectedZRange range;
+    player::SRECT r;
+    EXPECT_EQ(projectedBoundsAndCodes(v.data(), int32_t(v.size()), &r, c.factor, &range, kProjectionGuard),
+              c.codes)
+        << c.name;
+    EXPECT_EQ(r.xmin, c.bounds.xmin) << c.name;
+    EXPECT_EQ(r.xmax, c.bounds.xmax) << c.name;
+    EXPECT_EQ(r.ymin, c.bounds.ymin) << c.name;
+    EXPECT_EQ(r.ymax, c.bounds.ymax) << c.name;
+    EXPECT_TRUE(range.seen);
+  }
+  ProjectedZRange range;
+  const ProjectedVertex zs[3] = {{0, 0, 4, 1}, {0, 0, -2, 1}, {0, 0, 9, 1}};
+  player::SRECT r;
+  projectedBoundsAndCodes(zs, 3, &r, 4, &range, kProjectionGuard);
+  EXPECT_EQ(range.zMin, -2.0f);
+  EXPECT_EQ(range.zMax, 9.0f);
+  EXPECT_EQ(projectedBoundsAndCodes(zs, 0, &r, 4, &range, kProjectionGuard), 0u);
+  EXPECT_TRUE(player::rectIsEmpty(r));
+}
+
+TEST(ProjectedPolygon, AMovedSurfaceMovesItsStoredPolygon) {
+  Surface3D s;
+  squareOnSource(s);
+  s.offsetProjectedPolygon(4, -8);
+  EXPECT_EQ(s.polygon[0][0], 12.0f);
+  EXPECT_EQ(s.polygon[0][1], -4.0f);
+  EXPECT_EQ(s.polygon[2][0], 28.0f);
+  EXPECT_EQ(s.polygon[2][1], 12.0f);
 }
 
 }  // namespace
