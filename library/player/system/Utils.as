@@ -55,10 +55,10 @@ package plumo.utils {
 [Script(288)]
 [InitScript]
 package plumo.utils {
-    [ClassId(303)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    public final class CompressionAlgorithm {}
     [ClassId(304)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ByteArrayClass", pending)]
     public class ByteArray implements IDataInput, IDataOutput {}
+    [ClassId(303)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public final class CompressionAlgorithm {}
 }
 
 [Script(337)]
