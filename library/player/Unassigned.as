@@ -216,17 +216,11 @@ package {
 }
 [ClassId(74)] class Unassigned74 {}
 
-[Script(70)]
-[InitScript]
-package {
-}
-[ClassId(75)] class Unassigned75 {}
-
 [Script(71)]
 [InitScript]
 package {
 }
-[ClassId(76)] class Unassigned76 {}
+[ClassId(75)] class Unassigned75 {}
 
 [Script(72)]
 [InitScript]

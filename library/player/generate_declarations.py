@@ -186,7 +186,16 @@ def main():
     parser.add_argument("--check", action="store_true", help="fail when a written file differs")
     args = parser.parse_args()
     stale = []
-    for rel, text in sorted(outputs().items()):
+    texts = outputs()
+    # A generated file that no longer has a script of the table goes.
+    for path in sorted(HERE.rglob("*.as")):
+        rel = path.relative_to(HERE).as_posix()
+        if rel not in texts and path.read_text().startswith(GENERATED):
+            if args.check:
+                stale.append(rel)
+            else:
+                path.unlink()
+    for rel, text in sorted(texts.items()):
         path = HERE / rel
         if args.check:
             if not path.exists() or path.read_text() != text:

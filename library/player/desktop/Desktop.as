@@ -3,17 +3,6 @@
 // each (the completeness report lists them) until the members are declared.
 [NoBody]
 
-[Script(12)]
-[InitScript]
-package plumo.desktop {
-    [ClassId(13)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    public class ClipboardFormats {}
-    [ClassId(14)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    public class ClipboardTransferMode {}
-    [ClassId(15)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ClipboardClass", pending)]
-    public class Clipboard {}
-}
-
 [Script(32)]
 [InitScript]
 package plumo.desktop {
@@ -77,14 +66,6 @@ package plumo.desktop {
 package plumo.desktop {
     [ClassId(248)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="FilePromiseWrapperClass", pending)]
     internal class FilePromiseWrapper {}
-}
-
-[Script(342)]
-[InitScript]
-package plumo.desktop {
-    import plumo.events.EventDispatcher;
-    [ClassId(359)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NativeApplicationClass", pending)]
-    public final class NativeApplication extends EventDispatcher {}
 }
 
 [Script(345)]

@@ -31,13 +31,6 @@ package plumo.system {
     public class LoaderContext {}
 }
 
-[Script(84)]
-[InitScript]
-package plumo.system {
-    [ClassId(90)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SecurityClass", pending)]
-    public final class Security {}
-}
-
 [Script(85)]
 [InitScript]
 package plumo.system {

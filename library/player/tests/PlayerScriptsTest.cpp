@@ -177,3 +177,83 @@ TEST_F(PlayerScriptsTest, ANullAncestorIsTypeError1009AndEarlierClassesStay) {
 
 }  // namespace
 }  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// The activation objects of the methods that keep one start with their
+// declared values: untyped slots undefined, Object slots null, serializable
+// true and the constant DELAY 2000; every other slot is zero. (The script
+// function setSamplerCallback and the closure of NativeApplication are not
+// here: the virtual machine prepares activations for class methods only so
+// far; the block reader checks their declared slots.)
+TEST_F(PlayerBlockTest, ActivationsStartWithTheirDeclaredValues) {
+  namespace p = abc::player;
+  enum Start { kUndefined, kNull, kTrue, kFalse, kZero, kDelay };
+  const struct {
+    const char *package, *definition;
+    uint32_t method, slot;
+    Start start;
+  } rows[] = {
+      {"plumo.desktop", "Clipboard", p::method::Clipboard_setDataHandler,
+       p::slot::Clipboard_setDataHandler_format, kNull},
+      {"plumo.desktop", "Clipboard", p::method::Clipboard_setDataHandler,
+       p::slot::Clipboard_setDataHandler_serializable, kTrue},
+      {"plumo.desktop", "Clipboard", p::method::Clipboard_setDataHandler,
+       p::slot::Clipboard_setDataHandler_toNative, kUndefined},
+      {"plumo.external", "ExternalInterface", p::method::ExternalInterface_static__callIn,
+       p::slot::ExternalInterface_static__callIn_result, kUndefined},
+      {"plumo.external", "ExternalInterface", p::method::ExternalInterface_static__callIn,
+       p::slot::ExternalInterface_static__callIn_oldIgnoreWhitespace, kFalse},
+      {"plumo.net", "GroupSpecifier", p::method::GroupSpecifier_static_encodeIPMulticastAddress,
+       p::slot::GroupSpecifier_static_encodeIPMulticastAddress_port, kUndefined},
+      {"plumo.net", "GroupSpecifier", p::method::GroupSpecifier_static_encodeIPMulticastAddress,
+       p::slot::GroupSpecifier_static_encodeIPMulticastAddress_val, kNull},
+      {"plumo.system", "Security", p::method::Security_static_createSandboxBridgeProxyFunction,
+       p::slot::Security_static_createSandboxBridgeProxyFunction_targetObj, kNull},
+      {"plumo.system", "Security", p::method::Security_static_createSandboxBridgeProxyFunction,
+       p::slot::Security_static_createSandboxBridgeProxyFunction_destToplevel, kNull},
+      {"plumo.net", "URLRequest", p::method::URLRequest_filterRequestHeaders,
+       p::slot::URLRequest_filterRequestHeaders_item, kUndefined},
+      {"plumo.net", "URLRequest", p::method::URLRequest_filterRequestHeaders,
+       p::slot::URLRequest_filterRequestHeaders_index, kZero},
+      {"plumo.net", "FileReference", p::method::FileReference_save, p::slot::FileReference_save_data,
+       kUndefined},
+      {"plumo.net", "FileReference", p::method::FileReference_save, p::slot::FileReference_save_d, kNull},
+      {"plumo.desktop", "NativeApplication", p::method::NativeApplication_onNetworkChange,
+       p::slot::NativeApplication_onNetworkChange_DELAY, kDelay},
+  };
+  for (const auto& r : rows) {
+    ASSERT_EQ(lookUp(r.package, r.definition), "") << r.definition << "\n" << console.out;
+    MethodEnv* env = main->abcEnv()->methodAt(r.method);
+    ASSERT_NE(env, nullptr) << "method " << r.method;
+    ScriptObject* activation = nullptr;
+    ASSERT_EQ(thrown([&] { activation = env->newActivationObject(); }), "") << "method " << r.method;
+    ASSERT_NE(activation, nullptr) << "method " << r.method;
+    const Atom v = activation->getSlotAtom(r.slot - 1);
+    const std::string what = "method " + std::to_string(r.method) + " slot " + std::to_string(r.slot);
+    switch (r.start) {
+      case kUndefined:
+        EXPECT_EQ(v, kUndefinedAtom) << what;
+        break;
+      case kNull:
+        EXPECT_TRUE(atomIsNull(v)) << what;
+        break;
+      case kTrue:
+        EXPECT_EQ(v, kTrueAtom) << what;
+        break;
+      case kFalse:
+        EXPECT_EQ(v, kFalseAtom) << what;
+        break;
+      case kZero:
+        EXPECT_EQ(atomToNumber(v), 0.0) << what;
+        break;
+      case kDelay:
+        EXPECT_EQ(atomToNumber(v), 2000.0) << what;
+        break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -4,7 +4,8 @@ independent reader (abc_reader.py) and checks it against the class table
 (classes.tsv): each declared class's name, base, interfaces and flags, each
 script's class traits in slot order, placeholders on every other class
 number, the package functions of scripts 0 to 4, the proxy namespace of
-script 10 and the empty script 399."""
+script 10, the empty script 399 and the activation slots of the nine
+methods that keep one."""
 
 import argparse
 import sys
@@ -51,6 +52,40 @@ FUNCTIONS = {
 }
 
 
+def activation_slots(package, slots):
+    """Activation slots (name, id, type, start) in declaration order, ids from
+    1, all in the package-internal namespace of the method's package."""
+    return [("internal:%s::%s" % (package, name), k + 1,
+             "*" if type_ == "*" else "package:%s::%s" % type_, start)
+            for k, (name, type_, start) in enumerate(slots)]
+
+
+# The nine activations: the package of the method, then each slot's name,
+# type (package, name) and declared start.
+# An untyped slot stores no value: its start is the default of *, undefined.
+UNDEF, NONE = ("default",), ("default",)
+ACTIVATION_TABLE = [
+    ("plumo.desktop", [("format", ("", "String"), NONE), ("handler", ("", "Function"), NONE),
+                       ("serializable", ("", "Boolean"), ("true",)), ("fullHandler", ("", "Function"), NONE),
+                       ("toNative", "*", UNDEF)]),
+    ("plumo.external", [("closure", ("", "Function"), NONE), ("request", ("", "String"), NONE),
+                        ("args", ("", "Array"), NONE), ("arguments", ("", "Array"), NONE),
+                        ("oldIgnoreWhitespace", ("", "Boolean"), NONE), ("xml", ("", "XML"), NONE),
+                        ("result", "*", UNDEF)]),
+    ("plumo.net", [("address", ("", "String"), NONE), ("port", "*", UNDEF), ("source", ("", "String"), NONE),
+                   ("val", ("", "String"), NONE)]),
+    ("plumo.system", [("targetFunc", ("", "Function"), NONE), ("targetObj", ("", "Object"), ("null",)),
+                      ("srcToplevel", ("", "Object"), ("null",)), ("destToplevel", ("", "Object"), ("null",))]),
+    ("plumo.net", [("item", "*", UNDEF), ("index", ("", "int"), NONE), ("array", ("", "Array"), NONE)]),
+    ("plumo.sampler", [("f", ("", "Function"), NONE), ("wrapper", "*", UNDEF)]),
+    ("plumo.net", [("data", "*", UNDEF), ("defaultFileName", ("", "String"), NONE),
+                   ("d", ("plumo.utils", "ByteArray"), NONE), ("x", ("", "XML"), NONE)]),
+    ("plumo.desktop", [("item", "*", UNDEF), ("index", ("", "int"), NONE), ("array", ("", "Array"), NONE)]),
+    ("plumo.desktop", [("DELAY", ("", "Number"), ("double", 2000.0))]),
+]
+ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
+
+
 def check(b, rows):
     raw = b.raw
     equal((len(raw["instances"]), len(raw["scripts"])), (418, 400), "counts of classes and scripts")
@@ -88,6 +123,9 @@ def check(b, rows):
         equal([t["name"] for t in traits if t["kind"] == "method"], names, "functions of script %d" % script)
         equal([t for t in traits if t["kind"] != "method"], [], "script %d has only functions" % script)
     equal(raw["scripts"][399]["traits"], [], "script 399 declares nothing")
+    activations = sorted(sorted((t["name"], t["slot_id"], t["type"], t["value"]) for t in b.traits(body["traits"]))
+                         for body in raw["bodies"])
+    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the nine methods")
     proxy = b.traits(raw["scripts"][10]["traits"])[0]
     equal((proxy["name"], proxy["slot_id"], proxy["kind"], proxy["value"]),
           ("package:plumo.utils::plumo_proxy", 1, "const", ("namespace", "namespace:urn:plumo:proxy")),
