@@ -408,17 +408,11 @@ package {
 }
 [ClassId(125)] class Unassigned125 {}
 
-[Script(121)]
-[InitScript]
-package {
-}
-[ClassId(126)] class Unassigned126 {}
-
 [Script(122)]
 [InitScript]
 package {
 }
-[ClassId(127)] class Unassigned127 {}
+[ClassId(126)] class Unassigned126 {}
 
 [Script(123)]
 [InitScript]
@@ -978,161 +972,71 @@ package {
 }
 [ClassId(249)] class Unassigned249 {}
 
-[Script(243)]
+[Script(248)]
 [InitScript]
 package {
 }
 [ClassId(250)] class Unassigned250 {}
 
-[Script(244)]
+[Script(249)]
 [InitScript]
 package {
 }
 [ClassId(251)] class Unassigned251 {}
 
-[Script(245)]
+[Script(250)]
 [InitScript]
 package {
 }
 [ClassId(253)] class Unassigned253 {}
 
-[Script(248)]
+[Script(252)]
 [InitScript]
 package {
 }
 [ClassId(254)] class Unassigned254 {}
 
-[Script(249)]
+[Script(254)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(250)]
-[InitScript]
-package {
-}
-[ClassId(256)] class Unassigned256 {}
-
-[Script(251)]
-[InitScript]
-package {
-}
-[ClassId(257)] class Unassigned257 {}
-
-[Script(252)]
-[InitScript]
-package {
-}
-[ClassId(258)] class Unassigned258 {}
-
-[Script(253)]
+[Script(259)]
 [InitScript]
 package {
 }
 [ClassId(261)] class Unassigned261 {}
 
-[Script(254)]
+[Script(266)]
 [InitScript]
 package {
 }
 [ClassId(262)] class Unassigned262 {}
 
-[Script(255)]
+[Script(267)]
 [InitScript]
 package {
 }
 [ClassId(263)] class Unassigned263 {}
 
-[Script(256)]
-[InitScript]
-package {
-}
-[ClassId(264)] class Unassigned264 {}
-
-[Script(257)]
+[Script(268)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(258)]
-[InitScript]
-package {
-}
-[ClassId(266)] class Unassigned266 {}
-
-[Script(259)]
+[Script(269)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(260)]
-[InitScript]
-package {
-}
-[ClassId(268)] class Unassigned268 {}
-
-[Script(261)]
-[InitScript]
-package {
-}
-[ClassId(269)] class Unassigned269 {}
-
-[Script(262)]
-[InitScript]
-package {
-}
-[ClassId(270)] class Unassigned270 {}
-
-[Script(263)]
-[InitScript]
-package {
-}
-[ClassId(271)] class Unassigned271 {}
-
-[Script(264)]
-[InitScript]
-package {
-}
-[ClassId(272)] class Unassigned272 {}
-
-[Script(265)]
-[InitScript]
-package {
-}
-[ClassId(273)] class Unassigned273 {}
-
-[Script(266)]
-[InitScript]
-package {
-}
-[ClassId(274)] class Unassigned274 {}
-
-[Script(267)]
-[InitScript]
-package {
-}
-[ClassId(275)] class Unassigned275 {}
-
-[Script(268)]
-[InitScript]
-package {
-}
-[ClassId(276)] class Unassigned276 {}
-
-[Script(269)]
-[InitScript]
-package {
-}
-[ClassId(277)] class Unassigned277 {}
-
 [Script(270)]
 [InitScript]
 package {
 }
-[ClassId(278)] class Unassigned278 {}
+[ClassId(272)] class Unassigned272 {}
 
 [Script(271)]
 [InitScript]
@@ -1344,53 +1248,47 @@ package {
 }
 [ClassId(322)] class Unassigned322 {}
 
-[Script(321)]
+[Script(322)]
 [InitScript]
 package {
 }
 [ClassId(323)] class Unassigned323 {}
 
-[Script(322)]
+[Script(323)]
 [InitScript]
 package {
 }
 [ClassId(324)] class Unassigned324 {}
 
-[Script(323)]
+[Script(325)]
 [InitScript]
 package {
 }
 [ClassId(325)] class Unassigned325 {}
 
-[Script(325)]
+[Script(326)]
 [InitScript]
 package {
 }
 [ClassId(326)] class Unassigned326 {}
 
-[Script(326)]
+[Script(327)]
 [InitScript]
 package {
 }
 [ClassId(327)] class Unassigned327 {}
 
-[Script(327)]
+[Script(331)]
 [InitScript]
 package {
 }
 [ClassId(331)] class Unassigned331 {}
 
-[Script(331)]
-[InitScript]
-package {
-}
-[ClassId(336)] class Unassigned336 {}
-
 [Script(332)]
 [InitScript]
 package {
 }
-[ClassId(337)] class Unassigned337 {}
+[ClassId(336)] class Unassigned336 {}
 
 [Script(335)]
 [InitScript]
@@ -1482,116 +1380,86 @@ package {
 }
 [ClassId(365)] class Unassigned365 {}
 
-[Script(358)]
+[Script(359)]
 [InitScript]
 package {
 }
 [ClassId(366)] class Unassigned366 {}
 
-[Script(359)]
+[Script(360)]
 [InitScript]
 package {
 }
 [ClassId(367)] class Unassigned367 {}
 
-[Script(360)]
+[Script(369)]
 [InitScript]
 package {
 }
 [ClassId(368)] class Unassigned368 {}
 
-[Script(363)]
+[Script(373)]
 [InitScript]
 package {
 }
 [ClassId(369)] class Unassigned369 {}
 
-[Script(364)]
+[Script(375)]
 [InitScript]
 package {
 }
 [ClassId(370)] class Unassigned370 {}
 
-[Script(365)]
+[Script(376)]
 [InitScript]
 package {
 }
 [ClassId(371)] class Unassigned371 {}
 
-[Script(369)]
+[Script(378)]
 [InitScript]
 package {
 }
 [ClassId(372)] class Unassigned372 {}
 
-[Script(373)]
+[Script(380)]
 [InitScript]
 package {
 }
 [ClassId(373)] class Unassigned373 {}
 
-[Script(375)]
-[InitScript]
-package {
-}
-[ClassId(376)] class Unassigned376 {}
-
-[Script(376)]
+[Script(385)]
 [InitScript]
 package {
 }
 [ClassId(377)] class Unassigned377 {}
 
-[Script(378)]
+[Script(386)]
 [InitScript]
 package {
 }
 [ClassId(378)] class Unassigned378 {}
 
-[Script(380)]
-[InitScript]
-package {
-}
-[ClassId(381)] class Unassigned381 {}
-
-[Script(382)]
-[InitScript]
-package {
-}
-[ClassId(382)] class Unassigned382 {}
-
-[Script(385)]
-[InitScript]
-package {
-}
-[ClassId(383)] class Unassigned383 {}
-
-[Script(386)]
+[Script(389)]
 [InitScript]
 package {
 }
 [ClassId(387)] class Unassigned387 {}
 
-[Script(389)]
+[Script(394)]
 [InitScript]
 package {
 }
 [ClassId(391)] class Unassigned391 {}
 
-[Script(394)]
-[InitScript]
-package {
-}
-[ClassId(393)] class Unassigned393 {}
-
 [Script(396)]
 [InitScript]
 package {
 }
+[ClassId(393)] class Unassigned393 {}
 [ClassId(394)] class Unassigned394 {}
 [ClassId(396)] class Unassigned396 {}
 [ClassId(398)] class Unassigned398 {}
-[ClassId(400)] class Unassigned400 {}
 [ClassId(403)] class Unassigned403 {}
 [ClassId(404)] class Unassigned404 {}
 [ClassId(407)] class Unassigned407 {}

@@ -28,11 +28,43 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(121)]
+[InitScript]
+package plumo.events {
+    [ClassId(127)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public final class GesturePhase {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(240)]
 [InitScript]
 package plumo.events {
     [ClassId(252)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="EventDispatcherClass", pending)]
     public class EventDispatcher implements IEventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(243)]
+[InitScript]
+package plumo.events {
+    [ClassId(256)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class ActivityEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(244)]
+[InitScript]
+package plumo.events {
+    [ClassId(257)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class AccelerometerEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(245)]
+[InitScript]
+package plumo.events {
+    [ClassId(258)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class GeolocationEvent extends Event {}
 }
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -52,6 +84,118 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(251)]
+[InitScript]
+package plumo.events {
+    [ClassId(264)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class FocusEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(253)]
+[InitScript]
+package plumo.events {
+    [ClassId(266)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class HTTPStatusEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(255)]
+[InitScript]
+package plumo.events {
+    [ClassId(268)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="KeyboardEventClass", pending)]
+    public class KeyboardEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(256)]
+[InitScript]
+package plumo.events {
+    [ClassId(269)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class ContextMenuEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(257)]
+[InitScript]
+package plumo.events {
+    [ClassId(270)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class NetStatusEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(258)]
+[InitScript]
+package plumo.events {
+    [ClassId(271)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class NetFilterEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(260)]
+[InitScript]
+package plumo.events {
+    [ClassId(273)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class StageOrientationEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(261)]
+[InitScript]
+package plumo.events {
+    [ClassId(274)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class StatusEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(262)]
+[InitScript]
+package plumo.events {
+    [ClassId(275)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class SyncEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(263)]
+[InitScript]
+package plumo.events {
+    [ClassId(276)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TimerEventClass", pending)]
+    public class TimerEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(264)]
+[InitScript]
+package plumo.events {
+    [ClassId(277)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TouchEventClass", pending)]
+    public class TouchEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(265)]
+[InitScript]
+package plumo.events {
+    [ClassId(278)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GestureEventClass", pending)]
+    public class GestureEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(321)]
+[InitScript]
+package plumo.events {
+    [ClassId(337)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class UncaughtErrorEvents extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(358)]
+[InitScript]
+package plumo.events {
+    [ClassId(376)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class FullScreenEvent extends ActivityEvent {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(361)]
 [InitScript]
 package plumo.events {
@@ -68,11 +212,43 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(363)]
+[InitScript]
+package plumo.events {
+    [ClassId(381)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class IMEEvent extends TextEvent {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(364)]
+[InitScript]
+package plumo.events {
+    [ClassId(382)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="PressAndTapGestureEventClass", pending)]
+    public class PressAndTapGestureEvent extends GestureEvent {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(365)]
+[InitScript]
+package plumo.events {
+    [ClassId(383)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TransformGestureEventClass", pending)]
+    public class TransformGestureEvent extends GestureEvent {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(381)]
 [InitScript]
 package plumo.events {
     [ClassId(399)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public class IOErrorEvent extends ErrorEvent {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(382)]
+[InitScript]
+package plumo.events {
+    [ClassId(400)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class UncaughtErrorEvent extends ErrorEvent {}
 }
 
 // Script number chosen: a free number between its numbered neighbours.
