@@ -24,12 +24,6 @@ package {
 }
 [ClassId(10)] class Unassigned10 {}
 
-[Script(16)]
-[InitScript]
-package {
-}
-[ClassId(19)] class Unassigned19 {}
-
 [Script(17)]
 [InitScript]
 package {
@@ -60,23 +54,11 @@ package {
 }
 [ClassId(30)] class Unassigned30 {}
 
-[Script(29)]
-[InitScript]
-package {
-}
-[ClassId(31)] class Unassigned31 {}
-
-[Script(30)]
-[InitScript]
-package {
-}
-[ClassId(33)] class Unassigned33 {}
-
 [Script(38)]
 [InitScript]
 package {
 }
-[ClassId(34)] class Unassigned34 {}
+[ClassId(31)] class Unassigned31 {}
 
 [Script(39)]
 [InitScript]
@@ -84,95 +66,83 @@ package {
 }
 [ClassId(43)] class Unassigned43 {}
 
-[Script(42)]
+[Script(43)]
 [InitScript]
 package {
 }
 [ClassId(44)] class Unassigned44 {}
 
-[Script(43)]
+[Script(44)]
 [InitScript]
 package {
 }
 [ClassId(47)] class Unassigned47 {}
 
-[Script(44)]
+[Script(45)]
 [InitScript]
 package {
 }
 [ClassId(48)] class Unassigned48 {}
 
-[Script(45)]
-[InitScript]
-package {
-}
-[ClassId(49)] class Unassigned49 {}
-
-[Script(50)]
+[Script(51)]
 [InitScript]
 package {
 }
 [ClassId(50)] class Unassigned50 {}
 
-[Script(51)]
+[Script(52)]
 [InitScript]
 package {
 }
 [ClassId(56)] class Unassigned56 {}
 
-[Script(52)]
+[Script(53)]
 [InitScript]
 package {
 }
 [ClassId(57)] class Unassigned57 {}
 
-[Script(53)]
+[Script(54)]
 [InitScript]
 package {
 }
 [ClassId(58)] class Unassigned58 {}
 
-[Script(54)]
+[Script(55)]
 [InitScript]
 package {
 }
 [ClassId(59)] class Unassigned59 {}
 
-[Script(55)]
+[Script(56)]
 [InitScript]
 package {
 }
 [ClassId(60)] class Unassigned60 {}
 
-[Script(56)]
+[Script(57)]
 [InitScript]
 package {
 }
 [ClassId(61)] class Unassigned61 {}
 
-[Script(57)]
+[Script(58)]
 [InitScript]
 package {
 }
 [ClassId(62)] class Unassigned62 {}
 
-[Script(58)]
+[Script(59)]
 [InitScript]
 package {
 }
 [ClassId(63)] class Unassigned63 {}
 
-[Script(59)]
-[InitScript]
-package {
-}
-[ClassId(64)] class Unassigned64 {}
-
 [Script(60)]
 [InitScript]
 package {
 }
-[ClassId(65)] class Unassigned65 {}
+[ClassId(64)] class Unassigned64 {}
 
 [Script(61)]
 [InitScript]
@@ -180,23 +150,11 @@ package {
 }
 [ClassId(66)] class Unassigned66 {}
 
-[Script(64)]
-[InitScript]
-package {
-}
-[ClassId(67)] class Unassigned67 {}
-
-[Script(65)]
-[InitScript]
-package {
-}
-[ClassId(70)] class Unassigned70 {}
-
 [Script(66)]
 [InitScript]
 package {
 }
-[ClassId(71)] class Unassigned71 {}
+[ClassId(67)] class Unassigned67 {}
 
 [Script(67)]
 [InitScript]
@@ -216,53 +174,29 @@ package {
 }
 [ClassId(74)] class Unassigned74 {}
 
-[Script(71)]
+[Script(80)]
 [InitScript]
 package {
 }
 [ClassId(75)] class Unassigned75 {}
 
-[Script(72)]
-[InitScript]
-package {
-}
-[ClassId(77)] class Unassigned77 {}
-
-[Script(78)]
-[InitScript]
-package {
-}
-[ClassId(78)] class Unassigned78 {}
-
-[Script(79)]
+[Script(81)]
 [InitScript]
 package {
 }
 [ClassId(84)] class Unassigned84 {}
 
-[Script(80)]
+[Script(82)]
 [InitScript]
 package {
 }
 [ClassId(85)] class Unassigned85 {}
 
-[Script(81)]
-[InitScript]
-package {
-}
-[ClassId(86)] class Unassigned86 {}
-
-[Script(82)]
-[InitScript]
-package {
-}
-[ClassId(87)] class Unassigned87 {}
-
 [Script(83)]
 [InitScript]
 package {
 }
-[ClassId(88)] class Unassigned88 {}
+[ClassId(87)] class Unassigned87 {}
 
 [Script(92)]
 [InitScript]
@@ -408,47 +342,29 @@ package {
 }
 [ClassId(125)] class Unassigned125 {}
 
-[Script(122)]
+[Script(123)]
 [InitScript]
 package {
 }
 [ClassId(126)] class Unassigned126 {}
 
-[Script(123)]
-[InitScript]
-package {
-}
-[ClassId(128)] class Unassigned128 {}
-
-[Script(125)]
+[Script(127)]
 [InitScript]
 package {
 }
 [ClassId(129)] class Unassigned129 {}
 
-[Script(126)]
-[InitScript]
-package {
-}
-[ClassId(131)] class Unassigned131 {}
-
-[Script(127)]
+[Script(128)]
 [InitScript]
 package {
 }
 [ClassId(132)] class Unassigned132 {}
 
-[Script(128)]
-[InitScript]
-package {
-}
-[ClassId(133)] class Unassigned133 {}
-
 [Script(129)]
 [InitScript]
 package {
 }
-[ClassId(134)] class Unassigned134 {}
+[ClassId(133)] class Unassigned133 {}
 
 [Script(130)]
 [InitScript]
@@ -456,71 +372,41 @@ package {
 }
 [ClassId(135)] class Unassigned135 {}
 
-[Script(141)]
+[Script(142)]
 [InitScript]
 package {
 }
 [ClassId(136)] class Unassigned136 {}
 
-[Script(142)]
+[Script(143)]
 [InitScript]
 package {
 }
 [ClassId(150)] class Unassigned150 {}
 
-[Script(143)]
-[InitScript]
-package {
-}
-[ClassId(151)] class Unassigned151 {}
-
-[Script(155)]
+[Script(159)]
 [InitScript]
 package {
 }
 [ClassId(152)] class Unassigned152 {}
 
-[Script(156)]
+[Script(160)]
 [InitScript]
 package {
 }
 [ClassId(164)] class Unassigned164 {}
 
-[Script(157)]
+[Script(161)]
 [InitScript]
 package {
 }
 [ClassId(165)] class Unassigned165 {}
 
-[Script(158)]
-[InitScript]
-package {
-}
-[ClassId(166)] class Unassigned166 {}
-
-[Script(159)]
-[InitScript]
-package {
-}
-[ClassId(167)] class Unassigned167 {}
-
-[Script(160)]
-[InitScript]
-package {
-}
-[ClassId(168)] class Unassigned168 {}
-
-[Script(161)]
-[InitScript]
-package {
-}
-[ClassId(169)] class Unassigned169 {}
-
 [Script(162)]
 [InitScript]
 package {
 }
-[ClassId(170)] class Unassigned170 {}
+[ClassId(166)] class Unassigned166 {}
 
 [Script(163)]
 [InitScript]
@@ -942,35 +828,29 @@ package {
 }
 [ClassId(241)] class Unassigned241 {}
 
-[Script(237)]
+[Script(238)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(238)]
+[Script(239)]
 [InitScript]
 package {
 }
 [ClassId(243)] class Unassigned243 {}
 
-[Script(239)]
+[Script(241)]
 [InitScript]
 package {
 }
 [ClassId(244)] class Unassigned244 {}
 
-[Script(241)]
-[InitScript]
-package {
-}
-[ClassId(245)] class Unassigned245 {}
-
 [Script(242)]
 [InitScript]
 package {
 }
-[ClassId(249)] class Unassigned249 {}
+[ClassId(245)] class Unassigned245 {}
 
 [Script(248)]
 [InitScript]
@@ -1008,167 +888,107 @@ package {
 }
 [ClassId(261)] class Unassigned261 {}
 
-[Script(266)]
+[Script(276)]
 [InitScript]
 package {
 }
 [ClassId(262)] class Unassigned262 {}
 
-[Script(267)]
+[Script(277)]
 [InitScript]
 package {
 }
 [ClassId(263)] class Unassigned263 {}
 
-[Script(268)]
+[Script(278)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(269)]
+[Script(279)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(270)]
+[Script(280)]
 [InitScript]
 package {
 }
 [ClassId(272)] class Unassigned272 {}
 
-[Script(271)]
+[Script(281)]
 [InitScript]
 package {
 }
 [ClassId(279)] class Unassigned279 {}
 
-[Script(272)]
+[Script(282)]
 [InitScript]
 package {
 }
 [ClassId(280)] class Unassigned280 {}
 
-[Script(273)]
+[Script(283)]
 [InitScript]
 package {
 }
 [ClassId(281)] class Unassigned281 {}
 
-[Script(274)]
+[Script(284)]
 [InitScript]
 package {
 }
 [ClassId(282)] class Unassigned282 {}
 
-[Script(275)]
+[Script(285)]
 [InitScript]
 package {
 }
 [ClassId(283)] class Unassigned283 {}
 
-[Script(276)]
+[Script(294)]
 [InitScript]
 package {
 }
 [ClassId(284)] class Unassigned284 {}
 
-[Script(277)]
+[Script(295)]
 [InitScript]
 package {
 }
 [ClassId(285)] class Unassigned285 {}
 
-[Script(278)]
+[Script(296)]
 [InitScript]
 package {
 }
 [ClassId(286)] class Unassigned286 {}
 
-[Script(279)]
+[Script(297)]
 [InitScript]
 package {
 }
 [ClassId(287)] class Unassigned287 {}
 
-[Script(280)]
+[Script(298)]
 [InitScript]
 package {
 }
 [ClassId(288)] class Unassigned288 {}
 
-[Script(281)]
+[Script(299)]
 [InitScript]
 package {
 }
 [ClassId(289)] class Unassigned289 {}
 
-[Script(282)]
-[InitScript]
-package {
-}
-[ClassId(290)] class Unassigned290 {}
-
-[Script(283)]
-[InitScript]
-package {
-}
-[ClassId(291)] class Unassigned291 {}
-
-[Script(284)]
-[InitScript]
-package {
-}
-[ClassId(292)] class Unassigned292 {}
-
-[Script(285)]
-[InitScript]
-package {
-}
-[ClassId(293)] class Unassigned293 {}
-
-[Script(294)]
-[InitScript]
-package {
-}
-[ClassId(294)] class Unassigned294 {}
-
-[Script(295)]
-[InitScript]
-package {
-}
-[ClassId(295)] class Unassigned295 {}
-
-[Script(296)]
-[InitScript]
-package {
-}
-[ClassId(296)] class Unassigned296 {}
-
-[Script(297)]
-[InitScript]
-package {
-}
-[ClassId(297)] class Unassigned297 {}
-
-[Script(298)]
-[InitScript]
-package {
-}
-[ClassId(298)] class Unassigned298 {}
-
-[Script(299)]
-[InitScript]
-package {
-}
-[ClassId(299)] class Unassigned299 {}
-
 [Script(300)]
 [InitScript]
 package {
 }
-[ClassId(300)] class Unassigned300 {}
+[ClassId(290)] class Unassigned290 {}
 
 [Script(301)]
 [InitScript]
@@ -1236,233 +1056,125 @@ package {
 }
 [ClassId(320)] class Unassigned320 {}
 
-[Script(315)]
+[Script(332)]
 [InitScript]
 package {
 }
 [ClassId(321)] class Unassigned321 {}
 
-[Script(320)]
+[Script(335)]
 [InitScript]
 package {
 }
 [ClassId(322)] class Unassigned322 {}
 
-[Script(322)]
+[Script(341)]
 [InitScript]
 package {
 }
 [ClassId(323)] class Unassigned323 {}
 
-[Script(323)]
+[Script(349)]
 [InitScript]
 package {
 }
 [ClassId(324)] class Unassigned324 {}
 
-[Script(325)]
+[Script(350)]
 [InitScript]
 package {
 }
 [ClassId(325)] class Unassigned325 {}
 
-[Script(326)]
+[Script(351)]
 [InitScript]
 package {
 }
 [ClassId(326)] class Unassigned326 {}
 
-[Script(327)]
+[Script(352)]
 [InitScript]
 package {
 }
 [ClassId(327)] class Unassigned327 {}
 
-[Script(331)]
-[InitScript]
-package {
-}
-[ClassId(331)] class Unassigned331 {}
-
-[Script(332)]
-[InitScript]
-package {
-}
-[ClassId(336)] class Unassigned336 {}
-
-[Script(335)]
-[InitScript]
-package {
-}
-[ClassId(338)] class Unassigned338 {}
-
-[Script(338)]
-[InitScript]
-package {
-}
-[ClassId(339)] class Unassigned339 {}
-
-[Script(339)]
-[InitScript]
-package {
-}
-[ClassId(341)] class Unassigned341 {}
-
-[Script(340)]
-[InitScript]
-package {
-}
-[ClassId(342)] class Unassigned342 {}
-
-[Script(341)]
-[InitScript]
-package {
-}
-[ClassId(343)] class Unassigned343 {}
-
-[Script(343)]
-[InitScript]
-package {
-}
-[ClassId(348)] class Unassigned348 {}
-
-[Script(344)]
+[Script(353)]
 [InitScript]
 package {
 }
 [ClassId(349)] class Unassigned349 {}
 
-[Script(348)]
+[Script(354)]
 [InitScript]
 package {
 }
 [ClassId(352)] class Unassigned352 {}
 
-[Script(349)]
-[InitScript]
-package {
-}
-[ClassId(355)] class Unassigned355 {}
-
-[Script(350)]
-[InitScript]
-package {
-}
-[ClassId(356)] class Unassigned356 {}
-
-[Script(351)]
-[InitScript]
-package {
-}
-[ClassId(357)] class Unassigned357 {}
-
-[Script(352)]
+[Script(355)]
 [InitScript]
 package {
 }
 [ClassId(358)] class Unassigned358 {}
 
-[Script(353)]
-[InitScript]
-package {
-}
-[ClassId(360)] class Unassigned360 {}
-
-[Script(354)]
-[InitScript]
-package {
-}
-[ClassId(361)] class Unassigned361 {}
-
-[Script(355)]
+[Script(359)]
 [InitScript]
 package {
 }
 [ClassId(365)] class Unassigned365 {}
 
-[Script(359)]
+[Script(360)]
 [InitScript]
 package {
 }
 [ClassId(366)] class Unassigned366 {}
 
-[Script(360)]
-[InitScript]
-package {
-}
-[ClassId(367)] class Unassigned367 {}
-
-[Script(369)]
+[Script(373)]
 [InitScript]
 package {
 }
 [ClassId(368)] class Unassigned368 {}
 
-[Script(373)]
+[Script(376)]
 [InitScript]
 package {
 }
 [ClassId(369)] class Unassigned369 {}
 
-[Script(375)]
+[Script(380)]
 [InitScript]
 package {
 }
 [ClassId(370)] class Unassigned370 {}
 
-[Script(376)]
+[Script(385)]
 [InitScript]
 package {
 }
 [ClassId(371)] class Unassigned371 {}
 
-[Script(378)]
+[Script(386)]
 [InitScript]
 package {
 }
 [ClassId(372)] class Unassigned372 {}
 
-[Script(380)]
+[Script(389)]
 [InitScript]
 package {
 }
 [ClassId(373)] class Unassigned373 {}
 
-[Script(385)]
-[InitScript]
-package {
-}
-[ClassId(377)] class Unassigned377 {}
-
-[Script(386)]
-[InitScript]
-package {
-}
-[ClassId(378)] class Unassigned378 {}
-
-[Script(389)]
-[InitScript]
-package {
-}
-[ClassId(387)] class Unassigned387 {}
-
-[Script(394)]
-[InitScript]
-package {
-}
-[ClassId(391)] class Unassigned391 {}
-
 [Script(396)]
 [InitScript]
 package {
 }
-[ClassId(393)] class Unassigned393 {}
+[ClassId(377)] class Unassigned377 {}
+[ClassId(378)] class Unassigned378 {}
+[ClassId(391)] class Unassigned391 {}
 [ClassId(394)] class Unassigned394 {}
-[ClassId(396)] class Unassigned396 {}
 [ClassId(398)] class Unassigned398 {}
 [ClassId(403)] class Unassigned403 {}
 [ClassId(404)] class Unassigned404 {}
 [ClassId(407)] class Unassigned407 {}
-[ClassId(412)] class Unassigned412 {}
 [ClassId(413)] class Unassigned413 {}
 [ClassId(415)] class Unassigned415 {}

@@ -9,7 +9,7 @@
 package plumo.desktop {
     import plumo.events.EventDispatcher;
     [ClassId(359)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="NativeApplicationClass", pending)]
+    [native(cls="ApplicationClass", pending)]
     public final class NativeApplication extends EventDispatcher {
         [NeedActivation] [Closure] function (item:*, index:int, array:Array):void {
             internal var item:* = undefined;

@@ -13,6 +13,30 @@ package plumo.display {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(42)]
+[InitScript]
+package plumo.display {
+    [ClassId(49)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GraphicsClass", pending)]
+    public final class Graphics {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(141)]
+[InitScript]
+package plumo.display {
+    [ClassId(151)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NativeWindowInitOptionsClass", pending)]
+    public class NativeWindowInitOptions {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(237)]
+[InitScript]
+package plumo.display {
+    [ClassId(249)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="BitmapDataClass", pending)]
+    public class BitmapData implements IBitmapDrawable {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(316)]
 [InitScript]
 package plumo.display {
@@ -22,11 +46,64 @@ package plumo.display {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(320)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    [ClassId(336)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NativeMenuClass", pending)]
+    public class NativeMenu extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(322)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    [ClassId(338)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="LoaderInfoClass", pending)]
+    public class LoaderInfo extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(340)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    [ClassId(357)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NativeWindowClass", pending)]
+    public class NativeWindow extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(343)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    [ClassId(360)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NativeMenuItemClass", pending)]
+    public class NativeMenuItem extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(344)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    [ClassId(361)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ScreenClass", pending)]
+    public final class Screen extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(368)]
 [InitScript]
 package plumo.display {
     [ClassId(386)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="InteractiveObjectClass", pending)]
     public class InteractiveObject extends DisplayObject {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(369)]
+[InitScript]
+package plumo.display {
+    [ClassId(387)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="AVM1MovieClass", pending)]
+    public class AVM1Movie extends DisplayObject {}
 }
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -75,6 +152,14 @@ package plumo.display {
 package plumo.display {
     [ClassId(411)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SpriteClass", pending)]
     public class Sprite extends DisplayObjectContainer {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(394)]
+[InitScript]
+package plumo.display {
+    [ClassId(412)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="LoaderClass", pending)]
+    public class Loader extends DisplayObjectContainer {}
 }
 
 // Script number chosen: a free number between its numbered neighbours.

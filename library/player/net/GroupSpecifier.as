@@ -7,7 +7,7 @@
 [InitScript]
 package plumo.net {
     [ClassId(76)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="GroupSpecifierClass", pending)]
+    [native(cls="GroupspecClass", instance="GroupspecObject", pending)]
     public class GroupSpecifier {
         [NeedActivation] private static function encodeIPMulticastAddress(address:String, port:*, source:String):String {
             internal var address:String;

@@ -58,11 +58,20 @@ TEST_F(PlayerScriptsTest, DeepChainsAndTwoClassScriptsFollowTheirTables) {
     const char *package, *name;
     uint32_t chain;  // global object, Object, then the ancestors
   } rows[] = {
-      {"plumo.html", "HTMLLoader", 7},           {"plumo.data", "SQLViewSchema", 4},
-      {"plumo.desktop", "SystemTrayIcon", 5},    {"plumo.filesystem", "File", 4},
-      {"plumo.display", "MovieClip", 7},         {"plumo.events", "IOErrorEvent", 5},
-      {"plumo.system", "JPEGLoaderContext", 3},  {"plumo.desktop", "ClipboardFormats", 2},
-      {"plumo.events", "UncaughtErrorEvent", 5}, {"plumo.events", "TransformGestureEvent", 4},
+      {"plumo.html", "HTMLLoader", 7},
+      {"plumo.data", "SQLViewSchema", 4},
+      {"plumo.desktop", "SystemTrayIcon", 5},
+      {"plumo.filesystem", "File", 4},
+      {"plumo.display", "MovieClip", 7},
+      {"plumo.events", "IOErrorEvent", 5},
+      {"plumo.system", "JPEGLoaderContext", 3},
+      {"plumo.desktop", "ClipboardFormats", 2},
+      {"plumo.events", "UncaughtErrorEvent", 5},
+      {"plumo.events", "TransformGestureEvent", 4},
+      {"plumo.ui", "ContextMenu", 4},
+      {"plumo.filters", "GlowFilter", 3},
+      {"plumo.display", "Loader", 6},
+      {"plumo.net", "URLStream", 3},
   };
   for (const auto& r : rows) {
     ClassClosure* c = classNamed(r.package, r.name);
