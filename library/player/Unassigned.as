@@ -24,17 +24,11 @@ package {
 }
 [ClassId(10)] class Unassigned10 {}
 
-[Script(17)]
-[InitScript]
-package {
-}
-[ClassId(20)] class Unassigned20 {}
-
 [Script(19)]
 [InitScript]
 package {
 }
-[ClassId(22)] class Unassigned22 {}
+[ClassId(20)] class Unassigned20 {}
 
 [Script(20)]
 [InitScript]
@@ -54,29 +48,23 @@ package {
 }
 [ClassId(30)] class Unassigned30 {}
 
-[Script(38)]
+[Script(39)]
 [InitScript]
 package {
 }
 [ClassId(31)] class Unassigned31 {}
 
-[Script(39)]
+[Script(40)]
 [InitScript]
 package {
 }
 [ClassId(43)] class Unassigned43 {}
 
-[Script(43)]
-[InitScript]
-package {
-}
-[ClassId(44)] class Unassigned44 {}
-
 [Script(44)]
 [InitScript]
 package {
 }
-[ClassId(47)] class Unassigned47 {}
+[ClassId(44)] class Unassigned44 {}
 
 [Script(45)]
 [InitScript]
@@ -84,83 +72,71 @@ package {
 }
 [ClassId(48)] class Unassigned48 {}
 
-[Script(51)]
+[Script(52)]
 [InitScript]
 package {
 }
 [ClassId(50)] class Unassigned50 {}
 
-[Script(52)]
+[Script(53)]
 [InitScript]
 package {
 }
 [ClassId(56)] class Unassigned56 {}
 
-[Script(53)]
+[Script(54)]
 [InitScript]
 package {
 }
 [ClassId(57)] class Unassigned57 {}
 
-[Script(54)]
+[Script(55)]
 [InitScript]
 package {
 }
 [ClassId(58)] class Unassigned58 {}
 
-[Script(55)]
+[Script(56)]
 [InitScript]
 package {
 }
 [ClassId(59)] class Unassigned59 {}
 
-[Script(56)]
+[Script(57)]
 [InitScript]
 package {
 }
 [ClassId(60)] class Unassigned60 {}
 
-[Script(57)]
+[Script(58)]
 [InitScript]
 package {
 }
 [ClassId(61)] class Unassigned61 {}
 
-[Script(58)]
+[Script(59)]
 [InitScript]
 package {
 }
 [ClassId(62)] class Unassigned62 {}
 
-[Script(59)]
+[Script(60)]
 [InitScript]
 package {
 }
 [ClassId(63)] class Unassigned63 {}
 
-[Script(60)]
+[Script(61)]
 [InitScript]
 package {
 }
 [ClassId(64)] class Unassigned64 {}
 
-[Script(61)]
-[InitScript]
-package {
-}
-[ClassId(66)] class Unassigned66 {}
-
-[Script(66)]
-[InitScript]
-package {
-}
-[ClassId(67)] class Unassigned67 {}
-
 [Script(67)]
 [InitScript]
 package {
 }
-[ClassId(72)] class Unassigned72 {}
+[ClassId(66)] class Unassigned66 {}
 
 [Script(68)]
 [InitScript]
@@ -252,101 +228,77 @@ package {
 }
 [ClassId(108)] class Unassigned108 {}
 
-[Script(106)]
+[Script(112)]
 [InitScript]
 package {
 }
 [ClassId(109)] class Unassigned109 {}
 
-[Script(107)]
+[Script(113)]
 [InitScript]
 package {
 }
 [ClassId(112)] class Unassigned112 {}
 
-[Script(108)]
+[Script(114)]
 [InitScript]
 package {
 }
 [ClassId(113)] class Unassigned113 {}
 
-[Script(109)]
+[Script(115)]
 [InitScript]
 package {
 }
 [ClassId(114)] class Unassigned114 {}
 
-[Script(110)]
-[InitScript]
-package {
-}
-[ClassId(115)] class Unassigned115 {}
-
-[Script(111)]
+[Script(116)]
 [InitScript]
 package {
 }
 [ClassId(116)] class Unassigned116 {}
 
-[Script(112)]
+[Script(117)]
 [InitScript]
 package {
 }
 [ClassId(117)] class Unassigned117 {}
 
-[Script(113)]
-[InitScript]
-package {
-}
-[ClassId(118)] class Unassigned118 {}
-
-[Script(114)]
+[Script(118)]
 [InitScript]
 package {
 }
 [ClassId(119)] class Unassigned119 {}
 
-[Script(115)]
+[Script(119)]
 [InitScript]
 package {
 }
 [ClassId(120)] class Unassigned120 {}
 
-[Script(116)]
+[Script(120)]
 [InitScript]
 package {
 }
 [ClassId(121)] class Unassigned121 {}
 
-[Script(117)]
+[Script(121)]
 [InitScript]
 package {
 }
 [ClassId(122)] class Unassigned122 {}
 
-[Script(118)]
+[Script(122)]
 [InitScript]
 package {
 }
 [ClassId(123)] class Unassigned123 {}
 
-[Script(119)]
-[InitScript]
-package {
-}
-[ClassId(124)] class Unassigned124 {}
-
-[Script(120)]
-[InitScript]
-package {
-}
-[ClassId(125)] class Unassigned125 {}
-
 [Script(123)]
 [InitScript]
 package {
 }
-[ClassId(126)] class Unassigned126 {}
+[ClassId(124)] class Unassigned124 {}
 
 [Script(127)]
 [InitScript]
@@ -510,379 +462,253 @@ package {
 }
 [ClassId(187)] class Unassigned187 {}
 
-[Script(181)]
+[Script(200)]
 [InitScript]
 package {
 }
 [ClassId(188)] class Unassigned188 {}
 
-[Script(182)]
+[Script(201)]
 [InitScript]
 package {
 }
 [ClassId(189)] class Unassigned189 {}
 
-[Script(183)]
+[Script(202)]
 [InitScript]
 package {
 }
 [ClassId(190)] class Unassigned190 {}
 
-[Script(184)]
+[Script(203)]
 [InitScript]
 package {
 }
 [ClassId(192)] class Unassigned192 {}
 
-[Script(185)]
-[InitScript]
-package {
-}
-[ClassId(193)] class Unassigned193 {}
-
-[Script(186)]
+[Script(204)]
 [InitScript]
 package {
 }
 [ClassId(194)] class Unassigned194 {}
 
-[Script(187)]
-[InitScript]
-package {
-}
-[ClassId(195)] class Unassigned195 {}
-
-[Script(188)]
+[Script(205)]
 [InitScript]
 package {
 }
 [ClassId(196)] class Unassigned196 {}
 
-[Script(189)]
+[Script(206)]
 [InitScript]
 package {
 }
 [ClassId(197)] class Unassigned197 {}
 
-[Script(190)]
-[InitScript]
-package {
-}
-[ClassId(198)] class Unassigned198 {}
-
-[Script(191)]
+[Script(207)]
 [InitScript]
 package {
 }
 [ClassId(199)] class Unassigned199 {}
 
-[Script(192)]
+[Script(208)]
 [InitScript]
 package {
 }
 [ClassId(200)] class Unassigned200 {}
 
-[Script(193)]
+[Script(209)]
 [InitScript]
 package {
 }
 [ClassId(201)] class Unassigned201 {}
 
-[Script(194)]
+[Script(210)]
 [InitScript]
 package {
 }
 [ClassId(202)] class Unassigned202 {}
 
-[Script(195)]
+[Script(211)]
 [InitScript]
 package {
 }
 [ClassId(203)] class Unassigned203 {}
 
-[Script(196)]
+[Script(212)]
 [InitScript]
 package {
 }
 [ClassId(204)] class Unassigned204 {}
 
-[Script(197)]
+[Script(213)]
 [InitScript]
 package {
 }
 [ClassId(205)] class Unassigned205 {}
 
-[Script(198)]
+[Script(214)]
 [InitScript]
 package {
 }
 [ClassId(206)] class Unassigned206 {}
 
-[Script(199)]
+[Script(215)]
 [InitScript]
 package {
 }
 [ClassId(207)] class Unassigned207 {}
 
-[Script(200)]
+[Script(216)]
 [InitScript]
 package {
 }
 [ClassId(208)] class Unassigned208 {}
 
-[Script(201)]
-[InitScript]
-package {
-}
-[ClassId(209)] class Unassigned209 {}
-
-[Script(202)]
+[Script(217)]
 [InitScript]
 package {
 }
 [ClassId(210)] class Unassigned210 {}
 
-[Script(203)]
-[InitScript]
-package {
-}
-[ClassId(211)] class Unassigned211 {}
-
-[Script(204)]
-[InitScript]
-package {
-}
-[ClassId(212)] class Unassigned212 {}
-
-[Script(205)]
-[InitScript]
-package {
-}
-[ClassId(213)] class Unassigned213 {}
-
-[Script(206)]
+[Script(218)]
 [InitScript]
 package {
 }
 [ClassId(214)] class Unassigned214 {}
 
-[Script(207)]
+[Script(219)]
 [InitScript]
 package {
 }
 [ClassId(215)] class Unassigned215 {}
 
-[Script(208)]
+[Script(220)]
 [InitScript]
 package {
 }
 [ClassId(216)] class Unassigned216 {}
 
-[Script(209)]
+[Script(221)]
 [InitScript]
 package {
 }
 [ClassId(217)] class Unassigned217 {}
 
-[Script(210)]
-[InitScript]
-package {
-}
-[ClassId(218)] class Unassigned218 {}
-
-[Script(211)]
-[InitScript]
-package {
-}
-[ClassId(219)] class Unassigned219 {}
-
-[Script(212)]
+[Script(222)]
 [InitScript]
 package {
 }
 [ClassId(220)] class Unassigned220 {}
 
-[Script(213)]
-[InitScript]
-package {
-}
-[ClassId(221)] class Unassigned221 {}
-
-[Script(214)]
-[InitScript]
-package {
-}
-[ClassId(222)] class Unassigned222 {}
-
-[Script(215)]
+[Script(223)]
 [InitScript]
 package {
 }
 [ClassId(223)] class Unassigned223 {}
 
-[Script(216)]
+[Script(224)]
 [InitScript]
 package {
 }
 [ClassId(224)] class Unassigned224 {}
 
-[Script(217)]
+[Script(225)]
 [InitScript]
 package {
 }
 [ClassId(225)] class Unassigned225 {}
 
-[Script(218)]
+[Script(226)]
 [InitScript]
 package {
 }
 [ClassId(226)] class Unassigned226 {}
 
-[Script(219)]
+[Script(227)]
 [InitScript]
 package {
 }
 [ClassId(227)] class Unassigned227 {}
 
-[Script(220)]
+[Script(228)]
 [InitScript]
 package {
 }
 [ClassId(228)] class Unassigned228 {}
 
-[Script(221)]
+[Script(229)]
 [InitScript]
 package {
 }
 [ClassId(229)] class Unassigned229 {}
 
-[Script(222)]
+[Script(230)]
 [InitScript]
 package {
 }
 [ClassId(230)] class Unassigned230 {}
 
-[Script(223)]
+[Script(231)]
 [InitScript]
 package {
 }
 [ClassId(231)] class Unassigned231 {}
 
-[Script(224)]
+[Script(232)]
 [InitScript]
 package {
 }
 [ClassId(232)] class Unassigned232 {}
 
-[Script(225)]
-[InitScript]
-package {
-}
-[ClassId(233)] class Unassigned233 {}
-
-[Script(226)]
-[InitScript]
-package {
-}
-[ClassId(234)] class Unassigned234 {}
-
-[Script(227)]
-[InitScript]
-package {
-}
-[ClassId(235)] class Unassigned235 {}
-
-[Script(228)]
+[Script(233)]
 [InitScript]
 package {
 }
 [ClassId(236)] class Unassigned236 {}
 
-[Script(229)]
+[Script(268)]
 [InitScript]
 package {
 }
 [ClassId(237)] class Unassigned237 {}
 
-[Script(230)]
+[Script(269)]
 [InitScript]
 package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(231)]
-[InitScript]
-package {
-}
-[ClassId(239)] class Unassigned239 {}
-
-[Script(232)]
+[Script(270)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(233)]
-[InitScript]
-package {
-}
-[ClassId(241)] class Unassigned241 {}
-
-[Script(238)]
+[Script(271)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(239)]
-[InitScript]
-package {
-}
-[ClassId(243)] class Unassigned243 {}
-
-[Script(241)]
-[InitScript]
-package {
-}
-[ClassId(244)] class Unassigned244 {}
-
-[Script(242)]
-[InitScript]
-package {
-}
-[ClassId(245)] class Unassigned245 {}
-
-[Script(248)]
-[InitScript]
-package {
-}
-[ClassId(250)] class Unassigned250 {}
-
-[Script(249)]
-[InitScript]
-package {
-}
-[ClassId(251)] class Unassigned251 {}
-
-[Script(250)]
+[Script(272)]
 [InitScript]
 package {
 }
 [ClassId(253)] class Unassigned253 {}
 
-[Script(252)]
+[Script(273)]
 [InitScript]
 package {
 }
 [ClassId(254)] class Unassigned254 {}
 
-[Script(254)]
+[Script(274)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(259)]
+[Script(275)]
 [InitScript]
 package {
 }
@@ -948,233 +774,131 @@ package {
 }
 [ClassId(283)] class Unassigned283 {}
 
-[Script(294)]
+[Script(299)]
 [InitScript]
 package {
 }
 [ClassId(284)] class Unassigned284 {}
 
-[Script(295)]
+[Script(300)]
 [InitScript]
 package {
 }
 [ClassId(285)] class Unassigned285 {}
 
-[Script(296)]
+[Script(301)]
 [InitScript]
 package {
 }
 [ClassId(286)] class Unassigned286 {}
 
-[Script(297)]
+[Script(302)]
 [InitScript]
 package {
 }
 [ClassId(287)] class Unassigned287 {}
 
-[Script(298)]
+[Script(303)]
 [InitScript]
 package {
 }
 [ClassId(288)] class Unassigned288 {}
 
-[Script(299)]
+[Script(304)]
 [InitScript]
 package {
 }
 [ClassId(289)] class Unassigned289 {}
 
-[Script(300)]
+[Script(305)]
 [InitScript]
 package {
 }
 [ClassId(290)] class Unassigned290 {}
 
-[Script(301)]
+[Script(306)]
 [InitScript]
 package {
 }
 [ClassId(310)] class Unassigned310 {}
 
-[Script(302)]
+[Script(307)]
 [InitScript]
 package {
 }
 [ClassId(311)] class Unassigned311 {}
 
-[Script(303)]
+[Script(308)]
 [InitScript]
 package {
 }
 [ClassId(312)] class Unassigned312 {}
 
-[Script(304)]
+[Script(309)]
 [InitScript]
 package {
 }
 [ClassId(313)] class Unassigned313 {}
 
-[Script(305)]
+[Script(310)]
 [InitScript]
 package {
 }
 [ClassId(314)] class Unassigned314 {}
 
-[Script(306)]
+[Script(311)]
 [InitScript]
 package {
 }
 [ClassId(315)] class Unassigned315 {}
 
-[Script(307)]
+[Script(354)]
 [InitScript]
 package {
 }
 [ClassId(316)] class Unassigned316 {}
 
-[Script(308)]
+[Script(355)]
 [InitScript]
 package {
 }
 [ClassId(317)] class Unassigned317 {}
 
-[Script(309)]
-[InitScript]
-package {
-}
-[ClassId(318)] class Unassigned318 {}
-
-[Script(310)]
-[InitScript]
-package {
-}
-[ClassId(319)] class Unassigned319 {}
-
-[Script(311)]
-[InitScript]
-package {
-}
-[ClassId(320)] class Unassigned320 {}
-
-[Script(332)]
-[InitScript]
-package {
-}
-[ClassId(321)] class Unassigned321 {}
-
-[Script(335)]
-[InitScript]
-package {
-}
-[ClassId(322)] class Unassigned322 {}
-
-[Script(341)]
+[Script(364)]
 [InitScript]
 package {
 }
 [ClassId(323)] class Unassigned323 {}
 
-[Script(349)]
+[Script(365)]
 [InitScript]
 package {
 }
 [ClassId(324)] class Unassigned324 {}
 
-[Script(350)]
+[Script(387)]
 [InitScript]
 package {
 }
 [ClassId(325)] class Unassigned325 {}
 
-[Script(351)]
+[Script(388)]
 [InitScript]
 package {
 }
 [ClassId(326)] class Unassigned326 {}
 
-[Script(352)]
-[InitScript]
-package {
-}
-[ClassId(327)] class Unassigned327 {}
-
-[Script(353)]
-[InitScript]
-package {
-}
-[ClassId(349)] class Unassigned349 {}
-
-[Script(354)]
-[InitScript]
-package {
-}
-[ClassId(352)] class Unassigned352 {}
-
-[Script(355)]
-[InitScript]
-package {
-}
-[ClassId(358)] class Unassigned358 {}
-
-[Script(359)]
-[InitScript]
-package {
-}
-[ClassId(365)] class Unassigned365 {}
-
-[Script(360)]
-[InitScript]
-package {
-}
-[ClassId(366)] class Unassigned366 {}
-
-[Script(373)]
-[InitScript]
-package {
-}
-[ClassId(368)] class Unassigned368 {}
-
-[Script(376)]
-[InitScript]
-package {
-}
-[ClassId(369)] class Unassigned369 {}
-
-[Script(380)]
-[InitScript]
-package {
-}
-[ClassId(370)] class Unassigned370 {}
-
-[Script(385)]
-[InitScript]
-package {
-}
-[ClassId(371)] class Unassigned371 {}
-
-[Script(386)]
-[InitScript]
-package {
-}
-[ClassId(372)] class Unassigned372 {}
-
 [Script(389)]
 [InitScript]
 package {
 }
-[ClassId(373)] class Unassigned373 {}
-
-[Script(396)]
-[InitScript]
-package {
-}
+[ClassId(327)] class Unassigned327 {}
+[ClassId(365)] class Unassigned365 {}
+[ClassId(366)] class Unassigned366 {}
+[ClassId(369)] class Unassigned369 {}
 [ClassId(377)] class Unassigned377 {}
 [ClassId(378)] class Unassigned378 {}
-[ClassId(391)] class Unassigned391 {}
-[ClassId(394)] class Unassigned394 {}
 [ClassId(398)] class Unassigned398 {}
 [ClassId(403)] class Unassigned403 {}
 [ClassId(404)] class Unassigned404 {}
-[ClassId(407)] class Unassigned407 {}
 [ClassId(413)] class Unassigned413 {}
-[ClassId(415)] class Unassigned415 {}

@@ -13,7 +13,7 @@ package plumo.display {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(42)]
+[Script(43)]
 [InitScript]
 package plumo.display {
     [ClassId(49)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GraphicsClass", pending)]
@@ -26,6 +26,38 @@ package plumo.display {
 package plumo.display {
     [ClassId(151)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NativeWindowInitOptionsClass", pending)]
     public class NativeWindowInitOptions {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(188)]
+[InitScript]
+package plumo.display {
+    [ClassId(218)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ShaderClass", pending)]
+    public class Shader {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(189)]
+[InitScript]
+package plumo.display {
+    [ClassId(219)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ShaderParameterClass", pending)]
+    public final dynamic class ShaderParameter {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(190)]
+[InitScript]
+package plumo.display {
+    [ClassId(221)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ShaderInputClass", pending)]
+    public final dynamic class ShaderInput {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(191)]
+[InitScript]
+package plumo.display {
+    [ClassId(222)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ShaderDataClass", pending)]
+    public final dynamic class ShaderData {}
 }
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -91,6 +123,15 @@ package plumo.display {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(349)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    [ClassId(368)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ShaderJobClass", pending)]
+    public class ShaderJob extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(368)]
 [InitScript]
 package plumo.display {
@@ -131,7 +172,7 @@ package plumo.display {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(387)]
+[Script(384)]
 [InitScript]
 package plumo.display {
     [ClassId(405)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="DisplayObjectContainerClass", pending)]
@@ -139,7 +180,7 @@ package plumo.display {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(388)]
+[Script(385)]
 [InitScript]
 package plumo.display {
     [ClassId(406)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SimpleButtonClass", pending)]

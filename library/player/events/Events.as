@@ -4,7 +4,7 @@
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(18)]
+[Script(17)]
 [InitScript]
 package plumo.events {
     [ClassId(21)] [StoreConstants(temporary)]
@@ -20,7 +20,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(40)]
+[Script(38)]
 [InitScript]
 package plumo.events {
     [ClassId(45)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -28,11 +28,27 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(121)]
+[Script(110)]
 [InitScript]
 package plumo.events {
     [ClassId(127)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     public final class GesturePhase {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(238)]
+[InitScript]
+package plumo.events {
+    [ClassId(250)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="WeakMethodClosureClass", pending)]
+    internal class WeakMethodClosure {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(239)]
+[InitScript]
+package plumo.events {
+    [ClassId(251)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="WeakFunctionClosureClass", pending)]
+    internal class WeakFunctionClosure {}
 }
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -44,7 +60,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(243)]
+[Script(241)]
 [InitScript]
 package plumo.events {
     [ClassId(256)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -52,7 +68,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(244)]
+[Script(242)]
 [InitScript]
 package plumo.events {
     [ClassId(257)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -60,7 +76,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(245)]
+[Script(243)]
 [InitScript]
 package plumo.events {
     [ClassId(258)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -68,7 +84,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(246)]
+[Script(244)]
 [InitScript]
 package plumo.events {
     [ClassId(259)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="MouseEventClass", pending)]
@@ -76,7 +92,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(247)]
+[Script(245)]
 [InitScript]
 package plumo.events {
     [ClassId(260)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TextEventClass", pending)]
@@ -84,7 +100,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(251)]
+[Script(246)]
 [InitScript]
 package plumo.events {
     [ClassId(264)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -92,7 +108,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(253)]
+[Script(247)]
 [InitScript]
 package plumo.events {
     [ClassId(266)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -100,7 +116,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(255)]
+[Script(248)]
 [InitScript]
 package plumo.events {
     [ClassId(268)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="KeyboardEventClass", pending)]
@@ -108,7 +124,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(256)]
+[Script(249)]
 [InitScript]
 package plumo.events {
     [ClassId(269)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -116,7 +132,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(257)]
+[Script(250)]
 [InitScript]
 package plumo.events {
     [ClassId(270)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -124,7 +140,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(258)]
+[Script(251)]
 [InitScript]
 package plumo.events {
     [ClassId(271)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -132,7 +148,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(260)]
+[Script(252)]
 [InitScript]
 package plumo.events {
     [ClassId(273)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -140,7 +156,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(261)]
+[Script(253)]
 [InitScript]
 package plumo.events {
     [ClassId(274)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -148,7 +164,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(262)]
+[Script(254)]
 [InitScript]
 package plumo.events {
     [ClassId(275)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -156,7 +172,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(263)]
+[Script(255)]
 [InitScript]
 package plumo.events {
     [ClassId(276)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TimerEventClass", pending)]
@@ -164,7 +180,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(264)]
+[Script(256)]
 [InitScript]
 package plumo.events {
     [ClassId(277)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TouchEventClass", pending)]
@@ -172,7 +188,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(265)]
+[Script(257)]
 [InitScript]
 package plumo.events {
     [ClassId(278)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GestureEventClass", pending)]
@@ -196,7 +212,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(361)]
+[Script(359)]
 [InitScript]
 package plumo.events {
     [ClassId(379)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -204,7 +220,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(362)]
+[Script(360)]
 [InitScript]
 package plumo.events {
     [ClassId(380)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -212,7 +228,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(363)]
+[Script(361)]
 [InitScript]
 package plumo.events {
     [ClassId(381)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -220,7 +236,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(364)]
+[Script(362)]
 [InitScript]
 package plumo.events {
     [ClassId(382)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="PressAndTapGestureEventClass", pending)]
@@ -228,7 +244,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(365)]
+[Script(363)]
 [InitScript]
 package plumo.events {
     [ClassId(383)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TransformGestureEventClass", pending)]
@@ -236,7 +252,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(381)]
+[Script(380)]
 [InitScript]
 package plumo.events {
     [ClassId(399)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -244,7 +260,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(382)]
+[Script(381)]
 [InitScript]
 package plumo.events {
     [ClassId(400)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -252,7 +268,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(383)]
+[Script(382)]
 [InitScript]
 package plumo.events {
     [ClassId(401)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
@@ -260,7 +276,7 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(384)]
+[Script(383)]
 [InitScript]
 package plumo.events {
     [ClassId(402)] [StoreConstants(temporary)] [ConstructSuper(temporary)]

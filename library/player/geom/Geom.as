@@ -36,7 +36,7 @@ package plumo.geom {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(122)]
+[Script(111)]
 [InitScript]
 package plumo.geom {
     [ClassId(128)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="TransformClass", pending)]

@@ -98,6 +98,17 @@ package plumo.net {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(332)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    import plumo.utils.IDataInput;
+    import plumo.utils.IDataOutput;
+    [ClassId(349)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SocketClass", pending)]
+    public class Socket extends EventDispatcher implements IDataInput, IDataOutput {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(338)]
 [InitScript]
 package plumo.net {
@@ -117,10 +128,54 @@ package plumo.net {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(341)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [ClassId(358)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="XMLSocketClass", pending)]
+    public class XMLSocket extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(348)]
 [InitScript]
 package plumo.net {
     import plumo.events.EventDispatcher;
     [ClassId(367)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NetStreamPlayOptionsClass", pending)]
     public dynamic class NetStreamPlayOptions extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(350)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [ClassId(370)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="NetworkInfoClass", pending)]
+    public class NetworkInfo extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(351)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [ClassId(371)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="DatagramSocketClass", pending)]
+    public class DatagramSocket extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(352)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [ClassId(372)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ServerSocketClass", pending)]
+    public class ServerSocket extends EventDispatcher {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(376)]
+[InitScript]
+package plumo.net {
+    [ClassId(394)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SecureSocketClass", pending)]
+    public class SecureSocket extends Socket {}
 }

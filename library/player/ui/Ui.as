@@ -20,6 +20,14 @@ package plumo.ui {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(66)]
+[InitScript]
+package plumo.ui {
+    [ClassId(72)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="MultitouchClass", pending)]
+    public final class Multitouch {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(375)]
 [InitScript]
 package plumo.ui {
