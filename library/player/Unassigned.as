@@ -666,101 +666,89 @@ package {
 }
 [ClassId(236)] class Unassigned236 {}
 
-[Script(268)]
+[Script(270)]
 [InitScript]
 package {
 }
 [ClassId(237)] class Unassigned237 {}
 
-[Script(269)]
+[Script(271)]
 [InitScript]
 package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(270)]
+[Script(272)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(271)]
+[Script(273)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(272)]
+[Script(274)]
 [InitScript]
 package {
 }
 [ClassId(253)] class Unassigned253 {}
 
-[Script(273)]
+[Script(275)]
 [InitScript]
 package {
 }
 [ClassId(254)] class Unassigned254 {}
 
-[Script(274)]
+[Script(276)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(275)]
+[Script(277)]
 [InitScript]
 package {
 }
 [ClassId(261)] class Unassigned261 {}
 
-[Script(276)]
+[Script(278)]
 [InitScript]
 package {
 }
 [ClassId(262)] class Unassigned262 {}
 
-[Script(277)]
+[Script(279)]
 [InitScript]
 package {
 }
 [ClassId(263)] class Unassigned263 {}
 
-[Script(278)]
+[Script(280)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(279)]
+[Script(281)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(280)]
+[Script(282)]
 [InitScript]
 package {
 }
 [ClassId(272)] class Unassigned272 {}
 
-[Script(281)]
-[InitScript]
-package {
-}
-[ClassId(279)] class Unassigned279 {}
-
-[Script(282)]
-[InitScript]
-package {
-}
-[ClassId(280)] class Unassigned280 {}
-
 [Script(283)]
 [InitScript]
 package {
 }
-[ClassId(281)] class Unassigned281 {}
+[ClassId(279)] class Unassigned279 {}
 
 [Script(284)]
 [InitScript]

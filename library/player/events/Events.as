@@ -196,6 +196,22 @@ package plumo.events {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
+[Script(258)]
+[InitScript]
+package plumo.events {
+    [ClassId(280)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class NativeWindowBoundsEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(259)]
+[InitScript]
+package plumo.events {
+    [ClassId(281)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    public class NativeWindowDisplayStateEvent extends Event {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
 [Script(321)]
 [InitScript]
 package plumo.events {

@@ -12,7 +12,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(258)]
+[Script(260)]
 [InitScript]
 package plumo.filters {
     [ClassId(291)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="BevelFilterClass", pending)]
@@ -20,7 +20,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(259)]
+[Script(261)]
 [InitScript]
 package plumo.filters {
     [ClassId(292)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="BlurFilterClass", pending)]
@@ -28,7 +28,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(260)]
+[Script(262)]
 [InitScript]
 package plumo.filters {
     [ClassId(293)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ColorMatrixFilterClass", pending)]
@@ -36,7 +36,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(261)]
+[Script(263)]
 [InitScript]
 package plumo.filters {
     [ClassId(294)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ConvolutionFilterClass", pending)]
@@ -44,7 +44,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(262)]
+[Script(264)]
 [InitScript]
 package plumo.filters {
     [ClassId(295)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="DisplacementMapFilterClass", pending)]
@@ -52,7 +52,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(263)]
+[Script(265)]
 [InitScript]
 package plumo.filters {
     [ClassId(296)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="DropShadowFilterClass", pending)]
@@ -60,7 +60,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(264)]
+[Script(266)]
 [InitScript]
 package plumo.filters {
     [ClassId(297)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GlowFilterClass", pending)]
@@ -68,7 +68,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(265)]
+[Script(267)]
 [InitScript]
 package plumo.filters {
     [ClassId(298)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GradientBevelFilterClass", pending)]
@@ -76,7 +76,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(266)]
+[Script(268)]
 [InitScript]
 package plumo.filters {
     [ClassId(299)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="GradientGlowFilterClass", pending)]
@@ -84,7 +84,7 @@ package plumo.filters {
 }
 
 // Script number chosen: a free number between its numbered neighbours.
-[Script(267)]
+[Script(269)]
 [InitScript]
 package plumo.filters {
     [ClassId(300)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ShaderFilterClass", pending)]
