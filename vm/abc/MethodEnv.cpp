@@ -4,6 +4,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/runtime/BlockLoading.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -169,6 +170,7 @@ ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) {
 ScriptObject* ScriptMethodEnv::initGlobal() {
   ScriptObject* global = newScriptGlobalObject(this);
   gc::writeBarrierRC(&m_global, global);
+  aotPrepareScriptActivations(this, global->traits());
   return global;
 }
 

@@ -193,10 +193,9 @@ namespace {
 
 // The activation objects of the methods that keep one start with their
 // declared values: untyped slots undefined, Object slots null, serializable
-// true and the constant DELAY 2000; every other slot is zero. (The script
-// function setSamplerCallback and the closure of NativeApplication are not
-// here: the virtual machine prepares activations for class methods only so
-// far; the block reader checks their declared slots.)
+// true and the constant DELAY 2000; every other slot is zero. (The element
+// function of NativeApplication exists only once its method makes it; the
+// block reader checks its declared slots.)
 TEST_F(PlayerBlockTest, ActivationsStartWithTheirDeclaredValues) {
   namespace p = abc::player;
   enum Start { kUndefined, kNull, kTrue, kFalse, kZero, kDelay };
@@ -227,6 +226,10 @@ TEST_F(PlayerBlockTest, ActivationsStartWithTheirDeclaredValues) {
        p::slot::URLRequest_filterRequestHeaders_item, kUndefined},
       {"plumo.net", "URLRequest", p::method::URLRequest_filterRequestHeaders,
        p::slot::URLRequest_filterRequestHeaders_index, kZero},
+      {"plumo.sampler", "setSamplerCallback", p::method::setSamplerCallback,
+       p::slot::setSamplerCallback_wrapper, kUndefined},
+      {"plumo.sampler", "setSamplerCallback", p::method::setSamplerCallback, p::slot::setSamplerCallback_f,
+       kNull},
       {"plumo.net", "FileReference", p::method::FileReference_save, p::slot::FileReference_save_data,
        kUndefined},
       {"plumo.net", "FileReference", p::method::FileReference_save, p::slot::FileReference_save_d, kNull},
