@@ -42,7 +42,7 @@ struct MethodCpp {
   struct ScriptClass {
     uint32_t classIndex, slotId;
   };
-  std::vector<ScriptClass> scriptClasses;  // InitScript: the script's classes in class order
+  std::vector<ScriptClass> scriptClasses;  // InitScript: the script's classes in slot order
   bool activationInit = false;
 };
 

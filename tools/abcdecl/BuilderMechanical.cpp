@@ -51,12 +51,19 @@ void Builder::mechanicalBodies() {
       cpp.slotKind = kindOfCppType(slotType);
     }
     if (m->body == BodyKind::kInitScript) {
+      // The classes are created in slot order, so a base class of the same
+      // script must hold an earlier slot than its subclasses.
       std::vector<const Class*> made;
       for (const Member& mem : m->script->traits)
         if (mem.kind == Member::kClassTrait) made.push_back(mem.cls);
-      // Class order puts every base of the block before its subclasses.
       std::sort(made.begin(), made.end(),
-                [](const Class* a, const Class* b) { return a->number < b->number; });
+                [](const Class* a, const Class* b) { return a->slotId < b->slotId; });
+      for (auto c = made.begin(); c != made.end(); ++c) {
+        auto base = m_bases.find(*c);
+        const Class* b = base == m_bases.end() ? nullptr : base->second;
+        if (b && b->script == m->script && std::find(made.begin(), c, b) == c)
+          fail((*c)->pos, "class '" + (*c)->name + "' precedes its base class in its script's slot order");
+      }
       for (const Class* c : made) cpp.scriptClasses.push_back({c->number, c->slotId});
     }
     if (m->body == BodyKind::kStoreConstants) {

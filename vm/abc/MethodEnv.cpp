@@ -4,6 +4,7 @@
 
 #include "gc/barriers/WriteBarrier.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/abc/aot/helpers/AotClassCreation.h"
 #include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/runtime/BlockLoading.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -13,6 +14,7 @@
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/objects/SlotDefaults.h"
 #include "vm/core/errors/StackTrace.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/traits/VTable.h"
@@ -139,6 +141,9 @@ ScriptObject* MethodEnv::newActivationObject() {
   VTable* vtable = activationVTable();
   if (!vtable) return nullptr;  // the method keeps no activation
   ScriptObject* activation = ScriptObject::createPlain(vtable, nullptr);
+  // The declared values (an untyped slot's undefined, a constant's value)
+  // are there before the initialiser and the method's own stores run.
+  applySlotDefaults(vtable->traits, activation);
   if (MethodEnv* init = vtable->init) {
     // The initialiser stores the activation's first slot values.
     Atom args[1] = {activation->asAtom()};
@@ -165,6 +170,7 @@ ScriptObject* MethodEnv::newCatchScopeObject(Traits* traits) {
 ScriptObject* ScriptMethodEnv::initGlobal() {
   ScriptObject* global = newScriptGlobalObject(this);
   gc::writeBarrierRC(&m_global, global);
+  aotPrepareScriptActivations(this, global->traits());
   return global;
 }
 

@@ -168,20 +168,21 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   EXPECT_EQ(c[7].receiver, 0x400u);
 }
 
-// [InitScript]: the script's classes in class order (Circle's fixed number
-// 11 first), each with the global slot that receives it.
-TEST(MechanicalBodies, ScriptInitializerCreatesItsClassesInClassOrder) {
+// [InitScript]: the script's classes in slot order (Circle, whose fixed
+// number 11 would put it first in class order, comes last), each with the
+// global slot that receives it.
+TEST(MechanicalBodies, ScriptInitializerCreatesItsClassesInSlotOrder) {
   velmora::test::gCalls.clear();
   call(fx::kDescriptor.methodTable.entries[fx::method::script0_init], {0, 0x600});
   ASSERT_EQ(velmora::test::gCalls.size(), 1u);
   const velmora::test::Call& init = velmora::test::gCalls[0];
   EXPECT_EQ(init.operation, "initScript");
   EXPECT_EQ(init.receiver, 0x600u);
-  const std::pair<uint32_t, uint32_t> expected[] = {{fx::cls::Circle, fx::slot::script0_Circle},
-                                                    {fx::cls::IShape, fx::slot::script0_IShape},
+  const std::pair<uint32_t, uint32_t> expected[] = {{fx::cls::IShape, fx::slot::script0_IShape},
                                                     {fx::cls::ISolid, fx::slot::script0_ISolid},
                                                     {fx::cls::Shape, fx::slot::script0_Shape},
-                                                    {fx::cls::Square, fx::slot::script0_Square}};
+                                                    {fx::cls::Square, fx::slot::script0_Square},
+                                                    {fx::cls::Circle, fx::slot::script0_Circle}};
   ASSERT_EQ(init.classes.size(), std::size(expected));
   for (size_t i = 0; i < init.classes.size(); ++i) {
     EXPECT_EQ(init.classes[i].classIndex, expected[i].first) << i;

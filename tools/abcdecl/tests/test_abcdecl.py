@@ -381,6 +381,10 @@ REFUSALS = [
      r"\[InitScript\] takes no arguments", {}),
     ("hand-written body on a native", "package { [Body] public native function f():void; }", 1,
      r"\[Body\] does not apply to a method", {}),
+    ("generated initializer creating a subclass before its base",
+     "[InitScript]\npackage {\n  [ClassId(10)] public class A {}\n  [ClassId(11)] public class B extends A {}\n"
+     "  [ClassId(12)] [Slot(1)] public class C extends B {}\n}", 5,
+     r"class 'C' precedes its base class in its script's slot order", {}),
     ("script initializer both generated and hand-written", "[InitScript] [Body]\npackage { public class P {} }", 1,
      r"a script initializer is either \[InitScript\] or \[Body\], not both", {}),
     ("static initializer both generated and hand-written", "package {\n  [StoreConstants] [Body] public class P {}\n}", 2,

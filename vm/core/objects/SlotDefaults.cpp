@@ -36,7 +36,8 @@ void storeDefault(gc::GC* gc, void* object, uint32_t offset, SlotStorage storage
   char* slot = static_cast<char*>(object) + offset;
   switch (storage) {
     case kSlotAtom:
-      if (atomIsUndefined(value)) return;
+      // Every atom differs from the zeroed word (which reads as null), so
+      // undefined, an untyped slot's start, is stored too.
       writeBarrierAtom(gc, object, reinterpret_cast<Atom*>(slot), value);
       return;
     case kSlotString:

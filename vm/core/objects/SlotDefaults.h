@@ -9,9 +9,11 @@
 // bindings, so no second table repeats what the block already says.
 //
 // Invariant: only values that differ from what a zeroed slot already means
-// are stored (undefined or absent for `*` and Object, false, 0, +0 and -0,
-// null); every reference is stored through the counted barriers, so the
-// object's counts and the incremental marker stay right.
+// are stored (false, 0, +0 and -0, a null String, Namespace or class-typed
+// reference); an untyped or Object slot always gets its atom, undefined and
+// null included, since the zeroed word is neither. Every reference is stored
+// through the counted barriers, so the object's counts and the incremental
+// marker stay right.
 #pragma once
 
 namespace velmora {

@@ -156,7 +156,7 @@ struct Expected {
   const char* text = nullptr;
 };
 
-TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsOnlyWhereTheyDifferFromZero) {
+TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsWhereTheyDifferFromZero) {
   Traits* leaf = instanceOf("Leaf");
   Traits* derivedClass = classSideOf("Derived");
   leaf->resolveWithBases(toplevel);
@@ -175,7 +175,7 @@ TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsOnlyWhereTheyDiffer
       {"Derived_zero", Expected::Zero},
       {"Derived_absent", Expected::Zero},
       {"Derived_off", Expected::Zero},
-      {"Derived_untyped", Expected::Zero},
+      {"Derived_untyped", Expected::AtomWord, double(kUndefinedAtom)},  // undefined, not the zeroed null
       {"Leaf_last", Expected::Uint, 3},
       {"Leaf_text", Expected::Text, 0, "leaf"},
   };

@@ -127,6 +127,11 @@ void prepareFunction(MethodEnv* env, MethodInfo* m, uint32_t methodIndex, Traits
 
 }  // namespace
 
+void aotPrepareScriptActivations(MethodEnv* scriptEnv, Traits* scriptTraits) {
+  if (!scriptEnv->toplevel()) return;  // the main script of a top level still being made
+  prepareMethodActivations(scriptEnv, scriptTraits);
+}
+
 // ---- cells ----
 
 Traits* aotClassTraitsCell(MethodEnv* env, uint32_t classIndex) {

@@ -33,6 +33,14 @@ Traits* aotInstanceTraitsCell(MethodEnv* env, uint32_t classIndex);
 // methodIndex, null until its first creation.
 Traits* aotFunctionTraitsCell(MethodEnv* env, uint32_t methodIndex);
 
+// ---- script functions ----
+
+// Prepares the activations of the functions a script declares (and of its
+// initializer), as class creation does for a class's methods: called when
+// the script's global object is made, so a script function that keeps an
+// activation can make it.
+void aotPrepareScriptActivations(MethodEnv* scriptEnv, Traits* scriptTraits);
+
 // ---- creation ----
 
 // The class object of class classIndex of the calling block. scopeTypes

@@ -109,7 +109,8 @@ Atom atomOfKind(AvmCore* core, AotWord word, AotNativeKind kind, SlotStorage sto
 // The class object whose instances have traits itraits, found by the class's
 // name: on the script's own global first (a class of the same script,
 // created earlier in class order), else through the domain, which runs the
-// defining script first.
+// defining script first. An ancestor that resolves to null (its slot not yet
+// filled, or emptied) is the null reference of a property access (1009).
 ScriptObject* classObjectOf(MethodEnv* env, ScriptObject* global, Traits* itraits) {
   Toplevel* top = env->toplevel();
   const Multiname name(itraits->ns(), itraits->name());
@@ -119,7 +120,8 @@ ScriptObject* classObjectOf(MethodEnv* env, ScriptObject* global, Traits* itrait
   }
   const Atom value =
       top->getPropertyByBinding(owner, &name, static_cast<ScriptObject*>(atomPtr(owner))->vtable);
-  if (!atomIsObject(value) || atomIsNull(value)) top->throwVerifyError(kCorruptByteCode);
+  if (atomIsNullOrUndefined(value)) aotThrowNullReceiver(env);
+  if (!atomIsObject(value)) top->throwVerifyError(kCorruptByteCode);
   return static_cast<ScriptObject*>(atomPtr(value));
 }
 
@@ -196,8 +198,11 @@ Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScri
       env->toplevel()->throwVerifyError(kCorruptByteCode);
     }
     Traits* itraits = pool->classes[row.classIndex]->itraits;
+    // An interface has no base class: its scope is the global object alone.
     std::vector<Traits*> bases;
-    for (Traits* b = itraits->base; b; b = b->base) bases.push_back(b);
+    if (!itraits->isInterface()) {
+      for (Traits* b = itraits->base; b; b = b->base) bases.push_back(b);
+    }
     types.assign(1, global->traits());
     values.assign(1, global->asAtom());
     ScriptObject* base = nullptr;
@@ -206,6 +211,7 @@ Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScri
       types.push_back(base->traits());
       values.push_back(base->asAtom());
     }
+    // Stored at once, so a later class's failure leaves this one in its slot.
     ClassClosure* made =
         aotNewClass(env, types.data(), uint32_t(types.size()), 0, values.data(), base, row.classIndex);
     global->coerceAndSetSlotAtom(slotIndex(env, global, row.slotId), made->asAtom());

@@ -40,7 +40,10 @@ Atom aotMechanicalConstructSuper(MethodEnv* env, AotWord receiver, AotNativeKind
 Atom aotMechanicalInitActivation(MethodEnv* env, ScriptObject* activation);
 // Creates the classes in row order (base classes first), each with the scope a
 // compiler pushes for it (the global object, then its base classes outermost
-// first), and stores each class object in its global slot.
+// first; an interface's scope is the global object alone), and stores each
+// class object in its global slot as soon as it exists. An ancestor that
+// resolves to null raises TypeError 1009 at that class; the classes stored
+// before it stay, later ones are not created.
 Atom aotMechanicalInitScript(MethodEnv* env, ScriptObject* global, const AotScriptClassInit* classes,
                              uint32_t count);
 

@@ -1,0 +1,12 @@
+// Player block, script 15: the host-command function and the internal class
+// whose native carries it out.
+[NoBody]
+[Script(15)]
+[InitScript]
+package plumo.system {
+    [ClassId(18)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [native(cls="FSCommandClass", pending)]
+    internal final class FSCommand {}
+
+    public function fscommand(command:String, args:String = ""):void;
+}

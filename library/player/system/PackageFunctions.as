@@ -1,0 +1,55 @@
+// Player block, scripts 0 to 4: package functions only, no class and no
+// constant. Their functions are bound from the scripts' traits when each
+// global object is made; the initializers only check their receiver.
+// Script 399 declares nothing at all.
+[NoBody]
+[Script(0)]
+[InitScript]
+package plumo.utils {
+    public function describeType(value:*):XML;
+    public function getQualifiedClassName(value:*):String;
+    public function getQualifiedSuperclassName(value:*):String;
+    public native function getDefinitionByName(name:String):Object;
+    public native function getTimer():int;
+    public native function escapeMultiByte(value:String):String;
+    public native function unescapeMultiByte(value:String):String;
+    internal native function getAliasName(value:*):String;
+}
+package {
+    public native function trace(...rest):void;
+}
+
+[Script(1)]
+[InitScript]
+package plumo.net {
+    public native function registerClassAlias(aliasName:String, classObject:Class):void;
+    public native function getClassByAlias(aliasName:String):Class;
+    public native function navigateToURL(request:URLRequest, window:String = null):void;
+    public native function sendToURL(request:URLRequest):void;
+}
+
+[Script(2)]
+[InitScript]
+package plumo.debugger {
+    public native function enterDebugger():void;
+}
+
+[Script(3)]
+[InitScript]
+package vantric.utils {
+    public native function OWExecute(command:String):String;
+    public native function OWEndCommand(done:Boolean, result:String):void;
+}
+
+[Script(4)]
+[InitScript]
+package plumo.profiler {
+    public native function profile(on:Boolean):void;
+    // The default colour is red.
+    public native function showRedrawRegions(on:Boolean, color:uint = 16711680):void;
+}
+
+[Script(399)]
+[InitScript]
+package {
+}

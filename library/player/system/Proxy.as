@@ -1,0 +1,17 @@
+// Player block, script 10: the proxy namespace and Proxy. The namespace is
+// an ordinary one (neither a package nor a private namespace) with this
+// project's fixed proxy URI; Proxy declares its overridable methods in it.
+// The initializer stores it in slot 1 before it creates Proxy, so the
+// namespace is there when Proxy's class initializer runs.
+[NoBody]
+[Script(10)]
+[Body]
+package plumo.utils {
+    [Slot(1)] public namespace plumo_proxy = "urn:plumo:proxy";
+    // A name in the proxy namespace, through which the initializer finds it.
+    [Name(id="proxyName", name="plumo_proxy::getProperty")]
+
+    [ClassId(11)] [Slot(2)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [native(cls="ProxyClass", pending)]
+    public class Proxy {}
+}

@@ -1,0 +1,70 @@
+// The completeness report of the player block: the methods still bound to
+// the no-body stub (every member the class headers do not write yet), the
+// temporary static initializers and constructors that make the headers'
+// classes creatable, and the native classes whose C++ types are pending.
+// Checks that the bodies this block has are bound and compiled.
+#include "library/player/playerAbc.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <set>
+
+namespace p = velmora::abc::player;
+namespace m = velmora::abc::player::method;
+
+namespace {
+
+// Written by hand ([Body]) or generated for good (not temporary).
+constexpr uint32_t kBodies[] = {
+    m::IllegalOperationError_ctor,
+    m::IOError_ctor,
+    m::MemoryError_ctor,
+    m::EOFError_ctor,
+    m::StackOverflowError_ctor,
+    m::ScriptTimeoutError_ctor,
+    m::InvalidSWFError_ctor,
+    m::script5_init,
+    m::script10_init,
+    m::IllegalOperationError_cinit,
+    m::EOFError_cinit,
+    m::SQLError_cinit,
+    m::SQLError_ctor,
+    m::SQLError_get_details,
+    m::SQLError_get_detailID,
+    m::SQLError_get_detailArguments,
+    m::SQLError_get_operation,
+    m::SQLError_toString,
+    m::script144_init,
+    m::SQLErrorOperation_cinit,
+    m::SQLErrorOperation_ctor,
+    m::script147_init,
+    m::script0_init,
+    m::script399_init,
+    m::script377_init,
+};
+
+TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
+  const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
+  std::cout << "methods without a body (" << listed.size() << " of " << p::kMethodCount << "):\n"
+            << velmora::aotCompletenessReport(p::kDescriptor, p::kNativeMethods);
+  std::cout << "temporary generic bodies: " << p::kTemporaryBodies.size() << "\n";
+  std::cout << "native classes whose C++ types are not written yet: " << p::kPendingNativeClasses.size()
+            << "\n";
+
+  const std::set<uint32_t> stub(listed.begin(), listed.end());
+  for (uint32_t i : kBodies) {
+    EXPECT_FALSE(stub.count(i)) << "#" << i << " has its body";
+    EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i;
+  }
+  for (uint32_t i : p::kTemporaryBodies) {
+    EXPECT_FALSE(stub.count(i)) << "#" << i;
+    EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
+  }
+  // Every native still lacks its handler, so each is listed.
+  for (const velmora::AotNativeMethodEntry* n = p::kNativeMethods; n->methodId >= 0; ++n)
+    EXPECT_TRUE(stub.count(uint32_t(n->methodId))) << "native #" << n->methodId;
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 165u);
+}
+
+}  // namespace
