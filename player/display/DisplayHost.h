@@ -407,13 +407,6 @@ class DisplayHost {
   // the keyboard focus.
   virtual void editorReportBounds(RichEdit* /*editor*/, const SRECT& /*bounds*/) {}
   virtual void textLineFreeRenderData(SObject* /*line*/) {}
-  // The list's bounds (recomputed first when stale), with or without the
-  // stroke widths.
-  virtual void graphicsBounds(GraphicsCommandList* /*list*/, bool /*withStrokes*/, SRECT* out) {
-    rectSetEmpty(out);
-  }
-  // Bit 0: scaling strokes present; bit 1: non-scaling strokes present.
-  virtual uint8_t graphicsStrokeFlags(GraphicsCommandList* /*list*/) { return 0; }
   // The old 3D matrix object of a node keeps a copy of the node's matrix.
   virtual void detachMatrix3D(gc::RCObject* /*matrix3D*/, SObject* /*object*/) {}
   // Adds the node to (or removes it from) the pre-render registry of its

@@ -124,11 +124,6 @@ class DrawHost {
   virtual void buildMorphEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
                                bool /*hitOnly*/, bool /*outline*/) {}
   virtual void buildStaticTextEdges(SObject* /*object*/, const DrawState& /*state*/, bool /*hitOnly*/) {}
-  // The object's drawing commands (shapes, sprites, movie roots and the stage).
-  virtual bool hasGraphics(SObject* /*object*/) { return false; }
-  virtual void updateGraphics(SObject* /*object*/) {}
-  virtual void buildGraphicsEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
-                                  bool /*hitOnly*/, bool /*outline*/) {}
   // Text fields: their own lists (true when already built), and the draw.
   virtual bool textFieldListsBuilt(SObject* /*object*/) { return false; }
   virtual void buildEditTextEdges(SObject* /*object*/, const DrawState& /*state*/) {}
@@ -141,12 +136,11 @@ class DrawHost {
   // frame; false when there is no frame to show.
   virtual bool videoFrameSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
 
-  // --- direct bitmaps, scale-9 and 3D ---
+  // --- direct bitmaps and 3D ---
   virtual bool drawBitmapDirect(SObject* /*object*/, render::RasterContext* /*context*/,
                                 const DrawState& /*state*/, render::RColor* /*clipColor*/) {
     return false;
   }
-  virtual Scale9Layout* scale9LayoutFor(SObject* /*object*/) { return nullptr; }
   virtual bool has3DTransform(SObject* /*object*/) { return false; }
   // The pass byte of the object's 3D data; -1 when it has none that splits the draw.
   virtual int32_t pass3D(SObject* /*object*/) { return -1; }
