@@ -406,6 +406,16 @@ class DisplayHost {
   // Tells the platform text input the field's new rectangle when it has
   // the keyboard focus.
   virtual void editorReportBounds(RichEdit* /*editor*/, const SRECT& /*bounds*/) {}
+  // The two listener counts of a script object (the added and removed
+  // event listeners its subtree's dispatch depends on).
+  virtual void scriptListenerCounts(gc::RCObject* /*object*/, int32_t* first, int32_t* second) {
+    *first = *second = 0;
+  }
+  // Attaches a timeline to the window of a display list (no new script object).
+  virtual void attachTimelineToWindow(ScriptThread* /*timeline*/, DisplayList* /*list*/) {}
+  // The font engine's lock, held while a glyph outline is loaded.
+  virtual void lockFontEngine() {}
+  virtual void unlockFontEngine() {}
   virtual void textLineFreeRenderData(SObject* /*line*/) {}
   // The old 3D matrix object of a node keeps a copy of the node's matrix.
   virtual void detachMatrix3D(gc::RCObject* /*matrix3D*/, SObject* /*object*/) {}

@@ -88,6 +88,11 @@ class IGPUCompositing {
   // The state GPU blending reads while a layer is drawn (none otherwise).
   virtual const DrawState* blendTarget() const = 0;
   virtual void setBlendTarget(const DrawState* state) = 0;
+  // Whether the GPU can compose the object with this blend mode and colour transform.
+  virtual bool canComposeObject(SObject* /*object*/, uint8_t /*blendMode*/,
+                                const ColorTransform& /*transform*/) {
+    return true;
+  }
 
  protected:
   ~IGPUCompositing() = default;

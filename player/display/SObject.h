@@ -361,6 +361,20 @@ class SObject : public gc::GCFinalizedTracedObject {
   static SObject* drawClipLayer(SObject* clip, render::RasterContext* context, const DrawState& parent,
                                 render::RColor* enclosing, Scale9Layout* parentLayout = nullptr);
 
+  // --- subtree services (SubtreeServices.cpp) ---
+  // True when the GPU canvas can compose the object and its subtree; sets
+  // kComposable and kChildrenComposable on the way. used: the object's own
+  // colour transform went to the canvas (a blended layer composed apart).
+  bool checkComposable(bool* used, IGPUCompositing* canvas, const ColorTransform& inherited);
+  // The edge lists of the subtree to the context, as clip edges.
+  void addSubtreeEdges(render::RasterContext* context);
+  // Cached surfaces and timelines of the subtree move to another list.
+  void rebindToDisplayList(DisplayList* list);
+  // Text fields of the subtree with an editor re-report their rectangle.
+  void refreshTextInputs();
+  // The sums of the two listener counts of the subtree's script objects.
+  void countSubtreeListeners(int32_t* first, int32_t* second);
+
   // --- scale-9 (Scale9Layout.cpp) ---
   // The layout the object and its children draw with under the parent's
   // device matrix: its own grid's (made in storage), or the parent's
