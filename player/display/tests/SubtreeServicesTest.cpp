@@ -1,6 +1,5 @@
-// Subtree services: which trees a GPU canvas can compose (and the flags
-// the check leaves), the listener sums of a subtree and its edges handed
-// to a raster context.
+// Subtree services: which trees a GPU canvas can compose, and the flags
+// the composition check leaves.
 #include <gtest/gtest.h>
 
 #include <vector>
