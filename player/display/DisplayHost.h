@@ -427,9 +427,6 @@ class DisplayHost {
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeCSMSettings(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeViewport3D(SObject* /*object*/) { return nullptr; }
-  // Adds the glyph cells of a static text's active selection under the
-  // matrix to out.
-  virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}
   // The display object of a button's current state, or none.
   virtual SObject* buttonStateObject(SObject* /*button*/) { return nullptr; }
   // A classic button's DefineButtonSound and DefineButtonCxform data after

@@ -9,6 +9,7 @@
 
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
+#include "player/display/StaticText.h"
 #include "render/raster/RasterContext.h"
 
 namespace player {
@@ -100,7 +101,7 @@ void SObject::getBoundsWithMatrix(const MATRIX& m, SRECT* out) {
 }
 
 void SObject::addSelectionBounds(const MATRIX& m, SRECT* out) {
-  if (m_kind == kStaticTextCharacter && m_props->textSelection) host()->addSelectionBounds(this, m, out);
+  if (m_kind == kStaticTextCharacter && m_props->textSelection) addSelectedGlyphBounds(this, m, out);
 }
 
 void SObject::getBoundsWithMatrixStroked(const MATRIX& m, SRECT* out) {
