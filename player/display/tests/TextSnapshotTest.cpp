@@ -140,9 +140,10 @@ TEST_F(TextSnapshotTest, Selections) {
   MATRIX identity;
   matrixSetIdentity(&identity, nullptr);
   addSelectedGlyphBounds(text, identity, &highlighted);
-  EXPECT_NEAR(highlighted.xmin, 200 - 32, 1) << "the selected glyphs' cells, grown by 32 twips";
-  EXPECT_NEAR(highlighted.xmax, 600 + 32, 1);
-  EXPECT_NEAR(highlighted.ymin, 500 - 312 - 32, 2);
+  // The selected glyphs' cells grown by 32 units of the cell (12.5 twips at 400 / 1024).
+  EXPECT_NEAR(highlighted.xmin, 200 - 12.5, 1);
+  EXPECT_NEAR(highlighted.xmax, 600 + 12.5, 1);
+  EXPECT_NEAR(highlighted.ymin, 500 - 312.5 - 12.5, 1);
   setGlyphsSelected(text, 7, 3, 9, 1);
   EXPECT_EQ(selection->selectedCount, 2) << "a range past the glyph count changes nothing";
   s->setSelectColor(0xFF00FF00);
