@@ -7,16 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
-#include <utility>
 #include <vector>
 
-#include "gc/tests/GCFixture.h"
-#include "player/display/GraphicsCommandList.h"
-#include "player/display/ListTargetHost.h"
-#include "player/display/SObject.h"
-#include "player/display/tests/DrawNodes.h"
-#include "render/raster/RasterContext.h"
+#include "player/display/tests/GraphicsNodes.h"
 
 namespace player::test {
 namespace {
@@ -24,49 +17,8 @@ namespace {
 using render::RColor;
 using render::REdge;
 
-class GraphicsHost final : public DisplayHost, public DrawHost {
- public:
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  DrawHost* drawHost() override { return this; }
-  int32_t timelineMovieVersion(ScriptThread*) override { return version; }
-  DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
-  bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
-  render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
-  void freeColorChain(DisplayList*, RColor* colors) override {
-    while (colors) delete std::exchange(colors, colors->next);
-  }
-  ListRasterPlayer raster;
-  render::RasterContext context{&raster};
-  int32_t version = 10;
-  int standIn = 0;
-};
-
-class GraphicsTest : public gc::test::GCTest {
+class GraphicsTest : public GraphicsNodeTest {
  protected:
-  void SetUp() override {
-    GCTest::SetUp();
-    gc->setOwner(&host);
-    host.makeDefaultProps(gc);
-    host.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
-  }
-  void TearDown() override {
-    for (SObject* object : nodes) {
-      object->freeRenderData();
-      object->setGraphics(nullptr);
-    }
-    host.dropDefaultProps();
-    GCTest::TearDown();
-    for (CharacterDefinition* c : characters) CharacterDefinition::destroy(c, nullptr);
-  }
-  SObject* node(int32_t kind = kShapeCharacter, SObject* parent = nullptr) {
-    CharacterDefinition* character = CharacterDefinition::create();
-    character->kind = kind;
-    characters.push_back(character);
-    SObject* object = appendDrawNode(gc, character, parent, 1, reinterpret_cast<ScriptThread*>(&timeline),
-                                     reinterpret_cast<SubDisp*>(&host.standIn));
-    nodes.push_back(object);
-    return object;
-  }
   // A list owned by a new shape node.
   GraphicsCommandList* list(SObject** owner = nullptr) {
     SObject* object = node();
@@ -78,9 +30,7 @@ class GraphicsTest : public gc::test::GCTest {
   // sub-pixels) and answers its edges and colours.
   void replay(SObject* owner, int32_t factor = 1) {
     owner->freeRenderData();
-    canvas.emplace(32, 32, render::kFormat32Premultiplied, 4);
-    host.context.attach(&*canvas, nullptr, factor);
-    host.context.resetBatch();
+    attach(factor);
     DrawState state;
     matrixSetFloatScale(float(factor) / 20.0f, float(factor) / 20.0f, &state.matrix);
     owner->buildEdges(state, nullptr, false, false);
@@ -95,12 +45,6 @@ class GraphicsTest : public gc::test::GCTest {
     for (RColor* c = owner->colors(); c; c = c->next) n += c->fillType == type;
     return n;
   }
-
-  GraphicsHost host;
-  int timeline = 0;
-  std::vector<SObject*> nodes;
-  std::vector<CharacterDefinition*> characters;
-  std::optional<render::MemoryCanvas> canvas;
 };
 
 TEST_F(GraphicsTest, BufferGrowsByHalfFrom280Words) {

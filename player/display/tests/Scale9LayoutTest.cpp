@@ -4,40 +4,17 @@
 // hit-tested drawing whose margins keep their size under a stretch.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <set>
-#include <utility>
 #include <vector>
 
-#include "gc/tests/GCFixture.h"
-#include "player/display/GraphicsCommandList.h"
-#include "player/display/ListTargetHost.h"
-#include "player/display/SObject.h"
 #include "player/display/Scale9Layout.h"
-#include "player/display/tests/DrawNodes.h"
-#include "render/raster/RasterContext.h"
+#include "player/display/tests/GraphicsNodes.h"
 
 namespace player::test {
 namespace {
 
 using render::RColor;
 using render::REdge;
-
-class Scale9Host final : public DisplayHost, public DrawHost {
- public:
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  DrawHost* drawHost() override { return this; }
-  int32_t timelineMovieVersion(ScriptThread*) override { return 10; }
-  DisplayList* displayListOf(SubDisp*) override { return reinterpret_cast<DisplayList*>(&standIn); }
-  bool isRootTarget(DisplayList*, SubDisp*) override { return true; }
-  render::RasterContext* listRasterContext(DisplayList*) override { return &context; }
-  void freeColorChain(DisplayList*, RColor* colors) override {
-    while (colors) delete std::exchange(colors, colors->next);
-  }
-  ListRasterPlayer raster;
-  render::RasterContext context{&raster};
-  int standIn = 0;
-};
 
 TEST(Scale9SliceTest, GridLinesBelongToTheOuterCells) {
   const SRECT grid{10, 20, 30, 40};
@@ -51,32 +28,8 @@ TEST(Scale9SliceTest, GridLinesBelongToTheOuterCells) {
     EXPECT_EQ(Scale9Layout::sliceIndex(grid, c.p), c.slice) << c.p.x << "," << c.p.y;
 }
 
-class Scale9Test : public gc::test::GCTest {
+class Scale9Test : public GraphicsNodeTest {
  protected:
-  void SetUp() override {
-    GCTest::SetUp();
-    gc->setOwner(&host);
-    host.makeDefaultProps(gc);
-    host.raster.edges = &heap->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(REdge))];
-  }
-  void TearDown() override {
-    for (SObject* object : nodes) {
-      object->freeRenderData();
-      object->setGraphics(nullptr);
-    }
-    host.dropDefaultProps();
-    GCTest::TearDown();
-    for (CharacterDefinition* c : characters) CharacterDefinition::destroy(c, nullptr);
-  }
-  SObject* node(int32_t kind, SObject* parent = nullptr) {
-    CharacterDefinition* character = CharacterDefinition::create();
-    character->kind = kind;
-    characters.push_back(character);
-    SObject* object = appendDrawNode(gc, character, parent, 1, reinterpret_cast<ScriptThread*>(&timeline),
-                                     reinterpret_cast<SubDisp*>(&host.standIn));
-    nodes.push_back(object);
-    return object;
-  }
   // A filled square of side twips with a square hole inset by hole twips
   // (even-odd), drawn by the object's own commands.
   static void drawRing(SObject* object, int32_t side, int32_t hole) {
@@ -105,12 +58,6 @@ class Scale9Test : public gc::test::GCTest {
     }
     return xs;
   }
-
-  Scale9Host host;
-  std::optional<render::MemoryCanvas> canvas;
-  int timeline = 0;
-  std::vector<SObject*> nodes;
-  std::vector<CharacterDefinition*> characters;
 };
 
 TEST_F(Scale9Test, NarrowObjectShrinksBothMargins) {
@@ -200,9 +147,7 @@ TEST_F(Scale9Test, StretchedDrawingKeepsItsMargins) {
     drawRing(sprite, 200, 40);
     sprite->setMatrix(scale(3, 1));
     if (c.grid) sprite->setScale9Grid({60, 140, 60, 140});
-    canvas.emplace(32, 32, render::kFormat32Premultiplied, 4);
-    host.context.attach(&*canvas, nullptr, 4);
-    host.context.resetBatch();
+    attach(4);
     DrawState root;
     matrixSetFloatScale(0.2f, 0.2f, &root.matrix);
     SObject::drawChildStep(sprite, &host.context, root, nullptr, nullptr);
