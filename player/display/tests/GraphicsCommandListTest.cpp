@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/display/tests/GraphicsNodes.h"
+#include "render/bitmap/SBitmapCore.h"
 
 namespace player::test {
 namespace {
@@ -304,6 +305,52 @@ TEST_F(GraphicsTest, Triangles) {
     EXPECT_EQ(countColors(owner, render::kFillSolid) - 2, c.triangles) << c.name;
     EXPECT_EQ(countEdges(owner) > 0, c.triangles > 0) << c.name;
   }
+}
+
+// Textured meshes: one perspective bitmap fill per drawn triangle, t = 1
+// for two numbers a vertex, and the bitmap held once per fill command.
+TEST_F(GraphicsTest, TexturedTrianglesMapTheBitmapPerTriangle) {
+  auto* core = new render::SBitmapCore;
+  ASSERT_TRUE(core->allocateBits(render::kBitmap32Bit, 4, 4, nullptr, false, true));
+  render::BitmapUseRecord* use = core->attachUseRecord();
+  const double vertices[] = {0, 0, 10, 0, 0, 10, 10, 0, 10, 10, 0, 10};
+  struct Case {
+    std::vector<double> uvt;
+    int32_t fills;
+  };
+  const Case cases[] = {{{0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 1}, 2},
+                        {{0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1}, 2},
+                        {{0, 0, 1}, 0}};
+  for (const Case& c : cases) {
+    SObject* owner;
+    GraphicsCommandList* l = list(&owner);
+    MATRIX identity;
+    matrixSetIdentity(&identity, nullptr);
+    ++use->count;  // the fill's own hold, given back by clear
+    l->beginBitmapFill(use, identity, 1, 0, 0);
+    l->drawTriangles(vertices, {}, c.uvt, 0);
+    replay(owner, 4);
+    int32_t fills = 0;
+    for (RColor* colour = owner->colors(); colour; colour = colour->next) {
+      const render::PerspectiveFillCache* p = colour->perspectiveCache();
+      if (!p) continue;
+      ++fills;
+      EXPECT_EQ(p->bitmap, core);
+      if (c.uvt.size() == 12) {
+        EXPECT_FLOAT_EQ(p->mapping.w[2], 1.0f) << "t = 1 without a third number";
+      }
+    }
+    EXPECT_EQ(fills, c.fills) << c.uvt.size();
+    std::unique_ptr<GraphicsCommandList> copy = l->cloneFor(owner);
+    const int32_t held = use->count;
+    copy.reset();
+    EXPECT_EQ(use->count, held - 1) << "a copy holds the bitmap once more and gives it back";
+    owner->freeRenderData();
+  }
+  for (SObject* object : nodes) object->setGraphics(nullptr);
+  EXPECT_EQ(use->count, 2) << "every fill gave its hold back";
+  render::releaseUseRecord(use, false);
+  delete core;
 }
 
 // --- pixels against cairo ---
