@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/display/StaticText.h"
@@ -45,7 +46,8 @@ std::string fontName(const CharacterDefinition* font) {
 }  // namespace
 
 TextSnapshot* TextSnapshot::create(gc::GC* gc, SObject* container, bool byName, SObject* root) {
-  auto* snapshot = new (gc) TextSnapshot(root);
+  auto* snapshot = new (gc) TextSnapshot(nullptr);
+  gc::writeBarrier(&snapshot->m_root, root);
   snapshot->m_byName = byName;
   if (snapshot->build(container)) return snapshot;
   snapshot->m_entries.clear();
