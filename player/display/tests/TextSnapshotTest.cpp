@@ -69,6 +69,13 @@ class TextSnapshotTest : public gc::test::GCTest {
     records[1].y = 1200;
     records[1].glyphs = {{0, 150}, {1, 150}};
     made.add(moviewriter::defineText(2, moviewriter::TextDef{{0, 2000, 0, 2000}, {}, records, {}, {}}, 1));
+    // A text over a DefineFont4 font.
+    made.add(moviewriter::defineFont4(5, 0, "Four", {}));
+    std::vector<moviewriter::TextRecord> four(1);
+    four[0].fontId = 5;
+    four[0].height = 400;
+    four[0].glyphs = {{0, 200}, {1, 200}};
+    made.add(moviewriter::defineText(6, moviewriter::TextDef{{0, 2000, 0, 2000}, {}, four, {}, {}}, 1));
     made.showFrame();
     bytes = made.fws();
     movie.emplace(host.fakes.seams());
@@ -185,6 +192,23 @@ TEST_F(TextSnapshotTest, RunInformationScalesDefineFont3By3PerTwipIn1616) {
     EXPECT_EQ(runs[0].font, "Cells");
     EXPECT_DOUBLE_EQ(runs[0].height, 15.0);
     EXPECT_TRUE(runs[0].hasCorners);
+  }
+}
+
+TEST_F(TextSnapshotTest, DefineFont4TextHasNoGlyphsToWalk) {
+  SObject* other = sprite(root, 4);
+  SObject* four = node(movie->findCharacter(6), other, 1);
+  int32_t visited = 0;
+  EXPECT_FALSE(walkStaticGlyphs(four, nullptr, [&](const StaticGlyph&) {
+    ++visited;
+    return true;
+  }));
+  EXPECT_EQ(visited, 0);
+  if (TextSnapshot* s = TextSnapshot::create(gc, other, false, root)) {
+    std::vector<TextRunInfo> runs;
+    s->getTextRunInfo(0, 10, &runs);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(s->hitTestTextNearPos(5, 20, 100), -1);
   }
 }
 
