@@ -196,6 +196,9 @@ TEST_F(TextSnapshotTest, RunInformationScalesDefineFont3By3PerTwipIn1616) {
 }
 
 TEST_F(TextSnapshotTest, DefineFont4TextHasNoGlyphsToWalk) {
+  ASSERT_NE(movie->findCharacter(6), nullptr);
+  ASSERT_NE(movie->findCharacter(5), nullptr);
+  EXPECT_EQ(movie->findCharacter(5)->tagCode, kDefineFont4Tag);
   SObject* other = sprite(root, 4);
   SObject* four = node(movie->findCharacter(6), other, 1);
   int32_t visited = 0;
