@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "player/display/tests/CairoReference.h"
 #include "player/display/tests/GraphicsNodes.h"
 #include "render/bitmap/SBitmapCore.h"
 
@@ -355,28 +356,6 @@ TEST_F(GraphicsTest, TexturedTrianglesMapTheBitmapPerTriangle) {
 
 // --- pixels against cairo ---
 
-struct Cairo {
-  Cairo() {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
-    cr = cairo_create(surface);
-  }
-  ~Cairo() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  void fill(uint32_t rgb) {
-    cairo_set_source_rgb(cr, (rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0);
-    cairo_fill(cr);
-  }
-  uint32_t at(int32_t x, int32_t y) {
-    cairo_surface_flush(surface);
-    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const uint32_t*>(row)[x];
-  }
-  cairo_surface_t* surface;
-  cairo_t* cr;
-};
-
 TEST_F(GraphicsTest, ReplayMatchesCairo) {
   SObject* owner;
   GraphicsCommandList* l = list(&owner);
@@ -401,7 +380,7 @@ TEST_F(GraphicsTest, ReplayMatchesCairo) {
   host.context.addShape(owner->edges(), owner->colors(), nullptr, nullptr);
   host.context.paintShapes();
 
-  Cairo reference;
+  Cairo reference(32);
   cairo_move_to(reference.cr, 2, 2);
   cairo_line_to(reference.cr, 20, 2);
   cairo_line_to(reference.cr, 2, 20);
