@@ -7,6 +7,7 @@
 // marked drawn, and its new ones only while it is shown (no hidden
 // ancestor), except that masks and clip layers are always tracked.
 #include "player/display/DisplayList.h"
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "player/display/SubDisp.h"
 #include "player/display/Surface.h"
@@ -197,7 +198,7 @@ void SObject::computePixelBounds(SRECT* out) {
   const MATRIX m = concat(m_matrix, state.matrix);
   SRECT local;
   rectSetEmpty(&local);
-  if (m_props->graphics) host()->graphicsBounds(m_props->graphics, true, &local);
+  if (m_props->graphics) m_props->graphics->getBounds(true, &local);
   MATRIX identity;
   matrixSetIdentity(&identity, host()->rasterPlayer());
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {

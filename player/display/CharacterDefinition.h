@@ -19,6 +19,12 @@
 #include "render/geometry/Geometry.h"
 #include "render/geometry/QuadCurve.h"
 
+namespace render {
+struct EdgeTarget;
+struct REdge;
+class RColor;
+}  // namespace render
+
 namespace player {
 
 // The character kinds, shared by the records and the display nodes.
@@ -253,6 +259,11 @@ struct CharacterDefinition {
   void startGlyphOutline(int32_t glyph, MATRIX* matrix);
   // 1 after a move, 0 after a segment, 128 at the end.
   int32_t nextOutlineSegment(const MATRIX* matrix, QuadCurve* out);
+  // The edges of one glyph outline of a DefineFont4 font under m (device
+  // sub-pixels), filled with colour by non-zero winding, pushed on head;
+  // the font engine's lock is held while the outline loads.
+  void buildGlyphEdges(DisplayHost* host, const render::EdgeTarget& target, render::REdge** head,
+                       render::RColor* colour, int32_t glyph, const MATRIX& m);
   // Frees a font's alignment-zone table and records.
   void releaseAlignZones();
 

@@ -404,14 +404,17 @@ class DisplayHost {
   // Tells the platform text input the field's new rectangle when it has
   // the keyboard focus.
   virtual void editorReportBounds(RichEdit* /*editor*/, const SRECT& /*bounds*/) {}
-  virtual void textLineFreeRenderData(SObject* /*line*/) {}
-  // The list's bounds (recomputed first when stale), with or without the
-  // stroke widths.
-  virtual void graphicsBounds(GraphicsCommandList* /*list*/, bool /*withStrokes*/, SRECT* out) {
-    rectSetEmpty(out);
+  // The two listener counts of a script object (the added and removed
+  // event listeners its subtree's dispatch depends on).
+  virtual void scriptListenerCounts(gc::RCObject* /*object*/, int32_t* first, int32_t* second) {
+    *first = *second = 0;
   }
-  // Bit 0: scaling strokes present; bit 1: non-scaling strokes present.
-  virtual uint8_t graphicsStrokeFlags(GraphicsCommandList* /*list*/) { return 0; }
+  // Attaches a timeline to the window of a display list (no new script object).
+  virtual void attachTimelineToWindow(ScriptThread* /*timeline*/, DisplayList* /*list*/) {}
+  // The font engine's lock, held while a glyph outline is loaded.
+  virtual void lockFontEngine() {}
+  virtual void unlockFontEngine() {}
+  virtual void textLineFreeRenderData(SObject* /*line*/) {}
   // The old 3D matrix object of a node keeps a copy of the node's matrix.
   virtual void detachMatrix3D(gc::RCObject* /*matrix3D*/, SObject* /*object*/) {}
   // Adds the node to (or removes it from) the pre-render registry of its
@@ -421,9 +424,6 @@ class DisplayHost {
   // and its text's anti-aliasing settings.
   virtual RichEdit* makeTextEditor(SObject* /*object*/) { return nullptr; }
   virtual DisplayPart* makeCSMSettings(SObject* /*object*/) { return nullptr; }
-  // Adds the glyph cells of a static text's active selection under the
-  // matrix to out.
-  virtual void addSelectionBounds(SObject* /*text*/, const MATRIX& /*m*/, SRECT* /*out*/) {}
   // The display object of a button's current state, or none.
   virtual SObject* buttonStateObject(SObject* /*button*/) { return nullptr; }
   // A classic button's DefineButtonSound and DefineButtonCxform data after

@@ -9,7 +9,9 @@
 // drawing made by a step is switched back by the same step.
 #include <cstdio>
 
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
+#include "player/display/Scale9Layout.h"
 #include "render/raster/RasterContext.h"
 
 namespace player {
@@ -70,14 +72,14 @@ SObject* clipRangeEnd(SObject* clip) {
 }  // namespace
 
 void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawState& parent,
-                            RColor* clipColor, DeviceTextTarget* text) {
+                            RColor* clipColor, DeviceTextTarget* text, Scale9Layout* parentLayout) {
   DrawHost& draw = child->drawHost();
   draw.takePendingSample();
   if (SObject* up = child->m_parent) {
     SubDisp* target = up->childTargetSurface();
     if (target != child->m_targetSurface) child->setTargetSurface(target);
   }
-  if (draw.hasGraphics(child)) draw.updateGraphics(child);
+  if (GraphicsCommandList* graphics = child->m_props->graphics) graphics->updateBounds();
   if (!child->hasFlag(kVisible) || child->hasFlag(kIsMask) || draw.quitRequested()) return;
   const bool cached = child->activeSurface() != nullptr;
   if (SObject* mask = child->m_props->maskPartner; mask && !cached) {
@@ -93,7 +95,8 @@ void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawSt
   }
   DrawState s;
   concatObjectState(child, parent, &s);
-  Scale9Layout* layout = draw.scale9LayoutFor(child);
+  Scale9Layout storage;
+  Scale9Layout* layout = child->scale9LayoutFor(parent.matrix, &storage, parentLayout);
   IGPUCompositing* gpu = context->m_canvas ? draw.gpuCompositing(context->m_canvas) : nullptr;
   bool surfaceSwitched = false;
   if (cached) {
@@ -174,7 +177,7 @@ void SObject::drawChildStep(SObject* child, RasterContext* context, const DrawSt
 }
 
 SObject* SObject::drawClipLayer(SObject* clip, RasterContext* context, const DrawState& parent,
-                                RColor* enclosing) {
+                                RColor* enclosing, Scale9Layout* parentLayout) {
   DrawHost& draw = clip->drawHost();
   if (draw.debuggerSuspended()) return nullptr;
   if (clip->has3DTransform()) return clip->m_nextSibling;
@@ -198,9 +201,9 @@ SObject* SObject::drawClipLayer(SObject* clip, RasterContext* context, const Dra
   SObject* s = clip->m_nextSibling;
   while (s && s->m_depth <= depth) {
     if (s->m_props->clipDepth != 0) {
-      s = drawClipLayer(s, context, parent, clipColor);
+      s = drawClipLayer(s, context, parent, clipColor, parentLayout);
     } else {
-      drawChildStep(s, context, parent, clipColor, nullptr);
+      drawChildStep(s, context, parent, clipColor, nullptr, parentLayout);
       s = s->m_nextSibling;
     }
     if (!s || draw.quitRequested()) return nullptr;

@@ -9,6 +9,7 @@
 // built in hit-only mode (kHitTestEdgesOnly) is rebuilt before it is drawn.
 #include <algorithm>
 
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "render/raster/RasterContext.h"
 
@@ -144,9 +145,9 @@ void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipCol
       continue;
     }
     if (child->props().clipDepth != 0) {
-      child = drawClipLayer(child, context, state, clipColor);
+      child = drawClipLayer(child, context, state, clipColor, layout);
     } else {
-      drawChildStep(child, context, state, clipColor, text);
+      drawChildStep(child, context, state, clipColor, text, layout);
       child = child->m_nextSibling;
     }
     if (draw.quitRequested()) return;
@@ -171,7 +172,8 @@ void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitO
   BitmapDrawSource source;
   switch (m_kind) {
     case kShapeCharacter:
-      if (draw.hasGraphics(this)) draw.buildGraphicsEdges(this, state, layout, hitOnly, outline);
+      if (GraphicsCommandList* graphics = m_props->graphics)
+        graphics->buildEdges(state, hitOnly, outline, layout, false);
       else draw.buildShapeEdges(this, state, layout, hitOnly, outline);
       break;
     case kStaticTextCharacter:
@@ -180,7 +182,8 @@ void SObject::buildEdges(const DrawState& state, Scale9Layout* layout, bool hitO
     case kSpriteCharacter:
     case kLoadedMovieRoot:
     case kStageCharacter:
-      if (draw.hasGraphics(this)) draw.buildGraphicsEdges(this, state, layout, hitOnly, outline);
+      if (GraphicsCommandList* graphics = m_props->graphics)
+        graphics->buildEdges(state, hitOnly, outline, layout, false);
       break;
     case kMorphShapeCharacter:
       draw.buildMorphEdges(this, state, layout, hitOnly, outline);

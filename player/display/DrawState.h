@@ -88,6 +88,11 @@ class IGPUCompositing {
   // The state GPU blending reads while a layer is drawn (none otherwise).
   virtual const DrawState* blendTarget() const = 0;
   virtual void setBlendTarget(const DrawState* state) = 0;
+  // Whether the GPU can compose the object with this blend mode and colour transform.
+  virtual bool canComposeObject(SObject* /*object*/, uint8_t /*blendMode*/,
+                                const ColorTransform& /*transform*/) {
+    return true;
+  }
 
  protected:
   ~IGPUCompositing() = default;
@@ -124,11 +129,6 @@ class DrawHost {
   virtual void buildMorphEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
                                bool /*hitOnly*/, bool /*outline*/) {}
   virtual void buildStaticTextEdges(SObject* /*object*/, const DrawState& /*state*/, bool /*hitOnly*/) {}
-  // The object's drawing commands (shapes, sprites, movie roots and the stage).
-  virtual bool hasGraphics(SObject* /*object*/) { return false; }
-  virtual void updateGraphics(SObject* /*object*/) {}
-  virtual void buildGraphicsEdges(SObject* /*object*/, const DrawState& /*state*/, Scale9Layout* /*layout*/,
-                                  bool /*hitOnly*/, bool /*outline*/) {}
   // Text fields: their own lists (true when already built), and the draw.
   virtual bool textFieldListsBuilt(SObject* /*object*/) { return false; }
   virtual void buildEditTextEdges(SObject* /*object*/, const DrawState& /*state*/) {}
@@ -141,12 +141,11 @@ class DrawHost {
   // frame; false when there is no frame to show.
   virtual bool videoFrameSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
 
-  // --- direct bitmaps and scale-9 ---
+  // --- direct bitmaps ---
   virtual bool drawBitmapDirect(SObject* /*object*/, render::RasterContext* /*context*/,
                                 const DrawState& /*state*/, render::RColor* /*clipColor*/) {
     return false;
   }
-  virtual Scale9Layout* scale9LayoutFor(SObject* /*object*/) { return nullptr; }
 };
 
 }  // namespace player

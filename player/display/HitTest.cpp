@@ -13,6 +13,7 @@
 #include "player/display/ButtonRecords.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/Scale9Layout.h"
 #include "render/geometry/QuadCurve.h"
 #include "render/raster/REdge.h"
 
@@ -226,9 +227,11 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
   concatObjectState(this, parent, &state);
   if (!isMask && !mapHitPoint(untouched, &state.matrix, &point)) return;
 
+  Scale9Layout storage;
+  Scale9Layout* own = scale9LayoutFor(parent.matrix, &storage, layout);
   const SRECT saved = m_deviceBounds;
   getBoundsWithMatrix(state.matrix, &m_deviceBounds);
-  const bool hitHere = hitTestShape(state, layout, point, buttonOnly);
+  const bool hitHere = hitTestShape(state, own, point, buttonOnly);
   m_deviceBounds = saved;
   if (hitHere) {
     *hit = this;
@@ -238,9 +241,8 @@ void SObject::hitTestPoint(SObject** hit, const DrawState& parent, Scale9Layout*
     }
   }
 
-  walkHitChildren(m_firstChild, state, layout, point, [&](SObject* child, bool asButton) {
-    child->hitTestPoint(hit, state, layout, point, untouched, includeInvisible, buttonOnly || asButton,
-                        collect);
+  walkHitChildren(m_firstChild, state, own, point, [&](SObject* child, bool asButton) {
+    child->hitTestPoint(hit, state, own, point, untouched, includeInvisible, buttonOnly || asButton, collect);
   });
 }
 
@@ -322,8 +324,8 @@ void SObject::findMouseTarget(SObject** target, const DrawState& parent, Scale9L
   DisplayHost* player = host();
   DrawState state;
   concatObjectState(this, parent, &state);
-  Scale9Layout* childLayout = drawHost().scale9LayoutFor(this);
-  if (!childLayout) childLayout = layout;
+  Scale9Layout storage;
+  Scale9Layout* childLayout = scale9LayoutFor(parent.matrix, &storage, layout);
   if (!mapHitPoint(untouched, &state.matrix, &point)) return;
 
   const bool as3 = runsActionScript3();

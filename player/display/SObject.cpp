@@ -3,6 +3,8 @@
 // frees of cached render data.
 #include "player/display/SObject.h"
 
+#include "player/display/GraphicsCommandList.h"
+
 #include "player/display/DisplayList.h"
 
 #include <cmath>
@@ -60,6 +62,7 @@ SObjectProps::~SObjectProps() {
   delete textSelection;
   delete viewport3D;
   delete shader;
+  delete graphics;
   gc::systemDelete(dropTargetPath);
   gc::systemDelete(cacheAsBitmapMatrix);
   if (videoSource) videoSource->release();
@@ -124,7 +127,6 @@ SObject::~SObject() {
     own->textEditor = nullptr;
     own->maskPartner = nullptr;
     own->removalCursor = nullptr;
-    own->graphics = nullptr;
     delete own;
     gc::writeBarrier(&m_props, player->defaultProps());
   }

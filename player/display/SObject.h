@@ -386,12 +386,39 @@ class SObject : public gc::GCFinalizedTracedObject {
   void drawMask(render::RasterContext* context, SObject* mask, render::RColor** clipColor,
                 const DrawState& state);
   void renderMaskInto(render::RasterContext* context, const DrawState& state, render::RColor* clipColor);
+  // parentLayout: the scale-9 layout the parent draws with (none outside one).
   static void drawChildStep(SObject* child, render::RasterContext* context, const DrawState& parent,
-                            render::RColor* clipColor, DeviceTextTarget* text);
+                            render::RColor* clipColor, DeviceTextTarget* text,
+                            Scale9Layout* parentLayout = nullptr);
   // Draws a clip layer and the siblings it clips; the sibling the walk
   // continues with (none: stop).
   static SObject* drawClipLayer(SObject* clip, render::RasterContext* context, const DrawState& parent,
-                                render::RColor* enclosing);
+                                render::RColor* enclosing, Scale9Layout* parentLayout = nullptr);
+
+  // --- subtree services (SubtreeServices.cpp) ---
+  // True when the GPU canvas can compose the object and its subtree; sets
+  // kComposable and kChildrenComposable on the way. used: the object's own
+  // colour transform went to the canvas (a blended layer composed apart).
+  bool checkComposable(bool* used, IGPUCompositing* canvas, const ColorTransform& inherited);
+  // The edge lists of the subtree to the context, as clip edges.
+  void addSubtreeEdges(render::RasterContext* context);
+  // Cached surfaces and timelines of the subtree move to another list.
+  void rebindToDisplayList(DisplayList* list);
+  // Text fields of the subtree with an editor re-report their rectangle.
+  void refreshTextInputs();
+  // The sums of the two listener counts of the subtree's script objects.
+  void countSubtreeListeners(int32_t* first, int32_t* second);
+
+  // --- scale-9 (Scale9Layout.cpp) ---
+  // The layout the object and its children draw with under the parent's
+  // device matrix: its own grid's (made in storage), or the parent's
+  // carried to a shape child (a copy in storage), or none.
+  Scale9Layout* scale9LayoutFor(const MATRIX& parentDevice, Scale9Layout* storage,
+                                Scale9Layout* parentLayout);
+  // The nine slices of the grid for the object's bounds and matrix; false
+  // when no layout can be made (a grid that touches or leaves the bounds,
+  // a rotated, skewed or mirrored object, empty bounds).
+  bool computeScale9Layout(Scale9Layout* out, const SRECT& grid);
 
   // --- hit testing (HitTest.cpp): points in device sub-pixels ---
   // The point lies inside the object's own geometry under its state (its

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
+#include "player/display/StaticText.h"
 #include "render/raster/RasterContext.h"
 
 namespace player {
@@ -59,7 +61,7 @@ void SObject::getLocalBounds(bool withStrokes, SRECT* out) {
                          m_kind == kLoadedMovieRoot || m_kind == kStageCharacter;
   const bool version8 = movieVersion() >= 8;
   if (container && m_props->graphics) {
-    player->graphicsBounds(m_props->graphics, withStrokes || !version8, out);
+    m_props->graphics->getBounds(withStrokes, out);
     return;
   }
   if (!m_character) {
@@ -99,7 +101,7 @@ void SObject::getBoundsWithMatrix(const MATRIX& m, SRECT* out) {
 }
 
 void SObject::addSelectionBounds(const MATRIX& m, SRECT* out) {
-  if (m_kind == kStaticTextCharacter && m_props->textSelection) host()->addSelectionBounds(this, m, out);
+  if (m_kind == kStaticTextCharacter && m_props->textSelection) addSelectedGlyphBounds(this, m, out);
 }
 
 void SObject::getBoundsWithMatrixStroked(const MATRIX& m, SRECT* out) {
@@ -126,7 +128,7 @@ void SObject::getBoundsWithMatrixStroked(const MATRIX& m, SRECT* out) {
     transformRect(m, shape, out);
   } else {
     GraphicsCommandList* graphics = m_props->graphics;
-    getStrokedBounds(edges, shape, m, out, graphics ? host()->graphicsStrokeFlags(graphics) : 255);
+    getStrokedBounds(edges, shape, m, out, graphics ? graphics->strokeFlags() : 255);
   }
   growForTextField(out);
   addSelectionBounds(m, out);

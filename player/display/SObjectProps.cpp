@@ -10,6 +10,7 @@
 #include "base/Check.h"
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "player/display/Viewport3D.h"
 
@@ -64,7 +65,13 @@ void SObject::setCSMSettings(DisplayPart* value) { setReferenceField(&SObjectPro
 void SObject::setDropTargetPath(char* value) { setReferenceField(&SObjectProps::dropTargetPath, value); }
 void SObject::setTextEditor(RichEdit* value) { setReferenceField(&SObjectProps::textEditor, value); }
 void SObject::setTextSelection(DisplayPart* value) { setReferenceField(&SObjectProps::textSelection, value); }
-void SObject::setGraphics(GraphicsCommandList* value) { setReferenceField(&SObjectProps::graphics, value); }
+void SObject::setGraphics(GraphicsCommandList* value) {
+  // The node owns its list: one it replaces is destroyed.
+  GraphicsCommandList* old = m_props->graphics;
+  if (old == value) return;
+  setReferenceField(&SObjectProps::graphics, value);
+  delete old;
+}
 void SObject::setShader(DisplayPart* value) { setReferenceField(&SObjectProps::shader, value); }
 
 void SObject::setDropTargetObject(gc::RCObject* object) {

@@ -202,6 +202,12 @@ class Surface final : public player::SubDisp {
                      Scale9Layout* layout);
   bool canCopyDirect(const render::RasterContext& context, const DrawState& state,
                      const render::RColor* clipColor) const;
+  // The layout re-based for drawing into this surface's bitmap: a copy in
+  // out whose after matrix is the object matrix's x and y scales (times the
+  // factors) followed by the layout's own (a projected 3D surface's: a
+  // scale of the anti-alias factor / 20); none without a grid or a layout.
+  Scale9Layout* rebaseScale9Layout(SObject* object, const MATRIX& matrix, Scale9Layout* out,
+                                   const Scale9Layout* layout, float xScale, float yScale) const;
   // The bitmap (filter canvas with filters) onto the context's canvas at
   // compositeBounds, within copyRegion (pixels).
   void copyDirect(render::RasterContext* context, const SRECT& copyRegion, bool useState,

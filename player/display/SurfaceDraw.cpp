@@ -18,6 +18,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/EdgeBuilders.h"
 #include "player/display/SObject.h"
+#include "player/display/Scale9Layout.h"
 #include "player/display/Surface.h"
 #include "render/bitmap/BitmapCacheItem.h"
 #include "render/bitmap/PixelCopy.h"
@@ -212,8 +213,7 @@ bool Surface::drawChild(SObject* object, RasterContext* parent, DrawState& state
   return result;
 }
 
-bool Surface::render(SObject* object, RasterContext* parent, const DrawState& state,
-                     Scale9Layout* /*layout*/) {
+bool Surface::render(SObject* object, RasterContext* parent, const DrawState& state, Scale9Layout* layout) {
   Surface* s = object->props().surface;
   if (!s) {
     s = new Surface(object->host(), object->getDisplayList());
@@ -335,7 +335,9 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
       }
       if (mask && !maskSurface) object->drawMask(&context, mask, &clip, maskState);
       if (maskSurface) maskSurface->m_inDraw = 1;
-      object->drawInto(&context, content, clip, nullptr, nullptr);
+      Scale9Layout rebased;
+      object->drawInto(&context, content, clip, nullptr,
+                       s->rebaseScale9Layout(object, object->matrix(), &rebased, layout, 1.0f, 1.0f));
       if (contentGpu) {
         context.flushToGpu();
       } else {
@@ -375,6 +377,20 @@ bool Surface::render(SObject* object, RasterContext* parent, const DrawState& st
   s->m_rasterContext.resetBatch();
   s->m_rasterContext.clearDeviceScale();
   return true;
+}
+
+Scale9Layout* Surface::rebaseScale9Layout(SObject* object, const MATRIX& matrix, Scale9Layout* out,
+                                          const Scale9Layout* layout, float xScale, float yScale) const {
+  if (!layout || rectIsEmpty(object->props().scale9Grid)) return nullptr;
+  *out = *layout;
+  if (m_surface3D && m_surface3D->projection.polygonCount != 0) {
+    const float scale = float(listAntialiasFactor()) / 20.0f;
+    matrixSetFloatScale(scale, scale, &out->after);
+  }
+  MATRIX scale, after = out->after;
+  matrixSetFloatScale(float(matrixGetA(matrix)) * xScale, float(matrixGetD(matrix)) * yScale, &scale);
+  matrixConcat(&scale, &after, &out->after);
+  return out;
 }
 
 bool Surface::canCopyDirect(const RasterContext& context, const DrawState& state,

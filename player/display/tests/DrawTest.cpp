@@ -16,6 +16,7 @@
 #include "player/display/EdgeBuilders.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
+#include "player/display/tests/CairoReference.h"
 #include "player/display/tests/DrawNodes.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/RasterContext.h"
@@ -615,30 +616,6 @@ TEST_F(DrawTest, VideoFrameCoversTheCharacterBounds) {
 }
 
 // --- pixels against cairo ---
-
-struct Cairo {
-  explicit Cairo(int32_t size) {
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cr = cairo_create(surface);
-  }
-  ~Cairo() {
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-  }
-  void rect(double x0, double y0, double x1, double y1, uint32_t argb, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, (argb >> 16 & 255) / 255.0, (argb >> 8 & 255) / 255.0, (argb & 255) / 255.0,
-                          (argb >> 24) / 255.0 * alpha);
-    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-    cairo_fill(cr);
-  }
-  uint32_t at(int32_t x, int32_t y) {
-    cairo_surface_flush(surface);
-    const uint8_t* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
-    return reinterpret_cast<const uint32_t*>(row)[x];
-  }
-  cairo_surface_t* surface;
-  cairo_t* cr;
-};
 
 void expectNear(uint32_t got, uint32_t want, int32_t x, int32_t y) {
   for (int shift = 0; shift < 32; shift += 8) {
