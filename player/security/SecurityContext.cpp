@@ -137,7 +137,8 @@ void SecurityContext::setAccessGroup(SecurityContext* group) {
 }
 
 bool SecurityContext::canAccess(const SecurityContext* target, int32_t /*report*/) const {
-  if (!target || target == this) return true;
+  if (target == this) return true;
+  if (!target) return false;
   if (target->m_accessOverride != 0) return target->m_accessOverride == 1;
   return true;
 }
@@ -145,7 +146,7 @@ bool SecurityContext::canAccess(const SecurityContext* target, int32_t /*report*
 bool SecurityContext::canAccessStageOwner() const {
   const CorePlayer* player = m_table ? m_table->corePlayer() : nullptr;
   const SecurityContext* owner = player ? player->rootSecurityContext() : nullptr;
-  return canAccess(owner, 1);
+  return !owner || canAccess(owner, 1);
 }
 
 }  // namespace player

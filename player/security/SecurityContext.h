@@ -108,12 +108,13 @@ class SecurityContext : public gc::GCFinalizedTracedObject {
   bool levelAccessRestricted() const { return m_levelRestricted; }
   void setLevelAccessRestricted(bool value) { m_levelRestricted = value; }
 
-  // Cross-scripting to the target's content. The permission rules of the
-  // sandboxes are not here yet: a target's access override decides, and
-  // without one access is allowed, as it was before contexts existed.
+  // Cross-scripting to the target's content: a context reaches itself,
+  // never a missing target, and a target's access override decides. The
+  // permission rules between domains are not here yet: until they are,
+  // other targets are reachable, as they were before contexts existed.
   bool canAccess(const SecurityContext* target, int32_t report) const;
   // Permission against the content that owns the stage (the root movie's
-  // context), by the same rule.
+  // context; none: allowed), by the same rule.
   bool canAccessStageOwner() const;
 
  private:

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/tests/MemoryFileManager.h"
 #include "player/testsupport/FakeClock.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace player::test {
 
@@ -489,19 +491,6 @@ class TestPlayer : public CorePlayer {
   int* m_destroyed;
 };
 
-struct TestContext : SecurityContext {
-  explicit TestContext(bool privileged) : privileged(privileged) {}
-  bool isApplicationOrRuntimeDomain() const override { return applicationSandbox; }
-  bool isPrivileged() const override { return privileged; }
-  bool isApplicationSandbox() const override { return applicationSandbox; }
-  bool levelAccessRestricted() const override { return restrictsLevels; }
-  bool canAccess(const SecurityContext*, int32_t) const override { return allowsAccess; }
-  bool privileged;
-  bool applicationSandbox = false;
-  bool restrictsLevels = false;
-  bool allowsAccess = true;
-};
-
 struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
   void platformSetUp(ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(ZVGlobals&) override {}
@@ -518,6 +507,7 @@ class PlayerTest : public gc::test::GCTest {
     movies.root = &root;
   }
   void TearDown() override {
+    contexts.reset();
     if (player && destroyed == 0) inHeap([&] { player->destroy(); });
     GCTest::TearDown();
   }
@@ -556,6 +546,13 @@ class PlayerTest : public gc::test::GCTest {
     }
     return found;
   }
+  // Real security contexts of the player's own table (the player is made
+  // first when there is none).
+  TestSecurityContexts& security() {
+    if (!player) makePlayer();
+    if (!contexts) contexts = std::make_unique<TestSecurityContexts>(*player);
+    return *contexts;
+  }
   int32_t count(const std::string& entry) const {
     return int32_t(std::count(journal.begin(), journal.end(), entry));
   }
@@ -569,6 +566,7 @@ class PlayerTest : public gc::test::GCTest {
   FakeMovie root;
   TestPlayer* player = nullptr;
   int destroyed = 0;
+  std::unique_ptr<TestSecurityContexts> contexts;
 };
 
 }  // namespace player::test
