@@ -114,7 +114,9 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
   // but not the platform's own requests.
   player->requestTrust() = {false, false, false};
   journal.clear();
-  inCore([&] { security().privileged()->getSecurityDomain(SecurityContext::kExactDomain)->makeRuntimeDomain(nullptr); });
+  inCore([&] {
+    security().privileged()->getSecurityDomain(SecurityContext::kExactDomain)->makeRuntimeDomain(nullptr);
+  });
   inCore([&] { player->openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
   EXPECT_EQ(journal, Journal{"navigate http://example.com/ _blank"});
   inCore([&] {
