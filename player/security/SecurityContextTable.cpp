@@ -254,11 +254,13 @@ SecurityContext* SecurityContextTable::findOrCreateContext(const char* url, cons
 }
 
 SecurityDomain* SecurityContextTable::findOrCreateDomain(const net::UrlResolution& url, int32_t kind,
-                                                         bool exact, ScriptPlayer* /*loadingMovie*/,
+                                                         bool exact, ScriptPlayer* loadingMovie,
                                                          bool ownerRestricted, const void* owner) {
   checkThread();
   const char* text = url.m_url.c_str() ? url.m_url.c_str() : "";
-  if (!ownerRestricted || owner) {
+  const bool ownDomain =
+      loadingMovie && m_corePlayer && m_corePlayer->movies().asksOwnSecurityDomain(loadingMovie);
+  if (!ownDomain && (!ownerRestricted || owner)) {
     for (SecurityDomainListElt* elt = m_pFirstDomain; elt; elt = elt->next) {
       SecurityDomain* domain = elt->domain;
       if (domain->m_sandboxType != kind || domain->m_exact != exact) continue;

@@ -45,6 +45,7 @@ struct FakeMovie {
   FakeMovie* nextLevel = nullptr;
   int32_t level = 0;
   SecurityContext* scriptContext = nullptr;  // of its classic script object
+  bool ownSecurityDomain = false;
   FakeHandle handle{this};
   // Levels and loads: the name the journal uses, the content flag and the
   // load's lengths.
@@ -103,6 +104,9 @@ struct Services {
     int32_t levelNumber(const ScriptPlayer* movie) override { return fake(movie)->level; }
     SecurityContext* movieScriptContext(const ScriptPlayer* movie) override {
       return movie ? fake(movie)->scriptContext : nullptr;
+    }
+    bool asksOwnSecurityDomain(const ScriptPlayer* movie) override {
+      return movie && fake(movie)->ownSecurityDomain;
     }
     ScriptPlayer* movieOfOwner(const void* owner) override {
       return asMovie(static_cast<FakeMovie*>(const_cast<void*>(owner)));

@@ -150,6 +150,36 @@ TEST_F(SecurityContextTableTest, LookupsRefuseTheOtherLocalSandboxAndTheOtherLan
   EXPECT_EQ(file->version(), 12) << "a lower version is raised";
 }
 
+TEST_F(SecurityContextTableTest, OwnersAndMoviesOfTheirOwnGetNewDomains) {
+  SecurityContext* shared = make("http://own.example/a.swf");
+  FakeMovie loner;
+  loner.ownSecurityDomain = true;
+  SecurityContextTable::ContextRequest request;
+  request.version = 10;
+  request.movie = asMovie(&loner);
+  SecurityContext* alone = security().keep(table().getContext("http://own.example/b.swf", request));
+  EXPECT_NE(alone->getSecurityDomain(0), shared->getSecurityDomain(0))
+      << "a movie that asks for its own domain";
+
+  int ownerA = 0, ownerB = 0;
+  request.movie = nullptr;
+  request.ownerRestricted = true;
+  request.owner = &ownerA;
+  SecurityContext* a = security().keep(table().getContext("http://own.example/c.swf", request));
+  EXPECT_NE(a->getSecurityDomain(0), shared->getSecurityDomain(0));
+  EXPECT_EQ(table().domainOwner(a->getSecurityDomain(0)), &ownerA);
+  request.owner = &ownerB;
+  SecurityContext* b = security().keep(table().getContext("http://own.example/d.swf", request));
+  EXPECT_NE(b->getSecurityDomain(0), a->getSecurityDomain(0)) << "another owner, another domain";
+  request.owner = &ownerA;
+  SecurityContext* again = security().keep(table().getContext("http://own.example/e.swf", request));
+  EXPECT_EQ(again->getSecurityDomain(0), a->getSecurityDomain(0)) << "the same owner's domain is found";
+  EXPECT_EQ(table().getContext("http://own.example/c.swf", request), a);
+  request.owner = &ownerB;
+  request.skipSearch = false;
+  EXPECT_NE(table().getContext("http://own.example/c.swf", request), a) << "an owner-restricted lookup";
+}
+
 TEST_F(SecurityContextTableTest, TheHostPageContextBecomesTheMoviesOwn) {
   enforce(true);
   SecurityContext* page = security().keep(table().getHostPageContext("file:///m/page.swf"));
