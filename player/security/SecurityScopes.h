@@ -16,7 +16,7 @@ class CorePlayer;
 namespace player {
 
 class DisplayHost;
-class ListedScriptThread;
+struct ListedScriptThread;
 class SecurityContext;
 
 class SecurityContextScope {
