@@ -229,6 +229,26 @@ TEST_F(SecurityContextTableTest, DynamicChildrenCountUp) {
   EXPECT_EQ(table().getContextForUrl("http://d.example/p.swf", 0), parent) << "lookups skip copies";
 }
 
+TEST_F(SecurityContextTableTest, LegacyContextsAndForgottenDisplayObjects) {
+  SecurityContext* legacy = security().keep(table().getLegacyContext("http://legacy.example/l.swf"));
+  EXPECT_EQ(legacy->version(), 5);
+  EXPECT_FALSE(legacy->isRestricted());
+  EXPECT_NE(legacy->getSecurityDomain(1), nullptr) << "version 5 has a loose domain";
+  EXPECT_EQ(legacy->getSecurityDomain(0), legacy->getSecurityDomain(1));
+  EXPECT_FALSE(table().isPlayerUIUrl(nullptr));
+
+  // Stand-ins of display objects: only their addresses are compared.
+  auto* gone = reinterpret_cast<SObject*>(uintptr_t{0x40});
+  auto* stays = reinterpret_cast<SObject*>(uintptr_t{0x80});
+  SecurityContext* other = make("http://legacy.example/m.swf");
+  legacy->setDisplayRoot(gone);
+  other->setDisplayRoot(stays);
+  table().forgetDisplayObject(gone);
+  EXPECT_EQ(legacy->displayRoot(), nullptr) << "no movie: no root to move to";
+  EXPECT_EQ(other->displayRoot(), stays);
+  other->setDisplayRoot(nullptr);
+}
+
 // The import pattern's match ends, as python3's re.X finds them.
 std::vector<int> pythonMatchEnds(const std::vector<std::string>& urls) {
   char path[] = "/tmp/import_urls_XXXXXX";
