@@ -124,13 +124,6 @@ class MovieSide : public player::MoviePlayerSeam, public player::MovieDisplaySea
   int32_t m_debuggerMode = 0;
 };
 
-// The one security context of the movie the host plays: every timeline's
-// classic work is queued under it. It is no application content.
-class MovieSecurityContext : public player::SecurityContext {
- public:
-  bool isApplicationOrRuntimeDomain() const override { return false; }
-};
-
 // The timelines of the placed sprites: each plays its sprite's own tags
 // under the sprite's node. The root timeline plays first each frame, then
 // the sprites that were there before it. Classic work (button actions) is
@@ -152,9 +145,22 @@ class SpriteTimelines : public player::ListTargetHost {
   void dropMainList() {
     m_mainListRoot.reset();
     m_mainList = nullptr;
+    m_contextRoot.reset();
+    m_context = nullptr;
+  }
+  // The one security context of the movie the host plays, from the
+  // player's table (the movie's URL, or a local one while it has none):
+  // every timeline's classic work is queued under it. Rooted here, as the
+  // table's list does not keep it.
+  void makeMovieContext(CorePlayer& player, const player::ScriptPlayer* movie) {
+    const char* url = movie && movie->url.m_url.c_str() ? movie->url.m_url.c_str() : "file:///";
+    player::SecurityContextTable::ContextRequest request;
+    request.version = movie && movie->version ? movie->version : 10;
+    m_context = player.securityContexts().getContext(url, request);
+    m_contextRoot = std::make_unique<gc::GCRoot>(player.collector(), &m_context, sizeof m_context);
   }
   player::ActionList* mainActionList() override { return m_mainList; }
-  player::SecurityContext* timelineSecurityContext(player::ScriptThread*) override { return &m_context; }
+  player::SecurityContext* timelineSecurityContext(player::ScriptThread*) override { return m_context; }
 
   // The movie's FileAttributes decide its language.
   bool movieRunsActionScript3(player::ScriptPlayer* movie) override {
@@ -282,7 +288,8 @@ class SpriteTimelines : public player::ListTargetHost {
   const player::MovieSeams& m_seams;
   HeadlessNeighbours m_noNeighbours;
   HeadlessNeighbours* m_neighbours;
-  MovieSecurityContext m_context;
+  player::SecurityContext* m_context = nullptr;
+  std::unique_ptr<gc::GCRoot> m_contextRoot;
   player::ActionList* m_mainList = nullptr;
   std::unique_ptr<gc::GCRoot> m_mainListRoot;
   std::unordered_map<player::ScriptThread*, player::SObject*> m_nodes;
@@ -390,6 +397,7 @@ player::DisplayList* HostServices::createDisplayList(CorePlayer& player) {
   // there belong to it (their classic work targets it).
   stageRoot->setTimeline(movie);
   display.makeMainList(collector);
+  display.makeMovieContext(player, movie);
   m_list->computeStageMatrix({0, width * 20, 0, height * 20}, {0, width, 0, height}, quality,
                              player::kShowAll);
   m_list->setBackgroundColor(0xff000000u | side->background, -1);

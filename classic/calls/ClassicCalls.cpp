@@ -17,6 +17,7 @@
 #include "gc/heap/GCHeap.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
 
 namespace classic {
 

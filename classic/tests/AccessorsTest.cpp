@@ -13,6 +13,7 @@
 #include "classic/values/ScriptAccessors.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
 namespace {
@@ -204,17 +205,17 @@ TEST_F(AccessorsTest, CallbacksThatDeleteWhatTheStoreWorksOn) {
 }
 
 TEST_F(AccessorsTest, TheNativeAccessorListIsInstalledOncePerPrototype) {
-  struct Context : player::SecurityContext {
-    bool isApplicationOrRuntimeDomain() const override { return false; }
-  } prototypeContext, callerContext;
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* prototypeContext = contexts.remote(1);
+  player::SecurityContext* callerContext = contexts.remote(2);
   ScriptObject* prototype = object();
-  prototype->setSecurityContext(&prototypeContext);
+  prototype->setSecurityContext(prototypeContext);
   ScriptObject* first = childOf(prototype);
   ScriptObject* second = childOf(prototype);
-  store.current = &callerContext;
+  store.current = callerContext;
   auto native = [](ScriptObject*, void*) {};
   ASSERT_TRUE(first->addNativeAccessorList("one\0two\0", native, 10));
-  EXPECT_EQ(store.current, &callerContext) << "the caller's context comes back";
+  EXPECT_EQ(store.current, callerContext) << "the caller's context comes back";
   EXPECT_TRUE(prototype->objectFlags() & ScriptObject::kHasNativeAccessorList);
   uintptr_t data = 10;
   for (const char16_t* name : {u"one", u"two"}) {
@@ -224,7 +225,7 @@ TEST_F(AccessorsTest, TheNativeAccessorListIsInstalledOncePerPrototype) {
     auto* setter = static_cast<ScriptObject*>(static_cast<gc::RCObject*>(record->setter.untaggedPointer()));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(getter->nativeData()), data++);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(setter->nativeData()), data++);
-    EXPECT_EQ(getter->securityContext(), &prototypeContext);
+    EXPECT_EQ(getter->securityContext(), prototypeContext);
     EXPECT_TRUE(getter->hasNativeFunction());
   }
   EXPECT_FALSE(second->addNativeAccessorList("three\0", native, 20));

@@ -19,7 +19,6 @@ namespace classic::test {
 namespace {
 
 using player::test::FakeMovie;
-using player::test::TestContext;
 
 // The movies of the fixture, with the owners' movies a test names.
 struct OwnedMovies : player::test::Services::Movies {
@@ -92,8 +91,7 @@ TEST_F(ClassicPlayerNamesTest, LevelNamesFromInternedText) {
 }
 
 TEST_F(ClassicPlayerNamesTest, AccessToObjectsAcrossContexts) {
-  TestContext refusing(false);
-  refusing.allowsAccess = false;
+  player::SecurityContext* refusing = security().remote(1);
   FakeMovie oldMovie, newMovie;
   oldMovie.version = 5;
   newMovie.version = 9;
@@ -109,9 +107,9 @@ TEST_F(ClassicPlayerNamesTest, AccessToObjectsAcrossContexts) {
     int32_t mode;
     bool allowed;
   } cases[] = {
-      {0, &refusing, fromNew, 2, true},  {0, &refusing, nullptr, 1, true},  {0, nullptr, fromNew, 1, true},
-      {0, &refusing, fromNew, 1, false}, {0, &refusing, fromNew, 0, false}, {5, &refusing, fromOld, 1, true},
-      {5, &refusing, fromNew, 1, false}, {5, &refusing, nullptr, 0, true},  {7, &refusing, fromOld, 1, false},
+      {0, refusing, fromNew, 2, true},  {0, refusing, nullptr, 1, true},  {0, nullptr, fromNew, 1, true},
+      {0, refusing, fromNew, 1, false}, {0, refusing, fromNew, 0, false}, {5, refusing, fromOld, 1, true},
+      {5, refusing, fromNew, 1, false}, {5, refusing, nullptr, 0, true},  {7, refusing, fromOld, 1, false},
   };
   for (const auto& c : cases) {
     context->version = uint8_t(c.contextVersion);
@@ -131,18 +129,17 @@ TEST_F(ClassicPlayerNamesTest, AccessToObjectsAcrossContexts) {
 // (or its access group) and otherwise only when the check allows it; the
 // stack doubles from 128 and keeps its values and their counts.
 TEST_F(ClassicPlayerNamesTest, ArgumentsArePushedWithTheAccessCheck) {
-  TestContext refusing(false);
-  refusing.allowsAccess = false;
-  struct GroupedContext : TestContext {
-    GroupedContext() : TestContext(false) { allowsAccess = false; }
-    const player::SecurityContext* accessGroup() const override { return group; }
-    const player::SecurityContext* group = nullptr;
-  } member, sameGroup;
-  member.group = sameGroup.group = &member;
+  // The foreign object's context refuses every access; the own one's and
+  // the third context are of the foreign one's access group.
+  player::SecurityContext* refusing = security().remote(1);
+  player::SecurityContext* member = security().remote(2);
+  player::SecurityContext* sameGroup = security().remote(3);
+  member->setAccessOverride(2);
+  sameGroup->setAccessGroup(member);
   auto* foreign = new (gc) ScriptObject();
-  foreign->setSecurityContext(&member);
+  foreign->setSecurityContext(member);
   auto* own = new (gc) ScriptObject();
-  own->setSecurityContext(&refusing);
+  own->setSecurityContext(refusing);
   // The values are made before any context is current (making an object
   // value checks access too).
   ScriptAtom seven, foreignValue, ownValue;
@@ -150,11 +147,11 @@ TEST_F(ClassicPlayerNamesTest, ArgumentsArePushedWithTheAccessCheck) {
   ScriptAtom::initObject(foreignValue, foreign, *names);
   ScriptAtom::initObject(ownValue, own, *names);
   ActionScriptStack& stack = names->stack();
-  player->setCurrentContext(&refusing);
+  player->setCurrentContext(refusing);
   names->pushCheckedArgument(seven);
   names->pushCheckedArgument(foreignValue);
   names->pushCheckedArgument(ownValue);
-  player->setCurrentContext(&sameGroup);
+  player->setCurrentContext(sameGroup);
   names->pushCheckedArgument(foreignValue);
   ASSERT_EQ(stack.size(), 4);
   EXPECT_EQ(stack.at(0).integerValue(), 7);
@@ -164,7 +161,7 @@ TEST_F(ClassicPlayerNamesTest, ArgumentsArePushedWithTheAccessCheck) {
   EXPECT_EQ(references(own), 1);
   EXPECT_EQ(references(foreign), 1);
 
-  player->setCurrentContext(&refusing);
+  player->setCurrentContext(refusing);
   for (int i = 0; i < 200; ++i) names->pushCheckedArgument(stack.at(2));
   EXPECT_EQ(stack.capacity(), 256);
   EXPECT_EQ(references(own), 201);

@@ -12,13 +12,10 @@
 #include "classic/values/ScriptNameHashTable.h"
 #include "classic/values/ScriptObject.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
 namespace {
-
-struct Context : player::SecurityContext {
-  bool isApplicationOrRuntimeDomain() const override { return false; }
-};
 
 class ScriptPropertyTest : public test::ClassicTest {
  protected:
@@ -201,12 +198,14 @@ TEST_F(ScriptPropertyTest, ObjectLookupAndSecurityContexts) {
   object->m_indexTable = &table;
   EXPECT_EQ(object->lookupRecord(atom(a)), &records[0]);  // by index
   EXPECT_EQ(object->lookupRecord(atom(b)), nullptr);      // not indexed, not remembered
-  Context own, override;
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* own = contexts.remote(1);
+  player::SecurityContext* override = contexts.remote(2);
   EXPECT_FALSE(object->hasSecurityContext());
-  object->m_securityContext = &own;
-  EXPECT_EQ(object->securityContext(), &own);
-  object->m_overrideSecurityContext = &override;
-  EXPECT_EQ(object->securityContext(), &override);
+  object->m_securityContext = own;
+  EXPECT_EQ(object->securityContext(), own);
+  object->m_overrideSecurityContext = override;
+  EXPECT_EQ(object->securityContext(), override);
   EXPECT_TRUE(object->hasSecurityContext());
 }
 

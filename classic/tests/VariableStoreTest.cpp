@@ -15,6 +15,7 @@
 #include "gc/roots/GCRoot.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
 namespace {
@@ -296,20 +297,20 @@ TEST_F(VariableStoreTest, ClearEmptiesTheObjectInPlace) {
 }
 
 TEST_F(VariableStoreTest, NewObjectsTakeThePlayersContexts) {
-  struct Context : player::SecurityContext {
-    bool isApplicationOrRuntimeDomain() const override { return false; }
-  } current, override;
-  store.current = &current;
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* current = contexts.remote(1);
+  player::SecurityContext* override = contexts.remote(2);
+  store.current = current;
   for (const auto& [version, leaves] : {std::pair{8, true}, std::pair{9, false}, std::pair{0, false}}) {
     store.contextVersion = version;
     ScriptObject* o = newScriptObject(store, 0);
-    EXPECT_EQ(o->securityContext(), &current);
+    EXPECT_EQ(o->securityContext(), current);
     EXPECT_EQ((o->countWord() & gc::kRCInZCT) == 0, leaves) << version;
     delete o;
   }
-  store.overrideContext = &override;
+  store.overrideContext = override;
   ScriptObject* o = newScriptObject(store, 0);
-  EXPECT_EQ(o->securityContext(), &override);
+  EXPECT_EQ(o->securityContext(), override);
   EXPECT_TRUE(o->hasSecurityContext());
   delete o;
 }

@@ -15,6 +15,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/core/strings/StringCopies.h"
+#include "player/security/SecurityContext.h"
 
 namespace classic {
 

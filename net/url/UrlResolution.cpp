@@ -16,6 +16,7 @@
 #include "platform/util/CodePages.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/TextHelpers.h"
+#include "player/security/SecurityContext.h"
 
 namespace net {
 namespace {
@@ -273,8 +274,8 @@ bool UrlResolution::domainName(PlumoString& out, player::SecurityContext* reques
   }
   if (exact) return true;
   if (!requester || requester->isPrivileged()) return false;
-  requester->noteDomainSettingConsulted();
-  return requester->exactDomainSetting();
+  requester->lockExactSettings();
+  return requester->getExactSettings();
 }
 
 namespace {

@@ -50,49 +50,9 @@ bool parseOptions(const char* letters, uint32_t& options) {
   return true;
 }
 
-// A compiled expression with its match data and limits, freed together.
-class Matcher {
- public:
-  explicit Matcher(pcre2_code* code)
-      : m_code(code),
-        m_data(pcre2_match_data_create(kMatchPairs, nullptr)),
-        m_context(pcre2_match_context_create(nullptr)) {
-    if (m_context) {
-      pcre2_set_match_limit(m_context, kMatchLimit);
-      pcre2_set_depth_limit(m_context, kDepthLimit);
-    }
-  }
-  ~Matcher() {
-    pcre2_match_context_free(m_context);
-    pcre2_match_data_free(m_data);
-    pcre2_code_free(m_code);
-  }
-  Matcher(const Matcher&) = delete;
-  Matcher& operator=(const Matcher&) = delete;
-
-  bool valid() const { return m_code && m_data && m_context; }
-  // PCRE2's answer: pairs matched, 0 when the pairs do not all fit, or an
-  // error (PCRE2_ERROR_NOMATCH for none).
-  int matchAt(const char* subject, int32_t length, int32_t from, uint32_t options) {
-    return pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject), static_cast<PCRE2_SIZE>(length),
-                       static_cast<PCRE2_SIZE>(from), options, m_data, m_context);
-  }
-  // Offset of the match's pair `index`, clamped to the subject; -1 when unset.
-  int32_t offset(int index, int32_t length) const {
-    const PCRE2_SIZE value = pcre2_get_ovector_pointer(m_data)[index];
-    if (value == PCRE2_UNSET) return -1;
-    return value > static_cast<PCRE2_SIZE>(length) ? length : static_cast<int32_t>(value);
-  }
-
- private:
-  pcre2_code* m_code;
-  pcre2_match_data* m_data;
-  pcre2_match_context* m_context;
-};
-
 int splitWithArguments(const char* subject, int32_t length, const char* format, const char* options,
                        fpcre_string_list& list, va_list arguments) {
-  Matcher matcher(compilePattern(format, options, arguments));
+  CompiledPattern matcher(compilePattern(format, options, arguments));
   if (!matcher.valid()) return -1;
   int32_t pieceStart = 0;
   int32_t from = 0;
@@ -125,6 +85,59 @@ int splitWithArguments(const char* subject, int32_t length, const char* format, 
 bool isMissingFormat(const char* format) { return !format || !format[0]; }
 
 }  // namespace
+
+CompiledPattern::CompiledPattern(pcre2_code* code)
+    : m_code(code),
+      m_data(pcre2_match_data_create(kMatchPairs, nullptr)),
+      m_context(pcre2_match_context_create(nullptr)) {
+  if (m_context) {
+    pcre2_set_match_limit(m_context, kMatchLimit);
+    pcre2_set_depth_limit(m_context, kDepthLimit);
+  }
+}
+
+CompiledPattern::~CompiledPattern() {
+  pcre2_match_context_free(m_context);
+  pcre2_match_data_free(m_data);
+  pcre2_code_free(m_code);
+}
+
+int CompiledPattern::matchAt(const char* subject, int32_t length, int32_t from, uint32_t options) {
+  return pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject), static_cast<PCRE2_SIZE>(length),
+                     static_cast<PCRE2_SIZE>(from), options, m_data, m_context);
+}
+
+int32_t CompiledPattern::offset(int index, int32_t length) const {
+  const PCRE2_SIZE value = pcre2_get_ovector_pointer(m_data)[index];
+  if (value == PCRE2_UNSET) return -1;
+  return value > static_cast<PCRE2_SIZE>(length) ? length : static_cast<int32_t>(value);
+}
+
+int CompiledPattern::match(const char* subject, int32_t length, fpcre_match* match) {
+  if (length == 0) return 0;
+  if (!subject || length < 0 || !match || !valid()) return -1;
+  const int rc = matchAt(subject, length, 0, 0);
+  if (rc == PCRE2_ERROR_NOMATCH || rc == 0) return 0;
+  if (rc < 0) return -1;
+  fpcre_match result;
+  for (int i = 0; i < 2 * rc; ++i) result.offsets[i] = offset(i, length);
+  result.count = rc;
+  *match = result;
+  return rc;
+}
+
+CompiledPattern* CompiledPattern::compile(const char* format, const char* options, ...) {
+  if (isMissingFormat(format)) return nullptr;
+  va_list arguments;
+  va_start(arguments, options);
+  pcre2_code* code = compilePattern(format, options, arguments);
+  va_end(arguments);
+  if (!code) return nullptr;
+  auto* pattern = new CompiledPattern(code);
+  if (pattern->valid()) return pattern;
+  delete pattern;
+  return nullptr;
+}
 
 fpcre_string::~fpcre_string() { gc::systemDelete(data); }
 
@@ -206,17 +219,9 @@ int matchPattern(const char* subject, int32_t length, const char* format, const 
   if (!subject || length < 0 || isMissingFormat(format) || !match) return -1;
   va_list arguments;
   va_start(arguments, match);
-  Matcher matcher(compilePattern(format, options, arguments));
+  CompiledPattern matcher(compilePattern(format, options, arguments));
   va_end(arguments);
-  if (!matcher.valid()) return -1;
-  const int rc = matcher.matchAt(subject, length, 0, 0);
-  if (rc == PCRE2_ERROR_NOMATCH || rc == 0) return 0;
-  if (rc < 0) return -1;
-  fpcre_match result;
-  for (int i = 0; i < 2 * rc; ++i) result.offsets[i] = matcher.offset(i, length);
-  result.count = rc;
-  *match = result;
-  return rc;
+  return matcher.match(subject, length, match);
 }
 
 int getMatchSubstring(const char* subject, const fpcre_match* match, int index, fpcre_string* out) {

@@ -64,6 +64,33 @@ struct fpcre_match {
   int32_t count = 0;
 };
 
+// A pattern compiled once and matched many times, under the same limits
+// as every match here; its code, match data and limits are freed together.
+class CompiledPattern {
+ public:
+  // The format expanded and compiled as compilePattern does; null on an
+  // unknown option letter, a compile error or no memory.
+  static CompiledPattern* compile(const char* format, const char* options, ...);
+  explicit CompiledPattern(pcre2_code* code);  // takes the code
+  ~CompiledPattern();
+  CompiledPattern(const CompiledPattern&) = delete;
+  CompiledPattern& operator=(const CompiledPattern&) = delete;
+
+  bool valid() const { return m_code && m_data && m_context; }
+  // Matches once from offset 0, answering as matchPattern does.
+  int match(const char* subject, int32_t length, fpcre_match* match);
+  // PCRE2's answer: pairs matched, 0 when the pairs do not all fit, or an
+  // error (PCRE2_ERROR_NOMATCH for none).
+  int matchAt(const char* subject, int32_t length, int32_t from, uint32_t options);
+  // Offset of the last match's pair `index`, clamped to the subject; -1 when unset.
+  int32_t offset(int index, int32_t length) const;
+
+ private:
+  pcre2_code* m_code;
+  pcre2_match_data* m_data;
+  pcre2_match_context* m_context;
+};
+
 // A pattern that matches the bytes literally: letters, digits and "_" as
 // they are, bytes 0-31 and 127-255 as "\xHH", every other byte after "\".
 // Length 0 empties out and answers 1; a null text or out answers -1.

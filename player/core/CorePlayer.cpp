@@ -22,6 +22,7 @@
 #include "player/util/PlayerChecks.h"
 #include "player/util/PlumoString.h"
 #include "player/util/TextHelpers.h"
+#include "player/security/SecurityContext.h"
 
 using namespace player;
 
@@ -282,6 +283,8 @@ void CorePlayer::shutdown() {
   }
   setCurrentContext(nullptr);
   setCurrentContext2(nullptr);
+  m_securityContexts.clearScriptRefs();
+  m_securityContexts.detachAll();
   m_profiler.release();
   m_profile.stop();
   m_debugger.onShutdown();

@@ -34,6 +34,7 @@
 #include "player/display/DisplayHost.h"
 #include "player/display/TimelineLists.h"
 #include "player/runtime/ListedPlayer.h"
+#include "player/security/SecurityContextTable.h"
 #include "player/util/HashTable.h"
 #include "player/util/PlumoString.h"
 #include "player/util/VmUtilities.h"
@@ -213,6 +214,15 @@ class CorePlayer : public gc::GCRoot,
   // context, else of the active movie's script object; false without one.
   bool levelAccessRestricted(player::SecurityContext* context) const;
   player::SecurityContext* currentContext() const { return m_currentContext; }
+  player::SecurityContext* effectiveContext() const { return m_currentContext2; }
+  // --- security contexts (player/security) ---
+  player::SecurityContextTable& securityContexts() { return m_securityContexts; }
+  uint8_t reportViolations() const { return m_reportViolations; }
+  void setReportViolations(uint8_t value) { m_reportViolations = value; }
+  uint8_t localFileNoticeAllowed() const { return m_localFileNotice; }
+  void setLocalFileNoticeAllowed(uint8_t value) { m_localFileNotice = value; }
+  bool copiesCountAsOrdinary() const { return m_copiesCountAsOrdinary != 0; }
+  void setCopiesCountAsOrdinary(bool value) { m_copiesCountAsOrdinary = value ? 1 : 0; }
   player::PlayerMovies& movies() const { return m_movies; }
   // The flags the classic variable store reads and sets.
   bool quitRequested() const { return m_quitRequested; }
@@ -329,8 +339,7 @@ class CorePlayer : public gc::GCRoot,
   virtual bool blocksLevelZeroLoads() { return false; }
   // The user-interface context of the player (its settings pages) and the
   // trust settings that make requests privileged.
-  player::SecurityContext* playerUIContext() const { return m_playerUIContext; }
-  void setPlayerUIContext(player::SecurityContext* context) { m_playerUIContext = context; }
+  player::SecurityContext* playerUIContext() { return m_securityContexts.getPlayerUIContext(); }
   struct RequestTrust {
     bool trustAll = false;           // the player's setting
     bool trustLocal = false;         // the platform globals' setting
@@ -600,8 +609,16 @@ class CorePlayer : public gc::GCRoot,
   bool m_mouseButtonDown = false;
   bool m_buildingGlobals = false;
 
+  // The current and the effective security context (changed only by the
+  // scopes of player/security), the table of contexts and domains, the
+  // report-violations and local-file-notice bytes, and the byte that lets
+  // copy contexts count as ordinary ones when a scope enters them.
   player::SecurityContext* m_currentContext = nullptr;
   player::SecurityContext* m_currentContext2 = nullptr;
+  player::SecurityContextTable m_securityContexts{m_glob, m_gc, this};
+  uint8_t m_reportViolations = 1;
+  uint8_t m_localFileNotice = 1;
+  uint8_t m_copiesCountAsOrdinary = 0;
 
   // Render timing, the adaptive rate and the quality.
   RunningAverage m_frameTimeAverage;
@@ -733,7 +750,6 @@ class CorePlayer : public gc::GCRoot,
   player::URLStreamQueue m_urlStreamQueue;
   player::WindowNameMap m_windowNames;
   player::RandomState m_random;
-  player::SecurityContext* m_playerUIContext = nullptr;
   RequestTrust m_requestTrust;
 
  private:

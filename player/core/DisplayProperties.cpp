@@ -16,6 +16,7 @@
 #include "player/display/SObject.h"
 #include "render/geometry/FixedTrig.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
 
 using player::MATRIX;
 using player::SObject;

@@ -14,6 +14,7 @@
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/PlumoString.h"
+#include "player/security/SecurityContext.h"
 
 using namespace player;
 
@@ -143,7 +144,7 @@ bool CorePlayer::mayNavigateTo(const char* url, SecurityContext* context, bool s
   if (!url || !context) return false;
   net::UrlResolution resolved;
   resolveUrlWithBase(resolved, url);
-  return urlMatchesNavigationPrefixes(resolved.m_url.c_str(), context->sandboxKind(), secondTable);
+  return urlMatchesNavigationPrefixes(resolved.m_url.c_str(), context->sandboxType(), secondTable);
 }
 
 bool CorePlayer::allowsForeignLocalStorage() {

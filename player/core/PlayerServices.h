@@ -91,6 +91,8 @@ class PlayerMovies {
   // of its classic script object (null: none).
   virtual int32_t levelNumber(const ScriptPlayer*) { return 0; }
   virtual SecurityContext* movieScriptContext(const ScriptPlayer*) { return nullptr; }
+  // The loaded movie asks for a security domain of its own.
+  virtual bool asksOwnSecurityDomain(const ScriptPlayer*) { return false; }
   // The movie whose code the object belongs to, or null.
   virtual ScriptPlayer* movieOfOwner(const void*) { return nullptr; }
   // A handle with one more reference (null for a null movie), the handle's

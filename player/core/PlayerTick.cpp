@@ -16,6 +16,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SampleFrame.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
 #include "player/util/SavedFlag.h"
 
 using namespace player;

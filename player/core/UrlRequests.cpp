@@ -14,6 +14,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/util/NumericHelpers.h"
 #include "player/util/TextHelpers.h"
+#include "player/security/SecurityContext.h"
 
 using namespace player;
 
@@ -26,7 +27,7 @@ bool trustedByPlayer(const CorePlayer::RequestTrust& trust) { return trust.trust
 namespace player {
 
 URLRequest::URLRequest(CorePlayer& player) : gc::GCRoot(player.collector()) {
-  const SecurityContext* ui = player.playerUIContext();
+  const SecurityContext* ui = player.securityContexts().existingPlayerUIContext();
   const CorePlayer::RequestTrust& trust = player.requestTrust();
   privileged =
       (ui && ui->isApplicationOrRuntimeDomain()) || trustedByPlayer(trust) || trust.privilegedDefault;
@@ -164,7 +165,7 @@ void CorePlayer::openUrlInPlatform(const char* url, const char* target, const ui
   request->setTarget(target);
   request->setPostData(postData, postDataLength);
   request->setHeaders(headers);
-  request->securityContext = m_playerUIContext;
+  request->securityContext = playerUIContext();
   navigateToUrl(*request);
   delete request;
 }

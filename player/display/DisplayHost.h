@@ -22,6 +22,7 @@
 #include "gc/roots/GCRoot.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/REdge.h"
+#include "player/security/SecurityScopes.h"
 
 namespace render {
 class RasterContext;
@@ -32,6 +33,8 @@ class SurfaceFilterList;
 namespace coreplayer {
 class Surface;
 }
+
+class CorePlayer;
 
 namespace player {
 
@@ -285,10 +288,9 @@ class DisplayHost {
   virtual void callClassicFocusHandler(SObject* /*object*/, const char* /*handler*/, SObject* /*argument*/) {}
   virtual void broadcastSelectionFocus(DisplayList* /*window*/, SObject* /*oldFocus*/,
                                        SObject* /*newFocus*/) {}
-  // The player's current security context is cleared (answering the old
-  // one) and put back: a focus change runs under no context.
-  virtual SecurityContext* clearCurrentContext() { return nullptr; }
-  virtual void restoreCurrentContext(SecurityContext* /*saved*/) {}
+  // The player whose security words the display's scopes change
+  // (player/security/SecurityScopes.h); null: the scopes change nothing.
+  virtual CorePlayer* securityPlayer() { return nullptr; }
   // The window's view: present, told that text input may change, ending a
   // field's native text input, showing it (with the field's and the caret's
   // stage rectangles when given) or hiding it, refreshing the screen and the
@@ -343,10 +345,6 @@ class DisplayHost {
     return kNoName;
   }
   virtual SObject* classicHitArea(ScriptThread* /*timeline*/) { return nullptr; }
-  // Enters and leaves a security context of classic script (a
-  // SecurityContextScope holds the pair).
-  virtual void enterSecurityContext(SecurityContext* /*context*/) {}
-  virtual void leaveSecurityContext(SecurityContext* /*context*/) {}
   // A text field's engine flags, whether a point (pixels, local to the
   // field's view) lies over a link, and whether it shows inline images.
   virtual uint32_t editorFlags(RichEdit* /*editor*/) { return 0; }
@@ -475,39 +473,6 @@ class DisplayHost {
   int32_t m_renderNesting = 0;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
-};
-
-// Holds a classic security context entered for as long as it lives, so
-// that every path out of a lookup leaves it; no context: nothing happens.
-class SecurityContextScope {
- public:
-  SecurityContextScope(DisplayHost* host, SecurityContext* context) : m_host(host), m_context(context) {
-    if (m_context) m_host->enterSecurityContext(m_context);
-  }
-  ~SecurityContextScope() {
-    if (m_context) m_host->leaveSecurityContext(m_context);
-  }
-  SecurityContextScope(const SecurityContextScope&) = delete;
-  SecurityContextScope& operator=(const SecurityContextScope&) = delete;
-
- private:
-  DisplayHost* m_host;
-  SecurityContext* m_context;
-};
-
-// Runs a piece of work under no current security context of the player,
-// putting the previous one back on every way out.
-class SecurityContextClearScope {
- public:
-  explicit SecurityContextClearScope(DisplayHost* host)
-      : m_host(host), m_saved(host->clearCurrentContext()) {}
-  ~SecurityContextClearScope() { m_host->restoreCurrentContext(m_saved); }
-  SecurityContextClearScope(const SecurityContextClearScope&) = delete;
-  SecurityContextClearScope& operator=(const SecurityContextClearScope&) = delete;
-
- private:
-  DisplayHost* m_host;
-  SecurityContext* m_saved;
 };
 
 // True when a collected object is being destroyed by the program (delete),

@@ -10,6 +10,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/alloc/SystemMemory.h"
+#include "player/security/SecurityContext.h"
 
 namespace player {
 
@@ -259,6 +260,7 @@ void ZVGlobals::setUp() {
   restrictions = Restrictions();
   m_configurationDirectory = new PlumoFileString;
   config = OemConfig();
+  localSecurityEnforcement = LocalSecurityEnforcement();
   m_platform.platformSetUp(*this);
   if (!m_virtualGlobals) {
     m_virtualGlobals = new VirtualGlobals(this);

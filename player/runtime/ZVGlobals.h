@@ -33,37 +33,24 @@ namespace player {
 
 class ZVGlobals;
 
-// The security context a restriction query is asked for.
-class SecurityContext {
- public:
-  virtual ~SecurityContext() = default;
-  // The context's domain is the application sandbox or the runtime's own.
-  virtual bool isApplicationOrRuntimeDomain() const = 0;
-  // The domain questions of the URL rules, answered by the security layer;
-  // until it is there a context is unprivileged and compares loosely.
-  virtual bool isPrivileged() const { return false; }
-  virtual bool exactDomainSetting() const { return false; }
-  // Records that the exact-domain setting was read.
-  virtual void noteDomainSettingConsulted() {}
-  // The context's domain is the application sandbox (levels above
-  // 0x7efffffc are open to it only); its level-restriction byte ("_level"
-  // names do not resolve while it is set); cross-scripting permission from
-  // this context to the target's (flags as the security layer reads them).
-  virtual bool isApplicationSandbox() const { return false; }
-  virtual bool levelAccessRestricted() const { return false; }
-  virtual bool canAccess(const SecurityContext* /*target*/, int32_t /*flags*/) const { return true; }
-  // Code of this context may change what belongs to the stage's owner (the
-  // classic sound buffer time).
-  virtual bool canAccessStageOwner() const { return true; }
-  // Contexts of one access group count as one for the quick access check;
-  // a context is its own group until the security layer links it.
-  virtual const SecurityContext* accessGroup() const { return this; }
-  // The sandbox kind of the context's domain (0 remote, 1 local with file
-  // access, 2 local with network access, 3 local trusted, 4 application
-  // content of the runtime, 5 the application sandbox), and the protocol
-  // code of its effective URL (net/url's codes; 2 a file URL).
-  virtual int32_t sandboxKind() const { return 0; }
-  virtual int32_t effectiveUrlProtocol() const { return 0; }
+class SecurityContext;
+
+// Whether local content is held to its sandboxes. The start-up
+// configuration sets it; the first sandbox decision locks it, so later
+// changes are ignored.
+struct LocalSecurityEnforcement {
+  void set(bool value) {
+    m_set = true;
+    if (!m_locked) m_enforce = value;
+  }
+  bool lockAndGet() {
+    m_set = true;
+    m_locked = true;
+    return m_enforce;
+  }
+  bool m_enforce = false;
+  bool m_set = false;
+  bool m_locked = false;
 };
 
 class SensorEventSource {
@@ -253,6 +240,14 @@ class ZVGlobals {
   int32_t foreignStorage = 0;
   // Policy-file messages also go to the standard error stream.
   bool policyFileLog = false;
+  // The security layer's settings: local sandboxes enforced, the URL of the
+  // player's own user interface, the switch that lets the settings
+  // manager's trust answer count, and the local-playback override (0: the
+  // settings manager's value).
+  LocalSecurityEnforcement localSecurityEnforcement;
+  std::string playerUIUrl;
+  bool trustedPathSwitch = false;
+  int32_t localPlaybackOverride = 0;
   std::atomic<bool> outOfMemory{false};
 
  private:

@@ -10,6 +10,7 @@
 #include "gc/tests/GCFixture.h"
 #include "net/url/UrlStreamSecurity.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace net::test {
 namespace {
@@ -118,16 +119,13 @@ TEST(HttpHeadersTest, RefererAllowed) {
   EXPECT_FALSE(refererAllowed("http://t/", nullptr));
 }
 
-struct Requester : player::SecurityContext {
-  bool isApplicationOrRuntimeDomain() const override { return false; }
-};
-
 class UrlStreamSecurityTest : public gc::test::GCTest {};
 
 TEST_F(UrlStreamSecurityTest, IsARootOverItsOwnMemory) {
-  Requester requester;
-  auto* security = new UrlStreamSecurity(gc, &requester, 2);
-  EXPECT_EQ(security->requester(), &requester);
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* requester = contexts.remote();
+  auto* security = new UrlStreamSecurity(gc, requester, 2);
+  EXPECT_EQ(security->requester(), requester);
   EXPECT_EQ(security->kind(), 2);
   EXPECT_EQ(security->gc, gc);
   EXPECT_EQ(security->object, security);

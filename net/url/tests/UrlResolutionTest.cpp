@@ -13,6 +13,8 @@
 #include "gc/alloc/SystemMemory.h"
 #include "net/url/NetworkAddress.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
+#include "gc/tests/GCFixture.h"
 
 namespace net::test {
 namespace {
@@ -448,33 +450,35 @@ TEST(UrlResolutionTest, Addresses) {
   EXPECT_FALSE(parseIPAddress(nullptr));
 }
 
-struct FakeRequester : player::SecurityContext {
-  bool isApplicationOrRuntimeDomain() const override { return false; }
-  bool isPrivileged() const override { return privileged; }
-  bool exactDomainSetting() const override { return exactSetting; }
-  void noteDomainSettingConsulted() override { ++consulted; }
-  bool privileged = false;
-  bool exactSetting = true;
-  int consulted = 0;
-};
+class UrlDomainTest : public gc::test::GCTest {};
 
-TEST(UrlResolutionTest, DomainNames) {
+// The domain text, and whether it compares exactly: the requester's
+// exact-settings switch, which the question locks; a privileged requester
+// is not asked.
+TEST_F(UrlDomainTest, DomainNames) {
+  player::test::TestSecurityContexts contexts(gc);
   UrlResolution web, local;
   web.resolve("http://u@www.h.example:81/x", nullptr, false);
   local.resolve("file:///x", nullptr, false);
-  FakeRequester requester;
+  player::SecurityContext* requester = contexts.remote();
   PlumoString out;
-  EXPECT_TRUE(web.domainName(out, &requester, false));
+  EXPECT_TRUE(web.domainName(out, requester, false));
   EXPECT_EQ(textOf(out), "www.h.example");
-  EXPECT_EQ(requester.consulted, 1);
-  requester.exactSetting = false;
-  EXPECT_FALSE(local.domainName(out, &requester, false));
+  EXPECT_TRUE(requester->isExactSettingsLocked());
+  requester->setExactSettings(false);
+  EXPECT_TRUE(web.domainName(out, requester, false)) << "a locked switch keeps its value";
+
+  player::SecurityContext* loose = contexts.make("http://other.example/old.swf", 7);
+  loose->setExactSettings(false);
+  EXPECT_FALSE(local.domainName(out, loose, false));
   EXPECT_EQ(textOf(out), "local");
-  EXPECT_TRUE(local.domainName(out, &requester, true));
-  requester.privileged = true;
-  requester.exactSetting = true;
-  EXPECT_FALSE(web.domainName(out, &requester, false));
-  EXPECT_EQ(requester.consulted, 2);  // a privileged requester is not asked
+  EXPECT_TRUE(local.domainName(out, loose, true));
+  EXPECT_TRUE(loose->isExactSettingsLocked());
+
+  player::SecurityContext* ui = contexts.privileged();
+  ui->setExactSettings(true);
+  EXPECT_FALSE(web.domainName(out, ui, false));
+  EXPECT_FALSE(ui->isExactSettingsLocked()) << "a privileged requester is not asked";
 }
 
 TEST(UrlResolutionTest, ConvertsTextsToUtf8) {

@@ -161,21 +161,19 @@ TEST_F(CorePlayerTest, LevelsAndTheirTimelines) {
   root.version = 10;
   const NameAtom high = classic.wideName(u"_level2130706429");
   uintptr_t value = 2;
-  TestContext sandbox(false);
-  sandbox.applicationSandbox = true;
-  player->setCurrentContext(&sandbox);
+  SecurityContext* sandbox = security().application();
+  player->setCurrentContext(sandbox);
   EXPECT_EQ(player->findLevelObject(high, &value), 1) << "the application sandbox reaches reserved levels";
   EXPECT_EQ(value, classic.movieTimelineValue(asMovie(&reserved)));
 
-  TestContext restricted(false);
-  restricted.restrictsLevels = true;
-  root.scriptContext = &restricted;
+  SecurityContext* restricted = security().remote(1);
+  restricted->setLevelAccessRestricted(true);
+  root.scriptContext = restricted;
   EXPECT_TRUE(player->levelAccessRestricted(nullptr)) << "the active movie's script context";
   EXPECT_EQ(player->findLevelObject(classic.wideName(u"_level0"), &value), 0);
-  TestContext open(false);
-  player->setCurrentContext2(&open);
+  player->setCurrentContext2(security().remote(2));
   EXPECT_FALSE(player->levelAccessRestricted(nullptr)) << "the second current context goes first";
-  EXPECT_TRUE(player->levelAccessRestricted(&restricted));
+  EXPECT_TRUE(player->levelAccessRestricted(restricted));
   player->setCurrentContext(nullptr);
   player->setCurrentContext2(nullptr);
   root.nextLevel = nullptr;

@@ -81,13 +81,6 @@ class DisplayCoordinatesTest : public PlayerTest {
 
 const MATRIX kIdentity{0x10000, 0, 0, 0x10000, 0, 0, kFixedForm};
 
-// Code of a context that may or may not change the stage owner's settings.
-struct StageOwnerContext : TestContext {
-  StageOwnerContext() : TestContext(false) {}
-  bool canAccessStageOwner() const override { return allowed; }
-  bool allowed = true;
-};
-
 // Objects placed without a name get the player's next generated name,
 // flagged; the counter goes on from one object to the next.
 TEST_F(DisplayCoordinatesTest, UnnamedObjectsGetGeneratedNames) {
@@ -282,11 +275,13 @@ TEST_F(DisplayCoordinatesTest, PlayerWideProperties) {
   set(object, 17, 0);
   EXPECT_EQ(list->m_showFocusRect, 0);
 
-  StageOwnerContext context;
-  player->setCurrentContext(&context);
+  // Code of a context that may or may not reach the stage owner's content.
+  SecurityContext* owner = security().remote(1);
+  root.scriptContext = owner;
+  player->setCurrentContext(security().remote(2));
   set(object, 18, 12.7);
   EXPECT_EQ(player->soundBufferTime(), 12);
-  context.allowed = false;
+  owner->setAccessOverride(2);
   set(object, 18, 3);
   EXPECT_EQ(player->soundBufferTime(), 12);
 }

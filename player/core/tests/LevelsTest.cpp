@@ -41,14 +41,14 @@ TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
 
   // A later level goes directly after the root; a script's context goes
   // to the level's script object, but not while the variable is set.
-  TestContext context(false);
-  player->setCurrentContext(&context);
+  SecurityContext* context = security().remote();
+  player->setCurrentContext(context);
   ScriptPlayer* fifth = nullptr;
   inCore([&] { fifth = player->getLevel(window(), 5, false, false); });
   EXPECT_EQ(root.nextLevel, fake(fifth));
   EXPECT_EQ(fake(fifth)->nextLevel, fake(first));
-  EXPECT_EQ(fake(fifth)->scriptContext, &context);
-  EXPECT_EQ(player->currentContext(), &context);
+  EXPECT_EQ(fake(fifth)->scriptContext, context);
+  EXPECT_EQ(player->currentContext(), context);
   player->setCurrentContext(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/tests/MemoryFileManager.h"
 #include "player/testsupport/FakeClock.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace player::test {
 
@@ -43,6 +45,7 @@ struct FakeMovie {
   FakeMovie* nextLevel = nullptr;
   int32_t level = 0;
   SecurityContext* scriptContext = nullptr;  // of its classic script object
+  bool ownSecurityDomain = false;
   FakeHandle handle{this};
   // Levels and loads: the name the journal uses, the content flag and the
   // load's lengths.
@@ -101,6 +104,9 @@ struct Services {
     int32_t levelNumber(const ScriptPlayer* movie) override { return fake(movie)->level; }
     SecurityContext* movieScriptContext(const ScriptPlayer* movie) override {
       return movie ? fake(movie)->scriptContext : nullptr;
+    }
+    bool asksOwnSecurityDomain(const ScriptPlayer* movie) override {
+      return movie && fake(movie)->ownSecurityDomain;
     }
     ScriptPlayer* movieOfOwner(const void* owner) override {
       return asMovie(static_cast<FakeMovie*>(const_cast<void*>(owner)));
@@ -489,19 +495,6 @@ class TestPlayer : public CorePlayer {
   int* m_destroyed;
 };
 
-struct TestContext : SecurityContext {
-  explicit TestContext(bool privileged) : privileged(privileged) {}
-  bool isApplicationOrRuntimeDomain() const override { return applicationSandbox; }
-  bool isPrivileged() const override { return privileged; }
-  bool isApplicationSandbox() const override { return applicationSandbox; }
-  bool levelAccessRestricted() const override { return restrictsLevels; }
-  bool canAccess(const SecurityContext*, int32_t) const override { return allowsAccess; }
-  bool privileged;
-  bool applicationSandbox = false;
-  bool restrictsLevels = false;
-  bool allowsAccess = true;
-};
-
 struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
   void platformSetUp(ZVGlobals& globals) override { globals.platformReady = true; }
   void platformTearDown(ZVGlobals&) override {}
@@ -518,6 +511,7 @@ class PlayerTest : public gc::test::GCTest {
     movies.root = &root;
   }
   void TearDown() override {
+    contexts.reset();
     if (player && destroyed == 0) inHeap([&] { player->destroy(); });
     GCTest::TearDown();
   }
@@ -556,6 +550,13 @@ class PlayerTest : public gc::test::GCTest {
     }
     return found;
   }
+  // Real security contexts of the player's own table (the player is made
+  // first when there is none).
+  TestSecurityContexts& security() {
+    if (!player) makePlayer();
+    if (!contexts) contexts = std::make_unique<TestSecurityContexts>(*player);
+    return *contexts;
+  }
   int32_t count(const std::string& entry) const {
     return int32_t(std::count(journal.begin(), journal.end(), entry));
   }
@@ -569,6 +570,7 @@ class PlayerTest : public gc::test::GCTest {
   FakeMovie root;
   TestPlayer* player = nullptr;
   int destroyed = 0;
+  std::unique_ptr<TestSecurityContexts> contexts;
 };
 
 }  // namespace player::test

@@ -172,12 +172,13 @@ TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {
 // reported work under refresh runs the hook, one step and the screens.
 TEST_F(PlayerTickTest, ClipEventsAreBroadcast) {
   startedPlayer();
-  TestContext privileged(true), plain(false);
+  SecurityContext* privileged = security().privileged();
+  SecurityContext* plain = security().remote();
   FakeTimeline* a = addTimeline("a");
   FakeTimeline* b = addTimeline("b");
   addTimeline("c");  // newest, with no context of its own
-  a->context = &privileged;
-  b->context = &plain;
+  a->context = privileged;
+  b->context = plain;
   const struct {
     bool restricted;
     uint32_t events;
@@ -233,8 +234,7 @@ TEST_F(PlayerTickTest, ProfilerRecords) {
   services.displays.hasView = true;
   addTimeline("a");
   for (const auto& c : cases) {
-    TestContext context(c.privileged);
-    player->setCurrentContext(&context);
+    player->setCurrentContext(c.privileged ? security().privileged() : security().remote());
     services.profiler.on = c.on;
     player->m_buildingGlobals = c.buildingGlobals;
     player->m_nextFrameTime = c.next;

@@ -85,29 +85,23 @@ TEST(PlayerUtilities, NavigationPrefixesBySandboxKind) {
   }
 }
 
-struct SandboxContext : TestContext {
-  SandboxContext(int32_t kind, int32_t protocol) : TestContext(false), kind(kind), protocol(protocol) {}
-  int32_t sandboxKind() const override { return kind; }
-  int32_t effectiveUrlProtocol() const override { return protocol; }
-  int32_t kind, protocol;
-};
-
 class PlayerOperationsTest : public PlayerTest {};
 
 TEST_F(PlayerOperationsTest, MayNavigateResolvesAgainstTheRootMovie) {
   root.url = "http://example.com/movies/main.swf";
   startedPlayer();
-  SandboxContext remote(0, 0);
-  EXPECT_TRUE(player->mayNavigateTo("next.html", &remote, true));
-  EXPECT_FALSE(player->mayNavigateTo("next.html", &remote, false));
-  EXPECT_FALSE(player->mayNavigateTo("file:///etc/passwd", &remote, true));
+  SecurityContext* remote = security().remote();
+  EXPECT_TRUE(player->mayNavigateTo("next.html", remote, true));
+  EXPECT_FALSE(player->mayNavigateTo("next.html", remote, false));
+  EXPECT_FALSE(player->mayNavigateTo("file:///etc/passwd", remote, true));
   EXPECT_FALSE(player->mayNavigateTo("next.html", nullptr, true));
 }
 
 TEST_F(PlayerOperationsTest, ForeignLocalStorageDecision) {
   startedPlayer();
-  SandboxContext remote(0, 0), local(0, 2);
-  player->setCurrentContext(&remote);
+  SecurityContext* remote = security().remote();
+  SecurityContext* local = security().make("file:///movies/local.swf");
+  player->setCurrentContext(remote);
   EXPECT_TRUE(player->allowsForeignLocalStorage());  // the setting's default
   player->settingsManager().setValue("allowThirdPartyLSOAccess", SettingValue::boolean(false));
   EXPECT_FALSE(player->allowsForeignLocalStorage());
@@ -116,7 +110,7 @@ TEST_F(PlayerOperationsTest, ForeignLocalStorageDecision) {
   globals.foreignStorage = 2;
   player->settingsManager().setValue("allowThirdPartyLSOAccess", SettingValue::boolean(true));
   EXPECT_FALSE(player->allowsForeignLocalStorage());  // the decision object says no
-  player->setCurrentContext(&local);
+  player->setCurrentContext(local);
   EXPECT_TRUE(player->allowsForeignLocalStorage());
   player->setCurrentContext(nullptr);
 }

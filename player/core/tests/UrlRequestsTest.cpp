@@ -89,18 +89,6 @@ TEST_F(UrlRequestsTest, RequestsAreCarriedOutFirstInFirstOut) {
 
 TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
   const uint8_t body[] = {'k', '=', 'v'};
-  TestContext ui(false);
-  ui.applicationSandbox = true;
-  player->setPlayerUIContext(&ui);
-  inCore([&] { player->openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
-  // The user-interface context's domain makes records privileged, but not
-  // the platform's own requests.
-  EXPECT_EQ(journal, Journal{"navigate http://example.com/ _blank"});
-  inCore([&] {
-    URLRequest request(*player);
-    EXPECT_TRUE(request.privileged);
-  });
-  player->setPlayerUIContext(nullptr);
 
   struct Case {
     CorePlayer::RequestTrust trust;
@@ -122,6 +110,19 @@ TEST_F(UrlRequestsTest, PlatformRequestsAreCopiedAndPrivilegedOnlyByTrust) {
       EXPECT_EQ(request.privileged, c.privileged);
     });
   }
+  // A player-UI context in the runtime's domain makes records privileged,
+  // but not the platform's own requests.
+  player->requestTrust() = {false, false, false};
+  journal.clear();
+  inCore([&] {
+    security().privileged()->getSecurityDomain(SecurityContext::kExactDomain)->makeRuntimeDomain(nullptr);
+  });
+  inCore([&] { player->openUrlInPlatform("http://example.com/", "_blank", body, 3, "X-A: 1"); });
+  EXPECT_EQ(journal, Journal{"navigate http://example.com/ _blank"});
+  inCore([&] {
+    URLRequest request(*player);
+    EXPECT_TRUE(request.privileged);
+  });
 }
 
 TEST_F(UrlRequestsTest, WindowNamesMapToStableDistinctRandomNames) {

@@ -13,7 +13,10 @@
 
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
+#include "gc/tests/GCFixture.h"
 #include "player/services/tests/MemoryFileManager.h"
+#include "player/security/SecurityContext.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace player::test {
 namespace {
@@ -43,12 +46,6 @@ class TestPlatform : public ZVGlobalsPlatform, public platform::FileManagerFacto
   std::function<CoreFileManager*()> temporary;
   int setUps = 0;
   int tearDowns = 0;
-};
-
-struct Sandbox : SecurityContext {
-  explicit Sandbox(bool application) : application(application) {}
-  bool isApplicationOrRuntimeDomain() const override { return application; }
-  bool application;
 };
 
 class ZVGlobalsTest : public ::testing::Test {
@@ -170,21 +167,25 @@ TEST_F(ZVGlobalsTest, PlayersShareOneQueueAndTheLastTearsDown) {
   EXPECT_EQ(platform.tearDowns, 2);
 }
 
-TEST_F(ZVGlobalsTest, SandboxContextsAreNeverRestricted) {
+class ZVGlobalsSandboxTest : public gc::test::GCTest {};
+
+TEST_F(ZVGlobalsSandboxTest, SandboxContextsAreNeverRestricted) {
+  TestSecurityContexts contexts(gc);
+  ZVGlobals& globals = contexts.globals();
   globals.restrictions = {true, true, true, true, true, true};
-  const Sandbox application(true);
-  const Sandbox remote(false);
+  const SecurityContext* application = contexts.application();
+  const SecurityContext* remote = contexts.remote();
   using Query = bool (ZVGlobals::*)(const SecurityContext*) const;
   for (Query query :
        {&ZVGlobals::flagForNonApplicationContent, &ZVGlobals::flag2ForNonApplicationContent,
         &ZVGlobals::hardwareFlagForNonApplicationContent, &ZVGlobals::downloadFlagForNonApplicationContent,
         &ZVGlobals::fullScreenFlagForNonApplicationContent, &ZVGlobals::fontFlagForNonApplicationContent}) {
-    EXPECT_FALSE((globals.*query)(&application));
-    EXPECT_TRUE((globals.*query)(&remote));
+    EXPECT_FALSE((globals.*query)(application));
+    EXPECT_TRUE((globals.*query)(remote));
     EXPECT_TRUE((globals.*query)(nullptr));
   }
   globals.restrictions = ZVGlobals::Restrictions();
-  EXPECT_FALSE(globals.flagForNonApplicationContent(&remote));
+  EXPECT_FALSE(globals.flagForNonApplicationContent(remote));
 }
 
 TEST_F(ZVGlobalsTest, TheLastReleaseAfterAnOutOfMemoryLogsIt) {

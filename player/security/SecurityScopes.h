@@ -1,0 +1,105 @@
+// The scopes that change the player's security words: the current and the
+// effective context, the report-violations byte and the local-file-notice
+// byte. Each is a stack record that restores what it changed when it ends,
+// on a normal exit and on unwinding (C++ exceptions included); scopes nest
+// strictly. Nothing else changes these words.
+//
+// Display code enters scopes through its DisplayHost, which names the
+// player (DisplayHost::securityPlayer); a host without a player enters
+// nothing.
+#pragma once
+
+#include <cstdint>
+
+class CorePlayer;
+
+namespace player {
+
+class DisplayHost;
+struct ListedScriptThread;
+class SecurityContext;
+
+class SecurityContextScope {
+ public:
+  // Enters the context (nothing for null).
+  SecurityContextScope(CorePlayer* player, SecurityContext* context);
+  // Enters the context of a timeline's classic script object (nothing when
+  // the timeline or its object has none).
+  SecurityContextScope(CorePlayer* player, ListedScriptThread* timeline);
+  SecurityContextScope(DisplayHost* host, SecurityContext* context);
+  ~SecurityContextScope() { leave(); }
+  SecurityContextScope(const SecurityContextScope&) = delete;
+  SecurityContextScope& operator=(const SecurityContextScope&) = delete;
+
+  // Nothing for null, for a dynamic context while one is current, for the
+  // current context itself, or for a copy whose domain is that of a current
+  // context above version 6.
+  void enter(SecurityContext* context);
+  // Restores the saved pair; with the clear-grant mark, the access grant of
+  // the current and the effective context is cleared first.
+  void leave();
+  bool entered() const { return m_entered; }
+  // Marks the scope so that leaving it clears the access grant.
+  void markClearGrant() { m_clearGrant = true; }
+
+ private:
+  CorePlayer* m_player;
+  SecurityContext* m_savedCurrent = nullptr;
+  SecurityContext* m_savedEffective = nullptr;
+  bool m_entered = false;
+  bool m_clearGrant = false;
+};
+
+// No current context for its lifetime (the effective one stays).
+class SecurityContextClearScope {
+ public:
+  explicit SecurityContextClearScope(CorePlayer* player);
+  explicit SecurityContextClearScope(DisplayHost* host);
+  ~SecurityContextClearScope();
+  SecurityContextClearScope(const SecurityContextClearScope&) = delete;
+  SecurityContextClearScope& operator=(const SecurityContextClearScope&) = delete;
+
+ private:
+  CorePlayer* m_player;
+  SecurityContext* m_savedCurrent = nullptr;
+};
+
+// The player's report-violations byte at a value for its lifetime.
+class SecurityReportScope {
+ public:
+  SecurityReportScope(CorePlayer* player, uint8_t value);
+  ~SecurityReportScope();
+  SecurityReportScope(const SecurityReportScope&) = delete;
+  SecurityReportScope& operator=(const SecurityReportScope&) = delete;
+
+ private:
+  uint8_t m_saved;
+  CorePlayer* m_player;
+};
+
+// The player's local-file-notice byte at a value for its lifetime.
+class LocalFileNoticeScope {
+ public:
+  LocalFileNoticeScope(CorePlayer* player, uint8_t value);
+  ~LocalFileNoticeScope();
+  LocalFileNoticeScope(const LocalFileNoticeScope&) = delete;
+  LocalFileNoticeScope& operator=(const LocalFileNoticeScope&) = delete;
+
+ private:
+  uint8_t m_saved;
+  CorePlayer* m_player;
+};
+
+// The player-UI context entered for its lifetime (the settings cache runs
+// its reads and writes inside one).
+class PlayerUIScope {
+ public:
+  explicit PlayerUIScope(CorePlayer* player);
+  PlayerUIScope(const PlayerUIScope&) = delete;
+  PlayerUIScope& operator=(const PlayerUIScope&) = delete;
+
+ private:
+  SecurityContextScope m_scope;
+};
+
+}  // namespace player
