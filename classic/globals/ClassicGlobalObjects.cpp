@@ -10,6 +10,7 @@
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptProperty.h"
 #include "gc/barriers/WriteBarrier.h"
+#include "player/security/SecurityContext.h"
 #include "player/util/SavedFlag.h"
 
 namespace classic {

@@ -10,6 +10,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
 
 namespace classic {
 

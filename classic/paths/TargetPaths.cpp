@@ -13,6 +13,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
 #include "player/util/LevelNames.h"
 #include "player/util/SavedFlag.h"
 #include "player/util/TextHelpers.h"

@@ -12,13 +12,10 @@
 #include "classic/tests/ClassicCallsFixture.h"
 #include "classic/values/ScriptProperty.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
 namespace {
-
-struct Context : player::SecurityContext {
-  bool isApplicationOrRuntimeDomain() const override { return false; }
-};
 
 // A registry with the Object constructor and the capabilities query.
 struct Registry : ClassicGlobalHost {
@@ -46,39 +43,45 @@ class GlobalsTest : public ClassicCallsTest {
     ClassicCallsTest::SetUp();
     registry.names = names.get();
     objects = std::make_unique<ClassicGlobalObjects>(*calls, registry);
+    contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
+    first = contexts->remote(1);
+    second = contexts->remote(2);
   }
   void TearDown() override {
     objects.reset();
+    contexts.reset();
     ClassicCallsTest::TearDown();
   }
   ScriptObject* member(ScriptObject* on, const char* variable) { return objectOfAtom(get(on, variable)); }
 
   Registry registry;
   std::unique_ptr<ClassicGlobalObjects> objects;
-  Context first, second;
+  std::unique_ptr<player::test::TestSecurityContexts> contexts;
+  player::SecurityContext* first = nullptr;
+  player::SecurityContext* second = nullptr;
 };
 
 TEST_F(GlobalsTest, NoContextNoGlobalObjectAndOneForEachContext) {
   EXPECT_EQ(objects->getGlobalObject(true), nullptr);
   EXPECT_EQ(objects->createGlobalObject(), nullptr);
-  names->current = &first;
+  names->current = first;
   EXPECT_EQ(objects->getGlobalObject(false), nullptr);
   ScriptObject* global = objects->getGlobalObject(true);
   ASSERT_NE(global, nullptr);
   EXPECT_EQ(objects->getGlobalObject(true), global);
-  names->current = &second;
+  names->current = second;
   ScriptObject* other = objects->getGlobalObject(true);
   EXPECT_NE(other, global);
   std::vector<ContextGlobal> all;
   objects->contextGlobals(all);
   EXPECT_EQ(all.size(), 2u);
-  objects->forgetContext(&second);
+  objects->forgetContext(second);
   EXPECT_EQ(objects->getGlobalObject(false), nullptr);
   EXPECT_EQ(registry.serverStrings, 2);
 }
 
 TEST_F(GlobalsTest, AFreshGlobalObjectEnumeratesNothing) {
-  names->current = &first;
+  names->current = first;
   ScriptObject* global = objects->getGlobalObject(true);
   ASSERT_NE(global, nullptr);
   EXPECT_EQ(global->findVariableNamed("_global"), nullptr);
@@ -98,7 +101,7 @@ TEST_F(GlobalsTest, AFreshGlobalObjectEnumeratesNothing) {
 }
 
 TEST_F(GlobalsTest, CapabilitiesAreFilledByTheQueryWhichGoesAgain) {
-  names->current = &first;
+  names->current = first;
   ScriptObject* capabilities = member(member(objects->getGlobalObject(true), "System"), "capabilities");
   ASSERT_NE(capabilities, nullptr);
   EXPECT_EQ(capabilities->findVariableNamed("Query"), nullptr);
@@ -110,7 +113,7 @@ TEST_F(GlobalsTest, CapabilitiesAreFilledByTheQueryWhichGoesAgain) {
 }
 
 TEST_F(GlobalsTest, NetConnectionsAreMadeByTheirNativeClass) {
-  names->current = &first;
+  names->current = first;
   ScriptObject* global = objects->getGlobalObject(true);
   ScriptObject* netConnection = member(global, "NetConnection");
   ASSERT_NE(netConnection, nullptr);
@@ -131,7 +134,7 @@ TEST_F(GlobalsTest, NetConnectionsAreMadeByTheirNativeClass) {
 }
 
 TEST_F(GlobalsTest, ObjectsAndArraysTakeTheClassOfAGlobalConstructor) {
-  names->current = &first;
+  names->current = first;
   ScriptObject* global = objects->getGlobalObject(true);
   ScriptObject* arrayClass = object();
   ScriptObject* arrayPrototype = object();

@@ -11,6 +11,7 @@
 
 #include "classic/tests/ClassicCallsFixture.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
 namespace {
@@ -47,11 +48,6 @@ void recordFiring(ScriptObject*, void* record) {
   ScriptAtom::setInt(c->result, 99, c->player->services());
 }
 
-struct Context : player::SecurityContext {
-  bool isApplicationOrRuntimeDomain() const override { return false; }
-  bool canAccess(const player::SecurityContext* target, int32_t) const override { return target == this; }
-};
-
 class IntervalsTest : public ClassicCallsTest {
  protected:
   void SetUp() override {
@@ -65,6 +61,7 @@ class IntervalsTest : public ClassicCallsTest {
   }
   void TearDown() override {
     intervals.reset();
+    contexts.reset();
     g_firings = nullptr;
     g_host = nullptr;
     ClassicCallsTest::TearDown();
@@ -101,6 +98,8 @@ class IntervalsTest : public ClassicCallsTest {
   FakeHost host;
   Firings firings;
   std::unique_ptr<ClassicIntervals> intervals;
+  // Real contexts for the tests that need them, outliving the intervals.
+  std::unique_ptr<player::test::TestSecurityContexts> contexts;
   ScriptObject* function = nullptr;
   ScriptObject* receiver = nullptr;
 };
@@ -146,22 +145,25 @@ TEST_F(IntervalsTest, ATimeoutFiresOnceAndTheThirtyThirdGetsNoId) {
 }
 
 TEST_F(IntervalsTest, AnotherContextsIntervalIsNotCleared) {
-  Context mine, theirs;
-  names->current = &theirs;
+  contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
+  player::SecurityContext* mine = contexts->remote(1);
+  player::SecurityContext* theirs = contexts->remote(2);
+  theirs->setAccessOverride(2);  // nobody else reaches it
+  names->current = theirs;
   const double id = native250(0, {value(function), integer(10)});
-  names->current = &mine;
+  names->current = mine;
   native250(1, {integer(int32_t(id))});
   EXPECT_TRUE(intervals->manager().hasInterval(id));
   frameAt(10);
   EXPECT_EQ(fired(), "f");
-  names->current = &theirs;
+  names->current = theirs;
   native250(1, {integer(int32_t(id))});
   frameAt(20);
   EXPECT_EQ(fired(), "");
   // Below version 8 an interval keeps no context: anyone clears it.
   names->contextVersion = 7;
   const double open = native250(0, {value(function), integer(10)});
-  names->current = &mine;
+  names->current = mine;
   native250(1, {integer(int32_t(open))});
   frameAt(40);
   EXPECT_EQ(fired(), "");

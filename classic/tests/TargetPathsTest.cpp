@@ -16,6 +16,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/ScriptThread.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace classic::test {
 namespace {
@@ -202,16 +203,15 @@ TEST_F(PathsTest, TheLockRootStopsTheClimbToRoot) {
 }
 
 TEST_F(PathsTest, LevelsNeedTheirRights) {
-  struct Privileged : player::SecurityContext {
-    bool isApplicationOrRuntimeDomain() const override { return true; }
-    bool isPrivileged() const override { return true; }
-  } privileged;
+  player::test::TestSecurityContexts contexts(gc);
+  player::SecurityContext* privileged = contexts.privileged();
   EXPECT_EQ(resolve(a, "_level2130706432"), "-");  // above 0x7efffffc
-  names->current = &privileged;
+  names->current = privileged;
   EXPECT_EQ(resolve(a, "_level2130706432"), "level0");
   EXPECT_EQ(resolve(a, "_plumo0"), "level0");
   tree.restricted = true;
   EXPECT_EQ(resolve(a, "_level0"), "-");
+  names->current = nullptr;
 }
 
 TEST_F(PathsTest, CanonicalTargetsOfLoads) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityContext.h"
 #include "player/util/SavedFlag.h"
 
 namespace player {

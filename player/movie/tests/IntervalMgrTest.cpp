@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "player/movie/IntervalTiming.h"
+#include "gc/tests/GCFixture.h"
 #include "player/runtime/ZVGlobals.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace player {
 namespace {
@@ -143,14 +145,20 @@ TEST_F(IntervalMgrTest, ABlockedRepeatingIntervalFiresOnceAndRestartsFromNow) {
 }
 
 TEST_F(IntervalMgrTest, ClearsOfAnotherContextAreRefused) {
-  struct Context : SecurityContext {
-    bool isApplicationOrRuntimeDomain() const override { return false; }
-    bool canAccess(const SecurityContext* target, int32_t) const override { return target == this; }
-  } mine, theirs;
-  const double id = add(10, "theirs", true, nullptr, &theirs);
-  EXPECT_TRUE(manager.isClearRefused(id, &mine));
-  EXPECT_FALSE(manager.isClearRefused(id, &theirs));
-  EXPECT_FALSE(manager.isClearRefused(add(10, "open"), &mine));  // no context: anyone clears it
+  gc::test::TestCollector collector;
+  collector.start();
+  {
+    test::TestSecurityContexts contexts(collector.gc);
+    SecurityContext* mine = contexts.remote(1);
+    SecurityContext* theirs = contexts.remote(2);
+    theirs->setAccessOverride(2);  // nobody else reaches it
+    const double id = add(10, "theirs", true, nullptr, theirs);
+    EXPECT_TRUE(manager.isClearRefused(id, mine));
+    EXPECT_FALSE(manager.isClearRefused(id, theirs));
+    EXPECT_FALSE(manager.isClearRefused(add(10, "open"), mine));  // no context: anyone clears it
+    manager.clearAll();
+  }
+  collector.stop();
 }
 
 TEST_F(IntervalMgrTest, RemovingAnOwnerStopsItsIntervalsOnly) {
