@@ -33,6 +33,11 @@ namespace coreplayer {
 class Surface;
 }
 
+// The text-field engine record (text/fields), opaque to the player.
+namespace text {
+class RichEdit;
+}
+
 namespace player {
 
 class DisplayList;
@@ -47,7 +52,7 @@ class ActionList;
 struct PlaceObjectRecord;
 using render::SurfaceFilterList;
 class SubDisp;
-class RichEdit;
+using text::RichEdit;
 class GraphicsCommandList;
 class DrawHost;
 class CoreSoundMix;
