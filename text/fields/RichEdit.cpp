@@ -6,6 +6,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayHost.h"
+#include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/raster/REdge.h"
@@ -178,11 +179,7 @@ RichEdit::~RichEdit() {
   lines.clear();
   if (!heapGoing && edges) render::freeEdgeList(rasterPlayer(), edges);
   edges = nullptr;
-  while (fills) {
-    render::RColor* next = fills->next;
-    delete fills;
-    fills = next;
-  }
+  player::DisplayList::freeObjectChain(&fills);
   device.reset();
 }
 

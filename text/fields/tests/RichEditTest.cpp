@@ -1,8 +1,8 @@
 // The engine record: a field made through the display host's seam from a
 // writer-made DefineEditText and from every truncated copy of it, the
 // script field without definition data, the measuring instance with and
-// without the movie's embedded font, and the variable binding left on
-// destruction.
+// without the movie's embedded font, and the variable binding left when a
+// field is deleted or collected.
 #include "text/fields/RichEdit.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +203,28 @@ TEST_F(RichEditTest, ADestroyedBoundFieldNoLongerReceivesAssignments) {
   a->bindVariable();
   delete a;
   EXPECT_TRUE(host.table.empty());
+}
+
+// Collection on: the sweep that finalizes a field and its display object.
+class CollectedFieldTest : public RichEditTest {
+ protected:
+  CollectedFieldTest() { mode = gc::kGCModeFull; }
+  // Two bound fields that nothing refers to once this returns.
+  __attribute__((noinline)) void placeLoose(player::CharacterDefinition* character) {
+    place(character);
+    place(character);
+  }
+};
+
+TEST_F(CollectedFieldTest, ACollectedBoundFieldLeavesTheTable) {
+  FontMovie movie(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  placeLoose(movie.movie.findCharacter(kFieldId));
+  ASSERT_EQ(host.table.size(), 1u);
+  gc::test::clobberStack();
+  gc->collect(false);
+  EXPECT_TRUE(host.table.empty());
+  host.assign("_level0.score");
+  EXPECT_TRUE(host.received.empty());
 }
 
 TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
