@@ -112,9 +112,9 @@ struct EditTextDef {
   // border, 0x1000 not selectable, 0x4000 auto-size); the bits of the
   // fields present are set from them.
   uint16_t flags = 0;
-  std::optional<Rgba> color;
-  std::optional<uint16_t> maxChars;
-  std::optional<EditTextLayout> layout;
+  std::optional<Rgba> color = std::nullopt;
+  std::optional<uint16_t> maxChars = std::nullopt;
+  std::optional<EditTextLayout> layout = std::nullopt;
 };
 Tag defineEditText(uint16_t id, const EditTextDef& field);
 
