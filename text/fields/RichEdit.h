@@ -12,7 +12,9 @@
 // findOrAdd; textLength is the sum of the line lengths. A field registered
 // in the player's table of variable-bound fields leaves it on every
 // destruction path (deleted or collected), so the table never names a dead
-// field.
+// field. A deleted field clears its display object's link to it, so it is
+// deleted while that object lives; a collected one touches no other
+// collected object.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@
 #include "text/fields/EDevice.h"
 #include "text/fields/ELine.h"
 #include "text/fields/EParaFormat.h"
+#include "text/fields/Utf16Text.h"
 
 namespace player {
 class SObject;
@@ -96,12 +99,6 @@ enum RichEditAutoSize : int32_t {
   kAutoSizeLeft = 1,
   kAutoSizeCenter = 2,
   kAutoSizeRight = 3
-};
-
-// UTF-16 units of a text range; units null for an empty one.
-struct Utf16Text {
-  int32_t count = 0;
-  std::unique_ptr<char16_t[]> units;
 };
 
 // A run of equal character and paragraph format indexes: [start, end).

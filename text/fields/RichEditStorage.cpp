@@ -4,6 +4,8 @@
 // end of the text live.
 #include <algorithm>
 
+#include "base/UnicodeUtils.h"
+
 #include "text/fields/RichEdit.h"
 
 namespace text {
@@ -155,21 +157,8 @@ void forEachChar(const RichEdit& field, int32_t start, int32_t end, Each each) {
 }
 
 void appendUtf8(std::string* out, uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(char(code));
-  } else if (code < 0x800) {
-    out->push_back(char(0xC0 | code >> 6));
-    out->push_back(char(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(char(0xE0 | code >> 12));
-    out->push_back(char(0x80 | (code >> 6 & 0x3F)));
-    out->push_back(char(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(char(0xF0 | code >> 18));
-    out->push_back(char(0x80 | (code >> 12 & 0x3F)));
-    out->push_back(char(0x80 | (code >> 6 & 0x3F)));
-    out->push_back(char(0x80 | (code & 0x3F)));
-  }
+  uint8_t bytes[6];
+  out->append(reinterpret_cast<const char*>(bytes), size_t(base::utf8Encode(int32_t(code), bytes)));
 }
 
 }  // namespace
@@ -194,8 +183,7 @@ std::string RichEdit::getTextBytes(int32_t start, int32_t end, const char* lineB
     if (u == 10) {
       out += breakText;
     } else if (!utf8) {
-      if (u >= 256) out.push_back(char(u >> 8));
-      out.push_back(char(u & 0xFF));
+      out += doubleByteText(&u, 0, 1);
     } else if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
                units[i + 1] < 0xE000) {
       appendUtf8(&out, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00));

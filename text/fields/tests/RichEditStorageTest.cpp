@@ -1,7 +1,7 @@
 // The field's text storage: positions against a python3 model of the line
 // rule, reading text with line breaks, format runs, the format pools, line
 // insertion, overwrite and removal, and paragraph formats with their tab
-// stops and per-line margins.
+// stops and per-line margins, and the 8-bit conversions of UTF-16 runs.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -115,6 +115,24 @@ TEST_F(StorageTest, TextBytesAreUtf8FromVersionSixAndDoubleBytesBefore) {
   RichEdit* old = measuring(&five.movie);
   setLines(old, {u"\u00e9\u4e2d"});
   EXPECT_EQ(old->getTextBytes(0, 2), "\xE9\x4E\x2D");
+}
+
+TEST(Utf16TextTest, ConvertsToAndFromEightBitText) {
+  const std::u16string units = u"a\u00ff\u4e2d";
+  EXPECT_EQ(doubleByteText(units.data(), 0, 3), "a\xFF\x4E\x2D");
+  EXPECT_EQ(doubleByteText(units.data(), 1, 1), "\xFF");
+  EXPECT_EQ(doubleByteText(nullptr, 0, 3), "");
+  // The system code page has no lead bytes: each byte one unit.
+  const Utf16Text wide = utf16FromDoubleByte("a\xFF\x4E", 3);
+  ASSERT_EQ(wide.count, 3);
+  EXPECT_EQ(std::u16string(wide.units.get()), u"a\u00ff\u004e");
+  EXPECT_EQ(utf16FromDoubleByte("", 0).units, nullptr);
+  const Utf16Text decoded = utf16FromUtf8("\xC3\xA9\xF0\x9F\x98\x80x", 7);
+  ASSERT_EQ(decoded.count, 4);
+  EXPECT_EQ(std::u16string(decoded.units.get()),
+            std::u16string(u"\u00e9") + char16_t(0xD83D) + char16_t(0xDE00) + u"x");
+  EXPECT_EQ(utf16FromUtf8("abc", 0).count, 0);
+  EXPECT_EQ(utf16FromUtf8("abc", 0).units, nullptr);
 }
 
 TEST_F(StorageTest, ParagraphsEndAtBreaksAndEmptyLines) {
