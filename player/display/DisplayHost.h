@@ -36,6 +36,11 @@ class Surface;
 
 class CorePlayer;
 
+// The text-field engine record (text/fields), opaque to the player.
+namespace text {
+class RichEdit;
+}
+
 namespace player {
 
 class DisplayList;
@@ -50,7 +55,7 @@ class ActionList;
 struct PlaceObjectRecord;
 using render::SurfaceFilterList;
 class SubDisp;
-class RichEdit;
+using text::RichEdit;
 class GraphicsCommandList;
 class DrawHost;
 class CoreSoundMix;

@@ -187,11 +187,29 @@ Tag defineEditText(uint16_t id, const EditTextDef& field) {
   BitWriter out;
   out.u16(id);
   writeRect(out, field.bounds);
-  out.u8(uint8_t((field.text.empty() ? 0 : 0x80) | (field.fontId ? 0x01 : 0)));
-  out.u8(field.useOutlines ? 0x01 : 0);
+  // The flag word low byte first: font, max length, colour, then the
+  // layout block, as the fields follow.
+  uint16_t flags = field.flags & ~uint16_t(0x01 | 0x02 | 0x04 | 0x80 | 0x100 | 0x2000);
+  if (field.fontId) flags |= 0x01;
+  if (field.maxChars) flags |= 0x02;
+  if (field.color) flags |= 0x04;
+  if (!field.text.empty()) flags |= 0x80;
+  if (field.useOutlines) flags |= 0x100;
+  if (field.layout) flags |= 0x2000;
+  out.u8(uint8_t(flags));
+  out.u8(uint8_t(flags >> 8));
   if (field.fontId) {
     out.u16(field.fontId);
     out.u16(field.height);
+  }
+  if (field.color) writeRgba(out, *field.color);
+  if (field.maxChars) out.u16(*field.maxChars);
+  if (field.layout) {
+    out.u8(field.layout->align);
+    out.u16(field.layout->leftMargin);
+    out.u16(field.layout->rightMargin);
+    out.u16(uint16_t(field.layout->indent));
+    out.u16(uint16_t(field.layout->leading));
   }
   out.string(field.variableName);
   if (!field.text.empty()) out.string(field.text);

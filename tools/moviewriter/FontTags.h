@@ -90,6 +90,16 @@ Tag defineText(uint16_t id, const TextDef& text, int version);
 // The same without text records.
 Tag defineText(uint16_t id, const Rect& bounds, const Matrix& matrix, int version);
 
+// The layout block of a DefineEditText: alignment (0 left, 1 right,
+// 2 center, 3 justify) and twips.
+struct EditTextLayout {
+  uint8_t align = 0;
+  uint16_t leftMargin = 0;
+  uint16_t rightMargin = 0;
+  int16_t indent = 0;
+  int16_t leading = 0;
+};
+
 struct EditTextDef {
   Rect bounds;
   bool useOutlines = false;
@@ -97,6 +107,14 @@ struct EditTextDef {
   uint16_t height = 240;
   std::string variableName;
   std::string text;  // empty: no initial text
+  // The flag word's other bits (0x0008 read-only, 0x0010 password, 0x0020
+  // multiline, 0x0040 word wrap, 0x0200 HTML, 0x0400 was static, 0x0800
+  // border, 0x1000 not selectable, 0x4000 auto-size); the bits of the
+  // fields present are set from them.
+  uint16_t flags = 0;
+  std::optional<Rgba> color = std::nullopt;
+  std::optional<uint16_t> maxChars = std::nullopt;
+  std::optional<EditTextLayout> layout = std::nullopt;
 };
 Tag defineEditText(uint16_t id, const EditTextDef& field);
 

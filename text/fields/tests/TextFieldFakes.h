@@ -12,6 +12,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/movie/FontDefinitions.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/TextDefinitions.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "text/fields/ECharFormat.h"
 #include "text/fields/EDevice.h"
@@ -145,7 +146,8 @@ struct FakeOwner final : EDeviceOwner {
   int32_t quits = 0;
 };
 
-// A movie of writer-made tags, each DefineFont2/3 handed to its handler.
+// A movie of writer-made tags, each DefineFont2/3 and DefineEditText handed
+// to its handler.
 struct FontMovie {
   FontMovie(uint8_t version, const std::vector<moviewriter::Tag>& tags) {
     moviewriter::Movie m(version, moviewriter::Rect{0, 2000, 0, 2000}, 12.0);
@@ -157,6 +159,7 @@ struct FontMovie {
       const int32_t code = movie.readTagHeader(movie.bytesReceived);
       if (code <= 0) break;
       if (code == 48 || code == 75) player::defineFont2(movie);
+      if (code == 37) player::defineEditText(movie);
       movie.setPosition(movie.tagEnd());
     }
   }

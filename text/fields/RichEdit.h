@@ -1,0 +1,270 @@
+// RichEdit: the engine record of a text field. It is made from a movie's
+// edit-text character for the field's display object, by script (the
+// character without definition data), or without a display object as the
+// measuring instance of the classic text objects. It owns the field's text
+// as per-line character arrays (ELine), the pools of character and
+// paragraph formats the characters index, the field's formats, bounds and
+// matrices, and its output device; it shares its display object through a
+// collected reference.
+//
+// Invariants: every stored character's format indexes lie below the pool
+// sizes, and the pools never hold two equal formats when filled through
+// findOrAdd; textLength is the sum of the line lengths. A field registered
+// in the player's table of variable-bound fields leaves it on every
+// destruction path (deleted or collected), so the table never names a dead
+// field. A deleted field clears its display object's link to it, so it is
+// deleted while that object lives; a collected one touches no other
+// collected object.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gc/collector/GCObject.h"
+#include "player/util/PlumoString.h"
+#include "render/geometry/Color.h"
+#include "render/geometry/Geometry.h"
+#include "text/fields/EChar.h"
+#include "text/fields/ECharFormat.h"
+#include "text/fields/EDevice.h"
+#include "text/fields/ELine.h"
+#include "text/fields/EParaFormat.h"
+#include "text/fields/Utf16Text.h"
+
+namespace player {
+class SObject;
+class ScriptPlayer;
+}  // namespace player
+
+namespace text {
+
+class RichEdit;
+
+// What a field asks of the player that shows it: the platform's device and
+// character format, the rasterizer side, the movies, and the player's table
+// of variable-bound text fields. The player's display host holds it and
+// hands it to every field it makes; it outlives them.
+class RichEditHost {
+ public:
+  // The platform subclasses of the device and of a character format.
+  virtual std::unique_ptr<EDevice> makeDevice() = 0;
+  virtual std::unique_ptr<ECharFormat> makeCharFormat() = 0;
+  virtual render::RasterPlayer* rasterPlayer() = 0;
+  // The timeline through which a field's display object reaches its movie.
+  virtual player::ScriptThread* fieldTimeline(player::SObject* object) = 0;
+  virtual player::ScriptPlayer* loadedMovie(int32_t index) = 0;
+  virtual void requestQuit() = 0;
+  // The full classic variable path of a name given to the field, resolved
+  // against its owning timeline; false when the field has none or its
+  // movie runs ActionScript 3.
+  virtual bool resolveVariablePath(player::SObject* object, const char* name, player::PlumoString* path) = 0;
+  // The table of variable-bound fields: the field becomes the first of the
+  // path (its nextSameVariable the previous first); removal unlinks it.
+  virtual void addBoundField(const char* path, RichEdit* field) = 0;
+  virtual void removeBoundField(RichEdit* field) = 0;
+
+ protected:
+  ~RichEditHost() = default;
+};
+
+// The engine's flag word: the character's own flags below 0x10000.
+enum RichEditFlag : uint32_t {
+  kEditHasFont = 0x0001,
+  kEditHasMaxLength = 0x0002,
+  kEditHasTextColor = 0x0004,
+  kEditReadOnly = 0x0008,
+  kEditPassword = 0x0010,
+  kEditMultiline = 0x0020,
+  kEditWordWrap = 0x0040,
+  kEditHasText = 0x0080,
+  kEditUseOutlines = 0x0100,
+  kEditHtml = 0x0200,
+  kEditWasStatic = 0x0400,
+  kEditBorder = 0x0800,
+  kEditNoSelect = 0x1000,
+  kEditHasLayout = 0x2000,
+  kEditAutoSize = 0x4000,
+  kEditHasFontClass = 0x8000,
+  kEditDrawingSuppressed = 0x20000,
+  kEditScrollHSet = 0x80000,
+  kEditRichClipboard = 0x100000,
+  kEditBackground = 0x200000,
+};
+
+enum RichEditAutoSize : int32_t {
+  kAutoSizeNone = 0,
+  kAutoSizeLeft = 1,
+  kAutoSizeCenter = 2,
+  kAutoSizeRight = 3
+};
+
+// A run of equal character and paragraph format indexes: [start, end).
+struct FormatRun {
+  int32_t start;
+  int32_t end;
+};
+
+class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
+ public:
+  // The field of a display object, on the object's collector; its link is
+  // the caller's to store (SObject::setTextEditor).
+  static RichEdit* create(player::SObject* object, RichEditHost* host);
+  // The display-less measuring instance of a movie, with the format.
+  static RichEdit* createMeasuring(gc::GC* gc, RichEditHost* host, player::ScriptPlayer* movie,
+                                   const ECharFormat& format);
+
+  RichEdit(player::SObject* object, RichEditHost* host);
+  RichEdit(RichEditHost* host, player::ScriptPlayer* movie, const ECharFormat& format);
+  ~RichEdit() override;
+  RichEdit(const RichEdit&) = delete;
+  RichEdit& operator=(const RichEdit&) = delete;
+
+  // --- variable binding ---
+  // Stores the name and (re)binds the field to it.
+  void setVariableName(const char* name);
+  void bindVariable();
+  bool isBound() const { return m_registered; }
+
+  // --- positions ---
+  void posToLine(int32_t pos, int32_t* line, int32_t* offset) const;
+  int32_t lineStartPos(int32_t line) const;
+  // Never after a line's closing CR or LF.
+  int32_t linePosToPos(int32_t line, int32_t column) const;
+  int32_t lineLength(int32_t line) const;
+  // -1: the caret's line; -1 answered for a line out of range.
+  int32_t lineLengthAt(int32_t line) const;
+  int32_t lineIndexOfPos(int32_t pos) const;
+  bool charAt(int32_t pos, EChar* out) const;
+  char16_t charCodeAt(int32_t pos) const;
+  int32_t paragraphStart(int32_t pos) const;
+  int32_t paragraphEnd(int32_t pos) const;
+  int32_t paragraphLength(int32_t pos) const;
+  int32_t lineCount() const { return int32_t(lines.size()); }
+
+  // --- reading ---
+  // end - start characters and one zero character; empty below one.
+  std::vector<EChar> copyChars(int32_t start, int32_t end) const;
+  // CR left out; LF the first byte of lineBreak (sign-extended) when given.
+  std::u16string getText16(int32_t start, int32_t end, const char* lineBreak = nullptr) const;
+  // LF the text lineBreak (default "\r"), CR left out; version 5 and below
+  // one byte a unit below 256, two (high first) else; later UTF-8.
+  std::string getTextBytes(int32_t start, int32_t end, const char* lineBreak = nullptr) const;
+  Utf16Text getTextRange(int32_t start, int32_t end) const;
+  // The line's units, a closing run of CR and LF as one CR; empty (false)
+  // for a line out of range.
+  bool getLineText(int32_t line, std::u16string* out) const;
+  std::vector<FormatRun> getFormatRuns(int32_t start, int32_t end) const;
+
+  // --- changing ---
+  // Copies src over the stored characters from pos on, across lines,
+  // changing no length.
+  void overwriteChars(int32_t pos, std::span<const EChar> src);
+  bool insertLine(int32_t index);
+  void deleteLines(int32_t first, int32_t last);
+
+  // --- format pools ---
+  int32_t findOrAddCharFormat(const ECharFormat& format);
+  int32_t findOrAddParaFormat(const EParaFormat& format);
+  ECharFormat* charFormatAt(int32_t index) const;
+  EParaFormat* paraFormatAt(int32_t index) const;
+  int32_t charFormatCount() const { return int32_t(charFormats.size()); }
+  int32_t paraFormatCount() const { return int32_t(paraFormats.size()); }
+  void setTextColor(player::SRGB color);
+  void resetLineMargins();
+
+  // The movie version of the field (computed once).
+  int32_t movieVersion() const override;
+
+  // --- EDeviceOwner ---
+  bool embedFonts() const override { return flags & kEditUseOutlines; }
+  const player::ColorTransform* colorTransform() const override;
+  bool isMask() const override;
+  render::REdge** edgeList() override { return &edges; }
+  render::RColor** fillList() override { return &fills; }
+  render::RasterContext* rasterContext() override { return nullptr; }
+  render::RasterPlayer* rasterPlayer() override;
+  const player::MATRIX& deviceMatrix() const override { return m_deviceMatrix; }
+  player::SRECT characterBounds() const override;
+  int32_t deviceLetterSpacing(int32_t spacing) const override { return spacing; }
+  EBorderStyle borderStyle() const override { return {}; }
+  player::ScriptThread* timeline() const override;
+  player::ScriptPlayer* loadedMovie(int32_t index) const override;
+  void requestQuit() override;
+
+  player::SObject* displayObject() const { return m_displayObject; }
+
+  // --- selection and mouse state (kept for the editing entries) ---
+  int32_t compositionStart = 0, compositionEnd = 0;
+  uint8_t compositionUpdating = 0;
+  int32_t selectionStart = 0, selectionEnd = 0;
+  int32_t dragAnchor = 0, dragPosition = 0;
+  int32_t rememberedStart = 0, rememberedEnd = 0;
+  int32_t selectionUnit = 0;
+  uint8_t dragState = 0;
+  int32_t pressTime = 0;
+
+  // --- binding ---
+  player::PlumoString boundVariablePath;
+  player::PlumoString variableName;
+  RichEdit* nextSameVariable = nullptr;  // the table's chain of one path
+  uint8_t condenseWhite = 0;
+  uint8_t readingVariable = 0;
+  uint8_t variableNeedsRead = 1;
+
+  // --- text and formats ---
+  int32_t maxChars = 0;  // 0: no limit
+  player::PlumoString initialText;
+  std::unique_ptr<ECharFormat> defaultCharFormat;
+  std::unique_ptr<ECharFormat> savedFormat;
+  EParaFormat defaultParaFormat;
+  EParaFormat savedParaFormat;
+  uint8_t formatFromText = 0;
+  player::PlumoString restrictText;
+  uint8_t restrictSet = 0;
+  std::vector<std::unique_ptr<ELine>> lines;
+  std::vector<std::unique_ptr<ECharFormat>> charFormats;
+  std::vector<std::unique_ptr<EParaFormat>> paraFormats;
+  int32_t textLength = 0;
+
+  // --- look, bounds and scrolling ---
+  player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);
+  player::SRGB backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
+  uint32_t flags = 0;
+  player::SRECT definedBounds;
+  player::SRECT clipBounds;
+  player::SRECT bounds;
+  uint8_t boundsChanged = 0;
+  player::SRECT lastNativeFrame;
+  int32_t scrollV = 0, scrollH = 0;
+  uint8_t wordWrapLaidOut = 0;
+  uint8_t autoSizeValid = 0;
+  uint8_t matrixUsable = 1;
+  int32_t cachedTextWidth = -1;
+  int32_t cachedMaxGlyphHeight = -1;
+  int32_t lastAutoScrollTime = 0;
+  int32_t autoSize = kAutoSizeNone;
+  player::MATRIX inverseScale;
+  std::unique_ptr<EDevice> device;
+  render::REdge* edges = nullptr;  // the field's edge list and solid fills (embedded fonts)
+  render::RColor* fills = nullptr;
+
+ private:
+  // Defaults shared by both constructors up to the device and formats.
+  void initCommon();
+  // The character's edit-text data, read within its bounds.
+  void readDefinition(const uint8_t* data, int32_t length);
+  void clearRegistration();
+
+  RichEditHost* m_host;
+  player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
+  player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie
+  mutable int32_t m_cachedMovieVersion = 0;
+  player::MATRIX m_deviceMatrix;
+  player::ColorTransform m_colorTransform;
+  bool m_registered = false;
+};
+
+}  // namespace text

@@ -1,0 +1,111 @@
+// The engine record's test host: the player's side of its fields (the
+// recording platform device and format, a rasterizer side on the test's
+// heap, the movies) with a table of variable-bound fields that assignments
+// walk, and the display host whose makeTextEditor makes a field.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "gc/tests/GCFixture.h"
+#include "player/display/DisplayHost.h"
+#include "player/display/SObject.h"
+#include "text/fields/RichEdit.h"
+#include "text/fields/tests/TextFieldFakes.h"
+
+namespace text::test {
+
+class FieldRaster final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return version >= 8; }
+  int32_t effectiveMovieVersion() const override { return version; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override {
+    return &gc::heapInstance()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
+  }
+  int32_t version = 10;
+};
+
+class FieldHost final : public player::DisplayHost, public RichEditHost {
+ public:
+  // --- DisplayHost ---
+  RichEdit* makeTextEditor(player::SObject* object) override { return RichEdit::create(object, this); }
+
+  // --- RichEditHost ---
+  std::unique_ptr<EDevice> makeDevice() override { return std::make_unique<ZVEDevice>(); }
+  std::unique_ptr<ECharFormat> makeCharFormat() override { return std::make_unique<ZVECharFormat>(); }
+  render::RasterPlayer* rasterPlayer() override { return &raster; }
+  player::ScriptThread* fieldTimeline(player::SObject*) override { return timeline; }
+  player::ScriptPlayer* loadedMovie(int32_t index) override { return index == 0 ? movie : nullptr; }
+  void requestQuit() override { ++quits; }
+  bool resolveVariablePath(player::SObject*, const char* name, player::PlumoString* path) override {
+    if (!resolves) return false;
+    path->replaceText(("_level0." + std::string(name)).c_str());
+    return true;
+  }
+  void addBoundField(const char* path, RichEdit* field) override {
+    RichEdit*& first = table[path];
+    field->nextSameVariable = first;
+    first = field;
+  }
+  void removeBoundField(RichEdit* field) override {
+    auto entry = table.find(field->boundVariablePath.c_str());
+    if (entry == table.end()) return;
+    for (RichEdit** link = &entry->second; *link; link = &(*link)->nextSameVariable) {
+      if (*link != field) continue;
+      *link = field->nextSameVariable;
+      break;
+    }
+    if (!entry->second) table.erase(entry);
+  }
+
+  // An assignment to the variable of the path reaches its fields.
+  void assign(const std::string& path) {
+    auto entry = table.find(path);
+    if (entry == table.end()) return;
+    for (RichEdit* field = entry->second; field; field = field->nextSameVariable) ++received[field];
+  }
+
+  FieldRaster raster;
+  player::ScriptThread* timeline = nullptr;
+  player::ScriptPlayer* movie = nullptr;
+  bool resolves = true;
+  int32_t quits = 0;
+  std::map<std::string, RichEdit*> table;
+  std::map<RichEdit*, int> received;
+};
+
+// A heap whose owner is the field host (collection off: the test holds its
+// objects where marking cannot see them).
+class FieldTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    gc->setOwner(&host);
+    host.makeDefaultProps(gc);
+  }
+  void TearDown() override {
+    host.dropDefaultProps();
+    GCTest::TearDown();
+  }
+
+  // A measuring field with the default format.
+  RichEdit* measuring(player::ScriptPlayer* movie = nullptr) {
+    ZVECharFormat format;
+    return RichEdit::createMeasuring(gc, &host, movie, format);
+  }
+
+  FieldHost host;
+};
+
+// Lines of a field from text: each line's characters with format indexes 0.
+inline void setLines(RichEdit* field, const std::vector<std::u16string>& texts) {
+  field->deleteLines(0, field->lineCount() - 1);
+  for (const std::u16string& text : texts) {
+    field->insertLine(field->lineCount());
+    const std::vector<EChar> chars = charsOf(text);
+    field->lines.back()->insertChars(0, chars.data(), int32_t(chars.size()), false);
+  }
+}
+
+}  // namespace text::test

@@ -1,0 +1,270 @@
+// The engine record: a field made through the display host's seam from a
+// writer-made DefineEditText and from every truncated copy of it, the
+// script field without definition data, the measuring instance with and
+// without the movie's embedded font, and the variable binding left when a
+// field is deleted or collected.
+#include "text/fields/RichEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "text/fields/tests/RichEditFakes.h"
+
+namespace text::test {
+namespace {
+
+using moviewriter::EditTextDef;
+using moviewriter::EditTextLayout;
+
+constexpr uint16_t kFieldId = 2;
+constexpr uint16_t kBorder = 0x0800, kAutoSize = 0x4000, kMultiline = 0x0020, kHtml = 0x0200;
+
+EditTextDef fullDefinition() {
+  EditTextDef def;
+  def.bounds = {-40, 2040, -40, 440};
+  def.fontId = 1;
+  def.height = 240;
+  def.variableName = "score";
+  def.text = "Hello";
+  def.flags = kBorder | kAutoSize | kMultiline;
+  def.color = moviewriter::Rgba{0x10, 0x20, 0x30, 0x80};
+  def.maxChars = 12;
+  def.layout = EditTextLayout{2, 40, 60, -20, -10};
+  return def;
+}
+
+// The glyph of a square half an EM wide; a font "Probe" of ' ', 'A', 'V'.
+moviewriter::FontDef probeFont() {
+  moviewriter::FontDef font;
+  font.name = "Probe";
+  font.layout = true;
+  font.ascent = 800;
+  font.descent = 200;
+  for (uint16_t code : {u' ', u'A', u'V'}) {
+    moviewriter::GlyphDef g;
+    g.code = code;
+    g.advance = 512;
+    g.bounds = {0, 512, -1024, 0};
+    g.outline.fill0(1).moveTo(0, -1024).lineTo(512, -1024).lineTo(512, 0).lineTo(0, 0).lineTo(0, -1024);
+    font.glyphs.push_back(g);
+  }
+  return font;
+}
+
+class RichEditTest : public FieldTest {
+ protected:
+  // A display object showing the character, its field made by the seam.
+  player::SObject* place(player::CharacterDefinition* character) {
+    auto* object = new (gc) player::SObject();
+    object->setCharacter(character);
+    object->createTextEditor();
+    return object;
+  }
+  static RichEdit* fieldOf(player::SObject* object) { return object->props().textEditor; }
+};
+
+TEST_F(RichEditTest, AFieldReadsItsEditTextCharacter) {
+  FontMovie movie(8, {moviewriter::defineFont2(1, probeFont(), 2),
+                      moviewriter::defineEditText(kFieldId, fullDefinition())});
+  player::CharacterDefinition* character = movie.movie.findCharacter(kFieldId);
+  ASSERT_NE(character, nullptr);
+  player::SObject* object = place(character);
+  RichEdit* field = fieldOf(object);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->displayObject(), object);
+  EXPECT_EQ(field->flags,
+            0x01u | 0x02 | 0x04 | 0x80 | kBorder | kAutoSize | kMultiline | 0x2000 | kEditBackground);
+  EXPECT_EQ(field->autoSize, kAutoSizeLeft);
+  EXPECT_EQ(field->maxChars, 12);
+  EXPECT_EQ(field->defaultCharFormat->color.word(), 0x80102030u);
+  EXPECT_EQ(field->defaultCharFormat->height, -240);
+  EXPECT_EQ(field->defaultParaFormat.align, kAlignCenter);
+  EXPECT_EQ(field->defaultParaFormat.leftMargin, 40);
+  EXPECT_EQ(field->defaultParaFormat.rightMargin, 60);
+  EXPECT_EQ(field->defaultParaFormat.indent, -20);
+  EXPECT_EQ(field->defaultParaFormat.leading, -10);
+  EXPECT_STREQ(field->variableName.c_str(), "score");
+  EXPECT_STREQ(field->initialText.c_str(), "Hello");
+  EXPECT_EQ(field->definedBounds.xmax, 2040);
+  EXPECT_EQ(field->bounds.ymin, -40);
+  EXPECT_EQ(field->borderColor.word(), 0xFF000000u);
+  EXPECT_EQ(field->backgroundColor.word(), 0xFFFFFFFFu);
+  EXPECT_EQ(field->cachedTextWidth, -1);
+  EXPECT_EQ(field->matrixUsable, 1);
+  EXPECT_EQ(field->variableNeedsRead, 1);
+  EXPECT_EQ(field->lineCount(), 1);  // the first, empty line
+  EXPECT_EQ(field->textLength, 0);
+  EXPECT_TRUE(field->isBound());
+  EXPECT_STREQ(field->boundVariablePath.c_str(), "_level0.score");
+  EXPECT_EQ(field->movieVersion(), 10);  // the object's, without a timeline
+
+  // An HTML field keeps the alignment of its markup.
+  EditTextDef html = fullDefinition();
+  html.flags |= kHtml;
+  FontMovie second(8, {moviewriter::defineEditText(kFieldId, html)});
+  RichEdit* htmlField = fieldOf(place(second.movie.findCharacter(kFieldId)));
+  EXPECT_EQ(htmlField->defaultParaFormat.align, kAlignLeft);
+  EXPECT_EQ(htmlField->defaultParaFormat.leftMargin, 40);
+}
+
+TEST_F(RichEditTest, TruncatedDefinitionsReadZeroForTheMissingValues) {
+  FontMovie movie(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  const player::CharacterDefinition* full = movie.movie.findCharacter(kFieldId);
+  ASSERT_NE(full, nullptr);
+  const int32_t length = full->dataLength;
+  ASSERT_EQ(length, 21 + 6 + 6);  // fields to the layout, "score", "Hello"
+  for (int32_t cut = 0; cut <= length; ++cut) {
+    SCOPED_TRACE(cut);
+    // Exactly the cut's bytes on the heap, so a read past them is caught.
+    std::unique_ptr<uint8_t[]> bytes = std::make_unique<uint8_t[]>(size_t(std::max(cut, 1)));
+    std::memcpy(bytes.get(), full->data, size_t(cut));
+    player::CharacterDefinition character = *full;
+    character.data = bytes.get();
+    character.dataLength = cut;
+    RichEdit* field = fieldOf(place(&character));
+    ASSERT_NE(field, nullptr);
+    const auto present = [&](int32_t end) { return cut >= end; };
+    if (cut == 0) {
+      EXPECT_EQ(field->flags, 0u);
+    } else {
+      EXPECT_EQ(field->flags & 0xFFFF, present(2) ? 0x28A7u | kBorder | kAutoSize : 0u);
+    }
+    EXPECT_EQ(field->defaultCharFormat->height, present(6) ? -240 : present(2) ? 0 : -1);
+    EXPECT_EQ(field->defaultCharFormat->color.word(), present(10)  ? 0x80102030u
+                                                      : present(2) ? 0u
+                                                                   : 0xFF000000u);
+    EXPECT_EQ(field->maxChars, present(12) ? 12 : 0);
+    EXPECT_EQ(field->defaultParaFormat.align, present(13) ? kAlignCenter : kAlignLeft);
+    EXPECT_EQ(field->defaultParaFormat.leftMargin, present(15) ? 40 : 0);
+    EXPECT_EQ(field->defaultParaFormat.rightMargin, present(17) ? 60 : 0);
+    EXPECT_EQ(field->defaultParaFormat.indent, present(19) ? -20 : 0);
+    EXPECT_EQ(field->defaultParaFormat.leading, present(21) ? -10 : 0);
+    const std::string name = std::string("score").substr(0, size_t(std::clamp(cut - 21, 0, 5)));
+    EXPECT_EQ(std::string(field->variableName.c_str() ? field->variableName.c_str() : ""), name);
+    const std::string text = std::string("Hello").substr(0, size_t(std::clamp(cut - 27, 0, 5)));
+    EXPECT_EQ(std::string(field->initialText.c_str() ? field->initialText.c_str() : ""), text);
+    EXPECT_EQ(field->isBound(), !name.empty());
+    delete field;  // leaves the table before the bytes go
+  }
+  EXPECT_TRUE(host.table.empty());
+}
+
+TEST_F(RichEditTest, AScriptFieldWithoutDataStartsPlainAndUnbound) {
+  player::CharacterDefinition* character = player::CharacterDefinition::create();
+  character->init(nullptr, player::kScriptEditTextId, player::kEditTextCharacter, 0);
+  character->bounds = {0, 2000, 0, 2000};
+  RichEdit* field = fieldOf(place(character));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->flags, 0u);
+  EXPECT_EQ(field->maxChars, 0);
+  EXPECT_FALSE(field->isBound());
+  EXPECT_EQ(field->variableName.c_str(), nullptr);
+  EXPECT_EQ(field->defaultCharFormat->color.word(), 0xFF000000u);
+  EXPECT_EQ(field->definedBounds.xmax, 2000);
+  EXPECT_EQ(field->lineCount(), 1);
+  delete field;
+  player::CharacterDefinition::destroy(character, &host);
+}
+
+TEST_F(RichEditTest, ADestroyedBoundFieldNoLongerReceivesAssignments) {
+  FontMovie movie(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  player::CharacterDefinition* character = movie.movie.findCharacter(kFieldId);
+  player::SObject* first = place(character);
+  player::SObject* second = place(character);
+  RichEdit* a = fieldOf(first);
+  RichEdit* b = fieldOf(second);
+  host.assign("_level0.score");
+  EXPECT_EQ(host.received[a], 1);
+  EXPECT_EQ(host.received[b], 1);
+  EXPECT_EQ(host.table["_level0.score"], b);  // the newest first
+  EXPECT_EQ(b->nextSameVariable, a);
+
+  delete b;
+  EXPECT_EQ(second->props().textEditor, nullptr);  // the object's link is cleared
+  host.received.clear();
+  host.assign("_level0.score");
+  EXPECT_EQ(host.received.count(b), 0u);
+  EXPECT_EQ(host.received[a], 1);
+
+  // Rebinding moves the field to the new path and reads the new variable.
+  a->variableNeedsRead = 0;
+  a->setVariableName("lives");
+  EXPECT_EQ(host.table.count("_level0.score"), 0u);
+  EXPECT_EQ(host.table["_level0.lives"], a);
+  EXPECT_EQ(a->variableNeedsRead, 1);
+  // A name that does not resolve leaves the field unregistered.
+  host.resolves = false;
+  a->bindVariable();
+  EXPECT_FALSE(a->isBound());
+  EXPECT_STREQ(a->boundVariablePath.c_str(), "");
+  EXPECT_TRUE(host.table.empty());
+  host.resolves = true;
+  a->bindVariable();
+  delete a;
+  EXPECT_TRUE(host.table.empty());
+}
+
+// Collection on: the sweep that finalizes a field and its display object.
+class CollectedFieldTest : public RichEditTest {
+ protected:
+  CollectedFieldTest() { mode = gc::kGCModeFull; }
+  // Two bound fields that nothing refers to once this returns.
+  __attribute__((noinline)) void placeLoose(player::CharacterDefinition* character) {
+    place(character);
+    place(character);
+  }
+};
+
+TEST_F(CollectedFieldTest, ACollectedBoundFieldLeavesTheTable) {
+  FontMovie movie(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  placeLoose(movie.movie.findCharacter(kFieldId));
+  ASSERT_EQ(host.table.size(), 1u);
+  gc::test::clobberStack();
+  gc->collect(false);
+  EXPECT_TRUE(host.table.empty());
+  host.assign("_level0.score");
+  EXPECT_TRUE(host.received.empty());
+}
+
+TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
+  for (uint8_t version : {uint8_t(7), uint8_t(8)}) {
+    SCOPED_TRACE(int(version));
+    FontMovie movie(version, {moviewriter::defineFont2(1, probeFont(), 2)});
+    ZVECharFormat format;
+    format.setAll("Probe", -240, 0, player::SRGB::fromWord(0xFF000000u), version);
+    RichEdit* field = RichEdit::createMeasuring(gc, &host, &movie.movie, format);
+    EXPECT_TRUE(field->embedFonts());
+    EXPECT_EQ(field->displayObject(), nullptr);
+    EXPECT_EQ(field->movieVersion(), version);
+    EXPECT_TRUE(field->defaultCharFormat->equals(format));
+    EXPECT_TRUE(field->savedFormat->equals(format));
+    const player::MATRIX& m = field->deviceMatrix();
+    if (version >= 8) {
+      EXPECT_EQ(m.form, player::kFloatForm);
+      EXPECT_EQ(m.a, player::floatToWord(0.05f));
+      EXPECT_EQ(field->inverseScale.d, player::floatToWord(20.0f));
+    } else {
+      EXPECT_EQ(m.form, player::kFixedForm);
+      EXPECT_EQ(m.a, 3276);
+      EXPECT_EQ(field->inverseScale.d, 0x140000);
+    }
+    // Measured with the font's advances (512 of 1024 at 12 points: 120
+    // twips a glyph), never asking the platform.
+    auto* device = static_cast<ZVEDevice*>(field->device.get());
+    device->beginDraw(nullptr);
+    EXPECT_EQ(device->mode, kEmbeddedFonts);
+    field->defaultCharFormat->applyToDevice(device, version);
+    const std::vector<EChar> chars = charsOf(u"AV");
+    EXPECT_DOUBLE_EQ(measureText(device, chars, 2, nullptr, nullptr, nullptr, 0), 240.0);
+    EXPECT_TRUE(device->log.empty());
+    device->endDraw();
+
+    ZVECharFormat missing;
+    missing.setAll("Absent", -240, 0, player::SRGB::fromWord(0xFF000000u), version);
+    EXPECT_FALSE(RichEdit::createMeasuring(gc, &host, &movie.movie, missing)->embedFonts());
+  }
+}
+
+}  // namespace
+}  // namespace text::test
