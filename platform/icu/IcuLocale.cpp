@@ -520,7 +520,8 @@ LocaleRecord* resolveServiceLocaleIn(const AvailableLocaleRegistry& registry, co
     if (clone && bestScore <= kScoreWeak) statusSetWarning(status, kUsingFallbackWarning);
     return clone;
   }
-  std::string composed = best->name + requested->name.substr(keywordsAt);
+  // The best entry's name without keywords of its own, then the request's.
+  std::string composed = best->name.substr(0, best->name.find('@')) + requested->name.substr(keywordsAt);
   renameCalendar(composed, *requested);
   if (composed.size() >= kLocaleNameCapacity) composed.clear();
   return localeOpen(composed.c_str(), status);
