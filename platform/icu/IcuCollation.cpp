@@ -31,17 +31,20 @@ int32_t countUnits(const char16_t* text, int32_t length) {
   return n;
 }
 
+// Attributes the flags leave alone go back to the locale's defaults, which
+// keeps ICU's fast comparison paths.
 void collatorApplyOptions(CollatorHandle& handle, LocaleStatus* status) {
-  UColAttributeValue strength = UCOL_TERTIARY;
+  UColAttributeValue strength = UCOL_DEFAULT;
   if (handle.options & (kIgnoreCase | kIgnoreCharacterWidth)) strength = UCOL_SECONDARY;
   if (handle.options & kIgnoreDiacritics) strength = UCOL_PRIMARY;
+  const bool relaxed = strength != UCOL_DEFAULT;
   UErrorCode error = U_ZERO_ERROR;
   ucol_setAttribute(handle.collator, UCOL_STRENGTH, strength, &error);
-  ucol_setAttribute(handle.collator, UCOL_CASE_LEVEL, UCOL_OFF, &error);
+  ucol_setAttribute(handle.collator, UCOL_CASE_LEVEL, relaxed ? UCOL_OFF : UCOL_DEFAULT, &error);
   ucol_setAttribute(handle.collator, UCOL_NUMERIC_COLLATION,
-                    (handle.options & kNumericComparison) ? UCOL_ON : UCOL_OFF, &error);
-  if (handle.options & kIgnoreKanaType)
-    ucol_setAttribute(handle.collator, UCOL_HIRAGANA_QUATERNARY_MODE, UCOL_OFF, &error);
+                    (handle.options & kNumericComparison) ? UCOL_ON : UCOL_DEFAULT, &error);
+  ucol_setAttribute(handle.collator, UCOL_HIRAGANA_QUATERNARY_MODE,
+                    (handle.options & kIgnoreKanaType) ? UCOL_OFF : UCOL_DEFAULT, &error);
   if (U_FAILURE(error)) *status = kPlatformAPIFailed;
 }
 
