@@ -119,6 +119,11 @@ GlobalizationError convertCase(CaseFunction function, const icu::CaseMapper* map
 
 }  // namespace
 
+std::string currentLocaleName(std::string_view preferredLanguages) {
+  const std::string_view first = preferredLanguages.substr(0, preferredLanguages.find(';'));
+  return first.empty() ? std::string("en-US") : std::string(first);
+}
+
 const char* lastOperationStatusString(LocaleStatus status) {
   for (const StatusText& entry : kStatusTexts)
     if (entry.code == status) return entry.text;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ inline constexpr int32_t kInvalidArgumentValueError =
     1508;                                             // "The value specified for argument %1 is invalid."
 inline constexpr int32_t kNullParameterError = 2007;  // "Parameter %1 must be non-null."
 inline constexpr const char* kConstructorFailed = "Constructor Failed";
+
+// The current locale of the services: the first item of the user's
+// preferred languages joined by ";" (platform::preferredLanguagesList),
+// "en-US" when there is none.
+std::string currentLocaleName(std::string_view preferredLanguages);
 
 // The status text for a code; "errorCodeUnknown" for codes outside the list.
 const char* lastOperationStatusString(LocaleStatus status);

@@ -32,6 +32,13 @@ TEST(GlobalizationNativesTest, StatusStrings) {
   EXPECT_STREQ(lastOperationStatusString(-1), "errorCodeUnknown");
 }
 
+TEST(GlobalizationNativesTest, CurrentLocaleIsTheFirstPreferredLanguage) {
+  EXPECT_EQ(currentLocaleName("fr-CA;en"), "fr-CA");
+  EXPECT_EQ(currentLocaleName("de"), "de");
+  EXPECT_EQ(currentLocaleName(""), "en-US");
+  EXPECT_EQ(currentLocaleName(";fr"), "en-US");
+}
+
 TEST(GlobalizationNativesTest, CollatorConstructorErrors) {
   const std::u16string fr = u"fr-FR";
   const std::u16string sorting = u"sorting";
