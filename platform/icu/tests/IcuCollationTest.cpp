@@ -14,14 +14,19 @@
 namespace platform::icu::test {
 namespace {
 
+// A service handle opened for a locale name with the default current locale.
+template <typename Handle>
+Handle* openForName(Handle* (*open)(const LocaleRecord*, const char*, LocaleStatus*), const char* name) {
+  LocaleStatus status = kNoError;
+  LocaleRecord* record = localeOpen(name, &status);
+  Handle* handle = open(record, nullptr, &status);
+  localeClose(record);
+  return handle;
+}
+
 class Collator {
  public:
-  explicit Collator(const char* name) {
-    LocaleStatus status = kNoError;
-    LocaleRecord* record = localeOpen(name, &status);
-    handle_ = collatorOpen(record, nullptr, &status);
-    localeClose(record);
-  }
+  explicit Collator(const char* name) : handle_(openForName(collatorOpen, name)) {}
   ~Collator() { collatorClose(handle_); }
   CollatorHandle* operator->() const { return handle_; }
   CollatorHandle* get() const { return handle_; }
@@ -32,7 +37,7 @@ class Collator {
   }
 
  private:
-  CollatorHandle* handle_ = nullptr;
+  CollatorHandle* handle_;
 };
 
 struct OrderCase {
@@ -148,12 +153,7 @@ TEST(IcuCollationTest, CompareEdges) {
 
 class CaseMapperFixture {
  public:
-  explicit CaseMapperFixture(const char* name) {
-    LocaleStatus status = kNoError;
-    LocaleRecord* record = localeOpen(name, &status);
-    mapper = caseMapperOpen(record, nullptr, &status);
-    localeClose(record);
-  }
+  explicit CaseMapperFixture(const char* name) : mapper(openForName(caseMapperOpen, name)) {}
   ~CaseMapperFixture() { caseMapperClose(mapper); }
   std::u16string map(bool upper, std::u16string_view text, LocaleStatus& status) const {
     auto function = upper ? toUpperCaseLocalized : toLowerCaseLocalized;
@@ -165,7 +165,7 @@ class CaseMapperFixture {
     out.resize(static_cast<size_t>(needed - 1));
     return out;
   }
-  CaseMapper* mapper = nullptr;
+  CaseMapper* mapper;
 };
 
 TEST(IcuCollationTest, CaseMappingFollowsTheLocale) {

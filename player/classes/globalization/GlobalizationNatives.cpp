@@ -72,25 +72,6 @@ icu::LocaleRecord* localeRecordFromString(const std::u16string* text, LocaleStat
   return icu::localeOpen(utf8Of(*text).c_str(), status);
 }
 
-std::optional<std::u16string> localeIdNameString(const icu::LocaleRecord* record) {
-  if (!record) return std::nullopt;
-  char buffer[kNameBufferSize];
-  LocaleStatus status = icu::kNoError;
-  icu::localeGetName(record, buffer, sizeof buffer, &status);
-  return stringOf(buffer);
-}
-
-// The name of a handle's requested (type 2) or actual (type 1) locale.
-template <typename Handle>
-std::optional<std::u16string> serviceLocaleName(
-    const Handle* handle, icu::LocaleRecord* (*get)(const Handle*, int32_t, LocaleStatus*), int32_t type) {
-  LocaleStatus scratch = icu::kNoError;
-  icu::LocaleRecord* record = get(handle, type, &scratch);
-  std::optional<std::u16string> name = localeIdNameString(record);
-  icu::localeClose(record);
-  return name;
-}
-
 using ComponentReader = int32_t (*)(const icu::LocaleRecord*, char*, int32_t, LocaleStatus*);
 
 std::u16string readComponent(const icu::LocaleRecord* record, ComponentReader reader, LocaleStatus* status) {
@@ -122,6 +103,14 @@ GlobalizationError convertCase(CaseFunction function, const icu::CaseMapper* map
 std::string currentLocaleName(std::string_view preferredLanguages) {
   const std::string_view first = preferredLanguages.substr(0, preferredLanguages.find(';'));
   return first.empty() ? std::string("en-US") : std::string(first);
+}
+
+std::optional<std::u16string> localeIdNameString(const icu::LocaleRecord* record) {
+  if (!record) return std::nullopt;
+  char buffer[kNameBufferSize];
+  LocaleStatus status = icu::kNoError;
+  icu::localeGetName(record, buffer, sizeof buffer, &status);
+  return stringOf(buffer);
 }
 
 const char* lastOperationStatusString(LocaleStatus status) {
@@ -156,8 +145,6 @@ GlobalizationError availableLocaleIdNames(icu::LocaleEnumeration* enumeration, c
   }
   return {};
 }
-
-CollatorNative::~CollatorNative() { icu::collatorClose(handle_); }
 
 GlobalizationError CollatorNative::construct(const std::u16string* requestedLocaleIDName,
                                              const std::u16string* initialMode) {
@@ -207,46 +194,28 @@ GlobalizationError CollatorNative::equals(const std::u16string* string1, const s
   return failure;
 }
 
-std::optional<std::u16string> CollatorNative::requestedLocaleIDName() const {
-  return serviceLocaleName(handle_, icu::collatorGetLocale, 2);
-}
-
-std::optional<std::u16string> CollatorNative::actualLocaleIDName() const {
-  return serviceLocaleName(handle_, icu::collatorGetLocale, 1);
-}
-
 GlobalizationError CollatorNative::getAvailableLocaleIDNames(std::vector<std::u16string>& names) {
   LocaleStatus status = icu::kNoError;
   icu::LocaleEnumeration* enumeration = icu::collatorAvailableLocales(&status);
   return availableLocaleIdNames(enumeration, "Collator.getAvailableLocaleIDNames", status, names);
 }
 
-StringToolsNative::~StringToolsNative() { icu::caseMapperClose(mapper_); }
-
 GlobalizationError StringToolsNative::construct(const std::u16string* requestedLocaleIDName) {
   if (!requestedLocaleIDName) return nullParameter("requestedLocaleIDName");
   icu::LocaleRecord* record = localeRecordFromString(requestedLocaleIDName, &status_);
-  icu::caseMapperClose(mapper_);
-  mapper_ = icu::caseMapperOpen(record, currentLocale_, &status_);
+  icu::caseMapperClose(handle_);
+  handle_ = icu::caseMapperOpen(record, currentLocale_, &status_);
   icu::localeClose(record);
-  if (!mapper_) return nullParameter(kConstructorFailed);
+  if (!handle_) return nullParameter(kConstructorFailed);
   return {};
 }
 
 GlobalizationError StringToolsNative::toLowerCase(const std::u16string* s, std::u16string& out) {
-  return convertCase(icu::toLowerCaseLocalized, mapper_, s, status_, out);
+  return convertCase(icu::toLowerCaseLocalized, handle_, s, status_, out);
 }
 
 GlobalizationError StringToolsNative::toUpperCase(const std::u16string* s, std::u16string& out) {
-  return convertCase(icu::toUpperCaseLocalized, mapper_, s, status_, out);
-}
-
-std::optional<std::u16string> StringToolsNative::requestedLocaleIDName() const {
-  return serviceLocaleName(mapper_, icu::caseMapperGetLocale, 2);
-}
-
-std::optional<std::u16string> StringToolsNative::actualLocaleIDName() const {
-  return serviceLocaleName(mapper_, icu::caseMapperGetLocale, 1);
+  return convertCase(icu::toUpperCaseLocalized, handle_, s, status_, out);
 }
 
 GlobalizationError StringToolsNative::getAvailableLocaleIDNames(std::vector<std::u16string>& names) {

@@ -64,14 +64,44 @@ GlobalizationError availableLocaleIdNames(platform::icu::LocaleEnumeration* enum
                                           const char* methodName, LocaleStatus status,
                                           std::vector<std::u16string>& names);
 
-class CollatorNative {
+std::optional<std::u16string> localeIdNameString(const platform::icu::LocaleRecord* record);
+
+// What a native over a service handle shares: the current locale it
+// resolves against, the owned handle, the status field and the requested
+// and actual locale names (read with a scratch status).
+template <typename Handle, void (*Close)(Handle*),
+          platform::icu::LocaleRecord* (*GetLocale)(const Handle*, int32_t, LocaleStatus*)>
+class ServiceNative {
  public:
   // `currentLocale` is the user's first preferred language, as the binding
   // reads it from the user defaults (null: "en-US").
-  explicit CollatorNative(const char* currentLocale = nullptr) : currentLocale_(currentLocale) {}
-  ~CollatorNative();
-  CollatorNative(const CollatorNative&) = delete;
-  CollatorNative& operator=(const CollatorNative&) = delete;
+  explicit ServiceNative(const char* currentLocale) : currentLocale_(currentLocale) {}
+  ~ServiceNative() { Close(handle_); }
+  ServiceNative(const ServiceNative&) = delete;
+  ServiceNative& operator=(const ServiceNative&) = delete;
+
+  const char* lastOperationStatus() const { return lastOperationStatusString(status_); }
+  std::optional<std::u16string> requestedLocaleIDName() const { return localeName(2); }
+  std::optional<std::u16string> actualLocaleIDName() const { return localeName(1); }
+
+ protected:
+  std::optional<std::u16string> localeName(int32_t type) const {
+    LocaleStatus scratch = 0;
+    platform::icu::LocaleRecord* record = GetLocale(handle_, type, &scratch);
+    std::optional<std::u16string> name = localeIdNameString(record);
+    platform::icu::localeClose(record);
+    return name;
+  }
+
+  const char* currentLocale_;
+  Handle* handle_ = nullptr;
+  LocaleStatus status_ = 0;
+};
+
+class CollatorNative : public ServiceNative<platform::icu::CollatorHandle, platform::icu::collatorClose,
+                                            platform::icu::collatorGetLocale> {
+ public:
+  explicit CollatorNative(const char* currentLocale = nullptr) : ServiceNative(currentLocale) {}
 
   GlobalizationError construct(const std::u16string* requestedLocaleIDName,
                                const std::u16string* initialMode);
@@ -79,36 +109,18 @@ class CollatorNative {
   void setOption(int32_t bit, bool on);
   GlobalizationError compare(const std::u16string* string1, const std::u16string* string2, int32_t& order);
   GlobalizationError equals(const std::u16string* string1, const std::u16string* string2, bool& equal);
-  const char* lastOperationStatus() const { return lastOperationStatusString(status_); }
-  std::optional<std::u16string> requestedLocaleIDName() const;
-  std::optional<std::u16string> actualLocaleIDName() const;
   static GlobalizationError getAvailableLocaleIDNames(std::vector<std::u16string>& names);
-
- private:
-  const char* currentLocale_;
-  platform::icu::CollatorHandle* handle_ = nullptr;
-  LocaleStatus status_ = 0;
 };
 
-class StringToolsNative {
+class StringToolsNative : public ServiceNative<platform::icu::CaseMapper, platform::icu::caseMapperClose,
+                                               platform::icu::caseMapperGetLocale> {
  public:
-  explicit StringToolsNative(const char* currentLocale = nullptr) : currentLocale_(currentLocale) {}
-  ~StringToolsNative();
-  StringToolsNative(const StringToolsNative&) = delete;
-  StringToolsNative& operator=(const StringToolsNative&) = delete;
+  explicit StringToolsNative(const char* currentLocale = nullptr) : ServiceNative(currentLocale) {}
 
   GlobalizationError construct(const std::u16string* requestedLocaleIDName);
   GlobalizationError toLowerCase(const std::u16string* s, std::u16string& out);
   GlobalizationError toUpperCase(const std::u16string* s, std::u16string& out);
-  const char* lastOperationStatus() const { return lastOperationStatusString(status_); }
-  std::optional<std::u16string> requestedLocaleIDName() const;
-  std::optional<std::u16string> actualLocaleIDName() const;
   static GlobalizationError getAvailableLocaleIDNames(std::vector<std::u16string>& names);
-
- private:
-  const char* currentLocale_;
-  LocaleStatus status_ = 0;
-  platform::icu::CaseMapper* mapper_ = nullptr;
 };
 
 class LocaleIDNative {
