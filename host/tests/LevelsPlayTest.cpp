@@ -11,10 +11,12 @@
 #include "host/tests/BoxSprite.h"
 #include "host/tests/HeadlessPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/LevelMovies.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/Surface.h"
+#include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
 #include "tools/moviewriter/Movie.h"
 
@@ -147,6 +149,66 @@ TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
   });
   // Level 3 is still linked when the host goes: the movies' service frees it.
   ASSERT_TRUE(played.playFrame());
+}
+
+// A load into level 0 replaces everything: the other levels go, and the root
+// is emptied, so no frame plays until a new root movie starts.
+TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    auto& movies = dynamic_cast<LevelMovies&>(player.movies());
+    ScriptPlayer* root = player.rootPlayer();
+    ScriptPlayer* two = player.getLevel(nullptr, 2, false, false);
+    ScriptPlayer* pending = player.newLevelMovie(9);
+    ASSERT_TRUE(two && pending);
+    ASSERT_TRUE(movies.ownsMovie(two) && movies.ownsMovie(pending));
+    // Kept content asks for no reset.
+    EXPECT_EQ(player.getLevel(nullptr, 0, true, false), root);
+    EXPECT_EQ(root->nextLevel, two);
+    EXPECT_EQ(player.getLevel(nullptr, 0, false, false), root);
+    EXPECT_EQ(root->nextLevel, nullptr);
+    EXPECT_FALSE(movies.ownsMovie(two));
+    EXPECT_FALSE(movies.ownsMovie(pending));
+    EXPECT_FALSE(movies.hasContent(root));
+  });
+  EXPECT_FALSE(played.playFrame(10));
+  EXPECT_FALSE(played.quit());
+}
+
+// Each loader kind is a movie of its own class; only levels are the service's.
+TEST_F(LevelsPlay, EachLoaderKindMakesItsMovie) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    auto& movies = dynamic_cast<LevelMovies&>(player.movies());
+    const struct {
+      LoaderKind kind;
+      bool debugInfo, streamFile, policy, level;
+      int32_t applicationMode;  // -1: no application loader
+    } cases[] = {
+        {LoaderKind::kDebugInfo, true, false, false, false, -1},
+        {LoaderKind::kNetStreamFile, false, true, false, false, -1},
+        {LoaderKind::kApplicationMode0, false, false, false, false, 0},
+        {LoaderKind::kApplicationMode1, false, false, false, false, 1},
+        {LoaderKind::kPolicyFile, false, false, true, false, -1},
+        {LoaderKind::kDataLoad, false, false, false, false, -1},
+        {LoaderKind::kClipMovie, false, false, false, false, -1},
+        {LoaderKind::kRootMovie, false, false, false, true, -1},
+        {LoaderKind::kLevelMovie, false, false, false, true, -1},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(static_cast<int>(c.kind));
+      ScriptPlayer* movie = movies.newMovie(player, c.kind);
+      ASSERT_NE(movie, nullptr);
+      EXPECT_EQ(movie->isDebugInfoLoader(), c.debugInfo);
+      EXPECT_EQ(movie->isStreamFileLoader(), c.streamFile);
+      EXPECT_EQ(movie->policyFile != 0, c.policy);
+      EXPECT_EQ(movies.ownsMovie(movie), c.level);
+      auto* application = dynamic_cast<ApplicationLoader*>(movie);
+      EXPECT_EQ(application ? application->mode() : -1, c.applicationMode);
+      movies.destroyMovie(movie);
+      EXPECT_FALSE(movies.ownsMovie(movie));
+    }
+  });
 }
 
 TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {

@@ -1,14 +1,19 @@
 // The level and load operations of the movies' service over ScriptPlayers.
 #include "player/core/LevelMovies.h"
 
+#include <utility>
+
 #include "player/core/CorePlayer.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/movie/ScriptPlayer.h"
 
 namespace player {
 
-LevelMovies::~LevelMovies() {
-  for (const ScriptPlayer* movie : m_levels) const_cast<ScriptPlayer*>(movie)->destroy();
+LevelMovies::~LevelMovies() { destroyLevels(); }
+
+void LevelMovies::destroyLevels() {
+  // Each one's reset on the way out closes the streams that still feed it.
+  for (const ScriptPlayer* movie : std::exchange(m_levels, {})) const_cast<ScriptPlayer*>(movie)->destroy();
 }
 
 ScriptPlayer* LevelMovies::newMovie(CorePlayer&, LoaderKind kind) {
@@ -67,19 +72,8 @@ void LevelMovies::attachToWindow(ScriptPlayer* movie, coreplayer::Window* window
 }
 
 void LevelMovies::unloadAllLevels(CorePlayer& player) {
-  ScriptPlayer* root = player.rootPlayer();
-  if (!root) return;
-  ScriptPlayer* movie = root->nextLevel;
-  root->nextLevel = nullptr;
-  while (movie) {
-    ScriptPlayer* next = movie->nextLevel;
-    if (m_levels.erase(movie)) {
-      movie->destroy();
-    } else {
-      movie->resetContent();
-    }
-    movie = next;
-  }
+  if (ScriptPlayer* root = player.rootPlayer()) root->nextLevel = nullptr;
+  destroyLevels();
 }
 
 ScriptPlayer* LevelMovies::rootTimelineMovie(ScriptThread* timeline) {

@@ -34,7 +34,8 @@ class LevelMovies : public PlayerMovies {
   int32_t levelNumber(const ScriptPlayer* movie) override;
   void setLevelNumber(ScriptPlayer* movie, int32_t level) override;
   void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override;
-  // The root movie stays: the player binds the fresh root it is given next.
+  // Destroys every level and pending level movie the service made; the root
+  // movie stays its maker's, which gives the player its fresh root.
   void unloadAllLevels(CorePlayer& player) override;
   // The movie of a level whose own timeline a removal names (null for any
   // other timeline, a clip movie's included).
@@ -52,6 +53,8 @@ class LevelMovies : public PlayerMovies {
   bool ownsMovie(const ScriptPlayer* movie) const { return m_levels.count(movie) != 0; }
 
  private:
+  void destroyLevels();
+
   MovieSeams m_seams;
   std::unordered_set<const ScriptPlayer*> m_levels;
 };
