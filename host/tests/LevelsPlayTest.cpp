@@ -238,12 +238,27 @@ TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
     EXPECT_EQ(filterCount(shown), 1);
     EXPECT_TRUE(cachesAsBitmap(shown));
     EXPECT_EQ(childAt(stage, kBoxDepth + 1), other);
-    // The clip's movie is no level: removing its clip leaves a placeholder.
-    player.removeMovieClip(movie, true, false);
+
+    // A second load into the clip replaces the first movie, which goes with
+    // its node.
+    ScriptPlayer* second = player.newMovieForClip(movie, nullptr);
+    ASSERT_NE(second, nullptr);
+    shown = childAt(stage, kBoxDepth);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->timeline(), second);
+    EXPECT_EQ(countAt(stage, kBoxDepth), 1);
+    expectSamePlacement(was, shown);
+
+    // The clip's movie is no level: removing its clip leaves a placeholder,
+    // which belongs to the root (the clip's movie goes with the clip).
+    ScriptPlayer* root = player.rootPlayer();
+    player.removeMovieClip(second, true, false);
+    EXPECT_EQ(player.rootPlayer(), root);
     SObject* placeholder = childAt(stage, kBoxDepth);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->character()->id, kTimelineSpriteId);
-    EXPECT_NE(player.rootPlayer(), nullptr);
+    EXPECT_EQ(placeholder->character()->movie, root);
+    expectSamePlacement(was, placeholder);
   });
   // The new nodes play and draw with the rest.
   ASSERT_TRUE(played.playFrame());
@@ -279,6 +294,7 @@ TEST_F(LevelsPlay, RemovingAClipLeavesAPlaceholderOrNothing) {
       EXPECT_EQ(now->character()->id, kTimelineSpriteId);
       EXPECT_EQ(now->kind(), kSpriteCharacter);
       EXPECT_TRUE(now->character()->flags & CharacterDefinition::kPrivate);
+      EXPECT_EQ(now->character()->movie, player.rootPlayer());
       expectSamePlacement(was, now);
       // Cache-as-bitmap and the filters carry over from version 9 on.
       EXPECT_EQ(filterCount(now), c.version >= 9 ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "player/display/CharacterDefinition.h"
 #include "player/display/Surface.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 namespace player {
 
@@ -83,7 +84,11 @@ SObject* removeClipObject(DisplayList& list, SObject* object, bool placeholder, 
     list.removeObjectAtDepth(object->parent(), object->depth(), passObject ? object->timeline() : nullptr);
     return nullptr;
   }
-  ScriptPlayer* movie = object->character() ? object->character()->movie : nullptr;
+  // The placeholder belongs to the movie of the timeline the clip stands
+  // in: the clip's own character may belong to a movie that goes with it
+  // (a movie loaded into the clip).
+  ScriptThread* placer = object->parent()->timeline();
+  ScriptPlayer* movie = placer ? placer->movie() : nullptr;
   CharacterDefinition* standIn = makeStandIn(*object, movie, kTimelineSpriteId, kSpriteCharacter);
   if (!standIn) return nullptr;
   return replaceObject(list, object, standIn);
