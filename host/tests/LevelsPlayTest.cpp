@@ -211,6 +211,29 @@ TEST_F(LevelsPlay, EachLoaderKindMakesItsMovie) {
   });
 }
 
+// A handle outlives its movie: an unloaded level's handle names no movie.
+TEST_F(LevelsPlay, AHandleOutlivesItsLevel) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    PlayerMovies& movies = player.movies();
+    ScriptPlayer* four = player.getLevel(nullptr, 4, false, false);
+    ASSERT_NE(four, nullptr);
+    ScriptPlayerHandle* handle = movies.acquireHandle(four);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(movies.handleMovie(handle), four);
+    EXPECT_EQ(movies.acquireHandle(nullptr), nullptr);
+    // A debug-information loader keeps the handle it is given until its
+    // load ends; its end lets go of it.
+    ScriptPlayer* loader = movies.newMovie(player, LoaderKind::kDebugInfo);
+    movies.setOwnerHandle(loader, movies.acquireHandle(four));
+    EXPECT_EQ(dynamic_cast<DebugInfoLoader*>(loader)->ownerHandle, handle);
+    movies.streamDone(loader, false, 10);
+    player.unloadLevel(4);
+    EXPECT_EQ(movies.handleMovie(handle), nullptr);
+    movies.releaseHandle(handle);
+  });
+}
+
 TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
   load();
   played.usePlayer([&](CorePlayer& player) {

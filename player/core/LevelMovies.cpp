@@ -84,6 +84,30 @@ ScriptPlayer* LevelMovies::rootTimelineMovie(ScriptThread* timeline) {
 
 int32_t LevelMovies::timelineDepth(ScriptThread* timeline) { return timeline ? timeline->depth : 0; }
 
+ScriptPlayerHandle* LevelMovies::acquireHandle(ScriptPlayer* movie) {
+  if (!movie) return nullptr;
+  ScriptPlayerHandle* handle = movie->getHandle();
+  handle->addRef();
+  return handle;
+}
+
+ScriptPlayer* LevelMovies::handleMovie(ScriptPlayerHandle* handle) {
+  return handle ? handle->movie : nullptr;
+}
+
+void LevelMovies::releaseHandle(ScriptPlayerHandle* handle) {
+  if (handle) handle->release();
+}
+
+void LevelMovies::setOwnerHandle(ScriptPlayer* loader, ScriptPlayerHandle* handle) {
+  auto* debugInfo = dynamic_cast<DebugInfoLoader*>(loader);
+  if (!debugInfo) {
+    releaseHandle(handle);
+    return;
+  }
+  releaseHandle(std::exchange(debugInfo->ownerHandle, handle));
+}
+
 void LevelMovies::deliverContent(ScriptPlayer* movie, const uint8_t* bytes, int32_t length) {
   movie->deliverContent(bytes, length);
 }

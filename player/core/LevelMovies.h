@@ -42,6 +42,14 @@ class LevelMovies : public PlayerMovies {
   ScriptPlayer* rootTimelineMovie(ScriptThread* timeline) override;
   int32_t timelineDepth(ScriptThread* timeline) override;
 
+  // The movie's own counted handle, which outlives it; a debug-information
+  // loader keeps its owner's until its load ends (any other movie lets go
+  // of one given to it).
+  ScriptPlayerHandle* acquireHandle(ScriptPlayer* movie) override;
+  ScriptPlayer* handleMovie(ScriptPlayerHandle* handle) override;
+  void releaseHandle(ScriptPlayerHandle* handle) override;
+  void setOwnerHandle(ScriptPlayer* loader, ScriptPlayerHandle* handle) override;
+
   void deliverContent(ScriptPlayer* movie, const uint8_t* bytes, int32_t length) override;
   void contentDone(ScriptPlayer* movie) override;
   void streamDone(ScriptPlayer* movie, bool success, int32_t callerVersion) override;
