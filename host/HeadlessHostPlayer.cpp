@@ -24,8 +24,10 @@
 #include "host/display/HeadlessView.h"
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
+#include "player/core/ClipPlacements.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/DisplayListPlacements.h"
+#include "player/core/LevelMovies.h"
 #include "player/display/ActionList.h"
 #include "player/display/DisplayList.h"
 #include "player/display/ListTargetHost.h"
@@ -202,6 +204,7 @@ class SpriteTimelines : public player::ListTargetHost {
     timeline->attach({sprite->data, size_t(length)}, 0, length);
     timeline->availableLength = length;
     timeline->frameCount = sprite->kindData.sprite.frameCount;
+    timeline->depth = record.depth;
     m_nodes[timeline] = object;
     m_order.push_back(timeline);
     return timeline;
@@ -209,6 +212,13 @@ class SpriteTimelines : public player::ListTargetHost {
   // The characters a classic button's hit-test records name.
   player::CharacterDefinition* movieCharacter(player::ScriptPlayer* movie, uint16_t id) override {
     return movie ? movie->findCharacter(id) : nullptr;
+  }
+  // A movie loaded into a clip plays its own timeline under its node, which
+  // owns it from now on as a sprite's node owns the sprite's timeline.
+  void adoptTimeline(player::ScriptThread* timeline, player::SObject* object) {
+    timeline->depth = object->depth();
+    m_nodes[timeline] = object;
+    m_order.push_back(timeline);
   }
   void enterFirstFrame(player::ScriptThread* timeline) override {
     if (timeline->currentFrame < 0) timeline->seekFrame(0, true);
@@ -320,14 +330,16 @@ class HostPlayer;
 
 // The movies and the display list as the player calls them. The list draws
 // through the display host into the headless display context, whose
-// presentations are the rendered frames.
-class HostServices : public player::PlayerMovies,
+// presentations are the rendered frames. Levels and loads are real movies
+// (LevelMovies); a clip's removal and a movie loaded into a clip replace
+// the clip's node on the list.
+class HostServices : public player::LevelMovies,
                      public player::PlayerDisplayLists,
                      public player::PlayerClassicNames,
                      public FrameSink {
  public:
   HostServices(const player::MovieSeams& seams, HeadlessNeighbours* neighbours)
-      : display(seams, neighbours) {}
+      : LevelMovies(seams), display(seams, neighbours) {}
   ~HostServices() override { destroyDisplayList(); }
   player::ScriptPlayer* createRootMovie(CorePlayer&) override { return movie; }
   double frameInterval(const player::ScriptPlayer* m) override { return m ? m->frameInterval : 0.0; }
@@ -340,6 +352,17 @@ class HostServices : public player::PlayerMovies,
   }
   bool targetPath(player::ScriptThread* timeline, char separator, std::string* out) override {
     return display.targetPath(timeline, separator, out);
+  }
+
+  void removeClip(player::ScriptThread*, player::SObject* object, bool placeholder,
+                  bool passObject) override {
+    if (m_list) player::removeClipObject(*m_list, object, placeholder, passObject);
+  }
+  bool placeLoadedMovie(player::ScriptThread*, player::SObject* object,
+                        player::ScriptPlayer* loaded) override {
+    player::SObject* placed = m_list ? player::placeMovieInClip(*m_list, object, loaded) : nullptr;
+    if (placed) display.adoptTimeline(loaded, placed);
+    return placed != nullptr;
   }
 
   player::DisplayList* createDisplayList(CorePlayer&) override;

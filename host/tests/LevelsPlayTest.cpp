@@ -1,0 +1,331 @@
+// Levels and clip replacements played by the headless host: the levels that
+// getLevel makes are real movies linked after the root, and a movie loaded
+// into a clip, or the placeholder of a clip's removal, takes the clip's node
+// on the shown list at its depth with its placement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/tests/BoxSprite.h"
+#include "host/tests/HeadlessPlayer.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/LevelMovies.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/Surface.h"
+#include "player/movie/MovieLoaders.h"
+#include "player/movie/ScriptPlayer.h"
+#include "tools/moviewriter/Movie.h"
+
+namespace player::test {
+namespace {
+
+namespace mw = moviewriter;
+
+constexpr int32_t kBoxDepth = 5;
+
+// A 96x64 stage with one box sprite at depth 5, moved, coloured, named,
+// blended, cached and blurred, and a second box at depth 6 that stays.
+std::vector<uint8_t> boxMovie(int32_t version) {
+  mw::Movie m(version, mw::Rect{0, 1920, 0, 1280}, 12.0);
+  const uint16_t boxId = defineBoxSprite(m);
+  mw::ColorTransform tint;
+  tint.hasMult = true;
+  tint.mult = {128, 256, 256, 256};
+  const mw::Filter blur[] = {mw::BlurFilter{}};
+  m.frame()
+      .place(kBoxDepth, boxId)
+      .at(200, 100)
+      .name("box")
+      .colorTransform(tint)
+      .ratio(7)
+      .blendMode(3)
+      .bitmapCache(1)
+      .filters(blur);
+  m.frame().place(kBoxDepth + 1, boxId).at(800, 100);
+  m.showFrame();
+  m.showFrame();
+  return m.fws();
+}
+
+SObject* childAt(SObject* parent, int32_t depth) {
+  for (SObject* child = parent->firstChild(); child; child = child->nextSibling()) {
+    if (child->depth() == depth) return child;
+  }
+  return nullptr;
+}
+
+// The old node is freed at once, so its address may come back: the nodes
+// at a depth are counted instead.
+int32_t countAt(SObject* parent, int32_t depth) {
+  int32_t count = 0;
+  for (SObject* child = parent->firstChild(); child; child = child->nextSibling())
+    count += child->depth() == depth;
+  return count;
+}
+
+int32_t filterCount(const SObject* object) {
+  return object->props().surface ? object->props().surface->m_filters.count() : 0;
+}
+
+bool cachesAsBitmap(const SObject* object) {
+  const coreplayer::Surface* surface = object->props().surface;
+  return surface && (surface->m_state.flags & SURFACE_CACHE_AS_BITMAP);
+}
+
+// What a stand-in must keep of the node it replaced.
+struct Placed {
+  MATRIX matrix;
+  ColorTransform colorTransform;
+  uintptr_t name;
+  uint16_t ratio;
+  uint8_t blendMode;
+  SRECT bounds;
+};
+
+Placed placedOf(const SObject* object) {
+  return {object->matrix(),      object->props().colorTransform, object->name(),
+          object->props().ratio, object->props().blendMode,      object->character()->bounds};
+}
+
+void expectSamePlacement(const Placed& was, const SObject* now) {
+  const Placed is = placedOf(now);
+  EXPECT_EQ(std::memcmp(&was.matrix, &is.matrix, sizeof is.matrix), 0);
+  EXPECT_EQ(std::memcmp(&was.colorTransform, &is.colorTransform, sizeof is.colorTransform), 0);
+  EXPECT_EQ(was.name, is.name);
+  EXPECT_EQ(was.ratio, is.ratio);
+  EXPECT_EQ(was.blendMode, is.blendMode);
+  EXPECT_EQ(std::memcmp(&was.bounds, &is.bounds, sizeof is.bounds), 0);
+}
+
+class LevelsPlay : public ::testing::Test {
+ protected:
+  void load(int32_t version = 10) {
+    std::string error;
+    ASSERT_TRUE(played.load(boxMovie(version), &error)) << error;
+    ASSERT_TRUE(played.playFrame());
+  }
+
+  HeadlessPlayer played;
+};
+
+TEST_F(LevelsPlay, GetLevelMakesRealMoviesLinkedAfterTheRoot) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    ScriptPlayer* root = player.rootPlayer();
+    ASSERT_NE(root, nullptr);
+    ScriptPlayer* three = player.getLevel(nullptr, 3, false, false);
+    ASSERT_NE(three, nullptr);
+    EXPECT_NE(three, root);
+    EXPECT_EQ(three->depth, 3);
+    EXPECT_EQ(root->nextLevel, three);
+    // The next new level goes directly after the root.
+    ScriptPlayer* five = player.getLevel(nullptr, 5, false, false);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(root->nextLevel, five);
+    EXPECT_EQ(five->nextLevel, three);
+
+    // A header's bytes are content: kept on request, reset otherwise.
+    const uint8_t header[] = {'F', 'W', 'S', 10, 0x00, 0x10, 0x00, 0x00};
+    three->pushData(header, sizeof header);
+    ASSERT_GT(three->headerByteCount, 0);
+    EXPECT_EQ(player.getLevel(nullptr, 3, true, false), three);
+    EXPECT_GT(three->headerByteCount, 0);
+    EXPECT_EQ(player.getLevel(nullptr, 3, false, false), three);
+    EXPECT_EQ(three->headerByteCount, 0);
+
+    // Unloading a missing level changes nothing; a present one leaves the list.
+    player.unloadLevel(7);
+    EXPECT_EQ(root->nextLevel, five);
+    player.unloadLevel(5);
+    EXPECT_EQ(root->nextLevel, three);
+    EXPECT_EQ(three->nextLevel, nullptr);
+    // Numbers above the highest level name none unless made on purpose.
+    EXPECT_EQ(player.getLevel(nullptr, 2130706429, false, false), nullptr);
+    EXPECT_EQ(player.getLevel(nullptr, -1, false, true), nullptr);
+  });
+  // Level 3 is still linked when the host goes: the movies' service frees it.
+  ASSERT_TRUE(played.playFrame());
+}
+
+// A load into level 0 replaces everything: the other levels go, and the root
+// is emptied, so no frame plays until a new root movie starts.
+TEST_F(LevelsPlay, ALoadIntoLevelZeroResetsThePlayer) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    auto& movies = dynamic_cast<LevelMovies&>(player.movies());
+    ScriptPlayer* root = player.rootPlayer();
+    ScriptPlayer* two = player.getLevel(nullptr, 2, false, false);
+    ScriptPlayer* pending = player.newLevelMovie(9);
+    ASSERT_TRUE(two && pending);
+    ASSERT_TRUE(movies.ownsMovie(two) && movies.ownsMovie(pending));
+    // Kept content asks for no reset.
+    EXPECT_EQ(player.getLevel(nullptr, 0, true, false), root);
+    EXPECT_EQ(root->nextLevel, two);
+    EXPECT_EQ(player.getLevel(nullptr, 0, false, false), root);
+    EXPECT_EQ(root->nextLevel, nullptr);
+    EXPECT_FALSE(movies.ownsMovie(two));
+    EXPECT_FALSE(movies.ownsMovie(pending));
+    EXPECT_FALSE(movies.hasContent(root));
+  });
+  EXPECT_FALSE(played.playFrame(10));
+  EXPECT_FALSE(played.quit());
+}
+
+// Each loader kind is a movie of its own class; only levels are the service's.
+TEST_F(LevelsPlay, EachLoaderKindMakesItsMovie) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    auto& movies = dynamic_cast<LevelMovies&>(player.movies());
+    const struct {
+      LoaderKind kind;
+      bool debugInfo, streamFile, policy, level;
+      int32_t applicationMode;  // -1: no application loader
+    } cases[] = {
+        {LoaderKind::kDebugInfo, true, false, false, false, -1},
+        {LoaderKind::kNetStreamFile, false, true, false, false, -1},
+        {LoaderKind::kApplicationMode0, false, false, false, false, 0},
+        {LoaderKind::kApplicationMode1, false, false, false, false, 1},
+        {LoaderKind::kPolicyFile, false, false, true, false, -1},
+        {LoaderKind::kDataLoad, false, false, false, false, -1},
+        {LoaderKind::kClipMovie, false, false, false, false, -1},
+        {LoaderKind::kRootMovie, false, false, false, true, -1},
+        {LoaderKind::kLevelMovie, false, false, false, true, -1},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(static_cast<int>(c.kind));
+      ScriptPlayer* movie = movies.newMovie(player, c.kind);
+      ASSERT_NE(movie, nullptr);
+      EXPECT_EQ(movie->isDebugInfoLoader(), c.debugInfo);
+      EXPECT_EQ(movie->isStreamFileLoader(), c.streamFile);
+      EXPECT_EQ(movie->policyFile != 0, c.policy);
+      EXPECT_EQ(movies.ownsMovie(movie), c.level);
+      auto* application = dynamic_cast<ApplicationLoader*>(movie);
+      EXPECT_EQ(application ? application->mode() : -1, c.applicationMode);
+      movies.destroyMovie(movie);
+      EXPECT_FALSE(movies.ownsMovie(movie));
+    }
+  });
+}
+
+// A handle outlives its movie: an unloaded level's handle names no movie.
+TEST_F(LevelsPlay, AHandleOutlivesItsLevel) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    PlayerMovies& movies = player.movies();
+    ScriptPlayer* four = player.getLevel(nullptr, 4, false, false);
+    ASSERT_NE(four, nullptr);
+    ScriptPlayerHandle* handle = movies.acquireHandle(four);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(movies.handleMovie(handle), four);
+    EXPECT_EQ(movies.acquireHandle(nullptr), nullptr);
+    // A debug-information loader keeps the handle it is given until its
+    // load ends; its end lets go of it.
+    ScriptPlayer* loader = movies.newMovie(player, LoaderKind::kDebugInfo);
+    movies.setOwnerHandle(loader, movies.acquireHandle(four));
+    EXPECT_EQ(dynamic_cast<DebugInfoLoader*>(loader)->ownerHandle, handle);
+    movies.streamDone(loader, false, 10);
+    player.unloadLevel(4);
+    EXPECT_EQ(movies.handleMovie(handle), nullptr);
+    movies.releaseHandle(handle);
+  });
+}
+
+TEST_F(LevelsPlay, AClipMovieTakesTheClipsNodeAtItsDepth) {
+  load();
+  played.usePlayer([&](CorePlayer& player) {
+    SObject* stage = player.displayList()->root();
+    SObject* box = childAt(stage, kBoxDepth);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->timeline(), nullptr);
+    ASSERT_EQ(filterCount(box), 1);
+    ASSERT_TRUE(cachesAsBitmap(box));
+    const Placed was = placedOf(box);
+    SObject* other = childAt(stage, kBoxDepth + 1);
+
+    ScriptPlayer* movie = player.newMovieForClip(box->timeline(), nullptr);
+    ASSERT_NE(movie, nullptr);
+    SObject* shown = childAt(stage, kBoxDepth);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(countAt(stage, kBoxDepth), 1);
+    EXPECT_EQ(shown->character()->id, kLoadedMovieRootId);
+    EXPECT_EQ(shown->kind(), kLoadedMovieRoot);
+    EXPECT_TRUE(shown->character()->flags & CharacterDefinition::kPrivate);
+    EXPECT_EQ(shown->character()->movie, movie);
+    EXPECT_EQ(shown->timeline(), movie);
+    EXPECT_EQ(player.movies().timelineObject(movie), shown);
+    expectSamePlacement(was, shown);
+    EXPECT_EQ(filterCount(shown), 1);
+    EXPECT_TRUE(cachesAsBitmap(shown));
+    EXPECT_EQ(childAt(stage, kBoxDepth + 1), other);
+
+    // A second load into the clip replaces the first movie, which goes with
+    // its node.
+    ScriptPlayer* second = player.newMovieForClip(movie, nullptr);
+    ASSERT_NE(second, nullptr);
+    shown = childAt(stage, kBoxDepth);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->timeline(), second);
+    EXPECT_EQ(countAt(stage, kBoxDepth), 1);
+    expectSamePlacement(was, shown);
+
+    // The clip's movie is no level: removing its clip leaves a placeholder,
+    // which belongs to the root (the clip's movie goes with the clip).
+    ScriptPlayer* root = player.rootPlayer();
+    player.removeMovieClip(second, true, false);
+    EXPECT_EQ(player.rootPlayer(), root);
+    SObject* placeholder = childAt(stage, kBoxDepth);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->character()->id, kTimelineSpriteId);
+    EXPECT_EQ(placeholder->character()->movie, root);
+    expectSamePlacement(was, placeholder);
+  });
+  // The new nodes play and draw with the rest.
+  ASSERT_TRUE(played.playFrame());
+  ASSERT_TRUE(played.playFrame());
+}
+
+TEST_F(LevelsPlay, RemovingAClipLeavesAPlaceholderOrNothing) {
+  const struct {
+    int32_t version;
+    bool placeholder, passObject;
+  } cases[] = {{10, true, false}, {8, true, false}, {10, false, false}, {10, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " placeholder " << c.placeholder << " pass "
+                                    << c.passObject);
+    HeadlessPlayer each;
+    std::string error;
+    ASSERT_TRUE(each.load(boxMovie(c.version), &error)) << error;
+    ASSERT_TRUE(each.playFrame());
+    each.usePlayer([&](CorePlayer& player) {
+      SObject* stage = player.displayList()->root();
+      SObject* box = childAt(stage, kBoxDepth);
+      ASSERT_NE(box, nullptr);
+      const Placed was = placedOf(box);
+      player.removeMovieClip(box->timeline(), c.placeholder, c.passObject);
+      EXPECT_EQ(countAt(stage, kBoxDepth), c.placeholder ? 1 : 0);
+      SObject* now = childAt(stage, kBoxDepth);
+      ASSERT_NE(childAt(stage, kBoxDepth + 1), nullptr);
+      if (!c.placeholder) {
+        EXPECT_EQ(now, nullptr);
+        return;
+      }
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(now->character()->id, kTimelineSpriteId);
+      EXPECT_EQ(now->kind(), kSpriteCharacter);
+      EXPECT_TRUE(now->character()->flags & CharacterDefinition::kPrivate);
+      EXPECT_EQ(now->character()->movie, player.rootPlayer());
+      expectSamePlacement(was, now);
+      // Cache-as-bitmap and the filters carry over from version 9 on.
+      EXPECT_EQ(filterCount(now), c.version >= 9 ? 1 : 0);
+      EXPECT_EQ(cachesAsBitmap(now), c.version >= 9);
+    });
+    ASSERT_TRUE(each.playFrame());
+  }
+}
+
+}  // namespace
+}  // namespace player::test

@@ -1,0 +1,127 @@
+// The level and load operations of the movies' service over ScriptPlayers.
+#include "player/core/LevelMovies.h"
+
+#include <utility>
+
+#include "player/core/CorePlayer.h"
+#include "player/movie/MovieLoaders.h"
+#include "player/movie/ScriptPlayer.h"
+
+namespace player {
+
+LevelMovies::~LevelMovies() { destroyLevels(); }
+
+void LevelMovies::destroyLevels() {
+  // Each one's reset on the way out closes the streams that still feed it.
+  for (const ScriptPlayer* movie : std::exchange(m_levels, {})) const_cast<ScriptPlayer*>(movie)->destroy();
+}
+
+ScriptPlayer* LevelMovies::newMovie(CorePlayer&, LoaderKind kind) {
+  ScriptPlayer* movie = nullptr;
+  switch (kind) {
+    case LoaderKind::kDebugInfo:
+      return new DebugInfoLoader(m_seams);
+    case LoaderKind::kNetStreamFile:
+      return new NetStreamFileLoader(m_seams);
+    case LoaderKind::kApplicationMode0:
+      return new ApplicationLoader(m_seams, 0);
+    case LoaderKind::kApplicationMode1:
+      return new ApplicationLoader(m_seams, 1);
+    case LoaderKind::kPolicyFile:
+      return new PolicyFileLoader(m_seams);
+    case LoaderKind::kDataLoad:
+    case LoaderKind::kClipMovie:
+      return new ScriptPlayer(m_seams);
+    case LoaderKind::kRootMovie:
+    case LoaderKind::kLevelMovie:
+      movie = new ScriptPlayer(m_seams);
+      m_levels.insert(movie);
+      return movie;
+  }
+  return nullptr;
+}
+
+void LevelMovies::destroyMovie(ScriptPlayer* movie) {
+  if (!movie) return;
+  m_levels.erase(movie);
+  movie->destroy();
+}
+
+bool LevelMovies::hasContent(const ScriptPlayer* movie) {
+  return movie && (movie->bytesReceived > 0 || movie->headerByteCount > 0 || !movie->rawBytes.empty());
+}
+
+void LevelMovies::resetContent(ScriptPlayer* movie) {
+  if (movie) movie->resetContent();
+}
+
+ScriptPlayer* LevelMovies::nextLevel(const ScriptPlayer* movie) { return movie ? movie->nextLevel : nullptr; }
+
+void LevelMovies::setNextLevel(ScriptPlayer* movie, ScriptPlayer* next) {
+  if (movie) movie->nextLevel = next;
+}
+
+int32_t LevelMovies::levelNumber(const ScriptPlayer* movie) { return movie ? movie->depth : 0; }
+
+void LevelMovies::setLevelNumber(ScriptPlayer* movie, int32_t level) {
+  if (movie) movie->depth = level;
+}
+
+void LevelMovies::attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) {
+  if (movie) movie->setWindow(window, true);
+}
+
+void LevelMovies::unloadAllLevels(CorePlayer& player) {
+  if (ScriptPlayer* root = player.rootPlayer()) root->nextLevel = nullptr;
+  destroyLevels();
+}
+
+ScriptPlayer* LevelMovies::rootTimelineMovie(ScriptThread* timeline) {
+  // A clip's movie plays its own timeline too, but names no level.
+  if (!timeline || !timeline->isOwnTimeline() || !ownsMovie(timeline->movie())) return nullptr;
+  return timeline->movie();
+}
+
+int32_t LevelMovies::timelineDepth(ScriptThread* timeline) { return timeline ? timeline->depth : 0; }
+
+ScriptPlayerHandle* LevelMovies::acquireHandle(ScriptPlayer* movie) {
+  if (!movie) return nullptr;
+  ScriptPlayerHandle* handle = movie->getHandle();
+  handle->addRef();
+  return handle;
+}
+
+ScriptPlayer* LevelMovies::handleMovie(ScriptPlayerHandle* handle) {
+  return handle ? handle->movie : nullptr;
+}
+
+void LevelMovies::releaseHandle(ScriptPlayerHandle* handle) {
+  if (handle) handle->release();
+}
+
+void LevelMovies::setOwnerHandle(ScriptPlayer* loader, ScriptPlayerHandle* handle) {
+  auto* debugInfo = dynamic_cast<DebugInfoLoader*>(loader);
+  if (!debugInfo) {
+    releaseHandle(handle);
+    return;
+  }
+  releaseHandle(std::exchange(debugInfo->ownerHandle, handle));
+}
+
+void LevelMovies::deliverContent(ScriptPlayer* movie, const uint8_t* bytes, int32_t length) {
+  movie->deliverContent(bytes, length);
+}
+
+void LevelMovies::contentDone(ScriptPlayer* movie) { movie->contentDone(); }
+
+void LevelMovies::streamDone(ScriptPlayer* movie, bool success, int32_t callerVersion) {
+  movie->streamDone(success, callerVersion);
+}
+
+void LevelMovies::openMovie(ScriptPlayer* movie, ScriptPlayer*) { movie->opened = 1; }
+
+void LevelMovies::setExpectedLength(ScriptPlayer* movie, int32_t length) { movie->setExpectedLength(length); }
+
+void LevelMovies::setRequestFlags(ScriptPlayer* movie, uint32_t flags) { movie->requestFlags = flags; }
+
+}  // namespace player

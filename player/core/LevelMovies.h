@@ -1,0 +1,70 @@
+// LevelMovies: the movies' operations of levels and loads over real
+// ScriptPlayers, for a platform player's movies service to derive from.
+// New movies are made with the service's movie seams by loader kind; the
+// level links and numbers are the movies' own fields (a movie's level is its
+// timeline depth); a stream's bytes and ends go to the movie's loader hooks.
+//
+// Invariant: the service owns the level movies it made (kRootMovie,
+// kLevelMovie) until destroyMovie or unloadAllLevels takes them, and destroys
+// the rest when it goes; the root movie stays its maker's. Loaders end
+// themselves when their load ends; a clip's movie belongs to the display
+// node that shows it.
+#pragma once
+
+#include <unordered_set>
+
+#include "player/core/PlayerServices.h"
+#include "player/movie/MovieServices.h"
+
+namespace player {
+
+class LevelMovies : public PlayerMovies {
+ public:
+  explicit LevelMovies(const MovieSeams& seams) : m_seams(seams) {}
+  ~LevelMovies() override;
+  LevelMovies(const LevelMovies&) = delete;
+  LevelMovies& operator=(const LevelMovies&) = delete;
+
+  ScriptPlayer* newMovie(CorePlayer&, LoaderKind kind) override;
+  void destroyMovie(ScriptPlayer* movie) override;
+  bool hasContent(const ScriptPlayer* movie) override;
+  void resetContent(ScriptPlayer* movie) override;
+  ScriptPlayer* nextLevel(const ScriptPlayer* movie) override;
+  void setNextLevel(ScriptPlayer* movie, ScriptPlayer* next) override;
+  int32_t levelNumber(const ScriptPlayer* movie) override;
+  void setLevelNumber(ScriptPlayer* movie, int32_t level) override;
+  void attachToWindow(ScriptPlayer* movie, coreplayer::Window* window) override;
+  // Destroys every level and pending level movie the service made; the root
+  // movie stays its maker's, which gives the player its fresh root.
+  void unloadAllLevels(CorePlayer& player) override;
+  // The movie of a level whose own timeline a removal names (null for any
+  // other timeline, a clip movie's included).
+  ScriptPlayer* rootTimelineMovie(ScriptThread* timeline) override;
+  int32_t timelineDepth(ScriptThread* timeline) override;
+
+  // The movie's own counted handle, which outlives it; a debug-information
+  // loader keeps its owner's until its load ends (any other movie lets go
+  // of one given to it).
+  ScriptPlayerHandle* acquireHandle(ScriptPlayer* movie) override;
+  ScriptPlayer* handleMovie(ScriptPlayerHandle* handle) override;
+  void releaseHandle(ScriptPlayerHandle* handle) override;
+  void setOwnerHandle(ScriptPlayer* loader, ScriptPlayerHandle* handle) override;
+
+  void deliverContent(ScriptPlayer* movie, const uint8_t* bytes, int32_t length) override;
+  void contentDone(ScriptPlayer* movie) override;
+  void streamDone(ScriptPlayer* movie, bool success, int32_t callerVersion) override;
+  void openMovie(ScriptPlayer* movie, ScriptPlayer* requester) override;
+  void setExpectedLength(ScriptPlayer* movie, int32_t length) override;
+  void setRequestFlags(ScriptPlayer* movie, uint32_t flags) override;
+
+  // Whether the service made the movie and still owns it.
+  bool ownsMovie(const ScriptPlayer* movie) const { return m_levels.count(movie) != 0; }
+
+ private:
+  void destroyLevels();
+
+  MovieSeams m_seams;
+  std::unordered_set<const ScriptPlayer*> m_levels;
+};
+
+}  // namespace player
