@@ -38,32 +38,26 @@ void forEachListName(const char* text, F f) {
   }
 }
 
-// The version mark of an installed name's prefix; the prefix is removed.
+// The version marks of the one-digit prefixes of installed names.
+constexpr struct {
+  char digit;
+  uint32_t mark;
+} kVersionMarks[] = {{'6', 0x80}, {'7', 0x400}, {'8', 0x1000}, {'9', 0x2000}};
+
+// The version mark of an installed name's prefix: "6" to "9" and "10"
+// select one, "1" (not followed by "0") none; the prefix is removed. Any
+// other first character stays part of the name.
 uint32_t takeVersionMark(std::string& name) {
   if (name.empty()) return 0;
-  switch (name[0]) {
-    case '6':
+  for (const auto& v : kVersionMarks)
+    if (name[0] == v.digit) {
       name.erase(0, 1);
-      return 0x80;
-    case '7':
-      name.erase(0, 1);
-      return 0x400;
-    case '8':
-      name.erase(0, 1);
-      return 0x1000;
-    case '9':
-      name.erase(0, 1);
-      return 0x2000;
-    case '1':
-      if (name.size() > 1 && name[1] == '0') {
-        name.erase(0, 2);
-        return 0x4000;
-      }
-      name.erase(0, 1);
-      return 0;
-    default:
-      return 0;
-  }
+      return v.mark;
+    }
+  if (name[0] != '1') return 0;
+  const bool ten = name.size() > 1 && name[1] == '0';
+  name.erase(0, ten ? 2 : 1);
+  return ten ? 0x4000 : 0;
 }
 
 void changeFlags(ScriptProperty* record, ScriptObject* object, uint32_t clear, uint32_t set) {

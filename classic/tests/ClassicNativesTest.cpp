@@ -236,6 +236,17 @@ TEST_F(NativesTest, NewYieldsTheReceiverWhateverTheResult) {
   EXPECT_EQ(run(test, nullptr, {}).m_data, kAtomFalse);
 }
 
+TEST_F(NativesTest, AConstructorThatDropsItsReceiverYieldsUndefined) {
+  ScriptObject* dropping =
+      native([](ScriptObject*, void* record) { ScriptAtom::setUndefined(call(record)->thisValue); });
+  EXPECT_EQ(run(dropping, nullptr, {}, true).m_data, kAtomUndefined);
+  ScriptObject* keeping = native([](ScriptObject*, void* record) {
+    ScriptAtom::setInt(call(record)->result, 4, call(record)->player->services());
+  });
+  EXPECT_NE(objectOfAtom(run(keeping, nullptr, {}, true)), nullptr);
+  EXPECT_EQ(run(keeping, nullptr, {}).integerValue(), 4);
+}
+
 TEST(NativeConversions, ModularIntegersMatchUnsignedShift) {
   // Expected values from `x >>> 0`.
   const struct {
