@@ -104,19 +104,20 @@ void installNativesNative(ClassicNativeCall* call) {
   const uint32_t classId = uint32_t(nativeInteger(calls, call->argv[1]));
   NativeText names(calls.atomToNewText(call->argv[2]));
   if (!names.text) return;
-  int32_t next = call->argc > 3 ? nativeInteger(calls, call->argv[3]) : 0;
+  // Wraps past the 32-bit range like the indexes scripts pass.
+  uint32_t next = call->argc > 3 ? uint32_t(nativeInteger(calls, call->argv[3])) : 0;
   const bool accessors = call->methodIndex == 1;
   forEachListName(names.text, [&](std::string name) {
     const uint32_t mark = takeVersionMark(name);
     if (accessors) {
       HeldAtom getter, setter;
-      ASnative(natives, classId, next, false, &getter.atom);
-      ASnative(natives, classId, next + 1, false, &setter.atom);
+      ASnative(natives, classId, int32_t(next), false, &getter.atom);
+      ASnative(natives, classId, int32_t(next + 1), false, &setter.atom);
       object->addProperty(calls.nameAtom(name.c_str()), getter.atom, setter.atom, mark);
       next += 2;
     } else {
       HeldAtom function;
-      ASnative(natives, classId, next, false, &function.atom);
+      ASnative(natives, classId, int32_t(next), false, &function.atom);
       object->setVariableNamed(name.c_str(), function.atom, mark);
       next += 1;
     }

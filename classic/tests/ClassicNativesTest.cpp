@@ -17,7 +17,7 @@
 
 #include "classic/natives/ClassicGeometry.h"
 #include "classic/natives/NativeConversions.h"
-#include "classic/tests/ClassicCallsFixture.h"
+#include "classic/tests/ClassicNativesFixture.h"
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptProperty.h"
 #include "player/core/PlayerUtilities.h"
@@ -26,127 +26,6 @@
 
 namespace classic::test {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-struct TestHost : ClassicNativeHost {
-  int32_t currentCallKind() override { return callKind; }
-  int32_t callKind = 0;
-};
-
-// Class paths resolved from a table of dotted names.
-struct PathLookup : ClassicVariableLookup {
-  bool resolveVariableTarget(const ScriptAtom& name, player::ScriptThread*, ScriptAtom& value,
-                             ScriptAtom&) override {
-    char* t = ScriptAtom::toUtf8Copy(name);
-    const std::string key = t ? t : "";
-    gc::freeIfNotNull(t);
-    auto it = paths.find(key);
-    if (it == paths.end()) return false;
-    ScriptAtom::assign(value, it->second);
-    return true;
-  }
-  std::map<std::string, ScriptAtom> paths;
-};
-
-class NativesTest : public ClassicCallsTest {
- protected:
-  void SetUp() override {
-    ClassicCallsTest::SetUp();
-    ClassicCallSeams seams;
-    seams.lookup = &lookup;
-    natives = std::make_unique<ClassicNatives>(*calls, seams, host);
-    objects = std::make_unique<ClassicGlobalObjects>(*calls, *natives);
-    natives->attachGlobals(objects.get());
-    contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
-    names->current = contexts->remote(1);
-    global = objects->getGlobalObject(true);
-  }
-  void TearDown() override {
-    ScriptAtom::setUndefined(last);
-    for (auto& [key, atom] : lookup.paths) ScriptAtom::setUndefined(atom);
-    objects.reset();
-    natives.reset();
-    contexts.reset();
-    ClassicCallsTest::TearDown();
-  }
-
-  ScriptObject* member(ScriptObject* on, const char* variable) { return objectOfAtom(get(on, variable)); }
-
-  // ASnative into an owned atom kept by the test.
-  ScriptObject* asnative(uint32_t id, int32_t index, bool withPrototype = false) {
-    ScriptAtom::setUndefined(last);
-    ASnative(*natives, id, index, withPrototype, &last);
-    ScriptObject* f = objectOfAtom(last);
-    if (f) gc::rcIncrement(f);
-    return f;
-  }
-
-  // Calls the function through the call routine; the value it yields.
-  const ScriptAtom& run(ScriptObject* function, ScriptObject* receiver, std::vector<ScriptAtom> args,
-                        bool construct = false) {
-    for (size_t i = args.size(); i > 0; --i) names->stack().push(args[i - 1]);
-    const ScriptAtom f = value(function);
-    calls->callScriptFunction(receiver, nullptr, &f, int32_t(args.size()), construct, nullptr, 0, false);
-    ScriptAtom::setUndefined(last);
-    ScriptAtom::assign(last, names->stack().at(stackSize() - 1));
-    names->stack().pop();
-    return last;
-  }
-
-  // Runs a handler on a record of its own; the result is kept in `last`.
-  const ScriptAtom& direct(ClassicNativeHandler handler, int32_t index, const ScriptAtom& receiver,
-                           std::vector<ScriptAtom> args, bool construct = false) {
-    ClassicNativeCall call;
-    call.player = natives.get();
-    call.argc = int32_t(args.size());
-    call.argv = args.data();
-    call.isConstructing = construct ? 1 : 0;
-    call.methodIndex = index;
-    ScriptAtom::assign(call.thisValue, receiver);
-    handler(&call);
-    ScriptAtom::setUndefined(last);
-    last = call.result;
-    call.result = ScriptAtom();
-    ScriptAtom::setUndefined(call.thisValue);
-    return last;
-  }
-
-  // A geometry class under the path whose constructor records its arguments
-  // as the new object's "args" Array-like numbers a0, a1, ...
-  ScriptObject* recordingClass(const char* path) {
-    ScriptObject* f = native([](ScriptObject*, void* record) {
-      auto* c = call(record);
-      ScriptObject* made = objectOfAtom(c->thisValue);
-      if (!made) return;
-      for (int32_t i = 0; i < c->argc; ++i)
-        made->setNumberNamed(("a" + std::to_string(i)).c_str(), c->args[i].numberValue());
-      made->setNumberNamed("count", c->argc);
-    });
-    ScriptAtom::assign(lookup.paths[path], value(f));
-    return f;
-  }
-
-  // Runs and drops an object's release callback while the player it calls
-  // back into is alive.
-  static void releaseNative(ScriptObject* o) {
-    if (ScriptNativeCallback release = o->nativeCallback()) {
-      release(o, o->nativeData());
-      o->setNativeCallback(nullptr);
-      o->setNativeData(nullptr);
-    }
-  }
-  double numberOf(ScriptObject* on, const char* variable) { return get(on, variable).numberValue(); }
-
-  TestHost host;
-  PathLookup lookup;
-  std::unique_ptr<ClassicNatives> natives;
-  std::unique_ptr<ClassicGlobalObjects> objects;
-  std::unique_ptr<player::test::TestSecurityContexts> contexts;
-  ScriptObject* global = nullptr;
-  ScriptAtom last;
-};
 
 TEST_F(NativesTest, TheTableHoldsSixtySixIdsInSearchOrder) {
   ASSERT_EQ(classicNativeTable.size(), 66u);
@@ -566,6 +445,12 @@ TEST_F(NativesTest, InstalledNativesTakeTheirMarksAndIndexes) {
     EXPECT_EQ(g->nativeIndex(), getter);
     EXPECT_EQ(s->nativeIndex(), getter + 1);
   }
+  // Indexes wrap at the 32-bit limit.
+  direct(installNativesNative, 1, ScriptAtom(),
+         {value(withAccessors), number(1109), string("z"), number(2147483647)});
+  ScriptAccessorRecord* wrapped = withAccessors->findAccessorRecord(name("z"));
+  ASSERT_NE(wrapped, nullptr);
+  EXPECT_EQ(objectOfAtom(wrapped->setter)->nativeIndex(), INT32_MIN);
   // An unknown class id installs undefined functions all the same.
   direct(installNativesNative, 0, ScriptAtom(), {value(target), number(-5), string("u")});
   ASSERT_NE(target->findVariableNamed("u"), nullptr);
@@ -609,48 +494,25 @@ TEST_F(NativesTest, TextCaseChangesAsciiLettersOnly) {
 }
 
 // Every id and many indexes with random argument kinds, counts and
-// receivers, as calls and as constructions: nothing crashes or leaks.
+// receivers, as calls and as constructions (the fuzzer's decoding over
+// seeded bytes): nothing crashes, leaks or leaves values on the stack.
 TEST_F(NativesTest, EveryIdRunsCleanOnRandomArguments) {
   std::mt19937 random(1109);
-  const ScriptAtom pool[] = {
-      ScriptAtom(),
-      ScriptAtom{kAtomNull},
-      ScriptAtom{kAtomTrue},
-      number(0),
-      number(-1),
-      number(kNaN),
-      number(kInf),
-      number(-kInf),
-      number(1e300),
-      number(4294967296.0),
-      number(2147483647),
-      string(""),
-      string("a,b,,6x,10,1"),
-      string("normal"),
-      value(object()),
-      value(objects->newArrayObject()),
-  };
-  ScriptObject* convolution = nullptr;
-  {
-    ScriptObject* constructor = asnative(1109, 0);
-    convolution = objectOfAtom(run(constructor, nullptr, {number(2), number(2)}, true));
-    gc::rcIncrement(convolution);
-  }
-  ScriptObject* plain = object();
-  const ScriptAtom receivers[] = {ScriptAtom(), number(3), string("txt"), value(plain), value(convolution)};
+  std::vector<uint8_t> bytes(64);
   for (const ClassicNativeEntry& e : classicNativeTable) {
     for (int32_t index = -1; index < 22; ++index) {
       for (int round = 0; round < 3; ++round) {
-        std::vector<ScriptAtom> args(random() % 6);
-        for (ScriptAtom& a : args) a = pool[random() % std::size(pool)];
-        const ScriptAtom& receiver = receivers[random() % std::size(receivers)];
-        direct(e.handler, index, receiver, args, (random() & 1) != 0);
+        for (uint8_t& b : bytes) b = uint8_t(random());
+        FuzzBytes input{bytes.data(), bytes.size()};
+        fuzzCall(e.handler, index, input);
       }
     }
   }
+  for (int round = 0; round < 200; ++round) {
+    for (uint8_t& b : bytes) b = uint8_t(random());
+    runFuzzedCalls(bytes.data(), bytes.size());
+  }
   EXPECT_EQ(stackSize(), 0);
-  releaseNative(plain);
-  releaseNative(convolution);
 }
 
 }  // namespace
