@@ -358,7 +358,9 @@ bool ClassicCalls::makeCall(ScriptObject* thisObject, player::ScriptThread* time
     CallDepthScope depth(*this, m_state.callDepth());
     callee->nativeFunction()(callee, &call);
   }
-  pushResult(construct ? thisValue.atom : call.result);
+  // A constructor may replace its receiver (undefined: the construction
+  // yields undefined).
+  pushResult(construct ? call.thisValue : call.result);
   ScriptAtom::setUndefined(call.result);
   ScriptAtom::setUndefined(call.thisValue);
   return true;

@@ -32,6 +32,7 @@ class ScriptThread;
 namespace classic {
 
 class ClassicCalls;
+class ClassicNatives;
 class ScriptObject;
 class ScriptObjectStrongHandle;
 
@@ -200,6 +201,10 @@ class ClassicCalls : public ScriptConversions {
   static void argumentsAccessor(ScriptObject* function, void* call);
   ScriptObject* newArgumentsAccessor(bool writer);
 
+  // The native registry whose handlers the native functions run; null: none.
+  ClassicNatives* natives() const { return m_natives; }
+  void setNatives(ClassicNatives* natives) { m_natives = natives; }
+
   // Recomputes a window's stage size and raises "onResize" when it changed;
   // the layout update also sets the stage-layout flags and the stage
   // matrix, then repaints (kind 1) or re-lays out (kind 2) the view.
@@ -230,6 +235,7 @@ class ClassicCalls : public ScriptConversions {
   uint16_t m_callDepthLimit = kCallDepthLimit;
   std::deque<DoLaterNode*> m_deferred;
   ClassicStoreCalls m_storeCalls{*this};
+  ClassicNatives* m_natives = nullptr;
 };
 
 }  // namespace classic

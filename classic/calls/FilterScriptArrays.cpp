@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "classic/calls/ClassicCalls.h"
+#include "classic/natives/NativeConversions.h"
 #include "classic/values/ActionScriptStack.h"
 #include "classic/values/ClassicPlayerNames.h"
 #include "classic/values/ScriptObject.h"
@@ -36,9 +37,7 @@ void elementOf(ScriptObject* object, int32_t i, HeldAtom& out) {
 }
 
 double numberOf(ScriptConversions& conversions, const ScriptAtom& value) {
-  if (value.isInteger()) return value.integerValue();
-  if (value.kind() == kAtomNumber) return value.numberValue();
-  return conversions.atomToNumber(value);
+  return nativeNumber(conversions, value);
 }
 
 }  // namespace

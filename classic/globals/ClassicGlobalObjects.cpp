@@ -123,6 +123,7 @@ ScriptObject* ClassicGlobalObjects::createGlobalObject() {
     global->setVariableNamed("Function", objectAtom(function), kHiddenLink);
     setObjectClass(function, "Function", true);
   }
+  m_host.defineGlobalNatives(global);
   m_host.buildServerString();
   global->setNumberNamed("NaN", std::numeric_limits<double>::quiet_NaN());
   global->setNumberNamed("Infinity", std::numeric_limits<double>::infinity());

@@ -33,6 +33,8 @@ class ClassicGlobalHost {
   virtual ScriptObject* builtinFunction(int32_t /*classId*/, int32_t /*index*/, bool /*constructor*/) {
     return nullptr;
   }
+  // Installs the global native functions ("ASnative", "ASconstructor").
+  virtual void defineGlobalNatives(ScriptObject* /*global*/) {}
   // The builtin Date constructor's native code; null: none.
   virtual ScriptNativeFunction dateConstructor() { return nullptr; }
   // The player's capabilities server string is built.

@@ -1,0 +1,260 @@
+// The classic native registry (see the header): the id table, the
+// function objects `ASnative` makes, the globals "ASnative" and
+// "ASconstructor", the record each handler runs with and the shared
+// release callbacks and conversions.
+#include "classic/natives/ClassicNatives.h"
+
+#include <cmath>
+
+#include "classic/natives/NativeConversions.h"
+#include "classic/values/ScriptObject.h"
+#include "gc/alloc/SystemMemory.h"
+#include "player/core/PlayerUtilities.h"
+#include "render/filters/SurfaceFilter.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace classic {
+
+namespace {
+
+// The attributes of the "constructor" and "prototype" links.
+constexpr uint32_t kLinkAttributes = 3;
+
+const ScriptAtom kUndefinedAtom{};
+
+ScriptAtom plainObjectAtom(ClassicPlayerServices& services, ScriptObject* object) {
+  ScriptAtom atom;
+  ScriptAtom::initObject(atom, object, services);
+  return atom;
+}
+
+// Moves an owned atom into another owned slot.
+void moveAtom(ScriptAtom& to, ScriptAtom& from) {
+  ScriptAtom::setUndefined(to);
+  to.m_data = from.m_data;
+  from.m_data = kAtomUndefined;
+}
+
+// Runs a handler for the call routine's record: the record's values are
+// rooted on this stack frame for the handler's whole run (the collector
+// scans the stack), and the handler's result and receiver go back to the
+// routine.
+void runClassicNative(ClassicNativeHandler handler, ScriptObject* function, void* record) {
+  auto* info = static_cast<NativeCallInfo*>(record);
+  ClassicNatives* natives = info->player ? info->player->natives() : nullptr;
+  if (!natives) return;
+  ClassicNativeCall call;
+  call.player = natives;
+  call.timeline = info->timeline;
+  call.argc = info->args ? info->argc : 0;
+  call.argv = info->args;
+  call.isConstructing = info->construct;
+  ScriptAtom::assign(call.thisValue, info->thisValue);
+  call.methodIndex = function->nativeIndex();
+  handler(&call);
+  moveAtom(info->result, call.result);
+  moveAtom(info->thisValue, call.thisValue);
+}
+
+template <ClassicNativeHandler H>
+void runHandler(ScriptObject* function, void* record) {
+  runClassicNative(H, function, record);
+}
+
+template <ClassicNativeHandler H>
+constexpr ClassicNativeEntry entry(uint32_t classId) {
+  return {classId, H, &runHandler<H>};
+}
+
+constexpr ClassicNativeEntry later(uint32_t classId) { return entry<unservedNative>(classId); }
+
+}  // namespace
+
+const ScriptAtom& ClassicNativeCall::arg(int32_t i) const {
+  return i >= 0 && i < argc ? argv[i] : kUndefinedAtom;
+}
+
+// The search order of ASnative. Ids that later parts of the player serve
+// run the do-nothing handler until then.
+const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {{
+    later(101),
+    later(105),
+    later(667),
+    later(104),
+    later(113),
+    later(110),
+    later(106),
+    entry<booleanNatives>(107),
+    later(250),
+    later(251),
+    later(252),
+    later(253),
+    later(1999),
+    later(2100),
+    later(2101),
+    later(2108),
+    later(2106),
+    later(2107),
+    later(2150),
+    later(2151),
+    later(2200),
+    later(2204),
+    later(2205),
+    later(13),
+    later(12),
+    later(666),
+    later(901),
+    later(1100),
+    later(1101),
+    later(1102),
+    later(1103),
+    later(1105),
+    later(1106),
+    later(1107),
+    later(1108),
+    entry<convolutionFilterNatives>(1109),
+    later(1110),
+    later(1111),
+    later(1112),
+    later(2401),
+    later(2198),
+    later(100),
+    later(1021),
+    later(1066),
+    later(1067),
+    later(103),
+    later(200),
+    entry<stringCaseNative>(102),
+    entry<isConstructorCall>(2),
+    later(3),
+    entry<propertyFlagsNative>(1),
+    entry<installNativesNative>(4),
+    later(9),
+    later(700),
+    later(800),
+    later(900),
+    entry<mouseVisibilityNative>(5),
+    later(11),
+    later(500),
+    later(300),
+    later(301),
+    later(400),
+    later(600),
+    later(112),
+    later(14),
+    later(15),
+}};
+
+const ClassicNativeEntry* findClassicNative(uint32_t classId) {
+  const ClassicNativeEntry* found = nullptr;
+  for (const ClassicNativeEntry& e : classicNativeTable)
+    if (e.classId == classId) found = &e;
+  return found;
+}
+
+void unservedNative(ClassicNativeCall*) {}
+
+// --- the registry ---
+
+ClassicNatives::ClassicNatives(ClassicCalls& calls, const ClassicCallSeams& seams, ClassicNativeHost& host)
+    : m_calls(calls), m_seams(seams), m_host(host) {
+  m_calls.setNatives(this);
+}
+
+ClassicNatives::~ClassicNatives() {
+  if (m_calls.natives() == this) m_calls.setNatives(nullptr);
+}
+
+void ClassicNatives::setInstanceOfGlobalClass(ScriptObject* object, const char* className, bool hidden) {
+  if (m_globals) m_globals->setObjectClass(object, className, hidden);
+}
+
+ScriptObject* ClassicNatives::builtinFunction(int32_t classId, int32_t index, bool constructor) {
+  if (classId < 0) return nullptr;
+  HeldAtom function;
+  ASnative(*this, uint32_t(classId), index, constructor, &function.atom);
+  // The caller stores the object at once; until then the stack holds it.
+  return objectOfAtom(function.atom);
+}
+
+void ClassicNatives::defineGlobalNatives(ScriptObject* global) {
+  const struct {
+    const char* name;
+    int32_t data;
+  } globals[] = {{"ASnative", 0}, {"ASconstructor", 1}};
+  for (const auto& g : globals) {
+    ScriptObject* function = newScriptObject(services(), 0);
+    function->setNativeFunction(&runHandler<asnativeGlobal>);
+    function->setNativeIndex(g.data);
+    setInstanceOfGlobalClass(function, "Function", true);
+    global->setVariableNamed(g.name, plainObjectAtom(services(), function), 0);
+  }
+}
+
+void ASnative(ClassicNatives& natives, uint32_t classId, int32_t methodIndex, bool withPrototype,
+              ScriptAtom* result) {
+  const ClassicNativeEntry* e = findClassicNative(classId);
+  if (!e || !result) return;
+  ClassicPlayerServices& services = natives.services();
+  ScriptObject* function = newScriptObject(services, 0);
+  if (!function) return;
+  ScriptAtom::setObject(*result, function, services);
+  if (withPrototype) {
+    ScriptObject* prototype = newScriptObject(services, 0);
+    natives.setInstanceOfGlobalClass(prototype, "Object", false);
+    prototype->setVariableNamed("constructor", *result, kLinkAttributes);
+    function->setVariableNamed("prototype", plainObjectAtom(services, prototype), kLinkAttributes);
+  }
+  function->setNativeFunction(e->function);
+  function->setNativeIndex(methodIndex);
+  natives.setInstanceOfGlobalClass(function, "Function", true);
+}
+
+void asnativeGlobal(ClassicNativeCall* call) {
+  if (call->argc != 2) return;
+  ClassicCalls& calls = call->player->calls();
+  const uint32_t classId = truncateSaturatedUnsigned(nativeNumber(calls, call->argv[0]));
+  const uint32_t index = truncateSaturatedUnsigned(nativeNumber(calls, call->argv[1]));
+  ASnative(*call->player, classId, int32_t(index), call->methodIndex == 1, &call->result);
+}
+
+ScriptObject* nativeReceiver(ClassicNativeCall* call, uint8_t kind) {
+  if (call->thisValue.kind() != kAtomObject) return nullptr;
+  ScriptObject* self = call->player->calls().toObject(call->thisValue);
+  if (!self) return nullptr;
+  if (call->methodIndex != 0 && self->kind() != kind) return nullptr;
+  return self;
+}
+
+// --- release callbacks ---
+
+void freeNativeData(ScriptObject*, void* data) { gc::freeIfNotNull(data); }
+
+void deleteNativeObject(ScriptObject*, void* data) { delete static_cast<render::SurfaceFilter*>(data); }
+
+void ignoreNativeRelease(ScriptObject*, void*) {}
+
+// --- conversions ---
+
+int32_t truncateSaturated(double value) { return velmora::saturatingDoubleToInt32(value); }
+
+uint32_t truncateSaturatedUnsigned(double value) {
+  if (!(value > 0)) return 0;
+  if (value >= 4294967296.0) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(value);
+}
+
+int32_t pixelsToTwips(double value) { return truncateSaturated(value * 20.0); }
+
+double nativeNumber(ScriptConversions& conversions, const ScriptAtom& value) {
+  const uintptr_t kind = value.kind();
+  if (kind == kAtomInteger || kind == kAtomNumber) return value.numberValue();
+  return conversions.atomToNumber(value);
+}
+
+int32_t nativeInteger(ScriptConversions& conversions, const ScriptAtom& value) {
+  if (value.kind() == kAtomInteger) return value.integerValue();
+  return int32_t(player::scriptNumberToInt32(nativeNumber(conversions, value)));
+}
+
+}  // namespace classic

@@ -1,0 +1,153 @@
+// ClassicNatives: the classic native registry of one player. A numeric
+// class id names the one handler that serves every method of a classic
+// builtin class; `ASnative` makes a classic function object bound to that
+// handler and to a method index. Scripts reach it through the global
+// "ASnative" and "ASconstructor" functions, the global objects through
+// ClassicGlobalHost::builtinFunction.
+//
+// Invariants: the table is constant (66 ids, 2150 and 2151 on one
+// handler). Every handler receives one ClassicNativeCall and raises
+// nothing: wrong argument kinds or counts, receivers of another kind and
+// unlisted method indexes leave the call without effect. A handler never
+// reads argv past argc.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "classic/calls/ClassicCalls.h"
+#include "classic/globals/ClassicGlobalObjects.h"
+#include "classic/values/ScriptAtom.h"
+
+namespace player {
+class ScriptThread;
+}
+
+namespace classic {
+
+class ClassicNatives;
+
+// The object kinds the natives of this folder give their objects.
+enum ClassicObjectKind : uint8_t {
+  kPlainObjectKind = 0,
+  kBooleanObjectKind = 5,
+  kConvolutionFilterObjectKind = 34,
+};
+
+// The record every classic native handler receives. result and thisValue
+// are owned by the record (set them with ScriptAtom::assign or a set…
+// operation); result starts undefined. When isConstructing is set the call
+// yields thisValue, so a constructor that sets it to undefined makes the
+// construction yield undefined.
+struct ClassicNativeCall {
+  ClassicNatives* player = nullptr;
+  player::ScriptThread* timeline = nullptr;  // may be null
+  int32_t argc = 0;
+  const ScriptAtom* argv = nullptr;  // exactly argc values, first argument first
+  uint8_t isConstructing = 0;
+  ScriptAtom result;
+  ScriptAtom thisValue;
+  int32_t methodIndex = 0;  // the function object's native data word
+
+  // Argument i, or undefined past argc.
+  const ScriptAtom& arg(int32_t i) const;
+};
+
+using ClassicNativeHandler = void (*)(ClassicNativeCall* call);
+
+struct ClassicNativeEntry {
+  uint32_t classId;
+  ClassicNativeHandler handler;
+  // The function objects' native code that runs the handler.
+  ScriptNativeFunction function;
+};
+
+inline constexpr int32_t kClassicNativeCount = 66;
+extern const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable;
+
+// The parts of the player the small natives reach; the base is a headless
+// player: no call kind, a recorded cursor visibility.
+class ClassicNativeHost {
+ public:
+  virtual ~ClassicNativeHost() = default;
+  // How the running classic function was called: 0 none (frame or event
+  // actions), 1 a plain call, 2 as a constructor.
+  virtual int32_t currentCallKind() { return 0; }
+  // Shows or hides the mouse cursor; the visibility before the change.
+  virtual bool setMouseVisible(bool visible) {
+    const bool was = m_mouseVisible;
+    m_mouseVisible = visible;
+    return was;
+  }
+
+ private:
+  bool m_mouseVisible = true;
+};
+
+class ClassicNatives final : public ClassicGlobalHost {
+ public:
+  // Registers itself with the calls, so their native functions find it.
+  ClassicNatives(ClassicCalls& calls, const ClassicCallSeams& seams, ClassicNativeHost& host);
+  ~ClassicNatives() override;
+  ClassicNatives(const ClassicNatives&) = delete;
+  ClassicNatives& operator=(const ClassicNatives&) = delete;
+
+  // The global objects whose classes the new functions get; null: none.
+  void attachGlobals(ClassicGlobalObjects* globals) { m_globals = globals; }
+
+  ClassicCalls& calls() { return m_calls; }
+  ClassicPlayerServices& services() { return m_calls.services(); }
+  const ClassicCallSeams& seams() const { return m_seams; }
+  ClassicNativeHost& host() { return m_host; }
+  ClassicGlobalObjects* globals() { return m_globals; }
+  // The object gets the class of the global constructor of that name.
+  void setInstanceOfGlobalClass(ScriptObject* object, const char* className, bool hidden);
+
+  // --- ClassicGlobalHost ---
+  ScriptObject* builtinFunction(int32_t classId, int32_t index, bool constructor) override;
+  void defineGlobalNatives(ScriptObject* global) override;
+
+ private:
+  ClassicCalls& m_calls;
+  ClassicCallSeams m_seams;
+  ClassicNativeHost& m_host;
+  ClassicGlobalObjects* m_globals = nullptr;
+};
+
+// The table entry of a class id; null when the table has none.
+const ClassicNativeEntry* findClassicNative(uint32_t classId);
+
+// *result (owned, undefined on entry) becomes a new classic function object
+// bound to the class id's handler and the method index, with a prototype
+// object when asked; untouched when no entry has that id.
+void ASnative(ClassicNatives& natives, uint32_t classId, int32_t methodIndex, bool withPrototype,
+              ScriptAtom* result);
+
+// The handler of the globals "ASnative" (native data 0) and
+// "ASconstructor" (native data 1): exactly two arguments, class id and
+// method index, each converted with saturating unsigned truncation.
+void asnativeGlobal(ClassicNativeCall* call);
+
+// The handlers of this folder.
+void propertyFlagsNative(ClassicNativeCall* call);       // id 1
+void isConstructorCall(ClassicNativeCall* call);         // id 2
+void installNativesNative(ClassicNativeCall* call);      // id 4
+void mouseVisibilityNative(ClassicNativeCall* call);     // id 5
+void stringCaseNative(ClassicNativeCall* call);          // id 102
+void booleanNatives(ClassicNativeCall* call);            // id 107
+void convolutionFilterNatives(ClassicNativeCall* call);  // id 1109
+// The handler of the ids that other parts of the player serve: nothing.
+void unservedNative(ClassicNativeCall* call);
+
+// The receiver rule of the filter natives: the object of a classic-object
+// receiver, null otherwise; for indexes other than the constructor's (0)
+// also null unless the object is of that kind.
+ScriptObject* nativeReceiver(ClassicNativeCall* call, uint8_t kind);
+
+// The shared release callbacks.
+void freeNativeData(ScriptObject* object, void* data);
+// The native data is a render::SurfaceFilter made with new.
+void deleteNativeObject(ScriptObject* object, void* data);
+void ignoreNativeRelease(ScriptObject* object, void* data);
+
+}  // namespace classic
