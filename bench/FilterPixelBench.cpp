@@ -1,0 +1,107 @@
+// The 3 x 3 convolution filter on a 512 x 512 premultiplied image against
+// pixman's convolution filter with the same kernel, and the colour matrix
+// filter's fixed and float forms on the same image, in one run.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+
+#include "bench/RatioReporter.h"
+#include "render/filters/Filters.h"
+#include "render/raster/Canvas.h"
+
+namespace {
+
+constexpr int32_t kSize = 512;
+constexpr float kKernel[9] = {0.0625f, 0.125f, 0.0625f, 0.125f, 0.25f, 0.125f, 0.0625f, 0.125f, 0.0625f};
+
+struct Host final : render::FilterHost {
+  int32_t effectiveMovieVersion() const override { return 10; }
+  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
+    return width <= 8191 && height <= 8191;
+  }
+  std::unique_ptr<render::Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
+    return std::make_unique<render::MemoryCanvas>(width, height, format, 4);
+  }
+};
+
+void fillImage(render::Canvas& canvas) {
+  std::mt19937 rng(512);
+  auto* words = reinterpret_cast<uint32_t*>(canvas.getBits());
+  for (int32_t i = 0; i < canvas.width() * canvas.height(); ++i) {
+    const uint32_t a = rng() % 256, c = a ? rng() % (a + 1) : 0;
+    words[i] = a << 24 | c << 16 | c << 8 | (rng() % (a + 1));
+  }
+}
+
+void timeFilter(benchmark::State& state, render::SurfaceFilter& filter) {
+  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
+  fillImage(src);
+  Host host;
+  const player::SRECT whole{0, kSize, 0, kSize};
+  for (auto _ : state) {
+    filter.applyDirect(&src, whole, &dst, whole, whole, {}, {}, host);
+    benchmark::DoNotOptimize(dst.getBits());
+  }
+  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+}
+
+void BM_PlumoConvolution3x3(benchmark::State& state) {
+  render::ConvolutionFilter f;
+  f.setMatrixSize(3, 3);
+  for (int32_t i = 0; i < 9; ++i) f.matrix[i] = kKernel[i];
+  f.divisor = 1.0f;
+  f.clamp = 1;
+  timeFilter(state, f);
+}
+
+void BM_PixmanConvolution3x3(benchmark::State& state) {
+  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
+  fillImage(src);
+  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
+                                                  reinterpret_cast<uint32_t*>(src.getBits()), kSize * 4);
+  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
+                                                reinterpret_cast<uint32_t*>(dst.getBits()), kSize * 4);
+  pixman_fixed_t params[2 + 9] = {pixman_int_to_fixed(3), pixman_int_to_fixed(3)};
+  for (int32_t i = 0; i < 9; ++i) params[2 + i] = pixman_double_to_fixed(kKernel[i]);
+  pixman_image_set_filter(from, PIXMAN_FILTER_CONVOLUTION, params, 11);
+  pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kSize, kSize);
+    benchmark::DoNotOptimize(dst.getBits());
+  }
+  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+  pixman_image_unref(from);
+  pixman_image_unref(to);
+}
+
+// A sepia-like matrix with offsets, in the form that prepare chooses
+// (fixed) or with the fixed form turned off (float).
+void timeColorMatrix(benchmark::State& state, bool fixed) {
+  render::ColorMatrixFilter f;
+  const float m[20] = {0.393f, 0.769f, 0.189f, 0, 10, 0.349f, 0.686f, 0.168f, 0, 5,
+                       0.272f, 0.534f, 0.131f, 0, 0,  0,      0,      0,      1, 0};
+  for (int32_t k = 0; k < 20; ++k) f.matrix[k] = m[k];
+  f.prepare();
+  if (!f.fixedReady) state.SkipWithError("the matrix should allow the fixed form");
+  if (!fixed) f.fixedReady = 0;
+  timeFilter(state, f);
+}
+
+void BM_ColorMatrixFixed(benchmark::State& state) { timeColorMatrix(state, true); }
+void BM_ColorMatrixFloat(benchmark::State& state) { timeColorMatrix(state, false); }
+
+BENCHMARK(BM_PlumoConvolution3x3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanConvolution3x3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorMatrixFixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorMatrixFloat)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv, "time / the reference in the same run",
+                              {{"BM_PlumoConvolution3x3", "BM_PixmanConvolution3x3"},
+                               {"BM_ColorMatrixFixed", "BM_ColorMatrixFloat"}});
+}
