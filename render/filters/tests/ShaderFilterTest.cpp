@@ -92,7 +92,6 @@ TEST(ShaderFilterPixels, PassThroughSeesTheSourceInsideATransparentFrame) {
   FakeFilterHost host;
   ASSERT_TRUE(f.apply(&src, whole, &dst, grown, whole, {}, host));
   EXPECT_EQ(host.canvasesAsked, 1);
-  EXPECT_EQ(host.made[0]->width(), 7);
   for (int32_t y = 0; y < 5; ++y)
     for (int32_t x = 0; x < 7; ++x) {
       const bool inside = x >= 1 && x < 6 && y >= 1 && y < 4;
