@@ -1,9 +1,11 @@
 // What the filter benchmarks share: a filter host over memory canvases, a
-// random premultiplied image, and the timing of applyDirect over a whole
-// 512 x 512 image.
+// random premultiplied image, and the timing of applyDirect, or of
+// pixman's composite through one of its filters, over a whole 512 x 512
+// image.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +49,28 @@ inline void timeFilter(benchmark::State& state, render::SurfaceFilter& filter) {
     benchmark::DoNotOptimize(dst.getBits());
   }
   state.SetItemsProcessed(state.iterations() * size * size);
+}
+
+// The same image copied through a pixman filter with its parameters, the
+// edges padded.
+inline void timePixmanFilter(benchmark::State& state, pixman_filter_t filter, const pixman_fixed_t* params,
+                             int count) {
+  constexpr int32_t size = kFilterImageSize;
+  render::MemoryCanvas src(size, size, 8, 4), dst(size, size, 8, 4);
+  fillFilterImage(src);
+  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size,
+                                                  reinterpret_cast<uint32_t*>(src.getBits()), size * 4);
+  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size,
+                                                reinterpret_cast<uint32_t*>(dst.getBits()), size * 4);
+  pixman_image_set_filter(from, filter, params, count);
+  pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, size, size);
+    benchmark::DoNotOptimize(dst.getBits());
+  }
+  state.SetItemsProcessed(state.iterations() * size * size);
+  pixman_image_unref(from);
+  pixman_image_unref(to);
 }
 
 }  // namespace bench

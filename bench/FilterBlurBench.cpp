@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int32_t kSize = bench::kFilterImageSize;
-
-using bench::fillFilterImage;
 using bench::timeFilter;
 
 void BM_PlumoBlur(benchmark::State& state) {
@@ -40,27 +37,13 @@ void BM_PlumoGlow(benchmark::State& state) {
 // kernel b pixels wide (a scale of b: the kernel spans b source pixels)
 // in both directions.
 void BM_PixmanBoxBlur(benchmark::State& state) {
-  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
-  fillFilterImage(src);
-  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
-                                                  reinterpret_cast<uint32_t*>(src.getBits()), kSize * 4);
-  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
-                                                reinterpret_cast<uint32_t*>(dst.getBits()), kSize * 4);
   const pixman_fixed_t scale = pixman_int_to_fixed(int(state.range(0)));
   int count = 0;
   pixman_fixed_t* params = pixman_filter_create_separable_convolution(
       &count, scale, scale, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX,
       PIXMAN_KERNEL_BOX, 0, 0);
-  pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
-  pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kSize, kSize);
-    benchmark::DoNotOptimize(dst.getBits());
-  }
-  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+  bench::timePixmanFilter(state, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
   std::free(params);
-  pixman_image_unref(from);
-  pixman_image_unref(to);
 }
 
 void widths(benchmark::internal::Benchmark* b) {

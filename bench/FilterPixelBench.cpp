@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr int32_t kSize = bench::kFilterImageSize;
 constexpr float kKernel[9] = {0.0625f, 0.125f, 0.0625f, 0.125f, 0.25f, 0.125f, 0.0625f, 0.125f, 0.0625f};
 
-using bench::fillFilterImage;
 using bench::timeFilter;
 
 void BM_PlumoConvolution3x3(benchmark::State& state) {
@@ -31,23 +29,9 @@ void BM_PlumoConvolution3x3(benchmark::State& state) {
 }
 
 void BM_PixmanConvolution3x3(benchmark::State& state) {
-  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
-  fillFilterImage(src);
-  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
-                                                  reinterpret_cast<uint32_t*>(src.getBits()), kSize * 4);
-  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
-                                                reinterpret_cast<uint32_t*>(dst.getBits()), kSize * 4);
   pixman_fixed_t params[2 + 9] = {pixman_int_to_fixed(3), pixman_int_to_fixed(3)};
   for (int32_t i = 0; i < 9; ++i) params[2 + i] = pixman_double_to_fixed(kKernel[i]);
-  pixman_image_set_filter(from, PIXMAN_FILTER_CONVOLUTION, params, 11);
-  pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kSize, kSize);
-    benchmark::DoNotOptimize(dst.getBits());
-  }
-  state.SetItemsProcessed(state.iterations() * kSize * kSize);
-  pixman_image_unref(from);
-  pixman_image_unref(to);
+  bench::timePixmanFilter(state, PIXMAN_FILTER_CONVOLUTION, params, 11);
 }
 
 // A sepia-like matrix with offsets, in the form that prepare chooses
