@@ -12,45 +12,14 @@
 #include <memory>
 #include <random>
 
+#include "bench/FilterBenchSupport.h"
 #include "bench/RatioReporter.h"
 #include "render/filters/Filters.h"
 #include "render/raster/Canvas.h"
 
 namespace {
 
-constexpr int32_t kSize = 512;
-
-struct Host final : render::FilterHost {
-  int32_t effectiveMovieVersion() const override { return 10; }
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
-    return width <= 8191 && height <= 8191;
-  }
-  std::unique_ptr<render::Canvas> createCanvas(int32_t width, int32_t height, int32_t format) override {
-    return std::make_unique<render::MemoryCanvas>(width, height, format, 4);
-  }
-};
-
-void fillImage(render::Canvas& canvas) {
-  std::mt19937 rng(512);
-  auto* words = reinterpret_cast<uint32_t*>(canvas.getBits());
-  for (int32_t i = 0; i < canvas.width() * canvas.height(); ++i) {
-    const uint32_t a = rng() % 256, c = a ? rng() % (a + 1) : 0;
-    words[i] = a << 24 | c << 16 | c << 8 | c;
-  }
-}
-
-// applyDirect of the filter over the whole image, source to destination.
-void timeFilter(benchmark::State& state, render::SurfaceFilter& filter) {
-  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
-  fillImage(src);
-  Host host;
-  const player::SRECT whole{0, kSize, 0, kSize};
-  for (auto _ : state) {
-    filter.applyDirect(&src, whole, &dst, whole, whole, {}, {}, host);
-    benchmark::DoNotOptimize(dst.getBits());
-  }
-  state.SetItemsProcessed(state.iterations() * kSize * kSize);
-}
+using bench::timeFilter;
 
 void BM_PlumoBlur(benchmark::State& state) {
   render::BlurFilter blur;
@@ -68,27 +37,13 @@ void BM_PlumoGlow(benchmark::State& state) {
 // kernel b pixels wide (a scale of b: the kernel spans b source pixels)
 // in both directions.
 void BM_PixmanBoxBlur(benchmark::State& state) {
-  render::MemoryCanvas src(kSize, kSize, 8, 4), dst(kSize, kSize, 8, 4);
-  fillImage(src);
-  pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
-                                                  reinterpret_cast<uint32_t*>(src.getBits()), kSize * 4);
-  pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSize, kSize,
-                                                reinterpret_cast<uint32_t*>(dst.getBits()), kSize * 4);
   const pixman_fixed_t scale = pixman_int_to_fixed(int(state.range(0)));
   int count = 0;
   pixman_fixed_t* params = pixman_filter_create_separable_convolution(
       &count, scale, scale, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_IMPULSE, PIXMAN_KERNEL_BOX,
       PIXMAN_KERNEL_BOX, 0, 0);
-  pixman_image_set_filter(from, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
-  pixman_image_set_repeat(from, PIXMAN_REPEAT_PAD);
-  for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, 0, 0, 0, 0, 0, 0, kSize, kSize);
-    benchmark::DoNotOptimize(dst.getBits());
-  }
-  state.SetItemsProcessed(state.iterations() * kSize * kSize);
+  bench::timePixmanFilter(state, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, count);
   std::free(params);
-  pixman_image_unref(from);
-  pixman_image_unref(to);
 }
 
 void widths(benchmark::internal::Benchmark* b) {

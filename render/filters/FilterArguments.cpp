@@ -5,6 +5,8 @@
 #include "render/filters/FilterArguments.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include "render/filters/Filters.h"
 
@@ -26,6 +28,29 @@ int32_t strengthOf(double s) {
 // 0..1 times 255, truncated; NaN gives 0.
 uint32_t alphaByte(double a) { return a > 1.0 ? 255u : a > 0.0 ? uint32_t(a * 255.0) : 0u; }
 
+// The colour word of an RGB argument and an alpha argument (0..1); each
+// missing one keeps the fallback's part.
+uint32_t colorArgument(FilterArguments& args, int32_t colorIndex, int32_t alphaIndex, uint32_t fallback) {
+  const uint32_t rgb =
+      args.has(colorIndex) ? uint32_t(args.integer(colorIndex)) & 0xFFFFFFu : fallback & 0xFFFFFFu;
+  const uint32_t alpha = args.has(alphaIndex) ? alphaByte(args.number(alphaIndex)) : fallback >> 24;
+  return alpha << 24 | rgb;
+}
+
+// The colour of the convolution and displacement kinds: 0 without a colour
+// argument, else its low 24 bits opaque; an alpha argument replaces the top
+// byte.
+uint32_t scriptColor(FilterArguments& args, int32_t colorIndex, int32_t alphaIndex) {
+  uint32_t word = args.has(colorIndex) ? kOpaqueBlack | (uint32_t(args.integer(colorIndex)) & 0xFFFFFFu) : 0u;
+  if (args.has(alphaIndex)) word = (word & 0xFFFFFFu) | alphaByte(args.number(alphaIndex)) << 24;
+  return word;
+}
+
+// The float of a number argument held in -limit..limit; NaN gives 0.
+float clampedFloat(double v, double limit) {
+  return std::isnan(v) ? 0.0f : float(std::clamp(v, -limit, limit));
+}
+
 }  // namespace
 
 void DropShadowFilter::readBlurArguments(FilterArguments& args, int32_t i) {
@@ -37,10 +62,7 @@ void DropShadowFilter::readBlurArguments(FilterArguments& args, int32_t i) {
 
 uint32_t DropShadowFilter::readColor(FilterArguments& args, int32_t colorIndex, int32_t alphaIndex,
                                      uint32_t fallback) {
-  const uint32_t rgb =
-      args.has(colorIndex) ? uint32_t(args.integer(colorIndex)) & 0xFFFFFFu : fallback & 0xFFFFFFu;
-  const uint32_t alpha = args.has(alphaIndex) ? alphaByte(args.number(alphaIndex)) : fallback >> 24;
-  return alpha << 24 | rgb;
+  return colorArgument(args, colorIndex, alphaIndex, fallback);
 }
 
 void DropShadowFilter::readBevelType(FilterArguments& args, int32_t index) {
@@ -113,6 +135,54 @@ BlurFilter::BlurFilter(FilterArguments& args) {
   if (args.has(0)) blurX = clampBlur(args.number(0));
   if (args.has(1)) blurY = clampBlur(args.number(1));
   if (args.has(2)) quality = clampQuality(args.integer(2));
+}
+
+}  // namespace render
+
+namespace render {
+
+ConvolutionFilter::ConvolutionFilter(FilterArguments& args) {
+  preserveAlpha = clamp = 1;
+  divisor = 1.0f;
+  const int32_t columns = args.has(0) ? std::clamp(args.integer(0), 0, 15) : 0;
+  const int32_t rows = args.has(1) ? std::clamp(args.integer(1), 0, 15) : 0;
+  setMatrixShape(columns, rows);
+  float sum = 0.0f;
+  for (int32_t i = 0; i < matrixSize; ++i) {
+    matrix[i] = args.has(2) ? float(args.arrayNumber(2, i)) : 0.0f;
+    sum += matrix[i];
+  }
+  divisor = args.has(3) ? float(args.number(3)) : sum;
+  if (args.has(4)) bias = float(args.number(4));
+  if (args.has(5)) preserveAlpha = args.boolean(5) ? 1 : 0;
+  if (args.has(6)) clamp = args.boolean(6) ? 1 : 0;
+  color = scriptColor(args, 7, 8);
+}
+
+ColorMatrixFilter::ColorMatrixFilter(FilterArguments& args) {
+  matrix[0] = matrix[6] = matrix[12] = matrix[18] = 1.0f;
+  if (args.has(0) && args.arrayLength(0) > 0) {
+    for (int32_t k = 0; k < kColorMatrixSize; ++k) matrix[k] = float(args.arrayNumber(0, k));
+  }
+  prepare();
+}
+
+DisplacementMapFilter::DisplacementMapFilter(FilterArguments& args) {
+  if (args.has(0)) setMapBitmap(args.mapBitmap(0));
+  if (args.has(1)) args.point(1, &mapPoint);
+  if (args.has(2)) componentX = args.integer(2);
+  if (args.has(3)) componentY = args.integer(3);
+  if (args.has(4)) scaleX = clampedFloat(args.number(4), 65535.0);
+  if (args.has(5)) scaleY = clampedFloat(args.number(5), 65535.0);
+  if (args.has(6)) {
+    std::string name = args.text(6);
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    mode = name == "clamp"    ? kClampMode
+           : name == "color"  ? kColorMode
+           : name == "ignore" ? kIgnoreMode
+                              : kWrapMode;
+  }
+  color = scriptColor(args, 7, 8);
 }
 
 }  // namespace render

@@ -11,7 +11,11 @@
 #include <cstdint>
 #include <string>
 
+#include "render/geometry/Geometry.h"
+
 namespace render {
+
+class FilterMapBitmap;
 
 class FilterArguments {
  public:
@@ -32,6 +36,11 @@ class FilterArguments {
   virtual int32_t arrayLength(int32_t index) = 0;
   virtual double arrayNumber(int32_t index, int32_t element) = 0;
   virtual int32_t arrayInteger(int32_t index, int32_t element) = 0;
+
+  // A bitmap-data argument's map input (null when it is none), and a point
+  // argument's integer x and y (false, out unchanged, when it is none).
+  virtual FilterMapBitmap* mapBitmap(int32_t /*index*/) { return nullptr; }
+  virtual bool point(int32_t /*index*/, player::SPOINT* /*out*/) { return false; }
 
   bool has(int32_t index) const { return index < count(); }
 

@@ -8,6 +8,7 @@
 #include "render/filters/FilterMath.h"
 #include "render/geometry/Geometry.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
 
 namespace render {
 
@@ -67,6 +68,35 @@ inline int64_t rectHeight(const player::SRECT& r) { return int64_t(r.ymax) - r.y
 inline player::SRECT rectAt(int64_t x, int64_t y, const player::SRECT& size) {
   using filtermath::saturate;
   return {saturate(x), saturate(x + rectWidth(size)), saturate(y), saturate(y + rectHeight(size))};
+}
+
+// The 32-bit pixels of a locked canvas addressed by canvas coordinates
+// (row 0 the top row, bottom-up stores too); empty without a pixel store or
+// for formats of other sizes. Callers keep x and y inside width and height.
+struct PixelView {
+  uint8_t* origin = nullptr;
+  ptrdiff_t step = 0;
+  int32_t width = 0, height = 0;
+
+  explicit operator bool() const { return origin != nullptr; }
+  uint32_t* row(int32_t y) const { return reinterpret_cast<uint32_t*>(origin + step * y); }
+  uint32_t& at(int32_t x, int32_t y) const { return row(y)[x]; }
+};
+
+inline PixelView pixelView(Canvas* canvas) {
+  PixelView v;
+  const int32_t format = canvas->formatCode();
+  if (format != kFormat32Opaque && format != kFormat32Premultiplied) return v;
+  if (!canvas->getBits() || canvas->width() <= 0 || canvas->height() <= 0) return v;
+  v.origin = canvasPixelAddress(canvas, {0, 1, 0, 1}, &v.step);
+  v.width = canvas->width();
+  v.height = canvas->height();
+  return v;
+}
+
+inline bool isFilterFormat(const Canvas* canvas) {
+  const int32_t format = canvas->formatCode();
+  return format == kFormat32Opaque || format == kFormat32Premultiplied;
 }
 
 }  // namespace render

@@ -196,20 +196,8 @@ std::unique_ptr<SurfaceFilter> BlurFilter::clone() const {
 
 // --- convolution ---
 
-ConvolutionFilter::ConvolutionFilter(const ConvolutionFilter& other)
-    : SurfaceFilter(other),
-      matrixX(other.matrixX),
-      matrixY(other.matrixY),
-      matrixSize(other.matrixSize),
-      divisor(other.divisor),
-      bias(other.bias),
-      preserveAlpha(other.preserveAlpha),
-      clamp(other.clamp),
-      color(other.color) {
-  if (matrixSize > 0) {
-    matrix = std::make_unique<float[]>(matrixSize);
-    std::memcpy(matrix.get(), other.matrix.get(), sizeof(float) * matrixSize);
-  }
+ConvolutionFilter::ConvolutionFilter(const ConvolutionFilter& other) : SurfaceFilter(other) {
+  copyFrom(other);
 }
 
 void ConvolutionFilter::setMatrixShape(int32_t columns, int32_t rows) {
@@ -316,7 +304,37 @@ DisplacementMapFilter::DisplacementMapFilter(const DisplacementMapFilter& other)
 
 DisplacementMapFilter::~DisplacementMapFilter() { setMapBitmap(nullptr); }
 
-void DisplacementMapFilter::setMapBitmap(SharedFilterInput* map) {
+void DisplacementMapFilter::copyFrom(const DisplacementMapFilter& other) {
+  if (&other == this) return;
+  setMapBitmap(other.m_mapBitmap);
+  mapPoint = other.mapPoint;
+  componentX = other.componentX;
+  componentY = other.componentY;
+  scaleX = other.scaleX;
+  scaleY = other.scaleY;
+  mode = other.mode;
+  color = other.color;
+  premultipliedColor = other.premultipliedColor;
+  maxOffsetX = other.maxOffsetX;
+  maxOffsetY = other.maxOffsetY;
+}
+
+const char* displacementModeName(int32_t mode) {
+  switch (mode) {
+    case kWrapMode:
+      return "wrap";
+    case kClampMode:
+      return "clamp";
+    case kIgnoreMode:
+      return "ignore";
+    case kColorMode:
+      return "color";
+    default:
+      return "unknown";
+  }
+}
+
+void DisplacementMapFilter::setMapBitmap(FilterMapBitmap* map) {
   if (map) map->addUser();
   if (m_mapBitmap) m_mapBitmap->release();
   m_mapBitmap = map;
@@ -362,9 +380,27 @@ ShaderFilter::ShaderFilter(const ShaderFilter& other)
 
 ShaderFilter::~ShaderFilter() { adoptProgram(nullptr); }
 
-void ShaderFilter::adoptProgram(SharedFilterInput* program) {
+void ShaderFilter::adoptProgram(ShaderFilterProgram* program) {
   if (m_program) m_program->release();
   m_program = program;
+}
+
+void ShaderFilter::setShader(const void* newShader, ShaderFilterProgram* newProgram) {
+  if (newProgram != m_program) {
+    if (newProgram) newProgram->addUser();
+    adoptProgram(newProgram);
+  }
+  shader = newShader;
+}
+
+void ShaderFilter::copyFrom(const ShaderFilter& other) {
+  if (&other == this) return;
+  adoptProgram(nullptr);
+  leftExtension = other.leftExtension;
+  rightExtension = other.rightExtension;
+  topExtension = other.topExtension;
+  bottomExtension = other.bottomExtension;
+  shader = other.shader;
 }
 
 void ShaderFilter::growBounds(const SRECT& objectBounds, const SRECT&, SRECT* out, int32_t unit,

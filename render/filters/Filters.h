@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "render/filters/SurfaceFilter.h"
+#include "render/shaders/SSMIR.h"
 
 namespace render {
 class FilterArguments;
@@ -170,6 +172,9 @@ class BlurFilter : public SurfaceFilter {
 class ConvolutionFilter : public SurfaceFilter {
  public:
   ConvolutionFilter() = default;
+  // From a script's arguments: matrixX, matrixY, matrix, divisor, bias,
+  // preserveAlpha, clamp, color, alpha.
+  explicit ConvolutionFilter(FilterArguments& args);
   int32_t typeId() const override { return kConvolutionKind; }
   void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
                   FilterScale scale) override;
@@ -180,6 +185,20 @@ class ConvolutionFilter : public SurfaceFilter {
 
   // Sets the matrix shape and allocates its entries, all 0.
   void setMatrixShape(int32_t columns, int32_t rows);
+  // Sets the shape; the entries grow (old ones kept in their old places, 0
+  // beyond) only when the shape needs more than matrixSize, and never
+  // shrink, so a shape made smaller and then larger again gets its old
+  // entries back.
+  void setMatrixSize(int32_t columns, int32_t rows);
+  // Every parameter and a private copy of the entries; nothing onto itself.
+  void copyFrom(const ConvolutionFilter& other);
+  // The weighted sum over the straight pixels (ConvolutionPass.cpp); apply
+  // wants canvases of format 7 or 8.
+  bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect, const SRECT& srcBounds,
+             FilterScale scale, FilterHost& host) override;
+  bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                   const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                   FilterHost& host) override;
 
   int32_t matrixX = 0, matrixY = 0;
   std::unique_ptr<float[]> matrix;  // matrixX × matrixY entries, row by row
@@ -199,6 +218,9 @@ inline constexpr int32_t kColorMatrixSize = 20;
 class ColorMatrixFilter : public SurfaceFilter {
  public:
   ColorMatrixFilter() = default;
+  // From a script's arguments: the matrix as an array of 20 numbers
+  // (missing entries 0); the identity without arguments.
+  explicit ColorMatrixFilter(FilterArguments& args);
   int32_t typeId() const override { return kColorMatrixKind; }
   void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
                   FilterScale scale) override;
@@ -210,6 +232,13 @@ class ColorMatrixFilter : public SurfaceFilter {
   // Recomputes alphaOnly, fixedReady and fixedMatrix from matrix; called
   // after every change of the matrix.
   void prepare();
+  // Every pixel through the matrix (ColorMatrixPass.cpp); draws nothing
+  // into or from a canvas other than format 7 or 8.
+  bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect, const SRECT& srcBounds,
+             FilterScale scale, FilterHost& host) override;
+  bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                   const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                   FilterHost& host) override;
 
   // Red, green, blue and alpha rows: four channel factors, then an offset in
   // 0-255 units.
@@ -220,13 +249,24 @@ class ColorMatrixFilter : public SurfaceFilter {
 
  protected:
   ColorMatrixFilter(const ColorMatrixFilter&) = default;
+
+ private:
+  // A straight non-zero pixel through the fixed or float form, premultiplied
+  // by its alpha for a premultiplied destination.
+  uint32_t mapStraight(uint32_t pixel, bool premultipliedOut) const;
 };
 
 enum DisplacementMode : int32_t { kWrapMode = 0, kClampMode = 1, kIgnoreMode = 2, kColorMode = 3 };
 
+// "wrap", "clamp", "ignore", "color", or "unknown" for any other mode.
+const char* displacementModeName(int32_t mode);
+
 class DisplacementMapFilter : public SurfaceFilter {
  public:
   DisplacementMapFilter() = default;
+  // From a script's arguments: mapBitmap, mapPoint, componentX, componentY,
+  // scaleX, scaleY, mode, color, alpha.
+  explicit DisplacementMapFilter(FilterArguments& args);
   ~DisplacementMapFilter() override;
   int32_t typeId() const override { return kDisplacementMapKind; }
   void growBounds(const SRECT& objectBounds, const SRECT& in, SRECT* out, int32_t unit,
@@ -237,8 +277,21 @@ class DisplacementMapFilter : public SurfaceFilter {
   bool equals(const SurfaceFilter& other) const override;
 
   // Takes one reference on map and drops the one on the map held before.
-  void setMapBitmap(SharedFilterInput* map);
-  SharedFilterInput* mapBitmap() const { return m_mapBitmap; }
+  void setMapBitmap(FilterMapBitmap* map);
+  FilterMapBitmap* mapBitmap() const { return m_mapBitmap; }
+  // Every parameter but mapMeasured, with a reference on the other's map;
+  // nothing onto itself.
+  void copyFrom(const DisplacementMapFilter& other);
+  // Sets maxOffsetX and maxOffsetY from the map's pixels and mapMeasured
+  // (also when the map cannot be locked); nothing without a map canvas.
+  void measureMap();
+  // Each pixel moved by the map (DisplacementPass.cpp); applyDirect takes
+  // the map canvas and map rectangle in its inputs.
+  bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect, const SRECT& srcBounds,
+             FilterScale scale, FilterHost& host) override;
+  bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                   const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                   FilterHost& host) override;
 
   player::SPOINT mapPoint{0, 0};           // pixels
   int32_t componentX = 0, componentY = 0;  // 1 red, 2 green, 4 blue, 8 alpha
@@ -254,11 +307,18 @@ class DisplacementMapFilter : public SurfaceFilter {
   DisplacementMapFilter(const DisplacementMapFilter& other);
 
  private:
-  // Measuring reads the map's pixels, which the displacement pass owns;
-  // without a map canvas there is nothing to measure.
-  void measureMap() {}
+  FilterMapBitmap* m_mapBitmap = nullptr;
+};
 
-  SharedFilterInput* m_mapBitmap = nullptr;
+// The compiled program of a shader filter, shared with the script shader
+// that made it.
+class ShaderFilterProgram : public SharedFilterInput {
+ public:
+  // The interpreter's instructions; empty when nothing was compiled.
+  virtual std::span<const shaders::ShaderInstruction> code() const = 0;
+
+ protected:
+  ~ShaderFilterProgram() = default;
 };
 
 class ShaderFilter : public SurfaceFilter {
@@ -276,8 +336,23 @@ class ShaderFilter : public SurfaceFilter {
 
   // Takes over one reference on program (null for none), dropping the one
   // held before.
-  void adoptProgram(SharedFilterInput* program);
-  SharedFilterInput* program() const { return m_program; }
+  void adoptProgram(ShaderFilterProgram* program);
+  // Stores shader; a program other than the held one replaces it, with a
+  // reference of its own.
+  void setShader(const void* shader, ShaderFilterProgram* program);
+  ShaderFilterProgram* program() const { return m_program; }
+  // The extensions and the shader object; the program is not shared, so
+  // after a copy this filter has none and draws nothing. Nothing onto
+  // itself.
+  void copyFrom(const ShaderFilter& other);
+  // The program run over the destination, the source seen with a
+  // transparent one-pixel frame (ShaderPass.cpp). applyDirect answers false
+  // without a program or for canvases other than format 7 or 8.
+  bool apply(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect, const SRECT& srcBounds,
+             FilterScale scale, FilterHost& host) override;
+  bool applyDirect(Canvas* src, const SRECT& srcRect, Canvas* dst, const SRECT& dstRect,
+                   const SRECT& srcBounds, FilterScale scale, const DirectInputs& inputs,
+                   FilterHost& host) override;
 
   const void* shader = nullptr;  // the script shader object, compared by identity
   int32_t leftExtension = 0, rightExtension = 0, topExtension = 0, bottomExtension = 0;
@@ -287,7 +362,7 @@ class ShaderFilter : public SurfaceFilter {
   ShaderFilter(const ShaderFilter& other);
 
  private:
-  SharedFilterInput* m_program = nullptr;
+  ShaderFilterProgram* m_program = nullptr;
 };
 
 }  // namespace render

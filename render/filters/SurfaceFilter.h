@@ -78,6 +78,22 @@ class SharedFilterInput {
   ~SharedFilterInput() = default;
 };
 
+// The map bitmap of a displacement map: the shared bitmap-data core seen
+// through what the filter reads of it.
+class FilterMapBitmap : public SharedFilterInput {
+ public:
+  // The map's pixels; null when it has none (disposed, or never made).
+  virtual Canvas* mapCanvas() = 0;
+  // Brings the pixels up to date from their source before a run.
+  virtual void reloadFromSource() = 0;
+  // A copy of the map resampled to width x height, or null when none can
+  // be made.
+  virtual std::unique_ptr<Canvas> resampledCopy(int32_t width, int32_t height) = 0;
+
+ protected:
+  ~FilterMapBitmap() = default;
+};
+
 // How far `quality` box-blur passes of width 1 spread in total.
 float blurQualityFactor(int32_t quality);
 

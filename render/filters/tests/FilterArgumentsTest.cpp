@@ -10,6 +10,7 @@
 
 #include "render/filters/FilterArguments.h"
 #include "render/filters/Filters.h"
+#include "render/raster/Canvas.h"
 
 namespace render {
 namespace {
@@ -43,7 +44,24 @@ struct ListArguments final : FilterArguments {
     return e < arrayLength(i) ? std::get<std::vector<double>>(values[i])[e] : 0.0;
   }
   int32_t arrayInteger(int32_t i, int32_t e) override { return int32_t(arrayNumber(i, e)); }
+  FilterMapBitmap* mapBitmap(int32_t i) override { return number(i) == 1.0 ? map : nullptr; }
+  bool point(int32_t i, player::SPOINT* out) override {
+    const auto* a = std::get_if<std::vector<double>>(&values[i]);
+    if (!a || a->size() != 2) return false;
+    *out = {int32_t((*a)[0]), int32_t((*a)[1])};
+    return true;
+  }
   std::vector<Value> values;
+  FilterMapBitmap* map = nullptr;  // the map argument 1.0 names
+};
+
+struct CountedMap final : FilterMapBitmap {
+  void addUser() override { ++users; }
+  void release() override { --users; }
+  Canvas* mapCanvas() override { return nullptr; }
+  void reloadFromSource() override {}
+  std::unique_ptr<Canvas> resampledCopy(int32_t, int32_t) override { return nullptr; }
+  int32_t users = 1;
 };
 
 TEST(FilterArguments, DefaultsWithoutArguments) {
@@ -139,6 +157,84 @@ TEST(FilterArguments, GradientArraysAreCutAndShortArraysReadAsDefaults) {
   EXPECT_EQ(g.ratios[2], 0);
   EXPECT_EQ(g.colors[0], 0xFF000000u);  // an empty alphas array: 255 each
   EXPECT_EQ(g.ramp[0], g.colors[0]);
+}
+
+TEST(FilterArguments, ConvolutionShapeMatrixDivisorAndColour) {
+  ListArguments none({});
+  ConvolutionFilter plain(none);
+  EXPECT_EQ(plain.matrixX, 0);
+  EXPECT_EQ(plain.matrix, nullptr);
+  EXPECT_EQ(plain.divisor, 0.0f);  // the sum of no entries
+  EXPECT_EQ(plain.preserveAlpha, 1);
+  EXPECT_EQ(plain.clamp, 1);
+  EXPECT_EQ(plain.color, 0u);
+
+  // Shapes clamped to 0..15; missing entries 0; the divisor is the sum
+  // unless given.
+  ListArguments shaped({2.0, 40.0, std::vector<double>{1, 2, 3}});
+  ConvolutionFilter summed(shaped);
+  EXPECT_EQ(summed.matrixY, 15);
+  ASSERT_EQ(summed.matrixSize, 30);
+  EXPECT_EQ(summed.matrix[2], 3.0f);
+  EXPECT_EQ(summed.matrix[29], 0.0f);
+  EXPECT_EQ(summed.divisor, 6.0f);
+  ListArguments given({1.0, 1.0, std::vector<double>{4}, 2.0, 10.0, 0.0, 0.0, double(0x12345678), 0.5});
+  ConvolutionFilter full(given);
+  EXPECT_EQ(full.divisor, 2.0f);
+  EXPECT_EQ(full.bias, 10.0f);
+  EXPECT_EQ(full.preserveAlpha, 0);
+  EXPECT_EQ(full.clamp, 0);
+  EXPECT_EQ(full.color, 0x7F345678u);  // low 24 bits, alpha 0.5 × 255 truncated
+  ListArguments colourOnly({0.0, 0.0, 0.0, 1.0, 0.0, 1.0, 1.0, double(0xABCDEF)});
+  EXPECT_EQ(ConvolutionFilter(colourOnly).color, 0xFFABCDEFu);
+}
+
+TEST(FilterArguments, ColorMatrixFromAnArray) {
+  ListArguments none({});
+  ColorMatrixFilter identity(none);
+  EXPECT_EQ(identity.matrix[18], 1.0f);
+  EXPECT_TRUE(identity.alphaOnly);
+  std::vector<double> short_{2, 0, 0, 0, 0, 0, 1};
+  ListArguments given({short_});
+  ColorMatrixFilter f(given);
+  EXPECT_EQ(f.matrix[0], 2.0f);
+  EXPECT_EQ(f.matrix[6], 1.0f);
+  EXPECT_EQ(f.matrix[12], 0.0f);  // beyond the array: 0
+  EXPECT_EQ(f.matrix[18], 0.0f);
+  EXPECT_TRUE(f.fixedReady);
+}
+
+TEST(FilterArguments, DisplacementMapArguments) {
+  CountedMap map;
+  {
+    ListArguments args({1.0, std::vector<double>{3.7, -2.2}, 1.0, 4.0, 1e9, -NAN, std::string("CLAMP"),
+                        double(0x102030), 2.0});
+    args.map = &map;
+    DisplacementMapFilter f(args);
+    EXPECT_EQ(f.mapBitmap(), &map);
+    EXPECT_EQ(map.users, 2);
+    EXPECT_EQ(f.mapPoint.x, 3);
+    EXPECT_EQ(f.mapPoint.y, -2);
+    EXPECT_EQ(f.componentX, 1);
+    EXPECT_EQ(f.componentY, 4);
+    EXPECT_EQ(f.scaleX, 65535.0f);
+    EXPECT_EQ(f.scaleY, 0.0f);
+    EXPECT_EQ(f.mode, kClampMode);
+    EXPECT_EQ(f.color, 0xFF102030u);
+    DisplacementMapFilter other;
+    other.copyFrom(f);
+    EXPECT_EQ(map.users, 3);
+    EXPECT_TRUE(other.equals(f));
+  }
+  EXPECT_EQ(map.users, 1);
+  const struct {
+    const char* text;
+    int32_t mode;
+  } modes[] = {{"ignore", kIgnoreMode}, {"Color", kColorMode}, {"wrap", kWrapMode}, {"clampy", kWrapMode}};
+  for (const auto& m : modes) {
+    ListArguments args({0.0, 0.0, 0.0, 0.0, 0.0, 0.0, std::string(m.text)});
+    EXPECT_EQ(DisplacementMapFilter(args).mode, m.mode) << m.text;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // own their own matrices and share counted inputs, and list ownership that
 // AddressSanitizer checks for leaks and double frees.
 #include "render/filters/Filters.h"
+#include "render/raster/Canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,19 @@ SRECT grown(SurfaceFilter& f, const SRECT& bounds, const SRECT& in, int32_t unit
 }
 
 // Counts the references a filter holds on a shared input.
-struct CountedInput final : SharedFilterInput {
+template <class Input>
+struct Counted : Input {
   int32_t users = 1;
   void addUser() override { ++users; }
   void release() override { --users; }
+};
+struct CountedMap final : Counted<FilterMapBitmap> {
+  Canvas* mapCanvas() override { return nullptr; }
+  void reloadFromSource() override {}
+  std::unique_ptr<Canvas> resampledCopy(int32_t, int32_t) override { return nullptr; }
+};
+struct CountedProgram final : Counted<ShaderFilterProgram> {
+  std::span<const shaders::ShaderInstruction> code() const override { return {}; }
 };
 
 TEST(FiltersTest, QualityFactor) {
@@ -286,7 +296,8 @@ TEST(FiltersTest, ColorMatrixPrepare) {
 }
 
 TEST(FiltersTest, SharedInputsAreCounted) {
-  CountedInput map, program;
+  CountedMap map;
+  CountedProgram program;
   {
     DisplacementMapFilter d;
     d.setMapBitmap(&map);
