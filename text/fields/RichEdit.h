@@ -232,6 +232,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Answers whether the lines were laid out again.
   bool setBounds(const player::SRECT& rect);
   player::SRECT applyAutoSize();
+  // Width or height set by script: the right (bottom) edge of bounds at
+  // twips from the left (top); true when that changed them.
+  bool resize(bool height, int32_t twips);
 
   // The movie version of the field (computed once).
   int32_t movieVersion() const override;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "player/display/CharacterDefinition.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/LineBreaking.h"
 #include "text/fields/RichEdit.h"
@@ -20,6 +22,7 @@ using player::SRECT;
 
 namespace {
 
+constexpr uint16_t kDefineFont2Tag = 48, kDefineFont3Tag = 75;
 constexpr int32_t kBulletIndent = 720;  // twips: 36 pixels
 constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
 constexpr char16_t kTab = 9;
@@ -519,7 +522,34 @@ void RichEdit::reflowFrom(int32_t line) {
   }
 }
 
-int32_t RichEdit::fontLanguageCode() const { return 1; }
+int32_t RichEdit::fontLanguageCode() const {
+  const player::CharacterDefinition* character = m_displayObject ? m_displayObject->character() : nullptr;
+  if (!character || !character->data || character->dataLength < 4 || !character->movie) return 1;
+  const uint16_t definitionFlags = uint16_t(character->data[0] | character->data[1] << 8);
+  if (!(definitionFlags & kEditHasFont)) return 1;
+  const uint16_t fontId = uint16_t(character->data[2] | character->data[3] << 8);
+  const player::CharacterDefinition* font = character->movie->findCharacter(fontId);
+  if (!font || font->kind != player::kFontCharacter) return 1;
+  const player::FontPart& part = font->kindData.font;
+  if (font->tagCode == kDefineFont2Tag || font->tagCode == kDefineFont3Tag) {
+    if (!part.fontData || part.fontLength < 2) return 1;
+    if (movieVersion() >= 6) return part.fontData[1];
+    return part.fontData[0] & 0x40 ? 2 : 1;
+  }
+  // An older font answers through its info record.
+  return part.infoData ? part.language : 1;
+}
+
+bool RichEdit::resize(bool height, int32_t twips) {
+  int32_t& edge = height ? bounds.ymax : bounds.xmax;
+  const int32_t wanted = (height ? bounds.ymin : bounds.xmin) + twips;
+  if (player::rectIsEmpty(bounds) || edge == wanted) return false;
+  edge = wanted;
+  boundsChanged = 1;
+  autoSizeValid = 0;
+  updateDeviceMatrix();
+  return true;
+}
 
 bool RichEdit::canBreakAfter(int32_t pos) const {
   EChar c, d;
