@@ -322,8 +322,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   const EParaFormat* paraFormatOf(int32_t line) const;
   // The width of count characters of the line from start, x the run's start.
   int32_t runWidth(const ELine& line, int32_t start, int32_t count, int32_t x);
-  // The line's runs built afresh.
-  void buildSegments(int32_t line, const LineLayout& layout, LineSegments* out);
+  // The line's runs built afresh, over its first limit characters at most.
+  void buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit = INT32_MAX);
   void fillLayout(int32_t line, LineLayout* layout);
   double positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs, int32_t index,
                         int32_t* lineEnd, bool wrapMode);

@@ -164,12 +164,13 @@ void RichEdit::fillLayout(int32_t line, LineLayout* layout) {
   layout->startX = std::min(rect.xmax, rect.xmin + (movieVersion() >= 8 ? std::max(0, offset) : offset));
 }
 
-void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out) {
+void RichEdit::buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit) {
   const ELine& l = *lines[size_t(line)];
   out->items.clear();
   int32_t end = l.length;
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;
   if (end > 0 && isLineBreak(l.chars[size_t(end) - 1].code)) --end;  // CR LF
+  end = std::min(end, limit);
   const bool password = flags & kEditPassword;
   const int32_t left = player::rectIsEmpty(definedBounds) ? 0 : definedBounds.xmin;
   const EParaFormat* para = layout.paraFormat;
@@ -415,8 +416,15 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
           left, std::max(definedBounds.xmin, definedBounds.xmax - scaleToDevice(para->rightMargin, false)));
       // A field with no room to the right of its margin does not wrap.
       if (limit > left) {
+        // The x after count characters, measured over those alone.
+        LineLayout layout;
+        fillLayout(current, &layout);
+        LineSegments runs;
         auto fits = [&](int32_t count) {
-          return measureToX(current, 0, count, nullptr, false, true) <= limit;
+          buildSegments(current, layout, &runs, count);
+          int32_t x = layout.startX;
+          for (const LineSegment& run : runs.items) x += run.width;
+          return x <= limit;
         };
         auto opportunity = [&](int32_t at) {
           const EChar& before = l->chars[size_t(at) - 1];
@@ -426,8 +434,17 @@ int32_t RichEdit::composeParagraph(int32_t line, bool classic) {
           return classic ? canBreakBetween(before.code, next, unicode, shiftJis, doubleByteSystem)
                          : canBreakBeforeSpace(before.code, next, unicode, shiftJis, doubleByteSystem);
         };
-        // The most characters that fit (0 when not even one does).
+        // The most characters that fit (0 when not even one does): probes
+        // doubling from 16, then bisection, so a long paragraph is measured
+        // about as far as its first line reaches.
         int32_t low = 0, high = hard;
+        for (int32_t probe = 16; probe < high; probe *= 2) {
+          if (!fits(probe)) {
+            high = probe - 1;
+            break;
+          }
+          low = probe;
+        }
         while (low < high) {
           const int32_t mid = (low + high + 1) / 2;
           if (fits(mid)) {
