@@ -280,5 +280,25 @@ TEST_F(LayoutTest, MovingRelayoutsOnlyBeforeVersion8) {
   }
 }
 
+TEST_F(LayoutTest, AScaledMatrixLaysTheLinesOutAtTheNewSize) {
+  RichEdit* f = field(8, 0);
+  f->bounds = player::SRECT{0, 1680, 0, 2000};  // twips: 80 units inside the border at 1/20
+  setLines(f, {kTenWords});
+  player::MATRIX m;
+  player::matrixSetFloatScale(0.05f, 0.05f, &m);
+  f->applyDeviceMatrix(m);  // the same matrix: nothing changes
+  EXPECT_EQ(f->lineCount(), 1);
+  f->boundsChanged = 1;
+  f->applyDeviceMatrix(m);
+  EXPECT_EQ(f->definedBounds.xmin, 2);
+  EXPECT_EQ(f->definedBounds.xmax, 82);
+  EXPECT_EQ(texts(f).front(), u"aaa bbb ccc ");
+  player::matrixSetFloatScale(0.1f, 0.1f, &m);  // the parent scaled by two
+  f->applyDeviceMatrix(m);
+  EXPECT_EQ(f->definedBounds.xmax - f->definedBounds.xmin, 160);
+  EXPECT_EQ(texts(f).front(), u"aaa bbb ccc ddd eee ");
+  EXPECT_FALSE(f->boundsChanged);
+}
+
 }  // namespace
 }  // namespace text::test
