@@ -10,7 +10,7 @@
 #include "bench/RatioReporter.h"
 #include "gc/collector/GC.h"
 #include "gc/heap/GCHeap.h"
-#include "host/fonts/TextFieldDevice.h"
+#include "host/fonts/tests/DeviceFieldHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "text/fields/RichEdit.h"
@@ -29,39 +29,13 @@ std::string paragraph() {
   return text;
 }
 
-class BenchRaster final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
-};
-
-class BenchHost final : public text::RichEditHost {
- public:
-  std::unique_ptr<text::EDevice> makeDevice() override { return std::make_unique<host::ZVEDevice>(&fonts); }
-  std::unique_ptr<text::ECharFormat> makeCharFormat() override {
-    return std::make_unique<host::ZVECharFormat>();
-  }
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  player::ScriptThread* fieldTimeline(player::SObject*) override { return nullptr; }
-  player::ScriptPlayer* loadedMovie(int32_t) override { return nullptr; }
-  void requestQuit() override {}
-  bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
-  void addBoundField(const char*, text::RichEdit*) override {}
-  void removeBoundField(text::RichEdit*) override {}
-
-  host::DeviceFontService fonts;
-  BenchRaster raster;
-};
-
 void BM_FieldRelayout(benchmark::State& state) {
   gc::HeapConfig config;
   gc::heapConfigDefaults(config);
   (void)gc::heapCreate(config);
   {
     gc::GC collector(gc::heapInstance(), gc::kGCModeDisabled);
-    BenchHost benchHost;
+    host::test::DeviceFieldHost benchHost;
     player::test::FakeSeams fakes;
     player::ScriptPlayer movie{fakes.seams()};
     movie.version = 10;

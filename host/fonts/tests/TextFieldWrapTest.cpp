@@ -9,37 +9,13 @@
 
 #include "base/tests/ExternalTool.h"
 #include "gc/tests/GCFixture.h"
-#include "host/fonts/TextFieldDevice.h"
+#include "host/fonts/tests/DeviceFieldHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
 #include "text/fields/RichEdit.h"
 
 namespace host {
 namespace {
-
-class WrapRaster final : public render::RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
-};
-
-class WrapHost final : public text::RichEditHost {
- public:
-  std::unique_ptr<text::EDevice> makeDevice() override { return std::make_unique<ZVEDevice>(&fonts); }
-  std::unique_ptr<text::ECharFormat> makeCharFormat() override { return std::make_unique<ZVECharFormat>(); }
-  render::RasterPlayer* rasterPlayer() override { return &raster; }
-  player::ScriptThread* fieldTimeline(player::SObject*) override { return nullptr; }
-  player::ScriptPlayer* loadedMovie(int32_t) override { return nullptr; }
-  void requestQuit() override {}
-  bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
-  void addBoundField(const char*, text::RichEdit*) override {}
-  void removeBoundField(text::RichEdit*) override {}
-
-  DeviceFontService fonts;
-  WrapRaster raster;
-};
 
 using WrapTest = gc::test::GCTest;
 
@@ -68,7 +44,7 @@ std::vector<int32_t> pangoLines(const std::string& text, int32_t width) {
 }
 
 TEST_F(WrapTest, LatinParagraphsWrapAsPangoDoes) {
-  WrapHost host;
+  test::DeviceFieldHost host;
   ASSERT_TRUE(host.fonts.ready());
   player::test::FakeSeams fakes;
   player::ScriptPlayer movie{fakes.seams()};
