@@ -24,6 +24,7 @@ enum ECharFormatFlag : uint32_t {
   kFormatBold = 0x1,
   kFormatItalic = 0x2,
   kFormatUnderline = 0x8,
+  kFormatShiftJis = 0x40,
   kFormatKerning = 0x100,
   kFormatMetricsCached = 0x4000,
 };

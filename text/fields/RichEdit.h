@@ -107,6 +107,22 @@ struct FormatRun {
   int32_t end;
 };
 
+// A line's vertical metrics in device units.
+struct LineMetrics {
+  bool valid = false;
+  int32_t ascent = 0, descent = 0, leading = 0, height = 0;
+};
+
+// A line's horizontal layout: the paragraph format in force, its indents
+// and margins in device units and the line's cached runs.
+struct LineLayout {
+  const EParaFormat* paraFormat = nullptr;
+  int32_t indentTotal = 0;
+  int32_t leftMargin = 0, rightMargin = 0;
+  int32_t startX = 0;  // where the line's first run starts
+  LineSegments* segments = nullptr;
+};
+
 class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
  public:
   // The field of a display object, on the object's collector; its link is
@@ -174,6 +190,51 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t paraFormatCount() const { return int32_t(paraFormats.size()); }
   void setTextColor(player::SRGB color);
   void resetLineMargins();
+
+  // --- measurement (RichEditLayout.cpp) ---
+  // A length in twips in device units (unchanged with embedded fonts).
+  int32_t scaleToDevice(int32_t value, bool vertical) const;
+  LineMetrics computeLineMetrics(int32_t line);
+  void measureLine(int32_t line, LineLayout* layout);
+  // The x of the left edge of character index; lineEnd the x after the
+  // line. wrapMode measures as the line breaking does: no alignment.
+  double charIndexToX(int32_t line, int32_t index, int32_t* lineEnd, bool wrapMode);
+  // The index whose x equals x, else the first whose x is greater.
+  int32_t xToCharIndex(int32_t line, int32_t x, bool wrapMode);
+  // As charIndexToX, measured afresh (no cached runs) from character from;
+  // relative: from the line's start x.
+  double measureToX(int32_t line, int32_t from, int32_t to, int32_t* lineEnd, bool relative, bool wrapMode);
+  void invalidateLayout();
+  void setAutoSize(int32_t mode);
+
+  // --- line breaking (RichEditLayout.cpp) ---
+  // Composes the lines from first up to lineCount - keep.
+  void relayout(int32_t first, int32_t keep);
+  // Compose from the line to the end of its paragraph: version 8 and
+  // above, and version 7 and below; the first answers its last line.
+  int32_t composeLine(int32_t line);
+  void composeLineClassic(int32_t line);
+  // Re-splits the lines of the paragraph from line on after an edit.
+  void reflowFrom(int32_t line);
+  // 0 none, 1 Latin, 2 Japanese, 3 Korean, 4 simplified, 5 traditional Chinese.
+  int32_t fontLanguageCode() const;
+  bool canBreakAfter(int32_t pos) const;
+  bool isWordBoundary(int32_t pos) const;
+  int32_t wordStart(int32_t pos) const;
+  int32_t wordEnd(int32_t pos) const;
+  int32_t previousWordStart(int32_t pos) const;
+  int32_t nextWordStart(int32_t pos) const;
+
+  // --- matrix, bounds and auto-size (RichEditLayout.cpp) ---
+  void updateDeviceMatrix();
+  // Takes a new device matrix: relayouts when its scale changed.
+  void applyDeviceMatrix(const player::MATRIX& matrix);
+  // Answers whether the lines were laid out again.
+  bool setBounds(const player::SRECT& rect);
+  player::SRECT applyAutoSize();
+  // Width or height set by script: the right (bottom) edge of bounds at
+  // twips from the left (top); true when that changed them.
+  bool resize(bool height, int32_t twips);
 
   // The movie version of the field (computed once).
   int32_t movieVersion() const override;
@@ -250,8 +311,28 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   std::unique_ptr<EDevice> device;
   render::REdge* edges = nullptr;  // the field's edge list and solid fills (embedded fonts)
   render::RColor* fills = nullptr;
+  // The system code page is double-byte (its break sets apply to
+  // Shift-JIS text of version 5 and below).
+  bool doubleByteSystem = false;
 
  private:
+  // Selects the pooled format (the default for an unknown index) into the
+  // open device with its metrics; answers it.
+  ECharFormat* selectFormat(int32_t index);
+  const EParaFormat* paraFormatOf(int32_t line) const;
+  // The width of count characters of the line from start, x the run's start.
+  int32_t runWidth(const ELine& line, int32_t start, int32_t count, int32_t x);
+  // The line's runs built afresh, over its first limit characters at most.
+  void buildSegments(int32_t line, const LineLayout& layout, LineSegments* out, int32_t limit = INT32_MAX);
+  void fillLayout(int32_t line, LineLayout* layout);
+  double positionOnLine(int32_t line, const LineLayout& layout, const LineSegments& runs, int32_t index,
+                        int32_t* lineEnd, bool wrapMode);
+  // Moves the characters from offset on into a new line after it.
+  void splitLine(int32_t line, int32_t offset);
+  void mergeNextLine(int32_t line);
+  int32_t composeParagraph(int32_t line, bool classic);
+  bool breakFlags(const EChar& before, bool* unicode, bool* shiftJis) const;
+
   // Defaults shared by both constructors up to the device and formats.
   void initCommon();
   // The character's edit-text data, read within its bounds.

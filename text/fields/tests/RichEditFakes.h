@@ -30,6 +30,10 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
  public:
   // --- DisplayHost ---
   RichEdit* makeTextEditor(player::SObject* object) override { return RichEdit::create(object, this); }
+  bool editorResize(RichEdit* editor, bool height, int32_t twips) override {
+    return editor->resize(height, twips);
+  }
+  void editorAutoSizeBounds(RichEdit* editor, player::SRECT* out) override { *out = editor->applyAutoSize(); }
 
   // --- RichEditHost ---
   std::unique_ptr<EDevice> makeDevice() override { return std::make_unique<ZVEDevice>(); }

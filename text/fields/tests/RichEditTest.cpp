@@ -268,3 +268,52 @@ TEST_F(RichEditTest, AMeasuringInstanceWithTheMovieFontMeasuresWithOutlines) {
 
 }  // namespace
 }  // namespace text::test
+
+namespace text::test {
+namespace {
+
+TEST_F(RichEditTest, TheLanguageCodeComesFromTheFieldsFont) {
+  struct Case {
+    uint8_t version;
+    uint8_t language;
+    bool shiftJis;
+    uint16_t fontId;
+    int32_t code;
+  } cases[] = {
+      {8, 2, false, 1, 2},  // the font's language byte
+      {8, 0, false, 1, 0},  // none: code-page breaking
+      {8, 5, true, 1,
+       5},  // the language byte, not the Shift-JIS flag {8, 2, false, 0, 1},  // no font in the character
+      {8, 2, false, 9, 1},  // a font id that is not defined
+  };
+  for (const Case& c : cases) {
+    moviewriter::FontDef font = probeFont();
+    font.language = c.language;
+    font.shiftJis = c.shiftJis;
+    EditTextDef def = fullDefinition();
+    def.fontId = c.fontId;
+    FontMovie movie(c.version,
+                    {moviewriter::defineFont2(1, font, 2), moviewriter::defineEditText(kFieldId, def)});
+    player::SObject* object = place(movie.movie.findCharacter(kFieldId));
+    EXPECT_EQ(fieldOf(object)->fontLanguageCode(), c.code) << int(c.version) << " " << int(c.language);
+  }
+}
+
+TEST_F(RichEditTest, TheDisplayHostsHooksResizeAndAutoSizeTheField) {
+  FontMovie movie(8, {moviewriter::defineEditText(kFieldId, fullDefinition())});
+  player::SObject* object = place(movie.movie.findCharacter(kFieldId));
+  RichEdit* field = fieldOf(object);
+  EXPECT_TRUE(host.editorResize(field, false, 3000));
+  EXPECT_EQ(field->bounds.xmax, field->bounds.xmin + 3000);
+  EXPECT_FALSE(host.editorResize(field, false, 3000));  // unchanged
+  EXPECT_TRUE(host.editorResize(field, true, 500));
+  EXPECT_EQ(field->bounds.ymax, field->bounds.ymin + 500);
+  // Auto-size left: the field's empty text leaves the 2-pixel border on each side.
+  player::SRECT out{};
+  host.editorAutoSizeBounds(field, &out);
+  EXPECT_EQ(out.xmin, field->bounds.xmin);
+  EXPECT_TRUE(field->autoSizeValid);
+}
+
+}  // namespace
+}  // namespace text::test

@@ -1,0 +1,59 @@
+// The host's text-field device: the platform subclasses of the engine's
+// character format and device on the device-font service. A selected
+// format opens its font (by its name through the service's alias table;
+// "Times New Roman" when the name is empty or resolves to nothing) at its
+// height in the field's device units, and runs are measured by the
+// unhinted FreeType advances of their characters, kerning off.
+//
+// Invariant: the device holds at most one open font, the selected
+// format's, and closes it when the selection changes or it is destroyed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/fonts/DeviceFontService.h"
+#include "text/fields/ECharFormat.h"
+#include "text/fields/EDevice.h"
+
+namespace host {
+
+class ZVECharFormat final : public text::ECharFormat {
+ public:
+  void applyToDevice(text::EDevice* device, int32_t movieVersion) override;
+};
+
+class ZVEDevice final : public text::EDevice {
+ public:
+  explicit ZVEDevice(DeviceFontService* fonts) : m_fonts(fonts) {}
+  ~ZVEDevice() override;
+
+  void endDraw() override;
+  int32_t measureTextPlatform(const text::EChar* chars, int32_t count, int32_t movieVersion,
+                              int32_t* lineHeight) override;
+  void platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* typicalWidth) override;
+  void computeFontMetrics(int32_t movieVersion) override;
+  const player::CharacterDefinition* findFont(int32_t* codeTableOffset) override;
+  std::unique_ptr<uint16_t[]> glyphIndexes(const text::EChar* chars, int32_t count) override;
+  const player::HashTable* kerningTable() override;
+  bool kerningEnabled() override { return selected.flags & text::kFormatKerning; }
+  int32_t letterSpacing() override { return selected.letterSpacing; }
+  int32_t fontHeight() override { return selected.height; }
+
+  // Makes the format the selected one and opens its font.
+  void select(const text::ECharFormat& format, int32_t movieVersion);
+  // The selected font's face (null when none opened).
+  FT_Face face() const { return m_font ? m_font->face : nullptr; }
+
+  ZVECharFormat selected;
+
+ private:
+  void closeFont();
+
+  DeviceFontService* m_fonts;
+  cts::DevicePlatformFont* m_font = nullptr;
+  std::string m_openName;
+  int32_t m_openSize = 0;  // 26.6 device units
+};
+
+}  // namespace host

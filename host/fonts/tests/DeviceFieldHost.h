@@ -1,0 +1,37 @@
+// A measuring text field's host on the host's device fonts, for the tests
+// and the benchmark: the host device and format over one font service, a
+// version-10 rasterizer side, no movies, timelines or bound variables.
+#pragma once
+
+#include <memory>
+
+#include "host/fonts/TextFieldDevice.h"
+#include "text/fields/RichEdit.h"
+
+namespace host::test {
+
+class DeviceFieldRaster final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+};
+
+class DeviceFieldHost final : public text::RichEditHost {
+ public:
+  std::unique_ptr<text::EDevice> makeDevice() override { return std::make_unique<ZVEDevice>(&fonts); }
+  std::unique_ptr<text::ECharFormat> makeCharFormat() override { return std::make_unique<ZVECharFormat>(); }
+  render::RasterPlayer* rasterPlayer() override { return &raster; }
+  player::ScriptThread* fieldTimeline(player::SObject*) override { return nullptr; }
+  player::ScriptPlayer* loadedMovie(int32_t) override { return nullptr; }
+  void requestQuit() override {}
+  bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
+  void addBoundField(const char*, text::RichEdit*) override {}
+  void removeBoundField(text::RichEdit*) override {}
+
+  DeviceFontService fonts;
+  DeviceFieldRaster raster;
+};
+
+}  // namespace host::test
