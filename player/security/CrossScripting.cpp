@@ -21,10 +21,6 @@ namespace player {
 
 namespace {
 
-bool beginsWithIgnoringCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 const char* urlOf(const SecurityDomain* domain) {
   const char* url = domain ? domain->url().m_url.c_str() : nullptr;
   return url ? url : "";
@@ -41,26 +37,6 @@ void report(const SecurityContext* context, int32_t kind, const SecurityContext*
 
 void noteLocalFile(const SecurityContext* accessor, const SecurityContext* target) {
   if (accessor->table()) accessor->table()->noteLocalFileViolation(accessor, target);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(const char* text) {
-  std::string out;
-  for (const char* p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] && p[2] && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0) {
-      out.push_back(char(hexValue(p[1]) * 16 + hexValue(p[2])));
-      p += 2;
-    } else {
-      out.push_back(*p);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -288,7 +264,7 @@ void SecurityContextTable::reportLocalFileViolation(const char* accessorUrl, con
   const bool unknown = !target || strcmp(target, "<unknown>") == 0;
   if (!unknown) {
     if (targetIsLocal) {
-      const std::string decoded = percentDecoded(target);
+      const std::string decoded = decodePercentEscapes(target);
       if (!m_host->urlToNativePath(decoded.c_str(), &targetText)) targetText = decoded;
     } else {
       targetText = escapeNoticeText(target);

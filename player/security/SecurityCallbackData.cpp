@@ -33,7 +33,7 @@ void assign(PlumoString& out, const char* text) {
 }
 
 bool beginsWith(const PlumoString& text, const char* prefix) {
-  return text.c_str() && strncasecmp(text.c_str(), prefix, strlen(prefix)) == 0;
+  return beginsWithIgnoringCase(text.c_str(), prefix);
 }
 
 bool isFileText(const PlumoString& text) { return beginsWith(text, "file:"); }

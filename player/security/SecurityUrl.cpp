@@ -25,10 +25,6 @@ constexpr const char* kRefusedLocalSchemes[] = {
 // Mode column + 2 x page row + 6 x movie row.
 constexpr char kOutboundMatrix[] = "DDNYDDNNNYNYNdNYXX";
 
-bool beginsWithIgnoringCase(const char* text, const char* prefix) {
-  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -36,29 +32,11 @@ int hexValue(char c) {
   return -1;
 }
 
-// One pass of percent decoding; answers whether anything was decoded.
-bool decodeOnce(std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  bool changed = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out.push_back(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-      changed = true;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  text.swap(out);
-  return changed;
-}
-
 std::string fullyDecoded(const char* url) {
   std::string text(url ? url : "");
-  while (decodeOnce(text)) {
-  }
+  for (std::string next = decodePercentEscapes(text.c_str()); next != text;
+       next = decodePercentEscapes(text.c_str()))
+    text.swap(next);
   return text;
 }
 
@@ -95,6 +73,23 @@ int32_t refuse(SecurityContextTable& table, int32_t code, const char* url, Secur
 }
 
 }  // namespace
+
+bool beginsWithIgnoringCase(const char* text, const char* prefix) {
+  return text && strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+std::string decodePercentEscapes(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (p[0] == '%' && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0) {
+      out.push_back(char(hexValue(p[1]) * 16 + hexValue(p[2])));
+      p += 2;
+    } else {
+      out.push_back(*p);
+    }
+  }
+  return out;
+}
 
 std::string decodedSchemeText(const char* url) {
   std::string decoded = fullyDecoded(url);

@@ -54,6 +54,10 @@ enum ScriptAccessMode : int32_t {
   kScriptAccessNever = 2
 };
 
+bool beginsWithIgnoringCase(const char* text, const char* prefix);
+// One pass of percent decoding; a "%" without two hexadecimal digits stays.
+std::string decodePercentEscapes(const char* text);
+
 // The scheme text as content means it: percent escapes decoded until the
 // text is stable, white space and control characters dropped.
 std::string decodedSchemeText(const char* url);
