@@ -18,14 +18,11 @@ void CorePlayer::resolveUrl(net::UrlResolution& out, const char* text, SecurityC
     out.resolve(text, &base, againstBase);
     return;
   }
-  const char* root = m_movies.url(m_rootPlayer);
-  if (!root || !*root) {
+  if (!againstBase) {
     out.resolve(text, nullptr, false);
     return;
   }
-  net::UrlResolution base;
-  base.resolve(root, nullptr, false);
-  out.resolve(text, &base, againstBase);
+  resolveUrlWithBase(out, text);
 }
 
 player::ScriptPlayer* CorePlayer::findLoadedMovie(const char* url, SecurityContext* requester) {

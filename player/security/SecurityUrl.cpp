@@ -111,6 +111,8 @@ bool isScriptingUrl(const char* url) {
   return scheme.rfind("data", 0) == 0 || scheme.rfind("fscommand", 0) == 0;
 }
 
+bool isVolumeName(const char*) { return false; }
+
 int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, SecurityContext* requester,
                             CorePlayer* player, int32_t requestKind, bool needsUserAction) {
   if (!url) return kUrlNotUsable;
@@ -131,8 +133,10 @@ int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, Securi
   if (colon != std::string::npos && colon > 0 && (end == std::string::npos || colon < end)) {
     for (size_t i = 0; i < colon; ++i) {
       const char c = scan[i];
-      // No mounted volumes on this platform: such a scheme is never a volume name.
-      if (!isalnum(uint8_t(c)) && c != '-') return refuse(table, kUrlBadScheme, url, requester, 0);
+      if (!isalnum(uint8_t(c)) && c != '-') {
+        if (isVolumeName(scan.c_str())) break;
+        return refuse(table, kUrlBadScheme, url, requester, 0);
+      }
     }
   }
   const int32_t kind = requester ? requester->sandboxType() : kSandboxRemote;

@@ -63,6 +63,9 @@ std::string decodePercentEscapes(const char* text);
 std::string decodedSchemeText(const char* url);
 
 bool isScriptingUrl(const char* url);
+// Does the text begin with the name of a mounted volume? The phone has
+// none: always false.
+bool isVolumeName(const char* text);
 
 int32_t classifyUrlProtocol(SecurityContextTable& table, const char* url, SecurityContext* requester,
                             CorePlayer* player, int32_t requestKind, bool needsUserAction);
