@@ -78,6 +78,13 @@ TEST(SecurityUrl, DomainReduction) {
     EXPECT_STREQ(text.c_str(), c.domain) << c.url << (c.exact ? " exact" : "");
     EXPECT_LE(strlen(text.c_str()), length);
   }
+  // A backslash ends the authority as the request sees it; long texts
+  // reduce in place without growing.
+  EXPECT_EQ(reducedDomain("http://evil.example.net\\@good.example.com/", true), "evil.example.net");
+  const std::string longHost =
+      "http://" + std::string(4000, 'a') + ".b.example.com:99999/" + std::string(4000, 'p');
+  EXPECT_EQ(reducedDomain(longHost.c_str(), false), "b.example.com");
+  EXPECT_EQ(reducedDomain(longHost.c_str(), true).size(), 4000u + strlen(".b.example.com"));
   EXPECT_TRUE(sameDomain("http://a.Example.com/x", "https://b.example.COM:443/y", false));
   EXPECT_FALSE(sameDomain("http://a.example.com/x", "http://b.example.com/y", true));
   EXPECT_FALSE(hostMatches("file:///a.example.com", "http://a.example.com/", false));
@@ -298,6 +305,25 @@ TEST_F(SecurityUrlTest, RemoteMovieInRemotePageComparesDomains) {
   EXPECT_TRUE(checkSandboxAccess(player, movie, false)) << "no page";
   player->setAllowNetworking(1);
   EXPECT_FALSE(checkSandboxAccess(player, movie, true));
+}
+
+TEST_F(SecurityUrlTest, ResolvingForRequestersAndFindingMovies) {
+  root.url = "http://root.example.com/movies/root.swf";
+  FakeMovie level1;
+  level1.url = "http://root.example.com/movies/Level1.swf";
+  root.nextLevel = &level1;
+  SecurityContext* requester = make("http://other.example.com/a/b.swf");
+  net::UrlResolution out;
+  player->resolveUrl(out, "c.xml", requester, true);
+  EXPECT_STREQ(out.m_url.c_str(), "http://other.example.com/a/c.xml");
+  player->resolveUrl(out, "c.xml", nullptr, true);
+  EXPECT_STREQ(out.m_url.c_str(), "http://root.example.com/movies/c.xml");
+  globals.resolveUrlAgainstRoot = true;
+  player->resolveUrl(out, "c.xml", requester, true);
+  EXPECT_STREQ(out.m_url.c_str(), "http://root.example.com/movies/c.xml");
+  EXPECT_EQ(player->findLoadedMovie("level1.SWF", requester), asMovie(&level1));
+  EXPECT_EQ(player->findLoadedMovie("other.swf", requester), nullptr);
+  root.nextLevel = nullptr;
 }
 
 }  // namespace
