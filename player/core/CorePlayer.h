@@ -400,6 +400,10 @@ class CorePlayer : public gc::GCRoot,
   void setCurrentContext2(player::SecurityContext* context);
   const char* allowScriptAccessName() const;
   int32_t allowNetworking() const { return m_allowNetworking; }
+  // The embedding's settings: 0 unset, 1 always, 2 never, 3 sameDomain;
+  // networking 0 all, 1 internal, 2 none.
+  void setAllowScriptAccess(int32_t value) { m_allowScriptAccess = value; }
+  void setAllowNetworking(int32_t value) { m_allowNetworking = value; }
   const char* allowNetworkingName() const;
   bool allowFullScreen() const { return m_allowFullScreen; }
 
@@ -509,6 +513,15 @@ class CorePlayer : public gc::GCRoot,
   bool mayNavigateTo(const char* url, player::SecurityContext* context, bool secondTable);
   // The text resolved against the root movie's URL (alone without one).
   void resolveUrlWithBase(net::UrlResolution& out, const char* text);
+  // The text resolved for a requester: against its effective URL, or
+  // (without one, or resolving against the root movie) the root movie's.
+  virtual void resolveUrl(net::UrlResolution& out, const char* text, player::SecurityContext* requester,
+                          bool againstBase);
+  // The level movie whose URL equals the resolved text ignoring case.
+  player::ScriptPlayer* findLoadedMovie(const char* url, player::SecurityContext* requester);
+  // The hosting page's URL: status 0 with the text and its host context,
+  // 1 no page, others unknown (no context).
+  int32_t getHostPageUrl(std::string* url, player::SecurityContext** hostContext, int32_t which);
   // Whether a movie of another site may use local shared objects.
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;

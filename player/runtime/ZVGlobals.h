@@ -248,6 +248,17 @@ class ZVGlobals {
   std::string playerUIUrl;
   bool trustedPathSwitch = false;
   int32_t localPlaybackOverride = 0;
+  // The cross-scripting switches: trusted local content may script
+  // application content; the local-file notice speaks to authors; the base
+  // URL of the player's settings pages; the fixed answer to cross-domain
+  // questions (0 ask, 2 refuse, 3 grant); the user-action requirement of
+  // requests waived; URLs resolved against the root movie.
+  bool trustedLocalScriptsApplication = false;
+  bool localSecurityAuthor = false;
+  std::string settingsPageBaseUrl;
+  int32_t crossDomainFixedAnswer = 0;
+  bool waiveUserAction = false;
+  bool resolveUrlAgainstRoot = false;
   std::atomic<bool> outOfMemory{false};
 
  private:

@@ -136,17 +136,4 @@ void SecurityContext::setAccessGroup(SecurityContext* group) {
   gc::writeBarrier(&m_accessGroup, group == this ? nullptr : group);
 }
 
-bool SecurityContext::canAccess(const SecurityContext* target, int32_t /*report*/) const {
-  if (target == this) return true;
-  if (!target) return false;
-  if (target->m_accessOverride != 0) return target->m_accessOverride == 1;
-  return true;
-}
-
-bool SecurityContext::canAccessStageOwner() const {
-  const CorePlayer* player = m_table ? m_table->corePlayer() : nullptr;
-  const SecurityContext* owner = player ? player->rootSecurityContext() : nullptr;
-  return !owner || canAccess(owner, 1);
-}
-
 }  // namespace player

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "gc/collector/GCObject.h"
+#include "player/security/AllowList.h"
 #include "net/url/UrlResolution.h"
 
 namespace gc {
@@ -108,14 +109,29 @@ class SecurityContext : public gc::GCFinalizedTracedObject {
   bool levelAccessRestricted() const { return m_levelRestricted; }
   void setLevelAccessRestricted(bool value) { m_levelRestricted = value; }
 
-  // Cross-scripting to the target's content: a context reaches itself,
-  // never a missing target, and a target's access override decides. The
-  // permission rules between domains are not here yet: until they are,
-  // other targets are reachable, as they were before contexts existed.
+  // Access result codes of checkAccess.
+  static constexpr int32_t kAccessAllowed = 1, kAccessRefused = 2, kAccessPending = 3,
+                           kAccessStreamRefused = 4, kAccessLocalRefused = 5;
+
+  // May code running for this context reach into the target's content?
+  // With report, a refusal is reported to the debugger and may note the
+  // local-file notice; without, the rule is evaluated silently.
   bool canAccess(const SecurityContext* target, int32_t report) const;
-  // Permission against the content that owns the stage (the root movie's
-  // context; none: allowed), by the same rule.
+  // The access result code (kAccess*; the target's override as it holds it).
+  int32_t checkAccess(SecurityContext* target);
+  // Content of version 8 and below that is not ActionScript 3 on both
+  // sides reaches anything; else canAccess with report.
+  bool canAccessLenient(const SecurityContext* target) const;
+  // canAccessLenient against the root movie's context (none: allowed).
   bool canAccessStageOwner() const;
+  // The same, refused to classic content when the root movie runs
+  // ActionScript 3.
+  bool canAccessRootMovie() const;
+
+  // The domains this content admitted (allowDomain of version 8 and above,
+  // and every wildcard).
+  AllowList& allowList() { return m_allowList; }
+  const AllowList& allowList() const { return m_allowList; }
 
  private:
   friend class SecurityContextTable;
@@ -145,6 +161,7 @@ class SecurityContext : public gc::GCFinalizedTracedObject {
   bool m_exactSettings = false;
   bool m_exactSettingsLocked = false;
   SecurityContextListElt* m_listElt = nullptr;
+  AllowList m_allowList;
 };
 
 }  // namespace player

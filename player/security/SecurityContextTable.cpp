@@ -47,6 +47,9 @@ SecurityContextTable::SecurityContextTable(ZVGlobals* globals, gc::GC* collector
 SecurityContextTable::~SecurityContextTable() { detachAll(); }
 
 void SecurityContextTable::detachAll() {
+  // Records waiting for the user's answer keep their requester alive; they
+  // end here, without completion.
+  for (SecurityDomainListElt* elt = m_pFirstDomain; elt; elt = elt->next) elt->domain->dropWaitingRecords();
   while (SecurityContextListElt* elt = m_pFirstContext) {
     releaseMovie(elt->context);
     elt->context->m_table = nullptr;

@@ -31,6 +31,7 @@ namespace player {
 
 class SObject;
 class ScriptPlayer;
+class SecurityCallbackData;
 class SecurityContext;
 class SecurityDomain;
 class ZVGlobals;
@@ -53,6 +54,39 @@ class SecurityHost {
   // application identity strings of the virtual-machine core (0, 1).
   virtual std::optional<std::string> applicationName(int /*index*/) { return std::nullopt; }
   virtual std::optional<std::string> runtimeIdentity(int /*index*/) { return std::nullopt; }
+
+  // The debugger: whether one is attached, its security message (kind,
+  // two URLs) and the notice of a refused load with its reason.
+  virtual bool debuggerAttached() { return false; }
+  virtual void securityMessage(int32_t /*kind*/, const char* /*first*/, const char* /*second*/) {}
+  virtual void notifyDebuggerOfLoad(const char* /*url*/, const char* /*requesterUrl*/, int32_t /*reason*/) {}
+  // The player handles a user event, or runs a request made during one.
+  virtual bool userActionInProgress() { return false; }
+  // The page or application hosting the player: 0 with its URL, 1 no
+  // page, any other status unknown. Which picks one of the two questions.
+  virtual int32_t hostPageUrl(int32_t /*which*/, std::string* /*url*/) { return 1; }
+  // The platform's local-file notice; the user's answer (2: open the
+  // settings). False from canShow: the player has no notice to show.
+  virtual bool canShowLocalFileNotice() { return false; }
+  virtual int32_t showLocalFileNotice(const char* /*accessorPath*/, const char* /*target*/, bool /*local*/) {
+    return 0;
+  }
+  // The file manager's native path for a URL; false when it has none.
+  virtual bool urlToNativePath(const char* /*url*/, std::string* /*path*/) { return false; }
+  // Navigation of the player's own pages (the settings page) goes to the
+  // host's navigation recorder.
+  virtual void navigate(const char* /*url*/, const char* /*window*/) {}
+  // The policy-file manager: takes a URL-stream record that needs policy
+  // files and completes it (now or later on the main thread). A
+  // synchronous record is completed now or left alone, never kept: the
+  // synchronous check then abandons it. The base has no policy files: it
+  // refuses.
+  virtual void checkPolicyFiles(SecurityCallbackData* record);
+  virtual void loadPolicyFile(const char* /*url*/, SecurityContext* /*context*/) {}
+  // The settings manager puts the cross-domain question to the user; the
+  // answer comes back through SecurityDomain::answerUserPermission.
+  virtual void askCrossDomainPermission(SecurityContext* /*requester*/, const char* /*requesterDomain*/,
+                                        const char* /*targetDomain*/) {}
 };
 
 struct SecurityDomainListElt {
@@ -152,6 +186,16 @@ class SecurityContextTable {
   int32_t localFileFailState() const { return m_localFileFailState; }
   void setLocalFileFailState(int32_t state) { m_localFileFailState = state; }
   int32_t nextDynamicId() const { return m_nextDynamicId; }
+
+  // Violation kinds of reportViolation.
+  static constexpr int32_t kViolationCrossDomain = 7, kViolationNoDomain = 8, kViolationPrivileged = 9;
+  // To the debugger, when reporting is on and one is attached.
+  void reportViolation(int32_t kind, const char* first, const char* second);
+  // The local-file notice: at most one per player.
+  void noteLocalFileViolation(const SecurityContext* accessor, const SecurityContext* target);
+  void reportLocalFileViolation(const char* accessorUrl, const char* target, bool targetIsLocal,
+                                int32_t accessorVersion, int32_t targetVersion);
+  void openLocalSecuritySettings(const char* path);
 
   // The lists, for walks and tests.
   SecurityContextListElt* firstContext() const { return m_pFirstContext; }

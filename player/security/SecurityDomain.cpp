@@ -11,6 +11,7 @@
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContextTable.h"
 #include "player/security/SecurityDecisionCallout.h"
+#include "player/security/SecurityUrl.h"
 #include "player/util/PlumoString.h"
 #include "player/util/TextHelpers.h"
 
@@ -20,30 +21,6 @@ namespace {
 
 constexpr const char* kSandboxNames[] = {"remote",       "localWithFile", "localWithNetwork",
                                          "localTrusted", "runtime",       "application"};
-
-// The domain text that hosts are compared by (net/url's reduction).
-PlumoString reducedDomain(const char* url) {
-  char* copy = copyText(url ? url : "");
-  net::reduceUrlToDomain(copy);
-  PlumoString out;
-  out.assignText(copy);
-  gc::systemDelete(copy);
-  return out;
-}
-
-// Network URLs compare by their reduced domains, ignoring case; anything
-// else matches no host.
-bool hostMatches(const char* url, const char* domainUrl) {
-  net::UrlResolution resolved;
-  resolved.resolve(url, nullptr, false);
-  if (resolved.m_protocol != net::kProtocolHttp && resolved.m_protocol != net::kProtocolFtp &&
-      resolved.m_protocol != net::kProtocolRtmp) {
-    return false;
-  }
-  PlumoString a = reducedDomain(url);
-  PlumoString b = reducedDomain(domainUrl);
-  return strcasecmp(a.c_str() ? a.c_str() : "", b.c_str() ? b.c_str() : "") == 0;
-}
 
 }  // namespace
 
@@ -101,7 +78,7 @@ bool SecurityDomain::matchesUrl(const char* url, bool exact) const {
     resolved.resolve(url, nullptr, false);
     return resolved.m_protocol == net::kProtocolFile;
   }
-  return hostMatches(url, m_url.m_url.c_str());
+  return player::hostMatches(url, m_url.m_url.c_str(), exact);
 }
 
 void SecurityDomain::setClassicGlobal(gc::RCObject* global) { gc::writeBarrierRC(&m_classicGlobal, global); }

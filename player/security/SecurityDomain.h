@@ -14,6 +14,7 @@
 
 #include "gc/collector/GCObject.h"
 #include "net/url/UrlResolution.h"
+#include "player/security/AllowList.h"
 
 namespace gc {
 class RCObject;
@@ -21,6 +22,7 @@ class RCObject;
 
 namespace player {
 
+class SecurityCallbackData;
 class SecurityContextTable;
 class SecurityDecisionCallout;
 class SecurityHost;
@@ -71,6 +73,15 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   // URLs to file domains, then the host comparison (exact or not).
   bool matchesUrl(const char* url, bool exact) const;
 
+  // The cross-domain rule between two domains: the callouts' answers, the
+  // secure flags, the host comparison, then the allow lists in order.
+  static bool checkDomainAccess(SecurityDomain* accessor, SecurityDomain* target,
+                                const AllowList* const* lists, int32_t listCount, bool report);
+
+  // allowDomain of content of version 7 and below.
+  AllowList& allowList() { return m_allowList; }
+  const AllowList& allowList() const { return m_allowList; }
+
   // The classic "_global" object of the domain (a counted reference).
   gc::RCObject* classicGlobal() const { return m_classicGlobal; }
   void setClassicGlobal(gc::RCObject* global);
@@ -90,6 +101,13 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   // refused, 3 granted.
   int32_t userPermission() const { return m_userPermission; }
   void setUserPermission(int32_t value) { m_userPermission = value; }
+  // The records that wait for the user's answer, and the answer: the
+  // permission becomes 3 (granted) or 2 and every waiting record completes.
+  void addWaitingRecord(SecurityCallbackData* record);
+  int32_t waitingCount() const { return m_waitingCount; }
+  void answerUserPermission(bool granted);
+  // Shutdown: the waiting records are destroyed without completion.
+  void dropWaitingRecords();
 
   // The two references the script engine attaches (and the table clears).
   void* scriptRef(int index) const { return m_scriptRefs[index & 1]; }
@@ -113,6 +131,10 @@ class SecurityDomain : public gc::GCFinalizedTracedObject {
   bool m_exactSettings;
   bool m_exactSettingsLocked = false;
   SecurityDomainListElt* m_listElt = nullptr;
+  AllowList m_allowList;
+  SecurityCallbackData* m_waitingHead = nullptr;
+  SecurityCallbackData* m_waitingTail = nullptr;
+  int32_t m_waitingCount = 0;
 };
 
 }  // namespace player

@@ -278,12 +278,16 @@ TEST_F(DisplayCoordinatesTest, PlayerWideProperties) {
   // Code of a context that may or may not reach the stage owner's content.
   SecurityContext* owner = security().remote(1);
   root.scriptContext = owner;
-  player->setCurrentContext(security().remote(2));
+  player->setCurrentContext(security().make("http://host1.example.com/other.swf"));
   set(object, 18, 12.7);
   EXPECT_EQ(player->soundBufferTime(), 12);
   owner->setAccessOverride(2);
   set(object, 18, 3);
   EXPECT_EQ(player->soundBufferTime(), 12);
+  owner->setAccessOverride(0);
+  player->setCurrentContext(security().remote(2));
+  set(object, 18, 3);
+  EXPECT_EQ(player->soundBufferTime(), 12) << "another host's content does not reach the stage owner";
 }
 
 TEST_F(DisplayCoordinatesTest, ClassicMatrixModeScalesAndRotatesTheMatrix) {

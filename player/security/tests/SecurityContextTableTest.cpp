@@ -178,6 +178,8 @@ TEST_F(SecurityContextTableTest, OwnersAndMoviesOfTheirOwnGetNewDomains) {
   request.owner = &ownerB;
   request.skipSearch = false;
   EXPECT_NE(table().getContext("http://own.example/c.swf", request), a) << "an owner-restricted lookup";
+  // The movie lives on this frame: its handle is released before it goes.
+  table().detachAll();
 }
 
 TEST_F(SecurityContextTableTest, TheHostPageContextBecomesTheMoviesOwn) {
@@ -197,6 +199,7 @@ TEST_F(SecurityContextTableTest, TheHostPageContextBecomesTheMoviesOwn) {
   EXPECT_EQ(page->sandboxType(), kSandboxLocalWithNetwork);
   EXPECT_EQ(page->getScriptPlayer(), asMovie(&movie));
   EXPECT_EQ(movie.handle.references, 1);
+  table().detachAll();  // before the movie on this frame goes
 }
 
 TEST_F(SecurityContextTableTest, DynamicChildrenCountUp) {
