@@ -65,18 +65,15 @@ int32_t drawBitmapIntoBitmap(render::BitmapDataCore* destination, render::Bitmap
   matrixTransformRect(params.matrix, outline, &changed);
   render::rectScaleDownForAntialias(&changed, antialiasFactor);
   rectIntersect(changed, clipRect, &changed);
-  if (source->source && source->source->bitmap) {
-    render::SBitmapCore* library = source->source->bitmap;
-    render::BitmapCacheList* cache = destination->player ? destination->player->bitmapCacheList() : nullptr;
-    if (cache && library->cacheItem) cache->markItemUsed(library->cacheItem);
-    drawCoreIntoCanvas(destination->player, destination->canvas, library, params, clipRect, smoothing,
+  // A core still sharing a library bitmap draws the library pixels (marked
+  // used this frame) without getting its own copy; a core's own part is
+  // bound to its canvas.
+  render::SBitmapCore* shown = render::shownBitmap(source);
+  render::BitmapCacheList* cache = destination->player ? destination->player->bitmapCacheList() : nullptr;
+  if (source->source && shown && shown->cacheItem && cache) cache->markItemUsed(shown->cacheItem);
+  if (shown && (source->source || source->canvas))
+    drawCoreIntoCanvas(destination->player, destination->canvas, shown, params, clipRect, smoothing,
                        antialiasFactor);
-  } else if (source->canvas) {
-    render::SBitmapCore view;
-    view.initExternal(source->canvas, source->canvas->width(), source->canvas->height());
-    drawCoreIntoCanvas(destination->player, destination->canvas, &view, params, clipRect, smoothing,
-                       antialiasFactor);
-  }
   destination->markRectChanged(changed);
   return 0;
 }

@@ -127,6 +127,12 @@ void BitmapDataCore::markRectChanged(const SRECT& rect) {
       [&](uintptr_t key, uintptr_t) { notifyBitmapUser(reinterpret_cast<BitmapUser*>(key), rect); });
 }
 
+SBitmapCore* shownBitmap(BitmapDataCore* core) {
+  if (!core) return nullptr;
+  if (core->source) return core->source->bitmap;
+  return &core->bitmap;
+}
+
 void notifyBitmapUser(BitmapUser* user, const SRECT& rect) {
   if (BitmapReference* reference = user->bitmapReference()) {
     bitmapReferenceAddChange(reference, rect);

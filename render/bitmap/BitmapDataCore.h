@@ -117,6 +117,10 @@ class BitmapDataCore {
   void freeCanvas();
 };
 
+// The pixels a core shows: the library bitmap's while it shares one, else
+// its own SBitmapCore part; null for no core.
+SBitmapCore* shownBitmap(BitmapDataCore* core);
+
 // The user's side of a change: a Bitmap object's reference grows its
 // pending rectangle and the object is invalidated as bitmap-changed; any
 // other user is invalidated plainly.
