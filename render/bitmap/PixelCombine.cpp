@@ -42,12 +42,7 @@ void combinePixels(Canvas* source, Canvas* destination, const SRECT& sourceRect,
   if (pixelFormatBytes(source->formatCode()) != 4 || pixelFormatBytes(destination->formatCode()) != 4) return;
   if (!source->getBits() || !destination->getBits()) return;
   SRECT s = sourceRect;
-  SRECT d{point.x,
-          int32_t(std::clamp<int64_t>(int64_t(point.x) + sourceRect.xmax - sourceRect.xmin, INT32_MIN + 1,
-                                      INT32_MAX)),
-          point.y,
-          int32_t(std::clamp<int64_t>(int64_t(point.y) + sourceRect.ymax - sourceRect.ymin, INT32_MIN + 1,
-                                      INT32_MAX))};
+  SRECT d = copyTargetRect(point, sourceRect);
   if (!clipCopyRects(source->width(), source->height(), *destination, &s, &d)) return;
   if (!source->lockRect(s)) return;
   if (!destination->lockRect(d)) {

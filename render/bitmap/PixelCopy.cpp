@@ -24,13 +24,6 @@ uint8_t* pixelAddress(Canvas* canvas, int32_t x, int32_t y, ptrdiff_t* rowStep =
   return canvasPixelAddress(canvas, {x + canvas->xOrigin(), x + canvas->xOrigin() + 1, y, y + 1}, rowStep);
 }
 
-// The rectangle of w x h pixels with its top-left at point, its far edges
-// worked out in 64 bits and saturated so huge origins cannot wrap.
-SRECT offsetRect(SPOINT point, int64_t w, int64_t h) {
-  auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX)); };
-  return {point.x, edge(point.x + w), point.y, edge(point.y + h)};
-}
-
 }  // namespace
 
 uint8_t* canvasPixelAddress(Canvas* canvas, const SRECT& rect, ptrdiff_t* rowStep) {
@@ -42,18 +35,50 @@ uint8_t* canvasPixelAddress(Canvas* canvas, const SRECT& rect, ptrdiff_t* rowSte
   return canvas->getBits() + row * rowBytes + column;
 }
 
+SRECT copyTargetRect(SPOINT point, const SRECT& source) {
+  auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX)); };
+  return {point.x, edge(int64_t(point.x) + source.xmax - source.xmin), point.y,
+          edge(int64_t(point.y) + source.ymax - source.ymin)};
+}
+
+namespace {
+
+// rectMapGrowth in 64 bits: each edge of target moves by the movement of
+// the same edge from ref to moved, scaled by target's size over ref's
+// (a plain shift for equal sizes). Script rectangles may be huge, and the
+// 32-bit products of the geometry's form would wrap; the results saturate.
+void mapGrowth(const SRECT& ref, const SRECT& moved, SRECT* target) {
+  const int64_t tw = int64_t(target->xmax) - target->xmin, th = int64_t(target->ymax) - target->ymin;
+  const int64_t rw = ref.xmin == ref.xmax ? 1 : int64_t(ref.xmax) - ref.xmin;
+  const int64_t rh = ref.ymin == ref.ymax ? 1 : int64_t(ref.ymax) - ref.ymin;
+  auto move = [](int32_t edge, int64_t size, int64_t delta, int64_t span) {
+    const int64_t shift = size == span ? delta : int64_t((__int128(size) * delta) / span);
+    return int32_t(std::clamp<int64_t>(edge + shift, INT32_MIN + 1, INT32_MAX));
+  };
+  *target = {move(target->xmin, tw, int64_t(moved.xmin) - ref.xmin, rw),
+             move(target->xmax, tw, int64_t(moved.xmax) - ref.xmax, rw),
+             move(target->ymin, th, int64_t(moved.ymin) - ref.ymin, rh),
+             move(target->ymax, th, int64_t(moved.ymax) - ref.ymax, rh)};
+}
+
+}  // namespace
+
 bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination, SRECT* source,
                    SRECT* target) {
   SRECT s;
   player::rectIntersect(*source, {0, sourceWidth, 0, sourceHeight}, &s);
   if (!hasArea(s)) return false;
   SRECT t = *target;
-  player::rectMapGrowth(*source, s, &t);
+  mapGrowth(*source, s, &t);
   SRECT d;
   player::rectIntersect(t, {0, destination.width(), 0, destination.height()}, &d);
   if (!hasArea(d)) return false;
-  player::rectMapGrowth(t, d, &s);
+  mapGrowth(t, d, &s);
   if (!hasArea(s)) return false;
+  // Rows are copied with the source's size into the target: both must
+  // agree and stay inside their bitmaps whatever the input was.
+  if (s.xmax - s.xmin != d.xmax - d.xmin || s.ymax - s.ymin != d.ymax - d.ymin) return false;
+  if (s.xmin < 0 || s.ymin < 0 || s.xmax > sourceWidth || s.ymax > sourceHeight) return false;
   *source = s;
   *target = d;
   return true;
@@ -198,20 +223,18 @@ void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& so
   if ((!source->canvas && !source->core) || !destination || !hasArea(sourceRect)) return;
   Canvas* alpha =
       alphaSource && alphaSource->alpha && alphaSource->alpha->getBits() ? alphaSource->alpha : nullptr;
-  const int64_t w = int64_t(sourceRect.xmax) - sourceRect.xmin,
-                h = int64_t(sourceRect.ymax) - sourceRect.ymin;
   SRECT s = sourceRect;
-  SRECT d = offsetRect(destinationPoint, w, h);
+  SRECT d = copyTargetRect(destinationPoint, sourceRect);
   if (!clipCopyRects(source->width, source->height, *destination, &s, &d)) return;
   SRECT a{};
   if (alpha) {
     // The alpha rectangle follows the source's clipping; its own bounds
     // then cut the source, and the destination follows that cut.
-    a = offsetRect(alphaSource->point, w, h);
-    player::rectMapGrowth(sourceRect, s, &a);
+    a = copyTargetRect(alphaSource->point, sourceRect);
+    mapGrowth(sourceRect, s, &a);
     const SRECT kept = s;
     if (!clipCopyRects(source->width, source->height, *alpha, &s, &a)) return;
-    player::rectMapGrowth(kept, s, &d);
+    mapGrowth(kept, s, &d);
   }
   if (changed) *changed = d;
   if (!bitmapAccessLock(source, s)) return;

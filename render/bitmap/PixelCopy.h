@@ -34,6 +34,11 @@ uint8_t* canvasPixelAddress(Canvas* canvas, const player::SRECT& rect, ptrdiff_t
 bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination,
                    player::SRECT* source, player::SRECT* target);
 
+// The destination rectangle of a copy: the source rectangle's size with its
+// top-left at point, the far edges worked out in 64 bits and saturated so a
+// huge origin cannot wrap.
+player::SRECT copyTargetRect(player::SPOINT point, const player::SRECT& source);
+
 // Sets every pixel of rect (cut to the canvas) to word, unchanged (callers
 // premultiply). A canvas with a GPU side fills there; otherwise only 4-byte
 // formats are filled, under the canvas's lock, and a failed lock fills

@@ -136,7 +136,8 @@ TEST(BitmapMerge, AllMultipliers256CopyTheColourOfAnOpaqueSource) {
 TEST(BitmapCopyChannel, ReplacesOneChannelAndKeepsOpaqueBitmapsOpaque) {
   const int32_t shifts[16] = {0, 16, 8, 0, 0, 0, 0, 0, 24};
   const std::pair<int32_t, int32_t> channels[] = {{1, 4}, {8, 1}, {4, 8}, {2, 2}, {3, 1}, {1, 5}};
-  for (const auto& [from, to] : channels)
+  for (const auto& channel : channels) {
+    const int32_t from = channel.first, to = channel.second;
     for (int32_t format : {7, 8})
       checkAgainstReference(
           "copyChannel", 8, format,
@@ -149,6 +150,7 @@ TEST(BitmapCopyChannel, ReplacesOneChannelAndKeepsOpaqueBitmapsOpaque) {
             if (knownTo) d = (d & ~(0xFFu << shifts[to])) | value << shifts[to];
             return storeWord(d, format);
           });
+  }
 }
 
 TEST(BitmapPaletteMap, SumsTheLookedUpWordsUnsigned) {
