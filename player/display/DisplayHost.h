@@ -374,6 +374,8 @@ class DisplayHost {
   virtual bool isRootTarget(DisplayList* /*list*/, SubDisp* /*target*/) { return false; }
   virtual render::RasterContext* targetRasterContext(SubDisp* /*target*/) { return nullptr; }
   virtual render::RasterContext* listRasterContext(DisplayList* /*list*/) { return nullptr; }
+  // The player's main display list, or none.
+  virtual DisplayList* mainDisplayList() { return nullptr; }
   // The list's render state is dirty and its hit cache invalid.
   virtual void markTreeChanged(DisplayList* /*list*/) {}
   virtual void setRecompute(SubDisp* /*target*/) {}

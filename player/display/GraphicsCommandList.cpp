@@ -216,11 +216,11 @@ void GraphicsCommandList::beginGradientFill(uint8_t type, std::span<const uint32
   append(words);
 }
 
-void GraphicsCommandList::beginBitmapFill(render::BitmapUseRecord* bitmap, const MATRIX& matrix,
+void GraphicsCommandList::beginBitmapFill(render::BitmapDataCore* bitmap, const MATRIX& matrix,
                                           uint8_t repeat, uint8_t smooth, uint8_t line) {
   FillData data;
   data.matrix = matrix;
-  data.bitmap = bitmap;
+  if (bitmap) render::initBitmapReference(&data.bitmap, bitmap, nullptr, this);
   const uint32_t index = addFill(data);
   const uint32_t words[] = {header(kBitmapFillCommand),
                             1u | uint32_t(line) << 8 | uint32_t(repeat) << 16 | uint32_t(smooth) << 24, index,
@@ -293,7 +293,7 @@ void GraphicsCommandList::drawTriangles(std::span<const double> vertices, std::s
 
 void GraphicsCommandList::releaseFills() {
   for (FillData& fill : m_fills) {
-    if (fill.bitmap) render::releaseUseRecord(fill.bitmap, false);
+    if (fill.bitmap.core) render::bitmapReferenceRelease(&fill.bitmap);
     if (fill.shader) fill.shader->release();
   }
   m_fills.clear();
@@ -326,8 +326,7 @@ std::unique_ptr<GraphicsCommandList> GraphicsCommandList::cloneFor(SObject* owne
     std::copy(c, c + kGraphicsCommandWords[kind], words);
     if (kind == kGradientFillCommand || kind == kBitmapFillCommand || kind == kShaderFillCommand) {
       FillData data = m_fills[c[2]];
-      if (data.bitmap && data.bitmap->bitmap) data.bitmap = data.bitmap->bitmap->attachUseRecord();
-      else if (data.bitmap) ++data.bitmap->count;
+      if (data.bitmap.core) render::initBitmapReference(&data.bitmap, data.bitmap.core, nullptr, copy.get());
       if (data.shader) data.shader->addRef();
       words[2] = words[3] = copy->addFill(data);
     }

@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "player/display/GraphicsVectorData.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
 
 namespace render {
 class FillShader;
-struct BitmapUseRecord;
+class BitmapDataCore;
 }  // namespace render
 
 namespace player {
@@ -111,9 +112,9 @@ class GraphicsCommandList {
   void beginGradientFill(uint8_t type, std::span<const uint32_t> colours, std::span<double> alphas,
                          std::span<const int32_t> ratios, const MATRIX& matrix, uint8_t noFill,
                          uint32_t flags, uint8_t line);
-  // The fill holds one use of the bitmap (given back by clear); the matrix
-  // maps bitmap pixels to the object.
-  void beginBitmapFill(render::BitmapUseRecord* bitmap, const MATRIX& matrix, uint8_t repeat, uint8_t smooth,
+  // The fill holds a reference to the bitmap (given back by clear); the
+  // matrix maps bitmap pixels to the object.
+  void beginBitmapFill(render::BitmapDataCore* bitmap, const MATRIX& matrix, uint8_t repeat, uint8_t smooth,
                        uint8_t line);
   void beginShaderFill(GraphicsShader* shader, const MATRIX& matrix, uint8_t line);
   // Coordinates in pixels; winding is the edge rule (1 even-odd, 2 non-zero).
@@ -148,8 +149,8 @@ class GraphicsCommandList {
   struct FillData {
     MATRIX matrix{};
     GradientStops stops{};
-    render::BitmapUseRecord* bitmap = nullptr;  // one use held
-    GraphicsShader* shader = nullptr;           // one count held
+    render::BitmapReference bitmap{};  // set up, one count held, while its core is set
+    GraphicsShader* shader = nullptr;  // one count held
   };
   const FillData& fillData(uint32_t index) const { return m_fills[index]; }
 

@@ -20,6 +20,7 @@
 #include "player/display/GraphicsCommandList.h"
 #include "player/display/SObject.h"
 #include "player/display/Scale9Layout.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/RasterContext.h"
 
@@ -291,7 +292,7 @@ void GraphicsReplay::fillCommand(const uint32_t* c, uint8_t kind) {
     }
     case kBitmapFillCommand: {
       const GraphicsCommandList::FillData& data = m_list.fillData(c[2]);
-      render::SBitmapCore* core = data.bitmap ? data.bitmap->bitmap : nullptr;
+      render::SBitmapCore* core = shownBitmap(data.bitmap.core);
       const bool repeat = ((c[1] >> 16) & 0xFF) != 0, smooth = (c[1] >> 24) != 0;
       MATRIX fill = data.matrix, outer = m_state.matrix, combined;
       matrixConcat(&fill, &outer, &combined);

@@ -18,6 +18,9 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
 #include "player/cache/BitmapCache.h"
+#include "player/cache/BitmapCacheCounterItem.h"
+#include "player/display/DisplayContext.h"
+#include "player/util/PlayerChecks.h"
 #include "render/raster/RColor.h"
 
 namespace player {
@@ -25,7 +28,7 @@ namespace player {
 class ListRasterPlayer final : public render::RasterPlayer {
  public:
   bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
+  int32_t effectiveMovieVersion() const override { return movieVersion; }
   void requestQuit() override {}
   gc::FixedAlloc* edgeAllocator() override { return edges; }
   const render::GradientRamp* getGradientRamp(const render::GradientFillCache& record) override {
@@ -35,12 +38,27 @@ class ListRasterPlayer final : public render::RasterPlayer {
   void releaseGradientRamp(const render::GradientFillCache& record) override {
     if (ramps) ramps->releaseGradientRamp(record);
   }
+  // Script-made bitmaps: the size rule of movieVersion, in-memory canvases
+  // counted in the host's bitmap cache.
+  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
+    return width <= INT32_MAX && height <= INT32_MAX &&
+           player::isBitmapSizeAllowed(movieVersion, int32_t(width), int32_t(height));
+  }
+  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
+    return DisplayContext::createMemoryCanvas(width, height, format);
+  }
+  void registerCanvasMemory(render::Canvas* canvas, int32_t kind) override {
+    if (bitmaps) player::registerCanvasMemory(bitmaps, canvas, kind);
+  }
   gc::FixedAlloc* edges = nullptr;
+  BitmapCache* bitmaps = nullptr;
+  int32_t movieVersion = 10;
   GradRampHashTable* ramps = nullptr;
 };
 
 class ListTargetHost : public DisplayHost {
  public:
+  ListTargetHost() { raster.bitmaps = &bitmaps; }
   render::RasterPlayer* rasterPlayer() override { return &raster; }
   SubDisp* createRootTarget(DisplayList* list) override { return new SubDisp(&raster, list); }
   DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "render/bitmap/SBitmapCore.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 
@@ -33,18 +35,50 @@ uint8_t* canvasPixelAddress(Canvas* canvas, const SRECT& rect, ptrdiff_t* rowSte
   return canvas->getBits() + row * rowBytes + column;
 }
 
+SRECT copyTargetRect(SPOINT point, const SRECT& source) {
+  auto edge = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX)); };
+  return {point.x, edge(int64_t(point.x) + source.xmax - source.xmin), point.y,
+          edge(int64_t(point.y) + source.ymax - source.ymin)};
+}
+
+namespace {
+
+// rectMapGrowth in 64 bits: each edge of target moves by the movement of
+// the same edge from ref to moved, scaled by target's size over ref's
+// (a plain shift for equal sizes). Script rectangles may be huge, and the
+// 32-bit products of the geometry's form would wrap; the results saturate.
+void mapGrowth(const SRECT& ref, const SRECT& moved, SRECT* target) {
+  const int64_t tw = int64_t(target->xmax) - target->xmin, th = int64_t(target->ymax) - target->ymin;
+  const int64_t rw = ref.xmin == ref.xmax ? 1 : int64_t(ref.xmax) - ref.xmin;
+  const int64_t rh = ref.ymin == ref.ymax ? 1 : int64_t(ref.ymax) - ref.ymin;
+  auto move = [](int32_t edge, int64_t size, int64_t delta, int64_t span) {
+    const int64_t shift = size == span ? delta : int64_t((__int128(size) * delta) / span);
+    return int32_t(std::clamp<int64_t>(edge + shift, INT32_MIN + 1, INT32_MAX));
+  };
+  *target = {move(target->xmin, tw, int64_t(moved.xmin) - ref.xmin, rw),
+             move(target->xmax, tw, int64_t(moved.xmax) - ref.xmax, rw),
+             move(target->ymin, th, int64_t(moved.ymin) - ref.ymin, rh),
+             move(target->ymax, th, int64_t(moved.ymax) - ref.ymax, rh)};
+}
+
+}  // namespace
+
 bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination, SRECT* source,
                    SRECT* target) {
   SRECT s;
   player::rectIntersect(*source, {0, sourceWidth, 0, sourceHeight}, &s);
   if (!hasArea(s)) return false;
   SRECT t = *target;
-  player::rectMapGrowth(*source, s, &t);
+  mapGrowth(*source, s, &t);
   SRECT d;
   player::rectIntersect(t, {0, destination.width(), 0, destination.height()}, &d);
   if (!hasArea(d)) return false;
-  player::rectMapGrowth(t, d, &s);
+  mapGrowth(t, d, &s);
   if (!hasArea(s)) return false;
+  // Rows are copied with the source's size into the target: both must
+  // agree and stay inside their bitmaps whatever the input was.
+  if (s.xmax - s.xmin != d.xmax - d.xmin || s.ymax - s.ymin != d.ymax - d.ymin) return false;
+  if (s.xmin < 0 || s.ymin < 0 || s.xmax > sourceWidth || s.ymax > sourceHeight) return false;
   *source = s;
   *target = d;
   return true;
@@ -78,9 +112,22 @@ void bitmapFillRect(Canvas* canvas, const SRECT& rect, uint32_t word) {
 
 void bitmapAccessInit(BitmapAccess* access, Canvas* canvas) {
   access->canvas = canvas;
+  access->core = nullptr;
   access->width = canvas ? canvas->width() : 0;
   access->height = canvas ? canvas->height() : 0;
-  access->format = canvas ? canvas->formatCode() : 0;
+  access->pixelFormat = canvas ? canvas->formatCode() : 0;
+}
+
+void bitmapAccessInitFromCore(BitmapAccess* access, SBitmapCore* core) {
+  access->canvas = nullptr;
+  access->core = core;
+  access->width = core->width;
+  access->height = core->height;
+  core->lockBits();
+  access->pixelFormat = core->format == kBitmapRGB555 ? int32_t(kFormat555)
+                        : core->format == kBitmap32Bit
+                            ? (core->hasAlpha ? kFormat32Premultiplied : kFormat32Opaque)
+                            : int32_t(kFormatNone);
 }
 
 bool bitmapAccessLock(BitmapAccess* access, const SRECT& rect) {
@@ -91,43 +138,119 @@ void bitmapAccessUnlock(BitmapAccess* access) {
   if (access->canvas) access->canvas->unlockBits();
 }
 
+void bitmapLockRelease(BitmapAccess* access) {
+  if (access->core) access->core->unlockBits();
+}
+
+bool bitmapAccessHasBits(BitmapAccess* access) {
+  if (access->canvas) return access->canvas->getBits() != nullptr;
+  return access->core && (access->core->external || access->core->bits);
+}
+
+uint8_t* coreRowAddress(SBitmapCore* core, const SRECT& rect, ptrdiff_t* rowBytes) {
+  if (!core->bits && core->format != kBitmapPixelSource) core->restoreBits();
+  uint8_t* bits = core->publishedBits ? core->publishedBits : core->bits;
+  if (rowBytes) *rowBytes = core->rowBytes;
+  if (!bits) return nullptr;
+  const int64_t bitsPerPixel = bitmapRowBytes(core->format, 8, false) / 8 * 8;
+  return bits + ptrdiff_t(core->rowBytes) * rect.ymin + ptrdiff_t(rect.xmin * bitsPerPixel / 8);
+}
+
+namespace {
+
+// Row addresses of a source: its canvas, or its core's bits.
+const uint8_t* sourceRowAddress(BitmapAccess* source, int32_t x, int32_t y, ptrdiff_t* rowStep) {
+  if (source->canvas) return pixelAddress(source->canvas, x, y, rowStep);
+  return coreRowAddress(source->core, {x, x + 1, y, y + 1}, rowStep);
+}
+
+// A plain 32-bit row copy in blit-table form.
+void copyRow32(const RowBlit& blit) { std::memmove(blit.dst, blit.src, size_t(blit.count) * 4); }
+
+}  // namespace
+
+void copyPixelRows(BitmapAccess* source, Canvas* destination, const SRECT& sourceRect,
+                   const SRECT& destinationRect, Canvas* alpha, const SRECT& alphaRect, bool exactCopy) {
+  const int32_t destinationFormat = destination->formatCode();
+  const int32_t sourceFormat = alpha ? int32_t(kFormat32Premultiplied) : source->pixelFormat;
+  // The table's 8-to-8 entry composites; an exact copy between them moves
+  // the stored words.
+  const bool plain =
+      exactCopy && destinationFormat == kFormat32Premultiplied && sourceFormat == kFormat32Premultiplied;
+  const PixelBlit blit = plain ? copyRow32 : pixelBlit(destinationFormat, sourceFormat);
+  const int32_t width = sourceRect.xmax - sourceRect.xmin, rows = sourceRect.ymax - sourceRect.ymin;
+  if (!blit || width < 1 || rows < 1 || !destination->getBits() || !bitmapAccessHasBits(source)) return;
+  // Within one canvas, a copy that moves pixels down runs from the last row
+  // up so no source row is overwritten before it is read; a row that may
+  // overlap itself sideways goes through the row buffer unless it moves
+  // with memmove.
+  const bool sameCanvas = source->canvas == destination;
+  const bool upward = sameCanvas && destinationRect.ymin > sourceRect.ymin;
+  const int32_t first = upward ? rows - 1 : 0, direction = upward ? -1 : 1;
+  const PixelBlit conversion = !alpha ? nullptr
+                               : source->pixelFormat == kFormat32Premultiplied
+                                   ? copyRow32
+                                   : pixelBlit(kFormat32Premultiplied, source->pixelFormat);
+  if (alpha && !conversion) return;
+  const bool buffered = alpha || (sameCanvas && blit != copyRow32);
+  std::vector<uint32_t> buffer(buffered ? size_t(width) + 1 : 0);
+  ptrdiff_t toStep = 0, fromStep = 0, maskStep = 0;
+  uint8_t* to = pixelAddress(destination, destinationRect.xmin, destinationRect.ymin + first, &toStep);
+  const uint8_t* from = sourceRowAddress(source, sourceRect.xmin, sourceRect.ymin + first, &fromStep);
+  const uint8_t* mask =
+      alpha ? pixelAddress(alpha, alphaRect.xmin, alphaRect.ymin + first, &maskStep) : nullptr;
+  if (!from) return;
+  toStep *= direction, fromStep *= direction, maskStep *= direction;
+  for (int32_t i = 0, row = destinationRect.ymin + first; i < rows;
+       ++i, row += direction, to += toStep, from += fromStep, mask += maskStep) {
+    const void* input = from;
+    if (alpha) {
+      conversion({buffer.data(), from, width, row, destinationRect.xmin});
+      multiplyByMaskAlpha(buffer.data(), reinterpret_cast<const uint32_t*>(mask), width);
+      input = buffer.data();
+    } else if (buffered) {
+      std::memcpy(buffer.data(), from, size_t(width) * size_t(pixelFormatBytes(sourceFormat)));
+      input = buffer.data();
+    }
+    blit({to, input, width, row, destinationRect.xmin});
+  }
+}
+
 void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& sourceRect,
-                      SPOINT destinationPoint, bool exactCopy, SRECT* changed) {
+                      SPOINT destinationPoint, bool exactCopy, SRECT* changed,
+                      const CopyAlphaSource* alphaSource) {
   if (changed) player::rectSetEmpty(changed);
-  if (!source->canvas || !destination || !hasArea(sourceRect)) return;
+  if ((!source->canvas && !source->core) || !destination || !hasArea(sourceRect)) return;
+  Canvas* alpha =
+      alphaSource && alphaSource->alpha && alphaSource->alpha->getBits() ? alphaSource->alpha : nullptr;
   SRECT s = sourceRect;
-  SRECT d{destinationPoint.x, int32_t(int64_t(destinationPoint.x) + (int64_t(s.xmax) - s.xmin)),
-          destinationPoint.y, int32_t(int64_t(destinationPoint.y) + (int64_t(s.ymax) - s.ymin))};
+  SRECT d = copyTargetRect(destinationPoint, sourceRect);
   if (!clipCopyRects(source->width, source->height, *destination, &s, &d)) return;
-  const int32_t bytes = pixelFormatBytes(destination->formatCode());
-  const bool plain = exactCopy && bytes == 4 && pixelFormatBytes(source->format) == 4;
-  const PixelBlit blit = plain ? nullptr : pixelBlit(destination->formatCode(), source->format);
-  if (!plain && !blit) return;
-  if (!source->canvas->getBits() || !destination->getBits()) return;
+  SRECT a{};
+  if (alpha) {
+    // The alpha rectangle follows the source's clipping; its own bounds
+    // then cut the source, and the destination follows that cut.
+    a = copyTargetRect(alphaSource->point, sourceRect);
+    mapGrowth(sourceRect, s, &a);
+    const SRECT kept = s;
+    if (!clipCopyRects(source->width, source->height, *alpha, &s, &a)) return;
+    mapGrowth(kept, s, &d);
+  }
+  if (changed) *changed = d;
   if (!bitmapAccessLock(source, s)) return;
   if (!destination->lockRect(d)) {
     bitmapAccessUnlock(source);
     return;
   }
-  const int32_t width = s.xmax - s.xmin, rows = s.ymax - s.ymin;
-  // A copy within one canvas that moves pixels down runs from the last row
-  // up, so no row is overwritten before it is copied; rows move with
-  // memmove, so a sideways overlap is safe too.
-  const bool upward = source->canvas == destination && d.ymin > s.ymin;
-  const int32_t first = upward ? rows - 1 : 0, step = upward ? -1 : 1;
-  ptrdiff_t toStep = 0, fromStep = 0;
-  uint8_t* to = pixelAddress(destination, d.xmin, d.ymin + first, &toStep);
-  const uint8_t* from = pixelAddress(source->canvas, s.xmin, s.ymin + first, &fromStep);
-  for (int32_t i = 0, row = first; i < rows; ++i, row += step, to += step * toStep, from += step * fromStep) {
-    if (plain) {
-      std::memmove(to, from, size_t(width) * 4);
-    } else {
-      blit({to, from, width, d.ymin + row, d.xmin});
-    }
+  if (alpha && !alpha->lockRect(a)) {
+    destination->unlockBits();
+    bitmapAccessUnlock(source);
+    return;
   }
+  copyPixelRows(source, destination, s, d, alpha, a, exactCopy);
+  if (alpha) alpha->unlockBits();
   destination->unlockBits();
   bitmapAccessUnlock(source);
-  if (changed) *changed = d;
 }
 
 void canvasScroll(Canvas* canvas, int32_t dx, int32_t dy, int32_t height, int32_t width) {

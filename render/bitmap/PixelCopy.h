@@ -19,6 +19,7 @@
 namespace render {
 
 class Canvas;
+class SBitmapCore;
 
 // The address of pixel (rect.xmin, rect.ymin) of a locked canvas and, when
 // rowStep is given, the signed byte step from one row to the next (negative
@@ -33,6 +34,11 @@ uint8_t* canvasPixelAddress(Canvas* canvas, const player::SRECT& rect, ptrdiff_t
 bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& destination,
                    player::SRECT* source, player::SRECT* target);
 
+// The destination rectangle of a copy: the source rectangle's size with its
+// top-left at point, the far edges worked out in 64 bits and saturated so a
+// huge origin cannot wrap.
+player::SRECT copyTargetRect(player::SPOINT point, const player::SRECT& source);
+
 // Sets every pixel of rect (cut to the canvas) to word, unchanged (callers
 // premultiply). A canvas with a GPU side fills there; otherwise only 4-byte
 // formats are filled, under the canvas's lock, and a failed lock fills
@@ -40,28 +46,59 @@ bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& dest
 void bitmapFillRect(Canvas* canvas, const player::SRECT& rect, uint32_t word);
 
 // A source of pixels read row by row: a canvas, locked by the caller
-// through bitmapAccessLock.
+// through bitmapAccessLock, or an SBitmapCore's own bits, locked by
+// bitmapAccessInitFromCore and given back by bitmapLockRelease. Exactly one
+// of canvas and core is set.
 struct BitmapAccess {
-  Canvas* canvas = nullptr;
   int32_t width = 0;
   int32_t height = 0;
-  int32_t format = 0;  // pixel-format code
+  int32_t pixelFormat = 0;  // pixel-format code
+  Canvas* canvas = nullptr;
+  SBitmapCore* core = nullptr;
 };
 
 // Width, height and pixel format from the canvas.
 void bitmapAccessInit(BitmapAccess* access, Canvas* canvas);
-// Locks the canvas's pixels over rect (pixels); false when that fails.
+// Width and height from the core, whose bits are locked; RGB 555 cores read
+// as format 4, 32-bit ones as 8 with alpha and 7 without.
+void bitmapAccessInitFromCore(BitmapAccess* access, SBitmapCore* core);
+// Locks the canvas's pixels over rect (pixels); false when that fails. A
+// core was locked at init.
 bool bitmapAccessLock(BitmapAccess* access, const player::SRECT& rect);
 void bitmapAccessUnlock(BitmapAccess* access);
+// Gives back the core's lock taken at init.
+void bitmapLockRelease(BitmapAccess* access);
+bool bitmapAccessHasBits(BitmapAccess* access);
+
+// The address of pixel (rect.xmin, rect.ymin) in a core's own bits (purged
+// pixels restored first) and, when rowBytes is given, its row step.
+uint8_t* coreRowAddress(SBitmapCore* core, const player::SRECT& rect, ptrdiff_t* rowBytes = nullptr);
+
+// The alpha bitmap of a copy: each copied pixel is scaled by the alpha of
+// the pixel of alpha at the same offset from point as the source pixel has
+// from the source rectangle's corner.
+struct CopyAlphaSource {
+  Canvas* alpha = nullptr;
+  player::SPOINT point{};
+};
 
 // Copies sourceRect of the source to the destination canvas with its
 // top-left at destinationPoint; both rectangles are clipped to their
-// bitmaps. exactCopy replaces the destination pixels (a plain row copy
-// between equal 32-bit formats); otherwise each row goes through the
-// conversion table, which composites premultiplied sources. The written
-// rectangle goes to changed when given (empty when nothing was copied).
+// bitmaps (and to the alpha bitmap when one is given). exactCopy replaces
+// the destination pixels (a plain row copy between equal 32-bit formats);
+// otherwise each row goes through the conversion table, which composites
+// premultiplied sources. A copy within one canvas gives what a copy from a
+// snapshot of the source would. The written rectangle goes to changed when
+// given (empty when nothing was copied).
 void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const player::SRECT& sourceRect,
-                      player::SPOINT destinationPoint, bool exactCopy, player::SRECT* changed = nullptr);
+                      player::SPOINT destinationPoint, bool exactCopy, player::SRECT* changed = nullptr,
+                      const CopyAlphaSource* alpha = nullptr);
+
+// The row loop of bitmapCopyPixels over rectangles already clipped alike,
+// with every bitmap locked; alphaRect is read only with alpha.
+void copyPixelRows(BitmapAccess* source, Canvas* destination, const player::SRECT& sourceRect,
+                   const player::SRECT& destinationRect, Canvas* alpha, const player::SRECT& alphaRect,
+                   bool exactCopy);
 
 // Moves the pixels of the top-left width x height of the canvas by
 // (dx, dy) pixels; what no row moved into keeps its old pixels.

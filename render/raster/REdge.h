@@ -22,6 +22,7 @@ class AvmCore;
 namespace render {
 
 class BitmapCacheList;
+class Canvas;
 class DensityGlyphRenderer;
 class RActiveEdgeAllocator;
 class RRunAllocator;
@@ -56,6 +57,17 @@ class RasterPlayer : public player::PlayerVersion {
   // The text layer's glyph renderer that paints the coverage images of
   // density fills; null without one (their glyphs then paint nothing).
   virtual DensityGlyphRenderer* glyphRenderer() { return nullptr; }
+  // Script-made bitmaps: the size rule of the running code's version, a
+  // canvas of the display list's view (pixel-format code and the
+  // platform's creation flags) and the count of its bytes in the bitmap
+  // cache under a kind. Without a player behind them nothing is allowed or
+  // made.
+  virtual bool isBitmapSizeAllowed(int64_t /*width*/, int64_t /*height*/) const { return false; }
+  virtual Canvas* createBitmapCanvas(int32_t /*width*/, int32_t /*height*/, int32_t /*format*/,
+                                     uint32_t /*flags*/) {
+    return nullptr;
+  }
+  virtual void registerCanvasMemory(Canvas* /*canvas*/, int32_t /*kind*/) {}
 
  protected:
   ~RasterPlayer() = default;

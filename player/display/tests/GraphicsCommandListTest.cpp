@@ -11,7 +11,9 @@
 
 #include "player/display/tests/CairoReference.h"
 #include "player/display/tests/GraphicsNodes.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/SBitmapCore.h"
+#include "render/raster/Canvas.h"
 
 namespace player::test {
 namespace {
@@ -310,10 +312,23 @@ TEST_F(GraphicsTest, Triangles) {
 
 // Textured meshes: one perspective bitmap fill per drawn triangle, t = 1
 // for two numbers a vertex, and the bitmap held once per fill command.
+// Makes the in-memory canvases of script-made bitmaps.
+class BitmapRasterPlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+  bool isBitmapSizeAllowed(int64_t, int64_t) const override { return true; }
+  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
+    return new render::MemoryCanvas(width, height, format, 4);
+  }
+};
+
 TEST_F(GraphicsTest, TexturedTrianglesMapTheBitmapPerTriangle) {
-  auto* core = new render::SBitmapCore;
-  ASSERT_TRUE(core->allocateBits(render::kBitmap32Bit, 4, 4, nullptr, false, true));
-  render::BitmapUseRecord* use = core->attachUseRecord();
+  BitmapRasterPlayer raster;
+  render::BitmapDataCore* core = render::BitmapDataCore::createForBitmapData(&raster, 4, 4, true, 0);
+  ASSERT_TRUE(core->hasContent());
   const double vertices[] = {0, 0, 10, 0, 0, 10, 10, 0, 10, 10, 0, 10};
   struct Case {
     std::vector<double> uvt;
@@ -327,8 +342,7 @@ TEST_F(GraphicsTest, TexturedTrianglesMapTheBitmapPerTriangle) {
     GraphicsCommandList* l = list(&owner);
     MATRIX identity;
     matrixSetIdentity(&identity, nullptr);
-    ++use->count;  // the fill's own hold, given back by clear
-    l->beginBitmapFill(use, identity, 1, 0, 0);
+    l->beginBitmapFill(core, identity, 1, 0, 0);
     l->drawTriangles(vertices, {}, c.uvt, 0);
     replay(owner, 4);
     int32_t fills = 0;
@@ -336,22 +350,21 @@ TEST_F(GraphicsTest, TexturedTrianglesMapTheBitmapPerTriangle) {
       const render::PerspectiveFillCache* p = colour->perspectiveCache();
       if (!p) continue;
       ++fills;
-      EXPECT_EQ(p->bitmap, core);
+      EXPECT_EQ(p->bitmap, &core->bitmap);
       if (c.uvt.size() == 12) {
         EXPECT_FLOAT_EQ(p->mapping.w[2], 1.0f) << "t = 1 without a third number";
       }
     }
     EXPECT_EQ(fills, c.fills) << c.uvt.size();
     std::unique_ptr<GraphicsCommandList> copy = l->cloneFor(owner);
-    const int32_t held = use->count;
+    const int32_t held = core->referenceCount;
     copy.reset();
-    EXPECT_EQ(use->count, held - 1) << "a copy holds the bitmap once more and gives it back";
+    EXPECT_EQ(core->referenceCount, held - 1) << "a copy holds the bitmap once more and gives it back";
     owner->freeRenderData();
   }
   for (SObject* object : nodes) object->setGraphics(nullptr);
-  EXPECT_EQ(use->count, 2) << "every fill gave its hold back";
-  render::releaseUseRecord(use, false);
-  delete core;
+  EXPECT_EQ(core->referenceCount, 1) << "every fill gave its hold back";
+  render::BitmapDataCore::release(core, nullptr);
 }
 
 // --- pixels against cairo ---

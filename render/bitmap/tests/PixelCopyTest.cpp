@@ -139,6 +139,14 @@ TEST(ClipCopyRects, CutsBothRectanglesAlike) {
       {{2, 8, 2, 8}, {8, 14, 0, 6}, true, {2, 4, 2, 8}, {8, 10, 0, 6}},  // cut by the target's right edge
       {{10, 20, 0, 5}, {0, 10, 0, 5}, false, {10, 20, 0, 5}, {0, 10, 0, 5}},
       {{0, 5, 0, 5}, {-9, -4, 0, 5}, false, {0, 5, 0, 5}, {-9, -4, 0, 5}},
+      // Huge script rectangles: the cut is carried over exactly, never
+      // through a wrapped product.
+      {{-5, 2000000000, -5, 2000000000}, {0, 2000000005, 0, 2000000005}, true, {0, 5, 0, 5}, {5, 10, 5, 10}},
+      {{-13893633, 301987060, -15600630, 804535569},
+       {0, 315880693, 0, 820136199},
+       false,
+       {-13893633, 301987060, -15600630, 804535569},
+       {0, 315880693, 0, 820136199}},
   };
   MemoryCanvas destination(10, 10, 8, 4);
   for (const auto& c : cases) {
