@@ -31,7 +31,7 @@ GlyphDef squareGlyph(uint16_t code, int16_t advance, int32_t em) {
   return g;
 }
 
-struct FontSpec {
+struct FontRecipe {
   int tagVersion = 2;          // 2: DefineFont2 (EM 1024), 3: DefineFont3 (EM 20480)
   int16_t advance = 512;       // of 'A' and 'V'
   int16_t spaceAdvance = 256;  // of ' '
@@ -42,32 +42,32 @@ struct FontSpec {
   bool bold = false;
 };
 
-FontDef fontOf(const FontSpec& spec) {
-  const int32_t em = spec.tagVersion == 3 ? 20480 : 1024;
+FontDef fontOf(const FontRecipe& recipe) {
+  const int32_t em = recipe.tagVersion == 3 ? 20480 : 1024;
   FontDef font;
-  font.name = spec.name;
-  font.bold = spec.bold;
+  font.name = recipe.name;
+  font.bold = recipe.bold;
   font.layout = true;
-  font.smallText = spec.pixelAligned;
-  font.wideCodes = spec.wideCodes;
+  font.smallText = recipe.pixelAligned;
+  font.wideCodes = recipe.wideCodes;
   font.ascent = int16_t(em * 800 / 1024);
   font.descent = int16_t(em * 200 / 1024);
-  font.glyphs = {squareGlyph(' ', spec.spaceAdvance, em), squareGlyph('A', spec.advance, em),
-                 squareGlyph('V', spec.advance, em)};
-  if (spec.wideCodes) font.glyphs.push_back(squareGlyph(0x3042, spec.advance, em));
-  if (spec.kerning) font.kerning.push_back({'A', 'V', spec.kerning});
+  font.glyphs = {squareGlyph(' ', recipe.spaceAdvance, em), squareGlyph('A', recipe.advance, em),
+                 squareGlyph('V', recipe.advance, em)};
+  if (recipe.wideCodes) font.glyphs.push_back(squareGlyph(0x3042, recipe.advance, em));
+  if (recipe.kerning) font.kerning.push_back({'A', 'V', recipe.kerning});
   return font;
 }
 
 // One field in a movie of one font, its device selecting a 12-point format
 // in an embedded-font pass.
 struct Field {
-  explicit Field(uint8_t version, const FontSpec& spec = {})
-      : movie(version, {moviewriter::defineFont2(kFontId, fontOf(spec), spec.tagVersion)}) {
+  explicit Field(uint8_t version, const FontRecipe& recipe = {})
+      : movie(version, {moviewriter::defineFont2(kFontId, fontOf(recipe), recipe.tagVersion)}) {
     owner.version = version;
     owner.thread = &movie.movie;
     device.owner = &owner;
-    format.setAll(spec.name.c_str(), -240, 0, SRGB::fromWord(0xFF000000u), version);
+    format.setAll(recipe.name.c_str(), -240, 0, SRGB::fromWord(0xFF000000u), version);
     select();
     device.beginDraw(nullptr);
   }
@@ -109,10 +109,10 @@ struct Field {
 TEST(EmbeddedText, MapsCodesThroughNarrowAndWideCodeTables) {
   for (int tag : {2, 3}) {
     for (bool wide : {false, true}) {
-      FontSpec spec;
-      spec.tagVersion = tag;
-      spec.wideCodes = wide;
-      Field field(8, spec);
+      FontRecipe recipe;
+      recipe.tagVersion = tag;
+      recipe.wideCodes = wide;
+      Field field(8, recipe);
       int32_t codeTable = -1;
       const player::CharacterDefinition* font = findEmbeddedFont(&field.device, &field.format, &codeTable);
       ASSERT_NE(font, nullptr) << tag << wide;
@@ -137,7 +137,7 @@ TEST(EmbeddedText, MapsCodesThroughNarrowAndWideCodeTables) {
 
 TEST(EmbeddedText, FindsFontsByNameStyleAndMovie) {
   // A version 5 name in the system code page (Mac Roman 0x8E is U+00E9).
-  FontSpec macRoman;
+  FontRecipe macRoman;
   macRoman.name = "Caf\x8E";
   {
     Field old(5, macRoman);
@@ -154,7 +154,7 @@ TEST(EmbeddedText, FindsFontsByNameStyleAndMovie) {
   EXPECT_EQ(findEmbeddedFont(&field.device, &other, nullptr), nullptr);
 
   // A font of another loaded movie; the field's own movie is skipped in the list.
-  FontSpec otherSpec;
+  FontRecipe otherSpec;
   otherSpec.name = "Other";
   FontMovie second(8, {moviewriter::defineFont2(7, fontOf(otherSpec), 2)});
   field.owner.movies = {&field.movie.movie, &second.movie};
@@ -190,7 +190,7 @@ TEST(EmbeddedText, AdvancesByVersionKerningSpacingAndAlignment) {
   struct Case {
     const char* name;
     int movieVersion;
-    FontSpec spec;
+    FontRecipe recipe;
     uint32_t flags;
     int32_t letterSpacing;
     std::u16string text;
@@ -214,7 +214,7 @@ TEST(EmbeddedText, AdvancesByVersionKerningSpacingAndAlignment) {
       {"some missing", 8, {}, 0, 0, u"AxV", 240},
   };
   for (const Case& c : cases) {
-    Field field(uint8_t(c.movieVersion), c.spec);
+    Field field(uint8_t(c.movieVersion), c.recipe);
     field.format.flags = c.flags;
     field.format.letterSpacing = c.letterSpacing;
     field.select();
@@ -280,7 +280,7 @@ TEST(EmbeddedText, DrawsGlyphShapesIntoTheFieldsEdgeList) {
   struct Case {
     const char* name;
     int movieVersion;
-    FontSpec spec;
+    FontRecipe recipe;
     uint32_t flags;
     double x;
     std::u16string text;
@@ -306,7 +306,7 @@ TEST(EmbeddedText, DrawsGlyphShapesIntoTheFieldsEdgeList) {
       {"DefineFont3", 8, {.tagVersion = 3, .advance = 10240}, 0, 0, u"VA", {{0, 120}, {120, 240}}},
   };
   for (const Case& c : cases) {
-    Field field(uint8_t(c.movieVersion), c.spec);
+    Field field(uint8_t(c.movieVersion), c.recipe);
     field.format.flags = c.flags;
     field.select();
     field.draw(c.x, 500, c.text);
