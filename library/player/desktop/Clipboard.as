@@ -1,19 +1,70 @@
 // Player block, script 12: the clipboard's format names and transfer modes
-// and the clipboard itself, created in this order. Of Clipboard's members
-// only setDataHandler is declared yet: it keeps its arguments, the deferred
-// handler and the converter in one activation, which the deferred handler
-// sees; serializable starts true (the parameter's default), the untyped
+// and the clipboard itself, created in this order. Clipboard's static side
+// holds its three error texts and the format map (a write and a read
+// converter per standard format, each pair made by initFormatMap as two
+// closures); its natives move values to and from the platform clipboard.
+// setDataHandler keeps its arguments, the deferred handler and the
+// converter in one activation, which the deferred handler sees;
+// serializable starts true (the parameter's default), the untyped
 // converter undefined.
 [NoBody]
 [Script(12)]
 [InitScript]
 package plumo.desktop {
-    [ClassId(13)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    public class ClipboardFormats {}
-    [ClassId(14)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    public class ClipboardTransferMode {}
-    [ClassId(15)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="ClipboardClass", pending)]
+    import plumo.display.BitmapData;
+    import plumo.utils.ByteArray;
+    import plumo.utils.Dictionary;
+
+    // Texts and names the compiled bodies use.
+    [String(id="kClipboardIllegalTransferMode", value="Illegal value for transferMode: ")]
+    [String(id="kClipboardFileListType", value="Data for file list format must be an array of Files")]
+    [String(id="kClipboardPromiseListType", value="Data for file promise list format must be an array of IFilePromises")]
+    [String(id="kClipboardPromiseListRead", value="An unexpected error occurred while retrieving file promise clipboard data.")]
+    [String(id="kClipboardInvalidRelativePath", value="Invalid relativePath")]
+    [String(id="kClipboardFormatArgument", value="format")]
+    [String(id="kClipboardDataArgument", value="data")]
+    [String(id="kClipboardHandlerArgument", value="handler")]
+    [Name("substr")] [Name("length")] [Name("indexOf")] [Name("push")] [Name("writeObject")] [Name("readObject")]
+    [Name("nativePath")] [Name("relativePath")] [Name("filePromise")] [Name("throwError")]
+
+    [ClassId(13)] [StoreConstants] [ConstructSuper]
+    public class ClipboardFormats {
+        internal static const PLUMO_PREFIX:String = "plumo:";
+        internal static const NIMBO_PREFIX:String = "nimbo:";
+        internal static const REFERENCE_PREFIX:String = "nimbo:reference:";
+        internal static const SERIALIZATION_PREFIX:String = "nimbo:serialization:";
+        public static const TEXT_FORMAT:String = "nimbo:text";
+        public static const HTML_FORMAT:String = "nimbo:html";
+        public static const RICH_TEXT_FORMAT:String = "nimbo:rtf";
+        public static const URL_FORMAT:String = "nimbo:url";
+        public static const FILE_LIST_FORMAT:String = "nimbo:file list";
+        public static const BITMAP_FORMAT:String = "nimbo:bitmap";
+        public static const FILE_PROMISE_LIST_FORMAT:String = "nimbo:file promise list";
+    }
+
+    [ClassId(14)] [StoreConstants] [ConstructSuper]
+    public class ClipboardTransferMode {
+        public static const ORIGINAL_PREFERRED:String = "originalPreferred";
+        public static const ORIGINAL_ONLY:String = "originalOnly";
+        public static const CLONE_PREFERRED:String = "clonePreferred";
+        public static const CLONE_ONLY:String = "cloneOnly";
+    }
+
+    [ClassId(15)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ClipboardClass", pending)]
     public class Clipboard {
+        private static const LIFETIME_ERROR:String = "Attempt to access a dead clipboard";
+        private static const READ_ACCESS_ERROR:String = "Reading from clipboard not permitted in this context";
+        private static const WRITE_ACCESS_ERROR:String = "Writing to clipboard not permitted in this context";
+        private static var _fromPlumo:Dictionary = null;
+        private static var _toPlumo:Dictionary = null;
+        private static var _wasFormatMapInitialized:Boolean = false;
+
+        public function Clipboard();
+        public static native function get generalClipboard():Clipboard;
+        public native function get formats():Array;
+        public native function clear():void;
+        public native function clearData(format:String):void;
+        public function setData(format:String, data:Object, serializable:Boolean = true):Boolean;
         [NeedActivation]
         public function setDataHandler(format:String, handler:Function, serializable:Boolean = true):Boolean {
             internal var format:String;
@@ -22,5 +73,67 @@ package plumo.desktop {
             internal var fullHandler:Function;
             internal var toNative:* = undefined;
         }
+        // The deferred handler setDataHandler registers.
+        [Closure] function ():void;
+        public function getData(format:String, transferMode:String = "originalPreferred"):Object;
+        public function hasFormat(format:String):Boolean;
+        public native function get supportsFilePromise():Boolean;
+
+        // The format map.
+        private static function isSystemFormat(format:String):Boolean;
+        private static function initFormatMap():void;
+        private static function addFormatMapping(format:String, toNative:Function, fromNative:Function):*;
+        [Closure] function (clipboard:Clipboard, value:String):void;
+        [Closure] function (clipboard:Clipboard):String;
+        [Closure] function (clipboard:Clipboard, value:String):void;
+        [Closure] function (clipboard:Clipboard):String;
+        [Closure] function (clipboard:Clipboard, value:ByteArray):void;
+        [Closure] function (clipboard:Clipboard):ByteArray;
+        [Closure] function (clipboard:Clipboard, value:String):void;
+        [Closure] function (clipboard:Clipboard):String;
+        [Closure] function (clipboard:Clipboard, value:BitmapData):void;
+        [Closure] function (clipboard:Clipboard):BitmapData;
+        [Closure] function (clipboard:Clipboard, value:Array):void;
+        [Closure] function (clipboard:Clipboard):Object;
+        [Closure] function (clipboard:Clipboard, value:Array):void;
+        [Closure] function (clipboard:Clipboard):Object;
+
+        // Conversions and checks.
+        private function getOriginal(format:String):Object;
+        private function getClone(format:String):Object;
+        private function checkAccess(read:Boolean, write:Boolean):void;
+        private function getDeserialization(format:String):Object;
+        private function putSerialization(format:String, data:Object):void;
+        private function convertNativeFormat(format:String):Object;
+        private function convertPlumoFormat(format:String, data:Object, serializable:Boolean):Boolean;
+        private function putFileList(list:Array):void;
+        private function getFilePromiseList():Array;
+        private function putFilePromiseList(list:Array):void;
+
+        // The native side.
+        private native function get alive():Boolean;
+        private native function get canReadContents():Boolean;
+        private native function get canWriteContents():Boolean;
+        private native function get swfVersion():int;
+        private native function nativeSetHandler(format:String, handler:Function):void;
+        private native function getObjectReference(format:String):Object;
+        private native function putObjectReference(format:String, data:Object):void;
+        private native function getString():String;
+        private native function putString(string:String):void;
+        private native function getHTML():String;
+        private native function putHTML(html:String):void;
+        private native function getRTF():ByteArray;
+        private native function putRTF(rtf:ByteArray):void;
+        private native function getByteArray(format:String):ByteArray;
+        private native function putByteArray(format:String, bytes:ByteArray):void;
+        private native function setHandlerStoringData(storing:Boolean):void;
+        private native function getURL():String;
+        private native function putURL(url:String):void;
+        private native function getBitmapData():BitmapData;
+        private native function putBitmapData(bitmapData:BitmapData):void;
+        private native function getFileList():Array;
+        private native function nativePutFileList(osPaths:Array):void;
+        private native function nativeGetFilePromiseList():Array;
+        private native function nativePutFilePromiseList(filePromises:Array):void;
     }
 }

@@ -1,23 +1,175 @@
-// Player block, script 342: the application object. Of its members only
-// the two with activations are declared yet: the element function that the
-// timer handler made by addEventListener passes to forEach (its untyped
-// element starts undefined), and onNetworkChange, whose constant DELAY
-// holds 2000 from the moment its activation exists.
+// Player block, scripts 99, 139 and 342: the application object and the
+// two constant classes beside it. NativeApplication remembers invocation
+// events and replays them to late listeners, polls for user presence while
+// "userIdle" listeners are counted, collapses network-change reports into
+// one delayed event and routes key equivalents; the rest is native.
+// addEventListener keeps its arguments, the application, the replay timer
+// and the copy of the remembered events in one activation, which its replay
+// function reads; the replay function keeps its private dispatcher in one
+// of its own, which the element function it passes to forEach reads (that
+// function's untyped element starts undefined). onNetworkChange's constant
+// DELAY holds 2000 from the moment its activation exists.
 [NoBody]
+[Script(99)]
+[InitScript]
+package plumo.desktop {
+    [ClassId(105)] [StoreConstants] [ConstructSuper]
+    public final class SystemIdleMode {
+        public static const NORMAL:String = "normal";
+        public static const KEEP_AWAKE:String = "keepAwake";
+    }
+}
+
+[Script(139)]
+[InitScript]
+package plumo.desktop {
+    [ClassId(148)] [StoreConstants] [ConstructSuper]
+    public final class InvokeEventReason {
+        public static const LOGIN:String = "login";
+        public static const STANDARD:String = "standard";
+    }
+}
+
 [Script(342)]
 [InitScript]
 package plumo.desktop {
+    import plumo.display.NativeMenu;
+    import plumo.display.NativeWindow;
+    import plumo.events.Event;
     import plumo.events.EventDispatcher;
+    import plumo.events.KeyboardEvent;
+    import plumo.events.TimerEvent;
+    import plumo.utils.Timer;
+
+    // Texts and names the compiled bodies use.
+    [String(id="kApplicationOnlyApplicationContent",
+            value="Only Application content can access the NativeApplication object.")]
+    [String("invoke")] [String("browserInvoke")] [String("userIdle")] [String("userPresent")]
+    [String("networkChange")] [String("keyDown")] [String("timer")] [String("application")] [String("runtime")]
+    [String("nimbo")] [String("fileTypes")] [String("extension")] [String("contentType")] [String("icon")]
+    [String("image16x16")] [String("image32x32")] [String("image48x48")] [String("image128x128")]
+    [Name("sandboxType")] [Name("throwError")] [Name("concat")] [Name("push")] [Name("forEach")] [Name("filter")]
+    [Name("start")] [Name("stop")] [Name("delay")] [Name("visible")] [Name("supportsMenu")] [Name("menu")]
+    [Name("isDefaultPrevented")] [Name("preventDefault")] [Name("stopPropagation")] [Name("type")]
+    [Name("namespace")] [Name("elements")] [Name("toLowerCase")] [Name("toLocaleLowerCase")] [Name("toString")]
+    [Name("length")] [Name("name")]
+
     [ClassId(359)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
     [native(cls="ApplicationClass", pending)]
     public final class NativeApplication extends EventDispatcher {
+        private var queuedEvents:Array;
+        private var timers:Object;
+        private var networkChangeTimer:Timer;
+        private var presenceChangeTimer:Timer;
+        private var nPresenceListeners:int = 0;
+        private var nPresenceIdleThreshold:int = 300;
+        private var bPresenceUserIsIdle:Boolean = false;
+        private var inDispatchInvokeEvent:Boolean = false;
+        private static const kInvalidParamError:uint = 2004;
+        private static const _supportsMenu:Boolean;
+        private static const _supportsDockIcon:Boolean;
+        private static const _supportsSystemTrayIcon:Boolean;
+        private static const _thisApplicationPath:String;
+        private static var _instance:NativeApplication = null;
+
+        public function NativeApplication();
+        private function _onKeyDownCapture(event:KeyboardEvent):void;
+        private function _onKeyDownBubble(event:KeyboardEvent):void;
+        public function activate(window:NativeWindow = null):void;
+        // The visible windows among the opened ones.
+        [Closure] function (item:*, index:int, array:Array):Boolean;
+        public function get idleThreshold():int;
+        public function set idleThreshold(value:int):void;
+
+        // Known file types and default applications.
+        private function verifyKnownExtension(extension:String):void;
+        private function getKnownExtensionName(extension:String):String;
+        private function getKnownExtensionContentType(extension:String):String;
+        private function getKnownExtensionIcons(extension:String):Array;
+        public function getDefaultApplication(extension:String):String;
+        public function isSetAsDefaultApplication(extension:String):Boolean;
+        public function setAsDefaultApplication(extension:String):void;
+        public function removeAsDefaultApplication(extension:String):void;
+
+        // Invocation replay and presence.
+        [NeedActivation]
+        // The three overrides of EventDispatcher's members take override once it declares them.
+        public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                         priority:int = 0, useWeakReference:Boolean = false):void {
+            internal var type:String;
+            internal var listener:Function;
+            internal var useCapture:Boolean;
+            internal var priority:int;
+            internal var useWeakReference:Boolean;
+            internal var target:NativeApplication;
+            internal var timer:Timer;
+            internal var events:Array;
+        }
+        // The replay function: runs once, on its timer's tick.
+        [NeedActivation] [Closure] function (event:TimerEvent):void {
+            internal var dispatcher:EventDispatcher;
+        }
+        // Dispatches one remembered event to the replayed listener.
         [NeedActivation] [Closure] function (item:*, index:int, array:Array):void {
             internal var item:* = undefined;
             internal var index:int;
             internal var array:Array;
         }
+        public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+        public function dispatchEvent(event:Event):Boolean;
         [NeedActivation] private function onNetworkChange():void {
             internal const DELAY:Number = 2000;
         }
+        // Clears the pending timer and dispatches "networkChange".
+        [Closure] function (event:TimerEvent):void;
+        private function onCheckForPresenceChange(event:TimerEvent):void;
+        public static final function get nativeApplication():NativeApplication;
+        public static final function get supportsMenu():Boolean;
+        public static final function get supportsDockIcon():Boolean;
+        public static final function get supportsSystemTrayIcon():Boolean;
+
+        // The native side.
+        private native function _menuPerformKeyEquivalent(menu:NativeMenu, event:KeyboardEvent):Boolean;
+        public native function exit(errorCode:int = 0):void;
+        public native function get runtimeVersion():String;
+        public native function get runtimePatchLevel():uint;
+        public native function get applicationID():String;
+        public native function get publisherID():String;
+        public native function get applicationDescriptor():XML;
+        public native function get menu():NativeMenu;
+        public native function set menu(value:NativeMenu):void;
+        public native function get autoExit():Boolean;
+        public native function set autoExit(value:Boolean):void;
+        public native function get icon():InteractiveIcon;
+        public native function get systemIdleMode():String;
+        public native function set systemIdleMode(value:String):void;
+        public native function get startAtLogin():Boolean;
+        public native function set startAtLogin(value:Boolean):void;
+        private native function _activate(window:NativeWindow):void;
+        public native function get activeWindow():NativeWindow;
+        public native function get openedWindows():Array;
+        public native function get timeSinceLastUserInput():int;
+        private native function performKeyEquivalent(event:KeyboardEvent):Boolean;
+        public native function copy():Boolean;
+        public native function cut():Boolean;
+        public native function paste():Boolean;
+        public native function clear():Boolean;
+        public native function selectAll():Boolean;
+        private native function _getDefaultApplication(extension:String):String;
+        private native function _isSetAsDefaultApplication(path:String, extension:String, name:String):Boolean;
+        private native function _setAsDefaultApplication(extension:String, name:String, contentType:String,
+                                                         icons:Array):void;
+        private native function _removeAsDefaultApplication(extension:String, name:String, contentType:String,
+                                                            icons:Array):void;
+        private native function registerClosures(onNetworkChange:Function):void;
+        private native function _timeSinceLastMouseOrKeyboardEvent():int;
+        private static native function _createSingleton():void;
+        private static native function initSupportsMenu():Boolean;
+        private static native function initSupportsDockIcon():Boolean;
+        private static native function initSupportsSystemTrayIcon():Boolean;
+        private static native function initThisApplicationPath():String;
+        private static native function _hasBundleIdentifier():Boolean;
+        public static native function get supportsDefaultApplication():Boolean;
+        public static native function get supportsStartAtLogin():Boolean;
     }
 }

@@ -4,8 +4,8 @@ independent reader (abc_reader.py) and checks it against the class table
 (classes.tsv): each declared class's name, base, interfaces and flags, each
 script's class traits in slot order, placeholders on every other class
 number, the package functions of scripts 0 to 4, the proxy namespace of
-script 10, the empty script 399 and the activation slots of the nine
-methods that keep one."""
+script 10, the empty script 399 and the activation slots of the methods
+that keep one."""
 
 import argparse
 import sys
@@ -60,8 +60,9 @@ def activation_slots(package, slots):
             for k, (name, type_, start) in enumerate(slots)]
 
 
-# The nine activations: the package of the method, then each slot's name,
-# type (package, name) and declared start.
+# The activations: the package of the method, then each slot's name, type
+# (package, name) and declared start; the nine with stored start values
+# come first.
 # An untyped slot stores no value: its start is the default of *, undefined.
 UNDEF, NONE = ("default",), ("default",)
 ACTIVATION_TABLE = [
@@ -82,6 +83,14 @@ ACTIVATION_TABLE = [
                    ("d", ("plumo.utils", "ByteArray"), NONE), ("x", ("", "XML"), NONE)]),
     ("plumo.desktop", [("item", "*", UNDEF), ("index", ("", "int"), NONE), ("array", ("", "Array"), NONE)]),
     ("plumo.desktop", [("DELAY", ("", "Number"), ("double", 2000.0))]),
+    # Activations whose slots all start at zero: NativeApplication's
+    # addEventListener and the replay function it makes.
+    ("plumo.desktop", [("type", ("", "String"), NONE), ("listener", ("", "Function"), NONE),
+                       ("useCapture", ("", "Boolean"), NONE), ("priority", ("", "int"), NONE),
+                       ("useWeakReference", ("", "Boolean"), NONE),
+                       ("target", ("plumo.desktop", "NativeApplication"), NONE),
+                       ("timer", ("plumo.utils", "Timer"), NONE), ("events", ("", "Array"), NONE)]),
+    ("plumo.desktop", [("dispatcher", ("plumo.events", "EventDispatcher"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
 
@@ -125,7 +134,7 @@ def check(b, rows):
     equal(raw["scripts"][399]["traits"], [], "script 399 declares nothing")
     activations = sorted(sorted((t["name"], t["slot_id"], t["type"], t["value"]) for t in b.traits(body["traits"]))
                          for body in raw["bodies"])
-    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the nine methods")
+    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the methods that keep one")
     proxy = b.traits(raw["scripts"][10]["traits"])[0]
     equal((proxy["name"], proxy["slot_id"], proxy["kind"], proxy["value"]),
           ("package:plumo.utils::plumo_proxy", 1, "const", ("namespace", "namespace:urn:plumo:proxy")),

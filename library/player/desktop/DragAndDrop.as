@@ -1,0 +1,49 @@
+// Player block, scripts 32 and 33: drag and drop. NativeDragOptions and
+// NativeDragActions work in full; this platform has no native drag and
+// drop, so every member of NativeDragManager is a fixed answer.
+[NoBody]
+[Script(32)]
+[InitScript]
+package plumo.desktop {
+    [String(id="kDragOptionsPrefix", value="[NativeDragOptions allowCopy=")]
+    [String(id="kDragOptionsAllowMove", value=",allowMove=")]
+    [String(id="kDragOptionsAllowLink", value=",allowLink=")]
+    [String(id="kDragOptionsEnd", value="]")]
+
+    // The constructor's stores are the slots' declared values.
+    [ClassId(36)] [StoreConstants] [ConstructSuper]
+    public class NativeDragOptions {
+        public var allowCopy:Boolean = true;
+        public var allowMove:Boolean = true;
+        public var allowLink:Boolean = true;
+        public function toString():String;
+    }
+
+    [ClassId(37)] [StoreConstants] [ConstructSuper]
+    public class NativeDragActions {
+        public static const COPY:String = "copy";
+        public static const MOVE:String = "move";
+        public static const LINK:String = "link";
+        public static const NONE:String = "none";
+    }
+}
+
+[Script(33)]
+[InitScript]
+package plumo.desktop {
+    import plumo.display.BitmapData;
+    import plumo.display.InteractiveObject;
+    import plumo.geom.Point;
+    [ClassId(38)] [StoreConstants] [ConstructSuper]
+    public class NativeDragManager {
+        public static final function get dropAction():String;
+        public static final function set dropAction(value:String):void;
+        public static final function acceptDragDrop(target:InteractiveObject):void;
+        public static final function get isDragging():Boolean;
+        public static final function get dragInitiator():InteractiveObject;
+        public static final function doDrag(dragInitiator:InteractiveObject, clipboard:Clipboard,
+                                            dragImage:BitmapData = null, offset:Point = null,
+                                            allowedActions:NativeDragOptions = null):void;
+        public static final function get isSupported():Boolean;
+    }
+}

@@ -1,0 +1,71 @@
+// Player block, scripts 235 and 236: file promises. IFilePromise is what a
+// script's promise implements; the package-internal FilePromiseWrapper is
+// what the clipboard hands the native side for each promise: five method
+// closures into the promise, and the forwarding of an asynchronous data
+// source's events to private natives.
+[NoBody]
+[Script(235)]
+[InitScript]
+package plumo.desktop {
+    import plumo.events.ErrorEvent;
+    import plumo.utils.IDataInput;
+    [ClassId(247)] [StoreConstants]
+    public interface IFilePromise {
+        function get relativePath():String;
+        function get isAsync():Boolean;
+        function open():IDataInput;
+        function close():void;
+        function reportError(e:ErrorEvent):void;
+    }
+}
+
+[Script(236)]
+[InitScript]
+package plumo.desktop {
+    import plumo.events.ErrorEvent;
+    import plumo.events.Event;
+    import plumo.events.HTTPStatusEvent;
+    import plumo.events.IEventDispatcher;
+    import plumo.events.IOErrorEvent;
+    import plumo.events.SecurityErrorEvent;
+    import plumo.utils.IDataInput;
+
+    // The event types the wrapper listens to on an asynchronous data source.
+    [String("open")] [String("close")] [String("complete")]
+    [Name("PROGRESS")] [Name("SOCKET_DATA")] [Name("IO_ERROR")] [Name("SECURITY_ERROR")] [Name("HTTP_STATUS")]
+    [Name("HTTP_RESPONSE_STATUS")] [Name("addEventListener")] [Name("removeEventListener")] [Name("type")]
+    [Name("bytesLoaded")] [Name("bytesTotal")] [Name("text")] [Name("errorID")] [Name("status")]
+
+    [ClassId(248)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="FilePromiseWrapperClass", pending)]
+    internal class FilePromiseWrapper {
+        private var _filePromise:IFilePromise;
+        private var _dataSource:IDataInput;
+        public function FilePromiseWrapper(filePromise:IFilePromise);
+        public function get filePromise():IFilePromise;
+
+        // Called by the native side through the closures.
+        private function open():IDataInput;
+        private function close():void;
+        private function reportError(e:ErrorEvent):void;
+        private function relativePath():String;
+        private function isAsync():Boolean;
+
+        // The data source's events, forwarded to the natives.
+        private function onDataSourceEvent(event:Event):void;
+        // Takes a ProgressEvent once the events package declares it.
+        private function onDataSourceProgress(event:Event):void;
+        private function onDataSourceIOError(event:IOErrorEvent):void;
+        private function onDataSourceSecurityError(event:SecurityErrorEvent):void;
+        private function onHTTPStatus(event:HTTPStatusEvent):void;
+        private function registerEventHandlers(dispatcher:IEventDispatcher):void;
+        private function unregisterEventHandlers(dispatcher:IEventDispatcher):void;
+
+        private native function nativeInitMethodClosures(open:Function, close:Function, reportError:Function,
+                                                         relativePath:Function, isAsync:Function):void;
+        private native function nativeOnDataSourceEvent(type:String):void;
+        private native function nativeOnDataSourceProgress(bytesLoaded:int, bytesTotal:int):void;
+        private native function nativeOnDataSourceIOError(text:String, errorID:int, event:Event):void;
+        private native function nativeOnDataSourceSecurityError(text:String, errorID:int, event:Event):void;
+        private native function nativeOnHTTPStatus(status:int, event:Event):void;
+    }
+}

@@ -1,0 +1,114 @@
+// Player block, script 346: the handle of one local SQL database. The
+// ActionScript half checks the connection's state and each call's
+// arguments, builds the transaction and savepoint commands and keeps the
+// stack of generated savepoint names; every operation then goes to a
+// private native, which reports its outcome as an event, a responder call
+// or (synchronous connections) a thrown SQLError.
+[NoBody]
+[Script(346)]
+[InitScript]
+package plumo.data {
+    import plumo.events.EventDispatcher;
+    import plumo.net.Responder;
+    import plumo.utils.ByteArray;
+
+    // Texts and names the compiled bodies use.
+    [String("application")] [String("default")] [String("main")] [String("deferred")] [String("exclusive")]
+    [String("immediate")] [String("index")] [String("table")] [String("trigger")] [String("view")]
+    [String("update")] [String("insert")] [String("delete")] [String("newEncryptionKey")]
+    [String(id="kSQLBegin", value="begin ")]
+    [String(id="kSQLEnd", value=";")]
+    [String(id="kSQLSavepoint", value="savepoint ")]
+    [String(id="kSQLReleaseSavepoint", value="release savepoint ")]
+    [String(id="kSQLRollbackTo", value="rollback to ")]
+    [String(id="kSQLQuote", value="\"")]
+    [String(id="kSQLDoubledQuote", value="\"\"")]
+    [Name("sandboxType")] [Name("throwError")] [Name("hasEventListener")] [Name("length")] [Name("push")]
+    [Name("pop")] [Name("split")] [Name("join")]
+
+    [ClassId(363)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLConnectionClass", pending)]
+    public class SQLConnection extends EventDispatcher {
+        private var _allowCommitRollback:Boolean = false;
+        private var _savepoints:Array = null;
+        private static const SAVEPOINT_PREFIX:String = "$nimbo_sp$";
+
+        public function SQLConnection();
+
+        // State of the open database.
+        public native function get autoCompact():Boolean;
+        public native function get cacheSize():uint;
+        public function set cacheSize(value:uint):void;
+        public function get columnNameStyle():String;
+        public function set columnNameStyle(value:String):void;
+        public native function get connected():Boolean;
+        public native function get inTransaction():Boolean;
+        public function get lastInsertRowID():Number;
+        public native function get pageSize():uint;
+        public native function get totalChanges():Number;
+        public native function getSchemaResult():SQLSchemaResult;
+
+        // Operations.
+        public function open(reference:Object = null, openMode:String = "create", autoCompact:Boolean = false,
+                             pageSize:int = 1024, encryptionKey:ByteArray = null):void;
+        public function openAsync(reference:Object = null, openMode:String = "create", responder:Responder = null,
+                                  autoCompact:Boolean = false, pageSize:int = 1024,
+                                  encryptionKey:ByteArray = null):void;
+        public function close(responder:Responder = null):void;
+        public function begin(option:String = null, responder:Responder = null):void;
+        public function commit(responder:Responder = null):void;
+        public function rollback(responder:Responder = null):void;
+        public function setSavepoint(name:String = null, responder:Responder = null):void;
+        public function releaseSavepoint(name:String = null, responder:Responder = null):void;
+        public function rollbackToSavepoint(name:String = null, responder:Responder = null):void;
+        public function attach(name:String, reference:Object = null, responder:Responder = null,
+                               encryptionKey:ByteArray = null):void;
+        public function detach(name:String, responder:Responder = null):void;
+        public function analyze(resourceName:String = null, responder:Responder = null):void;
+        public function deanalyze(responder:Responder = null):void;
+        public function compact(responder:Responder = null):void;
+        public function cancel(responder:Responder = null):void;
+        public function reencrypt(newEncryptionKey:ByteArray, responder:Responder = null):void;
+        public function loadSchema(type:Class = null, name:String = null, database:String = "main",
+                                   includeColumnSchema:Boolean = true, responder:Responder = null):void;
+        // Overrides of EventDispatcher's members once it declares them.
+        public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                         priority:int = 0, useWeakReference:Boolean = false):void;
+        public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+
+        // Checks.
+        private function checkConnected():void;
+        private function checkNotInTransaction():void;
+        private function checkTransactionActive():void;
+        private function checkKey(encryptionKey:ByteArray, reference:Object):void;
+        private function getSavepointName(name:String, create:Boolean = true):String;
+
+        // The native side.
+        private native function internalOpen(reference:*, openMode:String, autoCompact:Boolean, pageSize:int,
+                                             encryptionKey:ByteArray):void;
+        private native function internalOpenAsync(reference:*, openMode:String, responder:Responder,
+                                                  autoCompact:Boolean, pageSize:int, encryptionKey:ByteArray):void;
+        private native function internalClose(responder:Responder):void;
+        private native function internalBegin(sql:String, responder:Responder):void;
+        private native function internalCommit(responder:Responder):void;
+        private native function internalRollback(responder:Responder):void;
+        private native function internalSetSavepoint(sql:String, responder:Responder):void;
+        private native function internalReleaseSavepoint(sql:String, responder:Responder):void;
+        private native function internalRollbackSavepoint(sql:String, responder:Responder):void;
+        private native function internalAttach(name:String, reference:*, responder:Responder,
+                                               encryptionKey:ByteArray):void;
+        private native function internalDetach(name:String, responder:Responder):void;
+        private native function internalAnalyze(resourceName:String, responder:Responder):void;
+        private native function internalDeanalyze(responder:Responder):void;
+        private native function internalClean(responder:Responder):void;
+        private native function internalCancel(responder:Responder):void;
+        private native function internalRekey(encryptionKey:ByteArray, responder:Responder):void;
+        private native function internalLoadSchema(kind:String, name:String, database:String,
+                                                   includeColumnSchema:Boolean, responder:Responder):void;
+        private native function internalSetCacheSize(value:uint):void;
+        private native function internalSetColumnNameStyle(value:String):void;
+        private native function internalGetColumnNameStyle():String;
+        private native function internalGetLastInsertRowID():Number;
+        private native function registerUpdateNotification():void;
+        private native function unregisterUpdateNotification():void;
+    }
+}

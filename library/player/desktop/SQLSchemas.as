@@ -1,0 +1,147 @@
+// Player block, scripts 145, 146, 149 to 153, 291 to 293 and 366: the
+// records of a database's schema, which the natives build when a
+// connection's loadSchema completes, and the four constant classes whose
+// values the connection and its natives accept (the open natives read
+// SQLMode's and SQLColumnNameStyle's constants from the classes by name).
+[NoBody]
+[Script(145)]
+[InitScript]
+package plumo.data {
+    [ClassId(154)] [StoreConstants] [ConstructSuper]
+    public class SQLMode {
+        public static const CREATE:String = "create";
+        public static const READ:String = "read";
+        public static const UPDATE:String = "update";
+    }
+}
+
+[Script(146)]
+[InitScript]
+package plumo.data {
+    [ClassId(155)] [StoreConstants] [ConstructSuper]
+    public class SQLColumnNameStyle {
+        public static const DEFAULT:String = "default";
+        public static const LONG:String = "long";
+        public static const SHORT:String = "short";
+    }
+}
+
+[Script(149)]
+[InitScript]
+package plumo.data {
+    [ClassId(158)] [StoreConstants] [ConstructSuper]
+    public class SQLTransactionLockType {
+        public static const DEFERRED:String = "deferred";
+        public static const EXCLUSIVE:String = "exclusive";
+        public static const IMMEDIATE:String = "immediate";
+    }
+}
+
+[Script(150)]
+[InitScript]
+package plumo.data {
+    [ClassId(159)] [StoreConstants] [ConstructSuper]
+    public class SQLCollationType {
+        public static const BINARY:String = "binary";
+        public static const NO_CASE:String = "noCase";
+    }
+}
+
+[Script(151)]
+[InitScript]
+package plumo.data {
+    [ClassId(160)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLSchema {
+        private var _db:String;
+        private var _name:String;
+        private var _sql:String;
+        public function SQLSchema(database:String, name:String, sql:String);
+        public function get database():String;
+        public function get name():String;
+        public function get sql():String;
+    }
+}
+
+[Script(152)]
+[InitScript]
+package plumo.data {
+    // The constructor takes tables, views, indices and triggers, in that
+    // order, unlike the slots.
+    [ClassId(161)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLSchemaResult {
+        private var _indices:Array;
+        private var _tables:Array;
+        private var _triggers:Array;
+        private var _views:Array;
+        public function SQLSchemaResult(tables:Array, views:Array, indices:Array, triggers:Array);
+        public function get indices():Array;
+        public function get tables():Array;
+        public function get triggers():Array;
+        public function get views():Array;
+    }
+}
+
+[Script(153)]
+[InitScript]
+package plumo.data {
+    [ClassId(162)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLColumnSchema {
+        private var _name:String;
+        private var _primaryKey:Boolean;
+        private var _allowNull:Boolean;
+        private var _autoInc:Boolean;
+        private var _dataType:String;
+        private var _collSeq:String;
+        public function SQLColumnSchema(name:String, primaryKey:Boolean, allowNull:Boolean, autoIncrement:Boolean,
+                                        dataType:String, defaultCollationType:String);
+        public function get name():String;
+        public function get primaryKey():Boolean;
+        public function get allowNull():Boolean;
+        public function get autoIncrement():Boolean;
+        public function get dataType():String;
+        public function get defaultCollationType():String;
+    }
+}
+
+[Script(291)]
+[InitScript]
+package plumo.data {
+    [ClassId(307)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLIndexSchema extends SQLSchema {
+        private var _table:String;
+        public function SQLIndexSchema(database:String, name:String, sql:String, table:String);
+        public function get table():String;
+    }
+}
+
+[Script(292)]
+[InitScript]
+package plumo.data {
+    [ClassId(308)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLTableSchema extends SQLSchema {
+        private var _columns:Array;
+        public function SQLTableSchema(database:String, name:String, sql:String, columns:Array);
+        public function get columns():Array;
+    }
+}
+
+[Script(293)]
+[InitScript]
+package plumo.data {
+    [ClassId(309)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLTriggerSchema extends SQLSchema {
+        private var _table:String;
+        public function SQLTriggerSchema(database:String, name:String, sql:String, table:String);
+        public function get table():String;
+    }
+}
+
+[Script(366)]
+[InitScript]
+package plumo.data {
+    // Its constructor passes its four arguments to SQLTableSchema's.
+    [ClassId(384)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLViewSchema extends SQLTableSchema {
+        public function SQLViewSchema(database:String, name:String, sql:String, columns:Array);
+    }
+}

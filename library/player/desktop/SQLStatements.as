@@ -1,0 +1,70 @@
+// Player block, scripts 148 and 347: a SQL statement and the record of one
+// batch of its result rows. The statement keeps its text (carriage returns
+// made line feeds, completed with ";" before a run), its parameter object
+// and whether the engine statement prepared for an earlier text must go;
+// its natives run it on its connection.
+[NoBody]
+[Script(148)]
+[InitScript]
+package plumo.data {
+    [ClassId(157)] [StoreConstants] [ConstructSuper(temporary)]
+    public class SQLResult {
+        private var _rowID:Number;
+        private var _rowsAffected:uint;
+        private var _data:Array;
+        private var _complete:Boolean;
+        public function SQLResult(data:Array = null, rowsAffected:Number = 0, complete:Boolean = true,
+                                  rowID:Number = 0);
+        public function get complete():Boolean;
+        public function get data():Array;
+        public function get rowsAffected():Number;
+        public function get lastInsertRowID():Number;
+    }
+}
+
+[Script(347)]
+[InitScript]
+package plumo.data {
+    import plumo.events.EventDispatcher;
+    import plumo.net.Responder;
+    [String(id="kStatementNext", value="SQLStatement.next")]
+    [String(id="kStatementCarriageReturn", value="\r")]
+    [String(id="kStatementLineFeed", value="\n")]
+    [String(id="kStatementEnd", value=";")]
+    [String("application")]
+    [Name("sandboxType")] [Name("throwError")] [Name("connected")] [Name("replace")] [Name("length")]
+
+    [ClassId(364)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SQLStatementClass", pending)]
+    public class SQLStatement extends EventDispatcher {
+        private var _sql:String = "";
+        private var _params:Object;
+        private var _finalize:Boolean = false;
+
+        public function SQLStatement();
+        public function get executing():Boolean;
+        public function get parameters():Object;
+        public function get text():String;
+        public function set text(value:String):void;
+        public function clearParameters():void;
+        public function cancel():void;
+        public function execute(prefetch:int = -1, responder:Responder = null):void;
+        public function next(prefetch:int = -1, responder:Responder = null):void;
+        private function checkReady():void;
+        private function checkAllowed():void;
+        private function checkComplete():void;
+
+        // The native side.
+        public native function get sqlConnection():SQLConnection;
+        public native function set sqlConnection(value:SQLConnection):void;
+        public native function get itemClass():Class;
+        public native function set itemClass(value:Class):void;
+        public native function getResult():SQLResult;
+        private native function get prepared():Boolean;
+        private native function isExecuting():Boolean;
+        private native function isSQLComplete(sql:String):Boolean;
+        private native function internalExecute(sql:String, parameters:Object, finalize:Boolean, prefetch:int,
+                                                responder:Responder):void;
+        private native function internalNext(prefetch:int, responder:Responder):void;
+        private native function internalCancel():void;
+    }
+}
