@@ -10,8 +10,9 @@ package plumo.desktop {
     [String(id="kDragOptionsAllowLink", value=",allowLink=")]
     [String(id="kDragOptionsEnd", value="]")]
 
-    // The constructor's stores are the slots' declared values.
-    [ClassId(36)] [StoreConstants] [ConstructSuper]
+    // The constructor stores true in the three slots before it runs the
+    // base constructor.
+    [ClassId(36)] [StoreConstants] [ConstructSuper(temporary)]
     public class NativeDragOptions {
         public var allowCopy:Boolean = true;
         public var allowMove:Boolean = true;

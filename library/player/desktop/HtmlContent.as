@@ -63,8 +63,9 @@ package plumo.html {
 [Script(49)]
 [InitScript]
 package plumo.html {
-    // The constructor's stores are the slots' declared values.
-    [ClassId(55)] [StoreConstants] [ConstructSuper]
+    // The constructor stores the slots' start values before it runs the
+    // base constructor.
+    [ClassId(55)] [StoreConstants] [ConstructSuper(temporary)]
     public class HTMLWindowCreateOptions {
         public var x:Number = NaN;
         public var y:Number = NaN;
