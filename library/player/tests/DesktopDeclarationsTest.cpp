@@ -86,6 +86,68 @@ class DesktopDeclarationsTest : public PlayerBlockTest {
   }
 };
 
+// Every public class of the 42 scripts is created by its script's
+// initializer: its traits bind (overrides, finals, interfaces) without a
+// verify error.
+TEST_F(DesktopDeclarationsTest, EveryPublicClassIsCreatedByItsScript) {
+  const struct {
+    const char *package, *name;
+  } rows[] = {
+      {"plumo.filesystem", "StorageVolume"},
+      {"plumo.filesystem", "FileMode"},
+      {"plumo.filesystem", "StorageVolumeInfo"},
+      {"plumo.filesystem", "FileStream"},
+      {"plumo.filesystem", "File"},
+      {"plumo.desktop", "ClipboardFormats"},
+      {"plumo.desktop", "ClipboardTransferMode"},
+      {"plumo.desktop", "Clipboard"},
+      {"plumo.desktop", "IFilePromise"},
+      {"plumo.desktop", "NativeDragOptions"},
+      {"plumo.desktop", "NativeDragActions"},
+      {"plumo.desktop", "NativeDragManager"},
+      {"plumo.desktop", "SystemIdleMode"},
+      {"plumo.desktop", "InvokeEventReason"},
+      {"plumo.desktop", "Updater"},
+      {"plumo.desktop", "NotificationType"},
+      {"plumo.desktop", "NativeProcessStartupInfo"},
+      {"plumo.desktop", "NativeApplication"},
+      {"plumo.desktop", "Icon"},
+      {"plumo.desktop", "NativeProcess"},
+      {"plumo.desktop", "InteractiveIcon"},
+      {"plumo.desktop", "DockIcon"},
+      {"plumo.desktop", "NativeWindowIcon"},
+      {"plumo.desktop", "SystemTrayIcon"},
+      {"plumo.html", "HTMLPDFCapability"},
+      {"plumo.html", "HTMLSWFCapability"},
+      {"plumo.html", "HTMLHost"},
+      {"plumo.html", "HTMLHistoryItem"},
+      {"plumo.html", "HTMLWindowCreateOptions"},
+      {"plumo.html", "HTMLLoader"},
+      {"plumo.data", "EncryptedLocalStore"},
+      {"plumo.data", "SQLMode"},
+      {"plumo.data", "SQLColumnNameStyle"},
+      {"plumo.data", "SQLResult"},
+      {"plumo.data", "SQLTransactionLockType"},
+      {"plumo.data", "SQLCollationType"},
+      {"plumo.data", "SQLSchema"},
+      {"plumo.data", "SQLSchemaResult"},
+      {"plumo.data", "SQLColumnSchema"},
+      {"plumo.data", "SQLIndexSchema"},
+      {"plumo.data", "SQLTableSchema"},
+      {"plumo.data", "SQLTriggerSchema"},
+      {"plumo.data", "SQLConnection"},
+      {"plumo.data", "SQLStatement"},
+      {"plumo.data", "SQLViewSchema"},
+  };
+  for (const auto& r : rows) {
+    ClassClosure* c = classNamed(r.package, r.name);
+    ASSERT_NE(c, nullptr) << r.name << ": " << lookUp(r.package, r.name) << "\n" << console.out;
+    EXPECT_NE(c->instanceVTable()->traits->getTraitsBindings(), nullptr) << r.name;
+  }
+  // The wrapper is internal to plumo.desktop: no public name reaches it.
+  EXPECT_EQ(scriptOf("plumo.desktop", "FilePromiseWrapper"), nullptr);
+}
+
 TEST_F(DesktopDeclarationsTest, ConstructorsTakeTheSignaturesNativeCodeUses) {
   const struct {
     const char *package, *name;
