@@ -125,7 +125,12 @@ def check(b, rows):
     equal(raw["scripts"][399]["traits"], [], "script 399 declares nothing")
     activations = sorted(sorted((t["name"], t["slot_id"], t["type"], t["value"]) for t in b.traits(body["traits"]))
                          for body in raw["bodies"])
-    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the nine methods")
+    # The nine are there; every other method with an activation (one that
+    # makes a function over its locals) starts all its slots at zero.
+    nine = sorted(sorted(a) for a in ACTIVATIONS)
+    equal([a for a in nine if a not in activations], [], "the activations of the nine methods")
+    others = [a for a in activations if a not in nine]
+    equal([a for a in others if any(s[3] != NONE for s in a)], [], "the other activations start at zero")
     proxy = b.traits(raw["scripts"][10]["traits"])[0]
     equal((proxy["name"], proxy["slot_id"], proxy["kind"], proxy["value"]),
           ("package:plumo.utils::plumo_proxy", 1, "const", ("namespace", "namespace:urn:plumo:proxy")),
