@@ -28,8 +28,16 @@ package plumo.external {
     [String(id="eiCallPrefix", value="__plumo__toXML(")]
     [String(id="eiAddCallbackPrefix", value="__plumo__addCallback(document.getElementById(\"")]
     [String(id="eiSetReturnValue", value="\").SetReturnValue(")]
-    [Name("ignoreWhitespace")] [Name("version")] [Name("arguments")] [Name("returntype")] [Name("id")]
-    [Name("time")] [Name("length")]
+    // The names they reach on builtin values: the XML setting and the
+    // element, attribute and list operations, Array and Function calls in
+    // the builtin namespace, dynamic tests.
+    [Name("ignoreWhitespace")] [Name("version")] [Name("arguments")] [Name("@returntype")] [Name("@id")]
+    [Name("time")] [Name("length")] [Name("hasOwnProperty")]
+    [Name(id="as3Apply", name="namespace(\"urn:plumo:as3:builtin\")::apply")]
+    [Name(id="as3Push", name="namespace(\"urn:plumo:as3:builtin\")::push")]
+    [Name(id="as3Split", name="namespace(\"urn:plumo:as3:builtin\")::split")]
+    [Name(id="as3XmlName", name="namespace(\"urn:plumo:as3:builtin\")::name")]
+    [Name(id="as3Children", name="namespace(\"urn:plumo:as3:builtin\")::children")]
     [ClassId(46)] [StoreConstants] [ConstructSuper]
     [native(cls="ExternalInterfaceClass", pending)]
     public final class ExternalInterface {

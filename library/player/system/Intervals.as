@@ -35,6 +35,8 @@ package plumo.utils {
 [InitScript]
 package plumo.utils {
     import plumo.events.Event;
+    // The call of an interval's function and the bookkeeping of the ids.
+    [Name(id="as3Apply", name="namespace(\"urn:plumo:as3:builtin\")::apply")] [Name(id="as3Push", name="namespace(\"urn:plumo:as3:builtin\")::push")] [Name("length")]
     [ClassId(395)] [StoreConstants(temporary)]
     internal final class SetIntervalTimer extends Timer {
         internal var id:uint;

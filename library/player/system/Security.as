@@ -33,8 +33,9 @@ package plumo.system {
             internal var srcToplevel:Object = null;
             internal var destToplevel:Object = null;
         }
-        // The bridge function: copies the arguments in, calls the target,
-        // copies the result out.
+        // The bridge function: copies the arguments in, calls the target
+        // through the builtin apply, copies the result out.
+        [Name(id="as3Apply", name="namespace(\"urn:plumo:as3:builtin\")::apply")]
         [Closure] function (...rest):*;
     }
 }

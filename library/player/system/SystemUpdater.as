@@ -9,6 +9,8 @@ package vantric.utils {
     import plumo.events.EventDispatcher;
     // The characters a download's folder and file names may hold.
     [String(id="productPathCharacters", value="abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890-_")]
+    [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
+    [Name("length")]
     [ClassId(345)] [StoreConstants] [native(cls="ProductManagerClass", pending)]
     public final class ProductManager extends EventDispatcher {
         public function ProductManager(name:String = null, shared:Boolean = false);

@@ -11,6 +11,11 @@ package plumo.xml {
     // The attribute the parse files an element under in idMap, and the
     // prefix of namespace declarations.
     [String(id="xmlIdAttribute", value="id")] [String(id="xmlnsPrefix", value="xmlns")]
+    // The Array and String operations of the tree and namespace walks.
+    [Name(id="as3Push", name="namespace(\"urn:plumo:as3:builtin\")::push")] [Name(id="as3Splice", name="namespace(\"urn:plumo:as3:builtin\")::splice")]
+    [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3Substring", name="namespace(\"urn:plumo:as3:builtin\")::substring")]
+    [Name(id="as3Substr", name="namespace(\"urn:plumo:as3:builtin\")::substr")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
+    [Name("length")]
     [ClassId(137)] [StoreConstants] [native(cls="XMLNodeClass", pending)]
     public class XMLNode {
         public var nodeType:uint;

@@ -15,6 +15,7 @@
 
 #include "vm/abc/MethodInfo.h"
 #include "vm/abc/MethodSignature.h"
+#include "vm/abc/aot/helpers/AotNameCache.h"
 #include "vm/core/names/Namespace.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
@@ -510,6 +511,34 @@ TEST_F(SystemDeclarationsTest, NamesResolveInTheirNamespaces) {
     Traits* t = classSide ? pool->classes[cls] : pool->classes[cls]->itraits;
     EXPECT_NE(bindingByLocalName(t, name), kBindNone) << name << " is declared";
   }
+}
+
+// The names the compiled bodies reach on builtin values are the builtin
+// members: the builtin namespace's methods of Function, Array, String and XML.
+TEST_F(SystemDeclarationsTest, BodiesReachTheBuiltinMembersByName) {
+  const Atom as3 = definition("", "AS3");
+  ASSERT_EQ(atomKind(as3), kNamespaceType) << console.out;
+  const struct {
+    uint32_t name, builtinClass;
+    const char* local;
+  } rows[] = {
+      {p::mn::as3Apply, kFunctionClassId, "apply"},       {p::mn::as3Push, kArrayClassId, "push"},
+      {p::mn::as3Splice, kArrayClassId, "splice"},        {p::mn::as3IndexOf, kStringClassId, "indexOf"},
+      {p::mn::as3Substring, kStringClassId, "substring"}, {p::mn::as3Substr, kStringClassId, "substr"},
+      {p::mn::as3CharAt, kStringClassId, "charAt"},       {p::mn::as3Split, kStringClassId, "split"},
+      {p::mn::as3XmlName, kXmlClassId, "name"},           {p::mn::as3Children, kXmlClassId, "children"},
+  };
+  for (const auto& r : rows) {
+    const Multiname& n = aotNameEntry(main, r.name)->name;
+    EXPECT_EQ(textOf(n.name()->asAtom()), r.local);
+    ASSERT_NE(n.namespaceOrNull(), nullptr) << r.local;
+    EXPECT_EQ(n.namespaceOrNull(), static_cast<Namespace*>(atomPtr(as3))) << r.local;
+    Traits* t = top->builtinClassAt(r.builtinClass)->instanceVTable()->traits;
+    EXPECT_EQ(bindingKind(t->getTraitsBindings()->findBinding(n)), kBindMethod) << r.local;
+  }
+  // The attribute and plain names of the value format's requests.
+  EXPECT_TRUE(aotNameEntry(main, p::mn::_returntype)->name.isAttribute());
+  EXPECT_TRUE(aotNameEntry(main, p::mn::_id)->name.isAttribute());
 }
 
 // The constructors that native code calls through a construct-with-signature
