@@ -536,6 +536,18 @@ TEST_F(SystemDeclarationsTest, BodiesReachTheBuiltinMembersByName) {
     Traits* t = top->builtinClassAt(r.builtinClass)->instanceVTable()->traits;
     EXPECT_EQ(bindingKind(t->getTraitsBindings()->findBinding(n)), kBindMethod) << r.local;
   }
+  // The builtin package functions and flags the class-description functions
+  // forward to.
+  for (const auto& [index, local] : {std::pair{p::mn::velmoraDescribeType, "describeType"},
+                                     {p::mn::velmoraGetQualifiedClassName, "getQualifiedClassName"},
+                                     {p::mn::velmoraGetQualifiedSuperclassName, "getQualifiedSuperclassName"},
+                                     {p::mn::velmoraPlumo10Flags, "PLUMO10_FLAGS"}}) {
+    const Multiname& n = aotNameEntry(main, index)->name;
+    EXPECT_EQ(textOf(n.name()->asAtom()), local);
+    EXPECT_NE(definition("velmora", local), kUndefinedAtom) << local;
+    EXPECT_EQ(n.namespaceOrNull(), name("velmora", local).namespaceOrNull()) << local;
+  }
+  EXPECT_TRUE(aotNameEntry(main, p::mn::_alias)->name.isAttribute());
   // The attribute and plain names of the value format's requests.
   EXPECT_TRUE(aotNameEntry(main, p::mn::_returntype)->name.isAttribute());
   EXPECT_TRUE(aotNameEntry(main, p::mn::_id)->name.isAttribute());
