@@ -99,12 +99,21 @@ def interface_members(generated):
         if rel in generated or text.startswith(GENERATED):
             continue
         for pkg in re.finditer(r"^package ([\w.]*) ?\{(.*?)^\}", text, re.M | re.S):
-            for iface in re.finditer(r"\binterface (\w+) \{(.*?)\n    \}", pkg.group(2), re.S):
-                found = re.findall(r"^\s*(function [^;]*;)", iface.group(2), re.M)
-                if found:
-                    name = (pkg.group(1) + "." if pkg.group(1) else "") + iface.group(1)
-                    members[name] = found
-    return members
+            prefix = pkg.group(1) + "." if pkg.group(1) else ""
+            for iface in re.finditer(r"\binterface (\w+)(?: extends ([\w., ]+?))? *\{(.*?)\n    \}",
+                                     pkg.group(2), re.S):
+                bases = [b.strip() for b in (iface.group(2) or "").split(",") if b.strip()]
+                found = re.findall(r"^\s*(function [^;]*;)", iface.group(3), re.M)
+                members[prefix + iface.group(1)] = (found, [b if "." in b else prefix + b for b in bases])
+    # An interface's members include those of the interfaces it extends.
+    def flatten(name, seen):
+        own, bases = members.get(name, ([], []))
+        out = list(own)
+        for b in bases:
+            if b not in seen:
+                out += flatten(b, seen | {b})
+        return out
+    return {name: flatten(name, {name}) for name in members if flatten(name, {name})}
 
 
 def copied_members(row, interfaces):
