@@ -582,7 +582,7 @@ TEST_F(SystemDeclarationsTest, ConstructorsTakeTheSignaturesNativeCodeUses) {
     EXPECT_GE(s->paramCount, int32_t(letters.size())) << names[k].cls;
     for (size_t i = 0; i < letters.size() && int32_t(i) < s->paramCount; ++i) {
       Traits* param = s->paramTraits(int32_t(i + 1));
-      const uint8_t type = param ? param->builtinType : kBuiltinAny;
+      const uint8_t type = param ? param->builtinType : uint8_t(kBuiltinAny);
       switch (letters[i]) {
         case 'S':
         case 's':
