@@ -553,6 +553,54 @@ TEST_F(SystemDeclarationsTest, BodiesReachTheBuiltinMembersByName) {
   EXPECT_TRUE(aotNameEntry(main, p::mn::_id)->name.isAttribute());
 }
 
+// The function literals the bodies make, with the signatures their callers
+// use, and addCallback's activation, which keeps the name, the function and
+// the wrapper for the wrapper to find (all start at zero).
+TEST_F(SystemDeclarationsTest, FunctionLiteralsAndTheActivationsThatHoldThem) {
+  ASSERT_EQ(lookUp("plumo.external", "ExternalInterface"), "") << console.out;
+  const struct {
+    uint32_t method;
+    const char* what;
+    std::vector<uint8_t> params;  // builtin types
+    bool rest;
+    int result;  // builtin type, -1 for *
+  } literals[] = {
+      {p::method::ExternalInterface_closure_0,
+       "the callback wrapper",
+       {kBuiltinString, kBuiltinArray},
+       false,
+       kBuiltinString},
+      {p::method::Security_closure_0, "the sandbox bridge", {}, true, -1},
+      {p::method::script137_closure_0, "the sampler wrapper", {}, false, kBuiltinBoolean},
+  };
+  std::set<uint32_t> natives;
+#define PLUMO_NATIVE_NUMBER(number, cppName) natives.insert(number);
+  PLUMO_ABC_PLAYER_NATIVES(PLUMO_NATIVE_NUMBER)
+#undef PLUMO_NATIVE_NUMBER
+  for (const auto& l : literals) {
+    EXPECT_FALSE(natives.count(l.method)) << l.what << " is compiled";
+    MethodInfo* m = pool->methods[l.method];
+    ASSERT_NE(m, nullptr) << l.what;
+    EXPECT_EQ(m->hasFlag(MethodInfo::NEED_REST), l.rest) << l.what;
+    MethodSignatureRecord* s = m->getMethodSignature(top);
+    ASSERT_EQ(s->paramCount, int32_t(l.params.size())) << l.what;
+    for (size_t i = 0; i < l.params.size(); ++i)
+      EXPECT_EQ(s->paramTraits(int32_t(i + 1))->builtinType, l.params[i]) << l.what << " parameter " << i + 1;
+    if (l.result < 0) EXPECT_EQ(s->returnTraits, nullptr) << l.what;
+    else EXPECT_EQ(s->returnTraits->builtinType, l.result) << l.what;
+  }
+  MethodEnv* env = main->abcEnv()->methodAt(p::method::ExternalInterface_static_addCallback);
+  ASSERT_NE(env, nullptr);
+  EXPECT_TRUE(env->method()->hasFlag(MethodInfo::NEED_ACTIVATION));
+  ScriptObject* activation = nullptr;
+  ASSERT_EQ(thrown([&] { activation = env->newActivationObject(); }), "");
+  for (const char* slot : {"functionName", "closure", "wrapperClosure"}) {
+    const Binding b = bindingByLocalName(activation->traits(), slot);
+    ASSERT_EQ(bindingKind(b), kBindVar) << slot;
+    EXPECT_TRUE(atomIsNull(activation->getSlotAtom(bindingId(b)))) << slot;
+  }
+}
+
 // The constructors that native code calls through a construct-with-signature
 // string take those arguments (S and s a String, b Boolean, n Number, i int,
 // u uint, o an object, a any value); the rest are optional.
