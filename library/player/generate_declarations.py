@@ -89,7 +89,48 @@ def hand_written_scripts(generated):
     return scripts
 
 
-def class_header(row, known):
+def interface_members(generated):
+    """Members of the interfaces declared by hand, by qualified name: the
+    function lines of each interface block, as written there."""
+    members = {}
+    for path in sorted(HERE.rglob("*.as")):
+        rel = path.relative_to(HERE).as_posix()
+        text = path.read_text()
+        if rel in generated or text.startswith(GENERATED):
+            continue
+        for pkg in re.finditer(r"^package ([\w.]*) ?\{(.*?)^\}", text, re.M | re.S):
+            prefix = pkg.group(1) + "." if pkg.group(1) else ""
+            for iface in re.finditer(r"\binterface (\w+)(?: extends ([\w., ]+?))? *\{(.*?)\n    \}",
+                                     pkg.group(2), re.S):
+                bases = [b.strip() for b in (iface.group(2) or "").split(",") if b.strip()]
+                found = re.findall(r"^\s*(function [^;]*;)", iface.group(3), re.M)
+                members[prefix + iface.group(1)] = (found, [b if "." in b else prefix + b for b in bases])
+    # An interface's members include those of the interfaces it extends.
+    def flatten(name, seen):
+        own, bases = members.get(name, ([], []))
+        out = list(own)
+        for b in bases:
+            if b not in seen:
+                out += flatten(b, seen | {b})
+        return out
+    return {name: flatten(name, {name}) for name in members if flatten(name, {name})}
+
+
+def copied_members(row, interfaces):
+    """The members a class header takes over from the interfaces it
+    implements, so that the class satisfies them until its own members are
+    declared (the run time refuses a class that lacks one)."""
+    if "interface" in row.attrs:
+        return []
+    lines = []
+    for name in row.interfaces:
+        for m in interfaces.get(name, []):
+            if "public " + m not in lines:
+                lines.append("public " + m)
+    return lines
+
+
+def class_header(row, known, interfaces):
     lines = []
     if "chosen-number" in row.attrs:
         lines.append("    // Class number chosen: a free number before its first implementer.")
@@ -114,35 +155,46 @@ def class_header(row, known):
             words += ["extends", known[row.base].simple if row.base in known else row.base]
     if row.interfaces:
         words += ["implements", ", ".join(known[i].simple for i in row.interfaces)]
-    lines.append("    " + " ".join(words) + " {}")
+    members = copied_members(row, interfaces)
+    if not members:
+        lines.append("    " + " ".join(words) + " {}")
+        return lines
+    lines.append("    " + " ".join(words) + " {")
+    lines.append("        // The members of its interfaces, until its own are declared.")
+    lines += ["        " + m for m in members]
+    lines.append("    }")
     return lines
 
 
-def script_text(number, rows, known):
+def script_text(number, rows, known, interfaces):
     package = rows[0].package
     if any(r.package != package for r in rows):
         sys.exit("script %d: its classes lie in more than one package" % number)
     imports = sorted({n for r in rows for n in [r.base, *r.interfaces]
                       if n in known and known[n].package != package})
+    # The types the copied interface members name live in the interfaces'
+    # packages.
+    imports += sorted({known[i].package + ".*" for r in rows if copied_members(r, interfaces)
+                       for i in r.interfaces if i in interfaces and known[i].package != package})
     out = []
     if any("chosen-script" in r.attrs for r in rows):
         out.append("// Script number chosen: a free number between its numbered neighbours.")
     out += ["[Script(%d)]" % number, "[InitScript]", "package %s {" % package]
     out += ["    import %s;" % n for n in imports]
     for r in rows:
-        out += class_header(r, known)
+        out += class_header(r, known, interfaces)
     out.append("}")
     return out
 
 
-def file_text(scripts, known):
+def file_text(scripts, known, interfaces):
     out = [GENERATED.rstrip("\n"),
            "// Class headers only: a temporary static initializer and constructor",
            "// each (the completeness report lists them) until the members are declared.",
            "[NoBody]"]
     for number in sorted(scripts):
         out.append("")
-        out += script_text(number, scripts[number], known)
+        out += script_text(number, scripts[number], known, interfaces)
     return "\n".join(out) + "\n"
 
 
@@ -179,7 +231,8 @@ def outputs():
         if members[0].package not in GROUPS:
             sys.exit("script %d: no file for package %s" % (number, members[0].package))
         files.setdefault(GROUPS[members[0].package], {})[number] = members
-    texts = {path: file_text(scripts, known) for path, scripts in files.items()}
+    interfaces = interface_members(generated)
+    texts = {path: file_text(scripts, known, interfaces) for path, scripts in files.items()}
     used_scripts = set(by_script) | set(hand)
     free_scripts = [s for s in range(SCRIPT_COUNT) if s not in used_scripts]
     taken = {r.number for r in rows}

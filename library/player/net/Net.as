@@ -104,8 +104,42 @@ package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.IDataInput;
     import plumo.utils.IDataOutput;
+    import plumo.utils.*;
     [ClassId(349)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SocketClass", pending)]
-    public class Socket extends EventDispatcher implements IDataInput, IDataOutput {}
+    public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
+        // The members of its interfaces, until its own are declared.
+        public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public function readBoolean():Boolean;
+        public function readByte():int;
+        public function readUnsignedByte():uint;
+        public function readShort():int;
+        public function readUnsignedShort():uint;
+        public function readInt():int;
+        public function readUnsignedInt():uint;
+        public function readFloat():Number;
+        public function readDouble():Number;
+        public function readMultiByte(length:uint, charSet:String):String;
+        public function readUTF():String;
+        public function readUTFBytes(length:uint):String;
+        public function get bytesAvailable():uint;
+        public function readObject():*;
+        public function get objectEncoding():uint;
+        public function set objectEncoding(version:uint):void;
+        public function get endian():String;
+        public function set endian(type:String):void;
+        public function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public function writeBoolean(value:Boolean):void;
+        public function writeByte(value:int):void;
+        public function writeShort(value:int):void;
+        public function writeInt(value:int):void;
+        public function writeUnsignedInt(value:uint):void;
+        public function writeFloat(value:Number):void;
+        public function writeDouble(value:Number):void;
+        public function writeMultiByte(value:String, charSet:String):void;
+        public function writeUTF(value:String):void;
+        public function writeUTFBytes(value:String):void;
+        public function writeObject(object:*):void;
+    }
 }
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -123,8 +157,30 @@ package plumo.net {
 package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.IDataInput;
+    import plumo.utils.*;
     [ClassId(356)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="URLStreamClass", pending)]
-    public class URLStream extends EventDispatcher implements IDataInput {}
+    public class URLStream extends EventDispatcher implements IDataInput {
+        // The members of its interfaces, until its own are declared.
+        public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public function readBoolean():Boolean;
+        public function readByte():int;
+        public function readUnsignedByte():uint;
+        public function readShort():int;
+        public function readUnsignedShort():uint;
+        public function readInt():int;
+        public function readUnsignedInt():uint;
+        public function readFloat():Number;
+        public function readDouble():Number;
+        public function readMultiByte(length:uint, charSet:String):String;
+        public function readUTF():String;
+        public function readUTFBytes(length:uint):String;
+        public function get bytesAvailable():uint;
+        public function readObject():*;
+        public function get objectEncoding():uint;
+        public function set objectEncoding(version:uint):void;
+        public function get endian():String;
+        public function set endian(type:String):void;
+    }
 }
 
 // Script number chosen: a free number between its numbered neighbours.

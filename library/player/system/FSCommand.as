@@ -4,9 +4,11 @@
 [Script(15)]
 [InitScript]
 package plumo.system {
-    [ClassId(18)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [ClassId(18)] [StoreConstants] [ConstructSuper]
     [native(cls="FSCommandClass", pending)]
-    internal final class FSCommand {}
+    internal final class FSCommand {
+        public static native function _fscommand(command:String, args:String):void;
+    }
 
     public function fscommand(command:String, args:String = ""):void;
 }

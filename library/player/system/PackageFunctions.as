@@ -6,6 +6,13 @@
 [Script(0)]
 [InitScript]
 package plumo.utils {
+    // The builtin functions and flags the three compiled functions forward
+    // to, and the attribute describeType adds for a registered alias.
+    [Name(id="velmoraDescribeType", name="public(\"velmora\")::describeType")]
+    [Name(id="velmoraGetQualifiedClassName", name="public(\"velmora\")::getQualifiedClassName")]
+    [Name(id="velmoraGetQualifiedSuperclassName", name="public(\"velmora\")::getQualifiedSuperclassName")]
+    [Name(id="velmoraPlumo10Flags", name="public(\"velmora\")::PLUMO10_FLAGS")]
+    [Name("@alias")]
     public function describeType(value:*):XML;
     public function getQualifiedClassName(value:*):String;
     public function getQualifiedSuperclassName(value:*):String;

@@ -2,7 +2,8 @@
 // an ordinary one (neither a package nor a private namespace) with this
 // project's fixed proxy URI; Proxy declares its overridable methods in it.
 // The initializer stores it in slot 1 before it creates Proxy, so the
-// namespace is there when Proxy's class initializer runs.
+// namespace is there when Proxy's class initializer runs. Proxy's own
+// methods only throw; isAttribute is native.
 [NoBody]
 [Script(10)]
 [Body]
@@ -11,7 +12,18 @@ package plumo.utils {
     // A name in the proxy namespace, through which the initializer finds it.
     [Name(id="proxyName", name="plumo_proxy::getProperty")]
 
-    [ClassId(11)] [Slot(2)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    [ClassId(11)] [Slot(2)] [StoreConstants] [ConstructSuper]
     [native(cls="ProxyClass", pending)]
-    public class Proxy {}
+    public class Proxy {
+        plumo_proxy function getProperty(name:*):*;
+        plumo_proxy function setProperty(name:*, value:*):void;
+        plumo_proxy function callProperty(name:*, ...rest):*;
+        plumo_proxy function hasProperty(name:*):Boolean;
+        plumo_proxy function deleteProperty(name:*):Boolean;
+        plumo_proxy function getDescendants(name:*):*;
+        plumo_proxy function nextNameIndex(index:int):int;
+        plumo_proxy function nextName(index:int):String;
+        plumo_proxy function nextValue(index:int):*;
+        plumo_proxy native function isAttribute(name:*):Boolean;
+    }
 }

@@ -1,4 +1,6 @@
-// Player block, script 137: the sampler's records and package functions.
+// Player block, scripts 137 and 138: the sampler's records and package
+// functions, and the trace levels. The sampler's natives fill the records'
+// constant slots; each record's constructor sets its Number slots to NaN.
 // setSamplerCallback keeps its function and the wrapper it makes in its
 // activation, so the wrapper can reach the function later; the wrapper
 // starts undefined.
@@ -6,18 +8,35 @@
 [Script(137)]
 [InitScript]
 package plumo.sampler {
-    [ClassId(143)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="StackFrameClass", pending)]
-    public final class StackFrame {}
-    [ClassId(144)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="SampleClass", pending)]
-    public class Sample {}
-    [ClassId(145)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="NewObjectSampleClass", pending)]
-    public final class NewObjectSample extends Sample {}
-    [ClassId(146)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
-    [native(cls="DeleteObjectSampleClass", pending)]
-    public final class DeleteObjectSample extends Sample {}
+    [ClassId(143)] [StoreConstants] [native(cls="StackFrameClass", pending)]
+    public final class StackFrame {
+        public const name:String = null;
+        public const file:String = null;
+        public const line:uint = 0;
+        public const scriptID:Number = NaN;
+        public function StackFrame();
+        public function toString():String;
+    }
+    [ClassId(144)] [StoreConstants] [native(cls="SampleClass", pending)]
+    public class Sample {
+        public const time:Number = NaN;
+        public const stack:Array = null;
+        public function Sample();
+    }
+    [ClassId(145)] [StoreConstants] [native(cls="NewObjectSampleClass", pending)]
+    public final class NewObjectSample extends Sample {
+        public const id:Number = NaN;
+        public const type:Class = null;
+        public function NewObjectSample();
+        public native function get object():*;
+        public native function get size():Number;
+    }
+    [ClassId(146)] [StoreConstants] [native(cls="DeleteObjectSampleClass", pending)]
+    public final class DeleteObjectSample extends Sample {
+        public const id:Number = NaN;
+        public const size:Number = NaN;
+        public function DeleteObjectSample();
+    }
 
     public native function clearSamples():void;
     public native function startSampling():void;
@@ -28,6 +47,9 @@ package plumo.sampler {
         internal var f:Function;
         internal var wrapper:* = undefined;
     }
+    // The wrapper setSamplerCallback hands to the sampler: true when the
+    // callback completed, false when it threw.
+    [Closure] function ():Boolean;
     internal native function _setSamplerCallback(f:Function):void;
     public native function getSize(o:*):Number;
     public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;
@@ -40,4 +62,23 @@ package plumo.sampler {
     public native function isGetterSetter(obj:Object, qname:QName):Boolean;
     public native function getLexicalScopes(obj:Function):Array;
     public native function getSavedThis(obj:Function):Object;
+}
+
+[Script(138)]
+[InitScript]
+package plumo.trace {
+    [ClassId(147)] [StoreConstants] [ConstructSuper] [native(cls="TraceClass", pending)]
+    public class Trace {
+        public static const OFF:int = 0;
+        public static const METHODS:int = 1;
+        public static const METHODS_WITH_ARGS:int = 2;
+        public static const METHODS_AND_LINES:int = 3;
+        public static const METHODS_AND_LINES_WITH_ARGS:int = 4;
+        public static const FILE:* = 1;
+        public static const LISTENER:* = 2;
+        public static native function setLevel(level:int, target:int = 2):*;
+        public static native function getLevel(target:int = 2):int;
+        public static native function setListener(f:Function):*;
+        public static native function getListener():Function;
+    }
 }

@@ -1,13 +1,30 @@
-// Player block, script 84: the security class. Of its members only the
-// bridge-function factory is declared yet: the function it makes reaches
-// the target and both top levels through its activation, whose Object
-// slots start null.
+// Player block, script 84: the security class. Its constants name the
+// sandbox types; its members are natives but for the bridge-function
+// factory: the function it makes reaches the target and both top levels
+// through its activation, whose Object slots start null.
 [NoBody]
 [Script(84)]
 [InitScript]
 package plumo.system {
-    [ClassId(90)] [StoreConstants(temporary)] [ConstructSuper(temporary)] [native(cls="SecurityClass", pending)]
+    [ClassId(90)] [StoreConstants] [ConstructSuper] [native(cls="SecurityClass", pending)]
     public final class Security {
+        public static const REMOTE:String = "remote";
+        public static const LOCAL_WITH_FILE:String = "localWithFile";
+        public static const LOCAL_WITH_NETWORK:String = "localWithNetwork";
+        public static const LOCAL_TRUSTED:String = "localTrusted";
+        public static const APPLICATION:String = "application";
+
+        public static native function allowDomain(...domains):void;
+        public static native function allowInsecureDomain(...domains):void;
+        public static native function loadPolicyFile(url:String):void;
+        public static native function get exactSettings():Boolean;
+        public static native function set exactSettings(value:Boolean):void;
+        public static native function get disableAVM1Loading():Boolean;
+        public static native function set disableAVM1Loading(value:Boolean):void;
+        public static native function showSettings(panel:String = "default"):void;
+        public static native function get sandboxType():String;
+        internal static native function duplicateSandboxBridgeInputArguments(toplevel:Object, args:Array):Array;
+        internal static native function duplicateSandboxBridgeOutputArgument(toplevel:Object, arg:*):*;
         [NeedActivation]
         private static function createSandboxBridgeProxyFunction(targetFunc:Function, targetObj:Object,
                                                                  srcToplevel:Object, destToplevel:Object):Function {
@@ -16,5 +33,9 @@ package plumo.system {
             internal var srcToplevel:Object = null;
             internal var destToplevel:Object = null;
         }
+        // The bridge function: copies the arguments in, calls the target
+        // through the builtin apply, copies the result out.
+        [Name(id="as3Apply", name="namespace(\"urn:plumo:as3:builtin\")::apply")]
+        [Closure] function (...rest):*;
     }
 }

@@ -42,6 +42,28 @@ constexpr uint32_t kBodies[] = {
     m::script0_init,
     m::script399_init,
     m::script377_init,
+    // The system and utility classes' class initializers that store their
+    // constants (or nothing) and constructors that only construct the base.
+    m::Proxy_cinit,
+    m::Proxy_ctor,
+    m::ExternalInterface_cinit,
+    m::Timer_cinit,
+    m::XMLNodeType_cinit,
+    m::XMLNodeType_ctor,
+    m::XMLDocument_cinit,
+    m::IDataInput_cinit,
+    m::ByteArray_cinit,
+    m::ByteArray_ctor,
+    m::System_cinit,
+    m::Security_cinit,
+    m::SecurityPrivilege_cinit,
+    m::Capabilities_ctor,
+    m::PaperSize_cinit,
+    m::PrintJob_ctor,
+    m::SoundCodec_cinit,
+    m::Camera_ctor,
+    m::script41_init,
+    m::script290_init,
 };
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {

@@ -91,6 +91,9 @@ ACTIVATION_TABLE = [
                        ("target", ("plumo.desktop", "NativeApplication"), NONE),
                        ("timer", ("plumo.utils", "Timer"), NONE), ("events", ("", "Array"), NONE)]),
     ("plumo.desktop", [("dispatcher", ("plumo.events", "EventDispatcher"), NONE)]),
+    # ExternalInterface's addCallback, whose wrapper keeps its values.
+    ("plumo.external", [("functionName", ("", "String"), NONE), ("closure", ("", "Function"), NONE),
+                        ("wrapperClosure", ("", "Function"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
 

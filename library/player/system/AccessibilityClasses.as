@@ -1,0 +1,75 @@
+// Player block, scripts 23 to 25, 104 and 105: the accessibility facade
+// (natives that refuse on this platform), the base implementation whose
+// queries answer empty values (two throw until overridden), the property
+// record and the two text interfaces.
+[NoBody]
+[Script(23)]
+[InitScript]
+package plumo.accessibility {
+    import plumo.display.DisplayObject;
+    [ClassId(26)] [StoreConstants] [ConstructSuper] [native(cls="AccessibilityClass", pending)]
+    public final class Accessibility {
+        public static native function get active():Boolean;
+        public static native function sendEvent(source:DisplayObject, childID:uint, eventType:uint,
+                                                nonHTML:Boolean = false):void;
+        public static native function updateProperties():void;
+    }
+}
+
+[Script(24)]
+[InitScript]
+package plumo.accessibility {
+    import plumo.geom.Rectangle;
+    [ClassId(27)] [StoreConstants]
+    public class AccessibilityImplementation {
+        public var stub:Boolean = false;
+        public var errno:uint = 0;
+        public function AccessibilityImplementation();
+        public function get_accRole(childID:uint):uint;
+        public function get_accState(childID:uint):uint;
+        public function get_accName(childID:uint):String;
+        public function get_accValue(childID:uint):String;
+        public function get_accDefaultAction(childID:uint):String;
+        public function accDoDefaultAction(childID:uint):void;
+        public function isLabeledBy(labelBounds:Rectangle):Boolean;
+        public function getChildIDArray():Array;
+        public function accLocation(childID:uint):*;
+        public function get_accSelection():Array;
+        public function get_accFocus():uint;
+        public function accSelect(operation:uint, childID:uint):void;
+    }
+}
+
+[Script(25)]
+[InitScript]
+package plumo.accessibility {
+    [ClassId(28)] [StoreConstants]
+    public class AccessibilityProperties {
+        public var name:String = "";
+        public var description:String = "";
+        public var shortcut:String = "";
+        public var silent:Boolean = false;
+        public var forceSimple:Boolean = false;
+        public var noAutoLabeling:Boolean = false;
+        public function AccessibilityProperties();
+    }
+}
+
+[Script(104)]
+[InitScript]
+package plumo.accessibility {
+    [ClassId(110)] [StoreConstants]
+    public interface ISearchableText {
+        function get searchText():String;
+    }
+}
+
+[Script(105)]
+[InitScript]
+package plumo.accessibility {
+    [ClassId(111)] [StoreConstants]
+    public interface ISimpleTextSelection {
+        function get selectionAnchorIndex():int;
+        function get selectionActiveIndex():int;
+    }
+}

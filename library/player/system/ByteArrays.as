@@ -1,0 +1,199 @@
+// Player block, scripts 22, 35 to 37, 136 and 286 to 288: the byte-level
+// data classes of plumo.utils. The data interfaces declare their members in
+// their own namespaces; ObjectInput and ObjectOutput (the data input and
+// output the object codec hands to an externalizable object) and ByteArray
+// implement them with natives. ByteArray's five compiled methods pick the
+// compression algorithm and convert to a string; Dictionary's constructor
+// gives the new object its identity-keyed table through init.
+[NoBody]
+[Script(22)]
+[InitScript]
+package plumo.utils {
+    [ClassId(25)] [StoreConstants]
+    public interface IExternalizable {
+        function writeExternal(output:IDataOutput):void;
+        function readExternal(input:IDataInput):void;
+    }
+}
+
+[Script(35)]
+[InitScript]
+package plumo.utils {
+    [ClassId(40)] [StoreConstants] [ConstructSuper]
+    public final class Endian {
+        public static const BIG_ENDIAN:String = "bigEndian";
+        public static const LITTLE_ENDIAN:String = "littleEndian";
+    }
+}
+
+[Script(36)]
+[InitScript]
+package plumo.utils {
+    [ClassId(41)] [StoreConstants]
+    public interface IDataInput {
+        function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        function readBoolean():Boolean;
+        function readByte():int;
+        function readUnsignedByte():uint;
+        function readShort():int;
+        function readUnsignedShort():uint;
+        function readInt():int;
+        function readUnsignedInt():uint;
+        function readFloat():Number;
+        function readDouble():Number;
+        function readMultiByte(length:uint, charSet:String):String;
+        function readUTF():String;
+        function readUTFBytes(length:uint):String;
+        function get bytesAvailable():uint;
+        function readObject():*;
+        function get objectEncoding():uint;
+        function set objectEncoding(version:uint):void;
+        function get endian():String;
+        function set endian(type:String):void;
+    }
+}
+
+[Script(37)]
+[InitScript]
+package plumo.utils {
+    [ClassId(42)] [StoreConstants]
+    public interface IDataOutput {
+        function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        function writeBoolean(value:Boolean):void;
+        function writeByte(value:int):void;
+        function writeShort(value:int):void;
+        function writeInt(value:int):void;
+        function writeUnsignedInt(value:uint):void;
+        function writeFloat(value:Number):void;
+        function writeDouble(value:Number):void;
+        function writeMultiByte(value:String, charSet:String):void;
+        function writeUTF(value:String):void;
+        function writeUTFBytes(value:String):void;
+        function writeObject(object:*):void;
+        function get objectEncoding():uint;
+        function set objectEncoding(version:uint):void;
+        function get endian():String;
+        function set endian(type:String):void;
+    }
+}
+
+[Script(136)]
+[InitScript]
+package plumo.utils {
+    [ClassId(142)] [StoreConstants] [native(cls="DictionaryClass", pending)]
+    public dynamic class Dictionary {
+        public function Dictionary(weakKeys:Boolean = false);
+        private native function init(weakKeys:Boolean):void;
+    }
+}
+
+[Script(286)]
+[InitScript]
+package plumo.utils {
+    [ClassId(301)] [StoreConstants] [ConstructSuper] [native(cls="ObjectInputClass", pending)]
+    internal class ObjectInput implements IDataInput {
+        public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function readBoolean():Boolean;
+        public native function readByte():int;
+        public native function readUnsignedByte():uint;
+        public native function readShort():int;
+        public native function readUnsignedShort():uint;
+        public native function readInt():int;
+        public native function readUnsignedInt():uint;
+        public native function readFloat():Number;
+        public native function readDouble():Number;
+        public native function readMultiByte(length:uint, charSet:String):String;
+        public native function readUTF():String;
+        public native function readUTFBytes(length:uint):String;
+        public native function get bytesAvailable():uint;
+        public native function readObject():*;
+        public native function get objectEncoding():uint;
+        public native function set objectEncoding(version:uint):void;
+        public native function get endian():String;
+        public native function set endian(type:String):void;
+    }
+}
+
+[Script(287)]
+[InitScript]
+package plumo.utils {
+    [ClassId(302)] [StoreConstants] [ConstructSuper] [native(cls="ObjectOutputClass", pending)]
+    internal class ObjectOutput implements IDataOutput {
+        public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function writeBoolean(value:Boolean):void;
+        public native function writeByte(value:int):void;
+        public native function writeShort(value:int):void;
+        public native function writeInt(value:int):void;
+        public native function writeUnsignedInt(value:uint):void;
+        public native function writeFloat(value:Number):void;
+        public native function writeDouble(value:Number):void;
+        public native function writeMultiByte(value:String, charSet:String):void;
+        public native function writeUTF(value:String):void;
+        public native function writeUTFBytes(value:String):void;
+        public native function writeObject(object:*):void;
+        public native function get objectEncoding():uint;
+        public native function set objectEncoding(version:uint):void;
+        public native function get endian():String;
+        public native function set endian(type:String):void;
+    }
+}
+
+[Script(288)]
+[InitScript]
+package plumo.utils {
+    // ByteArray (304) holds slot 1 and CompressionAlgorithm (303) slot 2.
+    [ClassId(304)] [StoreConstants] [ConstructSuper] [native(cls="ByteArrayClass", pending)]
+    public class ByteArray implements IDataInput, IDataOutput {
+        public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function writeBoolean(value:Boolean):void;
+        public native function writeByte(value:int):void;
+        public native function writeShort(value:int):void;
+        public native function writeInt(value:int):void;
+        public native function writeUnsignedInt(value:uint):void;
+        public native function writeFloat(value:Number):void;
+        public native function writeDouble(value:Number):void;
+        public native function writeMultiByte(value:String, charSet:String):void;
+        public native function writeUTF(value:String):void;
+        public native function writeUTFBytes(value:String):void;
+        public native function readBoolean():Boolean;
+        public native function readByte():int;
+        public native function readUnsignedByte():uint;
+        public native function readShort():int;
+        public native function readUnsignedShort():uint;
+        public native function readInt():int;
+        public native function readUnsignedInt():uint;
+        public native function readFloat():Number;
+        public native function readDouble():Number;
+        public native function readMultiByte(length:uint, charSet:String):String;
+        public native function readUTF():String;
+        public native function readUTFBytes(length:uint):String;
+        public native function get length():uint;
+        public native function set length(value:uint):void;
+        public native function writeObject(object:*):void;
+        public native function readObject():*;
+        public native function get bytesAvailable():uint;
+        public native function get position():uint;
+        public native function set position(offset:uint):void;
+        public native function get objectEncoding():uint;
+        public native function set objectEncoding(version:uint):void;
+        public native function get endian():String;
+        public native function set endian(type:String):void;
+        public native function clear():void;
+        public static native function get defaultObjectEncoding():uint;
+        public static native function set defaultObjectEncoding(version:uint):void;
+        private native function _compress(algorithm:String):void;
+        private native function _uncompress(algorithm:String):void;
+        private native function _toString():String;
+        public function compress(algorithm:String = "zlib"):void;
+        public function uncompress(algorithm:String = "zlib"):void;
+        public function deflate():void;
+        public function inflate():void;
+        public function toString():String;
+    }
+    [ClassId(303)] [StoreConstants] [ConstructSuper]
+    public final class CompressionAlgorithm {
+        public static const ZLIB:String = "zlib";
+        public static const DEFLATE:String = "deflate";
+    }
+}

@@ -1,0 +1,251 @@
+// Player block, scripts 87 to 90, 180, 317 to 319, 324, 333, 334, 357 and
+// 374: the sound, video, photo-album and capture classes of plumo.media and
+// the sensors of plumo.sensors. Loading, playback, video display and the
+// sensors are natives; Sound's loading sequence, SoundTransform's panning
+// and the constructors are compiled, and Camera and Microphone (no capture
+// on this platform) answer every member with a fixed value.
+[NoBody]
+[Script(87)]
+[InitScript]
+package plumo.media {
+    [ClassId(93)] [StoreConstants] [ConstructSuper]
+    public final dynamic class ID3Info {
+        public var songName:String;
+        public var artist:String;
+        public var album:String;
+        public var year:String;
+        public var comment:String;
+        public var genre:String;
+        public var track:String;
+    }
+}
+
+[Script(88)]
+[InitScript]
+package plumo.media {
+    [ClassId(94)] [StoreConstants]
+    public class SoundLoaderContext {
+        public var bufferTime:Number = 1000;
+        public var checkPolicyFile:Boolean = false;
+        public function SoundLoaderContext(bufferTime:Number = 1000, checkPolicyFile:Boolean = false);
+    }
+}
+
+[Script(89)]
+[InitScript]
+package plumo.media {
+    [ClassId(95)] [StoreConstants] [native(cls="SoundTransformClass", pending)]
+    public final class SoundTransform {
+        public function SoundTransform(vol:Number = 1, panning:Number = 0);
+        public native function get volume():Number;
+        public native function set volume(volume:Number):void;
+        public native function get leftToLeft():Number;
+        public native function set leftToLeft(leftToLeft:Number):void;
+        public native function get leftToRight():Number;
+        public native function set leftToRight(leftToRight:Number):void;
+        public native function get rightToRight():Number;
+        public native function set rightToRight(rightToRight:Number):void;
+        public native function get rightToLeft():Number;
+        public native function set rightToLeft(rightToLeft:Number):void;
+        public function get pan():Number;
+        public function set pan(panning:Number):void;
+    }
+}
+
+[Script(90)]
+[InitScript]
+package plumo.media {
+    import plumo.utils.ByteArray;
+    [ClassId(96)] [StoreConstants] [ConstructSuper] [native(cls="SoundMixerClass", pending)]
+    public final class SoundMixer {
+        public static native function stopAll():void;
+        public static native function computeSpectrum(outputArray:ByteArray, FFTMode:Boolean = false,
+                                                      stretchFactor:int = 0):void;
+        public static native function get bufferTime():int;
+        public static native function set bufferTime(bufferTime:int):void;
+        public static native function get soundTransform():SoundTransform;
+        public static native function set soundTransform(sndTransform:SoundTransform):void;
+        public static native function areSoundsInaccessible():Boolean;
+    }
+}
+
+[Script(180)]
+[InitScript]
+package plumo.media {
+    [ClassId(191)] [StoreConstants] [ConstructSuper]
+    public final class SoundCodec {
+        public static const NELLYMOSER:String = "NellyMoser";
+        public static const SPEEX:String = "Speex";
+    }
+}
+
+[Script(317)]
+[InitScript]
+package plumo.sensors {
+    import plumo.events.EventDispatcher;
+    [ClassId(333)] [StoreConstants] [ConstructSuper] [native(cls="AccelerometerClass", pending)]
+    public class Accelerometer extends EventDispatcher {
+        public static native function get isSupported():Boolean;
+        public native function get muted():Boolean;
+        public native function setRequestedUpdateInterval(interval:Number):void;
+    }
+}
+
+[Script(318)]
+[InitScript]
+package plumo.sensors {
+    import plumo.events.EventDispatcher;
+    [ClassId(334)] [StoreConstants] [ConstructSuper] [native(cls="GeolocationClass", pending)]
+    public class Geolocation extends EventDispatcher {
+        public static native function get isSupported():Boolean;
+        public native function get muted():Boolean;
+        public native function setRequestedUpdateInterval(interval:Number):void;
+    }
+}
+
+[Script(319)]
+[InitScript]
+package plumo.media {
+    import plumo.events.EventDispatcher;
+    // No camera on this platform: every member answers its fixed value.
+    [ClassId(335)] [StoreConstants] [ConstructSuper] [native(cls="CameraClass", pending)]
+    public final class Camera extends EventDispatcher {
+        public static function get isSupported():Boolean;
+        public static function getCamera(name:String = null):Camera;
+        public static function get names():Array;
+        internal static function _scanHardware():void;
+        public function get activityLevel():Number;
+        public function get bandwidth():int;
+        public function get currentFPS():Number;
+        public function get fps():Number;
+        public function get height():int;
+        public function get index():int;
+        public function get keyFrameInterval():int;
+        public function get loopback():Boolean;
+        public function get motionLevel():int;
+        public function get motionTimeout():int;
+        public function get muted():Boolean;
+        public function get name():String;
+        public function get quality():int;
+        public function get width():int;
+        public function setCursor(value:Boolean):*;
+        public function setKeyFrameInterval(keyFrameInterval:int):*;
+        public function setLoopback(compress:Boolean = false):*;
+        public function setMode(width:int, height:int, fps:Number, favorArea:Boolean = true):*;
+        public function setMotionLevel(motionLevel:int, timeout:int = 2000):*;
+        public function setQuality(bandwidth:int, quality:int):*;
+    }
+}
+
+[Script(324)]
+[InitScript]
+package plumo.media {
+    import plumo.events.EventDispatcher;
+    // No microphone on this platform: every member answers its fixed value
+    // and the setters store nothing.
+    [ClassId(340)] [StoreConstants] [ConstructSuper] [native(cls="MicrophoneClass", pending)]
+    public final class Microphone extends EventDispatcher {
+        public static function get isSupported():Boolean;
+        public static function getMicrophone(index:int = -1):Microphone;
+        public static function get names():Array;
+        public function get activityLevel():Number;
+        public function get gain():Number;
+        public function set gain(gain:Number):void;
+        public function get index():int;
+        public function get muted():Boolean;
+        public function get name():String;
+        public function get rate():int;
+        public function set rate(rate:int):void;
+        public function get silenceLevel():Number;
+        public function get silenceTimeout():int;
+        public function get useEchoSuppression():Boolean;
+        public function get soundTransform():SoundTransform;
+        public function set soundTransform(sndTransform:SoundTransform):void;
+        public function get codec():String;
+        public function set codec(codec:String):void;
+        public function get framesPerPacket():int;
+        public function set framesPerPacket(frames:int):void;
+        public function get encodeQuality():int;
+        public function set encodeQuality(quality:int):void;
+        public function get noiseSuppressionLevel():int;
+        public function set noiseSuppressionLevel(level:int):void;
+        public function get enableVAD():Boolean;
+        public function set enableVAD(enable:Boolean):void;
+        public function setSilenceLevel(silenceLevel:Number, timeout:int = -1):*;
+        public function setUseEchoSuppression(useEchoSuppression:Boolean):*;
+        public function setLoopBack(state:Boolean = true):*;
+    }
+}
+
+[Script(333)]
+[InitScript]
+package plumo.media {
+    import plumo.events.EventDispatcher;
+    import plumo.net.URLRequest;
+    import plumo.utils.ByteArray;
+    [ClassId(350)] [StoreConstants] [native(cls="SoundClass", pending)]
+    public class Sound extends EventDispatcher {
+        public function Sound(stream:URLRequest = null, context:SoundLoaderContext = null);
+        public function load(stream:URLRequest, context:SoundLoaderContext = null):void;
+        private function _buildLoaderContext(context:SoundLoaderContext):SoundLoaderContext;
+        private native function _load(stream:URLRequest, checkPolicyFile:Boolean, bufferTime:Number):void;
+        public native function get url():String;
+        public native function get isURLInaccessible():Boolean;
+        public native function get length():Number;
+        public native function get isBuffering():Boolean;
+        public native function get bytesLoaded():uint;
+        public native function get bytesTotal():int;
+        public native function get id3():ID3Info;
+        public native function play(startTime:Number = 0, loops:int = 0, sndTransform:SoundTransform = null):SoundChannel;
+        public native function close():void;
+        public native function extract(target:ByteArray, length:Number, startPosition:Number = -1):Number;
+    }
+}
+
+[Script(334)]
+[InitScript]
+package plumo.media {
+    import plumo.events.EventDispatcher;
+    [ClassId(351)] [StoreConstants] [ConstructSuper] [native(cls="SoundChannelClass", pending)]
+    public final class SoundChannel extends EventDispatcher {
+        public native function get position():Number;
+        public native function get soundTransform():SoundTransform;
+        public native function set soundTransform(sndTransform:SoundTransform):void;
+        public native function stop():void;
+        public native function get leftPeak():Number;
+        public native function get rightPeak():Number;
+    }
+}
+
+[Script(357)]
+[InitScript]
+package plumo.media {
+    import plumo.display.BitmapData;
+    import plumo.events.EventDispatcher;
+    [ClassId(375)] [StoreConstants] [ConstructSuper] [native(cls="CameraRollClass", pending)]
+    public class CameraRoll extends EventDispatcher {
+        public static native function get supportsAddBitmapData():Boolean;
+        public native function addBitmapData(bitmapData:BitmapData):void;
+    }
+}
+
+[Script(374)]
+[InitScript]
+package plumo.media {
+    import plumo.display.DisplayObject;
+    import plumo.net.NetStream;
+    [ClassId(392)] [StoreConstants] [native(cls="VideoClass", pending)]
+    public class Video extends DisplayObject {
+        public function Video(width:int = 320, height:int = 240);
+        [CppName("Video_nativeCtor")] private native function ctor(width:int, height:int):void;
+        public native function get deblocking():int;
+        public native function set deblocking(value:int):void;
+        public native function get smoothing():Boolean;
+        public native function set smoothing(value:Boolean):void;
+        public native function get videoWidth():int;
+        public native function get videoHeight():int;
+        public native function clear():void;
+        public native function attachNetStream(netStream:NetStream):void;
+        public native function attachCamera(camera:Camera):void;
+    }
+}

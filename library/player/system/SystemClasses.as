@@ -1,0 +1,225 @@
+// Player block, scripts 13, 28, 31, 62, 63, 85, 86, 91, 100, 101, 289 and
+// 336: the system, domain, loader-context, capability and input-method
+// classes of plumo.system, and CustomActions of vantric.utils. Most members
+// are natives; System keeps the input-method object it makes on first use,
+// the loader contexts store their arguments (and whether loaded bytes may
+// run code), and every member of IME is a compiled stub.
+[NoBody]
+[Script(13)]
+[InitScript]
+package plumo.system {
+    [ClassId(16)] [StoreConstants] [ConstructSuper] [native(cls="SystemClass", pending)]
+    public final class System {
+        private static var theIME:IME = null;
+
+        public static native function setClipboard(string:String):void;
+        public static native function get totalMemoryNumber():Number;
+        public static native function get freeMemory():Number;
+        public static native function get privateMemory():Number;
+        public static native function get precise_startupTime():Number;
+        public static native function get currentTime():Number;
+        public static native function get useCodePage():Boolean;
+        public static native function set useCodePage(value:Boolean):void;
+        public static native function get vmVersion():String;
+        public static native function pause():void;
+        public static native function resume():void;
+        public static native function gc():void;
+        public static native function exit(code:uint):void;
+        public static native function nativeConstructionOnly(object:Object):void;
+        public static native function disposeXML(node:XML):void;
+        public static function get ime():IME;
+        public static function get totalMemory():uint;
+    }
+}
+
+[Script(28)]
+[InitScript]
+package plumo.system {
+    import plumo.utils.ByteArray;
+    [ClassId(32)] [StoreConstants] [native(cls="ApplicationDomainClass", pending)]
+    public final class ApplicationDomain {
+        public function ApplicationDomain(parentDomain:ApplicationDomain = null);
+        [CppName("ApplicationDomain_nativeCtor")] private native function ctor(parentDomain:ApplicationDomain):void;
+        public native function get parentDomain():ApplicationDomain;
+        public native function getDefinition(name:String):Object;
+        public native function hasDefinition(name:String):Boolean;
+        public native function get domainMemory():ByteArray;
+        public native function set domainMemory(mem:ByteArray):void;
+        public static native function get currentDomain():ApplicationDomain;
+        public static native function get MIN_DOMAIN_MEMORY_LENGTH():uint;
+    }
+}
+
+[Script(31)]
+[InitScript]
+package vantric.utils {
+    [ClassId(35)] [StoreConstants] [ConstructSuper] [native(cls="CustomActionsClass", pending)]
+    public final class CustomActions {
+        public static native function installActions(name:String, data:String):void;
+        public static native function uninstallActions(name:String):void;
+        public static native function get actionsList():Array;
+        public static native function getActions(name:String):String;
+    }
+}
+
+[Script(62)]
+[InitScript]
+package plumo.system {
+    [ClassId(68)] [StoreConstants] [ConstructSuper] [native(cls="SecurityDomainClass", pending)]
+    public class SecurityDomain {
+        public static native function get currentDomain():SecurityDomain;
+    }
+}
+
+[Script(63)]
+[InitScript]
+package plumo.system {
+    [ClassId(69)] [StoreConstants]
+    public class LoaderContext {
+        public var checkPolicyFile:Boolean = false;
+        public var applicationDomain:ApplicationDomain = null;
+        public var securityDomain:SecurityDomain = null;
+        public var allowLoadBytesCodeExecution:Boolean = false;
+        public function LoaderContext(checkPolicyFile:Boolean = false, applicationDomain:ApplicationDomain = null,
+                                      securityDomain:SecurityDomain = null);
+    }
+}
+
+[Script(85)]
+[InitScript]
+package plumo.system {
+    // The privileges are untyped constants, unlike the String constants of
+    // the other constant classes.
+    [ClassId(91)] [StoreConstants] [ConstructSuper]
+    public class SecurityPrivilege {
+        public static const FILE:* = "file";
+        public static const FILE_READ:* = "fileRead";
+        public static const FILE_WRITE:* = "fileWrite";
+        public static const FILE_APPSTORE:* = "fileAppstore";
+        public static const FILE_PATHACCESS:* = "filePathAccess";
+        public static const FILE_TEMP:* = "fileTemp";
+        public static const FILE_WRITE_RESOURCE:* = "fileWriteResource";
+        public static const HTTP_ALL:* = "httpAll";
+        public static const HTML:* = "html";
+        public static const WINDOW:* = "window";
+        public static const SCREEN:* = "screen";
+    }
+}
+
+[Script(86)]
+[InitScript]
+package plumo.system {
+    [ClassId(92)] [StoreConstants] [ConstructSuper]
+    public final class SecurityPanel {
+        public static const DEFAULT:String = "default";
+        public static const PRIVACY:String = "privacy";
+        public static const LOCAL_STORAGE:String = "localStorage";
+        public static const MICROPHONE:String = "microphone";
+        public static const CAMERA:String = "camera";
+        public static const DISPLAY:String = "display";
+        public static const SETTINGS_MANAGER:String = "settingsManager";
+    }
+}
+
+[Script(91)]
+[InitScript]
+package plumo.system {
+    [ClassId(97)] [StoreConstants] [ConstructSuper]
+    public final class TouchscreenType {
+        public static const FINGER:String = "finger";
+        public static const STYLUS:String = "stylus";
+        public static const NONE:String = "none";
+    }
+}
+
+[Script(100)]
+[InitScript]
+package plumo.system {
+    [ClassId(106)] [StoreConstants] [ConstructSuper] [native(cls="CapabilitiesClass", pending)]
+    public final class Capabilities {
+        public static native function get isEmbeddedInQuillery():Boolean;
+        public static native function get hasEmbeddedVideo():Boolean;
+        public static native function get hasAudio():Boolean;
+        public static native function get avHardwareDisable():Boolean;
+        public static native function get hasAccessibility():Boolean;
+        public static native function get hasAudioEncoder():Boolean;
+        public static native function get hasMP3():Boolean;
+        public static native function get hasPrinting():Boolean;
+        public static native function get hasScreenBroadcast():Boolean;
+        public static native function get hasScreenPlayback():Boolean;
+        public static native function get hasStreamingAudio():Boolean;
+        public static native function get hasStreamingVideo():Boolean;
+        public static native function get hasVideoEncoder():Boolean;
+        public static native function get isDebugger():Boolean;
+        public static native function get localFileReadDisable():Boolean;
+        public static native function get language():String;
+        public static native function get languages():Array;
+        public static native function get manufacturer():String;
+        public static native function get os():String;
+        public static native function get cpuArchitecture():String;
+        public static native function get playerType():String;
+        public static native function get serverString():String;
+        public static native function get version():String;
+        public static native function get screenColor():String;
+        public static native function get pixelAspectRatio():Number;
+        public static native function get screenDPI():Number;
+        public static native function get screenResolutionX():Number;
+        public static native function get screenResolutionY():Number;
+        public static native function get touchscreenType():String;
+        public static native function get hasIME():Boolean;
+        public static native function get hasTLS():Boolean;
+        public static native function get maxLevelIDC():String;
+        public static native function get supports32BitProcesses():Boolean;
+        public static native function get supports64BitProcesses():Boolean;
+        public static native function get _internal():uint;
+    }
+}
+
+[Script(101)]
+[InitScript]
+package plumo.system {
+    [ClassId(107)] [StoreConstants] [ConstructSuper]
+    public final class IMEConversionMode {
+        public static const ALPHANUMERIC_FULL:String = "ALPHANUMERIC_FULL";
+        public static const ALPHANUMERIC_HALF:String = "ALPHANUMERIC_HALF";
+        public static const CHINESE:String = "CHINESE";
+        public static const JAPANESE_HIRAGANA:String = "JAPANESE_HIRAGANA";
+        public static const JAPANESE_KATAKANA_FULL:String = "JAPANESE_KATAKANA_FULL";
+        public static const JAPANESE_KATAKANA_HALF:String = "JAPANESE_KATAKANA_HALF";
+        public static const KOREAN:String = "KOREAN";
+        public static const UNKNOWN:String = "UNKNOWN";
+    }
+}
+
+[Script(289)]
+[InitScript]
+package plumo.system {
+    [ClassId(305)] [StoreConstants]
+    public class JPEGLoaderContext extends LoaderContext {
+        public var deblockingFilter:Number = 0;
+        public function JPEGLoaderContext(deblockingFilter:Number = 0, checkPolicyFile:Boolean = false,
+                                          applicationDomain:ApplicationDomain = null,
+                                          securityDomain:SecurityDomain = null);
+    }
+}
+
+[Script(336)]
+[InitScript]
+package plumo.system {
+    import plumo.events.EventDispatcher;
+    // Every member is a stub on this platform: the getters answer false or
+    // null and the rest does nothing.
+    [ClassId(353)] [StoreConstants] [ConstructSuper] [native(cls="IMEClass", pending)]
+    public final class IME extends EventDispatcher {
+        public static function set constructOK(value:Boolean):void;
+        public static function get enabled():Boolean;
+        public static function set enabled(value:Boolean):void;
+        public static function get conversionMode():String;
+        public static function set conversionMode(mode:String):void;
+        public static function setCompositionString(composition:String):void;
+        public static function doConversion():void;
+        public static function compositionSelectionChanged(start:int, end:int):void;
+        public static function compositionAbandoned():void;
+        public static function get isSupported():Boolean;
+    }
+}

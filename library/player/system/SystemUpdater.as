@@ -1,0 +1,54 @@
+// Player block, scripts 329 and 330: the product manager of vantric.utils
+// and the system updater that drives an update through a private one,
+// listening to six of its event types; the update and product operations
+// are natives. ProductManager's download checks and joins the path first.
+[NoBody]
+[Script(329)]
+[InitScript]
+package vantric.utils {
+    import plumo.events.EventDispatcher;
+    // The characters a download's folder and file names may hold.
+    [String(id="productPathCharacters", value="abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890-_")]
+    [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
+    [Name("length")]
+    [ClassId(345)] [StoreConstants] [native(cls="ProductManagerClass", pending)]
+    public final class ProductManager extends EventDispatcher {
+        public function ProductManager(name:String = null, shared:Boolean = false);
+        [CppName("ProductManager_nativeCtor")] private native function ctor(name:String, shared:Boolean):void;
+        public native function get running():Boolean;
+        public native function get installed():Boolean;
+        public native function get installedVersion():String;
+        public native function launch(parameters:String = null):Boolean;
+        public function download(caller:String = null, fileName:String = null, pathElements:Array = null):Boolean;
+        private native function doDownload(caller:String, path:String):Boolean;
+        private function validate(text:String):String;
+        public native function doSelfUpgrade(os:String):Boolean;
+    }
+}
+
+[Script(330)]
+[InitScript]
+package plumo.system {
+    import plumo.events.Event;
+    import plumo.events.EventDispatcher;
+    import vantric.utils.ProductManager;
+    // The product manager's event types the updater listens to.
+    [String(id="pmCancel", value="cancel")] [String(id="pmComplete", value="complete")]
+    [String(id="pmNetworkError", value="networkError")] [String(id="pmDiskError", value="diskError")]
+    [String(id="pmVerifyError", value="verifyError")] [String(id="pmError", value="error")]
+    [ClassId(346)] [StoreConstants] [native(cls="SystemUpdaterClass", pending)]
+    public class SystemUpdater extends EventDispatcher {
+        private var _pm:ProductManager;
+        public function SystemUpdater();
+        public function update(type:String):void;
+        public function cancel():void;
+        private function onProductManagerEvent(event:Event):void;
+        private native function _update(type:String, pm:ProductManager):Boolean;
+        private native function _cancel(canceled:Boolean, pm:ProductManager):void;
+    }
+    [ClassId(347)] [StoreConstants] [ConstructSuper]
+    public class SystemUpdaterType {
+        public static const SYSTEM:String = "system";
+        public static const DRM:String = "drm";
+    }
+}

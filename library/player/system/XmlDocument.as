@@ -1,0 +1,132 @@
+// Player block, scripts 131 to 135 and 290: the classic XML object model.
+// XMLNode keeps its tree in ten slots (a plain object's, though the class is
+// registered); XMLNodeType names the node kinds; the package-internal
+// XMLParser and XMLTag hand out the parse tokens through their natives;
+// XMLDocument builds the tree from them and keeps the parse statuses as
+// private constants. XMLUI (vantric.utils) has only natives that refuse.
+[NoBody]
+[Script(131)]
+[InitScript]
+package plumo.xml {
+    // The attribute the parse files an element under in idMap, and the
+    // prefix of namespace declarations.
+    [String(id="xmlIdAttribute", value="id")] [String(id="xmlnsPrefix", value="xmlns")]
+    // The Array and String operations of the tree and namespace walks.
+    [Name(id="as3Push", name="namespace(\"urn:plumo:as3:builtin\")::push")] [Name(id="as3Splice", name="namespace(\"urn:plumo:as3:builtin\")::splice")]
+    [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3Substring", name="namespace(\"urn:plumo:as3:builtin\")::substring")]
+    [Name(id="as3Substr", name="namespace(\"urn:plumo:as3:builtin\")::substr")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
+    [Name("length")]
+    [ClassId(137)] [StoreConstants] [native(cls="XMLNodeClass", pending)]
+    public class XMLNode {
+        public var nodeType:uint;
+        public var previousSibling:XMLNode;
+        public var nextSibling:XMLNode;
+        public var parentNode:XMLNode;
+        public var firstChild:XMLNode;
+        public var lastChild:XMLNode;
+        private var _childNodes:Array;
+        private var _attributes:Object;
+        public var nodeName:String;
+        public var nodeValue:String;
+
+        private static native function escapeXML(value:String):String;
+        public function XMLNode(type:uint, value:String);
+        public function get childNodes():Array;
+        public function get attributes():Object;
+        public function set attributes(value:Object):void;
+        private function init(type:uint, value:String):void;
+        public function hasChildNodes():Boolean;
+        public function cloneNode(deep:Boolean):XMLNode;
+        public function removeNode():void;
+        public function insertBefore(node:XMLNode, before:XMLNode):void;
+        public function appendChild(node:XMLNode):void;
+        public function toString():String;
+        public function getNamespaceForPrefix(prefix:String):String;
+        public function getPrefixForNamespace(ns:String):String;
+        public function get localName():String;
+        public function get prefix():String;
+        public function get namespaceURI():String;
+    }
+}
+
+[Script(132)]
+[InitScript]
+package plumo.xml {
+    [ClassId(138)] [StoreConstants] [ConstructSuper]
+    public final class XMLNodeType {
+        public static const ELEMENT_NODE:uint = 1;
+        public static const TEXT_NODE:uint = 3;
+        public static const CDATA_NODE:uint = 4;
+        public static const PROCESSING_INSTRUCTION_NODE:uint = 7;
+        public static const COMMENT_NODE:uint = 8;
+        public static const DOCUMENT_TYPE_NODE:uint = 10;
+        public static const XML_DECLARATION:uint = 13;
+    }
+}
+
+[Script(133)]
+[InitScript]
+package plumo.xml {
+    [ClassId(139)] [StoreConstants] [ConstructSuper] [native(cls="XMLParserClass", pending)]
+    internal final class XMLParser {
+        public native function startParse(source:String, ignoreWhite:Boolean):void;
+        public native function getNext(tag:XMLTag):int;
+    }
+}
+
+[Script(134)]
+[InitScript]
+package plumo.xml {
+    [ClassId(140)] [StoreConstants] [ConstructSuper] [native(cls="XMLTagClass", pending)]
+    internal final class XMLTag {
+        public native function get type():uint;
+        public native function set type(value:uint):void;
+        public native function get empty():Boolean;
+        public native function set empty(value:Boolean):void;
+        public native function get value():String;
+        public native function set value(v:String):void;
+        public native function get attrs():Object;
+        public native function set attrs(value:Object):void;
+    }
+}
+
+[Script(135)]
+[InitScript]
+package vantric.utils {
+    [ClassId(141)] [StoreConstants] [ConstructSuper] [native(cls="XMLUIClass", pending)]
+    public final class XMLUI {
+        public static native function getProperty(name:String):String;
+        public static native function setProperty(name:String, value:String):void;
+        public static native function accept():void;
+        public static native function cancel():void;
+    }
+}
+
+[Script(290)]
+[InitScript]
+package plumo.xml {
+    [ClassId(306)] [StoreConstants]
+    public class XMLDocument extends XMLNode {
+        public var xmlDecl:Object = null;
+        public var docTypeDecl:Object = null;
+        public var idMap:Object;
+        public var ignoreWhite:Boolean = false;
+        private static const kNoError:int = 0;
+        private static const kEndOfDocument:int = -1;
+        private static const kUnterminatedCdata:int = -2;
+        private static const kUnterminatedXmlDeclaration:int = -3;
+        private static const kUnterminatedDoctypeDeclaration:int = -4;
+        private static const kUnterminatedComment:int = -5;
+        private static const kMalformedElement:int = -6;
+        private static const kOutOfMemory:int = -7;
+        private static const kUnterminatedAttributeValue:int = -8;
+        private static const kUnterminatedElement:int = -9;
+        private static const kElementNeverBegun:int = -10;
+
+        public function XMLDocument(source:String = null);
+        public function createElement(name:String):XMLNode;
+        public function createTextNode(text:String):XMLNode;
+        override public function toString():String;
+        public function parseXML(source:String):void;
+    }
+}
