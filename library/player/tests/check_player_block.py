@@ -4,7 +4,7 @@ independent reader (abc_reader.py) and checks it against the class table
 (classes.tsv): each declared class's name, base, interfaces and flags, each
 script's class traits in slot order, placeholders on every other class
 number, the package functions of scripts 0 to 4, the proxy namespace of
-script 10, the empty script 399 and the activation slots of the nine
+script 10, the empty script 399 and the activation slots of the ten
 methods that keep one."""
 
 import argparse
@@ -19,6 +19,15 @@ def equal(actual, expected, what):
     checks += 1
     if actual != expected:
         failures.append("%s:\n    expected %r\n    actual   %r" % (what, expected, actual))
+
+
+def unmarked(name):
+    """A multiname's text without the API version mark (U+E000..U+F8FF) that
+    ends the URI of a versioned definition; the table records no marks."""
+    uri, sep, local = name.rpartition("::")
+    if uri and "\ue000" <= uri[-1] <= "\uf8ff":
+        uri = uri[:-1]
+    return uri + sep + local
 
 
 def qname(dotted, internal=False):
@@ -82,6 +91,10 @@ ACTIVATION_TABLE = [
                    ("d", ("plumo.utils", "ByteArray"), NONE), ("x", ("", "XML"), NONE)]),
     ("plumo.desktop", [("item", "*", UNDEF), ("index", ("", "int"), NONE), ("array", ("", "Array"), NONE)]),
     ("plumo.desktop", [("DELAY", ("", "Number"), ("double", 2000.0))]),
+    ("plumo.events", [("status", ("", "uint"), NONE), ("responseLocation", ("", "String"), NONE),
+                      ("headers", ("", "String"), NONE),
+                      ("httpStatusEvent", ("plumo.events", "HTTPStatusEvent"), ("null",)),
+                      ("headerArray", ("", "Array"), NONE), ("parseResponseHeader", ("", "Function"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
 
@@ -93,7 +106,7 @@ def check(b, rows):
     for r in rows:
         i = raw["instances"][r["number"]]
         what = "class %d %s" % (r["number"], r["name"])
-        equal(b.mn(i["name"]), qname(r["name"], "internal" in r["attrs"]), what + ": name")
+        equal(unmarked(b.mn(i["name"])), qname(r["name"], "internal" in r["attrs"]), what + ": name")
         base = r["base"]
         expected_base = "*" if base is None else (
             "package:::" + base if base in ("Object", "Error") else qname(base, "internal" in by_name[base]["attrs"]))
@@ -125,7 +138,7 @@ def check(b, rows):
     equal(raw["scripts"][399]["traits"], [], "script 399 declares nothing")
     activations = sorted(sorted((t["name"], t["slot_id"], t["type"], t["value"]) for t in b.traits(body["traits"]))
                          for body in raw["bodies"])
-    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the nine methods")
+    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the ten methods")
     proxy = b.traits(raw["scripts"][10]["traits"])[0]
     equal((proxy["name"], proxy["slot_id"], proxy["kind"], proxy["value"]),
           ("package:plumo.utils::plumo_proxy", 1, "const", ("namespace", "namespace:urn:plumo:proxy")),
