@@ -4,6 +4,7 @@
 // FileListEvent with "Sbbo" (its DIRECTORY_LISTING read by name).
 // HTMLUncaughtScriptExceptionEvent fixes its own type and flags and copies
 // the thrown value's stack trace at the first read.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(275)]
 [InitScript]
@@ -30,6 +31,7 @@ package plumo.events {
 [Script(271)]
 [InitScript]
 package plumo.events {
+    // Class number chosen: a free number after its base's.
     [ClassId(261)] [StoreConstants]
     public class BrowserInvokeEvent extends Event {
         public static const BROWSER_INVOKE:String = "browserInvoke";
@@ -57,6 +59,7 @@ package plumo.events {
 package plumo.events {
     use namespace AS3;
 
+    // Class number chosen: a free number after its base's.
     [ClassId(262)] [StoreConstants]
     public class HTMLUncaughtScriptExceptionEvent extends Event {
         // The thrown value's stack trace, copied element by element.
@@ -98,6 +101,7 @@ package plumo.events {
 
     // The two slots are package-internal: other classes of plumo.events see
     // them, scripts outside it do not.
+    // Class number chosen: a free number after its base's.
     [ClassId(263)] [StoreConstants]
     public class StorageVolumeChangeEvent extends Event {
         [String("StorageVolumeChangeEvent")] [String("rootDirectory")] [String("storageVolume")]

@@ -3,6 +3,7 @@
 // public variables; native code constructs AccelerometerEvent with
 // "Sbbnnnn" (time stamp first), GeolocationEvent with "Sbbnnnnnnnn" (its
 // time stamp converted to int) and StageOrientationEvent with "SbbSS".
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(241)]
 [InitScript]

@@ -5,6 +5,7 @@
 // the text of every event class's toString; its run-time named read uses
 // the open namespaces of Event's class. Native code constructs Event with
 // "Sbb".
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(26)]
 [InitScript]

@@ -5,6 +5,7 @@
 // that already has a target) and dispatchHttpStatusEvent, which native
 // URL-loading code calls by name and which keeps its locals in an
 // activation because its header parser is a closure over them.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(17)]
 [InitScript]

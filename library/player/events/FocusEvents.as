@@ -4,6 +4,7 @@
 // isRelatedObjectInaccessible by name, ContextMenuEvent with "Sbboo" (and
 // its isMouseTargetInaccessible by name), and reads IMEEvent's private slot
 // m_imeClient by name after the dispatch.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(246)]
 [InitScript]

@@ -3,6 +3,7 @@
 // phase, the modifier keys and the transform values in private slots. The
 // local coordinates default to 0. Native code constructs them with
 // "SbbSnnbbbbb", "SbbSnnnnbbbbb" and "SbbSnnnnnnnbbbbb".
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(257)]
 [InitScript]

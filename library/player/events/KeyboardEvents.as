@@ -3,6 +3,7 @@
 // and controlKey in private slots; the constructor sets every one through
 // its property. Native code constructs it with "Sbbiiibbbbb" (controlKey
 // before commandKey).
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(248)]
 [InitScript]

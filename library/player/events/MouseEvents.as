@@ -4,6 +4,7 @@
 // convert through the private natives. Native code constructs MouseEvent
 // with "Sbbnnobbbbibbi" and sets isRelatedObjectInaccessible afterwards.
 // The two subclasses have no native side.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(244)]
 [InitScript]
@@ -93,6 +94,7 @@ package plumo.events {
 [Script(364)]
 [InitScript]
 package plumo.events {
+    // Class number chosen: a free number after its base's.
     [ClassId(377)] [StoreConstants]
     public class ScreenMouseEvent extends MouseEvent {
         [String("ScreenMouseEvent")] [String("screenX")] [String("screenY")]
@@ -126,6 +128,7 @@ package plumo.events {
     import plumo.desktop.NativeDragOptions;
     import plumo.display.InteractiveObject;
 
+    // Class number chosen: a free number after its base's.
     [ClassId(378)] [StoreConstants]
     public class NativeDragEvent extends MouseEvent {
         [String("NativeDragEvent")] [String("clipboard")] [String("allowedActions")] [String("dropAction")]

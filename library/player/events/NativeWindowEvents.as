@@ -1,6 +1,7 @@
 // Player block, scripts 258 and 259: the events of an application window's
 // bounds and display state, read-only once made. No native code makes them
 // on this platform.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(258)]
 [InitScript]

@@ -3,6 +3,7 @@
 // setters and their clones read them through the getters; the address and
 // host slots hold the empty String before the Event constructor runs.
 // Native code constructs them with "SbbSiSio", "Sbbo" and "SbbSo".
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(281)]
 [InitScript]

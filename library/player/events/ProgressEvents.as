@@ -3,6 +3,7 @@
 // OutputProgressEvent with "Sbbnn", SampleDataEvent with "Sbbno" and
 // ShaderEvent with "Sbbooo". The setters of SampleDataEvent and
 // ShaderEvent are untyped.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(274)]
 [InitScript]

@@ -2,6 +2,7 @@
 // SQLUpdateEvent print through Event's toString; native code reads the
 // SQLUpdateEvent type constants by name and constructs it with "Sbbsn".
 // SQLErrorEvent takes its text and id from its SQLError, read by name.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(276)]
 [InitScript]

@@ -3,6 +3,7 @@
 // and SyncEvent with "Sbbo" and TimerEvent with "Sbb"; TimerEvent's class
 // and instances are native types of their own. NetFilterEvent prints under
 // the name NetTransformEvent.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(253)]
 [InitScript]

@@ -3,6 +3,7 @@
 // native code attaches and that only TextEvent's own clone copies);
 // DataEvent's data is the text under another name; ErrorEvent adds an id,
 // AsyncErrorEvent the Error it reports and whose errorID it takes.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(245)]
 [InitScript]

@@ -2,6 +2,7 @@
 // lives in its native part (natives localX, localY); the rest in private
 // slots, the y size before the x size. Native code constructs it with
 // "Sbbibnnnnnobbbbb" and sets isRelatedObjectInaccessible afterwards.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(256)]
 [InitScript]

@@ -3,6 +3,7 @@
 // EventDispatcher.dispatchHttpStatusEvent builds from a response's status,
 // URL and headers. Each HTTPStatusEvent starts with an Array of its own for
 // the headers; a clone shares the receiver's.
+// Every script number here is chosen: no reference table gives one.
 [NoBody]
 [Script(381)]
 [InitScript]
