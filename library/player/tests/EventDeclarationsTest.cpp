@@ -34,11 +34,6 @@ class EventDeclarationsTest : public PlayerBlockTest {
     Traits* c = pool->classes[number];
     return isStatic ? c : c->itraits;
   }
-  std::string qualifiedName(uint32_t number) {
-    Traits* t = traitsOf(number);
-    const std::string package = text(t->ns()->uri());
-    return (package.empty() ? "" : package + ".") + text(t->name());
-  }
   // A declared type's name as the letters see it ("*" for any).
   static std::string typeName(Traits* t) { return t ? text(t->name()) : "*"; }
   // The binding a type declares itself for a local name, with its namespace.

@@ -342,11 +342,6 @@ TEST(PlayerNumbers, ScriptTablesGiveEachClassItsNumberScriptAndSlot) {
 
 class PlayerCensusTest : public PlayerBlockTest {
  protected:
-  std::string qualifiedName(uint32_t number) {
-    Traits* t = pool->classes[number]->itraits;
-    const std::string package = text(t->ns()->uri());
-    return (package.empty() ? "" : package + ".") + text(t->name());
-  }
   // A placeholder: a class private to its script, named after its number.
   bool isPlaceholder(uint32_t number) {
     Traits* t = pool->classes[number]->itraits;
