@@ -666,143 +666,59 @@ package {
 }
 [ClassId(236)] class Unassigned236 {}
 
-[Script(270)]
+[Script(284)]
 [InitScript]
 package {
 }
 [ClassId(237)] class Unassigned237 {}
 
-[Script(271)]
+[Script(285)]
 [InitScript]
 package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(272)]
+[Script(299)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(273)]
+[Script(300)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(274)]
+[Script(301)]
 [InitScript]
 package {
 }
 [ClassId(253)] class Unassigned253 {}
 
-[Script(275)]
-[InitScript]
-package {
-}
-[ClassId(254)] class Unassigned254 {}
-
-[Script(276)]
+[Script(302)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(277)]
-[InitScript]
-package {
-}
-[ClassId(261)] class Unassigned261 {}
-
-[Script(278)]
-[InitScript]
-package {
-}
-[ClassId(262)] class Unassigned262 {}
-
-[Script(279)]
-[InitScript]
-package {
-}
-[ClassId(263)] class Unassigned263 {}
-
-[Script(280)]
+[Script(303)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(281)]
+[Script(304)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(282)]
-[InitScript]
-package {
-}
-[ClassId(272)] class Unassigned272 {}
-
-[Script(283)]
-[InitScript]
-package {
-}
-[ClassId(279)] class Unassigned279 {}
-
-[Script(284)]
-[InitScript]
-package {
-}
-[ClassId(282)] class Unassigned282 {}
-
-[Script(285)]
-[InitScript]
-package {
-}
-[ClassId(283)] class Unassigned283 {}
-
-[Script(299)]
-[InitScript]
-package {
-}
-[ClassId(284)] class Unassigned284 {}
-
-[Script(300)]
-[InitScript]
-package {
-}
-[ClassId(285)] class Unassigned285 {}
-
-[Script(301)]
-[InitScript]
-package {
-}
-[ClassId(286)] class Unassigned286 {}
-
-[Script(302)]
-[InitScript]
-package {
-}
-[ClassId(287)] class Unassigned287 {}
-
-[Script(303)]
-[InitScript]
-package {
-}
-[ClassId(288)] class Unassigned288 {}
-
-[Script(304)]
-[InitScript]
-package {
-}
-[ClassId(289)] class Unassigned289 {}
-
 [Script(305)]
 [InitScript]
 package {
 }
-[ClassId(290)] class Unassigned290 {}
+[ClassId(287)] class Unassigned287 {}
 
 [Script(306)]
 [InitScript]
@@ -852,41 +768,23 @@ package {
 }
 [ClassId(317)] class Unassigned317 {}
 
-[Script(364)]
+[Script(388)]
 [InitScript]
 package {
 }
 [ClassId(323)] class Unassigned323 {}
 
-[Script(365)]
-[InitScript]
-package {
-}
-[ClassId(324)] class Unassigned324 {}
-
-[Script(387)]
-[InitScript]
-package {
-}
-[ClassId(325)] class Unassigned325 {}
-
-[Script(388)]
-[InitScript]
-package {
-}
-[ClassId(326)] class Unassigned326 {}
-
 [Script(389)]
 [InitScript]
 package {
 }
+[ClassId(324)] class Unassigned324 {}
+[ClassId(325)] class Unassigned325 {}
+[ClassId(326)] class Unassigned326 {}
 [ClassId(327)] class Unassigned327 {}
 [ClassId(365)] class Unassigned365 {}
 [ClassId(366)] class Unassigned366 {}
 [ClassId(369)] class Unassigned369 {}
-[ClassId(377)] class Unassigned377 {}
-[ClassId(378)] class Unassigned378 {}
 [ClassId(398)] class Unassigned398 {}
-[ClassId(403)] class Unassigned403 {}
 [ClassId(404)] class Unassigned404 {}
 [ClassId(413)] class Unassigned413 {}

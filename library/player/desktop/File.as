@@ -90,7 +90,7 @@ package plumo.filesystem {
         private static function pathIsRelative(path:String):Boolean;
         private static function pathHasPrefix(path:String, prefix:String):*;
         private static function normalizePath(path:String, components:Array = null, keepBase:Boolean = false):String;
-        public function toString():String;  // override once EventDispatcher declares it
+        override public function toString():String;
         public function resolvePath(path:String):File;
         public function getRelativePath(ref:FileReference, useParentSteps:Boolean = false):String;
         private function resolveComponents(components:Array, target:File = null, keepBase:Boolean = false):File;

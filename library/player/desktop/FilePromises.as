@@ -27,6 +27,7 @@ package plumo.desktop {
     import plumo.events.HTTPStatusEvent;
     import plumo.events.IEventDispatcher;
     import plumo.events.IOErrorEvent;
+    import plumo.events.ProgressEvent;
     import plumo.events.SecurityErrorEvent;
     import plumo.utils.IDataInput;
 
@@ -52,8 +53,7 @@ package plumo.desktop {
 
         // The data source's events, forwarded to the natives.
         private function onDataSourceEvent(event:Event):void;
-        // Takes a ProgressEvent once the events package declares it.
-        private function onDataSourceProgress(event:Event):void;
+        private function onDataSourceProgress(event:ProgressEvent):void;
         private function onDataSourceIOError(event:IOErrorEvent):void;
         private function onDataSourceSecurityError(event:SecurityErrorEvent):void;
         private function onHTTPStatus(event:HTTPStatusEvent):void;

@@ -93,8 +93,7 @@ package plumo.desktop {
 
         // Invocation replay and presence.
         [NeedActivation]
-        // The three overrides of EventDispatcher's members take override once it declares them.
-        public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+        override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                          priority:int = 0, useWeakReference:Boolean = false):void {
             internal var type:String;
             internal var listener:Function;
@@ -115,8 +114,8 @@ package plumo.desktop {
             internal var index:int;
             internal var array:Array;
         }
-        public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
-        public function dispatchEvent(event:Event):Boolean;
+        override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+        override public function dispatchEvent(event:Event):Boolean;
         [NeedActivation] private function onNetworkChange():void {
             internal const DELAY:Number = 2000;
         }

@@ -70,10 +70,9 @@ package plumo.data {
         public function reencrypt(newEncryptionKey:ByteArray, responder:Responder = null):void;
         public function loadSchema(type:Class = null, name:String = null, database:String = "main",
                                    includeColumnSchema:Boolean = true, responder:Responder = null):void;
-        // Overrides of EventDispatcher's members once it declares them.
-        public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+        override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                          priority:int = 0, useWeakReference:Boolean = false):void;
-        public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+        override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
 
         // Checks.
         private function checkConnected():void;

@@ -23,6 +23,7 @@
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
 #include "vm/abc/tests/AbcFixture.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/names/Namespace.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/AbcEnv.h"
@@ -30,6 +31,7 @@
 #include "vm/core/runtime/Domain.h"
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora::test {
@@ -140,6 +142,12 @@ class PlayerBlockTest : public AbcTest {
     if (error) *error = e;
     else EXPECT_EQ(e, "");
     return result;
+  }
+  // The package-qualified name of class number n of the block.
+  std::string qualifiedName(uint32_t number) {
+    Traits* t = pool->classes[number]->itraits;
+    const std::string package = text(t->ns()->uri());
+    return (package.empty() ? "" : package + ".") + text(t->name());
   }
   Atom str(const char* s) { return core->internLatin1(s)->asAtom(); }
   std::string textOf(Atom value) { return text(atomToString(core, value)); }

@@ -342,11 +342,6 @@ TEST(PlayerNumbers, ScriptTablesGiveEachClassItsNumberScriptAndSlot) {
 
 class PlayerCensusTest : public PlayerBlockTest {
  protected:
-  std::string qualifiedName(uint32_t number) {
-    Traits* t = pool->classes[number]->itraits;
-    const std::string package = text(t->ns()->uri());
-    return (package.empty() ? "" : package + ".") + text(t->name());
-  }
   // A placeholder: a class private to its script, named after its number.
   bool isPlaceholder(uint32_t number) {
     Traits* t = pool->classes[number]->itraits;
@@ -383,7 +378,7 @@ TEST_F(PlayerCensusTest, ReportsDeclaredClassesAndPlaceholders) {
   ASSERT_EQ(pool->scripts.length(), 400u);
   uint32_t declared = 0;
   for (uint32_t i = 0; i < 418; ++i) declared += isPlaceholder(i) ? 0 : 1;
-  EXPECT_EQ(declared, 263u);
+  EXPECT_EQ(declared, 280u);
   std::cout << "classes declared: " << declared << " of 418 (" << 418 - declared << " placeholders)\n";
 }
 

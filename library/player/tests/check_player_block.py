@@ -4,8 +4,8 @@ independent reader (abc_reader.py) and checks it against the class table
 (classes.tsv): each declared class's name, base, interfaces and flags, each
 script's class traits in slot order, placeholders on every other class
 number, the package functions of scripts 0 to 4, the proxy namespace of
-script 10, the empty script 399 and the activation slots of the methods
-that keep one."""
+script 10, the empty script 399, the activation slots of the methods that
+keep one and the API marks and metadata of plumo.events."""
 
 import argparse
 import sys
@@ -19,6 +19,15 @@ def equal(actual, expected, what):
     checks += 1
     if actual != expected:
         failures.append("%s:\n    expected %r\n    actual   %r" % (what, expected, actual))
+
+
+def unmarked(name):
+    """A multiname's text without the API version mark (U+E000..U+F8FF) that
+    ends the URI of a versioned definition; the table records no marks."""
+    uri, sep, local = name.rpartition("::")
+    if uri and "\ue000" <= uri[-1] <= "\uf8ff":
+        uri = uri[:-1]
+    return uri + sep + local
 
 
 def qname(dotted, internal=False):
@@ -94,8 +103,64 @@ ACTIVATION_TABLE = [
     # ExternalInterface's addCallback, whose wrapper keeps its values.
     ("plumo.external", [("functionName", ("", "String"), NONE), ("closure", ("", "Function"), NONE),
                         ("wrapperClosure", ("", "Function"), NONE)]),
+    ("plumo.events", [("status", ("", "uint"), NONE), ("responseLocation", ("", "String"), NONE),
+                      ("headers", ("", "String"), NONE),
+                      ("httpStatusEvent", ("plumo.events", "HTTPStatusEvent"), ("null",)),
+                      ("headerArray", ("", "Array"), NONE), ("parseResponseHeader", ("", "Function"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
+
+
+# The API marks of plumo.events (class number, side, local name; None names
+# the class itself) with their versions, and the metadata some of its
+# definitions carry; no other definition of the package is marked.
+EVENT_MARKS = {
+    (29, "static", "STANDARD_OUTPUT_CLOSE"): 668, (29, "static", "STANDARD_ERROR_CLOSE"): 668,
+    (29, "static", "STANDARD_INPUT_CLOSE"): 668,
+    (380, "instance", "errorID"): 661,
+    (399, "static", "STANDARD_INPUT_IO_ERROR"): 668, (399, "static", "STANDARD_OUTPUT_IO_ERROR"): 668,
+    (399, "static", "STANDARD_ERROR_IO_ERROR"): 668,
+    (266, "static", "HTTP_RESPONSE_STATUS"): 661, (266, "instance", "responseURL"): 661,
+    (266, "instance", "responseHeaders"): 661,
+    (264, "instance", "isRelatedObjectInaccessible"): 662, (269, "instance", "isMouseTargetInaccessible"): 662,
+    (381, "instance", "imeClient"): 667, (381, "static", "IME_START_COMPOSITION"): 667,
+    (127, "class", None): 667, (257, "class", None): 667, (258, "class", None): 668, (273, "class", None): 668,
+    (272, "static", "STANDARD_OUTPUT_DATA"): 668, (272, "static", "STANDARD_ERROR_DATA"): 668,
+    (272, "static", "STANDARD_INPUT_PROGRESS"): 668,
+}
+INSPECTABLE = [("Inspectable", [("environment", "none")])]
+EVENT_METADATA = {
+    (271, "class", None): [("ExcludeClass", [])],
+    (254, "instance", "files"): [("ArrayElementType", [("", "plumo.filesystem.File")])],
+    **{(399, "static", n): INSPECTABLE for n in ("NETWORK_ERROR", "DISK_ERROR", "VERIFY_ERROR",
+                                                 "STANDARD_INPUT_IO_ERROR", "STANDARD_OUTPUT_IO_ERROR",
+                                                 "STANDARD_ERROR_IO_ERROR")},
+}
+
+
+def mark_of(name):
+    uri = name.rpartition("::")[0]
+    return ord(uri[-1]) - 0xE000 if uri and "\ue000" <= uri[-1] <= "\uf8ff" else None
+
+
+def check_event_marks(b, rows):
+    raw = b.raw
+    marks, metadata = {}, {}
+    for r in rows:
+        if not r["name"].startswith("plumo.events."):
+            continue
+        n = r["number"]
+        definitions = [((n, "class", None), b.trait(t))
+                       for t in raw["scripts"][r["script"]]["traits"] if t["kind"] == 4 and t["class"] == n]
+        for side, lst in (("instance", raw["instances"][n]["traits"]), ("static", raw["classes"][n]["traits"])):
+            definitions += [((n, side, t["name"].rpartition("::")[2]), t) for t in b.traits(lst)]
+        for key, t in definitions:
+            if mark_of(t["name"]) is not None:
+                marks[key] = mark_of(t["name"])
+            if t.get("metadata"):
+                metadata[key] = t["metadata"]
+    equal(marks, EVENT_MARKS, "the API marks of plumo.events")
+    equal(metadata, EVENT_METADATA, "the metadata of plumo.events")
 
 
 def check(b, rows):
@@ -105,7 +170,7 @@ def check(b, rows):
     for r in rows:
         i = raw["instances"][r["number"]]
         what = "class %d %s" % (r["number"], r["name"])
-        equal(b.mn(i["name"]), qname(r["name"], "internal" in r["attrs"]), what + ": name")
+        equal(unmarked(b.mn(i["name"])), qname(r["name"], "internal" in r["attrs"]), what + ": name")
         base = r["base"]
         expected_base = "*" if base is None else (
             "package:::" + base if base in ("Object", "Error") else qname(base, "internal" in by_name[base]["attrs"]))
@@ -152,7 +217,9 @@ def main():
     a = p.parse_args()
     sys.path.insert(0, a.reader)
     import abc_reader  # noqa: E402
-    check(abc_reader.Block(open(a.block, "rb").read()), read_table(a.table))
+    block, rows = abc_reader.Block(open(a.block, "rb").read()), read_table(a.table)
+    check(block, rows)
+    check_event_marks(block, rows)
     for f in failures:
         print("FAIL " + f)
     print("%d passed, %d failed" % (checks - len(failures), len(failures)))

@@ -1,0 +1,87 @@
+// Player block, scripts 17 and 238 to 240: the dispatcher interface, the
+// two package-internal weak listener wrappers and EventDispatcher. The
+// listener tables and the event flow are native; the compiled half is the
+// constructor, toString, dispatchEvent (which sends a clone of an event
+// that already has a target) and dispatchHttpStatusEvent, which native
+// URL-loading code calls by name and which keeps its locals in an
+// activation because its header parser is a closure over them.
+// Every script number here is chosen: no reference table gives one.
+[NoBody]
+[Script(17)]
+[InitScript]
+package plumo.events {
+    [ClassId(21)] [StoreConstants]
+    public interface IEventDispatcher {
+        function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0,
+                                  useWeakReference:Boolean = false):void;
+        function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+        function dispatchEvent(event:Event):Boolean;
+        function hasEventListener(type:String):Boolean;
+        function willTrigger(type:String):Boolean;
+    }
+}
+
+[Script(238)]
+[InitScript]
+package plumo.events {
+    // Holds a method and its receiver weakly; the native part is filled by
+    // the listener tables.
+    [ClassId(250)] [StoreConstants] [ConstructSuper] [native(cls="WeakMethodClosureClass", pending)]
+    internal class WeakMethodClosure {
+        private native function get savedThis():Object;
+    }
+}
+
+[Script(239)]
+[InitScript]
+package plumo.events {
+    [ClassId(251)] [StoreConstants] [ConstructSuper] [native(cls="WeakFunctionClosureClass", pending)]
+    internal class WeakFunctionClosure {}
+}
+
+[Script(240)]
+[InitScript]
+package plumo.events {
+    use namespace AS3;
+
+    // The constructor stands in until its body is written: every dispatcher
+    // class of the block constructs it.
+    [ClassId(252)] [StoreConstants]
+    [native(cls="EventDispatcherClass", instance="EventDispatcherObject", pending)]
+    public class EventDispatcher implements IEventDispatcher {
+        // The names and strings the compiled bodies use: Object.prototype's
+        // toString called on the dispatcher, the header lines split on CR LF
+        // and cut at their first colon, and the headers that the event
+        // collects as URLRequestHeader records.
+        [Name("Object")] [Name("prototype")] [Name("toString")] [Name("call")] [Name("clone")] [Name("target")]
+        [Name(id="as3ForEach", name="AS3::forEach")] [Name(id="as3Push", name="AS3::push")]
+        [Name("indexOf")] [Name("slice")] [Name("responseURL")] [Name("responseHeaders")]
+        [Name(id="URLRequestHeader", name="public(\"plumo.net\")::URLRequestHeader")]
+        [String(id="crlf", value="\r\n")] [String(id="colon", value=":")]
+
+        [ConstructSuper(temporary)] public function EventDispatcher(target:IEventDispatcher = null);
+        [CppName("EventDispatcher_private_ctor")] private native function ctor(target:IEventDispatcher):void;
+        public function toString():String;
+        public native function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                                priority:int = 0, useWeakReference:Boolean = false):void;
+        public native function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
+        public function dispatchEvent(event:Event):Boolean;
+        public native function hasEventListener(type:String):Boolean;
+        public native function willTrigger(type:String):Boolean;
+        private native function dispatchEventFunction(event:Event):Boolean;
+        private native function get listeners():Array;
+        [NeedActivation] private function dispatchHttpStatusEvent(status:uint, responseLocation:String,
+                                                                  headers:String):void {
+            internal var status:uint;
+            internal var responseLocation:String;
+            internal var headers:String;
+            internal var httpStatusEvent:HTTPStatusEvent = null;
+            internal var headerArray:Array;
+            internal var parseResponseHeader:Function;
+        }
+        // The header parser dispatchHttpStatusEvent makes; forEach calls it
+        // once per line.
+        [Closure("parseResponseHeader")] function (line:*, index:int, array:Array):void;
+        private static final function trimHeaderValue(value:String):String;
+    }
+}

@@ -1,0 +1,111 @@
+// Player block, scripts 246, 249, 361 and 110: the focus, context-menu and
+// input-method events and the gesture phase names. Native code constructs
+// FocusEvent with "SbbobiS" or "Sbbobi" and sets its
+// isRelatedObjectInaccessible by name, ContextMenuEvent with "Sbboo" (and
+// its isMouseTargetInaccessible by name), and reads IMEEvent's private slot
+// m_imeClient by name after the dispatch.
+// Every script number here is chosen: no reference table gives one.
+[NoBody]
+[Script(246)]
+[InitScript]
+package plumo.events {
+    import plumo.display.InteractiveObject;
+
+    [ClassId(264)] [StoreConstants]
+    public class FocusEvent extends Event {
+        [String("FocusEvent")] [String("relatedObject")] [String("shiftKey")] [String("keyCode")]
+        [String("direction")]
+
+        public static const FOCUS_IN:String = "focusIn";
+        public static const FOCUS_OUT:String = "focusOut";
+        public static const KEY_FOCUS_CHANGE:String = "keyFocusChange";
+        public static const MOUSE_FOCUS_CHANGE:String = "mouseFocusChange";
+
+        private var m_relatedObject:InteractiveObject;
+        private var m_shiftKey:Boolean;
+        private var m_keyCode:uint;
+        private var m_isRelatedObjectInaccessible:Boolean;
+        private var m_direction:String;
+
+        public function FocusEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+                                   relatedObject:InteractiveObject = null, shiftKey:Boolean = false,
+                                   keyCode:uint = 0, direction:String = "none");
+        override public function clone():Event;
+        override public function toString():String;
+        public function get relatedObject():InteractiveObject;
+        public function set relatedObject(value:InteractiveObject):void;
+        public function get shiftKey():Boolean;
+        public function set shiftKey(value:Boolean):void;
+        public function get keyCode():uint;
+        public function set keyCode(value:uint):void;
+        [ApiVersion(662)] public function get isRelatedObjectInaccessible():Boolean;
+        [ApiVersion(662)] public function set isRelatedObjectInaccessible(value:Boolean):void;
+        public function get direction():String;
+        public function set direction(value:String):void;
+    }
+}
+
+[Script(249)]
+[InitScript]
+package plumo.events {
+    import plumo.display.InteractiveObject;
+
+    [ClassId(269)] [StoreConstants]
+    public class ContextMenuEvent extends Event {
+        [String("ContextMenuEvent")] [String("mouseTarget")] [String("contextMenuOwner")]
+
+        public static const MENU_ITEM_SELECT:String = "menuItemSelect";
+        public static const MENU_SELECT:String = "menuSelect";
+
+        private var m_mouseTarget:InteractiveObject;
+        private var m_contextMenuOwner:InteractiveObject;
+        private var m_isMouseTargetInaccessible:Boolean;
+
+        public function ContextMenuEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                         mouseTarget:InteractiveObject = null,
+                                         contextMenuOwner:InteractiveObject = null);
+        override public function clone():Event;
+        override public function toString():String;
+        public function get mouseTarget():InteractiveObject;
+        public function set mouseTarget(value:InteractiveObject):void;
+        public function get contextMenuOwner():InteractiveObject;
+        public function set contextMenuOwner(value:InteractiveObject):void;
+        [ApiVersion(662)] public function get isMouseTargetInaccessible():Boolean;
+        [ApiVersion(662)] public function set isMouseTargetInaccessible(value:Boolean):void;
+    }
+}
+
+[Script(361)]
+[InitScript]
+package plumo.events {
+    // The client is an IIMEClient of plumo.text.ime; until that interface is
+    // declared in this block, the slot and its accessors take it as Object.
+    [ClassId(381)] [StoreConstants]
+    public class IMEEvent extends TextEvent {
+        [String("IMEEvent")] [String("imeClient")]
+
+        public static const IME_COMPOSITION:String = "imeComposition";
+        [ApiVersion(667)] public static const IME_START_COMPOSITION:String = "imeStartComposition";
+
+        private var m_imeClient:Object;
+
+        public function IMEEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                 text:String = "", imeClient:Object = null);
+        override public function clone():Event;
+        override public function toString():String;
+        [ApiVersion(667)] public function get imeClient():Object;
+        [ApiVersion(667)] public function set imeClient(value:Object):void;
+    }
+}
+
+[Script(110)]
+[InitScript]
+package plumo.events {
+    [ClassId(127)] [ApiVersion(667)] [StoreConstants] [ConstructSuper]
+    public final class GesturePhase {
+        public static const BEGIN:String = "begin";
+        public static const UPDATE:String = "update";
+        public static const END:String = "end";
+        public static const ALL:String = "all";
+    }
+}

@@ -1,0 +1,124 @@
+// Player block, scripts 257, 362 and 363: the gesture events. Their local
+// points (and the tap point of a press-and-tap) live in native parts; the
+// phase, the modifier keys and the transform values in private slots. The
+// local coordinates default to 0. Native code constructs them with
+// "SbbSnnbbbbb", "SbbSnnnnbbbbb" and "SbbSnnnnnnnbbbbb".
+// Every script number here is chosen: no reference table gives one.
+[NoBody]
+[Script(257)]
+[InitScript]
+package plumo.events {
+    [ClassId(278)] [StoreConstants] [native(cls="GestureEventClass", pending)]
+    public class GestureEvent extends Event {
+        [Name("isNaN")] [Name("Number")] [Name("NaN")]
+        [String("GestureEvent")] [String("phase")] [String("localX")] [String("localY")] [String("stageX")]
+        [String("stageY")] [String("ctrlKey")] [String("altKey")] [String("shiftKey")] [String("commandKey")]
+        [String("controlKey")]
+
+        public static const GESTURE_TWO_FINGER_TAP:String = "gestureTwoFingerTap";
+
+        private var m_phase:String;
+        private var m_ctrlKey:Boolean;
+        private var m_altKey:Boolean;
+        private var m_shiftKey:Boolean;
+        private var m_commandKey:Boolean;
+        private var m_controlKey:Boolean;
+
+        public function GestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+                                     phase:String = null, localX:Number = 0, localY:Number = 0,
+                                     ctrlKey:Boolean = false, altKey:Boolean = false, shiftKey:Boolean = false,
+                                     commandKey:Boolean = false, controlKey:Boolean = false);
+        override public function clone():Event;
+        override public function toString():String;
+        public native function get localX():Number;
+        public native function set localX(value:Number):void;
+        public native function get localY():Number;
+        public native function set localY(value:Number):void;
+        private native function getStageX():Number;
+        private native function getStageY():Number;
+        public native function updateAfterEvent():void;
+        public function get phase():String;
+        public function set phase(value:String):void;
+        public function get ctrlKey():Boolean;
+        public function set ctrlKey(value:Boolean):void;
+        public function get altKey():Boolean;
+        public function set altKey(value:Boolean):void;
+        public function get shiftKey():Boolean;
+        public function set shiftKey(value:Boolean):void;
+        public function get commandKey():Boolean;
+        public function set commandKey(value:Boolean):void;
+        public function get controlKey():Boolean;
+        public function set controlKey(value:Boolean):void;
+        public function get stageX():Number;
+        public function get stageY():Number;
+    }
+}
+
+[Script(362)]
+[InitScript]
+package plumo.events {
+    [ClassId(382)] [StoreConstants] [native(cls="PressAndTapGestureEventClass", pending)]
+    public class PressAndTapGestureEvent extends GestureEvent {
+        [Name("isNaN")] [Name("Number")] [Name("NaN")]
+        [String("PressAndTapGestureEvent")] [String("tapLocalX")] [String("tapLocalY")]
+
+        public static const GESTURE_PRESS_AND_TAP:String = "gesturePressAndTap";
+
+        public function PressAndTapGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+                                                phase:String = null, localX:Number = 0, localY:Number = 0,
+                                                tapLocalX:Number = 0, tapLocalY:Number = 0,
+                                                ctrlKey:Boolean = false, altKey:Boolean = false,
+                                                shiftKey:Boolean = false, commandKey:Boolean = false,
+                                                controlKey:Boolean = false);
+        override public function clone():Event;
+        override public function toString():String;
+        public native function get tapLocalX():Number;
+        public native function set tapLocalX(value:Number):void;
+        public native function get tapLocalY():Number;
+        public native function set tapLocalY(value:Number):void;
+        private native function getTapStageX():Number;
+        private native function getTapStageY():Number;
+        public function get tapStageX():Number;
+        public function get tapStageY():Number;
+    }
+}
+
+[Script(363)]
+[InitScript]
+package plumo.events {
+    [ClassId(383)] [StoreConstants] [native(cls="TransformGestureEventClass", pending)]
+    public class TransformGestureEvent extends GestureEvent {
+        [String("TransformGestureEvent")] [String("scaleX")] [String("scaleY")] [String("rotation")]
+        [String("offsetX")] [String("offsetY")]
+
+        public static const GESTURE_ZOOM:String = "gestureZoom";
+        public static const GESTURE_PAN:String = "gesturePan";
+        public static const GESTURE_ROTATE:String = "gestureRotate";
+        public static const GESTURE_SWIPE:String = "gestureSwipe";
+
+        private var m_scaleX:Number;
+        private var m_scaleY:Number;
+        private var m_rotation:Number;
+        private var m_offsetX:Number;
+        private var m_offsetY:Number;
+
+        public function TransformGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+                                              phase:String = null, localX:Number = 0, localY:Number = 0,
+                                              scaleX:Number = 1.0, scaleY:Number = 1.0, rotation:Number = 0,
+                                              offsetX:Number = 0, offsetY:Number = 0, ctrlKey:Boolean = false,
+                                              altKey:Boolean = false, shiftKey:Boolean = false,
+                                              commandKey:Boolean = false, controlKey:Boolean = false);
+        override public function clone():Event;
+        override public function toString():String;
+        public function get scaleX():Number;
+        public function set scaleX(value:Number):void;
+        public function get scaleY():Number;
+        public function set scaleY(value:Number):void;
+        public function get rotation():Number;
+        public function set rotation(value:Number):void;
+        public function get offsetX():Number;
+        public function set offsetX(value:Number):void;
+        public function get offsetY():Number;
+        public function set offsetY(value:Number):void;
+    }
+}

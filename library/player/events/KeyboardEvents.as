@@ -1,0 +1,47 @@
+// Player block, script 248: KeyboardEvent. charCode and four of the
+// modifier flags live in its native part (natives), keyCode, keyLocation
+// and controlKey in private slots; the constructor sets every one through
+// its property. Native code constructs it with "Sbbiiibbbbb" (controlKey
+// before commandKey).
+// Every script number here is chosen: no reference table gives one.
+[NoBody]
+[Script(248)]
+[InitScript]
+package plumo.events {
+    [ClassId(268)] [StoreConstants] [native(cls="KeyboardEventClass", pending)]
+    public class KeyboardEvent extends Event {
+        [String("KeyboardEvent")] [String("charCode")] [String("keyCode")] [String("keyLocation")]
+        [String("ctrlKey")] [String("altKey")] [String("shiftKey")] [String("controlKey")] [String("commandKey")]
+
+        public static const KEY_DOWN:String = "keyDown";
+        public static const KEY_UP:String = "keyUp";
+
+        private var m_keyLocation:uint;
+        private var m_keyCode:uint;
+        private var m_controlKey:Boolean;
+
+        public function KeyboardEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+                                      charCode:uint = 0, keyCode:uint = 0, keyLocation:uint = 0,
+                                      ctrlKey:Boolean = false, altKey:Boolean = false, shiftKey:Boolean = false,
+                                      controlKey:Boolean = false, commandKey:Boolean = false);
+        override public function clone():Event;
+        override public function toString():String;
+        public native function get charCode():uint;
+        public native function set charCode(value:uint):void;
+        public native function get ctrlKey():Boolean;
+        public native function set ctrlKey(value:Boolean):void;
+        public native function get altKey():Boolean;
+        public native function set altKey(value:Boolean):void;
+        public native function get shiftKey():Boolean;
+        public native function set shiftKey(value:Boolean):void;
+        public native function get commandKey():Boolean;
+        public native function set commandKey(value:Boolean):void;
+        public native function updateAfterEvent():void;
+        public function get keyCode():uint;
+        public function set keyCode(value:uint):void;
+        public function get keyLocation():uint;
+        public function set keyLocation(value:uint):void;
+        public function get controlKey():Boolean;
+        public function set controlKey(value:Boolean):void;
+    }
+}

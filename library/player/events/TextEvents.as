@@ -1,0 +1,129 @@
+// Player block, scripts 245, 359, 360, 380, 382 and 383: the events that
+// carry a text. TextEvent has a native part (a text-input record that
+// native code attaches and that only TextEvent's own clone copies);
+// DataEvent's data is the text under another name; ErrorEvent adds an id,
+// AsyncErrorEvent the Error it reports and whose errorID it takes.
+// Every script number here is chosen: no reference table gives one.
+[NoBody]
+[Script(245)]
+[InitScript]
+package plumo.events {
+    [ClassId(260)] [StoreConstants] [native(cls="TextEventClass", pending)]
+    public class TextEvent extends Event {
+        [String("TextEvent")] [String("text")]
+
+        public static const LINK:String = "link";
+        public static const TEXT_INPUT:String = "textInput";
+
+        private var m_text:String;
+
+        public function TextEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                  text:String = "");
+        public function get text():String;
+        public function set text(value:String):void;
+        private native function copyNativeData(source:TextEvent):void;
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}
+
+[Script(359)]
+[InitScript]
+package plumo.events {
+    [ClassId(379)] [StoreConstants]
+    public class DataEvent extends TextEvent {
+        [String("DataEvent")] [String("data")]
+
+        public static const DATA:String = "data";
+        public static const UPLOAD_COMPLETE_DATA:String = "uploadCompleteData";
+
+        public function DataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                  data:String = "");
+        public function get data():String;
+        public function set data(value:String):void;
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}
+
+[Script(360)]
+[InitScript]
+package plumo.events {
+    [ClassId(380)] [StoreConstants]
+    public class ErrorEvent extends TextEvent {
+        [String("ErrorEvent")] [String("errorID")]
+
+        public static const ERROR:String = "error";
+
+        private var m_errorID:int;
+
+        public function ErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                   text:String = "", id:int = 0);
+        // Marked for the first of its two API versions (nimbo1.0 and 10.1):
+        // a name carries one version mark.
+        [ApiVersion(661)] public function get errorID():int;
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}
+
+[Script(380)]
+[InitScript]
+package plumo.events {
+    [ClassId(399)] [StoreConstants]
+    public class IOErrorEvent extends ErrorEvent {
+        [String("IOErrorEvent")]
+
+        public static const IO_ERROR:String = "ioError";
+        [Inspectable(environment="none")] public static const NETWORK_ERROR:String = "networkError";
+        [Inspectable(environment="none")] public static const DISK_ERROR:String = "diskError";
+        [Inspectable(environment="none")] public static const VERIFY_ERROR:String = "verifyError";
+        [Inspectable(environment="none")] [ApiVersion(668)]
+        public static const STANDARD_INPUT_IO_ERROR:String = "standardInputIoError";
+        [Inspectable(environment="none")] [ApiVersion(668)]
+        public static const STANDARD_OUTPUT_IO_ERROR:String = "standardOutputIoError";
+        [Inspectable(environment="none")] [ApiVersion(668)]
+        public static const STANDARD_ERROR_IO_ERROR:String = "standardErrorIoError";
+
+        public function IOErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                     text:String = "", id:int = 0);
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}
+
+[Script(382)]
+[InitScript]
+package plumo.events {
+    [ClassId(401)] [StoreConstants]
+    public class SecurityErrorEvent extends ErrorEvent {
+        [String("SecurityErrorEvent")]
+
+        public static const SECURITY_ERROR:String = "securityError";
+
+        public function SecurityErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                           text:String = "", id:int = 0);
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}
+
+[Script(383)]
+[InitScript]
+package plumo.events {
+    [ClassId(402)] [StoreConstants]
+    public class AsyncErrorEvent extends ErrorEvent {
+        // The error's own id, read by name.
+        [Name("errorID")]
+        [String("AsyncErrorEvent")] [String("error")]
+
+        public static const ASYNC_ERROR:String = "asyncError";
+
+        public var error:Error;
+
+        public function AsyncErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+                                        text:String = "", error:Error = null);
+        override public function clone():Event;
+        override public function toString():String;
+    }
+}

@@ -1,0 +1,85 @@
+// Player block, script 256: TouchEvent, one touch point. Its local point
+// lives in its native part (natives localX, localY); the rest in private
+// slots, the y size before the x size. Native code constructs it with
+// "Sbbibnnnnnobbbbb" and sets isRelatedObjectInaccessible afterwards.
+// Every script number here is chosen: no reference table gives one.
+[NoBody]
+[Script(256)]
+[InitScript]
+package plumo.events {
+    import plumo.display.InteractiveObject;
+
+    [ClassId(277)] [StoreConstants] [native(cls="TouchEventClass", pending)]
+    public class TouchEvent extends Event {
+        [Name("isNaN")] [Name("Number")] [Name("NaN")]
+        [String("TouchEvent")] [String("touchPointID")] [String("isPrimaryTouchPoint")] [String("localX")]
+        [String("localY")] [String("stageX")] [String("stageY")] [String("sizeX")] [String("sizeY")]
+        [String("pressure")] [String("relatedObject")] [String("ctrlKey")] [String("altKey")]
+        [String("shiftKey")] [String("commandKey")] [String("controlKey")]
+
+        public static const TOUCH_BEGIN:String = "touchBegin";
+        public static const TOUCH_END:String = "touchEnd";
+        public static const TOUCH_MOVE:String = "touchMove";
+        public static const TOUCH_OVER:String = "touchOver";
+        public static const TOUCH_OUT:String = "touchOut";
+        public static const TOUCH_ROLL_OVER:String = "touchRollOver";
+        public static const TOUCH_ROLL_OUT:String = "touchRollOut";
+        public static const TOUCH_TAP:String = "touchTap";
+
+        private var m_touchPointID:int;
+        private var m_isPrimaryTouchPoint:Boolean;
+        private var m_sizeY:Number;
+        private var m_sizeX:Number;
+        private var m_pressure:Number;
+        private var m_relatedObject:InteractiveObject;
+        private var m_isRelatedObjectInaccessible:Boolean;
+        private var m_ctrlKey:Boolean;
+        private var m_altKey:Boolean;
+        private var m_shiftKey:Boolean;
+        private var m_commandKey:Boolean;
+        private var m_controlKey:Boolean;
+
+        public function TouchEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
+                                   touchPointID:int = 0, isPrimaryTouchPoint:Boolean = false,
+                                   localX:Number = NaN, localY:Number = NaN, sizeX:Number = NaN,
+                                   sizeY:Number = NaN, pressure:Number = NaN,
+                                   relatedObject:InteractiveObject = null, ctrlKey:Boolean = false,
+                                   altKey:Boolean = false, shiftKey:Boolean = false, commandKey:Boolean = false,
+                                   controlKey:Boolean = false);
+        override public function clone():Event;
+        override public function toString():String;
+        public native function get localX():Number;
+        public native function set localX(value:Number):void;
+        public native function get localY():Number;
+        public native function set localY(value:Number):void;
+        private native function getStageX():Number;
+        private native function getStageY():Number;
+        public native function updateAfterEvent():void;
+        public function get touchPointID():int;
+        public function set touchPointID(value:int):void;
+        public function get isPrimaryTouchPoint():Boolean;
+        public function set isPrimaryTouchPoint(value:Boolean):void;
+        public function get isRelatedObjectInaccessible():Boolean;
+        public function set isRelatedObjectInaccessible(value:Boolean):void;
+        public function get ctrlKey():Boolean;
+        public function set ctrlKey(value:Boolean):void;
+        public function get altKey():Boolean;
+        public function set altKey(value:Boolean):void;
+        public function get shiftKey():Boolean;
+        public function set shiftKey(value:Boolean):void;
+        public function get commandKey():Boolean;
+        public function set commandKey(value:Boolean):void;
+        public function get controlKey():Boolean;
+        public function set controlKey(value:Boolean):void;
+        public function get sizeX():Number;
+        public function set sizeX(value:Number):void;
+        public function get sizeY():Number;
+        public function set sizeY(value:Number):void;
+        public function get pressure():Number;
+        public function set pressure(value:Number):void;
+        public function get relatedObject():InteractiveObject;
+        public function set relatedObject(value:InteractiveObject):void;
+        public function get stageX():Number;
+        public function get stageY():Number;
+    }
+}
