@@ -4,7 +4,7 @@ independent reader (abc_reader.py) and checks it against the class table
 (classes.tsv): each declared class's name, base, interfaces and flags, each
 script's class traits in slot order, placeholders on every other class
 number, the package functions of scripts 0 to 4, the proxy namespace of
-script 10, the empty script 399 and the activation slots of the nine
+script 10, the empty script 399 and the activation slots of the
 methods that keep one."""
 
 import argparse
@@ -60,7 +60,7 @@ def activation_slots(package, slots):
             for k, (name, type_, start) in enumerate(slots)]
 
 
-# The nine activations: the package of the method, then each slot's name,
+# The activations: the package of the method, then each slot's name,
 # type (package, name) and declared start.
 # An untyped slot stores no value: its start is the default of *, undefined.
 UNDEF, NONE = ("default",), ("default",)
@@ -82,6 +82,7 @@ ACTIVATION_TABLE = [
                    ("d", ("plumo.utils", "ByteArray"), NONE), ("x", ("", "XML"), NONE)]),
     ("plumo.desktop", [("item", "*", UNDEF), ("index", ("", "int"), NONE), ("array", ("", "Array"), NONE)]),
     ("plumo.desktop", [("DELAY", ("", "Number"), ("double", 2000.0))]),
+    ("plumo.display", [("menu", ("plumo.display", "NativeMenu"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
 
@@ -125,7 +126,7 @@ def check(b, rows):
     equal(raw["scripts"][399]["traits"], [], "script 399 declares nothing")
     activations = sorted(sorted((t["name"], t["slot_id"], t["type"], t["value"]) for t in b.traits(body["traits"]))
                          for body in raw["bodies"])
-    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the nine methods")
+    equal(activations, sorted(sorted(a) for a in ACTIVATIONS), "the activations of the methods that keep one")
     proxy = b.traits(raw["scripts"][10]["traits"])[0]
     equal((proxy["name"], proxy["slot_id"], proxy["kind"], proxy["value"]),
           ("package:plumo.utils::plumo_proxy", 1, "const", ("namespace", "namespace:urn:plumo:proxy")),
