@@ -466,23 +466,21 @@ TEST_F(DisplayDeclarationsTest, EachClassDeclaresItsNativeMembers) {
 // The values the class initializers store, read from the classes once their
 // scripts have run, with the declared type of each constant.
 TEST_F(DisplayDeclarationsTest, ConstantClassesHoldTheirValues) {
+  using Constants = std::vector<std::pair<const char*, const char*>>;
+  // The stage alignments and the window resize edges share their names and
+  // values; the edges add NONE, the empty String.
+  const Constants kEdges = {{"TOP", "T"},          {"LEFT", "L"},         {"BOTTOM", "B"},
+                            {"RIGHT", "R"},        {"TOP_LEFT", "TL"},    {"TOP_RIGHT", "TR"},
+                            {"BOTTOM_LEFT", "BL"}, {"BOTTOM_RIGHT", "BR"}};
+  Constants withNone = kEdges;
+  withNone.push_back({"NONE", ""});
   const struct {
     const char* package;
     const char* cls;
     std::vector<std::pair<const char*, const char*>> constants;
     SlotStorage type;
   } cases[] = {
-      {"plumo.display",
-       "StageAlign",
-       {{"TOP", "T"},
-        {"LEFT", "L"},
-        {"BOTTOM", "B"},
-        {"RIGHT", "R"},
-        {"TOP_LEFT", "TL"},
-        {"TOP_RIGHT", "TR"},
-        {"BOTTOM_LEFT", "BL"},
-        {"BOTTOM_RIGHT", "BR"}},
-       kSlotString},
+      {"plumo.display", "StageAlign", kEdges, kSlotString},
       {"plumo.display",
        "StageAspectRatio",
        {{"PORTRAIT", "portrait"}, {"LANDSCAPE", "landscape"}},
@@ -582,18 +580,7 @@ TEST_F(DisplayDeclarationsTest, ConstantClassesHoldTheirValues) {
        "NativeWindowDisplayState",
        {{"NORMAL", "normal"}, {"MAXIMIZED", "maximized"}, {"MINIMIZED", "minimized"}},
        kSlotString},
-      {"plumo.display",
-       "NativeWindowResize",
-       {{"TOP", "T"},
-        {"LEFT", "L"},
-        {"BOTTOM", "B"},
-        {"RIGHT", "R"},
-        {"TOP_LEFT", "TL"},
-        {"TOP_RIGHT", "TR"},
-        {"BOTTOM_LEFT", "BL"},
-        {"BOTTOM_RIGHT", "BR"},
-        {"NONE", ""}},
-       kSlotString},
+      {"plumo.display", "NativeWindowResize", withNone, kSlotString},
       {"plumo.display",
        "NativeWindowSystemChrome",
        {{"NONE", "none"}, {"STANDARD", "standard"}, {"ALTERNATE", "alternate"}},
