@@ -30,7 +30,8 @@ package plumo.display {
     import plumo.utils.ByteArray;
 
     // The argument names of the null checks and the members read by name.
-    [String("rect")] [String("inputVector")]
+    [String("rect")] [String("inputVector")] [Name("Error")] [Name("throwError")] [Name("TypeError")]
+    [Name("RangeError")]
     [Name("rect")] [Name("intersection")] [Name("uint")] [Name(id="vectorOfUint", kind="typename", name="Vector.<uint>")]
 
     [ClassId(249)] [StoreConstants] [ConstructSuper(temporary)]

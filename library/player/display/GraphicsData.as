@@ -132,6 +132,8 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     [String("evenOdd")] [String("nonZero")] [String("winding")]
+    // The mode checks of every record throw by number.
+    [Name("Error")] [Name("throwError")] [Name("ArgumentError")]
     // The drawing methods make missing vectors and append to them by name.
     [Name("Vector")] [Name("int")] [Name("Number")] [Name(id="vectorOfInt", kind="typename", name="Vector.<int>")]
     [Name(id="vectorOfNumber", kind="typename", name="Vector.<Number>")] [Name("AS3::push")]

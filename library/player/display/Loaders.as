@@ -89,7 +89,7 @@ package plumo.display {
     import plumo.utils.ByteArray;
 
     // The context members the loads read and complete, by name.
-    [Name("currentDomain")] [Name("applicationDomain")]
+    [Name("Error")] [Name("throwError")] [Name("currentDomain")] [Name("applicationDomain")]
     [Name("checkPolicyFile")] [Name("securityDomain")] [Name("allowLoadBytesCodeExecution")]
 
     [ClassId(412)] [StoreConstants] [ConstructSuper]

@@ -114,6 +114,8 @@ package plumo.display {
     // The accepted direction and orientation strings, compared by the bodies.
     [String(id="Stage_orientationDefault", value="default")] [String("rotatedLeft")] [String("rotatedRight")]
     [String("upsideDown")] [String("portrait")] [String("landscape")]
+    // The closed members and the validated calls throw by number.
+    [Name("Error")] [Name("throwError")] [Name("ArgumentError")]
 
     // Its class initializer only stores the constant; its constructor only
     // constructs the container.
