@@ -6,47 +6,11 @@
 // remaining classes and scripts are declared.
 [NoBody]
 
-[Script(7)]
-[InitScript]
-package {
-}
-[ClassId(8)] class Unassigned8 {}
-
-[Script(8)]
-[InitScript]
-package {
-}
-[ClassId(9)] class Unassigned9 {}
-
-[Script(9)]
-[InitScript]
-package {
-}
-[ClassId(10)] class Unassigned10 {}
-
-[Script(19)]
-[InitScript]
-package {
-}
-[ClassId(20)] class Unassigned20 {}
-
-[Script(20)]
-[InitScript]
-package {
-}
-[ClassId(23)] class Unassigned23 {}
-
 [Script(21)]
 [InitScript]
 package {
 }
-[ClassId(24)] class Unassigned24 {}
-
-[Script(27)]
-[InitScript]
-package {
-}
-[ClassId(30)] class Unassigned30 {}
+[ClassId(20)] class Unassigned20 {}
 
 [Script(39)]
 [InitScript]
@@ -60,23 +24,11 @@ package {
 }
 [ClassId(43)] class Unassigned43 {}
 
-[Script(44)]
-[InitScript]
-package {
-}
-[ClassId(44)] class Unassigned44 {}
-
-[Script(45)]
-[InitScript]
-package {
-}
-[ClassId(48)] class Unassigned48 {}
-
 [Script(52)]
 [InitScript]
 package {
 }
-[ClassId(50)] class Unassigned50 {}
+[ClassId(44)] class Unassigned44 {}
 
 [Script(53)]
 [InitScript]
@@ -132,95 +84,29 @@ package {
 }
 [ClassId(64)] class Unassigned64 {}
 
-[Script(67)]
+[Script(81)]
 [InitScript]
 package {
 }
 [ClassId(66)] class Unassigned66 {}
 
-[Script(68)]
-[InitScript]
-package {
-}
-[ClassId(73)] class Unassigned73 {}
-
-[Script(69)]
-[InitScript]
-package {
-}
-[ClassId(74)] class Unassigned74 {}
-
-[Script(80)]
-[InitScript]
-package {
-}
-[ClassId(75)] class Unassigned75 {}
-
-[Script(81)]
+[Script(82)]
 [InitScript]
 package {
 }
 [ClassId(84)] class Unassigned84 {}
 
-[Script(82)]
+[Script(83)]
 [InitScript]
 package {
 }
 [ClassId(85)] class Unassigned85 {}
 
-[Script(83)]
-[InitScript]
-package {
-}
-[ClassId(87)] class Unassigned87 {}
-
-[Script(92)]
-[InitScript]
-package {
-}
-[ClassId(89)] class Unassigned89 {}
-
-[Script(93)]
-[InitScript]
-package {
-}
-[ClassId(98)] class Unassigned98 {}
-
-[Script(94)]
-[InitScript]
-package {
-}
-[ClassId(99)] class Unassigned99 {}
-
-[Script(95)]
-[InitScript]
-package {
-}
-[ClassId(100)] class Unassigned100 {}
-
-[Script(96)]
-[InitScript]
-package {
-}
-[ClassId(101)] class Unassigned101 {}
-
-[Script(97)]
-[InitScript]
-package {
-}
-[ClassId(102)] class Unassigned102 {}
-
-[Script(98)]
-[InitScript]
-package {
-}
-[ClassId(103)] class Unassigned103 {}
-
 [Script(102)]
 [InitScript]
 package {
 }
-[ClassId(104)] class Unassigned104 {}
+[ClassId(87)] class Unassigned87 {}
 
 [Script(103)]
 [InitScript]
@@ -228,245 +114,107 @@ package {
 }
 [ClassId(108)] class Unassigned108 {}
 
-[Script(112)]
+[Script(113)]
 [InitScript]
 package {
 }
 [ClassId(109)] class Unassigned109 {}
 
-[Script(113)]
+[Script(114)]
 [InitScript]
 package {
 }
 [ClassId(112)] class Unassigned112 {}
 
-[Script(114)]
+[Script(115)]
 [InitScript]
 package {
 }
 [ClassId(113)] class Unassigned113 {}
 
-[Script(115)]
+[Script(116)]
 [InitScript]
 package {
 }
 [ClassId(114)] class Unassigned114 {}
 
-[Script(116)]
+[Script(117)]
 [InitScript]
 package {
 }
 [ClassId(116)] class Unassigned116 {}
 
-[Script(117)]
+[Script(118)]
 [InitScript]
 package {
 }
 [ClassId(117)] class Unassigned117 {}
 
-[Script(118)]
+[Script(119)]
 [InitScript]
 package {
 }
 [ClassId(119)] class Unassigned119 {}
 
-[Script(119)]
+[Script(120)]
 [InitScript]
 package {
 }
 [ClassId(120)] class Unassigned120 {}
 
-[Script(120)]
+[Script(121)]
 [InitScript]
 package {
 }
 [ClassId(121)] class Unassigned121 {}
 
-[Script(121)]
+[Script(122)]
 [InitScript]
 package {
 }
 [ClassId(122)] class Unassigned122 {}
 
-[Script(122)]
+[Script(123)]
 [InitScript]
 package {
 }
 [ClassId(123)] class Unassigned123 {}
 
-[Script(123)]
+[Script(129)]
 [InitScript]
 package {
 }
 [ClassId(124)] class Unassigned124 {}
 
-[Script(127)]
-[InitScript]
-package {
-}
-[ClassId(129)] class Unassigned129 {}
-
-[Script(128)]
+[Script(130)]
 [InitScript]
 package {
 }
 [ClassId(132)] class Unassigned132 {}
 
-[Script(129)]
+[Script(143)]
 [InitScript]
 package {
 }
 [ClassId(133)] class Unassigned133 {}
 
-[Script(130)]
-[InitScript]
-package {
-}
-[ClassId(135)] class Unassigned135 {}
-
-[Script(142)]
-[InitScript]
-package {
-}
-[ClassId(136)] class Unassigned136 {}
-
-[Script(143)]
+[Script(163)]
 [InitScript]
 package {
 }
 [ClassId(150)] class Unassigned150 {}
 
-[Script(159)]
-[InitScript]
-package {
-}
-[ClassId(152)] class Unassigned152 {}
-
-[Script(160)]
-[InitScript]
-package {
-}
-[ClassId(164)] class Unassigned164 {}
-
-[Script(161)]
-[InitScript]
-package {
-}
-[ClassId(165)] class Unassigned165 {}
-
-[Script(162)]
-[InitScript]
-package {
-}
-[ClassId(166)] class Unassigned166 {}
-
-[Script(163)]
-[InitScript]
-package {
-}
-[ClassId(171)] class Unassigned171 {}
-
-[Script(164)]
+[Script(174)]
 [InitScript]
 package {
 }
 [ClassId(172)] class Unassigned172 {}
 
-[Script(165)]
-[InitScript]
-package {
-}
-[ClassId(173)] class Unassigned173 {}
-
-[Script(166)]
-[InitScript]
-package {
-}
-[ClassId(174)] class Unassigned174 {}
-
-[Script(167)]
-[InitScript]
-package {
-}
-[ClassId(175)] class Unassigned175 {}
-
-[Script(168)]
-[InitScript]
-package {
-}
-[ClassId(176)] class Unassigned176 {}
-
-[Script(169)]
-[InitScript]
-package {
-}
-[ClassId(177)] class Unassigned177 {}
-
-[Script(170)]
-[InitScript]
-package {
-}
-[ClassId(178)] class Unassigned178 {}
-
-[Script(171)]
-[InitScript]
-package {
-}
-[ClassId(179)] class Unassigned179 {}
-
-[Script(172)]
-[InitScript]
-package {
-}
-[ClassId(180)] class Unassigned180 {}
-
-[Script(173)]
-[InitScript]
-package {
-}
-[ClassId(181)] class Unassigned181 {}
-
-[Script(174)]
-[InitScript]
-package {
-}
-[ClassId(182)] class Unassigned182 {}
-
-[Script(175)]
-[InitScript]
-package {
-}
-[ClassId(183)] class Unassigned183 {}
-
-[Script(176)]
-[InitScript]
-package {
-}
-[ClassId(184)] class Unassigned184 {}
-
-[Script(177)]
-[InitScript]
-package {
-}
-[ClassId(185)] class Unassigned185 {}
-
-[Script(178)]
-[InitScript]
-package {
-}
-[ClassId(186)] class Unassigned186 {}
-
-[Script(179)]
-[InitScript]
-package {
-}
-[ClassId(187)] class Unassigned187 {}
-
 [Script(200)]
 [InitScript]
 package {
 }
-[ClassId(188)] class Unassigned188 {}
+[ClassId(183)] class Unassigned183 {}
 
 [Script(201)]
 [InitScript]
@@ -678,113 +426,82 @@ package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(299)]
+[Script(304)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(300)]
+[Script(305)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(301)]
+[Script(306)]
 [InitScript]
 package {
 }
 [ClassId(253)] class Unassigned253 {}
 
-[Script(302)]
+[Script(307)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(303)]
+[Script(308)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(304)]
+[Script(309)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(305)]
+[Script(310)]
 [InitScript]
 package {
 }
 [ClassId(287)] class Unassigned287 {}
 
-[Script(306)]
+[Script(311)]
 [InitScript]
 package {
 }
 [ClassId(310)] class Unassigned310 {}
 
-[Script(307)]
+[Script(354)]
 [InitScript]
 package {
 }
 [ClassId(311)] class Unassigned311 {}
 
-[Script(308)]
+[Script(355)]
 [InitScript]
 package {
 }
 [ClassId(312)] class Unassigned312 {}
 
-[Script(309)]
+[Script(388)]
 [InitScript]
 package {
 }
 [ClassId(313)] class Unassigned313 {}
 
-[Script(310)]
-[InitScript]
-package {
-}
-[ClassId(314)] class Unassigned314 {}
-
-[Script(311)]
-[InitScript]
-package {
-}
-[ClassId(315)] class Unassigned315 {}
-
-[Script(354)]
-[InitScript]
-package {
-}
-[ClassId(316)] class Unassigned316 {}
-
-[Script(355)]
-[InitScript]
-package {
-}
-[ClassId(317)] class Unassigned317 {}
-
-[Script(388)]
-[InitScript]
-package {
-}
-[ClassId(323)] class Unassigned323 {}
-
 [Script(389)]
 [InitScript]
 package {
 }
-[ClassId(324)] class Unassigned324 {}
-[ClassId(325)] class Unassigned325 {}
-[ClassId(326)] class Unassigned326 {}
-[ClassId(327)] class Unassigned327 {}
+[ClassId(314)] class Unassigned314 {}
+[ClassId(315)] class Unassigned315 {}
+[ClassId(316)] class Unassigned316 {}
+[ClassId(317)] class Unassigned317 {}
 [ClassId(365)] class Unassigned365 {}
 [ClassId(366)] class Unassigned366 {}
 [ClassId(369)] class Unassigned369 {}
 [ClassId(398)] class Unassigned398 {}
 [ClassId(404)] class Unassigned404 {}
-[ClassId(413)] class Unassigned413 {}

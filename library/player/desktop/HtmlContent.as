@@ -112,10 +112,10 @@ package plumo.html {
         public function get window():Object;
         public function get hasFocusableContent():Boolean;
         public function get historyLength():uint;
-        public function get width():Number;  // override once DisplayObject declares it
-        public function set width(value:Number):void;  // the same
-        public function get height():Number;  // the same
-        public function set height(value:Number):void;  // the same
+        override public function get width():Number;
+        override public function set width(value:Number):void;
+        override public function get height():Number;
+        override public function set height(value:Number):void;
         public function get scrollH():Number;
         public function set scrollH(value:Number):void;
         public function get scrollV():Number;

@@ -107,6 +107,7 @@ ACTIVATION_TABLE = [
                       ("headers", ("", "String"), NONE),
                       ("httpStatusEvent", ("plumo.events", "HTTPStatusEvent"), ("null",)),
                       ("headerArray", ("", "Array"), NONE), ("parseResponseHeader", ("", "Function"), NONE)]),
+    ("plumo.display", [("menu", ("plumo.display", "NativeMenu"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
 

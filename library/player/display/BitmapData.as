@@ -1,0 +1,98 @@
+// Player block: the script-visible bitmap and the colour-channel constants.
+// The pixels and almost every operation are native; the compiled members are
+// the constructor (which hands its arguments to the private native ctor), the
+// rect getter and getVector/setVector, which clip a rectangle against the
+// bitmap and move its pixels through two private natives.
+[NoBody]
+// Script number chosen: a free number between its numbered neighbours.
+[Script(156)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(165)] [StoreConstants] [ConstructSuper]
+    public final class BitmapDataChannel {
+        public static const RED:uint = 1;
+        public static const GREEN:uint = 2;
+        public static const BLUE:uint = 4;
+        public static const ALPHA:uint = 8;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(237)]
+[InitScript]
+package plumo.display {
+    import plumo.filters.BitmapFilter;
+    import plumo.geom.ColorTransform;
+    import plumo.geom.Matrix;
+    import plumo.geom.Point;
+    import plumo.geom.Rectangle;
+    import plumo.utils.ByteArray;
+
+    // The argument names of the null checks and the members read by name.
+    [String("rect")] [String("inputVector")] [Name("Error")] [Name("throwError")] [Name("TypeError")]
+    [Name("RangeError")]
+    [Name("rect")] [Name("intersection")] [Name("uint")] [Name(id="vectorOfUint", kind="typename", name="Vector.<uint>")]
+
+    [ClassId(249)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="BitmapDataClass", pending)]
+    public class BitmapData implements IBitmapDrawable {
+        public function BitmapData(width:int, height:int, transparent:Boolean = true, fillColor:uint = 4294967295);
+        public function get rect():Rectangle;
+        public function getVector(rect:Rectangle):Vector.<uint>;
+        public function setVector(rect:Rectangle, inputVector:Vector.<uint>):void;
+        // Creates or shares the pixel store; named apart from the constructor.
+        [CppName("BitmapData_native_ctor")]
+        private native function ctor(width:int, height:int, transparent:Boolean, fillColor:uint):void;
+        private native function _getVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
+        private native function _setVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
+        public native function clone():BitmapData;
+        public native function get width():int;
+        public native function get height():int;
+        public native function get transparent():Boolean;
+        public native function getPixel(x:int, y:int):uint;
+        public native function getPixel32(x:int, y:int):uint;
+        public native function setPixel(x:int, y:int, color:uint):void;
+        public native function setPixel32(x:int, y:int, color:uint):void;
+        public native function applyFilter(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                           filter:BitmapFilter):void;
+        public native function colorTransform(rect:Rectangle, colorTransform:ColorTransform):void;
+        public native function compare(otherBitmapData:BitmapData):Object;
+        public native function copyChannel(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                           sourceChannel:uint, destChannel:uint):void;
+        public native function copyPixels(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                          alphaBitmapData:BitmapData = null, alphaPoint:Point = null,
+                                          mergeAlpha:Boolean = false):void;
+        public native function dispose():void;
+        public native function draw(source:IBitmapDrawable, matrix:Matrix = null, colorTransform:ColorTransform = null,
+                                    blendMode:String = null, clipRect:Rectangle = null, smoothing:Boolean = false):void;
+        public native function fillRect(rect:Rectangle, color:uint):void;
+        public native function floodFill(x:int, y:int, color:uint):void;
+        public native function generateFilterRect(sourceRect:Rectangle, filter:BitmapFilter):Rectangle;
+        public native function getColorBoundsRect(mask:uint, color:uint, findColor:Boolean = true):Rectangle;
+        public native function getPixels(rect:Rectangle):ByteArray;
+        public native function setPixels(rect:Rectangle, inputByteArray:ByteArray):void;
+        public native function hitTest(firstPoint:Point, firstAlphaThreshold:uint, secondObject:Object,
+                                       secondBitmapDataPoint:Point = null, secondAlphaThreshold:uint = 1):Boolean;
+        public native function merge(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                     redMultiplier:uint, greenMultiplier:uint, blueMultiplier:uint,
+                                     alphaMultiplier:uint):void;
+        public native function noise(randomSeed:int, low:uint = 0, high:uint = 255, channelOptions:uint = 7,
+                                     grayScale:Boolean = false):void;
+        public native function paletteMap(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                          redArray:Array = null, greenArray:Array = null, blueArray:Array = null,
+                                          alphaArray:Array = null):void;
+        public native function perlinNoise(baseX:Number, baseY:Number, numOctaves:uint, randomSeed:int,
+                                           stitch:Boolean, fractalNoise:Boolean, channelOptions:uint = 7,
+                                           grayScale:Boolean = false, offsets:Array = null):void;
+        public native function pixelDissolve(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                             randomSeed:int = 0, numPixels:int = 0, fillColor:uint = 0):int;
+        public native function scroll(x:int, y:int):void;
+        public native function threshold(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
+                                         operation:String, threshold:uint, color:uint = 0, mask:uint = 4294967295,
+                                         copySource:Boolean = false):uint;
+        public native function lock():void;
+        public native function unlock(changeRect:Rectangle = null):void;
+        public native function histogram(hRect:Rectangle = null):Vector.<Vector.<Number>>;
+    }
+}

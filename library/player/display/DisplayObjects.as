@@ -1,0 +1,321 @@
+// Player block: the display-object classes. Their state lives in the native
+// objects over the display list; the compiled members are the constructors
+// (which chain the class tree and bind a new object to its node), the two hit
+// tests, MovieClip.currentLabels, and the value classes Scene and FrameLabel
+// that the clip natives build with (name, labels, frame count) and (name,
+// frame). PixelSnapping names the snapping modes of bitmaps.
+[NoBody]
+// Script number chosen: a free number between its numbered neighbours.
+[Script(6)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number before its first implementer.
+    [ClassId(7)] [StoreConstants]
+    public interface IBitmapDrawable {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(80)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(89)] [StoreConstants] [ConstructSuper(temporary)]
+    public final class Scene {
+        private var _name:String;
+        private var _labels:Array;
+        private var _numFrames:int;
+        public function Scene(name:String, labels:Array, numFrames:int);
+        public function get name():String;
+        public function get labels():Array;
+        public function get numFrames():int;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(96)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(102)] [StoreConstants] [ConstructSuper(temporary)]
+    public final class FrameLabel {
+        private var _name:String;
+        private var _frame:int;
+        public function FrameLabel(name:String, frame:int);
+        public function get name():String;
+        public function get frame():int;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(178)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(187)] [StoreConstants] [ConstructSuper]
+    public final class PixelSnapping {
+        public static const NEVER:String = "never";
+        public static const ALWAYS:String = "always";
+        public static const AUTO:String = "auto";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(316)]
+[InitScript]
+package plumo.display {
+    import plumo.accessibility.AccessibilityProperties;
+    import plumo.events.EventDispatcher;
+    import plumo.geom.Matrix;
+    import plumo.geom.Point;
+    import plumo.geom.Rectangle;
+    import plumo.geom.Transform;
+    import plumo.geom.Vector3D;
+
+    [ClassId(332)] [StoreConstants] [ConstructSuper]
+    [native(cls="DisplayObjectClass", pending)]
+    public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
+        public function DisplayObject();
+        public function hitTestObject(obj:DisplayObject):Boolean;
+        public function hitTestPoint(x:Number, y:Number, shapeFlag:Boolean = false):Boolean;
+
+        public native function get root():DisplayObject;
+        public native function get stage():Stage;
+        public native function get parent():DisplayObjectContainer;
+        public native function get loaderInfo():LoaderInfo;
+        public native function get name():String;
+        public native function set name(value:String):void;
+        public native function get blendMode():String;
+        public native function set blendMode(value:String):void;
+        public native function get mask():DisplayObject;
+        public native function set mask(value:DisplayObject):void;
+        public native function get visible():Boolean;
+        public native function set visible(value:Boolean):void;
+        public native function get cacheAsBitmap():Boolean;
+        public native function set cacheAsBitmap(value:Boolean):void;
+        public native function get x():Number;
+        public native function set x(value:Number):void;
+        public native function get y():Number;
+        public native function set y(value:Number):void;
+        public native function get z():Number;
+        public native function set z(value:Number):void;
+        public native function get scaleX():Number;
+        public native function set scaleX(value:Number):void;
+        public native function get scaleY():Number;
+        public native function set scaleY(value:Number):void;
+        public native function get scaleZ():Number;
+        public native function set scaleZ(value:Number):void;
+        public native function get rotation():Number;
+        public native function set rotation(value:Number):void;
+        public native function get rotationX():Number;
+        public native function set rotationX(value:Number):void;
+        public native function get rotationY():Number;
+        public native function set rotationY(value:Number):void;
+        public native function get rotationZ():Number;
+        public native function set rotationZ(value:Number):void;
+        public native function get alpha():Number;
+        public native function set alpha(value:Number):void;
+        public native function get width():Number;
+        public native function set width(value:Number):void;
+        public native function get height():Number;
+        public native function set height(value:Number):void;
+        public native function get mouseX():Number;
+        public native function get mouseY():Number;
+        public native function get opaqueBackground():Object;
+        public native function set opaqueBackground(value:Object):void;
+        public native function get scrollRect():Rectangle;
+        public native function set scrollRect(value:Rectangle):void;
+        public native function get scale9Grid():Rectangle;
+        public native function set scale9Grid(value:Rectangle):void;
+        public native function get filters():Array;
+        public native function set filters(value:Array):void;
+        public native function get transform():Transform;
+        public native function set transform(value:Transform):void;
+        public native function get accessibilityProperties():AccessibilityProperties;
+        public native function set accessibilityProperties(value:AccessibilityProperties):void;
+        public native function get cacheAsBitmapMatrix():Matrix;
+        public native function set cacheAsBitmapMatrix(value:Matrix):void;
+        public native function set blendShader(value:Shader):void;
+        public native function globalToLocal(point:Point):Point;
+        public native function localToGlobal(point:Point):Point;
+        public native function getBounds(targetCoordinateSpace:DisplayObject):Rectangle;
+        public native function getRect(targetCoordinateSpace:DisplayObject):Rectangle;
+        public native function globalToLocal3D(point:Point):Vector3D;
+        public native function local3DToGlobal(point3d:Vector3D):Point;
+        private native function _hitTest(usePoint:Boolean, x:Number, y:Number, shapeFlag:Boolean,
+                                         obj:DisplayObject):Boolean;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(370)]
+[InitScript]
+package plumo.display {
+    [ClassId(388)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="BitmapClass", pending)]
+    public class Bitmap extends DisplayObject {
+        public function Bitmap(bitmapData:BitmapData = null, pixelSnapping:String = "auto", smoothing:Boolean = false);
+        // Named apart from the constructor.
+        [CppName("Bitmap_native_ctor")]
+        private native function ctor(bitmapData:BitmapData, pixelSnapping:String, smoothing:Boolean):void;
+        public native function get pixelSnapping():String;
+        public native function set pixelSnapping(value:String):void;
+        public native function get smoothing():Boolean;
+        public native function set smoothing(value:Boolean):void;
+        public native function get bitmapData():BitmapData;
+        public native function set bitmapData(value:BitmapData):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(371)]
+[InitScript]
+package plumo.display {
+    // Only the runtime creates morph shapes (its class object refuses script).
+    [ClassId(389)] [StoreConstants] [ConstructSuper]
+    [native(cls="MorphShapeClass", pending)]
+    public final class MorphShape extends DisplayObject {}
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(372)]
+[InitScript]
+package plumo.display {
+    [ClassId(390)] [StoreConstants] [ConstructSuper]
+    [native(cls="ShapeClass", pending)]
+    public class Shape extends DisplayObject {
+        public native function get graphics():Graphics;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(384)]
+[InitScript]
+package plumo.display {
+    import plumo.geom.Point;
+    import plumo.text.TextSnapshot;
+
+    [ClassId(405)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="DisplayObjectContainerClass", pending)]
+    public class DisplayObjectContainer extends InteractiveObject {
+        public function DisplayObjectContainer();
+        // The construction check, named apart from the constructor.
+        [CppName("DisplayObjectContainer_native_ctor")] private native function ctor():void;
+        public native function addChild(child:DisplayObject):DisplayObject;
+        public native function addChildAt(child:DisplayObject, index:int):DisplayObject;
+        public native function removeChild(child:DisplayObject):DisplayObject;
+        public native function removeChildAt(index:int):DisplayObject;
+        public native function getChildIndex(child:DisplayObject):int;
+        public native function setChildIndex(child:DisplayObject, index:int):void;
+        public native function getChildAt(index:int):DisplayObject;
+        public native function getChildByName(name:String):DisplayObject;
+        public native function get numChildren():int;
+        public native function get textSnapshot():TextSnapshot;
+        public native function getObjectsUnderPoint(point:Point):Array;
+        public native function areInaccessibleObjectsUnderPoint(point:Point):Boolean;
+        public native function get tabChildren():Boolean;
+        public native function set tabChildren(value:Boolean):void;
+        public native function get mouseChildren():Boolean;
+        public native function set mouseChildren(value:Boolean):void;
+        public native function contains(child:DisplayObject):Boolean;
+        public native function swapChildrenAt(index1:int, index2:int):void;
+        public native function swapChildren(child1:DisplayObject, child2:DisplayObject):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(385)]
+[InitScript]
+package plumo.display {
+    import plumo.media.SoundTransform;
+
+    // The state setters and the native that rebuilds the button, by name.
+    [Name("upState")] [Name("overState")] [Name("downState")] [Name("hitTestState")]
+
+    [ClassId(406)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="SimpleButtonClass", pending)]
+    public class SimpleButton extends InteractiveObject {
+        public function SimpleButton(upState:DisplayObject = null, overState:DisplayObject = null,
+                                     downState:DisplayObject = null, hitTestState:DisplayObject = null);
+        private native function _updateButton():void;
+        public native function get useHandCursor():Boolean;
+        public native function set useHandCursor(value:Boolean):void;
+        public native function get enabled():Boolean;
+        public native function set enabled(value:Boolean):void;
+        public native function get trackAsMenu():Boolean;
+        public native function set trackAsMenu(value:Boolean):void;
+        public native function get upState():DisplayObject;
+        public native function set upState(value:DisplayObject):void;
+        public native function get overState():DisplayObject;
+        public native function set overState(value:DisplayObject):void;
+        public native function get downState():DisplayObject;
+        public native function set downState(value:DisplayObject):void;
+        public native function get hitTestState():DisplayObject;
+        public native function set hitTestState(value:DisplayObject):void;
+        public native function get soundTransform():SoundTransform;
+        public native function set soundTransform(value:SoundTransform):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(393)]
+[InitScript]
+package plumo.display {
+    import plumo.geom.Rectangle;
+    import plumo.media.SoundTransform;
+
+    [ClassId(411)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="SpriteClass", pending)]
+    public class Sprite extends DisplayObjectContainer {
+        public function Sprite();
+        public native function get graphics():Graphics;
+        public native function get buttonMode():Boolean;
+        public native function set buttonMode(value:Boolean):void;
+        public native function get useHandCursor():Boolean;
+        public native function set useHandCursor(value:Boolean):void;
+        public native function startDrag(lockCenter:Boolean = false, bounds:Rectangle = null):void;
+        public native function stopDrag():void;
+        public native function startTouchDrag(touchPointID:int, lockCenter:Boolean = false, bounds:Rectangle = null):void;
+        public native function stopTouchDrag(touchPointID:int):void;
+        public native function get dropTarget():DisplayObject;
+        private native function constructChildren():void;
+        public native function get hitArea():Sprite;
+        public native function set hitArea(value:Sprite):void;
+        public native function get soundTransform():SoundTransform;
+        public native function set soundTransform(value:SoundTransform):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(398)]
+[InitScript]
+package plumo.display {
+    // currentLabels reads currentScene and its labels by name.
+    [Name("currentScene")] [Name("labels")]
+
+    [ClassId(417)] [StoreConstants] [ConstructSuper]
+    [native(cls="MovieClipClass", pending)]
+    public dynamic class MovieClip extends Sprite {
+        public function MovieClip();
+        public function get currentLabels():Array;
+        public native function get currentFrame():int;
+        public native function get framesLoaded():int;
+        public native function get totalFrames():int;
+        public native function get trackAsMenu():Boolean;
+        public native function set trackAsMenu(value:Boolean):void;
+        public native function get enabled():Boolean;
+        public native function set enabled(value:Boolean):void;
+        public native function play():void;
+        public native function stop():void;
+        public native function nextFrame():void;
+        public native function prevFrame():void;
+        public native function prevScene():void;
+        public native function nextScene():void;
+        public native function gotoAndPlay(frame:Object, scene:String = null):void;
+        public native function gotoAndStop(frame:Object, scene:String = null):void;
+        public native function addFrameScript(...rest):void;
+        public native function get scenes():Array;
+        public native function get currentScene():Scene;
+        public native function get currentLabel():String;
+        public native function get currentFrameLabel():String;
+    }
+}

@@ -1,0 +1,177 @@
+// Player block: native windows, their creation options, screens and the
+// window constants. This platform has no windows besides the application's
+// own: every compiled member of NativeWindow but the constructor is a fixed
+// stub (false, null or 0, or nothing). NativeWindowInitOptions and Screen are
+// native classes whose compiled members are their constructors.
+[NoBody]
+// Script number chosen: a free number between its numbered neighbours.
+[Script(67)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(73)] [StoreConstants] [ConstructSuper]
+    public final class NativeWindowDisplayState {
+        public static const NORMAL:String = "normal";
+        public static const MAXIMIZED:String = "maximized";
+        public static const MINIMIZED:String = "minimized";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(68)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(74)] [StoreConstants] [ConstructSuper]
+    public final class NativeWindowResize {
+        public static const TOP:String = "T";
+        public static const LEFT:String = "L";
+        public static const BOTTOM:String = "B";
+        public static const RIGHT:String = "R";
+        public static const TOP_LEFT:String = "TL";
+        public static const TOP_RIGHT:String = "TR";
+        public static const BOTTOM_LEFT:String = "BL";
+        public static const BOTTOM_RIGHT:String = "BR";
+        public static const NONE:String = "";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(69)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(75)] [StoreConstants] [ConstructSuper]
+    public final class NativeWindowSystemChrome {
+        public static const NONE:String = "none";
+        public static const STANDARD:String = "standard";
+        public static const ALTERNATE:String = "alternate";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(141)]
+[InitScript]
+package plumo.display {
+    // The options the constructor sets through the native setters, by name.
+    [Name("systemChrome")] [Name("transparent")] [Name("resizable")] [Name("maximizable")] [Name("minimizable")]
+    [String("standard")]
+
+    [ClassId(151)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="NativeWindowInitOptionsClass", pending)]
+    public class NativeWindowInitOptions {
+        public function NativeWindowInitOptions();
+        public native function get systemChrome():String;
+        public native function set systemChrome(value:String):void;
+        public native function get transparent():Boolean;
+        public native function set transparent(value:Boolean):void;
+        public native function get type():String;
+        public native function set type(value:String):void;
+        public native function get minimizable():Boolean;
+        public native function set minimizable(value:Boolean):void;
+        public native function get maximizable():Boolean;
+        public native function set maximizable(value:Boolean):void;
+        public native function get resizable():Boolean;
+        public native function set resizable(value:Boolean):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(142)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(152)] [StoreConstants] [ConstructSuper]
+    public final class NativeWindowType {
+        public static const NORMAL:String = "normal";
+        public static const LIGHTWEIGHT:String = "lightweight";
+        public static const UTILITY:String = "utility";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(340)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    import plumo.geom.Point;
+    import plumo.geom.Rectangle;
+
+    [ClassId(357)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="NativeWindowClass", pending)]
+    public class NativeWindow extends EventDispatcher {
+        public function NativeWindow(initOptions:NativeWindowInitOptions);
+        private native function _init(initOptions:NativeWindowInitOptions, isMainWindow:Boolean):void;
+        public static final function get isSupported():Boolean;
+        public static final function get supportsMenu():Boolean;
+        public static final function get supportsNotification():Boolean;
+        public static final function get supportsTransparency():Boolean;
+        public static final function get systemMinSize():Point;
+        public static final function get systemMaxSize():Point;
+        public function get stage():Stage;
+        public function get title():String;
+        public function set title(value:String):void;
+        public function get displayState():String;
+        public function get systemChrome():String;
+        public function get type():String;
+        public function get bounds():Rectangle;
+        public function set bounds(rect:Rectangle):void;
+        public function get minSize():Point;
+        public function set minSize(size:Point):void;
+        public function get maxSize():Point;
+        public function set maxSize(size:Point):void;
+        public function get menu():NativeMenu;
+        public function set menu(value:NativeMenu):void;
+        public function get closed():Boolean;
+        public function get visible():Boolean;
+        public function set visible(value:Boolean):void;
+        public function get transparent():Boolean;
+        public function get minimizable():Boolean;
+        public function get maximizable():Boolean;
+        public function get resizable():Boolean;
+        public function get alwaysInFront():Boolean;
+        public function set alwaysInFront(value:Boolean):void;
+        public function get active():Boolean;
+        public function get width():Number;
+        public function set width(value:Number):void;
+        public function get height():Number;
+        public function set height(value:Number):void;
+        public function get x():Number;
+        public function set x(value:Number):void;
+        public function get y():Number;
+        public function set y(value:Number):void;
+        public function startMove():Boolean;
+        public function orderToFront():Boolean;
+        public function orderToBack():Boolean;
+        public function startResize(edgeOrCorner:String = "BR"):Boolean;
+        public function orderInFrontOf(window:NativeWindow):Boolean;
+        public function orderInBackOf(window:NativeWindow):Boolean;
+        public function globalToScreen(globalPoint:Point):Point;
+        public function minimize():void;
+        public function maximize():void;
+        public function restore():void;
+        public function close():void;
+        public function activate():void;
+        public function notifyUser(type:String):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(344)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+    import plumo.geom.Rectangle;
+
+    [ClassId(361)] [StoreConstants] [ConstructSuper]
+    [native(cls="ScreenClass", pending)]
+    public final class Screen extends EventDispatcher {
+        public function Screen();
+        public native function get bounds():Rectangle;
+        public native function get visibleBounds():Rectangle;
+        public native function get colorDepth():int;
+        public static final native function get screens():Array;
+        public static final native function get mainScreen():Screen;
+        public static final native function getScreensForRectangle(rect:Rectangle):Array;
+    }
+}

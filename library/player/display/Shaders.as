@@ -1,0 +1,137 @@
+// Player block: the shader classes and their constants. Nearly everything is
+// native; the compiled members are the constructors of Shader, ShaderData and
+// ShaderJob, the byteCode setter of Shader (a new ShaderData each time) and
+// the trivial constructors of ShaderParameter and ShaderInput.
+[NoBody]
+// Script number chosen: a free number between its numbered neighbours.
+[Script(179)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(188)] [StoreConstants] [ConstructSuper]
+    public final class ShaderParameterType {
+        public static const FLOAT:String = "float";
+        public static const FLOAT2:String = "float2";
+        public static const FLOAT3:String = "float3";
+        public static const FLOAT4:String = "float4";
+        public static const INT:String = "int";
+        public static const INT2:String = "int2";
+        public static const INT3:String = "int3";
+        public static const INT4:String = "int4";
+        public static const BOOL:String = "bool";
+        public static const BOOL2:String = "bool2";
+        public static const BOOL3:String = "bool3";
+        public static const BOOL4:String = "bool4";
+        public static const MATRIX2X2:String = "matrix2x2";
+        public static const MATRIX3X3:String = "matrix3x3";
+        public static const MATRIX4X4:String = "matrix4x4";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(97)]
+[InitScript]
+package plumo.display {
+    // Class number chosen: a free number of the block.
+    [ClassId(103)] [StoreConstants] [ConstructSuper]
+    public final class ShaderPrecision {
+        public static const FULL:String = "full";
+        public static const FAST:String = "fast";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(188)]
+[InitScript]
+package plumo.display {
+    import plumo.utils.ByteArray;
+
+    // The constructor assigns byteCode, the setter data, by name.
+    [Name("byteCode")] [Name("data")]
+
+    [ClassId(218)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="ShaderClass", pending)]
+    public class Shader {
+        public function Shader(code:ByteArray = null);
+        public function set byteCode(code:ByteArray):void;
+        public native function get data():ShaderData;
+        public native function set data(p:ShaderData):void;
+        public native function get precisionHint():String;
+        public native function set precisionHint(p:String):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(189)]
+[InitScript]
+package plumo.display {
+    [ClassId(219)] [StoreConstants] [ConstructSuper]
+    [native(cls="ShaderParameterClass", pending)]
+    public final dynamic class ShaderParameter {
+        public function ShaderParameter();
+        public native function get value():Array;
+        public native function set value(v:Array):void;
+        public native function get type():String;
+        public native function get index():int;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(190)]
+[InitScript]
+package plumo.display {
+    [ClassId(221)] [StoreConstants] [ConstructSuper]
+    [native(cls="ShaderInputClass", pending)]
+    public final dynamic class ShaderInput {
+        public function ShaderInput();
+        public native function get input():Object;
+        public native function set input(input:Object):void;
+        public native function get width():int;
+        public native function set width(value:int):void;
+        public native function get height():int;
+        public native function set height(value:int):void;
+        public native function get channels():int;
+        public native function get index():int;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(191)]
+[InitScript]
+package plumo.display {
+    import plumo.utils.ByteArray;
+
+    [ClassId(222)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="ShaderDataClass", pending)]
+    public final dynamic class ShaderData {
+        public function ShaderData(byteCode:ByteArray);
+        private native function _setByteCode(code:ByteArray):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(349)]
+[InitScript]
+package plumo.display {
+    import plumo.events.EventDispatcher;
+
+    // The constructor assigns the job's properties by name.
+    [Name("shader")] [Name("target")] [Name("width")] [Name("height")]
+
+    [ClassId(368)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="ShaderJobClass", pending)]
+    public class ShaderJob extends EventDispatcher {
+        public function ShaderJob(shader:Shader = null, target:Object = null, width:int = 0, height:int = 0);
+        public native function start(waitForCompletion:Boolean = false):void;
+        public native function cancel():void;
+        public native function get shader():Shader;
+        public native function set shader(s:Shader):void;
+        public native function get target():Object;
+        public native function set target(s:Object):void;
+        public native function get width():int;
+        public native function set width(v:int):void;
+        public native function get height():int;
+        public native function set height(v:int):void;
+        public native function get progress():Number;
+    }
+}

@@ -1,0 +1,159 @@
+// Player block: the colour transform and the transform classes. ColorTransform
+// is all script: eight Number slots (multipliers, then offsets) that the
+// native colour code reads directly. Transform, PerspectiveProjection,
+// Matrix3D and Utils3D are native classes whose compiled members are their
+// constructors and Matrix3D.clone; Orientation3D names the orientation styles
+// of Matrix3D.decompose and recompose.
+[NoBody]
+// Script number chosen: a free number between its numbered neighbours.
+[Script(30)]
+[InitScript]
+package plumo.geom {
+    [String(id="ColorTransform_textRedMultiplier", value="(redMultiplier=")]
+    [String(id="ColorTransform_textGreenMultiplier", value=", greenMultiplier=")]
+    [String(id="ColorTransform_textBlueMultiplier", value=", blueMultiplier=")]
+    [String(id="ColorTransform_textAlphaMultiplier", value=", alphaMultiplier=")]
+    [String(id="ColorTransform_textRedOffset", value=", redOffset=")]
+    [String(id="ColorTransform_textGreenOffset", value=", greenOffset=")]
+    [String(id="ColorTransform_textBlueOffset", value=", blueOffset=")]
+    [String(id="ColorTransform_textAlphaOffset", value=", alphaOffset=")]
+    [String(id="ColorTransform_textEnd", value=")")]
+
+    [ClassId(34)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="ColorTransformClass", pending)]
+    public class ColorTransform {
+        public var redMultiplier:Number;
+        public var greenMultiplier:Number;
+        public var blueMultiplier:Number;
+        public var alphaMultiplier:Number;
+        public var redOffset:Number;
+        public var greenOffset:Number;
+        public var blueOffset:Number;
+        public var alphaOffset:Number;
+        public function ColorTransform(redMultiplier:Number = 1, greenMultiplier:Number = 1,
+                                       blueMultiplier:Number = 1, alphaMultiplier:Number = 1,
+                                       redOffset:Number = 0, greenOffset:Number = 0, blueOffset:Number = 0,
+                                       alphaOffset:Number = 0);
+        public function get color():uint;
+        public function set color(newColor:uint):void;
+        public function concat(second:ColorTransform):void;
+        public function toString():String;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(111)]
+[InitScript]
+package plumo.geom {
+    import plumo.display.DisplayObject;
+
+    [ClassId(128)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="TransformClass", pending)]
+    public class Transform {
+        public function Transform(displayObject:DisplayObject);
+        public native function get matrix():Matrix;
+        public native function set matrix(value:Matrix):void;
+        public native function get colorTransform():ColorTransform;
+        public native function set colorTransform(value:ColorTransform):void;
+        public native function get concatenatedMatrix():Matrix;
+        public native function get concatenatedColorTransform():ColorTransform;
+        public native function get pixelBounds():Rectangle;
+        public native function get matrix3D():Matrix3D;
+        public native function set matrix3D(m:Matrix3D):void;
+        public native function getRelativeMatrix3D(relativeTo:DisplayObject):Matrix3D;
+        public native function get perspectiveProjection():PerspectiveProjection;
+        public native function set perspectiveProjection(pm:PerspectiveProjection):void;
+        // Binds the transform to its display object; named apart from the constructor.
+        [CppName("Transform_native_ctor")] private native function ctor(displayObject:DisplayObject):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(157)]
+[InitScript]
+package plumo.geom {
+    // Class number chosen: a free number of the block.
+    [ClassId(166)] [StoreConstants] [ConstructSuper]
+    public final class Orientation3D {
+        public static const EULER_ANGLES:String = "eulerAngles";
+        public static const AXIS_ANGLE:String = "axisAngle";
+        public static const QUATERNION:String = "quaternion";
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(158)]
+[InitScript]
+package plumo.geom {
+    // clone constructs a new Matrix3D from the rawData it reads.
+    [Name("rawData")]
+
+    [ClassId(167)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="Matrix3DClass", pending)]
+    public class Matrix3D {
+        public function Matrix3D(v:Vector.<Number> = null);
+        public function clone():Matrix3D;
+        // Stores the sixteen entries; named apart from the constructor.
+        [CppName("Matrix3D_native_ctor")] private native function ctor(v:Vector.<Number>):void;
+        public native function get rawData():Vector.<Number>;
+        public native function set rawData(v:Vector.<Number>):void;
+        public native function append(lhs:Matrix3D):void;
+        public native function prepend(rhs:Matrix3D):void;
+        public native function invert():Boolean;
+        public native function identity():void;
+        public native function decompose(orientationStyle:String = "eulerAngles"):Vector.<Vector3D>;
+        public native function recompose(components:Vector.<Vector3D>, orientationStyle:String = "eulerAngles"):Boolean;
+        public native function get position():Vector3D;
+        public native function set position(pos:Vector3D):void;
+        public native function appendTranslation(x:Number, y:Number, z:Number):void;
+        public native function appendScale(xScale:Number, yScale:Number, zScale:Number):void;
+        public native function prependTranslation(x:Number, y:Number, z:Number):void;
+        public native function prependScale(xScale:Number, yScale:Number, zScale:Number):void;
+        public native function appendRotation(degrees:Number, axis:Vector3D, pivotPoint:Vector3D = null):void;
+        public native function prependRotation(degrees:Number, axis:Vector3D, pivotPoint:Vector3D = null):void;
+        public native function transformVector(v:Vector3D):Vector3D;
+        public native function deltaTransformVector(v:Vector3D):Vector3D;
+        public native function transformVectors(vin:Vector.<Number>, vout:Vector.<Number>):void;
+        public native function get determinant():Number;
+        public native function transpose():void;
+        public native function pointAt(pos:Vector3D, at:Vector3D = null, up:Vector3D = null):void;
+        public native function interpolateTo(toMat:Matrix3D, percent:Number):void;
+        public static final native function interpolate(thisMat:Matrix3D, toMat:Matrix3D, percent:Number):Matrix3D;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(159)]
+[InitScript]
+package plumo.geom {
+    [ClassId(168)] [StoreConstants] [ConstructSuper]
+    [native(cls="Utils3DClass", pending)]
+    public class Utils3D {
+        public static final native function projectVector(m:Matrix3D, v:Vector3D):Vector3D;
+        public static final native function projectVectors(m:Matrix3D, verts:Vector.<Number>,
+                                                           projectedVerts:Vector.<Number>,
+                                                           uvts:Vector.<Number>):void;
+        public static native function pointTowards(percent:Number, mat:Matrix3D, pos:Vector3D,
+                                                   at:Vector3D = null, up:Vector3D = null):Matrix3D;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(161)]
+[InitScript]
+package plumo.geom {
+    [ClassId(170)] [StoreConstants] [ConstructSuper(temporary)]
+    [native(cls="PerspectiveProjectionClass", pending)]
+    public class PerspectiveProjection {
+        public function PerspectiveProjection();
+        public native function get fieldOfView():Number;
+        public native function set fieldOfView(fieldOfViewAngleInDegrees:Number):void;
+        public native function get projectionCenter():Point;
+        public native function set projectionCenter(p:Point):void;
+        public native function get focalLength():Number;
+        public native function set focalLength(value:Number):void;
+        public native function toMatrix3D():Matrix3D;
+        // Sets up the native projection; named apart from the constructor.
+        [CppName("PerspectiveProjection_native_ctor")] private native function ctor():void;
+    }
+}
