@@ -48,23 +48,11 @@ package {
 }
 [ClassId(30)] class Unassigned30 {}
 
-[Script(39)]
-[InitScript]
-package {
-}
-[ClassId(31)] class Unassigned31 {}
-
-[Script(40)]
-[InitScript]
-package {
-}
-[ClassId(43)] class Unassigned43 {}
-
 [Script(44)]
 [InitScript]
 package {
 }
-[ClassId(44)] class Unassigned44 {}
+[ClassId(31)] class Unassigned31 {}
 
 [Script(45)]
 [InitScript]
@@ -168,17 +156,11 @@ package {
 }
 [ClassId(85)] class Unassigned85 {}
 
-[Script(83)]
-[InitScript]
-package {
-}
-[ClassId(87)] class Unassigned87 {}
-
 [Script(92)]
 [InitScript]
 package {
 }
-[ClassId(89)] class Unassigned89 {}
+[ClassId(87)] class Unassigned87 {}
 
 [Script(93)]
 [InitScript]
@@ -294,595 +276,436 @@ package {
 }
 [ClassId(123)] class Unassigned123 {}
 
-[Script(123)]
+[Script(127)]
 [InitScript]
 package {
 }
 [ClassId(124)] class Unassigned124 {}
 
-[Script(127)]
-[InitScript]
-package {
-}
-[ClassId(129)] class Unassigned129 {}
-
 [Script(128)]
-[InitScript]
-package {
-}
-[ClassId(132)] class Unassigned132 {}
-
-[Script(129)]
-[InitScript]
-package {
-}
-[ClassId(133)] class Unassigned133 {}
-
-[Script(130)]
 [InitScript]
 package {
 }
 [ClassId(135)] class Unassigned135 {}
 
-[Script(142)]
+[Script(160)]
 [InitScript]
 package {
 }
 [ClassId(136)] class Unassigned136 {}
 
-[Script(143)]
-[InitScript]
-package {
-}
-[ClassId(150)] class Unassigned150 {}
-
-[Script(159)]
-[InitScript]
-package {
-}
-[ClassId(152)] class Unassigned152 {}
-
-[Script(160)]
-[InitScript]
-package {
-}
-[ClassId(164)] class Unassigned164 {}
-
 [Script(161)]
-[InitScript]
-package {
-}
-[ClassId(165)] class Unassigned165 {}
-
-[Script(162)]
-[InitScript]
-package {
-}
-[ClassId(166)] class Unassigned166 {}
-
-[Script(163)]
 [InitScript]
 package {
 }
 [ClassId(171)] class Unassigned171 {}
 
-[Script(164)]
+[Script(162)]
 [InitScript]
 package {
 }
 [ClassId(172)] class Unassigned172 {}
 
-[Script(165)]
+[Script(163)]
 [InitScript]
 package {
 }
 [ClassId(173)] class Unassigned173 {}
 
-[Script(166)]
+[Script(164)]
 [InitScript]
 package {
 }
 [ClassId(174)] class Unassigned174 {}
 
-[Script(167)]
+[Script(165)]
 [InitScript]
 package {
 }
 [ClassId(175)] class Unassigned175 {}
 
-[Script(168)]
+[Script(166)]
 [InitScript]
 package {
 }
 [ClassId(176)] class Unassigned176 {}
 
-[Script(169)]
+[Script(167)]
 [InitScript]
 package {
 }
 [ClassId(177)] class Unassigned177 {}
 
-[Script(170)]
+[Script(168)]
 [InitScript]
 package {
 }
 [ClassId(178)] class Unassigned178 {}
 
-[Script(171)]
+[Script(178)]
 [InitScript]
 package {
 }
 [ClassId(179)] class Unassigned179 {}
 
-[Script(172)]
-[InitScript]
-package {
-}
-[ClassId(180)] class Unassigned180 {}
-
-[Script(173)]
-[InitScript]
-package {
-}
-[ClassId(181)] class Unassigned181 {}
-
-[Script(174)]
-[InitScript]
-package {
-}
-[ClassId(182)] class Unassigned182 {}
-
-[Script(175)]
-[InitScript]
-package {
-}
-[ClassId(183)] class Unassigned183 {}
-
-[Script(176)]
-[InitScript]
-package {
-}
-[ClassId(184)] class Unassigned184 {}
-
-[Script(177)]
-[InitScript]
-package {
-}
-[ClassId(185)] class Unassigned185 {}
-
-[Script(178)]
-[InitScript]
-package {
-}
-[ClassId(186)] class Unassigned186 {}
-
 [Script(179)]
-[InitScript]
-package {
-}
-[ClassId(187)] class Unassigned187 {}
-
-[Script(200)]
-[InitScript]
-package {
-}
-[ClassId(188)] class Unassigned188 {}
-
-[Script(201)]
 [InitScript]
 package {
 }
 [ClassId(189)] class Unassigned189 {}
 
-[Script(202)]
+[Script(200)]
 [InitScript]
 package {
 }
 [ClassId(190)] class Unassigned190 {}
 
-[Script(203)]
+[Script(201)]
 [InitScript]
 package {
 }
 [ClassId(192)] class Unassigned192 {}
 
-[Script(204)]
+[Script(202)]
 [InitScript]
 package {
 }
 [ClassId(194)] class Unassigned194 {}
 
-[Script(205)]
+[Script(203)]
 [InitScript]
 package {
 }
 [ClassId(196)] class Unassigned196 {}
 
-[Script(206)]
+[Script(204)]
 [InitScript]
 package {
 }
 [ClassId(197)] class Unassigned197 {}
 
-[Script(207)]
+[Script(205)]
 [InitScript]
 package {
 }
 [ClassId(199)] class Unassigned199 {}
 
-[Script(208)]
+[Script(206)]
 [InitScript]
 package {
 }
 [ClassId(200)] class Unassigned200 {}
 
-[Script(209)]
+[Script(207)]
 [InitScript]
 package {
 }
 [ClassId(201)] class Unassigned201 {}
 
-[Script(210)]
+[Script(208)]
 [InitScript]
 package {
 }
 [ClassId(202)] class Unassigned202 {}
 
-[Script(211)]
+[Script(209)]
 [InitScript]
 package {
 }
 [ClassId(203)] class Unassigned203 {}
 
-[Script(212)]
+[Script(210)]
 [InitScript]
 package {
 }
 [ClassId(204)] class Unassigned204 {}
 
-[Script(213)]
+[Script(211)]
 [InitScript]
 package {
 }
 [ClassId(205)] class Unassigned205 {}
 
-[Script(214)]
+[Script(212)]
 [InitScript]
 package {
 }
 [ClassId(206)] class Unassigned206 {}
 
-[Script(215)]
+[Script(213)]
 [InitScript]
 package {
 }
 [ClassId(207)] class Unassigned207 {}
 
-[Script(216)]
+[Script(214)]
 [InitScript]
 package {
 }
 [ClassId(208)] class Unassigned208 {}
 
-[Script(217)]
+[Script(215)]
 [InitScript]
 package {
 }
 [ClassId(210)] class Unassigned210 {}
 
-[Script(218)]
+[Script(216)]
 [InitScript]
 package {
 }
 [ClassId(214)] class Unassigned214 {}
 
-[Script(219)]
+[Script(217)]
 [InitScript]
 package {
 }
 [ClassId(215)] class Unassigned215 {}
 
-[Script(220)]
+[Script(218)]
 [InitScript]
 package {
 }
 [ClassId(216)] class Unassigned216 {}
 
-[Script(221)]
+[Script(219)]
 [InitScript]
 package {
 }
 [ClassId(217)] class Unassigned217 {}
 
-[Script(222)]
+[Script(220)]
 [InitScript]
 package {
 }
 [ClassId(220)] class Unassigned220 {}
 
-[Script(223)]
+[Script(221)]
 [InitScript]
 package {
 }
 [ClassId(223)] class Unassigned223 {}
 
-[Script(224)]
+[Script(222)]
 [InitScript]
 package {
 }
 [ClassId(224)] class Unassigned224 {}
 
-[Script(225)]
+[Script(223)]
 [InitScript]
 package {
 }
 [ClassId(225)] class Unassigned225 {}
 
-[Script(226)]
+[Script(224)]
 [InitScript]
 package {
 }
 [ClassId(226)] class Unassigned226 {}
 
-[Script(227)]
+[Script(225)]
 [InitScript]
 package {
 }
 [ClassId(227)] class Unassigned227 {}
 
-[Script(228)]
-[InitScript]
-package {
-}
-[ClassId(228)] class Unassigned228 {}
-
-[Script(229)]
-[InitScript]
-package {
-}
-[ClassId(229)] class Unassigned229 {}
-
-[Script(230)]
-[InitScript]
-package {
-}
-[ClassId(230)] class Unassigned230 {}
-
-[Script(231)]
-[InitScript]
-package {
-}
-[ClassId(231)] class Unassigned231 {}
-
-[Script(232)]
-[InitScript]
-package {
-}
-[ClassId(232)] class Unassigned232 {}
-
-[Script(233)]
+[Script(226)]
 [InitScript]
 package {
 }
 [ClassId(236)] class Unassigned236 {}
 
-[Script(270)]
+[Script(227)]
 [InitScript]
 package {
 }
 [ClassId(237)] class Unassigned237 {}
 
-[Script(271)]
+[Script(228)]
 [InitScript]
 package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(272)]
+[Script(270)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(273)]
+[Script(271)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(274)]
-[InitScript]
-package {
-}
-[ClassId(253)] class Unassigned253 {}
-
-[Script(275)]
+[Script(272)]
 [InitScript]
 package {
 }
 [ClassId(254)] class Unassigned254 {}
 
-[Script(276)]
+[Script(273)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(277)]
+[Script(274)]
 [InitScript]
 package {
 }
 [ClassId(261)] class Unassigned261 {}
 
-[Script(278)]
+[Script(275)]
 [InitScript]
 package {
 }
 [ClassId(262)] class Unassigned262 {}
 
-[Script(279)]
+[Script(276)]
 [InitScript]
 package {
 }
 [ClassId(263)] class Unassigned263 {}
 
-[Script(280)]
+[Script(277)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(281)]
+[Script(278)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(282)]
+[Script(279)]
 [InitScript]
 package {
 }
 [ClassId(272)] class Unassigned272 {}
 
-[Script(283)]
+[Script(280)]
 [InitScript]
 package {
 }
 [ClassId(279)] class Unassigned279 {}
 
-[Script(284)]
+[Script(281)]
 [InitScript]
 package {
 }
 [ClassId(282)] class Unassigned282 {}
 
-[Script(285)]
+[Script(282)]
 [InitScript]
 package {
 }
 [ClassId(283)] class Unassigned283 {}
 
-[Script(299)]
+[Script(283)]
 [InitScript]
 package {
 }
 [ClassId(284)] class Unassigned284 {}
 
-[Script(300)]
+[Script(284)]
 [InitScript]
 package {
 }
 [ClassId(285)] class Unassigned285 {}
 
-[Script(301)]
+[Script(299)]
 [InitScript]
 package {
 }
 [ClassId(286)] class Unassigned286 {}
 
-[Script(302)]
+[Script(300)]
 [InitScript]
 package {
 }
 [ClassId(287)] class Unassigned287 {}
 
-[Script(303)]
+[Script(301)]
 [InitScript]
 package {
 }
 [ClassId(288)] class Unassigned288 {}
 
-[Script(304)]
+[Script(307)]
 [InitScript]
 package {
 }
 [ClassId(289)] class Unassigned289 {}
 
-[Script(305)]
+[Script(308)]
 [InitScript]
 package {
 }
 [ClassId(290)] class Unassigned290 {}
 
-[Script(306)]
+[Script(309)]
 [InitScript]
 package {
 }
 [ClassId(310)] class Unassigned310 {}
 
-[Script(307)]
+[Script(310)]
 [InitScript]
 package {
 }
 [ClassId(311)] class Unassigned311 {}
 
-[Script(308)]
+[Script(311)]
 [InitScript]
 package {
 }
 [ClassId(312)] class Unassigned312 {}
 
-[Script(309)]
-[InitScript]
-package {
-}
-[ClassId(313)] class Unassigned313 {}
-
-[Script(310)]
-[InitScript]
-package {
-}
-[ClassId(314)] class Unassigned314 {}
-
-[Script(311)]
-[InitScript]
-package {
-}
-[ClassId(315)] class Unassigned315 {}
-
 [Script(354)]
-[InitScript]
-package {
-}
-[ClassId(316)] class Unassigned316 {}
-
-[Script(355)]
-[InitScript]
-package {
-}
-[ClassId(317)] class Unassigned317 {}
-
-[Script(364)]
 [InitScript]
 package {
 }
 [ClassId(323)] class Unassigned323 {}
 
-[Script(365)]
+[Script(355)]
 [InitScript]
 package {
 }
 [ClassId(324)] class Unassigned324 {}
 
-[Script(387)]
+[Script(364)]
 [InitScript]
 package {
 }
 [ClassId(325)] class Unassigned325 {}
 
-[Script(388)]
+[Script(365)]
 [InitScript]
 package {
 }
 [ClassId(326)] class Unassigned326 {}
 
-[Script(389)]
+[Script(387)]
 [InitScript]
 package {
 }
 [ClassId(327)] class Unassigned327 {}
-[ClassId(365)] class Unassigned365 {}
+
+[Script(388)]
+[InitScript]
+package {
+}
 [ClassId(366)] class Unassigned366 {}
+
+[Script(389)]
+[InitScript]
+package {
+}
 [ClassId(369)] class Unassigned369 {}
 [ClassId(377)] class Unassigned377 {}
 [ClassId(378)] class Unassigned378 {}

@@ -8,6 +8,7 @@ script 10, the empty script 399 and the activation slots of the nine
 methods that keep one."""
 
 import argparse
+import re
 import sys
 
 failures = []
@@ -19,6 +20,13 @@ def equal(actual, expected, what):
     checks += 1
     if actual != expected:
         failures.append("%s:\n    expected %r\n    actual   %r" % (what, expected, actual))
+
+
+def unmarked(name):
+    """A multiname's text without the API version marker that ends the URI of
+    a versioned definition's namespace (the run time strips it when it reads
+    the block); the table names classes without it."""
+    return re.sub("[\ue000-\uf8ff]::", "::", name)
 
 
 def qname(dotted, internal=False):
@@ -93,16 +101,16 @@ def check(b, rows):
     for r in rows:
         i = raw["instances"][r["number"]]
         what = "class %d %s" % (r["number"], r["name"])
-        equal(b.mn(i["name"]), qname(r["name"], "internal" in r["attrs"]), what + ": name")
+        equal(unmarked(b.mn(i["name"])), qname(r["name"], "internal" in r["attrs"]), what + ": name")
         base = r["base"]
         expected_base = "*" if base is None else (
             "package:::" + base if base in ("Object", "Error") else qname(base, "internal" in by_name[base]["attrs"]))
-        equal(b.mn(i["super"]), expected_base, what + ": base")
+        equal(unmarked(b.mn(i["super"])), expected_base, what + ": base")
         flags = i["flags"]
         equal((bool(flags & 1), bool(flags & 2), bool(flags & 4)),
               ("dynamic" not in r["attrs"], "final" in r["attrs"], "interface" in r["attrs"]),
               what + ": sealed, final, interface")
-        equal([b.mn(n) for n in i["interfaces"]], [qname(n) for n in r["interfaces"]], what + ": interfaces")
+        equal([unmarked(b.mn(n)) for n in i["interfaces"]], [qname(n) for n in r["interfaces"]], what + ": interfaces")
     taken = {r["number"] for r in rows}
     for n in range(418):
         if n in taken:
