@@ -37,7 +37,8 @@ package plumo.net {
         private static const kAddMemberHint:uint = 362;
 
         [ConstructSuper(temporary)] public function NetGroup(connection:NetConnection, groupspec:String);
-        [CppName("NetGroup_ctorNative")] private native function ctor(connection:NetConnection, groupspec:String):void;
+        [CppName("NetGroup_ctorNative")]
+        private native function ctor(connection:NetConnection, groupspec:String):void;
         private function onStatus(info:*):void;
         public function close():void;
         private native function invoke(index:uint, ...rest):*;
@@ -80,10 +81,14 @@ package plumo.net {
         private var m_objectReplicationSendBytesPerSecond:Number;
         private var m_objectReplicationReceiveBytesPerSecond:Number;
         [ConstructSuper(temporary)]
-        public function NetGroupInfo(postingSendDataBytesPerSecond:Number, postingSendControlBytesPerSecond:Number,
-                                     postingReceiveDataBytesPerSecond:Number, postingReceiveControlBytesPerSecond:Number,
-                                     routingSendBytesPerSecond:Number, routingReceiveBytesPerSecond:Number,
-                                     objectReplicationSendBytesPerSecond:Number, objectReplicationReceiveBytesPerSecond:Number);
+        public function NetGroupInfo(postingSendDataBytesPerSecond:Number,
+                                     postingSendControlBytesPerSecond:Number,
+                                     postingReceiveDataBytesPerSecond:Number,
+                                     postingReceiveControlBytesPerSecond:Number,
+                                     routingSendBytesPerSecond:Number,
+                                     routingReceiveBytesPerSecond:Number,
+                                     objectReplicationSendBytesPerSecond:Number,
+                                     objectReplicationReceiveBytesPerSecond:Number);
         public function get postingSendDataBytesPerSecond():Number;
         public function get postingSendControlBytesPerSecond():Number;
         public function get postingReceiveDataBytesPerSecond():Number;

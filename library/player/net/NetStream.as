@@ -84,7 +84,8 @@ package plumo.net {
         public static const DIRECT_CONNECTIONS:String = "directConnections";
         public static const CONNECT_TO_JXM:String = "connectToJXM";
 
-        [ConstructSuper(temporary)] public function NetStream(connection:NetConnection, peerID:String = "connectToJXM");
+        [ConstructSuper(temporary)]
+        public function NetStream(connection:NetConnection, peerID:String = "connectToJXM");
         private function onStatus(info:*):void;
         [ApiVersion(667)] public function attach(connection:NetConnection):void;
         public function close():void;
@@ -242,7 +243,16 @@ package plumo.net {
         private var m_srtt:Number;
         private var m_audioLossRate:Number;
         private var m_videoLossRate:Number;
-        [ConstructSuper(temporary)] public function NetStreamInfo(currentBytesPerSecond:Number, byteCount:Number, maxBytesPerSecond:Number, audioBytesPerSecond:Number, audioByteCount:Number, videoBytesPerSecond:Number, videoByteCount:Number, dataBytesPerSecond:Number, dataByteCount:Number, playbackBytesPerSecond:Number, droppedFrames:Number, audioBufferByteLength:Number, videoBufferByteLength:Number, dataBufferByteLength:Number, audioBufferLength:Number, videoBufferLength:Number, dataBufferLength:Number, srtt:Number, audioLossRate:Number, videoLossRate:Number);
+        [ConstructSuper(temporary)]
+        public function NetStreamInfo(currentBytesPerSecond:Number, byteCount:Number, maxBytesPerSecond:Number,
+                                      audioBytesPerSecond:Number, audioByteCount:Number,
+                                      videoBytesPerSecond:Number, videoByteCount:Number,
+                                      dataBytesPerSecond:Number, dataByteCount:Number,
+                                      playbackBytesPerSecond:Number, droppedFrames:Number,
+                                      audioBufferByteLength:Number, videoBufferByteLength:Number,
+                                      dataBufferByteLength:Number, audioBufferLength:Number,
+                                      videoBufferLength:Number, dataBufferLength:Number, srtt:Number,
+                                      audioLossRate:Number, videoLossRate:Number);
         public function get currentBytesPerSecond():Number;
         public function get byteCount():Number;
         public function get maxBytesPerSecond():Number;
@@ -291,7 +301,21 @@ package plumo.net {
         private var m_receiveDataBytesPerSecondFromIPMulticast:Number;
         private var m_bytesReceivedFromIPMulticast:Number;
         private var m_fragmentsReceivedFromIPMulticast:Number;
-        [ConstructSuper(temporary)] public function NetStreamMulticastInfo(sendDataBytesPerSecond:Number, sendControlBytesPerSecond:Number, receiveDataBytesPerSecond:Number, receiveControlBytesPerSecond:Number, bytesPushedToPeers:Number, fragmentsPushedToPeers:Number, bytesRequestedByPeers:Number, fragmentsRequestedByPeers:Number, bytesPushedFromPeers:Number, fragmentsPushedFromPeers:Number, bytesRequestedFromPeers:Number, fragmentsRequestedFromPeers:Number, sendControlBytesPerSecondToServer:Number, receiveDataBytesPerSecondFromServer:Number, bytesReceivedFromServer:Number, fragmentsReceivedFromServer:Number, receiveDataBytesPerSecondFromIPMulticast:Number, bytesReceivedFromIPMulticast:Number, fragmentsReceivedFromIPMulticast:Number);
+        [ConstructSuper(temporary)]
+        public function NetStreamMulticastInfo(sendDataBytesPerSecond:Number, sendControlBytesPerSecond:Number,
+                                               receiveDataBytesPerSecond:Number,
+                                               receiveControlBytesPerSecond:Number, bytesPushedToPeers:Number,
+                                               fragmentsPushedToPeers:Number, bytesRequestedByPeers:Number,
+                                               fragmentsRequestedByPeers:Number, bytesPushedFromPeers:Number,
+                                               fragmentsPushedFromPeers:Number, bytesRequestedFromPeers:Number,
+                                               fragmentsRequestedFromPeers:Number,
+                                               sendControlBytesPerSecondToServer:Number,
+                                               receiveDataBytesPerSecondFromServer:Number,
+                                               bytesReceivedFromServer:Number,
+                                               fragmentsReceivedFromServer:Number,
+                                               receiveDataBytesPerSecondFromIPMulticast:Number,
+                                               bytesReceivedFromIPMulticast:Number,
+                                               fragmentsReceivedFromIPMulticast:Number);
         public function get sendDataBytesPerSecond():Number;
         public function get sendControlBytesPerSecond():Number;
         public function get receiveDataBytesPerSecond():Number;

@@ -5,7 +5,7 @@
 // fixed signatures, and the constant values a class's initializer stores.
 #include "library/player/tests/PlayerBlockFixture.h"
 
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +84,21 @@ TEST(NetDeclarations, EachClassBindsTheNativesOfItsMembers) {
     for (const std::string& n : nativeNames()) count += n.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
     EXPECT_EQ(count, r.natives) << r.cls;
   }
+}
+
+// The networking natives the binding table serves with thunks of their own
+// (shapes no shared thunk covers) and the ones it names as examples of
+// shared shapes are all natives of the block.
+TEST(NetDeclarations, NativesTheBindingTableNamesAreDeclaredNative) {
+  const char* const names[] = {"FileReference_download", "FileReference_upload", "NetConnection_connect",
+                               "SharedObject_static_getLocal", "SharedObject_static_getRemote",
+                               "Socket_internalGetSecurityErrorMessage", "DatagramSocket_internalSend",
+                               "DNSResolver_doLookup",
+                               // object(uint, ...rest), void(object, object) and the socket's
+                               // virtual error entry.
+                               "NetConnection_invoke", "Responder_ctorNative", "Socket_OnError"};
+  const std::set<std::string> natives(nativeNames().begin(), nativeNames().end());
+  for (const char* n : names) EXPECT_TRUE(natives.count(n)) << n;
 }
 
 // Slots whose places native code or a sibling member relies on: each row's
