@@ -138,19 +138,19 @@ package {
 }
 [ClassId(74)] class Unassigned74 {}
 
-[Script(80)]
+[Script(81)]
 [InitScript]
 package {
 }
 [ClassId(75)] class Unassigned75 {}
 
-[Script(81)]
+[Script(82)]
 [InitScript]
 package {
 }
 [ClassId(84)] class Unassigned84 {}
 
-[Script(82)]
+[Script(83)]
 [InitScript]
 package {
 }
@@ -210,133 +210,133 @@ package {
 }
 [ClassId(108)] class Unassigned108 {}
 
-[Script(112)]
+[Script(113)]
 [InitScript]
 package {
 }
 [ClassId(109)] class Unassigned109 {}
 
-[Script(113)]
+[Script(114)]
 [InitScript]
 package {
 }
 [ClassId(112)] class Unassigned112 {}
 
-[Script(114)]
+[Script(115)]
 [InitScript]
 package {
 }
 [ClassId(113)] class Unassigned113 {}
 
-[Script(115)]
+[Script(116)]
 [InitScript]
 package {
 }
 [ClassId(114)] class Unassigned114 {}
 
-[Script(116)]
+[Script(117)]
 [InitScript]
 package {
 }
 [ClassId(116)] class Unassigned116 {}
 
-[Script(117)]
+[Script(118)]
 [InitScript]
 package {
 }
 [ClassId(117)] class Unassigned117 {}
 
-[Script(118)]
+[Script(119)]
 [InitScript]
 package {
 }
 [ClassId(119)] class Unassigned119 {}
 
-[Script(119)]
+[Script(120)]
 [InitScript]
 package {
 }
 [ClassId(120)] class Unassigned120 {}
 
-[Script(120)]
+[Script(121)]
 [InitScript]
 package {
 }
 [ClassId(121)] class Unassigned121 {}
 
-[Script(121)]
+[Script(122)]
 [InitScript]
 package {
 }
 [ClassId(122)] class Unassigned122 {}
 
-[Script(122)]
+[Script(123)]
 [InitScript]
 package {
 }
 [ClassId(123)] class Unassigned123 {}
 
-[Script(127)]
+[Script(129)]
 [InitScript]
 package {
 }
 [ClassId(124)] class Unassigned124 {}
 
-[Script(128)]
+[Script(130)]
 [InitScript]
 package {
 }
 [ClassId(135)] class Unassigned135 {}
 
-[Script(160)]
+[Script(169)]
 [InitScript]
 package {
 }
 [ClassId(136)] class Unassigned136 {}
 
-[Script(161)]
+[Script(170)]
 [InitScript]
 package {
 }
 [ClassId(171)] class Unassigned171 {}
 
-[Script(162)]
+[Script(171)]
 [InitScript]
 package {
 }
 [ClassId(172)] class Unassigned172 {}
 
-[Script(163)]
+[Script(172)]
 [InitScript]
 package {
 }
 [ClassId(173)] class Unassigned173 {}
 
-[Script(164)]
+[Script(173)]
 [InitScript]
 package {
 }
 [ClassId(174)] class Unassigned174 {}
 
-[Script(165)]
+[Script(174)]
 [InitScript]
 package {
 }
 [ClassId(175)] class Unassigned175 {}
 
-[Script(166)]
+[Script(175)]
 [InitScript]
 package {
 }
 [ClassId(176)] class Unassigned176 {}
 
-[Script(167)]
+[Script(176)]
 [InitScript]
 package {
 }
 [ClassId(177)] class Unassigned177 {}
 
-[Script(168)]
+[Script(177)]
 [InitScript]
 package {
 }
@@ -354,283 +354,283 @@ package {
 }
 [ClassId(189)] class Unassigned189 {}
 
-[Script(200)]
+[Script(205)]
 [InitScript]
 package {
 }
 [ClassId(190)] class Unassigned190 {}
 
-[Script(201)]
+[Script(206)]
 [InitScript]
 package {
 }
 [ClassId(192)] class Unassigned192 {}
 
-[Script(202)]
+[Script(207)]
 [InitScript]
 package {
 }
 [ClassId(194)] class Unassigned194 {}
 
-[Script(203)]
+[Script(208)]
 [InitScript]
 package {
 }
 [ClassId(196)] class Unassigned196 {}
 
-[Script(204)]
+[Script(209)]
 [InitScript]
 package {
 }
 [ClassId(197)] class Unassigned197 {}
 
-[Script(205)]
+[Script(210)]
 [InitScript]
 package {
 }
 [ClassId(199)] class Unassigned199 {}
 
-[Script(206)]
+[Script(211)]
 [InitScript]
 package {
 }
 [ClassId(200)] class Unassigned200 {}
 
-[Script(207)]
+[Script(212)]
 [InitScript]
 package {
 }
 [ClassId(201)] class Unassigned201 {}
 
-[Script(208)]
+[Script(213)]
 [InitScript]
 package {
 }
 [ClassId(202)] class Unassigned202 {}
 
-[Script(209)]
+[Script(214)]
 [InitScript]
 package {
 }
 [ClassId(203)] class Unassigned203 {}
 
-[Script(210)]
+[Script(215)]
 [InitScript]
 package {
 }
 [ClassId(204)] class Unassigned204 {}
 
-[Script(211)]
+[Script(216)]
 [InitScript]
 package {
 }
 [ClassId(205)] class Unassigned205 {}
 
-[Script(212)]
+[Script(217)]
 [InitScript]
 package {
 }
 [ClassId(206)] class Unassigned206 {}
 
-[Script(213)]
+[Script(218)]
 [InitScript]
 package {
 }
 [ClassId(207)] class Unassigned207 {}
 
-[Script(214)]
+[Script(219)]
 [InitScript]
 package {
 }
 [ClassId(208)] class Unassigned208 {}
 
-[Script(215)]
+[Script(220)]
 [InitScript]
 package {
 }
 [ClassId(210)] class Unassigned210 {}
 
-[Script(216)]
+[Script(221)]
 [InitScript]
 package {
 }
 [ClassId(214)] class Unassigned214 {}
 
-[Script(217)]
+[Script(222)]
 [InitScript]
 package {
 }
 [ClassId(215)] class Unassigned215 {}
 
-[Script(218)]
+[Script(223)]
 [InitScript]
 package {
 }
 [ClassId(216)] class Unassigned216 {}
 
-[Script(219)]
+[Script(224)]
 [InitScript]
 package {
 }
 [ClassId(217)] class Unassigned217 {}
 
-[Script(220)]
+[Script(225)]
 [InitScript]
 package {
 }
 [ClassId(220)] class Unassigned220 {}
 
-[Script(221)]
+[Script(226)]
 [InitScript]
 package {
 }
 [ClassId(223)] class Unassigned223 {}
 
-[Script(222)]
+[Script(227)]
 [InitScript]
 package {
 }
 [ClassId(224)] class Unassigned224 {}
 
-[Script(223)]
+[Script(228)]
 [InitScript]
 package {
 }
 [ClassId(225)] class Unassigned225 {}
 
-[Script(224)]
+[Script(229)]
 [InitScript]
 package {
 }
 [ClassId(226)] class Unassigned226 {}
 
-[Script(225)]
+[Script(230)]
 [InitScript]
 package {
 }
 [ClassId(227)] class Unassigned227 {}
 
-[Script(226)]
+[Script(231)]
 [InitScript]
 package {
 }
 [ClassId(236)] class Unassigned236 {}
 
-[Script(227)]
+[Script(232)]
 [InitScript]
 package {
 }
 [ClassId(237)] class Unassigned237 {}
 
-[Script(228)]
+[Script(233)]
 [InitScript]
 package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(270)]
+[Script(271)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(271)]
+[Script(272)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(272)]
+[Script(273)]
 [InitScript]
 package {
 }
 [ClassId(254)] class Unassigned254 {}
 
-[Script(273)]
+[Script(274)]
 [InitScript]
 package {
 }
 [ClassId(255)] class Unassigned255 {}
 
-[Script(274)]
+[Script(275)]
 [InitScript]
 package {
 }
 [ClassId(261)] class Unassigned261 {}
 
-[Script(275)]
+[Script(276)]
 [InitScript]
 package {
 }
 [ClassId(262)] class Unassigned262 {}
 
-[Script(276)]
+[Script(277)]
 [InitScript]
 package {
 }
 [ClassId(263)] class Unassigned263 {}
 
-[Script(277)]
+[Script(278)]
 [InitScript]
 package {
 }
 [ClassId(265)] class Unassigned265 {}
 
-[Script(278)]
+[Script(279)]
 [InitScript]
 package {
 }
 [ClassId(267)] class Unassigned267 {}
 
-[Script(279)]
+[Script(280)]
 [InitScript]
 package {
 }
 [ClassId(272)] class Unassigned272 {}
 
-[Script(280)]
+[Script(281)]
 [InitScript]
 package {
 }
 [ClassId(279)] class Unassigned279 {}
 
-[Script(281)]
+[Script(282)]
 [InitScript]
 package {
 }
 [ClassId(282)] class Unassigned282 {}
 
-[Script(282)]
+[Script(283)]
 [InitScript]
 package {
 }
 [ClassId(283)] class Unassigned283 {}
 
-[Script(283)]
+[Script(284)]
 [InitScript]
 package {
 }
 [ClassId(284)] class Unassigned284 {}
 
-[Script(284)]
+[Script(285)]
 [InitScript]
 package {
 }
 [ClassId(285)] class Unassigned285 {}
 
-[Script(299)]
+[Script(304)]
 [InitScript]
 package {
 }
 [ClassId(286)] class Unassigned286 {}
 
-[Script(300)]
+[Script(305)]
 [InitScript]
 package {
 }
 [ClassId(287)] class Unassigned287 {}
 
-[Script(301)]
+[Script(306)]
 [InitScript]
 package {
 }

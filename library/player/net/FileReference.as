@@ -1,10 +1,10 @@
-// Player block, file references (script numbers chosen: free numbers between
-// their numbered neighbours). Script 314: the file reference; the dialogs,
-// transfers and their events are natives, and the compiled part turns the
-// data given to save into bytes (save keeps its untyped data, undefined at
-// first, in its activation), creates the buffer load fills and reads the
-// extension off the name. Script 315: the list of several picked files.
-// Script 16: one entry of a browse dialog's file-type list.
+// Player block, file references (script numbers chosen where no reference
+// table gives one). Script 314: the file reference; the dialogs, transfers
+// and their events are natives, and the compiled part turns the data given
+// to save into bytes (save keeps its untyped data, undefined at first, in
+// its activation), creates the buffer load fills and reads the extension off
+// the name. Script 315: the list of several picked files. Script 16: one
+// entry of a browse dialog's file-type list.
 [NoBody]
 [Script(314)]
 [InitScript]

@@ -1,11 +1,10 @@
-// Player block, script 70 (number chosen: a free number between its
-// numbered neighbours): the group specifier, a builder of the text that
-// names a peer-to-peer group. Every option is kept as its record in
-// lower-case hexadecimal (length, code, value, the first two as
-// variable-length numbers); only the SHA-256 digest and the random digits
-// are natives. encodeIPMulticastAddress tries the IPv6 parser first and
-// falls back on the IPv4 one when it throws; its untyped port starts
-// undefined.
+// Player block, script 70 (number chosen: no reference table gives one): the
+// group specifier, a builder of the text that names a peer-to-peer group.
+// Every option is kept as its record in lower-case hexadecimal (length,
+// code, value, the first two as variable-length numbers); only the SHA-256
+// digest and the random digits are natives. encodeIPMulticastAddress tries
+// the IPv6 parser first and falls back on the IPv4 one when it throws; its
+// untyped port starts undefined.
 [NoBody]
 [Script(70)]
 [InitScript]

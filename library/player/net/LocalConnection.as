@@ -1,8 +1,8 @@
-// Player block, script 323 (number chosen: a free number between its
-// numbered neighbours): the local connection. The feature is not offered
-// here: every operation keeps its signature and does nothing, and the one
-// value the stub keeps, client, lives by name in stubProperties, null until
-// the constructor makes it a new empty Object.
+// Player block, script 323 (number chosen: no reference table gives one):
+// the local connection. The feature is not offered here: every operation
+// keeps its signature and does nothing, and the one value the stub keeps,
+// client, lives by name in stubProperties, null until the constructor makes
+// it a new empty Object.
 [NoBody]
 [Script(323)]
 [InitScript]

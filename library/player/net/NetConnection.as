@@ -1,10 +1,10 @@
-// Player block, media connections (script numbers chosen: free numbers
-// between their numbered neighbours). Script 325: the connection, a bridge
-// object whose compiled members send command codes to its core peer through
-// invoke and invokeWithArgsArray. Script 79: the responder of one remote
-// call. Script 71: the object encodings and the process-wide hook that
-// writes dynamic properties in AMF3; scripts 39 and 40 its two interfaces
-// and script 285 the package-internal output the serialiser hands the hook.
+// Player block, media connections (script numbers chosen where no reference
+// table gives one). Script 325: the connection, a bridge object whose
+// compiled members send command codes to its core peer through invoke and
+// invokeWithArgsArray. Script 79: the responder of one remote call. Script
+// 71: the object encodings and the process-wide hook that writes dynamic
+// properties in AMF3; scripts 39 and 40 its two interfaces and script 270
+// the package-internal output the serialiser hands the hook.
 [NoBody]
 [Script(325)]
 [InitScript]
@@ -113,7 +113,7 @@ package plumo.net {
 }
 
 // Its native field is the AMF3 stream it was made for.
-[Script(285)]
+[Script(270)]
 [InitScript]
 package plumo.net {
     [ClassId(253)] [StoreConstants] [ConstructSuper]

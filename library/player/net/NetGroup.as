@@ -1,10 +1,10 @@
-// Player block, peer-to-peer groups (script numbers chosen: free numbers
-// between their numbered neighbours). Script 326: the group, a bridge
-// object whose compiled members send command codes to its core peer through
-// invoke; the four have/want methods refuse indexes outside 0 to 2^53 in
-// script. Script 172: the statistics record of a group's eight rates.
-// Scripts 173 to 176: the names of receive modes, replication strategies,
-// send modes and send results.
+// Player block, peer-to-peer groups (script numbers chosen where no
+// reference table gives one). Script 326: the group, a bridge object whose
+// compiled members send command codes to its core peer through invoke; the
+// four have/want methods refuse indexes outside 0 to 2^53 in script. Script
+// 163: the statistics record of a group's eight rates. Scripts 164 to 167:
+// the names of receive modes, replication strategies, send modes and send
+// results.
 [NoBody]
 [Script(326)]
 [InitScript]
@@ -67,7 +67,7 @@ package plumo.net {
     }
 }
 
-[Script(172)]
+[Script(163)]
 [InitScript]
 package plumo.net {
     [ClassId(183)] [StoreConstants] [ApiVersion(667)]
@@ -101,7 +101,7 @@ package plumo.net {
     }
 }
 
-[Script(173)]
+[Script(164)]
 [InitScript]
 package plumo.net {
     [ClassId(184)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
@@ -111,7 +111,7 @@ package plumo.net {
     }
 }
 
-[Script(174)]
+[Script(165)]
 [InitScript]
 package plumo.net {
     [ClassId(185)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
@@ -121,7 +121,7 @@ package plumo.net {
     }
 }
 
-[Script(175)]
+[Script(166)]
 [InitScript]
 package plumo.net {
     [ClassId(186)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
@@ -131,7 +131,7 @@ package plumo.net {
     }
 }
 
-[Script(176)]
+[Script(167)]
 [InitScript]
 package plumo.net {
     [ClassId(187)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]

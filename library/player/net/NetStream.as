@@ -1,10 +1,10 @@
-// Player block, media streams and their statistics (script numbers chosen:
-// free numbers between their numbered neighbours). Script 327: the stream, a
-// bridge object whose compiled members send command codes, or named
-// commands through kCall, to its core peer; the media layer calls
-// createOnPlayStatusCompleteObject and onPeerConnect by name. Script 348: the
-// play options the native play2 reads by name. Scripts 169 and 177: the
-// transition and append-action names. Scripts 170 and 171: the statistics
+// Player block, media streams and their statistics (script numbers chosen
+// where no reference table gives one). Script 327: the stream, a bridge
+// object whose compiled members send command codes, or named commands
+// through kCall, to its core peer; the media layer calls
+// createOnPlayStatusCompleteObject and onPeerConnect by name. Script 348:
+// the play options the native play2 reads by name. Scripts 160 and 168: the
+// transition and append-action names. Scripts 161 and 162: the statistics
 // snapshots the native info getters make from every figure as a Number.
 [NoBody]
 [Script(327)]
@@ -189,7 +189,7 @@ package plumo.net {
     }
 }
 
-[Script(169)]
+[Script(160)]
 [InitScript]
 package plumo.net {
     [ClassId(180)] [StoreConstants] [ConstructSuper] [ApiVersion(662)]
@@ -204,7 +204,7 @@ package plumo.net {
     }
 }
 
-[Script(177)]
+[Script(168)]
 [InitScript]
 package plumo.net {
     [ClassId(188)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
@@ -217,7 +217,7 @@ package plumo.net {
 
 // The text of toString names srtt in lower case and writes the three buffer
 // lengths before the three buffer byte lengths.
-[Script(170)]
+[Script(161)]
 [InitScript]
 package plumo.net {
     [String(id="kStreamInfoSrttLabel", value="srtt=")]
@@ -277,7 +277,7 @@ package plumo.net {
     }
 }
 
-[Script(171)]
+[Script(162)]
 [InitScript]
 package plumo.net {
     [ClassId(182)] [StoreConstants] [ApiVersion(667)]

@@ -1,10 +1,9 @@
-// Player block, network interfaces (script numbers chosen: free numbers
-// between their numbered neighbours). Script 350: the one network
-// information object of a core, which passes the application's
-// "networkChange" events on; its interface list is a native that answers
-// null on this platform. Scripts 230 to 232: the address family names and
-// the two data classes of the list, plain fields behind accessors of the
-// same name without the underscore.
+// Player block, network interfaces (script numbers chosen where no reference
+// table gives one). Script 350: the one network information object of a
+// core, which passes the application's "networkChange" events on; its
+// interface list is a native that answers null on this platform. Scripts 201
+// to 203: the address family names and the two data classes of the list,
+// plain fields behind accessors of the same name without the underscore.
 [NoBody]
 [Script(350)]
 [InitScript]
@@ -28,7 +27,7 @@ package plumo.net {
     }
 }
 
-[Script(230)]
+[Script(201)]
 [InitScript]
 package plumo.net {
     [ClassId(229)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
@@ -38,7 +37,7 @@ package plumo.net {
     }
 }
 
-[Script(231)]
+[Script(202)]
 [InitScript]
 package plumo.net {
     [ClassId(230)] [StoreConstants] [ApiVersion(668)]
@@ -59,7 +58,7 @@ package plumo.net {
     }
 }
 
-[Script(232)]
+[Script(203)]
 [InitScript]
 package plumo.net {
     [ClassId(231)] [StoreConstants] [ApiVersion(668)]

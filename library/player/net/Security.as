@@ -1,11 +1,11 @@
-// Player block, the security package (script numbers chosen: free numbers
-// between their numbered neighbours). Script 229: the certificate status
-// names a secure socket reports. Scripts 143 and 159: the names of the
-// signature validator's settings and results. Script 142: the dereferencer
-// interface and the validator, which is not offered here: every member keeps
-// its signature, stores nothing and answers a neutral value.
+// Player block, the security package (script numbers chosen where no
+// reference table gives one). Script 200: the certificate status names a
+// secure socket reports. Scripts 143 and 159: the names of the signature
+// validator's settings and results. Script 142: the dereferencer interface
+// and the validator, which is not offered here: every member keeps its
+// signature, stores nothing and answers a neutral value.
 [NoBody]
-[Script(229)]
+[Script(200)]
 [InitScript]
 package plumo.security {
     [ClassId(228)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]

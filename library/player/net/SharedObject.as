@@ -1,8 +1,8 @@
-// Player block, shared objects (script numbers chosen: free numbers between
-// their numbered neighbours). Script 331: the shared object, whose compiled
-// members send command numbers to the core object bound to it through
-// invoke and invokeWithArgsArray and read its answers. Script 83: the two
-// answers of flush.
+// Player block, shared objects (script numbers chosen where no reference
+// table gives one). Script 331: the shared object, whose compiled members
+// send command numbers to the core object bound to it through invoke and
+// invokeWithArgsArray and read its answers. Script 80: the two answers of
+// flush.
 [NoBody]
 [Script(331)]
 [InitScript]
@@ -53,7 +53,7 @@ package plumo.net {
     }
 }
 
-[Script(83)]
+[Script(80)]
 [InitScript]
 package plumo.net {
     [ClassId(89)] [StoreConstants] [ConstructSuper]

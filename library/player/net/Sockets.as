@@ -1,7 +1,7 @@
-// Player block, sockets (script numbers chosen: free numbers between their
-// numbered neighbours). Script 332: the TCP socket; its natives connect,
-// read and write, and the script half adds the connect time-out, one timer
-// per socket that the native half stops through the second instance slot
+// Player block, sockets (script numbers chosen where no reference table
+// gives one). Script 332: the TCP socket; its natives connect, read and
+// write, and the script half adds the connect time-out, one timer per socket
+// that the native half stops through the second instance slot
 // (_timeoutTimer) when the connection is made or fails. Script 376: the TLS
 // socket, whose instances the native class refuses to create on this
 // platform. Script 341: the XML socket, zero-terminated messages over a

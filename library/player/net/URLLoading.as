@@ -1,9 +1,9 @@
 // Player block, URL-encoded variables and the URL loader and stream (script
-// numbers chosen: free numbers between their numbered neighbours). Script
-// 126: the dynamic variables object, decoded from and written as a query
-// string. Script 123: the loader's data formats. Script 338: the loader,
-// written in script over one private stream whose events it passes on.
-// Script 339: the stream, whose members past the constructor are natives.
+// numbers chosen where no reference table gives one). Script 126: the
+// dynamic variables object, decoded from and written as a query string.
+// Script 112: the loader's data formats. Script 338: the loader, written in
+// script over one private stream whose events it passes on. Script 339: the
+// stream, whose members past the constructor are natives.
 [NoBody]
 [Script(126)]
 [InitScript]
@@ -23,7 +23,7 @@ package plumo.net {
     }
 }
 
-[Script(123)]
+[Script(112)]
 [InitScript]
 package plumo.net {
     [ClassId(129)] [StoreConstants] [ConstructSuper]

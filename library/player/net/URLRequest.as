@@ -1,11 +1,10 @@
-// Player block, the URL request and its defaults (script numbers chosen: free
-// numbers between their numbered neighbours). Script 124: the request, whose
-// state lives in its native record; the compiled members check the method
-// token and the idle time-out and filter the header list, and the native
-// header filter asks shouldFilterHTTPHeader by name. Script 125: the
-// process-wide request defaults, whose private statics the native class
-// object finds by name. Scripts 129 and 130: the header record and the
-// method names.
+// Player block, the URL request and its defaults (script numbers chosen
+// where no reference table gives one). Script 124: the request, whose state
+// lives in its native record; the compiled members check the method token
+// and the idle time-out and filter the header list, and the native header
+// filter asks shouldFilterHTTPHeader by name. Script 125: the process-wide
+// request defaults, whose private statics the native class object finds by
+// name. Scripts 127 and 128: the header record and the method names.
 [NoBody]
 [Script(124)]
 [InitScript]
@@ -107,7 +106,7 @@ package plumo.net {
 }
 
 // A plain name/value record; the loaders read both fields by name.
-[Script(129)]
+[Script(127)]
 [InitScript]
 package plumo.net {
     [ClassId(132)] [StoreConstants]
@@ -118,7 +117,7 @@ package plumo.net {
     }
 }
 
-[Script(130)]
+[Script(128)]
 [InitScript]
 package plumo.net {
     [ClassId(133)] [StoreConstants] [ConstructSuper]

@@ -1,9 +1,9 @@
-// Player block, the DNS package (script numbers chosen: free numbers between
-// their numbered neighbours). Script 353: the resolver, which checks a
-// lookup's arguments, maps the record class to its type code (A 1, AAAA 28,
-// MX 15, PTR 12 under its reverse-lookup name, SRV 33) and queues it with
-// the native doLookup. Scripts 233 and 302 to 306: the record classes,
-// plain fields behind accessors of the same name without the underscore.
+// Player block, the DNS package (script numbers chosen where no reference
+// table gives one). Script 353: the resolver, which checks a lookup's
+// arguments, maps the record class to its type code (A 1, AAAA 28, MX 15,
+// PTR 12 under its reverse-lookup name, SRV 33) and queues it with the
+// native doLookup. Scripts 204 and 299 to 303: the record classes, plain
+// fields behind accessors of the same name without the underscore.
 [NoBody]
 [Script(353)]
 [InitScript]
@@ -30,7 +30,7 @@ package plumo.net.dns {
     }
 }
 
-[Script(233)]
+[Script(204)]
 [InitScript]
 package plumo.net.dns {
     [ClassId(232)] [StoreConstants] [ApiVersion(668)]
@@ -45,7 +45,7 @@ package plumo.net.dns {
     }
 }
 
-[Script(302)]
+[Script(299)]
 [InitScript]
 package plumo.net.dns {
     [ClassId(313)] [StoreConstants] [ApiVersion(668)]
@@ -57,7 +57,7 @@ package plumo.net.dns {
     }
 }
 
-[Script(303)]
+[Script(300)]
 [InitScript]
 package plumo.net.dns {
     [ClassId(314)] [StoreConstants] [ApiVersion(668)]
@@ -69,7 +69,7 @@ package plumo.net.dns {
     }
 }
 
-[Script(304)]
+[Script(301)]
 [InitScript]
 package plumo.net.dns {
     [ClassId(315)] [StoreConstants] [ApiVersion(668)]
@@ -84,7 +84,7 @@ package plumo.net.dns {
     }
 }
 
-[Script(305)]
+[Script(302)]
 [InitScript]
 package plumo.net.dns {
     [ClassId(316)] [StoreConstants] [ApiVersion(668)]
@@ -96,7 +96,7 @@ package plumo.net.dns {
     }
 }
 
-[Script(306)]
+[Script(303)]
 [InitScript]
 package plumo.net.dns {
     [ClassId(317)] [StoreConstants] [ApiVersion(668)]
