@@ -280,6 +280,54 @@ TEST_F(NetDeclarationsTest, MembersNativesReachByNameResolveInTheirNamespaces) {
   EXPECT_EQ(hook.uri, "plumo.net:IDynamicPropertyWriter");
 }
 
+// A registered class's native side has a slot area exactly where the class
+// declares slots of its own: the class objects of the bridged classes, the
+// request and its defaults, the encodings and the two sockets; the
+// instances of the specifier, the local connection, the socket, the loader,
+// the XML socket and the play options. (The file reference's class object
+// is registered with a slot area although the class declares no static.)
+TEST_F(NetDeclarationsTest, OwnSlotsStandWhereTheNativeSidesHaveSlotAreas) {
+  const struct {
+    const char *package, *cls;
+    bool classSlots, instanceSlots;
+  } rows[] = {
+      {"plumo.net", "FileFilter", false, false},
+      {"plumo.net", "GroupSpecifier", false, true},
+      {"plumo.net", "ObjectEncoding", true, false},
+      {"plumo.net", "Responder", false, false},
+      {"plumo.net", "URLRequest", true, false},
+      {"plumo.net", "URLRequestDefaults", true, false},
+      {"plumo.net", "URLVariables", false, false},
+      {"plumo.net", "FileReferenceList", false, false},
+      {"plumo.net", "LocalConnection", false, true},
+      {"plumo.net", "NetConnection", true, false},
+      {"plumo.net", "NetGroup", true, false},
+      {"plumo.net", "NetStream", true, false},
+      {"plumo.net", "SharedObject", true, false},
+      {"plumo.net", "Socket", true, true},
+      {"plumo.net", "URLStream", false, false},
+      {"plumo.net", "XMLSocket", false, true},
+      {"plumo.net", "NetStreamPlayOptions", false, true},
+      {"plumo.net", "NetworkInfo", false, false},
+      {"plumo.net", "DatagramSocket", false, false},
+      {"plumo.net", "ServerSocket", false, false},
+      {"plumo.net.dns", "DNSResolver", false, false},
+      {"plumo.net", "SecureSocket", true, false},
+  };
+  auto ownSlots = [](Traits* t) {
+    TraitsBindings* tb = t->getTraitsBindings();
+    return tb->slotCount - (tb->base ? tb->base->slotCount : 0);
+  };
+  for (const auto& r : rows) {
+    ClassClosure* c = classNamed(r.package, r.cls);
+    ASSERT_NE(c, nullptr) << r.cls << console.out;
+    EXPECT_EQ(ownSlots(classTraits(c)) > 0, r.classSlots) << r.cls << " class side";
+    EXPECT_EQ(ownSlots(instanceTraits(c)) > 0, r.instanceSlots) << r.cls << " instances";
+  }
+  // The loader's instances hold its five variables.
+  EXPECT_EQ(p::slot::URLLoader_bytesTotal - p::slot::URLLoader_data, 4u);
+}
+
 // Native code constructs these classes with fixed argument lists: the
 // statistics records from their figures as Numbers, and an accepted
 // connection's Socket with no arguments.
