@@ -12,23 +12,11 @@ package {
 }
 [ClassId(20)] class Unassigned20 {}
 
-[Script(39)]
-[InitScript]
-package {
-}
-[ClassId(31)] class Unassigned31 {}
-
-[Script(40)]
-[InitScript]
-package {
-}
-[ClassId(43)] class Unassigned43 {}
-
 [Script(52)]
 [InitScript]
 package {
 }
-[ClassId(44)] class Unassigned44 {}
+[ClassId(31)] class Unassigned31 {}
 
 [Script(53)]
 [InitScript]
@@ -84,35 +72,29 @@ package {
 }
 [ClassId(64)] class Unassigned64 {}
 
-[Script(81)]
+[Script(82)]
 [InitScript]
 package {
 }
 [ClassId(66)] class Unassigned66 {}
 
-[Script(82)]
+[Script(83)]
 [InitScript]
 package {
 }
 [ClassId(84)] class Unassigned84 {}
 
-[Script(83)]
+[Script(102)]
 [InitScript]
 package {
 }
 [ClassId(85)] class Unassigned85 {}
 
-[Script(102)]
-[InitScript]
-package {
-}
-[ClassId(87)] class Unassigned87 {}
-
 [Script(103)]
 [InitScript]
 package {
 }
-[ClassId(108)] class Unassigned108 {}
+[ClassId(87)] class Unassigned87 {}
 
 [Script(113)]
 [InitScript]
@@ -174,333 +156,174 @@ package {
 }
 [ClassId(122)] class Unassigned122 {}
 
-[Script(123)]
+[Script(205)]
 [InitScript]
 package {
 }
 [ClassId(123)] class Unassigned123 {}
 
-[Script(129)]
+[Script(206)]
 [InitScript]
 package {
 }
 [ClassId(124)] class Unassigned124 {}
 
-[Script(130)]
-[InitScript]
-package {
-}
-[ClassId(132)] class Unassigned132 {}
-
-[Script(143)]
-[InitScript]
-package {
-}
-[ClassId(133)] class Unassigned133 {}
-
-[Script(163)]
-[InitScript]
-package {
-}
-[ClassId(150)] class Unassigned150 {}
-
-[Script(174)]
+[Script(207)]
 [InitScript]
 package {
 }
 [ClassId(172)] class Unassigned172 {}
 
-[Script(200)]
-[InitScript]
-package {
-}
-[ClassId(183)] class Unassigned183 {}
-
-[Script(201)]
-[InitScript]
-package {
-}
-[ClassId(189)] class Unassigned189 {}
-
-[Script(202)]
-[InitScript]
-package {
-}
-[ClassId(190)] class Unassigned190 {}
-
-[Script(203)]
+[Script(208)]
 [InitScript]
 package {
 }
 [ClassId(192)] class Unassigned192 {}
 
-[Script(204)]
+[Script(209)]
 [InitScript]
 package {
 }
 [ClassId(194)] class Unassigned194 {}
 
-[Script(205)]
+[Script(210)]
 [InitScript]
 package {
 }
 [ClassId(196)] class Unassigned196 {}
 
-[Script(206)]
+[Script(211)]
 [InitScript]
 package {
 }
 [ClassId(197)] class Unassigned197 {}
 
-[Script(207)]
+[Script(212)]
 [InitScript]
 package {
 }
 [ClassId(199)] class Unassigned199 {}
 
-[Script(208)]
+[Script(213)]
 [InitScript]
 package {
 }
 [ClassId(200)] class Unassigned200 {}
 
-[Script(209)]
+[Script(214)]
 [InitScript]
 package {
 }
 [ClassId(201)] class Unassigned201 {}
 
-[Script(210)]
+[Script(215)]
 [InitScript]
 package {
 }
 [ClassId(202)] class Unassigned202 {}
 
-[Script(211)]
+[Script(216)]
 [InitScript]
 package {
 }
 [ClassId(203)] class Unassigned203 {}
 
-[Script(212)]
+[Script(217)]
 [InitScript]
 package {
 }
 [ClassId(204)] class Unassigned204 {}
 
-[Script(213)]
+[Script(218)]
 [InitScript]
 package {
 }
 [ClassId(205)] class Unassigned205 {}
 
-[Script(214)]
+[Script(228)]
 [InitScript]
 package {
 }
 [ClassId(206)] class Unassigned206 {}
 
-[Script(215)]
+[Script(229)]
 [InitScript]
 package {
 }
 [ClassId(207)] class Unassigned207 {}
 
-[Script(216)]
+[Script(230)]
 [InitScript]
 package {
 }
 [ClassId(208)] class Unassigned208 {}
 
-[Script(217)]
+[Script(231)]
 [InitScript]
 package {
 }
 [ClassId(210)] class Unassigned210 {}
 
-[Script(218)]
+[Script(232)]
 [InitScript]
 package {
 }
 [ClassId(214)] class Unassigned214 {}
 
-[Script(219)]
+[Script(233)]
 [InitScript]
 package {
 }
 [ClassId(215)] class Unassigned215 {}
 
-[Script(220)]
+[Script(285)]
 [InitScript]
 package {
 }
 [ClassId(216)] class Unassigned216 {}
 
-[Script(221)]
+[Script(309)]
 [InitScript]
 package {
 }
 [ClassId(217)] class Unassigned217 {}
 
-[Script(222)]
-[InitScript]
-package {
-}
-[ClassId(220)] class Unassigned220 {}
-
-[Script(223)]
-[InitScript]
-package {
-}
-[ClassId(223)] class Unassigned223 {}
-
-[Script(224)]
-[InitScript]
-package {
-}
-[ClassId(224)] class Unassigned224 {}
-
-[Script(225)]
-[InitScript]
-package {
-}
-[ClassId(225)] class Unassigned225 {}
-
-[Script(226)]
-[InitScript]
-package {
-}
-[ClassId(226)] class Unassigned226 {}
-
-[Script(227)]
-[InitScript]
-package {
-}
-[ClassId(227)] class Unassigned227 {}
-
-[Script(228)]
-[InitScript]
-package {
-}
-[ClassId(228)] class Unassigned228 {}
-
-[Script(229)]
-[InitScript]
-package {
-}
-[ClassId(229)] class Unassigned229 {}
-
-[Script(230)]
-[InitScript]
-package {
-}
-[ClassId(230)] class Unassigned230 {}
-
-[Script(231)]
-[InitScript]
-package {
-}
-[ClassId(231)] class Unassigned231 {}
-
-[Script(232)]
-[InitScript]
-package {
-}
-[ClassId(232)] class Unassigned232 {}
-
-[Script(233)]
+[Script(310)]
 [InitScript]
 package {
 }
 [ClassId(236)] class Unassigned236 {}
 
-[Script(284)]
+[Script(311)]
 [InitScript]
 package {
 }
 [ClassId(237)] class Unassigned237 {}
 
-[Script(285)]
+[Script(354)]
 [InitScript]
 package {
 }
 [ClassId(238)] class Unassigned238 {}
 
-[Script(304)]
+[Script(355)]
 [InitScript]
 package {
 }
 [ClassId(240)] class Unassigned240 {}
 
-[Script(305)]
+[Script(388)]
 [InitScript]
 package {
 }
 [ClassId(242)] class Unassigned242 {}
 
-[Script(306)]
-[InitScript]
-package {
-}
-[ClassId(253)] class Unassigned253 {}
-
-[Script(307)]
-[InitScript]
-package {
-}
-[ClassId(255)] class Unassigned255 {}
-
-[Script(308)]
-[InitScript]
-package {
-}
-[ClassId(265)] class Unassigned265 {}
-
-[Script(309)]
-[InitScript]
-package {
-}
-[ClassId(267)] class Unassigned267 {}
-
-[Script(310)]
-[InitScript]
-package {
-}
-[ClassId(287)] class Unassigned287 {}
-
-[Script(311)]
-[InitScript]
-package {
-}
-[ClassId(310)] class Unassigned310 {}
-
-[Script(354)]
-[InitScript]
-package {
-}
-[ClassId(311)] class Unassigned311 {}
-
-[Script(355)]
-[InitScript]
-package {
-}
-[ClassId(312)] class Unassigned312 {}
-
-[Script(388)]
-[InitScript]
-package {
-}
-[ClassId(313)] class Unassigned313 {}
-
 [Script(389)]
 [InitScript]
 package {
 }
-[ClassId(314)] class Unassigned314 {}
-[ClassId(315)] class Unassigned315 {}
-[ClassId(316)] class Unassigned316 {}
-[ClassId(317)] class Unassigned317 {}
-[ClassId(365)] class Unassigned365 {}
+[ClassId(311)] class Unassigned311 {}
+[ClassId(312)] class Unassigned312 {}
 [ClassId(366)] class Unassigned366 {}
 [ClassId(369)] class Unassigned369 {}
 [ClassId(398)] class Unassigned398 {}

@@ -37,6 +37,7 @@ GROUPS = {
     "plumo.filters": "filters/Filters.as",
     "plumo.ui": "ui/Ui.as",
     "plumo.net.dns": "net/dns/Dns.as",
+    "plumo.security": "net/SecurityPackage.as",
     "plumo.text": "text/Text.as",
     "plumo.text.engine": "text/engine/Engine.as",
     "plumo.globalization": "globalization/Globalization.as",

@@ -125,7 +125,7 @@ package plumo.filesystem {
         public function get isDirectory():Boolean;
         public function get isPackage():Boolean;
         public function get isSymbolicLink():Boolean;
-        public function cancel():void;  // override once FileReference declares it
+        override public function cancel():void;
         public function openWithDefaultApplication():void;
         private function _isInApplicationStorageDirectory():Boolean;
         public function get downloaded():Boolean;

@@ -220,7 +220,7 @@ package plumo.display {
     [String("positive")] [String("negative")] [String("culling")]
 
     // Class number chosen: a free number of the block.
-    [ClassId(181)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(226)] [StoreConstants] [ConstructSuper(temporary)]
     public final class GraphicsTrianglePath implements IGraphicsPath, IGraphicsData {
         public var indices:Vector.<int>;
         public var vertices:Vector.<Number>;
@@ -238,7 +238,7 @@ package plumo.display {
 [InitScript]
 package plumo.display {
     // Class number chosen: a free number of the block.
-    [ClassId(182)] [StoreConstants] [ConstructSuper]
+    [ClassId(227)] [StoreConstants] [ConstructSuper]
     public final class GraphicsPathWinding {
         public static const EVEN_ODD:String = "evenOdd";
         public static const NON_ZERO:String = "nonZero";

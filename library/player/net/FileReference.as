@@ -1,20 +1,89 @@
-// Player block, script 314 (number chosen: a free number between its
-// numbered neighbours): the file reference. Of its members only save is
-// declared yet; its untyped data starts undefined.
+// Player block, file references (script numbers chosen where no reference
+// table gives one). Script 314: the file reference; the dialogs, transfers
+// and their events are natives, and the compiled part turns the data given
+// to save into bytes (save keeps its untyped data, undefined at first, in
+// its activation), creates the buffer load fills and reads the extension off
+// the name. Script 315: the list of several picked files. Script 16: one
+// entry of a browse dialog's file-type list.
 [NoBody]
 [Script(314)]
 [InitScript]
 package plumo.net {
     import plumo.events.EventDispatcher;
     import plumo.utils.ByteArray;
-    [ClassId(330)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    // The message of the ArgumentError save throws for data it cannot write.
+    [String(id="kFileSaveDataArgument", value="data")]
+    [Name("toXMLString")] [Name("lastIndexOf")] [Name("substr")]
+
+    [ClassId(330)] [StoreConstants]
     [native(cls="FileReferenceClass", pending)]
+    [Event(name="uploadCompleteData", type="plumo.events.DataEvent")]
+    [Event(name="httpResponseStatus", type="plumo.events.HTTPStatusEvent")]
+    [Event(name="httpStatus", type="plumo.events.HTTPStatusEvent")]
+    [Event(name="select", type="plumo.events.Event")]
+    [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
+    [Event(name="progress", type="plumo.events.ProgressEvent")]
+    [Event(name="open", type="plumo.events.Event")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="complete", type="plumo.events.Event")]
+    [Event(name="cancel", type="plumo.events.Event")]
     public class FileReference extends EventDispatcher {
-        [NeedActivation] public function save(data:*, defaultFileName:String = null):void {
+        [ConstructSuper] public function FileReference();
+        public native function get creationDate():Date;
+        public native function get creator():String;
+        public native function get modificationDate():Date;
+        public native function get name():String;
+        public native function get size():Number;
+        public native function get type():String;
+        public native function browse(typeFilter:Array = null):Boolean;
+        public native function cancel():void;
+        public native function download(request:URLRequest, defaultFileName:String = null):void;
+        public native function upload(request:URLRequest, uploadDataFieldName:String = "Filedata",
+                                      testUpload:Boolean = false):void;
+        [ApiVersion(662)] public native function get data():ByteArray;
+        private native function _load(data:ByteArray):void;
+        private native function _save(data:ByteArray, defaultFileName:String):void;
+        [ApiVersion(662)] public function load():void;
+        [ApiVersion(662)] [NeedActivation] public function save(data:*, defaultFileName:String = null):void {
             internal var data:* = undefined;
             internal var defaultFileName:String;
             internal var d:ByteArray;
             internal var x:XML;
         }
+        public function get extension():String;
+        public native function uploadUnencoded(request:URLRequest):void;
+    }
+}
+
+[Script(315)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [ClassId(331)] [StoreConstants]
+    [native(cls="FileReferenceListClass", pending)]
+    [Event(name="select", type="plumo.events.Event")]
+    [Event(name="cancel", type="plumo.events.Event")]
+    public class FileReferenceList extends EventDispatcher {
+        [ConstructSuper] public function FileReferenceList();
+        public native function get fileList():Array;
+        public native function browse(typeFilter:Array = null):Boolean;
+    }
+}
+
+// Its three strings are stored by the native object.
+[Script(16)]
+[InitScript]
+package plumo.net {
+    [ClassId(19)] [StoreConstants]
+    [native(cls="FileFilterClass", pending)]
+    public final class FileFilter {
+        [ConstructSuper(temporary)] public function FileFilter(description:String, extension:String,
+                                                               macType:String = null);
+        public native function get description():String;
+        public native function set description(value:String):void;
+        public native function get extension():String;
+        public native function set extension(value:String):void;
+        public native function get macType():String;
+        public native function set macType(value:String):void;
     }
 }

@@ -1,19 +1,97 @@
-// Player block, script 70 (number chosen: a free number between its
-// numbered neighbours): the group specifier. Of its members only the
-// multicast-address encoder is declared yet; its untyped port starts
-// undefined.
+// Player block, script 70 (number chosen: no reference table gives one): the
+// group specifier, a builder of the text that names a peer-to-peer group.
+// Every option is kept as its record in lower-case hexadecimal (length,
+// code, value, the first two as variable-length numbers); only the SHA-256
+// digest and the random digits are natives. encodeIPMulticastAddress tries
+// the IPv6 parser first and falls back on the IPv4 one when it throws; its
+// untyped port starts undefined.
 [NoBody]
 [Script(70)]
 [InitScript]
 package plumo.net {
-    [ClassId(76)] [StoreConstants(temporary)] [ConstructSuper(temporary)]
+    import plumo.utils.ByteArray;
+    // The texts the builder writes and throws, and the patterns of the
+    // multicast address parsers.
+    [String(id="kGroupspecPrefix", value="G:")] [String(id="kGroupspecEndOfOptions", value="00")]
+    [String(id="kGroupNameEmpty", value="Name can not be empty")]
+    [String(id="kMulticastSourceNotSupported", value="Source-Specific Multicast not supported")]
+    [String(id="kMulticastInvalidAddress", value="Invalid address")]
+    [String(id="kIPv4BracketedWithPort", value="\\[(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\]:(\\d+)")]
+    [String(id="kIPv4WithPort", value="(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+):(\\d+)")]
+    [String(id="kIPv4Bracketed", value="\\[(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)\\]")]
+    [String(id="kIPv4Address", value="(\\d+)\\.(\\d+)\\.(\\d+)\\.(\\d+)")]
+    [String(id="kIPv6Tokens", value="(::)|([:\\[\\]])|(\\d+\\.\\d+\\.\\d+\\.\\d+)|([0-9a-fA-F]+)")]
+    [Name("writeUTFBytes")] [Name("writeBytes")] [Name("position")] [Name("length")] [Name("exec")]
+
+    [ClassId(76)] [StoreConstants] [ApiVersion(667)]
     [native(cls="GroupspecClass", instance="GroupspecObject", pending)]
     public class GroupSpecifier {
-        [NeedActivation] private static function encodeIPMulticastAddress(address:String, port:*, source:String):String {
+        private var m_routing:String;
+        private var m_multicast:String;
+        private var m_objectReplication:String;
+        private var m_posting:String;
+        private var m_publishAuthHash:String;
+        private var m_postingAuthHash:String;
+        private var m_ipMulticastAddresses:String;
+        private var m_bootstrapPeers:String;
+        private var m_openServerChannel:String;
+        private var m_disablePeerToPeer:String;
+        private var m_tag:String;
+        private var m_unique:String;
+        private var m_publishAuth:String;
+        private var m_postingAuth:String;
+        private var m_ipMulticastMemberUpdates:String;
+
+        [ConstructSuper(temporary)] public function GroupSpecifier(name:String);
+        public function makeUnique():void;
+        public function get routingEnabled():Boolean;
+        public function set routingEnabled(enabled:Boolean):void;
+        public function get multicastEnabled():Boolean;
+        public function set multicastEnabled(enabled:Boolean):void;
+        public function get objectReplicationEnabled():Boolean;
+        public function set objectReplicationEnabled(enabled:Boolean):void;
+        public function get postingEnabled():Boolean;
+        public function set postingEnabled(enabled:Boolean):void;
+        private function clearIPMulticastAddresses():void;
+        private function clearBootstrapPeers():void;
+        public function get peerToPeerDisabled():Boolean;
+        public function set peerToPeerDisabled(disable:Boolean):void;
+        public function get ipMulticastMemberUpdatesEnabled():Boolean;
+        public function set ipMulticastMemberUpdatesEnabled(enabled:Boolean):void;
+        public function setPublishPassword(password:String = null, salt:String = null):void;
+        public function setPostingPassword(password:String = null, salt:String = null):void;
+        public function get serverChannelEnabled():Boolean;
+        public function set serverChannelEnabled(enabled:Boolean):void;
+        public function addBootstrapPeer(peerID:String):void;
+        public function addIPMulticastAddress(address:String, port:* = null, source:String = null):void;
+        public function toString():String;
+        public function groupspecWithoutAuthorizations():String;
+        private function groupspecExtras():String;
+        public function groupspecWithAuthorizations():String;
+        public function authorizations():String;
+
+        public static final function encodePostingAuthorization(password:String):String;
+        public static final function encodePublishAuthorization(password:String):String;
+        public static final function encodeIPMulticastAddressSpec(address:String, port:* = null,
+                                                                  source:String = null):String;
+        public static final function encodeBootstrapPeerIDSpec(peerID:String):String;
+        private static final function SaltedSHA256(salt:String, data:ByteArray):String;
+        [NeedActivation] private static final function encodeIPMulticastAddress(address:String, port:*,
+                                                                               source:String):String {
             internal var address:String;
             internal var port:* = undefined;
             internal var source:String;
             internal var val:String;
         }
+        private static final function hexByte(v:uint):String;
+        private static final function vlu(v:uint):String;
+        private static final function toOption(code:uint, value:String):String;
+        private static final function inet_ptohex4(address:String, port:* = null):String;
+        private static final function inet_ptohex6(address:String, port:* = null):String;
+        private static final function byteArrayToHex(bytes:ByteArray):String;
+        private static final function stringToBytes(text:String):ByteArray;
+        private static final function SHA256(bytes:ByteArray):String;
+        private static final native function calcSHA256Digest(bytes:ByteArray):String;
+        private static final native function GetCryptoRandomString(count:uint):String;
     }
 }

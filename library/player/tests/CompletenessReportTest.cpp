@@ -86,7 +86,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
   // Every native still lacks its handler, so each is listed.
   for (const velmora::AotNativeMethodEntry* n = p::kNativeMethods; n->methodId >= 0; ++n)
     EXPECT_TRUE(stub.count(uint32_t(n->methodId))) << "native #" << n->methodId;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 165u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 166u);
 }
 
 }  // namespace

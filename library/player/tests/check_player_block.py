@@ -8,6 +8,7 @@ script 10, the empty script 399, the activation slots of the methods that
 keep one and the API marks and metadata of plumo.events."""
 
 import argparse
+import re
 import sys
 
 failures = []
@@ -175,12 +176,12 @@ def check(b, rows):
         base = r["base"]
         expected_base = "*" if base is None else (
             "package:::" + base if base in ("Object", "Error") else qname(base, "internal" in by_name[base]["attrs"]))
-        equal(b.mn(i["super"]), expected_base, what + ": base")
+        equal(unmarked(b.mn(i["super"])), expected_base, what + ": base")
         flags = i["flags"]
         equal((bool(flags & 1), bool(flags & 2), bool(flags & 4)),
               ("dynamic" not in r["attrs"], "final" in r["attrs"], "interface" in r["attrs"]),
               what + ": sealed, final, interface")
-        equal([b.mn(n) for n in i["interfaces"]], [qname(n) for n in r["interfaces"]], what + ": interfaces")
+        equal([unmarked(b.mn(n)) for n in i["interfaces"]], [qname(n) for n in r["interfaces"]], what + ": interfaces")
     taken = {r["number"] for r in rows}
     for n in range(418):
         if n in taken:

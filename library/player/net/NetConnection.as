@@ -1,0 +1,124 @@
+// Player block, media connections (script numbers chosen where no reference
+// table gives one). Script 325: the connection, a bridge object whose
+// compiled members send command codes to its core peer through invoke and
+// invokeWithArgsArray. Script 79: the responder of one remote call. Script
+// 71: the object encodings and the process-wide hook that writes dynamic
+// properties in AMF3; scripts 39 and 40 its two interfaces and script 270
+// the package-internal output the serialiser hands the hook.
+[NoBody]
+[Script(325)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [Name("AS3::unshift")]
+
+    [ClassId(341)] [StoreConstants]
+    [native(cls="NetConnectionClass", instance="NetConnectionObject", pending)]
+    [Event(name="netStatus", type="plumo.events.NetStatusEvent")]
+    [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="asyncError", type="plumo.events.AsyncErrorEvent")]
+    public class NetConnection extends EventDispatcher {
+        // Command codes of the core connection.
+        private static const kConnect:uint = 0;
+        private static const kClose:uint = 1;
+        private static const kCall:uint = 2;
+        private static const kAddHeader:uint = 3;
+        private static const kGetConnectedProxyType:uint = 4;
+        private static const kGetUsingTLS:uint = 5;
+        private static const kGetProtocol:uint = 6;
+        private static const kGetNearID:uint = 7;
+        private static const kGetFarID:uint = 8;
+        private static const kGetNearNonce:uint = 9;
+        private static const kGetFarNonce:uint = 10;
+
+        [ConstructSuper] public function NetConnection();
+        public native function get connected():Boolean;
+        public native function get uri():String;
+        public function close():void;
+        public function addHeader(operation:String, mustUnderstand:Boolean = false, param:Object = null):void;
+        public function call(command:String, responder:Responder, ...rest):void;
+        public native function connect(command:String, ...rest):void;
+        public native function get client():Object;
+        public native function set client(object:Object):void;
+        public native function get objectEncoding():uint;
+        public native function set objectEncoding(version:uint):void;
+        public native function get proxyType():String;
+        public native function set proxyType(ptype:String):void;
+        public native function get connectedProxyType():String;
+        public native function get usingTLS():Boolean;
+        [ApiVersion(662)] public native function get protocol():String;
+        [ApiVersion(662)] public native function get maxPeerConnections():uint;
+        [ApiVersion(662)] public native function set maxPeerConnections(maxPeers:uint):void;
+        [ApiVersion(662)] public native function get nearID():String;
+        [ApiVersion(662)] public native function get farID():String;
+        [ApiVersion(662)] public native function get nearNonce():String;
+        [ApiVersion(662)] public native function get farNonce():String;
+        [ApiVersion(662)] public native function get unconnectedPeerStreams():Array;
+        private native function invoke(index:uint, ...rest):*;
+        private native function invokeWithArgsArray(index:uint, args:Array):*;
+        public static native function get defaultObjectEncoding():uint;
+        public static native function set defaultObjectEncoding(version:uint):void;
+    }
+}
+
+// The media layer reads the two functions from the native record when the
+// answer to a call arrives.
+[Script(79)]
+[InitScript]
+package plumo.net {
+    [ClassId(88)] [StoreConstants]
+    [native(cls="ResponderClass", instance="ResponderObject", pending)]
+    public class Responder {
+        [ConstructSuper(temporary)] public function Responder(result:Function, status:Function = null);
+        [CppName("Responder_ctorNative")] private native function ctor(result:Function, status:Function):void;
+    }
+}
+
+[Script(71)]
+[InitScript]
+package plumo.net {
+    [ClassId(77)] [StoreConstants] [ConstructSuper]
+    [native(cls="ObjectEncodingClass", pending)]
+    public final class ObjectEncoding {
+        public static const AMF0:uint = 0;
+        public static const AMF3:uint = 3;
+        public static const DEFAULT:uint = 3;
+        public static native function get dynamicPropertyWriter():IDynamicPropertyWriter;
+        public static native function set dynamicPropertyWriter(value:IDynamicPropertyWriter):void;
+    }
+}
+
+[Script(39)]
+[InitScript]
+package plumo.net {
+    // Class number chosen: a free number before its first implementer.
+    [ClassId(43)] [StoreConstants]
+    public interface IDynamicPropertyOutput {
+        function writeDynamicProperty(name:String, value:*):void;
+    }
+}
+
+// The AMF3 writer calls the setting's writeDynamicProperties by its public
+// name with the object and a new output.
+[Script(40)]
+[InitScript]
+package plumo.net {
+    [Name("writeDynamicProperties")]
+    // Class number chosen: a free number before its first use.
+    [ClassId(44)] [StoreConstants]
+    public interface IDynamicPropertyWriter {
+        function writeDynamicProperties(obj:Object, output:IDynamicPropertyOutput):void;
+    }
+}
+
+// Its native field is the AMF3 stream it was made for.
+[Script(284)]
+[InitScript]
+package plumo.net {
+    [ClassId(253)] [StoreConstants] [ConstructSuper]
+    [native(cls="DynamicPropertyOutputClass", instance="DynamicPropertyOutputObject", pending)]
+    internal class DynamicPropertyOutput implements IDynamicPropertyOutput {
+        public native function writeDynamicProperty(name:String, value:*):void;
+    }
+}

@@ -1,0 +1,92 @@
+// Player block, network interfaces (script numbers chosen where no reference
+// table gives one). Script 350: the one network information object of a
+// core, which passes the application's "networkChange" events on; its
+// interface list is a native that answers null on this platform. Scripts 201
+// to 203: the address family names and the two data classes of the list,
+// plain fields behind accessors of the same name without the underscore.
+[NoBody]
+[Script(350)]
+[InitScript]
+package plumo.net {
+    import plumo.events.Event;
+    import plumo.events.EventDispatcher;
+    [String(id="kNetworkChangeType", value="networkChange")]
+    [String(id="kNetworkInfoSandbox", value="application")]
+    [Name("nativeApplication")] [Name("sandboxType")]
+
+    [ClassId(370)] [StoreConstants] [ApiVersion(668)]
+    [native(cls="NetworkInfoClass", pending)]
+    [Event(name="network_change", type="plumo.events.Event")]
+    public class NetworkInfo extends EventDispatcher {
+        public static function get isSupported():Boolean;
+        public static function get networkInfo():NetworkInfo;
+        private static native function getInstance():NetworkInfo;
+        [ConstructSuper(temporary)] public function NetworkInfo();
+        private function onNetworkChange(event:Event):void;
+        public native function findInterfaces():Vector.<NetworkInterface>;
+    }
+}
+
+[Script(201)]
+[InitScript]
+package plumo.net {
+    [ClassId(229)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
+    public final class IPVersion {
+        public static const IPV4:String = "IPv4";
+        public static const IPV6:String = "IPv6";
+    }
+}
+
+[Script(202)]
+[InitScript]
+package plumo.net {
+    [ClassId(230)] [StoreConstants] [ApiVersion(668)]
+    public class InterfaceAddress {
+        private var _address:String = "";
+        private var _broadcast:String = "";
+        private var _prefixLength:int = -1;
+        private var _ipVersion:String = "IPv4";
+        [ConstructSuper(temporary)] public function InterfaceAddress();
+        public function get address():String;
+        public function set address(value:String):void;
+        public function get broadcast():String;
+        public function set broadcast(value:String):void;
+        public function get prefixLength():int;
+        public function set prefixLength(value:int):void;
+        public function get ipVersion():String;
+        public function set ipVersion(value:String):void;
+    }
+}
+
+[Script(203)]
+[InitScript]
+package plumo.net {
+    [ClassId(231)] [StoreConstants] [ApiVersion(668)]
+    public class NetworkInterface {
+        private var _name:String = "";
+        private var _displayName:String = "";
+        private var _addresses:Vector.<InterfaceAddress> = null;
+        private var _mtu:int = -1;
+        private var _hardwareAddress:String = "";
+        private var _parent:NetworkInterface = null;
+        private var _subInterfaces:Vector.<NetworkInterface> = null;
+        private var _active:Boolean = false;
+        [ConstructSuper(temporary)] public function NetworkInterface();
+        public function get name():String;
+        public function set name(value:String):void;
+        public function get displayName():String;
+        public function set displayName(value:String):void;
+        public function get addresses():Vector.<InterfaceAddress>;
+        public function set addresses(value:Vector.<InterfaceAddress>):void;
+        public function get mtu():int;
+        public function set mtu(value:int):void;
+        public function get hardwareAddress():String;
+        public function set hardwareAddress(value:String):void;
+        public function get parent():NetworkInterface;
+        public function set parent(value:NetworkInterface):void;
+        public function get subInterfaces():Vector.<NetworkInterface>;
+        public function set subInterfaces(value:Vector.<NetworkInterface>):void;
+        public function get active():Boolean;
+        public function set active(value:Boolean):void;
+    }
+}

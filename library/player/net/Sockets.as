@@ -1,0 +1,226 @@
+// Player block, sockets (script numbers chosen where no reference table
+// gives one). Script 332: the TCP socket; its natives connect, read and
+// write, and the script half adds the connect time-out, one timer per socket
+// that the native half stops through the second instance slot
+// (_timeoutTimer) when the connection is made or fails. Script 376: the TLS
+// socket, whose instances the native class refuses to create on this
+// platform. Script 341: the XML socket, zero-terminated messages over a
+// socket of its own. Scripts 351 and 352: the datagram and server sockets,
+// every member forwarding to a private native.
+[NoBody]
+[Script(332)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    import plumo.events.SecurityErrorEvent;
+    import plumo.events.TimerEvent;
+    import plumo.utils.ByteArray;
+    import plumo.utils.IDataInput;
+    import plumo.utils.IDataOutput;
+    import plumo.utils.Timer;
+    [String(id="kSocketAppContentVersion", value="nimbo2.0")]
+    [Name("reset")] [Name("start")] [Name("stop")] [Name("delay")]
+
+    [ClassId(349)] [StoreConstants]
+    [native(cls="SocketClass", pending)]
+    [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
+    [Event(name="socketData", type="plumo.events.ProgressEvent")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="connect", type="plumo.events.Event")]
+    [Event(name="close", type="plumo.events.Event")]
+    public class Socket extends EventDispatcher implements IDataInput, IDataOutput {
+        private static const MIN_TIMEOUT:* = 250;
+        private var _timeout:uint;
+        private var _timeoutTimer:Timer;
+        private var _timeoutEvent:SecurityErrorEvent;
+
+        [ConstructSuper(temporary)] public function Socket(host:String = null, port:int = 0);
+        private function _init():void;
+        public function connect(host:String, port:int):void;
+        public function get timeout():uint;
+        public function set timeout(value:uint):void;
+        private function onTimeout(event:TimerEvent):void;
+        public function close():void;
+
+        private native function internalGetSecurityErrorMessage(host:String, port:int):String;
+        private native function internalConnect(host:String, port:int):void;
+        private native function didFailureOccur():Boolean;
+        private native function OnError():void;
+        private native function wasCalledByAppContent(version:String):Boolean;
+        private native function internalClose():void;
+        public native function get connected():Boolean;
+        public native function get bytesAvailable():uint;
+        public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function writeBoolean(value:Boolean):void;
+        public native function writeByte(value:int):void;
+        public native function writeShort(value:int):void;
+        public native function writeInt(value:int):void;
+        public native function writeUnsignedInt(value:uint):void;
+        public native function writeFloat(value:Number):void;
+        public native function writeDouble(value:Number):void;
+        public native function writeMultiByte(value:String, charSet:String):void;
+        public native function writeUTF(value:String):void;
+        public native function writeUTFBytes(value:String):void;
+        public native function readBoolean():Boolean;
+        public native function readByte():int;
+        public native function readUnsignedByte():uint;
+        public native function readShort():int;
+        public native function readUnsignedShort():uint;
+        public native function readInt():int;
+        public native function readUnsignedInt():uint;
+        public native function readFloat():Number;
+        public native function readDouble():Number;
+        public native function readMultiByte(length:uint, charSet:String):String;
+        public native function readUTF():String;
+        public native function readUTFBytes(length:uint):String;
+        public native function flush():void;
+        public native function writeObject(object:*):void;
+        public native function readObject():*;
+        public native function get objectEncoding():uint;
+        public native function set objectEncoding(version:uint):void;
+        public native function get endian():String;
+        public native function set endian(type:String):void;
+        [ApiVersion(668)] public native function get localAddress():String;
+        [ApiVersion(668)] public native function get remoteAddress():String;
+        [ApiVersion(668)] public native function get localPort():int;
+        [ApiVersion(668)] public native function get remotePort():int;
+    }
+}
+
+// The TLS result codes the native half records, mapped to certificate
+// status names by connectionResultToCertStatus.
+[Script(376)]
+[InitScript]
+package plumo.net {
+    [ClassId(394)] [StoreConstants]
+    [native(cls="SecureSocketClass", pending)]
+    [Event(name="socketData", type="plumo.events.ProgressEvent")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="connect", type="plumo.events.Event")]
+    [Event(name="close", type="plumo.events.Event")]
+    public class SecureSocket extends Socket {
+        private static const SSL_OK:uint = 0;
+        private static const SSL_NOT_AVAILABLE:uint = 1;
+        private static const SSL_NO_CONNECTION:uint = 2;
+        private static const SSL_HANDSHAKE_FAILED:uint = 3;
+        private static const SSL_API_FAILURE:uint = 4;
+        private static const SSL_CERT_EXPIRED:uint = 5;
+        private static const SSL_CERT_PRINCIPAL_MISMATCH:uint = 6;
+        private static const SSL_CERT_UNTRUSTED_SIGNERS:uint = 7;
+        private static const SSL_CERT_REVOKED:uint = 8;
+        private static const SSL_CERT_INVALID:uint = 9;
+        private static const SSL_CERT_INVALID_CHAIN:uint = 10;
+        private static const SSL_CERT_NOT_YET_VALID:uint = 11;
+        private static const SSL_CERT_UNTRUSTED_CERTIFICATE:uint = 12;
+        private static const SSL_CERT_API_ERROR:uint = 13;
+
+        [ConstructSuper] public function SecureSocket();
+        override public function connect(host:String, port:int):void;
+        public function get serverCertificateStatus():String;
+        private function connectionResultToCertStatus(code:uint):String;
+        private native function getConnectionResultSet():Boolean;
+        private native function getConnectionResult():uint;
+        public static native function get isSupported():Boolean;
+    }
+}
+
+// Each received notification appends the socket's bytes to _rcvBuffer and
+// dispatches one "data" event per zero byte; the bytes of an unterminated
+// message stay at the front of the buffer.
+[Script(341)]
+[InitScript]
+package plumo.net {
+    import plumo.events.Event;
+    import plumo.events.ProgressEvent;
+    import plumo.events.EventDispatcher;
+    import plumo.utils.ByteArray;
+    [Name("toXMLString")]
+
+    [ClassId(358)] [StoreConstants]
+    [native(cls="XMLSocketClass", pending)]
+    [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="data", type="plumo.events.DataEvent")]
+    [Event(name="connect", type="plumo.events.Event")]
+    [Event(name="close", type="plumo.events.Event")]
+    public class XMLSocket extends EventDispatcher {
+        private var _internalSocket:Socket;
+        private var _rcvBuffer:ByteArray;
+        private var _bytesInPacket:uint;
+
+        [ConstructSuper(temporary)] public function XMLSocket(host:String = null, port:int = 0);
+        public function connect(host:String, port:int):void;
+        public function send(object:*):void;
+        public function get timeout():int;
+        public function set timeout(value:int):void;
+        public function close():void;
+        public function get connected():Boolean;
+        private function reflectEvent(event:Event):void;
+        private function scanAndSendEvent(event:ProgressEvent):void;
+    }
+}
+
+[Script(351)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    import plumo.utils.ByteArray;
+    [ClassId(371)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
+    [native(cls="DatagramSocketClass", pending)]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="data", type="plumo.events.DatagramSocketDataEvent")]
+    [Event(name="close", type="plumo.events.Event")]
+    public class DatagramSocket extends EventDispatcher {
+        public static function get isSupported():Boolean;
+        public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void;
+        public function connect(remoteAddress:String, remotePort:int):void;
+        public function receive():void;
+        public function close():void;
+        public function send(bytes:ByteArray, offset:uint = 0, length:uint = 0, address:String = null,
+                             port:int = 0):void;
+        public function get connected():Boolean;
+        public function get bound():Boolean;
+        public function get localAddress():String;
+        public function get localPort():int;
+        public function get remoteAddress():String;
+        public function get remotePort():int;
+        private native function internalBind(localPort:int, localAddress:String):void;
+        private native function internalConnect(remoteAddress:String, remotePort:int):void;
+        private native function internalReceive():void;
+        private native function internalClose():void;
+        private native function internalSend(bytes:ByteArray, offset:uint, length:uint, address:String,
+                                             port:int):void;
+        private native function internalGetConnected():Boolean;
+        private native function internalGetBound():Boolean;
+        private native function internalGetLocalAddress():String;
+        private native function internalGetLocalPort():int;
+        private native function internalGetRemoteAddress():String;
+        private native function internalGetRemotePort():int;
+    }
+}
+
+[Script(352)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    [ClassId(372)] [StoreConstants] [ConstructSuper] [ApiVersion(668)]
+    [native(cls="ServerSocketClass", pending)]
+    [Event(name="connect", type="plumo.events.ServerSocketConnectEvent")]
+    [Event(name="close", type="plumo.events.Event")]
+    public class ServerSocket extends EventDispatcher {
+        public static function get isSupported():Boolean;
+        public function bind(localPort:int = 0, localAddress:String = "0.0.0.0"):void;
+        public function listen(backlog:int = 0):void;
+        public function close():void;
+        public function get listening():Boolean;
+        public function get bound():Boolean;
+        public native function get localAddress():String;
+        public native function get localPort():int;
+        private native function internalBind(localPort:int, localAddress:String):void;
+        private native function internalListen(backlog:int):void;
+        private native function internalClose():void;
+        private native function internalListening():Boolean;
+        private native function internalBound():Boolean;
+    }
+}

@@ -1,0 +1,114 @@
+// Player block, URL-encoded variables and the URL loader and stream (script
+// numbers chosen where no reference table gives one). Script 126: the
+// dynamic variables object, decoded from and written as a query string.
+// Script 112: the loader's data formats. Script 338: the loader, written in
+// script over one private stream whose events it passes on. Script 339: the
+// stream, whose members past the constructor are natives.
+[NoBody]
+[Script(126)]
+[InitScript]
+package plumo.net {
+    // The separators and the plus-to-space pattern of decode and _unescape.
+    [String(id="kVariablesPairSeparator", value="&")] [String(id="kVariablesNameSeparator", value="=")]
+    [String(id="kVariablesPlusPattern", value="\\+")]
+    [Name("AS3::split")] [Name("AS3::push")] [Name("AS3::replace")] [Name("AS3::indexOf")]
+
+    [ClassId(134)] [StoreConstants]
+    [native(cls="URLVariablesClass", pending)]
+    public dynamic class URLVariables {
+        [ConstructSuper(temporary)] public function URLVariables(source:String = null);
+        public function decode(source:String):void;
+        public function toString():String;
+        private function _unescape(source:String):String;
+    }
+}
+
+[Script(123)]
+[InitScript]
+package plumo.net {
+    [ClassId(189)] [StoreConstants] [ConstructSuper]
+    public final class URLLoaderDataFormat {
+        public static const TEXT:String = "text";
+        public static const BINARY:String = "binary";
+        public static const VARIABLES:String = "variables";
+    }
+}
+
+// The loader registers its listeners on the stream in the order open,
+// ioError, securityError, httpStatus, progress, complete, and one more for
+// httpResponseStatus whenever a script listens for that type on the loader.
+[Script(338)]
+[InitScript]
+package plumo.net {
+    import plumo.events.Event;
+    import plumo.events.ProgressEvent;
+    import plumo.events.EventDispatcher;
+    [Name("addEventListener")] [Name("dispatchEvent")] [Name("bytesLoaded")] [Name("bytesTotal")]
+
+    [ClassId(355)] [StoreConstants]
+    [native(cls="URLLoaderClass", pending)]
+    [Event(name="httpResponseStatus", type="plumo.events.HTTPStatusEvent")]
+    [Event(name="httpStatus", type="plumo.events.HTTPStatusEvent")]
+    [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="progress", type="plumo.events.ProgressEvent")]
+    [Event(name="complete", type="plumo.events.Event")]
+    [Event(name="open", type="plumo.events.Event")]
+    public class URLLoader extends EventDispatcher {
+        public var data:* = undefined;
+        public var dataFormat:String = "text";
+        private var stream:URLStream;
+        public var bytesLoaded:uint = 0;
+        public var bytesTotal:uint = 0;
+
+        [ConstructSuper(temporary)] public function URLLoader(request:URLRequest = null);
+        override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                                  priority:int = 0, useWeakReference:Boolean = false):void;
+        public function load(request:URLRequest):void;
+        public function close():void;
+        private function redirectEvent(event:Event):void;
+        private function onComplete(event:Event):void;
+        private function onProgress(event:ProgressEvent):void;
+    }
+}
+
+[Script(339)]
+[InitScript]
+package plumo.net {
+    import plumo.events.EventDispatcher;
+    import plumo.utils.ByteArray;
+    import plumo.utils.IDataInput;
+    [ClassId(356)] [StoreConstants] [ConstructSuper]
+    [native(cls="URLStreamClass", pending)]
+    [Event(name="progress", type="plumo.events.ProgressEvent")]
+    [Event(name="open", type="plumo.events.Event")]
+    [Event(name="ioError", type="plumo.events.IOErrorEvent")]
+    [Event(name="httpResponseStatus", type="plumo.events.HTTPStatusEvent")]
+    [Event(name="httpStatus", type="plumo.events.HTTPStatusEvent")]
+    [Event(name="securityError", type="plumo.events.SecurityErrorEvent")]
+    [Event(name="complete", type="plumo.events.Event")]
+    public class URLStream extends EventDispatcher implements IDataInput {
+        public native function load(request:URLRequest):void;
+        public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        public native function readBoolean():Boolean;
+        public native function readByte():int;
+        public native function readUnsignedByte():uint;
+        public native function readShort():int;
+        public native function readUnsignedShort():uint;
+        public native function readUnsignedInt():uint;
+        public native function readInt():int;
+        public native function readFloat():Number;
+        public native function readDouble():Number;
+        public native function readMultiByte(length:uint, charSet:String):String;
+        public native function readUTF():String;
+        public native function readUTFBytes(length:uint):String;
+        public native function get connected():Boolean;
+        public native function get bytesAvailable():uint;
+        public native function close():void;
+        public native function readObject():*;
+        public native function get objectEncoding():uint;
+        public native function set objectEncoding(version:uint):void;
+        public native function get endian():String;
+        public native function set endian(type:String):void;
+    }
+}
