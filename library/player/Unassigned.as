@@ -114,47 +114,11 @@ package {
 }
 [ClassId(61)] class Unassigned61 {}
 
-[Script(59)]
-[InitScript]
-package {
-}
-[ClassId(62)] class Unassigned62 {}
-
-[Script(60)]
-[InitScript]
-package {
-}
-[ClassId(63)] class Unassigned63 {}
-
-[Script(61)]
-[InitScript]
-package {
-}
-[ClassId(64)] class Unassigned64 {}
-
-[Script(67)]
-[InitScript]
-package {
-}
-[ClassId(66)] class Unassigned66 {}
-
-[Script(68)]
-[InitScript]
-package {
-}
-[ClassId(73)] class Unassigned73 {}
-
-[Script(69)]
-[InitScript]
-package {
-}
-[ClassId(74)] class Unassigned74 {}
-
 [Script(80)]
 [InitScript]
 package {
 }
-[ClassId(75)] class Unassigned75 {}
+[ClassId(62)] class Unassigned62 {}
 
 [Script(81)]
 [InitScript]
@@ -228,77 +192,11 @@ package {
 }
 [ClassId(108)] class Unassigned108 {}
 
-[Script(112)]
-[InitScript]
-package {
-}
-[ClassId(109)] class Unassigned109 {}
-
-[Script(113)]
-[InitScript]
-package {
-}
-[ClassId(112)] class Unassigned112 {}
-
-[Script(114)]
-[InitScript]
-package {
-}
-[ClassId(113)] class Unassigned113 {}
-
-[Script(115)]
-[InitScript]
-package {
-}
-[ClassId(114)] class Unassigned114 {}
-
-[Script(116)]
-[InitScript]
-package {
-}
-[ClassId(116)] class Unassigned116 {}
-
-[Script(117)]
-[InitScript]
-package {
-}
-[ClassId(117)] class Unassigned117 {}
-
-[Script(118)]
-[InitScript]
-package {
-}
-[ClassId(119)] class Unassigned119 {}
-
-[Script(119)]
-[InitScript]
-package {
-}
-[ClassId(120)] class Unassigned120 {}
-
-[Script(120)]
-[InitScript]
-package {
-}
-[ClassId(121)] class Unassigned121 {}
-
-[Script(121)]
-[InitScript]
-package {
-}
-[ClassId(122)] class Unassigned122 {}
-
-[Script(122)]
-[InitScript]
-package {
-}
-[ClassId(123)] class Unassigned123 {}
-
 [Script(123)]
 [InitScript]
 package {
 }
-[ClassId(124)] class Unassigned124 {}
+[ClassId(109)] class Unassigned109 {}
 
 [Script(127)]
 [InitScript]
@@ -336,41 +234,29 @@ package {
 }
 [ClassId(150)] class Unassigned150 {}
 
-[Script(159)]
+[Script(161)]
 [InitScript]
 package {
 }
 [ClassId(152)] class Unassigned152 {}
 
-[Script(160)]
+[Script(162)]
 [InitScript]
 package {
 }
 [ClassId(164)] class Unassigned164 {}
 
-[Script(161)]
+[Script(163)]
 [InitScript]
 package {
 }
 [ClassId(165)] class Unassigned165 {}
 
-[Script(162)]
-[InitScript]
-package {
-}
-[ClassId(166)] class Unassigned166 {}
-
-[Script(163)]
-[InitScript]
-package {
-}
-[ClassId(171)] class Unassigned171 {}
-
 [Script(164)]
 [InitScript]
 package {
 }
-[ClassId(172)] class Unassigned172 {}
+[ClassId(166)] class Unassigned166 {}
 
 [Script(165)]
 [InitScript]
@@ -462,137 +348,23 @@ package {
 }
 [ClassId(187)] class Unassigned187 {}
 
-[Script(200)]
+[Script(219)]
 [InitScript]
 package {
 }
 [ClassId(188)] class Unassigned188 {}
 
-[Script(201)]
+[Script(220)]
 [InitScript]
 package {
 }
 [ClassId(189)] class Unassigned189 {}
 
-[Script(202)]
-[InitScript]
-package {
-}
-[ClassId(190)] class Unassigned190 {}
-
-[Script(203)]
-[InitScript]
-package {
-}
-[ClassId(192)] class Unassigned192 {}
-
-[Script(204)]
-[InitScript]
-package {
-}
-[ClassId(194)] class Unassigned194 {}
-
-[Script(205)]
-[InitScript]
-package {
-}
-[ClassId(196)] class Unassigned196 {}
-
-[Script(206)]
-[InitScript]
-package {
-}
-[ClassId(197)] class Unassigned197 {}
-
-[Script(207)]
-[InitScript]
-package {
-}
-[ClassId(199)] class Unassigned199 {}
-
-[Script(208)]
-[InitScript]
-package {
-}
-[ClassId(200)] class Unassigned200 {}
-
-[Script(209)]
-[InitScript]
-package {
-}
-[ClassId(201)] class Unassigned201 {}
-
-[Script(210)]
-[InitScript]
-package {
-}
-[ClassId(202)] class Unassigned202 {}
-
-[Script(211)]
-[InitScript]
-package {
-}
-[ClassId(203)] class Unassigned203 {}
-
-[Script(212)]
-[InitScript]
-package {
-}
-[ClassId(204)] class Unassigned204 {}
-
-[Script(213)]
-[InitScript]
-package {
-}
-[ClassId(205)] class Unassigned205 {}
-
-[Script(214)]
-[InitScript]
-package {
-}
-[ClassId(206)] class Unassigned206 {}
-
-[Script(215)]
-[InitScript]
-package {
-}
-[ClassId(207)] class Unassigned207 {}
-
-[Script(216)]
-[InitScript]
-package {
-}
-[ClassId(208)] class Unassigned208 {}
-
-[Script(217)]
-[InitScript]
-package {
-}
-[ClassId(210)] class Unassigned210 {}
-
-[Script(218)]
-[InitScript]
-package {
-}
-[ClassId(214)] class Unassigned214 {}
-
-[Script(219)]
-[InitScript]
-package {
-}
-[ClassId(215)] class Unassigned215 {}
-
-[Script(220)]
-[InitScript]
-package {
-}
-[ClassId(216)] class Unassigned216 {}
-
 [Script(221)]
 [InitScript]
 package {
 }
-[ClassId(217)] class Unassigned217 {}
+[ClassId(190)] class Unassigned190 {}
 
 [Script(222)]
 [InitScript]
@@ -630,65 +402,29 @@ package {
 }
 [ClassId(227)] class Unassigned227 {}
 
-[Script(228)]
+[Script(270)]
 [InitScript]
 package {
 }
 [ClassId(228)] class Unassigned228 {}
 
-[Script(229)]
+[Script(271)]
 [InitScript]
 package {
 }
 [ClassId(229)] class Unassigned229 {}
 
-[Script(230)]
+[Script(272)]
 [InitScript]
 package {
 }
 [ClassId(230)] class Unassigned230 {}
 
-[Script(231)]
-[InitScript]
-package {
-}
-[ClassId(231)] class Unassigned231 {}
-
-[Script(232)]
-[InitScript]
-package {
-}
-[ClassId(232)] class Unassigned232 {}
-
-[Script(233)]
-[InitScript]
-package {
-}
-[ClassId(236)] class Unassigned236 {}
-
-[Script(270)]
-[InitScript]
-package {
-}
-[ClassId(237)] class Unassigned237 {}
-
-[Script(271)]
-[InitScript]
-package {
-}
-[ClassId(238)] class Unassigned238 {}
-
-[Script(272)]
-[InitScript]
-package {
-}
-[ClassId(240)] class Unassigned240 {}
-
 [Script(273)]
 [InitScript]
 package {
 }
-[ClassId(242)] class Unassigned242 {}
+[ClassId(231)] class Unassigned231 {}
 
 [Script(274)]
 [InitScript]

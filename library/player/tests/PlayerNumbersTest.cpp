@@ -383,7 +383,7 @@ TEST_F(PlayerCensusTest, ReportsDeclaredClassesAndPlaceholders) {
   ASSERT_EQ(pool->scripts.length(), 400u);
   uint32_t declared = 0;
   for (uint32_t i = 0; i < 418; ++i) declared += isPlaceholder(i) ? 0 : 1;
-  EXPECT_EQ(declared, 263u);
+  EXPECT_EQ(declared, 307u);
   std::cout << "classes declared: " << declared << " of 418 (" << 418 - declared << " placeholders)\n";
 }
 

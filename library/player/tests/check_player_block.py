@@ -26,6 +26,12 @@ def qname(dotted, internal=False):
     return "%s:%s::%s" % ("internal" if internal else "package", package, name)
 
 
+def unmarked(name):
+    """A multiname's text without the API-version marker (U+E000 + version)
+    that [ApiVersion] appends to its namespace: the table gives names only."""
+    return "".join(c for c in name if not 0xE000 <= ord(c) <= 0xF8FF)
+
+
 def read_table(path):
     rows = []
     for line in open(path).read().splitlines():
@@ -93,16 +99,16 @@ def check(b, rows):
     for r in rows:
         i = raw["instances"][r["number"]]
         what = "class %d %s" % (r["number"], r["name"])
-        equal(b.mn(i["name"]), qname(r["name"], "internal" in r["attrs"]), what + ": name")
+        equal(unmarked(b.mn(i["name"])), qname(r["name"], "internal" in r["attrs"]), what + ": name")
         base = r["base"]
         expected_base = "*" if base is None else (
             "package:::" + base if base in ("Object", "Error") else qname(base, "internal" in by_name[base]["attrs"]))
-        equal(b.mn(i["super"]), expected_base, what + ": base")
+        equal(unmarked(b.mn(i["super"])), expected_base, what + ": base")
         flags = i["flags"]
         equal((bool(flags & 1), bool(flags & 2), bool(flags & 4)),
               ("dynamic" not in r["attrs"], "final" in r["attrs"], "interface" in r["attrs"]),
               what + ": sealed, final, interface")
-        equal([b.mn(n) for n in i["interfaces"]], [qname(n) for n in r["interfaces"]], what + ": interfaces")
+        equal([unmarked(b.mn(n)) for n in i["interfaces"]], [qname(n) for n in r["interfaces"]], what + ": interfaces")
     taken = {r["number"] for r in rows}
     for n in range(418):
         if n in taken:
