@@ -353,6 +353,17 @@ TEST_F(TextInputDeclarationsTest, StringConstantsHoldTheirValues) {
                     {"STRING_MODESWITCH", 0xF747}};
   for (const auto& ch : characters)
     EXPECT_EQ(textOf(get(keyboard->asAtom(), ch.name)), utf8(ch.code)) << ch.name;
+  // CharCodeStrings: the 72 key names, so that the element at a key's
+  // character code minus 0xF700 is that key's name.
+  const Atom names = get(keyboard->asAtom(), "CharCodeStrings");
+  ASSERT_TRUE(atomIsObject(names) && !atomIsNull(names));
+  EXPECT_EQ(atomToNumber(get(names, "length")), 72.0);
+  const struct {
+    uint32_t index;
+    const char* name;
+  } elements[] = {{0, "Up"}, {3, "Right"}, {4, "F1"}, {38, "F35"}, {0xF72C - 0xF700, "PgUp"}, {71, "ModeSw"}};
+  for (const auto& e : elements)
+    EXPECT_EQ(textOf(get(names, std::to_string(e.index).c_str())), e.name) << e.index;
 }
 
 // The uint constants: key codes, key locations and digit sets.

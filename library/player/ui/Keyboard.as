@@ -3,10 +3,9 @@
 // U+F700 on, in the same order), lists the names again in CharCodeStrings,
 // gives 99 key codes and five static natives; KeyLocation and KeyboardType
 // name where a key lies and the kinds of keyboard. Their initializers only
-// store constants, but CharCodeStrings, an Array the declaration cannot
-// write, is built by the native class object (the class holds its
-// constants in its own slot area). Class numbers 66 and 75 and scripts 61
-// and 69 are chosen: free numbers between numbered neighbours.
+// store constants; Keyboard's builds CharCodeStrings from the stored names.
+// Class numbers 66 and 75 and scripts 61 and 69 are chosen: free numbers
+// between numbered neighbours.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -159,7 +158,79 @@ package plumo.ui {
         public static const STRING_FIND:String = "\uF745";
         public static const STRING_HELP:String = "\uF746";
         public static const STRING_MODESWITCH:String = "\uF747";
-        public static const CharCodeStrings:Array;
+        public static const CharCodeStrings:Array = [
+            KEYNAME_UPARROW,
+            KEYNAME_DOWNARROW,
+            KEYNAME_LEFTARROW,
+            KEYNAME_RIGHTARROW,
+            KEYNAME_F1,
+            KEYNAME_F2,
+            KEYNAME_F3,
+            KEYNAME_F4,
+            KEYNAME_F5,
+            KEYNAME_F6,
+            KEYNAME_F7,
+            KEYNAME_F8,
+            KEYNAME_F9,
+            KEYNAME_F10,
+            KEYNAME_F11,
+            KEYNAME_F12,
+            KEYNAME_F13,
+            KEYNAME_F14,
+            KEYNAME_F15,
+            KEYNAME_F16,
+            KEYNAME_F17,
+            KEYNAME_F18,
+            KEYNAME_F19,
+            KEYNAME_F20,
+            KEYNAME_F21,
+            KEYNAME_F22,
+            KEYNAME_F23,
+            KEYNAME_F24,
+            KEYNAME_F25,
+            KEYNAME_F26,
+            KEYNAME_F27,
+            KEYNAME_F28,
+            KEYNAME_F29,
+            KEYNAME_F30,
+            KEYNAME_F31,
+            KEYNAME_F32,
+            KEYNAME_F33,
+            KEYNAME_F34,
+            KEYNAME_F35,
+            KEYNAME_INSERT,
+            KEYNAME_DELETE,
+            KEYNAME_HOME,
+            KEYNAME_BEGIN,
+            KEYNAME_END,
+            KEYNAME_PAGEUP,
+            KEYNAME_PAGEDOWN,
+            KEYNAME_PRINTSCREEN,
+            KEYNAME_SCROLLLOCK,
+            KEYNAME_PAUSE,
+            KEYNAME_SYSREQ,
+            KEYNAME_BREAK,
+            KEYNAME_RESET,
+            KEYNAME_STOP,
+            KEYNAME_MENU,
+            KEYNAME_USER,
+            KEYNAME_SYSTEM,
+            KEYNAME_PRINT,
+            KEYNAME_CLEARLINE,
+            KEYNAME_CLEARDISPLAY,
+            KEYNAME_INSERTLINE,
+            KEYNAME_DELETELINE,
+            KEYNAME_INSERTCHAR,
+            KEYNAME_DELETECHAR,
+            KEYNAME_PREV,
+            KEYNAME_NEXT,
+            KEYNAME_SELECT,
+            KEYNAME_EXECUTE,
+            KEYNAME_UNDO,
+            KEYNAME_REDO,
+            KEYNAME_FIND,
+            KEYNAME_HELP,
+            KEYNAME_MODESWITCH];
         public static const NUMBER_0:uint = 48;
         public static const NUMBER_1:uint = 49;
         public static const NUMBER_2:uint = 50;

@@ -19,6 +19,8 @@
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -160,6 +162,28 @@ Atom aotMechanicalStoreConstants(MethodEnv* env, ScriptObject* classObject, cons
     Multiname name;
     aotMultiname(env, c.publicName, name);
     aotInitPropertyByBinding(env, classObject->asAtom(), &name, value, classObject->vtable);
+  }
+  return kAtomUndefined;
+}
+
+Atom aotMechanicalStoreConstantArrays(MethodEnv* env, ScriptObject* classObject,
+                                      const AotConstantArrayInit* arrays, uint32_t count) {
+  AOT_METHOD_FRAME_CHECKED(env, classObject);
+  ArrayClass* arrayClass = env->toplevel()->arrayClass();
+  if (!arrayClass) env->toplevel()->throwVerifyError(kCorruptByteCode);
+  for (uint32_t i = 0; i < count; ++i) {
+    const AotConstantArrayInit& a = arrays[i];
+    ArrayObject* array = arrayClass->newArray(a.count);
+    for (uint32_t k = 0; k < a.count; ++k)
+      array->setUintProperty(k, classObject->getSlotAtom(slotIndex(env, classObject, a.elementSlots[k])));
+    const uint32_t slot = slotIndex(env, classObject, a.slotId);
+    if (!a.publicName) {
+      classObject->coerceAndSetSlotAtom(slot, array->asAtom());
+      continue;
+    }
+    Multiname name;
+    aotMultiname(env, a.publicName, name);
+    aotInitPropertyByBinding(env, classObject->asAtom(), &name, array->asAtom(), classObject->vtable);
   }
   return kAtomUndefined;
 }
