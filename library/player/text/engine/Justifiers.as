@@ -48,7 +48,7 @@ package plumo.text.engine {
         [ApiVersion(667)] public native function get maximumSpacing():Number;
         [ApiVersion(667)] public native function set maximumSpacing(value:Number):void;
         override public function clone():TextJustifier;
-        private native function cloneSpacing(justifier:SpaceJustifier):void;
+        private native function cloneSpacing(source:SpaceJustifier):void;
     }
 }
 

@@ -57,13 +57,13 @@ package plumo.text.engine {
         public native function findNextWordBoundary(afterCharIndex:int):int;
         public native function findPreviousWordBoundary(beforeCharIndex:int):int;
         public native function getTextLineAtCharIndex(charIndex:int):TextLine;
-        public function createTextLine(previousLine:TextLine = null, width:Number = 1000000, lineOffset:Number = 0.0,
-                                       fitSomething:Boolean = false):TextLine;
+        public function createTextLine(previousLine:TextLine = null, width:Number = 1000000, offset:Number = 0.0,
+                                       forceFit:Boolean = false):TextLine;
         [ApiVersion(667)]
         public function recreateTextLine(textLine:TextLine, previousLine:TextLine = null, width:Number = 1000000,
-                                         lineOffset:Number = 0.0, fitSomething:Boolean = false):TextLine;
-        private native function DoCreateTextLine(previousLine:TextLine, width:Number, lineOffset:Number = 0.0,
-                                                 fitSomething:Boolean = false, reuseLine:TextLine = null):TextLine;
+                                         offset:Number = 0.0, forceFit:Boolean = false):TextLine;
+        private native function DoCreateTextLine(previousLine:TextLine, width:Number, offset:Number = 0.0,
+                                                 forceFit:Boolean = false, reuseLine:TextLine = null):TextLine;
         [ApiVersion(667)] public native function releaseLineCreationData():void;
         public native function releaseLines(firstLine:TextLine, lastLine:TextLine):void;
         public native function dump():String;
