@@ -127,6 +127,19 @@ ScriptObject* classObjectOf(MethodEnv* env, ScriptObject* global, Traits* itrait
   return static_cast<ScriptObject*>(atomPtr(value));
 }
 
+// A constant of a class initializer: a public one is initialised by its
+// name, as a compiler would; any other is only stored in its slot.
+void storeConstant(MethodEnv* env, ScriptObject* classObject, uint32_t slot, uint32_t publicName,
+                   Atom value) {
+  if (!publicName) {
+    classObject->coerceAndSetSlotAtom(slot, value);
+    return;
+  }
+  Multiname name;
+  aotMultiname(env, publicName, name);
+  aotInitPropertyByBinding(env, classObject->asAtom(), &name, value, classObject->vtable);
+}
+
 }  // namespace
 
 AotWord aotMechanicalGetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, AotNativeKind kind) {
@@ -153,15 +166,8 @@ Atom aotMechanicalStoreConstants(MethodEnv* env, ScriptObject* classObject, cons
   for (uint32_t i = 0; i < count; ++i) {
     const AotConstantInit& c = constants[i];
     const uint32_t slot = slotIndex(env, classObject, c.slotId);
-    const Atom value = pool->getLegalDefaultValue(top, c.valueIndex, c.valueKind, tb->slotType(slot));
-    if (!c.publicName) {
-      classObject->coerceAndSetSlotAtom(slot, value);
-      continue;
-    }
-    // A public constant is initialised by its name, as a compiler would.
-    Multiname name;
-    aotMultiname(env, c.publicName, name);
-    aotInitPropertyByBinding(env, classObject->asAtom(), &name, value, classObject->vtable);
+    storeConstant(env, classObject, slot, c.publicName,
+                  pool->getLegalDefaultValue(top, c.valueIndex, c.valueKind, tb->slotType(slot)));
   }
   return kAtomUndefined;
 }
@@ -176,14 +182,7 @@ Atom aotMechanicalStoreConstantArrays(MethodEnv* env, ScriptObject* classObject,
     ArrayObject* array = arrayClass->newArray(a.count);
     for (uint32_t k = 0; k < a.count; ++k)
       array->setUintProperty(k, classObject->getSlotAtom(slotIndex(env, classObject, a.elementSlots[k])));
-    const uint32_t slot = slotIndex(env, classObject, a.slotId);
-    if (!a.publicName) {
-      classObject->coerceAndSetSlotAtom(slot, array->asAtom());
-      continue;
-    }
-    Multiname name;
-    aotMultiname(env, a.publicName, name);
-    aotInitPropertyByBinding(env, classObject->asAtom(), &name, array->asAtom(), classObject->vtable);
+    storeConstant(env, classObject, slotIndex(env, classObject, a.slotId), a.publicName, array->asAtom());
   }
   return kAtomUndefined;
 }
