@@ -406,6 +406,14 @@ TEST_F(TextInputDeclarationsTest, UintConstantsHoldTheirValues) {
     ASSERT_NE(c, nullptr) << r.cls << "\n" << console.out;
     EXPECT_EQ(atomToNumber(get(c->asAtom(), r.name)), double(r.value)) << r.cls << "." << r.name;
   }
+  // Constant classes construct their base and nothing else: new succeeds.
+  for (const auto& [package, cls] : {std::pair{"plumo.ui", "Keyboard"}, std::pair{"plumo.ui", "KeyLocation"},
+                                     std::pair{"plumo.text.engine", "TextRotation"},
+                                     std::pair{"plumo.globalization", "NationalDigitsType"}}) {
+    ClassClosure* c = classNamed(package, cls);
+    ASSERT_NE(c, nullptr) << cls;
+    EXPECT_TRUE(atomIsObject(construct(c))) << cls;
+  }
 }
 
 // The natives of these classes that the binding gives a thunk of their own

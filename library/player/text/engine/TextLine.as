@@ -1,8 +1,9 @@
 // Player block: the text line and its mirror regions, both made only by
 // the text engine. TextLine refuses the focus and menu setters a line does
 // not support, finds mirror regions and converts stage points for its
-// atom lookup; everything else is native. The constructors stand in until
-// their bodies are written.
+// atom lookup; everything else is native. TextLine's constructor (which
+// also leaves userData undefined) stands in until its body is written; the
+// region's only constructs its base.
 [NoBody]
 
 // Script number chosen: a free number between its numbered neighbours.
@@ -11,7 +12,7 @@
 package plumo.text.engine {
     import plumo.events.EventDispatcher;
     import plumo.geom.Rectangle;
-    [ClassId(213)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextLineMirrorRegionClass", pending)]
+    [ClassId(213)] [StoreConstants] [ConstructSuper] [native(cls="TextLineMirrorRegionClass", pending)]
     [ApiVersion(662)]
     public final class TextLineMirrorRegion {
         public function TextLineMirrorRegion();
