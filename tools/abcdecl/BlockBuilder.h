@@ -39,6 +39,11 @@ struct MethodCpp {
     std::string kind;
   };
   std::vector<Constant> constants;  // StoreConstants
+  struct ConstantArray {
+    uint32_t slotId, publicName;
+    std::vector<uint32_t> elementSlots;
+  };
+  std::vector<ConstantArray> constantArrays;  // StoreConstants: Array constants of earlier constants
   struct ScriptClass {
     uint32_t classIndex, slotId;
   };

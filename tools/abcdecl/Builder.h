@@ -182,6 +182,7 @@ class Builder {
 
   // ---- mechanical bodies (BuilderMechanical.cpp)
   bool isTypeDefault(const Slot& s);
+  void constantArray(Method* cinit, Slot* s, MethodCpp& cpp);
   Slot* sideSlot(Method* m, const std::string& name);
   void mechanicalBodies();
 

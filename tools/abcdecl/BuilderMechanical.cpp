@@ -36,7 +36,38 @@ Slot* Builder::sideSlot(Method* m, const std::string& name) {
                    name + "'");
 }
 
+// `= [a, b, ...]`: the slots of the named static constants, each declared
+// before the Array in the same class, in the order written.
+void Builder::constantArray(Method* cinit, Slot* s, MethodCpp& cpp) {
+  if (!s->isConst || builtinName(s->type, s->scope) != "Array")
+    fail(s->pos, "an Array of constants is a static const of type Array");
+  MethodCpp::ConstantArray a{s->slotId, 0, {}};
+  for (const std::string& name : *s->arrayOf) {
+    const Slot* found = nullptr;
+    for (const Member& mem : cinit->cls->classTraits) {
+      if (mem.kind != Member::kSlotTrait) continue;
+      if (mem.slot == s) break;
+      if (mem.slot->name == name && !mem.slot->arrayOf) found = mem.slot;
+    }
+    if (!found) fail(s->pos, "'" + name + "' is not a static constant declared before " + s->name);
+    a.elementSlots.push_back(found->slotId);
+  }
+  NsValue ns = slotNs(s, true);
+  a.publicName = ns.kind == kConstantPackageNamespace ? m_pools.qname(ns, s->name) : 0;
+  cpp.constantArrays.push_back(std::move(a));
+}
+
 void Builder::mechanicalBodies() {
+  // An Array of constants is stored by a generated static initializer only.
+  for (Class* c : m_own.classes) {
+    for (Member& mem : c->instanceTraits)
+      if (mem.kind == Member::kSlotTrait && mem.slot->arrayOf)
+        fail(mem.slot->pos, "an Array of constants is a static constant");
+    for (Member& mem : c->classTraits)
+      if (mem.kind == Member::kSlotTrait && mem.slot->arrayOf &&
+          (!c->cinit || c->cinit->body != BodyKind::kStoreConstants))
+        fail(mem.slot->pos, "an Array of constants needs the class's [StoreConstants]");
+  }
   for (Method* m : m_own.methods) {
     MethodCpp& cpp = m_out.methods[m->index];
     if (m->body == BodyKind::kGetSlot || m->body == BodyKind::kSetSlot) {
@@ -70,6 +101,10 @@ void Builder::mechanicalBodies() {
       for (Member& mem : m->cls->classTraits) {
         if (mem.kind != Member::kSlotTrait) continue;
         Slot* s = mem.slot;
+        if (s->arrayOf) {
+          constantArray(m, s, cpp);
+          continue;
+        }
         Encoded e = m_encodedSlots[s];
         if (isTypeDefault(*s)) continue;  // the slot already holds it: nothing to store
         NsValue ns = slotNs(s, true);

@@ -261,18 +261,38 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
           << m.slotKind << ", AotNativeValue<" << m.paramTypes[0] << ">::toWord(p0));\n";
         if (m.returnType != "void") o << "    return kAtomUndefined;\n";
         break;
-      case BodyKind::kStoreConstants:
+      case BodyKind::kStoreConstants: {
+        // The Arrays of constants follow, built from the stored values.
+        const char* store = m.constantArrays.empty() ? "    return " : "    ";
         if (m.constants.empty()) {
-          o << "    return aotMechanicalStoreConstants(env, self, nullptr, 0);\n";
-          break;
+          o << store << "aotMechanicalStoreConstants(env, self, nullptr, 0);\n";
+        } else {
+          o << "    static constexpr AotConstantInit kConstants[] = {\n";
+          for (auto& c : m.constants)
+            o << "        {" << c.slotId << ", " << c.publicName << ", " << c.valueIndex << ", "
+              << unsigned(c.valueKind) << ", AotNativeKind::k" << c.kind << "},\n";
+          o << "    };\n"
+            << store << "aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size() << ");\n";
         }
-        o << "    static constexpr AotConstantInit kConstants[] = {\n";
-        for (auto& c : m.constants)
-          o << "        {" << c.slotId << ", " << c.publicName << ", " << c.valueIndex << ", "
-            << unsigned(c.valueKind) << ", AotNativeKind::k" << c.kind << "},\n";
-        o << "    };\n    return aotMechanicalStoreConstants(env, self, kConstants, " << m.constants.size()
-          << ");\n";
+        if (m.constantArrays.empty()) break;
+        for (size_t i = 0; i < m.constantArrays.size(); ++i) {
+          const auto& slots = m.constantArrays[i].elementSlots;
+          if (slots.empty()) continue;
+          o << "    static constexpr uint32_t kElements" << i << "[] = {";
+          for (size_t k = 0; k < slots.size(); ++k) o << (k ? ", " : "") << slots[k];
+          o << "};\n";
+        }
+        o << "    static constexpr AotConstantArrayInit kArrays[] = {\n";
+        for (size_t i = 0; i < m.constantArrays.size(); ++i) {
+          const auto& a = m.constantArrays[i];
+          o << "        {" << a.slotId << ", " << a.publicName << ", "
+            << (a.elementSlots.empty() ? std::string("nullptr") : "kElements" + std::to_string(i)) << ", "
+            << a.elementSlots.size() << "},\n";
+        }
+        o << "    };\n    return aotMechanicalStoreConstantArrays(env, self, kArrays, "
+          << m.constantArrays.size() << ");\n";
         break;
+      }
       case BodyKind::kConstructSuper:
         o << "    return aotMechanicalConstructSuper(env, " << self << ", AotNativeKind::k" << m.receiverKind
           << ");\n";

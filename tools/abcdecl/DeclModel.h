@@ -138,6 +138,9 @@ struct Slot {
   std::string namespaceUri;  // isNamespaceDecl
   TypeExpr type;
   std::optional<ValueExpr> value;
+  // `= [a, b, ...]` on a static Array constant: the values of those earlier
+  // static constants of the class, stored as a new Array by [StoreConstants].
+  std::optional<std::vector<std::string>> arrayOf;
   std::vector<Tag> metadata;
   std::optional<uint32_t> explicitId;
   std::optional<uint32_t> apiVersion;

@@ -442,7 +442,17 @@ Slot* Parser::slotDecl(const Scope& scope, const Attrs& a, std::vector<Tag>& tag
   }
   if (peekIs("=")) {
     next();
-    s->value = value();
+    if (peekIs("[")) {
+      next();
+      s->arrayOf.emplace();
+      while (!peekIs("]")) {
+        if (!s->arrayOf->empty()) expect(",");
+        s->arrayOf->push_back(ident("a static constant's name"));
+      }
+      next();
+    } else {
+      s->value = value();
+    }
   }
   expect(";");
   slotDirectives(s, tags, Target::kSlot);

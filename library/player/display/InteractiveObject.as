@@ -13,13 +13,13 @@ package plumo.display {
     import plumo.accessibility.AccessibilityImplementation;
     import plumo.events.Event;
     import plumo.events.MouseEvent;
+    import plumo.ui.ContextMenuClipboardItems;
 
     // Names and strings the compiled bodies use.
     [String("contextMenu")] [String("select")] [String("clipboardItems")]
     [String("EDIT__CUT")] [String("EDIT__COPY")] [String("EDIT__PASTE")] [String("EDIT__DELETE")]
     [String("EDIT__SELECT_ALL")]
     [Name("addEventListener")] [Name("hasOwnProperty")] [Name("clipboardMenu")] [Name("call")] [Name("link")]
-    [Name(id="ContextMenuClipboardItems", name="public(\"plumo.ui\")::ContextMenuClipboardItems")]
     [Name("nativeApplication")] [Name("addItem")] [Name("enabled")]
     [Name("dispatchContextMenuSelect")] [Name("display")] [Name("stage")] [Name("stageX")] [Name("stageY")]
     [Name("isDefaultPrevented")] [Name("stopPropagation")] [Name("contextMenu")]
@@ -55,10 +55,9 @@ package plumo.display {
         [Closure] function (event:Event):void;
         [Closure] function (event:Event):void;
         private function onContextMenuEvent(event:MouseEvent):void;
-        // A new clipboard-items record of the context-menu package; typed Object
-        // until that package declares the record's class.
-        private function get clipboardItems():Object;
-        private function configureClipboardItems(items:Object):*;
+        // A new clipboard-items record of the context-menu package.
+        private function get clipboardItems():ContextMenuClipboardItems;
+        private function configureClipboardItems(items:ContextMenuClipboardItems):*;
 
         private native function _constructInteractiveObject():void;
         public native function get tabEnabled():Boolean;

@@ -78,8 +78,8 @@ package plumo.events {
 [Script(361)]
 [InitScript]
 package plumo.events {
-    // The client is an IIMEClient of plumo.text.ime; until that interface is
-    // declared in this block, the slot and its accessors take it as Object.
+    import plumo.text.ime.IIMEClient;
+
     [ClassId(381)] [StoreConstants]
     public class IMEEvent extends TextEvent {
         [String("IMEEvent")] [String("imeClient")]
@@ -87,14 +87,14 @@ package plumo.events {
         public static const IME_COMPOSITION:String = "imeComposition";
         [ApiVersion(667)] public static const IME_START_COMPOSITION:String = "imeStartComposition";
 
-        private var m_imeClient:Object;
+        private var m_imeClient:IIMEClient;
 
         public function IMEEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
-                                 text:String = "", imeClient:Object = null);
+                                 text:String = "", imeClient:IIMEClient = null);
         override public function clone():Event;
         override public function toString():String;
-        [ApiVersion(667)] public function get imeClient():Object;
-        [ApiVersion(667)] public function set imeClient(value:Object):void;
+        [ApiVersion(667)] public function get imeClient():IIMEClient;
+        [ApiVersion(667)] public function set imeClient(value:IIMEClient):void;
     }
 }
 

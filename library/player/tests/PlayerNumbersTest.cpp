@@ -378,7 +378,7 @@ TEST_F(PlayerCensusTest, ReportsDeclaredClassesAndPlaceholders) {
   ASSERT_EQ(pool->scripts.length(), 400u);
   uint32_t declared = 0;
   for (uint32_t i = 0; i < 418; ++i) declared += isPlaceholder(i) ? 0 : 1;
-  EXPECT_EQ(declared, 360u);
+  EXPECT_EQ(declared, 404u);
   std::cout << "classes declared: " << declared << " of 418 (" << 418 - declared << " placeholders)\n";
 }
 

@@ -36,6 +36,12 @@ def qname(dotted, internal=False):
     return "%s:%s::%s" % ("internal" if internal else "package", package, name)
 
 
+def unmarked(name):
+    """A multiname's text without the API-version marker (U+E000 + version)
+    that [ApiVersion] appends to its namespace: the table gives names only."""
+    return "".join(c for c in name if not 0xE000 <= ord(c) <= 0xF8FF)
+
+
 def read_table(path):
     rows = []
     for line in open(path).read().splitlines():

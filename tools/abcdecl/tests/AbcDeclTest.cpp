@@ -142,7 +142,7 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   EXPECT_EQ(fx::kDescriptor.activationInitTable.find(fx::method::Object_static_init), nullptr) << "no slots";
 
   auto& c = velmora::test::gCalls;
-  ASSERT_EQ(c.size(), 8u);
+  ASSERT_EQ(c.size(), 9u);
   EXPECT_EQ(c[0].operation, "getSlot");
   EXPECT_EQ(c[0].slotId, fx::slot::Array_length);
   EXPECT_EQ(c[0].kind, velmora::AotNativeKind::kUint);
@@ -155,17 +155,25 @@ TEST(MechanicalBodies, CallTheRunTimeWithTheDeclaredFacts) {
   EXPECT_EQ(c[2].constants[0].publicName, fx::mn::int_static_MIN_VALUE);
   EXPECT_EQ(c[2].constants[0].valueKind, 3) << "an int constant";
   EXPECT_EQ(c[2].constants[1].slotId, fx::slot::int_static_MAX_VALUE);
-  EXPECT_TRUE(c[3].constants.empty());
-  ASSERT_EQ(c[4].constants.size(), 1u) << "uint.MIN_VALUE is the slot's default and is not stored";
-  EXPECT_EQ(c[4].constants[0].slotId, fx::slot::uint_static_MAX_VALUE);
-  EXPECT_EQ(c[5].operation, "constructSuper");
-  EXPECT_EQ(c[5].kind, velmora::AotNativeKind::kInt);
-  EXPECT_EQ(c[5].receiver, AotWord(int64_t(-3)));
-  EXPECT_EQ(c[6].operation, "constructSuper") << "the root class's constructor: receiver check only";
-  EXPECT_EQ(c[6].kind, velmora::AotNativeKind::kAtom);
-  EXPECT_EQ(c[6].receiver, 0x500u);
-  EXPECT_EQ(c[7].operation, "initActivation");
-  EXPECT_EQ(c[7].receiver, 0x400u);
+  // int.LIMITS, an Array of the two constants, is built after them.
+  EXPECT_EQ(c[3].operation, "storeConstantArrays");
+  EXPECT_EQ(c[3].receiver, 0x200u);
+  ASSERT_EQ(c[3].arrays.size(), 1u);
+  EXPECT_EQ(c[3].arrays[0].slotId, fx::slot::int_static_LIMITS);
+  EXPECT_EQ(c[3].arrays[0].publicName, fx::mn::int_static_LIMITS);
+  EXPECT_EQ(c[3].arrays[0].elementSlots,
+            (std::vector<uint32_t>{fx::slot::int_static_MIN_VALUE, fx::slot::int_static_MAX_VALUE}));
+  EXPECT_TRUE(c[4].constants.empty());
+  ASSERT_EQ(c[5].constants.size(), 1u) << "uint.MIN_VALUE is the slot's default and is not stored";
+  EXPECT_EQ(c[5].constants[0].slotId, fx::slot::uint_static_MAX_VALUE);
+  EXPECT_EQ(c[6].operation, "constructSuper");
+  EXPECT_EQ(c[6].kind, velmora::AotNativeKind::kInt);
+  EXPECT_EQ(c[6].receiver, AotWord(int64_t(-3)));
+  EXPECT_EQ(c[7].operation, "constructSuper") << "the root class's constructor: receiver check only";
+  EXPECT_EQ(c[7].kind, velmora::AotNativeKind::kAtom);
+  EXPECT_EQ(c[7].receiver, 0x500u);
+  EXPECT_EQ(c[8].operation, "initActivation");
+  EXPECT_EQ(c[8].receiver, 0x400u);
 }
 
 // [InitScript]: the script's classes in slot order (Circle, whose fixed

@@ -18,6 +18,12 @@ struct Call {
   velmora::AotWord value = 0;
   std::vector<velmora::AotConstantInit> constants;
   std::vector<velmora::AotScriptClassInit> classes;
+  // storeConstantArrays: per Array its slot, public name and element slots.
+  struct ConstantArray {
+    uint32_t slotId, publicName;
+    std::vector<uint32_t> elementSlots;
+  };
+  std::vector<ConstantArray> arrays;
 };
 
 extern std::vector<Call> gCalls;

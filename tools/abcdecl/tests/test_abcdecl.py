@@ -149,7 +149,9 @@ FIXTURE_CLASS_TRAITS = {
         meth("private:Object::_hasOwnProperty", 4), meth("staticprotected:Object::_setEnumerable", 5),
         meth("internal:::init", 8)],
     3: [slot(PUB + "::MIN_VALUE", 1, PUB + "::int", ("int", -2147483648), "const"),
-        slot(PUB + "::MAX_VALUE", 2, PUB + "::int", ("int", 2147483647), "const")],
+        slot(PUB + "::MAX_VALUE", 2, PUB + "::int", ("int", 2147483647), "const"),
+        # An Array of constants has no value in its trait: the initializer builds it.
+        slot(PUB + "::LIMITS", 3, PUB + "::Array", ("default",), "const")],
     4: [slot(PUB + "::MIN_VALUE", 1, PUB + "::uint", ("uint", 0), "const"),
         slot(PUB + "::MAX_VALUE", 2, PUB + "::uint", ("uint", 4294967295), "const")],
     5: [slot(PUB + "::MIN_VALUE", 1, PUB + "::Number", ("double", 5e-324), "const"),
@@ -412,6 +414,11 @@ REFUSALS = [
     ("slot accessor of another type",
      "package {\n  public class C {\n    private var m:String;\n    [GetSlot(\"m\")] public function get x():int;\n  }\n}", 4,
      r"the accessor's type \(int32_t\) differs from slot 'm' \(String\*\)", {}),
+    ("Array of constants without StoreConstants",
+     "package {\n  public class C {\n    public static const A:int = 1;\n    public static const L:Array = [A];\n  }\n}", 4,
+     r"an Array of constants needs the class's \[StoreConstants\]", {}),
+    ("Array of a later constant", "package {\n  [StoreConstants] public class C {\n    public static const L:Array = [A];\n"
+     "    public static const A:int = 1;\n  }\n}", 3, r"'A' is not a static constant declared before L", {}),
     ("StoreConstants with another argument", "package { [StoreConstants(later)] public class C {} }", 1,
      r"\[StoreConstants\] takes no argument but the word temporary", {}),
     ("ConstructSuper with two arguments", "package {\n  public class C {\n    [ConstructSuper(temporary, x)] public function C();\n  }\n}", 3,

@@ -19,6 +19,8 @@
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
 #include "vm/abc/aot/helpers/AotConstructHelpers.h"
 #include "vm/abc/aot/helpers/AotPropertyHelpers.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/values/AtomConversions.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/objects/ClassClosure.h"
@@ -125,6 +127,19 @@ ScriptObject* classObjectOf(MethodEnv* env, ScriptObject* global, Traits* itrait
   return static_cast<ScriptObject*>(atomPtr(value));
 }
 
+// A constant of a class initializer: a public one is initialised by its
+// name, as a compiler would; any other is only stored in its slot.
+void storeConstant(MethodEnv* env, ScriptObject* classObject, uint32_t slot, uint32_t publicName,
+                   Atom value) {
+  if (!publicName) {
+    classObject->coerceAndSetSlotAtom(slot, value);
+    return;
+  }
+  Multiname name;
+  aotMultiname(env, publicName, name);
+  aotInitPropertyByBinding(env, classObject->asAtom(), &name, value, classObject->vtable);
+}
+
 }  // namespace
 
 AotWord aotMechanicalGetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, AotNativeKind kind) {
@@ -151,15 +166,23 @@ Atom aotMechanicalStoreConstants(MethodEnv* env, ScriptObject* classObject, cons
   for (uint32_t i = 0; i < count; ++i) {
     const AotConstantInit& c = constants[i];
     const uint32_t slot = slotIndex(env, classObject, c.slotId);
-    const Atom value = pool->getLegalDefaultValue(top, c.valueIndex, c.valueKind, tb->slotType(slot));
-    if (!c.publicName) {
-      classObject->coerceAndSetSlotAtom(slot, value);
-      continue;
-    }
-    // A public constant is initialised by its name, as a compiler would.
-    Multiname name;
-    aotMultiname(env, c.publicName, name);
-    aotInitPropertyByBinding(env, classObject->asAtom(), &name, value, classObject->vtable);
+    storeConstant(env, classObject, slot, c.publicName,
+                  pool->getLegalDefaultValue(top, c.valueIndex, c.valueKind, tb->slotType(slot)));
+  }
+  return kAtomUndefined;
+}
+
+Atom aotMechanicalStoreConstantArrays(MethodEnv* env, ScriptObject* classObject,
+                                      const AotConstantArrayInit* arrays, uint32_t count) {
+  AOT_METHOD_FRAME_CHECKED(env, classObject);
+  ArrayClass* arrayClass = env->toplevel()->arrayClass();
+  if (!arrayClass) env->toplevel()->throwVerifyError(kCorruptByteCode);
+  for (uint32_t i = 0; i < count; ++i) {
+    const AotConstantArrayInit& a = arrays[i];
+    ArrayObject* array = arrayClass->newArray(a.count);
+    for (uint32_t k = 0; k < a.count; ++k)
+      array->setUintProperty(k, classObject->getSlotAtom(slotIndex(env, classObject, a.elementSlots[k])));
+    storeConstant(env, classObject, slotIndex(env, classObject, a.slotId), a.publicName, array->asAtom());
   }
   return kAtomUndefined;
 }

@@ -24,6 +24,16 @@ struct AotConstantInit {
   AotNativeKind kind;
 };
 
+// One static Array constant a constant-storing class initializer builds after
+// the others: its slot id, its public name (0 when not public) and the slot
+// ids of the constants whose values it holds, in order.
+struct AotConstantArrayInit {
+  uint32_t slotId;
+  uint32_t publicName;
+  const uint32_t* elementSlots;
+  uint32_t count;
+};
+
 // One class a script initializer creates: the class number in the block and
 // the script's global slot (id from 1) that receives the class object.
 struct AotScriptClassInit {
@@ -36,6 +46,10 @@ void aotMechanicalSetSlot(MethodEnv* env, AotWord receiver, uint32_t slotId, Aot
                           AotWord value);
 Atom aotMechanicalStoreConstants(MethodEnv* env, ScriptObject* classObject, const AotConstantInit* constants,
                                  uint32_t count);
+// Each Array a new Array of the top level's Array class holding the values
+// the element slots hold now, stored as the constants are.
+Atom aotMechanicalStoreConstantArrays(MethodEnv* env, ScriptObject* classObject,
+                                      const AotConstantArrayInit* arrays, uint32_t count);
 Atom aotMechanicalConstructSuper(MethodEnv* env, AotWord receiver, AotNativeKind receiverKind);
 Atom aotMechanicalInitActivation(MethodEnv* env, ScriptObject* activation);
 // Creates the classes in row order (base classes first), each with the scope a

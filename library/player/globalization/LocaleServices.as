@@ -1,0 +1,325 @@
+// Player block: plumo.globalization. Eight service and result classes keep
+// their state in their natives and compile only their constructors, which
+// pass every argument to the private native ctor, and the three formatting
+// methods that forward to formatImplementation; the constructors stand in
+// until their bodies are written. Six constant classes name options,
+// results and digit sets; their class numbers (232, 236 to 238, 240, 242)
+// and scripts (228 to 233) are chosen: free numbers between numbered
+// neighbours.
+[NoBody]
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(192)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(233)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CollatorClass", pending)] [ApiVersion(667)]
+    public final class Collator {
+        public function Collator(requestedLocaleIDName:String, initialMode:String = "sorting");
+        [CppName("Collator_native_ctor")] private native function ctor(requestedLocaleIDName:String, initialMode:String):void;
+        public native function get ignoreCase():Boolean;
+        public native function set ignoreCase(value:Boolean):void;
+        public native function get ignoreDiacritics():Boolean;
+        public native function set ignoreDiacritics(value:Boolean):void;
+        public native function get ignoreKanaType():Boolean;
+        public native function set ignoreKanaType(value:Boolean):void;
+        public native function get ignoreSymbols():Boolean;
+        public native function set ignoreSymbols(value:Boolean):void;
+        public native function get ignoreCharacterWidth():Boolean;
+        public native function set ignoreCharacterWidth(value:Boolean):void;
+        public native function get numericComparison():Boolean;
+        public native function set numericComparison(value:Boolean):void;
+        public native function compare(string1:String, string2:String):int;
+        public native function equals(string1:String, string2:String):Boolean;
+        public native function get lastOperationStatus():String;
+        public native function get actualLocaleIDName():String;
+        public native function get requestedLocaleIDName():String;
+        public static native function getAvailableLocaleIDNames():Vector.<String>;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(193)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(234)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CurrencyParseResultClass", pending)] [ApiVersion(667)]
+    public final class CurrencyParseResult {
+        public function CurrencyParseResult(value:Number = NaN, symbol:String = "");
+        [CppName("CurrencyParseResult_native_ctor")] private native function ctor(value:Number, symbol:String):void;
+        public native function get value():Number;
+        public native function get currencyString():String;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(194)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(235)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CurrencyFormatterClass", pending)] [ApiVersion(667)]
+    public final class CurrencyFormatter {
+        public function CurrencyFormatter(requestedLocaleIDName:String);
+        [CppName("CurrencyFormatter_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
+        public native function get currencyISOCode():String;
+        public native function get currencySymbol():String;
+        public native function setCurrency(currencyISOCode:String, currencySymbol:String):void;
+        public function format(value:Number, withCurrencySymbol:Boolean = false):String;
+        private native function formatImplementation(value:Number, withCurrencySymbol:Boolean):String;
+        public native function formattingWithCurrencySymbolIsSafe(requestedISOCode:String):Boolean;
+        public native function parse(inputString:String):CurrencyParseResult;
+        public native function get lastOperationStatus():String;
+        public native function get requestedLocaleIDName():String;
+        public native function get actualLocaleIDName():String;
+        public native function get fractionalDigits():int;
+        public native function set fractionalDigits(value:int):void;
+        public native function get useGrouping():Boolean;
+        public native function set useGrouping(value:Boolean):void;
+        public native function get groupingPattern():String;
+        public native function set groupingPattern(value:String):void;
+        public native function get digitsType():uint;
+        public native function set digitsType(value:uint):void;
+        public native function get decimalSeparator():String;
+        public native function set decimalSeparator(value:String):void;
+        public native function get groupingSeparator():String;
+        public native function set groupingSeparator(value:String):void;
+        public native function get negativeSymbol():String;
+        public native function set negativeSymbol(value:String):void;
+        public native function get negativeCurrencyFormat():uint;
+        public native function set negativeCurrencyFormat(value:uint):void;
+        public native function get positiveCurrencyFormat():uint;
+        public native function set positiveCurrencyFormat(value:uint):void;
+        public native function get leadingZero():Boolean;
+        public native function set leadingZero(value:Boolean):void;
+        public native function get trailingZeros():Boolean;
+        public native function set trailingZeros(value:Boolean):void;
+        public static native function getAvailableLocaleIDNames():Vector.<String>;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(195)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(239)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="DateTimeFormatterClass", pending)] [ApiVersion(667)]
+    public final class DateTimeFormatter {
+        public function DateTimeFormatter(requestedLocaleIDName:String, dateStyle:String = "long",
+                                          timeStyle:String = "long");
+        [CppName("DateTimeFormatter_native_ctor")] private native function ctor(requestedLocaleIDName:String, dateStyle:String, timeStyle:String):void;
+        public native function setDateTimeStyles(dateStyle:String, timeStyle:String):void;
+        public native function getTimeStyle():String;
+        public native function getDateStyle():String;
+        public native function get lastOperationStatus():String;
+        public native function get requestedLocaleIDName():String;
+        public native function get actualLocaleIDName():String;
+        public function format(dateTime:Date):String;
+        private native function formatImplementation(dateTime:Date, utc:Boolean):String;
+        public function formatUTC(dateTime:Date):String;
+        public native function getMonthNames(nameStyle:String = "full", context:String = "standalone"):Vector.<String>;
+        public native function getWeekdayNames(nameStyle:String = "full", context:String = "standalone"):Vector.<String>;
+        public native function getFirstWeekday():int;
+        public native function getDateTimePattern():String;
+        public native function setDateTimePattern(pattern:String):void;
+        public static native function getAvailableLocaleIDNames():Vector.<String>;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(196)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(241)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="LocaleIDClass", pending)] [ApiVersion(667)]
+    public final class LocaleID {
+        public static const DEFAULT:String = "i-default";
+        public function LocaleID(name:String);
+        [CppName("LocaleID_native_ctor")] private native function ctor(name:String):void;
+        public native function getLanguage():String;
+        public native function getRegion():String;
+        public native function getScript():String;
+        public native function getVariant():String;
+        public native function get name():String;
+        public native function getKeysAndValues():Object;
+        public native function get lastOperationStatus():String;
+        public native function isRightToLeft():Boolean;
+        public static native function determinePreferredLocales(want:Vector.<String>, have:Vector.<String>,
+                                                                keyword:String = "userinterface"):Vector.<String>;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(197)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(243)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="NumberParseResultClass", pending)] [ApiVersion(667)]
+    public final class NumberParseResult {
+        public function NumberParseResult(value:Number = NaN, startIndex:int = 2147483647,
+                                          endIndex:int = 2147483647);
+        [CppName("NumberParseResult_native_ctor")] private native function ctor(value:Number, startIndex:int, endIndex:int):void;
+        public native function get value():Number;
+        public native function get startIndex():int;
+        public native function get endIndex():int;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(198)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(244)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="NumberFormatterClass", pending)] [ApiVersion(667)]
+    public final class NumberFormatter {
+        public function NumberFormatter(requestedLocaleIDName:String);
+        [CppName("NumberFormatter_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
+        public native function get lastOperationStatus():String;
+        public native function get requestedLocaleIDName():String;
+        public native function get actualLocaleIDName():String;
+        public native function get fractionalDigits():int;
+        public native function set fractionalDigits(value:int):void;
+        public native function get useGrouping():Boolean;
+        public native function set useGrouping(value:Boolean):void;
+        public native function get groupingPattern():String;
+        public native function set groupingPattern(value:String):void;
+        public native function get digitsType():uint;
+        public native function set digitsType(value:uint):void;
+        public native function get decimalSeparator():String;
+        public native function set decimalSeparator(value:String):void;
+        public native function get groupingSeparator():String;
+        public native function set groupingSeparator(value:String):void;
+        public native function get negativeSymbol():String;
+        public native function set negativeSymbol(value:String):void;
+        public native function get negativeNumberFormat():uint;
+        public native function set negativeNumberFormat(value:uint):void;
+        public native function get leadingZero():Boolean;
+        public native function set leadingZero(value:Boolean):void;
+        public native function get trailingZeros():Boolean;
+        public native function set trailingZeros(value:Boolean):void;
+        public native function parse(parseString:String):NumberParseResult;
+        public native function parseNumber(parseString:String):Number;
+        public native function formatInt(value:int):String;
+        public native function formatUint(value:uint):String;
+        public native function formatNumber(value:Number):String;
+        public static native function getAvailableLocaleIDNames():Vector.<String>;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(199)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(245)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StringToolsClass", pending)] [ApiVersion(667)]
+    public final class StringTools {
+        public function StringTools(requestedLocaleIDName:String);
+        [CppName("StringTools_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
+        public native function toLowerCase(s:String):String;
+        public native function toUpperCase(s:String):String;
+        public native function get lastOperationStatus():String;
+        public native function get requestedLocaleIDName():String;
+        public native function get actualLocaleIDName():String;
+        public static native function getAvailableLocaleIDNames():Vector.<String>;
+    }
+}
+
+[Script(228)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(312)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
+    public final class CollatorMode {
+        public static const SORTING:String = "sorting";
+        public static const MATCHING:String = "matching";
+    }
+}
+
+[Script(229)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(236)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
+    public final class DateTimeNameContext {
+        public static const FORMAT:String = "format";
+        public static const STANDALONE:String = "standalone";
+    }
+}
+
+[Script(230)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(237)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
+    public final class DateTimeNameStyle {
+        public static const FULL:String = "full";
+        public static const LONG_ABBREVIATION:String = "longAbbreviation";
+        public static const SHORT_ABBREVIATION:String = "shortAbbreviation";
+    }
+}
+
+[Script(231)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(238)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
+    public final class DateTimeStyle {
+        public static const CUSTOM:String = "custom";
+        public static const LONG:String = "long";
+        public static const MEDIUM:String = "medium";
+        public static const SHORT:String = "short";
+        public static const NONE:String = "none";
+    }
+}
+
+[Script(232)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(240)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
+    public final class LastOperationStatus {
+        public static const NO_ERROR:String = "noError";
+        public static const USING_FALLBACK_WARNING:String = "usingFallbackWarning";
+        public static const USING_DEFAULT_WARNING:String = "usingDefaultWarning";
+        public static const PARSE_ERROR:String = "parseError";
+        public static const UNSUPPORTED_ERROR:String = "unsupportedError";
+        public static const ERROR_CODE_UNKNOWN:String = "errorCodeUnknown";
+        public static const PATTERN_SYNTAX_ERROR:String = "patternSyntaxError";
+        public static const MEMORY_ALLOCATION_ERROR:String = "memoryAllocationError";
+        public static const ILLEGAL_ARGUMENT_ERROR:String = "illegalArgumentError";
+        public static const BUFFER_OVERFLOW_ERROR:String = "bufferOverflowError";
+        public static const INVALID_ATTR_VALUE:String = "invalidAttrValue";
+        public static const NUMBER_OVERFLOW_ERROR:String = "numberOverflowError";
+        public static const INVALID_CHAR_FOUND:String = "invalidCharFound";
+        public static const TRUNCATED_CHAR_FOUND:String = "truncatedCharFound";
+        public static const INDEX_OUT_OF_BOUNDS_ERROR:String = "indexOutOfBoundsError";
+        public static const PLATFORM_API_FAILED:String = "platformAPIFailed";
+        public static const UNEXPECTED_TOKEN:String = "unexpectedToken";
+    }
+}
+
+[Script(233)]
+[InitScript]
+package plumo.globalization {
+    [ClassId(242)] [StoreConstants] [ConstructSuper] [ApiVersion(667)]
+    public final class NationalDigitsType {
+        public static const EUROPEAN:uint = 48;
+        public static const ARABIC_INDIC:uint = 1632;
+        public static const EXTENDED_ARABIC_INDIC:uint = 1776;
+        public static const NKO:uint = 1984;
+        public static const DEVANAGARI:uint = 2406;
+        public static const BENGALI:uint = 2534;
+        public static const GURMUKHI:uint = 2662;
+        public static const GUJARATI:uint = 2790;
+        public static const ORIYA:uint = 2918;
+        public static const TAMIL:uint = 3046;
+        public static const TELUGU:uint = 3174;
+        public static const KANNADA:uint = 3302;
+        public static const MALAYALAM:uint = 3430;
+        public static const THAI:uint = 3664;
+        public static const LAO:uint = 3792;
+        public static const TIBETAN:uint = 3872;
+        public static const MYANMAR:uint = 4160;
+        public static const MYANMAR_SHAN:uint = 4240;
+        public static const KHMER:uint = 6112;
+        public static const MONGOLIAN:uint = 6160;
+        public static const LIMBU:uint = 6470;
+        public static const NEW_TAI_LUE:uint = 6608;
+        public static const BALINESE:uint = 6992;
+        public static const SUNDANESE:uint = 7088;
+        public static const LEPCHA:uint = 7232;
+        public static const OL_CHIKI:uint = 7248;
+        public static const VAI:uint = 42528;
+        public static const SAURASHTRA:uint = 43216;
+        public static const KAYAH_LI:uint = 43264;
+        public static const CHAM:uint = 43600;
+        public static const FULL_WIDTH:uint = 65296;
+        public static const OSMANYA:uint = 66720;
+    }
+}

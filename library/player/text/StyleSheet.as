@@ -1,0 +1,51 @@
+// Player block, script 335 (number chosen: a free number between its
+// numbered neighbours): the style sheet. It keeps each style object in
+// _css and the TextFormat made from it in the native _styles map; parsing
+// CSS, colours and font lists and refreshing the text fields are natives.
+// Its constructor sets _css before the base constructor runs, so it stands
+// in until its body is written.
+[NoBody]
+[Script(335)]
+[InitScript]
+package plumo.text {
+    import plumo.events.EventDispatcher;
+
+    // The style properties transform reads, and the values it compares.
+    [String("textAlign")]
+    [String("fontSize")]
+    [String("textDecoration")]
+    [String("marginLeft")]
+    [String("marginRight")]
+    [String("leading")]
+    [String("kerning")]
+    [String("letterSpacing")]
+    [String("fontFamily")]
+    [String("display")]
+    [String("fontWeight")]
+    [String("fontStyle")]
+    [String("textIndent")]
+    [String("color")]
+    [String("underline")]
+    [String("object")]
+
+    [ClassId(352)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StyleSheetClass", pending)]
+    public dynamic class StyleSheet extends EventDispatcher {
+        private var _css:Object;
+
+        public function StyleSheet();
+        public function getStyle(styleName:String):Object;
+        public function setStyle(styleName:String, styleObject:Object):void;
+        public function clear():void;
+        public function get styleNames():Array;
+        public function transform(formatObject:Object):TextFormat;
+        public function parseCSS(CSSText:String):void;
+        private native function get _styles():Object;
+        private native function set _styles(styles:Object):void;
+        private function doTransform(n:String):void;
+        private function _copy(o:Object):Object;
+        private native function _update():void;
+        private native function _parseCSSInternal(cssText:String):Object;
+        private native function _parseCSSFontFamily(fontFamily:String):String;
+        private native function _parseColor(color:String):uint;
+    }
+}

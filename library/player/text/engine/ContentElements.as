@@ -1,0 +1,98 @@
+// Player block: the content elements of a text block. ContentElement is
+// the abstract base (its constructor refuses its own class by qualified
+// name); the tree, the texts and the link to the owning block live in the
+// natives. The constructors and GroupElement's getElementIndex are
+// compiled; the constructors stand in until their bodies are written.
+[NoBody]
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(181)]
+[InitScript]
+package plumo.text.engine {
+    import plumo.events.EventDispatcher;
+
+    // The qualified name the constructor compares, and the class it names.
+    [String("plumo.text.engine::ContentElement")]
+    [String("ContentElement")]
+
+    [ClassId(193)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ContentElementClass", pending)]
+    [ApiVersion(662)]
+    public class ContentElement {
+        public static const GRAPHIC_ELEMENT:uint = 65007;
+        public var userData:*;
+
+        public function ContentElement(elementFormat:ElementFormat = null, eventMirror:EventDispatcher = null,
+                                       textRotation:String = "rotate0");
+        public native function get textBlock():TextBlock;
+        public native function get textBlockBeginIndex():int;
+        public native function get elementFormat():ElementFormat;
+        public native function set elementFormat(value:ElementFormat):void;
+        public native function get eventMirror():EventDispatcher;
+        public native function set eventMirror(value:EventDispatcher):void;
+        public native function get groupElement():GroupElement;
+        public native function get rawText():String;
+        public native function get text():String;
+        public native function get textRotation():String;
+        public native function set textRotation(value:String):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(294)]
+[InitScript]
+package plumo.text.engine {
+    import plumo.display.DisplayObject;
+    import plumo.events.EventDispatcher;
+    [ClassId(318)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GraphicElementClass", pending)]
+    [ApiVersion(662)]
+    public final class GraphicElement extends ContentElement {
+        public function GraphicElement(graphic:DisplayObject = null, elementWidth:Number = 15.0,
+                                       elementHeight:Number = 15.0, elementFormat:ElementFormat = null,
+                                       eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
+        public native function get graphic():DisplayObject;
+        public native function set graphic(value:DisplayObject):void;
+        public native function get elementHeight():Number;
+        public native function set elementHeight(value:Number):void;
+        public native function get elementWidth():Number;
+        public native function set elementWidth(value:Number):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(295)]
+[InitScript]
+package plumo.text.engine {
+    import plumo.events.EventDispatcher;
+    [ClassId(319)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="GroupElementClass", pending)]
+    [ApiVersion(662)]
+    public final class GroupElement extends ContentElement {
+        public function GroupElement(elements:Vector.<ContentElement> = null, elementFormat:ElementFormat = null,
+                                     eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
+        public native function get elementCount():int;
+        public native function getElementAt(index:int):ContentElement;
+        public native function setElements(value:Vector.<ContentElement>):void;
+        public native function groupElements(beginIndex:int, endIndex:int):GroupElement;
+        public native function ungroupElements(groupIndex:int):void;
+        public native function mergeTextElements(beginIndex:int, endIndex:int):TextElement;
+        public native function splitTextElement(elementIndex:int, splitIndex:int):TextElement;
+        public native function replaceElements(beginIndex:int, endIndex:int,
+                                               newElements:Vector.<ContentElement>):Vector.<ContentElement>;
+        public native function getElementAtCharIndex(charIndex:int):ContentElement;
+        public function getElementIndex(element:ContentElement):int;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(296)]
+[InitScript]
+package plumo.text.engine {
+    import plumo.events.EventDispatcher;
+    [ClassId(320)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextElementClass", pending)]
+    [ApiVersion(662)]
+    public final class TextElement extends ContentElement {
+        public function TextElement(text:String = null, elementFormat:ElementFormat = null,
+                                    eventMirror:EventDispatcher = null, textRotation:String = "rotate0");
+        public native function set text(value:String):void;
+        public native function replaceText(beginIndex:int, endIndex:int, newText:String):void;
+    }
+}

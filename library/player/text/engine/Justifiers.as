@@ -1,0 +1,68 @@
+// Player block: the justifiers of the text engine. TextJustifier is the
+// abstract base (its constructor refuses its own class by qualified name)
+// with the locale factory; SpaceJustifier and EastAsianJustifier keep their
+// settings in their natives and compile their constructors and clone. The
+// constructors stand in until their bodies are written.
+[NoBody]
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(186)]
+[InitScript]
+package plumo.text.engine {
+    // The qualified name the constructor compares, the class it names, and
+    // the locale prefixes the factory gives an East Asian justifier.
+    [String("plumo.text.engine::TextJustifier")]
+    [String("TextJustifier")]
+    [String("zh")]
+    [String("ja")]
+    [String("ko")]
+
+    [ClassId(212)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextJustifierClass", pending)]
+    [ApiVersion(662)]
+    public class TextJustifier {
+        public function TextJustifier(locale:String, lineJustification:String);
+        public native function get locale():String;
+        private native function setLocale(value:String):void;
+        public native function get lineJustification():String;
+        public native function set lineJustification(value:String):void;
+        public function clone():TextJustifier;
+        public static final function getJustifierForLocale(locale:String):TextJustifier;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(297)]
+[InitScript]
+package plumo.text.engine {
+    [ClassId(321)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="SpaceJustifierClass", pending)]
+    [ApiVersion(662)]
+    public final class SpaceJustifier extends TextJustifier {
+        public function SpaceJustifier(locale:String = "en", lineJustification:String = "unjustified",
+                                       letterSpacing:Boolean = false);
+        public native function get letterSpacing():Boolean;
+        public native function set letterSpacing(value:Boolean):void;
+        [ApiVersion(667)] public native function get minimumSpacing():Number;
+        [ApiVersion(667)] public native function set minimumSpacing(value:Number):void;
+        [ApiVersion(667)] public native function get optimumSpacing():Number;
+        [ApiVersion(667)] public native function set optimumSpacing(value:Number):void;
+        [ApiVersion(667)] public native function get maximumSpacing():Number;
+        [ApiVersion(667)] public native function set maximumSpacing(value:Number):void;
+        override public function clone():TextJustifier;
+        private native function cloneSpacing(source:SpaceJustifier):void;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(298)]
+[InitScript]
+package plumo.text.engine {
+    [ClassId(322)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="EastAsianJustifierClass", pending)]
+    [ApiVersion(662)]
+    public final class EastAsianJustifier extends TextJustifier {
+        public function EastAsianJustifier(locale:String = "ja", lineJustification:String = "allButLast",
+                                           justificationStyle:String = "pushInKinsoku");
+        public native function get justificationStyle():String;
+        public native function set justificationStyle(value:String):void;
+        override public function clone():TextJustifier;
+    }
+}

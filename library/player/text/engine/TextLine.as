@@ -1,0 +1,87 @@
+// Player block: the text line and its mirror regions, both made only by
+// the text engine. TextLine refuses the focus and menu setters a line does
+// not support, finds mirror regions and converts stage points for its
+// atom lookup; everything else is native. TextLine's constructor (which
+// also leaves userData undefined) stands in until its body is written; the
+// region's only constructs its base.
+[NoBody]
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(187)]
+[InitScript]
+package plumo.text.engine {
+    import plumo.events.EventDispatcher;
+    import plumo.geom.Rectangle;
+    [ClassId(213)] [StoreConstants] [ConstructSuper] [native(cls="TextLineMirrorRegionClass", pending)]
+    [ApiVersion(662)]
+    public final class TextLineMirrorRegion {
+        public function TextLineMirrorRegion();
+        public native function get textLine():TextLine;
+        public native function get nextRegion():TextLineMirrorRegion;
+        public native function get previousRegion():TextLineMirrorRegion;
+        public native function get mirror():EventDispatcher;
+        public native function get element():ContentElement;
+        public native function get bounds():Rectangle;
+    }
+}
+
+// Script number chosen: a free number between its numbered neighbours.
+[Script(396)]
+[InitScript]
+package plumo.text.engine {
+    import plumo.display.DisplayObject;
+    import plumo.display.DisplayObjectContainer;
+    import plumo.display.NativeMenu;
+    import plumo.events.EventDispatcher;
+    import plumo.geom.Rectangle;
+    [ClassId(415)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TextLineClass", pending)]
+    [ApiVersion(662)]
+    [Exclude(name="focusRect", kind="property")]
+    [Exclude(name="tabChildren", kind="property")]
+    [Exclude(name="tabEnabled", kind="property")]
+    [Exclude(name="tabIndex", kind="property")]
+    [Exclude(name="contextMenu", kind="property")]
+    public final class TextLine extends DisplayObjectContainer {
+        public static const MAX_LINE_WIDTH:int = 1000000;
+        public var userData:*;
+
+        public function TextLine();
+        override public function set focusRect(focusRect:Object):void;
+        override public function set tabChildren(enable:Boolean):void;
+        override public function set tabEnabled(enabled:Boolean):void;
+        override public function set tabIndex(index:int):void;
+        override public function set contextMenu(cm:NativeMenu):void;
+        public native function get textBlock():TextBlock;
+        public native function get hasGraphicElement():Boolean;
+        [ApiVersion(667)] public native function get hasTabs():Boolean;
+        public native function get nextLine():TextLine;
+        public native function get previousLine():TextLine;
+        public native function get ascent():Number;
+        public native function get descent():Number;
+        public native function get textHeight():Number;
+        public native function get textWidth():Number;
+        public native function get textBlockBeginIndex():int;
+        public native function get rawTextLength():int;
+        public native function get specifiedWidth():Number;
+        public native function get unjustifiedTextWidth():Number;
+        public native function get validity():String;
+        public native function set validity(value:String):void;
+        public native function get atomCount():int;
+        public native function get mirrorRegions():Vector.<TextLineMirrorRegion>;
+        public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion;
+        [Deprecated(replacement="none", since="10.1")] public function flushAtomData():void;
+        public function getAtomIndexAtPoint(stageX:Number, stageY:Number):int;
+        private native function doGetAtomIndexAtPoint(x:Number, y:Number):int;
+        public native function getAtomIndexAtCharIndex(charIndex:int):int;
+        public native function getAtomBounds(atomIndex:int):Rectangle;
+        public native function getAtomBidiLevel(atomIndex:int):int;
+        public native function getAtomTextRotation(atomIndex:int):String;
+        public native function getAtomTextBlockBeginIndex(atomIndex:int):int;
+        public native function getAtomTextBlockEndIndex(atomIndex:int):int;
+        public native function getAtomCenter(atomIndex:int):Number;
+        public native function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean;
+        public native function getAtomGraphic(atomIndex:int):DisplayObject;
+        public native function getBaselinePosition(baseline:String):Number;
+        public native function dump():String;
+    }
+}
