@@ -13,7 +13,8 @@
 #
 # Yields an OBJECT library abc_<block> to link into the library that defines
 # the methods, and sets <block>_ABC_HEADER, <block>_ABC_SOURCE,
-# <block>_ABC_BYTES and <block>_ABC_STUB in the caller's scope.
+# <block>_ABC_BYTES, <block>_ABC_STUB and <block>_ABC_INPUTS (the compiler's
+# arguments other than its outputs and --movie) in the caller's scope.
 function(plumo_abc_block)
   cmake_parse_arguments(ARG "MOVIE" "NAME" "DECLS;IMPORTS;INCLUDES" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_DECLS)
@@ -66,10 +67,12 @@ function(plumo_abc_block)
     list(APPEND include_args --include ${inc})
   endforeach()
 
+  # Everything but the outputs, so a test can run the same compile again.
+  set(inputs --header-include ${header_include} ${include_args} ${import_args} ${decls})
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND abcdecl --name ${ARG_NAME} --header ${header} --source ${source} --abc ${bytes}
-            --header-include ${header_include} ${include_args} ${import_args} ${movie_args} ${decls}
+            ${movie_args} ${inputs}
     DEPENDS abcdecl ${decls} ${import_files}
     COMMENT "abcdecl: byte-code block ${ARG_NAME}"
     VERBATIM)
@@ -80,6 +83,7 @@ function(plumo_abc_block)
   set(${ARG_NAME}_ABC_HEADER ${header} PARENT_SCOPE)
   set(${ARG_NAME}_ABC_SOURCE ${source} PARENT_SCOPE)
   set(${ARG_NAME}_ABC_BYTES ${bytes} PARENT_SCOPE)
+  set(${ARG_NAME}_ABC_INPUTS ${inputs} PARENT_SCOPE)
   if(ARG_MOVIE)
     set(${ARG_NAME}_ABC_STUB ${stub} PARENT_SCOPE)
   endif()

@@ -68,8 +68,8 @@ constexpr uint32_t kBodies[] = {
 
 TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingClasses) {
   const std::vector<uint32_t> listed = velmora::aotMethodsWithoutBody(p::kDescriptor, p::kNativeMethods);
-  std::cout << "methods without a body (" << listed.size() << " of " << p::kMethodCount << "):\n"
-            << velmora::aotCompletenessReport(p::kDescriptor, p::kNativeMethods);
+  std::cout << "methods without a body (" << listed.size() << " of " << p::kMethodCount << "), by class:\n"
+            << velmora::aotCompletenessReportByClass(p::kDescriptor, p::kNativeMethods);
   std::cout << "temporary generic bodies: " << p::kTemporaryBodies.size() << "\n";
   std::cout << "native classes whose C++ types are not written yet: " << p::kPendingNativeClasses.size()
             << "\n";

@@ -256,4 +256,14 @@ TEST(CompletenessReport, ListsEveryMethodBoundToTheNoBodyStub) {
   std::string movieReport = velmora::aotCompletenessReport(movie::kDescriptor, movie::kNativeMethods);
   std::cout << "fixturemovie methods without a C++ body:\n" << movieReport;
   EXPECT_EQ(movieReport, "#1 app.Main/Main\n");
+  EXPECT_EQ(velmora::aotCompletenessReportByClass(movie::kDescriptor, movie::kNativeMethods),
+            "app.Main (1): #1 Main\n");
+
+  // By class: every listed method once, under the definition that owns it.
+  std::string byClass = velmora::aotCompletenessReportByClass(fx::kDescriptor, fx::kNativeMethods);
+  std::cout << "by class:\n" << byClass;
+  size_t members = 0;
+  for (char c : byClass) members += c == '#';
+  EXPECT_EQ(members, expected.size());
+  EXPECT_NE(byClass.find("(no package) ("), std::string::npos) << "trace has no package";
 }

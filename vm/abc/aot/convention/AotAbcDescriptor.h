@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -148,6 +149,39 @@ inline std::string aotCompletenessReport(const AotAbcDescriptor& d, const AotNat
     out += d.methodNames ? d.methodNames[i] : "?";
     out += "\n";
   }
+  return out;
+}
+
+// The same methods grouped by the definition that owns them, one line each
+// in order of first appearance: "<owner> (<count>): #<n> <member>, ...".
+// The owner is the display name before its "/" (members) or "$" (class and
+// script initializers); a package function is owned by its package.
+inline std::string aotCompletenessReportByClass(const AotAbcDescriptor& d,
+                                                const AotNativeMethodEntry* natives) {
+  std::vector<std::pair<std::string, std::string>> groups;  // owner, its members' text
+  std::vector<uint32_t> counts;
+  for (uint32_t i : aotMethodsWithoutBody(d, natives)) {
+    std::string name = d.methodNames ? d.methodNames[i] : "?";
+    size_t cut = name.find_first_of("/$");
+    size_t skip = 1;
+    if (cut == std::string::npos) {
+      cut = name.rfind("::");
+      skip = 2;
+    }
+    std::string owner = cut == std::string::npos ? std::string() : name.substr(0, cut);
+    std::string member = cut == std::string::npos ? name : name.substr(cut + skip);
+    size_t g = 0;
+    while (g < groups.size() && groups[g].first != owner) ++g;
+    if (g == groups.size()) {
+      groups.emplace_back(owner, std::string());
+      counts.push_back(0);
+    }
+    groups[g].second += (counts[g]++ ? ", #" : "#") + std::to_string(i) + " " + member;
+  }
+  std::string out;
+  for (size_t g = 0; g < groups.size(); ++g)
+    out += (groups[g].first.empty() ? "(no package)" : groups[g].first) + " (" + std::to_string(counts[g]) +
+           "): " + groups[g].second + "\n";
   return out;
 }
 

@@ -1,0 +1,38 @@
+#!/usr/bin/env python3
+"""Runs the declaration compiler a second time over the player block's
+declarations and checks that it writes the same block, header and source
+as the build did: two builds of the same files give the same bytes, so the
+same parse and the same digest in every movie stub."""
+
+import argparse
+import filecmp
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--abcdecl", required=True)
+    p.add_argument("--name", required=True)
+    p.add_argument("--built", required=True, help="build folder holding the block's outputs")
+    p.add_argument("inputs", nargs=argparse.REMAINDER, help="the compiler's other arguments, after --")
+    a = p.parse_args()
+    inputs = a.inputs[1:] if a.inputs[:1] == ["--"] else a.inputs
+    built = Path(a.built)
+    names = {"--header": a.name + "Abc.h", "--source": a.name + "Abc.cpp", "--abc": a.name + ".abc"}
+    with tempfile.TemporaryDirectory() as tmp:
+        outputs = []
+        for flag, file in names.items():
+            outputs += [flag, str(Path(tmp) / file)]
+        subprocess.run([a.abcdecl, "--name", a.name, *outputs, *inputs], check=True)
+        differ = [f for f in names.values() if not filecmp.cmp(Path(tmp) / f, built / f, shallow=False)]
+    for f in differ:
+        print("FAIL %s differs from the build's" % f)
+    print("%d of %d outputs equal" % (len(names) - len(differ), len(names)))
+    return 1 if differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
