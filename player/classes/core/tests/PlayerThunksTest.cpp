@@ -81,8 +81,8 @@ class PlayerThunksTest : public PlayerBlockTest {
     std::vector<Atom> argv{global->asAtom()};
     argv.insert(argv.end(), args.begin(), args.end());
     return guarded([&] {
-      return top->callPropertyByBinding(global->asAtom(), &n, int32_t(args.size()), argv.data(), global->vtable,
-                                        top->lookupBinding(global->vtable->traits, &n));
+      return top->callPropertyByBinding(global->asAtom(), &n, int32_t(args.size()), argv.data(),
+                                        global->vtable, top->lookupBinding(global->vtable->traits, &n));
     });
   }
 
