@@ -101,9 +101,14 @@ class PlayerAvmCore final : public AvmCore {
   // position less the margin (not below the stack's lowest address), plus
   // 32,768 bytes of reserve.
   void applyStackLimit();
-  // The margin below the current stack position (524,288 bytes; sanitizer
-  // and debug builds raise it before applyStackLimit).
+  // The margin below the current stack position: 524,288 bytes, four times
+  // that in sanitizer builds, whose frames are larger. A host may change it
+  // before calling applyStackLimit again.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  size_t stackMargin = size_t{524288} * 4;
+#else
   size_t stackMargin = size_t{524288};
+#endif
 
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
