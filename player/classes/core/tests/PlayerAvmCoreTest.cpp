@@ -188,6 +188,20 @@ TEST_F(PlayerAvmCoreTest, TheAliveMarkerReadsNullFromTheStartOfTeardown) {
   EXPECT_FALSE(operations.tornDownAtStop) << "the flag follows the watchdog's end";
 }
 
+TEST_F(PlayerAvmCoreTest, TheStackLimitLiesTheMarginBelowTheCurrentPosition) {
+  PlayerAvmCore& c = core();
+  char probe;
+  const uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+  c.stackMargin = 65536;
+  c.applyStackLimit();
+  // The margin less the reserve below this frame, give or take the frames
+  // between here and the probe of applyStackLimit.
+  EXPECT_NEAR(double(c.stackLimit()), double(here - 65536 + 32768), 4096.0);
+  c.stackMargin = ~size_t{0} / 2;  // more than the stack has: the stack's own end bounds it
+  c.applyStackLimit();
+  EXPECT_EQ(c.stackLimit(), AvmCore::threadStackLimit(0) + 32768);
+}
+
 TEST_F(PlayerAvmCoreTest, CoresFollowOneAnotherOnOnePlayer) {
   for (int i = 0; i < 3; ++i) {
     PlayerAvmCore& c = core();
