@@ -59,6 +59,9 @@ LAYERS = [
      "the MPEG audio frame headers know nothing of the player, which recognises and converts MP3 files with them"),
     ("p2p", 7, ""), ("security", 7, ""), ("services", 7, ""),
     ("library", 9, ""),
+    ("player/classes", 9.5,
+     "the player class binding binds the player library's block (library/) to the natives of the "
+     "player, the classic layer, text, networking and media, so it lies above all of them"),
     ("components", 10, ""),
     ("app", 11, ""),
     ("app/movie/embedded", 3,

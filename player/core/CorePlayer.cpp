@@ -362,6 +362,10 @@ int32_t CorePlayer::effectiveMovieVersion() const {
   return m_movies.movieVersion(m_rootPlayer);
 }
 
+int32_t CorePlayer::rootMovieVersion() const {
+  return m_rootPlayer ? m_movies.movieVersion(m_rootPlayer) : 0;
+}
+
 bool CorePlayer::isVersion8OrLater() const {
   if (m_currentActionContext && m_classic.actionContextVersion(m_currentActionContext) > 7) return true;
   return m_movies.isVersion8OrLater(m_rootPlayer);

@@ -183,6 +183,12 @@ class CorePlayer : public gc::GCRoot,
 
   // Movie-version rules.
   int32_t effectiveMovieVersion() const;
+  // The root movie's format version (0 before there is one).
+  int32_t rootMovieVersion() const;
+  // The API version setting: a version from 660 to 670 chooses it; other
+  // values leave the choice to the root movie's version.
+  int32_t apiVersionSetting() const { return m_apiVersion; }
+  void setApiVersionSetting(int32_t version) { m_apiVersion = version; }
   bool isVersion8OrLater() const override;
   // The current classic action context's movie version, 0 without one.
   int32_t actionContextVersion() const;

@@ -125,6 +125,23 @@ class ZVGlobalsPlatform {
   virtual ListedPlayer* constructPlayer(ZVGlobals& globals, gc::GC* collector, bool flag) = 0;
 };
 
+// The settings the player's virtual-machine core takes over when it is
+// made: verbose flags, the debugger's trace level, allocation tracking, the
+// sizes of the machine's three recent-object caches (the machine's own
+// defaults) and the run mode (this machine runs compiled code only, so
+// nothing reads it).
+struct AvmCoreInitialSettings {
+  uint32_t verbose_vb = 0;
+  int32_t tracelevel = 0;
+  bool allocationTracking = false;
+  struct {
+    uint16_t bindings = 32;
+    uint16_t metadata = 1;
+    uint16_t methods = 32;
+  } cacheSizes;
+  int32_t runmode = 0;
+};
+
 // The start-up file's settings, with the defaults of every set-up.
 struct OemConfig {
   uint32_t screenDpi = 72;
@@ -230,6 +247,11 @@ class ZVGlobals {
   bool platformReady = false;
   // Script trace output: on, and the log it goes to.
   bool traceOutput = false;
+  // The virtual-machine core's settings, and the sampler's two option
+  // bytes: sampling enabled, and sampling started with the core.
+  AvmCoreInitialSettings avmSettings;
+  bool samplingEnabled = false;
+  bool samplerAutoStart = false;
   FILE* traceLog = nullptr;
   bool createHeap = false;
   bool leakReport = false;

@@ -2,7 +2,7 @@
 // block parsed over it in a domain of its own, every script prepared and
 // none run: the first lookup of a name runs its script, as in a player.
 // Names are given as package and local name; errors a lookup raises come
-// back as their text.
+// back as their text. A test may bind natives to its own rows.
 #pragma once
 
 #include "library/builtin/builtinAbc.h"
@@ -53,7 +53,7 @@ class PlayerBlockTest : public AbcTest {
                 m_kept[0] = top;
                 AotBinding binding = aotBindingMake(core, &p::kDescriptor, p::kMethodCount, p::kClassCount);
                 aotBindingFillClasses(binding, p::kNativeClasses);
-                aotBindingFillMethods(binding, p::kNativeMethods);
+                aotBindingFillMethods(binding, nativeMethods);
                 auto* domain = new (gc) Domain(core, core->builtinDomain());
                 pool = aotBindingParseStored(binding, domain);
                 aotBindingRelease(binding);
@@ -152,6 +152,9 @@ class PlayerBlockTest : public AbcTest {
   Atom str(const char* s) { return core->internLatin1(s)->asAtom(); }
   std::string textOf(Atom value) { return text(atomToString(core, value)); }
 
+  // The native-method rows the block is bound with: the generated table,
+  // unless a test binds some natives to handlers of its own.
+  const AotNativeMethodEntry* nativeMethods = abc::player::kNativeMethods;
   Toplevel* top = nullptr;
   PoolObject* pool = nullptr;
   DomainEnv* domainEnv = nullptr;

@@ -1,0 +1,242 @@
+#include "player/classes/core/PlayerAvmCore.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gc/collector/GC.h"
+#include "library/builtin/builtinAbc.h"
+#include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerApiVersions.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/PlayerAvmDebugger.h"
+#include "player/runtime/ZVGlobals.h"
+#include "vm/abc/AotBinding.h"
+#include "vm/abc/PoolObject.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/debug/Sampler.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/StackTrace.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/runtime/Domain.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/abc/MethodEnv.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+
+namespace {
+
+// The stack reserve above the boundary that a stack check keeps free.
+constexpr uintptr_t kStackReserve = 32768;
+
+// The classes whose instance traits leave the library's pool mark: the
+// geometry records, the classic XML node and the bitmap data, whose
+// instances the machine treats as any script's.
+constexpr uint32_t kUnmarkedClasses[] = {p::cls::Matrix,    p::cls::Matrix3D, p::cls::Point,
+                                         p::cls::Rectangle, p::cls::Vector3D, p::cls::XMLNode,
+                                         p::cls::BitmapData};
+
+}  // namespace
+
+int32_t ConsoleOutputStream::write(const void* bytes, int32_t count) {
+  const char* text = static_cast<const char*>(bytes);
+  for (int32_t i = 0; i < count; ++i) {
+    if (text[i] != '\n') {
+      m_line += text[i];
+      continue;
+    }
+    std::string line;
+    line.swap(m_line);
+    m_player.trace(line.c_str());
+  }
+  return count;
+}
+
+Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv) {
+  return core.AvmCore::createToplevel(abcEnv);
+}
+
+void PlayerCoreOperations::interrupt(PlayerAvmCore&, MethodEnv*) {}
+
+void PlayerCoreOperations::stackOverflow(PlayerAvmCore&, MethodEnv* env) {
+  env->toplevel()->throwPlainError(kStackOverflow);
+}
+
+String* PlayerCoreOperations::errorMessage(PlayerAvmCore&, int32_t) { return nullptr; }
+
+void PlayerCoreOperations::startWatchdog(PlayerAvmCore&) {}
+
+void PlayerCoreOperations::stopWatchdog(PlayerAvmCore&) {}
+
+const char* const PlayerAvmCore::kSamplerLabels[26] = {
+    "[swf]",
+    "[update-screen]",
+    "[render]",
+    "[pre-render]",
+    "[avm1]",
+    "[abc-decode]",
+    "[parse-query-string]",
+    "[mouseEvent]",
+    "[enter-frame]",
+    "[tincan]",
+    "[io]",
+    "[focusEvent]",
+    "[keyboardEvent]",
+    "[textEvent]",
+    "[openEvent]",
+    "[progressEvent]",
+    "[stageEvent]",
+    "[fullScreenEvent]",
+    "[enterFrameEvent]",
+    "[activateEvent]",
+    "[all-complete]",
+    "[builtins]",
+    "[playerlibrary.abc]",
+    "[execute-queued]",
+    "[connectEvent]",
+    "[io]",
+};
+
+PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCoreOperations& operations)
+    : AvmCore(player.collector()),
+      m_player(player),
+      m_operations(operations),
+      m_debuggingEnabled(debuggingEnabled),
+      m_consoleStream(player) {
+  // The machine's settings of the platform globals.
+  const player::AvmCoreInitialSettings& settings = player.globals()->avmSettings;
+  setCacheSize({settings.cacheSizes.bindings, settings.cacheSizes.metadata, settings.cacheSizes.methods});
+  verbose = settings.verbose_vb;
+  gc()->setMinimumPages(768);
+
+  internConstantStrings();
+  setConsoleStream(&m_consoleStream);
+  setApiInfo(kPlayerFirstApiVersion, kPlayerApiVersionCount, kPlayerVersionedUriCount, kPlayerVersionedUris,
+             kPlayerApiCompatibilityMasks);
+  applyStackLimit();
+
+  namespace b = abc::builtin;
+  initBuiltinPool({&b::kDescriptor, b::kNativeMethods, b::kNativeClasses, b::kMethodCount, b::kClassCount},
+                  settings.tracelevel);
+  loadPlayerLibrary();
+  clearPoolMarks();
+  m_operations.startWatchdog(*this);
+  m_aliveMarker = gc()->alloc(1, 0);
+}
+
+PlayerAvmCore::~PlayerAvmCore() {
+  gc::GC::freeObject(m_aliveMarker);
+  m_aliveMarker = nullptr;
+  m_operations.stopWatchdog(*this);
+  m_tornDown = true;
+  setConsoleStream(nullptr);
+  for (String*& s : m_constantStrings) s = nullptr;
+}
+
+gc::GCWeakRef* PlayerAvmCore::aliveMarker() const {
+  return m_aliveMarker ? gc::GC::getWeakRef(m_aliveMarker) : nullptr;
+}
+
+void PlayerAvmCore::internConstantStrings() {
+  const char* name = kPlayerConstantNames;
+  for (uint32_t k = 0; *name && k < kPlayerConstantStringCount; ++k) {
+    m_constantStrings[k] = internConstantCString(name);
+    name += std::strlen(name) + 1;
+  }
+}
+
+void PlayerAvmCore::loadPlayerLibrary() {
+  CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[playerlibrary.abc]") : nullptr);
+  auto* domain = new (gc()) Domain(this, builtinDomain());
+  AotBinding binding = aotBindingMake(this, &p::kDescriptor, p::kMethodCount, p::kClassCount);
+  aotBindingFillClasses(binding, p::kNativeClasses);
+  aotBindingFillMethods(binding, p::kNativeMethods);
+  m_playerPool = aotBindingParseStored(binding, domain);
+  aotBindingRelease(binding);
+}
+
+void PlayerAvmCore::clearPoolMarks() {
+  for (uint32_t id : kUnmarkedClasses) {
+    if (Traits* itraits = m_playerPool->classes[id]->itraits) itraits->clearFlag(Traits::kPoolFlag);
+  }
+}
+
+void PlayerAvmCore::applyStackLimit() {
+  char probe;
+  const uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+  const uintptr_t lowest = threadStackLimit(0);
+  const uintptr_t boundary = here > lowest + stackMargin ? here - stackMargin : lowest;
+  setStackLimit(boundary + kStackReserve);
+}
+
+Debugger* PlayerAvmCore::createDebugger(int32_t) {
+  if (!m_debuggingEnabled) return nullptr;
+  return PlayerAvmDebugger::create(this, m_player.debugger());
+}
+
+// The profiler comes with the player's profiler class.
+Profiler* PlayerAvmCore::createProfiler() { return nullptr; }
+
+Sampler* PlayerAvmCore::createSampler() {
+  Sampler* sampler = AvmCore::createSampler();
+  const player::ZVGlobals& globals = *m_player.globals();
+  sampler->setEnabled(globals.samplingEnabled, globals.samplerAutoStart);
+  // A disabled sampler registers nothing; a label offered twice counts once.
+  for (const char* label : kSamplerLabels) sampler->addFakeFrameName(label);
+  return sampler;
+}
+
+void PlayerAvmCore::beforeSweep() { AvmCore::beforeSweep(); }
+
+Toplevel* PlayerAvmCore::createToplevel(AbcEnv* abcEnv) { return m_operations.createToplevel(*this, abcEnv); }
+
+uint32_t PlayerAvmCore::defaultApiVersion() {
+  return playerDefaultApiVersion(m_player.apiVersionSetting(), m_player.rootMovieVersion());
+}
+
+void PlayerAvmCore::interrupt(MethodEnv* env) { m_operations.interrupt(*this, env); }
+
+void PlayerAvmCore::stackOverflow(MethodEnv* env) { m_operations.stackOverflow(*this, env); }
+
+String* PlayerAvmCore::formatErrorMessage(int32_t id) {
+  if (String* text = m_operations.errorMessage(*this, id)) return text;
+  return AvmCore::formatErrorMessage(id);
+}
+
+int32_t PlayerAvmCore::messageLanguage() {
+  // The platform's language code against the one table's ("en"): equal or
+  // not, index 0.
+  if (m_messageLanguage < 0) m_messageLanguage = 0;
+  return m_messageLanguage;
+}
+
+PlayerScriptCoreHost::PlayerScriptCoreHost(CorePlayer& player, PlayerCoreOperations& operations)
+    : m_player(player), m_operations(operations) {}
+
+PlayerScriptCoreHost::~PlayerScriptCoreHost() { destroy(); }
+
+PlayerAvmCore& PlayerScriptCoreHost::core() {
+  if (!m_core) m_core = new PlayerAvmCore(m_player, true, m_operations);
+  return *m_core;
+}
+
+void PlayerScriptCoreHost::enterSampleFrame(const char* label) {
+  String* name = m_core && m_core->sampler() ? m_core->sampler()->lookupFakeFrameName(label) : nullptr;
+  m_sampleFrames.push_back(std::make_unique<CallStackEntry>(m_core, name));
+}
+
+void PlayerScriptCoreHost::leaveSampleFrame() {
+  if (!m_sampleFrames.empty()) m_sampleFrames.pop_back();
+}
+
+void PlayerScriptCoreHost::destroy() {
+  m_sampleFrames.clear();
+  delete m_core;
+  m_core = nullptr;
+}
+
+}  // namespace velmora
