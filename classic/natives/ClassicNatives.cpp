@@ -234,6 +234,8 @@ void deleteNativeObject(ScriptObject*, void* data) { delete static_cast<render::
 
 void ignoreNativeRelease(ScriptObject*, void*) {}
 
+void freeStoredValue(uintptr_t value, void*) { gc::systemDelete(reinterpret_cast<void*>(value)); }
+
 // --- conversions ---
 
 int32_t truncateSaturated(double value) { return velmora::saturatingDoubleToInt32(value); }

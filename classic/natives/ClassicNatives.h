@@ -149,5 +149,8 @@ void freeNativeData(ScriptObject* object, void* data);
 // The native data is a render::SurfaceFilter made with new.
 void deleteNativeObject(ScriptObject* object, void* data);
 void ignoreNativeRelease(ScriptObject* object, void* data);
+// The value visitor of a table walk that releases the table's stored
+// values: each value is a block of systemNew.
+void freeStoredValue(uintptr_t value, void* walk);
 
 }  // namespace classic

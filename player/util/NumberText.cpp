@@ -2,6 +2,7 @@
 #include "player/util/NumberText.h"
 
 #include "gc/alloc/SystemMemory.h"
+#include "player/util/NumericHelpers.h"
 #include "player/util/VmUtilities.h"
 
 namespace player {
@@ -45,6 +46,43 @@ bool parseIntRadixOf(const Char* text, int32_t* out, int radix, bool strict, boo
 }
 
 template <typename Char>
+bool isOctalTextOf(const Char* text) {
+  if (!text) return false;
+  bool negative = false;
+  const Char* p = parseSignOf(text, &negative);
+  if (*p != '0') return false;
+  for (++p; *p; ++p) {
+    if (*p < '0' || *p > '7') return false;
+  }
+  return true;
+}
+
+template <typename Char>
+bool isHexPrefixTextOf(const Char* text) {
+  if (!text) return false;
+  bool negative = false;
+  const Char* p = parseSignOf(text, &negative);
+  return p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
+
+template <typename Char>
+double parseRadixIntegerOf(const Char* text, int radix) {
+  if (!text || radix < 2 || radix > 36) return makeNaN();
+  bool negative = false;
+  const Char* p = parseSignOf(skipSpacesOf(text), &negative);
+  double value = 0;
+  bool digits = false;
+  for (; *p; ++p) {
+    const int d = digitValue36(static_cast<uint32_t>(*p));
+    if (d < 0 || d >= radix) break;
+    value = value * radix + d;
+    digits = true;
+  }
+  if (!digits) return makeNaN();
+  return negative ? -value : value;
+}
+
+template <typename Char>
 const Char* decimalDigitsEnd(const Char* p) {
   while (*p >= '0' && *p <= '9') ++p;
   return p;
@@ -71,6 +109,13 @@ bool parseIntRadix(const char* text, int32_t* out, int radix, bool strict) {
 bool parseIntRadixWide(const char16_t* text, int32_t* out, int radix, bool strict) {
   return parseIntRadixOf(text, out, radix, strict, nullptr);
 }
+
+bool isOctalText(const char* text) { return isOctalTextOf(text); }
+bool isOctalText(const char16_t* text) { return isOctalTextOf(text); }
+bool isHexPrefixText(const char* text) { return isHexPrefixTextOf(text); }
+bool isHexPrefixText(const char16_t* text) { return isHexPrefixTextOf(text); }
+double parseRadixInteger(const char* text, int radix) { return parseRadixIntegerOf(text, radix); }
+double parseRadixInteger(const char16_t* text, int radix) { return parseRadixIntegerOf(text, radix); }
 
 bool parseDecimalIntegerWide(const char16_t* text, int32_t* out) {
   bool wrapped = false;

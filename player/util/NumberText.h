@@ -31,6 +31,20 @@ int digitValue36(uint32_t character);
 // false for null text.
 bool parseIntRadix(const char* text, int32_t* out, int radix, bool strict);
 bool parseIntRadixWide(const char16_t* text, int32_t* out, int radix, bool strict);
+// The recognisers and reader of integer text that string-to-number
+// conversions and the policy-file reader share; a null text answers false
+// or NaN. Octal: an optional sign, then "0" and only the digits 0-7 to the
+// end ("0" alone included). Hex prefix: an optional sign, then "0x" or "0X".
+bool isOctalText(const char* text);
+bool isOctalText(const char16_t* text);
+bool isHexPrefixText(const char* text);
+bool isHexPrefixText(const char16_t* text);
+// After spaces and an optional sign, the digits of the radix accumulated as
+// value x radix + digit in double precision (long texts round, and very
+// long ones reach infinity rather than wrap); the first other character
+// ends the number. NaN for a radix outside 2..36 or without a digit.
+double parseRadixInteger(const char* text, int radix);
+double parseRadixInteger(const char16_t* text, int radix);
 // As parseIntRadixWide in radix 10, strict, but false when the digits
 // exceed the 32-bit range instead of wrapping (the integer that a decimal
 // name carries).

@@ -1,6 +1,8 @@
 // The number readers and writers: tables of the edge cases scripts see, and
 // seeded tables on which the C library's strtol and strtod follow the same
-// rules (no wrap-around, integral decimal terms), where both must agree.
+// rules (no wrap-around, integral decimal terms), where both must agree;
+// the radix integer reader against python3 floats accumulating the same
+// way (radix_integer_cases.py) and against node's parseInt below 2^53.
 #include "player/util/NumberText.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "player/util/tests/NewText.h"
 
 namespace player::test {
@@ -192,6 +196,111 @@ TEST(NumberTextTest, IntegralDecimalsAgreeWithStrtod) {
     ASSERT_TRUE(parseDecimalNumber(text.c_str(), &value, true)) << text;
     EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << text;
   }
+}
+
+TEST(NumberTextTest, OctalAndHexRecognisers) {
+  struct Case {
+    const char* text;
+    bool octal, hex;
+  };
+  for (Case c : {Case{"-017", true, false},
+                 {"0", true, false},
+                 {"+0", true, false},
+                 {"00", true, false},
+                 {"018", false, false},
+                 {"", false, false},
+                 {"-", false, false},
+                 {"17", false, false},
+                 {" 017", false, false},
+                 {"0x", false, true},
+                 {"+0x", false, true},
+                 {"-0X1", false, true},
+                 {"0X1", false, true},
+                 {"x0", false, false},
+                 {"0 x", false, false},
+                 {"--0x", false, false}}) {
+    EXPECT_EQ(isOctalText(c.text), c.octal) << '"' << c.text << '"';
+    EXPECT_EQ(isHexPrefixText(c.text), c.hex) << '"' << c.text << '"';
+    const std::u16string wide(c.text, c.text + std::strlen(c.text));
+    EXPECT_EQ(isOctalText(wide.c_str()), c.octal) << '"' << c.text << '"';
+    EXPECT_EQ(isHexPrefixText(wide.c_str()), c.hex) << '"' << c.text << '"';
+  }
+  EXPECT_FALSE(isOctalText(static_cast<const char*>(nullptr)));
+  EXPECT_FALSE(isHexPrefixText(static_cast<const char16_t*>(nullptr)));
+  EXPECT_FALSE(isOctalText(u"0\u0667")) << "only the ASCII digits 0-7";
+}
+
+TEST(NumberTextTest, RadixIntegersAccumulateInDoubles) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* text;
+    int radix;
+    double value;
+  };
+  for (Case c : {Case{"  -ff", 16, -255},
+                 {"z", 36, 35},
+                 {"Z", 36, 35},
+                 {"12", 37, nan},
+                 {"12", 1, nan},
+                 {"g", 16, nan},
+                 {"12abc", 10, 12},
+                 {"", 10, nan},
+                 {"-", 10, nan},
+                 {" +7", 8, 7},
+                 {"8", 8, nan},
+                 {"\t\r\n 101", 2, 5},
+                 {"0x1f", 16, 0},
+                 {"1e3", 10, 1},
+                 {"9007199254740993", 10, 9007199254740992},
+                 {"99999999999999999999", 10, 1.0000000000000002e+20},
+                 {"1.5", 10, 1}}) {
+    const double got = parseRadixInteger(c.text, c.radix);
+    if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(got)) << '"' << c.text << "\" radix " << c.radix;
+    else EXPECT_EQ(got, c.value) << '"' << c.text << "\" radix " << c.radix;
+    const std::u16string wide(c.text, c.text + std::strlen(c.text));
+    const double wideGot = parseRadixInteger(wide.c_str(), c.radix);
+    EXPECT_TRUE(wideGot == got || (std::isnan(wideGot) && std::isnan(got))) << c.text;
+  }
+  EXPECT_TRUE(std::isnan(parseRadixInteger(static_cast<const char*>(nullptr), 10)));
+  EXPECT_EQ(parseRadixInteger(std::string(400, '9').c_str(), 10), HUGE_VAL)
+      << "reaches infinity, never wraps";
+  EXPECT_EQ(parseRadixInteger(("-" + std::string(400, 'z')).c_str(), 36), -HUGE_VAL);
+}
+
+// One reference line: radix, text, value (python's repr or node's text).
+struct RadixLine {
+  int radix;
+  std::string text;
+  double value;
+};
+std::vector<RadixLine> radixLines(const std::string& command) {
+  std::vector<RadixLine> out;
+  for (const std::string& line : base::test::runToolLines(command)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    out.push_back({std::atoi(line.substr(0, a).c_str()), line.substr(a + 1, b - a - 1),
+                   std::strtod(line.c_str() + b + 1, nullptr)});
+  }
+  return out;
+}
+
+TEST(NumberTextTest, RadixIntegersAgreeWithPythonAndNode) {
+  const std::string cases = "python3 " PLUMO_TEST_SCRIPTS "/radix_integer_cases.py";
+  const std::vector<RadixLine> python = radixLines(cases);
+  const std::vector<RadixLine> node =
+      radixLines(cases + " | cut -f1,2 | node " PLUMO_TEST_SCRIPTS "/radix_integer_node.js");
+  ASSERT_EQ(python.size(), 4000u);
+  ASSERT_EQ(node.size(), python.size());
+  size_t belowTwo53 = 0;
+  for (size_t i = 0; i < python.size(); ++i) {
+    const RadixLine& c = python[i];
+    const double got = parseRadixInteger(c.text.c_str(), c.radix);
+    EXPECT_EQ(got, c.value) << '"' << c.text << "\" radix " << c.radix;
+    if (std::fabs(c.value) < 9007199254740992.0) {
+      ++belowTwo53;
+      EXPECT_EQ(got, node[i].value) << '"' << c.text << "\" radix " << c.radix << " (node)";
+    }
+  }
+  EXPECT_GT(belowTwo53, 1000u);
 }
 
 }  // namespace
