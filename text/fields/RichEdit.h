@@ -295,6 +295,14 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void notifyScrollChanged(uint32_t reason, bool* changed);
   void updateTextInputRect();
 
+  // --- drawing (RichEditDraw.cpp) ---
+  // Paints background, border and the visible lines through the device:
+  // on the context's canvas with device fonts, into the field's edge list
+  // with embedded ones. clip (device units) bounds the pass; deviceRect
+  // replaces the mapped bounds as the box of a device-font field.
+  void draw(const EDrawContext* context, bool inverted = false, const player::SRECT* clip = nullptr,
+            const player::SRECT* deviceRect = nullptr);
+
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).
   int32_t scaleToDevice(int32_t value, bool vertical) const;
@@ -405,6 +413,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t boundsChanged = 0;
   player::SRECT lastNativeFrame;
   int32_t scrollV = 0, scrollH = 0;
+  uint8_t hasFocus = 0;
   // The scroll state last reported to script: top line, its maximum, the
   // horizontal offset and its maximum.
   int32_t reportedScrollV = -1, reportedMaxScrollV = -1, reportedScrollH = -1, reportedMaxScrollH = -1;
@@ -446,6 +455,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The character's edit-text data, read within its bounds.
   void readDefinition(const uint8_t* data, int32_t length);
   void clearRegistration();
+  // Draws one line's runs, underlines and bullet with its baseline at baseline.
+  void drawLine(int32_t line, int32_t baseline, const LineMetrics& metrics);
   // Writes units into the caret's line from its offset, each CR or LF
   // (a CR LF pair together) ending the line; answers the units written.
   int32_t writeAtCaret(const EChar* chars, int32_t count, bool overwrite);

@@ -42,8 +42,10 @@ class ZVEDevice final : public EDevice {
     note("measure " + std::to_string(count) + " v" + std::to_string(version));
     return 7 * count;
   }
-  void drawTextPlatform(int32_t x, int32_t y, const EChar*, int32_t count, player::SRGB colour,
+  void drawTextPlatform(int32_t x, int32_t y, const EChar* chars, int32_t count, player::SRGB colour,
                         int32_t version) override {
+    std::u16string& drawn = drawnTexts.emplace_back();
+    for (int32_t i = 0; i < count; ++i) drawn.push_back(chars[i].code);
     note("text " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(count) + " " +
          hex(colour) + " v" + std::to_string(version));
   }
@@ -80,6 +82,7 @@ class ZVEDevice final : public EDevice {
   ZVECharFormat selected;
   int32_t selections = 0;
   std::vector<std::string> log;
+  std::vector<std::u16string> drawnTexts;  // each drawn run's characters
 };
 
 inline void ZVECharFormat::applyToDevice(EDevice* device, int32_t) {
