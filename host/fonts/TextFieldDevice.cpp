@@ -1,11 +1,13 @@
-// Selection, metrics and measurement of the host's text-field device.
+// Selection, metrics, measurement and drawing of the host's text-field device.
 #include "host/fonts/TextFieldDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include FT_ADVANCES_H
 
+#include "render/raster/Canvas.h"
 #include "text/fields/EmbeddedText.h"
 
 namespace host {
@@ -13,6 +15,9 @@ namespace host {
 namespace {
 
 constexpr const char* kDefaultFont = "Times New Roman";
+constexpr int32_t kArgbFormat = 8;
+
+uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
 std::u16string utf16Of(const std::string& utf8) {
   std::u16string out;
@@ -119,5 +124,86 @@ std::unique_ptr<uint16_t[]> ZVEDevice::glyphIndexes(const text::EChar* chars, in
 }
 
 const player::HashTable* ZVEDevice::kerningTable() { return text::kerningTableOf(this, &selected); }
+
+}  // namespace host
+
+namespace host {
+
+player::SRGB ZVEDevice::paintColour(player::SRGB colour) const {
+  player::SRGB v = colour;
+  if (owner) {
+    if (const player::ColorTransform* transform = owner->colorTransform())
+      player::colorTransformApply(&v, *transform, colour);
+  }
+  return v;
+}
+
+void ZVEDevice::blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage) {
+  if (!canvas || canvas->formatCode() != kArgbFormat || coverage == 0) return;
+  if (x < 0 || y < 0 || x >= canvas->width() || y >= canvas->height()) return;
+  if (x < clipRect.xmin || x >= clipRect.xmax || y < clipRect.ymin || y >= clipRect.ymax) return;
+  auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
+  const uint32_t alpha = div255(colour.alpha * coverage);
+  const uint32_t keep = 255 - alpha;
+  const uint32_t d = row[x];
+  const auto channel = [&](uint32_t source, int shift) {
+    return div255(source * alpha) + div255(((d >> shift) & 0xFF) * keep);
+  };
+  row[x] = (alpha + div255((d >> 24) * keep)) << 24 | channel(colour.red, 16) << 16 |
+           channel(colour.green, 8) << 8 | channel(colour.blue, 0);
+}
+
+void ZVEDevice::fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
+  if (!canvas) return;
+  const player::SRGB c = paintColour(colour);
+  const int32_t left = std::max({std::min(x1, x2), clipRect.xmin, 0});
+  const int32_t right = std::min({std::max(x1, x2), clipRect.xmax - 1, canvas->width() - 1});
+  const int32_t top = std::max({std::min(y1, y2), clipRect.ymin, 0});
+  const int32_t bottom = std::min({std::max(y1, y2), clipRect.ymax - 1, canvas->height() - 1});
+  for (int32_t y = top; y <= bottom; ++y) {
+    for (int32_t x = left; x <= right; ++x) blend(x, y, c, 255);
+  }
+}
+
+void ZVEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
+  if (!canvas) return;
+  if (x1 == x2 || y1 == y2) return fillRectPlatform(x1, y1, x2, y2, colour);
+  // A slanted line, one pixel a step along its longer axis.
+  const player::SRGB c = paintColour(colour);
+  const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int64_t error = int64_t(dx) + dy;
+  for (int32_t x = x1, y = y1;;) {
+    blend(x, y, c, 255);
+    if (x == x2 && y == y2) break;
+    const int64_t twice = 2 * error;
+    if (twice >= dy) error += dy, x += sx;
+    if (twice <= dx) error += dx, y += sy;
+  }
+}
+
+void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
+                                 player::SRGB colour, int32_t) {
+  FT_Face f = face();
+  if (!f || !canvas || count <= 0) return;
+  const player::SRGB c = paintColour(colour);
+  FT_Fixed pen = 0;  // 16.16 from x
+  for (int32_t i = 0; i < count; ++i) {
+    const FT_UInt glyph = FT_Get_Char_Index(f, chars[i].code);
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(f, glyph, FT_LOAD_NO_HINTING, &advance) != 0) advance = 0;
+    const int32_t originX = x + int32_t((pen + 0x8000) >> 16);
+    pen += advance;
+    if (FT_Load_Glyph(f, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) continue;
+    const FT_Bitmap& bitmap = f->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
+    const int32_t left = originX + f->glyph->bitmap_left, top = y - f->glyph->bitmap_top;
+    for (uint32_t row = 0; row < bitmap.rows; ++row) {
+      const uint8_t* coverage = bitmap.buffer + ptrdiff_t(row) * bitmap.pitch;
+      for (uint32_t column = 0; column < bitmap.width; ++column)
+        blend(left + int32_t(column), top + int32_t(row), c, coverage[column]);
+    }
+  }
+}
 
 }  // namespace host

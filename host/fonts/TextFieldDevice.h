@@ -3,10 +3,16 @@
 // format opens its font (by its name through the service's alias table;
 // "Times New Roman" when the name is empty or resolves to nothing) at its
 // height in the field's device units, and runs are measured by the
-// unhinted FreeType advances of their characters, kerning off.
+// unhinted FreeType advances of their characters, kerning off. A drawing
+// pass paints into the bound canvas (32-bit premultiplied ARGB, device
+// units as pixels): runs as FreeType's unhinted anti-aliased glyph
+// images, each at the run's x plus the rounded sum of the advances before
+// it, and one-pixel lines and filled rectangles (both corners inclusive),
+// in the field's colour transform, source over, inside the clip.
 //
 // Invariant: the device holds at most one open font, the selected
-// format's, and closes it when the selection changes or it is destroyed.
+// format's, and closes it when the selection changes or it is destroyed;
+// no pixel is written outside the canvas or the clip rectangle.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +35,10 @@ class ZVEDevice final : public text::EDevice {
   ~ZVEDevice() override;
 
   void endDraw() override;
+  void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) override;
+  void drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count, player::SRGB colour,
+                        int32_t movieVersion) override;
+  void fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) override;
   int32_t measureTextPlatform(const text::EChar* chars, int32_t count, int32_t movieVersion,
                               int32_t* lineHeight) override;
   void platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* typicalWidth) override;
@@ -49,6 +59,11 @@ class ZVEDevice final : public text::EDevice {
 
  private:
   void closeFont();
+  // The colour as painted: the owner's colour transform applied.
+  player::SRGB paintColour(player::SRGB colour) const;
+  // Blends the colour at the coverage (0..255) over the pixel when it lies
+  // in the canvas and the clip.
+  void blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage);
 
   DeviceFontService* m_fonts;
   cts::DevicePlatformFont* m_font = nullptr;
