@@ -41,6 +41,12 @@ class SObject;
 class ScriptPlayer;
 }  // namespace player
 
+namespace render {
+class BitmapCacheList;
+class Canvas;
+class SBitmapCore;
+}  // namespace render
+
 namespace text {
 
 class RichEdit;
@@ -101,6 +107,12 @@ class RichEditHost {
   // twips (the platform places nothing by it here).
   virtual bool hasTextInput(RichEdit* /*field*/) { return false; }
   virtual void setTextInputRect(const player::SRECT& /*rect*/) {}
+  // The temporary canvas of a field drawn offscreen (32-bit premultiplied
+  // ARGB), made through the view; and the player's bitmap cache, which
+  // may release it while the player's purge-blocking count is 0.
+  virtual render::Canvas* makeTempCanvas(int32_t width, int32_t height);
+  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
+  virtual int32_t purgeBlockingCount() { return 0; }
 
  protected:
   ~RichEditHost() = default;
@@ -302,6 +314,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // replaces the mapped bounds as the box of a device-font field.
   void draw(const EDrawContext* context, bool inverted = false, const player::SRECT* clip = nullptr,
             const player::SRECT* deviceRect = nullptr);
+  // A device-font field drawn into the temporary canvas (kept while its
+  // size stays) and composited as one bitmap-filled quad in the context;
+  // false when nothing was added.
+  bool drawToTempBitmap(render::RasterContext* context, render::RColor* clipColor);
+  void releaseTempCanvas();
 
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).
@@ -428,6 +445,13 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   std::unique_ptr<EDevice> device;
   render::REdge* edges = nullptr;  // the field's edge list and solid fills (embedded fonts)
   render::RColor* fills = nullptr;
+  // The temporary canvas (it owns its cache entry), its bitmap view, and
+  // the fill and edges that composite it.
+  render::Canvas* tempCanvas = nullptr;
+  uint8_t tempCanvasLocked = 0;
+  std::unique_ptr<render::SBitmapCore> tempBitmap;
+  std::unique_ptr<render::RColor> tempColor;
+  render::REdge tempEdge[4]{};
   // The system code page is double-byte (its break sets apply to
   // Shift-JIS text of version 5 and below).
   bool doubleByteSystem = false;
@@ -469,11 +493,13 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Walks the lines from scrollV to the one holding y; -1 when strict and none does.
   int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 
+  friend class RichEditTempBitmapCacheItem;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie
   mutable int32_t m_cachedMovieVersion = 0;
   player::MATRIX m_deviceMatrix;
+  player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
   bool m_registered = false;
 };

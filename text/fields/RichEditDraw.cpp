@@ -105,6 +105,13 @@ void RichEdit::draw(const EDrawContext* context, bool /*inverted*/, const SRECT*
   hasFocus = m_host->hasTextInput(this) && !(flags & kEditNoSelect);
   MeasurePass pass(device.get(), context);
   updateDeviceMatrix();
+  // Drawn offscreen: the temporary canvas's origin is the device point.
+  if (m_drawOrigin.x || m_drawOrigin.y) {
+    player::MATRIX moved = m_deviceMatrix;
+    moved.tx = player::wrapSub(moved.tx, m_drawOrigin.x);
+    moved.ty = player::wrapSub(moved.ty, m_drawOrigin.y);
+    applyDeviceMatrix(moved);
+  }
   const bool embedded = embedFonts();
   if (!embedded && !matrixUsable) return;
   if (clip) device->setClip(clip);

@@ -1,6 +1,7 @@
 // A measuring text field's host on the host's device fonts, for the tests
 // and the benchmark: the host device and format over one font service, a
-// version-10 rasterizer side, no movies, timelines or bound variables.
+// version-10 rasterizer side, no movies, timelines or bound variables; a
+// bitmap cache when the test sets one.
 #pragma once
 
 #include <memory>
@@ -29,9 +30,11 @@ class DeviceFieldHost final : public text::RichEditHost {
   bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
   void addBoundField(const char*, text::RichEdit*) override {}
   void removeBoundField(text::RichEdit*) override {}
+  render::BitmapCacheList* bitmapCache() override { return cache; }
 
   DeviceFontService fonts;
   DeviceFieldRaster raster;
+  render::BitmapCacheList* cache = nullptr;
 };
 
 }  // namespace host::test

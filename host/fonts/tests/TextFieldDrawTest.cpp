@@ -23,7 +23,9 @@
 #include "host/fonts/tests/DeviceFieldHost.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/tests/MovieFakes.h"
+#include "player/cache/BitmapCache.h"
 #include "render/raster/Canvas.h"
+#include "render/raster/RasterContext.h"
 #include "text/fields/RichEdit.h"
 
 namespace host {
@@ -85,24 +87,32 @@ InkBox pangoInk(const std::u16string& line, double x) {
   return InkBox{start, start + width / 64.0, height / 64.0};
 }
 
+// The field: 200 x 50 pixels with border and background, two lines in
+// Liberation Sans (the "Arial" alias) at 12 pixels, the second underlined.
+text::RichEdit* makeField(gc::GC* gc, test::DeviceFieldHost* host, player::ScriptPlayer* movie) {
+  movie->version = 10;
+  ZVECharFormat format;
+  format.setFontName("Arial", 10);
+  format.height = -240;
+  text::RichEdit* field = text::RichEdit::createMeasuring(gc, host, movie, format);
+  field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
+  field->borderColor = player::SRGB::fromWord(0xFF202080u);
+  field->bounds = player::SRECT{0, 4000, 0, 1000};
+  field->boundsChanged = 1;
+  field->applyDeviceMatrix(field->deviceMatrix());  // the text rectangle inset by 2 pixels
+  field->insertString(kLines[0] + u"\n", false);
+  field->defaultCharFormat->flags |= text::kFormatUnderline;
+  field->defaultCharFormat->color = player::SRGB::fromWord(0xFFC02000u);
+  field->insertString(kLines[1], false);
+  return field;
+}
+
 TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
   test::DeviceFieldHost host;
   ASSERT_TRUE(host.fonts.ready());
   player::test::FakeSeams fakes;
   player::ScriptPlayer movie{fakes.seams()};
-  movie.version = 10;
-  ZVECharFormat format;
-  format.setFontName("Arial", 10);
-  format.height = -240;
-  text::RichEdit* field = text::RichEdit::createMeasuring(gc, &host, &movie, format);
-  field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
-  field->borderColor = player::SRGB::fromWord(0xFF202080u);
-  field->bounds = player::SRECT{0, 4000, 0, 1000};  // 200 x 50 pixels
-  field->definedBounds = player::SRECT{2, 198, 2, 48};
-  field->insertString(kLines[0] + u"\n", false);
-  field->defaultCharFormat->flags |= text::kFormatUnderline;
-  field->defaultCharFormat->color = player::SRGB::fromWord(0xFFC02000u);
-  field->insertString(kLines[1], false);
+  text::RichEdit* field = makeField(gc, &host, &movie);
   ASSERT_EQ(field->lineCount(), 2);
 
   render::MemoryCanvas canvas(kWidth, kHeight, 8, 4);
@@ -209,6 +219,57 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
     std::filesystem::remove(actualPng);
     std::filesystem::remove(expectedPng);
   }
+  delete field;
+}
+
+TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
+  test::DeviceFieldHost host;
+  ASSERT_TRUE(host.fonts.ready());
+  player::BitmapCache cache;
+  host.cache = &cache;
+  player::test::FakeSeams fakes;
+  player::ScriptPlayer movie{fakes.seams()};
+  text::RichEdit* field = makeField(gc, &host, &movie);
+  ASSERT_EQ(field->definedBounds.xmin, 2);
+
+  render::MemoryCanvas direct(kWidth, kHeight, 8, 4);
+  text::EDrawContext context;
+  context.canvas = &direct;
+  field->draw(&context);
+
+  render::MemoryCanvas composed(kWidth, kHeight, 8, 4);
+  render::RasterContext raster(&host.raster);
+  const auto composite = [&] {
+    std::fill_n(composed.getBits(), size_t(composed.getRowBytes()) * kHeight, uint8_t(0));
+    raster.attach(&composed, nullptr, 1);
+    raster.resetBatch();
+    ASSERT_TRUE(field->drawToTempBitmap(&raster, nullptr));
+    raster.paintShapes();
+  };
+  composite();
+  ASSERT_NE(field->tempCanvas, nullptr);
+  render::Canvas* first = field->tempCanvas;
+  EXPECT_EQ(first->width(), 201);
+  EXPECT_EQ(first->height(), 51);
+  EXPECT_EQ(cache.totalSize[12], 201u * 51 * 4);
+  // Pixel for pixel the field drawn straight, its text rectangle back in place.
+  EXPECT_EQ(std::memcmp(direct.getBits(), composed.getBits(), size_t(direct.getRowBytes()) * kHeight), 0);
+  EXPECT_EQ(field->definedBounds.xmin, 2);
+  // Drawn again at the same size, the canvas is reused.
+  composite();
+  EXPECT_EQ(field->tempCanvas, first);
+  EXPECT_EQ(std::memcmp(direct.getBits(), composed.getBits(), size_t(direct.getRowBytes()) * kHeight), 0);
+  // Another size takes a new canvas; the cache counts only that one.
+  field->bounds.xmax = 3000;
+  field->boundsChanged = 1;
+  field->applyDeviceMatrix(field->deviceMatrix());
+  composite();
+  EXPECT_EQ(field->tempCanvas->width(), 151);
+  EXPECT_EQ(cache.totalSize[12], 151u * 51 * 4);
+  // The cache takes the canvas back when memory is short.
+  EXPECT_EQ(cache.collect(1u << 30), 151u * 51 * 4);
+  EXPECT_EQ(field->tempCanvas, nullptr);
+  EXPECT_EQ(cache.totalSize[12], 0u);
   delete field;
 }
 
