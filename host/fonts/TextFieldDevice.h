@@ -8,7 +8,8 @@
 // units as pixels): runs as FreeType's unhinted anti-aliased glyph
 // images, each at the run's x plus the rounded sum of the advances before
 // it, and one-pixel lines and filled rectangles (both corners inclusive),
-// in the field's colour transform, source over, inside the clip.
+// in the field's colour transform, source over, inside the clip. Rendered
+// glyphs are kept per code while the font and size stay.
 //
 // Invariant: the device holds at most one open font, the selected
 // format's, and closes it when the selection changes or it is destroyed;
@@ -17,6 +18,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/fonts/DeviceFontService.h"
 #include "text/fields/ECharFormat.h"
@@ -58,6 +61,13 @@ class ZVEDevice final : public text::EDevice {
   ZVECharFormat selected;
 
  private:
+  // A glyph of the open font rendered once: its coverage and placement.
+  struct GlyphImage {
+    int32_t left = 0, top = 0, width = 0, rows = 0;
+    FT_Fixed advance = 0;  // 16.16 pixels
+    std::vector<uint8_t> coverage;
+  };
+  const GlyphImage& glyphImage(FT_Face face, char16_t code);
   void closeFont();
   // The colour as painted: the owner's colour transform applied.
   player::SRGB paintColour(player::SRGB colour) const;
@@ -69,6 +79,9 @@ class ZVEDevice final : public text::EDevice {
   cts::DevicePlatformFont* m_font = nullptr;
   std::string m_openName;
   int32_t m_openSize = 0;  // 26.6 device units
+  // The open font's rendered glyphs by code at its open size; emptied when
+  // the font or size changes, and when it grows past its limit.
+  std::unordered_map<char16_t, GlyphImage> m_glyphs;
 };
 
 }  // namespace host
