@@ -132,10 +132,9 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
   cairo_rectangle(cr, 0, 0, 201, 51);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0x20 / 255.0, 0x20 / 255.0, 0x80 / 255.0);
-  for (const double* r : {(const double[]){0, 0, 201, 1}, (const double[]){0, 50, 201, 1},
-                          (const double[]){0, 0, 1, 51}, (const double[]){200, 0, 1, 51}}) {
-    cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
-  }
+  // The four sides of the frame, one pixel wide: x, y, width, height.
+  const double sides[4][4] = {{0, 0, 201, 1}, {0, 50, 201, 1}, {0, 0, 1, 51}, {200, 0, 1, 51}};
+  for (const auto& r : sides) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
   cairo_fill(cr);
 
   const std::vector<std::string> file =
