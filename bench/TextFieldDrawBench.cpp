@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "gc/collector/GC.h"
-#include "gc/heap/GCHeap.h"
+#include "bench/CollectorBench.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
-#include "player/movie/ScriptPlayer.h"
-#include "player/movie/tests/MovieFakes.h"
 #include "render/raster/Canvas.h"
 #include "text/fields/RichEdit.h"
 
@@ -31,19 +28,10 @@ std::vector<std::string> lines() {
 }
 
 void BM_FieldDraw(benchmark::State& state) {
-  gc::HeapConfig config;
-  gc::heapConfigDefaults(config);
-  (void)gc::heapCreate(config);
+  bench::Collector collector(gc::kGCModeDisabled);
   {
-    gc::GC collector(gc::heapInstance(), gc::kGCModeDisabled);
-    host::test::DeviceFieldHost benchHost;
-    player::test::FakeSeams fakes;
-    player::ScriptPlayer movie{fakes.seams()};
-    movie.version = 10;
-    host::ZVECharFormat format;
-    format.setFontName("Arial", 10);
-    format.height = -240;
-    text::RichEdit* field = text::RichEdit::createMeasuring(&collector, &benchHost, &movie, format);
+    host::test::ArialFields fields;
+    text::RichEdit* field = fields.make(collector.gc);
     field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
     field->bounds = player::SRECT{0, (kWidth - 1) * 20, 0, (kHeight - 1) * 20};
     field->boundsChanged = 1;
@@ -62,7 +50,6 @@ void BM_FieldDraw(benchmark::State& state) {
     state.counters["lines"] = field->lineCount();
     delete field;
   }
-  gc::heapDestroy();
 }
 BENCHMARK(BM_FieldDraw)->Unit(benchmark::kMicrosecond);
 

@@ -490,6 +490,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t limitForMaxChars(const std::vector<EChar>& chars, bool overwrite);
   // The local pixel point as a device point of the text rectangle.
   player::SPOINT localToDevice(double x, double y) const;
+  // Selects the composition range and replaces it with the text.
+  void replaceComposition(std::u16string_view text, bool typed);
   // Walks the lines from scrollV to the one holding y; -1 when strict and none does.
   int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 

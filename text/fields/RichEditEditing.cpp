@@ -307,16 +307,20 @@ void RichEdit::paste() {
   scrollToCaret();
 }
 
-void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd) {
-  if (!isEditable()) return;
-  compositionUpdating = 1;
+void RichEdit::replaceComposition(std::u16string_view text, bool typed) {
   selectionStart = std::clamp(compositionStart, 0, textLength);
   selectionEnd = std::clamp(compositionEnd, selectionStart, textLength);
   if (text.empty()) {
     deleteSelection(false);
   } else {
-    insertText(text.data(), int32_t(text.size()), false);
+    insertText(text.data(), int32_t(text.size()), typed);
   }
+}
+
+void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd) {
+  if (!isEditable()) return;
+  compositionUpdating = 1;
+  replaceComposition(text, false);
   compositionEnd = selectionEnd;
   compositionStart = std::max(0, compositionEnd - int32_t(text.size()));
   selectionStart = std::clamp(compositionStart + caretStart, 0, textLength);
@@ -326,13 +330,7 @@ void RichEdit::compositionUpdate(std::u16string_view text, int32_t caretStart, i
 
 void RichEdit::compositionCommit(std::u16string_view text) {
   compositionUpdating = 1;
-  selectionStart = std::clamp(compositionStart, 0, textLength);
-  selectionEnd = std::clamp(compositionEnd, selectionStart, textLength);
-  if (text.empty()) {
-    deleteSelection(false);
-  } else {
-    insertText(text.data(), int32_t(text.size()), true);
-  }
+  replaceComposition(text, true);
   m_host->writeBoundVariable(this);
   compositionStart = compositionEnd = 0;
   selectionStart = selectionEnd = std::clamp(selectionEnd, 0, textLength);

@@ -25,6 +25,11 @@ constexpr int32_t kMinScrollStep = 16;
 constexpr int32_t kGutter = 40;  // twips: the 2-pixel gutter of edit-text fields
 constexpr uint32_t kLayoutReason = 0x100000;
 
+// The point lies in the rectangle, its edges included.
+bool holds(const SRECT& r, SPOINT p) {
+  return p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax;
+}
+
 // d raised to a whole number of steps, at least one.
 int32_t stepsOf(int32_t d, int32_t step) { return std::max(step, (d + step - 1) / step * step); }
 
@@ -205,9 +210,7 @@ SPOINT RichEdit::localToDevice(double x, double y) const {
 int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
   if (lines.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
-  if (p.x < definedBounds.xmin || p.x > definedBounds.xmax || p.y < definedBounds.ymin ||
-      p.y > definedBounds.ymax)
-    return -1;
+  if (!holds(definedBounds, p)) return -1;
   MeasurePass pass(device.get());
   return lineAtY(p.y, false);
 }
@@ -215,9 +218,7 @@ int32_t RichEdit::getLineIndexAtPoint(double x, double y) {
 int32_t RichEdit::getCharIndexAtPoint(double x, double y) {
   if (lines.empty()) return -1;
   const SPOINT p = localToDevice(x, y);
-  if (p.x < definedBounds.xmin || p.x > definedBounds.xmax || p.y < definedBounds.ymin ||
-      p.y > definedBounds.ymax)
-    return -1;
+  if (!holds(definedBounds, p)) return -1;
   MeasurePass pass(device.get());
   int32_t start = 0;
   const int32_t line = lineAtY(p.y, false, &start);

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "host/fonts/TextFieldDevice.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/MovieFakes.h"
 #include "text/fields/RichEdit.h"
 
 namespace host::test {
@@ -35,6 +37,23 @@ class DeviceFieldHost final : public text::RichEditHost {
   DeviceFontService fonts;
   DeviceFieldRaster raster;
   render::BitmapCacheList* cache = nullptr;
+};
+
+// The host and movie of measuring fields of version 10 in "Arial"
+// (Liberation Sans) at 12 pixels; each field is its caller's to delete
+// before the maker goes (its device's faces go before the font service).
+struct ArialFields {
+  ArialFields() { movie.version = 10; }
+  text::RichEdit* make(gc::GC* gc) {
+    ZVECharFormat format;
+    format.setFontName("Arial", 10);
+    format.height = -240;
+    return text::RichEdit::createMeasuring(gc, &host, &movie, format);
+  }
+
+  DeviceFieldHost host;
+  player::test::FakeSeams fakes;
+  player::ScriptPlayer movie{fakes.seams()};
 };
 
 }  // namespace host::test

@@ -21,8 +21,6 @@
 #include "base/tests/ExternalTool.h"
 #include "gc/tests/GCFixture.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
-#include "player/movie/ScriptPlayer.h"
-#include "player/movie/tests/MovieFakes.h"
 #include "player/cache/BitmapCache.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/RasterContext.h"
@@ -89,12 +87,8 @@ InkBox pangoInk(const std::u16string& line, double x) {
 
 // The field: 200 x 50 pixels with border and background, two lines in
 // Liberation Sans (the "Arial" alias) at 12 pixels, the second underlined.
-text::RichEdit* makeField(gc::GC* gc, test::DeviceFieldHost* host, player::ScriptPlayer* movie) {
-  movie->version = 10;
-  ZVECharFormat format;
-  format.setFontName("Arial", 10);
-  format.height = -240;
-  text::RichEdit* field = text::RichEdit::createMeasuring(gc, host, movie, format);
+text::RichEdit* makeField(gc::GC* gc, test::ArialFields* fields) {
+  text::RichEdit* field = fields->make(gc);
   field->flags |= text::kEditBorder | text::kEditBackground | text::kEditMultiline;
   field->borderColor = player::SRGB::fromWord(0xFF202080u);
   field->bounds = player::SRECT{0, 4000, 0, 1000};
@@ -108,11 +102,9 @@ text::RichEdit* makeField(gc::GC* gc, test::DeviceFieldHost* host, player::Scrip
 }
 
 TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
-  test::DeviceFieldHost host;
-  ASSERT_TRUE(host.fonts.ready());
-  player::test::FakeSeams fakes;
-  player::ScriptPlayer movie{fakes.seams()};
-  text::RichEdit* field = makeField(gc, &host, &movie);
+  test::ArialFields fields;
+  ASSERT_TRUE(fields.host.fonts.ready());
+  text::RichEdit* field = makeField(gc, &fields);
   ASSERT_EQ(field->lineCount(), 2);
 
   render::MemoryCanvas canvas(kWidth, kHeight, 8, 4);
@@ -222,13 +214,11 @@ TEST_F(DrawTest, ADeviceFontFieldMatchesFreeTypeAndCairo) {
 }
 
 TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
-  test::DeviceFieldHost host;
-  ASSERT_TRUE(host.fonts.ready());
+  test::ArialFields fields;
+  ASSERT_TRUE(fields.host.fonts.ready());
   player::BitmapCache cache;
-  host.cache = &cache;
-  player::test::FakeSeams fakes;
-  player::ScriptPlayer movie{fakes.seams()};
-  text::RichEdit* field = makeField(gc, &host, &movie);
+  fields.host.cache = &cache;
+  text::RichEdit* field = makeField(gc, &fields);
   ASSERT_EQ(field->definedBounds.xmin, 2);
 
   render::MemoryCanvas direct(kWidth, kHeight, 8, 4);
@@ -237,7 +227,7 @@ TEST_F(DrawTest, TheTemporaryBitmapCompositesTheSameFieldAndIsCached) {
   field->draw(&context);
 
   render::MemoryCanvas composed(kWidth, kHeight, 8, 4);
-  render::RasterContext raster(&host.raster);
+  render::RasterContext raster(&fields.host.raster);
   const auto composite = [&] {
     std::fill_n(composed.getBits(), size_t(composed.getRowBytes()) * kHeight, uint8_t(0));
     raster.attach(&composed, nullptr, 1);

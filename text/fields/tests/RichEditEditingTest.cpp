@@ -215,23 +215,8 @@ TEST_F(EditingTest, CompositionReplacesItsRangeUntilCommitted) {
   EXPECT_EQ(f->selectionEnd, 2);
 }
 
-// The glyph of a square; a font "Probe" of ' ', 'A' and 'É'.
-moviewriter::FontDef caseFont() {
-  moviewriter::FontDef font;
-  font.name = "Probe";
-  font.layout = true;
-  font.ascent = 800;
-  font.descent = 200;
-  for (uint16_t code : {u' ', u'A', u'\u00C9'}) {
-    moviewriter::GlyphDef g;
-    g.code = code;
-    g.advance = 512;
-    g.bounds = {0, 512, -1024, 0};
-    g.outline.fill0(1).moveTo(0, -1024).lineTo(512, -1024).lineTo(512, 0).lineTo(0, 0).lineTo(0, -1024);
-    font.glyphs.push_back(g);
-  }
-  return font;
-}
+// A font "Probe" of ' ', 'A' and 'É'.
+moviewriter::FontDef caseFont() { return squareFont({u' ', u'A', u'\u00C9'}); }
 
 TEST_F(EditingTest, EmbeddedFontsTakeTheOtherCaseOrDrop) {
   for (uint8_t version : {uint8_t(5), uint8_t(8)}) {
