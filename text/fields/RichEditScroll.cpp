@@ -233,7 +233,7 @@ int32_t RichEdit::getCharIndexNearestPoint(double x, double y) {
   if (lines.empty()) return 0;
   const SPOINT p = localToDevice(x, y);
   MeasurePass pass(device.get());
-  const int32_t line = lineAtY(p.y, false);
+  const int32_t line = lineAtY(std::clamp(p.y, definedBounds.ymin, definedBounds.ymax), false);
   int32_t y0 = definedBounds.ymin;
   for (int32_t i = std::clamp(scrollV, 0, line); i <= line; ++i) y0 += computeLineMetrics(i).height;
   // Below the last line: the position after it.

@@ -213,6 +213,13 @@ TEST_F(EditingTest, CompositionReplacesItsRangeUntilCommitted) {
   EXPECT_EQ(f->compositionStart, f->compositionEnd);
   EXPECT_EQ(host.textChanges, 1);
   EXPECT_EQ(f->selectionEnd, 2);
+  // Carets and ranges from the input method outside the text are held in it.
+  f->compositionStart = -7;
+  f->compositionEnd = 99;
+  f->compositionUpdate(u"xy", -5, 99);
+  EXPECT_EQ(text(f), u"xy");
+  EXPECT_EQ(f->selectionStart, 0);
+  EXPECT_EQ(f->selectionEnd, 2);
 }
 
 // A font "Probe" of ' ', 'A' and 'É'.

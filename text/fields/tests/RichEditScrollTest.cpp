@@ -150,6 +150,7 @@ TEST_F(ScrollTest, EveryCharacterIsFoundAtTheCentreOfItsBox) {
   EXPECT_EQ(f->getCharIndexAtPoint(100, 21), -1);
   EXPECT_EQ(f->getCharIndexNearestPoint(100, 21), 10);
   EXPECT_EQ(f->getCharIndexNearestPoint(5, 500), f->textLength);
+  EXPECT_EQ(f->getCharIndexNearestPoint(5, -50), 0);  // above the text: its first line
   EXPECT_EQ(f->getLineIndexAtPoint(500, 5), -1);
   // The caret's box at the end of the text has no width.
   player::SRECT caret;
