@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "gc/collector/GC.h"
-#include "gc/heap/GCHeap.h"
+#include "bench/CollectorBench.h"
 #include "host/fonts/tests/DeviceFieldHost.h"
-#include "player/movie/ScriptPlayer.h"
-#include "player/movie/tests/MovieFakes.h"
 #include "text/fields/RichEdit.h"
 
 namespace {
@@ -30,19 +27,10 @@ std::string paragraph() {
 }
 
 void BM_FieldRelayout(benchmark::State& state) {
-  gc::HeapConfig config;
-  gc::heapConfigDefaults(config);
-  (void)gc::heapCreate(config);
+  bench::Collector collector(gc::kGCModeDisabled);
   {
-    gc::GC collector(gc::heapInstance(), gc::kGCModeDisabled);
-    host::test::DeviceFieldHost benchHost;
-    player::test::FakeSeams fakes;
-    player::ScriptPlayer movie{fakes.seams()};
-    movie.version = 10;
-    host::ZVECharFormat format;
-    format.setFontName("Arial", 10);
-    format.height = -240;
-    text::RichEdit* field = text::RichEdit::createMeasuring(&collector, &benchHost, &movie, format);
+    host::test::ArialFields fields;
+    text::RichEdit* field = fields.make(collector.gc);
     field->flags |= text::kEditWordWrap;
     field->definedBounds = player::SRECT{0, kWidth, 0, 100000};
     std::vector<text::EChar> chars;
@@ -57,7 +45,6 @@ void BM_FieldRelayout(benchmark::State& state) {
     state.counters["lines"] = field->lineCount();
     delete field;
   }
-  gc::heapDestroy();
 }
 BENCHMARK(BM_FieldRelayout)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,13 @@
-// Selection, metrics and measurement of the host's text-field device.
+// Selection, metrics, measurement and drawing of the host's text-field device.
 #include "host/fonts/TextFieldDevice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include FT_ADVANCES_H
 
+#include "render/raster/Canvas.h"
 #include "text/fields/EmbeddedText.h"
 
 namespace host {
@@ -13,6 +15,10 @@ namespace host {
 namespace {
 
 constexpr const char* kDefaultFont = "Times New Roman";
+constexpr int32_t kArgbFormat = 8;
+constexpr size_t kGlyphCacheLimit = 2048;
+
+uint32_t div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
 std::u16string utf16Of(const std::string& utf8) {
   std::u16string out;
@@ -46,6 +52,7 @@ void ZVEDevice::closeFont() {
   if (m_font) m_fonts->closeFont(m_font);
   m_font = nullptr;
   m_openName.clear();
+  m_glyphs.clear();
 }
 
 void ZVEDevice::endDraw() {
@@ -76,6 +83,7 @@ void ZVEDevice::select(const text::ECharFormat& format, int32_t) {
     }
     m_openName = name;
   }
+  if (size != m_openSize) m_glyphs.clear();
   m_openSize = size;
   if (m_font) FT_Set_Char_Size(m_font->face, 0, FT_F26Dot6(std::max(size, 1)), 72, 72);
 }
@@ -119,5 +127,123 @@ std::unique_ptr<uint16_t[]> ZVEDevice::glyphIndexes(const text::EChar* chars, in
 }
 
 const player::HashTable* ZVEDevice::kerningTable() { return text::kerningTableOf(this, &selected); }
+
+}  // namespace host
+
+namespace host {
+
+player::SRGB ZVEDevice::paintColour(player::SRGB colour) const {
+  player::SRGB v = colour;
+  if (owner) {
+    if (const player::ColorTransform* transform = owner->colorTransform())
+      player::colorTransformApply(&v, *transform, colour);
+  }
+  return v;
+}
+
+namespace {
+
+// The colour at coverage over one premultiplied ARGB pixel.
+inline uint32_t over(uint32_t d, player::SRGB colour, uint32_t coverage) {
+  const uint32_t alpha = div255(colour.alpha * coverage);
+  if (alpha == 255)
+    return 0xFF000000u | uint32_t(colour.red) << 16 | uint32_t(colour.green) << 8 | colour.blue;
+  const uint32_t keep = 255 - alpha;
+  const auto channel = [&](uint32_t source, int shift) {
+    return div255(source * alpha) + div255(((d >> shift) & 0xFF) * keep);
+  };
+  return (alpha + div255((d >> 24) * keep)) << 24 | channel(colour.red, 16) << 16 |
+         channel(colour.green, 8) << 8 | channel(colour.blue, 0);
+}
+
+}  // namespace
+
+void ZVEDevice::blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage) {
+  if (!canvas || canvas->formatCode() != kArgbFormat || coverage == 0) return;
+  if (x < 0 || y < 0 || x >= canvas->width() || y >= canvas->height()) return;
+  if (x < clipRect.xmin || x >= clipRect.xmax || y < clipRect.ymin || y >= clipRect.ymax) return;
+  auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
+  row[x] = over(row[x], colour, coverage);
+}
+
+void ZVEDevice::fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
+  if (!canvas || canvas->formatCode() != kArgbFormat) return;
+  const player::SRGB c = paintColour(colour);
+  const int32_t left = std::max({std::min(x1, x2), clipRect.xmin, 0});
+  const int32_t right = std::min({std::max(x1, x2), clipRect.xmax - 1, canvas->width() - 1});
+  const int32_t top = std::max({std::min(y1, y2), clipRect.ymin, 0});
+  const int32_t bottom = std::min({std::max(y1, y2), clipRect.ymax - 1, canvas->height() - 1});
+  for (int32_t y = top; y <= bottom; ++y) {
+    if (c.alpha == 255) {
+      auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(y) * size_t(canvas->getRowBytes()));
+      if (right >= left) std::fill(row + left, row + right + 1, c.word());
+      continue;
+    }
+    for (int32_t x = left; x <= right; ++x) blend(x, y, c, 255);
+  }
+}
+
+const ZVEDevice::GlyphImage& ZVEDevice::glyphImage(FT_Face f, char16_t code) {
+  auto found = m_glyphs.find(code);
+  if (found != m_glyphs.end()) return found->second;
+  if (m_glyphs.size() >= kGlyphCacheLimit) m_glyphs.clear();
+  GlyphImage& image = m_glyphs[code];
+  const FT_UInt glyph = FT_Get_Char_Index(f, code);
+  if (FT_Get_Advance(f, glyph, FT_LOAD_NO_HINTING, &image.advance) != 0) image.advance = 0;
+  if (FT_Load_Glyph(f, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) return image;
+  const FT_Bitmap& bitmap = f->glyph->bitmap;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return image;
+  image.left = f->glyph->bitmap_left;
+  image.top = f->glyph->bitmap_top;
+  image.width = int32_t(bitmap.width);
+  image.rows = int32_t(bitmap.rows);
+  image.coverage.resize(size_t(image.width) * size_t(image.rows));
+  for (int32_t row = 0; row < image.rows; ++row)
+    std::copy_n(bitmap.buffer + ptrdiff_t(row) * bitmap.pitch, image.width,
+                image.coverage.begin() + ptrdiff_t(row) * image.width);
+  return image;
+}
+
+void ZVEDevice::drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) {
+  if (!canvas) return;
+  if (x1 == x2 || y1 == y2) return fillRectPlatform(x1, y1, x2, y2, colour);
+  // A slanted line, one pixel a step along its longer axis.
+  const player::SRGB c = paintColour(colour);
+  const int32_t dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  const int32_t sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int64_t error = int64_t(dx) + dy;
+  for (int32_t x = x1, y = y1;;) {
+    blend(x, y, c, 255);
+    if (x == x2 && y == y2) break;
+    const int64_t twice = 2 * error;
+    if (twice >= dy) error += dy, x += sx;
+    if (twice <= dx) error += dx, y += sy;
+  }
+}
+
+void ZVEDevice::drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count,
+                                 player::SRGB colour, int32_t) {
+  FT_Face f = face();
+  if (!f || !canvas || count <= 0) return;
+  const player::SRGB c = paintColour(colour);
+  if (canvas->formatCode() != kArgbFormat) return;
+  // The clip in the canvas, as [x0, x1) and [y0, y1).
+  const int32_t x0 = std::max(clipRect.xmin, 0), x1 = std::min(clipRect.xmax, canvas->width());
+  const int32_t y0 = std::max(clipRect.ymin, 0), y1 = std::min(clipRect.ymax, canvas->height());
+  FT_Fixed pen = 0;  // 16.16 from x
+  for (int32_t i = 0; i < count; ++i) {
+    const GlyphImage& image = glyphImage(f, chars[i].code);
+    const int32_t left = x + int32_t((pen + 0x8000) >> 16) + image.left, top = y - image.top;
+    pen += image.advance;
+    const int32_t from = std::max(left, x0), to = std::min(left + image.width, x1);
+    for (int32_t py = std::max(top, y0); py < std::min(top + image.rows, y1); ++py) {
+      const uint8_t* coverage = image.coverage.data() + ptrdiff_t(py - top) * image.width;
+      auto* row = reinterpret_cast<uint32_t*>(canvas->getBits() + size_t(py) * size_t(canvas->getRowBytes()));
+      for (int32_t px = from; px < to; ++px) {
+        if (const uint8_t a = coverage[px - left]) row[px] = over(row[px], c, a);
+      }
+    }
+  }
+}
 
 }  // namespace host

@@ -3,14 +3,23 @@
 // format opens its font (by its name through the service's alias table;
 // "Times New Roman" when the name is empty or resolves to nothing) at its
 // height in the field's device units, and runs are measured by the
-// unhinted FreeType advances of their characters, kerning off.
+// unhinted FreeType advances of their characters, kerning off. A drawing
+// pass paints into the bound canvas (32-bit premultiplied ARGB, device
+// units as pixels): runs as FreeType's unhinted anti-aliased glyph
+// images, each at the run's x plus the rounded sum of the advances before
+// it, and one-pixel lines and filled rectangles (both corners inclusive),
+// in the field's colour transform, source over, inside the clip. Rendered
+// glyphs are kept per code while the font and size stay.
 //
 // Invariant: the device holds at most one open font, the selected
-// format's, and closes it when the selection changes or it is destroyed.
+// format's, and closes it when the selection changes or it is destroyed;
+// no pixel is written outside the canvas or the clip rectangle.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/fonts/DeviceFontService.h"
 #include "text/fields/ECharFormat.h"
@@ -29,6 +38,10 @@ class ZVEDevice final : public text::EDevice {
   ~ZVEDevice() override;
 
   void endDraw() override;
+  void drawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) override;
+  void drawTextPlatform(int32_t x, int32_t y, const text::EChar* chars, int32_t count, player::SRGB colour,
+                        int32_t movieVersion) override;
+  void fillRectPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, player::SRGB colour) override;
   int32_t measureTextPlatform(const text::EChar* chars, int32_t count, int32_t movieVersion,
                               int32_t* lineHeight) override;
   void platformFontMetrics(int32_t* ascent, int32_t* descent, int32_t* typicalWidth) override;
@@ -48,12 +61,27 @@ class ZVEDevice final : public text::EDevice {
   ZVECharFormat selected;
 
  private:
+  // A glyph of the open font rendered once: its coverage and placement.
+  struct GlyphImage {
+    int32_t left = 0, top = 0, width = 0, rows = 0;
+    FT_Fixed advance = 0;  // 16.16 pixels
+    std::vector<uint8_t> coverage;
+  };
+  const GlyphImage& glyphImage(FT_Face face, char16_t code);
   void closeFont();
+  // The colour as painted: the owner's colour transform applied.
+  player::SRGB paintColour(player::SRGB colour) const;
+  // Blends the colour at the coverage (0..255) over the pixel when it lies
+  // in the canvas and the clip.
+  void blend(int32_t x, int32_t y, player::SRGB colour, uint32_t coverage);
 
   DeviceFontService* m_fonts;
   cts::DevicePlatformFont* m_font = nullptr;
   std::string m_openName;
   int32_t m_openSize = 0;  // 26.6 device units
+  // The open font's rendered glyphs by code at its open size; emptied when
+  // the font or size changes, and when it grows past its limit.
+  std::unordered_map<char16_t, GlyphImage> m_glyphs;
 };
 
 }  // namespace host

@@ -9,7 +9,9 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/bitmap/SBitmapCore.h"
 #include "render/raster/REdge.h"
+#include "render/raster/RColor.h"
 #include "text/fields/EmbeddedText.h"
 
 namespace text {
@@ -176,6 +178,9 @@ RichEdit::~RichEdit() {
   if (explicitDestroy && m_displayObject && m_displayObject->props().textEditor == this)
     m_displayObject->setTextEditor(nullptr);
   m_displayObject = nullptr;
+  releaseTempCanvas();
+  tempColor.reset();
+  tempBitmap.reset();
   lines.clear();
   if (!heapGoing && edges) render::freeEdgeList(rasterPlayer(), edges);
   edges = nullptr;

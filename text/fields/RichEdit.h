@@ -21,6 +21,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gc/collector/GCObject.h"
@@ -32,12 +33,19 @@
 #include "text/fields/EDevice.h"
 #include "text/fields/ELine.h"
 #include "text/fields/EParaFormat.h"
+#include "text/fields/RestrictSet.h"
 #include "text/fields/Utf16Text.h"
 
 namespace player {
 class SObject;
 class ScriptPlayer;
 }  // namespace player
+
+namespace render {
+class BitmapCacheList;
+class Canvas;
+class SBitmapCore;
+}  // namespace render
 
 namespace text {
 
@@ -65,6 +73,46 @@ class RichEditHost {
   // path (its nextSameVariable the previous first); removal unlinks it.
   virtual void addBoundField(const char* path, RichEdit* field) = 0;
   virtual void removeBoundField(RichEdit* field) = 0;
+
+  // --- what editing and scrolling tell script and the platform (inert by default) ---
+  // The display object belongs to the script layer; there it may have a
+  // script object, which receives the text input, change and scroll events.
+  virtual bool isScriptLayer(player::SObject* /*object*/) { return false; }
+  virtual bool hasScriptObject(player::SObject* /*object*/) { return false; }
+  // Dispatches the script object's text input event with the 8-bit text;
+  // true when a listener cancelled it.
+  virtual bool dispatchTextInput(player::SObject* /*object*/, std::string_view /*text*/) { return false; }
+  virtual void dispatchTextChange(player::SObject* /*object*/) {}
+  virtual bool hasScrollListener(player::SObject* /*object*/) { return false; }
+  virtual void dispatchScroll(player::SObject* /*object*/) {}
+  // Queues the classic scroll notification on the action list, once until it runs.
+  virtual void queueClassicScroll(player::SObject* /*object*/) {}
+  // The player's change notification of classic content whose timeline is
+  // of the edit-text kind.
+  virtual void broadcastClassicChange(player::SObject* /*object*/) {}
+  // The field's bound variable takes its text.
+  virtual void writeBoundVariable(RichEdit* /*field*/) {}
+  // The player's overwrite mode, flipped by "ToggleInsert".
+  virtual bool overwriteMode() { return false; }
+  // The system clipboard: its plain text for the movie version (this
+  // platform's classic clipboard holds none), and the rich form that the
+  // script-level text field reads and writes.
+  virtual std::string clipboardText(int32_t /*movieVersion*/) { return {}; }
+  virtual void clearClipboard() {}
+  virtual void setClipboardText(std::string_view /*text*/) {}
+  virtual bool clipboardHasRichText() { return false; }
+  virtual void pasteRichText(RichEdit* /*field*/) {}
+  virtual void copyRichText(RichEdit* /*field*/, int32_t /*start*/, int32_t /*end*/) {}
+  // The field holds the platform text input; its caret rectangle in stage
+  // twips (the platform places nothing by it here).
+  virtual bool hasTextInput(RichEdit* /*field*/) { return false; }
+  virtual void setTextInputRect(const player::SRECT& /*rect*/) {}
+  // The temporary canvas of a field drawn offscreen (32-bit premultiplied
+  // ARGB), made through the view; and the player's bitmap cache, which
+  // may release it while the player's purge-blocking count is 0.
+  virtual render::Canvas* makeTempCanvas(int32_t width, int32_t height);
+  virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
+  virtual int32_t purgeBlockingCount() { return 0; }
 
  protected:
   ~RichEditHost() = default;
@@ -99,6 +147,11 @@ enum RichEditAutoSize : int32_t {
   kAutoSizeLeft = 1,
   kAutoSizeCenter = 2,
   kAutoSizeRight = 3
+};
+
+// A line's metrics for script, in pixels.
+struct LineMetricsPixels {
+  double x = 0, width = 0, ascent = 0, descent = 0, height = 0, leading = 0;
 };
 
 // A run of equal character and paragraph format indexes: [start, end).
@@ -191,6 +244,82 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void setTextColor(player::SRGB color);
   void resetLineMargins();
 
+  // --- field state ---
+  // Read-only (style sheets are not attached to fields yet).
+  bool isStyledOrReadOnly() const { return flags & kEditReadOnly; }
+  bool isEditable() const { return !isStyledOrReadOnly(); }
+  bool hasSelection() const { return selectionStart != selectionEnd; }
+
+  // --- insertion, deletion and input (RichEditEditing.cpp) ---
+  // Inserts count units at the caret, a non-empty selection deleted first.
+  // Typed input passes the restriction and maxChars; with embedded fonts
+  // characters the font cannot draw are dropped. A surrogate pair is kept
+  // or dropped whole.
+  void insertText(const char16_t* chars, int32_t count, bool typed);
+  // Removes [start, end) (widened so as not to split a surrogate pair).
+  void deleteRange(int32_t start, int32_t end);
+  void deleteSelection(bool takeFormat);
+  // A typed character; false when a listener cancelled its text input event.
+  bool typeChar(char16_t c);
+  // The platform text input's typed text: one text input event, inserted
+  // as typed input whole (a pair is never split across events).
+  bool typeText(std::u16string_view text);
+  void insertString(std::u16string_view text, bool typed);
+  // 8-bit text (code page for version 5 and below, else UTF-8) inserted at the caret.
+  void setTextFromBytes(std::string_view text, bool typed);
+  void replaceAllFromBytes(std::string_view text);
+  // The restrict property's value; null is the script null.
+  void setRestrict(const char* value);
+  std::u16string restrictPattern16() const;
+  void copy();
+  void cut();
+  void paste();
+  void compositionUpdate(std::u16string_view text, int32_t caretStart, int32_t caretEnd);
+  void compositionCommit(std::u16string_view text);
+  // The input method's end of composition (the fields compositionStart and
+  // compositionEnd hold its range).
+  void endComposition(std::u16string_view text);
+
+  // --- scrolling, hit testing and geometry (RichEditScroll.cpp) ---
+  int32_t scrollOffset();
+  int32_t visibleLineCount();
+  int32_t maxTopLine();
+  void setScrollV(int32_t n);
+  void scrollLines(int32_t delta);
+  // Both pools hold one format each: the height of line 0; else 0.
+  int32_t singleFormatLineHeight();
+  int32_t textHeight();
+  int32_t textWidth();
+  int32_t maxScrollH();
+  void setScrollH(int32_t x);
+  // A length along x in device units as pixels (non-negative).
+  double twipsToPixels(int32_t value) const;
+  void pointToLinePos(int32_t x, int32_t y, int32_t* line, int32_t* column, bool roundToNearest, bool strict);
+  int32_t pointToPos(int32_t x, int32_t y);
+  // Points in pixels of the field's local space.
+  int32_t getLineIndexAtPoint(double x, double y);
+  int32_t getCharIndexAtPoint(double x, double y);
+  int32_t getCharIndexNearestPoint(double x, double y);
+  bool getCharBoundaries(int32_t pos, player::SRECT* rect, bool caretMode);
+  bool getLineMetricsPixels(int32_t line, LineMetricsPixels* out);
+  void scrollToCaret();
+  // The reason 0x100000 is a layout pass nobody asked to hear of.
+  void notifyScrollChanged(uint32_t reason, bool* changed);
+  void updateTextInputRect();
+
+  // --- drawing (RichEditDraw.cpp) ---
+  // Paints background, border and the visible lines through the device:
+  // on the context's canvas with device fonts, into the field's edge list
+  // with embedded ones. clip (device units) bounds the pass; deviceRect
+  // replaces the mapped bounds as the box of a device-font field.
+  void draw(const EDrawContext* context, bool inverted = false, const player::SRECT* clip = nullptr,
+            const player::SRECT* deviceRect = nullptr);
+  // A device-font field drawn into the temporary canvas (kept while its
+  // size stays) and composited as one bitmap-filled quad in the context;
+  // false when nothing was added.
+  bool drawToTempBitmap(render::RasterContext* context, render::RColor* clipColor);
+  void releaseTempCanvas();
+
   // --- measurement (RichEditLayout.cpp) ---
   // A length in twips in device units (unchanged with embedded fonts).
   int32_t scaleToDevice(int32_t value, bool vertical) const;
@@ -260,6 +389,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // --- selection and mouse state (kept for the editing entries) ---
   int32_t compositionStart = 0, compositionEnd = 0;
   uint8_t compositionUpdating = 0;
+  uint8_t insertingText = 0;  // plain text is being set: the caret stays
   int32_t selectionStart = 0, selectionEnd = 0;
   int32_t dragAnchor = 0, dragPosition = 0;
   int32_t rememberedStart = 0, rememberedEnd = 0;
@@ -300,6 +430,10 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   uint8_t boundsChanged = 0;
   player::SRECT lastNativeFrame;
   int32_t scrollV = 0, scrollH = 0;
+  uint8_t hasFocus = 0;
+  // The scroll state last reported to script: top line, its maximum, the
+  // horizontal offset and its maximum.
+  int32_t reportedScrollV = -1, reportedMaxScrollV = -1, reportedScrollH = -1, reportedMaxScrollH = -1;
   uint8_t wordWrapLaidOut = 0;
   uint8_t autoSizeValid = 0;
   uint8_t matrixUsable = 1;
@@ -311,6 +445,13 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   std::unique_ptr<EDevice> device;
   render::REdge* edges = nullptr;  // the field's edge list and solid fills (embedded fonts)
   render::RColor* fills = nullptr;
+  // The temporary canvas (it owns its cache entry), its bitmap view, and
+  // the fill and edges that composite it.
+  render::Canvas* tempCanvas = nullptr;
+  uint8_t tempCanvasLocked = 0;
+  std::unique_ptr<render::SBitmapCore> tempBitmap;
+  std::unique_ptr<render::RColor> tempColor;
+  render::REdge tempEdge[4]{};
   // The system code page is double-byte (its break sets apply to
   // Shift-JIS text of version 5 and below).
   bool doubleByteSystem = false;
@@ -338,12 +479,29 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The character's edit-text data, read within its bounds.
   void readDefinition(const uint8_t* data, int32_t length);
   void clearRegistration();
+  // Draws one line's runs, underlines and bullet with its baseline at baseline.
+  void drawLine(int32_t line, int32_t baseline, const LineMetrics& metrics);
+  // Writes units into the caret's line from its offset, each CR or LF
+  // (a CR LF pair together) ending the line; answers the units written.
+  int32_t writeAtCaret(const EChar* chars, int32_t count, bool overwrite);
+  // The units that pass the font and restriction tests (typed: other-case fallback).
+  std::vector<EChar> filterInput(const char16_t* chars, int32_t count, bool typed,
+                                 const RestrictSet& restriction, uint16_t charFormat, uint16_t paraFormat);
+  int32_t limitForMaxChars(const std::vector<EChar>& chars, bool overwrite);
+  // The local pixel point as a device point of the text rectangle.
+  player::SPOINT localToDevice(double x, double y) const;
+  // Selects the composition range and replaces it with the text.
+  void replaceComposition(std::u16string_view text, bool typed);
+  // Walks the lines from scrollV to the one holding y; -1 when strict and none does.
+  int32_t lineAtY(int32_t y, bool strict, int32_t* lineStart = nullptr);
 
+  friend class RichEditTempBitmapCacheItem;
   RichEditHost* m_host;
   player::SObject* m_displayObject = nullptr;  // collected, through the write barrier
   player::ScriptPlayer* m_movie = nullptr;     // the measuring instance's movie
   mutable int32_t m_cachedMovieVersion = 0;
   player::MATRIX m_deviceMatrix;
+  player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
   bool m_registered = false;
 };

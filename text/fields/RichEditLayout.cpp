@@ -13,6 +13,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "text/fields/EmbeddedText.h"
 #include "text/fields/LineBreaking.h"
+#include "text/fields/MeasurePass.h"
 #include "text/fields/RichEdit.h"
 
 namespace text {
@@ -28,18 +29,6 @@ constexpr int32_t kBoundsInset = 40;    // twips: 2 pixels on every side
 constexpr char16_t kTab = 9;
 constexpr char16_t kSpace = 32;
 constexpr char16_t kNoBreakSpace = 160;
-
-// The device opened for measuring; nested openings share the outermost.
-class MeasurePass {
- public:
-  explicit MeasurePass(EDevice* device) : m_device(device) { m_device->beginDraw(nullptr); }
-  ~MeasurePass() { m_device->endDraw(); }
-  MeasurePass(const MeasurePass&) = delete;
-  MeasurePass& operator=(const MeasurePass&) = delete;
-
- private:
-  EDevice* m_device;
-};
 
 bool isBlank(char16_t c) { return c == kSpace || c == kNoBreakSpace; }
 bool isSpaceOrHyphen(char16_t c) { return c == kSpace || c == '-'; }

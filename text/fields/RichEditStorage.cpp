@@ -4,8 +4,6 @@
 // end of the text live.
 #include <algorithm>
 
-#include "base/UnicodeUtils.h"
-
 #include "text/fields/RichEdit.h"
 
 namespace text {
@@ -156,11 +154,6 @@ void forEachChar(const RichEdit& field, int32_t start, int32_t end, Each each) {
   }
 }
 
-void appendUtf8(std::string* out, uint32_t code) {
-  uint8_t bytes[6];
-  out->append(reinterpret_cast<const char*>(bytes), size_t(base::utf8Encode(int32_t(code), bytes)));
-}
-
 }  // namespace
 
 std::u16string RichEdit::getText16(int32_t start, int32_t end, const char* lineBreak) const {
@@ -178,19 +171,14 @@ std::string RichEdit::getTextBytes(int32_t start, int32_t end, const char* lineB
   const std::string breakText = lineBreak ? lineBreak : "\r";
   const bool utf8 = movieVersion() >= 6;
   std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    if (u == 10) {
-      out += breakText;
-    } else if (!utf8) {
-      out += doubleByteText(&u, 0, 1);
-    } else if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-               units[i + 1] < 0xE000) {
-      appendUtf8(&out, 0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00));
-      ++i;
-    } else {
-      appendUtf8(&out, u);
-    }
+  size_t from = 0;
+  // Runs between LFs convert whole, so a pair is never cut.
+  for (size_t i = 0; i <= units.size(); ++i) {
+    if (i < units.size() && units[i] != 10) continue;
+    const std::u16string_view run(units.data() + from, i - from);
+    out += utf8 ? utf8FromUtf16(run) : doubleByteText(run.data(), 0, int32_t(run.size()));
+    if (i < units.size()) out += breakText;
+    from = i + 1;
   }
   return out;
 }

@@ -45,6 +45,20 @@ Utf16Text utf16FromDoubleByte(const char* bytes, int32_t length) {
   return out;
 }
 
+std::string utf8FromUtf16(std::u16string_view units) {
+  std::string out;
+  uint8_t bytes[6];
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t code = units[i];
+    if (pairStartsAt(units, i)) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
+      ++i;
+    }
+    out.append(reinterpret_cast<const char*>(bytes), size_t(base::utf8Encode(int32_t(code), bytes)));
+  }
+  return out;
+}
+
 Utf16Text utf16FromUtf8(const char* bytes, int32_t length) {
   if (!bytes || length <= 0) return {};
   const auto* data = reinterpret_cast<const uint8_t*>(bytes);

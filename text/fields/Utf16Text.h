@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -26,6 +27,14 @@ std::string doubleByteText(const char16_t* units, int32_t start, int32_t count);
 // code page joins the next byte into one unit (high first), a lead byte as
 // the last byte ends the text, any other byte is one unit.
 Utf16Text utf16FromDoubleByte(const char* bytes, int32_t length);
+// Units as UTF-8: a surrogate pair as one four-byte sequence, any other
+// unit (a lone surrogate too) as its own sequence.
+std::string utf8FromUtf16(std::u16string_view units);
+// A high surrogate followed by a low one starts at units[i].
+inline bool pairStartsAt(std::u16string_view units, size_t i) {
+  return i + 1 < units.size() && units[i] >= 0xD800 && units[i] < 0xDC00 && units[i + 1] >= 0xDC00 &&
+         units[i + 1] < 0xE000;
+}
 // UTF-8 text of a length as units (an invalid byte one unit of its value).
 Utf16Text utf16FromUtf8(const char* bytes, int32_t length);
 

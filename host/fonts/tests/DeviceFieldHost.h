@@ -1,11 +1,14 @@
 // A measuring text field's host on the host's device fonts, for the tests
 // and the benchmark: the host device and format over one font service, a
-// version-10 rasterizer side, no movies, timelines or bound variables.
+// version-10 rasterizer side, no movies, timelines or bound variables; a
+// bitmap cache when the test sets one.
 #pragma once
 
 #include <memory>
 
 #include "host/fonts/TextFieldDevice.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/tests/MovieFakes.h"
 #include "text/fields/RichEdit.h"
 
 namespace host::test {
@@ -29,9 +32,28 @@ class DeviceFieldHost final : public text::RichEditHost {
   bool resolveVariablePath(player::SObject*, const char*, player::PlumoString*) override { return false; }
   void addBoundField(const char*, text::RichEdit*) override {}
   void removeBoundField(text::RichEdit*) override {}
+  render::BitmapCacheList* bitmapCache() override { return cache; }
 
   DeviceFontService fonts;
   DeviceFieldRaster raster;
+  render::BitmapCacheList* cache = nullptr;
+};
+
+// The host and movie of measuring fields of version 10 in "Arial"
+// (Liberation Sans) at 12 pixels; each field is its caller's to delete
+// before the maker goes (its device's faces go before the font service).
+struct ArialFields {
+  ArialFields() { movie.version = 10; }
+  text::RichEdit* make(gc::GC* gc) {
+    ZVECharFormat format;
+    format.setFontName("Arial", 10);
+    format.height = -240;
+    return text::RichEdit::createMeasuring(gc, &host, &movie, format);
+  }
+
+  DeviceFieldHost host;
+  player::test::FakeSeams fakes;
+  player::ScriptPlayer movie{fakes.seams()};
 };
 
 }  // namespace host::test

@@ -63,6 +63,21 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
     if (!entry->second) table.erase(entry);
   }
 
+  // --- RichEditHost: script events, clipboard and overwrite mode ---
+  bool isScriptLayer(player::SObject*) override { return scriptLayer; }
+  bool hasScriptObject(player::SObject*) override { return scriptObject; }
+  bool dispatchTextInput(player::SObject*, std::string_view text) override {
+    inputs.emplace_back(text);
+    return cancelInput;
+  }
+  void dispatchTextChange(player::SObject*) override { ++textChanges; }
+  void dispatchScroll(player::SObject*) override { ++scrollEvents; }
+  void queueClassicScroll(player::SObject*) override { ++classicScrolls; }
+  bool overwriteMode() override { return overwrite; }
+  std::string clipboardText(int32_t) override { return clipboard; }
+  void clearClipboard() override { clipboard.clear(); }
+  void setClipboardText(std::string_view text) override { clipboard = text; }
+
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
     auto entry = table.find(path);
@@ -77,6 +92,10 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   int32_t quits = 0;
   std::map<std::string, RichEdit*> table;
   std::map<RichEdit*, int> received;
+  bool scriptLayer = false, scriptObject = false, cancelInput = false, overwrite = false;
+  std::vector<std::string> inputs;
+  int32_t textChanges = 0, scrollEvents = 0, classicScrolls = 0;
+  std::string clipboard;
 };
 
 // A heap whose owner is the field host (collection off: the test holds its

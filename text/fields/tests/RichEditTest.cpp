@@ -34,23 +34,8 @@ EditTextDef fullDefinition() {
   return def;
 }
 
-// The glyph of a square half an EM wide; a font "Probe" of ' ', 'A', 'V'.
-moviewriter::FontDef probeFont() {
-  moviewriter::FontDef font;
-  font.name = "Probe";
-  font.layout = true;
-  font.ascent = 800;
-  font.descent = 200;
-  for (uint16_t code : {u' ', u'A', u'V'}) {
-    moviewriter::GlyphDef g;
-    g.code = code;
-    g.advance = 512;
-    g.bounds = {0, 512, -1024, 0};
-    g.outline.fill0(1).moveTo(0, -1024).lineTo(512, -1024).lineTo(512, 0).lineTo(0, 0).lineTo(0, -1024);
-    font.glyphs.push_back(g);
-  }
-  return font;
-}
+// A font "Probe" of ' ', 'A', 'V'.
+moviewriter::FontDef probeFont() { return squareFont({u' ', u'A', u'V'}); }
 
 class RichEditTest : public FieldTest {
  protected:

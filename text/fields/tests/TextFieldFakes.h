@@ -5,6 +5,7 @@
 // of writer-made font tags handed to the font handlers.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ class ZVEDevice final : public EDevice {
     note("measure " + std::to_string(count) + " v" + std::to_string(version));
     return 7 * count;
   }
-  void drawTextPlatform(int32_t x, int32_t y, const EChar*, int32_t count, player::SRGB colour,
+  void drawTextPlatform(int32_t x, int32_t y, const EChar* chars, int32_t count, player::SRGB colour,
                         int32_t version) override {
+    std::u16string& drawn = drawnTexts.emplace_back();
+    for (int32_t i = 0; i < count; ++i) drawn.push_back(chars[i].code);
     note("text " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(count) + " " +
          hex(colour) + " v" + std::to_string(version));
   }
@@ -80,6 +83,7 @@ class ZVEDevice final : public EDevice {
   ZVECharFormat selected;
   int32_t selections = 0;
   std::vector<std::string> log;
+  std::vector<std::u16string> drawnTexts;  // each drawn run's characters
 };
 
 inline void ZVECharFormat::applyToDevice(EDevice* device, int32_t) {
@@ -169,6 +173,25 @@ struct FontMovie {
   player::ScriptPlayer movie{fakes.seams()};
   std::vector<uint8_t> bytes;
 };
+
+// A font "Probe" with layout (ascent 800, descent 200) whose glyphs are
+// squares half an EM wide, one for each code.
+inline moviewriter::FontDef squareFont(std::initializer_list<uint16_t> codes) {
+  moviewriter::FontDef font;
+  font.name = "Probe";
+  font.layout = true;
+  font.ascent = 800;
+  font.descent = 200;
+  for (uint16_t code : codes) {
+    moviewriter::GlyphDef g;
+    g.code = code;
+    g.advance = 512;
+    g.bounds = {0, 512, -1024, 0};
+    g.outline.fill0(1).moveTo(0, -1024).lineTo(512, -1024).lineTo(512, 0).lineTo(0, 0).lineTo(0, -1024);
+    font.glyphs.push_back(g);
+  }
+  return font;
+}
 
 inline std::vector<EChar> charsOf(std::u16string_view text) {
   std::vector<EChar> out;
