@@ -53,7 +53,7 @@ class PlayerBlockTest : public AbcTest {
                 m_kept[0] = top;
                 AotBinding binding = aotBindingMake(core, &p::kDescriptor, p::kMethodCount, p::kClassCount);
                 aotBindingFillClasses(binding, p::kNativeClasses);
-                aotBindingFillMethods(binding, nativeMethods);
+                aotBindingFillMethods(binding, nativeMethodRows);
                 auto* domain = new (gc) Domain(core, core->builtinDomain());
                 pool = aotBindingParseStored(binding, domain);
                 aotBindingRelease(binding);
@@ -154,7 +154,7 @@ class PlayerBlockTest : public AbcTest {
 
   // The native-method rows the block is bound with: the generated table,
   // unless a test binds some natives to handlers of its own.
-  const AotNativeMethodEntry* nativeMethods = abc::player::kNativeMethods;
+  const AotNativeMethodEntry* nativeMethodRows = abc::player::kNativeMethods;
   Toplevel* top = nullptr;
   PoolObject* pool = nullptr;
   DomainEnv* domainEnv = nullptr;

@@ -60,7 +60,7 @@ class PlayerThunksTest : public PlayerBlockTest {
          thunkEntry(&NativeThunkBySignature<p::type::profile>::entry));
     bind(p::method::trace, reinterpret_cast<AotFunction>(&recordTrace),
          thunkEntry(&NativeThunkDirect<&recordTrace>::entry));
-    nativeMethods = rows.data();
+    nativeMethodRows = rows.data();
     received = &record;
     PlayerBlockTest::SetUp();
   }
