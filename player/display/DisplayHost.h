@@ -470,6 +470,9 @@ class DisplayHost {
   // The render passes now running (other code notices a pass by it).
   int32_t renderNesting() const { return m_renderNesting; }
   void addRenderNesting(int32_t delta) { m_renderNesting += delta; }
+  // The bitmap draws of display objects now running.
+  int32_t drawNesting() const { return m_drawNesting; }
+  void addDrawNesting(int32_t delta) { m_drawNesting += delta; }
 
  private:
   InstanceNaming* m_naming = nullptr;
@@ -478,6 +481,7 @@ class DisplayHost {
   int32_t m_focusChangeState = -1;
   bool m_tabRestricted = false;
   int32_t m_renderNesting = 0;
+  int32_t m_drawNesting = 0;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
 };

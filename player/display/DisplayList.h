@@ -315,6 +315,9 @@ class DisplayList {
   uint8_t m_allDirty = 0;         // the whole stage awaits redrawing
   float m_contentScale = 1.0f;
   render::RasterContext m_raster;
+  // The context of a bitmap draw of a display object while one runs: the
+  // list's context for that draw (listRasterContext answers it).
+  render::RasterContext* m_bitmapDrawRaster = nullptr;
 
   ColorTransform m_stageColorTransform{};
   CharacterDefinition* m_rootCharacter = nullptr;

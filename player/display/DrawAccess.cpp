@@ -59,17 +59,11 @@ int32_t checkDrawAccess(DrawAccessPolicy& policy, SecurityContext* caller, SObje
                         DrawAccessError* error) {
   if (!object) return 0;
   int32_t examined = 0;
-  std::vector<SObject*> pending{object};
-  while (!pending.empty()) {
-    SObject* next = pending.back();
-    pending.pop_back();
+  const bool allowed = walkSubtreePreOrder(object, [&](SObject* next) {
     ++examined;
-    if (objectRefusal(policy, caller, next, error) != 0) return -1;
-    // Children go on the stack last first, so the first child comes next.
-    const size_t mark = pending.size();
-    for (SObject* child = next->firstChild(); child; child = child->nextSibling()) pending.push_back(child);
-    std::reverse(pending.begin() + ptrdiff_t(mark), pending.end());
-  }
+    return objectRefusal(policy, caller, next, error) == 0;
+  });
+  if (!allowed) return -1;
   return examined;
 }
 

@@ -9,8 +9,12 @@
 // exhaust the native stack.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "player/display/SObject.h"
 
 namespace player {
 
@@ -57,6 +61,25 @@ struct DrawAccessError {
   SecurityContext* context = nullptr;
   std::string url;
 };
+
+// Visits the object, then each child from the first in depth order, down
+// the whole subtree (an explicit stack: no recursion); a visit answering
+// false ends the walk. False when the walk was ended.
+template <class Visit>
+bool walkSubtreePreOrder(SObject* object, Visit&& visit) {
+  if (!object) return true;
+  std::vector<SObject*> pending{object};
+  while (!pending.empty()) {
+    SObject* next = pending.back();
+    pending.pop_back();
+    if (!visit(next)) return false;
+    // Children go on the stack last first, so the first child comes next.
+    const size_t mark = pending.size();
+    for (SObject* child = next->firstChild(); child; child = child->nextSibling()) pending.push_back(child);
+    std::reverse(pending.begin() + ptrdiff_t(mark), pending.end());
+  }
+  return true;
+}
 
 // -1 when some object of the subtree may not be read by the caller (error
 // filled), else the number of display objects examined.

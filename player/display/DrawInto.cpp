@@ -125,8 +125,7 @@ void SObject::drawInto(RasterContext* context, DrawState& state, RColor* clipCol
     if (m_kind == kEditTextCharacter) {
       draw.drawEditText(this, context, state, clipColor, text);
     } else if (!fullyTransparent(state.colorTransform) &&
-               !(m_kind == kBitmapObjectCharacter &&
-                 draw.drawBitmapDirect(this, context, state, clipColor))) {
+               !(m_kind == kBitmapObjectCharacter && drawBitmapDirect(context, state, clipColor))) {
       buildEdges(state, layout, false, false);
       if (draw.quitRequested()) return;
       IGPUCompositing* gpu = context->m_canvas ? draw.gpuCompositing(context->m_canvas) : nullptr;

@@ -19,6 +19,7 @@
 #include "render/raster/Composite.h"
 
 namespace render {
+class BitmapDataCore;
 class Canvas;
 class RasterContext;
 class RColor;
@@ -88,6 +89,11 @@ class IGPUCompositing {
   // The state GPU blending reads while a layer is drawn (none otherwise).
   virtual const DrawState* blendTarget() const = 0;
   virtual void setBlendTarget(const DrawState* state) = 0;
+  // Draws a bitmap's GPU texture copy onto the pixel rectangle under the
+  // state; false when the GPU did not draw it.
+  virtual bool drawTexture(render::Canvas* /*texture*/, const SRECT& /*pixels*/, const DrawState& /*state*/) {
+    return false;
+  }
   // Whether the GPU can compose the object with this blend mode and colour transform.
   virtual bool canComposeObject(SObject* /*object*/, uint8_t /*blendMode*/,
                                 const ColorTransform& /*transform*/) {
@@ -98,12 +104,15 @@ class IGPUCompositing {
   ~IGPUCompositing() = default;
 };
 
-// The pixels a bitmap display object or a video frame draws.
+// The pixels a bitmap display object or a video frame draws: a script
+// bitmap's core (data, whose own pixels or shared library bitmap bitmap
+// shows), or a placed library bitmap alone (data none).
 struct BitmapDrawSource {
   render::SBitmapCore* bitmap = nullptr;
   uint8_t pixelSnapping = 0;  // 0 never, 1 always, 2 auto
   bool smoothing = false;
   int32_t codec = 0;  // video only: the codec id
+  render::BitmapDataCore* data = nullptr;
 };
 
 class DrawHost {
@@ -140,12 +149,6 @@ class DrawHost {
   // The video frame bitmap of a video object, decoded up to its current
   // frame; false when there is no frame to show.
   virtual bool videoFrameSource(SObject* /*object*/, BitmapDrawSource* /*out*/) { return false; }
-
-  // --- direct bitmaps ---
-  virtual bool drawBitmapDirect(SObject* /*object*/, render::RasterContext* /*context*/,
-                                const DrawState& /*state*/, render::RColor* /*clipColor*/) {
-    return false;
-  }
 };
 
 }  // namespace player

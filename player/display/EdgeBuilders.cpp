@@ -23,14 +23,23 @@ namespace {
 
 int16_t clampToInt16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
-bool nearScale(double value, int32_t factor) { return std::fabs(value - factor / 20.0) <= 10.0 / 65536; }
-
 bool lowersAlpha(const ColorTransform& xform) {
   const ColorPair alpha = xform.pairs[kAlphaChannel];
   return xform.flags != 0 && (alpha.multiplier < 256 || alpha.addition < 0);
 }
 
 }  // namespace
+
+bool matrixIsPixelExact(const MATRIX& m, int32_t factor) {
+  auto nearScale = [factor](double value) { return std::fabs(value - factor / 20.0) <= 10.0 / 65536; };
+  return matrixIsPositiveScale(m) && nearScale(matrixGetA(m)) && nearScale(matrixGetD(m));
+}
+
+void snapBitmapTranslation(MATRIX* m, int32_t factor, uint8_t pixelSnapping) {
+  if (factor <= 1 || !(pixelSnapping == 1 || (pixelSnapping == 2 && matrixIsPixelExact(*m, factor)))) return;
+  m->tx = wrapAdd(m->tx, factor >> 1) & -factor;
+  m->ty = wrapAdd(m->ty, factor >> 1) & -factor;
+}
 
 MATRIX deviceFillMatrix(const MATRIX& toSubpixels, int32_t factor, int32_t translationScale) {
   MATRIX out{0, 0, 0, 0, 0, 0, kFloatForm};
@@ -112,12 +121,8 @@ void SObject::buildBitmapEdges(const DrawState& state, const BitmapDrawSource& s
   MATRIX m = state.matrix;
   MATRIX fill;
   if (!video) {
-    const bool aligned =
-        matrixIsPositiveScale(m) && nearScale(matrixGetA(m), factor) && nearScale(matrixGetD(m), factor);
-    if (factor > 1 && (source.pixelSnapping == 1 || (source.pixelSnapping == 2 && aligned))) {
-      m.tx = wrapAdd(m.tx, factor >> 1) & -factor;
-      m.ty = wrapAdd(m.ty, factor >> 1) & -factor;
-    }
+    const bool aligned = matrixIsPixelExact(m, factor);
+    snapBitmapTranslation(&m, factor, source.pixelSnapping);
     if (aligned) {
       fill = {0x10000,   0, 0, 0x10000, wrapMul(m.tx / factor, 0x10000), wrapMul(m.ty / factor, 0x10000),
               kFixedForm};

@@ -27,6 +27,14 @@ struct RectEdgeOptions {
 // reflected and repeated gradients, which lands 1/256 short).
 MATRIX deviceFillMatrix(const MATRIX& toSubpixels, int32_t factor, int32_t translationScale = 256);
 
+// A bitmap under m lands on the device pixel for pixel: positive scale
+// without rotation, a and d within 10/65536 of factor / 20.
+bool matrixIsPixelExact(const MATRIX& m, int32_t factor);
+// Pixel snapping of a bitmap object (0 never, 1 always, 2 auto: only when
+// pixel exact): at factors above 1 the translation is rounded to whole
+// pixels, (t + factor / 2) down to a multiple of factor.
+void snapBitmapTranslation(MATRIX* m, int32_t factor, uint8_t pixelSnapping);
+
 // Adds the four sides of rect mapped by m as edges of colour, or as a
 // stroke when one is given.
 void addRectEdges(const SRECT& rect, const MATRIX& m, render::RColor* colour, RectEdgeOptions options,

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "player/cache/GradRampHashTable.h"
+#include "player/display/BitmapDraw.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SubDisp.h"
 #include "player/cache/BitmapCache.h"
@@ -50,6 +51,14 @@ class ListRasterPlayer final : public render::RasterPlayer {
   void registerCanvasMemory(render::Canvas* canvas, int32_t kind) override {
     if (bitmaps) player::registerCanvasMemory(bitmaps, canvas, kind);
   }
+  // The copies that bitmap-data cores make of library bitmaps and at other
+  // sizes: one bitmap-filled quad.
+  void drawBitmapCore(render::Canvas* canvas, render::SBitmapCore* bitmap, const MATRIX& matrix,
+                      const SRECT& clip, bool smoothing, int32_t antialiasFactor) override {
+    BitmapDrawParams params{matrix, {}, nullptr};
+    colorTransformSetIdentity(&params.colourTransform);
+    drawCoreIntoCanvas(this, canvas, bitmap, params, clip, smoothing, antialiasFactor);
+  }
   gc::FixedAlloc* edges = nullptr;
   BitmapCache* bitmaps = nullptr;
   int32_t movieVersion = 10;
@@ -64,7 +73,9 @@ class ListTargetHost : public DisplayHost {
   DisplayList* displayListOf(SubDisp* target) override { return target->m_displayList; }
   bool isRootTarget(DisplayList* list, SubDisp* target) override { return list->rootTarget() == target; }
   render::RasterContext* targetRasterContext(SubDisp* target) override { return &target->rasterContext(); }
-  render::RasterContext* listRasterContext(DisplayList* list) override { return &list->m_raster; }
+  render::RasterContext* listRasterContext(DisplayList* list) override {
+    return list->m_bitmapDrawRaster ? list->m_bitmapDrawRaster : &list->m_raster;
+  }
   void markTreeChanged(DisplayList* list) override { list->markTreeChanged(); }
   void retainTarget(SubDisp* target) override { target->addRef(); }
   void releaseTarget(SubDisp* target) override { target->release(); }

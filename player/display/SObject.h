@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gc/collector/GCObject.h"
 #include "gc/roots/GCWeakRef.h"
@@ -72,6 +73,7 @@ enum ClassicScaleProperty : int32_t {
 };
 
 class SObject;
+struct DrawSnapshotRecord;  // DisplayObjectDraw.h
 
 // What hitTestPoint collects into: a script array, the next index (advanced
 // per hit) and the script object that asked.
@@ -375,6 +377,16 @@ class SObject : public gc::GCFinalizedTracedObject {
   // Draws the object under its concatenated state, then its children.
   virtual void drawInto(render::RasterContext* context, DrawState& state, render::RColor* clipColor,
                         DeviceTextTarget* text, Scale9Layout* layout);
+  // The snapshot a bitmap draw of the subtree keeps (DisplayObjectDraw.cpp):
+  // one record an object in walk order (the object, then its children in
+  // list order, depth first), and its restoration from the same records.
+  static void saveDrawSnapshot(SObject* object, std::vector<DrawSnapshotRecord>* records);
+  static void restoreDrawSnapshot(SObject* object, const std::vector<DrawSnapshotRecord>& records);
+  // A bitmap object that lands on the device pixel for pixel is copied
+  // straight into the canvas, or drawn as its texture copy on a GPU canvas
+  // (BitmapDirect.cpp); true when it was drawn that way (or has nothing to
+  // draw), false when it is to be drawn as a bitmap fill.
+  bool drawBitmapDirect(render::RasterContext* context, const DrawState& state, render::RColor* clipColor);
   render::RColor* colors() const { return m_colors; }
   DrawHost& drawHost() const;
   // A solid colour pushed on the colour list, paint order *paintOrder

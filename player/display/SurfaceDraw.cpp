@@ -67,11 +67,7 @@ MATRIX concat(MATRIX x, MATRIX y) {
   return out;
 }
 
-bool isIdentity(const ColorTransform& c) {
-  ColorTransform identity;
-  colorTransformSetIdentity(&identity);
-  return colorTransformEquals(c, identity);
-}
+bool isIdentity(const ColorTransform& c) { return colorTransformIsIdentity(c); }
 
 void markUsed(Canvas* canvas) {
   if (canvas && canvas->cacheItem) canvas->cacheItem->markUsed();

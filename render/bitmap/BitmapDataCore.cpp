@@ -26,9 +26,19 @@ bool inside(const BitmapDataCore& core, int32_t x, int32_t y) {
 
 // The share record's core has pixels: bound to a canvas, bits, or a cache
 // item that can make them.
-bool sourceHasPixels(const BitmapUseRecord* source) {
-  const SBitmapCore* core = source ? source->bitmap : nullptr;
-  return core && (core->external || core->bits || core->cacheItem);
+bool hasPixels(const SBitmapCore* core) { return core && (core->external || core->bits || core->cacheItem); }
+bool sourceHasPixels(const BitmapUseRecord* source) { return source && hasPixels(source->bitmap); }
+
+// The pixel format of a copy of a library bitmap's pixels.
+int32_t formatFor(const SBitmapCore& source) {
+  return source.hasAlpha ? kFormat32Premultiplied : kFormat32Opaque;
+}
+
+// Bitmap twips to device pixels scaled by sx and sy, at anti-alias factor 1.
+player::MATRIX twipsToPixels(double sx, double sy) {
+  player::MATRIX m;
+  player::matrixSetFromDoubles(&m, sx / 20, 0, 0, sy / 20, 0, 0);
+  return m;
 }
 
 }  // namespace
@@ -51,10 +61,7 @@ BitmapDataCore* BitmapDataCore::cloneFrom(RasterPlayer* player, BitmapDataCore& 
   auto* core = new BitmapDataCore(player, 1);
   if (!other.hasContent()) return core;
   if (other.source) {
-    // Both show the library bitmap: one more use of the share record and
-    // one more holder of its core.
-    core->source = other.source->bitmap->attachUseRecord();
-    ++core->source->bitmap->userCount;
+    core->shareSource(other.source->bitmap);
     return core;
   }
   if (!player ||
@@ -64,6 +71,17 @@ BitmapDataCore* BitmapDataCore::cloneFrom(RasterPlayer* player, BitmapDataCore& 
   bitmapAccessInit(&access, other.canvas);
   bitmapCopyPixels(&access, core->canvas, {0, other.width(), 0, other.height()}, {0, 0}, true);
   return core;
+}
+
+BitmapDataCore* BitmapDataCore::initForLibraryBitmap(RasterPlayer* player, SBitmapCore* character) {
+  auto* core = new BitmapDataCore(player, 1);
+  if (character) core->shareSource(character);
+  return core;
+}
+
+void BitmapDataCore::shareSource(SBitmapCore* library) {
+  source = library->attachUseRecord();
+  ++library->userCount;
 }
 
 bool BitmapDataCore::attachCanvas(int32_t width, int32_t height, int32_t format, int32_t kind) {
@@ -91,9 +109,9 @@ void BitmapDataCore::freeCanvas() {
   }
   firstRow = nullptr;
   rowStride = 0;
-  resampledCopy.reset();
+  resampledCanvas.reset();
   resampledCopyValid = false;
-  textureCopy.reset();
+  textureCanvas.reset();
   textureCopyValid = false;
 }
 
@@ -167,6 +185,103 @@ void BitmapDataCore::dropSource(bool freeIdleSourceBits) {
 void BitmapDataCore::dispose() {
   dropSource(true);
   freeCanvas();
+}
+
+void BitmapDataCore::materialize(SBitmapCore& library) {
+  if (!hasPixels(&library) || !player || library.width < 1 || library.height < 1) return;
+  freeCanvas();
+  const int32_t width = library.width, height = library.height;
+  if (!attachCanvas(width, height, formatFor(library), kMaterializedCanvasKind)) return;
+  bitmapFillRect(canvas, {0, width, 0, height}, 0);
+  player->drawBitmapCore(canvas, &library, twipsToPixels(1, 1), {0, width, 0, height}, false, 1);
+  if (library.hasAlpha) return;
+  for (int32_t y = 0; y < height; ++y)
+    for (uint32_t *p = pixel(0, y), *end = p + width; p != end; ++p) *p |= 0xFF000000u;
+}
+
+void BitmapDataCore::reloadFromSource() {
+  if (!source) return;
+  if (SBitmapCore* library = source->bitmap) materialize(*library);
+  // Without a canvas of its own the core keeps showing the library bitmap:
+  // letting it go would lose the pixels.
+  if (!canvas) return;
+  dropSource(true);
+  markRectChanged({0, width(), 0, height()});
+  if (users)
+    users->forEach(
+        [](uintptr_t key, uintptr_t) { reinterpret_cast<BitmapUser*>(key)->invalidate(kInvalidateDefault); });
+}
+
+Canvas* BitmapDataCore::resampledCopy(int32_t copyWidth, int32_t copyHeight, bool smoothing,
+                                      double scaleFactor) {
+  Canvas* copy = resampledCanvas.get();
+  if (copy && (copy->width() != copyWidth || copy->height() != copyHeight)) {
+    resampledCanvas.reset();
+    copy = nullptr;
+    resampledCopyValid = false;
+  }
+  if (copy && resampledCopyValid) return copy;
+  reloadFromSource();
+  SBitmapCore* shown = shownBitmap(this);
+  if (!player || !hasContent() || shown->width < 1 || shown->height < 1) return nullptr;
+  if (!copy) {
+    if (copyWidth < 1 || copyHeight < 1) return nullptr;
+    copy = player->createBitmapCanvas(copyWidth, copyHeight,
+                                      canvas ? canvas->formatCode() : formatFor(*shown), kBitmapCanvasFlags);
+    if (!copy) return nullptr;
+    resampledCanvas.reset(copy);
+    if (!copy->getBits()) {
+      resampledCanvas.reset();
+      return nullptr;
+    }
+    player->registerCanvasMemory(copy, kResampledCanvasKind);
+  }
+  const SRECT whole{0, copyWidth, 0, copyHeight};
+  if (!copy->lockRect(whole)) return nullptr;
+  // A redrawn copy starts clear, so a transparent bitmap does not land on
+  // the pixels it had before.
+  bitmapFillRect(copy, whole, 0);
+  const double f = scaleFactor;
+  const player::MATRIX m =
+      twipsToPixels((f + f * copyWidth) / shown->width, (f + f * copyHeight) / shown->height);
+  player->drawBitmapCore(copy, shown, m, whole, smoothing, 1);
+  copy->unlockBits();
+  resampledCopyValid = true;
+  return copy;
+}
+
+Canvas* BitmapDataCore::textureCopy() {
+  if (textureCanvas && textureCopyValid) {
+    CanvasGpu* gpu = textureCanvas->gpuInterface();
+    if (gpu && !gpu->textureLost()) return textureCanvas.get();
+  }
+  textureCanvas.reset();
+  textureCopyValid = false;
+  SBitmapCore* library = source ? source->bitmap : nullptr;
+  const int32_t w = width(), h = height();
+  if (!player || w < 1 || h < 1 || (!canvas && !library)) return nullptr;
+  Canvas* copy = player->createBitmapCanvas(w, h, canvas ? canvas->formatCode() : formatFor(*library),
+                                            kTextureCanvasFlags);
+  textureCanvas.reset(copy);
+  CanvasGpu* gpu = copy ? copy->gpuInterface() : nullptr;
+  if (!gpu) {
+    textureCanvas.reset();
+    return nullptr;
+  }
+  const SRECT whole{0, w, 0, h};
+  if (canvas) {
+    // The own pixels go up as they are.
+    BitmapAccess access;
+    bitmapAccessInit(&access, canvas);
+    bitmapCopyPixels(&access, copy, whole, {0, 0}, true);
+  } else if (copy->lockRect(whole)) {
+    player->drawBitmapCore(copy, library, twipsToPixels(1, 1), whole, false, 1);
+    copy->unlockBits();
+    player->registerCanvasMemory(copy, kTextureCanvasKind);
+  }
+  gpu->pixelsChanged();
+  textureCopyValid = true;
+  return copy;
 }
 
 uint32_t bitmapGetPixel32(const BitmapDataCore& core, int32_t x, int32_t y) {

@@ -45,11 +45,16 @@ class BitmapUser {
 inline constexpr uint32_t kInvalidateBitmapChanged = 0x8000000;
 inline constexpr uint32_t kInvalidateDefault = 1;
 
-// Cache kinds of the counted canvases: a BitmapData's pixels, a clone's.
+// Cache kinds of the counted canvases: a BitmapData's pixels, a library
+// bitmap's materialised pixels, a resampled copy, a clone's, a texture copy.
 inline constexpr int32_t kBitmapDataCanvasKind = 3;
+inline constexpr int32_t kMaterializedCanvasKind = 4;
+inline constexpr int32_t kResampledCanvasKind = 6;
 inline constexpr int32_t kBitmapCloneCanvasKind = 7;
-// The creation flag of every canvas a core makes.
+inline constexpr int32_t kTextureCanvasKind = 8;
+// The creation flag of every canvas a core makes, and of a texture copy.
 inline constexpr uint32_t kBitmapCanvasFlags = 0x100;
+inline constexpr uint32_t kTextureCanvasFlags = 0x400;
 
 class BitmapDataCore {
  public:
@@ -64,6 +69,11 @@ class BitmapDataCore {
   // A core that shows other's pixels: it shares other's library bitmap, or
   // gets a canvas of its own with an exact copy. One reference.
   static BitmapDataCore* cloneFrom(RasterPlayer* player, BitmapDataCore& other);
+  // A core that shows the decoded pixels of a library bitmap (a bitmap
+  // character's core, or none for an empty core) without a copy: one more
+  // use of its share record and one more holder of its pixels. One
+  // reference.
+  static BitmapDataCore* initForLibraryBitmap(RasterPlayer* player, SBitmapCore* character);
 
   // destroy: the source dropped, the mip levels, canvas, user table and
   // copies freed.
@@ -92,13 +102,31 @@ class BitmapDataCore {
   // go too when nothing locks or holds them.
   void dropSource(bool freeIdleSourceBits);
 
+  // Pixels of its own holding source's: a canvas of source's size (format 8
+  // with alpha, else 7) cleared, source drawn into it pixel for pixel, an
+  // opaque source's alpha forced to 0xFF. Nothing when source has no pixels
+  // nor a way to make them; no canvas when none can be made.
+  void materialize(SBitmapCore& source);
+  // While the core shares a library bitmap: materialises it, lets the share
+  // go, announces the whole bitmap changed and invalidates every user; when
+  // no canvas can be made the share stays. The script layers call it before
+  // any pixel access.
+  void reloadFromSource();
+  // The bitmap resampled to width x height (x scale f (1 + width) / source
+  // width, y alike, f the scale factor), kept and redrawn only when the size
+  // changes or the pixels changed; null when no copy can be made.
+  Canvas* resampledCopy(int32_t width, int32_t height, bool smoothing, double scaleFactor);
+  // The GPU texture copy of the bitmap, rebuilt when invalid or lost; null
+  // when the canvas made for it has no GPU side.
+  Canvas* textureCopy();
+
   // Pixel (x, y), which must lie inside the canvas.
   uint32_t* pixel(int32_t x, int32_t y) const { return firstRow + ptrdiff_t(y) * rowStride + x; }
 
   SBitmapCore bitmap;
-  RasterPlayer* player = nullptr;  // not counted
-  Canvas* canvas = nullptr;        // owned; locked whole while it exists
-  std::unique_ptr<Canvas> resampledCopy;
+  RasterPlayer* player = nullptr;           // not counted
+  Canvas* canvas = nullptr;                 // owned; locked whole while it exists
+  std::unique_ptr<Canvas> resampledCanvas;  // of resampledCopy
   bool resampledCopyValid = false;
   bool locked = false;                      // between BitmapData.lock and unlock: changes are not announced
   std::unique_ptr<gc::PointerTable> users;  // user -> user; made by the first user
@@ -107,7 +135,7 @@ class BitmapDataCore {
   uint32_t* firstRow = nullptr;
   ptrdiff_t rowStride = 0;  // pixels
   bool textureCopyValid = false;
-  std::unique_ptr<Canvas> textureCopy;
+  std::unique_ptr<Canvas> textureCanvas;  // of textureCopy
 
  private:
   BitmapDataCore(RasterPlayer* owner, int32_t references) : player(owner), referenceCount(references) {}
@@ -115,6 +143,8 @@ class BitmapDataCore {
   // canvas kept) when it cannot be made or has no backing.
   bool attachCanvas(int32_t width, int32_t height, int32_t format, int32_t kind);
   void freeCanvas();
+  // One more use of the library bitmap's share record and holder of it.
+  void shareSource(SBitmapCore* library);
 };
 
 // The pixels a core shows: the library bitmap's while it shares one, else

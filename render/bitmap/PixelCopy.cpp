@@ -17,14 +17,21 @@ using player::SRECT;
 
 namespace {
 
-bool hasArea(const SRECT& r) { return !player::rectIsEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax; }
-
 // The column origin of the canvas is where its column 0 lies in its rows.
 uint8_t* pixelAddress(Canvas* canvas, int32_t x, int32_t y, ptrdiff_t* rowStep = nullptr) {
   return canvasPixelAddress(canvas, {x + canvas->xOrigin(), x + canvas->xOrigin() + 1, y, y + 1}, rowStep);
 }
 
 }  // namespace
+
+bool rectHasArea(const SRECT& r) { return !player::rectIsEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax; }
+
+SRECT rectInsideCanvas(const Canvas& canvas, const SRECT& rect) {
+  SRECT r;
+  player::rectIntersect(rect, {0, canvas.width(), 0, canvas.height()}, &r);
+  if (!rectHasArea(r)) player::rectSetEmpty(&r);
+  return r;
+}
 
 uint8_t* canvasPixelAddress(Canvas* canvas, const SRECT& rect, ptrdiff_t* rowStep) {
   const ptrdiff_t rowBytes = canvas->getRowBytes();
@@ -67,14 +74,14 @@ bool clipCopyRects(int32_t sourceWidth, int32_t sourceHeight, const Canvas& dest
                    SRECT* target) {
   SRECT s;
   player::rectIntersect(*source, {0, sourceWidth, 0, sourceHeight}, &s);
-  if (!hasArea(s)) return false;
+  if (!rectHasArea(s)) return false;
   SRECT t = *target;
   mapGrowth(*source, s, &t);
   SRECT d;
   player::rectIntersect(t, {0, destination.width(), 0, destination.height()}, &d);
-  if (!hasArea(d)) return false;
+  if (!rectHasArea(d)) return false;
   mapGrowth(t, d, &s);
-  if (!hasArea(s)) return false;
+  if (!rectHasArea(s)) return false;
   // Rows are copied with the source's size into the target: both must
   // agree and stay inside their bitmaps whatever the input was.
   if (s.xmax - s.xmin != d.xmax - d.xmin || s.ymax - s.ymin != d.ymax - d.ymin) return false;
@@ -92,7 +99,7 @@ void bitmapFillRect(Canvas* canvas, const SRECT& rect, uint32_t word) {
   }
   SRECT r;
   player::rectIntersect(rect, {0, canvas->width(), 0, canvas->height()}, &r);
-  if (!hasArea(r) || pixelFormatBytes(canvas->formatCode()) != 4) return;
+  if (!rectHasArea(r) || pixelFormatBytes(canvas->formatCode()) != 4) return;
   if (!canvas->lockRect(r)) return;
   if (canvas->getBits()) {
     ptrdiff_t step = 0;
@@ -108,6 +115,15 @@ void bitmapFillRect(Canvas* canvas, const SRECT& rect, uint32_t word) {
     }
   }
   canvas->unlockBits();
+}
+
+PixelRows lockPixelRows(Canvas* canvas, const SRECT& rect) {
+  if (!canvas || pixelFormatBytes(canvas->formatCode()) != 4 || !canvas->getBits()) return {};
+  if (!canvas->lockRect(rect)) return {};
+  ptrdiff_t step = 0;
+  auto* first = reinterpret_cast<uint32_t*>(
+      canvasPixelAddress(canvas, {canvas->xOrigin(), canvas->xOrigin() + 1, 0, 1}, &step));
+  return {first, step / 4};
 }
 
 void bitmapAccessInit(BitmapAccess* access, Canvas* canvas) {
@@ -220,7 +236,7 @@ void bitmapCopyPixels(BitmapAccess* source, Canvas* destination, const SRECT& so
                       SPOINT destinationPoint, bool exactCopy, SRECT* changed,
                       const CopyAlphaSource* alphaSource) {
   if (changed) player::rectSetEmpty(changed);
-  if ((!source->canvas && !source->core) || !destination || !hasArea(sourceRect)) return;
+  if ((!source->canvas && !source->core) || !destination || !rectHasArea(sourceRect)) return;
   Canvas* alpha =
       alphaSource && alphaSource->alpha && alphaSource->alpha->getBits() ? alphaSource->alpha : nullptr;
   SRECT s = sourceRect;

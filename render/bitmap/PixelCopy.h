@@ -27,6 +27,11 @@ class SBitmapCore;
 // outside 3 to 8, so every pixel of such a canvas is its first byte).
 uint8_t* canvasPixelAddress(Canvas* canvas, const player::SRECT& rect, ptrdiff_t* rowStep = nullptr);
 
+// A rectangle that is not empty and has width and height.
+bool rectHasArea(const player::SRECT& r);
+// rect cut to the canvas's pixels; empty when nothing of it is left.
+player::SRECT rectInsideCanvas(const Canvas& canvas, const player::SRECT& rect);
+
 // Cuts source (in a bitmap of sourceWidth x sourceHeight) and destination
 // (in the canvas) so both stay inside their bitmaps, each cut carried over
 // to the other by the edge mapping; false (both unchanged) when nothing of
@@ -56,6 +61,18 @@ struct BitmapAccess {
   Canvas* canvas = nullptr;
   SBitmapCore* core = nullptr;
 };
+
+// The 32-bit pixels of a locked canvas: pixel (x, y) is
+// first[y * stride + x], stride signed (negative for a bottom-up canvas).
+struct PixelRows {
+  uint32_t* first = nullptr;
+  ptrdiff_t stride = 0;
+  uint32_t* at(int32_t x, int32_t y) const { return first + ptrdiff_t(y) * stride + x; }
+};
+// The rows of a canvas of a 4-byte format with backing, locked over rect
+// (pixels); an empty record (first null, nothing locked) otherwise. The
+// caller unlocks a record that has pixels.
+PixelRows lockPixelRows(Canvas* canvas, const player::SRECT& rect);
 
 // Width, height and pixel format from the canvas.
 void bitmapAccessInit(BitmapAccess* access, Canvas* canvas);

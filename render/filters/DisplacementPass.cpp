@@ -156,7 +156,6 @@ bool DisplacementMapFilter::apply(Canvas* src, const SRECT& srcRect, Canvas* dst
                                   const SRECT& srcBounds, FilterScale scale, FilterHost& host) {
   // The map at the run's scale: its own canvas, or a resampled copy.
   Canvas* map = nullptr;
-  std::unique_ptr<Canvas> resampled;
   if (m_mapBitmap) {
     m_mapBitmap->reloadFromSource();
     map = m_mapBitmap->mapCanvas();
@@ -165,9 +164,8 @@ bool DisplacementMapFilter::apply(Canvas* src, const SRECT& srcRect, Canvas* dst
       const int64_t sh = truncClamped(0.99 + scale.y * map->height());
       if (sw != map->width() || sh != map->height()) {
         if (sw <= 0 || sh <= 0 || !host.isBitmapSizeAllowed(sw, sh)) return false;
-        resampled = m_mapBitmap->resampledCopy(int32_t(sw), int32_t(sh));
-        if (!resampled) return false;
-        map = resampled.get();
+        map = m_mapBitmap->resampledCopy(int32_t(sw), int32_t(sh));
+        if (!map) return false;
       }
     }
   }

@@ -86,9 +86,10 @@ class FilterMapBitmap : public SharedFilterInput {
   virtual Canvas* mapCanvas() = 0;
   // Brings the pixels up to date from their source before a run.
   virtual void reloadFromSource() = 0;
-  // A copy of the map resampled to width x height, or null when none can
+  // A copy of the map resampled to width x height, kept by the map (valid
+  // until the next call or a change of its pixels), or null when none can
   // be made.
-  virtual std::unique_ptr<Canvas> resampledCopy(int32_t width, int32_t height) = 0;
+  virtual Canvas* resampledCopy(int32_t width, int32_t height) = 0;
 
  protected:
   ~FilterMapBitmap() = default;

@@ -43,6 +43,12 @@ void colorTransformUpdateFlags(ColorTransform* xform) {
   xform->flags = flags;
 }
 
+bool colorTransformIsIdentity(const ColorTransform& xform) {
+  ColorTransform identity;
+  colorTransformSetIdentity(&identity);
+  return colorTransformEquals(xform, identity);
+}
+
 bool colorTransformEquals(const ColorTransform& x1, const ColorTransform& x2) {
   return std::memcmp(&x1, &x2, sizeof(ColorTransform)) == 0;
 }

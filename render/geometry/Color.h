@@ -68,6 +68,8 @@ inline constexpr int kMaxGradientStops = 16;
 void colorTransformSetIdentity(ColorTransform* xform);
 void colorTransformUpdateFlags(ColorTransform* xform);
 bool colorTransformEquals(const ColorTransform& x1, const ColorTransform& x2);
+// Every channel kept as it is (whatever the flags say).
+bool colorTransformIsIdentity(const ColorTransform& xform);
 int32_t colorChannelTransform(int32_t c, int32_t multiplier, int32_t addition);
 int32_t colorChannelAdd(int32_t c, int32_t addition);
 SRGB colorTransformApply(SRGB* out, const ColorTransform& xform, SRGB colour);

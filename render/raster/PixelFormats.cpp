@@ -84,14 +84,19 @@ uint32_t overChannel(uint32_t s, uint32_t d, uint32_t a) { return (s + ((d * (25
 
 uint32_t byteAt(uint32_t w, int shift) { return (w >> shift) & 0xFF; }
 
+// overChannel on all four channels at once, two to a word: each product
+// of a byte by at most 256 fits its 16-bit lane, and each sum is kept to
+// its byte, so the result is overChannel's to the bit.
 uint32_t over32(uint32_t s, uint32_t d) {
   const uint32_t a = s >> 24;
   if (a == 255) return s;
   if (a == 0) return d;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8)
-    out |= overChannel(byteAt(s, shift), byteAt(d, shift), a) << shift;
-  return out;
+  const uint32_t k = 256 - a;
+  const uint32_t blueRed = (((d & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+  const uint32_t greenAlpha = ((((d >> 8) & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+  const uint32_t low = ((s & 0x00FF00FFu) + blueRed) & 0x00FF00FFu;
+  const uint32_t high = (((s >> 8) & 0x00FF00FFu) + greenAlpha) & 0x00FF00FFu;
+  return low | high << 8;
 }
 
 template <typename Dst, typename Src>

@@ -23,6 +23,7 @@ namespace render {
 
 class BitmapCacheList;
 class Canvas;
+class SBitmapCore;
 class DensityGlyphRenderer;
 class RActiveEdgeAllocator;
 class RRunAllocator;
@@ -68,6 +69,14 @@ class RasterPlayer : public player::PlayerVersion {
     return nullptr;
   }
   virtual void registerCanvasMemory(Canvas* /*canvas*/, int32_t /*kind*/) {}
+  // Draws a whole bitmap into a canvas, its twips mapped to device
+  // sub-pixels by matrix, painting only inside clip (pixels) at the
+  // anti-alias factor: the player's bitmap draw (one bitmap-filled quad),
+  // which lives above this layer. Without a player behind it nothing is
+  // drawn.
+  virtual void drawBitmapCore(Canvas* /*canvas*/, SBitmapCore* /*bitmap*/, const player::MATRIX& /*matrix*/,
+                              const player::SRECT& /*clip*/, bool /*smoothing*/,
+                              int32_t /*antialiasFactor*/) {}
 
  protected:
   ~RasterPlayer() = default;

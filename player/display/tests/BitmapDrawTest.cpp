@@ -1,8 +1,10 @@
 // Drawing bitmaps into bitmaps: the changed rectangle the destination
 // announces, a 1:1 draw that reproduces the pixels, a clipped draw, a
 // rotated draw against cairo's rendering of the same quad, a draw through
-// a transparent colour transform, and the size rule that script-made
-// bitmaps get from the host's raster player.
+// a transparent colour transform, the size rule that script-made
+// bitmaps get from the host's raster player, and library bitmaps shared by
+// bitmap-data cores until they need pixels of their own, with their
+// resampled and texture copies.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "player/display/ListTargetHost.h"
 #include "player/display/tests/CairoReference.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "render/filters/BitmapDataMap.h"
 #include "render/raster/Canvas.h"
 
 namespace player {
@@ -148,6 +151,109 @@ TEST_F(BitmapDrawTest, TheHostAllowsTheBitmapSizesOfTheMovieVersion) {
   ASSERT_TRUE(big->hasContent());
   EXPECT_EQ(*big->pixel(8190, 2047), 0x40050D16u);
   EXPECT_EQ(host.bitmaps.totalSize[render::kBitmapDataCanvasKind], uint32_t(8191) * 2048 * 4);
+}
+
+// Records the invalidations of a user that is not a Bitmap object.
+class CountingUser final : public render::BitmapUser {
+ public:
+  render::BitmapReference* bitmapReference() override { return nullptr; }
+  void invalidate(uint32_t flags) override { flagsSeen.push_back(flags); }
+  std::vector<uint32_t> flagsSeen;
+};
+
+// A decoded library bitmap of seeded pixels.
+void makeLibrary(render::SBitmapCore* library, int32_t w, int32_t h, bool alpha) {
+  ASSERT_TRUE(library->allocateBits(render::kBitmap32Bit, w, h, nullptr, false, true));
+  library->hasAlpha = alpha;
+  auto* words = reinterpret_cast<uint32_t*>(library->bits);
+  for (int32_t i = 0; i < w * h; ++i) {
+    const uint32_t v = uint32_t(i) * 2654435761u;
+    // Opaque pixels keep a stray alpha byte, which a copy must force to 0xFF.
+    words[i] =
+        alpha ? premultiplyColor(SRGB::fromWord(v | 0xFF000000u), uint8_t(v >> 24)).word() : v & 0x00FFFFFFu;
+  }
+}
+
+TEST_F(BitmapDrawTest, ALibraryBitmapIsSharedUntilACoreNeedsItsOwnPixels) {
+  for (bool alpha : {true, false}) {
+    render::SBitmapCore library;
+    makeLibrary(&library, 9, 6, alpha);
+    const std::vector<uint32_t> original(reinterpret_cast<uint32_t*>(library.bits),
+                                         reinterpret_cast<uint32_t*>(library.bits) + 54);
+    BitmapDataCore* first = BitmapDataCore::initForLibraryBitmap(&host.raster, &library);
+    BitmapDataCore* second = BitmapDataCore::initForLibraryBitmap(&host.raster, &library);
+    cores.push_back(first);
+    cores.push_back(second);
+    EXPECT_EQ(library.userCount, 2);
+    EXPECT_EQ(first->width(), 9);
+    EXPECT_EQ(first->canvas, nullptr);
+    EXPECT_TRUE(first->hasContent());
+    CountingUser user;
+    first->addUser(&user);
+    // The first pixel access gives only that core a copy of its own.
+    first->reloadFromSource();
+    ASSERT_NE(first->canvas, nullptr);
+    EXPECT_EQ(first->source, nullptr);
+    EXPECT_EQ(second->source->bitmap, &library);
+    EXPECT_EQ(library.userCount, 1);
+    ASSERT_NE(library.bits, nullptr);
+    EXPECT_EQ(first->canvas->formatCode(), alpha ? render::kFormat32Premultiplied : render::kFormat32Opaque);
+    for (int32_t i = 0; i < 54; ++i)
+      ASSERT_EQ(*first->pixel(i % 9, i / 9), alpha ? original[size_t(i)] : original[size_t(i)] | 0xFF000000u)
+          << i;
+    EXPECT_EQ(user.flagsSeen,
+              (std::vector<uint32_t>{render::kInvalidateDefault, render::kInvalidateDefault}));
+    render::bitmapSetPixel32(*first, 0, 0, 0xFF123456);
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(library.bits)[0], original[0]);
+    // The last share let go frees the library pixels.
+    second->reloadFromSource();
+    EXPECT_EQ(library.userCount, 0);
+    EXPECT_EQ(library.bits, nullptr);
+    ASSERT_NE(second->canvas, nullptr);
+    EXPECT_EQ(*second->pixel(8, 5), alpha ? original[53] : original[53] | 0xFF000000u);
+    BitmapDataCore::release(first, &user);  // the user's hold
+    first->reloadFromSource();              // nothing shared any more: nothing happens
+  }
+}
+
+TEST_F(BitmapDrawTest, TheResampledCopyIsRedrawnOnlyWhenItsSizeOrThePixelsChange) {
+  BitmapDataCore* core = make(10, 5, false, 0);
+  for (int32_t i = 0; i < 50; ++i) render::bitmapSetPixel32(*core, i % 10, i / 10, 0xFF000000u | uint32_t(i));
+  render::Canvas* copy = core->resampledCopy(20, 10, false, 1.0);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->width(), 20);
+  auto at = [](render::Canvas* c, int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(c->getBits() + y * c->getRowBytes())[x];
+  };
+  // x scale (1 + 20) / 10: pixel 19 samples source column 9.
+  EXPECT_EQ(at(copy, 0, 0), 0xFF000000u);
+  EXPECT_EQ(at(copy, 19, 9), 0xFF000000u | 49u);
+  EXPECT_EQ(host.bitmaps.totalSize[render::kResampledCanvasKind], 20u * 10 * 4);
+  // Pixels written behind the core's back are not seen until announced.
+  *core->pixel(0, 0) = 0xFFABCDEF;
+  EXPECT_EQ(core->resampledCopy(20, 10, false, 1.0), copy);
+  EXPECT_EQ(at(copy, 0, 0), 0xFF000000u);
+  core->markRectChanged({0, 1, 0, 1});
+  EXPECT_EQ(core->resampledCopy(20, 10, false, 1.0), copy);
+  EXPECT_EQ(at(copy, 0, 0), 0xFFABCDEFu);
+  render::Canvas* other = core->resampledCopy(5, 5, false, 1.0);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->width(), 5);
+  // Without a GPU-backed canvas there is no texture copy.
+  EXPECT_EQ(core->textureCopy(), nullptr);
+  // A displacement map reads the core through its kept copies and holds it.
+  render::BitmapDataMap* map = render::BitmapDataMap::create(core);
+  EXPECT_EQ(core->referenceCount, 2);
+  EXPECT_EQ(map->mapCanvas(), core->canvas);
+  EXPECT_EQ(map->resampledCopy(5, 5), other);
+  map->addUser();
+  map->release();
+  EXPECT_EQ(core->referenceCount, 2);
+  map->release();
+  EXPECT_EQ(core->referenceCount, 1);
+  // Another size lets the kept copy go; an empty one makes none.
+  EXPECT_EQ(core->resampledCopy(0, 5, false, 1.0), nullptr);
+  EXPECT_EQ(core->resampledCanvas, nullptr);
 }
 
 }  // namespace

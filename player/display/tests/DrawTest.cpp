@@ -2,11 +2,13 @@
 // version 8, blend layers (the 24-layer limit, a normal child inside a
 // blending layer, the colour transform moved into the layer), clip layers
 // off the clip, pixel snapping of bitmaps, the GPU rectangle fill and the
-// "[GPU-BLEND]" switches, and pixels of solid rectangles, a multiply layer
-// and a mask against cairo drawing the same scene.
+// "[GPU-BLEND]" switches, the direct copy of pixel-exact bitmaps (equal to
+// the bitmap fill, snapping, dropped pending paint, the GPU texture), and pixels of solid rectangles, a
+// multiply layer and a mask against cairo drawing the same scene.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "player/display/SObject.h"
 #include "player/display/tests/CairoReference.h"
 #include "player/display/tests/DrawNodes.h"
+#include "render/bitmap/BitmapDataCore.h"
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/RasterContext.h"
 
@@ -69,6 +72,10 @@ class FakeGpu final : public IGPUCompositing {
   void deleteCanvas(render::Canvas* canvas) override {
     events.push_back(canvas == &*own ? "delete own" : "delete");
   }
+  bool drawTexture(render::Canvas* texture, const SRECT& pixels, const DrawState&) override {
+    textures.push_back({texture, pixels});
+    return true;
+  }
   const DrawState* blendTarget() const override { return target; }
   void setBlendTarget(const DrawState* state) override {
     events.push_back(state ? "blend target " + std::to_string(state->layers.count) : "blend target none");
@@ -76,6 +83,7 @@ class FakeGpu final : public IGPUCompositing {
   }
 
   std::vector<GpuCall> calls;
+  std::vector<std::pair<render::Canvas*, SRECT>> textures;
   std::vector<std::string> events;
   const DrawState* target = nullptr;
   bool canvases = true;
@@ -679,6 +687,255 @@ TEST_F(DrawPixelTest, MaskShowsItsObjectOnlyWhereItCovers) {
   cairo_clip(reference.cr);
   reference.rect(0, 0, 24, 24, 0xFF00C000);
   compare(reference);
+}
+
+}  // namespace
+}  // namespace player::test
+
+namespace player::test {
+namespace {
+
+// A GPU-backed canvas: memory pixels behind a GPU side that counts what it
+// is told and can lose its texture.
+class TextureCanvas final : public render::Canvas, public render::CanvasGpu {
+ public:
+  TextureCanvas(int32_t width, int32_t height, int32_t format)
+      : m_width(width), m_height(height), m_format(format), m_pixels(size_t(width) * size_t(height) * 4) {}
+  int32_t width() const override { return m_width; }
+  int32_t height() const override { return m_height; }
+  int32_t formatCode() const override { return m_format; }
+  uint8_t* getBits() override { return m_pixels.data(); }
+  int32_t getRowBytes() const override { return m_width * 4; }
+  render::CanvasGpu* gpuInterface() override { return this; }
+  void setRenderTarget(int32_t, const SRECT&) override {}
+  void retain() override {}
+  int32_t lockedXStart() const override { return 0; }
+  int32_t lockedXEnd() const override { return m_width; }
+  void release() override {}
+  void blit(const SRECT&, void*) override {}
+  bool textureLost() const override { return lost; }
+  void pixelsChanged() override { ++uploads; }
+
+  bool lost = false;
+  int32_t uploads = 0;
+
+ private:
+  int32_t m_width, m_height, m_format;
+  std::vector<uint8_t> m_pixels;
+};
+
+// Script bitmaps whose texture copies (flag 0x400) are GPU-backed.
+class TexturePlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return 10; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+  bool isBitmapSizeAllowed(int64_t, int64_t) const override { return true; }
+  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t flags) override {
+    if (flags != render::kTextureCanvasFlags) return new render::MemoryCanvas(width, height, format, 4);
+    ++textures;
+    last = new TextureCanvas(width, height, format);
+    return last;
+  }
+  int32_t textures = 0;
+  TextureCanvas* last = nullptr;
+};
+
+// Seeded pixels of a bitmap: valid premultiplied words with alpha, opaque
+// words without.
+void seedPixels(uint32_t* words, int32_t count, bool alpha, uint32_t seed) {
+  for (int32_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t w = seed >> 3;
+    words[i] =
+        alpha ? premultiplyColor(SRGB::fromWord(w | 0xFF000000u), uint8_t(w >> 24)).word() : w | 0xFF000000u;
+  }
+}
+
+// The state of a bitmap placed at (x, y) pixels, scaled, at the factor.
+struct Placed : DrawState {
+  Placed(int32_t factor, double x, double y, double scale = 1.0) {
+    matrixSetFromDoubles(&matrix, scale * factor / 20, 0, 0, scale * factor / 20,
+                         int32_t(std::lround(x * factor)), int32_t(std::lround(y * factor)));
+  }
+};
+
+class BitmapDirectTest : public DrawTest {
+ protected:
+  // A bitmap object of width x height pixels drawn from host.bitmap.
+  SObject* bitmapObject(int32_t width, int32_t height) {
+    SObject* object = node(kBitmapObjectCharacter);
+    characters.back()->bounds = {0, width * 20, 0, height * 20};
+    return object;
+  }
+  void fillCanvas(uint32_t word) {
+    auto* p = reinterpret_cast<uint32_t*>(canvas->getBits());
+    std::fill(p, p + canvas->width() * canvas->height(), word);
+  }
+  std::vector<uint32_t> pixels() {
+    auto* p = reinterpret_cast<uint32_t*>(canvas->getBits());
+    return {p, p + canvas->width() * canvas->height()};
+  }
+  // The same bitmap drawn as its fill through the rasterizer.
+  void rasterize(SObject* object, const DrawState& state) {
+    object->freeRenderData();
+    object->buildEdges(state, nullptr, false, false);
+    host.context.addShape(object->edges(), object->colors(), nullptr, nullptr);
+    host.context.paintShapes();
+    host.context.resetBatch();
+    object->freeRenderData();
+  }
+};
+
+TEST_F(BitmapDirectTest, TheCopyEqualsTheBitmapFillAtWholePixels) {
+  render::SBitmapCore opaque, transparent;
+  ASSERT_TRUE(opaque.allocateBits(render::kBitmap32Bit, 7, 5, nullptr, false, true));
+  ASSERT_TRUE(transparent.allocateBits(render::kBitmap32Bit, 7, 5, nullptr, false, true));
+  transparent.hasAlpha = true;
+  seedPixels(reinterpret_cast<uint32_t*>(opaque.bits), 35, false, 1);
+  seedPixels(reinterpret_cast<uint32_t*>(transparent.bits), 35, true, 2);
+  render::BitmapDataCore* own = render::BitmapDataCore::createForBitmapData(&host.edges, 7, 5, true, 0);
+  seedPixels(own->pixel(0, 0), 35, true, 3);
+  const struct { int32_t x, y; } places[] = {{0, 0}, {5, 3}, {-2, 7}, {12, 13}, {-6, -4}};
+  for (int32_t factor : {1, 4}) {
+    for (int32_t kind = 0; kind < 3; ++kind) {
+      host.bitmap = kind == 2 ? BitmapDrawSource{&own->bitmap, 2, false, 0, own}
+                              : BitmapDrawSource{kind ? &transparent : &opaque, 2, false, 0, nullptr};
+      SObject* object = bitmapObject(7, 5);
+      for (const auto& at : places) {
+        attach(factor, 16);
+        fillCanvas(0x80402010u);
+        const Placed state(factor, at.x, at.y);
+        rasterize(object, state);
+        const std::vector<uint32_t> expected = pixels();
+        fillCanvas(0x80402010u);
+        ASSERT_TRUE(object->drawBitmapDirect(&host.context, state, nullptr));
+        EXPECT_EQ(object->edges(), nullptr);
+        EXPECT_EQ(pixels(), expected)
+            << "factor " << factor << " kind " << kind << " at " << at.x << "," << at.y;
+      }
+    }
+  }
+  render::BitmapDataCore::release(own, nullptr);
+}
+
+TEST_F(BitmapDirectTest, AutoSnappingCopiesOnlyAtScaleOne) {
+  render::SBitmapCore core;
+  ASSERT_TRUE(core.allocateBits(render::kBitmap32Bit, 4, 4, nullptr, false, true));
+  std::fill_n(reinterpret_cast<uint32_t*>(core.bits), 16, 0xFF00FF00u);
+  const struct {
+    uint8_t snapping;
+    int32_t factor;
+    double x, scale;
+    bool direct;
+  } cases[] = {
+      {2, 4, 10.3, 1.0, true}, {2, 4, 10.3, 1.01, false},
+      {1, 4, 10.3, 1.0, true}, {0, 4, 10.3, 1.0, false},  // not a whole pixel without snapping
+      {0, 4, 10.0, 1.0, true}, {2, 1, 10.0, 1.0, true},
+  };
+  for (const auto& c : cases) {
+    attach(c.factor, 32);
+    host.bitmap = {&core, c.snapping, false, 0, nullptr};
+    SObject* object = bitmapObject(4, 4);
+    EXPECT_EQ(object->drawBitmapDirect(&host.context, Placed(c.factor, c.x, 2, c.scale), nullptr), c.direct)
+        << int(c.snapping) << " " << c.factor << " " << c.x << " " << c.scale;
+    if (c.direct) {
+      EXPECT_EQ(at(9, 3), 0u);
+      EXPECT_EQ(at(10, 3), 0xFF00FF00u);
+      EXPECT_EQ(at(13, 3), 0xFF00FF00u);
+      EXPECT_EQ(at(14, 3), 0u);
+    }
+  }
+}
+
+TEST_F(BitmapDirectTest, OnlyPlainDrawsCopy) {
+  render::SBitmapCore core;
+  ASSERT_TRUE(core.allocateBits(render::kBitmap32Bit, 4, 4, nullptr, false, true));
+  render::SBitmapCore palette;
+  ASSERT_TRUE(palette.allocateBits(render::kBitmap8Bit, 4, 4, nullptr, false, true));
+  attach(1, 16);
+  host.bitmap = {&core, 2, false, 0, nullptr};
+  SObject* object = bitmapObject(4, 4);
+  Placed state(1, 2, 2);
+  EXPECT_TRUE(object->drawBitmapDirect(&host.context, state, nullptr));
+  EXPECT_FALSE(object->drawBitmapDirect(&host.context, state, kTopClip));
+  EXPECT_FALSE(object->drawBitmapDirect(&host.context, Placed(1, 2, 2, 2.0), nullptr));
+  Placed tinted(1, 2, 2);
+  tinted.colorTransform = alphaTransform(128, 0);
+  EXPECT_FALSE(object->drawBitmapDirect(&host.context, tinted, nullptr));
+  Placed layered(1, 2, 2);
+  layered.layers.count = 1;
+  EXPECT_FALSE(object->drawBitmapDirect(&host.context, layered, nullptr));
+  object->setFlags(kIsMask);
+  EXPECT_FALSE(object->drawBitmapDirect(&host.context, state, nullptr));
+  // A palette bitmap is drawn as a fill; off the clip there is nothing to do.
+  host.bitmap = {&palette, 2, false, 0, nullptr};
+  EXPECT_FALSE(bitmapObject(4, 4)->drawBitmapDirect(&host.context, state, nullptr));
+  host.bitmap = {&core, 2, false, 0, nullptr};
+  EXPECT_TRUE(bitmapObject(4, 4)->drawBitmapDirect(&host.context, Placed(1, 16, 0), nullptr));
+  // A script bitmap without pixels draws nothing.
+  render::BitmapDataCore* empty = render::BitmapDataCore::constructEmpty(&host.edges);
+  host.bitmap = {nullptr, 2, false, 0, empty};
+  EXPECT_TRUE(bitmapObject(4, 4)->drawBitmapDirect(&host.context, state, nullptr));
+  delete empty;
+}
+
+TEST_F(BitmapDirectTest, AnOpaqueBitmapOverTheWholeClipDropsWhatIsPending) {
+  for (bool opaque : {true, false}) {
+    render::SBitmapCore core;
+    ASSERT_TRUE(core.allocateBits(render::kBitmap32Bit, 10, 10, nullptr, false, true));
+    core.hasAlpha = !opaque;
+    std::fill_n(reinterpret_cast<uint32_t*>(core.bits), 100, opaque ? 0xFF0000FFu : 0u);
+    attach(1, 8);
+    SObject* red = shape(nullptr, {0, 160, 0, 160}, 0xFFFF0000);
+    red->drawInto(&host.context, root, nullptr, nullptr, nullptr);  // pending, not painted
+    ASSERT_TRUE(host.context.m_hasEdges);
+    host.bitmap = {&core, 2, false, 0, nullptr};
+    ASSERT_TRUE(bitmapObject(10, 10)->drawBitmapDirect(&host.context, Placed(1, -1, -1), nullptr));
+    EXPECT_FALSE(host.context.m_hasEdges);
+    host.context.paintShapes();
+    // Dropped under the opaque bitmap; painted under the transparent one.
+    EXPECT_EQ(at(3, 3), opaque ? 0xFF0000FFu : 0xFFFF0000u);
+    EXPECT_EQ(host.context.m_canvasContent, 1);
+  }
+}
+
+TEST_F(BitmapDirectTest, AGpuCanvasDrawsTheTextureCopy) {
+  TexturePlayer gpuPlayer;
+  render::BitmapDataCore* core = render::BitmapDataCore::createForBitmapData(&gpuPlayer, 6, 3, true, 0);
+  seedPixels(core->pixel(0, 0), 18, true, 9);
+  attach(4, 32);
+  host.gpuOn = true;
+  host.bitmap = {&core->bitmap, 2, false, 0, core};
+  SObject* object = bitmapObject(6, 3);
+  // Any positive scale goes to the GPU, not only pixel-exact ones.
+  ASSERT_TRUE(object->drawBitmapDirect(&host.context, Placed(4, 2, 5, 2.0), nullptr));
+  ASSERT_EQ(host.gpu.textures.size(), 1u);
+  EXPECT_EQ(host.gpu.textures[0].first, gpuPlayer.last);
+  const SRECT& r = host.gpu.textures[0].second;
+  EXPECT_EQ(r.xmin, 2);
+  EXPECT_EQ(r.xmax, 14);
+  EXPECT_EQ(r.ymin, 5);
+  EXPECT_EQ(r.ymax, 11);
+  EXPECT_EQ(gpuPlayer.last->uploads, 1);
+  for (int32_t i = 0; i < 18; ++i)
+    EXPECT_EQ(reinterpret_cast<uint32_t*>(gpuPlayer.last->getBits())[i], core->pixel(0, 0)[i]);
+  // Kept while valid; rebuilt when lost or when the pixels change.
+  ASSERT_TRUE(object->drawBitmapDirect(&host.context, Placed(4, 2, 5), nullptr));
+  EXPECT_EQ(gpuPlayer.textures, 1);
+  gpuPlayer.last->lost = true;
+  ASSERT_TRUE(object->drawBitmapDirect(&host.context, Placed(4, 2, 5), nullptr));
+  EXPECT_EQ(gpuPlayer.textures, 2);
+  render::bitmapSetPixel32(*core, 0, 0, 0xFFFFFFFF);
+  ASSERT_TRUE(object->drawBitmapDirect(&host.context, Placed(4, 2, 5), nullptr));
+  EXPECT_EQ(gpuPlayer.textures, 3);
+  EXPECT_EQ(*reinterpret_cast<uint32_t*>(gpuPlayer.last->getBits()), 0xFFFFFFFFu);
+  // A mirrored draw is left to the rasterizer.
+  Placed mirrored(4, 20, 5);
+  matrixSetA(&mirrored.matrix, -0.2);
+  EXPECT_FALSE(object->drawBitmapDirect(&host.context, mirrored, nullptr));
+  render::BitmapDataCore::release(core, nullptr);
 }
 
 }  // namespace

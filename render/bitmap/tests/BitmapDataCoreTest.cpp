@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/tests/BitmapTestPlayer.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/REdge.h"
 
@@ -14,29 +15,6 @@ namespace render {
 namespace {
 
 using player::SRECT;
-
-// Allows sizes up to limit pixels a side, makes memory canvases and counts
-// what it registered.
-class CorePlayer final : public RasterPlayer {
- public:
-  bool isVersion8OrLater() const override { return true; }
-  int32_t effectiveMovieVersion() const override { return 10; }
-  void requestQuit() override {}
-  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
-  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
-    return width >= 0 && height >= 0 && width <= limit && height <= limit;
-  }
-  Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t flags) override {
-    lastFlags = flags;
-    return makeCanvases ? new MemoryCanvas(width, height, format, 4) : nullptr;
-  }
-  void registerCanvasMemory(Canvas*, int32_t kind) override { kinds.push_back(kind); }
-
-  int64_t limit = 64;
-  bool makeCanvases = true;
-  uint32_t lastFlags = 0;
-  std::vector<int32_t> kinds;
-};
 
 // A user that records its invalidations; a Bitmap object has a reference.
 class RecordingUser final : public BitmapUser {
@@ -206,6 +184,23 @@ TEST(BitmapDataCore, ACoreShowingALibraryBitmapSharesItWithItsClones) {
   BitmapDataCore::release(core, nullptr);
   releaseUseRecord(movieHold, false);
   releaseUseRecord(movieHold, false);
+}
+
+TEST(BitmapDataCore, ALibraryBitmapStaysSharedWhenNoCanvasCanBeMade) {
+  CorePlayer player;
+  SBitmapCore library;
+  ASSERT_TRUE(library.allocateBits(kBitmap32Bit, 4, 3, nullptr, false, true));
+  BitmapDataCore* core = BitmapDataCore::initForLibraryBitmap(&player, &library);
+  EXPECT_EQ(core->width(), 4);
+  EXPECT_EQ(library.userCount, 1);
+  player.makeCanvases = false;
+  core->reloadFromSource();
+  EXPECT_EQ(core->canvas, nullptr);
+  ASSERT_NE(core->source, nullptr);
+  EXPECT_NE(library.bits, nullptr);
+  EXPECT_TRUE(core->hasContent());
+  BitmapDataCore::release(core, nullptr);
+  EXPECT_EQ(library.userCount, 0);
 }
 
 }  // namespace

@@ -25,12 +25,24 @@ TEST(SBitmapCoreTest, RowBytesFollowTheFormatAndPadding) {
     int64_t rowBytes;
   };
   const Case cases[] = {
-      {kBitmap8Bit, 3, false, 4},   {kBitmapRGB555, 3, false, 8},
-      {kBitmap1Bit, 3, false, 4},   {kBitmap1Bit, 33, false, 8},
-      {kBitmap2Bit, 17, false, 8},  {kBitmap4Bit, 9, false, 8},
-      {kBitmap32Bit, 3, false, 12}, {kBitmap32Bit, 3, true, 16},
-      {kBitmap8Bit, 17, true, 32},  {7, 10, false, 0},
-      {kBitmap32Bit, -1, false, 0}, {kBitmap32Bit, 0x7fffffff, false, 0x1fffffffc},
+      {kBitmap8Bit, 3, false, 4},
+      {kBitmapRGB555, 3, false, 8},
+      {kBitmap1Bit, 3, false, 4},
+      {kBitmap1Bit, 33, false, 8},
+      {kBitmap2Bit, 17, false, 8},
+      {kBitmap4Bit, 9, false, 8},
+      {kBitmap32Bit, 3, false, 12},
+      {kBitmap32Bit, 3, true, 16},
+      {kBitmap8Bit, 17, true, 32},
+      {7, 10, false, 0},
+      {kBitmap32Bit, -1, false, 0},
+      {kBitmap32Bit, 0x7fffffff, false, 0x1fffffffc},
+      // One row of each width class, padded to whole words.
+      {kBitmap1Bit, 1, false, 4},
+      {kBitmap8Bit, 5, false, 8},
+      {kBitmapRGB555, 3, false, 8},
+      {kBitmap32Bit, 1, false, 4},
+      {kBitmapPixelSource, 3, false, 12},
   };
   for (const Case& c : cases)
     EXPECT_EQ(bitmapRowBytes(c.format, c.width, c.align16), c.rowBytes) << c.format << " " << c.width;

@@ -28,16 +28,17 @@ struct FakeMap final : FilterMapBitmap {
   void release() override { --users; }
   Canvas* mapCanvas() override { return canvas.get(); }
   void reloadFromSource() override { ++reloads; }
-  std::unique_ptr<Canvas> resampledCopy(int32_t w, int32_t h) override {
+  Canvas* resampledCopy(int32_t w, int32_t h) override {
     asked = {w, h};
     if (!canvas) return nullptr;
-    auto copy = std::make_unique<CountingCanvas>(w, h, 8);
+    resampled = std::make_unique<CountingCanvas>(w, h, 8);
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x)
-        copy->at(x, y) = canvas->at(x * canvas->width() / w, y * canvas->height() / h);
-    return copy;
+        resampled->at(x, y) = canvas->at(x * canvas->width() / w, y * canvas->height() / h);
+    return resampled.get();
   }
   std::unique_ptr<CountingCanvas> canvas;
+  std::unique_ptr<CountingCanvas> resampled;
   int32_t users = 1, reloads = 0;
   std::pair<int32_t, int32_t> asked{0, 0};
 };

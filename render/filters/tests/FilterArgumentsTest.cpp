@@ -60,7 +60,7 @@ struct CountedMap final : FilterMapBitmap {
   void release() override { --users; }
   Canvas* mapCanvas() override { return nullptr; }
   void reloadFromSource() override {}
-  std::unique_ptr<Canvas> resampledCopy(int32_t, int32_t) override { return nullptr; }
+  Canvas* resampledCopy(int32_t, int32_t) override { return nullptr; }
   int32_t users = 1;
 };
 

@@ -47,7 +47,7 @@ struct Counted : Input {
 struct CountedMap final : Counted<FilterMapBitmap> {
   Canvas* mapCanvas() override { return nullptr; }
   void reloadFromSource() override {}
-  std::unique_ptr<Canvas> resampledCopy(int32_t, int32_t) override { return nullptr; }
+  Canvas* resampledCopy(int32_t, int32_t) override { return nullptr; }
 };
 struct CountedProgram final : Counted<ShaderFilterProgram> {
   std::span<const shaders::ShaderInstruction> code() const override { return {}; }
