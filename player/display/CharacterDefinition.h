@@ -138,7 +138,12 @@ struct FontPart {
   HashTable* kerning;            // owned: (code1 << 16) | code2 to the int16 adjustment
   HashTable* alignZones;         // owned: glyph code to its record in zoneRecords
   AlignZoneRecord* zoneRecords;  // owned (systemNew), one per glyph
-  int32_t csmTableHint;
+  int32_t csmTableHint;          // the font class that picks the fallback CSM table
+  // The glyph renderer's: the CSM table chosen for the font (owned by a
+  // table set, null until the first painted glyph) and its identity hash
+  // (0 until computed).
+  const void* csmTable;
+  uint32_t identityHash;
   const char* font4Name;  // DefineFont4: the name in the movie's bytes
   void* font4Services;    // DefineFont4: the text engine's font services
   uint8_t font4Marker;    // 1 for a DefineFont4 font

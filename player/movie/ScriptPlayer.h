@@ -30,6 +30,7 @@ struct z_stream_s;
 namespace player {
 
 struct CharacterDefinition;
+class DisplayPart;
 class ScriptPlayer;
 struct SharedJpegState;
 class SecurityContext;
@@ -227,6 +228,13 @@ class ScriptPlayer : public ScriptThread {
   uint8_t done = 0;
   uint8_t opened = 0;
   bool hasLoader = false;  // a script-side loader asked for the movie
+
+  // Text anti-aliasing as the movie's scripts set it: the forced mode (0
+  // off, 1 on, 999 default), the quality level (3, 4 or 7) and the movie's
+  // CSM tables (the glyph renderer's, made on first use).
+  int32_t antiAliasOverride = 999;
+  int32_t maxLevel = 4;
+  std::unique_ptr<DisplayPart> csmTables;
 
   // The load's records.
   net::UrlResolution url;

@@ -315,6 +315,7 @@ int32_t ShapeParser::readRecord(ShapeEdge* edge) {
     const bool straight = reader.getBits(1);
     const int32_t bits = static_cast<int32_t>(reader.getBits(4)) + 2;
     edge->start = m_mappedPoint;
+    edge->straight = straight;
     if (straight) {
       if (reader.getBits(1)) {
         currentPoint.x += reader.readSignedBits(bits);

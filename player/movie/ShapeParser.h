@@ -36,9 +36,11 @@ struct LineEntry {
   uint16_t flags = 0;
 };
 
-// One edge: its start, control and anchor points in drawing coordinates.
+// One edge: its start, control and anchor points in drawing coordinates;
+// a straight edge's control point is the midpoint.
 struct ShapeEdge {
   SPOINT start, control, anchor;
+  bool straight = false;
 };
 
 class ShapeParser {
@@ -68,6 +70,9 @@ class ShapeParser {
   bool readMorphStyles();
   // One record: kEdgeRecord with the edge filled in, kEndShape, or the style-change flags.
   int32_t readRecord(ShapeEdge* edge);
+  // The two index widths that start a glyph's shape (no style tables);
+  // readRecord then walks its records.
+  void readIndexWidths();
 
   render::RColor* fill(int32_t index) const {
     return index > 0 && index <= fillCount ? m_fills[index] : nullptr;
@@ -134,7 +139,6 @@ class ShapeParser {
   void addSegment(const QuadCurve& curve);
   void finishStroke();
   void giveColors();
-  void readIndexWidths();
   // The record loop of both builds; end (morphs) gives the end records,
   // blended with these and mapped by toDevice.
   bool buildFromRecords(bool ok, bool outline, ShapeParser* end, const MATRIX& toDevice);

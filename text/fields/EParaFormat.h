@@ -7,7 +7,9 @@
 // entries. Copy and comparison ignore extraText.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "player/util/PlumoString.h"
@@ -48,6 +50,10 @@ class EParaFormat {
   // The stops as "a,b,c"; nothing without stops.
   void appendTabStopsText(player::PlumoString* out) const;
   int32_t tabStopCount() const { return int32_t(tabStops.size()); }
+  // Same count and values (two empty lists are equal).
+  static bool tabStopsEqual(std::span<const int32_t> a, std::span<const int32_t> b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
 
   std::vector<int32_t> tabStops;  // pixels, as stored
   int32_t align = kAlignLeft;

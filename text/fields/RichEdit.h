@@ -385,6 +385,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void requestQuit() override;
 
   player::SObject* displayObject() const { return m_displayObject; }
+  // The player's side, which makes the platform formats.
+  RichEditHost* host() const { return m_host; }
 
   // --- selection and mouse state (kept for the editing entries) ---
   int32_t compositionStart = 0, compositionEnd = 0;

@@ -1,0 +1,159 @@
+// The anti-aliased glyph renderer of the process: the glyph core's context
+// and its two caches (distance fields and finished images, inside
+// ADFGlyphPipeline) and the renderer-wide settings, over the built-in CSM
+// tables that every renderer shares; it places a text object's glyphs (drawGlyph) and paints the
+// glyphs of density fills (paintMarigelGlyph, as the fills' renderer).
+// MarigelSlot is how the player's globals hold it: made once, under their
+// lock, read without it afterwards.
+//
+// Invariants: every cache use runs under the host's lock (the pipeline
+// takes it), on the thread that made the renderer. A placed glyph's
+// record owns one reference to its image, dropped by releaseGlyph.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "player/movie/MovieDrawHost.h"
+#include "render/raster/DensityFill.h"
+#include "text/fields/CSMTables.h"
+#include "text/fields/GlyphOutlines.h"
+#include "text/fields/GlyphPainting.h"
+#include "text/fields/glyphcore/ADFGlyphPipeline.h"
+
+namespace player {
+struct CharacterDefinition;
+class ScriptPlayer;
+}  // namespace player
+
+namespace text {
+
+class CSMSettings;
+
+// What a glyph of a density fill keeps for painting (its renderer data).
+struct GlyphRecord {
+  player::CharacterDefinition* font = nullptr;
+  ADFGlyphImage* image = nullptr;  // one reference, null until painted
+  float rotation = 0, scaleX = 1, scaleY = 1;
+  uint8_t mode = 0;
+  uint8_t gridFit = 0;
+  uint16_t glyph = 0;  // glyph index (DefineFont4) or character code
+  uint32_t fontIdentity = 0;
+  float x = 0, y = 0;  // device pixels, y negated
+  int16_t sizeQuarterPixels = 0;
+  int32_t movieVersion = 10, effectiveVersion = 10;
+};
+
+// One glyph to place: its font, code, colour, height and origin in the
+// object's coordinates (twips), with the object's state.
+struct GlyphPlacement {
+  player::CharacterDefinition* font = nullptr;
+  uint16_t glyph = 0;
+  uint32_t color = 0;  // 0xAARRGGBB
+  int32_t fontSizeTwips = 0;
+  float x = 0, y = 0;
+  MarigelTransform transform{};
+  int32_t gridFit = 1;  // the object's effective grid fit
+  float sharpness = 0, thickness = 0;
+  int32_t mode = 0;
+  const player::ScriptPlayer* objectMovie = nullptr;  // owns the object's character: its override counts
+  int32_t effectiveVersion = 10;                      // of the player
+};
+
+class Marigel final : public marigel::Marigel,
+                      public render::DensityGlyphRenderer,
+                      private ADFGlyphPipelineHost {
+ public:
+  // The player side: the globals' recursive lock and the player's clock.
+  class Host {
+   public:
+    virtual void lock() = 0;
+    virtual void unlock() = 0;
+    virtual uint32_t clockMilliseconds() = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
+  Marigel(Host* host, int32_t movieVersion);
+  ~Marigel() override;
+
+  const CSMTables& builtinTables() const { return builtinCSMTables(); }
+  int32_t movieVersion() const { return m_movieVersion; }
+  int32_t displayMode = 999;  // 0 ("crt") once constructed
+  int32_t defaultGridFit = 999;
+
+  // marigel::Marigel: the object's effective anti-alias type, and no
+  // per-object renderer yet (static text draws as shapes).
+  int32_t antiAliasMode(player::SObject* object) override;
+  std::unique_ptr<marigel::SMarigelRenderer> createRenderer(player::SObject* object,
+                                                            const player::MATRIX& textMatrix,
+                                                            const player::DrawState& state) override;
+
+  // Places a glyph: its CSM entry (adjusted cutoffs), its snapped origin and
+  // a record in out.rendererData, which releaseGlyph frees; the image is
+  // painted at once so that the fill knows the glyph's rows. False (out
+  // untouched) when the glyph has no table or its font name is truncated
+  // (quit requested).
+  bool drawGlyph(const GlyphPlacement& placement, render::DensityGlyph* out, CSMEntry* entry);
+  // The density fills' renderer: paints a record (false when the glyph has
+  // no outline or field, or its box is 1024 pixels or more) and frees it.
+  bool paintGlyph(render::DensityGlyph& glyph, const render::CSMSettings& settings) override;
+  void releaseGlyph(render::DensityGlyph& glyph) override;
+  // Drops cache entries unused for 30 s, by the host's clock (every frame play).
+  void evictStale();
+
+  const ADFGlyphPipeline& pipeline() const { return m_pipeline; }
+
+ private:
+  bool glyphOutline(const ADFGlyphRequest& request, ADFOutline* out) override;
+  void enterPaintLock() override { m_host->lock(); }
+  void leavePaintLock() override { m_host->unlock(); }
+  uint32_t clockMilliseconds() override { return m_host->clockMilliseconds(); }
+  void sourceCodes(uint32_t, std::vector<uint32_t>* codes) override { codes->clear(); }
+  ADFOutline* codeOutline(uint32_t, uint32_t) override { return nullptr; }
+  const CSMTable* tableFor(player::CharacterDefinition* font, bool* corrupt);
+
+  Host* m_host;
+  int32_t m_movieVersion;
+  ADFGlyphPipeline m_pipeline;
+  // The glyph being painted: its font and the outline's path, alive while
+  // the pipeline reads the outline.
+  player::CharacterDefinition* m_paintFont = nullptr;
+  std::unique_ptr<SADFPath> m_path;
+};
+
+// The process renderer as the globals hold it: get() makes it on first use
+// under the lock (acquire/release on the pointer, so a reader without the
+// lock sees a fully built renderer) and returns the same one afterwards.
+class MarigelSlot {
+ public:
+  template <class Make>
+  Marigel* get(Make make) {
+    if (Marigel* m = m_renderer.load(std::memory_order_acquire)) return m;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Marigel* m = m_renderer.load(std::memory_order_relaxed);
+    if (!m) {
+      m_owned = make();
+      m = m_owned.get();
+      m_renderer.store(m, std::memory_order_release);
+    }
+    return m;
+  }
+  bool exists() const { return m_renderer.load(std::memory_order_acquire) != nullptr; }
+  void destroy() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_renderer.store(nullptr, std::memory_order_release);
+    m_owned.reset();
+  }
+  std::recursive_mutex& lock() { return m_lock; }
+
+ private:
+  std::recursive_mutex m_lock;
+  std::atomic<Marigel*> m_renderer{nullptr};
+  std::unique_ptr<Marigel> m_owned;
+};
+
+}  // namespace text
