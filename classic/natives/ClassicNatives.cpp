@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "classic/natives/NativeConversions.h"
+#include "classic/values/ClassicDate.h"
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/core/PlayerUtilities.h"
@@ -77,13 +78,13 @@ const ScriptAtom& ClassicNativeCall::arg(int32_t i) const {
 // The search order of ASnative. Ids that later parts of the player serve
 // run the do-nothing handler until then.
 const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {{
-    later(101),
+    entry<classicObjectNatives>(101),
     later(105),
     later(667),
     later(104),
     later(113),
     later(110),
-    later(106),
+    entry<numberNatives>(106),
     entry<booleanNatives>(107),
     later(250),
     later(251),
@@ -118,15 +119,15 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(1112),
     later(2401),
     later(2198),
-    later(100),
+    entry<textConversionNatives>(100),
     later(1021),
     later(1066),
     later(1067),
-    later(103),
-    later(200),
+    entry<dateNative>(kDateNativeClass),
+    entry<mathNatives>(200),
     entry<stringCaseNative>(102),
     entry<isConstructorCall>(2),
-    later(3),
+    entry<conversionNatives>(3),
     entry<propertyFlagsNative>(1),
     entry<installNativesNative>(4),
     later(9),

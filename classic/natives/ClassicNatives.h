@@ -14,6 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <thread>
+
+#include "base/Check.h"
+#include "base/RandomState.h"
 
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
@@ -30,6 +34,7 @@ class ClassicNatives;
 // The object kinds the natives of this folder give their objects.
 enum ClassicObjectKind : uint8_t {
   kPlainObjectKind = 0,
+  kNumberObjectKind = 4,
   kBooleanObjectKind = 5,
   kConvolutionFilterObjectKind = 34,
 };
@@ -79,6 +84,13 @@ class ClassicNativeHost {
     m_mouseVisible = visible;
     return was;
   }
+  // The player's code-page flag: text of movies of version 6 and later is
+  // exchanged in the system code page instead of UTF-8.
+  virtual bool useCodePage() { return false; }
+  // Registers the constructor for the movie's exported symbol (null: the
+  // registration is removed); false when the player refuses. A headless
+  // player has no symbols.
+  virtual bool registerSymbolClass(const char* /*symbol*/, ScriptObject* /*constructor*/) { return false; }
 
  private:
   bool m_mouseVisible = true;
@@ -100,6 +112,12 @@ class ClassicNatives final : public ClassicGlobalHost {
   const ClassicCallSeams& seams() const { return m_seams; }
   ClassicNativeHost& host() { return m_host; }
   ClassicGlobalObjects* globals() { return m_globals; }
+  // The generator of Math.random, seeded on first use from the millisecond
+  // timer. Only the player's thread steps it, so it takes no lock.
+  base::RandomState& randomState() {
+    PLUMO_DCHECK(std::this_thread::get_id() == m_thread);
+    return m_random;
+  }
   // The object gets the class of the global constructor of that name.
   void setInstanceOfGlobalClass(ScriptObject* object, const char* className, bool hidden);
 
@@ -112,6 +130,8 @@ class ClassicNatives final : public ClassicGlobalHost {
   ClassicCallSeams m_seams;
   ClassicNativeHost& m_host;
   ClassicGlobalObjects* m_globals = nullptr;
+  base::RandomState m_random;
+  std::thread::id m_thread = std::this_thread::get_id();
 };
 
 // The table entry of a class id; null when the table has none.
@@ -135,6 +155,11 @@ void installNativesNative(ClassicNativeCall* call);      // id 4
 void mouseVisibilityNative(ClassicNativeCall* call);     // id 5
 void stringCaseNative(ClassicNativeCall* call);          // id 102
 void booleanNatives(ClassicNativeCall* call);            // id 107
+void conversionNatives(ClassicNativeCall* call);         // id 3
+void numberNatives(ClassicNativeCall* call);             // id 106
+void mathNatives(ClassicNativeCall* call);               // id 200
+void textConversionNatives(ClassicNativeCall* call);     // id 100
+void classicObjectNatives(ClassicNativeCall* call);      // id 101
 void convolutionFilterNatives(ClassicNativeCall* call);  // id 1109
 // The handler of the ids that other parts of the player serve: nothing.
 void unservedNative(ClassicNativeCall* call);

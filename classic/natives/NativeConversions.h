@@ -12,6 +12,7 @@
 
 #include "classic/calls/ScriptConversions.h"
 #include "classic/values/ScriptAtom.h"
+#include "gc/alloc/SystemMemory.h"
 
 namespace classic {
 
@@ -28,6 +29,15 @@ inline int16_t low16(int32_t value) { return static_cast<int16_t>(static_cast<ui
 double nativeNumber(ScriptConversions& conversions, const ScriptAtom& value);
 // An integer atom's value, else the modular 32-bit integer of the number.
 int32_t nativeInteger(ScriptConversions& conversions, const ScriptAtom& value);
+// New text of a value (systemNew), freed when the scope ends.
+struct NativeText {
+  explicit NativeText(char* t) : text(t) {}
+  ~NativeText() { gc::freeIfNotNull(text); }
+  NativeText(const NativeText&) = delete;
+  NativeText& operator=(const NativeText&) = delete;
+  char* text;
+};
+
 inline int32_t clampInteger(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : value > high ? high : value;
 }

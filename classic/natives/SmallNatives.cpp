@@ -16,15 +16,6 @@ namespace classic {
 
 namespace {
 
-// New text of a value (systemNew), freed when the scope ends.
-struct NativeText {
-  explicit NativeText(char* t) : text(t) {}
-  ~NativeText() { gc::freeIfNotNull(text); }
-  NativeText(const NativeText&) = delete;
-  NativeText& operator=(const NativeText&) = delete;
-  char* text;
-};
-
 // Calls f with each comma-separated piece of the text, unchanged.
 template <typename F>
 void forEachListName(const char* text, F f) {

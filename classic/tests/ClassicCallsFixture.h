@@ -34,6 +34,11 @@ struct RuledNames : ClassicPlayerNames {
   bool version7 = false;
   int32_t version = 10;
   int32_t characterKindOf(player::ScriptThread*) override { return characterKind; }
+  // The one object the running code may not reach (null: none).
+  bool objectReachable(gc::RCObject* object, int32_t mode) override {
+    return object != unreachable && ClassicPlayerNames::objectReachable(object, mode);
+  }
+  gc::RCObject* unreachable = nullptr;
   int32_t currentContextMovieVersion() override { return current ? contextVersion : 0; }
   player::SecurityContext* current = nullptr;
   int32_t contextVersion = 10;

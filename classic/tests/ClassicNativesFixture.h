@@ -33,7 +33,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct TestHost : ClassicNativeHost {
   int32_t currentCallKind() override { return callKind; }
+  // Symbol registrations: the symbol's constructor, removed for null.
+  bool registerSymbolClass(const char* symbol, ScriptObject* constructor) override {
+    if (constructor) symbols[symbol] = constructor;
+    else symbols.erase(symbol);
+    return true;
+  }
   int32_t callKind = 0;
+  std::map<std::string, ScriptObject*> symbols;
 };
 
 // Class paths resolved from a table of dotted names.
@@ -138,6 +145,13 @@ class NativesTest : public ClassicCallsTest {
       o->setNativeCallback(nullptr);
       o->setNativeData(nullptr);
     }
+  }
+  // A new Array of the values, held for the test's length.
+  ScriptObject* arrayOf(std::vector<ScriptAtom> values) {
+    ScriptObject* a = objects->newArrayObject();
+    gc::rcIncrement(a);
+    for (const ScriptAtom& v : values) a->pushValue(v, 0);
+    return a;
   }
   double numberOf(ScriptObject* on, const char* variable) { return get(on, variable).numberValue(); }
 

@@ -86,13 +86,24 @@ void ScriptProperty::addFlags(uint32_t bits, const ScriptProperty* records) {
   name |= bits & kAttributeBits;
   const auto high = static_cast<uint16_t>(bits & ~kAttributeBits);
   if (!high) return;
-  ScriptPropertyExtension* ext = extension();
-  if (!ext) {
-    ext = new (gc) ScriptPropertyExtension();
-    gc::writeBarrier(&ext->name, nameString());
-    name = reinterpret_cast<uintptr_t>(ext) | kExtensionBit | (name & kAttributeBits);
-  }
+  ScriptPropertyExtension* ext = ensureExtension(records);
   ext->attributes = static_cast<uint16_t>(ext->attributes | high);
+}
+
+ScriptPropertyExtension* ScriptProperty::ensureExtension(const ScriptProperty* records) {
+  ScriptPropertyExtension* ext = extension();
+  if (ext) return ext;
+  gc::GC* gc = gc::GC::gcOf(records);
+  gc->writeBarrierOn(records);
+  ext = new (gc) ScriptPropertyExtension();
+  gc::writeBarrier(&ext->name, nameString());
+  name = reinterpret_cast<uintptr_t>(ext) | kExtensionBit | (name & kAttributeBits);
+  return ext;
+}
+
+void ScriptProperty::setStatusBits(uint8_t bits, const ScriptProperty* records) {
+  if (bits == statusBits()) return;
+  ensureExtension(records)->status = bits;
 }
 
 void ScriptProperty::clear() {

@@ -70,6 +70,9 @@ struct ScriptProperty {
   uint8_t statusBits() const;
   bool statusBit0() const { return (statusBits() & 1) != 0; }
   bool statusBit1() const { return (statusBits() & 2) != 0; }
+  // The shared-object sync bits (bit 0 changed and unsent, bit 1 sent and
+  // unacknowledged), made in the extension like addFlags' high bits.
+  void setStatusBits(uint8_t bits, const ScriptProperty* records);
   // The name word becomes the name with every flag bit clear.
   void setName(const ScriptAtom& nameAtom);
   ScriptAtom& valueAtom() { return value; }
@@ -78,6 +81,12 @@ struct ScriptProperty {
   // extension, made in the collector of `records` (the array holding the
   // record, which the barrier traps) when missing.
   void addFlags(uint32_t bits, const ScriptProperty* records);
+
+ private:
+  // The record's extension, made in the collector of `records` when missing.
+  ScriptPropertyExtension* ensureExtension(const ScriptProperty* records);
+
+ public:
   // A hole: value released (undefined), extension dropped, word 0.
   void clear();
 };
