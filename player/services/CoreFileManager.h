@@ -118,6 +118,12 @@ class CoreFileManager {
   virtual bool rename(player::PlumoFileString& /*newName*/, player::PlumoFileString& /*existing*/) {
     return false;
   }
+  // Puts the written file `temporary` in place of `target` in one step: the
+  // temporary file's bytes reach the disk first, then it is renamed over the
+  // target, so a crash leaves the old file or the new one, never neither.
+  virtual bool replaceFile(player::PlumoFileString& /*temporary*/, player::PlumoFileString& /*target*/) {
+    return false;
+  }
   virtual bool fileTimes(player::PlumoFileString&, double&, double&) { return false; }
   virtual int32_t accessLevel(player::PlumoFileString&) { return 0; }
   virtual player::IFileIterator* openListing(player::PlumoFileString&, player::FileEntry&) { return nullptr; }

@@ -564,6 +564,30 @@ bool OSXFileManager::moveItem(const char* source, const char* destination) {
   return removeTree(source);
 }
 
+bool OSXFileManager::replaceFile(Path& temporary, Path& target) {
+  const char* from = pathText(temporary);
+  const char* to = pathText(target);
+  if (!from || !to || !*from || !*to) return false;
+  // The new bytes are on the disk before the name moves; the folder entry
+  // is made durable after it.
+  const int descriptor = open(from, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return failWithErrno();
+  const bool synced = fsync(descriptor) == 0;
+  const int syncError = errno;
+  close(descriptor);
+  if (!synced) {
+    errno = syncError;
+    return failWithErrno();
+  }
+  if (::rename(from, to) != 0) return failWithErrno();
+  const int folder = open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}
+
 bool OSXFileManager::rename(Path& newName, Path& existing) {
   const char* name = pathText(newName);
   const char* from = pathText(existing);

@@ -47,6 +47,7 @@ class OSXFileManager : public CoreFileManager {
   bool fileExists(Path& path) override;
   bool fileSize(Path& path, int64_t& size) override;
   bool deleteFile(Path& path) override;
+  bool replaceFile(Path& temporary, Path& target) override;
   bool rename(Path& newName, Path& existing) override;
   bool fileTimes(Path& path, double& creation, double& modification) override;
   int32_t accessLevel(Path& path) override;

@@ -1,0 +1,176 @@
+// The shared-object file records over the AMF0 codec; see SharedObjectFile.h.
+#include "classic/sharedobjects/SharedObjectFile.h"
+
+#include <cstring>
+
+#include "classic/calls/ScriptConversions.h"
+#include "classic/sharedobjects/TCScriptVariableParser.h"
+#include "classic/values/ScriptObject.h"
+#include "classic/values/ScriptProperty.h"
+#include "gc/alloc/SystemMemory.h"
+
+namespace classic {
+
+namespace {
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x + 32);
+    if (y >= 'A' && y <= 'Z') y = char(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+ScriptObject* dataObjectOf(SharedObjectImage& object) {
+  if (!object.scriptObject) return nullptr;
+  ScriptProperty* record = object.scriptObject->findVariableNamed("data");
+  return record ? objectOfAtom(record->value) : nullptr;
+}
+
+std::string_view textAt(TCBuffer& buffer, size_t length) {
+  const uint8_t* bytes = buffer.getBytes(length);
+  return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), length) : std::string_view();
+}
+
+}  // namespace
+
+size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object, bool& empty) {
+  TCBuffer& out = writer.buffer();
+  const size_t start = out.size();
+  out.beginRecord(kSharedObjectRecord);
+  out.putBytes(kSharedObjectMagic.data(), kSharedObjectMagic.size());
+  out.putU16(kSharedObjectFormatVersion);
+  out.putU32(object.reservedWord);
+  writer.writeNameText(object.name);
+  empty = !writeData(writer, object, true);
+  out.endRecord();
+  if (!object.longName.empty()) {
+    out.beginRecord(kSharedObjectLongNameRecord);
+    writer.writeNameText(object.longName);
+    out.endRecord();
+  }
+  return out.size() - start;
+}
+
+bool writeData(TCScriptVariableParser& writer, SharedObjectImage& object, bool clearReferencesAfter) {
+  ScriptObject* data = dataObjectOf(object);
+  if (!data) return false;
+  TCBuffer& out = writer.buffer();
+  out.putU32(object.dataVersion);
+  writer.enterReference(data);
+  bool wrote = false;
+  ScriptPropertyIterator it;
+  it.init(data, false);
+  while (ScriptProperty* record = it.next()) {
+    if (out.error()) break;
+    // A hidden undefined property is a deletion still on its way to disk
+    // or server.
+    if ((record->flags() & kDontEnumerate) && record->value.kind() != kAtomUndefined) continue;
+    if (record->value.kind() == kAtomObject && data->isCallable(record->value)) continue;
+    ScriptAtom name;
+    record->nameAtom(name);
+    ScriptAtom value = record->value;
+    if (writer.serializeNamedVariable(value, name, false) == TCScriptVariableParser::kRefused) continue;
+    out.putU8(object.localOnly ? 0 : uint8_t(record->statusBits() & 3));
+    wrote = true;
+  }
+  if (clearReferencesAfter) writer.clearReferences();
+  return wrote;
+}
+
+void readData(TCScriptVariableParser& reader, SharedObjectImage& object, size_t end,
+              bool clearReferencesAfter) {
+  ScriptObject* data = dataObjectOf(object);
+  TCBuffer& in = reader.buffer();
+  if (data) {
+    object.dataVersion = in.getU32();
+    reader.enterReference(data);
+    while (in.position() < end && !in.error()) {
+      HeldAtom value;
+      ScriptAtom name;
+      const int32_t marker = reader.serializeVariable(value.atom, &name);
+      if (marker == kAmfObjectEnd || in.error()) break;
+      const uint8_t sync = in.getU8();
+      if (in.error()) break;
+      if (!object.localOnly && (sync & kSyncChangedLocally)) object.unsentChanges = true;
+      ScriptProperty* stored = isStringKind(name) ? data->setVariable(name, value.atom, 0) : nullptr;
+      // A change in flight when the file was written is sent again.
+      if (stored) stored->setStatusBits((sync & 3) ? kSyncChangedLocally : 0, data->m_records);
+    }
+  }
+  if (clearReferencesAfter) reader.clearReferences();
+}
+
+bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObjectImage& object) {
+  if (size < 10) return false;
+  TCScriptVariableParser reader(bytes, size, host, false);
+  TCBuffer& in = reader.buffer();
+  uint16_t type = 0;
+  uint32_t length = 0;
+  if (!in.readRecordHeader(type, length) || type != kSharedObjectRecord || length > in.remaining())
+    return false;
+  const size_t end = in.position() + length;
+  if (textAt(in, kSharedObjectMagic.size()) != kSharedObjectMagic) return false;
+  const uint16_t version = in.getU16();
+  if (version < 2 || version > 4) return false;
+  const uint32_t reserved = version == 4 ? in.getU32() : object.reservedWord;
+  const std::string_view name = textAt(in, in.getU16());
+  if (in.error() || !equalIgnoringAsciiCase(name, object.name)) return false;
+  object.reservedWord = reserved;
+  readData(reader, object, end, true);
+  return true;
+}
+
+bool loadFile(CoreFileManager& files, player::PlumoFileString& path, AmfValueHost& host,
+              SharedObjectImage& object) {
+  size_t length = 0;
+  uint8_t* bytes = player::readWholeFile(files, path, length);
+  if (!bytes) return false;
+  const bool loaded = loadImage(bytes, length, host, object);
+  gc::systemDelete(bytes);
+  return loaded;
+}
+
+player::PlumoFileString temporaryPathOf(player::PlumoFileString& path) {
+  const char* text = path.utf8();
+  std::string temporary = text ? text : "";
+  if (temporary.size() >= 2) temporary.replace(temporary.size() - 2, 2, "xx");
+  return player::PlumoFileString(temporary.c_str());
+}
+
+bool writeFile(CoreFileManager& files, player::PlumoFileString& path,
+               player::PlumoFileString* alternativePath, const uint8_t* image, size_t length, bool empty) {
+  if (empty) {
+    files.deleteFile(path);
+    if (alternativePath && !alternativePath->isEmpty()) files.deleteFile(*alternativePath);
+    return true;
+  }
+  player::PlumoFileString temporary = temporaryPathOf(path);
+  if (!player::createParentFolder(files, temporary)) return false;
+  if (!player::writeFile(files, temporary, image, length, 1) || !files.replaceFile(temporary, path)) {
+    files.deleteFile(temporary);
+    return false;
+  }
+  return true;
+}
+
+bool fileHasLongName(const uint8_t* bytes, size_t size, std::string_view longName) {
+  if (size <= 9) return false;
+  TCBuffer in(bytes, size);
+  uint16_t type = 0;
+  uint32_t length = 0;
+  while (in.remaining() > 0 && in.readRecordHeader(type, length) && length <= in.remaining()) {
+    const size_t end = in.position() + length;
+    if (type == kSharedObjectLongNameRecord) {
+      const std::string_view text = textAt(in, in.getU16());
+      return !in.error() && equalIgnoringAsciiCase(text, longName);
+    }
+    in.seek(end);
+  }
+  return false;
+}
+
+}  // namespace classic
