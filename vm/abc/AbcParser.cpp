@@ -226,10 +226,17 @@ PoolObject* AbcParser::parse(uint32_t api) {
 
 void AbcParser::enterVoidType() {
   Traits* voidTraits = coreTraits(kBuiltinVoid);
-  if (!voidTraits || !voidTraits->name()) return;
-  Namespace* ns = m_core->publicNamespace();
-  if (!m_domain || m_domain->getNamedTraits(voidTraits->name(), ns, true)) return;
-  m_domain->addNamedTraits(voidTraits->name(), ns, voidTraits);
+  if (!voidTraits || !voidTraits->name() || !m_domain) return;
+  // Under the plain public namespace and, once the core has API versions,
+  // under the one of every version, as the builtin block's own names are,
+  // so that type references of versioned blocks find it too.
+  Namespace* plain = m_core->publicNamespace();
+  Namespace* versioned =
+      m_core->internNamespace(m_core->newNamespace(plain->uri(), kPublicNamespace, 0xFFFFFFFFu));
+  for (Namespace* ns : {plain, versioned}) {
+    if (!m_domain->getNamedTraits(voidTraits->name(), ns, true))
+      m_domain->addNamedTraits(voidTraits->name(), ns, voidTraits);
+  }
 }
 
 // ---- the cursor ----
