@@ -1,0 +1,131 @@
+// The URL streams' host over the player object.
+#include "player/core/PlayerURLStreamHost.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/runtime/ZVGlobals.h"
+#include "player/security/SecurityCallbackData.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityScopes.h"
+
+namespace player {
+
+bool PlayerURLStreamHost::quitRequested() const { return m_player.quitRequested(); }
+
+bool PlayerURLStreamHost::shuttingDown() const { return m_player.shuttingDown(); }
+
+int32_t PlayerURLStreamHost::effectiveMovieVersion() const { return m_player.effectiveMovieVersion(); }
+
+void PlayerURLStreamHost::resolveUrl(net::UrlResolution& out, const char* text, SecurityContext* requester) {
+  m_player.resolveUrl(out, text ? text : "", requester, false);
+}
+
+bool PlayerURLStreamHost::rootLocation(net::UrlResolution& out) {
+  m_player.resolveUrlWithBase(out, "");
+  return out.m_url.c_str() && *out.m_url.c_str();
+}
+
+bool PlayerURLStreamHost::restrictsNonApplicationContent(SecurityContext* requester) const {
+  return m_player.globals() && m_player.globals()->flagForNonApplicationContent(requester);
+}
+
+ScriptPlayer* PlayerURLStreamHost::makeMovie(net::URLStream&, const net::MovieTargetRequest& request) {
+  switch (request.kind) {
+    case LoaderKind::kDebugInfo:
+      return m_player.newDebugInfoLoader(request.targetObject);
+    case LoaderKind::kRootMovie:
+      return m_player.rootPlayer();
+    case LoaderKind::kNetStreamFile:
+      return m_player.newNetStreamFileLoader(request.targetObject);
+    case LoaderKind::kApplicationMode0:
+      return m_player.newApplicationLoader(0);
+    case LoaderKind::kApplicationMode1:
+      return m_player.newApplicationLoader(1);
+    case LoaderKind::kDataLoad:
+      return m_player.newDataLoadMovie(request.targetObject);
+    case LoaderKind::kPolicyFile:
+      return m_player.newPolicyFileLoader();
+    case LoaderKind::kLevelMovie:
+      return m_player.newLevelMovie(request.level);
+    case LoaderKind::kClipMovie:
+      // A target path needs the classic layer's lookup, which the player
+      // does not reach yet: no movie.
+      if (!request.findOrCreateLevel) return nullptr;
+      return m_player.getLevel(m_player.currentWindow(), request.level, false, true);
+  }
+  return nullptr;
+}
+
+void PlayerURLStreamHost::prepareMovie(ScriptPlayer* movie, const net::MoviePreparation& preparation) {
+  if (preparation.rootSecurityContext)
+    m_player.movies().setMovieScriptContext(movie, preparation.rootSecurityContext);
+}
+
+bool PlayerURLStreamHost::attachStreamMovie(net::URLStream& stream) {
+  stream.ensureTargetMovie();
+  return stream.streamMovie() != nullptr;
+}
+
+void PlayerURLStreamHost::onStreamTotalBytes(net::URLStream& stream, uint32_t total) {
+  m_player.prepareLoaderFromStream(&stream, total > INT32_MAX ? INT32_MAX : int32_t(total));
+}
+
+void PlayerURLStreamHost::deliverStreamData(net::URLStream& stream, std::span<const uint8_t> bytes) {
+  // The player takes blocks of 32-bit lengths.
+  while (!bytes.empty()) {
+    const size_t block = bytes.size() > size_t(INT32_MAX) ? size_t(INT32_MAX) : bytes.size();
+    m_player.routeStreamData(&stream, bytes.data(), int32_t(block));
+    bytes = bytes.subspan(block);
+  }
+}
+
+void PlayerURLStreamHost::onStreamComplete(net::URLStream& stream) {
+  if (m_player.streamComplete(&stream)) m_player.finishUrlStream(&stream);
+}
+
+void PlayerURLStreamHost::onStreamFailed(net::URLStream& stream) {
+  if (ScriptPlayer* movie = stream.streamMovie())
+    m_player.movies().streamDone(movie, false, m_player.effectiveMovieVersion());
+  stream.markDone();
+}
+
+void PlayerURLStreamHost::setMovieResponseHeaders(ScriptPlayer* movie, const net::HttpHeaders& headers) {
+  if (headers.text() && !m_player.movies().hasResponseHeaders(movie))
+    m_player.movies().setResponseHeaders(movie, headers.text());
+}
+
+uintptr_t PlayerURLStreamHost::movieHandle(ScriptPlayer* movie) {
+  return reinterpret_cast<uintptr_t>(m_player.movies().acquireHandle(movie));
+}
+
+ScriptPlayer* PlayerURLStreamHost::resolveMovieHandle(uintptr_t handle) {
+  return m_player.movies().handleMovie(reinterpret_cast<ScriptPlayerHandle*>(handle));
+}
+
+void PlayerURLStreamHost::releaseMovieHandle(uintptr_t handle) {
+  m_player.movies().releaseHandle(reinterpret_cast<ScriptPlayerHandle*>(handle));
+}
+
+void PlayerURLStreamHost::checkUrlStreamSecurity(std::unique_ptr<net::StreamDecision> decision) {
+  SecurityContext* requester = decision->requester;
+  if (!requester) {
+    // Nobody to decide for: refused, never followed unchecked.
+    decision->complete(false);
+    return;
+  }
+  std::shared_ptr<net::StreamDecision> shared(decision.release());
+  const char* url = shared->url.c_str() ? shared->url.c_str() : "";
+  auto* record = new SecurityCallbackData(
+      &m_player, requester, [shared](SecurityCallbackData*, bool verdict) { shared->complete(verdict); },
+      requester->urlText(), url, requester->effectiveUrlText(), url,
+      shared->exactDomain ? SecurityCallbackData::kDomainExact : SecurityCallbackData::kDomainLoose, false,
+      false);
+  player::checkUrlStreamSecurity(m_player.securityContexts(), record);
+}
+
+void PlayerURLStreamHost::runInSecurityContext(SecurityContext* requester,
+                                               const std::function<void()>& work) {
+  SecurityContextScope scope(&m_player, requester);
+  work();
+}
+
+}  // namespace player

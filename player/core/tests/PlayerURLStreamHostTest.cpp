@@ -1,0 +1,87 @@
+// A URL stream played through the player's stream host: the movie its load
+// makes, the blocks and the end handed to that movie, a failure, and a
+// redirect decided by the player's security table.
+#include "player/core/PlayerURLStreamHost.h"
+
+#include "net/url/tests/URLStreamFakes.h"
+#include "player/core/tests/PlayerFixture.h"
+#include "player/testsupport/TestSecurityContexts.h"
+
+namespace player::test {
+namespace {
+
+class PlayerURLStreamHostTest : public PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    root.name = "root";
+    startedPlayer();
+    host = std::make_unique<PlayerURLStreamHost>(*player);
+  }
+  void TearDown() override {
+    globals.messageQueue()->closeAllTargets();
+    globals.messageQueue()->reapClosedTargets(nullptr);
+    PlayerTest::TearDown();
+  }
+  net::PlatformURLStream* stream(std::vector<net::test::Recording> script, net::URLStreamRequest request) {
+    auto* made = new net::PlatformURLStream(player->gc, *globals.messageQueue(), player, *host,
+                                            std::make_unique<net::test::ScriptedTransfer>(std::move(script)));
+    request.location.resolve("http://h.test/m.swf", nullptr, false);
+    EXPECT_TRUE(made->open(request));
+    return made;
+  }
+  static std::vector<uint8_t> bytes(const char* text) {
+    return std::vector<uint8_t>(text, text + strlen(text));
+  }
+
+  std::unique_ptr<PlayerURLStreamHost> host;
+};
+
+TEST_F(PlayerURLStreamHostTest, ALevelLoadReachesItsMovieInOrder) {
+  net::URLStreamRequest request;
+  request.target.kind = net::StreamTarget::kNumber;
+  request.target.number = 2;
+  net::PlatformURLStream* s = stream({net::test::bareBody(bytes("FWS-movie"), 4)}, std::move(request));
+  journal.clear();
+  inCore([&] { s->startLoad(); });
+  EXPECT_EQ(journal, (Journal{"newMovie new1#1", "attach new1#1", "variable new1#1 $version=IOS 10,0,1,0",
+                              "expected new1#1 9", "total new1#1 9", "flags new1#1 0", "content new1#1 FWS-",
+                              "content new1#1 movi", "content new1#1 e", "open new1#1 none",
+                              "contentDone new1#1", "streamDone new1#1 ok 10"}));
+  EXPECT_TRUE(s->closed());
+}
+
+TEST_F(PlayerURLStreamHostTest, AFailedLoadEndsItsMovieUnsuccessfully) {
+  net::URLStreamRequest request;
+  request.target.kind = net::StreamTarget::kNumber;
+  request.target.number = 4;
+  net::test::Recording missing = net::test::bareBody(bytes("gone"), 8);
+  missing.status = 404;
+  net::PlatformURLStream* s = stream({missing}, std::move(request));
+  journal.clear();
+  inCore([&] { s->startLoad(); });
+  EXPECT_EQ(journal, (Journal{"newMovie new1#1", "attach new1#1", "variable new1#1 $version=IOS 10,0,1,0",
+                              "expected new1#1 4", "total new1#1 4", "flags new1#1 0", "content new1#1 gone",
+                              "streamDone new1#1 failed 10"}));
+  EXPECT_TRUE(s->closed());
+}
+
+TEST_F(PlayerURLStreamHostTest, ARedirectNeedingAPolicyFileIsRefusedByTheTable) {
+  TestSecurityContexts contexts(*player);
+  net::URLStreamRequest request;
+  request.target.kind = net::StreamTarget::kNumber;
+  request.target.number = 5;
+  request.security = new net::UrlStreamSecurity(player->gc, contexts.remote(1), 1);
+  net::test::Recording moved;
+  moved.status = 302;
+  moved.location = "http://elsewhere.test/m.swf";
+  net::PlatformURLStream* s = stream({moved, net::test::bareBody(bytes("FWS-movie"), 4)}, std::move(request));
+  journal.clear();
+  inCore([&] { s->startLoad(); });
+  EXPECT_TRUE(s->closed());
+  EXPECT_TRUE(entries("content").empty()) << ::testing::PrintToString(journal);
+  EXPECT_EQ(count("streamDone new1#1 failed 10"), 1) << ::testing::PrintToString(journal);
+}
+
+}  // namespace
+}  // namespace player::test
