@@ -2,6 +2,8 @@
 // call, construction, and the class `Class` that refuses construction.
 #include "vm/core/objects/ClassClosure.h"
 
+#include "vm/core/objects/SlotDefaults.h"
+
 #include <cstdio>
 
 #include "gc/barriers/WriteBarrier.h"
@@ -9,6 +11,7 @@
 #include "vm/abc/MethodInfo.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/SlotDefaults.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
@@ -85,6 +88,8 @@ Atom ClassClosure::construct(int32_t argc, Atom* argv) {
   VTable* ivtable = instanceVTable();
   if (!ivtable) return ScriptObject::construct(argc, argv);
   ScriptObject* instance = createInstance(ivtable, prototypeForInstances());
+  // The declared values of the instance's slots, before any initializer runs.
+  applySlotDefaults(ivtable->traits, instance);
   const Atom atom = instance->asAtom();
   argv[0] = atom;
   if (MethodEnv* init = ivtable->init) init->method()->invoker()(init, argc, argv);

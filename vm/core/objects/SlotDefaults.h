@@ -7,6 +7,9 @@
 // The values are read from the block's own trait records (value index and
 // kind, decoded through the type's pool) and the places from the type's
 // bindings, so no second table repeats what the block already says.
+// ClassClosure::construct applies them to every new instance and the
+// method environment to every new activation; a type found to declare no
+// value to store is marked (Traits::kNoSlotDefaults) and not walked again.
 //
 // Invariant: only values that differ from what a zeroed slot already means
 // are stored (false, 0, +0 and -0, a null String, Namespace or class-typed

@@ -254,6 +254,11 @@ TEST_F(SlotDefaultsTest, DefaultsAreStoredInTheirStorageFormsWhereTheyDifferFrom
       EXPECT_EQ(object[b], 0) << "byte " << b << " of " << o.traits->totalSize();
     }
   }
+  // A type that declares no value to store is marked after its first walk
+  // and skipped for later objects; one that does is walked every time.
+  EXPECT_TRUE(instanceOf("Object")->flags() & Traits::kNoSlotDefaults);
+  for (const char* name : {"Base", "Derived", "Leaf"})
+    EXPECT_FALSE(instanceOf(name)->flags() & Traits::kNoSlotDefaults) << name;
 }
 
 }  // namespace

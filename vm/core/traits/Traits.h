@@ -67,6 +67,9 @@ class Traits : public gc::GCTracedObject {
   static constexpr uint8_t kExternalTable = 0x10;
   static constexpr uint8_t kPoolFlag = 0x20;
   static constexpr uint8_t kNewInterfaces = 0x40;
+  // Set once a walk of the type's own trait list found no declared slot
+  // value to store, so later objects of the type skip the walk.
+  static constexpr uint8_t kNoSlotDefaults = 0x80;
 
   // Depths of the primary-supertype display.
   static constexpr uint32_t kDisplayDepth = 8;
