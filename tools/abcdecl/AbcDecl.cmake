@@ -1,5 +1,5 @@
 # plumo_abc_block(NAME <block> DECLS <declaration files in order>
-#                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE])
+#                 [IMPORTS <lower blocks>] [INCLUDES <headers>] [MOVIE] [NATIVES])
 #
 # Runs the declaration compiler for one byte-code block. It writes, in the
 # calling directory's build folder, <block>Abc.h (indexes, method types and
@@ -11,12 +11,17 @@
 # (and those they import) are read for names only. INCLUDES are headers the
 # generated source includes for the C++ types named by [native] metadata.
 #
+# With NATIVES the native-method and native-class tables are written to
+# <block>Natives.cpp instead, an OBJECT library abc_<block>_natives that the
+# library defining the native types (a layer above the block's) links; the
+# INCLUDES then serve that source alone.
+#
 # Yields an OBJECT library abc_<block> to link into the library that defines
 # the methods, and sets <block>_ABC_HEADER, <block>_ABC_SOURCE,
 # <block>_ABC_BYTES, <block>_ABC_STUB and <block>_ABC_INPUTS (the compiler's
 # arguments other than its outputs and --movie) in the caller's scope.
 function(plumo_abc_block)
-  cmake_parse_arguments(ARG "MOVIE" "NAME" "DECLS;IMPORTS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "MOVIE;NATIVES" "NAME" "DECLS;IMPORTS;INCLUDES" ${ARGN})
   if(NOT ARG_NAME OR NOT ARG_DECLS)
     message(FATAL_ERROR "plumo_abc_block needs NAME and DECLS")
   endif()
@@ -62,6 +67,12 @@ function(plumo_abc_block)
     list(APPEND outputs ${stub})
     set(movie_args --movie --stub ${stub})
   endif()
+  set(natives_args "")
+  if(ARG_NATIVES)
+    set(natives ${dir}/${ARG_NAME}Natives.cpp)
+    list(APPEND outputs ${natives})
+    set(natives_args --natives-source ${natives})
+  endif()
   set(include_args "")
   foreach(inc ${ARG_INCLUDES})
     list(APPEND include_args --include ${inc})
@@ -72,13 +83,18 @@ function(plumo_abc_block)
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND abcdecl --name ${ARG_NAME} --header ${header} --source ${source} --abc ${bytes}
-            ${movie_args} ${inputs}
+            ${movie_args} ${natives_args} ${inputs}
     DEPENDS abcdecl ${decls} ${import_files}
     COMMENT "abcdecl: byte-code block ${ARG_NAME}"
     VERBATIM)
 
   add_library(abc_${ARG_NAME} OBJECT ${source} ${header})
   target_include_directories(abc_${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(ARG_NATIVES)
+    add_library(abc_${ARG_NAME}_natives OBJECT ${natives} ${header})
+    target_include_directories(abc_${ARG_NAME}_natives PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+    set(${ARG_NAME}_ABC_NATIVES_SOURCE ${natives} PARENT_SCOPE)
+  endif()
 
   set(${ARG_NAME}_ABC_HEADER ${header} PARENT_SCOPE)
   set(${ARG_NAME}_ABC_SOURCE ${source} PARENT_SCOPE)

@@ -204,6 +204,52 @@ std::string emitHeader(const BuiltBlock& block, const EmitOptions& opt) {
   return o.str();
 }
 
+// The native-method and native-class tables (the rows of bound natives
+// name their thunks and handlers; the class rows size the native types).
+void emitNativeTables(std::ostringstream& o, const BuiltBlock& b) {
+  o << "const AotNativeMethodEntry kNativeMethods[] = {\n";
+  for (size_t i = 0; i < b.methods.size(); ++i) {
+    const MethodCpp& m = b.methods[i];
+    if (!m.native) continue;
+    if (m.body == BodyKind::kNoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
+    else o << nativeRow(m, i);
+  }
+  o << "    {nullptr, 0, nullptr, -1},\n};\n\n";
+
+  o << "const AotNativeClassEntry kNativeClasses[] = {\n";
+  for (auto& c : b.nativeClasses) {
+    if (c.pending) {
+      o << "    {nullptr, " << c.number << ", 0, 0, 0, 0},   // pending:";
+      for (const std::string* t : {&c.classType, &c.instanceType})
+        if (!t->empty()) o << " " << *t;
+      o << "\n";
+      continue;
+    }
+    // A native side's slots live inside its native part: the size covers
+    // them from the type's slot offset when they do not fit in the type.
+    auto size = [](const std::string& t, uint32_t slotBytes) {
+      if (t.empty()) return std::string("0");
+      if (!slotBytes) return "uint16_t(sizeof(" + t + "))";
+      return "uint16_t(std::max<size_t>(sizeof(" + t + "), aotSlotOffset<" + t + ">() + " +
+             std::to_string(slotBytes) + "))";
+    };
+    auto offset = [](const std::string& t, bool slots) {
+      return slots ? "aotSlotOffset<" + t + ">()" : std::string("0");
+    };
+    o << "    {"
+      << (c.classType.empty() ? "nullptr"
+                              : "reinterpret_cast<AotFunction>(&nativeClassCreator<" + c.classType + ">)")
+      << ", " << c.number << ", " << size(c.classType, c.classSlotBytes) << ", "
+      << offset(c.classType, c.classHasSlots) << ", " << size(c.instanceType, c.instanceSlotBytes) << ", "
+      << offset(c.instanceType, c.instanceHasSlots) << "},\n";
+  }
+  o << "    {nullptr, -1, 0, 0, 0, 0},\n};\n\n";
+  for (auto& c : b.nativeClasses)
+    for (const std::string* t : {&c.classType, &c.instanceType})
+      if (!c.pending && !t->empty())
+        o << "static_assert(sizeof(" << *t << ") < 65536, \"native size must fit 16 bits\");\n";
+}
+
 std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest,
                        const EmitOptions& opt) {
   BuiltBlock b = escaped(block);
@@ -213,8 +259,10 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     << "\". Do not edit.\n"
     << "// The stored block, its descriptor, method tables, native tables and zeroed cells.\n"
     << "#include \"" << opt.headerInclude << "\"\n\n#include \"vm/abc/aot/helpers/AotMechanical.h\"\n";
-  if (hasBoundNative(b)) o << "#include \"vm/builtins/NativeThunks.h\"\n";
-  for (auto& inc : opt.includes) o << "#include \"" << inc << "\"\n";
+  if (!opt.separateNatives) {
+    if (hasBoundNative(b)) o << "#include \"vm/builtins/NativeThunks.h\"\n";
+    for (auto& inc : opt.includes) o << "#include \"" << inc << "\"\n";
+  }
   o << "\n#include <algorithm>\n#include <cstddef>\n#include <type_traits>\n\nnamespace velmora::abc::"
     << opt.blockName << " {\n\nnamespace {\n\n";
 
@@ -340,48 +388,7 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
   for (auto& m : b.methods) o << "    " << quoted(m.display) << ",\n";
   o << "};\n\n} // namespace\n\n";
 
-  o << "const AotNativeMethodEntry kNativeMethods[] = {\n";
-  for (size_t i = 0; i < b.methods.size(); ++i) {
-    const MethodCpp& m = b.methods[i];
-    if (!m.native) continue;
-    if (m.body == BodyKind::kNoBody) o << "    {&aotNoBodyFunction, 0, &aotNoBodyAdapter, " << i << "},\n";
-    else o << nativeRow(m, i);
-  }
-  o << "    {nullptr, 0, nullptr, -1},\n};\n\n";
-
-  o << "const AotNativeClassEntry kNativeClasses[] = {\n";
-  for (auto& c : b.nativeClasses) {
-    if (c.pending) {
-      o << "    {nullptr, " << c.number << ", 0, 0, 0, 0},   // pending:";
-      for (const std::string* t : {&c.classType, &c.instanceType})
-        if (!t->empty()) o << " " << *t;
-      o << "\n";
-      continue;
-    }
-    // A native side's slots live inside its native part: the size covers
-    // them from the type's slot offset when they do not fit in the type.
-    auto size = [](const std::string& t, uint32_t slotBytes) {
-      if (t.empty()) return std::string("0");
-      if (!slotBytes) return "uint16_t(sizeof(" + t + "))";
-      return "uint16_t(std::max<size_t>(sizeof(" + t + "), aotSlotOffset<" + t + ">() + " +
-             std::to_string(slotBytes) + "))";
-    };
-    auto offset = [](const std::string& t, bool slots) {
-      return slots ? "aotSlotOffset<" + t + ">()" : std::string("0");
-    };
-    o << "    {"
-      << (c.classType.empty() ? "nullptr"
-                              : "reinterpret_cast<AotFunction>(&nativeClassCreator<" + c.classType + ">)")
-      << ", " << c.number << ", " << size(c.classType, c.classSlotBytes) << ", "
-      << offset(c.classType, c.classHasSlots) << ", " << size(c.instanceType, c.instanceSlotBytes) << ", "
-      << offset(c.instanceType, c.instanceHasSlots) << "},\n";
-  }
-  o << "    {nullptr, -1, 0, 0, 0, 0},\n};\n\n";
-  for (auto& c : b.nativeClasses)
-    for (const std::string* t : {&c.classType, &c.instanceType})
-      if (!c.pending && !t->empty())
-        o << "static_assert(sizeof(" << *t << ") < 65536, \"native size must fit 16 bits\");\n";
-
+  if (!opt.separateNatives) emitNativeTables(o, b);
   o << "\nconst AotAbcDescriptor kDescriptor = {\n    {";
   for (size_t i = 0; i < digest.size(); ++i) o << (i ? ", " : "") << unsigned(digest[i]);
   o << "},\n    reinterpret_cast<const uint8_t*>(kBytes),\n    " << b.bytes.size() << ",\n    nullptr,\n"
@@ -394,6 +401,22 @@ std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& d
     o << "};\n";
   }
   o << "\n} // namespace velmora::abc::" << opt.blockName << "\n";
+  return o.str();
+}
+
+std::string emitNativesSource(const BuiltBlock& block, const EmitOptions& opt) {
+  BuiltBlock b = escaped(block);
+  std::ostringstream o;
+  o << "// Generated by abcdecl from the declarations of the block \"" << opt.blockName
+    << "\". Do not edit.\n"
+    << "// The block's native-method and native-class tables, compiled with the\n"
+    << "// library that defines the native types.\n"
+    << "#include \"" << opt.headerInclude << "\"\n\n";
+  if (hasBoundNative(b)) o << "#include \"vm/builtins/NativeThunks.h\"\n";
+  for (auto& inc : opt.includes) o << "#include \"" << inc << "\"\n";
+  o << "\n#include <algorithm>\n#include <cstddef>\n\nnamespace velmora::abc::" << opt.blockName << " {\n\n";
+  emitNativeTables(o, b);
+  o << "} // namespace velmora::abc::" << opt.blockName << "\n";
   return o.str();
 }
 

@@ -18,10 +18,15 @@ struct EmitOptions {
   std::string headerInclude;          // how the source includes the header
   std::vector<std::string> includes;  // headers that declare the native types
   bool movie = false;
+  // The native tables go to a source of their own (emitNativesSource),
+  // compiled with the library above the block that defines the native
+  // types; the includes then serve that source alone.
+  bool separateNatives = false;
 };
 
 std::string emitHeader(const BuiltBlock& block, const EmitOptions& options);
 std::string emitSource(const BuiltBlock& block, const std::array<uint8_t, 20>& digest,
                        const EmitOptions& options);
+std::string emitNativesSource(const BuiltBlock& block, const EmitOptions& options);
 
 }  // namespace abcdecl

@@ -21,10 +21,11 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: abcdecl --name NAME --header OUT.h --source OUT.cpp --abc OUT.abc\n"
     "               [--header-include PATH] [--include HEADER]... [--import FILE,FILE...]...\n"
+    "               [--natives-source OUT.cpp]\n"
     "               [--movie --stub OUT.stub] FILE...\n";
 
 struct Args {
-  std::string name, header, source, abc, stub, headerInclude;
+  std::string name, header, source, abc, stub, headerInclude, nativesSource;
   std::vector<std::string> includes, files;
   std::vector<std::vector<std::string>> imports;
   bool movie = false;
@@ -62,6 +63,8 @@ std::vector<std::string> splitList(std::string_view s) {
       if (!value(a.abc)) return false;
     } else if (arg == "--stub") {
       if (!value(a.stub)) return false;
+    } else if (arg == "--natives-source") {
+      if (!value(a.nativesSource)) return false;
     } else if (arg == "--header-include") {
       if (!value(a.headerInclude)) return false;
     } else if (arg == "--include") {
@@ -111,12 +114,14 @@ int main(int argc, char** argv) {
     emit.headerInclude = a.headerInclude.empty() ? a.header : a.headerInclude;
     emit.includes = a.includes;
     emit.movie = a.movie;
+    emit.separateNatives = !a.nativesSource.empty();
     std::string header = emitHeader(built, emit);
     std::string source = emitSource(built, digest, emit);
 
     writeFile(a.abc, std::string(built.bytes.begin(), built.bytes.end()));
     writeFile(a.header, header);
     writeFile(a.source, source);
+    if (emit.separateNatives) writeFile(a.nativesSource, emitNativesSource(built, emit));
     if (a.movie) {
       std::string stub(kAbcVersionWordLength, '\0');  // the version word 0, then the digest
       stub.append(digest.begin(), digest.end());

@@ -11,15 +11,9 @@ import argparse
 import os
 import sys
 
-failures = []
-checks = 0
-
-
-def equal(actual, expected, what):
-    global checks
-    checks += 1
-    if actual != expected:
-        failures.append("%s:\n    expected %r\n    actual   %r" % (what, expected, actual))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "abcdecl",
+                                "tests"))
+from block_checks import equal, report  # noqa: E402
 
 
 def span(a, b):
@@ -157,10 +151,7 @@ def main():
     sys.path.insert(0, a.reader)
     import abc_reader  # noqa: E402
     check(abc_reader.Block(open(a.block, "rb").read()))
-    for f in failures:
-        print("FAIL " + f)
-    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

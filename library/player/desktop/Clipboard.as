@@ -81,7 +81,8 @@ package plumo.desktop {
 
         // The format map.
         private static function isSystemFormat(format:String):Boolean;
-        private static function initFormatMap():void;
+        // Makes the converter closures, so it keeps an (empty) activation.
+        [NeedActivation] private static function initFormatMap():void;
         private static function addFormatMapping(format:String, toNative:Function, fromNative:Function):*;
         [Closure] function (clipboard:Clipboard, value:String):void;
         [Closure] function (clipboard:Clipboard):String;

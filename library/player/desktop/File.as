@@ -158,7 +158,8 @@ package plumo.filesystem {
         private static native function _getRedlineFor(file:FileReference):uint;
         private static native function _getFlagsFor(file:FileReference):uint;
         private static native function _checkAccessFor(file:FileReference):*;
-        private static native function _checkPathAccessFor(file:FileReference):void;
+        private static native function _checkPathAccessFor(file:FileReference):*;
+        private static native function _checkUpdateFor(file:FileReference):*;
         private static native function urlFromPath(path:String):String;
         private static native function pathFromUrl(url:String):String;
         private native function _setFileInfo(path:String, flags:uint, redline:uint):void;

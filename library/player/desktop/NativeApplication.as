@@ -75,7 +75,12 @@ package plumo.desktop {
         public function NativeApplication();
         private function _onKeyDownCapture(event:KeyboardEvent):void;
         private function _onKeyDownBubble(event:KeyboardEvent):void;
-        public function activate(window:NativeWindow = null):void;
+        // Makes the filter function below, so its argument and locals live in
+        // an activation.
+        [NeedActivation] public function activate(window:NativeWindow = null):void {
+            internal var window:NativeWindow;
+            internal var windows:Array;
+        }
         // The visible windows among the opened ones.
         [Closure] function (item:*, index:int, array:Array):Boolean;
         public function get idleThreshold():int;

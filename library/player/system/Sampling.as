@@ -48,8 +48,11 @@ package plumo.sampler {
         internal var wrapper:* = undefined;
     }
     // The wrapper setSamplerCallback hands to the sampler: true when the
-    // callback completed, false when it threw.
-    [Closure] function ():Boolean;
+    // callback completed, false when it threw; its protected region keeps
+    // the flag in an activation.
+    [NeedActivation] [Closure] function ():Boolean {
+        internal var result:Boolean;
+    }
     internal native function _setSamplerCallback(f:Function):void;
     public native function getSize(o:*):Number;
     public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;

@@ -40,7 +40,10 @@ package plumo.system {
     public class SystemUpdater extends EventDispatcher {
         private var _pm:ProductManager;
         public function SystemUpdater();
-        public function update(type:String):void;
+        // Its protected region keeps the argument in an activation.
+        [NeedActivation] public function update(type:String):void {
+            internal var type:String;
+        }
         public function cancel():void;
         private function onProductManagerEvent(event:Event):void;
         private native function _update(type:String, pm:ProductManager):Boolean;

@@ -223,6 +223,8 @@ TEST_F(DesktopDeclarationsTest, NamesNativeCodeReachesResolveInTheirNamespaces) 
       // The file's native part through its private natives.
       {"plumo.filesystem", "File", p::cls::File, kClassSide, p::mn::File_static__getNativePathFor,
        "_getNativePathFor", kPrivateNamespace, kBindMethod},
+      {"plumo.filesystem", "File", p::cls::File, kClassSide, p::mn::File_static__checkUpdateFor,
+       "_checkUpdateFor", kPrivateNamespace, kBindMethod},
       {"plumo.filesystem", "File", p::cls::File, kInstanceSide, p::mn::File__setFileInfo, "_setFileInfo",
        kPrivateNamespace, kBindMethod},
       // The wrapper's closures come from its private methods.
@@ -368,7 +370,7 @@ TEST(DesktopNatives, EachClassHasTheNativeMembersOfItsParts) {
     const char* cls;
     uint32_t natives;
   } rows[] = {
-      {"File", 50},
+      {"File", 51},  // with the write check _checkUpdateFor of the file natives
       {"FileStream", 39},
       {"Clipboard", 29},
       {"FilePromiseWrapper", 6},
@@ -410,7 +412,7 @@ TEST(DesktopNatives, EachClassHasTheNativeMembersOfItsParts) {
     EXPECT_EQ(nativesOf(r.cls), r.natives) << r.cls;
     total += r.natives;
   }
-  EXPECT_EQ(total, 224u);
+  EXPECT_EQ(total, 225u);
   // Members bound to direct thunks are natives of their classes.
   for (std::string_view name :
        {"FilePromiseWrapper_nativeInitMethodClosures", "NativeApplication__menuPerformKeyEquivalent",

@@ -13,7 +13,6 @@
 #include "vm/abc/MethodSignature.h"
 #include "vm/core/names/MultinameHashtable.h"
 #include "vm/core/names/Namespace.h"
-#include "vm/core/objects/SlotDefaults.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -455,7 +454,6 @@ TEST_F(NetDeclarationsTest, RecordsStartWithTheirDeclaredValues) {
     const Atom instance = construct(c);
     ASSERT_TRUE(atomIsObject(instance)) << r.cls;
     auto* object = static_cast<ScriptObject*>(atomPtr(instance));
-    applySlotDefaults(instanceTraits(c), object);
     EXPECT_EQ(textOf(object->getSlotAtom(r.slot - 1)), r.value) << r.cls << " slot " << r.slot;
   }
 }

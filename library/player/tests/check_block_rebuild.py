@@ -17,11 +17,14 @@ def main():
     p.add_argument("--abcdecl", required=True)
     p.add_argument("--name", required=True)
     p.add_argument("--built", required=True, help="build folder holding the block's outputs")
+    p.add_argument("--natives", action="store_true", help="the native tables have a source of their own")
     p.add_argument("inputs", nargs=argparse.REMAINDER, help="the compiler's other arguments, after --")
     a = p.parse_args()
     inputs = a.inputs[1:] if a.inputs[:1] == ["--"] else a.inputs
     built = Path(a.built)
     names = {"--header": a.name + "Abc.h", "--source": a.name + "Abc.cpp", "--abc": a.name + ".abc"}
+    if a.natives:
+        names["--natives-source"] = a.name + "Natives.cpp"
     with tempfile.TemporaryDirectory() as tmp:
         outputs = []
         for flag, file in names.items():

@@ -9,17 +9,12 @@ keep one and the API marks and metadata of plumo.events."""
 
 import argparse
 import re
+import os
 import sys
 
-failures = []
-checks = 0
-
-
-def equal(actual, expected, what):
-    global checks
-    checks += 1
-    if actual != expected:
-        failures.append("%s:\n    expected %r\n    actual   %r" % (what, expected, actual))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "abcdecl",
+                                "tests"))
+from block_checks import equal, report  # noqa: E402
 
 
 def unmarked(name):
@@ -115,6 +110,15 @@ ACTIVATION_TABLE = [
                       ("httpStatusEvent", ("plumo.events", "HTTPStatusEvent"), ("null",)),
                       ("headerArray", ("", "Array"), NONE), ("parseResponseHeader", ("", "Function"), NONE)]),
     ("plumo.display", [("menu", ("plumo.display", "NativeMenu"), NONE)]),
+    # Methods that make a function literal or hold a protected region keep
+    # their arguments and locals in an activation: the format map's builder
+    # (none), NativeApplication's activate, TextField's rich-text paste, the
+    # updater's update and the sampler's wrapper.
+    ("plumo.desktop", []),
+    ("plumo.desktop", [("window", ("plumo.display", "NativeWindow"), NONE), ("windows", ("", "Array"), NONE)]),
+    ("plumo.text", [("richText", ("", "String"), NONE)]),
+    ("plumo.system", [("type", ("", "String"), NONE)]),
+    ("plumo.sampler", [("result", ("", "Boolean"), NONE)]),
 ]
 ACTIVATIONS = [activation_slots(package, slots) for package, slots in ACTIVATION_TABLE]
 
@@ -228,10 +232,7 @@ def main():
     block, rows = abc_reader.Block(open(a.block, "rb").read()), read_table(a.table)
     check(block, rows)
     check_event_marks(block, rows)
-    for f in failures:
-        print("FAIL " + f)
-    print("%d passed, %d failed" % (checks - len(failures), len(failures)))
-    return 1 if failures else 0
+    return report()
 
 
 if __name__ == "__main__":

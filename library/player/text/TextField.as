@@ -159,6 +159,9 @@ package plumo.text {
         internal function copyRichText():String;
         public function getXMLText(beginIndex:int = 0, endIndex:int = 2147483647):String;
         public function insertXMLText(beginIndex:int, endIndex:int, richText:String, pasting:Boolean = false):void;
-        internal function pasteRichText(richText:String):Boolean;
+        // Its protected region keeps the argument in an activation.
+        [NeedActivation] internal function pasteRichText(richText:String):Boolean {
+            internal var richText:String;
+        }
     }
 }

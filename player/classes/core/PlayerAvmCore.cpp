@@ -9,6 +9,7 @@
 #include "library/builtin/builtinAbc.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerApiVersions.h"
+#include "player/classes/core/PlayerErrorIds.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
 #include "player/runtime/ZVGlobals.h"
@@ -57,7 +58,7 @@ int32_t ConsoleOutputStream::write(const void* bytes, int32_t count) {
 }
 
 Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv) {
-  return core.AvmCore::createToplevel(abcEnv);
+  return new (core.gc()) PlayerToplevel(&core, abcEnv);
 }
 
 void PlayerCoreOperations::interrupt(PlayerAvmCore&, MethodEnv*) {}
@@ -190,9 +191,16 @@ Sampler* PlayerAvmCore::createSampler() {
   return sampler;
 }
 
-void PlayerAvmCore::beforeSweep() { AvmCore::beforeSweep(); }
-
 Toplevel* PlayerAvmCore::createToplevel(AbcEnv* abcEnv) { return m_operations.createToplevel(*this, abcEnv); }
+
+void PlayerAvmCore::checkNativeConstruction(Toplevel* toplevel, Traits* instanceTraits) {
+  if (m_nativeConstructionAllowed) {
+    m_nativeConstructionAllowed = false;
+    return;
+  }
+  const Multiname name(instanceTraits->ns(), instanceTraits->name());
+  toplevel->throwArgumentErrorString(kCannotInstantiateError, name.format(this));
+}
 
 uint32_t PlayerAvmCore::defaultApiVersion() {
   return playerDefaultApiVersion(m_player.apiVersionSetting(), m_player.rootMovieVersion());

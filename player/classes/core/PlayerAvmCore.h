@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "player/classes/core/PlayerConstantStrings.h"
+#include "player/classes/core/PlayerToplevel.h"
 #include "player/core/PlayerServices.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/OutputStream.h"
@@ -52,10 +53,9 @@ class ConsoleOutputStream final : public OutputStream {
   std::string m_line;
 };
 
-// The operations of the core that the top-level, watchdog and error parts
-// of the binding fill. The base makes the machine's own top level, ignores
-// interrupts, raises error 1023 on a stack overflow and keeps the machine's
-// error texts.
+// The operations of the core that the watchdog and error parts of the
+// binding fill. The base makes a PlayerToplevel, ignores interrupts, raises
+// error 1023 on a stack overflow and keeps the machine's error texts.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
@@ -110,11 +110,31 @@ class PlayerAvmCore final : public AvmCore {
   size_t stackMargin = size_t{524288};
 #endif
 
+  // ---- native construction ----
+  // Constructs the class by signature (PlayerToplevel::constructWithSignature)
+  // with the native-construction flag set, so that exactly one guarded
+  // constructor admits it; the flag is clear again on every exit.
+  template <class... Args>
+  ScriptObject* constructNative(PlayerToplevel* toplevel, ClassClosure* classObject, Args... args) {
+    NativeConstruction allowed(*this);
+    return toplevel->constructWithSignature(classObject, args...);
+  }
+  template <SignatureLetters Letters, class... Args>
+  ScriptObject* constructNative(PlayerToplevel* toplevel, ClassClosure* classObject, Args... args) {
+    NativeConstruction allowed(*this);
+    return toplevel->template constructWithSignature<Letters>(classObject, args...);
+  }
+  // The first step of the constructor of a class that scripts may not
+  // instantiate: clears the flag when it is set (a construction nested in
+  // the admitted one is guarded again), else ArgumentError #2012 naming the
+  // class.
+  void checkNativeConstruction(Toplevel* toplevel, Traits* instanceTraits);
+  bool nativeConstructionAllowed() const { return m_nativeConstructionAllowed; }
+
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
   Profiler* createProfiler() override;
   Sampler* createSampler() override;
-  void beforeSweep() override;
   Toplevel* createToplevel(AbcEnv* abcEnv) override;
   uint32_t defaultApiVersion() override;
   void interrupt(MethodEnv* env) override;
@@ -126,6 +146,20 @@ class PlayerAvmCore final : public AvmCore {
   static const char* const kSamplerLabels[26];
 
  private:
+  // Sets the native-construction flag for its life.
+  class NativeConstruction {
+   public:
+    explicit NativeConstruction(PlayerAvmCore& core) : m_core(core) {
+      m_core.m_nativeConstructionAllowed = true;
+    }
+    ~NativeConstruction() { m_core.m_nativeConstructionAllowed = false; }
+    NativeConstruction(const NativeConstruction&) = delete;
+    NativeConstruction& operator=(const NativeConstruction&) = delete;
+
+   private:
+    PlayerAvmCore& m_core;
+  };
+
   void internConstantStrings();
   void loadPlayerLibrary();
   void clearPoolMarks();
@@ -134,7 +168,7 @@ class PlayerAvmCore final : public AvmCore {
   PlayerCoreOperations& m_operations;
   bool m_debuggingEnabled;
   bool m_tornDown = false;
-  bool m_scriptAborted = false;
+  bool m_nativeConstructionAllowed = false;
   int32_t m_messageLanguage = -1;
   int32_t m_uncaughtErrorListenerCount = 0;
   PoolObject* m_playerPool = nullptr;

@@ -311,6 +311,28 @@ def check_determinism(tool, fixtures, work):
         check(runs[0][f] == runs[1][f], "determinism: %s differs between two runs" % f)
 
 
+def check_separate_natives(tool, fixtures, work):
+    """With --natives-source the native tables (and the native types'
+    includes) leave the block's source for a source of their own; the block's
+    bytes are the same."""
+    files = [os.path.join(fixtures, f) for f in ("core.as", "shapes.as", "extras.as")]
+    plain, split = os.path.join(work, "plain"), os.path.join(work, "split")
+    for out in (plain, split):
+        os.makedirs(out, exist_ok=True)
+    subprocess.run([tool] + tool_args(plain, "fixture", files), check=True)
+    natives = os.path.join(split, "fixtureNatives.cpp")
+    subprocess.run([tool, "--natives-source", natives] + tool_args(split, "fixture", files), check=True)
+    source = open(os.path.join(split, "fixtureAbc.cpp")).read()
+    whole = open(os.path.join(plain, "fixtureAbc.cpp")).read()
+    tables = open(natives).read()
+    check("kNativeMethods[] = {" in whole and "kNativeMethods[] = {" not in source,
+          "separate natives: the block's source has no native-method table")
+    check("kNativeMethods[] = {" in tables and "kNativeClasses[] = {" in tables,
+          "separate natives: the natives source has both tables")
+    check(open(os.path.join(plain, "fixture.abc"), "rb").read() == open(os.path.join(split, "fixture.abc"), "rb").read(),
+          "separate natives: the same block bytes")
+
+
 # ---------------------------------------------------------------- refusals
 
 PRELUDE = """package {
@@ -492,11 +514,12 @@ def main():
     equal(source_digest(os.path.join(a.built, "fixturemovieAbc.cpp")),
           sha1sum(os.path.join(a.built, "fixturemovie.abc")), "movie: descriptor digest")
     check_determinism(a.tool, a.fixtures, a.work)
+    check_separate_natives(a.tool, a.fixtures, a.work)
     check_refusals(a.tool, a.work)
 
     for f in failures:
         print("FAIL " + f)
-    checks = 4 + len(REFUSALS)
+    checks = 7 + len(REFUSALS)
     print("%d refusals checked" % len(REFUSALS))
     print("%d passed, %d failed" % (checks - min(len(failures), checks), min(len(failures), checks)))
     return 1 if failures else 0

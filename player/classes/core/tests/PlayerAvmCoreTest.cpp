@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "gc/roots/GCRoot.h"
@@ -50,6 +51,7 @@ class PlayerAvmCoreTest : public player::test::PlayerTest {
   void TearDown() override {
     if (host) inCore([&] { host.reset(); });
     if (trace) std::fclose(trace);
+    std::free(traceText);  // the memory stream's buffer is the caller's
     PlayerTest::TearDown();
   }
   PlayerAvmCore& core() {
