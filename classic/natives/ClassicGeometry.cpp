@@ -65,6 +65,22 @@ void makeMatrixObject(ClassicNativeCall* call, const player::MATRIX& source) {
   constructClassAtPath(*call->player, call->timeline, "plumo.geom.Matrix", args, 6, call->result);
 }
 
+ScriptAtom& makeBitmapDataObject(ScriptAtom& out, ClassicNativeCall* call, render::BitmapDataCore* bitmap) {
+  ScriptAtom::setUndefined(out);
+  const double args[2] = {1, 1};
+  constructClassAtPath(*call->player, call->timeline, "plumo.display.BitmapData", args, 2, out);
+  ScriptObject* object = objectOfAtom(out);
+  if (!object) {
+    ScriptAtom::setUndefined(out);
+    releaseBitmapCore(nullptr, bitmap);
+    return out;
+  }
+  // The one-by-one core goes through the release of whoever made it: a
+  // redefined class may have left native data of another type.
+  object->replaceNativeData(kBitmapDataObjectKind, bitmap, releaseBitmapCore);
+  return out;
+}
+
 player::ColorTransform* colorTransformFromDoubles(player::ColorTransform* target,
                                                   const ColorTransformDoubles& source) {
   // The doubles run red, green, blue, alpha; the record's pairs alpha first.

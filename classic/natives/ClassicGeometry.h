@@ -1,6 +1,6 @@
 // The classic geometry objects and value conversions the natives share:
 // new "plumo.geom.ColorTransform", "plumo.geom.Rectangle" and
-// "plumo.geom.Matrix" objects made by calling the class found under that
+// "plumo.geom.Matrix" and "plumo.display.BitmapData" objects made by calling the class found under that
 // path as a constructor (a script that redefines the class gets its own
 // constructor called), the colour transform of eight doubles, blend-mode
 // values and float arrays as classic Arrays.
@@ -14,6 +14,10 @@
 #include "classic/natives/ClassicNatives.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
+
+namespace render {
+class BitmapDataCore;
+}
 
 namespace classic {
 
@@ -29,6 +33,12 @@ extern const char* const blendModeNames[16];
 void makeColorTransformObject(ClassicNativeCall* call, const player::ColorTransform& source);
 void makeRectangleObject(ClassicNativeCall* call, int32_t x, int32_t y, int32_t width, int32_t height);
 void makeMatrixObject(ClassicNativeCall* call, const player::MATRIX& source);
+// out (owned) becomes a new "plumo.display.BitmapData" object (constructed
+// one by one) whose pixels are bitmap: the object takes over the caller's
+// reference, and whatever native data its constructor made is released
+// through its own callback. With no object made, out is undefined and the
+// reference is released here, so the caller never keeps it.
+ScriptAtom& makeBitmapDataObject(ScriptAtom& out, ClassicNativeCall* call, render::BitmapDataCore* bitmap);
 
 // Constructs the class under the dotted path with the arguments; out
 // (owned) gets the constructed value, or stays as it was when the path

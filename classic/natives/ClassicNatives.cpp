@@ -11,6 +11,8 @@
 #include "classic/values/ScriptObject.h"
 #include "gc/alloc/SystemMemory.h"
 #include "player/core/PlayerUtilities.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/raster/Canvas.h"
 #include "render/filters/SurfaceFilter.h"
 #include "vm/core/values/AtomConversions.h"
 
@@ -234,6 +236,10 @@ void freeNativeData(ScriptObject*, void* data) { gc::freeIfNotNull(data); }
 void deleteNativeObject(ScriptObject*, void* data) { delete static_cast<render::SurfaceFilter*>(data); }
 
 void ignoreNativeRelease(ScriptObject*, void*) {}
+
+void releaseBitmapCore(ScriptObject*, void* data) {
+  if (data) render::BitmapDataCore::release(static_cast<render::BitmapDataCore*>(data), nullptr);
+}
 
 void freeStoredValue(uintptr_t value, void*) { gc::systemDelete(reinterpret_cast<void*>(value)); }
 

@@ -36,6 +36,7 @@ enum ClassicObjectKind : uint8_t {
   kPlainObjectKind = 0,
   kNumberObjectKind = 4,
   kBooleanObjectKind = 5,
+  kBitmapDataObjectKind = 27,
   kConvolutionFilterObjectKind = 34,
 };
 
@@ -174,6 +175,8 @@ void freeNativeData(ScriptObject* object, void* data);
 // The native data is a render::SurfaceFilter made with new.
 void deleteNativeObject(ScriptObject* object, void* data);
 void ignoreNativeRelease(ScriptObject* object, void* data);
+// The native data is a render::BitmapDataCore: one reference less.
+void releaseBitmapCore(ScriptObject* object, void* data);
 // The value visitor of a table walk that releases the table's stored
 // values: each value is a block of systemNew.
 void freeStoredValue(uintptr_t value, void* walk);

@@ -94,16 +94,10 @@ void numberNatives(ClassicNativeCall* call) {
       std::memcpy(self->nativeData(), &value, sizeof value);
       return;
     }
-    // An object that held other native data lets it go through its own
-    // release callback, the only code that knows its type.
-    ScriptNativeCallback oldRelease = self->nativeCallback();
-    void* oldData = self->nativeData();
+    // An object that held other native data lets it go.
     void* block = gc::systemNew(sizeof(double), gc::kSystemZero);
     std::memcpy(block, &value, sizeof value);
-    self->setNativeData(block);
-    self->setKind(kNumberObjectKind);
-    self->setNativeCallback(freeNativeData);
-    if (oldRelease && oldData) oldRelease(self, oldData);
+    self->replaceNativeData(kNumberObjectKind, block, freeNativeData);
     return;
   }
   if (self->kind() != kNumberObjectKind || !self->nativeData()) return;

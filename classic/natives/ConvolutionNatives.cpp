@@ -105,12 +105,7 @@ void construct(ClassicNativeCall* call, ScriptObject* self) {
   if (argc > 7) f->color = uint32_t(nativeInteger(calls, arg(7))) & 0xFFFFFFu;
   if (argc > 8) setAlpha(*f, nativeNumber(calls, arg(8)));
   // A second construction of the same object lets its first filter go.
-  ScriptNativeCallback oldRelease = self->nativeCallback();
-  void* oldData = self->nativeData();
-  self->setKind(kConvolutionFilterObjectKind);
-  self->setNativeData(f);
-  self->setNativeCallback(deleteNativeObject);
-  if (oldRelease && oldData) oldRelease(self, oldData);
+  self->replaceNativeData(kConvolutionFilterObjectKind, f, deleteNativeObject);
 }
 
 }  // namespace

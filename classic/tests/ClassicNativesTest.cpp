@@ -20,8 +20,11 @@
 #include "classic/tests/ClassicNativesFixture.h"
 #include "classic/values/ScriptAccessors.h"
 #include "classic/values/ScriptProperty.h"
+#include "gc/alloc/SystemMemory.h"
 #include "player/core/PlayerUtilities.h"
 #include "player/testsupport/TestSecurityContexts.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/raster/Canvas.h"
 #include "render/filters/Filters.h"
 
 namespace classic::test {
@@ -239,6 +242,60 @@ TEST_F(NativesTest, GeometryObjectsAreMadeByTheClassUnderThePath) {
   lookup.paths.erase("plumo.geom.Rectangle");
   makeRectangleObject(&call, 1, 2, 3, 4);
   EXPECT_EQ(call.result.m_data, kAtomTrue);
+}
+
+TEST_F(NativesTest, BitmapDataObjectsTakeOverTheCore) {
+  // The class's constructor leaves a one-by-one core of its own, held twice
+  // so its release can be seen.
+  static render::BitmapDataCore* madeByConstructor = nullptr;
+  madeByConstructor = render::BitmapDataCore::constructEmpty(nullptr);
+  madeByConstructor->addUser(nullptr);
+  madeByConstructor->addUser(nullptr);
+  ScriptObject* bitmapClass = native([](ScriptObject*, void* record) {
+    ScriptObject* made = objectOfAtom(call(record)->thisValue);
+    if (made) made->replaceNativeData(kBitmapDataObjectKind, madeByConstructor, releaseBitmapCore);
+  });
+  ScriptAtom::assign(lookup.paths["plumo.display.BitmapData"], value(bitmapClass));
+  render::BitmapDataCore* given = render::BitmapDataCore::constructEmpty(nullptr);
+  given->addUser(nullptr);
+  ClassicNativeCall request;
+  request.player = natives.get();
+  ScriptAtom out;
+  makeBitmapDataObject(out, &request, given);
+  ScriptObject* made = objectOfAtom(out);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->kind(), kBitmapDataObjectKind);
+  EXPECT_EQ(made->nativeData(), given);
+  EXPECT_EQ(made->nativeCallback(), &releaseBitmapCore);
+  EXPECT_EQ(madeByConstructor->referenceCount, 1) << "the constructor's core is released once";
+  EXPECT_EQ(given->referenceCount, 1) << "the object takes over the caller's reference";
+  releaseNative(made);  // deletes the given core (LeakSanitizer sees the rest)
+  releaseBitmapCore(nullptr, madeByConstructor);
+
+  // A redefined class whose objects hold other native data: that data goes
+  // through its own release, never as a bitmap core.
+  ScriptObject* numberClass = native([](ScriptObject*, void* record) {
+    ScriptObject* made = objectOfAtom(call(record)->thisValue);
+    if (made) made->replaceNativeData(kNumberObjectKind, gc::systemNew(8, gc::kSystemZero), freeNativeData);
+  });
+  ScriptAtom::assign(lookup.paths["plumo.display.BitmapData"], value(numberClass));
+  given = render::BitmapDataCore::constructEmpty(nullptr);
+  given->addUser(nullptr);
+  makeBitmapDataObject(out, &request, given);
+  made = objectOfAtom(out);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->kind(), kBitmapDataObjectKind);
+  EXPECT_EQ(made->nativeData(), given);
+  releaseNative(made);
+
+  // No class under the path: undefined, and the reference is not kept.
+  lookup.paths.erase("plumo.display.BitmapData");
+  given = render::BitmapDataCore::constructEmpty(nullptr);
+  given->addUser(nullptr);
+  makeBitmapDataObject(out, &request, given);
+  EXPECT_EQ(out.m_data, kAtomUndefined);
+  ScriptAtom::setUndefined(out);
+  EXPECT_EQ(stackSize(), 0);
 }
 
 TEST(NativeConversions, ColorTransformFromDoubles) {

@@ -149,12 +149,7 @@ bool dateValueOf(ScriptObject* object, double& t) {
 void makeDateObject(ScriptObject* object, double t) {
   auto* holder = static_cast<double*>(gc::systemNew(sizeof(double)));
   *holder = t;
-  ScriptNativeCallback oldRelease = object->nativeCallback();
-  void* oldData = object->nativeData();
-  object->setKind(kDateObjectKind);
-  object->setNativeData(holder);
-  object->setNativeCallback(deleteDateValue);
-  if (oldRelease && oldData) oldRelease(object, oldData);
+  object->replaceNativeData(kDateObjectKind, holder, deleteDateValue);
 }
 
 void deleteDateValue(ScriptObject*, void* data) { gc::freeIfNotNull(data); }

@@ -186,6 +186,15 @@ void ScriptObject::setNativeData(void* data) {
   gc::writeBarrier(&extension->nativeData, data);
 }
 
+void ScriptObject::replaceNativeData(uint8_t kind, void* data, ScriptNativeCallback release) {
+  ScriptNativeCallback oldRelease = nativeCallback();
+  void* oldData = nativeData();
+  setKind(kind);
+  setNativeData(data);
+  setNativeCallback(release);
+  if (oldRelease && oldData && oldData != data) oldRelease(this, oldData);
+}
+
 ScriptObjectStrongHandle* ScriptObject::strongHandle() {
   if (!m_strongHandle)
     gc::writeBarrier(&m_strongHandle, new (gc::GC::gcOf(this)) ScriptObjectStrongHandle(this));

@@ -250,6 +250,10 @@ class ScriptObject : public gc::RCObject {
   void setNativeFunction(ScriptNativeFunction function);
   void setNativeCallback(ScriptNativeCallback callback);
   void setNativeData(void* data);
+  // Makes the object a native object of `kind` holding `data`, released by
+  // `release`. Native data it held before goes through its own release
+  // callback, the only code that knows its type, once the switch is made.
+  void replaceNativeData(uint8_t kind, void* data, ScriptNativeCallback release);
   ScriptWatchHashTable* accessorTable() const { return nativeFields().accessorTable; }
   void setAccessorTable(ScriptWatchHashTable* table);
   // The head of the shared-object list (the object gets its own extension).
