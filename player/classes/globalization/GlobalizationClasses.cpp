@@ -15,7 +15,6 @@
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora {
@@ -26,13 +25,19 @@ using g::GlobalizationErrorClass;
 
 namespace {
 
-// A script String's text, or none for a null String.
+// A script String's text, or none for a null String. The units are read in
+// place (Latin-1 units widened), so a comparison makes no collected copy.
 class ScriptText {
  public:
   explicit ScriptText(String* string) {
     if (!string) return;
-    const Utf16StringCopy copy(string);
-    m_text.emplace(copy.c_str(), size_t(copy.length()));
+    const auto length = size_t(string->length());
+    if (!string->is8Bit()) {
+      m_text.emplace(string->chars16(), length);
+      return;
+    }
+    const uint8_t* units = string->chars8();
+    m_text.emplace(units, units + length);
   }
   const std::u16string* get() const { return m_text ? &*m_text : nullptr; }
 

@@ -10,29 +10,19 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
-#include "player/core/tests/PlayerFixture.h"
+#include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "platform/icu/IcuCollation.h"
-#include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
-#include "vm/builtins/ErrorClass.h"
 #include "vm/builtins/VectorClass.h"
 #include "vm/builtins/VectorObject.h"
-#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/names/Multiname.h"
-#include "vm/core/runtime/AbcEnv.h"
-#include "vm/core/runtime/BlockLoading.h"
-#include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/strings/String.h"
-#include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
@@ -52,62 +42,10 @@ struct GermanUser : PlayerCoreOperations {
   std::string preferredLanguages(PlayerAvmCore&) override { return "de-DE;en"; }
 };
 
-std::string text(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
+using test::text;
 
-class GlobalizationClassesTest : public player::test::PlayerTest {
+class GlobalizationClassesTest : public test::PlayerCoreTest<GermanUser> {
  protected:
-  void SetUp() override {
-    PlayerTest::SetUp();
-    makePlayer();
-    host = std::make_unique<PlayerScriptCoreHost>(*player, operations);
-    inCore([&] {
-      core = &host->core();
-      m_root.emplace(gc, m_kept, sizeof m_kept);
-      ASSERT_EQ(error([&] {
-                  Toplevel* made = nullptr;
-                  ScriptMethodEnv* builtinMain =
-                      preparePool(core, core->builtinPool(), nullptr, made, nullptr);
-                  Atom argv[1] = {builtinMain->global()->asAtom()};
-                  builtinMain->method()->invoker()(builtinMain, 0, argv);
-                  top = static_cast<PlayerToplevel*>(made);
-                  m_kept[0] = top;
-                  auto* domainEnv =
-                      new (gc) DomainEnv(core, core->playerPool()->domain, builtinMain->abcEnv()->domainEnv);
-                  m_kept[1] = domainEnv;
-                  preparePool(core, core->playerPool(), domainEnv, made, nullptr);
-                  top->setPlayerDomainEnv(domainEnv);
-                }),
-                "");
-    });
-  }
-  void TearDown() override {
-    inCore([&] {
-      m_root.reset();
-      host.reset();
-    });
-    PlayerTest::TearDown();
-  }
-
-  // "" when fn returns, else "TypeError 2007: 2007:<argument>" for what it threw.
-  std::string error(const std::function<void()>& fn) {
-    std::string result;
-    runProtected(core, fn, [&](Exception* e) {
-      const Atom value = e->value();
-      if (!atomIsObject(value) || atomIsNull(value)) {
-        result = "thrown " + text(atomToString(core, value));
-        return;
-      }
-      auto* object = static_cast<errors::ErrorObject*>(atomPtr(value));
-      result = text(object->traits()->name()) + " " + std::to_string(object->errorID()) + ": " +
-               text(atomToString(core, object->message()));
-    });
-    return result;
-  }
-  void run(const std::function<void()>& body) {
-    inCore([&] { EXPECT_EQ(error(body), ""); });
-  }
-
-  String* str(const char* s) { return core->internLatin1(s); }
   String* str16(const std::u16string& s) { return core->newStringFromUtf16(s); }
   Atom atom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
 
@@ -134,9 +72,9 @@ class GlobalizationClassesTest : public player::test::PlayerTest {
     return object;
   }
   Atom localeId(const char* name) {
-    String* text = name ? str(name) : nullptr;
-    const Atom object = make(p::cls::LocaleID, text);
-    construct(object, p::mn::LocaleID_native_ctor, {text});
+    String* given = name ? str(name) : nullptr;
+    const Atom object = make(p::cls::LocaleID, given);
+    construct(object, p::mn::LocaleID_native_ctor, {given});
     return object;
   }
   Atom stringTools(String* name) {
@@ -177,15 +115,6 @@ class GlobalizationClassesTest : public player::test::PlayerTest {
       texts.push_back(text(atomToString(core, vector->getUintProperty(i))));
     return texts;
   }
-
-  GermanUser operations;
-  std::unique_ptr<PlayerScriptCoreHost> host;
-  PlayerAvmCore* core = nullptr;
-  PlayerToplevel* top = nullptr;
-
- private:
-  void* m_kept[2] = {};
-  std::optional<gc::GCRoot> m_root;
 };
 
 TEST_F(GlobalizationClassesTest, CollatorConstructorThrowsForNullNamesAndUnknownModes) {
