@@ -69,8 +69,8 @@ class PlayerCoreOperations {
   virtual void stopWatchdog(PlayerAvmCore& core);
   // The user's preferred languages joined by ";" ("fr-CA;en"), which the
   // locale services resolve against. The base reads the environment
-  // (platform::preferredLanguagesList over the plain LanguageSettings); the
-  // host answers from the user defaults.
+  // (platform::preferredLanguagesList over the plain LanguageSettings); a
+  // host with user defaults answers from them.
   virtual std::string preferredLanguages(PlayerAvmCore& core);
 };
 
