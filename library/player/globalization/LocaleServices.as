@@ -12,27 +12,46 @@
 [Script(192)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(233)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CollatorClass", pending)] [ApiVersion(667)]
+    [ClassId(233)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="CollatorClass", instance="CollatorObject")] [ApiVersion(667)]
     public final class Collator {
         public function Collator(requestedLocaleIDName:String, initialMode:String = "sorting");
+        [Handler(member="CollatorObject::ctor")]
         [CppName("Collator_native_ctor")] private native function ctor(requestedLocaleIDName:String, initialMode:String):void;
+        [Handler(member="CollatorObject::option<platform::icu::kIgnoreCase>")]
         public native function get ignoreCase():Boolean;
+        [Handler(member="CollatorObject::setOption<platform::icu::kIgnoreCase>")]
         public native function set ignoreCase(value:Boolean):void;
+        [Handler(member="CollatorObject::option<platform::icu::kIgnoreDiacritics>")]
         public native function get ignoreDiacritics():Boolean;
+        [Handler(member="CollatorObject::setOption<platform::icu::kIgnoreDiacritics>")]
         public native function set ignoreDiacritics(value:Boolean):void;
+        [Handler(member="CollatorObject::option<platform::icu::kIgnoreKanaType>")]
         public native function get ignoreKanaType():Boolean;
+        [Handler(member="CollatorObject::setOption<platform::icu::kIgnoreKanaType>")]
         public native function set ignoreKanaType(value:Boolean):void;
+        [Handler(member="CollatorObject::option<platform::icu::kIgnoreSymbols>")]
         public native function get ignoreSymbols():Boolean;
+        [Handler(member="CollatorObject::setOption<platform::icu::kIgnoreSymbols>")]
         public native function set ignoreSymbols(value:Boolean):void;
+        [Handler(member="CollatorObject::option<platform::icu::kIgnoreCharacterWidth>")]
         public native function get ignoreCharacterWidth():Boolean;
+        [Handler(member="CollatorObject::setOption<platform::icu::kIgnoreCharacterWidth>")]
         public native function set ignoreCharacterWidth(value:Boolean):void;
+        [Handler(member="CollatorObject::option<platform::icu::kNumericComparison>")]
         public native function get numericComparison():Boolean;
+        [Handler(member="CollatorObject::setOption<platform::icu::kNumericComparison>")]
         public native function set numericComparison(value:Boolean):void;
+        [Handler(member="CollatorObject::compare")]
         public native function compare(string1:String, string2:String):int;
+        [Handler(member="CollatorObject::equals")]
         public native function equals(string1:String, string2:String):Boolean;
+        [Handler(member="CollatorObject::lastOperationStatus")]
         public native function get lastOperationStatus():String;
+        [Handler(member="CollatorObject::actualLocaleIDName")]
         public native function get actualLocaleIDName():String;
+        [Handler(member="CollatorObject::requestedLocaleIDName")]
         public native function get requestedLocaleIDName():String;
+        [Handler(member="CollatorClass::getAvailableLocaleIDNames")]
         public static native function getAvailableLocaleIDNames():Vector.<String>;
     }
 }
@@ -125,19 +144,29 @@ package plumo.globalization {
 [Script(196)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(241)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="LocaleIDClass", pending)] [ApiVersion(667)]
+    [ClassId(241)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="LocaleIDClass", instance="LocaleIDObject")] [ApiVersion(667)]
     public final class LocaleID {
         public static const DEFAULT:String = "i-default";
         public function LocaleID(name:String);
+        [Handler(member="LocaleIDObject::ctor")]
         [CppName("LocaleID_native_ctor")] private native function ctor(name:String):void;
+        [Handler(member="LocaleIDObject::getLanguage")]
         public native function getLanguage():String;
+        [Handler(member="LocaleIDObject::getRegion")]
         public native function getRegion():String;
+        [Handler(member="LocaleIDObject::getScript")]
         public native function getScript():String;
+        [Handler(member="LocaleIDObject::getVariant")]
         public native function getVariant():String;
+        [Handler(member="LocaleIDObject::name")]
         public native function get name():String;
+        [Handler(member="LocaleIDObject::getKeysAndValues")]
         public native function getKeysAndValues():Object;
+        [Handler(member="LocaleIDObject::lastOperationStatus")]
         public native function get lastOperationStatus():String;
+        [Handler(member="LocaleIDObject::isRightToLeft")]
         public native function isRightToLeft():Boolean;
+        [Handler(member="LocaleIDClass::determinePreferredLocales")]
         public static native function determinePreferredLocales(want:Vector.<String>, have:Vector.<String>,
                                                                 keyword:String = "userinterface"):Vector.<String>;
     }
@@ -202,15 +231,22 @@ package plumo.globalization {
 [Script(199)]
 [InitScript]
 package plumo.globalization {
-    [ClassId(245)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StringToolsClass", pending)] [ApiVersion(667)]
+    [ClassId(245)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="StringToolsClass", instance="StringToolsObject")] [ApiVersion(667)]
     public final class StringTools {
         public function StringTools(requestedLocaleIDName:String);
+        [Handler(member="StringToolsObject::ctor")]
         [CppName("StringTools_native_ctor")] private native function ctor(requestedLocaleIDName:String):void;
+        [Handler(member="StringToolsObject::toLowerCase")]
         public native function toLowerCase(s:String):String;
+        [Handler(member="StringToolsObject::toUpperCase")]
         public native function toUpperCase(s:String):String;
+        [Handler(member="StringToolsObject::lastOperationStatus")]
         public native function get lastOperationStatus():String;
+        [Handler(member="StringToolsObject::requestedLocaleIDName")]
         public native function get requestedLocaleIDName():String;
+        [Handler(member="StringToolsObject::actualLocaleIDName")]
         public native function get actualLocaleIDName():String;
+        [Handler(member="StringToolsClass::getAvailableLocaleIDNames")]
         public static native function getAvailableLocaleIDNames():Vector.<String>;
     }
 }

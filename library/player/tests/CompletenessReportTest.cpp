@@ -1,14 +1,18 @@
 // The completeness report of the player block: the methods still bound to
 // the no-body stub (every member the class headers do not write yet), the
 // temporary static initializers and constructors that make the headers'
-// classes creatable, and the native classes whose C++ types are pending.
+// classes creatable, the natives already bound, and the native classes
+// whose C++ types are pending.
 // Checks that the bodies this block has are bound and compiled.
 #include "library/player/playerAbc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <set>
+#include <utility>
 
 namespace p = velmora::abc::player;
 namespace m = velmora::abc::player::method;
@@ -83,10 +87,25 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_FALSE(stub.count(i)) << "#" << i;
     EXPECT_TRUE(p::kDescriptor.methodTable.isCompiled(i)) << "#" << i << " has a body a core can run";
   }
-  // Every native still lacks its handler, so each is listed.
-  for (const velmora::AotNativeMethodEntry* n = p::kNativeMethods; n->methodId >= 0; ++n)
-    EXPECT_TRUE(stub.count(uint32_t(n->methodId))) << "native #" << n->methodId;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 166u);
+  // Every native is listed but those of the classes whose natives are
+  // bound (the runs of their declarations, private ctor to last static).
+  const std::pair<uint32_t, uint32_t> bound[] = {
+      {m::Collator_native_ctor, m::Collator_static_getAvailableLocaleIDNames},
+      {m::LocaleID_native_ctor, m::LocaleID_static_determinePreferredLocales},
+      {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
+  };
+  auto isBound = [&](uint32_t id) {
+    return std::any_of(std::begin(bound), std::end(bound),
+                       [&](const auto& run) { return id >= run.first && id <= run.second; });
+  };
+  uint32_t boundCount = 0;
+  for (const velmora::AotNativeMethodEntry* n = p::kNativeMethods; n->methodId >= 0; ++n) {
+    const auto id = uint32_t(n->methodId);
+    EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
+    boundCount += isBound(id);
+  }
+  EXPECT_EQ(boundCount, 19u + 10u + 7u) << "Collator, LocaleID and StringTools";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 163u);
 }
 
 }  // namespace

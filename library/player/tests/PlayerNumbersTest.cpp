@@ -1,8 +1,9 @@
 // The player block's numbers against the reference tables: the class
 // numbers native code uses, the two tables of the desktop, data, system and
 // utility scripts (class number, script, slot), and the 166 classes with a
-// native side, each either declared with a pending native entry or still a
-// placeholder. Prints the census of what the block declares so far.
+// native side, each either declared with a pending native entry, declared
+// with its native types written, or still a placeholder. Prints the census
+// of what the block declares so far.
 #include "library/player/tests/PlayerBlockFixture.h"
 
 #include <algorithm>
@@ -350,10 +351,21 @@ class PlayerCensusTest : public PlayerBlockTest {
 };
 
 // Each class with a native side is declared under its number with a pending
-// entry, or its number still holds a placeholder; no other class has one.
+// entry or with its native types written, or its number still holds a
+// placeholder; no other class has one.
 TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   EXPECT_EQ(std::size(kRegistered), 166u);
-  const std::set<uint32_t> pending(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end());
+  // The classes whose native types are written: sized entries, no longer pending.
+  const std::set<uint32_t> written = {p::cls::Collator, p::cls::LocaleID, p::cls::StringTools};
+  for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
+    const bool sized = e->creator && e->classSize > 0 && e->instanceSize > 0;
+    EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;
+  }
+  std::set<uint32_t> pending(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end());
+  for (uint32_t n : written) {
+    EXPECT_FALSE(pending.count(n)) << "class " << n;
+    pending.insert(n);
+  }
   std::set<uint32_t> registered;
   std::string remaining;
   for (const RegisteredRow& r : kRegistered) {
@@ -364,11 +376,11 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       continue;
     }
     EXPECT_EQ(qualifiedName(r.number), r.name);
-    EXPECT_TRUE(pending.count(r.number)) << r.name << " has a pending native entry";
+    EXPECT_TRUE(pending.count(r.number)) << r.name << " has a pending or written native entry";
   }
   for (uint32_t n : pending) EXPECT_TRUE(registered.count(n)) << "class " << n << " has no native side";
-  std::cout << "registered classes declared: " << pending.size() << " of 166; not yet declared:" << remaining
-            << "\n";
+  std::cout << "registered classes declared: " << pending.size() << " of 166 (" << written.size()
+            << " with native types); not yet declared:" << remaining << "\n";
 }
 
 // What the block declares so far: every class and script number is taken,

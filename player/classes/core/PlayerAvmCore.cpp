@@ -8,6 +8,7 @@
 #include "gc/collector/GC.h"
 #include "library/builtin/builtinAbc.h"
 #include "library/player/playerAbc.h"
+#include "platform/util/LocaleIdParts.h"
 #include "player/classes/core/PlayerApiVersions.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/core/CorePlayer.h"
@@ -72,6 +73,13 @@ String* PlayerCoreOperations::errorMessage(PlayerAvmCore&, int32_t) { return nul
 void PlayerCoreOperations::startWatchdog(PlayerAvmCore&) {}
 
 void PlayerCoreOperations::stopWatchdog(PlayerAvmCore&) {}
+
+std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
+  const platform::LanguageSettings environment;
+  player::PlumoString list;
+  platform::preferredLanguagesList(list, environment);
+  return list.c_str() ? list.c_str() : "";
+}
 
 const char* const PlayerAvmCore::kSamplerLabels[26] = {
     "[swf]",

@@ -67,6 +67,11 @@ class PlayerCoreOperations {
   virtual void startWatchdog(PlayerAvmCore& core);
   // Signals the watchdog and waits for it to end.
   virtual void stopWatchdog(PlayerAvmCore& core);
+  // The user's preferred languages joined by ";" ("fr-CA;en"), which the
+  // locale services resolve against. The base reads the environment
+  // (platform::preferredLanguagesList over the plain LanguageSettings); a
+  // host with user defaults answers from them.
+  virtual std::string preferredLanguages(PlayerAvmCore& core);
 };
 
 class PlayerAvmCore final : public AvmCore {
@@ -85,6 +90,7 @@ class PlayerAvmCore final : public AvmCore {
   CorePlayer& player() const { return m_player; }
   bool debuggingEnabled() const { return m_debuggingEnabled; }
   bool tornDown() const { return m_tornDown; }
+  std::string preferredLanguages() { return m_operations.preferredLanguages(*this); }
   PoolObject* playerPool() const { return m_playerPool; }
   // Constant string k of the player's list.
   String* constantString(uint32_t k) const { return m_constantStrings[k]; }

@@ -152,7 +152,7 @@ GlobalizationError CollatorNative::construct(const std::u16string* requestedLoca
   if (!initialMode) return nullParameter("initialMode");
   icu::LocaleRecord* record = localeRecordFromString(requestedLocaleIDName, &status_);
   icu::collatorClose(handle_);
-  handle_ = icu::collatorOpen(record, currentLocale_, &status_);
+  handle_ = icu::collatorOpen(record, currentLocale_.c_str(), &status_);
   icu::localeClose(record);
   if (!handle_) return nullParameter(kConstructorFailed);
   int32_t mode;
@@ -204,7 +204,7 @@ GlobalizationError StringToolsNative::construct(const std::u16string* requestedL
   if (!requestedLocaleIDName) return nullParameter("requestedLocaleIDName");
   icu::LocaleRecord* record = localeRecordFromString(requestedLocaleIDName, &status_);
   icu::caseMapperClose(handle_);
-  handle_ = icu::caseMapperOpen(record, currentLocale_, &status_);
+  handle_ = icu::caseMapperOpen(record, currentLocale_.c_str(), &status_);
   icu::localeClose(record);
   if (!handle_) return nullParameter(kConstructorFailed);
   return {};

@@ -74,8 +74,8 @@ template <typename Handle, void (*Close)(Handle*),
 class ServiceNative {
  public:
   // `currentLocale` is the user's first preferred language, as the binding
-  // reads it from the user defaults (null: "en-US").
-  explicit ServiceNative(const char* currentLocale) : currentLocale_(currentLocale) {}
+  // reads it from the user defaults (empty: "en-US").
+  explicit ServiceNative(std::string currentLocale) : currentLocale_(std::move(currentLocale)) {}
   ~ServiceNative() { Close(handle_); }
   ServiceNative(const ServiceNative&) = delete;
   ServiceNative& operator=(const ServiceNative&) = delete;
@@ -93,7 +93,7 @@ class ServiceNative {
     return name;
   }
 
-  const char* currentLocale_;
+  std::string currentLocale_;
   Handle* handle_ = nullptr;
   LocaleStatus status_ = 0;
 };
@@ -101,7 +101,7 @@ class ServiceNative {
 class CollatorNative : public ServiceNative<platform::icu::CollatorHandle, platform::icu::collatorClose,
                                             platform::icu::collatorGetLocale> {
  public:
-  explicit CollatorNative(const char* currentLocale = nullptr) : ServiceNative(currentLocale) {}
+  explicit CollatorNative(std::string currentLocale = {}) : ServiceNative(std::move(currentLocale)) {}
 
   GlobalizationError construct(const std::u16string* requestedLocaleIDName,
                                const std::u16string* initialMode);
@@ -115,7 +115,7 @@ class CollatorNative : public ServiceNative<platform::icu::CollatorHandle, platf
 class StringToolsNative : public ServiceNative<platform::icu::CaseMapper, platform::icu::caseMapperClose,
                                                platform::icu::caseMapperGetLocale> {
  public:
-  explicit StringToolsNative(const char* currentLocale = nullptr) : ServiceNative(currentLocale) {}
+  explicit StringToolsNative(std::string currentLocale = {}) : ServiceNative(std::move(currentLocale)) {}
 
   GlobalizationError construct(const std::u16string* requestedLocaleIDName);
   GlobalizationError toLowerCase(const std::u16string* s, std::u16string& out);
