@@ -77,6 +77,7 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::string clipboardText(int32_t) override { return clipboard; }
   void clearClipboard() override { clipboard.clear(); }
   void setClipboardText(std::string_view text) override { clipboard = text; }
+  bool currentSandboxIsApplicationOrRuntime() override { return applicationSandbox; }
 
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
@@ -93,6 +94,7 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::map<std::string, RichEdit*> table;
   std::map<RichEdit*, int> received;
   bool scriptLayer = false, scriptObject = false, cancelInput = false, overwrite = false;
+  bool applicationSandbox = false;
   std::vector<std::string> inputs;
   int32_t textChanges = 0, scrollEvents = 0, classicScrolls = 0;
   std::string clipboard;
