@@ -67,7 +67,8 @@ PlumoString RichEdit::getHtmlText() const {
     return out;
   }
   if (flags & kEditHtml) return buildHtmlText(0, textLength);
-  out.replaceText(getTextBytes(0, textLength, "\r").c_str());
+  const std::string plain = getTextBytes(0, textLength, "\r");
+  out.assignPrefix(plain.data(), plain.size());
   return out;
 }
 
