@@ -39,44 +39,43 @@ void fill(text::RichEdit* field) {
   }
 }
 
-void BM_HtmlWriteAndRead(benchmark::State& state) {
-  bench::Collector collector(gc::kGCModeDisabled);
-  {
-    host::test::ArialFields fields;
-    text::RichEdit* source = makeField(fields, collector.gc);
-    text::RichEdit* target = makeField(fields, collector.gc);
+// A filled source field and an empty target, deleted before the fonts go.
+struct Fields {
+  Fields() : source(makeField(fields, collector.gc)), target(makeField(fields, collector.gc)) {
     fill(source);
-    size_t bytes = 0;
-    for (auto _ : state) {
-      const player::PlumoString html = source->buildHtmlText(0, source->textLength);
-      target->setText(std::string_view(html.c_str(), size_t(html.length())), true);
-      bytes = size_t(html.length());
-      benchmark::DoNotOptimize(target->textLength);
-    }
-    state.counters["html bytes"] = double(bytes);
-    state.counters["characters"] = target->textLength;
+  }
+  ~Fields() {
     delete target;
     delete source;
   }
+  bench::Collector collector{gc::kGCModeDisabled};
+  host::test::ArialFields fields;
+  text::RichEdit* source;
+  text::RichEdit* target;
+};
+
+void BM_HtmlWriteAndRead(benchmark::State& state) {
+  Fields f;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const player::PlumoString html = f.source->buildHtmlText(0, f.source->textLength);
+    f.target->setText(std::string_view(html.c_str(), size_t(html.length())), true);
+    bytes = size_t(html.length());
+    benchmark::DoNotOptimize(f.target->textLength);
+  }
+  state.counters["html bytes"] = double(bytes);
+  state.counters["characters"] = f.target->textLength;
 }
 BENCHMARK(BM_HtmlWriteAndRead)->Unit(benchmark::kMillisecond);
 
 void BM_PlainText(benchmark::State& state) {
-  bench::Collector collector(gc::kGCModeDisabled);
-  {
-    host::test::ArialFields fields;
-    text::RichEdit* source = makeField(fields, collector.gc);
-    text::RichEdit* target = makeField(fields, collector.gc);
-    fill(source);
-    const std::string plain = source->getTextBytes(0, source->textLength, "\r");
-    for (auto _ : state) {
-      target->setText(plain, false);
-      benchmark::DoNotOptimize(target->textLength);
-    }
-    state.counters["characters"] = target->textLength;
-    delete target;
-    delete source;
+  Fields f;
+  const std::string plain = f.source->getTextBytes(0, f.source->textLength, "\r");
+  for (auto _ : state) {
+    f.target->setText(plain, false);
+    benchmark::DoNotOptimize(f.target->textLength);
   }
+  state.counters["characters"] = f.target->textLength;
 }
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 
