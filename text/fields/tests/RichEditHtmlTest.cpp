@@ -343,9 +343,14 @@ TEST_F(HtmlTest, ImageTagsRecordTheirAttributes) {
   EXPECT_EQ(str(second.linkTarget), "t");
   EXPECT_EQ(second.next, nullptr);
 
+  // The sandbox is the movie's: asked while its context is current.
+  EXPECT_TRUE(host.sandboxAskedInScope);
+  EXPECT_FALSE(host.inSecurityScope);
   host.applicationSandbox = true;
   RichEdit* refused = field(10);
+  const int32_t scopes = host.securityScopes;
   refused->setText(R"(a<img src="b.png">b)", true);
+  EXPECT_EQ(host.securityScopes, scopes + 1);
   EXPECT_EQ(text(refused), u"ab");
   EXPECT_EQ(refused->images, nullptr);
   host.applicationSandbox = false;
