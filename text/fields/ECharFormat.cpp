@@ -112,6 +112,8 @@ int32_t formatHeightForPoints(int32_t points) {
   return -int32_t(twips);
 }
 
+int32_t pointsOfHeight(int32_t height) { return height >= 0 ? height / 10 : int32_t(int64_t(height) / -20); }
+
 int32_t twipsForPoints(double points) { return player::roundToInt(points * 20); }
 
 }  // namespace text

@@ -79,6 +79,9 @@ class ECharFormat {
 // The stored height of a classic text format's size in whole points: 20
 // twips a point, clamped to 20..2540, negated.
 int32_t formatHeightForPoints(int32_t points);
+// The size in whole points of a stored height: tenths of a point when not
+// negative, minus twips when negative (both toward zero).
+int32_t pointsOfHeight(int32_t height);
 // A letter spacing in points as twips, to the nearest integer.
 int32_t twipsForPoints(double points);
 

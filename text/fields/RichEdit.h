@@ -49,7 +49,17 @@ class SBitmapCore;
 
 namespace text {
 
+class HtmlTagStack;
+class ImageTag;
 class RichEdit;
+class StyleSheetImpl;
+
+// The security context of a field's movie made current for one HTML parse:
+// the host's scope, left when it is destroyed.
+class RichEditSecurityScope {
+ public:
+  virtual ~RichEditSecurityScope() = default;
+};
 
 // What a field asks of the player that shows it: the platform's device and
 // character format, the rasterizer side, the movies, and the player's table
@@ -114,6 +124,19 @@ class RichEditHost {
   virtual render::BitmapCacheList* bitmapCache() { return nullptr; }
   virtual int32_t purgeBlockingCount() { return 0; }
 
+  // --- what the HTML reader asks (inert by default) ---
+  // The player's code-page flag: character references of movies of
+  // version 6 and above name system code-page bytes.
+  virtual bool useCodePage() { return false; }
+  // Makes the security context of the field's movie current until the
+  // scope goes; null when there is none to enter.
+  virtual std::unique_ptr<RichEditSecurityScope> enterMovieSecurityContext(RichEdit* /*field*/) {
+    return nullptr;
+  }
+  // The current security context is of the application or the runtime
+  // sandbox, where IMG tags load nothing.
+  virtual bool currentSandboxIsApplicationOrRuntime() { return false; }
+
  protected:
   ~RichEditHost() = default;
 };
@@ -147,6 +170,14 @@ enum RichEditAutoSize : int32_t {
   kAutoSizeLeft = 1,
   kAutoSizeCenter = 2,
   kAutoSizeRight = 3
+};
+
+// The HTML writer's open FONT elements, innermost last: the pooled
+// format each one opened.
+struct HtmlFontStack {
+  static constexpr int32_t kLimit = 256;
+  const ECharFormat* entries[kLimit];
+  int32_t count = 0;
 };
 
 // A line's metrics for script, in pixels.
@@ -245,8 +276,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void resetLineMargins();
 
   // --- field state ---
-  // Read-only (style sheets are not attached to fields yet).
-  bool isStyledOrReadOnly() const { return flags & kEditReadOnly; }
+  // Read-only, or styled by an attached style sheet.
+  bool isStyledOrReadOnly() const { return (flags & kEditReadOnly) || m_styleSheet; }
   bool isEditable() const { return !isStyledOrReadOnly(); }
   bool hasSelection() const { return selectionStart != selectionEnd; }
 
@@ -279,6 +310,32 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // The input method's end of composition (the fields compositionStart and
   // compositionEnd hold its range).
   void endComposition(std::u16string_view text);
+
+  // --- the HTML subset and style sheets (RichEditHtmlReader.cpp, RichEditHtmlWriter.cpp) ---
+  // Replaces the text (up to a NUL) with plain or HTML text: HTML when html
+  // is given and the field is an HTML field, and always with a style sheet.
+  // Text equal to the current htmlText changes only the link (version 8
+  // and below) or the saved formats (9 and above).
+  void setText(std::string_view text, bool html);
+  // With a style sheet the kept source (none when nothing is kept); an
+  // HTML field's text as HTML; else the characters with LF as CR.
+  player::PlumoString getHtmlText() const;
+  // Characters [first, last) as HTML, each paragraph closed.
+  player::PlumoString buildHtmlText(int32_t first, int32_t last) const;
+  // A run's FONT change (against the previous run's format, none at a
+  // paragraph start), image tag, link and style tags.
+  void writeFontOpen(const ECharFormat& format, const ECharFormat* previous, HtmlFontStack* stack,
+                     player::PlumoString* out) const;
+  void writeRunClose(const ECharFormat& format, player::PlumoString* out) const;
+  // Attaches the sheet (null detaches) and parses the text again with it.
+  void setStyleSheet(StyleSheetImpl* sheet);
+  void reparseWithStyleSheet();
+  bool hasStyleSheet() const { return m_styleSheet != nullptr; }
+  StyleSheetImpl* getStyleSheet() const { return m_styleSheet; }
+  // The sheet's style of the tag (or, classSelector, "." + name) in lower
+  // case applied to the formats for new text, its display to the stack's
+  // top; false when the field has no sheet or it no such style.
+  bool applyStyle(std::string_view name, bool classSelector, HtmlTagStack* stack);
 
   // --- scrolling, hit testing and geometry (RichEditScroll.cpp) ---
   int32_t scrollOffset();
@@ -422,6 +479,11 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   std::vector<std::unique_ptr<EParaFormat>> paraFormats;
   int32_t textLength = 0;
 
+  // --- HTML, style sheet and images ---
+  player::PlumoString sourceHtml;  // kept while a style sheet is attached
+  ImageTag* images = nullptr;      // the first of the field's images (write barrier)
+  uint8_t deferRelayout = 0;       // an HTML parse of version 8 and above lays out at its end
+
   // --- look, bounds and scrolling ---
   player::SRGB borderColor = player::SRGB::fromWord(0xFF000000u);
   player::SRGB backgroundColor = player::SRGB::fromWord(0xFFFFFFFFu);
@@ -506,6 +568,7 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   player::SPOINT m_drawOrigin{0, 0};  // device units moved to 0, 0 while drawing offscreen
   player::ColorTransform m_colorTransform;
   bool m_registered = false;
+  StyleSheetImpl* m_styleSheet = nullptr;  // write barrier
 };
 
 }  // namespace text

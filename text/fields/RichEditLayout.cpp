@@ -368,6 +368,8 @@ bool RichEdit::breakFlags(const EChar& before, bool* unicode, bool* shiftJis) co
 }
 
 void RichEdit::relayout(int32_t first, int32_t keep) {
+  // An HTML parse lays the whole text out once at its end.
+  if (deferRelayout) return;
   MeasurePass pass(device.get());
   for (int32_t i = std::max(first, 0); i < lineCount() && i <= lineCount() - keep;) {
     if (movieVersion() >= 8) {

@@ -29,10 +29,6 @@ constexpr int32_t kNoFormatIndex = 0xFFFF;  // past what a character's format in
 // A twip length of the engine as whole pixels (toward zero).
 int32_t pixelsOfTwips(int32_t twips) { return twips / 20; }
 
-// The size in points of an engine height: tenths of a point when not
-// negative, minus twips when negative (both toward zero).
-int32_t pointsOfHeight(int32_t height) { return height >= 0 ? height / 10 : height / -20; }
-
 double pixelsOfLetterSpacing(int32_t twips) { return twips / 20.0; }
 
 uint32_t rgbOf(player::SRGB color) { return color.word() & 0xFFFFFFu; }
@@ -360,7 +356,7 @@ void TextFormatRecord::applyToRange(RichEdit* field, int32_t begin, int32_t end)
   }
 }
 
-void TextFormatRecord::applyToNewText(RichEdit* field) {
+void TextFormatRecord::applyToNewText(RichEdit* field) const {
   applyToCharFormat(field->defaultCharFormat.get(), field->movieVersion());
   applyToParaFormat(&field->defaultParaFormat);
   field->formatFromText = 0;

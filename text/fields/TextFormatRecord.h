@@ -108,7 +108,7 @@ class TextFormatRecord final : public gc::GCFinalizedTracedObject {
   // out again by the field's version rule.
   void applyToRange(RichEdit* field, int32_t begin, int32_t end);
   // The present properties into the field's format for new text.
-  void applyToNewText(RichEdit* field);
+  void applyToNewText(RichEdit* field) const;
 
   // The table of the record, in its order; the strings are the cells above.
   int32_t* tabStops = nullptr;  // pixels, systemNew, owned

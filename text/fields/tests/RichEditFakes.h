@@ -77,6 +77,24 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::string clipboardText(int32_t) override { return clipboard; }
   void clearClipboard() override { clipboard.clear(); }
   void setClipboardText(std::string_view text) override { clipboard = text; }
+  // The movie's security context, entered for one parse: its scope
+  // records that it is current.
+  class SecurityScope final : public RichEditSecurityScope {
+   public:
+    explicit SecurityScope(bool* current) : m_current(current) { *m_current = true; }
+    ~SecurityScope() override { *m_current = false; }
+
+   private:
+    bool* m_current;
+  };
+  std::unique_ptr<RichEditSecurityScope> enterMovieSecurityContext(RichEdit*) override {
+    ++securityScopes;
+    return std::make_unique<SecurityScope>(&inSecurityScope);
+  }
+  bool currentSandboxIsApplicationOrRuntime() override {
+    sandboxAskedInScope = inSecurityScope;
+    return applicationSandbox;
+  }
 
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
@@ -93,6 +111,8 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::map<std::string, RichEdit*> table;
   std::map<RichEdit*, int> received;
   bool scriptLayer = false, scriptObject = false, cancelInput = false, overwrite = false;
+  bool applicationSandbox = false, inSecurityScope = false, sandboxAskedInScope = false;
+  int32_t securityScopes = 0;
   std::vector<std::string> inputs;
   int32_t textChanges = 0, scrollEvents = 0, classicScrolls = 0;
   std::string clipboard;
