@@ -6,7 +6,10 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -69,12 +72,27 @@ struct Transfer {
     char* url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
     response.url = url ? url : request.url;
-    char* location = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-    response.location = location ? location : "";
+    // curl knows the redirect target only once the transfer ended; the
+    // field is taken as sent (the caller resolves it against the URL).
+    response.location = fieldValue("location");
     curl_off_t length = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     response.expectedLength = length;
+  }
+  std::string fieldValue(const char* name) const {
+    const size_t length = strlen(name);
+    for (size_t start = 0; start < headers.size();) {
+      size_t end = headers.find("\r\n", start);
+      if (end == std::string::npos) end = headers.size();
+      if (end - start > length && headers[start + length] == ':' &&
+          strncasecmp(headers.c_str() + start, name, length) == 0) {
+        size_t value = start + length + 1;
+        while (value < end && (headers[value] == ' ' || headers[value] == '\t')) ++value;
+        return headers.substr(value, end - value);
+      }
+      start = end + 2;
+    }
+    return {};
   }
   void sendResponse() {
     if (responseSent) return;

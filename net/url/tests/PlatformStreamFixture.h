@@ -16,6 +16,7 @@
 #include "net/url/tests/URLStreamFakes.h"
 #include "platform/threads/PlatformThread.h"
 #include "player/services/CoreFileManager.h"
+#include "player/testsupport/TestSecurityContexts.h"
 
 namespace net::test {
 
@@ -102,8 +103,14 @@ class PlatformStreamTest : public gc::test::GCTest {
     manager.closeAllTargets();
     for (PlatformURLStream* stream : made) waitForWorker(*stream);
     manager.reapClosedTargets(nullptr);
+    contexts.reset();
     std::filesystem::remove_all(folder);
     GCTest::TearDown();
+  }
+
+  player::test::TestSecurityContexts& security() {
+    if (!contexts) contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
+    return *contexts;
   }
 
   std::string writeFile(const std::string& name, size_t size) {
@@ -150,6 +157,7 @@ class PlatformStreamTest : public gc::test::GCTest {
   PlatformURLRoads roads;
   std::filesystem::path folder;
   std::vector<PlatformURLStream*> made;
+  std::unique_ptr<player::test::TestSecurityContexts> contexts;
 };
 
 }  // namespace net::test

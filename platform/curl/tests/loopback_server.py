@@ -114,6 +114,9 @@ class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def handle_error(self, request, client_address):
+        pass  # a client that went away mid-answer (a cancelled transfer)
+
 
 def watch_stdin():
     sys.stdin.read()
