@@ -195,6 +195,8 @@ struct HostURLConnection::State {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Body blocks of up to 64 KB: a client's few waiting blocks hold more.
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 65536L);
     if (request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else if (request.method != "GET") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.hasBody) {

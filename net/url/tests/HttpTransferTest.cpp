@@ -92,27 +92,79 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
     std::vector<std::string> absent;
   };
   const Case cases[] = {
-      {"type and a field with a body", "text/xml\r\nX-A: 1", "<a/>", 0, nullptr,
-       {{"content-type", "text/xml"}, {"x-a", "1"}}, {}},
-      {"no body: the type line is dropped", "text/xml\r\nX-A: 1", nullptr, 0, nullptr, {{"x-a", "1"}},
+      {"type and a field with a body",
+       "text/xml\r\nX-A: 1",
+       "<a/>",
+       0,
+       nullptr,
+       {{"content-type", "text/xml"}, {"x-a", "1"}},
+       {}},
+      {"no body: the type line is dropped",
+       "text/xml\r\nX-A: 1",
+       nullptr,
+       0,
+       nullptr,
+       {{"x-a", "1"}},
        {"content-type"}},
       {"an AMF body", nullptr, "\x00\x03", 0x200, nullptr, {{"content-type", "application/x-amf"}}, {}},
-      {"a form body", nullptr, "a=1", 0, nullptr, {{"content-type", "application/x-www-form-urlencoded"}}, {}},
+      {"a form body",
+       nullptr,
+       "a=1",
+       0,
+       nullptr,
+       {{"content-type", "application/x-www-form-urlencoded"}},
+       {}},
       {"no body, no block", nullptr, nullptr, 0, nullptr, {}, {"content-type"}},
-      {"blanks before the value go, after it stay; no colon, no field", "\r\nX-B:    v  \r\nNoColon\r\n\r\nX-C: 3",
-       nullptr, 0, nullptr, {{"x-b", "v  "}, {"x-c", "3"}}, {"nocolon"}},
-      {"if-modified-since skips the cache", "\nif-modified-since: Sat, 01 Jan 2000 00:00:00 GMT", nullptr, 0,
-       nullptr, {{"cache-control", "no-cache"}, {"if-modified-since", "Sat, 01 Jan 2000 00:00:00 GMT"}}, {}},
-      {"range skips the cache", "\nrange: bytes=0-3", nullptr, 0, nullptr,
-       {{"cache-control", "no-cache"}, {"range", "bytes=0-3"}}, {}},
+      {"blanks before the value go, after it stay; no colon, no field",
+       "\r\nX-B:    v  \r\nNoColon\r\n\r\nX-C: 3",
+       nullptr,
+       0,
+       nullptr,
+       {{"x-b", "v  "}, {"x-c", "3"}},
+       {"nocolon"}},
+      {"if-modified-since skips the cache",
+       "\nif-modified-since: Sat, 01 Jan 2000 00:00:00 GMT",
+       nullptr,
+       0,
+       nullptr,
+       {{"cache-control", "no-cache"}, {"if-modified-since", "Sat, 01 Jan 2000 00:00:00 GMT"}},
+       {}},
+      {"range skips the cache",
+       "\nrange: bytes=0-3",
+       nullptr,
+       0,
+       nullptr,
+       {{"cache-control", "no-cache"}, {"range", "bytes=0-3"}},
+       {}},
       {"a repeated field is joined", "\nX-D: 1\nX-D: 2", nullptr, 0, nullptr, {{"x-d", "1, 2"}}, {}},
-      {"an http requester sends its URL, not the script's", "\nReferer: http://script.test/", nullptr, 0,
-       "http://host.example.com/movie.swf", {{"referer", "http://host.example.com/movie.swf"}}, {}},
-      {"the application sends the script's Referer", "\nReferer: http://script.test/", nullptr, 0,
-       "app:/main.swf", {{"referer", "http://script.test/"}}, {}},
-      {"a local file's script Referer is not sent", "\nReferer: http://script.test/", nullptr, 0,
-       "file:///local/movie.swf", {}, {"referer"}},
-      {"https to http sends none", nullptr, nullptr, 0, "https://secure.example.com/movie.swf", {}, {"referer"}},
+      {"an http requester sends its URL, not the script's",
+       "\nReferer: http://script.test/",
+       nullptr,
+       0,
+       "http://host.example.com/movie.swf",
+       {{"referer", "http://host.example.com/movie.swf"}},
+       {}},
+      {"the application sends the script's Referer",
+       "\nReferer: http://script.test/",
+       nullptr,
+       0,
+       "app:/main.swf",
+       {{"referer", "http://script.test/"}},
+       {}},
+      {"a local file's script Referer is not sent",
+       "\nReferer: http://script.test/",
+       nullptr,
+       0,
+       "file:///local/movie.swf",
+       {},
+       {"referer"}},
+      {"https to http sends none",
+       nullptr,
+       nullptr,
+       0,
+       "https://secure.example.com/movie.swf",
+       {},
+       {"referer"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +188,8 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
     const std::vector<RawRequest> all = requests();
     ASSERT_EQ(all.size(), before + 1);
     const RawRequest& sent = all.back();
-    for (const auto& [name, value] : c.present) EXPECT_EQ(sent.fields.count(name) ? sent.fields.at(name) : "<none>", value) << name;
+    for (const auto& [name, value] : c.present)
+      EXPECT_EQ(sent.fields.count(name) ? sent.fields.at(name) : "<none>", value) << name;
     for (const std::string& name : c.absent) EXPECT_EQ(sent.fields.count(name), 0u) << name;
     // Every request names the user agent and the version.
     EXPECT_EQ(sent.fields.at("user-agent"), kDefaultUserAgent);
@@ -150,7 +203,8 @@ TEST_F(HttpTransferTest, AGetCarriesCurlsFieldsAndTheVersion) {
   URLStreamRequest request;
   request.userAgent = "plumo-test";
   load("/echo", request);
-  const std::string command = "curl -s -o /dev/null --compressed -A plumo-test '" + server->url("/echo") + "'";
+  const std::string command =
+      "curl -s -o /dev/null --compressed -A plumo-test '" + server->url("/echo") + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::vector<RawRequest> all = requests();
   ASSERT_EQ(all.size(), 2u);
