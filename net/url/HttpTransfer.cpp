@@ -29,6 +29,15 @@ bool isConditionalHeader(const std::string& name) {
   return false;
 }
 
+// The credentials of a request are for the server it was made to: a
+// redirect elsewhere goes on without them.
+bool sameOrigin(const UrlResolution& a, const UrlResolution& b) {
+  UrlResolution rootA;
+  UrlResolution rootB;
+  if (!a.serverRoot(rootA) || !b.serverRoot(rootB)) return false;
+  return strcasecmp(rootA.m_url.c_str(), rootB.m_url.c_str()) == 0;
+}
+
 }  // namespace
 
 void RequestHeaderFields::set(const std::string& name, const std::string& value) {
@@ -216,8 +225,9 @@ class HttpTransfer : public URLTransfer {
     HostURLRequest request;
     request.url = url;
     request.method = stream.method() ? stream.method() : "GET";
+    // The connection keeps no cache of its own, so the cache choice
+    // (fields.useCache) asks nothing of the wire.
     RequestHeaderFields fields = applyHeaders(stream);
-    if (!fields.useCache) fields.set("Cache-Control", "no-cache");
     request.headers = std::move(fields.fields);
     if (stream.postData()) {
       request.hasBody = true;
@@ -225,7 +235,8 @@ class HttpTransfer : public URLTransfer {
     }
     request.handleCookies = stream.handlesCookies();
     request.idleTimeoutSeconds = idleTimeoutSeconds(stream);
-    if (stream.authenticates() && stream.userName().c_str() && *stream.userName().c_str()) {
+    if (stream.authenticates() && stream.userName().c_str() && *stream.userName().c_str() &&
+        sameOrigin(stream.location(), stream.requestUrl())) {
       request.hasCredentials = true;
       request.user = stream.userName().c_str();
       request.password = stream.password().c_str() ? stream.password().c_str() : "";

@@ -90,6 +90,7 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
     const char* requesterUrl;  // null: no security record
     std::map<std::string, std::string> present;
     std::vector<std::string> absent;
+    bool useCache = true;
   };
   const Case cases[] = {
       {"type and a field with a body",
@@ -127,15 +128,17 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
        nullptr,
        0,
        nullptr,
-       {{"cache-control", "no-cache"}, {"if-modified-since", "Sat, 01 Jan 2000 00:00:00 GMT"}},
-       {}},
+       {{"if-modified-since", "Sat, 01 Jan 2000 00:00:00 GMT"}},
+       {},
+       false},
       {"range skips the cache",
        "\nrange: bytes=0-3",
        nullptr,
        0,
        nullptr,
-       {{"cache-control", "no-cache"}, {"range", "bytes=0-3"}},
-       {}},
+       {{"range", "bytes=0-3"}},
+       {},
+       false},
       {"a repeated field is joined", "\nX-D: 1\nX-D: 2", nullptr, 0, nullptr, {{"x-d", "1, 2"}}, {}},
       {"an http requester sends its URL, not the script's",
        "\nReferer: http://script.test/",
@@ -183,7 +186,10 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
       request.security = new UrlStreamSecurity(gc, requester, 5);
     }
     const size_t before = requests().size();
-    PlatformURLStream* s = load("/echo", request);
+    PlatformURLStream* s = open(server->url("/echo"), request);
+    EXPECT_EQ(applyHeaders(*s).useCache, c.useCache);
+    s->startLoad();
+    runUntilClosed(*s);
     EXPECT_TRUE(host.has("complete"));
     const std::vector<RawRequest> all = requests();
     ASSERT_EQ(all.size(), before + 1);
@@ -195,7 +201,6 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
     EXPECT_EQ(sent.fields.at("user-agent"), kDefaultUserAgent);
     EXPECT_EQ(sent.fields.at("x-plumo-version"), "10,1,50,459");
     if (c.body) EXPECT_EQ(sent.body, std::string(c.body, request.bodyLength ? 2 : strlen(c.body)));
-    (void)s;
   }
 }
 
@@ -288,6 +293,38 @@ TEST_F(HttpTransferTest, BasicCredentialsAnswerTheChallengeOnce) {
       EXPECT_FALSE(host.has("data denied (6)"));
     }
   }
+}
+
+TEST_F(HttpTransferTest, CredentialsStayWithTheRequestsOrigin) {
+  const struct {
+    const char* host;
+    bool answered;
+  } cases[] = {{"127.0.0.1", true}, {"localhost", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    host.journal.clear();
+    const size_t before = requests().size();
+    URLStreamRequest request;
+    request.user = "user";
+    request.password = "secret";
+    const std::string target =
+        "http://" + std::string(c.host) + ":" + std::to_string(server->port()) + "/auth";
+    PlatformURLStream* s = load("/redirect/302?to=" + target, request);
+    const std::vector<RawRequest> all = requests();
+    // The redirect, the challenge, and the answer only at the same origin.
+    ASSERT_EQ(all.size(), before + (c.answered ? 3 : 2));
+    for (size_t i = before; i < all.size(); ++i)
+      EXPECT_EQ(all[i].fields.count("authorization"), c.answered && i == all.size() - 1 ? 1u : 0u) << i;
+    EXPECT_EQ(s->httpStatus(), c.answered ? 200u : 401u);
+  }
+}
+
+TEST_F(HttpTransferTest, AnIdleTransferTimesOut) {
+  URLStreamRequest request;
+  request.idleTimeout = 1000;
+  PlatformURLStream* s = load("/stall", request);
+  EXPECT_EQ(s->errorCode(), platform::curl::kTimedOut);
+  EXPECT_TRUE(host.has("failed"));
 }
 
 TEST_F(HttpTransferTest, AChallengeWithoutCredentialsEndsAs401) {

@@ -97,15 +97,24 @@ TEST(HostURLConnectionTest, OnlyHttpAndHttpsAreSpoken) {
   EXPECT_TRUE(client.body.empty());
 }
 
-TEST(HostURLConnectionTest, APausedTransferGoesOnAtResumeAndEndsOnce) {
-  test::LoopbackServer server(PLUMO_LOOPBACK_SERVER, "serve");
+// A transfer of 200,000 bytes whose first block the client refuses.
+class PausedTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client.refuseNext = true;
+    HostURLRequest request;
+    request.url = server.url("/bytes/200000");
+    id = connection.start(request, &client);
+    ASSERT_NE(id, 0u);
+  }
+
+  test::LoopbackServer server{PLUMO_LOOPBACK_SERVER, "serve"};
   HostURLConnection connection;
   RecordingClient client;
-  client.refuseNext = true;
-  HostURLRequest request;
-  request.url = server.url("/bytes/200000");
-  const uint64_t id = connection.start(request, &client);
-  ASSERT_NE(id, 0u);
+  uint64_t id = 0;
+};
+
+TEST_F(PausedTransferTest, GoesOnAtResumeAndEndsOnce) {
   // The refused block paused the transfer: nothing more comes until resume.
   client.waitUntil([&] { return client.refusals == 1; });
   EXPECT_TRUE(client.body.empty());
@@ -120,15 +129,7 @@ TEST(HostURLConnectionTest, APausedTransferGoesOnAtResumeAndEndsOnce) {
   EXPECT_EQ(client.ends.size(), 1u);
 }
 
-TEST(HostURLConnectionTest, CancellingAPausedTransferEndsItAsCancelled) {
-  test::LoopbackServer server(PLUMO_LOOPBACK_SERVER, "serve");
-  HostURLConnection connection;
-  RecordingClient client;
-  client.refuseNext = true;
-  HostURLRequest request;
-  request.url = server.url("/bytes/200000");
-  const uint64_t id = connection.start(request, &client);
-  ASSERT_NE(id, 0u);
+TEST_F(PausedTransferTest, CancellingEndsItAsCancelled) {
   connection.cancelAndWait(id);
   ASSERT_EQ(client.ends.size(), 1u);
   EXPECT_EQ(client.ends[0], kTransferCancelled);
