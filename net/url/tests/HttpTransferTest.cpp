@@ -319,6 +319,21 @@ TEST_F(HttpTransferTest, CredentialsStayWithTheRequestsOrigin) {
   }
 }
 
+TEST_F(HttpTransferTest, CookiesAreKeptOnlyForStreamsThatHandleThem) {
+  for (const bool handled : {false, true}) {
+    SCOPED_TRACE(handled);
+    const size_t before = requests().size();
+    URLStreamRequest request;
+    request.manageCookies = handled;
+    load("/cookie", request);
+    load("/echo", request);
+    const std::vector<RawRequest> all = requests();
+    ASSERT_EQ(all.size(), before + 2);
+    EXPECT_EQ(all[before + 1].fields.count("cookie") ? all[before + 1].fields.at("cookie") : "",
+              handled ? "plumo=1" : "");
+  }
+}
+
 TEST_F(HttpTransferTest, AnIdleTransferTimesOut) {
   URLStreamRequest request;
   request.idleTimeout = 1000;
