@@ -83,7 +83,7 @@ RequestHeaderFields applyHeaders(const PlatformURLStream& stream) {
       p = end + strspn(end, "\r\n");
       if (first) {
         first = false;
-        if (hasBody) out.set("Content-Type", line);
+        if (hasBody || stream.sendsContentTypeWithoutBody()) out.set("Content-Type", line);
         continue;
       }
       const size_t colon = line.find(':');

@@ -135,6 +135,7 @@ bool URLStream::open(URLStreamRequest& request) {
   m_privileged = request.privileged;
   m_contentVersion = request.contentVersion;
   m_deliverAnyStatus = request.deliverAnyStatus;
+  m_contentTypeWithoutBody = request.contentTypeWithoutBody;
   if (request.user) m_userName.assignText(request.user);
   if (request.password) m_password.assignText(request.password);
 

@@ -91,6 +91,8 @@ struct URLStreamRequest {
   // deliverAnyStatus the end of the transfer is a success too.
   int32_t contentVersion = 0;
   bool deliverAnyStatus = false;
+  // The header text's first line goes as Content-Type even without a body.
+  bool contentTypeWithoutBody = false;
   // Credentials for an authentication challenge of the request's origin.
   const char* user = nullptr;
   const char* password = nullptr;
@@ -179,6 +181,7 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   bool synchronous() const { return m_synchronousFileRead; }
   int32_t contentVersion() const { return m_contentVersion; }
   bool deliversAnyStatus() const { return m_deliverAnyStatus; }
+  bool sendsContentTypeWithoutBody() const { return m_contentTypeWithoutBody; }
   const PlumoString& userName() const { return m_userName; }
   const PlumoString& password() const { return m_password; }
   uint32_t loadFlags() const { return m_loadFlags; }
@@ -240,6 +243,7 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   bool m_privileged = false;
   int32_t m_contentVersion = 0;
   bool m_deliverAnyStatus = false;
+  bool m_contentTypeWithoutBody = false;
   // Kept for the platform stream; the base gives them no meaning.
   int32_t m_platformTag = -1;
   char* m_platformText = nullptr;

@@ -91,6 +91,7 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
     std::map<std::string, std::string> present;
     std::vector<std::string> absent;
     bool useCache = true;
+    bool contentTypeWithoutBody = false;
   };
   const Case cases[] = {
       {"type and a field with a body",
@@ -107,6 +108,15 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
        nullptr,
        {{"x-a", "1"}},
        {"content-type"}},
+      {"no body, the type asked for",
+       "text/xml\r\nX-A: 1",
+       nullptr,
+       0,
+       nullptr,
+       {{"content-type", "text/xml"}, {"x-a", "1"}},
+       {},
+       true,
+       true},
       {"an AMF body", nullptr, "\x00\x03", 0x200, nullptr, {{"content-type", "application/x-amf"}}, {}},
       {"a form body",
        nullptr,
@@ -179,6 +189,7 @@ TEST_F(HttpTransferTest, RequestHeadersFollowTheHeaderRules) {
       request.bodyLength = c.loadFlags & 0x200 ? 2 : 0;
     }
     request.loadFlags = c.loadFlags;
+    request.contentTypeWithoutBody = c.contentTypeWithoutBody;
     if (c.requesterUrl) {
       player::SecurityContext* requester = strcmp(c.requesterUrl, "app:/main.swf") == 0
                                                ? security().application()
