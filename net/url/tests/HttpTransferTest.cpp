@@ -278,6 +278,33 @@ TEST_F(HttpTransferTest, RedirectsOfAPost) {
   }
 }
 
+TEST_F(HttpTransferTest, RedirectsThatEndTheLoad) {
+  const struct {
+    const char* name;
+    const char* target;
+    bool follow;
+    uint32_t status;
+  } cases[] = {
+      // The redirect response is the answer; its status fails the load.
+      {"not followed", "/echo", false, 302},
+      // Only http and https are spoken: a local file is never read.
+      {"to a local file", "file:///etc/hostname", true, 302},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.journal.clear();
+    host.delivered = 0;
+    const size_t before = requests().size();
+    URLStreamRequest request;
+    request.followRedirects = c.follow;
+    PlatformURLStream* s = load(std::string("/redirect/302?to=") + c.target, request);
+    EXPECT_EQ(requests().size(), before + 1);
+    EXPECT_EQ(s->httpStatus(), c.status);
+    EXPECT_EQ(host.delivered, 0);
+    EXPECT_TRUE(host.has("failed"));
+  }
+}
+
 TEST_F(HttpTransferTest, BasicCredentialsAnswerTheChallengeOnce) {
   const struct {
     const char* password;
