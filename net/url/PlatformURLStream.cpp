@@ -185,8 +185,8 @@ void PlatformURLStream::onResponse(const NotifyReceiveResponseMessage& response)
   }
   transferStatus(uint32_t(status), response.headers.c_str());
   if (status < 400 || m_deliverAnyStatus || m_contentVersion > 9) {
-    if (response.expectedLength >= 0)
-      transferTotal(uint32_t(std::min<int64_t>(response.expectedLength, UINT32_MAX)));
+    // An unknown length is announced as 0, a larger one clamped to 32 bits.
+    transferTotal(uint32_t(std::clamp<int64_t>(response.expectedLength, 0, UINT32_MAX)));
   }
 }
 

@@ -249,6 +249,13 @@ TEST_F(HttpTransferTest, A404DeliversItsBodyOnlyAboveVersion9AndFailsEither) {
   }
 }
 
+TEST_F(HttpTransferTest, ABodyWithoutALengthIsAnnouncedAsZero) {
+  load("/chunked");
+  EXPECT_TRUE(host.has("total 0"));
+  EXPECT_EQ(host.delivered, 11);
+  EXPECT_TRUE(host.has("complete"));
+}
+
 TEST_F(HttpTransferTest, RedirectsOfAPost) {
   const struct {
     int status;

@@ -8,7 +8,7 @@ request came for 20 seconds, or its standard input closes. Every raw request
 
 Routes: /bytes/N (N bytes of a counting pattern), /status/N (status N with a
 short body), /redirect/N?to=PATH (status N to PATH), /auth (Basic
-user:secret, else 401), /cookie (sets plumo=1), /stall (5 of 10 bytes, then 5 seconds of
+user:secret, else 401), /chunked ("hello world" without a length), /cookie (sets plumo=1), /stall (5 of 10 bytes, then 5 seconds of
 nothing), /slow/N (N bytes, in 1,000-byte pieces), anything
 else: 200 "ok".
 """
@@ -96,6 +96,8 @@ class Handler(socketserver.BaseRequestHandler):
             for i in range(0, n, 1000):
                 send(data[i:i + 1000])
                 time.sleep(0.001)
+        elif parts[0] == "chunked":
+            send(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
         elif parts[0] == "cookie":
             send(answer(200, b"set", [("Set-Cookie", "plumo=1; Path=/")]))
         elif parts[0] == "stall":
