@@ -19,6 +19,8 @@ packages=(
   ffmpeg  # its swf muxer and libmp3lame make the movies and MP3 files of the movie and sound tests, ffprobe reads them
   tzdata  # the zone database: localtime_r and the zone tests' python3 zoneinfo
   libicu-dev  # converters, locale identifiers and the NFC of file names
+  libcurl4-openssl-dev  # platform/curl: the host URL connection
+  curl  # the command-line reference of the URL stream's header test and benchmark
   libpcre2-dev  # RegExp and the regular-expression text functions
   pcre2-utils  # pcre2test and pcre2grep: the references of the pattern tests
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows

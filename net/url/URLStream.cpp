@@ -133,6 +133,11 @@ bool URLStream::open(URLStreamRequest& request) {
   m_authenticate = request.authenticate;
   m_synchronousFileRead = request.synchronousFileRead;
   m_privileged = request.privileged;
+  m_contentVersion = request.contentVersion;
+  m_deliverAnyStatus = request.deliverAnyStatus;
+  m_contentTypeWithoutBody = request.contentTypeWithoutBody;
+  if (request.user) m_userName.assignText(request.user);
+  if (request.password) m_password.assignText(request.password);
 
   if (request.target.kind == StreamTarget::kObject && request.target.object) {
     m_targetHandle = request.target.object;

@@ -87,6 +87,15 @@ struct URLStreamRequest {
   bool synchronousFileRead = false;
   bool privileged = false;
   uint8_t platformByte = 0;
+  // Bodies of any status are delivered above version 9; with
+  // deliverAnyStatus the end of the transfer is a success too.
+  int32_t contentVersion = 0;
+  bool deliverAnyStatus = false;
+  // The header text's first line goes as Content-Type even without a body.
+  bool contentTypeWithoutBody = false;
+  // Credentials for an authentication challenge of the request's origin.
+  const char* user = nullptr;
+  const char* password = nullptr;
 };
 
 // A pending security decision about a stream or its redirect: who asks, for
@@ -164,6 +173,17 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   const char* headerText() const { return m_headerText; }
   const char* redirectUrl() const { return m_redirectUrl; }
   const char* userAgent() const { return m_userAgent; }
+  bool handlesCookies() const { return m_manageCookies; }
+  bool followsRedirects() const { return m_followRedirects; }
+  bool usesCache() const { return m_useCache; }
+  double idleTimeout() const { return m_idleTimeout; }
+  bool authenticates() const { return m_authenticate; }
+  bool synchronous() const { return m_synchronousFileRead; }
+  int32_t contentVersion() const { return m_contentVersion; }
+  bool deliversAnyStatus() const { return m_deliverAnyStatus; }
+  bool sendsContentTypeWithoutBody() const { return m_contentTypeWithoutBody; }
+  const PlumoString& userName() const { return m_userName; }
+  const PlumoString& password() const { return m_password; }
   uint32_t loadFlags() const { return m_loadFlags; }
   UrlStreamSecurity* security() const { return m_security; }
   MovieClipLoader* loader() const { return m_loader; }
@@ -221,6 +241,9 @@ class URLStream : public gc::GCRoot, public player::URLStream {
   PlumoString m_userName;
   PlumoString m_password;
   bool m_privileged = false;
+  int32_t m_contentVersion = 0;
+  bool m_deliverAnyStatus = false;
+  bool m_contentTypeWithoutBody = false;
   // Kept for the platform stream; the base gives them no meaning.
   int32_t m_platformTag = -1;
   char* m_platformText = nullptr;

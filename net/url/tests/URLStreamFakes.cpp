@@ -149,6 +149,7 @@ void FakeStreamHost::onStreamTotalBytes(URLStream&, uint32_t bytes) {
 
 void FakeStreamHost::deliverStreamData(URLStream&, std::span<const uint8_t> bytes) {
   delivered += int64_t(bytes.size());
+  lastData = bytes.data();
   journal.push_back("data " + std::string(bytes.begin(), bytes.end()).substr(0, 16) + " (" +
                     std::to_string(bytes.size()) + ")");
 }

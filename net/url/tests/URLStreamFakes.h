@@ -149,6 +149,7 @@ class FakeStreamHost : public URLStreamHost {
 
   int64_t delivered = 0;
   int64_t total = -1;
+  const uint8_t* lastData = nullptr;  // where the last block delivered began
   std::vector<std::unique_ptr<MovieClipLoader>> handedLoaders;
 };
 

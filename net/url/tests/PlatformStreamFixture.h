@@ -1,0 +1,94 @@
+// The fixture of the platform streams' roads: a file manager over the real
+// file system, the message queue with an eventfd wake-up that the test's
+// main loop waits on, and the recording host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "gc/tests/GCFixture.h"
+#include "net/url/PlatformTransfer.h"
+#include "net/url/tests/URLStreamFakes.h"
+#include "net/url/tests/PosixTestFiles.h"
+#include "platform/threads/PlatformThread.h"
+#include "player/testsupport/TestSecurityContexts.h"
+
+namespace net::test {
+
+class PlatformStreamTest : public gc::test::GCTest {
+ protected:
+  void SetUp() override {
+    GCTest::SetUp();
+    folder = std::filesystem::temp_directory_path() /
+             ("plumo-stream-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    roads.files = &files;
+  }
+  void TearDown() override {
+    manager.closeAllTargets();
+    for (PlatformURLStream* stream : made) waitForWorker(*stream);
+    manager.reapClosedTargets(nullptr);
+    contexts.reset();
+    std::filesystem::remove_all(folder);
+    GCTest::TearDown();
+  }
+
+  player::test::TestSecurityContexts& security() {
+    if (!contexts) contexts = std::make_unique<player::test::TestSecurityContexts>(gc);
+    return *contexts;
+  }
+
+  std::string writeFile(const std::string& name, size_t size) {
+    const std::filesystem::path path = folder / name;
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < size; ++i) out.put(char('a' + i % 26));
+    return path.string();
+  }
+
+  PlatformURLStream* open(const std::string& url, URLStreamRequest request = {}) {
+    auto* stream = new PlatformURLStream(gc, manager, nullptr, host, makePlatformTransfer(roads));
+    made.push_back(stream);
+    request.location.resolve(url.c_str(), nullptr, false);
+    EXPECT_TRUE(stream->open(request));
+    return stream;
+  }
+
+  // The main loop: handles the queue's messages until the stream closed
+  // (bounded: a stream that never ends fails the test).
+  void runUntilClosed(PlatformURLStream& stream) {
+    for (int round = 0; round < 2000 && !stream.closed(); ++round) {
+      wakeUp.takeWakeUps(50);
+      manager.processMessages(1000);
+    }
+    EXPECT_TRUE(stream.closed());
+  }
+  static void waitForWorker(PlatformURLStream& stream) {
+    for (int round = 0; round < 2000 && !stream.workerFinished(); ++round) platform::sleepMilliseconds(5);
+    EXPECT_TRUE(stream.workerFinished());
+  }
+  template <class Predicate>
+  static bool eventually(Predicate done) {
+    for (int round = 0; round < 2000; ++round) {
+      if (done()) return true;
+      platform::sleepMilliseconds(5);
+    }
+    return false;
+  }
+
+  player::EventFdWakeUp wakeUp;
+  player::ASyncManager manager{wakeUp};
+  FakeStreamHost host;
+  PosixTestFiles files;
+  PlatformURLRoads roads;
+  std::filesystem::path folder;
+  std::vector<PlatformURLStream*> made;
+  std::unique_ptr<player::test::TestSecurityContexts> contexts;
+};
+
+}  // namespace net::test
