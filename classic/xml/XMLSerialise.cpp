@@ -1,0 +1,138 @@
+// The text form of classic XML: documents and nodes into a WideTextBuffer,
+// attribute values and text escaped, names never.
+#include <vector>
+
+#include "classic/values/StringRep16.h"
+#include "classic/values/TextConversions.h"
+#include "classic/xml/XMLNode.h"
+#include "classic/xml/XMLWalk.h"
+
+namespace classic {
+
+namespace {
+
+void appendAscii(WideTextBuffer& buffer, const char* text) {
+  for (; *text; ++text) buffer.appendUnit(char16_t(*text));
+}
+
+void appendEscaped(XMLHost* host, WideTextBuffer& buffer, StringRep16* text) {
+  escapeXMLText(host->xmlServices(), host->xmlVersion(), text);
+  buffer.appendString(text);
+}
+
+void appendAttributes(XMLNode* node, WideTextBuffer& buffer) {
+  // Backward: a parsed tag's attributes come out in the tag's own order.
+  AttributeSnapshot attributes(node->attributes(), true);
+  for (size_t i = 0; i < attributes.count(); ++i) {
+    buffer.appendUnit(u' ');
+    buffer.appendString(attributes.name(i));
+    appendAscii(buffer, "=\"");
+    appendEscaped(node->host(), buffer, node->host()->xmlToString(attributes.value(i)));
+    buffer.appendUnit(u'"');
+  }
+}
+
+// Writes the node's start (or whole) text; true when its children and end
+// tag are still to come.
+bool openNode(XMLNode* node, WideTextBuffer& buffer, StringRep16*& name) {
+  if (node->nodeType() != kXMLElementNode) {
+    StringRep16* value = nullptr;
+    if (node->getValue(value) && value) appendEscaped(node->host(), buffer, value);
+    return false;
+  }
+  name = nullptr;
+  node->getName(name);
+  if (name) {
+    buffer.appendUnit(u'<');
+    buffer.appendString(name);
+  }
+  appendAttributes(node, buffer);
+  if (!node->hasChildNodes()) {
+    if (name) appendAscii(buffer, " />");
+    return false;
+  }
+  if (name) buffer.appendUnit(u'>');
+  return true;
+}
+
+}  // namespace
+
+void XMLNode::serialise(XMLNode* node, WideTextBuffer& buffer) {
+  if (!node) return;
+  // Frames of (node, name or null); the next child of each frame apart.
+  NodeWalkStack frames(node->gc(), 2);
+  std::vector<uint32_t> next;
+  StringRep16* name = nullptr;
+  if (!openNode(node, buffer, name)) return;
+  frames.push(node, name);
+  next.push_back(0);
+  while (!frames.empty()) {
+    auto* parent = static_cast<XMLNode*>(frames.top(0));
+    // Script run by a conversion may have changed the children: the
+    // count is read again at each step.
+    if (next.back() < parent->m_count) {
+      XMLNode* child = parent->m_children[next.back()++];
+      if (openNode(child, buffer, name)) {
+        frames.push(child, name);
+        next.push_back(0);
+      }
+      continue;
+    }
+    if (auto* closing = static_cast<StringRep16*>(frames.top(1))) {
+      appendAscii(buffer, "</");
+      buffer.appendString(closing);
+      buffer.appendUnit(u'>');
+    }
+    frames.pop();
+    next.pop_back();
+  }
+}
+
+void XMLDoc::serialise(XMLDoc* doc, WideTextBuffer& buffer) {
+  if (!doc) return;
+  if (doc->m_xmlDecl && doc->m_xmlDecl->length()) buffer.appendString(doc->m_xmlDecl);
+  if (doc->m_docTypeDecl && doc->m_docTypeDecl->length()) buffer.appendString(doc->m_docTypeDecl);
+  XMLNode::serialise(doc, buffer);
+}
+
+const char16_t* xmlEntityName(char16_t ch) {
+  switch (ch) {
+    case u'"':
+      return u"quot";
+    case u'&':
+      return u"amp";
+    case u'\'':
+      return u"apos";
+    case u'<':
+      return u"lt";
+    case u'>':
+      return u"gt";
+    case 0xA0:
+      return u"nbsp";
+    default:
+      return nullptr;
+  }
+}
+
+void escapeXMLText(ClassicPlayerServices& player, int32_t version, StringRep16*& cell) {
+  if (!cell) return;
+  const char16_t* units = cell->buffer();
+  const int64_t length = cell->length();
+  int64_t first = 0;
+  while (first < length && !xmlEntityName(units[first])) ++first;
+  if (first == length) return;
+  WideTextBuffer escaped(length + length / 2 + 1);
+  escaped.append(units, first);
+  for (int64_t i = first; i < length; ++i) {
+    if (const char16_t* entity = xmlEntityName(units[i])) {
+      escaped.appendUnit(u'&');
+      for (; *entity; ++entity) escaped.appendUnit(*entity);
+      escaped.appendUnit(u';');
+    } else {
+      escaped.appendUnit(units[i]);
+    }
+  }
+  cell = newStringRep16FromWide(player, escaped.units(), escaped.count(), version);
+}
+
+}  // namespace classic
