@@ -391,7 +391,7 @@ void classicXmlTokenizeNative(ClassicNativeCall* call) {
     status = tokenizer.nextToken(token, kDefaultXMLEntities);
     if (status != kXMLOk) break;
     ScriptObject* record = newScriptObject(services, 0);
-    natives.setInstanceOfGlobalClass(record, "Object", false);
+    natives.setInstanceOfGlobalClass(record, "Object", true);
     ScriptAtom recordAtom;
     ScriptAtom::initObject(recordAtom, record, services);
     ScriptAtom name;
@@ -401,7 +401,7 @@ void classicXmlTokenizeNative(ClassicNativeCall* call) {
     record->setStringNamed("value", token.text ? token.text : "");
     record->setBooleanNamed("empty", token.empty);
     ScriptObject* attributes = newScriptObject(services, 0);
-    natives.setInstanceOfGlobalClass(attributes, "Object", false);
+    natives.setInstanceOfGlobalClass(attributes, "Object", true);
     ScriptAtom attributesAtom;
     ScriptAtom::initObject(attributesAtom, attributes, services);
     record->setVariableNamed("attrs", attributesAtom, 0);

@@ -100,6 +100,14 @@ bool XMLNode::getName(StringRep16*& out) {
   return true;
 }
 
+bool XMLNode::nameRange(StringRep16*& text, int32_t& start, int32_t& length) const {
+  if (m_storage != 1 || !m_text) return false;
+  text = m_text;
+  start = m_start;
+  length = m_start == 0 ? int32_t(m_text->length()) : m_length;
+  return m_start >= 0 && length >= 0 && int64_t(start) + length <= m_text->length();
+}
+
 bool XMLNode::getValue(StringRep16*& out) {
   if ((m_storage != 2 && m_storage != 3) || !m_text) return false;
   ClassicPlayerServices& services = m_host->xmlServices();

@@ -106,6 +106,9 @@ class XMLNode : public gc::GCFinalizedTracedObject {
   // False unless the node holds a value; a pending value is decoded and
   // becomes the node's own.
   bool getValue(StringRep16*& out);
+  // The units of the name in its text, without a copy: false when the node
+  // has no name (or a range that does not fit).
+  bool nameRange(StringRep16*& text, int32_t& start, int32_t& length) const;
   void setName(StringRep16* name, bool clearRange);
   void setValue(StringRep16* value, bool clearRange);
   bool getPrefix(StringRep16*& out);

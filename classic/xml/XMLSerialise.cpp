@@ -32,26 +32,35 @@ void appendAttributes(XMLNode* node, WideTextBuffer& buffer) {
   }
 }
 
+// A name's units, from its text.
+struct NameRange {
+  StringRep16* text = nullptr;
+  int32_t start = 0;
+  int32_t length = 0;
+  void append(WideTextBuffer& buffer) const { buffer.append(text->buffer() + start, length); }
+};
+
 // Writes the node's start (or whole) text; true when its children and end
-// tag are still to come.
-bool openNode(XMLNode* node, WideTextBuffer& buffer, StringRep16*& name) {
+// tag are still to come, with `name` set when it has one.
+bool openNode(XMLNode* node, WideTextBuffer& buffer, NameRange& name) {
   if (node->nodeType() != kXMLElementNode) {
     StringRep16* value = nullptr;
     if (node->getValue(value) && value) appendEscaped(node->host(), buffer, value);
     return false;
   }
-  name = nullptr;
-  node->getName(name);
-  if (name) {
+  name = NameRange();
+  const bool named = node->nameRange(name.text, name.start, name.length);
+  if (!named) name.text = nullptr;
+  if (named) {
     buffer.appendUnit(u'<');
-    buffer.appendString(name);
+    name.append(buffer);
   }
   appendAttributes(node, buffer);
   if (!node->hasChildNodes()) {
-    if (name) appendAscii(buffer, " />");
+    if (named) appendAscii(buffer, " />");
     return false;
   }
-  if (name) buffer.appendUnit(u'>');
+  if (named) buffer.appendUnit(u'>');
   return true;
 }
 
@@ -59,32 +68,39 @@ bool openNode(XMLNode* node, WideTextBuffer& buffer, StringRep16*& name) {
 
 void XMLNode::serialise(XMLNode* node, WideTextBuffer& buffer) {
   if (!node) return;
-  // Frames of (node, name or null); the next child of each frame apart.
+  // Frames of (node, its name's text or null), the name's range and the
+  // next child apart. The text is held, so the end tag repeats the start
+  // tag's name whatever happens to the node meanwhile.
+  struct Frame {
+    uint32_t next;
+    int32_t start;
+    int32_t length;
+  };
   NodeWalkStack frames(node->gc(), 2);
-  std::vector<uint32_t> next;
-  StringRep16* name = nullptr;
+  std::vector<Frame> state;
+  NameRange name;
   if (!openNode(node, buffer, name)) return;
-  frames.push(node, name);
-  next.push_back(0);
+  frames.push(node, name.text);
+  state.push_back({0, name.start, name.length});
   while (!frames.empty()) {
     auto* parent = static_cast<XMLNode*>(frames.top(0));
     // Script run by a conversion may have changed the children: the
     // count is read again at each step.
-    if (next.back() < parent->m_count) {
-      XMLNode* child = parent->m_children[next.back()++];
+    if (state.back().next < parent->m_count) {
+      XMLNode* child = parent->m_children[state.back().next++];
       if (openNode(child, buffer, name)) {
-        frames.push(child, name);
-        next.push_back(0);
+        frames.push(child, name.text);
+        state.push_back({0, name.start, name.length});
       }
       continue;
     }
-    if (auto* closing = static_cast<StringRep16*>(frames.top(1))) {
+    if (auto* text = static_cast<StringRep16*>(frames.top(1))) {
       appendAscii(buffer, "</");
-      buffer.appendString(closing);
+      buffer.append(text->buffer() + state.back().start, state.back().length);
       buffer.appendUnit(u'>');
     }
     frames.pop();
-    next.pop_back();
+    state.pop_back();
   }
 }
 
