@@ -171,7 +171,7 @@ void classicXMLNative(ClassicNativeCall* call) {
   }
   if (index == kDocConstructor) {
     StringRep16* text = call->argc > 0 && isDefined(call->argv[0]) ? calls.atomToWideString(call->argv[0])
-                                                                    : services.emptyString();
+                                                                   : services.emptyString();
     ScriptObject* self = constructedObject(call);
     if (!self) return;
     // The object is a document before the parse, so script that the parse
@@ -207,7 +207,8 @@ void classicXMLNative(ClassicNativeCall* call) {
       return;
     }
     case kAppendChild:
-      if (XMLNode* child = hasArgument ? nodeFromScriptValue(call->argv[0]) : nullptr) node->appendChild(child);
+      if (XMLNode* child = hasArgument ? nodeFromScriptValue(call->argv[0]) : nullptr)
+        node->appendChild(child);
       return;
     case kHasChildNodes:
       ScriptAtom::setBoolean(call->result, node->hasChildNodes());
@@ -216,7 +217,8 @@ void classicXMLNative(ClassicNativeCall* call) {
       WideTextBuffer buffer(128);
       if (doc) XMLDoc::serialise(doc, buffer);
       else XMLNode::serialise(node, buffer);
-      setStringResult(call, newStringRep16FromWide(services, buffer.units(), buffer.count(), natives.xmlVersion()));
+      setStringResult(call,
+                      newStringRep16FromWide(services, buffer.units(), buffer.count(), natives.xmlVersion()));
       return;
     }
     case kGetNamespaceForPrefix: {
@@ -226,14 +228,16 @@ void classicXMLNative(ClassicNativeCall* call) {
       return;
     }
     case kGetPrefixForNamespace:
-      setStringResult(call, hasArgument ? node->getPrefixForNamespace(calls.atomToWideString(call->argv[0])) : nullptr);
+      setStringResult(
+          call, hasArgument ? node->getPrefixForNamespace(calls.atomToWideString(call->argv[0])) : nullptr);
       return;
     case kCreateElement:
     case kCreateTextNode: {
       if (!doc || !hasArgument) return;
       StringRep16* text = calls.atomToWideString(call->argv[0]);
-      setNodeResult(call, index == kCreateElement ? doc->createElement(0, 0, text) : doc->createTextNode(0, 0, text),
-                    false);
+      setNodeResult(
+          call, index == kCreateElement ? doc->createElement(0, 0, text) : doc->createTextNode(0, 0, text),
+          false);
       return;
     }
     case kParseXML:
@@ -384,7 +388,8 @@ void classicXmlTokenizeNative(ClassicNativeCall* call) {
   if (receiver) services.setCurrentSecurityContext(receiver->securityContext());
   NativeText text(calls.atomToNewText(call->argv[0]));
   XMLTokenizer tokenizer;
-  tokenizer.init(text.text ? text.text : "", natives.xmlVersion(), natives.xmlUseCodePage(), false, skipWhite);
+  tokenizer.init(text.text ? text.text : "", natives.xmlVersion(), natives.xmlUseCodePage(), false,
+                 skipWhite);
   XMLToken token;
   int32_t status = kXMLOk;
   for (int32_t i = 0;; ++i) {
@@ -405,7 +410,8 @@ void classicXmlTokenizeNative(ClassicNativeCall* call) {
     ScriptAtom attributesAtom;
     ScriptAtom::initObject(attributesAtom, attributes, services);
     record->setVariableNamed("attrs", attributesAtom, 0);
-    for (const XMLTokenAttribute* a = token.attributes; a; a = a->next) attributes->setStringNamed(a->name, a->value);
+    for (const XMLTokenAttribute* a = token.attributes; a; a = a->next)
+      attributes->setStringNamed(a->name, a->value);
     token.reset();
   }
   ScriptAtom::setNumber(call->result, status == kXMLEnd ? 0 : status, services);

@@ -165,7 +165,8 @@ TEST_F(XMLDocTest, SerialisationGoldens) {
       {"a&b<", nullptr, "k<\"", "<a&b< k<\"=\"&lt;&quot;&gt;\" />"},
   };
   for (const auto& row : rows) {
-    XMLNode* node = row.name ? d->createElement(0, 0, wide(row.name)) : d->createTextNode(0, 0, wide(row.text));
+    XMLNode* node =
+        row.name ? d->createElement(0, 0, wide(row.name)) : d->createTextNode(0, 0, wide(row.text));
     if (row.name && row.text) node->appendChild(d->createTextNode(0, 0, wide(row.text)));
     if (row.attribute) node->getAttributes()->setVariable(name(row.attribute), string("<\">"), 0);
     EXPECT_EQ(serialised(node), row.expected) << row.expected;
@@ -257,7 +258,8 @@ std::string runTool(const std::string& command) {
 
 std::string tempPath(const char* stem, int i) {
   const char* dir = std::getenv("TMPDIR");
-  return std::string(dir ? dir : "/tmp") + "/plumo_xml_" + std::to_string(getpid()) + "_" + stem + std::to_string(i);
+  return std::string(dir ? dir : "/tmp") + "/plumo_xml_" + std::to_string(getpid()) + "_" + stem +
+         std::to_string(i);
 }
 
 // Parses each pair of files with xml.dom.minidom and prints "same" for each

@@ -33,7 +33,14 @@ enum NodePropertyIndex : int32_t {
   kPLocalName,
   kPNamespaceURI,
 };
-enum DocPropertyIndex : int32_t { kPContentType, kPDocTypeDecl, kPIgnoreWhite, kPLoaded, kPStatus, kPXmlDecl };
+enum DocPropertyIndex : int32_t {
+  kPContentType,
+  kPDocTypeDecl,
+  kPIgnoreWhite,
+  kPLoaded,
+  kPStatus,
+  kPXmlDecl
+};
 
 class XMLTest : public NativesTest {
  public:

@@ -23,7 +23,8 @@ constexpr uint64_t kMaxChildSlots = uint64_t(1) << 30;
 
 XMLNode** newChildArray(gc::GC* gc, uint64_t slots) {
   if (slots > kMaxChildSlots) slots = 0xFFFFFFFFu;  // the too-large abort
-  return static_cast<XMLNode**>(gc->alloc(size_t(slots) * sizeof(XMLNode*), gc::kGCContainsPointers | gc::kGCZero));
+  return static_cast<XMLNode**>(
+      gc->alloc(size_t(slots) * sizeof(XMLNode*), gc::kGCContainsPointers | gc::kGCZero));
 }
 
 void storeChild(gc::GC* gc, XMLNode** array, uint32_t index, XMLNode* node) {
@@ -49,7 +50,11 @@ bool declaresPrefix(StringRep16* name) { return name->length() > 6 && name->buff
 
 XMLNode::XMLNode(uint8_t type, int32_t start, int32_t length, StringRep16* text, XMLHost* host,
                  ScriptObject* scriptObject)
-    : m_start(start), m_length(length), m_storage(type == kXMLElementNode ? 1 : 2), m_nodeType(type), m_host(host) {
+    : m_start(start),
+      m_length(length),
+      m_storage(type == kXMLElementNode ? 1 : 2),
+      m_nodeType(type),
+      m_host(host) {
   if (text) {
     if (type == kXMLElementNode) setName(text, false);
     else setValue(text, false);
@@ -216,7 +221,8 @@ StringRep16* XMLNode::getPrefixForNamespace(StringRep16* uri) {
     AttributeSnapshot attributes(node->m_attributes, true);
     for (size_t i = 0; i < attributes.count(); ++i) {
       StringRep16* name = attributes.name(i);
-      if (!name->startsWithText("xmlns") || !StringRep16::equals(m_host->xmlToString(attributes.value(i)), uri))
+      if (!name->startsWithText("xmlns") ||
+          !StringRep16::equals(m_host->xmlToString(attributes.value(i)), uri))
         continue;
       ClassicPlayerServices& services = m_host->xmlServices();
       return declaresPrefix(name) ? name->substring(services, 6, -1) : services.emptyString();
@@ -296,7 +302,8 @@ void XMLNode::insertBefore(XMLNode* child, XMLNode* before) {
     appendChild(child);
     return;
   }
-  if (!child || before->m_parentNode != this || child->m_parentNode == this || isSelfOrAncestor(child)) return;
+  if (!child || before->m_parentNode != this || child->m_parentNode == this || isSelfOrAncestor(child))
+    return;
   if (child->m_parentNode) child->m_parentNode->removeChild(child);
   uint32_t at = 0;
   while (at < m_count && m_children[at] != before) ++at;
@@ -453,7 +460,8 @@ bool XMLDoc::endTagMatches(XMLNode* open, const XMLToken16& token, const char16_
   StringRep16* name = open->m_text;
   // A renamed node compares its own text; never past its end.
   if (n < 0 || open->m_start < 0 || open->m_start + n > name->length()) return false;
-  return std::memcmp(name->buffer() + open->m_start, source + token.start + 1, size_t(n) * sizeof(char16_t)) == 0;
+  return std::memcmp(name->buffer() + open->m_start, source + token.start + 1,
+                     size_t(n) * sizeof(char16_t)) == 0;
 }
 
 void XMLDoc::mapId(XMLNode* element, const ScriptAtom& idName, const ScriptAtom& idMapName) {
@@ -526,7 +534,8 @@ void XMLDoc::parse(StringRep16* text) {
         store(m_docTypeDecl, declaration);
       }
       if (version == 5)
-        parent->appendNew(new (gc()) XMLNode(uint8_t(token.kind), 0, 0, services.emptyString(), m_host, nullptr));
+        parent->appendNew(new (gc())
+                              XMLNode(uint8_t(token.kind), 0, 0, services.emptyString(), m_host, nullptr));
     } else if (token.kind == kXMLTag && !token.isEndTag) {
       auto* element = new (gc()) XMLNode(kXMLElementNode, token.start, token.length, text, m_host, nullptr);
       element->setAttributesFromToken(token);
@@ -537,7 +546,8 @@ void XMLDoc::parse(StringRep16* text) {
       if (m_parseGeneration != generation) return;
     } else if (token.kind == kXMLTag) {
       if (!endTagMatches(parent, token, source)) {
-        status = endTagMatches(parent->m_parentNode, token, source) ? kXMLElementNotClosed : kXMLEndTagUnmatched;
+        status =
+            endTagMatches(parent->m_parentNode, token, source) ? kXMLElementNotClosed : kXMLEndTagUnmatched;
         break;
       }
       parent = parent->m_parentNode ? parent->m_parentNode : this;
@@ -579,7 +589,8 @@ void XMLDoc::setContentType(StringRep16* type) {
 
 XMLNode* nodeFromScriptValue(const ScriptAtom& value) {
   ScriptObject* object = objectOfAtom(value);
-  if (!object || (object->kind() != kXMLDocObjectKind && object->kind() != kXMLNodeObjectKind)) return nullptr;
+  if (!object || (object->kind() != kXMLDocObjectKind && object->kind() != kXMLNodeObjectKind))
+    return nullptr;
   return static_cast<XMLNode*>(object->nativeData());
 }
 

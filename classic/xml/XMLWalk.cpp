@@ -9,7 +9,8 @@ namespace classic {
 void NodeWalkStack::push(void* first, void* second) {
   if (m_size + m_width > m_capacity) {
     const size_t capacity = m_capacity ? m_capacity * 2 : 64 * m_width;
-    auto* grown = static_cast<void**>(m_gc->alloc(capacity * sizeof(void*), gc::kGCContainsPointers | gc::kGCZero));
+    auto* grown =
+        static_cast<void**>(m_gc->alloc(capacity * sizeof(void*), gc::kGCContainsPointers | gc::kGCZero));
     for (size_t i = 0; i < m_size; ++i) gc::GC::writeBarrier(m_gc, grown, &grown[i], m_words[i]);
     m_words = grown;
     m_capacity = capacity;
@@ -38,7 +39,8 @@ AttributeSnapshot::AttributeSnapshot(ScriptObject* object, bool backward) {
 }
 
 AttributeSnapshot::~AttributeSnapshot() {
-  for (size_t i = 0; i < m_count; ++i) ScriptAtom::setInObject(m_gc, m_entries, m_entries[i].value, ScriptAtom{});
+  for (size_t i = 0; i < m_count; ++i)
+    ScriptAtom::setInObject(m_gc, m_entries, m_entries[i].value, ScriptAtom{});
 }
 
 }  // namespace classic
