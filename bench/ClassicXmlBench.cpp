@@ -2,7 +2,8 @@
 // to text (XMLDoc::parse, then XMLDoc::serialise into a WideTextBuffer),
 // against libxml2 reading the same text into its tree, writing it back with
 // xmlDocDumpMemory and freeing both, in one run, on one seeded text
-// (shelves of book records with attributes, entities and CDATA).
+// (bench/XmlBenchText.h: shelves of book records with attributes,
+// entities, comments and CDATA).
 //
 // The classic document reads 16-bit text: the text is converted once,
 // before the timing, as a movie's loaded text would be. The collector is
@@ -13,10 +14,10 @@
 #include <libxml/tree.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 
 #include "bench/RatioReporter.h"
+#include "bench/XmlBenchText.h"
 #include "classic/calls/ClassicCalls.h"
 #include "classic/natives/ClassicNatives.h"
 #include "classic/values/ClassicPlayerNames.h"
@@ -29,38 +30,8 @@
 
 namespace {
 
-constexpr size_t kTextBytes = 1 << 20;
-
-std::string document() {
-  std::mt19937 random(2207);
-  const char* kWords[] = {"tide", "harbour", "lantern", "north", "reef",
-                          "gull", "&amp;",   "&lt;",    "shore", "mast"};
-  auto words = [&](int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + kWords[random() % std::size(kWords)];
-    return text;
-  };
-  std::string xml = "<library name=\"Tidewell\">\n";
-  for (int shelf = 0; xml.size() < kTextBytes - 4096; ++shelf) {
-    xml += "  <shelf id=\"s" + std::to_string(shelf) + "\" room=\"north\">\n";
-    for (int book = 0; book < 20; ++book) {
-      xml += "    <book isbn=\"978-" + std::to_string(random() % 1000000) + "\" year=\"" +
-             std::to_string(1900 + random() % 120) + "\">\n";
-      xml += "      <title>" + words(3) + "</title>\n";
-      xml += "      <summary>" + words(12) + "</summary>\n";
-      if (random() % 5 == 0) xml += "      <note><![CDATA[" + words(5) + " <raw> ]]></note>\n";
-      xml += "    </book>\n";
-    }
-    xml += "  </shelf>\n";
-  }
-  xml += "</library>\n";
-  return xml;
-}
-
-const std::string& text() {
-  static const std::string kText = document();
-  return kText;
-}
+using bench::referenceElements;
+using bench::text;
 
 // A heap, a collector and the classic natives as the documents' host.
 struct ClassicXmlRuntime {
@@ -100,20 +71,6 @@ uint32_t elementsUnder(classic::XMLNode* node) {
     if (node->child(i)->nodeType() == classic::kXMLElementNode) count += 1 + elementsUnder(node->child(i));
   return count;
 }
-uint32_t elementsUnder(xmlNode* node) {
-  uint32_t count = 0;
-  for (xmlNode* child = node->children; child; child = child->next)
-    if (child->type == XML_ELEMENT_NODE) count += 1 + elementsUnder(child);
-  return count;
-}
-
-uint32_t referenceElements() {
-  xmlDoc* doc = xmlReadMemory(text().data(), int(text().size()), nullptr, nullptr, 0);
-  const uint32_t count = doc ? 1 + elementsUnder(xmlDocGetRootElement(doc)) : 0;
-  xmlFreeDoc(doc);
-  return count;
-}
-
 void BM_ClassicXmlParseSerialise(benchmark::State& state) {
   ClassicXmlRuntime r;
   uint32_t elements = 0;

@@ -49,6 +49,8 @@ TEST_F(XMLDocTest, ParseStatusAndTheNodesBuiltSoFar) {
       {"<a>t<![CDATA[x", kXMLUnterminatedCData, "<a>t</a>"},
       {"<a><!-- x", kXMLUnterminatedComment, "<a />"},
       {"<r><a/><b>1</b></r>", 0, "<r><a /><b>1</b></r>"},
+      {"lead<a/>", 0, "lead<a />"},
+      {"&lt;x&gt;<a/>", 0, "&lt;x&gt;<a />"},
   };
   for (const auto& row : rows) {
     ScriptObject* doc = newDoc(row.text);
@@ -241,6 +243,39 @@ TEST_F(XMLDocTest, ParseLeavesAnEnclosingTree) {
   call(inner, 12, {string("<j/>")});
   EXPECT_EQ(toString(outer), "<o />");
   EXPECT_EQ(toString(inner), "<j />");
+}
+
+// Seeded texts of markup fragments and odd units (lone surrogates, NUL-free
+// controls, stray entities): every parse ends in a status, and its text
+// form parses again to the same form.
+TEST_F(XMLDocTest, HostileTextEndsInAStatusAndStableForm) {
+  const char16_t* pieces[] = {u"<",     u">",     u"</",   u"/>",        u"<a",        u"<b x='1'", u"=\"",
+                              u"&amp;", u"&#",    u"&#x;", u"&bogus;",   u"<![CDATA[", u"]]>",      u"<!--",
+                              u"-->",   u"<?xml", u"?>",   u"<!DOCTYPE", u"\xD800",    u"\xDFFF",   u" ",
+                              u"\x01",  u"text",  u"a b",  u"</a>",      u"<a/>",      u"x=y"};
+  uint32_t seed = 1127;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::u16string units;
+    for (uint32_t n = next() % 12; n > 0; --n) units += pieces[next() % std::size(pieces)];
+    auto* doc = new (gc) XMLDoc(nullptr, natives.get(), nullptr);
+    doc->parse(newStringRep16FromWide(*names, units.c_str(), int64_t(units.size()), 10));
+    EXPECT_TRUE(doc->status() <= 0 && doc->status() >= kXMLEndTagUnmatched) << round;
+    WideTextBuffer once;
+    XMLDoc::serialise(doc, once);
+    auto* again = new (gc) XMLDoc(nullptr, natives.get(), nullptr);
+    again->parse(newStringRep16FromWide(*names, once.units(), once.count(), 10));
+    WideTextBuffer twice;
+    XMLDoc::serialise(again, twice);
+    const std::string first = utf8(newStringRep16FromWide(*names, once.units(), once.count(), 10));
+    const std::string second = utf8(newStringRep16FromWide(*names, twice.units(), twice.count(), 10));
+    if (doc->status() == 0 && !doc->xmlDecl() && !doc->docTypeDecl()) {
+      EXPECT_EQ(first, second) << round;
+    }
+  }
 }
 
 // --- round trips through the system's XML tools ---

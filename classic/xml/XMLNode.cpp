@@ -4,6 +4,7 @@
 #include "classic/xml/XMLNode.h"
 
 #include <cstring>
+#include <string>
 
 #include "classic/calls/ScriptConversions.h"
 #include "classic/values/ScriptObject.h"
@@ -105,6 +106,19 @@ bool XMLNode::getName(StringRep16*& out) {
   return true;
 }
 
+StringRep16* XMLNode::decodedText(const char16_t* units, int32_t length) {
+  auto* copy = static_cast<char16_t*>(gc::systemNew((size_t(length) + 1) * sizeof(char16_t)));
+  std::memcpy(copy, units, size_t(length) * sizeof(char16_t));
+  copy[length] = 0;
+  const int32_t version = m_host->xmlVersion();
+  XMLTokenizer16 decoder;
+  decoder.init(copy, length, version, m_host->xmlUseCodePage(), false);
+  decoder.decodeEntities(copy);
+  StringRep16* decoded = newStringRep16FromWide(m_host->xmlServices(), copy, -1, version);
+  gc::systemDelete(copy);
+  return decoded;
+}
+
 bool XMLNode::nameRange(StringRep16*& text, int32_t& start, int32_t& length) const {
   if (m_storage != 1 || !m_text) return false;
   text = m_text;
@@ -130,15 +144,7 @@ bool XMLNode::getValue(StringRep16*& out) {
     return true;
   }
   // Decoded once; the node owns the result from here on.
-  auto* units = static_cast<char16_t*>(gc::systemNew((size_t(m_length) + 1) * sizeof(char16_t)));
-  std::memcpy(units, m_text->buffer() + m_start, size_t(m_length) * sizeof(char16_t));
-  units[m_length] = 0;
-  const int32_t version = m_host->xmlVersion();
-  XMLTokenizer16 decoder;
-  decoder.init(units, m_length, version, m_host->xmlUseCodePage(), false);
-  decoder.decodeEntities(units);
-  StringRep16* decoded = newStringRep16FromWide(services, units, -1, version);
-  gc::systemDelete(units);
+  StringRep16* decoded = decodedText(m_text->buffer() + m_start, m_length);
   setValue(decoded, true);
   out = decoded;
   return true;
@@ -553,7 +559,19 @@ void XMLDoc::parse(StringRep16* text) {
       parent = parent->m_parentNode ? parent->m_parentNode : this;
     } else {
       auto* node = new (gc()) XMLNode(kXMLTextNode, token.start, token.length, text, m_host, nullptr);
-      if (token.kind == kXMLText && token.hasEntity) node->m_storage = 3;
+      // The range itself is searched: the tokenizer's flag is not set for
+      // every text token.
+      const bool entities = token.kind == kXMLText && std::char_traits<char16_t>::find(
+                                                          source + token.start, size_t(token.length), u'&');
+      if (token.start == 0) {
+        // Text at the very start: a range from 0 would read as the whole
+        // source, so the node takes its own (decoded) value now.
+        node->setValue(
+            entities ? node->decodedText(source, token.length) : text->substring(services, 0, token.length),
+            true);
+      } else if (entities) {
+        node->m_storage = 3;
+      }
       parent->appendNew(node);
     }
   }

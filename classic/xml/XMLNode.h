@@ -147,6 +147,8 @@ class XMLNode : public gc::GCFinalizedTracedObject {
   void refreshChildNodes();
   void setChildren(XMLNode** children, uint32_t count, uint32_t capacity);
   void clearCaches();
+  // A new string of the units with their entities decoded.
+  StringRep16* decodedText(const char16_t* units, int32_t length);
   gc::GC* gc() const { return gc::GC::gcOf(this); }
   template <class T>
   void store(T*& slot, T* value) {
