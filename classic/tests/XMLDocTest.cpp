@@ -356,46 +356,46 @@ TEST_F(XMLDocTest, RoundTripsAreStableAndWellFormed) {
 
 // --- a million deep ---
 
+constexpr int32_t kDepth = 1000000;
+
 class DeepXMLTest : public XMLTest {
  protected:
   // A collection at every allocation would make the million nodes take
   // hours; the stress runs in the other fixtures.
   DeepXMLTest() { config.gcStressInterval = 0; }
+  // Parses, checks, serialises and clones the document in a frame of its
+  // own, so no pointer into the tree is left on the stack afterwards.
+  __attribute__((noinline)) void buildAndWalk(const std::u16string& source);
 };
 
+void DeepXMLTest::buildAndWalk(const std::u16string& source) {
+  auto* doc = new (gc) XMLDoc(nullptr, natives.get(), nullptr);
+  doc->parse(newStringRep16FromWide(*names, source.c_str(), int64_t(source.size()), 10));
+  EXPECT_EQ(doc->status(), 0);
+  int32_t depth = 0;
+  for (XMLNode* n = doc; n->firstChild(); n = n->firstChild()) ++depth;
+  EXPECT_EQ(depth, kDepth);
+  WideTextBuffer buffer;
+  XMLDoc::serialise(doc, buffer);
+  std::u16string expected = source;
+  // The innermost element has no children.
+  expected.replace(size_t(kDepth - 1) * 3, 7, u"<a />");
+  EXPECT_TRUE(std::u16string(buffer.units(), size_t(buffer.count())) == expected);
+  XMLNode* copy = doc->child(0)->cloneNode(true);
+  depth = 1;
+  for (XMLNode* n = copy; n->firstChild(); n = n->firstChild()) ++depth;
+  EXPECT_EQ(depth, kDepth);
+}
+
 TEST_F(DeepXMLTest, AMillionDeepParsesSerialisesClonesAndIsFreed) {
-  constexpr int32_t kDepth = 1000000;
   std::u16string source;
   source.reserve(size_t(kDepth) * 7);
   for (int32_t i = 0; i < kDepth; ++i) source += u"<a>";
   for (int32_t i = 0; i < kDepth; ++i) source += u"</a>";
   gc->collect(true);
   const uint64_t before = gc->bytesInUse();
-  {
-    auto* doc = new (gc) XMLDoc(nullptr, natives.get(), nullptr);
-    doc->parse(newStringRep16FromWide(*names, source.c_str(), int64_t(source.size()), 10));
-    EXPECT_EQ(doc->status(), 0);
-    int32_t depth = 0;
-    XMLNode* deepest = doc;
-    while (deepest->firstChild()) {
-      deepest = deepest->firstChild();
-      ++depth;
-    }
-    EXPECT_EQ(depth, kDepth);
-    WideTextBuffer buffer;
-    XMLDoc::serialise(doc, buffer);
-    std::u16string expected = source;
-    // The innermost element has no children.
-    expected.replace(size_t(kDepth - 1) * 3, 7, u"<a />");
-    EXPECT_TRUE(std::u16string(buffer.units(), size_t(buffer.count())) == expected);
-    XMLNode* copy = doc->child(0)->cloneNode(true);
-    depth = 1;
-    for (XMLNode* n = copy; n->firstChild(); n = n->firstChild()) ++depth;
-    EXPECT_EQ(depth, kDepth);
-    doc->removeAllChildren();
-  }
+  buildAndWalk(source);
   gc::test::clobberStack();
-  gc->collect(true);
   gc->collect(true);
   EXPECT_LT(gc->bytesInUse(), before + (uint64_t(16) << 20)) << "the nodes are collected";
 }
