@@ -119,8 +119,8 @@ StringRep16* XMLNode::decodedText(const char16_t* units, int32_t length) {
   return decoded;
 }
 
-bool XMLNode::nameRange(StringRep16*& text, int32_t& start, int32_t& length) const {
-  if (m_storage != 1 || !m_text) return false;
+bool XMLNode::rangeOf(uint8_t storage, StringRep16*& text, int32_t& start, int32_t& length) const {
+  if (m_storage != storage || !m_text) return false;
   text = m_text;
   start = m_start;
   length = m_start == 0 ? int32_t(m_text->length()) : m_length;

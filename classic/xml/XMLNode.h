@@ -108,7 +108,14 @@ class XMLNode : public gc::GCFinalizedTracedObject {
   bool getValue(StringRep16*& out);
   // The units of the name in its text, without a copy: false when the node
   // has no name (or a range that does not fit).
-  bool nameRange(StringRep16*& text, int32_t& start, int32_t& length) const;
+  bool nameRange(StringRep16*& text, int32_t& start, int32_t& length) const {
+    return rangeOf(1, text, start, length);
+  }
+  // The same for a value that needs no decoding (storage 2, a range of
+  // its text or the whole text).
+  bool valueRange(StringRep16*& text, int32_t& start, int32_t& length) const {
+    return rangeOf(2, text, start, length);
+  }
   void setName(StringRep16* name, bool clearRange);
   void setValue(StringRep16* value, bool clearRange);
   bool getPrefix(StringRep16*& out);
@@ -147,6 +154,7 @@ class XMLNode : public gc::GCFinalizedTracedObject {
   void refreshChildNodes();
   void setChildren(XMLNode** children, uint32_t count, uint32_t capacity);
   void clearCaches();
+  bool rangeOf(uint8_t storage, StringRep16*& text, int32_t& start, int32_t& length) const;
   // A new string of the units with their entities decoded.
   StringRep16* decodedText(const char16_t* units, int32_t length);
   gc::GC* gc() const { return gc::GC::gcOf(this); }

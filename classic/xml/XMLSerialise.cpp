@@ -15,9 +15,24 @@ void appendAscii(WideTextBuffer& buffer, const char* text) {
   for (; *text; ++text) buffer.appendUnit(char16_t(*text));
 }
 
-void appendEscaped(XMLHost* host, WideTextBuffer& buffer, StringRep16* text) {
-  escapeXMLText(host->xmlServices(), host->xmlVersion(), text);
-  buffer.appendString(text);
+// The units with every character that has an entity name written as its
+// entity.
+void appendEscapedUnits(WideTextBuffer& buffer, const char16_t* units, int64_t length) {
+  int64_t run = 0;
+  for (int64_t i = 0; i < length; ++i) {
+    const char16_t* entity = xmlEntityName(units[i]);
+    if (!entity) continue;
+    buffer.append(units + run, i - run);
+    buffer.appendUnit(u'&');
+    for (; *entity; ++entity) buffer.appendUnit(*entity);
+    buffer.appendUnit(u';');
+    run = i + 1;
+  }
+  buffer.append(units + run, length - run);
+}
+
+void appendEscaped(WideTextBuffer& buffer, StringRep16* text) {
+  appendEscapedUnits(buffer, text->buffer(), text->length());
 }
 
 void appendAttributes(XMLNode* node, WideTextBuffer& buffer) {
@@ -27,7 +42,7 @@ void appendAttributes(XMLNode* node, WideTextBuffer& buffer) {
     buffer.appendUnit(u' ');
     buffer.appendString(attributes.name(i));
     appendAscii(buffer, "=\"");
-    appendEscaped(node->host(), buffer, node->host()->xmlToString(attributes.value(i)));
+    appendEscaped(buffer, node->host()->xmlToString(attributes.value(i)));
     buffer.appendUnit(u'"');
   }
 }
@@ -44,8 +59,17 @@ struct NameRange {
 // tag are still to come, with `name` set when it has one.
 bool openNode(XMLNode* node, WideTextBuffer& buffer, NameRange& name) {
   if (node->nodeType() != kXMLElementNode) {
+    // A plain range is written from the source; a pending value is decoded
+    // (and kept) first.
+    StringRep16* text = nullptr;
+    int32_t start = 0;
+    int32_t length = 0;
+    if (node->valueRange(text, start, length)) {
+      appendEscapedUnits(buffer, text->buffer() + start, length);
+      return false;
+    }
     StringRep16* value = nullptr;
-    if (node->getValue(value) && value) appendEscaped(node->host(), buffer, value);
+    if (node->getValue(value) && value) appendEscaped(buffer, value);
     return false;
   }
   name = NameRange();
@@ -138,16 +162,7 @@ void escapeXMLText(ClassicPlayerServices& player, int32_t version, StringRep16*&
   while (first < length && !xmlEntityName(units[first])) ++first;
   if (first == length) return;
   WideTextBuffer escaped(length + length / 2 + 1);
-  escaped.append(units, first);
-  for (int64_t i = first; i < length; ++i) {
-    if (const char16_t* entity = xmlEntityName(units[i])) {
-      escaped.appendUnit(u'&');
-      for (; *entity; ++entity) escaped.appendUnit(*entity);
-      escaped.appendUnit(u';');
-    } else {
-      escaped.appendUnit(units[i]);
-    }
-  }
+  appendEscapedUnits(escaped, units, length);
   cell = newStringRep16FromWide(player, escaped.units(), escaped.count(), version);
 }
 
