@@ -22,6 +22,7 @@
 
 #include "bench/BenchRuntime.h"
 #include "bench/RatioReporter.h"
+#include "bench/XmlBenchText.h"
 #include "gc/roots/GCRoot.h"
 #include "library/builtin/builtinAbc.h"
 #include "vm/core/runtime/BlockLoading.h"
@@ -36,44 +37,9 @@ namespace {
 using namespace velmora;
 namespace b = abc::builtin;
 
-constexpr size_t kTextBytes = 1 << 20;
-
-// The seeded document: one root, shelves of books, each with attributes,
-// child elements holding text (some with entity references), now and then
-// a comment or a CDATA section.
-std::string document() {
-  std::mt19937 random(1403);
-  const char* kWords[] = {"calendar", "month", "farvardin", "spring", "equinox", "day",   "night",
-                          "solar",    "year",  "festival",  "moon",   "season",  "&amp;", "&lt;"};
-  auto words = [&](int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += std::string(i ? " " : "") + kWords[random() % std::size(kWords)];
-    return text;
-  };
-  std::string xml = "<library name=\"Tidewell\">\n";
-  for (int shelf = 0; xml.size() < kTextBytes - 4096; ++shelf) {
-    xml += "  <shelf id=\"s" + std::to_string(shelf) + "\" room=\"north\">\n";
-    for (int book = 0; book < 20; ++book) {
-      xml += "    <book isbn=\"978-" + std::to_string(random() % 1000000) + "\" lang=\"fa\" year=\"" +
-             std::to_string(1300 + random() % 120) + "\">\n";
-      xml += "      <title>" + words(3) + "</title>\n";
-      xml += "      <author role=\"main\">" + words(2) + "</author>\n";
-      xml += "      <summary>" + words(12) + "</summary>\n";
-      if (random() % 4 == 0) xml += "      <!-- " + words(4) + " -->\n";
-      if (random() % 5 == 0) xml += "      <note><![CDATA[" + words(5) + " <raw> ]]></note>\n";
-      xml += "      <price currency=\"IRR\">" + std::to_string(random() % 100000) + ".50</price>\n";
-      xml += "    </book>\n";
-    }
-    xml += "  </shelf>\n";
-  }
-  xml += "</library>\n";
-  return xml;
-}
-
-const std::string& text() {
-  static const std::string kText = document();
-  return kText;
-}
+using bench::elementsUnder;
+using bench::referenceElements;
+using bench::text;
 
 // A fresh heap and core with the builtin block's classes, and the text as a
 // String.
@@ -106,21 +72,6 @@ uint32_t elementsUnder(const E4XNode* node) {
     const E4XNode* child = node->childAt(i);
     if (child->kindCode() == kE4XElement) count += 1 + elementsUnder(child);
   }
-  return count;
-}
-uint32_t elementsUnder(xmlNode* node) {
-  uint32_t count = 0;
-  for (xmlNode* child = node->children; child; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE) count += 1 + elementsUnder(child);
-  }
-  return count;
-}
-
-// Both parsers' trees hold the same elements.
-uint32_t referenceElements() {
-  xmlDoc* doc = xmlReadMemory(text().data(), int(text().size()), nullptr, nullptr, XML_PARSE_NOBLANKS);
-  const uint32_t count = doc ? 1 + elementsUnder(xmlDocGetRootElement(doc)) : 0;
-  xmlFreeDoc(doc);
   return count;
 }
 

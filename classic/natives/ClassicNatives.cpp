@@ -42,7 +42,7 @@ void moveAtom(ScriptAtom& to, ScriptAtom& from) {
 // rooted on this stack frame for the handler's whole run (the collector
 // scans the stack), and the handler's result and receiver go back to the
 // routine.
-void runClassicNative(ClassicNativeHandler handler, ScriptObject* function, void* record) {
+void runClassicNative(ClassicNativeHandler handler, void* record, int32_t methodIndex) {
   auto* info = static_cast<NativeCallInfo*>(record);
   ClassicNatives* natives = info->player ? info->player->natives() : nullptr;
   if (!natives) return;
@@ -53,7 +53,7 @@ void runClassicNative(ClassicNativeHandler handler, ScriptObject* function, void
   call.argv = info->args;
   call.isConstructing = info->construct;
   ScriptAtom::assign(call.thisValue, info->thisValue);
-  call.methodIndex = function->nativeIndex();
+  call.methodIndex = methodIndex;
   handler(&call);
   moveAtom(info->result, call.result);
   moveAtom(info->thisValue, call.thisValue);
@@ -61,7 +61,12 @@ void runClassicNative(ClassicNativeHandler handler, ScriptObject* function, void
 
 template <ClassicNativeHandler H>
 void runHandler(ScriptObject* function, void* record) {
-  runClassicNative(H, function, record);
+  runClassicNative(H, record, function->nativeIndex());
+}
+
+template <ClassicNativeHandler H>
+void runAccessor(ScriptObject* function, void* record) {
+  runClassicNative(H, record, int32_t(reinterpret_cast<uintptr_t>(function->nativeData())));
 }
 
 template <ClassicNativeHandler H>
@@ -91,7 +96,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(250),
     later(251),
     later(252),
-    later(253),
+    entry<classicXMLNative>(253),
     later(1999),
     later(2100),
     later(2101),
@@ -139,7 +144,7 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     entry<mouseVisibilityNative>(5),
     later(11),
     later(500),
-    later(300),
+    entry<classicXmlTokenizeNative>(300),
     later(301),
     later(400),
     later(600),
@@ -156,6 +161,14 @@ const ClassicNativeEntry* findClassicNative(uint32_t classId) {
 }
 
 void unservedNative(ClassicNativeCall*) {}
+
+void xmlNodePropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<classicXMLNodePropertyNative>(function, record);
+}
+
+void xmlDocPropertyAccessor(ScriptObject* function, void* record) {
+  runAccessor<classicXMLDocPropertyNative>(function, record);
+}
 
 // --- the registry ---
 

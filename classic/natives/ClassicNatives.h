@@ -22,6 +22,7 @@
 #include "classic/calls/ClassicCalls.h"
 #include "classic/globals/ClassicGlobalObjects.h"
 #include "classic/values/ScriptAtom.h"
+#include "classic/xml/XMLNode.h"
 
 namespace player {
 class ScriptThread;
@@ -97,7 +98,9 @@ class ClassicNativeHost {
   bool m_mouseVisible = true;
 };
 
-class ClassicNatives final : public ClassicGlobalHost {
+// It is also the XML tree's host: node objects of the global "XMLNode"
+// class, the running code's version and conversions.
+class ClassicNatives final : public ClassicGlobalHost, public XMLHost {
  public:
   // Registers itself with the calls, so their native functions find it.
   ClassicNatives(ClassicCalls& calls, const ClassicCallSeams& seams, ClassicNativeHost& host);
@@ -125,6 +128,18 @@ class ClassicNatives final : public ClassicGlobalHost {
   // --- ClassicGlobalHost ---
   ScriptObject* builtinFunction(int32_t classId, int32_t index, bool constructor) override;
   void defineGlobalNatives(ScriptObject* global) override;
+
+  // --- XMLHost (XMLNatives.cpp) ---
+  ClassicPlayerServices& xmlServices() override;
+  int32_t xmlVersion() override;
+  bool xmlUseCodePage() override;
+  StringRep16* xmlToString(const ScriptAtom& value) override;
+  bool xmlToBoolean(const ScriptAtom& value) override;
+  ScriptObject* newNodeObject(XMLNode* node) override;
+  ScriptObject* newPlainObject() override;
+  ScriptObject* newArray() override;
+  // A document object's accessors: the document list and the node list.
+  void installDocAccessors(ScriptObject* object);
 
  private:
   ClassicCalls& m_calls;
@@ -162,6 +177,16 @@ void mathNatives(ClassicNativeCall* call);               // id 200
 void textConversionNatives(ClassicNativeCall* call);     // id 100
 void classicObjectNatives(ClassicNativeCall* call);      // id 101
 void convolutionFilterNatives(ClassicNativeCall* call);  // id 1109
+void classicXMLNative(ClassicNativeCall* call);          // id 253
+void classicXmlTokenizeNative(ClassicNativeCall* call);  // id 300
+// The XML property accessors: the method number is 2i (getter) or 2i + 1
+// (setter) of the property's place in its list.
+void classicXMLNodePropertyNative(ClassicNativeCall* call);
+void classicXMLDocPropertyNative(ClassicNativeCall* call);
+// Their accessor functions' native code: the number is the function's
+// native data.
+void xmlNodePropertyAccessor(ScriptObject* function, void* record);
+void xmlDocPropertyAccessor(ScriptObject* function, void* record);
 // The handler of the ids that other parts of the player serve: nothing.
 void unservedNative(ClassicNativeCall* call);
 

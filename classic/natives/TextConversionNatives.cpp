@@ -98,41 +98,6 @@ double parseIntText(ClassicNativeCall* call, const char* text) {
   return negative ? -value : value;
 }
 
-// The XML escape of 16-bit text: the five markup characters and U+00A0 as
-// entities, everything else unchanged.
-std::u16string escapeXmlEntities(const char16_t* units, int64_t length) {
-  std::u16string out;
-  out.reserve(size_t(length));
-  for (int64_t i = 0; i < length; ++i) {
-    const char16_t* entity = nullptr;
-    switch (units[i]) {
-      case u'&':
-        entity = u"&amp;";
-        break;
-      case u'<':
-        entity = u"&lt;";
-        break;
-      case u'>':
-        entity = u"&gt;";
-        break;
-      case u'"':
-        entity = u"&quot;";
-        break;
-      case u'\'':
-        entity = u"&apos;";
-        break;
-      case 0xA0:
-        entity = u"&nbsp;";
-        break;
-      default:
-        out.push_back(units[i]);
-        continue;
-    }
-    out.append(entity);
-  }
-  return out;
-}
-
 // The result string of C text: empty text leaves the result undefined for
 // movies of version 5 and below and gives the empty string from 6.
 void setTextResult(ClassicNativeCall* call, const char* text, int32_t version) {
@@ -180,11 +145,10 @@ void textConversionNatives(ClassicNativeCall* call) {
       return;
     }
     case 5: {
-      StringRep16* wide = calls.atomToWideString(call->argv[0]);
-      const std::u16string escaped = escapeXmlEntities(wide->buffer(), wide->length());
+      StringRep16* escaped = calls.atomToWideString(call->argv[0]);
+      escapeXMLText(services, version, escaped);
       ScriptAtom::setUndefined(call->result);
-      ScriptAtom::initString(
-          call->result, newStringRep16FromWide(services, escaped.c_str(), int64_t(escaped.size()), version));
+      ScriptAtom::initString(call->result, escaped);
       return;
     }
     default:
