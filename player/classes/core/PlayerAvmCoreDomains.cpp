@@ -58,9 +58,15 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     record->applicationEnv = applicationEnv;
     m_movieEnvs[movie] = applicationEnv;
     toplevel->setOwnerMovie(movie);
-    m_initialisingPlayerLibrary = true;
-    preparePool(this, m_playerPool, libraryEnv, made, context);
-    m_initialisingPlayerLibrary = false;
+    {
+      // Clear again on every exit, a failing preparation included.
+      struct Initialising {
+        bool& flag;
+        explicit Initialising(bool& f) : flag(f) { flag = true; }
+        ~Initialising() { flag = false; }
+      } initialising(m_initialisingPlayerLibrary);
+      preparePool(this, m_playerPool, libraryEnv, made, context);
+    }
     toplevel->setPlayerDomainEnv(libraryEnv);
     if (!stage() && site.domainMayHaveStage()) {
       createStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, libraryEnv));

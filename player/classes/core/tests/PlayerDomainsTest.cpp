@@ -5,6 +5,7 @@
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/core/objects/ClassClosure.h"
+#include "vm/core/runtime/AbcEnv.h"
 #include "vm/core/objects/ScriptObject.h"
 
 namespace velmora {
@@ -81,6 +82,8 @@ TEST_F(PlayerDomainsTest, TheApplicationNetworkInfoAndStartUpObjectsAreMadeOnce)
     core->createNativeApplication(top, core->internLatin1("2.0.0.11380"), 11380);
     ASSERT_NE(core->nativeApplication(), nullptr);
     EXPECT_EQ(operations.constructed.back(), top->getClassById(p::cls::NativeApplication));
+    EXPECT_EQ(operations.current, top->abcEnv()->codeContext) << "the top level's own code context";
+    EXPECT_NE(operations.current, nullptr);
     EXPECT_EQ(text(core->runtimeVersion()), "2.0.0.11380");
     EXPECT_EQ(core->runtimePatchLevel(), 11380u);
 
