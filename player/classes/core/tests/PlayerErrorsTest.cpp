@@ -103,6 +103,14 @@ TEST_F(PlayerErrorsTest, MessagesCarryTheIdAndTheFilledTextWithADebugger) {
   });
 }
 
+TEST_F(PlayerErrorsTest, ATraceLineReachesTheTraceAsOneLine) {
+  inCore([&] {
+    core->traceLine("Unhandled ioError:. text=gone");
+    core->traceLine("");
+  });
+  EXPECT_EQ(traced(), "Unhandled ioError:. text=gone\n\n");
+}
+
 TEST_F(PlayerErrorsTest, WithoutADebuggerEveryMessageIsTheBareId) {
   inCore([&] {
     host.reset();
