@@ -62,17 +62,31 @@ Toplevel* PlayerCoreOperations::createToplevel(PlayerAvmCore& core, AbcEnv* abcE
   return new (core.gc()) PlayerToplevel(&core, abcEnv);
 }
 
-void PlayerCoreOperations::interrupt(PlayerAvmCore&, MethodEnv*) {}
+void PlayerCoreOperations::interrupt(PlayerAvmCore& core, MethodEnv* env, int32_t reason) {
+  core.raiseScriptTimeout(env, reason);
+}
 
-void PlayerCoreOperations::stackOverflow(PlayerAvmCore&, MethodEnv* env) {
-  env->toplevel()->throwPlainError(kStackOverflow);
+void PlayerCoreOperations::stackOverflow(PlayerAvmCore& core, MethodEnv* env) {
+  core.raiseStackOverflow(env);
 }
 
 String* PlayerCoreOperations::errorMessage(PlayerAvmCore&, int32_t) { return nullptr; }
 
-void PlayerCoreOperations::startWatchdog(PlayerAvmCore&) {}
+void PlayerCoreOperations::startWatchdog(PlayerAvmCore& core) { core.watchdog().start(); }
 
-void PlayerCoreOperations::stopWatchdog(PlayerAvmCore&) {}
+void PlayerCoreOperations::stopWatchdog(PlayerAvmCore& core) { core.watchdog().stop(); }
+
+bool PlayerCoreOperations::offerUncaughtError(PlayerAvmCore&, PlayerToplevel*, player::SecurityContext*,
+                                              Atom) {
+  return true;
+}
+
+void PlayerCoreOperations::attachStage(PlayerAvmCore&, ScriptObject*) {}
+
+ScriptObject* PlayerCoreOperations::constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                                          ClassClosure* classObject) {
+  return core.constructNative(toplevel, classObject);
+}
 
 std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   const platform::LanguageSettings environment;
@@ -115,7 +129,8 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
       m_player(player),
       m_operations(operations),
       m_debuggingEnabled(debuggingEnabled),
-      m_consoleStream(player) {
+      m_consoleStream(player),
+      m_watchdog(*this, operations.watchdogClock() ? *operations.watchdogClock() : m_timerClock) {
   // The machine's settings of the platform globals.
   const player::AvmCoreInitialSettings& settings = player.globals()->avmSettings;
   setCacheSize({settings.cacheSizes.bindings, settings.cacheSizes.metadata, settings.cacheSizes.methods});
@@ -133,6 +148,7 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
                   settings.tracelevel);
   loadPlayerLibrary();
   clearPoolMarks();
+  m_objects = new PlayerObjects(gc());
   m_operations.startWatchdog(*this);
   m_aliveMarker = gc()->alloc(1, 0);
 }
@@ -141,7 +157,9 @@ PlayerAvmCore::~PlayerAvmCore() {
   gc::GC::freeObject(m_aliveMarker);
   m_aliveMarker = nullptr;
   m_operations.stopWatchdog(*this);
+  m_watchdog.stop();
   m_tornDown = true;
+  releaseDomainScripts();
   setConsoleStream(nullptr);
   for (String*& s : m_constantStrings) s = nullptr;
 }
@@ -214,14 +232,9 @@ uint32_t PlayerAvmCore::defaultApiVersion() {
   return playerDefaultApiVersion(m_player.apiVersionSetting(), m_player.rootMovieVersion());
 }
 
-void PlayerAvmCore::interrupt(MethodEnv* env) { m_operations.interrupt(*this, env); }
+void PlayerAvmCore::interrupt(MethodEnv* env, int32_t reason) { m_operations.interrupt(*this, env, reason); }
 
 void PlayerAvmCore::stackOverflow(MethodEnv* env) { m_operations.stackOverflow(*this, env); }
-
-String* PlayerAvmCore::formatErrorMessage(int32_t id) {
-  if (String* text = m_operations.errorMessage(*this, id)) return text;
-  return AvmCore::formatErrorMessage(id);
-}
 
 int32_t PlayerAvmCore::messageLanguage() {
   // The platform's language code against the one table's ("en"): equal or

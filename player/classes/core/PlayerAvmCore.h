@@ -8,10 +8,11 @@
 // Construction and teardown run in a fixed order (see the .cpp); the
 // alive marker is made last and freed first, so anything that may outlive
 // the core keeps a weak reference to it and does nothing once it reads
-// null. The operations later parts of the binding supply (the top level,
-// the watchdog, interrupts, stack overflow, the error texts) go through the
-// PlayerCoreOperations the core is given; the base answers as the plain
-// machine does.
+// null. The operations that reach past the binding (the top level, the
+// watchdog, interrupts, stack overflow, error texts, the uncaught-error
+// offer, attaching the stage) go through the PlayerCoreOperations the core
+// is given; its base does the player's own work, and tests replace single
+// operations.
 //
 // Invariants: made and torn down on the main thread inside the player's
 // collector; tornDown() is false while the core lives and true from the
@@ -21,11 +22,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "player/classes/core/PlayerConstantStrings.h"
+#include "player/classes/core/PlayerErrors.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/core/ScriptWatchdog.h"
 #include "player/core/PlayerServices.h"
+#include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/OutputStream.h"
 
@@ -33,6 +39,10 @@ class CorePlayer;
 
 namespace gc {
 class GCWeakRef;
+}
+
+namespace player {
+class SecurityContext;
 }
 
 namespace velmora {
@@ -53,16 +63,18 @@ class ConsoleOutputStream final : public OutputStream {
   std::string m_line;
 };
 
-// The operations of the core that the watchdog and error parts of the
-// binding fill. The base makes a PlayerToplevel, ignores interrupts, raises
-// error 1023 on a stack overflow and keeps the machine's error texts.
+// The operations of the core that tests, and the parts of the player not
+// built here, replace. The base makes a PlayerToplevel, raises the script
+// timeout and the stack overflow of the core, keeps the error texts of the
+// player's table, runs the watchdog thread, leaves an offered uncaught
+// error unhandled and attaches nothing.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
   virtual Toplevel* createToplevel(PlayerAvmCore& core, AbcEnv* abcEnv);
-  virtual void interrupt(PlayerAvmCore& core, MethodEnv* env);
+  virtual void interrupt(PlayerAvmCore& core, MethodEnv* env, int32_t reason);
   virtual void stackOverflow(PlayerAvmCore& core, MethodEnv* env);
-  // Null: the machine's own text.
+  // Null: the player's own text (PlayerAvmCore::getErrorMessage).
   virtual String* errorMessage(PlayerAvmCore& core, int32_t id);
   virtual void startWatchdog(PlayerAvmCore& core);
   // Signals the watchdog and waits for it to end.
@@ -72,6 +84,49 @@ class PlayerCoreOperations {
   // (platform::preferredLanguagesList over the plain LanguageSettings); a
   // host with user defaults answers from them.
   virtual std::string preferredLanguages(PlayerAvmCore& core);
+  // Offers an escaped error to the "uncaughtError" listeners; true while it
+  // is still unhandled. The event flow fills it.
+  virtual bool offerUncaughtError(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                  player::SecurityContext* securityContext, Atom value);
+  // Attaches the new stage object to the player's display.
+  virtual void attachStage(PlayerAvmCore& core, ScriptObject* stage);
+  // Constructs a player-wide object's class natively (constructNative with
+  // no arguments); the stage, application and network information classes
+  // are given fakes until their native sides exist.
+  virtual ScriptObject* constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                              ClassClosure* classObject);
+  // The watchdog's clock; null: the player's timer.
+  virtual WatchdogClock* watchdogClock() { return nullptr; }
+};
+
+// What the core needs of a timeline to give its movie a top level: the
+// movie, its security context and that context's exact security domain
+// (movies of one domain share one top level). The movie reader and the
+// security model supply it.
+class MovieScriptSite {
+ public:
+  virtual ~MovieScriptSite() = default;
+  virtual player::ScriptPlayer* movie() = 0;
+  virtual player::SecurityContext* securityContext() = 0;
+  // The exact-match security domain, as a key.
+  virtual const void* securityDomain() = 0;
+  // False for the runtime's own domain and a domain that refuses a stage.
+  virtual bool domainMayHaveStage() = 0;
+};
+
+// Makes a code context current for native code: links a record of it at
+// the head of the core's method-frame chain, where the running code's
+// context is looked up, and unlinks it on every exit.
+class CodeContextScope {
+ public:
+  CodeContextScope(AvmCore* core, PlayerCodeContext* context);
+  ~CodeContextScope();
+  CodeContextScope(const CodeContextScope&) = delete;
+  CodeContextScope& operator=(const CodeContextScope&) = delete;
+
+ private:
+  AvmCore* m_core;
+  MethodFrameRecord m_record;
 };
 
 class PlayerAvmCore final : public AvmCore {
@@ -98,6 +153,26 @@ class PlayerAvmCore final : public AvmCore {
   // is not torn down.
   gc::GCWeakRef* aliveMarker() const;
 
+  // ---- error texts (the player's table, then the machine's) ----
+  // "Error #" and the id; with a debugger followed by ": " and the text of
+  // the player's table, or the machine's message for ids not in it.
+  String* getErrorMessage(int32_t id);
+  // The message of the id with its placeholders filled (PlayerErrors.h);
+  // without a debugger the bare message, arguments ignored.
+  String* formatErrorMessage(int32_t id, const PlayerErrorArguments& arguments);
+  // Constructs errorClass with the filled message and the id and throws it.
+  [[noreturn]] void throwPlayerError(ClassClosure* errorClass, int32_t id,
+                                     const PlayerErrorArguments& arguments = {});
+  // One line of diagnostic text to the console (and the player's trace).
+  void traceLine(std::string_view text);
+
+  // ---- uncaught errors (UncaughtErrorReport.h) ----
+  bool scriptAborted() const { return m_scriptAborted; }
+  bool verifyErrorEscaped() const { return m_verifyErrorEscaped; }
+  void setVerifyErrorEscaped() { m_verifyErrorEscaped = true; }
+  int32_t& uncaughtErrorReportDepth() { return m_uncaughtErrorReportDepth; }
+  PlayerCoreOperations& operations() const { return m_operations; }
+
   // The uncaught-error listeners registered, as the event dispatcher counts them.
   void addUncaughtErrorListener() { ++m_uncaughtErrorListenerCount; }
   void removeUncaughtErrorListener() { --m_uncaughtErrorListenerCount; }
@@ -115,6 +190,46 @@ class PlayerAvmCore final : public AvmCore {
 #else
   size_t stackMargin = size_t{524288};
 #endif
+
+  // ---- script timeout and stack overflow ----
+  ScriptWatchdog& watchdog() { return m_watchdog; }
+  // The player's script time limit, one period, in milliseconds (a movie's
+  // script-limits tag sets it; 15,000 until then).
+  uint32_t scriptTimeLimit = 15000;
+  // Starts counting a period from now.
+  void armTimeout() { m_watchdog.arm(scriptTimeLimit); }
+  // The interrupt: reason 2, or any reason in the second period, raises the
+  // terminal timeout (uncatchable, #1503); otherwise the second period
+  // starts and the catchable ScriptTimeoutError #1502 is thrown. A
+  // watchdog's interrupt while the sampler samples waits for a later one.
+  void raiseScriptTimeout(MethodEnv* env, int32_t reason);
+  // StackOverflowError #1023, built on the stack reserve; an overflow
+  // while it is built returns.
+  void raiseStackOverflow(MethodEnv* env);
+  bool inSecondPeriod() const { return m_secondPeriod; }
+
+  // ---- top levels per security domain ----
+  // The top level in which the site's movie runs script, made with its
+  // domain's application environment on the domain's first use; the stage
+  // comes with the first movie whose domain may have one.
+  PlayerToplevel* toplevelForMovie(MovieScriptSite& site);
+  // The application-domain environment of a movie that ran script.
+  DomainEnv* movieDomainEnv(player::ScriptPlayer* movie) const;
+  bool initialisingPlayerLibrary() const { return m_initialisingPlayerLibrary; }
+
+  // ---- the player-wide objects ----
+  ScriptObject* stage() const { return m_objects->stage; }
+  ScriptObject* nativeApplication() const { return m_objects->nativeApplication; }
+  ScriptObject* startupObject() const { return m_objects->startupObject; }
+  String* runtimeVersion() const { return m_objects->runtimeVersion; }
+  uint32_t runtimePatchLevel() const { return m_runtimePatchLevel; }
+  // Each constructs its class natively with the code context current; a
+  // class that cannot be resolved makes nothing.
+  ScriptObject* createStage(PlayerToplevel* toplevel, PlayerCodeContext* codeContext);
+  void createNativeApplication(PlayerToplevel* toplevel, String* runtimeVersion, uint32_t patchLevel);
+  // Made on the first request with a top level; without one the current.
+  ScriptObject* networkInfo(PlayerToplevel* toplevel);
+  void createStartupObject(PlayerToplevel* toplevel, PlayerCodeContext* codeContext);
 
   // ---- native construction ----
   // Constructs the class by signature (PlayerToplevel::constructWithSignature)
@@ -143,7 +258,7 @@ class PlayerAvmCore final : public AvmCore {
   Sampler* createSampler() override;
   Toplevel* createToplevel(AbcEnv* abcEnv) override;
   uint32_t defaultApiVersion() override;
-  void interrupt(MethodEnv* env) override;
+  void interrupt(MethodEnv* env, int32_t reason) override;
   void stackOverflow(MethodEnv* env) override;
   String* formatErrorMessage(int32_t id) override;
   int32_t messageLanguage() override;
@@ -166,7 +281,29 @@ class PlayerAvmCore final : public AvmCore {
     PlayerAvmCore& m_core;
   };
 
+  // One security domain's script objects, and the objects the core makes
+  // once: rooted native records, since the core is not a collected object.
+  struct DomainScripts final : gc::GCRoot {
+    explicit DomainScripts(gc::GC* gc) : GCRoot(gc) {}
+    PlayerToplevel* toplevel = nullptr;
+    DomainEnv* applicationEnv = nullptr;
+    DomainEnv* libraryEnv = nullptr;
+  };
+  struct PlayerObjects final : gc::GCRoot {
+    explicit PlayerObjects(gc::GC* gc) : GCRoot(gc) {}
+    ScriptObject* stage = nullptr;
+    ScriptObject* nativeApplication = nullptr;
+    ScriptObject* networkInfo = nullptr;
+    ScriptObject* startupObject = nullptr;
+    String* runtimeVersion = nullptr;
+  };
+
   void internConstantStrings();
+  // The top level for a thrown error when no environment gives one.
+  PlayerToplevel* toplevelOf(MethodEnv* env) const;
+  [[noreturn]] void throwTerminalTimeout(PlayerToplevel* toplevel, bool fromReasonTwo);
+  // Teardown: every domain's top level and environment let go.
+  void releaseDomainScripts();
   void loadPlayerLibrary();
   void clearPoolMarks();
 
@@ -181,6 +318,22 @@ class PlayerAvmCore final : public AvmCore {
   void* m_aliveMarker = nullptr;
   ConsoleOutputStream m_consoleStream;
   String* m_constantStrings[kPlayerConstantStringCount] = {};
+
+  bool m_scriptAborted = false;
+  bool m_verifyErrorEscaped = false;
+  bool m_secondPeriod = false;
+  bool m_initialisingPlayerLibrary = false;
+  int32_t m_stackOverflowDepth = 0;
+  int32_t m_uncaughtErrorReportDepth = 0;
+  uint32_t m_runtimePatchLevel = 0;
+  PlayerTimerClock m_timerClock;
+  ScriptWatchdog m_watchdog;
+
+  // Rooted records: the objects of each security domain and the
+  // player-wide objects.
+  std::unordered_map<const void*, DomainScripts*> m_domains;
+  std::unordered_map<player::ScriptPlayer*, DomainEnv*> m_movieEnvs;
+  PlayerObjects* m_objects = nullptr;
 };
 
 // The player's script core as its services see it: makes the machine's core

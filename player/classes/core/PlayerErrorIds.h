@@ -1,20 +1,28 @@
-// The ids of the player's errors that the top level's argument checks and
-// the binding raise; their texts come with the player's error table.
+// The ids of the player's errors by name, expanded from PlayerErrorList.h,
+// and the ids in list order, whose positions index the message texts.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+
+#include "vm/core/errors/ErrorMessages.h"
 
 namespace velmora {
 
 enum PlayerErrorId : int32_t {
-  kNoSecurityContextError = 2000,      // "No active security context."
-  kArgumentCountError = 2001,          // too few arguments: got, expected
-  kWrongArgumentTypeError = 2005,      // parameter position, expected type
-  kNullParameterError = 2007,          // "Parameter %1 must be non-null."
-  kInvalidEnumError = 2008,            // the parameter's value is not one of its names
-  kCannotInstantiateError = 2012,      // "%1 class cannot be instantiated."
-  kNegativeValueError = 2027,          // the parameter must be 0 or more
-  kNoDomainForDefinitionError = 2131,  // no domain to look the name up in
+#define PLAYER_ERROR(name, id, text) name = id,
+#include "player/classes/core/PlayerErrorList.h"
+#undef PLAYER_ERROR
 };
+
+inline constexpr PlayerErrorId kPlayerErrorIds[] = {
+#define PLAYER_ERROR(name, id, text) name,
+#include "player/classes/core/PlayerErrorList.h"
+#undef PLAYER_ERROR
+};
+
+inline constexpr uint32_t kPlayerErrorCount = std::size(kPlayerErrorIds);
+static_assert(errorIdsAscend(kPlayerErrorIds, kPlayerErrorCount),
+              "PlayerErrorList.h must list its ids in ascending order");
 
 }  // namespace velmora

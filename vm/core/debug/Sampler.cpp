@@ -178,17 +178,21 @@ bool Sampler::ensureRoom(bool allowCallback) {
     m_inCallback = true;
     pauseSampling();
     bool keepGoing = false;
-    ExceptionFrame frame(m_core);
-    try {
-      Atom receiver = kNullObjectAtom;
-      keepGoing = m_callback->call(0, &receiver) != kFalseAtom;
-    } catch (const ScriptException&) {
-      exceptionFrameEnterCatch(&frame);
-    }
-    exceptionFrameLeave(&frame);
+    // A callback that throws stops sampling; an uncatchable throw (the
+    // terminal script timeout) goes on to the native entry.
+    struct InCallback {
+      bool& flag;
+      ~InCallback() { flag = false; }
+    } inCallback{m_inCallback};
+    runProtected(
+        m_core,
+        [&] {
+          Atom receiver = kNullObjectAtom;
+          keepGoing = m_callback->call(0, &receiver) != kFalseAtom;
+        },
+        [](Exception*) {});
     if (keepGoing) startSampling();
     else stopSampling();
-    m_inCallback = false;
   }
   if (!m_sampling) return false;
   if (size_t(m_buffer + m_capacity - m_write) < need) {

@@ -7,19 +7,8 @@
 
 namespace velmora {
 
-namespace {
-
-// The position of id in the list, which is also the position of its text.
-constexpr uint32_t textIndexOf(ErrorId id) {
-  uint32_t at = 0;
-  while (kVmErrorIds[at] != id) ++at;
-  return at;
-}
-
-}  // namespace
-
 const ErrorIndexEntry kVmErrorIndex[kVmErrorCount + 1] = {
-#define VM_ERROR(name, id, text) {name, textIndexOf(name)},
+#define VM_ERROR(name, id, text) {name, errorTextIndexOf(kVmErrorIds, name)},
 #include "vm/core/errors/ErrorList.h"
 #undef VM_ERROR
     {0, 0},

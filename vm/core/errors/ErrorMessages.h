@@ -29,11 +29,23 @@ inline constexpr ErrorId kVmErrorIds[] = {
 #undef VM_ERROR
 };
 
-constexpr bool errorIdsAscend(const ErrorId* ids, uint32_t count) {
+// Whether an error list's ids ascend strictly (every list checks it at
+// compile time; the search bisects).
+template <class Id>
+constexpr bool errorIdsAscend(const Id* ids, uint32_t count) {
   for (uint32_t i = 1; i < count; ++i) {
     if (ids[i - 1] >= ids[i]) return false;
   }
   return true;
+}
+
+// The position of id in an error list's ids, which is also the position of
+// its text in each language bank.
+template <class Id>
+constexpr uint32_t errorTextIndexOf(const Id* ids, Id id) {
+  uint32_t at = 0;
+  while (ids[at] != id) ++at;
+  return at;
 }
 static_assert(errorIdsAscend(kVmErrorIds, std::size(kVmErrorIds)),
               "ErrorList.h must list its ids in ascending order");

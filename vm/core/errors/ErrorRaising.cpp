@@ -43,7 +43,10 @@ bool errorTraceOf(AvmCore* core, Atom value, StackTrace** trace) {
 
 void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id, String* arg1, String* arg2,
                         String* arg3) {
-  String* message = formatErrorMessageWithArgs(core, id, arg1, arg2, arg3);
+  throwErrorWithMessage(core, errorClass, id, formatErrorMessageWithArgs(core, id, arg1, arg2, arg3));
+}
+
+void throwErrorWithMessage(AvmCore* core, ClassClosure* errorClass, int32_t id, String* message) {
   if (!errorClass) {
     core->console().writeString(message).writeChar('\n');
     PLUMO_FATAL("error #%d raised before the error classes exist", int(id));

@@ -56,6 +56,10 @@ const char* errorClassName(ErrorClass errorClass);
 [[noreturn]] void throwErrorWithArgs(AvmCore* core, ClassClosure* errorClass, int32_t id,
                                      String* arg1 = nullptr, String* arg2 = nullptr, String* arg3 = nullptr);
 
+// Constructs errorClass with (message, id) and throws the new object; the
+// message is used as given. Without a class, as throwErrorWithArgs.
+[[noreturn]] void throwErrorWithMessage(AvmCore* core, ClassClosure* errorClass, int32_t id, String* message);
+
 // A new record for a thrown value: an Error object brings the stack trace it
 // captured when it was made, any other value the call stack of now.
 Exception* newExceptionRecord(AvmCore* core, Atom value);

@@ -68,4 +68,8 @@ void exceptionFrameThrow(ExceptionFrame* frame, Exception* exception) {
   throw ScriptException{exception};
 }
 
+void rethrowException(AvmCore* core, Exception* exception) {
+  exceptionFrameThrow(core->exceptionFrame, exception);
+}
+
 }  // namespace velmora

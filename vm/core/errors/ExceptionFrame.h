@@ -45,6 +45,10 @@ class MethodFrameRecord {
 // catch code reads the value from it.
 class Exception : public gc::GCTracedObject {
  public:
+  // Bit of flags: script may not catch this throw (the terminal script
+  // timeout). Compiled catch clauses and runProtected pass it on; only a
+  // native entry's runProtectedEntry takes it.
+  static constexpr uint32_t kUncatchable = 1;
   // Bit of flags: the debugger has been told of this throw.
   static constexpr uint32_t kSeenByDebugger = 2;
 
@@ -54,6 +58,7 @@ class Exception : public gc::GCTracedObject {
   StackTrace* stackTrace() const { return m_stackTrace; }
   uint32_t flags() const { return m_flags; }
   void setFlags(uint32_t flags) { m_flags = flags; }
+  bool catchable() const { return !(m_flags & kUncatchable); }
 
  private:
   Atom m_value = 0;  // stored through the atom write barrier
@@ -112,20 +117,43 @@ void exceptionFrameLeave(ExceptionFrame* frame);
 // script runs.
 [[noreturn]] void exceptionFrameThrow(ExceptionFrame* frame, Exception* exception);
 
-// The catch site of native code: runs body inside a linked frame; when an
-// ActionScript exception reaches the frame, restores the chains, then runs
-// handler(exception), which may throw again. HeapAbort passes through.
-template <class Body, class Handler>
-void runProtected(AvmCore* core, Body&& body, Handler&& handler) {
+// Throws the record on to the innermost linked frame as it is (a record
+// that is passed on, not a new throw).
+[[noreturn]] void rethrowException(AvmCore* core, Exception* exception);
+
+namespace detail {
+template <bool kTakesUncatchable, class Body, class Handler>
+void runCatching(AvmCore* core, Body&& body, Handler&& handler) {
   ExceptionFrame frame(core);
   try {
     std::forward<Body>(body)();
   } catch (const ScriptException& thrown) {
     exceptionFrameEnterCatch(&frame);
+    if (!kTakesUncatchable && !thrown.exception->catchable()) rethrowException(core, thrown.exception);
     std::forward<Handler>(handler)(thrown.exception);
     return;
   }
   exceptionFrameLeave(&frame);
+}
+}  // namespace detail
+
+// The catch site of native code: runs body inside a linked frame; when an
+// ActionScript exception reaches the frame, restores the chains, then runs
+// handler(exception), which may throw again. An uncatchable exception goes
+// on to the outer frame without the handler, so no native catch-all
+// swallows it. HeapAbort passes through.
+template <class Body, class Handler>
+void runProtected(AvmCore* core, Body&& body, Handler&& handler) {
+  detail::runCatching<false>(core, std::forward<Body>(body), std::forward<Handler>(handler));
+}
+
+// The catch site of a native entry that calls into script (a timer, an
+// event dispatch, a frame script): as runProtected, but the handler takes
+// every exception, the uncatchable ones included, since nothing outside the
+// entry could.
+template <class Body, class Handler>
+void runProtectedEntry(AvmCore* core, Body&& body, Handler&& handler) {
+  detail::runCatching<true>(core, std::forward<Body>(body), std::forward<Handler>(handler));
 }
 
 }  // namespace velmora

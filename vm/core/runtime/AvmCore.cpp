@@ -321,8 +321,32 @@ VTable* AvmCore::newVTable(Traits* traits, VTable* base, Toplevel* toplevel) {
 
 void AvmCore::setStackLimit(uintptr_t limit) {
   m_stackLimit = limit;
-  if (!m_interruptReason) m_effectiveStackLimit = limit;
-  m_clearStackLimit = std::max(m_stackLimit, m_effectiveStackLimit);
+  if (!m_interruptReason.load()) m_effectiveStackLimit.store(limit);
+  m_clearStackLimit.store(std::max(m_stackLimit, m_effectiveStackLimit.load()));
+}
+
+void AvmCore::raiseInterrupt(int32_t reason) {
+  // The reason first: the check that sees the failing limit finds it.
+  m_interruptReason.store(reason);
+  m_effectiveStackLimit.store(UINTPTR_MAX);
+  m_clearStackLimit.store(UINTPTR_MAX);
+}
+
+void AvmCore::followStackLimit() {
+  m_effectiveStackLimit.store(m_stackLimit);
+  m_clearStackLimit.store(m_stackLimit);
+  // A raise whose failing limit the stores above overwrote has stored its
+  // reason before it: fail again so that its check is not lost.
+  if (m_interruptReason.load()) {
+    m_effectiveStackLimit.store(UINTPTR_MAX);
+    m_clearStackLimit.store(UINTPTR_MAX);
+  }
+}
+
+int32_t AvmCore::takeInterrupt() {
+  const int32_t reason = m_interruptReason.exchange(0);
+  if (reason) followStackLimit();
+  return reason;
 }
 
 uintptr_t AvmCore::threadStackLimit(size_t reserve) {
@@ -337,11 +361,19 @@ uintptr_t AvmCore::threadStackLimit(size_t reserve) {
 }
 
 void AvmCore::handleStackLimit(MethodEnv* env) {
-  if (m_interruptReason) {
-    m_interruptReason = 0;
-    interrupt(env);
-  }
+  if (const int32_t reason = takeInterrupt()) interrupt(env, reason);
   stackOverflow(env);
+}
+
+void AvmCore::handleStackCheck(MethodEnv* env, uintptr_t address) {
+  if (const int32_t reason = takeInterrupt()) interrupt(env, reason);
+  if (address < m_stackLimit) {
+    stackOverflow(env);
+    return;
+  }
+  // Enough stack: the check failed for a raised interrupt whose handler
+  // returned, or for a raise whose reason an earlier check took.
+  followStackLimit();
 }
 
 void AvmCore::setRegExpStackCheckTarget(AvmCore* core, MethodEnv* env) { tRegExpTarget = {core, env}; }

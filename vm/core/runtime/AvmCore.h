@@ -17,6 +17,7 @@
 // state, so cores may follow one another in one process.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -178,7 +179,8 @@ class AvmCore : public gc::GCRoot {
   virtual Toplevel* createToplevel(AbcEnv* abcEnv);
   // The API mask when no running non-builtin code decides.
   virtual uint32_t defaultApiVersion() = 0;
-  virtual void interrupt(MethodEnv* env) = 0;
+  // The pending interrupt's handler, with the reason that was requested.
+  virtual void interrupt(MethodEnv* env, int32_t reason) = 0;
   virtual void stackOverflow(MethodEnv* env) = 0;
   // "Error #" and the id; while a debugger exists, followed by ": " and the
   // id's template from the message table when it has one (ErrorFormat.cpp).
@@ -322,19 +324,29 @@ class AvmCore : public gc::GCRoot {
   void setStackLimit(uintptr_t limit);
   // The lowest usable address of the calling thread's stack plus reserve.
   static uintptr_t threadStackLimit(size_t reserve);
-  void requestInterrupt(int32_t reason) { m_interruptReason = reason; }
-  int32_t interruptReason() const { return m_interruptReason; }
+  // Stores the reason only: a stack check with enough stack still returns
+  // at once.
+  void requestInterrupt(int32_t reason) { m_interruptReason.store(reason); }
+  // May be called from any thread (the player's script watchdog): stores the
+  // reason and makes every stack check fail, so that the next one on the
+  // core's thread calls the interrupt handler.
+  void raiseInterrupt(int32_t reason);
+  int32_t interruptReason() const { return m_interruptReason.load(); }
   uintptr_t stackLimit() const { return m_stackLimit; }
   // Whether a native stack address is at or above both the effective limit
   // and the limit itself, so that a stack check there would return at once.
-  bool stackClear(uintptr_t address) const { return address >= m_clearStackLimit; }
+  bool stackClear(uintptr_t address) const {
+    return address >= m_clearStackLimit.load(std::memory_order_relaxed);
+  }
   // Returns when the stack pointer is at or above the effective limit;
   // otherwise calls the interrupt handler (when one is requested, clearing
-  // it) and then the stack overflow handler.
+  // it) and then, when the stack is really below the limit, the stack
+  // overflow handler.
   void stackCheck(MethodEnv* env) {
     char probe;
-    if (reinterpret_cast<uintptr_t>(&probe) >= m_effectiveStackLimit) return;
-    handleStackLimit(env);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(&probe);
+    if (address >= m_effectiveStackLimit.load(std::memory_order_relaxed)) return;
+    handleStackCheck(env, address);
   }
   // The regular-expression matcher's check: the matcher records its core
   // and environment for the calling thread before a match.
@@ -469,10 +481,20 @@ class AvmCore : public gc::GCRoot {
   // alive while it drains them (the pool being prepared and its domain's).
   std::vector<MethodInfo*> m_verifyFunctions;
   std::vector<Traits*> m_verifyTraits;
-  uintptr_t m_effectiveStackLimit = 0;
+  // The slow path of stackCheck at the given stack address.
+  void handleStackCheck(MethodEnv* env, uintptr_t address);
+  // The pending interrupt's reason, cleared; the effective limit follows the
+  // limit again unless another interrupt was raised meanwhile.
+  int32_t takeInterrupt();
+  // Both limits back to the limit; failing again when a raise came meanwhile.
+  void followStackLimit();
+
+  // The effective limit, the clear limit and the reason are written by
+  // raiseInterrupt from other threads; the checks read them relaxed.
+  std::atomic<uintptr_t> m_effectiveStackLimit{0};
   uintptr_t m_stackLimit = 0;
-  uintptr_t m_clearStackLimit = 0;  // the larger of the two
-  int32_t m_interruptReason = 0;
+  std::atomic<uintptr_t> m_clearStackLimit{0};  // the larger of the two
+  std::atomic<int32_t> m_interruptReason{0};
   String* m_booleanStrings[2] = {};
   BuiltinTraits m_builtinTraits;
   PoolObject* m_builtinPool = nullptr;

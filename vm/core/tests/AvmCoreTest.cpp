@@ -125,6 +125,21 @@ TEST_F(AvmCoreTest, StackCheckCallsInterruptThenOverflow) {
   EXPECT_EQ(core->events, "iooo");
 }
 
+TEST_F(AvmCoreTest, RaisedInterruptRunsAtTheNextCheckOnceWithoutAnOverflow) {
+  core->setStackLimit(AvmCore::threadStackLimit(0));
+  const uintptr_t limit = core->stackLimit();
+  core->raiseInterrupt(1);
+  char probe;
+  EXPECT_FALSE(core->stackClear(reinterpret_cast<uintptr_t>(&probe)));
+  core->stackCheck(nullptr);
+  EXPECT_EQ(core->events, "i") << "enough stack: the interrupt only";
+  EXPECT_EQ(core->interruptReason(), 0);
+  EXPECT_EQ(core->stackLimit(), limit);
+  EXPECT_TRUE(core->stackClear(reinterpret_cast<uintptr_t>(&probe)));
+  core->stackCheck(nullptr);
+  EXPECT_EQ(core->events, "i");
+}
+
 TEST_F(CollectingCoreTest, DeadPoolsLoseTheirNodes) {
   // The second is held only until both are registered (a pool enters the
   // list as it is made).

@@ -2,6 +2,8 @@
 // out-of-memory abort is not an ActionScript exception.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "gc/heap/HeapEntry.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/errors/StackTrace.h"
@@ -105,6 +107,45 @@ TEST_F(ExceptionFrameTest, ThrowThroughNestedRegionsRestoresEveryChain) {
 
   EXPECT_EQ(landings, kLevels);
   EXPECT_EQ(chains(), before);
+}
+
+TEST_F(ExceptionFrameTest, AnUncatchableThrowPassesCatchAllsToTheEntry) {
+  const Chains before = chains();
+  std::string landed;
+  Exception* taken = nullptr;
+  runProtectedEntry(
+      core,
+      [&] {
+        runProtected(
+            core,
+            [&] {
+              runProtected(
+                  core,
+                  [&] {
+                    auto* record = new (gc) Exception(makeIntAtom(7), nullptr);
+                    record->setFlags(Exception::kUncatchable);
+                    exceptionFrameThrow(core->exceptionFrame, record);
+                  },
+                  [&](Exception*) { landed += "inner "; });
+            },
+            [&](Exception*) { landed += "outer "; });
+      },
+      [&](Exception* exception) { taken = exception; });
+  EXPECT_EQ(landed, "") << "no catch-all takes it";
+  ASSERT_NE(taken, nullptr);
+  EXPECT_FALSE(taken->catchable());
+  EXPECT_EQ(taken->value(), makeIntAtom(7));
+  EXPECT_EQ(chains(), before);
+
+  // A catchable throw still lands in the innermost region.
+  runProtectedEntry(
+      core,
+      [&] {
+        runProtected(
+            core, [&] { throwValue(makeIntAtom(8)); }, [&](Exception*) { landed += "inner"; });
+      },
+      [&](Exception*) { landed += " entry"; });
+  EXPECT_EQ(landed, "inner");
 }
 
 TEST_F(ExceptionFrameTest, NormalLeaveRestoresAllButTheCallStack) {

@@ -27,7 +27,7 @@ class TestCore : public AvmCore {
  public:
   explicit TestCore(gc::GC* gc) : AvmCore(gc) {}
   uint32_t defaultApiVersion() override { return 1; }
-  void interrupt(MethodEnv*) override { events.push_back('i'); }
+  void interrupt(MethodEnv*, int32_t) override { events.push_back('i'); }
   void stackOverflow(MethodEnv*) override { events.push_back('o'); }
   // The top levels made raise errors as the test asks (TestToplevel).
   Toplevel* createToplevel(AbcEnv* abcEnv) override;

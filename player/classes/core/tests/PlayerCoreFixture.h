@@ -1,29 +1,26 @@
-// A player core on a test player whose builtin and player blocks are
-// prepared as a security domain's are (the builtin main script run, the
-// player library's scripts prepared, none run), with its top level. The
-// core's operations are the test's Operations, so a test chooses its error
-// texts and preferred languages. error() runs code inside the core and
-// gives "" or the thrown error as "<class> <id>: <message>".
+// A player core on a test player with its first security domain's top level
+// made as a timeline makes it (toplevelForMovie), operations a test can
+// adjust (a fake watchdog clock, no watchdog thread, a recording uncaught
+// error offer; a test derives its own from TestCoreOperations to choose
+// error texts or preferred languages), the trace captured, and a helper
+// that runs a body inside the core and describes what it threw.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "gc/roots/GCRoot.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/core/tests/PlayerFixture.h"
-#include "vm/abc/MethodEnv.h"
-#include "vm/abc/PoolObject.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/errors/ExceptionFrame.h"
-#include "vm/core/runtime/AbcEnv.h"
-#include "vm/core/runtime/BlockLoading.h"
-#include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/traits/Traits.h"
@@ -31,73 +28,125 @@
 
 namespace velmora::test {
 
-inline std::string text(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
+class FakeWatchdogClock final : public WatchdogClock {
+ public:
+  uint32_t milliseconds() override { return now.load(); }
+  std::atomic<uint32_t> now{1000};
+};
+
+struct TestCoreOperations : PlayerCoreOperations {
+  void startWatchdog(PlayerAvmCore&) override {}
+  WatchdogClock* watchdogClock() override { return &clock; }
+  bool offerUncaughtError(PlayerAvmCore&, PlayerToplevel*, player::SecurityContext*, Atom) override {
+    ++offers;
+    if (duringOffer) duringOffer();
+    return !listenerHandles;
+  }
+  void attachStage(PlayerAvmCore&, ScriptObject* stage) override { attached = stage; }
+  // The fake native sides: a plain Object for each class, the classes
+  // recorded in order.
+  ScriptObject* constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                      ClassClosure* classObject) override {
+    constructed.push_back(classObject);
+    current = core.currentCodeContext();
+    return toplevel->constructWithSignature(toplevel->objectClass());
+  }
+  FakeWatchdogClock clock;
+  bool listenerHandles = false;
+  std::function<void()> duringOffer;
+  int offers = 0;
+  ScriptObject* attached = nullptr;
+  std::vector<ClassClosure*> constructed;
+  CodeContext* current = nullptr;  // the code context current at the last construction
+};
+
+// A movie of a security domain, as the movie reader would describe it.
+struct FakeSite final : MovieScriptSite {
+  FakeSite(int* movie, int* domain, bool mayHaveStage = true)
+      : movieWord(movie), domainWord(domain), mayHaveStage(mayHaveStage) {}
+  player::ScriptPlayer* movie() override { return reinterpret_cast<player::ScriptPlayer*>(movieWord); }
+  player::SecurityContext* securityContext() override {
+    return reinterpret_cast<player::SecurityContext*>(domainWord);
+  }
+  const void* securityDomain() override { return domainWord; }
+  bool domainMayHaveStage() override { return mayHaveStage; }
+  int* movieWord;
+  int* domainWord;
+  bool mayHaveStage;
+};
+
+inline std::string text(String* s) {
+  if (!s) return "(null)";
+  const Utf8StringCopy copy(s);
+  return std::string(copy.c_str(), size_t(copy.length()));
+}
 
 template <class Operations>
-class PlayerCoreTest : public player::test::PlayerTest {
+class PlayerCoreTestWith : public player::test::PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
     makePlayer();
+    globals.traceOutput = true;
+    m_trace = open_memstream(&m_traceText, &m_traceSize);
+    globals.traceLog = m_trace;
     host = std::make_unique<PlayerScriptCoreHost>(*player, operations);
     inCore([&] {
       core = &host->core();
-      m_root.emplace(gc, m_kept, sizeof m_kept);
-      ASSERT_EQ(error([&] {
-                  Toplevel* made = nullptr;
-                  ScriptMethodEnv* builtinMain =
-                      preparePool(core, core->builtinPool(), nullptr, made, nullptr);
-                  Atom argv[1] = {builtinMain->global()->asAtom()};
-                  builtinMain->method()->invoker()(builtinMain, 0, argv);
-                  top = static_cast<PlayerToplevel*>(made);
-                  m_kept[0] = top;
-                  domainEnv =
-                      new (gc) DomainEnv(core, core->playerPool()->domain, builtinMain->abcEnv()->domainEnv);
-                  m_kept[1] = domainEnv;
-                  preparePool(core, core->playerPool(), domainEnv, made, nullptr);
-                  top->setPlayerDomainEnv(domainEnv);
-                }),
-                "");
+      ASSERT_EQ(error([&] { top = core->toplevelForMovie(firstSite); }), "");
+      domainEnv = top->playerDomainEnv();
     });
   }
   void TearDown() override {
-    inCore([&] {
-      m_root.reset();
-      host.reset();
-    });
+    inCore([&] { host.reset(); });
+    std::fclose(m_trace);
+    std::free(m_traceText);
     PlayerTest::TearDown();
   }
 
-  // "" when fn returns, else "TypeError 2007: <message>" for what it threw.
+  // "" when fn returns, else "<Class> <id>: <message>" for an error object
+  // ("uncatchable" in front when script could not catch it), or "thrown
+  // <text>" for any other value.
   std::string error(const std::function<void()>& fn) {
     std::string result;
-    runProtected(core, fn, [&](Exception* e) {
+    runProtectedEntry(core, fn, [&](Exception* e) {
+      const std::string prefix = e->catchable() ? "" : "uncatchable ";
       const Atom value = e->value();
       if (!atomIsObject(value) || atomIsNull(value)) {
-        result = "thrown " + text(atomToString(core, value));
+        result = prefix + "thrown " + text(atomToString(core, value));
         return;
       }
       auto* object = static_cast<errors::ErrorObject*>(atomPtr(value));
-      result = text(object->traits()->name()) + " " + std::to_string(object->errorID()) + ": " +
+      result = prefix + text(object->traits()->name()) + " " + std::to_string(object->errorID()) + ": " +
                text(atomToString(core, object->message()));
     });
     return result;
   }
   String* str(const char* s) { return core->internLatin1(s); }
-  // Runs the test body inside the core, with the frame every entry links.
+  // Runs the body inside the core, expecting it to return.
   void run(const std::function<void()>& body) {
     inCore([&] { EXPECT_EQ(error(body), ""); });
+  }
+  std::string traced() {
+    std::fflush(m_trace);
+    return std::string(m_traceText, m_traceSize);
   }
 
   Operations operations;
   std::unique_ptr<PlayerScriptCoreHost> host;
   PlayerAvmCore* core = nullptr;
   PlayerToplevel* top = nullptr;
-  DomainEnv* domainEnv = nullptr;
+  DomainEnv* domainEnv = nullptr;  // the player library's domain of the first top level
+  int movieWords[4] = {};
+  int domainWords[2] = {};
+  FakeSite firstSite{&movieWords[0], &domainWords[0]};
 
  private:
-  void* m_kept[2] = {};
-  std::optional<gc::GCRoot> m_root;
+  FILE* m_trace = nullptr;
+  char* m_traceText = nullptr;
+  size_t m_traceSize = 0;
 };
+
+using PlayerCoreTest = PlayerCoreTestWith<TestCoreOperations>;
 
 }  // namespace velmora::test

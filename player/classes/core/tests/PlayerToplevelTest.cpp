@@ -37,7 +37,7 @@ namespace {
 namespace p = abc::player;
 
 // Every error text is "id:" and its three arguments, so a test sees them.
-struct ArgumentTexts : PlayerCoreOperations {
+struct ArgumentTexts : test::TestCoreOperations {
   String* errorMessage(PlayerAvmCore& core, int32_t id) override {
     return core.newStringFromLatin1(std::to_string(id) + ":%1|%2|%3");
   }
@@ -45,7 +45,7 @@ struct ArgumentTexts : PlayerCoreOperations {
 
 using test::text;
 
-class PlayerToplevelTest : public test::PlayerCoreTest<ArgumentTexts> {
+class PlayerToplevelTest : public test::PlayerCoreTestWith<ArgumentTexts> {
  protected:
   int movieStandIn[2] = {};
 };

@@ -35,7 +35,7 @@ namespace g = player::globalization;
 
 // Every error text is "id:" and its first argument; the user prefers
 // German, so names that resolve to nothing fall back to de-DE.
-struct GermanUser : PlayerCoreOperations {
+struct GermanUser : test::TestCoreOperations {
   String* errorMessage(PlayerAvmCore& core, int32_t id) override {
     return core.newStringFromLatin1(std::to_string(id) + ":%1");
   }
@@ -44,7 +44,7 @@ struct GermanUser : PlayerCoreOperations {
 
 using test::text;
 
-class GlobalizationClassesTest : public test::PlayerCoreTest<GermanUser> {
+class GlobalizationClassesTest : public test::PlayerCoreTestWith<GermanUser> {
  protected:
   String* str16(const std::u16string& s) { return core->newStringFromUtf16(s); }
   Atom atom(String* s) { return s ? s->asAtom() : kNullStringAtom; }

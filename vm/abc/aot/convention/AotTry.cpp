@@ -46,6 +46,8 @@ Atom aotLandCatch(MethodEnv* env, ExceptionFrame* frame) {
   } catch (const ScriptException&) {
     aotThrowFailed("throw failed");
   }
+  // No clause of script takes an uncatchable exception.
+  if (!env->core()->exceptionAddr->catchable()) aotRethrow(env, frame);
   return value;
 }
 

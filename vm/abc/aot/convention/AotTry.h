@@ -38,7 +38,8 @@ void aotLinkTryFrame(MethodEnv* env, ExceptionFrame* frame);
 // caught value when the clause takes it (no type cell, or the cell holds
 // traits the value has); otherwise the exception passes on (aotRethrow).
 Atom aotCaughtValue(MethodEnv* env, ExceptionFrame* frame, Traits* const* typeCell);
-// The landing without a type test: leaves the frame and gives the value.
+// The landing without a type test: leaves the frame and gives the value;
+// an uncatchable exception passes on to the callers.
 Atom aotLandCatch(MethodEnv* env, ExceptionFrame* frame);
 // Whether a clause with this type cell takes the value (see aotCaughtValue).
 bool aotClauseTakes(Atom value, Traits* const* typeCell);
