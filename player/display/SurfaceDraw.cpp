@@ -654,16 +654,7 @@ void Surface::moveBy(int32_t dx, int32_t dy) {
   m_filterOffsetY += dy;
   if (!rectIsEmpty(m_deviceBounds)) rectOffset(dx, dy, &m_deviceBounds);
   if (!rectIsEmpty(m_compositeBounds)) rectOffset(dx, dy, &m_compositeBounds);
-  if (m_surface3D) {
-    render::Surface3D& projected = m_surface3D->projection;
-    projected.offsetProjectedPolygon(float(dx), float(dy));
-    // The mapping reads the pixel the polygon was at before the move.
-    const int32_t aa = std::max(1, listAntialiasFactor());
-    projected.mapping.offsetX -= float(dx) / float(aa);
-    projected.mapping.offsetY -= float(dy) / float(aa);
-    for (SRECT* r : {&m_surface3D->projectedRect, &m_surface3D->projectedBounds})
-      if (!rectIsEmpty(*r)) rectOffset(dx, dy, r);
-  }
+  if (m_surface3D) m_surface3D->offsetProjection(dx, dy, listAntialiasFactor());
 }
 
 void Surface::moveDrawnObjects(SObject* object, Surface* surface, int32_t dx, int32_t dy) {
