@@ -425,6 +425,10 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
     state->matrix = m_contentMatrix;
   } else if (!m_surface3D) {
     state->matrix = concat(m_childMatrix, objectMatrix);
+  } else if (m_surface3D->projection.polygonCount != 0) {
+    // What lies in a projected bitmap is placed where it is drawn there,
+    // so that its device bounds meet the bitmap's dirty rectangles.
+    state->matrix = projectedContentMatrix();
   }
   return redraw || !m_cacheValid;
 }

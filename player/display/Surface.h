@@ -241,6 +241,9 @@ class Surface final : public player::SubDisp {
   static void moveDrawnObjects(SObject* object, Surface* surface, int32_t dx, int32_t dy);
   bool isInView(SObject* object, int32_t antialiasFactor) const;
   void contentDrawState(const DrawState& state, DrawState* out) const;
+  // A projected 3D object's content into its bitmap: its own twips at
+  // device resolution, moved by the child matrix.
+  MATRIX projectedContentMatrix() const;
 
   // --- crossing the surface's boundary (SurfaceMapping.cpp) ---
   // The dirty rectangles, grown by the filters, onto the target's dirty list.

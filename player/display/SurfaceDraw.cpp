@@ -677,6 +677,15 @@ bool Surface::isInView(SObject* object, int32_t antialiasFactor) const {
   return visibleOnView(object, listOf(object, *this), antialiasFactor);
 }
 
+MATRIX Surface::projectedContentMatrix() const {
+  // The object's own space at device resolution, its content's top-left at
+  // the bitmap's (the child matrix moves it there).
+  const float scale = float(listAntialiasFactor()) / 20.0f;
+  MATRIX device;
+  matrixSetFloatScale(scale, scale, &device);
+  return concat(m_childMatrix, device);
+}
+
 void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
   out->copyFrom(state);
   out->freeLayerRecords();
@@ -684,14 +693,7 @@ void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
   // Fades stay out of the pixels: the composition applies them.
   out->colorTransform = m_contentColorTransform;
   if (m_surface3D) {
-    if (m_surface3D->projection.polygonCount != 0) {
-      // The object's own space at device resolution, its content's
-      // top-left at the bitmap's (the child matrix moves it there).
-      const float scale = float(listAntialiasFactor()) / 20.0f;
-      MATRIX device;
-      matrixSetFloatScale(scale, scale, &device);
-      out->matrix = concat(m_childMatrix, device);
-    }
+    if (m_surface3D->projection.polygonCount != 0) out->matrix = projectedContentMatrix();
     return;
   }
   out->matrix = concat(m_childMatrix, state.matrix);
