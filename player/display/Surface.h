@@ -146,6 +146,11 @@ bool projectSurfaceRect(SurfaceThreeD* surface3d, Viewport3D* viewport, const SR
 // of the object's space; false (out untouched) when the plane is seen edge
 // on or its matrix is singular.
 bool unprojectToLocalPlane(SObject* object, const FloatPoint& stage, FloatPoint* out);
+// The same for a plane given by its transform into the viewport's eye
+// space (twips of the plane to eye space); without a viewport the ray runs
+// along z.
+bool unprojectThroughMatrix(const Matrix3D& m, const Viewport3D* viewport, const FloatPoint& stage,
+                            FloatPoint* out);
 
 }  // namespace player
 

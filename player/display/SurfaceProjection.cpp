@@ -214,6 +214,11 @@ bool unprojectToLocalPlane(SObject* object, const FloatPoint& stage, FloatPoint*
   Viewport3D* viewport = object->findViewport3D();
   Matrix3D m;
   object->getMatrix3D(&m, nullptr, viewport);
+  return unprojectThroughMatrix(m, viewport, stage, out);
+}
+
+bool unprojectThroughMatrix(const Matrix3D& m, const Viewport3D* viewport, const FloatPoint& stage,
+                            FloatPoint* out) {
   const V3 ray = normalised(viewport ? V3{double(viewport->factor * stage.x - viewport->centreXScaled),
                                           double(viewport->factor * stage.y - viewport->centreYScaled),
                                           double(viewport->focalLength)}
