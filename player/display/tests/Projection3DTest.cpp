@@ -537,13 +537,13 @@ struct TurnedFamily {
   TurnedFamily() {
     container = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0);
     left = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0, container, 1);
-    s.scene.add(kShapeCharacter, {-500, 500, -400, 400}, 0, 0, left);
+    leftShape = s.scene.add(kShapeCharacter, {-500, 500, -400, 400}, 0, 0, left);
     right = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0, container, 2);
     s.scene.add(kShapeCharacter, {-300, 300, -600, 600}, 0, 0, right);
     inner = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0, right);
     s.scene.add(kShapeCharacter, {-200, 200, -200, 200}, 0, 0, inner);
-    Scene3D::make3D(container, turnX(20) * translate(90 * 20, 70 * 20, 0));
-    Scene3D::make3D(left, turnY(35) * translate(-900, 0, 0));
+    Scene3D::make3D(container, containerOwn);
+    Scene3D::make3D(left, leftOwn);
     Scene3D::make3D(right, turnY(-50) * translate(800, 200, 300));
     Scene3D::make3D(inner, translate(0, 300, 1500));
   }
@@ -556,8 +556,10 @@ struct TurnedFamily {
     s.scene.renderFull();
     return test::canvasPixels(s.scene.canvas());
   }
+  const D4 containerOwn = turnX(20) * translate(90 * 20, 70 * 20, 0);
+  const D4 leftOwn = turnY(35) * translate(-900, 0, 0);
   Scene3D s;
-  SObject *container, *left, *right, *inner;
+  SObject *container, *left, *right, *inner, *leftShape;
 };
 
 int32_t worstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
@@ -576,6 +578,24 @@ TEST(Render3D, AFlattenedContainerShowsWhatItsChildrenShowProjectedOneByOne) {
   for (uint32_t p : through) covered += p != through[0];
   EXPECT_GT(covered, 1500);
   EXPECT_LE(worstDifference(flat, through), 2) << "the flattened bitmap is composed 1:1";
+  // Points over the left shape, inside and past its edges, hit as the
+  // pinhole projects them.
+  DrawState stage;
+  drawStateSetIdentity(&stage, nullptr);
+  stage.matrix = family.s.scene.list().m_stageMatrix;
+  const Pinhole ref(4, 10000, 10000);
+  const D4 eye = family.leftOwn * family.containerOwn * ref.eyeOfStage();
+  const struct {
+    double x, y;
+    bool hit;
+  } points[] = {{0, 0, true}, {400, 300, true}, {-420, -320, true}, {650, 0, false}, {0, -560, false}};
+  for (const auto& p : points) {
+    const D3 e = eye.apply(p.x, p.y, 0);
+    const SPOINT device{int32_t(std::lrint(ref.x(e))), int32_t(std::lrint(ref.y(e)))};
+    SObject* hit = nullptr;
+    family.s.scene.list().root()->hitTestPoint(&hit, stage, nullptr, device, device, false, false, nullptr);
+    EXPECT_EQ(hit == family.leftShape, p.hit) << p.x << ", " << p.y;
+  }
 
   // A child turned further redraws where the whole stage redrawn puts it,
   // and where it lands projected on its own.
