@@ -532,6 +532,7 @@ bool Surface::releaseStaleCanvases(const SubDisp* target, bool nonRectilinear) {
 
 void Surface::deleteCanvas(render::Canvas** canvas, uint32_t lockFlag) {
   if (!*canvas) return;
+  if (m_surface3D) m_surface3D->projection.releaseSource(*canvas);
   if (m_surfaceFlags & lockFlag) (*canvas)->unlockBits();
   m_surfaceFlags &= ~lockFlag;
   delete *canvas;  // its cache item goes with it
