@@ -45,6 +45,7 @@ namespace player {
 
 class DisplayList;
 class SObject;
+class Viewport3D;
 struct SObjectProps;
 struct CharacterDefinition;
 class ScriptThread;
@@ -473,6 +474,18 @@ class DisplayHost {
   // The bitmap draws of display objects now running.
   int32_t drawNesting() const { return m_drawNesting; }
   void addDrawNesting(int32_t delta) { m_drawNesting += delta; }
+  // While a display object is drawn into a bitmap, the projection its
+  // subtree is seen through where no node of it has its own (the nodes'
+  // and the stage's are made for the stage's device space); none outside
+  // a draw. Each draw sets it and puts the previous one back.
+  struct BitmapDrawProjection {
+    SObject* root = nullptr;
+    Viewport3D* viewport = nullptr;
+  };
+  const BitmapDrawProjection& bitmapDrawProjection() const { return m_bitmapDrawProjection; }
+  void setBitmapDrawProjection(const BitmapDrawProjection& projection) {
+    m_bitmapDrawProjection = projection;
+  }
 
  private:
   InstanceNaming* m_naming = nullptr;
@@ -482,6 +495,7 @@ class DisplayHost {
   bool m_tabRestricted = false;
   int32_t m_renderNesting = 0;
   int32_t m_drawNesting = 0;
+  BitmapDrawProjection m_bitmapDrawProjection;
   const SObjectProps* m_defaultProps = nullptr;
   gc::GCRoot* m_defaultPropsRoot = nullptr;
 };

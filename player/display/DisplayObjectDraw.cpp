@@ -11,6 +11,7 @@
 #include "player/display/SObject.h"
 #include "player/display/SubDisp.h"
 #include "player/display/Surface.h"
+#include "player/display/Viewport3D.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/filters/SurfaceFilter.h"
 #include "render/raster/Canvas.h"
@@ -128,6 +129,82 @@ class SnapshotScope {
   std::vector<DrawSnapshotRecord> m_records;
 };
 
+// The 3D side of a draw: a 3D object is drawn flat (its own 4x4 transform
+// is the identity for the duration), and its subtree is seen through a
+// projection made for the bitmap: a copy of the one the 3D object is seen
+// through, or one centred on the clip, computed for the draw's device
+// space. The transform, the previous draw's projection and the records
+// that last used this one are put back or cleared when the scope ends.
+class Draw3DScope {
+ public:
+  explicit Draw3DScope(SObject* object) : m_object(object) {
+    if (!object->has3DTransform()) return;
+    SurfaceThreeD* threeD = object->props().surface->m_surface3D.get();
+    m_saved = threeD->matrix;
+    m_has3D = true;
+    matrix3DSetDiagonal(&threeD->matrix, 1.0f);
+    if (Viewport3D* nearest = object->findViewport3D()) m_viewport = std::make_unique<Viewport3D>(nearest);
+  }
+  // Under the draw's stage matrix: the projection is made current for the
+  // bitmap's device space and the subtree sees it.
+  void project(const SRECT& clip, int32_t aa) {
+    MATRIX pixels;
+    m_object->pixelToDeviceMatrix(&pixels);
+    int32_t width = 0, height = 0;
+    if (m_viewport) {
+      const int32_t f = std::max(1, int32_t(m_viewport->factor));
+      width = 2 * m_viewport->halfWidth / f * 20;
+      height = 2 * m_viewport->halfHeight / f * 20;
+    } else {
+      width = wrapMul(wrapSub(clip.xmax, clip.xmin), 20);
+      height = wrapMul(wrapSub(clip.ymax, clip.ymin), 20);
+      m_viewport = std::make_unique<Viewport3D>(kDefaultFieldOfViewDegrees, pixels, float(aa),
+                                                SRECT{0, width, 0, height});
+    }
+    m_viewport->computed = 0;
+    m_viewport->compute(width, height, float(aa), pixels);
+    DisplayHost* host = m_object->host();
+    m_previous = host->bitmapDrawProjection();
+    host->setBitmapDrawProjection({m_object, m_viewport.get()});
+    m_projecting = true;
+  }
+  ~Draw3DScope() {
+    if (m_projecting) {
+      m_object->host()->setBitmapDrawProjection(m_previous);
+      Viewport3D* ours = m_viewport.get();
+      walkSubtreePreOrder(m_object, [ours](SObject* node) {
+        coreplayer::Surface* surface = node->props().surface;
+        if (surface && surface->m_surface3D && surface->m_surface3D->viewport == ours)
+          surface->m_surface3D->viewport = nullptr;
+        return true;
+      });
+    }
+    if (m_has3D) m_object->props().surface->m_surface3D->matrix = m_saved;
+  }
+  Draw3DScope(const Draw3DScope&) = delete;
+  Draw3DScope& operator=(const Draw3DScope&) = delete;
+
+ private:
+  SObject* m_object;
+  Matrix3D m_saved{};
+  bool m_has3D = false;
+  bool m_projecting = false;
+  std::unique_ptr<Viewport3D> m_viewport;
+  DisplayHost::BitmapDrawProjection m_previous;
+};
+
+// The device area of the subtree's projected objects: each 3D object
+// outside another one covers its projected bounds (a flattened one its
+// filtered bitmap's).
+void unitePlainProjections(SObject* node, SRECT* out) {
+  if (node->has3DTransform()) {
+    rectUnion(*out, node->props().surface->m_surface3D->projectedBounds, out);
+    return;
+  }
+  for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+    unitePlainProjections(child, out);
+}
+
 class DrawNestingScope {
  public:
   explicit DrawNestingScope(DisplayHost* host) : m_host(host) { host->addDrawNesting(1); }
@@ -140,11 +217,13 @@ class DrawNestingScope {
 };
 
 // The rectangle the draw changed: the subtree's bounds under the script
-// matrix (the object's own is the identity now) in pixels, grown by the
-// filters of the object's own surface, cut to clip.
+// matrix (the object's own is the identity now), its 3D objects' where
+// they were projected, in pixels, grown by the filters of the object's own
+// surface, cut to clip.
 SRECT drawnRect(SObject* object, const MATRIX& matrix, int32_t aa, const SRECT& clip) {
   SRECT r;
   object->subtreeBounds(matrix, &r, false, false, false);
+  unitePlainProjections(object, &r);
   render::rectScaleDownForAntialias(&r, aa);
   coreplayer::Surface* surface = activeSurfaceOf(object);
   if (surface && !rectIsEmpty(r)) {
@@ -240,6 +319,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   colorTransformSetIdentity(&plain);
   object->setColorTransform(plain);
   object->setFlags(kVisible);
+  Draw3DScope threeD(object);
   SRECT local;
   object->subtreeBounds(identity, &local, false, false, false);
   if (rectIsEmpty(local)) return 0;
@@ -255,6 +335,7 @@ int32_t drawDisplayObject(render::BitmapDataCore* core, DrawAccessPolicy& policy
   {
     SnapshotScope snapshot(object, count);
     ListDrawScope drawing(list, object, &context, matrix, canvas->formatCode());
+    threeD.project(clip, aa);
     DrawState stage;
     drawStateSetIdentity(&stage, host->rasterPlayer());
     stage.matrix = matrix;

@@ -8,6 +8,7 @@
 // the walks never write the matrices they read. The bounds pass writes only
 // bounds, surface rectangles and matrices, the 3D records and change flags.
 #include <algorithm>
+#include <vector>
 
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -26,10 +27,12 @@ MATRIX concat(MATRIX x, MATRIX y) {
   return out;
 }
 
+int32_t alignDown(int32_t v, int32_t aa) { return int32_t((v >= 0 ? v : int64_t(v) - (aa - 1)) / aa * aa); }
+
 // Snapped outward to whole pixels and grown by two pixels on every side.
 SRECT snapAndGrow(const SRECT& r, int32_t aa) {
   if (rectIsEmpty(r)) return r;
-  auto down = [aa](int32_t v) { return int32_t((v >= 0 ? v : int64_t(v) - (aa - 1)) / aa * aa); };
+  auto down = [aa](int32_t v) { return alignDown(v, aa); };
   auto up = [aa](int32_t v) { return int32_t((v >= 0 ? int64_t(v) + (aa - 1) : v) / aa * aa); };
   SRECT out{down(r.xmin), up(r.xmax), down(r.ymin), up(r.ymax)};
   rectOutset(2 * aa, &out);
@@ -45,6 +48,36 @@ MATRIX deviceScaleMatrix(int32_t aa) {
 
 void unite(SRECT* out, const SRECT& r) {
   if (out) rectUnion(*out, r, out);
+}
+
+MATRIX translationMatrix(int32_t tx, int32_t ty, const PlayerVersion* version) {
+  MATRIX m{0x10000, 0, 0, 0x10000, tx, ty, kFixedForm};
+  if (usesFloatForm(version)) matrixToFloat(&m);
+  return m;
+}
+
+// Visits the 3D records whose projections a flattened parent's bitmap
+// receives from this child: the child's own and, through pass-through
+// objects, those of their 3D descendants (a flattened one brings its
+// bitmap, and what lies in it stays there).
+template <typename F>
+void forFlattenedContent(SObject* node, const F& visit) {
+  if (!node->has3DTransform()) return;
+  coreplayer::Surface* surface = node->props().surface;
+  SurfaceThreeD* threeD = surface->m_surface3D.get();
+  visit(node, threeD, surface);
+  if (threeD->kind == 1) return;
+  for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+    forFlattenedContent(child, visit);
+}
+
+// Whether a flattened 3D ancestor moves this object's projection into its
+// bitmap: the nearest one reached through pass-through 3D parents.
+bool insideFlattenedBitmap(const SObject* node) {
+  for (const SObject* p = node->parent(); p && p->has3DTransform(); p = p->parent()) {
+    if (p->props().surface->m_surface3D->kind == 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -185,12 +218,40 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) child3D |= child->has3DTransform();
   const bool flattened = child3D && (surface->m_filters.count() || m_props->blendMode >= 2);
   threeD->kind = flattened ? 1 : 0;
+  // What the last pass left. Inside a flattened ancestor's bitmap that
+  // ancestor compares, once it has moved the projection there.
+  const SRECT before = threeD->projectedBounds;
+  const uint8_t countBefore = threeD->projection.polygonCount;
+  const bool movedLater = insideFlattenedBitmap(this);
+  threeD->bitmapOffset[0] = threeD->bitmapOffset[1] = 0;
 
-  const MATRIX scale = deviceScaleMatrix(aa);
+  // Below a pass-through object its own space at device resolution; below
+  // a flattened one the same, placed at the device position of its origin
+  // (its projection, on the pixel grid), which the child matrix keeps.
+  MATRIX below = deviceScaleMatrix(aa);
+  if (flattened) {
+    SPOINT at{0, 0};
+    if (viewport) matrix3DProjectPoint(threeD->concatenatedMatrix, {0, 0}, &at, &viewport->projection);
+    at = {alignDown(at.x, aa), alignDown(at.y, aa)};
+    below.tx = at.x;
+    below.ty = at.y;
+    surface->m_childMatrix = translationMatrix(at.x, at.y, host()->rasterPlayer());
+  }
   SRECT own;
-  getBoundsWithMatrix(scale, &own);
+  getBoundsWithMatrix(below, &own);
   threeD->directPass = !flattened && m_firstChild && !rectIsEmpty(own);
   SRECT united = snapAndGrow(own, aa);
+  struct Previous {
+    const SurfaceThreeD* record;
+    SRECT bounds;
+    uint8_t count;
+  };
+  std::vector<Previous> previous;
+  for (SObject* child = m_firstChild; flattened && child; child = child->m_nextSibling) {
+    forFlattenedContent(child, [&previous](SObject*, SurfaceThreeD* t, coreplayer::Surface*) {
+      previous.push_back({t, t->projectedBounds, t->projection.polygonCount});
+    });
+  }
   for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
     if (flattened && !child->has3DTransform()) child->enable3D();
     SRECT childBounds;
@@ -198,13 +259,49 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
     if (child->has3DTransform()) {
       SRECT childLocal;
       rectSetEmpty(&childLocal);
-      child->compute3DBounds(scale, nullptr, &childLocal, &threeD->concatenatedMatrix, scroll);
-      childBounds = childLocal;
+      child->compute3DBounds(below, nullptr, &childLocal, &threeD->concatenatedMatrix, scroll);
+      if (flattened) {
+        forFlattenedContent(child, [&childBounds](SObject*, SurfaceThreeD* t, coreplayer::Surface*) {
+          rectUnion(childBounds, t->projectedBounds, &childBounds);
+        });
+      } else {
+        childBounds = childLocal;
+      }
     } else {
-      child->computeBounds(scale, &childBounds, nullptr, nullptr, scroll);
+      child->computeBounds(below, &childBounds, nullptr, nullptr, scroll);
       childBounds = snapAndGrow(childBounds, aa);
     }
     rectUnion(united, childBounds, &united);
+  }
+  const SPOINT origin{below.tx, below.ty};
+  if (flattened && !rectIsEmpty(united)) {
+    // The bitmap covers the device area of what is projected into it; each
+    // projection moves by the bitmap's top-left to land in it.
+    const int32_t dx = wrapNeg(united.xmin), dy = wrapNeg(united.ymin);
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+      forFlattenedContent(child, [dx, dy](SObject*, SurfaceThreeD* t, coreplayer::Surface* s) {
+        t->offsetProjection(dx, dy, s->listAntialiasFactor());
+        t->bitmapOffset[0] = dx;
+        t->bitmapOffset[1] = dy;
+        if (t->kind == 1) {
+          s->m_childMatrix.tx = wrapAdd(s->m_childMatrix.tx, dx);
+          s->m_childMatrix.ty = wrapAdd(s->m_childMatrix.ty, dy);
+        }
+      });
+    }
+    rectOffset(wrapNeg(origin.x), wrapNeg(origin.y), &united);
+  }
+  // A projection that moved within the bitmap is drawn again there.
+  for (SObject* child = m_firstChild; flattened && child; child = child->m_nextSibling) {
+    forFlattenedContent(child, [&previous](SObject* node, SurfaceThreeD* t, coreplayer::Surface*) {
+      auto it =
+          std::find_if(previous.begin(), previous.end(), [t](const Previous& p) { return p.record == t; });
+      if (it != previous.end() && rectsNearlyEqual(it->bounds, t->projectedBounds, 0) &&
+          it->count == t->projection.polygonCount)
+        return;
+      node->invalidate(kChanged);
+      markAncestorsChanged(node);
+    });
   }
   surface->m_contentBounds = rectIsEmpty(united) ? SRECT{0, 0, 0, 0} : united;
   threeD->growFilterBounds(0, nullptr, surface->deviceScale());
@@ -212,14 +309,9 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
   // hit point are moved there (twips).
   if (!flattened) {
     const int32_t scale = 20 / std::max(1, aa);
-    surface->m_childMatrix = MATRIX{0x10000,
-                                    0,
-                                    0,
-                                    0x10000,
-                                    wrapMul(wrapNeg(surface->m_contentBounds.xmin), scale),
-                                    wrapMul(wrapNeg(surface->m_contentBounds.ymin), scale),
-                                    kFixedForm};
-    if (usesFloatForm(host()->rasterPlayer())) matrixToFloat(&surface->m_childMatrix);
+    surface->m_childMatrix =
+        translationMatrix(wrapMul(wrapNeg(surface->m_contentBounds.xmin), scale),
+                          wrapMul(wrapNeg(surface->m_contentBounds.ymin), scale), host()->rasterPlayer());
   }
   const int32_t unit = std::max(1, surface->m_rasterContext.m_antialiasFactor);
   const SRECT& filterBounds = surface->m_filterBounds;
@@ -235,19 +327,28 @@ SRECT SObject::compute3DBounds(const MATRIX& parent, SRECT* out, SRECT* local, c
   surface->m_filterWidth = filterWidth;
   surface->m_filterHeight = filterHeight;
   if (local) *local = surface->m_contentBounds;
-  // The bitmap's rectangle in the object's twips, projected.
   SRECT device;
   rectSetEmpty(&device);
-  const SRECT content = surface->m_contentBounds;
-  const int32_t toTwips = 20 / std::max(1, aa);
-  const SRECT source{wrapMul(content.xmin, toTwips), wrapMul(content.xmax, toTwips),
-                     wrapMul(content.ymin, toTwips), wrapMul(content.ymax, toTwips)};
-  const SRECT before = threeD->projectedRect;
-  const uint8_t countBefore = threeD->projection.polygonCount;
-  if (!flattened) projectSurfaceRect(threeD, viewport, source, &device, true);
+  if (flattened) {
+    // Not projected itself: its device area is the filtered bitmap's.
+    if (filterWidth > 0 && filterHeight > 0) {
+      device = filterBounds;
+      rectOffset(origin.x, origin.y, &device);
+    }
+    threeD->projection.polygonCount = 0;
+  } else {
+    // The bitmap's rectangle in the object's twips, projected.
+    const SRECT content = surface->m_contentBounds;
+    const int32_t toTwips = 20 / std::max(1, aa);
+    const SRECT source{wrapMul(content.xmin, toTwips), wrapMul(content.xmax, toTwips),
+                       wrapMul(content.ymin, toTwips), wrapMul(content.ymax, toTwips)};
+    projectSurfaceRect(threeD, viewport, source, &device, true);
+  }
   threeD->projectedRect = device;
+  if (flattened) rectSetEmpty(&threeD->projectedRect);
   threeD->projectedBounds = device;
-  if (!rectsNearlyEqual(before, device, 0) || countBefore != threeD->projection.polygonCount) {
+  if (!movedLater &&
+      (!rectsNearlyEqual(before, device, 0) || countBefore != threeD->projection.polygonCount)) {
     invalidate(kChanged);
     markAncestorsChanged(this);
   }

@@ -55,8 +55,10 @@ SObject* SObject::find3DAncestor() const {
 }
 
 Viewport3D* SObject::findViewport3D() {
+  const DisplayHost::BitmapDrawProjection& drawn = host()->bitmapDrawProjection();
   for (SObject* p = this; p; p = p->m_parent) {
     if (Viewport3D* own = viewportOf(p)) return own;
+    if (p == drawn.root && drawn.viewport) return drawn.viewport;
     if (p->m_kind == kStageCharacter) return p->createStageViewport3D();
   }
   return nullptr;

@@ -267,11 +267,16 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
     m_compositeMatrix.tx = previousDevice.xmin;
     m_compositeMatrix.ty = previousDevice.ymin;
   }
-  if (!m_surface3D) {
+  // A flattened 3D object's bitmap is placed like a 2D one, from the device
+  // position of its origin that the bounds pass kept in the child matrix.
+  const bool flattened = m_surface3D && m_surface3D->kind == 1;
+  if (!m_surface3D || flattened) {
     // The bitmap sits on the target's pixel grid: a fraction of the object's
     // position is dropped.
-    m_originX = int32_t((int64_t(m_contentBounds.xmin) + objectMatrix.tx) / aa * aa);
-    m_originY = int32_t((int64_t(m_contentBounds.ymin) + objectMatrix.ty) / aa * aa);
+    const int32_t atX = flattened ? m_childMatrix.tx : objectMatrix.tx;
+    const int32_t atY = flattened ? m_childMatrix.ty : objectMatrix.ty;
+    m_originX = int32_t((int64_t(m_contentBounds.xmin) + atX) / aa * aa);
+    m_originY = int32_t((int64_t(m_contentBounds.ymin) + atY) / aa * aa);
     m_filterOffsetX = m_originX;
     m_filterOffsetY = m_originY;
     if (m_filters.count()) {
@@ -282,6 +287,8 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
       m_filterOffsetX += reference.xmin * aa;
       m_filterOffsetY += reference.ymin * aa;
     }
+  }
+  if (!m_surface3D) {
     int32_t childX = m_originX, childY = m_originY;
     if (scrolled) {
       const SPOINT scroll = deltaTransform(objectMatrix, m_state.scrollX, m_state.scrollY);
@@ -418,6 +425,10 @@ bool Surface::update(SObject* object, player::DrawState* state, bool visible) {
     state->matrix = m_contentMatrix;
   } else if (!m_surface3D) {
     state->matrix = concat(m_childMatrix, objectMatrix);
+  } else if (m_surface3D->projection.polygonCount != 0) {
+    // What lies in a projected bitmap is placed where it is drawn there,
+    // so that its device bounds meet the bitmap's dirty rectangles.
+    state->matrix = projectedContentMatrix();
   }
   return redraw || !m_cacheValid;
 }
@@ -521,6 +532,7 @@ bool Surface::releaseStaleCanvases(const SubDisp* target, bool nonRectilinear) {
 
 void Surface::deleteCanvas(render::Canvas** canvas, uint32_t lockFlag) {
   if (!*canvas) return;
+  if (m_surface3D) m_surface3D->projection.releaseSource(*canvas);
   if (m_surfaceFlags & lockFlag) (*canvas)->unlockBits();
   m_surfaceFlags &= ~lockFlag;
   delete *canvas;  // its cache item goes with it

@@ -101,6 +101,10 @@ struct SurfaceThreeD {
   // projected bounds are known and miss the point.
   bool mapHitPoint(const coreplayer::Surface& owner, SObject* object, MATRIX* matrix, SPOINT* point,
                    SPOINT untouched) const;
+  // Moves what the last projection left by (dx, dy) device units: the
+  // polygon, the pixel its mapping reads (aa units a pixel) and the
+  // projected rectangles.
+  void offsetProjection(int32_t dx, int32_t dy, int32_t aa);
 
   int32_t kind = 0;
   Matrix3D matrix{};
@@ -110,7 +114,9 @@ struct SurfaceThreeD {
   Matrix3D projectedMatrix{};  // concatenatedMatrix
   SRECT projectedSource{};     // the rectangle projected (twips)
   int32_t bitmapWidth = 0, bitmapHeight = 0;
-  int32_t projectionSpare[2] = {0, 0};
+  // How far a flattened 3D ancestor moved this projection into its bitmap
+  // (device units); each projection resets it.
+  int32_t bitmapOffset[2] = {0, 0};
   double rotationX = 0, rotationY = 0, rotationZ = 0;
   double scaleX = 1.0, scaleY = 1.0, scaleZ = 1.0;
   uint8_t transformChanged = 1;
@@ -140,6 +146,11 @@ bool projectSurfaceRect(SurfaceThreeD* surface3d, Viewport3D* viewport, const SR
 // of the object's space; false (out untouched) when the plane is seen edge
 // on or its matrix is singular.
 bool unprojectToLocalPlane(SObject* object, const FloatPoint& stage, FloatPoint* out);
+// The same for a plane given by its transform into the viewport's eye
+// space (twips of the plane to eye space); without a viewport the ray runs
+// along z.
+bool unprojectThroughMatrix(const Matrix3D& m, const Viewport3D* viewport, const FloatPoint& stage,
+                            FloatPoint* out);
 
 }  // namespace player
 
@@ -235,6 +246,9 @@ class Surface final : public player::SubDisp {
   static void moveDrawnObjects(SObject* object, Surface* surface, int32_t dx, int32_t dy);
   bool isInView(SObject* object, int32_t antialiasFactor) const;
   void contentDrawState(const DrawState& state, DrawState* out) const;
+  // A projected 3D object's content into its bitmap: its own twips at
+  // device resolution, moved by the child matrix.
+  MATRIX projectedContentMatrix() const;
 
   // --- crossing the surface's boundary (SurfaceMapping.cpp) ---
   // The dirty rectangles, grown by the filters, onto the target's dirty list.

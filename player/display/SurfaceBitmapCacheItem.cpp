@@ -31,6 +31,7 @@ void SurfaceBitmapCacheItem::purge() {
   } else {
     return;
   }
+  if (surface->m_surface3D) surface->m_surface3D->projection.releaseSource(bitmap);
   delete bitmap;  // deletes this entry
 }
 

@@ -654,16 +654,7 @@ void Surface::moveBy(int32_t dx, int32_t dy) {
   m_filterOffsetY += dy;
   if (!rectIsEmpty(m_deviceBounds)) rectOffset(dx, dy, &m_deviceBounds);
   if (!rectIsEmpty(m_compositeBounds)) rectOffset(dx, dy, &m_compositeBounds);
-  if (m_surface3D) {
-    render::Surface3D& projected = m_surface3D->projection;
-    projected.offsetProjectedPolygon(float(dx), float(dy));
-    // The mapping reads the pixel the polygon was at before the move.
-    const int32_t aa = std::max(1, listAntialiasFactor());
-    projected.mapping.offsetX -= float(dx) / float(aa);
-    projected.mapping.offsetY -= float(dy) / float(aa);
-    for (SRECT* r : {&m_surface3D->projectedRect, &m_surface3D->projectedBounds})
-      if (!rectIsEmpty(*r)) rectOffset(dx, dy, r);
-  }
+  if (m_surface3D) m_surface3D->offsetProjection(dx, dy, listAntialiasFactor());
 }
 
 void Surface::moveDrawnObjects(SObject* object, Surface* surface, int32_t dx, int32_t dy) {
@@ -686,6 +677,15 @@ bool Surface::isInView(SObject* object, int32_t antialiasFactor) const {
   return visibleOnView(object, listOf(object, *this), antialiasFactor);
 }
 
+MATRIX Surface::projectedContentMatrix() const {
+  // The object's own space at device resolution, its content's top-left at
+  // the bitmap's (the child matrix moves it there).
+  const float scale = float(listAntialiasFactor()) / 20.0f;
+  MATRIX device;
+  matrixSetFloatScale(scale, scale, &device);
+  return concat(m_childMatrix, device);
+}
+
 void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
   out->copyFrom(state);
   out->freeLayerRecords();
@@ -693,14 +693,7 @@ void Surface::contentDrawState(const DrawState& state, DrawState* out) const {
   // Fades stay out of the pixels: the composition applies them.
   out->colorTransform = m_contentColorTransform;
   if (m_surface3D) {
-    if (m_surface3D->projection.polygonCount != 0) {
-      // The object's own space at device resolution, its content's
-      // top-left at the bitmap's (the child matrix moves it there).
-      const float scale = float(listAntialiasFactor()) / 20.0f;
-      MATRIX device;
-      matrixSetFloatScale(scale, scale, &device);
-      out->matrix = concat(m_childMatrix, device);
-    }
+    if (m_surface3D->projection.polygonCount != 0) out->matrix = projectedContentMatrix();
     return;
   }
   out->matrix = concat(m_childMatrix, state.matrix);

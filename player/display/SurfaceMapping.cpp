@@ -28,13 +28,20 @@ bool SurfaceThreeD::mapHitPoint(const coreplayer::Surface& owner, SObject* objec
   const int32_t f = factorOfTarget(object);
   MATRIX scale;
   matrixSetFloatScale(float(f) * 0.05f, float(f) * 0.05f, &scale);
+  // A flattened object's child matrix places its bitmap on the device; its
+  // own space is not moved.
   MATRIX child = owner.m_childMatrix;
+  if (kind == 1) child.tx = child.ty = 0;
   matrixConcat(&child, &scale, matrix);
-  if (!rectIsEmpty(projectedBounds) && !rectContainsPoint(projectedBounds, untouched)) return false;
+  // The projected bounds where they stood before a flattened ancestor moved
+  // them into its bitmap.
+  SRECT bounds = projectedBounds;
+  if (!rectIsEmpty(bounds)) rectOffset(wrapNeg(bitmapOffset[0]), wrapNeg(bitmapOffset[1]), &bounds);
+  if (!rectIsEmpty(bounds) && !rectContainsPoint(bounds, untouched)) return false;
   SPOINT p{untouched.x / f, untouched.y / f};
   if (!object->devicePointToLocal3D(&p)) return false;
-  point->x = int32_t(int64_t(f) * ((int64_t(p.x) + owner.m_childMatrix.tx) / 20));
-  point->y = int32_t(int64_t(f) * ((int64_t(p.y) + owner.m_childMatrix.ty) / 20));
+  point->x = int32_t(int64_t(f) * ((int64_t(p.x) + child.tx) / 20));
+  point->y = int32_t(int64_t(f) * ((int64_t(p.y) + child.ty) / 20));
   return true;
 }
 

@@ -105,12 +105,22 @@ bool SurfaceThreeD::growFilterBounds(float extra, SRECT* rect, render::FilterSca
   return true;
 }
 
+void SurfaceThreeD::offsetProjection(int32_t dx, int32_t dy, int32_t aa) {
+  projection.offsetProjectedPolygon(float(dx), float(dy));
+  // The mapping reads the pixel the polygon was at before the move.
+  const float unit = float(std::max(1, aa));
+  projection.mapping.offsetX -= float(dx) / unit;
+  projection.mapping.offsetY -= float(dy) / unit;
+  for (SRECT* r : {&projectedRect, &projectedBounds})
+    if (!rectIsEmpty(*r)) rectOffset(dx, dy, r);
+}
+
 bool projectSurfaceRect(SurfaceThreeD* s, Viewport3D* viewport, const SRECT& rect, SRECT* out, bool record) {
   rectSetEmpty(out);
   render::Surface3D& raster = s->projection;
   if (record) {
     raster.polygonCount = 0;
-    s->projectionSpare[0] = s->projectionSpare[1] = 0;
+    s->bitmapOffset[0] = s->bitmapOffset[1] = 0;
   }
   if (!viewport || rectIsEmpty(rect) || rect.xmin == rect.xmax || rect.ymin == rect.ymax) return false;
 
@@ -204,6 +214,11 @@ bool unprojectToLocalPlane(SObject* object, const FloatPoint& stage, FloatPoint*
   Viewport3D* viewport = object->findViewport3D();
   Matrix3D m;
   object->getMatrix3D(&m, nullptr, viewport);
+  return unprojectThroughMatrix(m, viewport, stage, out);
+}
+
+bool unprojectThroughMatrix(const Matrix3D& m, const Viewport3D* viewport, const FloatPoint& stage,
+                            FloatPoint* out) {
   const V3 ray = normalised(viewport ? V3{double(viewport->factor * stage.x - viewport->centreXScaled),
                                           double(viewport->factor * stage.y - viewport->centreYScaled),
                                           double(viewport->focalLength)}

@@ -106,7 +106,21 @@ void Surface3D::offsetProjectedPolygon(float dx, float dy) {
 Surface3D::~Surface3D() {
   fill.freeCache();
   freeEdges();
-  if (m_sourceLocked && sourceCanvas) sourceCanvas->unlockBits();
+  unlockSource();
+}
+
+void Surface3D::unlockSource() {
+  if (m_sourceLocked && m_lockedCanvas) m_lockedCanvas->unlockBits();
+  m_sourceLocked = false;
+  m_lockedCanvas = nullptr;
+}
+
+void Surface3D::releaseSource(const Canvas* canvas) {
+  if (!canvas || (canvas != sourceCanvas && canvas != m_lockedCanvas)) return;
+  fill.freeCache();
+  if (m_bitmap) m_bitmap->initExternal(nullptr, 0, 0);
+  if (canvas == m_lockedCanvas) unlockSource();
+  if (canvas == sourceCanvas) sourceCanvas = nullptr;
 }
 
 void Surface3D::freeEdges() {
@@ -127,9 +141,12 @@ int32_t Surface3D::drawQuad(RasterContext* context, const SurfaceRenderState& re
   fill.setContext(context);
   fill.setType(kFillPerspective);
   if (!m_bitmap) m_bitmap = std::make_unique<SBitmapCore>();
+  // A source given in place of the locked one: the old lock goes first.
+  if (m_sourceLocked && m_lockedCanvas != sourceCanvas) unlockSource();
   if (sourceCanvas && !m_sourceLocked) {
     sourceCanvas->lockBits({0, sourceCanvas->width(), 0, sourceCanvas->height()});
     m_sourceLocked = true;
+    m_lockedCanvas = sourceCanvas;
   }
   m_bitmap->initExternal(sourceCanvas, sourceCanvas ? sourceCanvas->width() : 0,
                          sourceCanvas ? sourceCanvas->height() : 0);

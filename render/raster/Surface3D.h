@@ -101,12 +101,18 @@ class Surface3D {
   // Moves the stored polygon by dx and dy device sub-pixels (a cached
   // surface moved without being projected again).
   void offsetProjectedPolygon(float dx, float dy);
+  // Lets go of the canvas (its lock and the fill's hold on its pixels)
+  // when it is the source or the one locked: its owner is about to delete
+  // it.
+  void releaseSource(const Canvas* canvas);
 
  private:
   void freeEdges();
+  void unlockSource();
 
   std::unique_ptr<SBitmapCore> m_bitmap;  // made on first use, bound to the source canvas
   bool m_sourceLocked = false;
+  Canvas* m_lockedCanvas = nullptr;  // the canvas m_sourceLocked holds
   REdge* m_edges = nullptr;
   RasterPlayer* m_edgePlayer = nullptr;  // whose allocator holds m_edges
 };

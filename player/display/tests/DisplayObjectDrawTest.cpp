@@ -3,9 +3,13 @@
 // whose draw is cut short by a quit request) leaves the next stage render
 // pixel for pixel as it was and the object as it was, while the bitmap gets
 // the object's pixels and announces the drawn rectangle (grown by a
-// filter's reach, cut to the clip); a refused access draws nothing.
+// filter's reach, cut to the clip); a refused access draws nothing. A 3D
+// object is drawn flat, and 3D children of a drawn object are projected
+// through a projection centred on the clip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "gc/collector/GC.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
+#include "player/display/Surface.h"
 #include "player/testsupport/RectScene.h"
 #include "render/bitmap/BitmapDataCore.h"
 #include "render/filters/Filters.h"
@@ -145,6 +150,147 @@ TEST(DisplayObjectDraw, TheNextStageRenderIsUnchanged) {
     render::bitmapReferenceRelease(&watcher.reference);
     render::BitmapDataCore::release(core, nullptr);
   }
+}
+
+// A turn about y by the angle, then a move (twips), as a 4x4 row-vector
+// transform.
+Matrix3D turnedAndMoved(double degrees, double x, double y) {
+  const double a = degrees * 3.14159265358979323846 / 180;
+  Matrix3D m{};
+  m.m[0][0] = float(std::cos(a)), m.m[0][2] = float(std::sin(a));
+  m.m[1][1] = 1;
+  m.m[2][0] = float(-std::sin(a)), m.m[2][2] = float(std::cos(a));
+  m.m[3][0] = float(x), m.m[3][1] = float(y), m.m[3][3] = 1;
+  return m;
+}
+
+void make3D(SObject* object, const Matrix3D& m) {
+  object->enable3D();
+  object->props().surface->m_surface3D->matrix = m;
+}
+
+std::vector<uint32_t> bitmapWords(render::BitmapDataCore* core, int32_t w, int32_t h) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) out.push_back(*core->pixel(x, y));
+  return out;
+}
+
+// A turned 3D sprite is drawn flat, as the same sprite in 2D is; its 3D
+// transform and the stage's next render stay as they were.
+TEST(DisplayObjectDraw, AThreeDObjectIsDrawnFlat) {
+  constexpr int32_t kW = 40, kH = 30;
+  const SRECT clip{0, kW, 0, kH};
+  Policy allow(0);
+  DrawAccessError error;
+  std::vector<uint32_t> flat;
+  for (bool turned : {false, true}) {
+    Stage stage;
+    const Matrix3D own = turnedAndMoved(50, 100, 80);
+    if (turned) make3D(stage.sprite, own);
+    stage.scene.renderFull();
+    const std::vector<uint32_t> before = canvasPixels(stage.scene.canvas());
+    render::BitmapDataCore* core =
+        render::BitmapDataCore::createForBitmapData(&stage.scene.host.raster, kW, kH, true, 0);
+    EXPECT_EQ(drawDisplayObject(core, allow, nullptr, stage.sprite, drawMatrix(), clip, &error), 0);
+    const std::vector<uint32_t> got = bitmapWords(core, kW, kH);
+    render::BitmapDataCore::release(core, nullptr);
+    if (!turned) {
+      flat = got;
+      continue;
+    }
+    // The same pixels but at the rims (where the flat 2D draw changes
+    // within a pixel), where the quad resamples the object's bitmap,
+    // smoothed, its pixel centres spread over the quad.
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) {
+        bool rim = false;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = std::clamp(x + dx, 0, kW - 1), ny = std::clamp(y + dy, 0, kH - 1);
+            rim |= flat[size_t(ny) * kW + nx] != flat[size_t(y) * kW + x];
+          }
+        if (!rim) EXPECT_EQ(got[size_t(y) * kW + x], flat[size_t(y) * kW + x]) << x << ", " << y;
+      }
+    EXPECT_EQ(got[10 * kW + 8], flat[10 * kW + 8]);
+    EXPECT_EQ(got[10 * kW + 8], rectShapeColour(2).word());
+    const Matrix3D& kept = stage.sprite->props().surface->m_surface3D->matrix;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(kept.m[i][j], own.m[i][j]);
+    EXPECT_EQ(stage.scene.host.bitmapDrawProjection().viewport, nullptr);
+    stage.scene.renderIncremental();
+    EXPECT_EQ(canvasPixels(stage.scene.canvas()), before);
+    EXPECT_EQ(stage.scene.redrawnPixels(), before);
+  }
+}
+
+// A 3D child of a drawn 2D sprite (placed on the stage at (30, 30), which
+// the draw drops) lands where a pinhole centred on the
+// clip puts it: eye space in the bitmap's sub-pixels with the centre at
+// the clip's middle and the bitmap's plane at the focal length of 55
+// degrees over the clip's width.
+TEST(DisplayObjectDraw, AThreeDChildIsProjectedThroughAProjectionCentredOnTheClip) {
+  constexpr int32_t kW = 40, kH = 30, kF = 4;
+  Stage stage;
+  const SRECT none{kEmptyCoord, kEmptyCoord, kEmptyCoord, kEmptyCoord};
+  SObject* holder = stage.scene.add(kSpriteCharacter, none, 30, 30, nullptr, 7);
+  SObject* child = stage.scene.add(kSpriteCharacter, none, 0, 0, holder);
+  SObject* shape = stage.scene.add(kShapeCharacter, {-160, 160, -120, 120}, 0, 0, child);  // 16 x 12 pixels
+  const double angle = 40, atX = 400, atY = 300;                                           // twips
+  make3D(child, turnedAndMoved(angle, atX, atY));
+  stage.scene.renderFull();
+  render::BitmapDataCore* core =
+      render::BitmapDataCore::createForBitmapData(&stage.scene.host.raster, kW, kH, true, 0);
+  MATRIX m;
+  matrixSetFromDoubles(&m, 0.2, 0, 0, 0.2, 0, 0);
+  Watcher watcher;
+  render::initBitmapReference(&watcher.reference, core, &watcher, nullptr);
+  Policy allow(0);
+  DrawAccessError error;
+  ASSERT_EQ(drawDisplayObject(core, allow, nullptr, holder, m, {0, kW, 0, kH}, &error), 0);
+  // The reference quad in pixels.
+  const double focal = std::floor(kW * 20.0 * kF / 40) / std::tan(55 * 3.14159265358979323846 / 360);
+  const double cx = kF * kW / 2.0, cy = kF * kH / 2.0;
+  const double a = angle * 3.14159265358979323846 / 180;
+  const double corners[4][2] = {{-160, -120}, {160, -120}, {160, 120}, {-160, 120}};
+  double qx[4], qy[4], area = 0, perimeter = 0, wantX = 0, wantY = 0;
+  for (int i = 0; i < 4; ++i) {
+    const double x = corners[i][0], y = corners[i][1];
+    const double ex = (x * std::cos(a) + atX) * kF / 20 - cx, ey = (y + atY) * kF / 20 - cy;
+    const double ez = x * std::sin(a) * kF / 20 + focal;
+    qx[i] = (focal * ex / ez + cx) / kF;
+    qy[i] = (focal * ey / ez + cy) / kF;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    const double cross = qx[i] * qy[j] - qx[j] * qy[i];
+    area += cross / 2;
+    wantX += (qx[i] + qx[j]) * cross / 6;
+    wantY += (qy[i] + qy[j]) * cross / 6;
+    perimeter += std::hypot(qx[j] - qx[i], qy[j] - qy[i]);
+  }
+  wantX /= area, wantY /= area;
+  const double shapeAlpha = rectShapeColour(shape->character()->id).alpha;
+  double covered = 0, sumX = 0, sumY = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const double alpha = double(*core->pixel(x, y) >> 24) / shapeAlpha;
+      covered += alpha;
+      sumX += alpha * (x + 0.5), sumY += alpha * (y + 0.5);
+    }
+  EXPECT_NEAR(covered, std::fabs(area), perimeter / 2);
+  EXPECT_NEAR(sumX / covered, wantX, 0.5);
+  EXPECT_NEAR(sumY / covered, wantY, 0.5);
+  // The announced rectangle holds the projected quad.
+  const SRECT& announced = watcher.reference.pending;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_LE(announced.xmin, std::floor(qx[i])) << i;
+    EXPECT_GE(announced.xmax, std::ceil(qx[i])) << i;
+    EXPECT_LE(announced.ymin, std::floor(qy[i])) << i;
+    EXPECT_GE(announced.ymax, std::ceil(qy[i])) << i;
+  }
+  render::bitmapReferenceRelease(&watcher.reference);
+  render::BitmapDataCore::release(core, nullptr);
 }
 
 TEST(DisplayObjectDraw, ARefusedDrawOrEmptyBoundsDrawNothing) {

@@ -2,7 +2,8 @@
 // one per line, for check_projection3d.py to recompute with numpy: a
 // viewport (its projection matrix), a transform into its eye space, a
 // rectangle, and the clipped polygon and device bounds projectSurfaceRect
-// made of them.
+// made of them; then stage points carried back onto such planes
+// (unprojectThroughMatrix) with the viewport's centre and focal length.
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -63,6 +64,26 @@ int main() {
                 rect.ymax, shown ? 1 : 0, device.xmin, device.xmax, device.ymin, device.ymax,
                 s.projection.polygonCount);
     for (int k = 0; k < s.projection.polygonCount; ++k) print("", s.projection.polygon[k], 2);
+    std::printf("\n");
+  }
+  std::uniform_real_distribution<float> pixel(-200, 900);
+  for (int i = 0; i < 200; ++i) {
+    const float factor = factors[factorIndex(random)];
+    const int w = size(random), h = size(random);
+    player::Viewport3D viewport(fov(random), identity, factor, {0, w, 0, h});
+    const Matrix3D m = placement(random, false);
+    const player::FloatPoint stage{pixel(random), pixel(random)};
+    player::FloatPoint local{0, 0};
+    const bool found = player::unprojectThroughMatrix(m, &viewport, stage, &local);
+    const float view[4] = {viewport.factor, viewport.centreXScaled, viewport.centreYScaled,
+                           viewport.focalLength};
+    std::printf("unproject");
+    print("view", view, 4);
+    print("matrix", &m.m[0][0], 16);
+    const float point[2] = {stage.x, stage.y}, back[2] = {local.x, local.y};
+    print("stage", point, 2);
+    std::printf(" found %d", found ? 1 : 0);
+    print("local", back, 2);
     std::printf("\n");
   }
 }

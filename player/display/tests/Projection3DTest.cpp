@@ -4,7 +4,8 @@
 // projection of surface rectangles with near-plane and guard clipping, the
 // perspective mapping back into the bitmap, the unprojection of stage
 // points, the 3D queries of nodes, and a sprite turned about y rendered by
-// the whole pipeline against cairo filling the reference quad.
+// the whole pipeline against cairo filling the reference quad, and a
+// flattened container against the same tree projected child by child.
 #include <gtest/gtest.h>
 #include <cairo.h>
 
@@ -17,6 +18,7 @@
 #include "player/display/Surface.h"
 #include "player/display/Viewport3D.h"
 #include "player/testsupport/RectScene.h"
+#include "render/filters/Filters.h"
 
 namespace player {
 namespace {
@@ -515,6 +517,129 @@ TEST(Render3D, ASpriteTurnedAboutYIsDrawnAsThePinholeProjectsItsQuad) {
     EXPECT_GT(covered, 600) << angle;
     EXPECT_LT(differing, perimeter) << angle << ": more than a pixel of the quad's rim differs";
   }
+}
+
+// The largest difference of one channel between two pixels.
+int32_t channelDifference(uint32_t a, uint32_t b) {
+  int32_t worst = 0;
+  for (int shift = 0; shift < 32; shift += 8)
+    worst = std::max(worst, std::abs(int32_t((a >> shift) & 255) - int32_t((b >> shift) & 255)));
+  return worst;
+}
+
+// A container at (90, 70) pixels turned about x holding two sprites turned
+// about y, one of them holding a third pushed back (each with a shape of
+// its own): with a layer blend (flattened, projected into the container's
+// bitmap) the stage shows what it shows when every sprite is projected on
+// its own, a changed child redraws in place, and a blur on the flattened
+// container spreads past the projected shapes.
+struct TurnedFamily {
+  TurnedFamily() {
+    container = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0);
+    left = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0, container, 1);
+    leftShape = s.scene.add(kShapeCharacter, {-500, 500, -400, 400}, 0, 0, left);
+    right = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0, container, 2);
+    s.scene.add(kShapeCharacter, {-300, 300, -600, 600}, 0, 0, right);
+    inner = s.scene.add(kSpriteCharacter, {0, 0, 0, 0}, 0, 0, right);
+    s.scene.add(kShapeCharacter, {-200, 200, -200, 200}, 0, 0, inner);
+    Scene3D::make3D(container, containerOwn);
+    Scene3D::make3D(left, leftOwn);
+    Scene3D::make3D(right, turnY(-50) * translate(800, 200, 300));
+    Scene3D::make3D(inner, translate(0, 300, 1500));
+  }
+  int32_t kind() const { return container->props().surface->m_surface3D->kind; }
+  // The stage redrawn whole with the container's blend mode.
+  std::vector<uint32_t> renderWithBlend(uint8_t mode) {
+    container->setBlendMode(mode);
+    container->invalidate(kChanged);
+    SObject::markAncestorsChanged(container);
+    s.scene.renderFull();
+    return test::canvasPixels(s.scene.canvas());
+  }
+  const D4 containerOwn = turnX(20) * translate(90 * 20, 70 * 20, 0);
+  const D4 leftOwn = turnY(35) * translate(-900, 0, 0);
+  Scene3D s;
+  SObject *container, *left, *right, *inner, *leftShape;
+};
+
+int32_t worstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int32_t worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, channelDifference(a[i], b[i]));
+  return worst;
+}
+
+TEST(Render3D, AFlattenedContainerShowsWhatItsChildrenShowProjectedOneByOne) {
+  TurnedFamily family;
+  const std::vector<uint32_t> through = family.renderWithBlend(1);
+  ASSERT_EQ(family.kind(), 0);
+  const std::vector<uint32_t> flat = family.renderWithBlend(2);
+  ASSERT_EQ(family.kind(), 1);
+  int32_t covered = 0;
+  for (uint32_t p : through) covered += p != through[0];
+  EXPECT_GT(covered, 1500);
+  EXPECT_LE(worstDifference(flat, through), 2) << "the flattened bitmap is composed 1:1";
+  // Points over the left shape, inside and past its edges, hit as the
+  // pinhole projects them.
+  DrawState stage;
+  drawStateSetIdentity(&stage, nullptr);
+  stage.matrix = family.s.scene.list().m_stageMatrix;
+  const Pinhole ref(4, 10000, 10000);
+  const D4 eye = family.leftOwn * family.containerOwn * ref.eyeOfStage();
+  const struct {
+    double x, y;
+    bool hit;
+  } points[] = {{0, 0, true}, {400, 300, true}, {-420, -320, true}, {650, 0, false}, {0, -560, false}};
+  for (const auto& p : points) {
+    const D3 e = eye.apply(p.x, p.y, 0);
+    const SPOINT device{int32_t(std::lrint(ref.x(e))), int32_t(std::lrint(ref.y(e)))};
+    SObject* hit = nullptr;
+    family.s.scene.list().root()->hitTestPoint(&hit, stage, nullptr, device, device, false, false, nullptr);
+    EXPECT_EQ(hit == family.leftShape, p.hit) << p.x << ", " << p.y;
+  }
+
+  // A child turned further redraws where the whole stage redrawn puts it,
+  // and where it lands projected on its own.
+  Scene3D::make3D(family.left, turnY(60) * translate(-1100, -100, 200));
+  family.left->invalidate(kChanged);
+  SObject::markAncestorsChanged(family.left);
+  family.s.scene.renderIncremental();
+  const std::vector<uint32_t> moved = test::canvasPixels(family.s.scene.canvas());
+  EXPECT_EQ(moved, family.s.scene.redrawnPixels());
+  EXPECT_NE(moved, flat);
+  EXPECT_LE(worstDifference(moved, family.renderWithBlend(1)), 2);
+}
+
+TEST(Render3D, ABlurredContainerOfThreeDChildrenIsFlattenedAndBlurred) {
+  TurnedFamily family;
+  const std::vector<uint32_t> sharp = family.renderWithBlend(1);
+  render::SurfaceFilterList filters;
+  auto blur = std::make_unique<render::BlurFilter>();
+  blur->blurX = blur->blurY = 6.0;
+  filters.append(std::move(blur));
+  family.container->setFilters(&filters);
+  const std::vector<uint32_t> blurred = family.renderWithBlend(1);
+  ASSERT_EQ(family.kind(), 1);
+  const coreplayer::Surface* surface = family.container->props().surface;
+  EXPECT_TRUE(rectContainsRect(surface->m_compositeBounds, surface->m_deviceBounds));
+  EXPECT_GT(surface->m_compositeBounds.xmax, surface->m_deviceBounds.xmax) << "grown by the blur";
+  // Background pixels beside a shape of the sharp render get some of it
+  // (all but a few beside the faintest anti-aliased rims).
+  int32_t beside = 0, reached = 0;
+  for (size_t i = 1; i + 1 < sharp.size(); ++i) {
+    if (sharp[i] != sharp[0] || (sharp[i - 1] == sharp[0] && sharp[i + 1] == sharp[0])) continue;
+    ++beside;
+    reached += blurred[i] != sharp[0];
+  }
+  EXPECT_GT(beside, 20);
+  EXPECT_GT(reached * 10, beside * 9);
+  // Outside the blurred bitmap nothing is drawn.
+  const SRECT& c = surface->m_compositeBounds;
+  for (int32_t y = 0; y < 160; ++y)
+    for (int32_t x = 0; x < 200; ++x) {
+      const bool in = x * 4 >= c.xmin && x * 4 < c.xmax && y * 4 >= c.ymin && y * 4 < c.ymax;
+      if (!in) EXPECT_EQ(blurred[size_t(y) * 200 + x], sharp[0]) << x << ", " << y;
+    }
+  EXPECT_GT(worstDifference(blurred, sharp), 40);
 }
 
 // Hit points reach the turned sprite's shape through its plane: points

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""Recomputes the projected polygons printed by projection3d_dump with numpy.
+"""Recomputes the projected polygons and unprojected points printed by
+projection3d_dump with numpy.
 
 A rectangle's corners (z 0, w 1) times the eye-space matrix (row vectors on
 the left), cut to z >= 0, times the viewport's projection, divided by w,
 cut to |x|, |y| <= 16382; bounds rounded to nearest and outward to the
 factor. Every printed polygon must match the recomputed one vertex by
 vertex within float tolerance, and the bounds must match exactly away from
-ties of the rounding.
+ties of the rounding. A stage point carried back onto a plane is the eye ray
+(factor x - centre x, factor y - centre y, focal) met with the plane through
+the image of the origin spanned by the images of 20 twips along x and y,
+mapped back through the inverse transform, in pixels: it must match within
+float tolerance of the plane's size.
 """
 import subprocess
 import sys
@@ -46,9 +51,42 @@ def bounds(poly, f):
     return [lo(xs.min()), hi(xs.max()), lo(ys.min()), hi(ys.max())]
 
 
+def floats(words, at, name, n):
+    return np.array(words[at[name] + 1:at[name] + 1 + n], float)
+
+
+def check_unprojection(words, at):
+    factor, cx, cy, focal = floats(words, at, "view", 4)
+    m = floats(words, at, "matrix", 16).reshape(4, 4)
+    x, y = floats(words, at, "stage", 2)
+    found = int(words[at["found"] + 1])
+    got = floats(words, at, "local", 2)
+    ray = np.array([factor * x - cx, factor * y - cy, focal])
+    ray /= np.linalg.norm(ray)
+    o = (np.array([0, 0, 0, 1.0]) @ m)[:3]
+    ex = (np.array([20, 0, 0, 1.0]) @ m)[:3] - o
+    ey = (np.array([0, 20, 0, 1.0]) @ m)[:3] - o
+    n = np.cross(ex, ey)
+    n /= np.linalg.norm(n)
+    facing = ray @ n
+    if abs(facing) < 1e-6:
+        return None  # seen edge on: either answer is fair
+    p = ray * (o @ n) / facing
+    local = np.append(p, 1.0) @ np.linalg.inv(m)
+    want = local[:2] / 20
+    if not found:
+        return "no point found, numpy %r" % (want,)
+    tol = 1e-3 * max(1.0, float(np.abs(want).max())) / min(1.0, abs(facing) * 10)
+    if not np.all(np.abs(got - want) <= tol):
+        return "local %r, numpy %r" % (got, want)
+    return None
+
+
 def check(line):
     words = line.split()
     at = {w: i for i, w in enumerate(words) if w.isalpha()}
+    if words[0] == "unproject":
+        return check_unprojection(words, at)
     factor = int(float(words[at["factor"] + 1]))
     proj = np.array(words[at["projection"] + 1:at["projection"] + 17], float).reshape(4, 4)
     m = np.array(words[at["matrix"] + 1:at["matrix"] + 17], float).reshape(4, 4)
@@ -98,10 +136,11 @@ def main():
     lines = out.splitlines()
     faults = [(i, f) for i, f in ((i, check(l)) for i, l in enumerate(lines)) if f]
     shown = sum(1 for l in lines if " shown 1 " in l)
+    carried = sum(1 for l in lines if " found 1 " in l)
     for i, f in faults[:10]:
         print("case %d: %s" % (i, f))
-    print("%d cases, %d shown, %d faults" % (len(lines), shown, len(faults)))
-    if len(lines) < 300 or shown < 100 or faults:
+    print("%d cases, %d shown, %d carried back, %d faults" % (len(lines), shown, carried, len(faults)))
+    if len(lines) < 500 or shown < 100 or carried < 150 or faults:
         sys.exit(1)
 
 

@@ -101,6 +101,32 @@ TEST(Surface3D, SoftwareDrawPaintsThePolygonWithTheSource) {
   EXPECT_EQ(source.unlocks, 1);
 }
 
+// A source replaced by another, or released before its owner deletes it,
+// is unlocked once and never touched again.
+TEST(Surface3D, AReplacedOrReleasedSourceIsUnlockedOnce) {
+  test::Scene scene(16, 16);
+  scene.begin(4);
+  SourceCanvas first, second;
+  {
+    Surface3D surface;
+    squareOnSource(surface);
+    surface.sourceCanvas = &first;
+    surface.drawQuad(&scene.context, {}, nullptr);
+    surface.sourceCanvas = &second;
+    surface.drawQuad(&scene.context, {}, nullptr);
+    EXPECT_EQ(first.unlocks, 1);
+    EXPECT_EQ(second.locks, 1);
+    surface.releaseSource(&first);  // no longer held: nothing
+    surface.releaseSource(&second);
+    EXPECT_EQ(second.unlocks, 1);
+    EXPECT_EQ(surface.sourceCanvas, nullptr);
+    scene.context.resetBatch();
+  }
+  EXPECT_EQ(first.locks, 1);
+  EXPECT_EQ(first.unlocks, 1);
+  EXPECT_EQ(second.unlocks, 1);
+}
+
 TEST(Surface3D, GpuCanvasDrawsWithTheSourceTexture) {
   const struct {
     bool texture;
