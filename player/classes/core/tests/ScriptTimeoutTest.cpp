@@ -31,7 +31,7 @@ int32_t errorIdOf(Atom value) {
 class ScriptTimeoutTest : public test::PlayerCoreTest {
  protected:
   void SetUp() override {
-    PlayerCoreTest::SetUp();
+    test::PlayerCoreTest::SetUp();
     core->scriptTimeLimit = kPeriod;
     inCore([&] {
       env = top->getClassById(p::cls::Point)->vtable->init;
