@@ -51,6 +51,9 @@ LAYERS = [
     ("net", 7, ""),
     ("net/url", 5, "the URL rules and header blocks are in the player-core library: the movie reader resolves with them"),
     ("net/sockets", 5, "the chained byte buffer is in the player-core library beside the URL rules"),
+    ("net/media/messages", 5,
+     "the media messages and the big-endian byte buffer are in the player-core library: the classic "
+     "layer's AMF0 codec and shared-object files write and read through the buffer"),
     ("media", 7, ""),
     ("media/image", 4.5,
      "the image decoders write render's bitmaps through a byte source and know nothing of the player, "
