@@ -10,10 +10,13 @@ enum PlayerErrorId : int32_t {
   kNoSecurityContextError = 2000,      // "No active security context."
   kArgumentCountError = 2001,          // too few arguments: got, expected
   kWrongArgumentTypeError = 2005,      // parameter position, expected type
+  kIndexOutOfBoundsError = 2006,       // "The supplied index is out of bounds."
   kNullParameterError = 2007,          // "Parameter %1 must be non-null."
   kInvalidEnumError = 2008,            // the parameter's value is not one of its names
   kCannotInstantiateError = 2012,      // "%1 class cannot be instantiated."
   kNegativeValueError = 2027,          // the parameter must be 0 or more
+  kEndOfFileError = 2030,              // "End of file was encountered."
+  kDecompressionError = 2058,          // "There was an error decompressing the data."
   kNoDomainForDefinitionError = 2131,  // no domain to look the name up in
 };
 
