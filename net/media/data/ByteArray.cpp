@@ -35,7 +35,7 @@ void moveBytes(void* to, const void* from, uint32_t count) {
   else std::memcpy(to, from, count);
 }
 
-// The inflate chunk of uncompress.
+// The least free room uncompress asks of a full array before inflating on.
 constexpr uint32_t kInflateChunk = 8192;
 
 }  // namespace
@@ -54,14 +54,21 @@ void ByteArray::throwMemoryError() const {
 void ByteArray::throwInvalidRangeError() const { m_toplevel->throwRangeError(kInvalidRange); }
 
 bool ByteArray::grow(uint32_t minimum, bool overflow, bool freeOld, uint8_t** replaced) {
+  return growTo(minimum, overflow, freeOld, replaced, true);
+}
+
+bool ByteArray::growTo(uint32_t minimum, bool overflow, bool freeOld, uint8_t** replaced, bool zeroTail) {
   if (overflow) throwMemoryError();
   unshare();
   if (minimum <= m_capacity) return false;
   uint64_t capacity = std::max<uint64_t>({uint64_t(m_capacity) * 2, minimum, 4096});
   if (capacity > UINT32_MAX) capacity = std::max<uint64_t>(minimum, UINT32_MAX);
-  auto* grown = static_cast<uint8_t*>(gc::systemNew(size_t(capacity), gc::kSystemZero | gc::kSystemMayFail));
+  auto* grown = static_cast<uint8_t*>(gc::systemNew(size_t(capacity), gc::kSystemMayFail));
   if (!grown) throwMemoryError();
   if (m_length) std::memcpy(grown, m_data, m_length);
+  // New memory reads as zero; only the part the old bytes do not cover
+  // needs clearing.
+  if (zeroTail) std::memset(grown + m_length, 0, size_t(capacity - m_length));
   if (freeOld || !replaced) gc::freeIfNotNull(m_data);
   else *replaced = m_data;
   m_data = grown;
@@ -250,33 +257,43 @@ void ByteArrayFile::uncompress(bool raw) {
   }
   // Puts the former bytes back without the subscriber check of setLength:
   // the capacity never shrank, so they fit where they were.
+  // Growth below leaves new memory uncleared, since inflate fills it in
+  // order; whatever it did not fill is cleared on the way out, so no stale
+  // heap bytes ever show past the length.
+  auto clearTail = [&] { std::memset(data() + length(), 0, capacity() - length()); };
   auto restore = [&] {
     std::memcpy(data(), copy, oldLength);
     lengthField() = oldLength;
+    clearTail();
     position = oldPosition;
     notifySubscribers();
     gc::systemDelete(copy);
     inflateEnd(&stream);
   };
-  uint8_t chunk[kInflateChunk];
   stream.next_in = copy;
   stream.avail_in = oldLength;
   bool corrupt = false;
   try {
     position = 0;
     setLength(0);
+    // zlib writes straight into the array's free capacity; when that is
+    // used up the array grows by its own policy, never by a size the data
+    // claims.
     for (;;) {
-      stream.next_out = chunk;
-      stream.avail_out = kInflateChunk;
+      if (length() == capacity())
+        growTo(length() + kInflateChunk, length() > UINT32_MAX - kInflateChunk, true, nullptr, false);
+      stream.next_out = data() + length();
+      stream.avail_out = capacity() - length();
+      const uInt room = stream.avail_out;
       const int result = inflate(&stream, Z_NO_FLUSH);
+      lengthField() += room - stream.avail_out;
       // A dictionary request, corrupt data, or input that ends before the
       // stream does (no progress possible) all fail alike.
-      if (result != Z_OK && result != Z_STREAM_END) {
+      if (result == Z_STREAM_END) break;
+      if (result != Z_OK) {
         corrupt = true;
         break;
       }
-      write(chunk, kInflateChunk - stream.avail_out);
-      if (result == Z_STREAM_END) break;
     }
   } catch (...) {
     restore();
@@ -287,6 +304,8 @@ void ByteArrayFile::uncompress(bool raw) {
     throwPlayerError(kIOErrorClass, kDecompressionError);
   }
   position = 0;
+  clearTail();
+  notifySubscribers();
   gc::systemDelete(copy);
   inflateEnd(&stream);
 }

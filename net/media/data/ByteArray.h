@@ -90,6 +90,9 @@ class ByteArray : public GlobalMemoryProvider {
 
  protected:
   uint32_t& lengthField() { return m_length; }
+  // grow, clearing the new memory past the old bytes only when zeroTail
+  // (a caller that fills it in order clears what it leaves).
+  bool growTo(uint32_t minimum, bool overflow, bool freeOld, uint8_t** replaced, bool zeroTail);
 };
 
 // The buffer as a stream: reads and writes at position, which may lie

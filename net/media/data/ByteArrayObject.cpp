@@ -8,6 +8,7 @@
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/values/ArrayIndexName.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -15,15 +16,7 @@ namespace velmora {
 namespace {
 
 // A byte index: a non-negative integer atom or an array-index string.
-bool byteIndexOf(Atom name, uint32_t& index) {
-  if (atomIsInteger(name)) {
-    const int32_t value = atomIntValue(name);
-    if (value < 0) return false;
-    index = uint32_t(value);
-    return true;
-  }
-  return atomIsString(name) && static_cast<String*>(atomPtr(name))->toArrayIndex(index);
-}
+bool byteIndexOf(Atom name, uint32_t& index) { return atomToArrayIndex(name, index); }
 
 bool byteIndexOf(const Multiname* name, uint32_t& index) {
   return !name->isAttribute() && !name->isRuntimeName() && name->name() && name->name()->toArrayIndex(index);
