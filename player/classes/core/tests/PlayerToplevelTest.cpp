@@ -31,86 +31,14 @@
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
 
+#include "player/classes/core/tests/PlayerToplevelFixture.h"
+
 namespace velmora {
 namespace {
 
 namespace p = abc::player;
 
-// Every error text is "id:" and its three arguments, so a test sees them.
-struct ArgumentTexts : PlayerCoreOperations {
-  String* errorMessage(PlayerAvmCore& core, int32_t id) override {
-    return core.newStringFromLatin1(std::to_string(id) + ":%1|%2|%3");
-  }
-};
-
-std::string text(String* s) { return s ? Utf8StringCopy(s).c_str() : "(null)"; }
-
-class PlayerToplevelTest : public player::test::PlayerTest {
- protected:
-  void SetUp() override {
-    PlayerTest::SetUp();
-    makePlayer();
-    host = std::make_unique<PlayerScriptCoreHost>(*player, operations);
-    inCore([&] {
-      core = &host->core();
-      m_root.emplace(gc, m_kept, sizeof m_kept);
-      ASSERT_EQ(error([&] {
-                  Toplevel* made = nullptr;
-                  ScriptMethodEnv* builtinMain =
-                      preparePool(core, core->builtinPool(), nullptr, made, nullptr);
-                  Atom argv[1] = {builtinMain->global()->asAtom()};
-                  builtinMain->method()->invoker()(builtinMain, 0, argv);
-                  top = static_cast<PlayerToplevel*>(made);
-                  m_kept[0] = top;
-                  domainEnv =
-                      new (gc) DomainEnv(core, core->playerPool()->domain, builtinMain->abcEnv()->domainEnv);
-                  m_kept[1] = domainEnv;
-                  preparePool(core, core->playerPool(), domainEnv, made, nullptr);
-                  top->setPlayerDomainEnv(domainEnv);
-                }),
-                "");
-    });
-  }
-  void TearDown() override {
-    inCore([&] {
-      m_root.reset();
-      host.reset();
-    });
-    PlayerTest::TearDown();
-  }
-
-  // "" when fn returns, else "TypeError 2007: <message>" for what it threw.
-  std::string error(const std::function<void()>& fn) {
-    std::string result;
-    runProtected(core, fn, [&](Exception* e) {
-      const Atom value = e->value();
-      if (!atomIsObject(value) || atomIsNull(value)) {
-        result = "thrown " + text(atomToString(core, value));
-        return;
-      }
-      auto* object = static_cast<errors::ErrorObject*>(atomPtr(value));
-      result = text(object->traits()->name()) + " " + std::to_string(object->errorID()) + ": " +
-               text(atomToString(core, object->message()));
-    });
-    return result;
-  }
-  String* str(const char* s) { return core->internLatin1(s); }
-  // Runs the test body inside the core, with the frame every entry links.
-  void run(const std::function<void()>& body) {
-    inCore([&] { EXPECT_EQ(error(body), ""); });
-  }
-
-  ArgumentTexts operations;
-  std::unique_ptr<PlayerScriptCoreHost> host;
-  PlayerAvmCore* core = nullptr;
-  PlayerToplevel* top = nullptr;
-  DomainEnv* domainEnv = nullptr;
-  int movieStandIn[2] = {};
-
- private:
-  void* m_kept[2] = {};
-  std::optional<gc::GCRoot> m_root;
-};
+using test::PlayerToplevelTest;
 
 TEST_F(PlayerToplevelTest, ResolvesAClassByIdOnceAndTestsInstancesAgainstIt) {
   run([&] {
