@@ -300,6 +300,22 @@ TEST_F(ByteArrayTest, ToStringReadsEachByteOrderMark) {
   }
 }
 
+TEST_F(ByteArrayTest, TheCompiledMembersPickTheirAlgorithm) {
+  const std::vector<uint8_t> bytes = pattern(5000);
+  const Atom a = arrayWith(bytes);
+  call(a, "compress");
+  EXPECT_EQ(fileOf(a).data()[0], 0x78) << "zlib by default: the header's first byte";
+  call(a, "uncompress");
+  EXPECT_EQ(bytesOf(a), bytes);
+  call(a, "deflate");
+  const std::vector<uint8_t> raw = bytesOf(a);
+  call(a, "inflate");
+  EXPECT_EQ(bytesOf(a), bytes);
+  call(a, "compress", {str("deflate")});
+  EXPECT_EQ(bytesOf(a), raw) << "deflate() is compress(\"deflate\")";
+  EXPECT_EQ(textOf(call(arrayWith({0xFE, 0xFF, 0x00, 0x41}), "toString")), "A");
+}
+
 // The private natives called through their bound thunks, as the compiled
 // compress, uncompress and toString call them.
 struct MethodOnlyEnv : MethodEnv {
