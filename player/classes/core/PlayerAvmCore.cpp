@@ -73,6 +73,10 @@ void PlayerCoreOperations::startWatchdog(PlayerAvmCore&) {}
 
 void PlayerCoreOperations::stopWatchdog(PlayerAvmCore&) {}
 
+const AotNativeMethodEntry* PlayerCoreOperations::playerNativeMethods() { return p::kNativeMethods; }
+
+const AotNativeClassEntry* PlayerCoreOperations::playerNativeClasses() { return p::kNativeClasses; }
+
 const char* const PlayerAvmCore::kSamplerLabels[26] = {
     "[swf]",
     "[update-screen]",
@@ -154,8 +158,8 @@ void PlayerAvmCore::loadPlayerLibrary() {
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[playerlibrary.abc]") : nullptr);
   auto* domain = new (gc()) Domain(this, builtinDomain());
   AotBinding binding = aotBindingMake(this, &p::kDescriptor, p::kMethodCount, p::kClassCount);
-  aotBindingFillClasses(binding, p::kNativeClasses);
-  aotBindingFillMethods(binding, p::kNativeMethods);
+  aotBindingFillClasses(binding, m_operations.playerNativeClasses());
+  aotBindingFillMethods(binding, m_operations.playerNativeMethods());
   m_playerPool = aotBindingParseStored(binding, domain);
   aotBindingRelease(binding);
 }

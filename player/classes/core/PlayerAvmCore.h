@@ -26,6 +26,7 @@
 #include "player/classes/core/PlayerConstantStrings.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/core/PlayerServices.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/OutputStream.h"
 
@@ -55,7 +56,8 @@ class ConsoleOutputStream final : public OutputStream {
 
 // The operations of the core that the watchdog and error parts of the
 // binding fill. The base makes a PlayerToplevel, ignores interrupts, raises
-// error 1023 on a stack overflow and keeps the machine's error texts.
+// error 1023 on a stack overflow, keeps the machine's error texts and binds
+// the player library with its generated native tables.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
@@ -67,6 +69,12 @@ class PlayerCoreOperations {
   virtual void startWatchdog(PlayerAvmCore& core);
   // Signals the watchdog and waits for it to end.
   virtual void stopWatchdog(PlayerAvmCore& core);
+  // The native-method and native-class rows the player library is bound
+  // with (each table ending in its end row). Native types that live above
+  // this binding (the byte array's) come as rows laid over the generated
+  // tables by the layer that provides the operations.
+  virtual const AotNativeMethodEntry* playerNativeMethods();
+  virtual const AotNativeClassEntry* playerNativeClasses();
 };
 
 class PlayerAvmCore final : public AvmCore {

@@ -1,12 +1,16 @@
 // The stream and byte-array errors raised on a player's top level come as
 // the player's error classes: EOFError, MemoryError and IOError by class
-// number, RangeError from the builtin block.
+// number, RangeError from the builtin block; and a player core bound with
+// the ByteArray rows makes native byte arrays.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "net/media/data/ByteArray.h"
+#include "net/media/data/ByteArrayNatives.h"
+#include "net/media/data/ByteArrayObject.h"
 #include "player/classes/core/tests/PlayerToplevelFixture.h"
 
 namespace velmora {
@@ -50,6 +54,33 @@ TEST_F(DataErrorsTest, EachFailureRaisesItsPlayerClass) {
       const std::string e = error([&] { c.act(file); });
       EXPECT_EQ(e.substr(0, e.find(':')), c.raised) << c.failure << ": " << e;
     }
+  });
+}
+
+// The player's own core, bound with the ByteArray rows as the layer that
+// provides its operations binds it.
+class BoundByteArrayTest : public PlayerToplevelTest {
+ protected:
+  void SetUp() override {
+    overlayByteArrayNatives(abc::player::kNativeMethods, abc::player::kNativeClasses, methods, classes);
+    operations.methodRows = methods.data();
+    operations.classRows = classes.data();
+    PlayerToplevelTest::SetUp();
+  }
+  std::vector<AotNativeMethodEntry> methods;
+  std::vector<AotNativeClassEntry> classes;
+};
+
+TEST_F(BoundByteArrayTest, ThePlayersByteArrayIsTheNativeOne) {
+  run([&] {
+    ClassClosure* byteArray = top->getClassById(abc::player::cls::ByteArray);
+    ASSERT_NE(dynamic_cast<ByteArrayClass*>(byteArray), nullptr);
+    auto* made = dynamic_cast<ByteArrayObject*>(top->constructWithSignature(byteArray));
+    ASSERT_NE(made, nullptr);
+    made->writeShort(0x1234);
+    made->setPosition(0);
+    EXPECT_EQ(made->readUnsignedShort(), 0x1234u);
+    EXPECT_EQ(error([&] { made->readInt(); }).substr(0, 13), "EOFError 2030");
   });
 }
 
