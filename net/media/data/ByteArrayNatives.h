@@ -5,8 +5,9 @@
 //
 // The generated native tables of the player block are compiled into the
 // player class binding, below this folder, so they still list ByteArray as
-// pending; whoever binds the block lays these rows over them
-// (overlayByteArrayNatives) until the tables move above the native types.
+// pending; whoever provides the player core's operations lays these rows
+// over them (overlayByteArrayNatives) and hands the result to the core
+// (PlayerCoreOperations::playerNativeMethods and playerNativeClasses).
 #pragma once
 
 #include <span>
