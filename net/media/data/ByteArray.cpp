@@ -35,7 +35,7 @@ void moveBytes(void* to, const void* from, uint32_t count) {
   else std::memcpy(to, from, count);
 }
 
-// The least free room uncompress asks of a full array before inflating on.
+// The stack chunk that takes inflate's output when the array is full.
 constexpr uint32_t kInflateChunk = 8192;
 
 }  // namespace
@@ -276,17 +276,23 @@ void ByteArrayFile::uncompress(bool raw) {
   try {
     position = 0;
     setLength(0);
-    // zlib writes straight into the array's free capacity; when that is
-    // used up the array grows by its own policy, never by a size the data
-    // claims.
+    // zlib writes straight into the array's free capacity. When that is
+    // used up, a chunk on the stack takes the next output first, so a
+    // stream that ends exactly at the capacity costs no growth; otherwise
+    // the array grows by its own policy, never by a size the data claims.
+    uint8_t chunk[kInflateChunk];
     for (;;) {
-      if (length() == capacity())
-        growTo(length() + kInflateChunk, length() > UINT32_MAX - kInflateChunk, true, nullptr, false);
-      stream.next_out = data() + length();
-      stream.avail_out = capacity() - length();
+      const bool full = length() == capacity();
+      stream.next_out = full ? chunk : data() + length();
+      stream.avail_out = full ? kInflateChunk : capacity() - length();
       const uInt room = stream.avail_out;
       const int result = inflate(&stream, Z_NO_FLUSH);
-      lengthField() += room - stream.avail_out;
+      const uint32_t produced = room - stream.avail_out;
+      if (full && produced) {
+        growTo(length() + produced, length() > UINT32_MAX - produced, true, nullptr, false);
+        std::memcpy(data() + length(), chunk, produced);
+      }
+      lengthField() += produced;
       // A dictionary request, corrupt data, or input that ends before the
       // stream does (no progress possible) all fail alike.
       if (result == Z_STREAM_END) break;
