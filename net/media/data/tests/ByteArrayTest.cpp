@@ -248,6 +248,19 @@ TEST_F(ByteArrayTest, CompressedBytesInflateInPythonAndPythonsInflateHere) {
   }
 }
 
+TEST_F(ByteArrayTest, InflatingToExactlyTheCapacityDoesNotGrow) {
+  for (size_t n : {size_t(4096), size_t(8192)}) {
+    const Atom a = arrayWith(pattern(n));
+    call(a, "compress");
+    ASSERT_LT(fileOf(a).length(), 4096u);
+    fileOf(a).setLength(fileOf(a).length());
+    const uint32_t before = fileOf(a).capacity();
+    call(a, "uncompress");
+    EXPECT_EQ(bytesOf(a), pattern(n));
+    EXPECT_EQ(fileOf(a).capacity(), std::max<uint32_t>(before, uint32_t(n))) << n;
+  }
+}
+
 TEST_F(ByteArrayTest, CorruptOrMisnamedInputLeavesTheArrayAsItWas) {
   const std::vector<uint8_t> notZlib = {'n', 'o', 't', ' ', 'z', 'l', 'i', 'b'};
   // A zlib stream cut short: the input ends before the stream does.
