@@ -18,7 +18,7 @@ class BenchCore : public velmora::AvmCore {
  public:
   explicit BenchCore(gc::GC* gc) : AvmCore(gc) {}
   uint32_t defaultApiVersion() override { return 1; }
-  void interrupt(velmora::MethodEnv*) override {}
+  void interrupt(velmora::MethodEnv*, int32_t) override {}
   void stackOverflow(velmora::MethodEnv*) override {}
 };
 

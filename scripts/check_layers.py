@@ -51,6 +51,9 @@ LAYERS = [
     ("net", 7, ""),
     ("net/url", 5, "the URL rules and header blocks are in the player-core library: the movie reader resolves with them"),
     ("net/sockets", 5, "the chained byte buffer is in the player-core library beside the URL rules"),
+    ("net/media/messages", 5,
+     "the media messages and the big-endian byte buffer are in the player-core library: the classic "
+     "layer's AMF0 codec and shared-object files write and read through the buffer"),
     ("media", 7, ""),
     ("media/image", 4.5,
      "the image decoders write render's bitmaps through a byte source and know nothing of the player, "
@@ -62,6 +65,9 @@ LAYERS = [
     ("player/classes", 9.5,
      "the player class binding binds the player library's block (library/) to the natives of the "
      "player, the classic layer, text, networking and media, so it lies above all of them"),
+    ("net/media/data", 9.6,
+     "the script byte streams and the ByteArray class derive from the player class binding's bases and "
+     "bind the player block's native forms, so they lie above it"),
     ("components", 10, ""),
     ("app", 11, ""),
     ("app/movie/embedded", 3,

@@ -26,7 +26,7 @@ packages=(
   libxml2-utils  # xmllint: confirms the XML tokenizer's well-formed table rows
   libxml2-dev  # libxml2: the reference of the XML parse benchmark
   libcairo2-dev  # the reference of the rasterizer tests and benchmarks
-  zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies
+  zlib1g-dev  # the movie writer's compressed bitmaps and movies, the player's inflation of compressed movies, the byte array's compression
   libpango1.0-dev libfontconfig-dev fonts-noto-core  # the application movie's text art (one Naskh Arabic face); the host's device fonts
   pango1.0-tools  # pango-view: the reference of the text-field word-wrap test
   libjpeg62-turbo-dev  # the application movie's JPEG backgrounds and the image decoders

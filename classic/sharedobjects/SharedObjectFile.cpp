@@ -31,7 +31,7 @@ ScriptObject* dataObjectOf(SharedObjectImage& object) {
 }
 
 std::string_view textAt(TCBuffer& buffer, size_t length) {
-  const uint8_t* bytes = buffer.getBytes(length);
+  const uint8_t* bytes = buffer.readBytes(TCBuffer::byteCount(length));
   return bytes ? std::string_view(reinterpret_cast<const char*>(bytes), length) : std::string_view();
 }
 
@@ -39,33 +39,33 @@ std::string_view textAt(TCBuffer& buffer, size_t length) {
 
 size_t writeFileHeader(TCScriptVariableParser& writer, SharedObjectImage& object, bool& empty) {
   TCBuffer& out = writer.buffer();
-  const size_t start = out.size();
-  out.beginRecord(kSharedObjectRecord);
-  out.putBytes(kSharedObjectMagic.data(), kSharedObjectMagic.size());
-  out.putU16(kSharedObjectFormatVersion);
-  out.putU32(object.reservedWord);
+  const size_t start = size_t(out.position());
+  out.recordBufferBeginRecord(kSharedObjectRecord, true);
+  out.writeBytes(kSharedObjectMagic.data(), TCBuffer::byteCount(kSharedObjectMagic.size()));
+  out.writeU16(kSharedObjectFormatVersion);
+  out.writeU32(object.reservedWord);
   writer.writeNameText(object.name);
   empty = !writeData(writer, object, true);
-  out.endRecord();
+  out.recordBufferEndRecord();
   if (!object.longName.empty()) {
-    out.beginRecord(kSharedObjectLongNameRecord);
+    out.recordBufferBeginRecord(kSharedObjectLongNameRecord, true);
     writer.writeNameText(object.longName);
-    out.endRecord();
+    out.recordBufferEndRecord();
   }
-  return out.size() - start;
+  return size_t(out.position()) - start;
 }
 
 bool writeData(TCScriptVariableParser& writer, SharedObjectImage& object, bool clearReferencesAfter) {
   ScriptObject* data = dataObjectOf(object);
   if (!data) return false;
   TCBuffer& out = writer.buffer();
-  out.putU32(object.dataVersion);
+  out.writeU32(object.dataVersion);
   writer.enterReference(data);
   bool wrote = false;
   ScriptPropertyIterator it;
   it.init(data, false);
   while (ScriptProperty* record = it.next()) {
-    if (out.error()) break;
+    if (out.failed()) break;
     // A hidden undefined property is a deletion still on its way to disk
     // or server.
     if ((record->flags() & kDontEnumerate) && record->value.kind() != kAtomUndefined) continue;
@@ -74,7 +74,7 @@ bool writeData(TCScriptVariableParser& writer, SharedObjectImage& object, bool c
     record->nameAtom(name);
     ScriptAtom value = record->value;
     if (writer.serializeNamedVariable(value, name, false) == TCScriptVariableParser::kRefused) continue;
-    out.putU8(object.localOnly ? 0 : uint8_t(record->statusBits() & 3));
+    out.writeU8(object.localOnly ? 0 : uint8_t(record->statusBits() & 3));
     wrote = true;
   }
   if (clearReferencesAfter) writer.clearReferences();
@@ -86,15 +86,15 @@ void readData(TCScriptVariableParser& reader, SharedObjectImage& object, size_t 
   ScriptObject* data = dataObjectOf(object);
   TCBuffer& in = reader.buffer();
   if (data) {
-    object.dataVersion = in.getU32();
+    object.dataVersion = in.readU32();
     reader.enterReference(data);
-    while (in.position() < end && !in.error()) {
+    while (size_t(in.position()) < end && !in.failed()) {
       HeldAtom value;
       ScriptAtom name;
       const int32_t marker = reader.serializeVariable(value.atom, &name);
-      if (marker == kAmfObjectEnd || in.error()) break;
-      const uint8_t sync = in.getU8();
-      if (in.error()) break;
+      if (marker == kAmfObjectEnd || in.failed()) break;
+      const uint8_t sync = in.readU8();
+      if (in.failed()) break;
       if (!object.localOnly && (sync & kSyncChangedLocally)) object.unsentChanges = true;
       ScriptProperty* stored = isStringKind(name) ? data->setVariable(name, value.atom, 0) : nullptr;
       // A change in flight when the file was written is sent again.
@@ -105,20 +105,19 @@ void readData(TCScriptVariableParser& reader, SharedObjectImage& object, size_t 
 }
 
 bool loadImage(const uint8_t* bytes, size_t size, AmfValueHost& host, SharedObjectImage& object) {
-  if (size < 10) return false;
+  if (size < 10 || TCBuffer::byteCount(size) < 0) return false;
   TCScriptVariableParser reader(bytes, size, host, false);
   TCBuffer& in = reader.buffer();
-  uint16_t type = 0;
-  uint32_t length = 0;
-  if (!in.readRecordHeader(type, length) || type != kSharedObjectRecord || length > in.remaining())
-    return false;
-  const size_t end = in.position() + length;
+  int32_t length = 0;
+  const int32_t type = in.readRecordHeader(length);
+  if (in.underflow() || type != kSharedObjectRecord || length < 0 || length > in.remaining()) return false;
+  const size_t end = size_t(in.position()) + size_t(length);
   if (textAt(in, kSharedObjectMagic.size()) != kSharedObjectMagic) return false;
-  const uint16_t version = in.getU16();
+  const uint16_t version = in.readU16();
   if (version < 2 || version > 4) return false;
-  const uint32_t reserved = version == 4 ? in.getU32() : object.reservedWord;
-  const std::string_view name = textAt(in, in.getU16());
-  if (in.error() || !equalIgnoringAsciiCase(name, object.name)) return false;
+  const uint32_t reserved = version == 4 ? in.readU32() : object.reservedWord;
+  const std::string_view name = textAt(in, in.readU16());
+  if (in.failed() || !equalIgnoringAsciiCase(name, object.name)) return false;
   object.reservedWord = reserved;
   readData(reader, object, end, true);
   return true;
@@ -158,17 +157,18 @@ bool writeFile(CoreFileManager& files, player::PlumoFileString& path,
 }
 
 bool fileHasLongName(const uint8_t* bytes, size_t size, std::string_view longName) {
-  if (size <= 9) return false;
-  TCBuffer in(bytes, size);
-  uint16_t type = 0;
-  uint32_t length = 0;
-  while (in.remaining() > 0 && in.readRecordHeader(type, length) && length <= in.remaining()) {
-    const size_t end = in.position() + length;
+  if (size <= 9 || TCBuffer::byteCount(size) < 0) return false;
+  TCBuffer in(bytes, TCBuffer::byteCount(size));
+  int32_t length = 0;
+  while (in.remaining() > 0) {
+    const int32_t type = in.readRecordHeader(length);
+    if (in.underflow() || length < 0 || length > in.remaining()) break;
+    const int32_t end = in.position() + length;
     if (type == kSharedObjectLongNameRecord) {
-      const std::string_view text = textAt(in, in.getU16());
-      return !in.error() && equalIgnoringAsciiCase(text, longName);
+      const std::string_view text = textAt(in, in.readU16());
+      return !in.failed() && equalIgnoringAsciiCase(text, longName);
     }
-    in.seek(end);
+    in.setPosition(end);
   }
   return false;
 }

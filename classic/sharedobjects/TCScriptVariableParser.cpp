@@ -3,6 +3,7 @@
 #include "classic/sharedobjects/TCScriptVariableParser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -53,7 +54,7 @@ uint16_t dateZoneOf(double t) {
 
 TCScriptVariableParser::TCScriptVariableParser(const uint8_t* data, size_t size, AmfValueHost& host,
                                                bool allowStrictArrays)
-    : m_buffer(data, size), m_host(host), m_allowStrictArrays(allowStrictArrays) {}
+    : m_buffer(data, TCBuffer::byteCount(size)), m_host(host), m_allowStrictArrays(allowStrictArrays) {}
 
 TCScriptVariableParser::TCScriptVariableParser(AmfValueHost& host, bool allowStrictArrays)
     : m_host(host), m_allowStrictArrays(allowStrictArrays) {}
@@ -126,8 +127,8 @@ bool TCScriptVariableParser::hasNonIndexProperties(ScriptObject* object) {
 
 bool TCScriptVariableParser::writeNameText(std::string_view text) {
   if (text.size() > kMaxShortLength) return false;
-  m_buffer.putU16(uint16_t(text.size()));
-  m_buffer.putBytes(text.data(), text.size());
+  m_buffer.writeU16(uint16_t(text.size()));
+  m_buffer.writeBytes(text.data(), TCBuffer::byteCount(text.size()));
   return true;
 }
 
@@ -137,8 +138,8 @@ bool TCScriptVariableParser::writeName(const ScriptAtom& name) {
 }
 
 void TCScriptVariableParser::readName(ScriptAtom& out) {
-  const uint16_t length = m_buffer.getU16();
-  const uint8_t* bytes = m_buffer.getBytes(length);
+  const uint16_t length = m_buffer.readU16();
+  const uint8_t* bytes = m_buffer.readBytes(TCBuffer::byteCount(length));
   const std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
   m_host.nameAtom(out, text.c_str());
 }
@@ -227,7 +228,7 @@ int32_t TCScriptVariableParser::writeVariable(const ScriptAtom& value, const Scr
   const int32_t marker = markerOf(value, object);
   if (marker == kRefused) return kRefused;
   if (object && marker != kAmfReference && m_depth >= kMaxDepth) {
-    m_buffer.setError();
+    m_buffer.setWriteFailed();
     return kRefused;
   }
   if (name && !writeName(*name)) return kRefused;
@@ -236,26 +237,26 @@ int32_t TCScriptVariableParser::writeVariable(const ScriptAtom& value, const Scr
     serializeVelmoraObject(held);
     return marker;
   }
-  m_buffer.putU8(uint8_t(marker));
+  m_buffer.writeU8(uint8_t(marker));
   switch (marker) {
     case kAmfNumber:
-      m_buffer.putDouble(value.numberValue());
+      m_buffer.writeU64(std::bit_cast<uint64_t>(double(value.numberValue())));
       break;
     case kAmfBoolean:
-      m_buffer.putU8(value.booleanValue() ? 1 : 0);
+      m_buffer.writeU8(value.booleanValue() ? 1 : 0);
       break;
     case kAmfString:
     case kAmfLongString:
       writeString(value, marker == kAmfLongString);
       break;
     case kAmfReference:
-      m_buffer.putU16(uint16_t(object->nativeIndex()));
+      m_buffer.writeU16(uint16_t(object->nativeIndex()));
       break;
     case kAmfDate: {
       double t = 0;
       dateValueOf(object, t);
-      m_buffer.putDouble(t);
-      m_buffer.putU16(dateZoneOf(t));
+      m_buffer.writeU64(std::bit_cast<uint64_t>(double(t)));
+      m_buffer.writeU16(dateZoneOf(t));
       break;
     }
     case kAmfXMLDocument: {
@@ -282,9 +283,9 @@ int32_t TCScriptVariableParser::writeVariable(const ScriptAtom& value, const Scr
 void TCScriptVariableParser::writeString(const ScriptAtom& value, bool longForm) {
   EncodedText text(value);
   const std::string_view bytes = text.view();
-  if (longForm) m_buffer.putU32(uint32_t(bytes.size()));
-  else m_buffer.putU16(uint16_t(bytes.size()));
-  m_buffer.putBytes(bytes.data(), bytes.size());
+  if (longForm) m_buffer.writeU32(uint32_t(bytes.size()));
+  else m_buffer.writeU16(uint16_t(bytes.size()));
+  m_buffer.writeBytes(bytes.data(), TCBuffer::byteCount(bytes.size()));
 }
 
 void TCScriptVariableParser::serializeTypedObject(ScriptAtom& value) {
@@ -298,15 +299,15 @@ void TCScriptVariableParser::serializeXML(ScriptAtom& value) {
     enterReference(document);
     std::string text;
     m_host.xmlText(document, text);
-    m_buffer.putU32(uint32_t(text.size()));
-    m_buffer.putBytes(text.data(), text.size());
+    m_buffer.writeU32(uint32_t(text.size()));
+    m_buffer.writeBytes(text.data(), TCBuffer::byteCount(text.size()));
     return;
   }
   ScriptObject* document = m_host.newPlainObject();
   ScriptAtom::setObject(value, document, m_host.services());
   m_host.runGlobalConstructor("XML", document);
-  const uint32_t length = m_buffer.getU32();
-  const uint8_t* bytes = m_buffer.getBytes(length);
+  const uint32_t length = m_buffer.readU32();
+  const uint8_t* bytes = m_buffer.readBytes(TCBuffer::byteCount(length));
   if (!bytes) return;
   const std::string text(reinterpret_cast<const char*>(bytes), length);
   m_host.parseXML(document, text.c_str());
@@ -317,29 +318,29 @@ void TCScriptVariableParser::writeObject(ScriptObject* object, uint8_t marker) {
   enterReference(object);
   const bool array = marker == kAmfEcmaArray || marker == kAmfStrictArray;
   const int32_t length = array ? object->getLength() : 0;
-  if (array) m_buffer.putU32(uint32_t(length));
+  if (array) m_buffer.writeU32(uint32_t(length));
   if (marker == kAmfTypedObject) writeNameText(registeredClassOf(object));
   if (marker == kAmfStrictArray) {
     writeStrictElements(object, length);
   } else {
     writeProperties(object);
-    m_buffer.putU16(0);
-    m_buffer.putU8(kAmfObjectEnd);
+    m_buffer.writeU16(0);
+    m_buffer.writeU8(kAmfObjectEnd);
   }
   --m_depth;
 }
 
 void TCScriptVariableParser::writeStrictElements(ScriptObject* object, int32_t length) {
-  for (int32_t i = 0; i < length && !m_buffer.error(); ++i) {
+  for (int32_t i = 0; i < length && !m_buffer.failed(); ++i) {
     ScriptAtom name;
     m_host.services().indexName(name, i);
     ScriptProperty* record = object->findVariable(name);
     if (!record || (record->flags() & kDontEnumerate) || isFunctionValue(object, record->value)) {
-      m_buffer.putU8(kAmfUndefined);
+      m_buffer.writeU8(kAmfUndefined);
       continue;
     }
     ScriptAtom element = record->value;
-    if (writeVariable(element, nullptr) == kRefused) m_buffer.putU8(kAmfUndefined);
+    if (writeVariable(element, nullptr) == kRefused) m_buffer.writeU8(kAmfUndefined);
   }
 }
 
@@ -348,12 +349,12 @@ void TCScriptVariableParser::writeProperties(ScriptObject* object) {
   std::unordered_set<const StringRep16*> written;
   written.reserve(16);
   int32_t links = 0;
-  for (ScriptObject* on = object; on && links < ScriptObject::kPrototypeLimit && !m_buffer.error();
+  for (ScriptObject* on = object; on && links < ScriptObject::kPrototypeLimit && !m_buffer.failed();
        on = on->prototypeLink(), ++links) {
     ScriptPropertyIterator it;
     it.init(on, false);
     while (ScriptProperty* record = it.next()) {
-      if (m_buffer.error()) return;
+      if (m_buffer.failed()) return;
       if ((record->flags() & kDontEnumerate) || isFunctionValue(on, record->value)) continue;
       if (!written.insert(record->nameString()).second) continue;
       ScriptAtom name;
@@ -368,24 +369,24 @@ void TCScriptVariableParser::writeProperties(ScriptObject* object) {
 
 int32_t TCScriptVariableParser::readVariable(ScriptAtom& value, ScriptAtom* name) {
   if (name) readName(*name);
-  const uint8_t marker = m_buffer.getU8();
-  if (m_buffer.error()) return marker;
+  const uint8_t marker = m_buffer.readU8();
+  if (m_buffer.failed()) return marker;
   ClassicPlayerServices& services = m_host.services();
   switch (marker) {
     case kAmfNumber: {
-      const double number = m_buffer.getDouble();
+      const double number = std::bit_cast<double>(m_buffer.readU64());
       ScriptAtom::setNumber(value, number, services);
       break;
     }
     case kAmfBoolean:
-      ScriptAtom::setBoolean(value, m_buffer.getU8() != 0);
+      ScriptAtom::setBoolean(value, m_buffer.readU8() != 0);
       break;
     case kAmfString:
     case kAmfMovieClip:
-      readString(value, m_buffer.getU16());
+      readString(value, m_buffer.readU16());
       break;
     case kAmfLongString:
-      readString(value, m_buffer.getU32());
+      readString(value, m_buffer.readU32());
       break;
     case kAmfNull:
       ScriptAtom::setNull(value);
@@ -395,15 +396,15 @@ int32_t TCScriptVariableParser::readVariable(ScriptAtom& value, ScriptAtom* name
       ScriptAtom::setUndefined(value);
       break;
     case kAmfReference: {
-      ScriptObject* object = reference(m_buffer.getU16());
+      ScriptObject* object = reference(m_buffer.readU16());
       if (object) ScriptAtom::setObject(value, object, services);
       else ScriptAtom::setUndefined(value);
       break;
     }
     case kAmfDate: {
-      const double t = m_buffer.getDouble();
-      m_buffer.getU16();  // the writer's zone: the reader's own applies
-      if (m_buffer.error()) break;
+      const double t = std::bit_cast<double>(m_buffer.readU64());
+      m_buffer.readU16();  // the writer's zone: the reader's own applies
+      if (m_buffer.failed()) break;
       ScriptAtom::setObject(value, m_host.newDate(t), services);
       break;
     }
@@ -425,7 +426,7 @@ int32_t TCScriptVariableParser::readVariable(ScriptAtom& value, ScriptAtom* name
 }
 
 void TCScriptVariableParser::readString(ScriptAtom& value, size_t length) {
-  const uint8_t* bytes = m_buffer.getBytes(length);
+  const uint8_t* bytes = m_buffer.readBytes(TCBuffer::byteCount(length));
   const std::string text = bytes ? std::string(reinterpret_cast<const char*>(bytes), length) : std::string();
   ScriptAtom::setUndefined(value);
   ScriptAtom::initStringFromText(value, m_host.services(), text.c_str(), m_host.movieVersion());
@@ -433,7 +434,7 @@ void TCScriptVariableParser::readString(ScriptAtom& value, size_t length) {
 
 void TCScriptVariableParser::readObject(ScriptAtom& value, uint8_t marker) {
   if (m_depth >= kMaxDepth) {
-    m_buffer.setError();
+    m_buffer.setUnderflow();
     return;
   }
   ClassicPlayerServices& services = m_host.services();
@@ -444,8 +445,8 @@ void TCScriptVariableParser::readObject(ScriptAtom& value, uint8_t marker) {
     object = m_host.newPlainObject();
     ScriptAtom::setObject(value, object, services);
     if (marker == kAmfTypedObject) {
-      const uint16_t size = m_buffer.getU16();
-      const uint8_t* bytes = m_buffer.getBytes(size);
+      const uint16_t size = m_buffer.readU16();
+      const uint8_t* bytes = m_buffer.readBytes(TCBuffer::byteCount(size));
       const std::string text =
           bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
       constructor = text.empty() ? nullptr : m_host.registeredClass(text.c_str());
@@ -461,31 +462,31 @@ void TCScriptVariableParser::readObject(ScriptAtom& value, uint8_t marker) {
   } else {
     object = m_host.newArray();
     ScriptAtom::setObject(value, object, services);
-    length = m_buffer.getU32();
+    length = m_buffer.readU32();
     object->setLength(int32_t(std::min<uint32_t>(length, INT32_MAX)), true);
   }
   ++m_depth;
   enterReference(object);
   if (marker == kAmfStrictArray) {
-    for (uint32_t i = 0; i < length && i <= uint32_t(INT32_MAX) && !m_buffer.error(); ++i) {
+    for (uint32_t i = 0; i < length && i <= uint32_t(INT32_MAX) && !m_buffer.failed(); ++i) {
       HeldAtom element;
       readVariable(element.atom, nullptr);
-      if (m_buffer.error()) break;
+      if (m_buffer.failed()) break;
       ScriptAtom name;
       services.indexName(name, int32_t(i));
       object->setVariable(name, element.atom, 0);
     }
   } else {
-    while (!m_buffer.error()) {
+    while (!m_buffer.failed()) {
       HeldAtom element;
       ScriptAtom name;
       const int32_t read = readVariable(element.atom, &name);
-      if (m_buffer.error() || read == kAmfObjectEnd) break;
+      if (m_buffer.failed() || read == kAmfObjectEnd) break;
       if (isStringKind(name)) object->setVariable(name, element.atom, 0);
     }
   }
   --m_depth;
-  if (constructor && !m_buffer.error()) m_host.callConstructor(constructor, object);
+  if (constructor && !m_buffer.failed()) m_host.callConstructor(constructor, object);
 }
 
 }  // namespace classic

@@ -22,8 +22,8 @@
 
 #include "classic/sharedobjects/AmfMarkers.h"
 #include "classic/sharedobjects/AmfValueHost.h"
-#include "classic/sharedobjects/TCBuffer.h"
 #include "classic/values/ScriptAtom.h"
+#include "net/media/messages/TCBuffer.h"
 
 namespace gc {
 class GCRoot;
@@ -31,6 +31,7 @@ class GCRoot;
 
 namespace classic {
 
+using net::TCBuffer;
 class ScriptObject;
 
 class TCScriptVariableParser {
@@ -50,7 +51,7 @@ class TCScriptVariableParser {
   TCScriptVariableParser& operator=(const TCScriptVariableParser&) = delete;
 
   TCBuffer& buffer() { return m_buffer; }
-  bool writing() const { return m_buffer.writing(); }
+  bool writing() const { return m_buffer.ownsData(); }
 
   // One value without a name; `value` is an owned atom, replaced when
   // reading. The marker, or kRefused.

@@ -9,6 +9,8 @@
 // append can never shadow a table entry that a later delete would uncover.
 #include "vm/builtins/ArrayObject.h"
 
+#include "vm/core/values/ArrayIndexName.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -85,15 +87,7 @@ void ArrayObject::baseSet(uint32_t index, Atom value) {
 bool ArrayObject::baseDelete(uint32_t index) { return ScriptObject::deleteAtomProperty(indexName(index)); }
 bool ArrayObject::baseHas(uint32_t index) { return ScriptObject::hasAtomProperty(indexName(index)); }
 
-bool ArrayObject::isIndexName(Atom name, uint32_t& index) const {
-  if (atomIsInteger(name)) {
-    const int32_t value = atomIntValue(name);
-    if (value < 0) return false;
-    index = uint32_t(value);
-    return true;
-  }
-  return atomIsString(name) && static_cast<String*>(atomPtr(name))->toArrayIndex(index);
-}
+bool ArrayObject::isIndexName(Atom name, uint32_t& index) const { return atomToArrayIndex(name, index); }
 
 bool ArrayObject::isLengthName(Atom name) const { return name == core()->constant(kLengthString)->asAtom(); }
 

@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.SetUp();
   {
     classic::TCScriptVariableParser reader(data, size, *run.amfHost, (size & 1) != 0);
-    while (!reader.buffer().error() && reader.buffer().remaining() > 0) {
+    while (!reader.buffer().failed() && reader.buffer().remaining() > 0) {
       classic::HeldAtom value;
-      const size_t before = reader.buffer().position();
+      const int32_t before = reader.buffer().position();
       reader.readValue(value.atom, false);
       if (reader.buffer().position() == before) break;  // a marker without a body routine
     }

@@ -58,7 +58,7 @@ class AmfTest : public NativesTest {
     ScriptAtom copy = v;
     writer.writeValue(copy, true);
     const uint8_t* data = writer.buffer().data();
-    return std::vector<uint8_t>(data, data + writer.buffer().size());
+    return std::vector<uint8_t>(data, data + writer.buffer().position());
   }
   // One value read from the bytes, kept owned until the test ends; the
   // reader's error flag and marker are returned through the pointers.
@@ -67,7 +67,7 @@ class AmfTest : public NativesTest {
     TCScriptVariableParser reader(bytes.data(), bytes.size(), *amfHost, false);
     held.emplace_back();
     const int32_t m = reader.readValue(held.back(), true);
-    if (error) *error = reader.buffer().error();
+    if (error) *error = reader.buffer().failed();
     if (marker) *marker = m;
     return held.back();
   }

@@ -99,7 +99,7 @@ class SharedObjectFileTest : public AmfTest {
   Bytes fileImage(SharedObjectImage& so, bool& empty) {
     TCScriptVariableParser writer(*amfHost, false);
     writeFileHeader(writer, so, empty);
-    return Bytes(writer.buffer().data(), writer.buffer().data() + writer.buffer().size());
+    return Bytes(writer.buffer().data(), writer.buffer().data() + writer.buffer().position());
   }
   static void putU16(Bytes& b, size_t v) {
     b.push_back(uint8_t(v >> 8));

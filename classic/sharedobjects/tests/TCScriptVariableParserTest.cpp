@@ -109,16 +109,16 @@ TEST_F(AmfTest, ReferencesRepeatUntilCleared) {
   TCScriptVariableParser writer(*amfHost, false);
   ScriptAtom v = value(o);
   writer.writeValue(v, false);
-  const size_t first = writer.buffer().size();
+  const int32_t first = writer.buffer().position();
   writer.writeValue(v, false);
-  EXPECT_EQ(writer.buffer().size(), first + 3);
+  EXPECT_EQ(writer.buffer().position(), first + 3);
   EXPECT_EQ(writer.buffer().data()[first], kAmfReference);
   EXPECT_EQ(o->nativeIndex(), 0);
   writer.clearReferences();
   EXPECT_EQ(o->nativeIndex(), -1);
   EXPECT_EQ(writer.referenceCount(), 0);
   writer.writeValue(v, false);
-  EXPECT_EQ(writer.buffer().size(), 2 * first + 3);
+  EXPECT_EQ(writer.buffer().position(), 2 * first + 3);
   EXPECT_EQ(writer.buffer().data()[first + 3], kAmfObject);
   // An object whose native index merely looks like a table place is
   // written in full.
@@ -180,7 +180,7 @@ TEST_F(AmfTest, OverlongNamesAndFarReferencesAreRefused) {
   ScriptAtom v = number(1);
   ScriptAtom n = string(longName.c_str());
   EXPECT_EQ(writer.serializeNamedVariable(v, n, true), TCScriptVariableParser::kRefused);
-  EXPECT_EQ(writer.buffer().size(), 0u);
+  EXPECT_EQ(writer.buffer().position(), 0);
 
   // Element 65537 repeats element 65536, whose table place (65537) has no
   // 16-bit reference: the element is left out, the rest is written.
@@ -258,7 +258,7 @@ TEST_F(AmfTest, FlvMetadataFromFfmpegDecodes) {
   EXPECT_EQ(reader.readValue(event.atom, true), kAmfString);
   EXPECT_EQ(text(event.atom), "onMetaData");
   EXPECT_EQ(reader.readValue(data.atom, true), kAmfEcmaArray);
-  EXPECT_FALSE(reader.buffer().error());
+  EXPECT_FALSE(reader.buffer().failed());
   ScriptObject* meta = objectOfAtom(data.atom);
   ASSERT_NE(meta, nullptr);
   EXPECT_EQ(get(meta, "width").numberValue(), 64);

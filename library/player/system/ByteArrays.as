@@ -2,8 +2,9 @@
 // data classes of plumo.utils. The data interfaces declare their members in
 // their own namespaces; ObjectInput and ObjectOutput (the data input and
 // output the object codec hands to an externalizable object) and ByteArray
-// implement them with natives. ByteArray's five compiled methods pick the
-// compression algorithm and convert to a string; Dictionary's constructor
+// implement them with natives. ByteArray's five compiled methods
+// (bodies/ByteArrayBodies.cpp) pick the compression algorithm and convert
+// to a string; Dictionary's constructor
 // gives the new object its identity-keyed table through init.
 [NoBody]
 [Script(22)]
@@ -185,11 +186,12 @@ package plumo.utils {
         private native function _compress(algorithm:String):void;
         private native function _uncompress(algorithm:String):void;
         private native function _toString():String;
-        public function compress(algorithm:String = "zlib"):void;
-        public function uncompress(algorithm:String = "zlib"):void;
-        public function deflate():void;
-        public function inflate():void;
-        public function toString():String;
+        [Body] public function compress(algorithm:String = "zlib"):void;
+        [Body] public function uncompress(algorithm:String = "zlib"):void;
+        [Body] public function deflate():void;
+        [Body] public function inflate():void;
+        [Body] public function toString():String;
+        [String(id="deflateAlgorithm", value="deflate")]
     }
     [ClassId(303)] [StoreConstants] [ConstructSuper]
     public final class CompressionAlgorithm {

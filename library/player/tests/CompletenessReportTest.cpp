@@ -46,6 +46,12 @@ constexpr uint32_t kBodies[] = {
     m::script0_init,
     m::script399_init,
     m::script377_init,
+    // ByteArray's compiled members over its private natives.
+    m::ByteArray_compress,
+    m::ByteArray_uncompress,
+    m::ByteArray_deflate,
+    m::ByteArray_inflate,
+    m::ByteArray_toString,
     // The system and utility classes' class initializers that store their
     // constants (or nothing) and constructors that only construct the base.
     m::Proxy_cinit,

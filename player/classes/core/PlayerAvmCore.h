@@ -32,6 +32,7 @@
 #include "player/classes/core/ScriptWatchdog.h"
 #include "player/core/PlayerServices.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/abc/aot/convention/AotAbcDescriptor.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/OutputStream.h"
 
@@ -67,7 +68,8 @@ class ConsoleOutputStream final : public OutputStream {
 // built here, replace. The base makes a PlayerToplevel, raises the script
 // timeout and the stack overflow of the core, keeps the error texts of the
 // player's table, runs the watchdog thread, leaves an offered uncaught
-// error unhandled and attaches nothing.
+// error unhandled, attaches nothing and binds the player library with its
+// generated native tables.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
@@ -97,6 +99,12 @@ class PlayerCoreOperations {
                                               ClassClosure* classObject);
   // The watchdog's clock; null: the player's timer.
   virtual WatchdogClock* watchdogClock() { return nullptr; }
+  // The native-method and native-class rows the player library is bound
+  // with (each table ending in its end row). Native types that live above
+  // this binding (the byte array's) come as rows laid over the generated
+  // tables by the layer that provides the operations.
+  virtual const AotNativeMethodEntry* playerNativeMethods();
+  virtual const AotNativeClassEntry* playerNativeClasses();
 };
 
 // What the core needs of a timeline to give its movie a top level: the

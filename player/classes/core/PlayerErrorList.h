@@ -16,7 +16,7 @@ PLAYER_ERROR(kOperationAttemptedInvalidSocketError, 2002, "Operation attempted o
 PLAYER_ERROR(kInvalidSocketPortNumberError, 2003, "Invalid socket port number specified.")
 PLAYER_ERROR(kParametersInvalidError, 2004, "One of the parameters is invalid.")
 PLAYER_ERROR(kWrongArgumentTypeError, 2005, "Parameter %1 is of the incorrect type. Should be type %2.")
-PLAYER_ERROR(kSuppliedIndexOutBoundsError, 2006, "The supplied index is out of bounds.")
+PLAYER_ERROR(kIndexOutOfBoundsError, 2006, "The supplied index is out of bounds.")
 PLAYER_ERROR(kNullParameterError, 2007, "Parameter %1 must be non-null.")
 PLAYER_ERROR(kInvalidEnumError, 2008, "Parameter %1 must be one of the accepted values.")
 PLAYER_ERROR(kMethodUsedTextFieldError, 2009,
@@ -47,7 +47,7 @@ PLAYER_ERROR(kNegativeValueError, 2027, "Parameter %1 must be a non-negative num
 PLAYER_ERROR(kLocalFilesystemSWFFileError, 2028,
              "Local-with-filesystem SWF file %1 cannot access Internet URL %2.")
 PLAYER_ERROR(kURLStreamObjectDoesStreamError, 2029, "This URLStream object does not have a stream opened.")
-PLAYER_ERROR(kEndFileEncounteredError, 2030, "End of file was encountered.")
+PLAYER_ERROR(kEndOfFileError, 2030, "End of file was encountered.")
 PLAYER_ERROR(kSocketError, 2031, "Socket Error.")
 PLAYER_ERROR(kStreamError, 2032, "Stream Error.")
 PLAYER_ERROR(kKeyGenerationFailedError, 2033, "Key Generation Failed.")
@@ -83,7 +83,7 @@ PLAYER_ERROR(kValueSecurityExactSettingsChangedError, 2054,
 PLAYER_ERROR(kPrintJobCouldStartedError, 2055, "The print job could not be started.")
 PLAYER_ERROR(kPrintJobCouldSentError, 2056, "The print job could not be sent to the printer.")
 PLAYER_ERROR(kPageCouldAddedPrintError, 2057, "The page could not be added to the print job.")
-PLAYER_ERROR(kThereErrorDecompressingDataError, 2058, "There was an error decompressing the data.")
+PLAYER_ERROR(kDecompressionError, 2058, "There was an error decompressing the data.")
 PLAYER_ERROR(kSecuritySandboxViolationOverwriteError, 2059,
              "Security sandbox violation: %1 cannot overwrite an ExternalInterface callback added by %2.")
 PLAYER_ERROR(kSecuritySandboxViolationExternalInterfaceError, 2060,

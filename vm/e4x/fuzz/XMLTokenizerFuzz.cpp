@@ -27,7 +27,7 @@ class FuzzCore : public velmora::AvmCore {
  public:
   explicit FuzzCore(gc::GC* gc) : AvmCore(gc) {}
   uint32_t defaultApiVersion() override { return 1; }
-  void interrupt(velmora::MethodEnv*) override {}
+  void interrupt(velmora::MethodEnv*, int32_t) override {}
   void stackOverflow(velmora::MethodEnv*) override {}
 };
 

@@ -36,19 +36,8 @@ namespace {
 
 namespace p = abc::player;
 
-// Every error text is "id:" and its three arguments, so a test sees them.
-struct ArgumentTexts : test::TestCoreOperations {
-  String* errorMessage(PlayerAvmCore& core, int32_t id) override {
-    return core.newStringFromLatin1(std::to_string(id) + ":%1|%2|%3");
-  }
-};
-
+using test::PlayerToplevelTest;
 using test::text;
-
-class PlayerToplevelTest : public test::PlayerCoreTestWith<ArgumentTexts> {
- protected:
-  int movieStandIn[2] = {};
-};
 
 TEST_F(PlayerToplevelTest, ResolvesAClassByIdOnceAndTestsInstancesAgainstIt) {
   run([&] {
