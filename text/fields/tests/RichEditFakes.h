@@ -74,6 +74,7 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   void dispatchScroll(player::SObject*) override { ++scrollEvents; }
   void queueClassicScroll(player::SObject*) override { ++classicScrolls; }
   bool overwriteMode() override { return overwrite; }
+  void setOverwriteMode(bool on) override { overwrite = on; }
   std::string clipboardText(int32_t) override { return clipboard; }
   void clearClipboard() override { clipboard.clear(); }
   void setClipboardText(std::string_view text) override { clipboard = text; }
@@ -96,6 +97,13 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
     return applicationSandbox;
   }
 
+  // The pointer: the fake clock, the button, and the links activated.
+  int32_t clockMilliseconds() override { return clock; }
+  bool mouseButtonDown() override { return buttonDown; }
+  void activateLink(RichEdit*, std::string_view url, std::string_view target) override {
+    links.push_back(std::string(url) + "|" + std::string(target));
+  }
+
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
     auto entry = table.find(path);
@@ -116,6 +124,9 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::vector<std::string> inputs;
   int32_t textChanges = 0, scrollEvents = 0, classicScrolls = 0;
   std::string clipboard;
+  int32_t clock = 0;
+  bool buttonDown = false;
+  std::vector<std::string> links;
 };
 
 // A heap whose owner is the field host (collection off: the test holds its
