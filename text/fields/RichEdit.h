@@ -148,6 +148,14 @@ class RichEditHost {
   // others navigate).
   virtual void activateLink(RichEdit* /*field*/, std::string_view /*url*/, std::string_view /*target*/) {}
 
+  // The platform's native text-input view, kept over the player's focused
+  // text field (there is none on this platform): whether the field is that
+  // field, the controller, and a rectangle of the field on the stage.
+  virtual bool isFocusedTextField(RichEdit* /*field*/) { return false; }
+  virtual bool hasNativeTextInput() { return false; }
+  virtual player::SRECT toStage(RichEdit* /*field*/, const player::SRECT& rect) { return rect; }
+  virtual void moveNativeTextInput(const player::SRECT& /*stageRect*/) {}
+
   // The player's command map, made on the first command any of its fields runs.
   CommandMap& commandMap() {
     if (!m_commandMap) m_commandMap.reset(CommandMap::build());
@@ -341,6 +349,9 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   // Focus lost: the selection is remembered and, unless always shown, cleared.
   void focusChanged(bool gained);
   void selectCompositionRange();
+  // Keeps the native text-input view over the focused editable field; for
+  // any other field the stored frame becomes the empty marker.
+  void updateNativeTextFrame();
   void getCompositionRange(int32_t* start, int32_t* end) const {
     *start = compositionStart;
     *end = compositionEnd;

@@ -444,4 +444,17 @@ void RichEdit::selectCompositionRange() {
   if (compositionStart < compositionEnd) setSelection(compositionStart, compositionEnd, 0);
 }
 
+void RichEdit::updateNativeTextFrame() {
+  if (!m_host->isFocusedTextField(this) || !isEditable() || !m_host->hasNativeTextInput()) {
+    player::rectSetEmpty(&lastNativeFrame);
+    return;
+  }
+  const player::SRECT frame = m_host->toStage(this, bounds);
+  if (frame.xmin == lastNativeFrame.xmin && frame.xmax == lastNativeFrame.xmax &&
+      frame.ymin == lastNativeFrame.ymin && frame.ymax == lastNativeFrame.ymax)
+    return;
+  lastNativeFrame = frame;
+  m_host->moveNativeTextInput(frame);
+}
+
 }  // namespace text

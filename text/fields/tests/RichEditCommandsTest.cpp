@@ -334,6 +334,35 @@ TEST_F(CommandsTest, TheSameSelectionTwiceTakesNothingUnlessForced) {
   EXPECT_EQ(f->selectionEnd, 2);
 }
 
+TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
+  RichEdit* f = field(u"ab");
+  f->bounds = player::SRECT{0, 100, 0, 50};
+  host.nativeInput = true;
+  f->updateNativeTextFrame();  // not focused
+  EXPECT_TRUE(host.nativeFrames.empty());
+  host.focused = f;
+  f->updateNativeTextFrame();
+  f->updateNativeTextFrame();  // unchanged: not moved again
+  ASSERT_EQ(host.nativeFrames.size(), 1u);
+  EXPECT_EQ(host.nativeFrames[0].xmin, 10);
+  EXPECT_EQ(host.nativeFrames[0].ymax, 70);
+  f->bounds.xmax = 200;
+  f->updateNativeTextFrame();
+  EXPECT_EQ(host.nativeFrames.size(), 2u);
+  // Read-only or without the controller: the frame is forgotten, so the
+  // next time the view is moved again.
+  f->flags |= kEditReadOnly;
+  f->updateNativeTextFrame();
+  EXPECT_TRUE(player::rectIsEmpty(f->lastNativeFrame));
+  f->flags &= ~kEditReadOnly;
+  f->updateNativeTextFrame();
+  EXPECT_EQ(host.nativeFrames.size(), 3u);
+  host.nativeInput = false;
+  f->updateNativeTextFrame();
+  EXPECT_TRUE(player::rectIsEmpty(f->lastNativeFrame));
+  EXPECT_EQ(host.nativeFrames.size(), 3u);
+}
+
 TEST_F(CommandsTest, TheCommandMapIsMadeOnceAndComparesNamesExactly) {
   RichEdit* f = field(u"abc");
   EXPECT_FALSE(f->doCommand(nullptr));

@@ -104,6 +104,15 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
     links.push_back(std::string(url) + "|" + std::string(target));
   }
 
+  // The native text-input view: the focused field, stage bounds moved by
+  // (10, 20), the frames it was moved to.
+  bool isFocusedTextField(RichEdit* field) override { return field == focused; }
+  bool hasNativeTextInput() override { return nativeInput; }
+  player::SRECT toStage(RichEdit*, const player::SRECT& r) override {
+    return {r.xmin + 10, r.xmax + 10, r.ymin + 20, r.ymax + 20};
+  }
+  void moveNativeTextInput(const player::SRECT& r) override { nativeFrames.push_back(r); }
+
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
     auto entry = table.find(path);
@@ -127,6 +136,9 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   int32_t clock = 0;
   bool buttonDown = false;
   std::vector<std::string> links;
+  RichEdit* focused = nullptr;
+  bool nativeInput = false;
+  std::vector<player::SRECT> nativeFrames;
 };
 
 // A heap whose owner is the field host (collection off: the test holds its
