@@ -156,6 +156,18 @@ class RichEditHost {
   virtual player::SRECT toStage(RichEdit* /*field*/, const player::SRECT& rect) { return rect; }
   virtual void moveNativeTextInput(const player::SRECT& /*stageRect*/) {}
 
+  // The player's input-method editor (none by default): whether there is
+  // one, its composition is open and uncommitted, told of a press, its
+  // composition cancelled or given the selection (start and length), told
+  // of a movie of version 5 or below, and activated or deactivated.
+  virtual bool hasInputMethod() { return false; }
+  virtual bool inputMethodComposing() { return false; }
+  virtual void inputMethodPress() {}
+  virtual void cancelComposition() {}
+  virtual void setCompositionSelection(int32_t /*start*/, int32_t /*length*/) {}
+  virtual void setInputMethodLegacyMovie(bool /*versionFiveOrBelow*/) {}
+  virtual void activateInputMethod(bool /*active*/) {}
+
   // The player's command map, made on the first command any of its fields runs.
   CommandMap& commandMap() {
     if (!m_commandMap) m_commandMap.reset(CommandMap::build());

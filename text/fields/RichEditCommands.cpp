@@ -437,6 +437,10 @@ void RichEdit::focusChanged(bool gained) {
     if (m_displayObject) rememberSelection();
     if (!alwaysShowSelection) setSelection(0, 0, kSelectForce | kSelectNoScroll | kSelectTakeFormat);
   }
+  if (m_host->isFocusedTextField(this) && m_host->hasInputMethod()) {
+    if (gained) m_host->setInputMethodLegacyMovie(movieVersion() <= 5);
+    m_host->activateInputMethod(gained);
+  }
   if (m_displayObject) m_displayObject->invalidate(0);
 }
 

@@ -88,6 +88,16 @@ void press(RichEdit& f, int32_t x, int32_t y, int32_t clickCount) {
       f.pressInSelection = 1;
       return;
     }
+    RichEditHost* host = f.host();
+    if (f.isEditable() && !f.compositionUpdating && host->hasInputMethod() &&
+        f.compositionStart < f.compositionEnd) {
+      if (p < f.compositionStart || p > f.compositionEnd) {
+        host->cancelComposition();
+      } else {
+        host->setCompositionSelection(std::min(f.selectionStart, f.selectionEnd),
+                                      std::abs(f.selectionEnd - f.selectionStart));
+      }
+    }
     f.selectionUnit = 0;
     f.dragAnchor = f.dragPosition = p;
     applyDragSelection(f);
@@ -148,6 +158,7 @@ bool RichEdit::mouseEvent(int32_t x, int32_t y, int32_t kind, int32_t clickCount
   pointerActive = kind != kEventRelease;
   switch (kind) {
     case kEventPress:
+      if (isEditable() && m_host->inputMethodComposing()) m_host->inputMethodPress();
       press(*this, x, y, clickCount);
       return false;
     case kEventMove:

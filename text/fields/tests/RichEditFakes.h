@@ -113,6 +113,19 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   }
   void moveNativeTextInput(const player::SRECT& r) override { nativeFrames.push_back(r); }
 
+  // The input-method editor: what it was told, in order.
+  bool hasInputMethod() override { return inputMethod; }
+  bool inputMethodComposing() override { return composing; }
+  void inputMethodPress() override { inputMethodCalls.push_back("press"); }
+  void cancelComposition() override { inputMethodCalls.push_back("cancel"); }
+  void setCompositionSelection(int32_t start, int32_t length) override {
+    inputMethodCalls.push_back("select " + std::to_string(start) + " " + std::to_string(length));
+  }
+  void setInputMethodLegacyMovie(bool legacy) override {
+    inputMethodCalls.push_back(legacy ? "legacy" : "modern");
+  }
+  void activateInputMethod(bool active) override { inputMethodCalls.push_back(active ? "on" : "off"); }
+
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
     auto entry = table.find(path);
@@ -139,6 +152,8 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   RichEdit* focused = nullptr;
   bool nativeInput = false;
   std::vector<player::SRECT> nativeFrames;
+  bool inputMethod = false, composing = false;
+  std::vector<std::string> inputMethodCalls;
 };
 
 // A heap whose owner is the field host (collection off: the test holds its

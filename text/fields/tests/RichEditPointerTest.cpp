@@ -14,6 +14,10 @@ constexpr int32_t kPress = 0, kMove = 1, kRelease = 2, kIgnored = 3;
 
 class PointerTest : public FieldTest {
  protected:
+  void SetUp() override {
+    FieldTest::SetUp();
+    movie.version = 10;
+  }
   RichEdit* field(const std::u16string& text, uint32_t extraFlags = 0) {
     RichEdit* f = measuring(&movie);
     f->flags |= extraFlags;
@@ -139,6 +143,34 @@ TEST_F(PointerTest, APressInsideTheSelectionCollapsesItOnRelease) {
   move(f, at(f, 5));
   release(f, at(f, 5));
   EXPECT_EQ(selection(f), Sel(2, 5));
+}
+
+TEST_F(PointerTest, APressTellsTheInputMethodOfTheComposition) {
+  using Calls = std::vector<std::string>;
+  host.inputMethod = true;
+  RichEdit* f = field(u"abcdef");
+  f->compositionStart = 2;
+  f->compositionEnd = 4;
+  f->setSelection(3, 3, kSelectForce);
+  press(f, at(f, 5));  // outside the composition
+  release(f, at(f, 5));
+  f->setSelection(3, 3, kSelectForce);
+  host.composing = true;
+  press(f, at(f, 2));  // inside: the selection before the press
+  EXPECT_EQ(host.inputMethodCalls, (Calls{"cancel", "press", "select 3 0"}));
+  release(f, at(f, 2));
+  // A read-only field tells it nothing.
+  host.inputMethodCalls.clear();
+  f->flags |= kEditReadOnly;
+  press(f, at(f, 5));
+  EXPECT_TRUE(host.inputMethodCalls.empty());
+  // Focus: on gain the movie's age, then on or off, for the focused field.
+  f->focusChanged(true);
+  EXPECT_TRUE(host.inputMethodCalls.empty());
+  host.focused = f;
+  f->focusChanged(true);
+  f->focusChanged(false);
+  EXPECT_EQ(host.inputMethodCalls, (Calls{"modern", "on", "off"}));
 }
 
 TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
