@@ -141,7 +141,7 @@ bool release(RichEdit& f, int32_t x, int32_t y) {
     f.dragState = 0;
     return true;
   }
-  if (url.empty() && f.pressInSelection && !f.dragState && f.hasSelection()) {
+  if (f.pressInSelection && !f.dragState && f.hasSelection()) {
     const int32_t p = f.pointToPos(x, y);
     f.setSelection(p, p, kSelectTakeFormat);
   }
@@ -190,9 +190,9 @@ void RichEdit::autoScrollTick() {
     const int32_t step = std::max(kMinHorizontalStep, (box.xmax - box.xmin) / 4);
     const int32_t lineEnd = linePosToPos(line, lineLength(line)) - lineStartPos(line);
     if (x >= box.xmax && offset < lineEnd) {
-      // Toward the caret, at most one step.
-      const int32_t caretX = int32_t(charIndexToX(line, offset, nullptr, false)) - scrollH;
-      setScrollH(scrollH + std::clamp(caretX - box.xmax, 0, step));
+      // One step toward the caret, never past it.
+      const int32_t caretX = int32_t(charIndexToX(line, offset, nullptr, false)) - box.xmin;
+      setScrollH(std::max(std::min(scrollH + step, caretX), 0));
     } else if (x < box.xmin && offset > 0) {
       setScrollH(std::max(scrollH - step, 0));
     }

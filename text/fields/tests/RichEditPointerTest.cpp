@@ -209,5 +209,36 @@ TEST_F(PointerTest, ADragBelowTheFieldScrollsAtMostTenLinesASecond) {
   EXPECT_EQ(f->scrollV, scrolled - 1);
 }
 
+TEST_F(PointerTest, ADragBesideALineScrollsItAStepAtATime) {
+  RichEdit* f = field(std::u16string(200, u'w'));
+  f->definedBounds.xmax = int32_t(f->charIndexToX(0, 20, nullptr, false));  // about 20 characters wide
+  const int32_t width = f->definedBounds.xmax - f->definedBounds.xmin;
+  const int32_t step = std::max(16, width / 4);
+  ASSERT_GT(f->maxScrollH(), 4 * step);
+  host.clock = 1000;
+  press(f, at(f, 2));
+  move(f, {f->definedBounds.xmax + 50, at(f, 2).y});
+  const int32_t caretX = int32_t(f->charIndexToX(0, f->selectionEnd, nullptr, false)) - f->definedBounds.xmin;
+  f->autoScrollTick();
+  EXPECT_EQ(f->scrollH, std::min(step, caretX));
+  host.clock = 1050;  // within 100 ms: no step
+  f->autoScrollTick();
+  EXPECT_EQ(f->scrollH, std::min(step, caretX));
+  move(f, {f->definedBounds.xmax + 50, at(f, 2).y});  // the caret moves on with the text
+  host.clock = 1100;
+  f->autoScrollTick();
+  const int32_t right = f->scrollH;
+  EXPECT_GT(right, std::min(step, caretX));
+  EXPECT_LE(right, 2 * step);
+  // To the left it steps back, never below 0.
+  move(f, {f->definedBounds.xmin - 50, at(f, 2).y});
+  for (int32_t t = 1200; t < 2000; t += 100) {
+    host.clock = t;
+    f->autoScrollTick();
+    EXPECT_GE(f->scrollH, 0);
+  }
+  EXPECT_EQ(f->scrollH, 0);
+}
+
 }  // namespace
 }  // namespace text::test
