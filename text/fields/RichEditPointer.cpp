@@ -5,8 +5,8 @@
 // link activated on release.
 //
 // Invariant: a hovered link's characters are saved before its style is
-// applied and written back when the pointer leaves it, so hovering never
-// changes the stored formats.
+// applied and written back when the pointer leaves it (while they are still
+// the same characters), so hovering never changes the stored formats.
 #include <algorithm>
 #include <cstdlib>
 
@@ -55,6 +55,22 @@ std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_vie
 }
 
 namespace {
+
+// The hovered link's saved characters are written back only over the same
+// characters with formats still in the pools: text replaced while the
+// pointer rested on a link keeps its new characters.
+bool savedLinkStillHolds(const RichEdit& f, const AnchorStyleInfo& link) {
+  const size_t count = link.savedChars.size();
+  if (link.start < 0 || link.start + int32_t(count) > f.textLength) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const EChar& saved = link.savedChars[i];
+    EChar now;
+    if (!f.charAt(link.start + int32_t(i), &now) || now.code != saved.code ||
+        saved.charFormat >= f.charFormatCount() || saved.paraFormat >= f.paraFormatCount())
+      return false;
+  }
+  return true;
+}
 
 // The drag's ordered pair applied by the selection unit.
 void applyDragSelection(RichEdit& f) {
@@ -219,7 +235,7 @@ void RichEdit::updateHover(int32_t x, int32_t y) {
   }
   if (state == hoverLink.state && start == hoverLink.start && end == hoverLink.end) return;
   if (m_displayObject) m_displayObject->invalidate(0);
-  if (!hoverLink.savedChars.empty()) {
+  if (!hoverLink.savedChars.empty() && savedLinkStillHolds(*this, hoverLink)) {
     overwriteChars(hoverLink.start, hoverLink.savedChars);
     if (state == 0) relayout(lineIndexOfPos(hoverLink.start) - 1, 0);
   }

@@ -658,6 +658,14 @@ TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
   EXPECT_FALSE(formatAt(f, 0).flags & kFormatBold);
   EXPECT_EQ(f->computeLineMetrics(0).height, lineHeight);
   EXPECT_EQ(html(f), R"(<a href="u">link</a> tail)");  // the kept source
+  // Text replaced under a hovered link keeps its new characters when the
+  // pointer leaves.
+  f->updateHover(int32_t(x), y);
+  ASSERT_EQ(f->hoverLink.state, 1);
+  f->setText("plain words", true);
+  f->updateHover(-100, y);
+  EXPECT_EQ(text(f).substr(0, 11), u"plain words");
+  EXPECT_EQ(f->hoverLink.state, 0);
 }
 
 TEST_F(StyleSheetTest, AttachingReparsesAndDetachingKeepsTheText) {
