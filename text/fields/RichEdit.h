@@ -379,7 +379,8 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   void updateHover(int32_t x, int32_t y);
   // Called once a frame while the button is down.
   void autoScrollTick();
-  // The URL of the link at a point (its target through target), or empty.
+  // The URL of the link at a point of an HTML field (its target through
+  // target), or empty; inline images' links are not looked up here yet.
   std::string_view findLinkAtPoint(int32_t x, int32_t y, std::string_view* target);
 
   // --- insertion, deletion and input (RichEditEditing.cpp) ---

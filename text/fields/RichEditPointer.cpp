@@ -45,12 +45,14 @@ static int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
 }
 
 std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_view* target) {
+  if (target) *target = {};
+  if (!(flags & kEditHtml)) return {};  // only HTML text carries links
   const int32_t pos = charAtPoint(*this, x, y);
   EChar c;
   if (pos < 0 || !charAt(pos, &c)) return {};
   const ECharFormat* format = charFormatAt(c.charFormat);
   const std::string_view url = urlOf(format);
-  if (target) *target = url.empty() ? std::string_view() : std::string_view(format->target);
+  if (target && !url.empty()) *target = std::string_view(format->target);
   return url;
 }
 

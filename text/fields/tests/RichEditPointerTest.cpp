@@ -52,11 +52,10 @@ TEST_F(PointerTest, ALinkActivatesOnAReleaseNearItsPress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dx * 100 + c.dy);
     host.links.clear();
-    RichEdit* f = measuring(&movie);
-    f->definedBounds = player::SRECT{0, 20000, 0, 20000};
-    f->insertString(u"ab", false);
+    RichEdit* f = field(u"ab", kEditHtml);
     f->defaultCharFormat->setURL("event:go", true);
     f->defaultCharFormat->setTarget("_self");
+    f->setSelection(2, 2, 0);
     f->insertString(u"link", false);
     const player::SPOINT p = at(f, 3);
     press(f, p);
@@ -66,11 +65,17 @@ TEST_F(PointerTest, ALinkActivatesOnAReleaseNearItsPress) {
     EXPECT_EQ(f->dragState, 0);
     EXPECT_FALSE(f->buttonDown);
   }
-  // No link under the release: nothing is activated.
+  // No link under the release, or a linked format in a field that is not
+  // HTML: nothing is activated.
   host.links.clear();
   RichEdit* plain = field(u"abc");
   press(plain, at(plain, 1));
   EXPECT_FALSE(release(plain, at(plain, 1)));
+  RichEdit* notHtml = field(u"");
+  notHtml->defaultCharFormat->setURL("event:go", true);
+  notHtml->insertString(u"link", false);
+  press(notHtml, at(notHtml, 1));
+  EXPECT_FALSE(release(notHtml, at(notHtml, 1)));
   EXPECT_TRUE(host.links.empty());
 }
 
