@@ -193,10 +193,25 @@ enum SelectionFlag : uint32_t {
 // active style: state 0 none, 1 hover, 2 active; the link's characters as
 // they were before the style.
 struct AnchorStyleInfo {
+  AnchorStyleInfo() = default;
+  // A copy takes the state and range; the saved characters stay the original's.
+  AnchorStyleInfo(const AnchorStyleInfo& other) : state(other.state), start(other.start), end(other.end) {}
+  AnchorStyleInfo& operator=(const AnchorStyleInfo& other) {
+    state = other.state;
+    start = other.start;
+    end = other.end;
+    savedChars.clear();
+    return *this;
+  }
+  void clear() {
+    state = 0;
+    start = end = -1;
+    savedChars = {};
+  }
+
   int32_t state = 0;
   int32_t start = -1, end = -1;
   std::vector<EChar> savedChars;
-  void clear() { *this = AnchorStyleInfo{}; }
 };
 
 // The engine's flag word: the character's own flags below 0x10000.

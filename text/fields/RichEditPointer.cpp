@@ -126,7 +126,11 @@ void press(RichEdit& f, int32_t x, int32_t y, int32_t clickCount) {
       f.dragState = 1;
       return;
     }
-    f.setSelection(f.wordStart(p), f.wordEnd(p), kSelectTakeFormat);
+    // The word around the character under the point, not the nearest gap.
+    int32_t line, column;
+    f.pointToLinePos(x, y, &line, &column, false, false);
+    const int32_t c = f.linePosToPos(line, column);
+    f.setSelection(f.wordStart(c), f.wordEnd(c), kSelectTakeFormat);
     f.selectionUnit = 1;
     return;
   }
