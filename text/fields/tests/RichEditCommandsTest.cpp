@@ -363,6 +363,27 @@ TEST_F(CommandsTest, TheNativeTextFrameFollowsOnlyTheFocusedEditableField) {
   EXPECT_EQ(host.nativeFrames.size(), 3u);
 }
 
+TEST_F(CommandsTest, AccessorsOfTheField) {
+  // A field of no movie takes the player's effective version, once.
+  host.raster.version = 7;
+  RichEdit* f = measuring(nullptr);
+  EXPECT_EQ(f->movieVersion(), 7);
+  host.raster.version = 10;
+  EXPECT_EQ(f->movieVersion(), 7);
+  EXPECT_EQ(field(u"", 0, 9)->movieVersion(), 9);
+  f->dragAnchor = 8;
+  f->dragPosition = 3;
+  int32_t low = 0, high = 0;
+  f->orderedDragRange(&low, &high);
+  EXPECT_EQ(low, 3);
+  EXPECT_EQ(high, 8);
+  f->compositionStart = 2;
+  f->compositionEnd = 5;
+  f->getCompositionRange(&low, &high);
+  EXPECT_EQ(low, 2);
+  EXPECT_EQ(high, 5);
+}
+
 TEST_F(CommandsTest, TheCommandMapIsMadeOnceAndComparesNamesExactly) {
   RichEdit* f = field(u"abc");
   EXPECT_FALSE(f->doCommand(nullptr));
