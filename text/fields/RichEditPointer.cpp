@@ -9,6 +9,7 @@
 // the same characters), so hovering never changes the stored formats.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "player/display/SObject.h"
 #include "text/fields/RichEdit.h"
@@ -33,16 +34,16 @@ std::string_view urlOf(const ECharFormat* format) {
   return url ? std::string_view(url) : std::string_view();
 }
 
-}  // namespace
-
 // The character under a point inside the text rectangle, or -1.
-static int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
+int32_t charAtPoint(RichEdit& f, int32_t x, int32_t y) {
   if (!inside(f.definedBounds, x, y)) return -1;
   int32_t line, column;
   f.pointToLinePos(x, y, &line, &column, false, true);
   if (line < 0 || column < 0 || column >= f.lineLength(line)) return -1;
   return f.lineStartPos(line) + column;
 }
+
+}  // namespace
 
 std::string_view RichEdit::findLinkAtPoint(int32_t x, int32_t y, std::string_view* target) {
   if (target) *target = {};
@@ -158,7 +159,9 @@ bool release(RichEdit& f, int32_t x, int32_t y) {
   const std::string_view url = f.findLinkAtPoint(x, y, &target);
   const bool click = std::abs(x - f.pressX) <= kClickSlop && std::abs(y - f.pressY) <= kClickSlop;
   if (!url.empty() && click) {
-    f.host()->activateLink(&f, url, target);
+    // Copies: the link's script may change the text and its formats.
+    const std::string link(url), linkTarget(target);
+    f.host()->activateLink(&f, link, linkTarget);
     // A handled release ends the drag too, so later moves select nothing.
     f.dragState = 0;
     return true;
