@@ -5,7 +5,14 @@
 
 namespace text {
 
+// A set without its bitmap gets a cleared one first.
+uint8_t* RestrictSet::ensureBits() {
+  if (!bits) bits = std::make_unique<uint8_t[]>(kBytes);
+  return bits.get();
+}
+
 void RestrictSet::setAllowed(char16_t c, bool allowed) {
+  ensureBits();
   const uint8_t bit = uint8_t(1u << (c & 7));
   if (allowed) {
     bits[c >> 3] |= bit;
@@ -14,14 +21,13 @@ void RestrictSet::setAllowed(char16_t c, bool allowed) {
   }
 }
 
-void RestrictSet::fill(bool allowed) { std::memset(bits.get(), allowed ? 0xFF : 0, kBytes); }
+void RestrictSet::fill(bool allowed) { std::memset(ensureBits(), allowed ? 0xFF : 0, kBytes); }
 
 void RestrictSet::compile(std::u16string_view pattern, bool isActive, int32_t compiledMode) {
   mode = compiledMode;
   active = isActive;
   bits.reset();
   if (pattern.empty()) return;
-  bits = std::make_unique<uint8_t[]>(kBytes);
   fill(pattern[0] == u'^');
   bool allow = true, escaped = false, range = false;
   char16_t last = 0;

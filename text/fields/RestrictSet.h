@@ -23,12 +23,16 @@ class RestrictSet {
     if (!bits) return false;
     return bits[c >> 3] & (1u << (c & 7));
   }
+  // Both give a set without a bitmap a cleared one first.
   void setAllowed(char16_t c, bool allowed);
   void fill(bool allowed);
 
   bool active = false;
   std::unique_ptr<uint8_t[]> bits;
   int32_t mode = 0;
+
+ private:
+  uint8_t* ensureBits();
 };
 
 }  // namespace text

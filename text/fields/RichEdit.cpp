@@ -218,8 +218,11 @@ void RichEdit::bindVariable() {
 
 int32_t RichEdit::movieVersion() const {
   if (!m_cachedMovieVersion) {
+    // A field of no movie takes the player's effective version.
+    render::RasterPlayer* raster = m_host->rasterPlayer();
     if (m_displayObject) m_cachedMovieVersion = m_displayObject->movieVersion();
     else if (m_movie) m_cachedMovieVersion = m_movie->version;
+    else m_cachedMovieVersion = raster ? raster->effectiveMovieVersion() : 10;
   }
   return m_cachedMovieVersion;
 }

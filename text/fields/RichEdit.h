@@ -17,6 +17,7 @@
 // collected object.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,6 +31,7 @@
 #include "render/geometry/Geometry.h"
 #include "text/fields/EChar.h"
 #include "text/fields/ECharFormat.h"
+#include "text/fields/EditCommands.h"
 #include "text/fields/EDevice.h"
 #include "text/fields/ELine.h"
 #include "text/fields/EParaFormat.h"
@@ -102,8 +104,9 @@ class RichEditHost {
   virtual void broadcastClassicChange(player::SObject* /*object*/) {}
   // The field's bound variable takes its text.
   virtual void writeBoundVariable(RichEdit* /*field*/) {}
-  // The player's overwrite mode, flipped by "ToggleInsert".
+  // The player's overwrite mode, flipped by "ToggleInsert" for all its fields.
   virtual bool overwriteMode() { return false; }
+  virtual void setOverwriteMode(bool /*on*/) {}
   // The system clipboard: its plain text for the movie version (this
   // platform's classic clipboard holds none), and the rich form that the
   // script-level text field reads and writes.
@@ -137,8 +140,78 @@ class RichEditHost {
   // sandbox, where IMG tags load nothing.
   virtual bool currentSandboxIsApplicationOrRuntime() { return false; }
 
+  // --- what the pointer handling asks (inert by default) ---
+  // The player clock in milliseconds.
+  virtual int32_t clockMilliseconds() { return 0; }
+  virtual bool mouseButtonDown() { return false; }
+  // Activates a link of the field ("event:" links raise its link event,
+  // others navigate).
+  virtual void activateLink(RichEdit* /*field*/, std::string_view /*url*/, std::string_view /*target*/) {}
+
+  // The platform's native text-input view, kept over the player's focused
+  // text field (there is none on this platform): whether the field is that
+  // field, the controller, and a rectangle of the field on the stage.
+  virtual bool isFocusedTextField(RichEdit* /*field*/) { return false; }
+  virtual bool hasNativeTextInput() { return false; }
+  virtual player::SRECT toStage(RichEdit* /*field*/, const player::SRECT& rect) { return rect; }
+  virtual void moveNativeTextInput(const player::SRECT& /*stageRect*/) {}
+
+  // The player's input-method editor (none by default): whether there is
+  // one, its composition is open and uncommitted, told of a press, its
+  // composition cancelled or given the selection (start and length), told
+  // of a movie of version 5 or below, and activated or deactivated.
+  virtual bool hasInputMethod() { return false; }
+  virtual bool inputMethodComposing() { return false; }
+  virtual void inputMethodPress() {}
+  virtual void cancelComposition() {}
+  virtual void setCompositionSelection(int32_t /*start*/, int32_t /*length*/) {}
+  virtual void setInputMethodLegacyMovie(bool /*versionFiveOrBelow*/) {}
+  virtual void activateInputMethod(bool /*active*/) {}
+
+  // The player's command map, made on the first command any of its fields runs.
+  CommandMap& commandMap() {
+    if (!m_commandMap) m_commandMap.reset(CommandMap::build());
+    return *m_commandMap;
+  }
+
  protected:
   ~RichEditHost() = default;
+
+ private:
+  std::unique_ptr<CommandMap> m_commandMap;
+};
+
+// The flags of RichEdit::setSelection.
+enum SelectionFlag : uint32_t {
+  kSelectNoScroll = 1,
+  kSelectRemember = 2,
+  kSelectTakeFormat = 4,  // the caret's format becomes that of the text at it
+  kSelectForce = 8,       // refreshes the caret rectangle and scroll of an unchanged selection
+};
+
+// The link under the pointer, restyled by the style sheet's hover or
+// active style: state 0 none, 1 hover, 2 active; the link's characters as
+// they were before the style.
+struct AnchorStyleInfo {
+  AnchorStyleInfo() = default;
+  // A copy takes the state and range; the saved characters stay the original's.
+  AnchorStyleInfo(const AnchorStyleInfo& other) : state(other.state), start(other.start), end(other.end) {}
+  AnchorStyleInfo& operator=(const AnchorStyleInfo& other) {
+    state = other.state;
+    start = other.start;
+    end = other.end;
+    savedChars.clear();
+    return *this;
+  }
+  void clear() {
+    state = 0;
+    start = end = -1;
+    savedChars = {};
+  }
+
+  int32_t state = 0;
+  int32_t start = -1, end = -1;
+  std::vector<EChar> savedChars;
 };
 
 // The engine's flag word: the character's own flags below 0x10000.
@@ -280,6 +353,50 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   bool isStyledOrReadOnly() const { return (flags & kEditReadOnly) || m_styleSheet; }
   bool isEditable() const { return !isStyledOrReadOnly(); }
   bool hasSelection() const { return selectionStart != selectionEnd; }
+  bool isSelectable() const { return !(flags & kEditNoSelect); }
+  bool isNotPassword() const { return !(flags & kEditPassword); }
+  bool canCopy() const { return isNotPassword() && hasSelection(); }
+  bool canClear() const { return hasSelection() && isEditable(); }
+  bool canCut() const { return isNotPassword() && hasSelection() && isEditable(); }
+  bool canPaste() const;
+
+  // --- selection and editing commands (RichEditCommands.cpp) ---
+  // Sets the selection (clamped to the text) with SelectionFlag bits.
+  void setSelection(int32_t start, int32_t end, uint32_t selectFlags);
+  // A key code runs its bound command; a typed character is typed.
+  bool keyDown(const KeyEventRecord& event);
+  // Runs the named command when it is known and available.
+  bool doCommand(const char* name);
+  void rememberSelection() {
+    rememberedStart = selectionStart;
+    rememberedEnd = selectionEnd;
+  }
+  // The remembered selection; the whole text when both are negative.
+  void restoreSelection();
+  // Focus lost: the selection is remembered and, unless always shown, cleared.
+  void focusChanged(bool gained);
+  void selectCompositionRange();
+  // Keeps the native text-input view over the focused editable field; for
+  // any other field the stored frame becomes the empty marker.
+  void updateNativeTextFrame();
+  void getCompositionRange(int32_t* start, int32_t* end) const {
+    *start = compositionStart;
+    *end = compositionEnd;
+  }
+  void orderedDragRange(int32_t* low, int32_t* high) const {
+    *low = std::min(dragAnchor, dragPosition);
+    *high = std::max(dragAnchor, dragPosition);
+  }
+
+  // --- pointer selection and link hover (RichEditPointer.cpp) ---
+  // Kinds: 0 press, 1 move, 2 release, 3 ignored; x, y in field twips.
+  bool mouseEvent(int32_t x, int32_t y, int32_t kind, int32_t clickCount);
+  void updateHover(int32_t x, int32_t y);
+  // Called once a frame while the button is down.
+  void autoScrollTick();
+  // The URL of the link at a point of an HTML field (its target through
+  // target), or empty; inline images' links are not looked up here yet.
+  std::string_view findLinkAtPoint(int32_t x, int32_t y, std::string_view* target);
 
   // --- insertion, deletion and input (RichEditEditing.cpp) ---
   // Inserts count units at the caret, a non-empty selection deleted first.
@@ -455,6 +572,13 @@ class RichEdit final : public gc::GCFinalizedTracedObject, public EDeviceOwner {
   int32_t selectionUnit = 0;
   uint8_t dragState = 0;
   int32_t pressTime = 0;
+  int32_t pressX = 0, pressY = 0;
+  uint8_t pressInSelection = 0;
+  uint8_t buttonDown = 0;
+  int32_t lastPointerX = 0, lastPointerY = 0;  // the last pointer event, field twips
+  uint8_t pointerActive = 0;                   // the last event was not a release
+  uint8_t alwaysShowSelection = 0;
+  AnchorStyleInfo hoverLink;
 
   // --- binding ---
   player::PlumoString boundVariablePath;

@@ -6,6 +6,9 @@
 // recording device (7 units a character).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "base/tests/ExternalTool.h"
 #include "text/fields/RestrictSet.h"
 #include "text/fields/tests/RichEditFakes.h"
 
@@ -94,6 +97,12 @@ TEST_F(EditingTest, RestrictionPatterns) {
        u"\x01"
        u"abc",
        u"d"},
+      {u"^a-z", u"A!\xFFFF", u"amz"},
+      {u"a\\", u"a", u"\\"},                           // a trailing backslash escapes nothing
+      {u"a-", u"a", u"-b"},                            // a trailing hyphen makes no range
+      {u"a^b", u"a", u"b^"},                           // a later circumflex refuses what follows
+      {u"^ab^c", u"cd", u"ab"},                        // and allows again
+      {u"\xFF00-\xFFFF", u"\xFFFF\xFF00", u"\xFEFF"},  // a range to the last unit ends
   };
   for (const Case& c : cases) {
     RestrictSet set;
@@ -101,6 +110,24 @@ TEST_F(EditingTest, RestrictionPatterns) {
     for (char16_t a : c.allowed) EXPECT_TRUE(set.isAllowed(a)) << int(a);
     for (char16_t r : c.refused) EXPECT_FALSE(set.isAllowed(r)) << int(r);
   }
+  // A pattern of every unit reads no further than its end.
+  std::u16string every(0x10000, u'\0');
+  for (size_t i = 0; i < every.size(); ++i) every[i] = char16_t(0xFFFF - i);
+  RestrictSet all;
+  all.compile(every, true, 0);
+  EXPECT_TRUE(all.isAllowed(u'a'));
+  EXPECT_EQ(all.mode, 0);
+  all.fill(false);
+  EXPECT_FALSE(all.isAllowed(u'a'));
+  all.setAllowed(u'a', true);
+  EXPECT_TRUE(all.isAllowed(u'a'));
+  EXPECT_FALSE(all.isAllowed(u'b'));
+  // A set without a bitmap gets a cleared one when a bit is set.
+  RestrictSet fresh;
+  fresh.active = true;
+  fresh.setAllowed(u'a', true);
+  EXPECT_TRUE(fresh.isAllowed(u'a'));
+  EXPECT_FALSE(fresh.isAllowed(u'b'));
   RestrictSet empty;
   empty.compile(u"", true, 0);
   EXPECT_FALSE(empty.isAllowed(u'a'));
@@ -114,6 +141,38 @@ TEST_F(EditingTest, RestrictionPatterns) {
     EXPECT_EQ(bool(f->restrictSet), version >= 9);
     f->typeChar(u'a');
     EXPECT_EQ(text(f), version >= 9 ? u"" : u"a");
+  }
+}
+
+// Plain patterns (no escapes, no hyphen at either end) mean what python's
+// character classes of the same text mean, over every BMP unit.
+TEST(RestrictSetTest, PlainPatternsMatchPythonClasses) {
+  const std::u16string patterns[] = {u"A-Z0-9",        u"^a-z",  u"a-zA-Z_",       u"0-9.,",
+                                     u"\x0400-\x04FF", u"^0-9 ", u"\xD800-\xDFFF", u"x"};
+  std::string command = "python3 " PLUMO_TEST_SCRIPTS "/restrict_classes.py";
+  for (const std::u16string& pattern : patterns) {
+    command += ' ';
+    for (char16_t unit : pattern) {
+      char hex[5];
+      std::snprintf(hex, sizeof(hex), "%04x", unsigned(unit));
+      command += hex;
+    }
+  }
+  const std::vector<std::string> expected = base::test::runToolLines(command);
+  ASSERT_EQ(expected.size(), std::size(patterns));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    RestrictSet set;
+    set.compile(patterns[i], true, 0);
+    std::string runs;
+    for (uint32_t code = 0; code < 0x10000; ++code) {
+      if (!set.isAllowed(char16_t(code)) || (code > 0 && set.isAllowed(char16_t(code - 1)))) continue;
+      uint32_t last = code;
+      while (last < 0xFFFF && set.isAllowed(char16_t(last + 1))) ++last;
+      char run[24];
+      std::snprintf(run, sizeof(run), "%s%x-%x", runs.empty() ? "" : ",", code, last);
+      runs += run;
+    }
+    EXPECT_EQ(runs.empty() ? "none" : runs, expected[i]) << i;
   }
 }
 

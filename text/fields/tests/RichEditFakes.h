@@ -74,6 +74,7 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   void dispatchScroll(player::SObject*) override { ++scrollEvents; }
   void queueClassicScroll(player::SObject*) override { ++classicScrolls; }
   bool overwriteMode() override { return overwrite; }
+  void setOverwriteMode(bool on) override { overwrite = on; }
   std::string clipboardText(int32_t) override { return clipboard; }
   void clearClipboard() override { clipboard.clear(); }
   void setClipboardText(std::string_view text) override { clipboard = text; }
@@ -96,6 +97,35 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
     return applicationSandbox;
   }
 
+  // The pointer: the fake clock, the button, and the links activated.
+  int32_t clockMilliseconds() override { return clock; }
+  bool mouseButtonDown() override { return buttonDown; }
+  void activateLink(RichEdit*, std::string_view url, std::string_view target) override {
+    links.push_back(std::string(url) + "|" + std::string(target));
+  }
+
+  // The native text-input view: the focused field, stage bounds moved by
+  // (10, 20), the frames it was moved to.
+  bool isFocusedTextField(RichEdit* field) override { return field == focused; }
+  bool hasNativeTextInput() override { return nativeInput; }
+  player::SRECT toStage(RichEdit*, const player::SRECT& r) override {
+    return {r.xmin + 10, r.xmax + 10, r.ymin + 20, r.ymax + 20};
+  }
+  void moveNativeTextInput(const player::SRECT& r) override { nativeFrames.push_back(r); }
+
+  // The input-method editor: what it was told, in order.
+  bool hasInputMethod() override { return inputMethod; }
+  bool inputMethodComposing() override { return composing; }
+  void inputMethodPress() override { inputMethodCalls.push_back("press"); }
+  void cancelComposition() override { inputMethodCalls.push_back("cancel"); }
+  void setCompositionSelection(int32_t start, int32_t length) override {
+    inputMethodCalls.push_back("select " + std::to_string(start) + " " + std::to_string(length));
+  }
+  void setInputMethodLegacyMovie(bool legacy) override {
+    inputMethodCalls.push_back(legacy ? "legacy" : "modern");
+  }
+  void activateInputMethod(bool active) override { inputMethodCalls.push_back(active ? "on" : "off"); }
+
   // An assignment to the variable of the path reaches its fields.
   void assign(const std::string& path) {
     auto entry = table.find(path);
@@ -116,6 +146,14 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::vector<std::string> inputs;
   int32_t textChanges = 0, scrollEvents = 0, classicScrolls = 0;
   std::string clipboard;
+  int32_t clock = 0;
+  bool buttonDown = false;
+  std::vector<std::string> links;
+  RichEdit* focused = nullptr;
+  bool nativeInput = false;
+  std::vector<player::SRECT> nativeFrames;
+  bool inputMethod = false, composing = false;
+  std::vector<std::string> inputMethodCalls;
 };
 
 // A heap whose owner is the field host (collection off: the test holds its

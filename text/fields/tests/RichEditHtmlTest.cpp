@@ -621,6 +621,53 @@ TEST_F(StyleSheetTest, ClassTagAndUnknownTagStyles) {
   EXPECT_EQ(formatAt(f, 5).height, -240);
 }
 
+// The link under the pointer takes the sheet's hover style, or its active
+// style while the button is down; leaving it restores its formats and
+// layout even after the style changed their size.
+TEST_F(StyleSheetTest, HoverRestylesTheLinkUntilThePointerLeaves) {
+  TextFormatRecord* hover = style("A:hover");
+  hover->size = 30;
+  hover->setMask |= kTextFormatSize;
+  TextFormatRecord* active = style("A:active");
+  active->bold = 1;
+  active->setMask |= kTextFormatBold;
+  RichEdit* f = styled();
+  f->setText(R"(<a href="u">link</a> tail)", true);
+  ASSERT_EQ(text(f).substr(0, 9), u"link tail");
+  const int32_t lineHeight = f->computeLineMetrics(0).height;
+  const double x = (f->charIndexToX(0, 1, nullptr, false) + f->charIndexToX(0, 2, nullptr, false)) / 2;
+  const int32_t y = lineHeight / 2;
+  f->updateHover(int32_t(x), y);
+  EXPECT_EQ(f->hoverLink.state, 1);
+  EXPECT_EQ(f->hoverLink.start, 0);
+  EXPECT_EQ(f->hoverLink.end, 4);
+  EXPECT_EQ(formatAt(f, 0).height, -600);
+  EXPECT_EQ(formatAt(f, 3).height, -600);
+  EXPECT_EQ(formatAt(f, 4).height, -240);
+  host.buttonDown = true;
+  f->updateHover(int32_t(x), y);
+  EXPECT_EQ(f->hoverLink.state, 2);
+  EXPECT_EQ(formatAt(f, 0).height, -240);  // the hover style is undone first
+  EXPECT_TRUE(formatAt(f, 0).flags & kFormatBold);
+  host.buttonDown = false;
+  f->updateHover(-100, y);  // outside the field
+  EXPECT_EQ(f->hoverLink.state, 0);
+  EXPECT_EQ(f->hoverLink.start, -1);
+  EXPECT_TRUE(f->hoverLink.savedChars.empty());
+  EXPECT_EQ(formatAt(f, 0).height, -240);
+  EXPECT_FALSE(formatAt(f, 0).flags & kFormatBold);
+  EXPECT_EQ(f->computeLineMetrics(0).height, lineHeight);
+  EXPECT_EQ(html(f), R"(<a href="u">link</a> tail)");  // the kept source
+  // Text replaced under a hovered link keeps its new characters when the
+  // pointer leaves.
+  f->updateHover(int32_t(x), y);
+  ASSERT_EQ(f->hoverLink.state, 1);
+  f->setText("plain words", true);
+  f->updateHover(-100, y);
+  EXPECT_EQ(text(f).substr(0, 11), u"plain words");
+  EXPECT_EQ(f->hoverLink.state, 0);
+}
+
 TEST_F(StyleSheetTest, AttachingReparsesAndDetachingKeepsTheText) {
   RichEdit* f = field(10);
   f->flags &= ~kEditHtml;
