@@ -65,9 +65,9 @@ LAYERS = [
     ("player/classes", 9.5,
      "the player class binding binds the player library's block (library/) to the natives of the "
      "player, the classic layer, text, networking and media, so it lies above all of them"),
-    ("net/media/data", 9.6,
-     "the script byte streams and the ByteArray class derive from the player class binding's bases and "
-     "bind the player block's native forms, so they lie above it"),
+    ("net/media/data", 9.5,
+     "the script byte streams and the ByteArray class are native types of the player block: they derive "
+     "from the player class binding's bases and are compiled into it beside the tables that name them"),
     ("components", 10, ""),
     ("app", 11, ""),
     ("app/movie/embedded", 3,

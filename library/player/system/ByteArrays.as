@@ -143,48 +143,89 @@ package plumo.utils {
 [InitScript]
 package plumo.utils {
     // ByteArray (304) holds slot 1 and CompressionAlgorithm (303) slot 2.
-    [ClassId(304)] [StoreConstants] [ConstructSuper] [native(cls="ByteArrayClass", pending)]
+    [ClassId(304)] [StoreConstants] [ConstructSuper] [native(cls="ByteArrayClass", instance="ByteArrayObject")]
     public class ByteArray implements IDataInput, IDataOutput {
+        [Handler(member="ByteArrayObject::readBytes")]
         public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="ByteArrayObject::writeBytes")]
         public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="ByteArrayObject::writeBoolean")]
         public native function writeBoolean(value:Boolean):void;
+        [Handler(member="ByteArrayObject::writeByte")]
         public native function writeByte(value:int):void;
+        [Handler(member="ByteArrayObject::writeShort")]
         public native function writeShort(value:int):void;
+        [Handler(member="ByteArrayObject::writeInt")]
         public native function writeInt(value:int):void;
+        [Handler(member="ByteArrayObject::writeUnsignedInt")]
         public native function writeUnsignedInt(value:uint):void;
+        [Handler(member="ByteArrayObject::writeFloat")]
         public native function writeFloat(value:Number):void;
+        [Handler(member="ByteArrayObject::writeDouble")]
         public native function writeDouble(value:Number):void;
+        [Handler(member="ByteArrayObject::writeMultiByte")]
         public native function writeMultiByte(value:String, charSet:String):void;
+        [Handler(member="ByteArrayObject::writeUTF")]
         public native function writeUTF(value:String):void;
+        [Handler(member="ByteArrayObject::writeUTFBytes")]
         public native function writeUTFBytes(value:String):void;
+        [Handler(member="ByteArrayObject::readBoolean")]
         public native function readBoolean():Boolean;
+        [Handler(member="ByteArrayObject::readByte")]
         public native function readByte():int;
+        [Handler(member="ByteArrayObject::readUnsignedByte")]
         public native function readUnsignedByte():uint;
+        [Handler(member="ByteArrayObject::readShort")]
         public native function readShort():int;
+        [Handler(member="ByteArrayObject::readUnsignedShort")]
         public native function readUnsignedShort():uint;
+        [Handler(member="ByteArrayObject::readInt")]
         public native function readInt():int;
+        [Handler(member="ByteArrayObject::readUnsignedInt")]
         public native function readUnsignedInt():uint;
+        [Handler(member="ByteArrayObject::readFloat")]
         public native function readFloat():Number;
+        [Handler(member="ByteArrayObject::readDouble")]
         public native function readDouble():Number;
+        [Handler(member="ByteArrayObject::readMultiByte")]
         public native function readMultiByte(length:uint, charSet:String):String;
+        [Handler(member="ByteArrayObject::readUTF")]
         public native function readUTF():String;
+        [Handler(member="ByteArrayObject::readUTFBytes")]
         public native function readUTFBytes(length:uint):String;
+        [Handler(member="ByteArrayObject::length")]
         public native function get length():uint;
+        [Handler(member="ByteArrayObject::setLength")]
         public native function set length(value:uint):void;
+        [Handler(member="ByteArrayObject::writeObject")]
         public native function writeObject(object:*):void;
+        [Handler(member="ByteArrayObject::readObject")]
         public native function readObject():*;
+        [Handler(member="ByteArrayObject::bytesAvailable")]
         public native function get bytesAvailable():uint;
+        [Handler(member="ByteArrayObject::position")]
         public native function get position():uint;
+        [Handler(member="ByteArrayObject::setPosition")]
         public native function set position(offset:uint):void;
+        [Handler(member="ByteArrayObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="ByteArrayObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="ByteArrayObject::endian")]
         public native function get endian():String;
+        [Handler(member="ByteArrayObject::setEndian")]
         public native function set endian(type:String):void;
+        [Handler(member="ByteArrayObject::clear")]
         public native function clear():void;
+        [Handler(member="ByteArrayClass::defaultObjectEncoding")]
         public static native function get defaultObjectEncoding():uint;
+        [Handler(member="ByteArrayClass::setDefaultObjectEncoding")]
         public static native function set defaultObjectEncoding(version:uint):void;
+        [Handler(member="ByteArrayObject::compress")]
         private native function _compress(algorithm:String):void;
+        [Handler(member="ByteArrayObject::uncompress")]
         private native function _uncompress(algorithm:String):void;
+        [Handler(member="ByteArrayObject::bytesToString")]
         private native function _toString():String;
         [Body] public function compress(algorithm:String = "zlib"):void;
         [Body] public function uncompress(algorithm:String = "zlib"):void;

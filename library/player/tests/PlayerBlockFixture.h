@@ -2,8 +2,7 @@
 // block parsed over it in a domain of its own, every script prepared and
 // none run: the first lookup of a name runs its script, as in a player.
 // Names are given as package and local name; errors a lookup raises come
-// back as their text. A test may bind natives and native classes to its own
-// rows.
+// back as their text. A test may bind natives to its own rows.
 #pragma once
 
 #include "library/builtin/builtinAbc.h"
@@ -53,7 +52,7 @@ class PlayerBlockTest : public AbcTest {
                 builtinMain->method()->invoker()(builtinMain, 0, argv);
                 m_kept[0] = top;
                 AotBinding binding = aotBindingMake(core, &p::kDescriptor, p::kMethodCount, p::kClassCount);
-                aotBindingFillClasses(binding, nativeClassRows);
+                aotBindingFillClasses(binding, p::kNativeClasses);
                 aotBindingFillMethods(binding, nativeMethodRows);
                 auto* domain = new (gc) Domain(core, core->builtinDomain());
                 pool = aotBindingParseStored(binding, domain);
@@ -156,7 +155,6 @@ class PlayerBlockTest : public AbcTest {
   // The native-method rows the block is bound with: the generated table,
   // unless a test binds some natives to handlers of its own.
   const AotNativeMethodEntry* nativeMethodRows = abc::player::kNativeMethods;
-  const AotNativeClassEntry* nativeClassRows = abc::player::kNativeClasses;
   Toplevel* top = nullptr;
   PoolObject* pool = nullptr;
   DomainEnv* domainEnv = nullptr;

@@ -95,10 +95,6 @@ std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   return list.c_str() ? list.c_str() : "";
 }
 
-const AotNativeMethodEntry* PlayerCoreOperations::playerNativeMethods() { return p::kNativeMethods; }
-
-const AotNativeClassEntry* PlayerCoreOperations::playerNativeClasses() { return p::kNativeClasses; }
-
 const char* const PlayerAvmCore::kSamplerLabels[26] = {
     "[swf]",
     "[update-screen]",
@@ -184,8 +180,8 @@ void PlayerAvmCore::loadPlayerLibrary() {
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[playerlibrary.abc]") : nullptr);
   auto* domain = new (gc()) Domain(this, builtinDomain());
   AotBinding binding = aotBindingMake(this, &p::kDescriptor, p::kMethodCount, p::kClassCount);
-  aotBindingFillClasses(binding, m_operations.playerNativeClasses());
-  aotBindingFillMethods(binding, m_operations.playerNativeMethods());
+  aotBindingFillClasses(binding, p::kNativeClasses);
+  aotBindingFillMethods(binding, p::kNativeMethods);
   m_playerPool = aotBindingParseStored(binding, domain);
   aotBindingRelease(binding);
 }

@@ -68,8 +68,7 @@ class ConsoleOutputStream final : public OutputStream {
 // built here, replace. The base makes a PlayerToplevel, raises the script
 // timeout and the stack overflow of the core, keeps the error texts of the
 // player's table, runs the watchdog thread, leaves an offered uncaught
-// error unhandled, attaches nothing and binds the player library with its
-// generated native tables.
+// error unhandled and attaches nothing.
 class PlayerCoreOperations {
  public:
   virtual ~PlayerCoreOperations() = default;
@@ -99,12 +98,6 @@ class PlayerCoreOperations {
                                               ClassClosure* classObject);
   // The watchdog's clock; null: the player's timer.
   virtual WatchdogClock* watchdogClock() { return nullptr; }
-  // The native-method and native-class rows the player library is bound
-  // with (each table ending in its end row). Native types that live above
-  // this binding (the byte array's) come as rows laid over the generated
-  // tables by the layer that provides the operations.
-  virtual const AotNativeMethodEntry* playerNativeMethods();
-  virtual const AotNativeClassEntry* playerNativeClasses();
 };
 
 // What the core needs of a timeline to give its movie a top level: the

@@ -1,27 +1,18 @@
-// A core with the builtin and player blocks whose ByteArray natives and
-// class are bound to the native types (the rows of ByteArrayNatives laid
-// over the generated tables), and helpers that make arrays, fill them and
-// read their bytes back.
+// A core with the builtin and player blocks, whose ByteArray natives and
+// class the generated tables bind to the native types, and helpers that make
+// arrays, fill them and read their bytes back.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "library/player/tests/PlayerBlockFixture.h"
-#include "net/media/data/ByteArrayNatives.h"
 #include "net/media/data/ByteArrayObject.h"
 
 namespace velmora::test {
 
 class ByteArrayTest : public PlayerBlockTest {
  protected:
-  void SetUp() override {
-    overlayByteArrayNatives(abc::player::kNativeMethods, abc::player::kNativeClasses, m_methods, m_classes);
-    nativeMethodRows = m_methods.data();
-    nativeClassRows = m_classes.data();
-    PlayerBlockTest::SetUp();
-  }
-
   // A new ByteArray as a script constructs it.
   Atom newArray() { return construct(classNamed("plumo.utils", "ByteArray")); }
   static ByteArrayObject* arrayOf(Atom value) {
@@ -45,10 +36,6 @@ class ByteArrayTest : public PlayerBlockTest {
   std::string errorOf(F&& f) {
     return thrown([&] { f(); });
   }
-
- private:
-  std::vector<AotNativeMethodEntry> m_methods;
-  std::vector<AotNativeClassEntry> m_classes;
 };
 
 }  // namespace velmora::test

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "net/media/data/ByteArray.h"
-#include "net/media/data/ByteArrayNatives.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
@@ -58,21 +57,8 @@ TEST_F(DataErrorsTest, EachFailureRaisesItsPlayerClass) {
   });
 }
 
-// The player's own core, bound with the ByteArray rows as the layer that
-// provides its operations binds it.
-class BoundByteArrayTest : public PlayerToplevelTest {
- protected:
-  void SetUp() override {
-    overlayByteArrayNatives(abc::player::kNativeMethods, abc::player::kNativeClasses, methods, classes);
-    operations.methodRows = methods.data();
-    operations.classRows = classes.data();
-    PlayerToplevelTest::SetUp();
-  }
-  std::vector<AotNativeMethodEntry> methods;
-  std::vector<AotNativeClassEntry> classes;
-};
-
-TEST_F(BoundByteArrayTest, ThePlayersByteArrayIsTheNativeOne) {
+// The player's own core binds ByteArray to its native types.
+TEST_F(DataErrorsTest, ThePlayersByteArrayIsTheNativeOne) {
   run([&] {
     ClassClosure* byteArray = top->getClassById(abc::player::cls::ByteArray);
     ASSERT_NE(dynamic_cast<ByteArrayClass*>(byteArray), nullptr);

@@ -150,20 +150,10 @@ class PlayerCoreTestWith : public player::test::PlayerTest {
 using PlayerCoreTest = PlayerCoreTestWith<TestCoreOperations>;
 
 // Every error text is "id:" and its three arguments, so a test sees them.
-// A test may bind the player library with rows of its own (set before
-// SetUp).
 struct ArgumentTexts : TestCoreOperations {
   String* errorMessage(PlayerAvmCore& core, int32_t id) override {
     return core.newStringFromLatin1(std::to_string(id) + ":%1|%2|%3");
   }
-  const AotNativeMethodEntry* playerNativeMethods() override {
-    return methodRows ? methodRows : PlayerCoreOperations::playerNativeMethods();
-  }
-  const AotNativeClassEntry* playerNativeClasses() override {
-    return classRows ? classRows : PlayerCoreOperations::playerNativeClasses();
-  }
-  const AotNativeMethodEntry* methodRows = nullptr;
-  const AotNativeClassEntry* classRows = nullptr;
 };
 
 // The fixture of the top level's tests and of the natives that raise the
