@@ -93,6 +93,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Collator_native_ctor, m::Collator_static_getAvailableLocaleIDNames},
       {m::LocaleID_native_ctor, m::LocaleID_static_determinePreferredLocales},
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
+      {m::Event_private_ctor, m::Event_isDefaultPrevented},
+      {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -104,8 +106,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u) << "Collator, LocaleID and StringTools";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 163u);
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u) << "Collator, LocaleID, StringTools, Event and TextEvent";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 161u);
 }
 
 }  // namespace
