@@ -139,7 +139,7 @@ bool EventDispatcherObject::addEventListener(String* type, Atom listener, bool u
   }
   list->append(node);
 
-  if (isType(typeAtom, "uncaughtError")) PlayerAvmCore::of(core())->addUncaughtErrorListener();
+  registerBroadcasts(typeAtom);
   if (!m_allListeners && core()->sampler() && core()->sampler()->sampling())
     gc::writeBarrier(&m_allListeners, new (collector) ListenerNodeList(collector, nullptr));
   if (m_allListeners) m_allListeners->append(node);
@@ -156,8 +156,8 @@ bool EventDispatcherObject::removeEventListener(String* type, Atom listener, boo
   uint32_t index = 0;
   ListenerNodeList* list = findRegistration(typeAtom, useCapture, listener, &index, false, 0);
   if (!list) return false;
-  if (isType(typeAtom, "uncaughtError")) PlayerAvmCore::of(core())->removeUncaughtErrorListener();
   list->removeAt(index);
+  withdrawBroadcasts(typeAtom);
   listenersChanged(interned);
   if (m_allListeners) {
     const int64_t at = m_allListeners->indexOfListener(listener);
@@ -188,6 +188,45 @@ bool EventDispatcherObject::hasListenersFor(Atom type, bool filtered) {
     }
   }
   return false;
+}
+
+// ---- broadcast registrations ----
+
+namespace {
+
+// The count of a type the player keeps an array for, and the array.
+struct Broadcast {
+  uint32_t* count = nullptr;
+  CorePlayer::ListenerRefs* array = nullptr;
+};
+
+Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
+  EventListenerTables* tables = self->tables();
+  if (!tables) return {};
+  AvmCore* core = self->core();
+  const bool activate = type == core->internLatin1("activate")->asAtom();
+  if (!activate && type != core->internLatin1("deactivate")->asAtom()) return {};
+  ScriptObject* object = self->targetObject() ? self->targetObject() : self;
+  auto* top = static_cast<PlayerToplevel*>(self->toplevel());
+  if (top->isInstanceOfClassId(object->asAtom(), abc::player::cls::NativeWindow)) return {};
+  CorePlayer& player = PlayerAvmCore::of(core)->player();
+  return activate ? Broadcast{&tables->activateCount, &player.activateListeners()}
+                  : Broadcast{&tables->deactivateCount, &player.deactivateListeners()};
+}
+
+}  // namespace
+
+void EventDispatcherObject::registerBroadcasts(Atom type) {
+  if (isType(type, "uncaughtError")) PlayerAvmCore::of(core())->addUncaughtErrorListener();
+  const Broadcast b = playerBroadcast(this, type);
+  if (b.count && (*b.count)++ == 0) PlayerAvmCore::of(core())->player().addListenerRef(*b.array, this);
+}
+
+void EventDispatcherObject::withdrawBroadcasts(Atom type) {
+  if (isType(type, "uncaughtError")) PlayerAvmCore::of(core())->removeUncaughtErrorListener();
+  const Broadcast b = playerBroadcast(this, type);
+  if (b.count && *b.count > 0 && --*b.count == 0)
+    PlayerAvmCore::of(core())->player().removeListenerRef(*b.array, this);
 }
 
 void EventDispatcherObject::listenersChanged(String*) {}
@@ -251,31 +290,38 @@ ListenerNodeList* EventDispatcherObject::findRegistration(Atom type, bool captur
 
 void EventDispatcherObject::removeListenersOfMovie(player::ScriptPlayer* movie) {
   const uint32_t stamp = collectionStamp();
-  auto removeFrom = [&](ListenerNodeList* list) {
+  // A registration removed with its movie takes its side effects along, as
+  // a removal by script would: a count left behind would keep the core
+  // offering uncaught errors to listeners that no longer exist.
+  auto removeFrom = [&](ListenerNodeList* list, bool registered) {
     list->purgeDeadListeners(stamp);
-    for (uint32_t i = list->count(); i-- > 0;)
-      if (list->node(i)->registeredBy(movie)) list->removeAt(i);
+    for (uint32_t i = list->count(); i-- > 0;) {
+      if (!list->node(i)->registeredBy(movie)) continue;
+      list->removeAt(i);
+      if (registered) withdrawBroadcasts(list->type()->asAtom());
+    }
   };
   if (m_tables) {
     for (bool capture : {true, false}) {
       ListenerPhaseList& phase = m_tables->phase(capture);
       for (uint32_t i = 0; i < phase.length(); ++i)
-        for (uint32_t l = 0; l < phase[i]->listCount(); ++l) removeFrom(phase[i]->listAt(l));
+        for (uint32_t l = 0; l < phase[i]->listCount(); ++l) removeFrom(phase[i]->listAt(l), true);
     }
   }
-  if (m_allListeners) removeFrom(m_allListeners);
+  if (m_allListeners) removeFrom(m_allListeners, false);
 }
 
 void EventDispatcherObject::releaseAllListeners() {
   if (m_tables) {
-    // The uncaught-error registrations leave the core's count with them.
-    const Atom uncaught = core()->internLatin1("uncaughtError")->asAtom();
+    // Every registration's side effects are undone before the tables go
+    // (the uncaught-error count with them, for the reason above).
     for (bool capture : {true, false}) {
       ListenerPhaseList& phase = m_tables->phase(capture);
       for (uint32_t i = 0; i < phase.length(); ++i) {
-        ListenerNodeList* list = phase[i]->find(static_cast<String*>(atomPtr(uncaught)));
-        for (uint32_t n = 0; list && n < list->count(); ++n)
-          PlayerAvmCore::of(core())->removeUncaughtErrorListener();
+        for (uint32_t l = 0; l < phase[i]->listCount(); ++l) {
+          ListenerNodeList* list = phase[i]->listAt(l);
+          for (uint32_t n = 0; n < list->count(); ++n) withdrawBroadcasts(list->type()->asAtom());
+        }
       }
     }
     gc::writeBarrier(&m_tables, static_cast<EventListenerTables*>(nullptr));

@@ -90,6 +90,12 @@ class EventDispatcherObject : public PlayerScriptObject {
   // The entry's list of the type, purged; the all-listeners list purged too.
   ListenerNodeList* lookUp(ListenerPriorityEntry* entry, Atom type);
   bool isType(Atom type, const char* name) const;
+  // The side effects that registering some types has on the player: the
+  // core's uncaught-error count and the player's activate and deactivate
+  // arrays (a NativeWindow keeps to its own). Counts go from 0 to 1 with
+  // the array entry and back, and never below zero.
+  void registerBroadcasts(Atom type);
+  void withdrawBroadcasts(Atom type);
 
   ScriptObject* m_targetObject = nullptr;  // counted
   EventListenerTables* m_tables = nullptr;

@@ -21,6 +21,8 @@
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/classes/events/WeakListeners.h"
+#include "player/core/CorePlayer.h"
+#include "gc/roots/GCWeakRef.h"
 #include "vm/core/objects/FunctionObject.h"
 #include "vm/core/objects/MethodClosure.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -327,6 +329,53 @@ TEST_F(EventDispatcherClassesTest, UncaughtErrorListenersAreCountedOnTheCore) {
     EXPECT_EQ(e->tables(), nullptr);
     EXPECT_FALSE(e->removeEventListener(str("uncaughtError"), a(f), true));
     EXPECT_FALSE(core->hasUncaughtErrorListeners());
+  });
+}
+
+TEST_F(EventDispatcherClassesTest, ActivateArraysFollowTheRegistrationCounts) {
+  run([&] {
+    RunningCode code(core, movie(0), nullptr, domainEnv);
+    EventDispatcherObject *d = dispatcher(), *window = dispatcher(p::cls::NativeWindow);
+    FunctionObject *f = function(), *g = function();
+    CorePlayer::ListenerRefs& activate = player->activateListeners();
+    CorePlayer::ListenerRefs& deactivate = player->deactivateListeners();
+    auto entries = [&](CorePlayer::ListenerRefs& array) {
+      std::vector<void*> found;
+      for (uint32_t i = 0; i < array.length(); ++i) found.push_back(array[i]->get());
+      return found;
+    };
+    const std::vector<void*> none, justD{d};
+    d->addEventListener(str("activate"), a(f), false, 0, false);
+    d->addEventListener(str("activate"), a(g), true, 0, false);
+    window->addEventListener(str("activate"), a(f), false, 0, false);
+    EXPECT_EQ(entries(activate), justD) << "one entry for two listeners; a NativeWindow keeps to its own";
+    d->removeEventListener(str("activate"), a(f), false);
+    EXPECT_EQ(entries(activate), justD) << "two added, one removed: stays";
+    EXPECT_FALSE(d->removeEventListener(str("activate"), a(f), false));
+    EXPECT_EQ(d->tables()->activateCount, 1u) << "a failed removal changes no count";
+    d->removeEventListener(str("activate"), a(g), true);
+    EXPECT_EQ(entries(activate), none);
+
+    d->addEventListener(str("deactivate"), a(f), false, 0, false);
+    EXPECT_EQ(entries(deactivate), justD);
+    d->releaseAllListeners();
+    EXPECT_EQ(entries(deactivate), none) << "released with the tables";
+  });
+}
+
+TEST_F(EventDispatcherClassesTest, UnloadedMoviesListenersLeaveTheUncaughtErrorCount) {
+  run([&] {
+    EventDispatcherObject* d = dispatcher();
+    FunctionObject* f = function();
+    {
+      RunningCode code(core, movie(0), nullptr, domainEnv);
+      d->addEventListener(str("uncaughtError"), a(f), false, 0, false);
+    }
+    ASSERT_TRUE(core->hasUncaughtErrorListeners());
+    d->removeListenersOfMovie(movie(1));
+    EXPECT_TRUE(core->hasUncaughtErrorListeners()) << "another movie's listener stays";
+    d->removeListenersOfMovie(movie(0));
+    EXPECT_FALSE(core->hasUncaughtErrorListeners()) << "no listener is left to offer an error to";
   });
 }
 
