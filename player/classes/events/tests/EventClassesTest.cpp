@@ -14,7 +14,7 @@
 
 #include "gc/tests/GCFixture.h"
 #include "library/player/playerAbc.h"
-#include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/events/tests/EventFixture.h"
 #include "vm/core/names/Multiname.h"
 
 namespace velmora {
@@ -22,16 +22,8 @@ namespace {
 
 namespace p = abc::player;
 
-struct PlainErrors : PlayerCoreOperations {
-  String* errorMessage(PlayerAvmCore& core, int32_t id) override {
-    return core.newStringFromLatin1(std::to_string(id) + ":%1");
-  }
-};
-
-class EventClassesTest : public test::PlayerCoreTest<PlainErrors> {
+class EventClassesTest : public test::EventTest {
  protected:
-  EventClassesTest() { mode = gc::kGCModeIncremental; }
-
   // A new instance of the class, its native ctor run with the arguments.
   template <class Object>
   Object* make(uint32_t classId, uint32_t ctorName, String* type, bool bubbles = false,

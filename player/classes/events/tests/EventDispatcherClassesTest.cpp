@@ -18,7 +18,7 @@
 #include "gc/roots/GCRoot.h"
 #include "gc/tests/GCFixture.h"
 #include "library/player/playerAbc.h"
-#include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/classes/events/WeakListeners.h"
 #include "player/core/CorePlayer.h"
@@ -31,12 +31,6 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
-
-struct PlainErrors : PlayerCoreOperations {
-  String* errorMessage(PlayerAvmCore& core, int32_t id) override {
-    return core.newStringFromLatin1(std::to_string(id) + ":%1");
-  }
-};
 
 // Runs code as a movie's code with its security context: the record the
 // compiled code's frame links.
@@ -57,15 +51,14 @@ class RunningCode {
   MethodFrameRecord m_record;
 };
 
-class EventDispatcherClassesTest : public test::PlayerCoreTest<PlainErrors> {
+class EventDispatcherClassesTest : public test::EventTest {
  protected:
-  EventDispatcherClassesTest() { mode = gc::kGCModeIncremental; }
   void TearDown() override {
     inCore([&] {
       for (uint32_t i = 0; i < m_pinnedCount; ++i) gc::rcDecrement(m_pinned[i]);
       m_pinnedRoot.reset();
     });
-    test::PlayerCoreTest<PlainErrors>::TearDown();
+    test::EventTest::TearDown();
   }
 
   player::ScriptPlayer* movie(int n) { return reinterpret_cast<player::ScriptPlayer*>(&m_movies[n]); }
