@@ -26,6 +26,11 @@ namespace {
 
 Atom stringAtom(String* s) { return s ? s->asAtom() : kNullStringAtom; }
 
+constexpr const char* kTouchTypes[] = {"touchBegin", "touchEnd",      "touchMove",    "touchOver",
+                                       "touchOut",   "touchRollOver", "touchRollOut", "touchTap"};
+constexpr const char* kGestureTypes[] = {"gestureZoom",         "gesturePan",         "gestureRotate",
+                                         "gestureTwoFingerTap", "gesturePressAndTap", "gestureSwipe"};
+
 bool isFunction(Atom listener) {
   if (!atomIsObject(listener) || atomIsNull(listener)) return false;
   const uint32_t type = static_cast<ScriptObject*>(atomPtr(listener))->builtinType();
@@ -63,6 +68,23 @@ player::SecurityContext* EventDispatcherObject::creationSecurityContext() const 
 bool EventDispatcherObject::isType(Atom type, const char* name) const {
   return type == core()->internLatin1(name)->asAtom();
 }
+
+bool EventDispatcherObject::isOneOf(Atom type, std::span<const char* const> names) const {
+  for (const char* name : names)
+    if (isType(type, name)) return true;
+  return false;
+}
+
+uint32_t EventDispatcherObject::countListened(std::span<const char* const> names) {
+  uint32_t listened = 0;
+  for (const char* name : names) listened += hasListenersFor(core()->internLatin1(name)->asAtom(), true);
+  return listened;
+}
+
+uint32_t EventDispatcherObject::countTouchTypesListened() { return countListened(kTouchTypes); }
+uint32_t EventDispatcherObject::countGestureTypesListened() { return countListened(kGestureTypes); }
+bool EventDispatcherObject::isTouchEventType(Atom type) const { return isOneOf(type, kTouchTypes); }
+bool EventDispatcherObject::isGestureEventType(Atom type) const { return isOneOf(type, kGestureTypes); }
 
 // ---- natives ----
 

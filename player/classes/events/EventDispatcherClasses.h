@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/events/ListenerRegistry.h"
@@ -77,6 +78,12 @@ class EventDispatcherObject : public PlayerScriptObject {
   // Drops every registration and the tables.
   void releaseAllListeners();
   uint64_t byteSize() const override;
+  // How many of the eight touch or six gesture types have a listener, as
+  // hasEventListener answers.
+  uint32_t countTouchTypesListened();
+  uint32_t countGestureTypesListened();
+  bool isTouchEventType(Atom type) const;
+  bool isGestureEventType(Atom type) const;
 
   ScriptObject* targetObject() const { return m_targetObject; }
   EventListenerTables* tables() const { return m_tables; }
@@ -90,6 +97,8 @@ class EventDispatcherObject : public PlayerScriptObject {
   // The entry's list of the type, purged; the all-listeners list purged too.
   ListenerNodeList* lookUp(ListenerPriorityEntry* entry, Atom type);
   bool isType(Atom type, const char* name) const;
+  bool isOneOf(Atom type, std::span<const char* const> names) const;
+  uint32_t countListened(std::span<const char* const> names);
   // The side effects that registering some types has on the player: the
   // core's uncaught-error count and the player's activate and deactivate
   // arrays (a NativeWindow keeps to its own). Counts go from 0 to 1 with

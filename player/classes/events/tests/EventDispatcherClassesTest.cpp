@@ -372,6 +372,34 @@ TEST_F(EventDispatcherClassesTest, UnloadedMoviesListenersLeaveTheUncaughtErrorC
   });
 }
 
+TEST_F(EventDispatcherClassesTest, TouchAndGestureTypesAreCountedByTheirListeners) {
+  run([&] {
+    RunningCode code(core, movie(0), nullptr, domainEnv);
+    EventDispatcherObject* d = dispatcher();
+    FunctionObject* f = function();
+    for (const char* name : {"touchBegin", "touchTap", "gestureSwipe", "click"})
+      d->addEventListener(str(name), a(f), false, 0, false);
+    d->addEventListener(str("touchBegin"), a(f), true, 0, false);
+    d->addEventListener(str("touchOut"), a(f), false, 0, false);
+    d->removeEventListener(str("touchOut"), a(f), false);
+    EXPECT_EQ(d->countTouchTypesListened(), 2u) << "each type once, a removed one not";
+    EXPECT_EQ(d->countGestureTypesListened(), 1u);
+    struct Case {
+      const char* type;
+      bool touch, gesture;
+    } cases[] = {
+        {"touchRollOut", true, false},
+        {"gesturePressAndTap", false, true},
+        {"click", false, false},
+        {"touch", false, false},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(d->isTouchEventType(type(c.type)), c.touch) << c.type;
+      EXPECT_EQ(d->isGestureEventType(type(c.type)), c.gesture) << c.type;
+    }
+  });
+}
+
 TEST_F(EventDispatcherClassesTest, LoaderInfoHidesListenersFromCodeThatMayNotReachTheirRegistrant) {
   run([&] {
     player::SecurityContext* owner = security().remote(0);
