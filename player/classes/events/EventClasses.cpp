@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
@@ -71,6 +72,10 @@ void TextEventObject::attachKeyRecord(const player::KeyEventRecord& record) {
 }
 
 // ---- class objects ----
+
+// The last of Event's static type names closes the block of slots that
+// the class object's storage holds.
+static_assert(abc::player::slot::Event_static_LOCATION_CHANGE == EventClass::kStaticSlotCount);
 
 template <class Object>
 ScriptObject* EventRecordClass<Object>::createInstance(VTable* ivtable, ScriptObject* prototype) {
