@@ -12,7 +12,7 @@
 package plumo.events {
     use namespace AS3;
 
-    [ClassId(29)] [StoreConstants] [native(cls="EventClass", instance="EventObject", pending)]
+    [ClassId(29)] [StoreConstants] [native(cls="EventClass", instance="EventObject")]
     public class Event {
         // The names and strings the compiled bodies use.
         [Name("Object")]
@@ -71,16 +71,27 @@ package plumo.events {
 
         public function Event(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
         // Named apart from the constructor, Event_ctor.
+        [Handler(member="EventObject::ctor")]
         [CppName("Event_private_ctor")] private native function ctor(type:String, bubbles:Boolean, cancelable:Boolean):void;
+        [Handler(member="EventObject::type")]
         public native function get type():String;
+        [Handler(member="EventObject::bubbles")]
         public native function get bubbles():Boolean;
+        [Handler(member="EventObject::cancelable")]
         public native function get cancelable():Boolean;
+        [Handler(member="EventObject::target")]
         public native function get target():Object;
+        [Handler(member="EventObject::currentTarget")]
         public native function get currentTarget():Object;
+        [Handler(member="EventObject::eventPhase")]
         public native function get eventPhase():uint;
+        [Handler(member="EventObject::stopPropagation")]
         public native function stopPropagation():void;
+        [Handler(member="EventObject::stopImmediatePropagation")]
         public native function stopImmediatePropagation():void;
+        [Handler(member="EventObject::preventDefault")]
         public native function preventDefault():void;
+        [Handler(member="EventObject::isDefaultPrevented")]
         public native function isDefaultPrevented():Boolean;
         public function formatToString(className:String, ...rest):String;
         public function clone():Event;

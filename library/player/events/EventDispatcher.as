@@ -26,8 +26,9 @@ package plumo.events {
 package plumo.events {
     // Holds a method and its receiver weakly; the native part is filled by
     // the listener tables.
-    [ClassId(250)] [StoreConstants] [ConstructSuper] [native(cls="WeakMethodClosureClass", pending)]
+    [ClassId(250)] [StoreConstants] [ConstructSuper] [native(cls="WeakMethodClosureClass", instance="WeakMethodClosure")]
     internal class WeakMethodClosure {
+        [Handler(member="WeakMethodClosure::savedThis")]
         private native function get savedThis():Object;
     }
 }
@@ -35,7 +36,7 @@ package plumo.events {
 [Script(239)]
 [InitScript]
 package plumo.events {
-    [ClassId(251)] [StoreConstants] [ConstructSuper] [native(cls="WeakFunctionClosureClass", pending)]
+    [ClassId(251)] [StoreConstants] [ConstructSuper] [native(cls="WeakFunctionClosureClass", instance="WeakFunctionClosure")]
     internal class WeakFunctionClosure {}
 }
 
@@ -47,7 +48,7 @@ package plumo.events {
     // The constructor stands in until its body is written: every dispatcher
     // class of the block constructs it.
     [ClassId(252)] [StoreConstants]
-    [native(cls="EventDispatcherClass", instance="EventDispatcherObject", pending)]
+    [native(cls="EventDispatcherClass", instance="EventDispatcherObject")]
     public class EventDispatcher implements IEventDispatcher {
         // The names and strings the compiled bodies use: Object.prototype's
         // toString called on the dispatcher, the header lines split on CR LF
@@ -60,15 +61,21 @@ package plumo.events {
         [String(id="crlf", value="\r\n")] [String(id="colon", value=":")]
 
         [ConstructSuper(temporary)] public function EventDispatcher(target:IEventDispatcher = null);
+        [Handler(member="EventDispatcherObject::ctor")]
         [CppName("EventDispatcher_private_ctor")] private native function ctor(target:IEventDispatcher):void;
         public function toString():String;
+        [Handler(member="EventDispatcherObject::scriptAddEventListener")]
         public native function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                                 priority:int = 0, useWeakReference:Boolean = false):void;
+        [Handler(member="EventDispatcherObject::scriptRemoveEventListener")]
         public native function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
         public function dispatchEvent(event:Event):Boolean;
+        [Handler(member="EventDispatcherObject::hasEventListener")]
         public native function hasEventListener(type:String):Boolean;
+        [Handler(member="EventDispatcherObject::willTrigger")]
         public native function willTrigger(type:String):Boolean;
         private native function dispatchEventFunction(event:Event):Boolean;
+        [Handler(member="EventDispatcherObject::listeners")]
         private native function get listeners():Array;
         [NeedActivation] private function dispatchHttpStatusEvent(status:uint, responseLocation:String,
                                                                   headers:String):void {

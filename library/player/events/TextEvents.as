@@ -8,7 +8,7 @@
 [Script(245)]
 [InitScript]
 package plumo.events {
-    [ClassId(260)] [StoreConstants] [native(cls="TextEventClass", pending)]
+    [ClassId(260)] [StoreConstants] [native(cls="TextEventClass", instance="TextEventObject")]
     public class TextEvent extends Event {
         [String("TextEvent")] [String("text")]
 
@@ -21,6 +21,7 @@ package plumo.events {
                                   text:String = "");
         public function get text():String;
         public function set text(value:String):void;
+        [Handler(member="TextEventObject::copyNativeData")]
         private native function copyNativeData(source:TextEvent):void;
         override public function clone():Event;
         override public function toString():String;

@@ -100,6 +100,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::LocaleID_native_ctor, m::LocaleID_static_determinePreferredLocales},
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
       {m::ByteArray_readBytes, m::ByteArray__toString},
+      {m::Event_private_ctor, m::Event_isDefaultPrevented},
+      {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
+      {m::EventDispatcher_private_ctor, m::EventDispatcher_willTrigger},
+      {m::EventDispatcher_get_listeners, m::EventDispatcher_get_listeners},
+      {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -111,8 +116,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 41u) << "Collator, LocaleID, StringTools and ByteArray";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 162u);
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u)
+      << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure and "
+         "ByteArray";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 157u);
 }
 
 }  // namespace
