@@ -17,13 +17,13 @@ package plumo.utils {
     public function getQualifiedClassName(value:*):String;
     public function getQualifiedSuperclassName(value:*):String;
     public native function getDefinitionByName(name:String):Object;
-    public native function getTimer():int;
-    public native function escapeMultiByte(value:String):String;
-    public native function unescapeMultiByte(value:String):String;
+    [Handler(direct)] public native function getTimer():int;
+    [Handler] public native function escapeMultiByte(value:String):String;
+    [Handler] public native function unescapeMultiByte(value:String):String;
     internal native function getAliasName(value:*):String;
 }
 package {
-    public native function trace(...rest):void;
+    [Handler(direct)] public native function trace(...rest):void;
 }
 
 [Script(1)]

@@ -9,6 +9,7 @@
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc.h"
 #include "net/url/UrlResolution.h"
+#include "platform/threads/TimeServices.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/core/CorePlayer.h"
@@ -88,6 +89,7 @@ PlayerToplevel::PlayerToplevel(PlayerAvmCore* core, AbcEnv* abcEnv) : Toplevel(c
   gc::GC* gc = core->gc();
   m_movies.reserve(128);
   m_startTime = wallClockMilliseconds();
+  m_timerStart = uint32_t(platform::getMicroseconds() / 1000);
   m_classesById = static_cast<ClassClosure**>(
       gc->alloc(kPlayerClassCount * sizeof(ClassClosure*), gc::kGCContainsPointers | gc::kGCZero));
   m_instanceTraitsById = static_cast<Traits**>(

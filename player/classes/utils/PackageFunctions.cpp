@@ -1,0 +1,56 @@
+// The package-level functions of the player block's first scripts that
+// need nothing beyond the core and the calling code's top level: trace,
+// getTimer and the multi-byte escapes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "library/player/playerAbc.h"
+#include "platform/threads/TimeServices.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/utils/MultiByteEscapes.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/PrintWriter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora::abc::player {
+namespace {
+
+// The UTF-8 form of a String argument; null reads as the text "null".
+std::string utf8Of(String* value) {
+  if (!value) return "null";
+  const Utf8StringCopy copy(value);
+  return std::string(copy.c_str(), size_t(copy.length()));
+}
+
+}  // namespace
+
+void Methods::trace(MethodEnv* env, ScriptObject*, const Atom* rest, uint32_t count) {
+  AvmCore* core = env->core();
+  PrintWriter& console = core->console();
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i) console.writeChar(' ');
+    console.writeString(atomToString(core, rest[i]));
+  }
+  console.writeChar('\n');
+}
+
+int32_t Methods::getTimer(MethodEnv* env, ScriptObject*) {
+  auto* top = static_cast<PlayerToplevel*>(env->toplevel());
+  // Unsigned 32-bit difference: wraps after about 49.7 days of uptime and
+  // reads as a negative int after 24.8 days of running, never overflowing.
+  return int32_t(uint32_t(platform::getMicroseconds() / 1000) - top->timerStart());
+}
+
+String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
+  return env->core()->newStringFromLatin1(escapeMultiByteText(utf8Of(value)));
+}
+
+String* Methods::unescapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {
+  return env->core()->newStringFromUtf8WithLength(unescapeMultiByteText(utf8Of(value)));
+}
+
+}  // namespace velmora::abc::player

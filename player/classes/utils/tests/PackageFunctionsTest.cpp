@@ -1,0 +1,93 @@
+// The package functions trace, getTimer, escapeMultiByte and
+// unescapeMultiByte: the escapes' table (plain cases as python3's
+// urllib.parse.quote with no safe characters and unquote give them, then
+// the characters it leaves alone and the malformed escapes, which must not
+// read past the text), and each function called through its binding in the
+// player block on a player core.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/utils/MultiByteEscapes.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+namespace {
+
+TEST(MultiByteEscapes, EscapeEveryByteButAsciiLettersAndDigits) {
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      // quote(s.encode("utf-8"), safe="")
+      {"a b", "a%20b"},
+      {"AZaz09", "AZaz09"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"!*()'", "%21%2A%28%29%27"},
+      {"", ""},
+      // left alone by quote, escaped here
+      {"-_.", "%2D%5F%2E"},
+      {"~", "%7E"},
+      {std::string("\0\xFF", 2), "%00%FF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapeMultiByteText(c.text), c.escaped) << c.text;
+    EXPECT_EQ(unescapeMultiByteText(c.escaped), c.text) << c.escaped;
+  }
+}
+
+TEST(MultiByteEscapes, UnescapeDropsMalformedEscapesWithoutReadingPastTheText) {
+  const struct {
+    std::string text, plain;
+  } cases[] = {
+      {"%41%42c", "ABc"},  // unquote gives the same
+      {"%c3%A9", "\xC3\xA9"},
+      {"%4G", ""},   // second digit bad: the three characters go
+      {"%G1", "1"},  // first digit bad: "%" and it go
+      {"x%4", "x"},  // truncated at the end
+      {"x%", "x"},
+      {"%%41", "41"},  // the second "%" is a bad first digit: both go
+      {"a%41%4Gb", "aAb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text), c.plain) << c.text;
+}
+
+class PackageFunctionsTest : public test::PlayerCoreTest {
+ protected:
+  // Calls the package function of the qualified name with the arguments.
+  Atom call(const char* name, std::vector<Atom> args) {
+    const Atom function = top->getDefinitionByName(domainEnv, str(name));
+    EXPECT_TRUE(atomIsObject(function)) << name;
+    args.insert(args.begin(), kNullObjectAtom);
+    return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
+  }
+  std::string textOf(Atom a) { return test::text(atomToString(core, a)); }
+};
+
+TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
+  run([&] {
+    EXPECT_EQ(textOf(call("plumo.utils.escapeMultiByte", {str("a-\xE9")->asAtom()})), "a%2D%C3%A9");
+    EXPECT_EQ(textOf(call("plumo.utils.escapeMultiByte", {kNullStringAtom})), "null");
+    EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%41%42c")->asAtom()})), "ABc");
+    EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {kNullStringAtom})), "null");
+    const Atom first = call("plumo.utils.getTimer", {});
+    ASSERT_TRUE(atomIsInteger(first));
+    EXPECT_GE(atomToInt32(first), 0);
+    EXPECT_GE(atomToInt32(call("plumo.utils.getTimer", {})), atomToInt32(first)) << "monotonic";
+  });
+}
+
+TEST_F(PackageFunctionsTest, TraceWritesItsArgumentsAsOneLine) {
+  run([&] {
+    call("trace", {});
+    call("trace", {makeIntAtom(1), str("a")->asAtom(), kNullObjectAtom});
+    call("trace", {kUndefinedAtom});
+  });
+  EXPECT_NE(traced().find("\n1 a null\nundefined\n"), std::string::npos) << traced();
+}
+
+}  // namespace
+}  // namespace velmora
