@@ -16,7 +16,7 @@ package plumo.utils {
     public function describeType(value:*):XML;
     public function getQualifiedClassName(value:*):String;
     public function getQualifiedSuperclassName(value:*):String;
-    public native function getDefinitionByName(name:String):Object;
+    [Handler] public native function getDefinitionByName(name:String):Object;
     [Handler(direct)] public native function getTimer():int;
     [Handler] public native function escapeMultiByte(value:String):String;
     [Handler] public native function unescapeMultiByte(value:String):String;

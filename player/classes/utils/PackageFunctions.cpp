@@ -1,6 +1,6 @@
 // The package-level functions of the player block's first scripts that
 // need nothing beyond the core and the calling code's top level: trace,
-// getTimer and the multi-byte escapes.
+// getTimer, getDefinitionByName and the multi-byte escapes.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +43,10 @@ int32_t Methods::getTimer(MethodEnv* env, ScriptObject*) {
   // Unsigned 32-bit difference: wraps after about 49.7 days of uptime and
   // reads as a negative int after 24.8 days of running, never overflowing.
   return int32_t(uint32_t(platform::getMicroseconds() / 1000) - top->timerStart());
+}
+
+Atom Methods::getDefinitionByName(MethodEnv* env, ScriptObject*, String* name) {
+  return static_cast<PlayerToplevel*>(env->toplevel())->getDefinitionByNameInCurrentDomain(name);
 }
 
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {

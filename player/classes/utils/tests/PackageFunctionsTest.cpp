@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/utils/MultiByteEscapes.h"
+#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/Toplevel.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -55,7 +59,7 @@ TEST(MultiByteEscapes, UnescapeDropsMalformedEscapesWithoutReadingPastTheText) {
   for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text), c.plain) << c.text;
 }
 
-class PackageFunctionsTest : public test::PlayerCoreTest {
+class PackageFunctionsTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
  protected:
   // Calls the package function of the qualified name with the arguments.
   Atom call(const char* name, std::vector<Atom> args) {
@@ -77,6 +81,40 @@ TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
     ASSERT_TRUE(atomIsInteger(first));
     EXPECT_GE(atomToInt32(first), 0);
     EXPECT_GE(atomToInt32(call("plumo.utils.getTimer", {})), atomToInt32(first)) << "monotonic";
+  });
+}
+
+TEST_F(PackageFunctionsTest, GetDefinitionByNameLooksInTheCallingCodesDomain) {
+  inCore([&] {
+    EXPECT_EQ(
+        error([&] {
+          EXPECT_EQ(call("plumo.utils.getDefinitionByName", {str("Vector.<int>")->asAtom()}), kNullObjectAtom)
+              << "no code runs";
+        }),
+        "");
+    auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domainEnv);
+    CodeContextScope current(core, context);
+    const struct {
+      const char* name;
+      std::string error;
+    } cases[] = {
+        {nullptr, "ArgumentError 1507: 1507:name||"},
+        // the top level's lookup answers an unknown name in a domain with 1065
+        {"velmoraNoSuchThing", "ReferenceError 1065: 1065:velmoraNoSuchThing||"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(error([&] {
+                  call("plumo.utils.getDefinitionByName", {c.name ? str(c.name)->asAtom() : kNullStringAtom});
+                }),
+                c.error);
+    }
+    EXPECT_EQ(error([&] {
+                EXPECT_EQ(call("plumo.utils.getDefinitionByName", {str("Vector.<int>")->asAtom()}),
+                          top->builtinClassAt(kIntVectorClassId)->asAtom());
+                EXPECT_EQ(call("plumo.utils.getDefinitionByName", {str("plumo.utils.Dictionary")->asAtom()}),
+                          top->getClassById(abc::player::cls::Dictionary)->asAtom());
+              }),
+              "");
   });
 }
 
