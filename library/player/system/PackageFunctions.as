@@ -20,7 +20,7 @@ package plumo.utils {
     [Handler(direct)] public native function getTimer():int;
     [Handler] public native function escapeMultiByte(value:String):String;
     [Handler] public native function unescapeMultiByte(value:String):String;
-    internal native function getAliasName(value:*):String;
+    [Handler(direct)] internal native function getAliasName(value:*):String;
 }
 package {
     [Handler(direct)] public native function trace(...rest):void;
@@ -29,8 +29,8 @@ package {
 [Script(1)]
 [InitScript]
 package plumo.net {
-    public native function registerClassAlias(aliasName:String, classObject:Class):void;
-    public native function getClassByAlias(aliasName:String):Class;
+    [Handler(direct)] public native function registerClassAlias(aliasName:String, classObject:Class):void;
+    [Handler] public native function getClassByAlias(aliasName:String):Class;
     public native function navigateToURL(request:URLRequest, window:String = null):void;
     public native function sendToURL(request:URLRequest):void;
 }

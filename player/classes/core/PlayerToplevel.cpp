@@ -12,6 +12,7 @@
 #include "platform/threads/TimeServices.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/utils/ClassAliases.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "vm/abc/PoolObject.h"
@@ -241,6 +242,14 @@ Atom PlayerToplevel::getDefinitionByName(DomainEnv* domainEnv, String* name) {
   ScriptMethodEnv* script = findDefinitionScript(multiname, domainEnv);
   if (!script) throwReferenceErrorId(kNoDomainForDefinitionError, &multiname);
   return readDefinition(script, multiname);
+}
+
+ClassAliases* PlayerToplevel::classAliases() {
+  if (!m_classAliases) {
+    gc::GC* collector = core()->gc();
+    gc::GC::writeBarrier(collector, this, &m_classAliases, new (collector) ClassAliases(collector));
+  }
+  return m_classAliases;
 }
 
 Atom PlayerToplevel::getDefinitionByNameInCurrentDomain(String* name) {

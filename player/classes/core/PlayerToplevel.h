@@ -29,6 +29,7 @@ class SecurityContext;
 
 namespace velmora {
 
+class ClassAliases;
 class DomainEnv;
 class PlayerAvmCore;
 class ScriptMethodEnv;
@@ -76,6 +77,9 @@ class PlayerToplevel : public Toplevel {
   // The monotonic timer's milliseconds when the top level was made, the
   // base of getTimer (low 32 bits).
   uint32_t timerStart() const { return m_timerStart; }
+  // The class aliases registered by code of this top level (made on first
+  // use).
+  ClassAliases* classAliases();
 
   // ---- classes and traits by class id ----
   // The domain environment into which the player library's scripts were
@@ -210,6 +214,7 @@ class PlayerToplevel : public Toplevel {
   Traits** m_instanceTraitsById = nullptr;  // kPlayerClassCount entries
   int64_t m_startTime = 0;
   uint32_t m_timerStart = 0;
+  ClassAliases* m_classAliases = nullptr;
   DomainEnv* m_playerDomainEnv = nullptr;
   player::ScriptPlayer* m_ownerMovie = nullptr;
   // Not collected: the movies are the player's.

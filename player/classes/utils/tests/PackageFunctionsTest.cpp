@@ -6,6 +6,7 @@
 // player block on a player core.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/utils/MultiByteEscapes.h"
+#include "vm/abc/MethodEnv.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/runtime/Toplevel.h"
@@ -115,6 +117,66 @@ TEST_F(PackageFunctionsTest, GetDefinitionByNameLooksInTheCallingCodesDomain) {
                           top->getClassById(abc::player::cls::Dictionary)->asAtom());
               }),
               "");
+  });
+}
+
+TEST_F(PackageFunctionsTest, ClassAliasesMoveOnReRegistrationAndFailAsScriptErrors) {
+  inCore([&] {
+    EXPECT_EQ(error([&] {
+                call("plumo.net.registerClassAlias",
+                     {str("A")->asAtom(), top->getClassById(abc::player::cls::Dictionary)->asAtom()});
+              }),
+              "SecurityError 2000: 2000:||");
+    auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domainEnv);
+    CodeContextScope current(core, context);
+    ClassClosure* first = top->getClassById(abc::player::cls::Dictionary);
+    ClassClosure* second = top->getClassById(abc::player::cls::ByteArray);
+    // getAliasName is internal to its package: called through the handler.
+    MethodEnv* env = static_cast<ScriptObject*>(
+                         atomPtr(top->getDefinitionByName(domainEnv, str("plumo.net.getClassByAlias"))))
+                         ->functionEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto aliasOf = [&](Atom value) {
+      return test::text(abc::player::Methods::getAliasName(env, nullptr, value));
+    };
+    Atom instance = 0;
+    EXPECT_EQ(error([&] {
+                instance = first->construct(0, std::vector<Atom>{first->asAtom()}.data());
+                EXPECT_EQ(aliasOf(instance), "(null)");
+                call("plumo.net.registerClassAlias", {str("A")->asAtom(), first->asAtom()});
+                EXPECT_EQ(call("plumo.net.getClassByAlias", {str("A")->asAtom()}), first->asAtom());
+                EXPECT_EQ(aliasOf(instance), "A");
+                EXPECT_EQ(aliasOf(first->asAtom()), "A") << "the class object itself";
+                call("plumo.net.registerClassAlias", {str("A")->asAtom(), second->asAtom()});
+                EXPECT_EQ(call("plumo.net.getClassByAlias", {str("A")->asAtom()}), second->asAtom());
+                EXPECT_EQ(aliasOf(instance), "(null)") << "the alias moved";
+                EXPECT_EQ(aliasOf(second->asAtom()), "A");
+                EXPECT_EQ(aliasOf(kNullObjectAtom), "(null)");
+              }),
+              "");
+    const struct {
+      std::function<void()> call;
+      std::string error;
+    } cases[] = {
+        {[&] { aliasOf(kUndefinedAtom); }, "TypeError 1010: 1010:||"},
+        {[&] { call("plumo.net.getClassByAlias", {str("")->asAtom()}); },
+         "ArgumentError 2085: 2085:aliasName||"},
+        {[&] { call("plumo.net.getClassByAlias", {kNullStringAtom}); }, "TypeError 2007: 2007:aliasName||"},
+        {[&] { call("plumo.net.getClassByAlias", {str("B")->asAtom()}); }, "ReferenceError 1014: 1014:B||"},
+        {[&] {
+           call("plumo.net.registerClassAlias", {str("B")->asAtom(), kNullObjectAtom});
+         },
+         "TypeError 2007: 2007:classObject||"},
+        {[&] {
+           call("plumo.net.registerClassAlias", {kNullStringAtom, first->asAtom()});
+         },
+         "TypeError 2007: 2007:aliasName||"},
+        {[&] {
+           call("plumo.net.registerClassAlias", {str("")->asAtom(), first->asAtom()});
+         },
+         "ArgumentError 2085: 2085:aliasName||"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.call), c.error);
   });
 }
 
