@@ -44,8 +44,8 @@ package plumo.debugger {
 [Script(3)]
 [InitScript]
 package vantric.utils {
-    public native function OWExecute(command:String):String;
-    public native function OWEndCommand(done:Boolean, result:String):void;
+    [Handler] public native function OWExecute(command:String):String;
+    [Handler(direct)] public native function OWEndCommand(done:Boolean, result:String):void;
 }
 
 [Script(4)]

@@ -105,6 +105,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Dictionary_init, m::Dictionary_init},
       {m::getDefinitionByName, m::trace},
       {m::registerClassAlias, m::getClassByAlias},
+      {m::OWExecute, m::OWEndCommand},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
       {m::EventDispatcher_private_ctor, m::EventDispatcher_willTrigger},
@@ -121,7 +122,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u + 1u + 8u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u + 1u + 10u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
          "ByteArray, Dictionary and the package functions";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 156u);

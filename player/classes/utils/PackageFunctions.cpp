@@ -1,7 +1,7 @@
 // The package-level functions of the player block's first scripts that
 // need nothing beyond the core and the calling code's top level: trace,
-// getTimer, getDefinitionByName, the multi-byte escapes and the class
-// aliases.
+// getTimer, getDefinitionByName, the multi-byte escapes, the class aliases
+// and the authoring-only functions.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 #include "player/classes/utils/MultiByteEscapes.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ErrorClass.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AvmCore.h"
@@ -94,6 +95,17 @@ String* Methods::getAliasName(MethodEnv* env, ScriptObject*, Atom value) {
   const ClassAliases* aliases = top->classAliases();
   if (String* alias = aliases->aliasOfInstanceTraits(traits)) return alias;
   return traits && traits->itraits ? aliases->aliasOfInstanceTraits(traits->itraits) : nullptr;
+}
+
+// The authoring tool's command channel does not exist in a player.
+String* Methods::OWExecute(MethodEnv* env, ScriptObject*, String*) {
+  auto* top = static_cast<PlayerToplevel*>(env->toplevel());
+  throwErrorWithArgs(env->core(), top->getClassById(cls::IllegalOperationError),
+                     kFeatureUsedPlumoAuthoringError);
+}
+
+void Methods::OWEndCommand(MethodEnv* env, ScriptObject* self, AotBool, String* result) {
+  OWExecute(env, self, result);
 }
 
 String* Methods::escapeMultiByte(MethodEnv* env, ScriptObject*, String* value) {

@@ -180,6 +180,14 @@ TEST_F(PackageFunctionsTest, ClassAliasesMoveOnReRegistrationAndFailAsScriptErro
   });
 }
 
+TEST_F(PackageFunctionsTest, TheAuthoringOnlyFunctionsAlwaysThrow) {
+  inCore([&] {
+    const std::string expected = "IllegalOperationError 2013: 2013:||";
+    EXPECT_EQ(error([&] { call("vantric.utils.OWExecute", {str("cmd")->asAtom()}); }), expected);
+    EXPECT_EQ(error([&] { call("vantric.utils.OWEndCommand", {kTrueAtom, str("r")->asAtom()}); }), expected);
+  });
+}
+
 TEST_F(PackageFunctionsTest, TraceWritesItsArgumentsAsOneLine) {
   run([&] {
     call("trace", {});
