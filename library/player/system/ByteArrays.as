@@ -81,9 +81,10 @@ package plumo.utils {
 [Script(136)]
 [InitScript]
 package plumo.utils {
-    [ClassId(142)] [StoreConstants] [native(cls="DictionaryClass", pending)]
+    [ClassId(142)] [StoreConstants] [native(cls="DictionaryClass", instance="DictionaryObject")]
     public dynamic class Dictionary {
-        public function Dictionary(weakKeys:Boolean = false);
+        [Body] public function Dictionary(weakKeys:Boolean = false);
+        [Handler(member="DictionaryObject::init")]
         private native function init(weakKeys:Boolean):void;
     }
 }

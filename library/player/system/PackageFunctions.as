@@ -16,21 +16,21 @@ package plumo.utils {
     public function describeType(value:*):XML;
     public function getQualifiedClassName(value:*):String;
     public function getQualifiedSuperclassName(value:*):String;
-    public native function getDefinitionByName(name:String):Object;
-    public native function getTimer():int;
-    public native function escapeMultiByte(value:String):String;
-    public native function unescapeMultiByte(value:String):String;
-    internal native function getAliasName(value:*):String;
+    [Handler] public native function getDefinitionByName(name:String):Object;
+    [Handler(direct)] public native function getTimer():int;
+    [Handler] public native function escapeMultiByte(value:String):String;
+    [Handler] public native function unescapeMultiByte(value:String):String;
+    [Handler(direct)] internal native function getAliasName(value:*):String;
 }
 package {
-    public native function trace(...rest):void;
+    [Handler(direct)] public native function trace(...rest):void;
 }
 
 [Script(1)]
 [InitScript]
 package plumo.net {
-    public native function registerClassAlias(aliasName:String, classObject:Class):void;
-    public native function getClassByAlias(aliasName:String):Class;
+    [Handler(direct)] public native function registerClassAlias(aliasName:String, classObject:Class):void;
+    [Handler] public native function getClassByAlias(aliasName:String):Class;
     public native function navigateToURL(request:URLRequest, window:String = null):void;
     public native function sendToURL(request:URLRequest):void;
 }
@@ -44,8 +44,8 @@ package plumo.debugger {
 [Script(3)]
 [InitScript]
 package vantric.utils {
-    public native function OWExecute(command:String):String;
-    public native function OWEndCommand(done:Boolean, result:String):void;
+    [Handler] public native function OWExecute(command:String):String;
+    [Handler(direct)] public native function OWEndCommand(done:Boolean, result:String):void;
 }
 
 [Script(4)]

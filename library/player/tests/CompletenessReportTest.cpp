@@ -52,6 +52,8 @@ constexpr uint32_t kBodies[] = {
     m::ByteArray_deflate,
     m::ByteArray_inflate,
     m::ByteArray_toString,
+    // Dictionary's constructor over its init native.
+    m::Dictionary_ctor,
     // The system and utility classes' class initializers that store their
     // constants (or nothing) and constructors that only construct the base.
     m::Proxy_cinit,
@@ -100,6 +102,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::LocaleID_native_ctor, m::LocaleID_static_determinePreferredLocales},
       {m::StringTools_native_ctor, m::StringTools_static_getAvailableLocaleIDNames},
       {m::ByteArray_readBytes, m::ByteArray__toString},
+      {m::Dictionary_init, m::Dictionary_init},
+      {m::getDefinitionByName, m::trace},
+      {m::registerClassAlias, m::getClassByAlias},
+      {m::OWExecute, m::OWEndCommand},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
       {m::EventDispatcher_private_ctor, m::EventDispatcher_willTrigger},
@@ -116,10 +122,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u)
-      << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure and "
-         "ByteArray";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 157u);
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u + 1u + 10u)
+      << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
+         "ByteArray, Dictionary and the package functions";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 156u);
 }
 
 }  // namespace

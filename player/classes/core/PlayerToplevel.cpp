@@ -9,8 +9,10 @@
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc.h"
 #include "net/url/UrlResolution.h"
+#include "platform/threads/TimeServices.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/utils/ClassAliases.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
 #include "vm/abc/PoolObject.h"
@@ -88,6 +90,7 @@ PlayerToplevel::PlayerToplevel(PlayerAvmCore* core, AbcEnv* abcEnv) : Toplevel(c
   gc::GC* gc = core->gc();
   m_movies.reserve(128);
   m_startTime = wallClockMilliseconds();
+  m_timerStart = uint32_t(platform::getMicroseconds() / 1000);
   m_classesById = static_cast<ClassClosure**>(
       gc->alloc(kPlayerClassCount * sizeof(ClassClosure*), gc::kGCContainsPointers | gc::kGCZero));
   m_instanceTraitsById = static_cast<Traits**>(
@@ -239,6 +242,14 @@ Atom PlayerToplevel::getDefinitionByName(DomainEnv* domainEnv, String* name) {
   ScriptMethodEnv* script = findDefinitionScript(multiname, domainEnv);
   if (!script) throwReferenceErrorId(kNoDomainForDefinitionError, &multiname);
   return readDefinition(script, multiname);
+}
+
+ClassAliases* PlayerToplevel::classAliases() {
+  if (!m_classAliases) {
+    gc::GC* collector = core()->gc();
+    gc::GC::writeBarrier(collector, this, &m_classAliases, new (collector) ClassAliases(collector));
+  }
+  return m_classAliases;
 }
 
 Atom PlayerToplevel::getDefinitionByNameInCurrentDomain(String* name) {

@@ -29,6 +29,7 @@ class SecurityContext;
 
 namespace velmora {
 
+class ClassAliases;
 class DomainEnv;
 class PlayerAvmCore;
 class ScriptMethodEnv;
@@ -73,6 +74,12 @@ class PlayerToplevel : public Toplevel {
   PlayerAvmCore* playerCore() const;
   // Wall-clock milliseconds when the top level was made.
   int64_t startTime() const { return m_startTime; }
+  // The monotonic timer's milliseconds when the top level was made, the
+  // base of getTimer (low 32 bits).
+  uint32_t timerStart() const { return m_timerStart; }
+  // The class aliases registered by code of this top level (made on first
+  // use).
+  ClassAliases* classAliases();
 
   // ---- classes and traits by class id ----
   // The domain environment into which the player library's scripts were
@@ -206,6 +213,8 @@ class PlayerToplevel : public Toplevel {
   ClassClosure** m_classesById = nullptr;   // kPlayerClassCount entries, counted
   Traits** m_instanceTraitsById = nullptr;  // kPlayerClassCount entries
   int64_t m_startTime = 0;
+  uint32_t m_timerStart = 0;
+  ClassAliases* m_classAliases = nullptr;
   DomainEnv* m_playerDomainEnv = nullptr;
   player::ScriptPlayer* m_ownerMovie = nullptr;
   // Not collected: the movies are the player's.

@@ -1,0 +1,201 @@
+// The package functions trace, getTimer, escapeMultiByte and
+// unescapeMultiByte: the escapes' table (plain cases as python3's
+// urllib.parse.quote with no safe characters and unquote give them, then
+// the characters it leaves alone and the malformed escapes, which must not
+// read past the text), and each function called through its binding in the
+// player block on a player core.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/utils/MultiByteEscapes.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/core/objects/ClassClosure.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/Toplevel.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+namespace {
+
+TEST(MultiByteEscapes, EscapeEveryByteButAsciiLettersAndDigits) {
+  const struct {
+    std::string text, escaped;
+  } cases[] = {
+      // quote(s.encode("utf-8"), safe="")
+      {"a b", "a%20b"},
+      {"AZaz09", "AZaz09"},
+      {"\xC3\xA9", "%C3%A9"},
+      {"!*()'", "%21%2A%28%29%27"},
+      {"", ""},
+      // left alone by quote, escaped here
+      {"-_.", "%2D%5F%2E"},
+      {"~", "%7E"},
+      {std::string("\0\xFF", 2), "%00%FF"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapeMultiByteText(c.text), c.escaped) << c.text;
+    EXPECT_EQ(unescapeMultiByteText(c.escaped), c.text) << c.escaped;
+  }
+}
+
+TEST(MultiByteEscapes, UnescapeDropsMalformedEscapesWithoutReadingPastTheText) {
+  const struct {
+    std::string text, plain;
+  } cases[] = {
+      {"%41%42c", "ABc"},  // unquote gives the same
+      {"%c3%A9", "\xC3\xA9"},
+      {"%4G", ""},   // second digit bad: the three characters go
+      {"%G1", "1"},  // first digit bad: "%" and it go
+      {"x%4", "x"},  // truncated at the end
+      {"x%", "x"},
+      {"%%41", "41"},  // the second "%" is a bad first digit: both go
+      {"a%41%4Gb", "aAb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unescapeMultiByteText(c.text), c.plain) << c.text;
+}
+
+class PackageFunctionsTest : public test::PlayerCoreTestWith<test::ArgumentTexts> {
+ protected:
+  // Calls the package function of the qualified name with the arguments.
+  Atom call(const char* name, std::vector<Atom> args) {
+    const Atom function = top->getDefinitionByName(domainEnv, str(name));
+    EXPECT_TRUE(atomIsObject(function)) << name;
+    args.insert(args.begin(), kNullObjectAtom);
+    return static_cast<ScriptObject*>(atomPtr(function))->call(int32_t(args.size() - 1), args.data());
+  }
+  std::string textOf(Atom a) { return test::text(atomToString(core, a)); }
+};
+
+TEST_F(PackageFunctionsTest, TheFunctionsAreBoundInThePlayerBlock) {
+  run([&] {
+    EXPECT_EQ(textOf(call("plumo.utils.escapeMultiByte", {str("a-\xE9")->asAtom()})), "a%2D%C3%A9");
+    EXPECT_EQ(textOf(call("plumo.utils.escapeMultiByte", {kNullStringAtom})), "null");
+    EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {str("%41%42c")->asAtom()})), "ABc");
+    EXPECT_EQ(textOf(call("plumo.utils.unescapeMultiByte", {kNullStringAtom})), "null");
+    const Atom first = call("plumo.utils.getTimer", {});
+    ASSERT_TRUE(atomIsInteger(first));
+    EXPECT_GE(atomToInt32(first), 0);
+    EXPECT_GE(atomToInt32(call("plumo.utils.getTimer", {})), atomToInt32(first)) << "monotonic";
+  });
+}
+
+TEST_F(PackageFunctionsTest, GetDefinitionByNameLooksInTheCallingCodesDomain) {
+  inCore([&] {
+    EXPECT_EQ(
+        error([&] {
+          EXPECT_EQ(call("plumo.utils.getDefinitionByName", {str("Vector.<int>")->asAtom()}), kNullObjectAtom)
+              << "no code runs";
+        }),
+        "");
+    auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domainEnv);
+    CodeContextScope current(core, context);
+    const struct {
+      const char* name;
+      std::string error;
+    } cases[] = {
+        {nullptr, "ArgumentError 1507: 1507:name||"},
+        // the top level's lookup answers an unknown name in a domain with 1065
+        {"velmoraNoSuchThing", "ReferenceError 1065: 1065:velmoraNoSuchThing||"},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(error([&] {
+                  call("plumo.utils.getDefinitionByName", {c.name ? str(c.name)->asAtom() : kNullStringAtom});
+                }),
+                c.error);
+    }
+    EXPECT_EQ(error([&] {
+                EXPECT_EQ(call("plumo.utils.getDefinitionByName", {str("Vector.<int>")->asAtom()}),
+                          top->builtinClassAt(kIntVectorClassId)->asAtom());
+                EXPECT_EQ(call("plumo.utils.getDefinitionByName", {str("plumo.utils.Dictionary")->asAtom()}),
+                          top->getClassById(abc::player::cls::Dictionary)->asAtom());
+              }),
+              "");
+  });
+}
+
+TEST_F(PackageFunctionsTest, ClassAliasesMoveOnReRegistrationAndFailAsScriptErrors) {
+  inCore([&] {
+    EXPECT_EQ(error([&] {
+                call("plumo.net.registerClassAlias",
+                     {str("A")->asAtom(), top->getClassById(abc::player::cls::Dictionary)->asAtom()});
+              }),
+              "SecurityError 2000: 2000:||");
+    auto* context = new (core->gc()) PlayerCodeContext(firstSite.movie(), nullptr, domainEnv);
+    CodeContextScope current(core, context);
+    ClassClosure* first = top->getClassById(abc::player::cls::Dictionary);
+    ClassClosure* second = top->getClassById(abc::player::cls::ByteArray);
+    // getAliasName is internal to its package: called through the handler.
+    MethodEnv* env = static_cast<ScriptObject*>(
+                         atomPtr(top->getDefinitionByName(domainEnv, str("plumo.net.getClassByAlias"))))
+                         ->functionEnvironment();
+    ASSERT_NE(env, nullptr);
+    auto aliasOf = [&](Atom value) {
+      return test::text(abc::player::Methods::getAliasName(env, nullptr, value));
+    };
+    Atom instance = 0;
+    EXPECT_EQ(error([&] {
+                instance = first->construct(0, std::vector<Atom>{first->asAtom()}.data());
+                EXPECT_EQ(aliasOf(instance), "(null)");
+                call("plumo.net.registerClassAlias", {str("A")->asAtom(), first->asAtom()});
+                EXPECT_EQ(call("plumo.net.getClassByAlias", {str("A")->asAtom()}), first->asAtom());
+                EXPECT_EQ(aliasOf(instance), "A");
+                EXPECT_EQ(aliasOf(first->asAtom()), "A") << "the class object itself";
+                call("plumo.net.registerClassAlias", {str("A")->asAtom(), second->asAtom()});
+                EXPECT_EQ(call("plumo.net.getClassByAlias", {str("A")->asAtom()}), second->asAtom());
+                EXPECT_EQ(aliasOf(instance), "(null)") << "the alias moved";
+                EXPECT_EQ(aliasOf(second->asAtom()), "A");
+                EXPECT_EQ(aliasOf(kNullObjectAtom), "(null)");
+              }),
+              "");
+    const struct {
+      std::function<void()> call;
+      std::string error;
+    } cases[] = {
+        {[&] { aliasOf(kUndefinedAtom); }, "TypeError 1010: 1010:||"},
+        {[&] { call("plumo.net.getClassByAlias", {str("")->asAtom()}); },
+         "ArgumentError 2085: 2085:aliasName||"},
+        {[&] { call("plumo.net.getClassByAlias", {kNullStringAtom}); }, "TypeError 2007: 2007:aliasName||"},
+        {[&] { call("plumo.net.getClassByAlias", {str("B")->asAtom()}); }, "ReferenceError 1014: 1014:B||"},
+        {[&] {
+           call("plumo.net.registerClassAlias", {str("B")->asAtom(), kNullObjectAtom});
+         },
+         "TypeError 2007: 2007:classObject||"},
+        {[&] {
+           call("plumo.net.registerClassAlias", {kNullStringAtom, first->asAtom()});
+         },
+         "TypeError 2007: 2007:aliasName||"},
+        {[&] {
+           call("plumo.net.registerClassAlias", {str("")->asAtom(), first->asAtom()});
+         },
+         "ArgumentError 2085: 2085:aliasName||"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.call), c.error);
+  });
+}
+
+TEST_F(PackageFunctionsTest, TheAuthoringOnlyFunctionsAlwaysThrow) {
+  inCore([&] {
+    const std::string expected = "IllegalOperationError 2013: 2013:||";
+    EXPECT_EQ(error([&] { call("vantric.utils.OWExecute", {str("cmd")->asAtom()}); }), expected);
+    EXPECT_EQ(error([&] { call("vantric.utils.OWEndCommand", {kTrueAtom, str("r")->asAtom()}); }), expected);
+  });
+}
+
+TEST_F(PackageFunctionsTest, TraceWritesItsArgumentsAsOneLine) {
+  run([&] {
+    call("trace", {});
+    call("trace", {makeIntAtom(1), str("a")->asAtom(), kNullObjectAtom});
+    call("trace", {kUndefinedAtom});
+  });
+  EXPECT_NE(traced().find("\n1 a null\nundefined\n"), std::string::npos) << traced();
+}
+
+}  // namespace
+}  // namespace velmora
