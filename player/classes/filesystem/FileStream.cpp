@@ -215,7 +215,17 @@ void FileStreamSync::truncate() {
 
 void FileStreamSync::closeFile() {
   if (m_file) {
-    flush();
+    if (owner()) {
+      flush();
+    } else if (m_dirty) {
+      // Detached (re-opened, collected, shut down): no script is left to
+      // raise an error to, so the buffered bytes are written as they can be.
+      uint64_t at = 0;
+      const uint32_t n = m_cursor;
+      m_dirty = false;
+      if (appendMode() ? m_file->seek(0, 2, at) : m_file->seek(int64_t(m_blockStart), 1, at))
+        m_file->write(m_buffer, n);
+    }
     delete m_file;
     m_file = nullptr;
   }

@@ -64,6 +64,7 @@ class FileStream : public player::NetworkASync, public DataInput, public DataOut
   virtual void truncate() = 0;
   virtual void listenersChanged() {}
   // Ends the file work: further reads and writes fail the checks (#2029).
+  // Once detached from its owner it raises nothing.
   virtual void closeFile() = 0;
   virtual void setReadAhead(uint64_t) {}
 

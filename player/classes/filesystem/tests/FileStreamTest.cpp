@@ -284,6 +284,12 @@ TEST_F(FileStreamTest, BlockBufferKeepsTheFileInStep) {
     serviceQueue();
     EXPECT_EQ(bytesOf("one"), "r");
 
+    // Re-opening closes the previous stream quietly with its bytes written.
+    s->open(fileAt("one"), mode("write"));
+    s->writeUTFBytes(str("st"));
+    s->open(fileAt("other"), mode("write"));
+    EXPECT_EQ(bytesOf("one"), "st");
+
     // readBytes with length 0 reads everything available; truncate cuts at
     // the position.
     host.container.write("text", "0123456789");
@@ -295,6 +301,22 @@ TEST_F(FileStreamTest, BlockBufferKeepsTheFileInStep) {
     EXPECT_EQ(test::text(s->readUTFBytes(4)), "0123");
     s->close();
     EXPECT_EQ(bytesOf("text"), "0123");
+  });
+}
+
+// Script calls go through the player block's tables to the same natives.
+TEST_F(FileStreamTest, ScriptCallsReachTheNatives) {
+  run([&] {
+    FileStreamObject* s = newStream();
+    s->open(fileAt("called"), mode("write"));
+    top->callMethodWithSignature(s->asAtom(), "writeInt", int32_t(0x01020304));
+    top->callMethodWithSignature(s->asAtom(), "close");
+    EXPECT_EQ(bytesOf("called"), std::string("\x01\x02\x03\x04", 4));
+    s->open(fileAt("called"), mode("read"));
+    EXPECT_EQ(top->callMethodWithSignature(s->asAtom(), "readUnsignedShort"), core->intToAtom(0x0102));
+    EXPECT_EQ(
+        error([&] { top->callMethodWithSignature(s->asAtom(), "writeByte", int32_t(1)); }).substr(0, 12),
+        "IOError 2029");
   });
 }
 
