@@ -90,6 +90,13 @@ uint32_t FileStreamSync::bytesAvailable() {
 }
 
 void FileStreamSync::read(void* buffer, uint32_t count) {
+  // The common case of a small read inside the cached block.
+  if (!m_dirty && count <= m_end - m_cursor) {
+    std::memcpy(buffer, m_buffer + m_cursor, count);
+    m_cursor += count;
+    m_position += count;
+    return;
+  }
   checkEOF(count);
   auto* destination = static_cast<uint8_t*>(buffer);
   while (count > 0) {
@@ -123,6 +130,15 @@ bool FileStreamSync::bufferedRead(uint8_t* destination, uint32_t length, uint32_
 }
 
 void FileStreamSync::write(const void* buffer, uint32_t count) {
+  // The common case of a small write that leaves room in the write buffer
+  // (its flush message is already on its way).
+  if (m_dirty && m_flushPending && count < m_end - m_cursor) {
+    std::memcpy(m_buffer + m_cursor, buffer, count);
+    m_cursor += count;
+    m_position += count;
+    if (m_position > m_knownSize) m_knownSize = m_position;
+    return;
+  }
   const auto* source = static_cast<const uint8_t*>(buffer);
   while (count > 0) {
     uint32_t taken = 0;
