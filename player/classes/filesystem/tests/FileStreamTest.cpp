@@ -304,6 +304,48 @@ TEST_F(FileStreamTest, BlockBufferKeepsTheFileInStep) {
   });
 }
 
+// Byte-wise and block-sized writes across the 4096-byte boundaries land at
+// the right offsets, and an APPEND position is always the file's end plus
+// what is still buffered.
+TEST_F(FileStreamTest, WritesAcrossBlockBoundaries) {
+  const struct {
+    const char* mode;
+    size_t initial;  // bytes already in the file
+    double start;    // position set before writing (UPDATE only)
+    size_t count;
+    bool bytewise;
+  } cases[] = {
+      {"update", 0, 0, 4096, true},     {"update", 5000, 10, 4097, true}, {"update", 100, 4095, 2, true},
+      {"update", 9000, 3, 5000, false}, {"append", 10, 0, 5000, true},    {"append", 4090, 0, 4097, false},
+      {"append", 4095, 0, 8193, true},
+  };
+  run([&] {
+    FileStreamObject* s = newStream();
+    for (const auto& c : cases) {
+      std::string expected(c.initial, 'i');
+      host.container.write("blocks", expected);
+      s->open(fileAt("blocks"), mode(c.mode));
+      size_t at = c.initial;
+      if (std::string(c.mode) == "update") {
+        s->setPosition(c.start);
+        at = size_t(c.start);
+      }
+      std::string bytes;
+      for (size_t i = 0; i < c.count; ++i) bytes += char('a' + i % 23);
+      if (c.bytewise) {
+        for (char b : bytes) s->writeByte(b);
+      } else {
+        s->writeUTFBytes(str(bytes.c_str()));
+      }
+      EXPECT_EQ(s->position(), double(at + c.count)) << c.mode << " " << c.initial << " " << c.count;
+      s->close();
+      if (expected.size() < at) expected.resize(at, '\0');
+      expected.replace(at, std::min(c.count, expected.size() - at), bytes);
+      EXPECT_EQ(bytesOf("blocks"), expected) << c.mode << " " << c.initial << " " << c.count;
+    }
+  });
+}
+
 // Script calls go through the player block's tables to the same natives.
 TEST_F(FileStreamTest, ScriptCallsReachTheNatives) {
   run([&] {
