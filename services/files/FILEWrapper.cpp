@@ -30,12 +30,16 @@ bool FILEWrapper::getPosition(uint64_t& position) {
   return true;
 }
 
+// The size is measured afresh: another writer may have grown or shortened
+// the file since this one last looked.
 bool FILEWrapper::size(int64_t& size) {
+  measureSize();
   size = static_cast<int64_t>(m_size);
   return true;
 }
 
 bool FILEWrapper::seek(int64_t offset, int32_t whence, uint64_t& position) {
+  if (whence == 2) measureSize();
   const uint64_t origin = whence == 2 ? m_size : whence == 1 ? 0 : m_position;
   // Unsigned arithmetic wraps: a position before 0 or past the largest file
   // offset lands above kMaxPosition and is refused.

@@ -57,46 +57,84 @@ package plumo.filesystem {
     import plumo.utils.ByteArray;
     import plumo.utils.IDataInput;
     import plumo.utils.IDataOutput;
-    [ClassId(329)] [StoreConstants] [ConstructSuper] [native(cls="FileStreamClass", pending)]
+    [ClassId(329)] [StoreConstants] [ConstructSuper] [native(cls="FileStreamClass", instance="FileStreamObject")]
     public class FileStream extends EventDispatcher implements IDataInput, IDataOutput {
+        [Handler(member="FileStreamObject::open")]
         public native function open(file:File, fileMode:String):void;
         public native function openAsync(file:File, fileMode:String):void;
+        [Handler(member="FileStreamObject::close")]
         public native function close():void;
+        [Handler(member="FileStreamObject::truncate")]
         public native function truncate():void;
+        [Handler(member="FileStreamObject::position")]
         public native function get position():Number;
+        [Handler(member="FileStreamObject::setPosition")]
         public native function set position(value:Number):void;
+        [Handler(member="FileStreamObject::readAhead")]
         public native function get readAhead():Number;
+        [Handler(member="FileStreamObject::setReadAhead")]
         public native function set readAhead(value:Number):void;
+        [Handler(member="FileStreamObject::bytesAvailable")]
         public native function get bytesAvailable():uint;
+        [Handler(member="FileStreamObject::endian")]
         public native function get endian():String;
+        [Handler(member="FileStreamObject::setEndian")]
         public native function set endian(type:String):void;
+        [Handler(member="FileStreamObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="FileStreamObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="FileStreamObject::readBoolean")]
         public native function readBoolean():Boolean;
+        [Handler(member="FileStreamObject::readByte")]
         public native function readByte():int;
+        [Handler(member="FileStreamObject::readShort")]
         public native function readShort():int;
+        [Handler(member="FileStreamObject::readInt")]
         public native function readInt():int;
+        [Handler(member="FileStreamObject::readUnsignedByte")]
         public native function readUnsignedByte():uint;
+        [Handler(member="FileStreamObject::readUnsignedShort")]
         public native function readUnsignedShort():uint;
+        [Handler(member="FileStreamObject::readUnsignedInt")]
         public native function readUnsignedInt():uint;
+        [Handler(member="FileStreamObject::readFloat")]
         public native function readFloat():Number;
+        [Handler(member="FileStreamObject::readDouble")]
         public native function readDouble():Number;
+        [Handler(member="FileStreamObject::readBytes")]
         public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="FileStreamObject::readMultiByte")]
         public native function readMultiByte(length:uint, charSet:String):String;
+        [Handler(member="FileStreamObject::readUTF")]
         public native function readUTF():String;
+        [Handler(member="FileStreamObject::readUTFBytes")]
         public native function readUTFBytes(length:uint):String;
+        [Handler(member="FileStreamObject::readObject")]
         public native function readObject():*;
+        [Handler(member="FileStreamObject::writeBoolean")]
         public native function writeBoolean(value:Boolean):void;
+        [Handler(member="FileStreamObject::writeByte")]
         public native function writeByte(value:int):void;
+        [Handler(member="FileStreamObject::writeShort")]
         public native function writeShort(value:int):void;
+        [Handler(member="FileStreamObject::writeInt")]
         public native function writeInt(value:int):void;
+        [Handler(member="FileStreamObject::writeUnsignedInt")]
         public native function writeUnsignedInt(value:uint):void;
+        [Handler(member="FileStreamObject::writeFloat")]
         public native function writeFloat(value:Number):void;
+        [Handler(member="FileStreamObject::writeDouble")]
         public native function writeDouble(value:Number):void;
+        [Handler(member="FileStreamObject::writeBytes")]
         public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="FileStreamObject::writeMultiByte")]
         public native function writeMultiByte(value:String, charSet:String):void;
+        [Handler(member="FileStreamObject::writeUTF")]
         public native function writeUTF(value:String):void;
+        [Handler(member="FileStreamObject::writeUTFBytes")]
         public native function writeUTFBytes(value:String):void;
+        [Handler(member="FileStreamObject::writeObject")]
         public native function writeObject(object:*):void;
     }
 }

@@ -33,6 +33,25 @@ TEST_F(FILEWrapperTest, AWriteAfterAGapLeavesZeros) {
   EXPECT_EQ(m_box.read(name), std::string(100, 'x') + std::string(10, '\0') + "!");
 }
 
+// Another writer's growth and shortening show in the size and in seeks from
+// the end of a file already open.
+TEST_F(FILEWrapperTest, SizeAndEndFollowOtherWriters) {
+  const std::string name = m_box.write("shared", "abcd");
+  player::PlumoFileString path(name.c_str());
+  std::unique_ptr<player::PlumoFileBase> file(files().openNonFolder(path, kOpenRead | kOpenWrite));
+  ASSERT_TRUE(file);
+  m_box.writeAt(name, "abcdefgh");
+  int64_t size = 0;
+  ASSERT_TRUE(file->size(size));
+  EXPECT_EQ(size, 8);
+  m_box.writeAt(name, "ab");
+  uint64_t position = 0;
+  ASSERT_TRUE(file->seek(0, 2, position));
+  EXPECT_EQ(position, 2u);
+  ASSERT_TRUE(file->write("!", 1));
+  EXPECT_EQ(m_box.read(name), "ab!");
+}
+
 TEST_F(FILEWrapperTest, SeeksAndReads) {
   const std::string name = m_box.write("hundred", std::string(100, 'y'));
   player::PlumoFileString path(name.c_str());
