@@ -103,7 +103,7 @@ class Marigel final : public marigel::Marigel,
   bool paintGlyph(render::DensityGlyph& glyph, const render::CSMSettings& settings) override;
   void releaseGlyph(render::DensityGlyph& glyph) override;
   // Drops cache entries unused for 30 s, by the host's clock (every frame play).
-  void evictStale();
+  void evictStale() override;
 
   const ADFGlyphPipeline& pipeline() const { return m_pipeline; }
 
