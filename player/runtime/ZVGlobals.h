@@ -221,6 +221,8 @@ class ZVGlobals {
   marigel::Marigel* getMarigel(int32_t movieVersion);
   void destroyMarigel();
   bool marigelExists() const { return m_marigel.load(std::memory_order_acquire) != nullptr; }
+  // The globals' recursive lock, for the glyph renderer's cache work.
+  platform::PlatformCriticalSection& lock() { return *m_lock; }
 
   // Formatted to the standard error stream, under the log lock.
   void logError(CoreFileManager* files, const char* format, ...);

@@ -179,7 +179,11 @@ void Marigel::releaseGlyph(render::DensityGlyph& glyph) {
   glyph.image = {};
 }
 
-void Marigel::evictStale() { m_pipeline.beginFrame(); }
+void Marigel::evictStale() {
+  m_host->lock();
+  m_pipeline.beginFrame();
+  m_host->unlock();
+}
 
 bool Marigel::glyphOutline(const ADFGlyphRequest& request, ADFOutline* out) {
   if (!m_paintFont) return false;
