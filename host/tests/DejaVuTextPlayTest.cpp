@@ -58,13 +58,6 @@ std::vector<uint32_t> playedFrame(const std::vector<uint8_t>& movie) {
   return played.redrawnFrame();
 }
 
-double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double squares = 0;
-  for (size_t i = 0; i < a.size(); ++i) squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-  if (squares == 0) return 99;
-  return 10 * std::log10(255.0 * 255.0 / (squares / double(a.size())));
-}
-
 TEST(DejaVuTextPlay, GlyphRendererTextMatchesFreeType) {
   text::testing::DejaVuFace face;
   ASSERT_NE(face.face(), nullptr);
@@ -80,7 +73,7 @@ TEST(DejaVuTextPlay, GlyphRendererTextMatchesFreeType) {
   for (size_t i = 0; i < kWord.size(); ++i) pens.push_back(10.5 + kPenStep * double(i));
   const std::vector<uint8_t> reference =
       text::test::dejaVuRun(face, kWord, pens, 45.0, kPixels, kWidth, kHeight);
-  EXPECT_GT(psnr(ink, reference), 30.0);  // 34.0 measured (the same word as shapes: 23.9)
+  EXPECT_GT(text::test::coveragePsnr(ink, reference), 30.0);  // 34.0 measured (the same word as shapes: 23.9)
 }
 
 }  // namespace

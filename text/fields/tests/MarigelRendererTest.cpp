@@ -91,43 +91,40 @@ TEST_F(MarigelRendererTest, PlacesGlyphsIntoItsFillInsideTheGrownBounds) {
   EXPECT_GT(edgesOf(object, renderer.fill()), 0);
 }
 
-TEST_F(MarigelRendererTest, NoEdgesWithoutAPlacedGlyph) {
-  FontMovie m(10, {moviewriter::defineFont2(1, squareFont({'A'}), 2)});
-  player::CharacterDefinition* font = m.font(1);
-  font->bounds = {0, 1000, 0, 500};
-  font->kindData.font.fontLength = 4;  // a truncated name: the glyph is refused
-  player::SObject* object = textObject(font);
-  SMarigelRenderer renderer(&marigel, object, nullptr, matrix, matrix, 10);
-  int32_t paintOrder = 0;
-  renderer.beginText(false, &paintOrder);
-  render::RColor black(nullptr);
-  black.pixel = {0, 0, 0, 255};
-  renderer.addGlyph(font, 'A', 0, &black, 240, {200, 400});
-  EXPECT_EQ(renderer.glyphCount(), 0);
-  renderer.finish();
-  EXPECT_EQ(edgesOf(object, renderer.fill()), 0);
+TEST_F(MarigelRendererTest, RefusedGlyphsLeaveTheFillEmptyAndAddNoEdges) {
+  const struct {
+    const char* what;
+    bool truncatedName;
+    bool fillHandsBack;
+  } cases[] = {
+      {"a truncated font name", true, true},
+      {"a fill whose player knows no glyph renderer", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FontMovie m(10, {moviewriter::defineFont2(1, squareFont({'A'}), 2)});
+    player::CharacterDefinition* font = m.font(1);
+    font->bounds = {0, 1000, 0, 500};
+    if (c.truncatedName) font->kindData.font.fontLength = 4;
+    host.raster.glyphs = c.fillHandsBack ? &marigel : nullptr;
+    player::SObject* object = textObject(font);
+    SMarigelRenderer renderer(&marigel, object, nullptr, matrix, matrix, 10);
+    int32_t paintOrder = 0;
+    renderer.beginText(false, &paintOrder);
+    render::RColor black(nullptr);
+    black.pixel = {0, 0, 0, 255};
+    renderer.addGlyph(font, 'A', 0, &black, 240, {200, 400});
+    EXPECT_EQ(renderer.glyphCount(), 0);
+    EXPECT_EQ(renderer.fill()->densityInfo()->glyphCount(), 0);
+    renderer.finish();
+    EXPECT_EQ(edgesOf(object, renderer.fill()), 0);
+  }
 
   // An object without bounds has empty bounds.
   player::SObject* bare = textObject(nullptr);
   SMarigelRenderer none(&marigel, bare, nullptr, matrix, matrix, 10);
   none.computeBounds();
   EXPECT_TRUE(player::rectIsEmpty(none.bounds()));
-}
-
-TEST_F(MarigelRendererTest, PlacesNothingWhereTheFillCannotGiveItsGlyphsBack) {
-  FontMovie m(10, {moviewriter::defineFont2(1, squareFont({'A'}), 2)});
-  player::CharacterDefinition* font = m.font(1);
-  font->bounds = {0, 1000, 0, 500};
-  host.raster.glyphs = nullptr;  // the fill's player knows no glyph renderer
-  player::SObject* object = textObject(font);
-  SMarigelRenderer renderer(&marigel, object, nullptr, matrix, matrix, 10);
-  int32_t paintOrder = 0;
-  renderer.beginText(false, &paintOrder);
-  render::RColor black(nullptr);
-  black.pixel = {0, 0, 0, 255};
-  renderer.addGlyph(font, 'A', 0, &black, 240, {200, 400});
-  EXPECT_EQ(renderer.glyphCount(), 0);
-  EXPECT_EQ(renderer.fill()->densityInfo()->glyphCount(), 0);
 }
 
 }  // namespace
