@@ -38,6 +38,8 @@
 #include "player/movie/ScriptThread.h"
 #include "player/runtime/ZVGlobals.h"
 #include "render/raster/REdge.h"
+#include "text/fields/CSMSettings.h"
+#include "text/fields/Marigel.h"
 
 namespace host {
 
@@ -72,9 +74,24 @@ class HostPlatform : public player::ZVGlobalsPlatform,
   void destroyFileManager(player::CoreFileManager*) override {}
   void wakeMainThreadForMessages(player::NetworkASync*) override {}
   int32_t timerMilliseconds() override { return m_clock.milliseconds(); }
+  // The process glyph renderer: its cache work under the globals' lock, its
+  // ages by the player's clock.
+  marigel::Marigel* makeMarigel(player::ZVGlobals& globals, int32_t movieVersion) override {
+    m_glyphHost.globals = &globals;
+    return new text::Marigel(&m_glyphHost, movieVersion);
+  }
 
  private:
+  struct GlyphHost final : text::Marigel::Host {
+    explicit GlyphHost(player::PlayerClock& c) : clock(c) {}
+    void lock() override { platform::enterCriticalSection(globals->lock()); }
+    void unlock() override { platform::leaveCriticalSection(globals->lock()); }
+    uint32_t clockMilliseconds() override { return uint32_t(clock.milliseconds()); }
+    player::PlayerClock& clock;
+    player::ZVGlobals* globals = nullptr;
+  };
   player::PlayerClock& m_clock;
+  GlyphHost m_glyphHost{m_clock};
 };
 
 // What the movie asks of its player and display list. The movie is made
@@ -136,6 +153,11 @@ class SpriteTimelines : public player::ListTargetHost {
       : m_seams(seams), m_neighbours(neighbours ? neighbours : &m_noNeighbours) {}
   ~SpriteTimelines() override {
     for (auto& [timeline, node] : m_nodes) timeline->destroy();
+  }
+
+  // A text object's anti-aliasing settings, from its character's CSM record.
+  player::DisplayPart* makeCSMSettings(player::SObject* object) override {
+    return text::makeCSMSettings(object);
   }
 
   // The main list lives on the collector, rooted here until the collector's
@@ -667,11 +689,9 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   // Some writers leave the header's frame count 0: the ShowFrame tags count then.
   p.frames = movie.frameCount > 0 ? movie.frameCount : countShowFrames(movie);
 
-  p.movieDraw = std::make_unique<player::MovieDrawHost>(p.side.get());
   p.services = std::make_unique<HostServices>(p.movieSeams, p.neighbours);
   HostServices& services = *p.services;
   services.movie = &movie;
-  services.display.draw = p.draw ? p.draw : p.movieDraw.get();
   services.side = p.side.get();
   services.width = width;
   services.height = height;
@@ -691,6 +711,11 @@ bool HeadlessHostPlayer::load(std::span<const uint8_t> bytes, std::string* error
   services.heap = p.heap;
   p.platform = std::make_unique<HostPlatform>(*p.clock);
   p.globals = std::make_unique<player::ZVGlobals>(*p.platform, *p.platform, *p.platform);
+  // Static text of anti-aliasing mode 1 draws through the process glyph renderer.
+  auto* glyphs = static_cast<text::Marigel*>(p.globals->getMarigel(movie.movieVersion()));
+  services.display.raster.glyphs = glyphs;
+  p.movieDraw = std::make_unique<player::MovieDrawHost>(p.side.get(), glyphs);
+  services.display.draw = p.draw ? p.draw : p.movieDraw.get();
   player::PlayerSeams seams;
   seams.clock = p.clock;
   seams.movies = &services;

@@ -103,8 +103,8 @@ const std::array<ClassicNativeEntry, kClassicNativeCount> classicNativeTable = {
     later(2108),
     later(2106),
     later(2107),
-    later(2150),
-    later(2151),
+    entry<textRendererNatives>(2150),
+    entry<textRendererNatives>(2151),
     later(2200),
     later(2204),
     later(2205),
@@ -161,6 +161,8 @@ const ClassicNativeEntry* findClassicNative(uint32_t classId) {
 }
 
 void unservedNative(ClassicNativeCall*) {}
+
+void textRendererNatives(ClassicNativeCall* call) { call->player->host().textRendererCall(*call); }
 
 void xmlNodePropertyAccessor(ScriptObject* function, void* record) {
   runAccessor<classicXMLNodePropertyNative>(function, record);

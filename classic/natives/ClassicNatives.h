@@ -93,6 +93,10 @@ class ClassicNativeHost {
   // registration is removed); false when the player refuses. A headless
   // player has no symbols.
   virtual bool registerSymbolClass(const char* /*symbol*/, ScriptObject* /*constructor*/) { return false; }
+  // The TextRenderer native (ids 2150 and 2151, one handler): the text
+  // layer runs the call's method (call.methodIndex) on its arguments and
+  // sets its result. Without a text layer nothing happens.
+  virtual void textRendererCall(ClassicNativeCall& /*call*/) {}
 
  private:
   bool m_mouseVisible = true;
@@ -189,6 +193,8 @@ void xmlNodePropertyAccessor(ScriptObject* function, void* record);
 void xmlDocPropertyAccessor(ScriptObject* function, void* record);
 // The handler of the ids that other parts of the player serve: nothing.
 void unservedNative(ClassicNativeCall* call);
+// The TextRenderer native of ids 2150 and 2151, through ClassicNativeHost::textRendererCall.
+void textRendererNatives(ClassicNativeCall* call);
 
 // The receiver rule of the filter natives: the object of a classic-object
 // receiver, null otherwise; for indexes other than the constructor's (0)

@@ -39,8 +39,13 @@ struct TestHost : ClassicNativeHost {
     else symbols.erase(symbol);
     return true;
   }
+  // The TextRenderer calls: method index and argument count.
+  void textRendererCall(ClassicNativeCall& call) override {
+    textRendererCalls.push_back({call.methodIndex, call.argc});
+  }
   int32_t callKind = 0;
   std::map<std::string, ScriptObject*> symbols;
+  std::vector<std::pair<int32_t, int32_t>> textRendererCalls;
 };
 
 // Class paths resolved from a table of dotted names.

@@ -80,6 +80,13 @@ TEST_F(NativesTest, ASnativeBindsTheHandlerAndIndexOrLeavesUndefined) {
   }
 }
 
+TEST_F(NativesTest, BothTextRendererIdsReachTheHostWithTheirMethod) {
+  run(asnative(2150, 11), nullptr, {string("crt")});
+  run(asnative(2151, 2), nullptr, {});
+  const std::vector<std::pair<int32_t, int32_t>> want = {{11, 1}, {2, 0}};
+  EXPECT_EQ(host.textRendererCalls, want);
+}
+
 TEST_F(NativesTest, TheASnativeGlobalConvertsBothArgumentsAndNeedsExactlyTwo) {
   ScriptObject* asnativeFunction = member(global, "ASnative");
   ASSERT_NE(asnativeFunction, nullptr);

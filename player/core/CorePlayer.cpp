@@ -366,6 +366,16 @@ int32_t CorePlayer::rootMovieVersion() const {
   return m_rootPlayer ? m_movies.movieVersion(m_rootPlayer) : 0;
 }
 
+marigel::Marigel* CorePlayer::getMarigel() {
+  return m_glob ? m_glob->getMarigel(rootMovieVersion()) : nullptr;
+}
+
+void CorePlayer::destroyMarigel() {
+  if (m_glob) m_glob->destroyMarigel();
+}
+
+bool CorePlayer::marigelExists() const { return m_glob && m_glob->marigelExists(); }
+
 bool CorePlayer::isVersion8OrLater() const {
   if (m_currentActionContext && m_classic.actionContextVersion(m_currentActionContext) > 7) return true;
   return m_movies.isVersion8OrLater(m_rootPlayer);

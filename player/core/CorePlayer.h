@@ -45,6 +45,10 @@ class GC;
 class GCWeakRef;
 }  // namespace gc
 
+namespace marigel {
+class Marigel;
+}
+
 namespace velmora {
 class String;
 }
@@ -469,6 +473,13 @@ class CorePlayer : public gc::GCRoot,
   }
   // The host command ("FSCommand:quit").
   virtual void handleFSCommand(const char* command) = 0;
+
+  // The process glyph renderer the globals hold, made on first use for the
+  // root movie's version (null without globals or when the platform makes
+  // none); destroyMarigel drops it; marigelExists asks without making one.
+  marigel::Marigel* getMarigel();
+  void destroyMarigel();
+  bool marigelExists() const;
 
   // Read by the platform and tests.
   player::ZVGlobals* globals() const { return m_glob; }

@@ -15,6 +15,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SampleFrame.h"
+#include "player/movie/MovieDrawHost.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/security/SecurityContext.h"
 #include "player/util/SavedFlag.h"
@@ -213,6 +214,7 @@ bool CorePlayer::playFrames() {
   if (tick > m_nextFrameTime + 2 * interval || tick < m_nextFrameTime - 2 * interval) m_nextFrameTime = tick;
   m_render.countBitmapCacheFrame();
   m_render.purgeGlyphCaches(m_tickTime, std::max(m_tickTime - 30000, 0));
+  if (marigelExists()) getMarigel()->evictStale();
   if (m_framesDue > 1) m_droppedFrames += m_framesDue - 1;
   m_framesPlayed += m_framesDue;
 

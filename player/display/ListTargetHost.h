@@ -59,8 +59,11 @@ class ListRasterPlayer final : public render::RasterPlayer {
     colorTransformSetIdentity(&params.colourTransform);
     drawCoreIntoCanvas(this, canvas, bitmap, params, clip, smoothing, antialiasFactor);
   }
+  // The text layer's renderer of density-fill glyphs (none: they paint nothing).
+  render::DensityGlyphRenderer* glyphRenderer() override { return glyphs; }
   gc::FixedAlloc* edges = nullptr;
   BitmapCache* bitmaps = nullptr;
+  render::DensityGlyphRenderer* glyphs = nullptr;
   int32_t movieVersion = 10;
   GradRampHashTable* ramps = nullptr;
 };

@@ -41,6 +41,8 @@ class Marigel {
   virtual std::unique_ptr<SMarigelRenderer> createRenderer(player::SObject* object,
                                                            const player::MATRIX& textMatrix,
                                                            const player::DrawState& state) = 0;
+  // Drops the cache entries unused for 30 s (once per frame play).
+  virtual void evictStale() {}
 };
 
 }  // namespace marigel

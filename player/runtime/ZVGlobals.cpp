@@ -10,6 +10,7 @@
 #include "gc/heap/GCHeap.h"
 #include "gc/heap/HeapEntry.h"
 #include "gc/alloc/SystemMemory.h"
+#include "player/movie/MovieDrawHost.h"
 #include "player/security/SecurityContext.h"
 
 namespace player {
@@ -302,7 +303,24 @@ void ZVGlobals::tearDown() {
   m_diagnosticMask = 0;
 }
 
+marigel::Marigel* ZVGlobals::getMarigel(int32_t movieVersion) {
+  if (marigel::Marigel* made = m_marigel.load(std::memory_order_acquire)) return made;
+  CriticalSectionScope hold(*m_lock);
+  marigel::Marigel* made = m_marigel.load(std::memory_order_relaxed);
+  if (!made) {
+    made = m_platform.makeMarigel(*this, movieVersion);
+    m_marigel.store(made, std::memory_order_release);
+  }
+  return made;
+}
+
+void ZVGlobals::destroyMarigel() {
+  CriticalSectionScope hold(*m_lock);
+  delete m_marigel.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 ZVGlobals::~ZVGlobals() {
+  destroyMarigel();
   delete m_lock;
   m_lock = nullptr;
   if (!createHeap) return;

@@ -10,6 +10,7 @@
 // under way); every set-up puts the defaults back and reads "oem.cfg" again.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
@@ -23,6 +24,10 @@
 #include "player/runtime/ASyncManager.h"
 #include "player/runtime/ListedPlayer.h"
 #include "player/services/CoreFileManager.h"
+
+namespace marigel {
+class Marigel;
+}
 
 namespace gc {
 class GC;
@@ -123,6 +128,10 @@ class ZVGlobalsPlatform {
   // The platform player for the globals and collector (null: the platform
   // makes its own); it acquires the globals and registers itself.
   virtual ListedPlayer* constructPlayer(ZVGlobals& globals, gc::GC* collector, bool flag) = 0;
+  // The process glyph renderer for a first movie of the version (none: text
+  // draws as shapes). Called under the globals' lock, at most once while the
+  // globals hold a renderer.
+  virtual marigel::Marigel* makeMarigel(ZVGlobals& /*globals*/, int32_t /*movieVersion*/) { return nullptr; }
 };
 
 // The settings the player's virtual-machine core takes over when it is
@@ -204,6 +213,16 @@ class ZVGlobals {
   // pages fit the limit again (the heap looks at that itself only when it
   // allocates or decommits).
   void checkMemoryPressure();
+
+  // The process glyph renderer: made through the platform on first use
+  // under the globals' lock (the pointer is published with release order,
+  // so a later caller reads it without the lock), destroyed with the
+  // globals or by destroyMarigel. Null when the platform makes none.
+  marigel::Marigel* getMarigel(int32_t movieVersion);
+  void destroyMarigel();
+  bool marigelExists() const { return m_marigel.load(std::memory_order_acquire) != nullptr; }
+  // The globals' recursive lock, for the glyph renderer's cache work.
+  platform::PlatformCriticalSection& lock() { return *m_lock; }
 
   // Formatted to the standard error stream, under the log lock.
   void logError(CoreFileManager* files, const char* format, ...);
@@ -308,6 +327,7 @@ class ZVGlobals {
   CoreFileManager* m_fileManager = nullptr;
   uint32_t m_diagnosticMask = 0;
   int32_t m_useCount = 0;
+  std::atomic<marigel::Marigel*> m_marigel{nullptr};  // owned
 };
 
 }  // namespace player

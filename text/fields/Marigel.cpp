@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/fields/CSMSettings.h"
+#include "text/fields/MarigelRenderer.h"
 
 namespace text {
 
@@ -57,9 +59,11 @@ int32_t Marigel::antiAliasMode(player::SObject* object) {
   return effectiveAntiAliasType(*ensureCSMSettings(object));
 }
 
-std::unique_ptr<marigel::SMarigelRenderer> Marigel::createRenderer(player::SObject*, const player::MATRIX&,
-                                                                   const player::DrawState&) {
-  return nullptr;
+std::unique_ptr<marigel::SMarigelRenderer> Marigel::createRenderer(player::SObject* object,
+                                                                   const player::MATRIX& textMatrix,
+                                                                   const player::DrawState& state) {
+  return std::make_unique<SMarigelRenderer>(this, object, object->props().textEditor, textMatrix,
+                                            state.matrix, object->movieVersion());
 }
 
 const CSMTable* Marigel::tableFor(player::CharacterDefinition* font, bool* corrupt) {
@@ -175,7 +179,11 @@ void Marigel::releaseGlyph(render::DensityGlyph& glyph) {
   glyph.image = {};
 }
 
-void Marigel::evictStale() { m_pipeline.beginFrame(); }
+void Marigel::evictStale() {
+  m_host->lock();
+  m_pipeline.beginFrame();
+  m_host->unlock();
+}
 
 bool Marigel::glyphOutline(const ADFGlyphRequest& request, ADFOutline* out) {
   if (!m_paintFont) return false;

@@ -85,8 +85,8 @@ class Marigel final : public marigel::Marigel,
   int32_t displayMode = 999;  // 0 ("crt") once constructed
   int32_t defaultGridFit = 999;
 
-  // marigel::Marigel: the object's effective anti-alias type, and no
-  // per-object renderer yet (static text draws as shapes).
+  // marigel::Marigel: the object's effective anti-alias type, and its
+  // per-object renderer (SMarigelRenderer) for one build.
   int32_t antiAliasMode(player::SObject* object) override;
   std::unique_ptr<marigel::SMarigelRenderer> createRenderer(player::SObject* object,
                                                             const player::MATRIX& textMatrix,
@@ -103,7 +103,7 @@ class Marigel final : public marigel::Marigel,
   bool paintGlyph(render::DensityGlyph& glyph, const render::CSMSettings& settings) override;
   void releaseGlyph(render::DensityGlyph& glyph) override;
   // Drops cache entries unused for 30 s, by the host's clock (every frame play).
-  void evictStale();
+  void evictStale() override;
 
   const ADFGlyphPipeline& pipeline() const { return m_pipeline; }
 

@@ -502,6 +502,11 @@ struct TestPlatform : ZVGlobalsPlatform, platform::FileManagerFactory {
   CoreFileManager* createFileManager() override { return new MemoryFileManager; }
   void destroyFileManager(CoreFileManager* manager) override { delete manager; }
   CorePlayer* constructPlayer(ZVGlobals&, gc::GC*, bool) override { return nullptr; }
+  // The glyph renderer the globals hold (none unless a test makes one).
+  marigel::Marigel* makeMarigel(ZVGlobals&, int32_t movieVersion) override {
+    return makeGlyphRenderer ? makeGlyphRenderer(movieVersion) : nullptr;
+  }
+  std::function<marigel::Marigel*(int32_t)> makeGlyphRenderer;
 };
 
 class PlayerTest : public gc::test::GCTest {

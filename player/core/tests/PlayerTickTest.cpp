@@ -7,6 +7,7 @@
 
 #include "gc/heap/GCHeap.h"
 #include "player/core/tests/PlayerFixture.h"
+#include "player/movie/MovieDrawHost.h"
 
 namespace player::test {
 namespace {
@@ -136,6 +137,37 @@ TEST_F(PlayerTickTest, QueueGetsAThirdOfTheFrameInterval) {
     inHeap([&] { globals.messageQueue()->processMessages(1000); });  // empties the queue
   }
   target.close();
+}
+
+// Counts the evictions a frame play asks of it.
+struct EvictionCounter final : marigel::Marigel {
+  explicit EvictionCounter(int* evictions) : evictions(evictions) {}
+  int32_t antiAliasMode(SObject*) override { return 0; }
+  std::unique_ptr<marigel::SMarigelRenderer> createRenderer(SObject*, const MATRIX&,
+                                                            const DrawState&) override {
+    return nullptr;
+  }
+  void evictStale() override { ++*evictions; }
+  int* evictions;
+};
+
+TEST_F(PlayerTickTest, AFramePlayEvictsTheGlyphRendererOnlyOnceItExists) {
+  int evictions = 0;
+  platform.makeGlyphRenderer = [&](int32_t) { return new EvictionCounter(&evictions); };
+  startedPlayer();
+  addTimeline("a");
+  services.displays.hasView = true;
+  player->m_nextFrameTime = 1000.0;
+  tickAt(1000);
+  EXPECT_FALSE(player->marigelExists());  // a frame play makes none
+  ASSERT_NE(player->getMarigel(), nullptr);
+  EXPECT_EQ(player->getMarigel(), player->getMarigel());
+  const int32_t before = evictions;
+  player->m_nextFrameTime = 2000.0;
+  tickAt(2000);
+  EXPECT_EQ(evictions, before + 1);
+  player->destroyMarigel();
+  EXPECT_FALSE(player->marigelExists());
 }
 
 TEST_F(PlayerTickTest, ServicesRunInTheirOrder) {

@@ -58,6 +58,14 @@ inline double dejaVuAdvanceTwips(const text::testing::DejaVuFace& face, char c, 
   return double(ft->glyph->linearHoriAdvance) / 65536.0 * 20.0;
 }
 
+// The peak signal-to-noise ratio of two coverage images of one size (99 when equal).
+inline double coveragePsnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double squares = 0;
+  for (size_t i = 0; i < a.size(); ++i) squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  if (squares == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 / (squares / double(a.size())));
+}
+
 // FreeType's grey rendering of the characters at the pen positions (pixels,
 // y downwards to the baseline) into a width x height coverage image.
 inline std::vector<uint8_t> dejaVuRun(const text::testing::DejaVuFace& face, const std::string& text,

@@ -20,13 +20,6 @@ struct Host final : Marigel::Host {
   uint32_t clockMilliseconds() override { return 0; }
 };
 
-double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  double squares = 0;
-  for (size_t i = 0; i < a.size(); ++i) squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
-  if (squares == 0) return 99;
-  return 10 * std::log10(255.0 * 255.0 / (squares / double(a.size())));
-}
-
 TEST(DejaVuGlyphs, PaintedGlyphsMatchFreeTypesRendering) {
   text::testing::DejaVuFace face;
   ASSERT_NE(face.face(), nullptr);
@@ -65,7 +58,7 @@ TEST(DejaVuGlyphs, PaintedGlyphsMatchFreeTypesRendering) {
     const std::vector<uint8_t> reference =
         dejaVuRun(face, std::string(1, c), {record->x}, -record->y, kPixels, kSide, kSide);
     // Distance-field coverage against exact areas: above 30 dB for each glyph (32 to 36 measured).
-    EXPECT_GT(psnr(ours, reference), 30.0) << c;
+    EXPECT_GT(coveragePsnr(ours, reference), 30.0) << c;
     marigel.releaseGlyph(glyph);
   }
 }
@@ -113,7 +106,7 @@ TEST(DejaVuGlyphs, AWordPaintedByTheRasterizerMatchesFreeType) {
   std::vector<uint8_t> ink(reference.size());
   for (int32_t y = 0; y < kHeight; ++y)
     for (int32_t x = 0; x < kWidth; ++x) ink[size_t(y) * kWidth + x] = uint8_t(255 - (scene.at(x, y) & 0xFF));
-  EXPECT_GT(psnr(ink, reference), 30.0);  // 32.8 measured
+  EXPECT_GT(coveragePsnr(ink, reference), 30.0);  // 32.8 measured
 }
 
 }  // namespace

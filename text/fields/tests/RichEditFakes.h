@@ -23,7 +23,10 @@ class FieldRaster final : public render::RasterPlayer {
   gc::FixedAlloc* edgeAllocator() override {
     return &gc::heapInstance()->fixedAllocs.allocs[gc::fixedSizeClass(sizeof(render::REdge))];
   }
+  // The glyph renderer of density fills (none: their glyphs paint nothing).
+  render::DensityGlyphRenderer* glyphRenderer() override { return glyphs; }
   int32_t version = 10;
+  render::DensityGlyphRenderer* glyphs = nullptr;
 };
 
 class FieldHost final : public player::DisplayHost, public RichEditHost {
@@ -34,6 +37,9 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
     return editor->resize(height, twips);
   }
   void editorAutoSizeBounds(RichEdit* editor, player::SRECT* out) override { *out = editor->applyAutoSize(); }
+  // Every object's drawing context (none unless a test gives one).
+  render::RasterContext* targetRasterContext(player::SubDisp*) override { return context; }
+  render::RasterContext* context = nullptr;
 
   // --- RichEditHost ---
   std::unique_ptr<EDevice> makeDevice() override { return std::make_unique<ZVEDevice>(); }
