@@ -102,8 +102,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
-      {m::EventDispatcher_private_ctor, m::EventDispatcher_willTrigger},
-      {m::EventDispatcher_get_listeners, m::EventDispatcher_get_listeners},
+      {m::EventDispatcher_private_ctor, m::EventDispatcher_get_listeners},
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
   };
   auto isBound = [&](uint32_t id) {
@@ -116,7 +115,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure and "
          "ByteArray";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 157u);

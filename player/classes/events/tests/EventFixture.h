@@ -19,6 +19,25 @@ struct FirstArgumentErrors : TestCoreOperations {
   }
 };
 
+// Runs code as a movie's code with its security context: the record the
+// compiled code's frame links.
+class RunningCode {
+ public:
+  RunningCode(PlayerAvmCore* core, player::ScriptPlayer* movie, player::SecurityContext* context,
+              DomainEnv* domainEnv)
+      : m_core(core),
+        m_record{core->currentMethodFrame,
+                 reinterpret_cast<uintptr_t>(new (core->gc()) PlayerCodeContext(movie, context, domainEnv)) |
+                     MethodFrameRecord::kCodeContext} {
+    core->currentMethodFrame = &m_record;
+  }
+  ~RunningCode() { m_core->currentMethodFrame = m_record.next; }
+
+ private:
+  PlayerAvmCore* m_core;
+  MethodFrameRecord m_record;
+};
+
 class EventTest : public PlayerCoreTestWith<FirstArgumentErrors> {
  protected:
   EventTest() { mode = gc::kGCModeIncremental; }
