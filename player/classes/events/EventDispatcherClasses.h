@@ -15,8 +15,12 @@
 #include <span>
 
 #include "player/classes/core/PlayerClassClosure.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/core/SignatureArguments.h"
+#include "player/classes/events/EventClasses.h"
 #include "player/classes/events/ListenerRegistry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
+#include "vm/core/errors/ExceptionFrame.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 
@@ -31,7 +35,6 @@ class GCWeakRef;
 namespace velmora {
 
 class ArrayObject;
-class EventObject;
 class PlayerCodeContext;
 class PlayerToplevel;
 
@@ -115,6 +118,46 @@ class EventDispatcherObject : public PlayerScriptObject {
   // The flow, and whether the default was prevented (nothing for no event).
   void dispatchWithPath(EventObject* event, EventPropagationPath* path, bool* defaultPrevented);
   uint16_t dispatchDepth() const { return m_dispatchDepth; }
+
+  // ---- the native event builders ----
+  // The event of the player class, constructed with the signature's
+  // arguments; null when the class is missing or nothing was made.
+  template <SignatureLetters Letters, class... Args>
+  EventObject* constructEventById(uint32_t classId, Args... args) {
+    ClassClosure* cls = playerToplevel()->getClassById(classId);
+    if (!cls) return nullptr;
+    return static_cast<EventObject*>(playerToplevel()->constructWithSignature<Letters>(cls, args...));
+  }
+  // Constructs the event and, when made, runs the flow; an event that no
+  // counted reference holds afterwards is freed at once.
+  template <SignatureLetters Letters, class... Args>
+  void constructAndDispatch(EventPropagationPath* path, bool* defaultPrevented, uint32_t classId,
+                            Args... args) {
+    EventObject* event = constructEventById<Letters>(classId, args...);
+    if (!event) return;
+    dispatchWithPath(event, path, defaultPrevented);
+    freeIfUnkept(event);
+  }
+  // The builders' common course: nothing while events may not reach
+  // script or nobody on the way listens for the type (no event made);
+  // else the event is built and dispatched, and an error escaping the
+  // construction or the flow is reported as uncaught. Whether a listener
+  // prevented the default.
+  template <SignatureLetters Letters, class... Args>
+  bool dispatchNativeEvent(uint32_t classId, String* type, Args... args) {
+    if (!canDispatchEvents()) return false;
+    EventPropagationPath path(gc());
+    if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
+    bool prevented = false;
+    runProtected(
+        core(), [&] { constructAndDispatch<Letters>(&path, &prevented, classId, type, args...); },
+        [&](Exception* exception) { reportEscapedError(exception); });
+    return prevented;
+  }
+  // Frees an event whose count shows no counted holder (every holder of an
+  // event, native caches and weak tables included, counts its reference);
+  // whether it was freed.
+  static bool freeIfUnkept(EventObject* event);
   // The list of the interned type in one phase at one priority; with
   // create, the phase list, entry and list are made as needed; with
   // snapshot, a list of two or more nodes comes back as a private copy.
@@ -147,6 +190,7 @@ class EventDispatcherObject : public PlayerScriptObject {
   uint32_t collectionStamp() const;
   // The entry's list of the type, purged; the all-listeners list purged too.
   ListenerNodeList* lookUp(ListenerPriorityEntry* entry, Atom type);
+  void reportEscapedError(Exception* exception);
   // One listener's call with the event, its code context current.
   void callListener(ScriptObject* listener, EventObject* event);
   // The capture or bubble phase over entries [1, length) of the path; false

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "gc/barriers/WriteBarrier.h"
+#include "gc/barriers/ZeroCountTable.h"
 #include "gc/collector/GC.h"
 #include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
@@ -73,6 +74,19 @@ bool EventDispatcherObject::checkListenersOnPath(Atom type, bool filtered, Event
   return false;
 }
 
+void EventDispatcherObject::reportEscapedError(Exception* exception) {
+  reportUncaughtScriptError(PlayerAvmCore::of(core()), exception, creationSecurityContext(),
+                            playerToplevel());
+}
+
+bool EventDispatcherObject::freeIfUnkept(EventObject* event) {
+  const uint32_t word = event->countWord();
+  // Count word 1: counted, and no counted reference was ever kept.
+  if ((word & gc::kRCCountMask) != 1 || (word & (gc::kRCPinned | gc::kRCSticky))) return false;
+  delete event;
+  return true;
+}
+
 void EventDispatcherObject::callListener(ScriptObject* listener, EventObject* event) {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   // The watchdog is disarmed after the call however it ends, the
@@ -90,9 +104,7 @@ void EventDispatcherObject::callListener(ScriptObject* listener, EventObject* ev
         Atom argv[2] = {toplevel()->global()->asAtom(), event->asAtom()};
         listener->call(1, argv);
       },
-      [&](Exception* exception) {
-        reportUncaughtScriptError(playerCore, exception, creationSecurityContext(), playerToplevel());
-      });
+      [&](Exception* exception) { reportEscapedError(exception); });
 }
 
 void EventDispatcherObject::invokeListeners(EventObject* event, bool filtered) {

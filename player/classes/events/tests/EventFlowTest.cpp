@@ -113,10 +113,10 @@ class EventFlowTest : public test::PlayerCoreTestWith<FlowOperations> {
     return pin(made);
   }
   // An event only the stack holds (the flows of one nested dispatch).
-  EventObject* stackEvent() {
+  EventObject* stackEvent(bool cancelable = false) {
     ClassClosure* cls = top->getClassById(p::cls::Event);
     auto* made = static_cast<EventObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
-    made->ctor(str("ping"), false, false);
+    made->ctor(str("ping"), false, cancelable);
     return made;
   }
   // A listener running body; the body lives as long as the test.
@@ -356,6 +356,45 @@ TEST_F(EventFlowTest, TheUncatchableTimeoutLeavesTheDispatch) {
     const std::string thrown = error([&] { d->dispatchEventFunction(event("ping", false)); });
     EXPECT_EQ(thrown, "uncatchable thrown undefined");
     EXPECT_TRUE(calls.empty()) << "no listener after the timeout";
+  });
+}
+
+TEST_F(EventFlowTest, BuildersMakeEventsOnlyForAReachableListenerAndFreeTheUnkept) {
+  run([&] {
+    test::RunningCode code(core, movie, firstSite.securityContext(), domainEnv);
+    core->addUncaughtErrorListener();
+    EventDispatcherObject* d = plain();
+    auto count = [&] { return d->countWord() & gc::kRCCountMask; };
+    // A class that script may not construct: an attempt to build shows as
+    // the offered error of its constructor.
+    EXPECT_FALSE(d->dispatchNativeEvent<"Sbb">(p::cls::Stage, str("ping"), false, false));
+    EXPECT_EQ(operations.offers, 0) << "nobody listens: nothing built";
+    listen(d, recorder("never"), false, 0, "pong");
+    EXPECT_FALSE(d->dispatchNativeEvent<"Sbb">(p::cls::Stage, str("pong"), false, false));
+    EXPECT_EQ(operations.offers, 1) << "a listener: built, and the constructor's error reported";
+    EXPECT_TRUE(calls.empty());
+
+    // Event's compiled constructor is later work, so the events of the
+    // rest are made as the builder's construction would leave them.
+    EventObject* kept = nullptr;
+    listen(d, listener([&](EventObject* e) {
+             calls.push_back("called");
+             if (calls.size() == 2) kept = pin(e);
+             e->preventDefault();
+           }));
+    const uint32_t before = count();
+    for (int round = 0; round < 2; ++round) {
+      EventObject* e = stackEvent(true);
+      bool prevented = false;
+      d->dispatchWithPath(e, nullptr, &prevented);
+      EXPECT_TRUE(prevented);
+      EXPECT_EQ(EventDispatcherObject::freeIfUnkept(e), round == 0) << "round " << round;
+    }
+    EXPECT_EQ(count(), before + 2) << "the first event freed, its references to the target with it; the kept "
+                                      "one still holds target and current target";
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->targetObject(), d);
+    EXPECT_EQ(calls.size(), 2u);
   });
 }
 
