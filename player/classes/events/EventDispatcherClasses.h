@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
@@ -158,6 +159,28 @@ class EventDispatcherObject : public PlayerScriptObject {
   // event, native caches and weak tables included, counts its reference);
   // whether it was freed.
   static bool freeIfUnkept(EventObject* event);
+
+  // ---- unhandled error and status events ----
+  // The line of an event nobody listened for: an ErrorEvent's "Unhandled"
+  // message naming its type and " text=" its text; a StatusEvent or
+  // NetStatusEvent at level "error": the message naming the class and
+  // " level=error, code=" the code. Empty for any other event.
+  std::string unhandledEventText(EventObject* event);
+  // The "Unhandled" message naming the class or type, then " text=" and
+  // the text when it is a string.
+  std::string unhandledErrorLine(String* name, Atom text);
+  // At level "error" only: the message naming the class, then
+  // " level=error, code=" and the code when it is a string; else empty.
+  std::string unhandledStatusLine(const char* className, Atom level, Atom code);
+  // Reports an event nobody listened for by its line (reads and offer
+  // inside a frame that swallows their errors).
+  void reportUnhandledEvent(EventObject* event);
+  // A non-empty line is offered with the event to the uncaught-error
+  // listeners and printed while the event stays unhandled.
+  void reportUnhandledLine(EventObject* event, const std::string& line);
+  // True while the event stays unhandled: no uncaught-error listener in
+  // the core, no creation context, or none prevented its default.
+  bool offerUnhandledErrorEvent(EventObject* event);
   // The list of the interned type in one phase at one priority; with
   // create, the phase list, entry and list are made as needed; with
   // snapshot, a list of two or more nodes comes back as a private copy.

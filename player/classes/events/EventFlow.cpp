@@ -5,6 +5,7 @@
 // snapshot whose count is read once, so listeners that add, remove or
 // move objects change neither the objects visited nor the nodes called.
 #include <optional>
+#include <string>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/barriers/ZeroCountTable.h"
@@ -19,9 +20,12 @@
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityContext.h"
+#include "vm/core/debug/Debugger.h"
+#include "vm/core/debug/Debugger.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
+#include "vm/core/strings/StringCopies.h"
 
 namespace velmora {
 
@@ -46,6 +50,19 @@ void EventPropagationPath::append(ScriptObject* object) {
 ScriptObject* EventPropagationPath::at(uint32_t index) const {
   return static_cast<ScriptObject*>(m_entries[index]->get());
 }
+
+namespace {
+
+std::string utf8(Atom string) {
+  const Utf8StringCopy copy(static_cast<String*>(atomPtr(string)));
+  return std::string(copy.c_str(), size_t(copy.length()));
+}
+
+bool isErrorText(Atom value, AvmCore* core) {
+  return atomIsString(value) && value == core->internLatin1("error")->asAtom();
+}
+
+}  // namespace
 
 bool EventDispatcherObject::canDispatchEvents() const {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
@@ -72,6 +89,70 @@ bool EventDispatcherObject::checkListenersOnPath(Atom type, bool filtered, Event
     if (node && node->hasListenersFor(type, filtered)) return true;
   }
   return false;
+}
+
+std::string EventDispatcherObject::unhandledErrorLine(String* name, Atom text) {
+  // "Error #" and the id, then, with a debugger, the filled message.
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  std::string line = "Error #" + std::to_string(int32_t(kUnhandledError));
+  if (playerCore->debugger()) {
+    PlayerErrorArguments arguments{};
+    arguments[0] = name;
+    line += ": " + utf8(playerCore->formatErrorMessage(kUnhandledError, arguments)->asAtom());
+  }
+  if (atomIsString(text)) line += " text=" + utf8(text);
+  return line;
+}
+
+std::string EventDispatcherObject::unhandledStatusLine(const char* className, Atom level, Atom code) {
+  // Strings compare by content, so the level is interned first.
+  if (!atomIsString(level) ||
+      !isErrorText(core()->internString(static_cast<String*>(atomPtr(level)))->asAtom(), core()))
+    return {};
+  std::string line =
+      unhandledErrorLine(core()->internLatin1(className), kUndefinedAtom) + " level=error, code=";
+  if (atomIsString(code)) line += utf8(code);
+  return line;
+}
+
+std::string EventDispatcherObject::unhandledEventText(EventObject* event) {
+  PlayerToplevel* top = playerToplevel();
+  const Atom object = event->asAtom();
+  if (top->isInstanceOfClassId(object, p::cls::ErrorEvent)) {
+    const Atom text = top->getPublicProperty(object, "text");
+    if (!atomIsString(text)) return {};
+    return unhandledErrorLine(static_cast<String*>(atomPtr(event->typeAtom())), text);
+  }
+  if (top->isInstanceOfClassId(object, p::cls::StatusEvent))
+    return unhandledStatusLine("StatusEvent", top->getPublicProperty(object, "level"),
+                               top->getPublicProperty(object, "code"));
+  if (top->isInstanceOfClassId(object, p::cls::NetStatusEvent)) {
+    const Atom info = top->getPublicProperty(object, "info");
+    if (!atomIsObject(info)) return {};
+    return unhandledStatusLine("NetStatusEvent", top->getPublicProperty(info, "level"),
+                               top->getPublicProperty(info, "code"));
+  }
+  return {};
+}
+
+void EventDispatcherObject::reportUnhandledEvent(EventObject* event) {
+  // Errors of the report's reads and of the offer are swallowed.
+  runProtected(
+      core(), [&] { reportUnhandledLine(event, unhandledEventText(event)); }, [](Exception*) {});
+}
+
+void EventDispatcherObject::reportUnhandledLine(EventObject* event, const std::string& line) {
+  // The line is built before the offer, so a listener that changes the
+  // event does not change it.
+  if (line.empty()) return;
+  if (offerUnhandledErrorEvent(event)) PlayerAvmCore::of(core())->traceLine(line);
+}
+
+bool EventDispatcherObject::offerUnhandledErrorEvent(EventObject* event) {
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  player::SecurityContext* context = creationSecurityContext();
+  if (!event || !context || !playerCore->hasUncaughtErrorListeners()) return true;
+  return playerCore->operations().offerUncaughtError(*playerCore, playerToplevel(), context, event->asAtom());
 }
 
 void EventDispatcherObject::reportEscapedError(Exception* exception) {
@@ -245,6 +326,7 @@ AotBool EventDispatcherObject::dispatchEventFunction(ScriptObject* object) {
       return event->isDefaultPrevented() ? 0 : 1;
     }
   }
+  reportUnhandledEvent(event);
   return 1;
 }
 

@@ -3,8 +3,12 @@
 // so a test can force collections between its steps.
 #pragma once
 
+#include <iterator>
+#include <optional>
 #include <string>
 
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
@@ -38,9 +42,34 @@ class RunningCode {
   MethodFrameRecord m_record;
 };
 
-class EventTest : public PlayerCoreTestWith<FirstArgumentErrors> {
+template <class Operations>
+class EventTestWith : public PlayerCoreTestWith<Operations> {
  protected:
-  EventTest() { mode = gc::kGCModeIncremental; }
+  EventTestWith() { this->mode = gc::kGCModeIncremental; }
+  void TearDown() override {
+    this->inCore([&] {
+      for (uint32_t i = 0; i < m_pinnedCount; ++i) gc::rcDecrement(m_pinned[i]);
+      m_pinnedRoot.reset();
+    });
+    PlayerCoreTestWith<Operations>::TearDown();
+  }
+  // Rooted and counted by the test, so neither the sweep nor the reap
+  // takes it.
+  template <class T>
+  T* pin(T* object) {
+    if (!m_pinnedRoot) m_pinnedRoot.emplace(this->gc, m_pinned, sizeof m_pinned);
+    EXPECT_LT(m_pinnedCount, std::size(m_pinned));
+    gc::rcIncrement(object);
+    m_pinned[m_pinnedCount++] = object;
+    return object;
+  }
+
+ private:
+  void* m_pinned[256] = {};
+  uint32_t m_pinnedCount = 0;
+  std::optional<gc::GCRoot> m_pinnedRoot;
 };
+
+using EventTest = EventTestWith<FirstArgumentErrors>;
 
 }  // namespace velmora::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <iterator>
 #include <optional>
 #include <memory>
@@ -75,23 +76,11 @@ struct FlowOperations : test::FirstArgumentErrors {
   }
 };
 
-class EventFlowTest : public test::PlayerCoreTestWith<FlowOperations> {
+class EventFlowTest : public test::EventTestWith<FlowOperations> {
  protected:
   void TearDown() override {
-    inCore([&] {
-      for (uint32_t i = 0; i < m_pinnedCount; ++i) gc::rcDecrement(m_pinned[i]);
-      m_pinnedRoot.reset();
-    });
-    PlayerCoreTestWith::TearDown();
+    EventTestWith::TearDown();
     listenerBodies.clear();
-  }
-  template <class T>
-  T* pin(T* object) {
-    if (!m_pinnedRoot) m_pinnedRoot.emplace(gc, m_pinned, sizeof m_pinned);
-    EXPECT_LT(m_pinnedCount, std::size(m_pinned));
-    gc::rcIncrement(object);
-    m_pinned[m_pinnedCount++] = object;
-    return object;
   }
   NodeDispatcher* node(NodeDispatcher* parent = nullptr, uint32_t classId = p::cls::DisplayObject) {
     ClassClosure* cls = top->getClassById(classId);
@@ -154,9 +143,6 @@ class EventFlowTest : public test::PlayerCoreTestWith<FlowOperations> {
 
  private:
   std::vector<std::unique_ptr<EventPropagationPath>> m_paths;
-  void* m_pinned[256] = {};
-  uint32_t m_pinnedCount = 0;
-  std::optional<gc::GCRoot> m_pinnedRoot;
 };
 
 using Calls = std::vector<std::string>;
@@ -396,6 +382,67 @@ TEST_F(EventFlowTest, BuildersMakeEventsOnlyForAReachableListenerAndFreeTheUnkep
     EXPECT_EQ(kept->targetObject(), d);
     EXPECT_EQ(calls.size(), 2u);
   });
+}
+
+// The event's text, level and code are read through accessors whose
+// compiled bodies are later work, so the lines are built from the values.
+TEST_F(EventFlowTest, AnEventNobodyListensForIsReportedUnlessAnUncaughtErrorListenerHandlesIt) {
+  struct Case {
+    const char* why;
+    std::function<std::string(EventDispatcherObject*)> line;
+    bool handled;
+    std::string printed;
+  } cases[] = {
+      {"an IO error names its type and its text",
+       [&](EventDispatcherObject* d) {
+         return d->unhandledErrorLine(str("ioError"), str("Error #2032")->asAtom());
+       },
+       false, "Error #2044: 2044:ioError text=Error #2032\n"},
+      {"the same, handled by an uncaught-error listener",
+       [&](EventDispatcherObject* d) {
+         return d->unhandledErrorLine(str("ioError"), str("Error #2032")->asAtom());
+       },
+       true, ""},
+      {"an error event without a text",
+       [&](EventDispatcherObject* d) { return d->unhandledErrorLine(str("ErrorEvent"), kNullStringAtom); },
+       false, "Error #2044: 2044:ErrorEvent\n"},
+      {"a status at level status",
+       [&](EventDispatcherObject* d) {
+         return d->unhandledStatusLine("StatusEvent", str("status")->asAtom(), str("a")->asAtom());
+       },
+       false, ""},
+      {"a status at level error",
+       [&](EventDispatcherObject* d) {
+         return d->unhandledStatusLine("StatusEvent", core->newStringFromLatin1("error")->asAtom(),
+                                       str("Bad.Code")->asAtom());
+       },
+       false, "Error #2044: 2044:StatusEvent level=error, code=Bad.Code\n"},
+      {"a net status at level error without a code",
+       [&](EventDispatcherObject* d) {
+         return d->unhandledStatusLine("NetStatusEvent", str("error")->asAtom(), kUndefinedAtom);
+       },
+       false, "Error #2044: 2044:NetStatusEvent level=error, code=\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = traced();
+    const int offers = operations.offers;
+    run([&] {
+      test::RunningCode code(core, movie, firstSite.securityContext(), domainEnv);
+      EventDispatcherObject* d = plain();
+      if (c.handled) core->addUncaughtErrorListener();
+      operations.listenerHandles = c.handled;
+      d->reportUnhandledLine(event("ioError", false), c.line(d));
+      if (c.handled) core->removeUncaughtErrorListener();
+    });
+    EXPECT_EQ(traced().substr(before.size()), c.printed) << c.why;
+    EXPECT_EQ(operations.offers, offers + (c.handled ? 1 : 0)) << c.why;
+  }
+  const std::string before = traced();
+  run([&] {
+    test::RunningCode code(core, movie, nullptr, domainEnv);
+    EXPECT_EQ(plain()->dispatchEventFunction(event("ping", false)), 1);
+  });
+  EXPECT_EQ(traced(), before) << "a plain event nobody hears is not reported";
 }
 
 }  // namespace
