@@ -22,6 +22,7 @@
 #include "player/classes/events/ListenerRegistry.h"
 #include "vm/abc/aot/convention/AotTypes.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/strings/String.h"
 // The native tables that name these types make their class objects with it.
 #include "vm/builtins/NativeClassCreator.h"
 

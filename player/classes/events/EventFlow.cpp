@@ -69,7 +69,9 @@ bool EventDispatcherObject::canDispatchEvents() const {
   if (playerCore->tornDown()) return false;
   const CorePlayer& player = playerCore->player();
   if (player.quitRequested() || player.shuttingDown()) return false;
-  return !gc()->sweepInProgress();
+  // Only a sweep that is running its finalizers closes the gate; a lazy
+  // sweep that waits for its next step leaves the heap usable.
+  return !gc()->sweeping();
 }
 
 void EventDispatcherObject::buildPropagationPath(EventPropagationPath*) {}

@@ -284,20 +284,33 @@ TEST_F(EventFlowTest, ListenersAddedOrRemovedDuringTheWalk) {
 
 TEST_F(EventFlowTest, NestedFlowsStopAtTheLimitWithOneErrorPerEpisode) {
   run([&] {
+    // Room for 256 nested flows in sanitizer builds too.
+    core->stackMargin = size_t(6) << 20;
+    core->applyStackLimit();
     test::RunningCode code(core, movie, nullptr, domainEnv);
     NodeDispatcher* leaf = node();
-    uint32_t entered = 0;
+    uint32_t entered = 0, retried = 0;
     std::vector<std::string> errors;
+    // Each listener nests one flow; the deepest, refused, tries once more.
     listen(leaf, listener([&](EventObject*) {
              ++entered;
-             const std::string thrown = error([&] { dispatch(leaf, stackEvent()); });
+             std::string thrown = error([&] { dispatch(leaf, stackEvent()); });
+             if (thrown.empty()) return;
+             errors.push_back(thrown);
+             ++retried;
+             thrown = error([&] { dispatch(leaf, stackEvent()); });
              if (!thrown.empty()) errors.push_back(thrown);
            }));
     dispatch(leaf, event("ping", false));
     EXPECT_EQ(entered, EventDispatcherObject::kMaxDispatchDepth);
-    ASSERT_EQ(errors.size(), 1u) << "once for the episode";
+    EXPECT_EQ(retried, 1u);
+    ASSERT_EQ(errors.size(), 1u) << "once for the episode: the second refusal is silent";
     EXPECT_EQ(errors[0], "Error 2094: 2094:");
     EXPECT_EQ(leaf->dispatchDepth(), 0);
+    errors.clear();
+    entered = retried = 0;
+    dispatch(leaf, event("ping", false));
+    EXPECT_EQ(errors.size(), 1u) << "a new episode after the flows unwound";
   });
 }
 
