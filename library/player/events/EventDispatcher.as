@@ -74,6 +74,7 @@ package plumo.events {
         public native function hasEventListener(type:String):Boolean;
         [Handler(member="EventDispatcherObject::willTrigger")]
         public native function willTrigger(type:String):Boolean;
+        [Handler(member="EventDispatcherObject::dispatchEventFunction")]
         private native function dispatchEventFunction(event:Event):Boolean;
         [Handler(member="EventDispatcherObject::listeners")]
         private native function get listeners():Array;

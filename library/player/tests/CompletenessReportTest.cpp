@@ -108,8 +108,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::OWExecute, m::OWEndCommand},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
-      {m::EventDispatcher_private_ctor, m::EventDispatcher_willTrigger},
-      {m::EventDispatcher_get_listeners, m::EventDispatcher_get_listeners},
+      {m::EventDispatcher_private_ctor, m::EventDispatcher_get_listeners},
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
@@ -124,7 +123,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 6u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
          "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);

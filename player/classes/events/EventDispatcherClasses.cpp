@@ -110,7 +110,7 @@ AotBool EventDispatcherObject::hasEventListener(String* type) {
 
 AotBool EventDispatcherObject::willTrigger(String* type) {
   playerToplevel()->checkNullArgument(stringAtom(type), "type");
-  return hasListenersFor(core()->internString(type)->asAtom(), true) ? 1 : 0;
+  return checkListenersOnPath(core()->internString(type)->asAtom(), true, nullptr) ? 1 : 0;
 }
 
 ArrayObject* EventDispatcherObject::listeners() {

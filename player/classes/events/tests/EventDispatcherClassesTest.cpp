@@ -32,46 +32,11 @@ namespace {
 
 namespace p = abc::player;
 
-// Runs code as a movie's code with its security context: the record the
-// compiled code's frame links.
-class RunningCode {
- public:
-  RunningCode(PlayerAvmCore* core, player::ScriptPlayer* movie, player::SecurityContext* context,
-              DomainEnv* domainEnv)
-      : m_core(core),
-        m_record{core->currentMethodFrame,
-                 reinterpret_cast<uintptr_t>(new (core->gc()) PlayerCodeContext(movie, context, domainEnv)) |
-                     MethodFrameRecord::kCodeContext} {
-    core->currentMethodFrame = &m_record;
-  }
-  ~RunningCode() { m_core->currentMethodFrame = m_record.next; }
-
- private:
-  PlayerAvmCore* m_core;
-  MethodFrameRecord m_record;
-};
+using test::RunningCode;
 
 class EventDispatcherClassesTest : public test::EventTest {
  protected:
-  void TearDown() override {
-    inCore([&] {
-      for (uint32_t i = 0; i < m_pinnedCount; ++i) gc::rcDecrement(m_pinned[i]);
-      m_pinnedRoot.reset();
-    });
-    test::EventTest::TearDown();
-  }
-
   player::ScriptPlayer* movie(int n) { return reinterpret_cast<player::ScriptPlayer*>(&m_movies[n]); }
-  // Rooted and counted by the test, so neither the sweep nor the reap
-  // takes it.
-  template <class T>
-  T* pin(T* object) {
-    if (!m_pinnedRoot) m_pinnedRoot.emplace(gc, m_pinned, sizeof m_pinned);
-    EXPECT_LT(m_pinnedCount, std::size(m_pinned));
-    gc::rcIncrement(object);
-    m_pinned[m_pinnedCount++] = object;
-    return object;
-  }
   EventDispatcherObject* dispatcher(uint32_t classId = p::cls::EventDispatcher) {
     ClassClosure* cls = top->getClassById(classId);
     VTable* ivtable = cls->instanceVTable();
@@ -110,9 +75,6 @@ class EventDispatcherClassesTest : public test::EventTest {
 
  private:
   int m_movies[2][2] = {};
-  void* m_pinned[128] = {};
-  uint32_t m_pinnedCount = 0;
-  std::optional<gc::GCRoot> m_pinnedRoot;
 };
 
 TEST_F(EventDispatcherClassesTest, RegistrationTableKeepsOneNodePerListenerTypeAndPhase) {

@@ -3,8 +3,12 @@
 // so a test can force collections between its steps.
 #pragma once
 
+#include <iterator>
+#include <optional>
 #include <string>
 
+#include "gc/barriers/WriteBarrier.h"
+#include "gc/roots/GCRoot.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
@@ -19,9 +23,53 @@ struct FirstArgumentErrors : TestCoreOperations {
   }
 };
 
-class EventTest : public PlayerCoreTestWith<FirstArgumentErrors> {
- protected:
-  EventTest() { mode = gc::kGCModeIncremental; }
+// Runs code as a movie's code with its security context: the record the
+// compiled code's frame links.
+class RunningCode {
+ public:
+  RunningCode(PlayerAvmCore* core, player::ScriptPlayer* movie, player::SecurityContext* context,
+              DomainEnv* domainEnv)
+      : m_core(core),
+        m_record{core->currentMethodFrame,
+                 reinterpret_cast<uintptr_t>(new (core->gc()) PlayerCodeContext(movie, context, domainEnv)) |
+                     MethodFrameRecord::kCodeContext} {
+    core->currentMethodFrame = &m_record;
+  }
+  ~RunningCode() { m_core->currentMethodFrame = m_record.next; }
+
+ private:
+  PlayerAvmCore* m_core;
+  MethodFrameRecord m_record;
 };
+
+template <class Operations>
+class EventTestWith : public PlayerCoreTestWith<Operations> {
+ protected:
+  EventTestWith() { this->mode = gc::kGCModeIncremental; }
+  void TearDown() override {
+    this->inCore([&] {
+      for (uint32_t i = 0; i < m_pinnedCount; ++i) gc::rcDecrement(m_pinned[i]);
+      m_pinnedRoot.reset();
+    });
+    PlayerCoreTestWith<Operations>::TearDown();
+  }
+  // Rooted and counted by the test, so neither the sweep nor the reap
+  // takes it.
+  template <class T>
+  T* pin(T* object) {
+    if (!m_pinnedRoot) m_pinnedRoot.emplace(this->gc, m_pinned, sizeof m_pinned);
+    EXPECT_LT(m_pinnedCount, std::size(m_pinned));
+    gc::rcIncrement(object);
+    m_pinned[m_pinnedCount++] = object;
+    return object;
+  }
+
+ private:
+  void* m_pinned[256] = {};
+  uint32_t m_pinnedCount = 0;
+  std::optional<gc::GCRoot> m_pinnedRoot;
+};
+
+using EventTest = EventTestWith<FirstArgumentErrors>;
 
 }  // namespace velmora::test
