@@ -4,6 +4,8 @@
 // that composites the fill, added only when a glyph was placed.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "player/display/SObject.h"
 #include "render/raster/DensityFill.h"
 #include "render/raster/RColor.h"
@@ -30,6 +32,9 @@ class MarigelRendererTest : public FieldTest {
     host.context = &context;
   }
   void TearDown() override {
+    // The objects' surfaces, colours and fills (with the glyphs placed in
+    // them) go back while the renderer that made the glyphs lives.
+    for (player::SObject* object : made) object->freeRenderData();
     host.context = nullptr;
     FieldTest::TearDown();
   }
@@ -37,6 +42,7 @@ class MarigelRendererTest : public FieldTest {
   player::SObject* textObject(player::CharacterDefinition* character) {
     auto* object = new (gc) player::SObject();
     object->setCharacter(character);
+    made.push_back(object);
     return object;
   }
   int32_t edgesOf(player::SObject* object, render::RColor* fill) {
@@ -47,6 +53,7 @@ class MarigelRendererTest : public FieldTest {
 
   LockFreeHost lockHost;
   Marigel marigel{&lockHost, 10};
+  std::vector<player::SObject*> made;
   render::RasterContext context{&host.raster};
   // Twips to device at half a unit a twip, moved by (100, 50).
   const player::MATRIX matrix{0x8000, 0, 0, 0x8000, 100, 50, player::kFixedForm};

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "gc/tests/GCFixture.h"
 #include "player/display/DisplayHost.h"
@@ -45,6 +46,13 @@ class FieldHost final : public player::DisplayHost, public RichEditHost {
   std::unique_ptr<EDevice> makeDevice() override { return std::make_unique<ZVEDevice>(); }
   std::unique_ptr<ECharFormat> makeCharFormat() override { return std::make_unique<ZVECharFormat>(); }
   render::RasterPlayer* rasterPlayer() override { return &raster; }
+  // Targets and colours that objects outside a display list make go back
+  // as a display list's would.
+  void retainTarget(player::SubDisp* target) override { target->addRef(); }
+  void releaseTarget(player::SubDisp* target) override { target->release(); }
+  void freeColorChain(player::DisplayList*, render::RColor* colors) override {
+    while (colors) delete std::exchange(colors, colors->next);
+  }
   player::ScriptThread* fieldTimeline(player::SObject*) override { return timeline; }
   player::ScriptPlayer* loadedMovie(int32_t index) override { return index == 0 ? movie : nullptr; }
   void requestQuit() override { ++quits; }
