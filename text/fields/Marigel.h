@@ -3,18 +3,15 @@
 // ADFGlyphPipeline) and the renderer-wide settings, over the built-in CSM
 // tables that every renderer shares; it places a text object's glyphs (drawGlyph) and paints the
 // glyphs of density fills (paintMarigelGlyph, as the fills' renderer).
-// MarigelSlot is how the player's globals hold it: made once, under their
-// lock, read without it afterwards.
+// The player's globals hold the one renderer (ZVGlobals::getMarigel).
 //
 // Invariants: every cache use runs under the host's lock (the pipeline
 // takes it), on the thread that made the renderer. A placed glyph's
 // record owns one reference to its image, dropped by releaseGlyph.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "player/movie/MovieDrawHost.h"
 #include "render/raster/DensityFill.h"
@@ -23,14 +20,7 @@
 #include "text/fields/GlyphPainting.h"
 #include "text/fields/glyphcore/ADFGlyphPipeline.h"
 
-namespace player {
-struct CharacterDefinition;
-class ScriptPlayer;
-}  // namespace player
-
 namespace text {
-
-class CSMSettings;
 
 // What a glyph of a density fill keeps for painting (its renderer data).
 struct GlyphRecord {
@@ -123,37 +113,6 @@ class Marigel final : public marigel::Marigel,
   // the pipeline reads the outline.
   player::CharacterDefinition* m_paintFont = nullptr;
   std::unique_ptr<SADFPath> m_path;
-};
-
-// The process renderer as the globals hold it: get() makes it on first use
-// under the lock (acquire/release on the pointer, so a reader without the
-// lock sees a fully built renderer) and returns the same one afterwards.
-class MarigelSlot {
- public:
-  template <class Make>
-  Marigel* get(Make make) {
-    if (Marigel* m = m_renderer.load(std::memory_order_acquire)) return m;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Marigel* m = m_renderer.load(std::memory_order_relaxed);
-    if (!m) {
-      m_owned = make();
-      m = m_owned.get();
-      m_renderer.store(m, std::memory_order_release);
-    }
-    return m;
-  }
-  bool exists() const { return m_renderer.load(std::memory_order_acquire) != nullptr; }
-  void destroy() {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_renderer.store(nullptr, std::memory_order_release);
-    m_owned.reset();
-  }
-  std::recursive_mutex& lock() { return m_lock; }
-
- private:
-  std::recursive_mutex m_lock;
-  std::atomic<Marigel*> m_renderer{nullptr};
-  std::unique_ptr<Marigel> m_owned;
 };
 
 }  // namespace text

@@ -6,8 +6,6 @@
 // two threads.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "text/fields/Marigel.h"
 #include "text/fields/tests/TextFieldFakes.h"
 
@@ -149,27 +147,6 @@ TEST(Marigel, NothingForHugeGlyphsOrTruncatedNames) {
   EXPECT_FALSE(f.marigel.drawGlyph(placement(font, 240), &glyph, &entry));
   EXPECT_TRUE(f.movie.fakes.player.quitRequested);
   EXPECT_EQ(glyph.rendererData, nullptr);
-}
-
-TEST(MarigelSlot, TwoThreadsGetTheOneRenderer) {
-  FakeHost host;
-  MarigelSlot slot;
-  std::atomic<int32_t> made{0};
-  Marigel* seen[2] = {};
-  auto make = [&] {
-    ++made;
-    return std::make_unique<Marigel>(&host, 10);
-  };
-  std::thread first([&] { seen[0] = slot.get(make); });
-  std::thread second([&] { seen[1] = slot.get(make); });
-  first.join();
-  second.join();
-  EXPECT_EQ(made.load(), 1);
-  EXPECT_EQ(seen[0], seen[1]);
-  EXPECT_TRUE(slot.exists());
-  EXPECT_EQ(slot.get(make), seen[0]);
-  slot.destroy();
-  EXPECT_FALSE(slot.exists());
 }
 
 }  // namespace
