@@ -45,11 +45,15 @@ class GeometryBodiesTest : public PlayerBlockTest {
 
   ClassClosure* geom(const char* local) { return classNamed("plumo.geom", local); }
   Atom num(double v) { return core->doubleToAtom(v); }
-  // new plumo.geom.<local>(values...), every value a Number.
+  // new plumo.geom.<local>(values...), every value a Number. The boxed
+  // values stay on the stack, where the collector's scan finds them.
   Atom make(const char* local, const double* values, size_t count) {
-    std::vector<Atom> args;
-    for (size_t i = 0; i < count; ++i) args.push_back(num(values[i]));
-    return construct(geom(local), args);
+    Atom argv[8] = {kUndefinedAtom};
+    for (size_t i = 0; i < count; ++i) argv[i + 1] = num(values[i]);
+    ClassClosure* type = geom(local);
+    Atom made = kUndefinedAtom;
+    EXPECT_EQ(thrown([&] { made = type->construct(int32_t(count), argv); }), "") << local;
+    return made;
   }
   Atom point(double x, double y) {
     const double v[] = {x, y};
@@ -409,7 +413,7 @@ TEST_F(GeometryBodiesTest, NullArgumentsFailWhereEachMethodReachesThem) {
   const double box[] = {1, 2, 3, 4}, none[] = {1, 2, 0, 4}, shift[] = {2, 0, 0, 2, 5, 6}, v4[] = {1, 2, 3, 4};
   const Atom p = point(3, 4), r = make("Rectangle", box, 4), empty = make("Rectangle", none, 4);
   const Atom m = make("Matrix", shift, 6), v = make("Vector3D", v4, 4);
-  const Atom null = kNullObjectAtom;
+  const Atom null = kNullObjectAtom, one = core->intToAtom(1);
   struct Case {
     Atom receiver;
     const char* method;
@@ -419,8 +423,8 @@ TEST_F(GeometryBodiesTest, NullArgumentsFailWhereEachMethodReachesThem) {
       {p, "equals", {null}},
       {p, "add", {null}},
       {p, "subtract", {null}},
-      {pointClass, "interpolate", {null, p, num(0.5)}},
-      {pointClass, "interpolate", {p, null, num(0.5)}},
+      {pointClass, "interpolate", {null, p, one}},
+      {pointClass, "interpolate", {p, null, one}},
       {pointClass, "distance", {null, p}},
       {pointClass, "distance", {p, null}},
       {r, "inflatePoint", {null}},
@@ -442,7 +446,7 @@ TEST_F(GeometryBodiesTest, NullArgumentsFailWhereEachMethodReachesThem) {
       {v, "add", {null}},
       {v, "subtract", {null}},
       {v, "equals", {null, kFalseAtom}},
-      {v, "nearEquals", {null, num(1), kFalseAtom}},
+      {v, "nearEquals", {null, one, kFalseAtom}},
       {vectorClass, "angleBetween", {null, v}},
       {vectorClass, "angleBetween", {v, null}},
       {vectorClass, "distance", {null, v}},
