@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/tests/ExternalTool.h"
+#include "library/player/bodies/GeometrySlots.h"
 #include "library/player/tests/geomoverridesAbc.h"
 #include "vm/core/traits/VTable.h"
 
@@ -500,6 +501,29 @@ TEST_F(GeometryBodiesTest, OverridesReachedByNameRun) {
   const double negative[] = {0, 0, -10, 10}, other[] = {-20, 0, 30, 5};
   for (size_t i = 0; i < 4; ++i) set(r, std::data(kRectangle)[i], num(negative[i]));
   EXPECT_EQ(read(call(r, "union", {make("Rectangle", other, 4)}), kRectangle), (Numbers{-20, 0, 30, 10}));
+}
+
+// What native code reads and writes in place (GeometrySlots.h) is what
+// scripts see, for instances of the classes and of subclasses alike.
+TEST_F(GeometryBodiesTest, NativeCodeSeesTheSlotsInDeclaredOrder) {
+  namespace p = abc::player;
+  const double box[] = {1, 2, 3, 4};
+  const Atom plain = make("Rectangle", box, 4), derived = construct(overriding("NeverEmptyRectangle"));
+  for (size_t i = 0; i < 4; ++i) set(derived, std::data(kRectangle)[i], num(box[i]));
+  for (const Atom r : {plain, derived}) {
+    auto* object = static_cast<ScriptObject*>(atomPtr(r));
+    const p::RectangleSlots slots(object);
+    EXPECT_EQ((Numbers{slots[p::rc::x], slots[p::rc::y], slots[p::rc::width], slots[p::rc::height]}),
+              (Numbers{1, 2, 3, 4}));
+    slots.set(p::rc::width, 7);
+    EXPECT_EQ(atomToNumber(get(r, "width")), 7);
+    EXPECT_EQ(atomToNumber(get(r, "right")), 8);
+  }
+  const double shift[] = {1, 2, 3, 4, 5, 6};
+  const Atom m = make("Matrix", shift, 6);
+  const p::MatrixSlots slots(static_cast<ScriptObject*>(atomPtr(m)));
+  EXPECT_EQ((Numbers{slots[p::mx::a], slots[p::mx::d], slots[p::mx::tx], slots[p::mx::ty]}),
+            (Numbers{1, 4, 5, 6}));
 }
 
 }  // namespace
