@@ -114,6 +114,21 @@ TEST_F(SecurityClassTest, GrantsSendTheirArgumentsAsTextsWithTheCallersContextCu
   EXPECT_EQ(player->effectiveContext(), nullptr) << "the scope ends with the call";
 }
 
+TEST_F(SecurityClassTest, ThePlayersServicesGrantToTheCallersContext) {
+  player::SecurityContext* caller = remote();
+  player::SecurityContext* other = PlayerTest::security().remote(1);
+  EXPECT_EQ(asCodeOf(caller,
+                     [&] {
+                       SecurityClass* securityClass = security();
+                       securityClass->setServices(nullptr);
+                       const Atom domain = str("*")->asAtom();
+                       securityClass->allowDomain(&domain, 1);
+                     }),
+            "");
+  EXPECT_FALSE(caller->allowList().empty());
+  EXPECT_TRUE(other->allowList().empty());
+}
+
 TEST_F(SecurityClassTest, PolicyFileSendsTheUrlAndRefusesNull) {
   EXPECT_EQ(asCodeOf(remote(), [&] { security()->loadPolicyFile(nullptr); }), "TypeError 2007: 2007:url||");
   EXPECT_TRUE(services.requests.empty());
