@@ -58,7 +58,11 @@ void PlayerProfilingDataWriter::write(const ProfileRecord& record) {
 }
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core)
-    : PlayerProfiler(core, settingsOf(core.player().profiler()), m_playerWriter, core.player().clock()) {}
+    : m_core(core),
+      m_settings(settingsOf(core.player().profiler())),
+      m_playerWriter(core.player().profiler()),
+      m_writer(m_playerWriter),
+      m_clock(core.player().clock()) {}
 
 PlayerProfiler::PlayerProfiler(PlayerAvmCore& core, const ProfilingSettings& settings,
                                ProfilingDataWriter& writer, player::PlayerClock& clock)
