@@ -195,6 +195,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
+      {m::Security_static_allowDomain, m::Security_static_duplicateSandboxBridgeOutputArgument},
+      {m::ProductManager_nativeCtor, m::ProductManager_doSelfUpgrade},
+      {m::SystemUpdater__update, m::SystemUpdater__cancel},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -206,10 +209,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 7u + 2u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
+         "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), Security, "
+         "ProductManager and SystemUpdater";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 153u);
 }
 
 }  // namespace
