@@ -83,6 +83,14 @@ class DataIOBase {
   virtual CharsetCodePages& charsetCodePages() = 0;
   virtual AmfValueStreams* amfValueStreams() { return nullptr; }
 
+  // The script accessors of every stream class: objectEncoding takes 0 or
+  // 3 (ArgumentError #2008 naming "objectEncoding" otherwise); endian is
+  // "bigEndian" or "littleEndian", exactly (TypeError #2007 naming "endian"
+  // for null, ArgumentError #2008 naming "type" for other text).
+  void setObjectEncodingChecked(uint32_t version);
+  String* endianName() const;
+  void setEndianName(String* type);
+
   // Below 3 AMF0, from 3 up AMF3; the script setters accept only 0 and 3.
   uint32_t objectEncoding = kAmf3;
   // 1 little-endian; any other value big-endian.

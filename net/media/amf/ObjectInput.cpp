@@ -1,0 +1,63 @@
+// The reader's tables and the member store that survives a failing setter.
+#include "net/media/amf/ObjectInput.h"
+
+#include "player/classes/core/PlayerToplevel.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/objects/ScriptObject.h"
+#include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/PrintWriter.h"
+#include "vm/core/strings/String.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace {
+
+void append(AtomList& list, Atom value) { list.atomListSplice(list.length(), 1, 0, &value, 0); }
+
+}  // namespace
+
+ObjectInput::ObjectInput(gc::GC* gc) : m_strings(gc, 0), m_objects(gc, 0), m_kept(gc, 0) {}
+
+ObjectInput::~ObjectInput() {
+  // Releases the counts the lists hold; their buffers go with the collector.
+  for (AtomList* list : {&m_strings, &m_objects, &m_kept})
+    list->atomListSplice(0, 0, list->length(), nullptr, 0);
+}
+
+String* ObjectInput::stringAt(uint32_t index) {
+  if (index >= m_strings.length()) throwRangeError();
+  return static_cast<String*>(atomPtr(m_strings[index]));
+}
+
+Atom ObjectInput::objectAt(uint32_t index) {
+  if (index >= m_objects.length()) throwRangeError();
+  return m_objects[index];
+}
+
+TraitsInfo* ObjectInput::traitsAt(uint32_t index) {
+  if (index >= m_traits.size()) throwRangeError();
+  return &m_traits[index];
+}
+
+void ObjectInput::addString(String* string) { append(m_strings, string->asAtom()); }
+
+void ObjectInput::addObject(Atom object) { append(m_objects, object); }
+
+void ObjectInput::keep(Atom value) { append(m_kept, value); }
+
+TraitsInfo& ObjectInput::addTraits() {
+  return m_traits.emplace_back(static_cast<PlayerToplevel*>(toplevel()));
+}
+
+void ObjectInput::setObjectProperty(ScriptObject* object, String* name, Atom value) {
+  Toplevel* top = toplevel();
+  AvmCore* core = top->core();
+  const Multiname multiname(core->callerPublicNamespace(), name);
+  runProtected(
+      core, [&] { top->setProperty(object->asAtom(), &multiname, value, object->vtable); },
+      [&](Exception* e) { core->console().writeString(atomToString(core, e->value())).writeChar('\n'); });
+}
+
+}  // namespace velmora
