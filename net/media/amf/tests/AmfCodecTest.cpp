@@ -334,39 +334,7 @@ TEST_F(AmfCodecTest, ACustomDynamicPropertyWriterIsConsulted) {
   });
 }
 
-// A text of the graph reachable from a value, objects numbered by first
-// visit, members sorted by name, so two graphs of the same shape give the
-// same text.
-class AmfRoundTripTest : public AmfCodecTest {
- protected:
-  std::string describe(Atom value);
-  std::vector<Atom> m_seen;
-};
-
-std::string AmfRoundTripTest::describe(Atom value) {
-  if (atomIsUndefined(value)) return "u";
-  if (atomIsNull(value)) return "n";
-  if (atomIsBoolean(value)) return value == kTrueAtom ? "t" : "f";
-  if (atomIsNumber(value)) return "d" + textOf(value);
-  if (atomIsString(value)) return "s'" + textOf(value) + "'";
-  for (size_t i = 0; i < m_seen.size(); ++i) {
-    if (m_seen[i] == value) return "r" + std::to_string(i);
-  }
-  m_seen.push_back(value);
-  ScriptObject* o = objectOf(value);
-  if (auto* d = dynamic_cast<DateObject*>(o)) return "D" + std::to_string(d->value());
-  if (auto* b = dynamic_cast<ByteArrayObject*>(o))
-    return "B" + hex({b->file().data(), b->file().data() + b->file().length()});
-  std::string out = dynamic_cast<ArrayObject*>(o) ? "[" : "{";
-  std::vector<std::pair<std::string, Atom>> members;
-  for (int32_t i = o->nextNameIndex(0); i; i = o->nextNameIndex(i))
-    members.emplace_back(textOf(o->nextName(i)), o->nextValue(i));
-  std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [name, member] : members) out += name + "=" + describe(member) + ",";
-  return out + (dynamic_cast<ArrayObject*>(o) ? "]" : "}");
-}
-
-TEST_F(AmfRoundTripTest, AMixedGraphWithCyclesSurvivesBothEncodings) {
+TEST_F(AmfCodecTest, AMixedGraphWithCyclesSurvivesBothEncodings) {
   inCore([&] {
     for (Encoding encoding : {kAmf0, kAmf3}) {
       EXPECT_EQ(error([&] {
@@ -383,11 +351,8 @@ TEST_F(AmfRoundTripTest, AMixedGraphWithCyclesSurvivesBothEncodings) {
                   set(child, "again", list->asAtom());
                   set(child, "big", number(1e300));
                   const Atom value = root->asAtom();
-                  m_seen.clear();
-                  const std::string before = describe(value);
                   const Atom back = read(encoding, write(encoding, {value}, encoding == kAmf0));
-                  m_seen.clear();
-                  EXPECT_EQ(describe(back), before) << (encoding == kAmf0 ? "AMF0" : "AMF3");
+                  EXPECT_EQ(graphText(back), graphText(value)) << (encoding == kAmf0 ? "AMF0" : "AMF3");
                   EXPECT_EQ(get(get(get(back, "child"), "parent"), "child"), get(back, "child"));
                 }),
                 "");
