@@ -235,6 +235,22 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
            write(kAmf0, {o->asAtom()});
          },
          "RangeError 2006"},
+        {"AMF0 reference past index 65535",
+         [&] {
+           ArrayObject* many = array({});
+           for (int i = 0; i <= 65536; ++i) {
+             const Atom o = object()->asAtom();
+             many->push(&o, 1);
+           }
+           const Atom last = many->getUintProperty(65536);
+           many->push(&last, 1);
+           write(kAmf0, {many->asAtom()}, true);
+         },
+         "RangeError 2006"},
+        // XMLDocument constructs through its class, whose body is the no-body stub so far.
+        {"XML document in AMF0", [&] { read(kAmf0, bytes("0F 00 00 00 03 3C 61 2F 3E")); },
+         "VerifyError 1107"},
+        {"XML document in AMF3", [&] { read(kAmf3, bytes("07 07 3C 61 2F 3E")); }, "VerifyError 1107"},
         {"constructing ObjectEncoding",
          [&] { top->constructWithSignature(top->getClassById(amf::kObjectEncodingClassId)); },
          "ArgumentError 2012"},
