@@ -8,9 +8,9 @@
 // player core is made once for the whole run, before the first input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
+#include "base/tests/FuzzerEntries.h"
 #include "net/media/amf/tests/AmfFixture.h"
 
 namespace {
@@ -38,22 +38,6 @@ struct AmfFuzzRun : velmora::test::AmfTest {
   }
 };
 
-AmfFuzzRun* run = nullptr;
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  run = new AmfFuzzRun;
-  run->SetUp();
-  // Torn down before the leak check at exit, which ran its own set-up first.
-  std::atexit([] {
-    run->TearDown();
-    delete run;
-  });
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  run->one(data, size);
-  return 0;
-}
+PLUMO_FUZZER_ENTRIES(AmfFuzzRun)
