@@ -64,13 +64,36 @@ void checkAvailable(DataInput& input, uint64_t count) {
   if (count > input.available()) input.throwEOFError();
 }
 
+namespace {
+
+// The n bytes as a string made by make (n > 0, checked against available()).
+template <class Make>
+String* readUtf8(DataInput& input, uint32_t n, Make&& make) {
+  checkAvailable(input, n);
+  // Names and short texts need no heap buffer.
+  char local[256];
+  std::string large;
+  char* bytes = local;
+  if (n > sizeof local) {
+    large.resize(n);
+    bytes = large.data();
+  }
+  input.read(bytes, n);
+  return make(std::string_view(bytes, n));
+}
+
+}  // namespace
+
 String* readUtf8String(DataInput& input, uint32_t n) {
   AvmCore* core = input.toplevel()->core();
   if (n == 0) return core->emptyString();
-  checkAvailable(input, n);
-  std::string bytes(n, '\0');
-  input.read(bytes.data(), n);
-  return core->newStringFromUtf8WithLength(bytes);
+  return readUtf8(input, n, [&](std::string_view text) { return core->newStringFromUtf8WithLength(text); });
+}
+
+String* readUtf8Name(DataInput& input, uint32_t n) {
+  AvmCore* core = input.toplevel()->core();
+  if (n == 0) return core->emptyString();
+  return readUtf8(input, n, [&](std::string_view text) { return core->internUtf8(text); });
 }
 
 }  // namespace velmora::amf

@@ -67,6 +67,8 @@ void checkAvailable(DataInput& input, uint64_t count);
 
 // A string read from n UTF-8 bytes of the stream (the empty string for 0).
 String* readUtf8String(DataInput& input, uint32_t n);
+// The same, interned (member names and aliases).
+String* readUtf8Name(DataInput& input, uint32_t n);
 
 }  // namespace amf
 }  // namespace velmora

@@ -61,20 +61,19 @@ Atom ClassicObjectInput::readObjectBody(uint8_t marker) {
     array->setLength(count);
     object = array;
   } else if (marker == kAmfTypedObject) {
-    String* alias = amf::readUtf8String(*this, readU16());
+    String* alias = amf::readUtf8Name(*this, readU16());
     object = top->constructWithSignature(amf::classForAlias(top, alias));
     if (!object) top->throwArgumentError(2004);
   } else {
     object = top->constructWithSignature(top->objectClass());
   }
   addObject(object->asAtom());
-  AvmCore* core = top->core();
   for (;;) {
-    String* name = amf::readUtf8String(*this, readU16());
+    String* name = amf::readUtf8Name(*this, readU16());
     uint8_t valueMarker = 0;
     const Atom value = readValue(&valueMarker);
     if (valueMarker == kAmfObjectEnd) break;
-    setObjectProperty(object, core->internString(name), value);
+    setObjectProperty(object, name, value);
   }
   return object->asAtom();
 }
