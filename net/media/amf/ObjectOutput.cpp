@@ -114,6 +114,8 @@ TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
   if (known >= 0) return m_traitsList[size_t(known)];
   TraitsInfo& info = m_traitsList.emplace_back(amf::playerToplevel(*this), traits);
   m_traitsIndex.emplace(traits, int32_t(m_traitsList.size() - 1));
+  const Atom alias = info.name->asAtom();
+  m_kept.atomListSplice(m_kept.length(), 1, 0, &alias, 0);
   for (String* name : info.names) {
     const Atom kept = name->asAtom();
     m_kept.atomListSplice(m_kept.length(), 1, 0, &kept, 0);

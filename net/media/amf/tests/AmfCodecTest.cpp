@@ -19,6 +19,7 @@
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/VTable.h"
 #include "vm/core/values/AtomConversions.h"
+#include "vm/e4x/XMLObject.h"
 
 namespace velmora::test {
 namespace {
@@ -49,6 +50,11 @@ TEST_F(AmfCodecTest, WritesTheReferenceVectorsByteForByte) {
     set(self, "self", self->asAtom());
     ScriptObject* first = object();
     ScriptObject* second = object();
+    ScriptObject* xml = top->constructWithSignature(top->xmlClass(), str("<a/>"));
+    auto* bytes12 =
+        static_cast<ByteArrayObject*>(top->constructWithSignature(top->getClassById(amf::kByteArrayClassId)));
+    const uint8_t twoBytes[] = {1, 2};
+    bytes12->file().write(twoBytes, 2);
     const struct {
       const char* what;
       Encoding encoding;
@@ -80,6 +86,8 @@ TEST_F(AmfCodecTest, WritesTheReferenceVectorsByteForByte) {
          "09 03 03 32 04 03 01 04 01"},
         {"function and undefined", kAmf3, {function(), kUndefinedAtom, kNullObjectAtom}, "00 00 01"},
         {"vector of int", kAmf3, {intVector({1, -2})->asAtom()}, "0D 05 00 00 00 00 01 FF FF FF FE"},
+        {"XML as its XML string", kAmf3, {xml->asAtom()}, "0B 09 3C 61 2F 3E"},
+        {"byte array from offset 0 whatever its position", kAmf3, {bytes12->asAtom()}, "0C 05 01 02"},
         {"AMF0 object containing itself", kAmf0, {self->asAtom()}, "03 00 04 73 65 6C 66 07 00 00 00 00 09"},
         {"AMF0 numbers and booleans",
          kAmf0,
@@ -155,6 +163,12 @@ TEST_F(AmfCodecTest, ReadsUnusualInputAsTheFormatSays) {
     const Atom unknown = read(kAmf3, bytes("0A 13 05 7A 7A 03 78 04 05"));
     EXPECT_EQ(objectOf(unknown)->traits(), top->objectClass()->instanceVTable()->traits);
     EXPECT_EQ(textOf(get(unknown, "x")), "5");
+    // XML and byte arrays read back as their classes.
+    const Atom xml = read(kAmf3, bytes("0B 09 3C 61 2F 3E"));
+    EXPECT_EQ(text(dynamic_cast<XMLObject*>(objectOf(xml))->toXMLString()), "<a/>");
+    const Atom read12 = read(kAmf3, bytes("0C 05 01 02"));
+    EXPECT_EQ(dynamic_cast<ByteArrayObject*>(objectOf(read12))->file().length(), 2u);
+    EXPECT_EQ(dynamic_cast<ByteArrayObject*>(objectOf(read12))->file().data()[1], 2);
     // "*" vectors are untyped; an unregistered type name gives Object.
     const Atom untyped = read(kAmf3, bytes("10 03 00 03 2A 04 07"));
     EXPECT_EQ(static_cast<ObjectVectorObject*>(objectOf(untyped))->elementType(), nullptr);
@@ -316,6 +330,9 @@ TEST_F(AmfCodecTest, TheViewsActOnTheBoundStreamAndRefuseOnceItIsGone) {
 TEST_F(AmfCodecTest, ACustomDynamicPropertyWriterIsConsulted) {
   inCore([&] {
     auto* encoding = static_cast<ObjectEncodingClass*>(top->getClassById(amf::kObjectEncodingClassId));
+    EXPECT_EQ(textOf(get(encoding->asAtom(), "AMF0")) + textOf(get(encoding->asAtom(), "AMF3")) +
+                  textOf(get(encoding->asAtom(), "DEFAULT")),
+              "033");
     // A writer object whose writeDynamicProperties is a package function
     // of one parameter: the call with the object and the output refuses
     // the count, which shows it was called in place of the enumeration.
