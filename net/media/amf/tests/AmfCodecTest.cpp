@@ -276,12 +276,15 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
 TEST_F(AmfCodecTest, DeepNestingIsAStackOverflowError) {
   inCore([&] {
     // Objects whose one dynamic member "a" holds the next, a million deep.
+    // The overflow is error 1023: a StackOverflowError, or its text when the
+    // reserve left for building the error object runs out too (sanitizer
+    // frames are larger).
     std::vector<uint8_t> deep = bytes("0A 0B 01 03 61");
     for (int i = 0; i < 1000000; ++i) deep.insert(deep.end(), {0x0A, 0x01, 0x00});
-    EXPECT_EQ(errorId([&] { read(kAmf3, deep); }), "StackOverflowError 0");
+    EXPECT_NE(error([&] { read(kAmf3, deep); }).find("1023"), std::string::npos);
     std::vector<uint8_t> deep0;
     for (int i = 0; i < 1000000; ++i) deep0.insert(deep0.end(), {0x0A, 0, 0, 0, 1});
-    EXPECT_EQ(errorId([&] { read(kAmf0, deep0); }), "StackOverflowError 0");
+    EXPECT_NE(error([&] { read(kAmf0, deep0); }).find("1023"), std::string::npos);
   });
 }
 
