@@ -276,15 +276,16 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
 TEST_F(AmfCodecTest, DeepNestingIsAStackOverflowError) {
   inCore([&] {
     // Objects whose one dynamic member "a" holds the next, a million deep.
-    // The overflow is error 1023: a StackOverflowError, or its text when the
-    // reserve left for building the error object runs out too (sanitizer
-    // frames are larger).
+    // The overflow is error 1023, as a StackOverflowError object or, where
+    // the player cannot build one (sanitizer builds), as the error's text.
     std::vector<uint8_t> deep = bytes("0A 0B 01 03 61");
     for (int i = 0; i < 1000000; ++i) deep.insert(deep.end(), {0x0A, 0x01, 0x00});
-    EXPECT_NE(error([&] { read(kAmf3, deep); }).find("1023"), std::string::npos);
+    const std::string deepError = error([&] { read(kAmf3, deep); });
+    EXPECT_NE(deepError.find("1023"), std::string::npos) << deepError;
     std::vector<uint8_t> deep0;
     for (int i = 0; i < 1000000; ++i) deep0.insert(deep0.end(), {0x0A, 0, 0, 0, 1});
-    EXPECT_NE(error([&] { read(kAmf0, deep0); }).find("1023"), std::string::npos);
+    const std::string deep0Error = error([&] { read(kAmf0, deep0); });
+    EXPECT_NE(deep0Error.find("1023"), std::string::npos) << deep0Error;
   });
 }
 
