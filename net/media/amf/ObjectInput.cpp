@@ -12,19 +12,7 @@
 
 namespace velmora {
 
-namespace {
-
-void append(AtomList& list, Atom value) { list.atomListSplice(list.length(), 1, 0, &value, 0); }
-
-}  // namespace
-
-ObjectInput::ObjectInput(gc::GC* gc) : m_strings(gc, 0), m_objects(gc, 0), m_kept(gc, 0) {}
-
-ObjectInput::~ObjectInput() {
-  // Releases the counts the lists hold; their buffers go with the collector.
-  for (AtomList* list : {&m_strings, &m_objects, &m_kept})
-    list->atomListSplice(0, 0, list->length(), nullptr, 0);
-}
+ObjectInput::ObjectInput(gc::GC* gc) : m_strings(gc), m_objects(gc), m_kept(gc) {}
 
 String* ObjectInput::stringAt(uint32_t index) {
   if (index >= m_strings.length()) throwRangeError();
@@ -41,11 +29,11 @@ TraitsInfo* ObjectInput::traitsAt(uint32_t index) {
   return &m_traits[index];
 }
 
-void ObjectInput::addString(String* string) { append(m_strings, string->asAtom()); }
+void ObjectInput::addString(String* string) { m_strings.append(string->asAtom()); }
 
-void ObjectInput::addObject(Atom object) { append(m_objects, object); }
+void ObjectInput::addObject(Atom object) { m_objects.append(object); }
 
-void ObjectInput::keep(Atom value) { append(m_kept, value); }
+void ObjectInput::keep(Atom value) { m_kept.append(value); }
 
 TraitsInfo& ObjectInput::addTraits() {
   return m_traits.emplace_back(static_cast<PlayerToplevel*>(toplevel()));

@@ -25,6 +25,25 @@ namespace velmora {
 
 class ClassClosure;
 class PlayerToplevel;
+
+// A growable list of atoms that holds a counted reference to each and
+// releases them when it goes (on an unwinding exit too). It must live on the
+// native stack or inside an object that does, where the collector's stack
+// scan finds its buffer.
+class HeldAtoms {
+ public:
+  explicit HeldAtoms(gc::GC* gc) : m_list(gc, 0) {}
+  ~HeldAtoms() { m_list.atomListSplice(0, 0, m_list.length(), nullptr, 0); }
+  HeldAtoms(const HeldAtoms&) = delete;
+  HeldAtoms& operator=(const HeldAtoms&) = delete;
+
+  void append(Atom value) { m_list.atomListSplice(m_list.length(), 1, 0, &value, 0); }
+  uint32_t length() const { return m_list.length(); }
+  Atom operator[](uint32_t index) const { return m_list[index]; }
+
+ private:
+  AtomList m_list;
+};
 class ScriptObject;
 class Traits;
 
@@ -53,7 +72,6 @@ struct TraitsInfo {
 class ObjectInput : public DataInput {
  public:
   explicit ObjectInput(gc::GC* gc);
-  ~ObjectInput() override;
 
   // RangeError #2006 for an index not below the table's count.
   String* stringAt(uint32_t index);
@@ -75,9 +93,9 @@ class ObjectInput : public DataInput {
   void keep(Atom value);
 
  private:
-  AtomList m_strings;
-  AtomList m_objects;
-  AtomList m_kept;
+  HeldAtoms m_strings;
+  HeldAtoms m_objects;
+  HeldAtoms m_kept;
   std::deque<TraitsInfo> m_traits;  // stable addresses while nested reads add more
 };
 

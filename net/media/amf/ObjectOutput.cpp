@@ -79,9 +79,7 @@ TraitsInfo::TraitsInfo(PlayerToplevel* toplevel, Traits* traits) : toplevel(topl
   }
 }
 
-ObjectOutput::ObjectOutput(gc::GC* gc) : m_kept(gc, 0) {}
-
-ObjectOutput::~ObjectOutput() { m_kept.atomListSplice(0, 0, m_kept.length(), nullptr, 0); }
+ObjectOutput::ObjectOutput(gc::GC* gc) : m_kept(gc) {}
 
 int32_t ObjectOutput::findReference(Atom key) const {
   const auto found = m_objects.find(key);
@@ -96,7 +94,7 @@ int32_t ObjectOutput::findString(String* interned) const {
 int32_t ObjectOutput::addReference(Atom key) {
   const int32_t index = int32_t(m_objects.size());
   m_objects.emplace(key, index);
-  m_kept.atomListSplice(m_kept.length(), 1, 0, &key, 0);
+  m_kept.append(key);
   return index;
 }
 
@@ -104,7 +102,7 @@ int32_t ObjectOutput::addString(String* interned) {
   const Atom key = interned->asAtom();
   const int32_t index = int32_t(m_strings.size());
   m_strings.emplace(key, index);
-  m_kept.atomListSplice(m_kept.length(), 1, 0, &key, 0);
+  m_kept.append(key);
   return index;
 }
 
@@ -114,12 +112,8 @@ TraitsInfo& ObjectOutput::traitsFor(Traits* traits, int32_t& known) {
   if (known >= 0) return m_traitsList[size_t(known)];
   TraitsInfo& info = m_traitsList.emplace_back(amf::playerToplevel(*this), traits);
   m_traitsIndex.emplace(traits, int32_t(m_traitsList.size() - 1));
-  const Atom alias = info.name->asAtom();
-  m_kept.atomListSplice(m_kept.length(), 1, 0, &alias, 0);
-  for (String* name : info.names) {
-    const Atom kept = name->asAtom();
-    m_kept.atomListSplice(m_kept.length(), 1, 0, &kept, 0);
-  }
+  m_kept.append(info.name->asAtom());
+  for (String* name : info.names) m_kept.append(name->asAtom());
   return info;
 }
 

@@ -20,7 +20,6 @@ namespace velmora {
 class ObjectOutput : public DataOutput {
  public:
   explicit ObjectOutput(gc::GC* gc);
-  ~ObjectOutput() override;
 
   // One name/value pair of a dynamic member in this part's encoding;
   // TypeError #2007 naming "name" for a null name.
@@ -49,7 +48,7 @@ class ObjectOutput : public DataOutput {
   std::unordered_map<Atom, int32_t> m_strings;
   std::unordered_map<Traits*, int32_t> m_traitsIndex;
   std::deque<TraitsInfo> m_traitsList;
-  AtomList m_kept;
+  HeldAtoms m_kept;
 };
 
 }  // namespace velmora

@@ -214,16 +214,18 @@ void VelmoraObjectOutput::writeDictionary(ScriptObject* dictionary) {
   amf::nestingCheck(amf::playerToplevel(*this));
   AvmCore* core = toplevel()->core();
   HeapHashtable* table = static_cast<DictionaryObject*>(dictionary)->table();
-  uint32_t count = 0;
-  for (int32_t i = dictionary->nextNameIndex(0); i != 0; i = dictionary->nextNameIndex(i)) ++count;
-  writeU29((uint64_t(count) << 1) | 1);
-  writeU8(table && table->hasWeakKeys() ? 1 : 0);
+  // The entries are taken first and held: a weak key that the collector
+  // took while the values are written would leave fewer entries than the
+  // count said.
+  HeldAtoms entries(core->gc());
   for (int32_t i = dictionary->nextNameIndex(0); i != 0; i = dictionary->nextNameIndex(i)) {
-    Atom key = dictionary->nextName(i);
-    if (atomIsInteger(key)) key = atomToString(core, key)->asAtom();
-    writeAmf3Value(key);
-    writeAmf3Value(dictionary->nextValue(i));
+    const Atom key = dictionary->nextName(i);
+    entries.append(atomIsInteger(key) ? atomToString(core, key)->asAtom() : key);
+    entries.append(dictionary->nextValue(i));
   }
+  writeU29((uint64_t(entries.length() / 2) << 1) | 1);
+  writeU8(table && table->hasWeakKeys() ? 1 : 0);
+  for (uint32_t i = 0; i < entries.length(); ++i) writeAmf3Value(entries[i]);
 }
 
 void VelmoraObjectOutput::writeObject(ScriptObject* object) {
