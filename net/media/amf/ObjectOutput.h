@@ -35,10 +35,10 @@ class ObjectOutput : public DataOutput {
   // The class description of the instance traits, built and entered on
   // first use; known is its index when it was there already, else -1.
   TraitsInfo& traitsFor(Traits* traits, int32_t& known);
-  // The empty string 0x01 and every dynamic member an object enumerates
-  // (or the custom dynamic-property writer writes) go through here; the
-  // writer skips members whose value is a function, and with skipEmpty those
-  // whose name is empty.
+  // The dynamic members of the object through writeDynamicProperty: those
+  // the custom dynamic-property writer writes when one is set, else those
+  // the object enumerates, less the ones whose value is a function (and with
+  // skipEmpty those whose name is empty). The caller closes the list.
   void writeDynamicMembers(ScriptObject* object, bool skipEmpty);
   // TypeError #2007 naming "name" when the name is null.
   void checkName(String* name);

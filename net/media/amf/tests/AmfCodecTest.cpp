@@ -191,6 +191,13 @@ TEST_F(AmfCodecTest, ASealedClassReportsAMissingMemberAndReadsTheRest) {
     const std::vector<uint8_t> written = write(kAmf3, {value});
     EXPECT_EQ(hex({written.begin(), written.begin() + 5}), "0A 23 05 70 74");
     EXPECT_EQ(textOf(get(read(kAmf3, written), "x")), "9");
+    // In AMF0 a typed object under its alias, read back as the class.
+    const std::vector<uint8_t> typed = write(kAmf0, {value});
+    EXPECT_EQ(hex({typed.begin(), typed.begin() + 5}), "10 00 02 70 74");
+    EXPECT_EQ(hex({typed.end() - 3, typed.end()}), "00 00 09");
+    const Atom back = read(kAmf0, typed);
+    EXPECT_EQ(objectOf(back)->traits(), point->instanceVTable()->traits);
+    EXPECT_EQ(textOf(get(back, "x")), "9");
   });
 }
 
