@@ -4,7 +4,10 @@
 // in both encodings; each side's text of the graph must match the other's.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -27,7 +30,14 @@ std::string lowerHex(const std::vector<uint8_t>& bytes) {
 
 // The lines python answers to the commands, one a command.
 std::vector<std::string> askPython(const std::vector<std::string>& commands) {
-  const std::string path = testing::TempDir() + "amf_oracle_commands.txt";
+  // A file of its own: other runs of these tests may share the folder.
+  std::string path = testing::TempDir() + "amf_oracle_XXXXXX";
+  const int descriptor = mkstemp(path.data());
+  if (descriptor < 0) {
+    ADD_FAILURE() << "cannot make " << path;
+    return {};
+  }
+  close(descriptor);
   {
     std::ofstream file(path);
     for (const std::string& c : commands) file << c << "\n";
