@@ -237,6 +237,8 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
         {"lying strict-array count", [&] { read(kAmf0, bytes("0A 7F FF FF FF 05")); }, "EOFError 2030"},
         {"lying long string", [&] { read(kAmf0, bytes("0C 7F FF FF FF 61")); }, "EOFError 2030"},
         {"lying byte array", [&] { read(kAmf3, bytes("0C FF FF FF 7F")); }, "EOFError 2030"},
+        {"lying sealed-member count", [&] { read(kAmf3, bytes("0A FF FF FF FB 01")); }, "EOFError 2030"},
+        {"lying dictionary count", [&] { read(kAmf3, bytes("11 FF FF FF 7F 00")); }, "EOFError 2030"},
         {"null dynamic-property name",
          [&] {
            ByteVectorOutput out(top);
