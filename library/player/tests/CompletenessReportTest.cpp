@@ -198,6 +198,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Security_static_allowDomain, m::Security_static_duplicateSandboxBridgeOutputArgument},
       {m::ProductManager_nativeCtor, m::ProductManager_doSelfUpgrade},
       {m::SystemUpdater__update, m::SystemUpdater__cancel},
+      {m::ObjectInput_readBytes, m::ObjectInput_get_bytesAvailable},
+      {m::ObjectInput_get_objectEncoding, m::ObjectInput_set_endian},
+      {m::ObjectOutput_writeBytes, m::ObjectOutput_writeUTFBytes},
+      {m::ObjectOutput_get_objectEncoding, m::ObjectOutput_set_endian},
+      {m::ObjectEncoding_static_get_dynamicPropertyWriter,
+       m::ObjectEncoding_static_set_dynamicPropertyWriter},
+      {m::DynamicPropertyOutput_writeDynamicProperty, m::DynamicPropertyOutput_writeDynamicProperty},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -209,11 +216,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 7u + 2u)
+  EXPECT_EQ(boundCount,
+            19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 7u + 2u + 18u + 15u + 2u + 1u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
          "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), Security, "
-         "ProductManager and SystemUpdater";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 153u);
+         "ProductManager, SystemUpdater, ObjectInput and ObjectOutput (all but readObject and writeObject), "
+         "ObjectEncoding and DynamicPropertyOutput";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 149u);
 }
 
 }  // namespace

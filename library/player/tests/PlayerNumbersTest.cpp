@@ -356,16 +356,20 @@ class PlayerCensusTest : public PlayerBlockTest {
 TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   EXPECT_EQ(std::size(kRegistered), 166u);
   // The classes whose native types are written: sized entries, no longer pending.
-  const std::set<uint32_t> written = {
-      p::cls::Collator,      p::cls::LocaleID,        p::cls::StringTools,       p::cls::Event,
-      p::cls::TextEvent,     p::cls::EventDispatcher, p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
-      p::cls::ByteArray,     p::cls::Dictionary,      p::cls::FileStream,        p::cls::Security,
-      p::cls::ProductManager};
-  // Written classes without instances have a class size only.
-  const std::set<uint32_t> classOnly = {p::cls::Security};
+  const std::set<uint32_t> written = {p::cls::Collator,          p::cls::LocaleID,
+                                      p::cls::StringTools,       p::cls::Event,
+                                      p::cls::TextEvent,         p::cls::EventDispatcher,
+                                      p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
+                                      p::cls::ByteArray,         p::cls::Dictionary,
+                                      p::cls::FileStream,        p::cls::Security,
+                                      p::cls::ProductManager,    p::cls::ObjectInput,
+                                      p::cls::ObjectOutput,      p::cls::DynamicPropertyOutput,
+                                      p::cls::ObjectEncoding};
+  // Written classes with no instances of their own: a sized class object only.
+  const std::set<uint32_t> classOnly = {p::cls::Security, p::cls::ObjectEncoding};
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
-    const bool sized =
-        e->creator && e->classSize > 0 && (e->instanceSize > 0 || classOnly.count(uint32_t(e->classId)));
+    const bool only = classOnly.count(uint32_t(e->classId)) == 1;
+    const bool sized = e->creator && e->classSize > 0 && (only || e->instanceSize > 0);
     EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;
   }
   std::set<uint32_t> pending(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end());
