@@ -104,7 +104,18 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Dictionary_init, m::Dictionary_init},
       {m::getDefinitionByName, m::trace},
-      {m::registerClassAlias, m::getClassByAlias},
+      {m::registerClassAlias, m::sendToURL},
+      {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
+      {m::clearSamples, m::sampleInternalAllocs},
+      {m::_setSamplerCallback, m::getSize},
+      {m::getSampleCount, m::getSampleCount},
+      {m::isGetterSetter, m::isGetterSetter},
+      {m::Trace_static_setLevel, m::Trace_static_getListener},
+      {m::ExternalInterface_static_get_available, m::ExternalInterface_static__getPropNames},
+      {m::CustomActions_static_installActions, m::CustomActions_static_getActions},
+      {m::Capabilities_static_get_isEmbeddedInQuillery, m::Capabilities_static_get__internal},
+      {m::Accessibility_static_get_active, m::Accessibility_static_updateProperties},
+      {m::XMLUI_static_getProperty, m::XMLUI_static_cancel},
       {m::OWExecute, m::OWEndCommand},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
@@ -123,10 +134,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 2u + 1u + 9u + 4u + 8u +
+                            4u + 35u + 3u + 4u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
+         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync), navigateToURL and "
+         "sendToURL, FSCommand, the sampler's functions but five, Trace, ExternalInterface, CustomActions, "
+         "Capabilities, Accessibility and XMLUI";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 147u);
 }
 
 }  // namespace
