@@ -63,8 +63,8 @@ package plumo.sampler {
     public function getGetterInvocationCount(obj:Object, qname:QName):Number;
     internal native function _getInvocationCount(obj:Object, qname:QName, type:uint):Number;
     [Handler(direct)] public native function isGetterSetter(obj:Object, qname:QName):Boolean;
-    public native function getLexicalScopes(obj:Function):Array;
-    public native function getSavedThis(obj:Function):Object;
+    [Handler] public native function getLexicalScopes(obj:Function):Array;
+    [Handler] public native function getSavedThis(obj:Function):Object;
 }
 
 [Script(138)]

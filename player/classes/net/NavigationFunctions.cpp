@@ -47,6 +47,8 @@ void checkClassification(PlayerToplevel* top, int32_t code, const char* method, 
   top->throwSecurityRefusal(code, latin1(top, method), callerUrl(top, caller), utf8(top, url));
 }
 
+bool hasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
 // The window that holds the movie: navigating it replaces the movie.
 bool isOwnWindow(const std::string& window) {
   return window.empty() || window == "_self" || window == "_parent" || window == "_top";
@@ -70,6 +72,9 @@ void Methods::sendToURL(MethodEnv* env, ScriptObject*, ScriptObject* request) {
   const ScriptRequestFields fields = host.readRequest(top, request);
   if (fields.hasDigest) throwIOError(top, kDigestPropertySupportedLoadError);
   SecurityContext* caller = top->currentSecurityContext();
+  // The classification reads the text up to a NUL; the request would carry
+  // more than it judged. Nothing is sent, as for any request the path drops.
+  if (hasNul(fields.url)) return;
   checkClassification(top,
                       host.classifyUrl(caller, fields.url, ::player::kRequestData, fields.bodyNeedsCheck),
                       "sendToURL", caller, fields.url);
@@ -106,6 +111,9 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
   }
   const ScriptRequestFields fields = host.readRequest(top, request);
   if (fields.hasDigest) throwIOError(top, kDigestPropertySupportedLoadError);
+  // The classification and the player read the text up to a NUL: they
+  // would judge and open less than the script asked for.
+  if (hasNul(fields.url)) throwIOError(top, kErrorOccurredNavigatingURLError, utf8(top, fields.url));
   int32_t code = host.classifyUrl(caller, fields.url, ::player::kRequestNavigation, fields.bodyNeedsCheck);
   if (code == ::player::kUrlAllowed && !host.mayNavigateTo(caller, fields.url)) code = 2;
   checkClassification(top, code, "navigateToURL", caller, fields.url);
@@ -115,6 +123,7 @@ void Methods::navigateToURL(MethodEnv* env, ScriptObject*, ScriptObject* request
     const Utf8StringCopy copy(window);
     windowName.assign(copy.c_str(), size_t(copy.length()));
   }
+  if (hasNul(windowName)) throwIOError(top, kErrorOccurredNavigatingURLError, utf8(top, fields.url));
   const std::string hostPage = host.hostPageUrl();
   if (isAsFunctionUrl(fields.url)) {
     top->throwErrorOfClass(ErrorClass::kSecurityError, kRejectingURLBecauseAsfunctionError,

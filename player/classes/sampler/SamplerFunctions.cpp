@@ -5,14 +5,18 @@
 // content that is not trusted neither starts sampling nor reads samples.
 //
 // Not written yet (still the no-body stub): getSamples with the sample
-// objects, getMemberNames, _getInvocationCount, getSavedThis,
-// getLexicalScopes and the sample classes' accessors.
+// objects, getMemberNames, _getInvocationCount and the sample classes'
+// accessors.
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ErrorMessages.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
@@ -89,6 +93,23 @@ AotBool Methods::isGetterSetter(MethodEnv* env, ScriptObject*, Atom object, Scri
   const Binding b = traits->getTraitsBindings()->findBinding(name);
   if (b == MultinameHashtable::kAmbiguousBinding) return 0;
   return isAccessorBinding(b) ? 1 : 0;
+}
+
+Atom Methods::getSavedThis(MethodEnv*, ScriptObject*, ScriptObject* function) {
+  if (!function || !function->isMethodClosure()) return kUndefinedAtom;
+  return static_cast<MethodClosure*>(function)->savedReceiver();
+}
+
+ArrayObject* Methods::getLexicalScopes(MethodEnv* env, ScriptObject*, ScriptObject* function) {
+  MethodEnv* captured = function ? function->functionEnvironment() : nullptr;
+  ScopeChain* scope = captured ? captured->scope() : nullptr;
+  if (!scope) return nullptr;
+  ArrayObject* scopes = env->toplevel()->arrayClass()->newArray(scope->size());
+  for (uint32_t i = 0; i < scope->size(); ++i) {
+    const Atom object = scope->scopeAt(i);
+    scopes->push(&object, 1);
+  }
+  return scopes;
 }
 
 }  // namespace velmora::abc::player

@@ -3,12 +3,16 @@
 // once or after the asynchronous check, against the fake request host.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library/player/playerAbc.h"
 #include "player/classes/net/tests/RequestHostFakes.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/UrlRequests.h"
+#include "player/security/SecurityUrl.h"
 
 namespace velmora {
 namespace {
@@ -130,6 +134,30 @@ TEST_F(NavigationFunctionsTest, RefusalsBeforeTheRequestIsMade) {
   EXPECT_EQ(refused(navigate("http://a.test/long", nullptr)), "IOError 2026: 2026:http://a.test/long||");
 }
 
+TEST_F(NavigationFunctionsTest, TextsWithANulCharacterAreRefused) {
+  requests().fields.url = std::string("http://a.test/\0javascript:x", 28);
+  EXPECT_EQ(asCode([&] {
+              ScriptObject* request = top->constructWithSignature(classOf(cls::URLRequest));
+              callFunction("plumo.net.navigateToURL", {request->asAtom()});
+            }).substr(0, 12),
+            "IOError 2026");
+  EXPECT_EQ(asCode([&] {
+              ScriptObject* request = top->constructWithSignature(classOf(cls::URLRequest));
+              callFunction("plumo.net.sendToURL", {request->asAtom()});
+            }),
+            "");
+  requests().fields.url = "http://a.test/";
+  EXPECT_EQ(asCode([&] {
+              ScriptObject* request = top->constructWithSignature(classOf(cls::URLRequest));
+              String* window = core->newStringFromUtf8WithLength(std::string("_self\0x", 7));
+              callFunction("plumo.net.navigateToURL", {request->asAtom(), window->asAtom()});
+            }),
+            "IOError 2026: 2026:http://a.test/||");
+  EXPECT_TRUE(requests().started.empty());
+  EXPECT_TRUE(requests().opened.empty());
+  EXPECT_TRUE(requests().checks.empty());
+}
+
 TEST_F(NavigationFunctionsTest, RequestsWithHeadersWaitForTheSecurityCheck) {
   requests().fields.headers = "application/x-www-form-urlencoded\r\nX-A: 1";
   requests().fields.post = true;
@@ -165,6 +193,46 @@ TEST_F(NavigationFunctionsTest, SendQueuesAPlainGetAtOnceAndAHeaderRequestAfterT
   ASSERT_EQ(requests().checks.size(), 2u);
   inCore([&] { requests().checks[1](true); });
   EXPECT_EQ(requests().queued, (std::vector<int32_t>{1, 3}));
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The player's own answers, without the fake.
+class PlayerRequestHostTest : public test::RequestNativesTest {};
+
+TEST_F(PlayerRequestHostTest, TheRequestPathTakesUrlsUpTo8191Characters) {
+  inCore([&] {
+    PlayerRequestHost host(*player);
+    for (size_t length : {size_t(8191), size_t(8192)}) {
+      auto request = std::make_unique<::player::URLRequest>(*player);
+      request->setUrl(("http://a.test/" + std::string(length - 14, 'x')).c_str());
+      EXPECT_EQ(host.startRequest(std::move(request)), length == 8191) << length;
+    }
+    ::player::URLRequest* queued = player->urlRequests().head();
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(std::strlen(queued->url), 8191u);
+    EXPECT_EQ(queued->next, nullptr) << "the refused one is not queued";
+    EXPECT_EQ(host.hostPageUrl(), "<unknown>") << "no page";
+  });
+}
+
+TEST_F(PlayerRequestHostTest, ClassificationAndHostAccessAreThePlayersDecisions) {
+  inCore([&] {
+    PlayerRequestHost host(*player);
+    ::player::SecurityContext* remote = security().remote(2);
+    EXPECT_EQ(host.classifyUrl(remote, "javascript:f()", ::player::kRequestData, false),
+              ::player::kUrlScriptingRefused)
+        << "scripting URLs are for navigation only";
+    EXPECT_EQ(host.classifyUrl(remote, "http://a.test/", ::player::kRequestNavigation, false),
+              ::player::kUrlAllowed);
+    player->setAllowNetworking(2);
+    EXPECT_FALSE(host.mayScriptHost(remote, false)) << "no networking, no host scripting";
+    player->setAllowNetworking(0);
+  });
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "library/player/playerAbc.h"
 #include "player/classes/net/tests/RequestHostFakes.h"
 #include "player/security/SecurityDomain.h"
+#include "vm/abc/MethodEnv.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/core/debug/Sampler.h"
+#include "vm/core/runtime/ScopeChain.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora {
@@ -100,6 +104,28 @@ TEST_F(SamplerFunctionsTest, AccessorRule) {
               sampler("isGetterSetter", {kNullObjectAtom, kNullObjectAtom});
             }),
             "ArgumentError 1508: 1508:object||");
+}
+
+TEST_F(SamplerFunctionsTest, SavedReceiverAndLexicalScopesOfFunctions) {
+  EXPECT_EQ(
+      asCode([&] {
+        ScriptObject* bytes = top->constructWithSignature(classOf(cls::ByteArray));
+        const Atom bound = top->getPublicProperty(bytes->asAtom(), "toString");
+        EXPECT_EQ(sampler("getSavedThis", {bound}), bytes->asAtom());
+        const Atom math = top->getDefinitionByName(domainEnv, str("Math"));
+        EXPECT_EQ(sampler("getSavedThis", {top->getPublicProperty(math, "max")}), math) << "a static method";
+        const Atom prototypeFunction =
+            top->getPublicProperty(top->objectClass()->prototypePtr()->asAtom(), "toString");
+        EXPECT_EQ(sampler("getSavedThis", {prototypeFunction}), kUndefinedAtom) << "not a method closure";
+        EXPECT_EQ(sampler("getSavedThis", {kNullObjectAtom}), kUndefinedAtom);
+        EXPECT_EQ(sampler("getLexicalScopes", {kNullObjectAtom}), kNullObjectAtom);
+        ArrayObject* scopes = top->arrayClass()->asArray(sampler("getLexicalScopes", {bound}));
+        ASSERT_NE(scopes, nullptr);
+        ScopeChain* chain = static_cast<ScriptObject*>(atomPtr(bound))->functionEnvironment()->scope();
+        ASSERT_EQ(scopes->getLength(), chain->size());
+        for (uint32_t i = 0; i < chain->size(); ++i) EXPECT_EQ(scopes->getUintProperty(i), chain->scopeAt(i));
+      }),
+      "");
 }
 
 TEST_F(SamplerFunctionsTest, TraceLevelsAndListenerLiveInTheDebugger) {

@@ -153,11 +153,14 @@ TEST_F(SystemClassesTest, DefaultUserAgentNamesTheFirstLanguage) {
 
 TEST_F(SystemClassesTest, ManufacturerFollowsTheRootMoviesVersion) {
   operations.capabilities.reset();
-  for (auto [version, text] :
-       {std::pair{8, "Orlenwave iPhone OS"}, {9, "Vantric iPhone OS"}, {10, "Vantric iPhone OS"}}) {
-    root.version = version;
-    EXPECT_EQ(asCode([&] { EXPECT_EQ(textOf(get(cls::Capabilities, "manufacturer")), text); }), "")
-        << version;
+  const struct {
+    int32_t version;
+    const char* text;
+  } cases[] = {{8, "Orlenwave iPhone OS"}, {9, "Vantric iPhone OS"}, {10, "Vantric iPhone OS"}};
+  for (const auto& c : cases) {
+    root.version = c.version;
+    EXPECT_EQ(asCode([&] { EXPECT_EQ(textOf(get(cls::Capabilities, "manufacturer")), c.text); }), "")
+        << c.version;
   }
 }
 
