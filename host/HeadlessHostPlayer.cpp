@@ -516,6 +516,15 @@ class HostPlayer : public CorePlayer {
   }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
+  // No display to ask: the headless screen is the phone's, 320 by 480
+  // points; the languages come from the environment through the core.
+  player::DeviceCapabilities deviceCapabilities() override {
+    player::DeviceCapabilities device;
+    device.screenWidth = kHeadlessScreenWidth;
+    device.screenHeight = kHeadlessScreenHeight;
+    return device;
+  }
+  static constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
   // Only quit has an effect here; every other command (exec included)
   // is answered by doing nothing: no process starts.
   void handleFSCommand(const char* command) override {
