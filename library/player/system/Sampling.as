@@ -61,7 +61,7 @@ package plumo.sampler {
     public function getInvocationCount(obj:Object, qname:QName):Number;
     public function getSetterInvocationCount(obj:Object, qname:QName):Number;
     public function getGetterInvocationCount(obj:Object, qname:QName):Number;
-    internal native function _getInvocationCount(obj:Object, qname:QName, type:uint):Number;
+    [Handler(direct)] internal native function _getInvocationCount(obj:Object, qname:QName, type:uint):Number;
     [Handler(direct)] public native function isGetterSetter(obj:Object, qname:QName):Boolean;
     [Handler] public native function getLexicalScopes(obj:Function):Array;
     [Handler] public native function getSavedThis(obj:Function):Object;

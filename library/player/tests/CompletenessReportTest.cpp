@@ -109,7 +109,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::clearSamples, m::sampleInternalAllocs},
       {m::_setSamplerCallback, m::getSize},
       {m::getSampleCount, m::getSampleCount},
-      {m::isGetterSetter, m::getSavedThis},
+      {m::_getInvocationCount, m::getSavedThis},
       {m::Trace_static_setLevel, m::Trace_static_getListener},
       {m::ExternalInterface_static_get_available, m::ExternalInterface_static__getPropNames},
       {m::CustomActions_static_installActions, m::CustomActions_static_getActions},
@@ -134,11 +134,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 2u + 1u + 11u + 4u + 8u +
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 2u + 1u + 12u + 4u + 8u +
                             4u + 35u + 3u + 4u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
          "ByteArray, Dictionary, the package functions and FileStream (all but openAsync), navigateToURL and "
-         "sendToURL, FSCommand, the sampler's functions but three, Trace, ExternalInterface, CustomActions, "
+         "sendToURL, FSCommand, the sampler's functions but two, Trace, ExternalInterface, CustomActions, "
          "Capabilities, Accessibility and XMLUI";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 147u);
 }

@@ -15,7 +15,12 @@
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/debug/Sampler.h"
+#include "vm/abc/MethodInfo.h"
+#include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/ScopeChain.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/TraitsBindings.h"
+#include "vm/core/traits/VTable.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora {
@@ -32,6 +37,23 @@ class SamplerFunctionsTest : public test::RequestNativesTest {
     player::SecurityContext* context = nullptr;
     inCore([&] { context = security().make("file:///m/a.swf"); });
     return context;
+  }
+  // Calls a function of the sampler's script that is internal to its
+  // package, found on the script's global object by its local name.
+  Atom internal(const char* name, std::vector<Atom> args) {
+    ScriptMethodEnv* script =
+        top->findDefinitionScript(top->parseQualifiedName(str("plumo.sampler::getSize")), domainEnv);
+    ScriptObject* global = script->global();
+    const Binding b = global->traits()->getTraitsBindings()->findBindingByLocalName(str(name));
+    MethodEnv* method = global->vtable->methodAt(bindingId(b));
+    args.insert(args.begin(), global->asAtom());
+    return method->method()->invoker()(method, int32_t(args.size() - 1), args.data());
+  }
+  // A QName of the public namespace.
+  Atom qname(const char* name) {
+    const Atom qnameClass = top->getDefinitionByName(domainEnv, str("QName"));
+    Atom args[3] = {qnameClass, str("")->asAtom(), str(name)->asAtom()};
+    return static_cast<ClassClosure*>(atomPtr(qnameClass))->construct(2, args);
   }
   // A sealed class of the player block with public getters.
   ScriptObject* storageVolume() {
@@ -90,11 +112,6 @@ TEST_F(SamplerFunctionsTest, SizeRule) {
 TEST_F(SamplerFunctionsTest, AccessorRule) {
   EXPECT_EQ(asCode([&] {
               ScriptObject* volume = storageVolume();
-              auto qname = [&](const char* name) {
-                const Atom qnameClass = top->getDefinitionByName(domainEnv, str("QName"));
-                Atom args[3] = {qnameClass, str("")->asAtom(), str(name)->asAtom()};
-                return static_cast<ClassClosure*>(atomPtr(qnameClass))->construct(2, args);
-              };
               EXPECT_EQ(sampler("isGetterSetter", {volume->asAtom(), qname("name")}), kTrueAtom);
               EXPECT_EQ(sampler("isGetterSetter", {volume->asAtom(), qname("toString")}), kFalseAtom);
               EXPECT_EQ(sampler("isGetterSetter", {volume->asAtom(), qname("nothing")}), kFalseAtom);
@@ -104,6 +121,29 @@ TEST_F(SamplerFunctionsTest, AccessorRule) {
               sampler("isGetterSetter", {kNullObjectAtom, kNullObjectAtom});
             }),
             "ArgumentError 1508: 1508:object||");
+}
+
+TEST_F(SamplerFunctionsTest, InvocationCountsFindTheBoundMethod) {
+  player::SecurityContext* local = trusted();
+  auto count = [&](Atom object, Atom qname, uint32_t type) {
+    return atomToNumber(internal("_getInvocationCount", {object, qname, Atom(type << 3 | 6)}));
+  };
+  EXPECT_EQ(asCode(
+                [&] {
+                  ScriptObject* volume = storageVolume();
+                  EXPECT_GE(count(volume->asAtom(), qname("name"), 1), 0) << "the getter";
+                  EXPECT_EQ(count(volume->asAtom(), qname("name"), 0), -1) << "no method of the name";
+                  EXPECT_EQ(count(volume->asAtom(), qname("name"), 2), -1) << "no setter";
+                  EXPECT_EQ(count(volume->asAtom(), qname("nothing"), 0), -1);
+                  EXPECT_EQ(count(kNullObjectAtom, qname("velmoraNoSuchThing"), 0), -1) << "no definition";
+                  const Atom max =
+                      top->getPublicProperty(top->getDefinitionByName(domainEnv, str("Math")), "max");
+                  EXPECT_GE(count(max, kNullObjectAtom, 0), 0) << "the function's own count";
+                },
+                local),
+            "");
+  EXPECT_EQ(asCode([&] { EXPECT_EQ(count(storageVolume()->asAtom(), qname("name"), 1), -1) << "untrusted"; }),
+            "");
 }
 
 TEST_F(SamplerFunctionsTest, SavedReceiverAndLexicalScopesOfFunctions) {
