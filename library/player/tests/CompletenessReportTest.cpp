@@ -54,6 +54,89 @@ constexpr uint32_t kBodies[] = {
     m::ByteArray_toString,
     // Dictionary's constructor over its init native.
     m::Dictionary_ctor,
+    // The geometry classes, every member compiled.
+    m::Point_ctor,
+    m::Point_get_length,
+    m::Point_clone,
+    m::Point_offset,
+    m::Point_equals,
+    m::Point_subtract,
+    m::Point_add,
+    m::Point_normalize,
+    m::Point_toString,
+    m::Point_static_interpolate,
+    m::Point_static_distance,
+    m::Point_static_polar,
+    m::Rectangle_ctor,
+    m::Rectangle_get_left,
+    m::Rectangle_set_left,
+    m::Rectangle_get_right,
+    m::Rectangle_set_right,
+    m::Rectangle_get_top,
+    m::Rectangle_set_top,
+    m::Rectangle_get_bottom,
+    m::Rectangle_set_bottom,
+    m::Rectangle_get_topLeft,
+    m::Rectangle_set_topLeft,
+    m::Rectangle_get_bottomRight,
+    m::Rectangle_set_bottomRight,
+    m::Rectangle_get_size,
+    m::Rectangle_set_size,
+    m::Rectangle_clone,
+    m::Rectangle_isEmpty,
+    m::Rectangle_setEmpty,
+    m::Rectangle_inflate,
+    m::Rectangle_inflatePoint,
+    m::Rectangle_offset,
+    m::Rectangle_offsetPoint,
+    m::Rectangle_contains,
+    m::Rectangle_containsPoint,
+    m::Rectangle_containsRect,
+    m::Rectangle_intersection,
+    m::Rectangle_intersects,
+    m::Rectangle_union,
+    m::Rectangle_equals,
+    m::Rectangle_toString,
+    m::Matrix_ctor,
+    m::Matrix_clone,
+    m::Matrix_concat,
+    m::Matrix_invert,
+    m::Matrix_identity,
+    m::Matrix_createBox,
+    m::Matrix_createGradientBox,
+    m::Matrix_rotate,
+    m::Matrix_translate,
+    m::Matrix_scale,
+    m::Matrix_deltaTransformPoint,
+    m::Matrix_transformPoint,
+    m::Matrix_toString,
+    m::Vector3D_cinit,
+    m::Vector3D_ctor,
+    m::Vector3D_clone,
+    m::Vector3D_dotProduct,
+    m::Vector3D_crossProduct,
+    m::Vector3D_get_length,
+    m::Vector3D_get_lengthSquared,
+    m::Vector3D_normalize,
+    m::Vector3D_scaleBy,
+    m::Vector3D_incrementBy,
+    m::Vector3D_decrementBy,
+    m::Vector3D_add,
+    m::Vector3D_subtract,
+    m::Vector3D_negate,
+    m::Vector3D_equals,
+    m::Vector3D_nearEquals,
+    m::Vector3D_project,
+    m::Vector3D_toString,
+    m::Vector3D_static_angleBetween,
+    m::Vector3D_static_distance,
+    m::Point_cinit,
+    m::Rectangle_cinit,
+    m::Matrix_cinit,
+    m::script72_init,
+    m::script78_init,
+    m::script64_init,
+    m::script160_init,
     // The system and utility classes' class initializers that store their
     // constants (or nothing) and constructors that only construct the base.
     m::Proxy_cinit,
@@ -123,6 +206,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
+      {m::Security_static_allowDomain, m::Security_static_duplicateSandboxBridgeOutputArgument},
+      {m::ProductManager_nativeCtor, m::ProductManager_doSelfUpgrade},
+      {m::SystemUpdater__update, m::SystemUpdater__cancel},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -134,13 +220,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 2u + 1u + 12u + 4u + 8u +
-                            4u + 35u + 3u + 4u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 7u + 2u + 2u + 1u +
+                            12u + 4u + 8u + 4u + 35u + 3u + 4u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync), navigateToURL and "
-         "sendToURL, FSCommand, the sampler's functions but two, Trace, ExternalInterface, CustomActions, "
-         "Capabilities, Accessibility and XMLUI";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 147u);
+         "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), Security, "
+         "ProductManager and SystemUpdater, navigateToURL and sendToURL, FSCommand, the sampler's functions "
+         "but two, Trace, ExternalInterface, CustomActions, Capabilities, Accessibility and XMLUI";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 145u);
 }
 
 }  // namespace

@@ -356,21 +356,36 @@ class PlayerCensusTest : public PlayerBlockTest {
 TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   EXPECT_EQ(std::size(kRegistered), 166u);
   // The classes whose native types are written: sized entries, no longer pending.
-  std::set<uint32_t> written = {
-      p::cls::Collator,  p::cls::LocaleID,        p::cls::StringTools,       p::cls::Event,
-      p::cls::TextEvent, p::cls::EventDispatcher, p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
-      p::cls::ByteArray, p::cls::Dictionary,      p::cls::FileStream,        p::cls::PrintJob};
-  // Classes with only static members: a class object type and no instance type.
+  const std::set<uint32_t> written = {p::cls::Collator,
+                                      p::cls::LocaleID,
+                                      p::cls::StringTools,
+                                      p::cls::Event,
+                                      p::cls::TextEvent,
+                                      p::cls::EventDispatcher,
+                                      p::cls::WeakMethodClosure,
+                                      p::cls::WeakFunctionClosure,
+                                      p::cls::ByteArray,
+                                      p::cls::Dictionary,
+                                      p::cls::FileStream,
+                                      p::cls::Security,
+                                      p::cls::ProductManager,
+                                      p::cls::PrintJob,
+                                      p::cls::FSCommand,
+                                      p::cls::Trace,
+                                      p::cls::ExternalInterface,
+                                      p::cls::CustomActions,
+                                      p::cls::Capabilities,
+                                      p::cls::Accessibility,
+                                      p::cls::XMLUI};
+  // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
-      p::cls::FSCommand,     p::cls::Trace,        p::cls::ExternalInterface,
-      p::cls::CustomActions, p::cls::Capabilities, p::cls::Accessibility,
-      p::cls::XMLUI};
+      p::cls::Security,      p::cls::FSCommand,    p::cls::Trace,         p::cls::ExternalInterface,
+      p::cls::CustomActions, p::cls::Capabilities, p::cls::Accessibility, p::cls::XMLUI};
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
-    const bool only = classOnly.count(uint32_t(e->classId)) == 1;
-    const bool sized = e->creator && e->classSize > 0 && (only ? e->instanceSize == 0 : e->instanceSize > 0);
-    EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1 || only) << "class " << e->classId;
+    const bool sized =
+        e->creator && e->classSize > 0 && (e->instanceSize > 0 || classOnly.count(uint32_t(e->classId)));
+    EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;
   }
-  written.insert(classOnly.begin(), classOnly.end());
   std::set<uint32_t> pending(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end());
   for (uint32_t n : written) {
     EXPECT_FALSE(pending.count(n)) << "class " << n;

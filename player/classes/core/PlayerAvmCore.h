@@ -226,6 +226,20 @@ class PlayerAvmCore final : public AvmCore {
   // The application-domain environment of a movie that ran script.
   DomainEnv* movieDomainEnv(player::ScriptPlayer* movie) const;
   bool initialisingPlayerLibrary() const { return m_initialisingPlayerLibrary; }
+  // Sets initialisingPlayerLibrary for its life and clears it on every
+  // exit, a failing preparation included.
+  class PlayerLibraryInitialisation {
+   public:
+    explicit PlayerLibraryInitialisation(PlayerAvmCore& core) : m_core(core) {
+      m_core.m_initialisingPlayerLibrary = true;
+    }
+    ~PlayerLibraryInitialisation() { m_core.m_initialisingPlayerLibrary = false; }
+    PlayerLibraryInitialisation(const PlayerLibraryInitialisation&) = delete;
+    PlayerLibraryInitialisation& operator=(const PlayerLibraryInitialisation&) = delete;
+
+   private:
+    PlayerAvmCore& m_core;
+  };
 
   // ---- the player-wide objects ----
   ScriptObject* stage() const { return m_objects->stage; }
