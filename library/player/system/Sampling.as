@@ -55,7 +55,7 @@ package plumo.sampler {
     }
     [Handler] internal native function _setSamplerCallback(f:Function):void;
     [Handler(direct)] public native function getSize(o:*):Number;
-    [Handler(direct)] public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;
+    public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;
     public native function getSamples():Object;
     [Handler(direct)] public native function getSampleCount():Number;
     public function getInvocationCount(obj:Object, qname:QName):Number;

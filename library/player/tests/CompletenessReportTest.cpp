@@ -190,7 +190,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::registerClassAlias, m::sendToURL},
       {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
       {m::clearSamples, m::sampleInternalAllocs},
-      {m::_setSamplerCallback, m::getMemberNames},
+      {m::_setSamplerCallback, m::getSize},
       {m::getSampleCount, m::getSampleCount},
       {m::_getInvocationCount, m::getSavedThis},
       {m::Trace_static_setLevel, m::Trace_static_getListener},
@@ -221,11 +221,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     boundCount += isBound(id);
   }
   EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 7u + 2u + 2u + 1u +
-                            13u + 4u + 8u + 4u + 35u + 3u + 4u)
+                            12u + 4u + 8u + 4u + 35u + 3u + 4u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
          "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), Security, "
          "ProductManager and SystemUpdater, navigateToURL and sendToURL, FSCommand, the sampler's functions "
-         "but one, Trace, ExternalInterface, CustomActions, Capabilities, Accessibility and XMLUI";
+         "but two, "
+         "Trace, ExternalInterface, CustomActions, Capabilities, Accessibility and XMLUI";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 145u);
 }
 

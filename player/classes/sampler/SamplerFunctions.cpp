@@ -5,10 +5,10 @@
 // content that is not trusted neither starts sampling nor reads samples.
 //
 // Not written yet (still the no-body stub): getSamples with the sample
-// objects and the sample classes' accessors.
+// objects, getMemberNames and the sample classes' accessors: their
+// iterators need a private type of their own.
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerToplevel.h"
-#include "player/classes/sampler/MemberIterator.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/debug/Sampler.h"
@@ -98,18 +98,6 @@ double Methods::getSize(MethodEnv* env, ScriptObject*, Atom value) {
     default:  // tag 0, undefined, Boolean, int
       return 4;
   }
-}
-
-Atom Methods::getMemberNames(MethodEnv* env, ScriptObject*, Atom object, AotBool instanceNames) {
-  if (!trustedSampler(env) || !atomIsObject(object)) return kUndefinedAtom;
-  Toplevel* top = env->toplevel();
-  auto* target = static_cast<ScriptObject*>(atomPtr(object));
-  Traits* traits = target->traits();
-  if (instanceNames && traits->itraits) traits = traits->itraits;  // a class object's instances
-  ClassClosure* objects = top->objectClass();
-  return ScriptObject::createSized<MemberIterator>(objects->instanceVTable(), objects->instanceVTable(),
-                                                   objects->prototypePtr(), traits->getTraitsBindings())
-      ->asAtom();
 }
 
 AotBool Methods::isGetterSetter(MethodEnv* env, ScriptObject*, Atom object, ScriptObject* qname) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,6 @@
 #include "vm/core/traits/Traits.h"
 #include "vm/core/traits/TraitsBindings.h"
 #include "vm/core/traits/VTable.h"
-#include "vm/e4x/QNameClass.h"
 #include "vm/core/strings/String.h"
 
 namespace velmora {
@@ -146,36 +144,6 @@ TEST_F(SamplerFunctionsTest, InvocationCountsFindTheBoundMethod) {
             "");
   EXPECT_EQ(asCode([&] { EXPECT_EQ(count(storageVolume()->asAtom(), qname("name"), 1), -1) << "untrusted"; }),
             "");
-}
-
-TEST_F(SamplerFunctionsTest, MemberNamesWalkTheTypesBindings) {
-  player::SecurityContext* local = trusted();
-  // The local names an iterator yields, in order.
-  auto names = [&](Atom iterator) {
-    std::set<std::string> found;
-    auto* object = static_cast<ScriptObject*>(atomPtr(iterator));
-    for (int32_t i = object->nextNameIndex(0); i > 0; i = object->nextNameIndex(i)) {
-      found.insert(test::text(static_cast<QNameObject*>(atomPtr(object->nextValue(i)))->localName()));
-    }
-    return found;
-  };
-  EXPECT_EQ(
-      asCode(
-          [&] {
-            ScriptObject* volume = storageVolume();
-            const std::set<std::string> own = names(sampler("getMemberNames", {volume->asAtom()}));
-            for (const char* name : {"name", "drive", "rootDirectory", "_name", "_drive"})
-              EXPECT_TRUE(own.count(name)) << name;
-            const Atom type = classOf(cls::StorageVolume)->asAtom();
-            EXPECT_TRUE(names(sampler("getMemberNames", {type, kTrueAtom})).count("name")) << "its instances";
-            EXPECT_FALSE(names(sampler("getMemberNames", {type, kFalseAtom})).count("name")) << "the class";
-            EXPECT_EQ(sampler("getMemberNames", {kNullObjectAtom}), kUndefinedAtom);
-          },
-          local),
-      "");
-  EXPECT_EQ(
-      asCode([&] { EXPECT_EQ(sampler("getMemberNames", {storageVolume()->asAtom()}), kUndefinedAtom); }), "")
-      << "untrusted";
 }
 
 TEST_F(SamplerFunctionsTest, SavedReceiverAndLexicalScopesOfFunctions) {
