@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -187,7 +188,18 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Dictionary_init, m::Dictionary_init},
       {m::getDefinitionByName, m::trace},
-      {m::registerClassAlias, m::getClassByAlias},
+      {m::registerClassAlias, m::sendToURL},
+      {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
+      {m::clearSamples, m::sampleInternalAllocs},
+      {m::_setSamplerCallback, m::getSize},
+      {m::getSampleCount, m::getSampleCount},
+      {m::_getInvocationCount, m::getSavedThis},
+      {m::Trace_static_setLevel, m::Trace_static_getListener},
+      {m::ExternalInterface_static_get_available, m::ExternalInterface_static__getPropNames},
+      {m::CustomActions_static_installActions, m::CustomActions_static_getActions},
+      {m::Capabilities_static_get_isEmbeddedInQuillery, m::Capabilities_static_get__internal},
+      {m::Accessibility_static_get_active, m::Accessibility_static_updateProperties},
+      {m::XMLUI_static_getProperty, m::XMLUI_static_cancel},
       {m::OWExecute, m::OWEndCommand},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
@@ -216,13 +228,20 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount,
-            19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 7u + 2u + 18u + 15u + 2u + 1u)
-      << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), Security, "
-         "ProductManager, SystemUpdater, ObjectInput and ObjectOutput (all but readObject and writeObject), "
-         "ObjectEncoding and DynamicPropertyOutput";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 149u);
+  // Bound natives by class or function group, as the runs above list them.
+  const uint32_t boundByGroup[] = {
+      19, 10, 7,         // Collator, LocaleID, StringTools
+      11, 1,  7,  1,     // Event, TextEvent, EventDispatcher, WeakMethodClosure
+      41, 1,  10,        // ByteArray, Dictionary, the package functions
+      38,                // FileStream (all but openAsync)
+      11, 7,  2,         // Security, ProductManager, SystemUpdater
+      18, 15, 2,  1,     // ObjectInput and ObjectOutput (all but readObject and writeObject), ObjectEncoding,
+                         // DynamicPropertyOutput
+      2,  1,  12, 4,     // navigateToURL and sendToURL, FSCommand, the sampler's functions but two, Trace
+      8,  4,  35, 3, 4,  // ExternalInterface, CustomActions, Capabilities, Accessibility, XMLUI
+  };
+  EXPECT_EQ(boundCount, std::accumulate(std::begin(boundByGroup), std::end(boundByGroup), 0u));
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 141u);
 }
 
 }  // namespace
