@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <iostream>
 #include <iterator>
-#include <numeric>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace p = velmora::abc::player;
@@ -229,18 +229,42 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     boundCount += isBound(id);
   }
   // Bound natives by class or function group, as the runs above list them.
-  const uint32_t boundByGroup[] = {
-      19, 10, 7,         // Collator, LocaleID, StringTools
-      11, 1,  7,  1,     // Event, TextEvent, EventDispatcher, WeakMethodClosure
-      41, 1,  10,        // ByteArray, Dictionary, the package functions
-      38,                // FileStream (all but openAsync)
-      11, 7,  2,         // Security, ProductManager, SystemUpdater
-      18, 15, 2,  1,     // ObjectInput and ObjectOutput (all but readObject and writeObject), ObjectEncoding,
-                         // DynamicPropertyOutput
-      2,  1,  12, 4,     // navigateToURL and sendToURL, FSCommand, the sampler's functions but two, Trace
-      8,  4,  35, 3, 4,  // ExternalInterface, CustomActions, Capabilities, Accessibility, XMLUI
+  const std::pair<uint32_t, const char*> boundByGroup[] = {
+      {19, "Collator"},
+      {10, "LocaleID"},
+      {7, "StringTools"},
+      {11, "Event"},
+      {1, "TextEvent"},
+      {7, "EventDispatcher"},
+      {1, "WeakMethodClosure"},
+      {41, "ByteArray"},
+      {1, "Dictionary"},
+      {10, "the package functions"},
+      {38, "FileStream (all but openAsync)"},
+      {11, "Security"},
+      {7, "ProductManager"},
+      {2, "SystemUpdater"},
+      {18, "ObjectInput (all but readObject)"},
+      {15, "ObjectOutput (all but writeObject)"},
+      {2, "ObjectEncoding"},
+      {1, "DynamicPropertyOutput"},
+      {2, "navigateToURL and sendToURL"},
+      {1, "FSCommand"},
+      {12, "the sampler's functions but two"},
+      {4, "Trace"},
+      {8, "ExternalInterface"},
+      {4, "CustomActions"},
+      {35, "Capabilities"},
+      {3, "Accessibility"},
+      {4, "XMLUI"},
   };
-  EXPECT_EQ(boundCount, std::accumulate(std::begin(boundByGroup), std::end(boundByGroup), 0u));
+  uint32_t expected = 0;
+  std::string groups;
+  for (const auto& [count, what] : boundByGroup) {
+    expected += count;
+    groups += std::string(groups.empty() ? "" : ", ") + what;
+  }
+  EXPECT_EQ(boundCount, expected) << groups;
   EXPECT_EQ(p::kPendingNativeClasses.size(), 141u);
 }
 
