@@ -112,6 +112,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
+      {m::System_static_setClipboard, m::System_static_disposeXML},
+      {m::Clipboard_static_get_generalClipboard, m::Clipboard_nativePutFilePromiseList},
+      {m::TabStop_get_position, m::TabStop_get_position},
+      {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -123,10 +127,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 15u + 29u + 2u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
+         "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), System, "
+         "Clipboard and TabStop's position and decimalAlignmentToken getters";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 151u);
 }
 
 }  // namespace

@@ -356,12 +356,25 @@ class PlayerCensusTest : public PlayerBlockTest {
 TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   EXPECT_EQ(std::size(kRegistered), 166u);
   // The classes whose native types are written: sized entries, no longer pending.
-  const std::set<uint32_t> written = {
-      p::cls::Collator,  p::cls::LocaleID,        p::cls::StringTools,       p::cls::Event,
-      p::cls::TextEvent, p::cls::EventDispatcher, p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
-      p::cls::ByteArray, p::cls::Dictionary,      p::cls::FileStream};
+  const std::set<uint32_t> written = {p::cls::Collator,
+                                      p::cls::LocaleID,
+                                      p::cls::StringTools,
+                                      p::cls::Event,
+                                      p::cls::TextEvent,
+                                      p::cls::EventDispatcher,
+                                      p::cls::WeakMethodClosure,
+                                      p::cls::WeakFunctionClosure,
+                                      p::cls::ByteArray,
+                                      p::cls::Dictionary,
+                                      p::cls::FileStream,
+                                      p::cls::System,
+                                      p::cls::IME,
+                                      p::cls::Clipboard,
+                                      p::cls::TabStop};
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
-    const bool sized = e->creator && e->classSize > 0 && e->instanceSize > 0;
+    // A static class (System) has no instance side.
+    const bool sized =
+        e->creator && e->classSize > 0 && (e->instanceSize > 0 || e->classId == p::cls::System);
     EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;
   }
   std::set<uint32_t> pending(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end());

@@ -224,6 +224,10 @@ void PlayerAvmCore::checkNativeConstruction(Toplevel* toplevel, Traits* instance
     m_nativeConstructionAllowed = false;
     return;
   }
+  throwCannotInstantiate(toplevel, instanceTraits);
+}
+
+void PlayerAvmCore::throwCannotInstantiate(Toplevel* toplevel, Traits* instanceTraits) {
   const Multiname name(instanceTraits->ns(), instanceTraits->name());
   toplevel->throwArgumentErrorString(kCannotInstantiateError, name.format(this));
 }

@@ -251,6 +251,8 @@ class PlayerAvmCore final : public AvmCore {
   // the admitted one is guarded again), else ArgumentError #2012 naming the
   // class.
   void checkNativeConstruction(Toplevel* toplevel, Traits* instanceTraits);
+  // ArgumentError #2012 naming the class of the instance traits.
+  [[noreturn]] void throwCannotInstantiate(Toplevel* toplevel, Traits* instanceTraits);
   bool nativeConstructionAllowed() const { return m_nativeConstructionAllowed; }
 
   // ---- virtual operations of the machine ----
