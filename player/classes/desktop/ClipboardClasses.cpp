@@ -194,6 +194,7 @@ ScriptObject* ClipboardClass::generalClipboard() {
   if (m_generalClipboard) return m_generalClipboard;
   auto* clipboard =
       static_cast<ClipboardObject*>(static_cast<PlayerToplevel*>(toplevel())->constructWithSignature(this));
+  if (!clipboard) return nullptr;
   clipboard->setBackEnd(std::make_unique<ZVClipboard>(clipboard, false));
   gc::writeBarrierRC(&m_generalClipboard, clipboard);
   return m_generalClipboard;

@@ -160,7 +160,8 @@ class ClipboardClass final : public PlayerClassClosure {
   ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
 
   // The one general clipboard of the class object, made on first call: a
-  // Clipboard on a back end whose private flag is clear.
+  // Clipboard on a back end whose private flag is clear (null when the
+  // construction made no object).
   ScriptObject* generalClipboard();
 
  private:

@@ -2,10 +2,12 @@
 // bindings on a player core: the constants, the code-page switch, the
 // memory figures, the collection request and pause with cores made with
 // and without a debugger, the clipboard's checks in their order, exit in a
-// forked child, the construction guards and IME's refusal.
+// child process (this binary run again), the construction guards and
+// IME's refusal.
 #include "player/classes/system/SystemClasses.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "gc/collector/GC.h"
 #include "library/player/playerAbc.h"
@@ -141,6 +144,13 @@ TEST_F(SystemClassesTest, SetClipboardChecksNullFirstThenThePermission) {
   });
 }
 
+// The child's part, run only by the test below in a process of its own
+// (this binary again), where the ended process's leaks are no fault.
+TEST_F(SystemClassesTest, DISABLED_ExitInAChildEndsItWithTheCode) {
+  run([&] { call("exit", uint32_t(3)); });
+  ADD_FAILURE() << "exit returned";
+}
+
 TEST_F(SystemClassesTest, ExitEndsAChildProcessOnlyWithTheVariableSet) {
   ::unsetenv(kEnableExitVariable);
   run([&] {
@@ -152,8 +162,15 @@ TEST_F(SystemClassesTest, ExitEndsAChildProcessOnlyWithTheVariableSet) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setenv(kEnableExitVariable, "", 1);  // an empty value counts
-    inCore([&] { call("exit", uint32_t(3)); });
-    ::_exit(99);  // exit returned
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
+    ::execl("/proc/self/exe", "system_classes_tests", "--gtest_also_run_disabled_tests",
+            "--gtest_filter=SystemClassesTest.DISABLED_ExitInAChildEndsItWithTheCode",
+            static_cast<char*>(nullptr));
+    ::_exit(99);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
