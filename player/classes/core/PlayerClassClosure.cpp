@@ -1,5 +1,6 @@
 #include "player/classes/core/PlayerClassClosure.h"
 
+#include "player/classes/core/PlayerErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/MultinameHashtable.h"
 #include "vm/core/objects/MethodClosure.h"
@@ -45,5 +46,13 @@ MethodClosure* getterClosureByName(ScriptObject* object, const char* name) {
   const BindingKind kind = bindingKind(b);
   return kind == kBindGet || kind == kBindGetSet ? boundClosure(object, bindingId(b)) : nullptr;
 }
+
+void throwCannotInstantiate(ClassClosure* classObject) {
+  Traits* instanceTraits = classObject->instanceVTable()->traits;
+  const Multiname name(instanceTraits->ns(), instanceTraits->name());
+  classObject->toplevel()->throwArgumentErrorString(kCannotInstantiateError, name.format(classObject->core()));
+}
+
+Atom StaticClassClosure::construct(int32_t, Atom*) { throwCannotInstantiate(this); }
 
 }  // namespace velmora

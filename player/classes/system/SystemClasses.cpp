@@ -56,10 +56,6 @@ bool resumePlayerFor(PlayerAvmCore* core) {
 
 PlayerAvmCore* SystemClass::playerCore() const { return PlayerAvmCore::of(core()); }
 
-ScriptObject* SystemClass::createInstance(VTable* ivtable, ScriptObject*) {
-  playerCore()->throwCannotInstantiate(toplevel(), ivtable->traits);
-}
-
 void SystemClass::setClipboard(String* text) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   top->checkNullArgument(text ? text->asAtom() : kNullStringAtom, "text");

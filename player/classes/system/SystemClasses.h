@@ -44,11 +44,9 @@ bool requestCollectionFor(PlayerAvmCore* core, player::SecurityContext* caller);
 bool pausePlayerFor(PlayerAvmCore* core);
 bool resumePlayerFor(PlayerAvmCore* core);
 
-class SystemClass final : public PlayerClassClosure {
+class SystemClass final : public StaticClassClosure {
  public:
-  explicit SystemClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
-  // ArgumentError #2012 naming the class.
-  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+  explicit SystemClass(VTable* cvtable) : StaticClassClosure(cvtable) {}
 
   // ---- the static natives ----
   // TypeError #2007 naming "text" for null, before any permission check;

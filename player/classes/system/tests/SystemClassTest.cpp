@@ -29,7 +29,7 @@ namespace {
 
 namespace p = abc::player;
 
-class SystemClassesTest : public test::EventTest {
+class SystemClassTest : public test::EventTest {
  protected:
   void TearDown() override {
     player->securityContexts().setHost(nullptr);
@@ -46,7 +46,7 @@ class SystemClassesTest : public test::EventTest {
   test::UserActionHost securityHost;
 };
 
-TEST_F(SystemClassesTest, ConstantsAndTheCodePageSwitch) {
+TEST_F(SystemClassTest, ConstantsAndTheCodePageSwitch) {
   run([&] {
     EXPECT_EQ(test::text(atomToString(core, get("vmVersion"))), "1.4 monsoon");
     EXPECT_EQ(number(get("precise_startupTime")), 0);
@@ -60,7 +60,7 @@ TEST_F(SystemClassesTest, ConstantsAndTheCodePageSwitch) {
   });
 }
 
-TEST_F(SystemClassesTest, MemoryFiguresCountHeapPagesAndPrivateMemoryGrows) {
+TEST_F(SystemClassTest, MemoryFiguresCountHeapPagesAndPrivateMemoryGrows) {
   run([&] {
     const double total = number(get("totalMemoryNumber"));
     EXPECT_GT(total, 0);
@@ -81,7 +81,7 @@ TEST_F(SystemClassesTest, MemoryFiguresCountHeapPagesAndPrivateMemoryGrows) {
   });
 }
 
-TEST_F(SystemClassesTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
+TEST_F(SystemClassTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
   ASSERT_TRUE(core->debugger()) << "the player's core is made with debugging";
   player->m_rootStarted = true;
   run([&] {
@@ -96,7 +96,7 @@ TEST_F(SystemClassesTest, WithADebuggerGcAndPauseAreOpenToAnyContent) {
   });
 }
 
-TEST_F(SystemClassesTest, WithoutADebuggerGcIsForPrivilegedContentAndPauseDoesNothing) {
+TEST_F(SystemClassTest, WithoutADebuggerGcIsForPrivilegedContentAndPauseDoesNothing) {
   player->m_rootStarted = true;
   inCore([&] {
     host.reset();
@@ -127,7 +127,7 @@ TEST_F(SystemClassesTest, WithoutADebuggerGcIsForPrivilegedContentAndPauseDoesNo
   });
 }
 
-TEST_F(SystemClassesTest, SetClipboardChecksNullFirstThenThePermission) {
+TEST_F(SystemClassTest, SetClipboardChecksNullFirstThenThePermission) {
   player->securityContexts().setHost(&securityHost);
   run([&] {
     test::RunningCode code(core, nullptr, security().remote(0), domainEnv);
@@ -146,12 +146,12 @@ TEST_F(SystemClassesTest, SetClipboardChecksNullFirstThenThePermission) {
 
 // The child's part, run only by the test below in a process of its own
 // (this binary again), where the ended process's leaks are no fault.
-TEST_F(SystemClassesTest, DISABLED_ExitInAChildEndsItWithTheCode) {
+TEST_F(SystemClassTest, DISABLED_ExitInAChildEndsItWithTheCode) {
   run([&] { call("exit", uint32_t(3)); });
   ADD_FAILURE() << "exit returned";
 }
 
-TEST_F(SystemClassesTest, ExitEndsAChildProcessOnlyWithTheVariableSet) {
+TEST_F(SystemClassTest, ExitEndsAChildProcessOnlyWithTheVariableSet) {
   ::unsetenv(kEnableExitVariable);
   run([&] {
     EXPECT_EQ(error([&] { call("exit", uint32_t(3)); }), "SecurityError 2018: 2018:")
@@ -168,7 +168,7 @@ TEST_F(SystemClassesTest, ExitEndsAChildProcessOnlyWithTheVariableSet) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
     ::execl("/proc/self/exe", "system_classes_tests", "--gtest_also_run_disabled_tests",
-            "--gtest_filter=SystemClassesTest.DISABLED_ExitInAChildEndsItWithTheCode",
+            "--gtest_filter=SystemClassTest.DISABLED_ExitInAChildEndsItWithTheCode",
             static_cast<char*>(nullptr));
     ::_exit(99);
   }
@@ -178,7 +178,7 @@ TEST_F(SystemClassesTest, ExitEndsAChildProcessOnlyWithTheVariableSet) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
-TEST_F(SystemClassesTest, ConstructionGuards) {
+TEST_F(SystemClassTest, ConstructionGuards) {
   run([&] {
     EXPECT_EQ(error([&] { top->constructWithSignature(top->getClassById(p::cls::System)); }),
               "ArgumentError 2012: 2012:plumo.system::System");
