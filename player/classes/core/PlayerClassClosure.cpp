@@ -50,7 +50,8 @@ MethodClosure* getterClosureByName(ScriptObject* object, const char* name) {
 void throwCannotInstantiate(ClassClosure* classObject) {
   Traits* instanceTraits = classObject->instanceVTable()->traits;
   const Multiname name(instanceTraits->ns(), instanceTraits->name());
-  classObject->toplevel()->throwArgumentErrorString(kCannotInstantiateError, name.format(classObject->core()));
+  classObject->toplevel()->throwArgumentErrorString(kCannotInstantiateError,
+                                                    name.format(classObject->core()));
 }
 
 Atom StaticClassClosure::construct(int32_t, Atom*) { throwCannotInstantiate(this); }
