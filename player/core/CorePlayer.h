@@ -397,6 +397,14 @@ class CorePlayer : public gc::GCRoot,
   void debuggerCheckpoint(int32_t reason) { m_profiler.debuggerCheckpoint(reason); }
   bool playing() const { return m_playing; }
   bool paused() const { return m_paused; }
+  // System.useCodePage: classic text of the movies is taken in the
+  // system's code page, not UTF-8.
+  bool useCodePage() const { return m_useCodePage; }
+  void setUseCodePage(bool value) { m_useCodePage = value; }
+  // Set while the player delivers a paste event: the general clipboard may
+  // be read meanwhile.
+  bool handlingPaste() const { return m_handlingPaste; }
+  void setHandlingPaste(bool value) { m_handlingPaste = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
   int32_t soundBufferTime() const { return m_soundBufferTime; }
   bool bestQuality() const { return m_bestQuality; }
@@ -733,6 +741,8 @@ class CorePlayer : public gc::GCRoot,
 
   player::VarHashTable* m_propertyNames = nullptr;
   bool m_paused = false;
+  bool m_useCodePage = false;
+  bool m_handlingPaste = false;
   bool m_shuttingDown = false;
   bool m_shutDown = false;  // shutdown ran
   bool m_handlerFlagsStale = false;

@@ -50,7 +50,7 @@ package plumo.desktop {
         public static const CLONE_ONLY:String = "cloneOnly";
     }
 
-    [ClassId(15)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ClipboardClass", pending)]
+    [ClassId(15)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="ClipboardClass", instance="ClipboardObject")]
     public class Clipboard {
         private static const LIFETIME_ERROR:String = "Attempt to access a dead clipboard";
         private static const READ_ACCESS_ERROR:String = "Reading from clipboard not permitted in this context";
@@ -60,9 +60,13 @@ package plumo.desktop {
         private static var _wasFormatMapInitialized:Boolean = false;
 
         public function Clipboard();
+        [Handler(member="ClipboardClass::generalClipboard")]
         public static native function get generalClipboard():Clipboard;
+        [Handler(member="ClipboardObject::formats")]
         public native function get formats():Array;
+        [Handler(member="ClipboardObject::clear")]
         public native function clear():void;
+        [Handler(member="ClipboardObject::clearData")]
         public native function clearData(format:String):void;
         public function setData(format:String, data:Object, serializable:Boolean = true):Boolean;
         [NeedActivation]
@@ -77,6 +81,7 @@ package plumo.desktop {
         [Closure] function ():void;
         public function getData(format:String, transferMode:String = "originalPreferred"):Object;
         public function hasFormat(format:String):Boolean;
+        [Handler(member="ClipboardObject::supportsFilePromise")]
         public native function get supportsFilePromise():Boolean;
 
         // The format map.
@@ -112,29 +117,53 @@ package plumo.desktop {
         private function putFilePromiseList(list:Array):void;
 
         // The native side.
+        [Handler(member="ClipboardObject::alive")]
         private native function get alive():Boolean;
+        [Handler(member="ClipboardObject::canReadContents")]
         private native function get canReadContents():Boolean;
+        [Handler(member="ClipboardObject::canWriteContents")]
         private native function get canWriteContents():Boolean;
+        [Handler(member="ClipboardObject::swfVersion")]
         private native function get swfVersion():int;
+        [Handler(member="ClipboardObject::nativeSetHandler")]
         private native function nativeSetHandler(format:String, handler:Function):void;
+        [Handler(member="ClipboardObject::getObjectReference")]
         private native function getObjectReference(format:String):Object;
+        [Handler(member="ClipboardObject::putObjectReference")]
         private native function putObjectReference(format:String, data:Object):void;
+        [Handler(member="ClipboardObject::getString")]
         private native function getString():String;
+        [Handler(member="ClipboardObject::putString")]
         private native function putString(string:String):void;
+        [Handler(member="ClipboardObject::getHTML")]
         private native function getHTML():String;
+        [Handler(member="ClipboardObject::putHTML")]
         private native function putHTML(html:String):void;
+        [Handler(member="ClipboardObject::getRTF")]
         private native function getRTF():ByteArray;
+        [Handler(member="ClipboardObject::putRTF")]
         private native function putRTF(rtf:ByteArray):void;
+        [Handler(member="ClipboardObject::getByteArray")]
         private native function getByteArray(format:String):ByteArray;
+        [Handler(member="ClipboardObject::putByteArray")]
         private native function putByteArray(format:String, bytes:ByteArray):void;
+        [Handler(member="ClipboardObject::setHandlerStoringData")]
         private native function setHandlerStoringData(storing:Boolean):void;
+        [Handler(member="ClipboardObject::getURL")]
         private native function getURL():String;
+        [Handler(member="ClipboardObject::putURL")]
         private native function putURL(url:String):void;
+        [Handler(member="ClipboardObject::getBitmapData")]
         private native function getBitmapData():BitmapData;
+        [Handler(member="ClipboardObject::putBitmapData")]
         private native function putBitmapData(bitmapData:BitmapData):void;
+        [Handler(member="ClipboardObject::getFileList")]
         private native function getFileList():Array;
+        [Handler(member="ClipboardObject::nativePutFileList")]
         private native function nativePutFileList(osPaths:Array):void;
+        [Handler(member="ClipboardObject::nativeGetFilePromiseList")]
         private native function nativeGetFilePromiseList():Array;
+        [Handler(member="ClipboardObject::nativePutFilePromiseList")]
         private native function nativePutFilePromiseList(filePromises:Array):void;
     }
 }

@@ -8,24 +8,39 @@
 [Script(13)]
 [InitScript]
 package plumo.system {
-    [ClassId(16)] [StoreConstants] [ConstructSuper] [native(cls="SystemClass", pending)]
+    [ClassId(16)] [StoreConstants] [ConstructSuper] [native(cls="SystemClass")]
     public final class System {
         private static var theIME:IME = null;
 
+        [Handler(member="SystemClass::setClipboard")]
         public static native function setClipboard(string:String):void;
+        [Handler(member="SystemClass::totalMemoryNumber")]
         public static native function get totalMemoryNumber():Number;
+        [Handler(member="SystemClass::freeMemory")]
         public static native function get freeMemory():Number;
+        [Handler(member="SystemClass::privateMemory")]
         public static native function get privateMemory():Number;
+        [Handler(member="SystemClass::preciseStartupTime")]
         public static native function get precise_startupTime():Number;
+        [Handler(member="SystemClass::currentTime")]
         public static native function get currentTime():Number;
+        [Handler(member="SystemClass::useCodePage")]
         public static native function get useCodePage():Boolean;
+        [Handler(member="SystemClass::setUseCodePage")]
         public static native function set useCodePage(value:Boolean):void;
+        [Handler(member="SystemClass::vmVersion")]
         public static native function get vmVersion():String;
+        [Handler(member="SystemClass::pause")]
         public static native function pause():void;
+        [Handler(member="SystemClass::resume")]
         public static native function resume():void;
+        [Handler(member="SystemClass::requestCollection")]
         public static native function gc():void;
+        [Handler(member="SystemClass::exit")]
         public static native function exit(code:uint):void;
+        [Handler(member="SystemClass::nativeConstructionOnly")]
         public static native function nativeConstructionOnly(object:Object):void;
+        [Handler(member="SystemClass::disposeXML")]
         public static native function disposeXML(node:XML):void;
         public static function get ime():IME;
         public static function get totalMemory():uint;
@@ -248,7 +263,7 @@ package plumo.system {
     import plumo.events.EventDispatcher;
     // Every member is a stub on this platform: the getters answer false or
     // null and the rest does nothing.
-    [ClassId(353)] [StoreConstants] [ConstructSuper] [native(cls="IMEClass", pending)]
+    [ClassId(353)] [StoreConstants] [ConstructSuper] [native(cls="IMEClass", instance="IMEObject")]
     public final class IME extends EventDispatcher {
         public static function set constructOK(value:Boolean):void;
         public static function get enabled():Boolean;

@@ -217,6 +217,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ObjectEncoding_static_get_dynamicPropertyWriter,
        m::ObjectEncoding_static_set_dynamicPropertyWriter},
       {m::DynamicPropertyOutput_writeDynamicProperty, m::DynamicPropertyOutput_writeDynamicProperty},
+      {m::System_static_setClipboard, m::System_static_disposeXML},
+      {m::Clipboard_static_get_generalClipboard, m::Clipboard_nativePutFilePromiseList},
+      {m::TabStop_get_position, m::TabStop_get_position},
+      {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -257,6 +261,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {35, "Capabilities"},
       {3, "Accessibility"},
       {4, "XMLUI"},
+      {15, "System"},
+      {29, "Clipboard"},
+      {2, "TabStop's position and decimalAlignmentToken getters"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -265,7 +272,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 141u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 137u);
 }
 
 }  // namespace

@@ -382,12 +382,16 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Capabilities,
       p::cls::Accessibility,
       p::cls::XMLUI,  // absent features
+      p::cls::System,
+      p::cls::IME,
+      p::cls::Clipboard,
+      p::cls::TabStop,  // System, IME, the clipboard, tab stops
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
       p::cls::Security,          p::cls::ObjectEncoding, p::cls::FSCommand,    p::cls::Trace,  // statics
       p::cls::ExternalInterface, p::cls::CustomActions,  p::cls::Capabilities,                 // statics
-      p::cls::Accessibility,     p::cls::XMLUI,                                                // statics
+      p::cls::Accessibility,     p::cls::XMLUI,          p::cls::System,                       // statics
   };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool only = classOnly.count(uint32_t(e->classId)) == 1;

@@ -47,10 +47,13 @@ MethodClosure* getterClosureByName(ScriptObject* object, const char* name) {
   return kind == kBindGet || kind == kBindGetSet ? boundClosure(object, bindingId(b)) : nullptr;
 }
 
-Atom StaticClassClosure::construct(int32_t, Atom*) {
-  Traits* instanceTraits = instanceVTable()->traits;
+void throwCannotInstantiate(ClassClosure* classObject) {
+  Traits* instanceTraits = classObject->instanceVTable()->traits;
   const Multiname name(instanceTraits->ns(), instanceTraits->name());
-  toplevel()->throwArgumentErrorString(kCannotInstantiateError, name.format(core()));
+  classObject->toplevel()->throwArgumentErrorString(kCannotInstantiateError,
+                                                    name.format(classObject->core()));
 }
+
+Atom StaticClassClosure::construct(int32_t, Atom*) { throwCannotInstantiate(this); }
 
 }  // namespace velmora

@@ -24,6 +24,9 @@ class PlayerClassClosure : public ClassClosure {
   ~PlayerClassClosure() override = default;
 };
 
+// ArgumentError #2012 naming the class of the class object.
+[[noreturn]] void throwCannotInstantiate(ClassClosure* classObject);
+
 // The class object of a class that only has static members: constructing
 // it raises ArgumentError #2012 naming the class.
 class StaticClassClosure : public PlayerClassClosure {

@@ -100,15 +100,17 @@ package plumo.text.engine {
 [Script(184)]
 [InitScript]
 package plumo.text.engine {
-    [ClassId(209)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TabStopClass", pending)]
+    [ClassId(209)] [StoreConstants] [ConstructSuper(temporary)] [native(cls="TabStopClass", instance="TabStopObject")]
     [ApiVersion(662)]
     public final class TabStop {
         public function TabStop(alignment:String = "start", position:Number = 0.0,
                                 decimalAlignmentToken:String = "");
         public native function get alignment():String;
         public native function set alignment(value:String):void;
+        [Handler(member="TabStopObject::position")]
         public native function get position():Number;
         public native function set position(value:Number):void;
+        [Handler(member="TabStopObject::decimalAlignmentToken")]
         public native function get decimalAlignmentToken():String;
         public native function set decimalAlignmentToken(value:String):void;
     }

@@ -10,6 +10,7 @@
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/security/SecurityContextTable.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/runtime/DomainEnv.h"
@@ -40,6 +41,13 @@ class RunningCode {
  private:
   PlayerAvmCore* m_core;
   MethodFrameRecord m_record;
+};
+
+// The player's security host with a user action that a test switches on
+// and off.
+struct UserActionHost final : player::SecurityHost {
+  bool userActionInProgress() override { return userAction; }
+  bool userAction = false;
 };
 
 template <class Operations>
