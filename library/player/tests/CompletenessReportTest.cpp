@@ -110,8 +110,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
       {m::EventDispatcher_private_ctor, m::EventDispatcher_get_listeners},
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
-      {m::FileStream_open, m::FileStream_open},
-      {m::FileStream_close, m::FileStream_writeObject},
+      {m::FileStream_open, m::FileStream_writeObject},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -123,9 +122,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 39u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
+         "ByteArray, Dictionary, the package functions and FileStream";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
 }
 

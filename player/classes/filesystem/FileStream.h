@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "net/media/data/DataIO.h"
+#include "platform/threads/BackgroundWorkManager.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/services/CoreFileManager.h"
 
@@ -37,6 +38,8 @@ class FileStreamHost {
   virtual void checkReadAccess(ScriptObject* /*file*/) {}
   virtual void checkWriteAccess(ScriptObject* /*file*/) {}
   virtual CoreFileManager& fileManager() = 0;
+  // Where an asynchronous stream's worker gets its own file manager.
+  virtual platform::FileManagerFactory& workerFileManagers() = 0;
   virtual player::ASyncManager& messageQueue() = 0;
   virtual player::ListedPlayer* listedPlayer() { return nullptr; }
 
@@ -86,10 +89,14 @@ class FileStream : public player::NetworkASync, public DataInput, public DataOut
     m_openFlags = 0;
   }
   bool appendMode() const { return (m_openFlags & kAppend) != 0; }
+  // Releases the owner reference, sets the owner's stream field to null
+  // and forgets the owner.
+  void detachOwner();
+  // Called first by detachOwner while an owner is attached.
+  virtual void ownerDetaching() {}
   FileStreamHost& m_host;
 
  private:
-  void detachOwner();
 
   FileStreamObject* m_owner;
   bool m_closed = false;

@@ -1,0 +1,148 @@
+// The asynchronous file stream's main-thread side: the stream operations
+// over the worker's state, the owner's retention and the events of a
+// notification; see FileStreamAsync.h.
+#include "player/classes/filesystem/FileStreamAsync.h"
+
+#include <string>
+
+#include "gc/barriers/WriteBarrier.h"
+#include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/filesystem/FileStreamClasses.h"
+#include "vm/core/strings/String.h"
+
+namespace velmora {
+
+namespace {
+namespace p = abc::player;
+constexpr int32_t kIllegalOperationErrorClass = 0;
+}  // namespace
+
+FileStreamAsync::FileStreamAsync(FileStreamHost& host, FileStreamObject* owner, uint32_t openFlags,
+                                 const player::PlumoFileString& path)
+    : FileStream(host, owner, openFlags),
+      m_path(path),
+      m_worker(*this, host.workerFileManagers(), path, openFlags) {
+  if (owner) m_ownerRoot.emplace(owner->gc(), &m_ownerReference, sizeof m_ownerReference);
+}
+
+FileStreamAsync::~FileStreamAsync() {
+  // The reap deletes the stream once its worker has ended; the worker's
+  // destructor joins the thread.
+  releaseOwner();
+}
+
+void FileStreamAsync::start() {
+  // Outstanding work: the reap must not delete the stream until the worker ends.
+  markWorkerStarted();
+  // A worker that could not start reports 3005 and counts as ended, so the
+  // closed stream is still reaped.
+  if (!m_worker.start()) markWorkerFinished();
+  updateOwnerRetention();
+}
+
+void FileStreamAsync::read(void* buffer, uint32_t count) {
+  if (!m_worker.read(buffer, count)) throwEOFError();
+}
+
+void FileStreamAsync::write(const void* buffer, uint32_t count) {
+  m_worker.write(buffer, count);
+  updateOwnerRetention();
+}
+
+void FileStreamAsync::setPosition(uint64_t position) {
+  if (appendMode()) throwPlayerError(kIllegalOperationErrorClass, kFunctionsCalledIncorrectSequenceError);
+  m_worker.setPosition(position);
+  updateOwnerRetention();
+}
+
+void FileStreamAsync::truncate() { m_worker.truncate(); }
+
+void FileStreamAsync::closeFile() {
+  // A detached stream closes as a target first, so a worker that checks
+  // whether anybody handles its reports sees it before the wake-up.
+  if (!owner()) player::NetworkASync::close();
+  m_worker.requestClose();
+  updateOwnerRetention();
+  markClosed();
+}
+
+void FileStreamAsync::shutdownWorker() {
+  closeStream();
+  m_worker.abort(false);
+}
+
+void FileStreamAsync::waitForWorker(int32_t remainingMilliseconds, int32_t) {
+  m_worker.abort(remainingMilliseconds < kAbandonWritesMilliseconds);
+}
+
+void FileStreamAsync::ownerDetaching() { releaseOwner(); }
+
+void FileStreamAsync::holdOwner(FileStreamObject* owner) {
+  if (m_ownerReference == owner || !m_ownerRoot || !m_ownerRoot->gc) return;
+  gc::rcSlotAssignPlain(&m_ownerReference, owner);
+}
+
+void FileStreamAsync::releaseOwner() {
+  // A collector destroyed first has detached the root and its objects.
+  if (!m_ownerRoot || !m_ownerRoot->gc) {
+    m_ownerReference = nullptr;
+    return;
+  }
+  gc::releaseRCPointer(&m_ownerReference);
+}
+
+void FileStreamAsync::updateOwnerRetention() {
+  FileStreamObject* current = owner();
+  const bool keep =
+      current && !closed() &&
+      m_worker.keepsOwner(current->hasCloseListeners(), current->hasIoErrorListeners() ||
+                                                            current->hasCompleteListeners() ||
+                                                            current->hasProgressListeners());
+  if (keep) holdOwner(current);
+  else releaseOwner();
+}
+
+void FileStreamAsync::handleNotify() {
+  FileStreamObject* current = owner();
+  FileStreamWorker::Reports reports;
+  if (!current) return;
+  m_worker.collectReports(reports);
+  // Counted while its listeners run, whatever the retention decides.
+  gc::rcIncrement(current);
+  if (reports.closes) detachOwner();
+  dispatchEvents(current, reports);
+  gc::rcDecrement(current);
+  m_worker.wakeWaitingWorker();
+  if (reports.closes) closeStream();
+  else updateOwnerRetention();
+}
+
+void FileStreamAsync::dispatchEvents(FileStreamObject* owner, const FileStreamWorker::Reports& reports) {
+  AvmCore* core = owner->core();
+  if (reports.errorId != 0) {
+    PlayerAvmCore* player = PlayerAvmCore::of(core);
+    String* text = player->getErrorMessage(reports.errorId);
+    if (player->debuggingEnabled()) {
+      const std::string path = std::string(" file: ") + (m_path.utf8() ? m_path.utf8() : "");
+      text = core->concatOrNull(text, core->newStringFromUtf8WithLength(path));
+    }
+    owner->dispatchNativeEvent<"SbbSi">(p::cls::IOErrorEvent, core->internLatin1("ioError"), false, false,
+                                         text, reports.errorId);
+  }
+  if (reports.progress) {
+    owner->dispatchNativeEvent<"Sbbnn">(p::cls::ProgressEvent, core->internLatin1("progress"), false, false,
+                                         double(reports.bytesLoaded), double(reports.bytesTotal));
+  }
+  if (reports.outputProgress) {
+    owner->dispatchNativeEvent<"Sbbnn">(p::cls::OutputProgressEvent, core->internLatin1("outputProgress"),
+                                         false, false, double(reports.bytesPending),
+                                         double(reports.bytesQueued));
+  }
+  if (reports.complete)
+    owner->dispatchNativeEvent<"Sbb">(p::cls::Event, core->internLatin1("complete"), false, false);
+  if (reports.close) owner->dispatchNativeEvent<"Sbb">(p::cls::Event, core->internLatin1("close"), false, false);
+}
+
+}  // namespace velmora
