@@ -23,6 +23,19 @@ namespace velmora {
 
 class FileStreamObject;
 class ScriptObject;
+class String;
+
+// One event of an asynchronous stream as its notification hands it on:
+// the type, the player class of the event, its numbers (bytesLoaded or
+// bytesPending, then bytesTotal) or, for "ioError", the error id and text.
+struct FileStreamEvent {
+  const char* type;
+  uint32_t classId;
+  double first = 0;
+  double second = 0;
+  int32_t errorId = 0;
+  String* text = nullptr;
+};
 
 // What a stream needs of the player that it is not given by the script:
 // the file manager, the message queue and the File argument's path and
@@ -42,6 +55,10 @@ class FileStreamHost {
   virtual platform::FileManagerFactory& workerFileManagers() = 0;
   virtual player::ASyncManager& messageQueue() = 0;
   virtual player::ListedPlayer* listedPlayer() { return nullptr; }
+  // Builds the event and dispatches it on the owner when a listener can be
+  // reached (bubbles and cancelable false). The event classes' script
+  // constructors are not compiled yet, so the tests stand in for this.
+  virtual void dispatchStreamEvent(FileStreamObject& owner, const FileStreamEvent& event);
 
  protected:
   ~FileStreamHost() = default;
@@ -97,7 +114,6 @@ class FileStream : public player::NetworkASync, public DataInput, public DataOut
   FileStreamHost& m_host;
 
  private:
-
   FileStreamObject* m_owner;
   bool m_closed = false;
   uint32_t m_openFlags;

@@ -95,11 +95,10 @@ void FileStreamAsync::releaseOwner() {
 
 void FileStreamAsync::updateOwnerRetention() {
   FileStreamObject* current = owner();
-  const bool keep =
-      current && !closed() &&
-      m_worker.keepsOwner(current->hasCloseListeners(), current->hasIoErrorListeners() ||
-                                                            current->hasCompleteListeners() ||
-                                                            current->hasProgressListeners());
+  const bool keep = current && !closed() &&
+                    m_worker.keepsOwner(current->hasCloseListeners(), current->hasIoErrorListeners() ||
+                                                                          current->hasCompleteListeners() ||
+                                                                          current->hasProgressListeners());
   if (keep) holdOwner(current);
   else releaseOwner();
 }
@@ -119,30 +118,39 @@ void FileStreamAsync::handleNotify() {
   else updateOwnerRetention();
 }
 
+void FileStreamHost::dispatchStreamEvent(FileStreamObject& owner, const FileStreamEvent& event) {
+  String* type = owner.core()->internLatin1(event.type);
+  if (event.classId == p::cls::IOErrorEvent) {
+    owner.dispatchNativeEvent<"SbbSi">(event.classId, type, false, false, event.text, event.errorId);
+  } else if (event.classId == p::cls::Event) {
+    owner.dispatchNativeEvent<"Sbb">(event.classId, type, false, false);
+  } else {
+    owner.dispatchNativeEvent<"Sbbnn">(event.classId, type, false, false, event.first, event.second);
+  }
+}
+
 void FileStreamAsync::dispatchEvents(FileStreamObject* owner, const FileStreamWorker::Reports& reports) {
-  AvmCore* core = owner->core();
   if (reports.errorId != 0) {
+    // The id's message, with the path when the core is debugging.
+    AvmCore* core = owner->core();
     PlayerAvmCore* player = PlayerAvmCore::of(core);
     String* text = player->getErrorMessage(reports.errorId);
     if (player->debuggingEnabled()) {
       const std::string path = std::string(" file: ") + (m_path.utf8() ? m_path.utf8() : "");
       text = core->concatOrNull(text, core->newStringFromUtf8WithLength(path));
     }
-    owner->dispatchNativeEvent<"SbbSi">(p::cls::IOErrorEvent, core->internLatin1("ioError"), false, false,
-                                         text, reports.errorId);
+    m_host.dispatchStreamEvent(*owner, {"ioError", p::cls::IOErrorEvent, 0, 0, reports.errorId, text});
   }
   if (reports.progress) {
-    owner->dispatchNativeEvent<"Sbbnn">(p::cls::ProgressEvent, core->internLatin1("progress"), false, false,
-                                         double(reports.bytesLoaded), double(reports.bytesTotal));
+    m_host.dispatchStreamEvent(
+        *owner, {"progress", p::cls::ProgressEvent, double(reports.bytesLoaded), double(reports.bytesTotal)});
   }
   if (reports.outputProgress) {
-    owner->dispatchNativeEvent<"Sbbnn">(p::cls::OutputProgressEvent, core->internLatin1("outputProgress"),
-                                         false, false, double(reports.bytesPending),
-                                         double(reports.bytesQueued));
+    m_host.dispatchStreamEvent(*owner, {"outputProgress", p::cls::OutputProgressEvent,
+                                        double(reports.bytesPending), double(reports.bytesQueued)});
   }
-  if (reports.complete)
-    owner->dispatchNativeEvent<"Sbb">(p::cls::Event, core->internLatin1("complete"), false, false);
-  if (reports.close) owner->dispatchNativeEvent<"Sbb">(p::cls::Event, core->internLatin1("close"), false, false);
+  if (reports.complete) m_host.dispatchStreamEvent(*owner, {"complete", p::cls::Event});
+  if (reports.close) m_host.dispatchStreamEvent(*owner, {"close", p::cls::Event});
 }
 
 }  // namespace velmora

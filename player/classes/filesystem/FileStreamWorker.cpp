@@ -188,8 +188,8 @@ void FileStreamWorker::collectReports(Reports& reports) {
     reports.closes = true;
   }
   if (m_state.progressPending || m_state.completePending) {
-    reports.progress = m_state.readBuffer.bytesAvailable() > 0 ||
-                       (m_state.progressPending && m_state.completePending);
+    reports.progress =
+        m_state.readBuffer.bytesAvailable() > 0 || (m_state.progressPending && m_state.completePending);
     reports.bytesLoaded = m_state.position + m_state.readBuffer.bytesAvailable();
     reports.bytesTotal = m_state.fileSize;
     m_state.progressPending = false;

@@ -174,8 +174,8 @@ class FileStreamWorker {
   // Waits, under the lock, for the next thing to do.
   Step nextStep(bool& closeSeen, WriteChunk*& chunk, uint64_t& readTarget, uint64_t& moves);
   // False when the loop ends.
-  bool writeChunk(player::IPlumoFileReadWriteTemp& file, WriteChunk* chunk, uint64_t& offset,
-                  int32_t& error, uint32_t& throttle);
+  bool writeChunk(player::IPlumoFileReadWriteTemp& file, WriteChunk* chunk, uint64_t& offset, int32_t& error,
+                  uint32_t& throttle);
   bool readPiece(player::IPlumoFileReadWriteTemp& file, uint64_t target, uint64_t moves, uint64_t& offset,
                  int32_t& error, uint32_t& throttle);
   // Under the lock: a progress report, or the throttle when the last one is

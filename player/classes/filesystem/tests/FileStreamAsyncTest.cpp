@@ -41,27 +41,22 @@ class FileStreamAsyncTest : public test::FileStreamTestWith<test::EventTestWith<
     });
   }
 
-  // A pinned stream whose five event types are recorded in seen.
+  // A pinned stream with listeners of its five event types, whose events
+  // are recorded in seen when a listener of the type can be reached (the
+  // event classes' script constructors are later work, so the host stands
+  // in for building and dispatching them).
   FileStreamObject* listenedStream() {
     FileStreamObject* s = pin(newStream());
-    for (const char* type : {"ioError", "progress", "outputProgress", "complete", "close"}) {
-      ScriptObject* l = listener([this, type](EventObject* e) {
-        Seen event{type};
-        const Atom object = e->asAtom();
-        if (event.type == "ioError") {
-          event.first = atomToNumber(top->getPublicProperty(object, "errorID"));
-        } else if (event.type == "progress") {
-          event.first = atomToNumber(top->getPublicProperty(object, "bytesLoaded"));
-          event.second = atomToNumber(top->getPublicProperty(object, "bytesTotal"));
-        } else if (event.type == "outputProgress") {
-          event.first = atomToNumber(top->getPublicProperty(object, "bytesPending"));
-          event.second = atomToNumber(top->getPublicProperty(object, "bytesTotal"));
-        }
-        seen.push_back(event);
-        if (onEvent) onEvent(event);
-      });
+    ScriptObject* l = listener([](EventObject*) {});
+    for (const char* type : {"ioError", "progress", "outputProgress", "complete", "close"})
       EXPECT_TRUE(s->addEventListener(str(type), l->asAtom(), false, 0, false));
-    }
+    host.onStreamEvent = [this](FileStreamObject& owner, const FileStreamEvent& e) {
+      if (!owner.hasEventListener(str(e.type))) return;
+      EXPECT_EQ(e.errorId != 0, std::string(e.type) == "ioError");
+      Seen event{e.type, e.errorId ? double(e.errorId) : e.first, e.second};
+      seen.push_back(event);
+      if (onEvent) onEvent(event);
+    };
     return s;
   }
   size_t count(const std::string& type) {
@@ -295,9 +290,11 @@ TEST_F(FileStreamAsyncTest, DroppedStreamFinishesItsWrites) {
     host.container.write("other", "x");
     s->openAsync(fileAt("other"), mode("read"));
     ASSERT_TRUE(serviceUntil([&] { return count("complete") == 1; }));
+    s->close();
     ASSERT_TRUE(serviceUntilIdle());
     EXPECT_TRUE(bytesOf("dropped") == bytes);
-    EXPECT_EQ(count("outputProgress") + count("close"), 0u) << "no event of the dropped stream";
+    EXPECT_EQ(count("outputProgress"), 0u) << "no event of the dropped stream";
+    EXPECT_EQ(count("close"), 1u) << "only the second stream's";
   });
 }
 

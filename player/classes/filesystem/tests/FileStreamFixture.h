@@ -83,6 +83,11 @@ struct FakeFiles : FileStreamHost {
   CoreFileManager& fileManager() override { return counting; }
   platform::FileManagerFactory& workerFileManagers() override { return workerFiles; }
   player::ASyncManager& messageQueue() override { return queue; }
+  // The events of asynchronous streams go to the test instead.
+  void dispatchStreamEvent(FileStreamObject& owner, const FileStreamEvent& event) override {
+    if (onStreamEvent) onStreamEvent(owner, event);
+  }
+  std::function<void(FileStreamObject&, const FileStreamEvent&)> onStreamEvent;
 
   services::test::TestContainer container;
   CountingFiles counting{container.files};
