@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "gc/roots/GCWeakRef.h"
+#include "gc/tests/GCFixture.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/filesystem/FileStreamAsync.h"
@@ -295,6 +297,39 @@ TEST_F(FileStreamAsyncTest, DroppedStreamFinishesItsWrites) {
     EXPECT_TRUE(bytesOf("dropped") == bytes);
     EXPECT_EQ(count("outputProgress"), 0u) << "no event of the dropped stream";
     EXPECT_EQ(count("close"), 1u) << "only the second stream's";
+  });
+}
+
+// The script object lives on while its stream can still tell it something
+// (queued writes, a "close" to come to a listener) though the script holds
+// it no more, and is collected once nothing is left to tell.
+TEST_F(FileStreamAsyncTest, StreamKeepsItsObjectOnlyWhileEventsCanReachIt) {
+  const std::string bytes = pattern(1u << 20);
+  run([&] {
+    gc::GCWeakRef* weak = nullptr;
+    gc::GCRoot keepWeak(gc, &weak, sizeof weak);
+    ScriptObject* l = listener([](EventObject*) {});
+    host.onStreamEvent = [this](FileStreamObject&, const FileStreamEvent& e) { seen.push_back({e.type}); };
+    [&]() __attribute__((noinline)) {
+      FileStreamObject* s = newStream();
+      ASSERT_TRUE(s->addEventListener(str("close"), l->asAtom(), false, 0, false));
+      s->openAsync(fileAt("kept"), mode("write"));
+      s->stream()->write(bytes.data(), uint32_t(bytes.size()));
+      s->close();
+      weak = gc::GC::getWeakRef(s);
+    }
+    ();
+    const auto collect = [&] {
+      gc::test::clobberStack();
+      gc->collect(false);
+      gc->collect(false);
+    };
+    collect();
+    EXPECT_NE(weak->get(), nullptr) << "kept while its writes and its close are to come";
+    ASSERT_TRUE(serviceUntil([&] { return count("close") == 1; }));
+    collect();
+    EXPECT_EQ(weak->get(), nullptr) << "let go once closed";
+    EXPECT_TRUE(bytesOf("kept") == bytes);
   });
 }
 
