@@ -12,66 +12,10 @@
 
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/filesystem/FileStreamClasses.h"
+#include "player/classes/filesystem/tests/CountingFiles.h"
 #include "services/files/tests/TestContainer.h"
 
 namespace velmora::test {
-
-// A file that counts its reads, writes and seeks, over a real one.
-class CountedFile final : public player::PlumoFileBase {
- public:
-  CountedFile(CoreFileManager& manager, player::PlumoFileBase* file, int& calls)
-      : PlumoFileBase(manager, *file->getPath()), m_file(file), m_calls(calls) {}
-  ~CountedFile() override { delete m_file; }
-  bool size(int64_t& size) override { return m_file->size(size); }
-  bool seek(int64_t offset, int32_t whence, uint64_t& at) override {
-    ++m_calls;
-    return m_file->seek(offset, whence, at);
-  }
-  bool read(void* buffer, size_t count, size_t& got) override {
-    ++m_calls;
-    return m_file->read(buffer, count, got);
-  }
-  bool write(const void* data, size_t length) override {
-    ++m_calls;
-    return m_file->write(data, length);
-  }
-  bool truncate() override { return m_file->truncate(); }
-  int32_t getLastError() override { return m_file->getLastError(); }
-
- protected:
-  bool writeAt(const void* data, size_t length) override { return m_file->write(data, length); }
-  bool appendRaw(const void* data, size_t length) override { return m_file->append(data, length); }
-
- private:
-  player::PlumoFileBase* m_file;
-  int& m_calls;
-};
-
-// The container's manager, its open files counted.
-class CountingFiles final : public CoreFileManager {
- public:
-  explicit CountingFiles(CoreFileManager& files) : m_files(files) {}
-  player::PlumoFileBase* openNonFolder(player::PlumoFileString& path, int32_t flags) override {
-    player::PlumoFileBase* file = m_files.openNonFolder(path, flags);
-    return file ? new CountedFile(*this, file, calls) : nullptr;
-  }
-  bool createFolders(player::PlumoFileString& path) override { return m_files.createFolders(path); }
-  int32_t lastErrorCode() override { return m_files.lastErrorCode(); }
-  bool volumeFreeSpace(player::PlumoFileString& path, double& space) override {
-    return m_files.volumeFreeSpace(path, space);
-  }
-  bool volumeSpace(player::PlumoFileString& path, double& total, double& free) override {
-    return m_files.volumeSpace(path, total, free);
-  }
-  int calls = 0;
-
- private:
-  CoreFileManager& m_files;
-};
-
-struct NoWakeUp : player::ASyncHost {
-  void wakeMainThreadForMessages(player::NetworkASync*) override {}
-};
 
 // The File arguments' paths: every File stands for the path last chosen.
 struct FakeFiles : FileStreamHost {

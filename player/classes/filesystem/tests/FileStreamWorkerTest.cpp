@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <functional>
 #include <random>
 #include <string>
@@ -15,15 +18,12 @@
 
 #include "gc/heap/GCHeap.h"
 #include "player/classes/filesystem/FileStreamWorker.h"
+#include "player/classes/filesystem/tests/CountingFiles.h"
 #include "player/runtime/ASyncManager.h"
 #include "services/files/tests/TestContainer.h"
 
 namespace velmora {
 namespace {
-
-struct NoWakeUp : player::ASyncHost {
-  void wakeMainThreadForMessages(player::NetworkASync*) override {}
-};
 
 // The worker's stream as the queue sees it: its one notification collects
 // the reports and counts them.
@@ -62,6 +62,49 @@ class WorkerTarget final : public player::NetworkASync, private FileStreamWorker
   void workerEnded() override { markWorkerFinished(); }
 };
 
+// The manager of one worker over the container, whose first read waits at
+// a gate until the test opens it, so a test can act while a read is under way.
+class GatedFiles final : public platform::FileManagerFactory {
+ public:
+  explicit GatedFiles(const services::FileContainer& container) : m_container(container) {}
+  CoreFileManager* createFileManager() override {
+    m_made = std::make_unique<Made>(m_container);
+    m_made->counting.beforeRead = [this] {
+      std::unique_lock<std::mutex> hold(m_mutex);
+      if (m_passed) return;
+      m_waiting = true;
+      m_changed.notify_all();
+      m_changed.wait(hold, [&] { return m_open; });
+      m_passed = true;
+    };
+    return &m_made->counting;
+  }
+  void destroyFileManager(CoreFileManager*) override { m_made.reset(); }
+  bool readerWaiting() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_waiting;
+  }
+  void open() {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_open = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  struct Made {
+    explicit Made(const services::FileContainer& container) : files(container) {}
+    services::ZVFileManager files;
+    test::CountingFiles counting{files};
+  };
+  services::FileContainer m_container;
+  std::unique_ptr<Made> m_made;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_waiting = false;
+  bool m_open = false;
+  bool m_passed = false;
+};
+
 class FileStreamWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,7 +129,7 @@ class FileStreamWorkerTest : public ::testing::Test {
 
   services::test::TestContainer container;
   services::ZVFileManagerFactory files{services::FileContainer::at(container.root, container.root)};
-  NoWakeUp wakeUp;
+  test::NoWakeUp wakeUp;
   player::ASyncManager queue{wakeUp};
 };
 
@@ -163,6 +206,29 @@ TEST_F(FileStreamWorkerTest, ClosedStreamWritesWithoutBeingServed) {
   ASSERT_TRUE(target->workerFinished());
   EXPECT_TRUE(services::test::TestContainer::read(path) == bytes);
   EXPECT_EQ(target->notifications, 0);
+}
+
+// A read under way when the script writes and moves back over the bytes it
+// read must not fill the buffer with what the file held before the write.
+TEST_F(FileStreamWorkerTest, ReadUnderWayWhenThePositionMovesIsReadAgain) {
+  const std::string path = container.write("raced", "AAAAAAAAAA");
+  GatedFiles gated(services::FileContainer::at(container.root, container.root));
+  auto* target = new WorkerTarget(queue, gated, path, FileStreamWorker::kRead | FileStreamWorker::kWrite);
+  FileStreamWorker& worker = target->worker;
+  worker.setReadAhead(FileStreamWorker::kUnlimitedReadAhead);
+  target->markWorkerStarted();
+  ASSERT_TRUE(worker.start());
+  // UPDATE reads once the main thread has seen the open and no write waits.
+  ASSERT_TRUE(serviceUntil([&] { return gated.readerWaiting(); }));
+  worker.write("BB", 2);
+  worker.setPosition(0);
+  gated.open();
+  ASSERT_TRUE(serviceUntil([&] { return worker.bytesAvailable() == 10; }));
+  std::string got(10, '\0');
+  ASSERT_TRUE(worker.read(got.data(), 10));
+  EXPECT_EQ(got, "BBAAAAAAAA");
+  worker.requestClose();
+  ASSERT_TRUE(serviceUntil([&] { return target->workerFinished(); }));
 }
 
 }  // namespace
