@@ -22,6 +22,7 @@
 #include "gc/heap/HeapEntry.h"
 #include "gc/roots/GCRoot.h"
 #include "host/display/HeadlessView.h"
+#include "host/shell/HostCommands.h"
 #include "host/shell/UrlLauncher.h"
 #include "p2p/transport/util/PlayerSha256.h"
 #include "player/core/ClipPlacements.h"
@@ -515,7 +516,20 @@ class HostPlayer : public CorePlayer {
   }
   void setPlatformCursor(int32_t) override {}
   void setContentSize(int32_t, int32_t) override {}
-  void handleFSCommand(const char*) override { quitCommand = true; }
+  // No display to ask: the headless screen is the phone's, 320 by 480
+  // points; the languages come from the environment through the core.
+  player::DeviceCapabilities deviceCapabilities() override {
+    player::DeviceCapabilities device;
+    device.screenWidth = kHeadlessScreenWidth;
+    device.screenHeight = kHeadlessScreenHeight;
+    return device;
+  }
+  static constexpr int32_t kHeadlessScreenWidth = 320, kHeadlessScreenHeight = 480;
+  // Only quit has an effect here; every other command (exec included)
+  // is answered by doing nothing: no process starts.
+  void handleFSCommand(const char* command) override {
+    if (shell::parseHostCommand(command, nullptr).command == shell::HostCommand::kQuit) quitCommand = true;
+  }
 
   // The view's side of pointer input. The classic side runs first: the
   // clip events, then the classic buttons' tracking (the view's button

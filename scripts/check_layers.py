@@ -68,6 +68,9 @@ LAYERS = [
     ("net/media/data", 9.5,
      "the script byte streams and the ByteArray class are native types of the player block: they derive "
      "from the player class binding's bases and are compiled into it beside the tables that name them"),
+    ("net/media/amf", 9.5,
+     "the AMF object readers and writers construct and test the player library's classes through the "
+     "player's top level and hand the script views of net/media/data to externalizable objects"),
     ("components", 10, ""),
     ("app", 11, ""),
     ("app/movie/embedded", 3,

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string_view>
 
-#include "classic/sharedobjects/AmfMarkers.h"
+#include "net/media/messages/AmfMarkers.h"
 #include "classic/sharedobjects/AmfValueHost.h"
 #include "classic/values/ScriptAtom.h"
 #include "net/media/messages/TCBuffer.h"
@@ -32,6 +32,7 @@ class GCRoot;
 namespace classic {
 
 using net::TCBuffer;
+using enum net::AmfMarker;
 class ScriptObject;
 
 class TCScriptVariableParser {

@@ -17,7 +17,7 @@ namespace shell {
 
 bool isDesktopUrl(const char* url) {
   if (!url) return false;
-  for (const char* scheme : {"http:", "https:", "mailto:"}) {
+  for (const char* scheme : {"http:", "https:"}) {
     if (strncasecmp(url, scheme, std::strlen(scheme)) == 0) return true;
   }
   return false;

@@ -1,8 +1,8 @@
 // Opening a URL outside the player: the desktop's opener (xdg-open) for a
-// browser window or a mail message, and the headless stand-in that only
-// logs and records. URLs come from content, so only http, https and mailto
-// leave, and the URL reaches the opener as one argument of a spawned
-// process: no shell ever reads it.
+// browser window, and the headless stand-in that only logs and records.
+// URLs come from content, so only http and https leave, and the URL
+// reaches the opener as one argument of a spawned process: no shell ever
+// reads it.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace shell {
 
-// The URL's scheme is http, https or mailto (any case).
+// The URL's scheme is http or https (any case).
 bool isDesktopUrl(const char* url);
 
 class UrlLauncher {

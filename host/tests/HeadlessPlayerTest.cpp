@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,4 +134,46 @@ TEST(HeadlessPlayerTest, AResetStopsThePlayingMovie) {
   EXPECT_FALSE(player.playFrame(10));
   EXPECT_EQ(player.renderedFrames(), 2);
   EXPECT_FALSE(player.quit());
+}
+
+namespace {
+
+// The process's children as /proc lists them, over every thread.
+std::string childProcesses() {
+  std::string all;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    all += std::string(std::istreambuf_iterator<char>(children), std::istreambuf_iterator<char>());
+  }
+  return all;
+}
+
+}  // namespace
+
+// The host's command table: a movie's host commands other than quit change
+// nothing, exec runs nothing, and quit ends the run. The serverString shows
+// the headless screen, the phone's.
+TEST(HeadlessPlayerTest, HostCommandsOtherThanQuitDoNothing) {
+  player::test::HeadlessPlayer player;
+  std::string error;
+  ASSERT_TRUE(player.load(movingSquare(), &error)) << error;
+  ASSERT_TRUE(player.playFrame());
+  const std::string before = childProcesses();
+  player.usePlayer([&](CorePlayer& core) {
+    for (const char* command : {"FSCommand:exec", "FSCommand:EXEC", "FSCommand:fullscreen",
+                                "FSCommand:showmenu", "FSCommand:quitnow", "http://a.test/"}) {
+      core.handleFSCommand(command);
+    }
+  });
+  EXPECT_FALSE(player.quit());
+  EXPECT_EQ(childProcesses(), before) << "no process started";
+  EXPECT_TRUE(player.playFrame());
+  std::string server;
+  player.usePlayer([&](CorePlayer& core) {
+    core.buildServerString();
+    server = core.serverString();
+    core.handleFSCommand("FSCommand:Quit");
+  });
+  EXPECT_NE(server.find("&R=320x480&"), std::string::npos) << server;
+  EXPECT_TRUE(player.quit());
 }

@@ -543,6 +543,10 @@ class CorePlayer : public gc::GCRoot,
   bool allowsForeignLocalStorage();
   bool deviceFontsRestricted(player::SecurityContext* context) const;
   player::SecurityContext* rootSecurityContext() const;
+  // The classic-movie loading switch that Security.disableAVM1Loading sets;
+  // the platform globals' override word, when not 0, decides instead.
+  bool disableAVM1Loading() const { return m_disableAVM1Loading; }
+  void setDisableAVM1Loading(bool value) { m_disableAVM1Loading = value; }
   // The index (0 to 25) of a clip-event handler name in any case; -1: none.
   int32_t clipEventIndex(const char* name) const;
   // Printf-formatted into diagnostic category 4.
@@ -771,6 +775,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
+  bool m_disableAVM1Loading = false;
   std::vector<std::string> m_preloadSwfs;
   std::vector<std::string> m_gestures;
   bool m_preloadingSwfs = false;

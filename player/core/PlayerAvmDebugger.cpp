@@ -1,6 +1,7 @@
 // PlayerAvmDebugger: the player core's debugger set-up.
 #include "player/core/PlayerAvmDebugger.h"
 
+#include "gc/barriers/WriteBarrier.h"
 #include "player/core/PlayerDebugger.h"
 #include "vm/core/runtime/AvmCore.h"
 
@@ -10,6 +11,12 @@ PlayerAvmDebugger* PlayerAvmDebugger::create(AvmCore* core, player::PlayerDebugg
   auto* debugger = new (core->gc()) PlayerAvmDebugger(core);
   playerDebugger.onVmDebugger();
   return debugger;
+}
+
+PlayerAvmDebugger::~PlayerAvmDebugger() { gc::releaseRCPointer(&m_traceListener); }
+
+void PlayerAvmDebugger::setTraceListener(ScriptObject* listener) {
+  gc::writeBarrierRC(&m_traceListener, listener);
 }
 
 }  // namespace velmora

@@ -106,6 +106,18 @@ void Profiler::valueEvent(uint64_t time, uint32_t value) {
 
 void Profiler::sectionEvent(uint64_t time) { event(mProfileSwitch ? kSectionsOn : kSectionsOff, time); }
 
+void Profiler::integerEvent(uint8_t code, uint64_t time, int32_t value) {
+  platform::CriticalSectionScope lock(prLock);
+  pr.writeByte(code);
+  pr.writeInt64(static_cast<int64_t>(time - mProfilingTime));
+  pr.writeInt32(value);
+}
+
+void Profiler::textEvent(const char* text) {
+  platform::CriticalSectionScope lock(prLock);
+  writeIndexed(kTextBase, internName(text));
+}
+
 uint32_t Profiler::internName(const char* name) {
   platform::CriticalSectionScope lock(prLock);
   const std::string text = name ? name : "";

@@ -110,6 +110,8 @@ class Profiler {
     kFrameStepStart = 41,
     kFrameStepEnd = 42,
     kCallPair = 49,
+    kScriptMark = 50,
+    kTextBase = 50,
     kValueBase = 54,
     kSectionsOn = 59,
     kSectionsOff = 60,
@@ -118,6 +120,10 @@ class Profiler {
     kCurrentMovieBase = 68,
     kRenderStart = 75,
     kRenderEnd = 76,
+    kScriptMarkA = 77,
+    kScriptMarkB = 78,
+    kScriptValue = 79,
+    kReturnPair = 80,
   };
 
   // Writing into its own recorder, or into the one given.
@@ -137,6 +143,10 @@ class Profiler {
   void valueEvent(uint64_t time, uint32_t value);
   // The 59 or 60 record of the script-section switch.
   void sectionEvent(uint64_t time);
+  // A record of the time and a 32-bit value.
+  void integerEvent(uint8_t code, uint64_t time, int32_t value);
+  // A text record: code 50 + n with the text's string index in n bytes.
+  void textEvent(const char* text);
   // A record of two names (code 49, then a flush without force; or 80).
   void namePairEvent(uint8_t code, uint64_t time, const char* first, const char* second);
   // The movie record, once.
@@ -156,18 +166,20 @@ class Profiler {
   int32_t deliveryMode() const { return mProfilerDeliveryMode; }
   bool frameProfilingOn() const { return mFrameProfilingOn; }
   bool profileSwitch() const { return mProfileSwitch; }
+  bool profilingDataWanted() const { return mProfilingDataWanted; }
+  bool heapProfilingVelmoraOn() const { return mHeapProfilingVelmoraOn; }
 
  private:
   void writeValue(uint32_t value, int32_t bytes);
   void writeIndexed(uint8_t base, uint32_t index);
 
   // The settings marked unused are kept for the profiler's delivery, which reads them.
-  [[maybe_unused]] bool mProfilingDataWanted;
+  bool mProfilingDataWanted;
   bool mProfileSwitch;
   bool mFrameProfilingOn;
   [[maybe_unused]] bool mRendererProfilingOn;
   bool mSentSWF = false;
-  [[maybe_unused]] bool mHeapProfilingVelmoraOn;
+  bool mHeapProfilingVelmoraOn;
   uint64_t mPlayerStartTimeMS = 0;
   uint64_t mProfilingTime = 0;
   DataRecorder mOwnRecorder;

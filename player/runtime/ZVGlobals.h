@@ -300,6 +300,9 @@ class ZVGlobals {
   int32_t crossDomainFixedAnswer = 0;
   bool waiveUserAction = false;
   bool resolveUrlAgainstRoot = false;
+  // Overrides the player's classic-movie loading switch when not 0: 1
+  // disables classic movies, any other value allows them.
+  int32_t disableAVM1LoadingOverride = 0;
   std::atomic<bool> outOfMemory{false};
 
  private:

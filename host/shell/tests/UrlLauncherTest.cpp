@@ -16,14 +16,14 @@
 namespace shell::test {
 namespace {
 
-TEST(UrlLauncherTest, OnlyWebAndMailUrlsLeave) {
+TEST(UrlLauncherTest, OnlyWebUrlsLeave) {
   struct Case {
     const char* url;
     bool allowed;
   } cases[] = {
       {"http://example.com/", true},
       {"HTTPS://example.com/a?b", true},
-      {"mailto:a@example.com", true},
+      {"mailto:a@example.com", false},
       {"javascript:alert(1)", false},
       {"file:///etc/passwd", false},
       {"--help", false},

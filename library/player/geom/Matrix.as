@@ -11,7 +11,7 @@ package plumo.geom {
     [String(id="Matrix_textTx", value=", tx=")] [String(id="Matrix_textTy", value=", ty=")]
     [String(id="Matrix_textEnd", value=")")]
 
-    [ClassId(70)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(70)] [StoreConstants]
     [native(cls="MatrixClass", pending)]
     public class Matrix {
         public var a:Number;
@@ -20,20 +20,20 @@ package plumo.geom {
         public var d:Number;
         public var tx:Number;
         public var ty:Number;
-        public function Matrix(a:Number = 1, b:Number = 0, c:Number = 0, d:Number = 1, tx:Number = 0, ty:Number = 0);
-        public function clone():Matrix;
-        public function concat(m:Matrix):void;
-        public function invert():void;
-        public function identity():void;
-        public function createBox(scaleX:Number, scaleY:Number, rotation:Number = 0, tx:Number = 0,
-                                  ty:Number = 0):void;
-        public function createGradientBox(width:Number, height:Number, rotation:Number = 0, tx:Number = 0,
-                                          ty:Number = 0):void;
-        public function rotate(angle:Number):void;
-        public function translate(dx:Number, dy:Number):void;
-        public function scale(sx:Number, sy:Number):void;
-        public function deltaTransformPoint(point:Point):Point;
-        public function transformPoint(point:Point):Point;
-        public function toString():String;
+        [Body] public function Matrix(a:Number = 1, b:Number = 0, c:Number = 0, d:Number = 1, tx:Number = 0, ty:Number = 0);
+        [Body] public function clone():Matrix;
+        [Body] public function concat(m:Matrix):void;
+        [Body] public function invert():void;
+        [Body] public function identity():void;
+        [Body] public function createBox(scaleX:Number, scaleY:Number, rotation:Number = 0, tx:Number = 0,
+                                         ty:Number = 0):void;
+        [Body] public function createGradientBox(width:Number, height:Number, rotation:Number = 0, tx:Number = 0,
+                                                 ty:Number = 0):void;
+        [Body] public function rotate(angle:Number):void;
+        [Body] public function translate(dx:Number, dy:Number):void;
+        [Body] public function scale(sx:Number, sy:Number):void;
+        [Body] public function deltaTransformPoint(point:Point):Point;
+        [Body] public function transformPoint(point:Point):Point;
+        [Body] public function toString():String;
     }
 }

@@ -11,22 +11,22 @@ package plumo.geom {
     // The pieces of the text form.
     [String(id="Point_textX", value="(x=")] [String(id="Point_textY", value=", y=")] [String(id="Point_textEnd", value=")")]
 
-    [ClassId(78)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(78)] [StoreConstants]
     [native(cls="PointClass", pending)]
     public class Point {
         public var x:Number;
         public var y:Number;
-        public function Point(x:Number = 0, y:Number = 0);
-        public function get length():Number;
-        public function clone():Point;
-        public function offset(dx:Number, dy:Number):void;
-        public function equals(toCompare:Point):Boolean;
-        public function subtract(v:Point):Point;
-        public function add(v:Point):Point;
-        public function normalize(thickness:Number):void;
-        public function toString():String;
-        public static function interpolate(pt1:Point, pt2:Point, f:Number):Point;
-        public static function distance(pt1:Point, pt2:Point):Number;
-        public static function polar(len:Number, angle:Number):Point;
+        [Body] public function Point(x:Number = 0, y:Number = 0);
+        [Body] public function get length():Number;
+        [Body] public function clone():Point;
+        [Body] public function offset(dx:Number, dy:Number):void;
+        [Body] public function equals(toCompare:Point):Boolean;
+        [Body] public function subtract(v:Point):Point;
+        [Body] public function add(v:Point):Point;
+        [Body] public function normalize(thickness:Number):void;
+        [Body] public function toString():String;
+        [Body] public static function interpolate(pt1:Point, pt2:Point, f:Number):Point;
+        [Body] public static function distance(pt1:Point, pt2:Point):Number;
+        [Body] public static function polar(len:Number, angle:Number):Point;
     }
 }

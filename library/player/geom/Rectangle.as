@@ -12,42 +12,42 @@ package plumo.geom {
     [String(id="Rectangle_textEnd", value=")")]
     [Name("Math")] [Name("max")] [Name("min")]
 
-    [ClassId(86)] [StoreConstants] [ConstructSuper(temporary)]
+    [ClassId(86)] [StoreConstants]
     [native(cls="RectangleClass", pending)]
     public class Rectangle {
         public var x:Number;
         public var y:Number;
         public var width:Number;
         public var height:Number;
-        public function Rectangle(x:Number = 0, y:Number = 0, width:Number = 0, height:Number = 0);
-        public function get left():Number;
-        public function set left(value:Number):void;
-        public function get right():Number;
-        public function set right(value:Number):void;
-        public function get top():Number;
-        public function set top(value:Number):void;
-        public function get bottom():Number;
-        public function set bottom(value:Number):void;
-        public function get topLeft():Point;
-        public function set topLeft(value:Point):void;
-        public function get bottomRight():Point;
-        public function set bottomRight(value:Point):void;
-        public function get size():Point;
-        public function set size(value:Point):void;
-        public function clone():Rectangle;
-        public function isEmpty():Boolean;
-        public function setEmpty():void;
-        public function inflate(dx:Number, dy:Number):void;
-        public function inflatePoint(point:Point):void;
-        public function offset(dx:Number, dy:Number):void;
-        public function offsetPoint(point:Point):void;
-        public function contains(x:Number, y:Number):Boolean;
-        public function containsPoint(point:Point):Boolean;
-        public function containsRect(rect:Rectangle):Boolean;
-        public function intersection(toIntersect:Rectangle):Rectangle;
-        public function intersects(toIntersect:Rectangle):Boolean;
-        public function union(toUnion:Rectangle):Rectangle;
-        public function equals(toCompare:Rectangle):Boolean;
-        public function toString():String;
+        [Body] public function Rectangle(x:Number = 0, y:Number = 0, width:Number = 0, height:Number = 0);
+        [Body] public function get left():Number;
+        [Body] public function set left(value:Number):void;
+        [Body] public function get right():Number;
+        [Body] public function set right(value:Number):void;
+        [Body] public function get top():Number;
+        [Body] public function set top(value:Number):void;
+        [Body] public function get bottom():Number;
+        [Body] public function set bottom(value:Number):void;
+        [Body] public function get topLeft():Point;
+        [Body] public function set topLeft(value:Point):void;
+        [Body] public function get bottomRight():Point;
+        [Body] public function set bottomRight(value:Point):void;
+        [Body] public function get size():Point;
+        [Body] public function set size(value:Point):void;
+        [Body] public function clone():Rectangle;
+        [Body] public function isEmpty():Boolean;
+        [Body] public function setEmpty():void;
+        [Body] public function inflate(dx:Number, dy:Number):void;
+        [Body] public function inflatePoint(point:Point):void;
+        [Body] public function offset(dx:Number, dy:Number):void;
+        [Body] public function offsetPoint(point:Point):void;
+        [Body] public function contains(x:Number, y:Number):Boolean;
+        [Body] public function containsPoint(point:Point):Boolean;
+        [Body] public function containsRect(rect:Rectangle):Boolean;
+        [Body] public function intersection(toIntersect:Rectangle):Rectangle;
+        [Body] public function intersects(toIntersect:Rectangle):Boolean;
+        [Body] public function union(toUnion:Rectangle):Rectangle;
+        [Body] public function equals(toCompare:Rectangle):Boolean;
+        [Body] public function toString():String;
     }
 }

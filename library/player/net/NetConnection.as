@@ -79,12 +79,14 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [ClassId(77)] [StoreConstants] [ConstructSuper]
-    [native(cls="ObjectEncodingClass", pending)]
+    [native(cls="ObjectEncodingClass")]
     public final class ObjectEncoding {
         public static const AMF0:uint = 0;
         public static const AMF3:uint = 3;
         public static const DEFAULT:uint = 3;
+        [Handler(member="ObjectEncodingClass::dynamicPropertyWriter")]
         public static native function get dynamicPropertyWriter():IDynamicPropertyWriter;
+        [Handler(member="ObjectEncodingClass::setDynamicPropertyWriter")]
         public static native function set dynamicPropertyWriter(value:IDynamicPropertyWriter):void;
     }
 }
@@ -117,8 +119,9 @@ package plumo.net {
 [InitScript]
 package plumo.net {
     [ClassId(253)] [StoreConstants] [ConstructSuper]
-    [native(cls="DynamicPropertyOutputClass", instance="DynamicPropertyOutputObject", pending)]
+    [native(cls="DynamicPropertyOutputClass", instance="DynamicPropertyOutputObject")]
     internal class DynamicPropertyOutput implements IDynamicPropertyOutput {
+        [Handler(member="DynamicPropertyOutputObject::writeDynamicProperty")]
         public native function writeDynamicProperty(name:String, value:*):void;
     }
 }

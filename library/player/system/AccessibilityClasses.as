@@ -7,11 +7,14 @@
 [InitScript]
 package plumo.accessibility {
     import plumo.display.DisplayObject;
-    [ClassId(26)] [StoreConstants] [ConstructSuper] [native(cls="AccessibilityClass", pending)]
+    [ClassId(26)] [StoreConstants] [ConstructSuper] [native(cls="AccessibilityClass")]
     public final class Accessibility {
+        [Handler(member="AccessibilityClass::active")]
         public static native function get active():Boolean;
+        [Handler(member="AccessibilityClass::sendEvent")]
         public static native function sendEvent(source:DisplayObject, childID:uint, eventType:uint,
                                                 nonHTML:Boolean = false):void;
+        [Handler(member="AccessibilityClass::updateProperties")]
         public static native function updateProperties():void;
     }
 }

@@ -2,7 +2,8 @@
 // data classes of plumo.utils. The data interfaces declare their members in
 // their own namespaces; ObjectInput and ObjectOutput (the data input and
 // output the object codec hands to an externalizable object) and ByteArray
-// implement them with natives. ByteArray's five compiled methods
+// implement them with natives; the views' readObject and writeObject, which
+// need the codec's stream adapters, are not bound yet. ByteArray's five compiled methods
 // (bodies/ByteArrayBodies.cpp) pick the compression algorithm and convert
 // to a string; Dictionary's constructor
 // gives the new object its identity-keyed table through init.
@@ -92,26 +93,44 @@ package plumo.utils {
 [Script(286)]
 [InitScript]
 package plumo.utils {
-    [ClassId(301)] [StoreConstants] [ConstructSuper] [native(cls="ObjectInputClass", pending)]
+    [ClassId(301)] [StoreConstants] [ConstructSuper] [native(cls="ObjectInputClass", instance="ObjectInputObject")]
     internal class ObjectInput implements IDataInput {
+        [Handler(member="ObjectInputObject::readBytes")]
         public native function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="ObjectInputObject::readBoolean")]
         public native function readBoolean():Boolean;
+        [Handler(member="ObjectInputObject::readByte")]
         public native function readByte():int;
+        [Handler(member="ObjectInputObject::readUnsignedByte")]
         public native function readUnsignedByte():uint;
+        [Handler(member="ObjectInputObject::readShort")]
         public native function readShort():int;
+        [Handler(member="ObjectInputObject::readUnsignedShort")]
         public native function readUnsignedShort():uint;
+        [Handler(member="ObjectInputObject::readInt")]
         public native function readInt():int;
+        [Handler(member="ObjectInputObject::readUnsignedInt")]
         public native function readUnsignedInt():uint;
+        [Handler(member="ObjectInputObject::readFloat")]
         public native function readFloat():Number;
+        [Handler(member="ObjectInputObject::readDouble")]
         public native function readDouble():Number;
+        [Handler(member="ObjectInputObject::readMultiByte")]
         public native function readMultiByte(length:uint, charSet:String):String;
+        [Handler(member="ObjectInputObject::readUTF")]
         public native function readUTF():String;
+        [Handler(member="ObjectInputObject::readUTFBytes")]
         public native function readUTFBytes(length:uint):String;
+        [Handler(member="ObjectInputObject::bytesAvailable")]
         public native function get bytesAvailable():uint;
         public native function readObject():*;
+        [Handler(member="ObjectInputObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="ObjectInputObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="ObjectInputObject::endian")]
         public native function get endian():String;
+        [Handler(member="ObjectInputObject::setEndian")]
         public native function set endian(type:String):void;
     }
 }
@@ -119,23 +138,38 @@ package plumo.utils {
 [Script(287)]
 [InitScript]
 package plumo.utils {
-    [ClassId(302)] [StoreConstants] [ConstructSuper] [native(cls="ObjectOutputClass", pending)]
+    [ClassId(302)] [StoreConstants] [ConstructSuper] [native(cls="ObjectOutputClass", instance="ObjectOutputObject")]
     internal class ObjectOutput implements IDataOutput {
+        [Handler(member="ObjectOutputObject::writeBytes")]
         public native function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void;
+        [Handler(member="ObjectOutputObject::writeBoolean")]
         public native function writeBoolean(value:Boolean):void;
+        [Handler(member="ObjectOutputObject::writeByte")]
         public native function writeByte(value:int):void;
+        [Handler(member="ObjectOutputObject::writeShort")]
         public native function writeShort(value:int):void;
+        [Handler(member="ObjectOutputObject::writeInt")]
         public native function writeInt(value:int):void;
+        [Handler(member="ObjectOutputObject::writeUnsignedInt")]
         public native function writeUnsignedInt(value:uint):void;
+        [Handler(member="ObjectOutputObject::writeFloat")]
         public native function writeFloat(value:Number):void;
+        [Handler(member="ObjectOutputObject::writeDouble")]
         public native function writeDouble(value:Number):void;
+        [Handler(member="ObjectOutputObject::writeMultiByte")]
         public native function writeMultiByte(value:String, charSet:String):void;
+        [Handler(member="ObjectOutputObject::writeUTF")]
         public native function writeUTF(value:String):void;
+        [Handler(member="ObjectOutputObject::writeUTFBytes")]
         public native function writeUTFBytes(value:String):void;
         public native function writeObject(object:*):void;
+        [Handler(member="ObjectOutputObject::objectEncoding")]
         public native function get objectEncoding():uint;
+        [Handler(member="ObjectOutputObject::setObjectEncoding")]
         public native function set objectEncoding(version:uint):void;
+        [Handler(member="ObjectOutputObject::endian")]
         public native function get endian():String;
+        [Handler(member="ObjectOutputObject::setEndian")]
         public native function set endian(type:String):void;
     }
 }

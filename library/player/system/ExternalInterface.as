@@ -39,11 +39,13 @@ package plumo.external {
     [Name(id="as3XmlName", name="namespace(\"urn:plumo:as3:builtin\")::name")]
     [Name(id="as3Children", name="namespace(\"urn:plumo:as3:builtin\")::children")]
     [ClassId(46)] [StoreConstants] [ConstructSuper]
-    [native(cls="ExternalInterfaceClass", pending)]
+    [native(cls="ExternalInterfaceClass")]
     public final class ExternalInterface {
         public static var marshallExceptions:Boolean = false;
 
+        [Handler(member="ExternalInterfaceClass::available")]
         public static native function get available():Boolean;
+        [Handler(member="ExternalInterfaceClass::objectID")]
         public static native function get objectID():String;
         [NeedActivation] public static function addCallback(functionName:String, closure:Function):void {
             internal var functionName:String;
@@ -54,11 +56,17 @@ package plumo.external {
         [Closure] function (request:String, args:Array):String;
         public static function call(functionName:String, ...rest):*;
 
+        [Handler(member="ExternalInterfaceClass::activeX")]
         private static native function get activeX():Boolean;
+        [Handler(member="ExternalInterfaceClass::_initJS")]
         private static native function _initJS():void;
+        [Handler(member="ExternalInterfaceClass::_evalJS")]
         private static native function _evalJS(expression:String):String;
+        [Handler(member="ExternalInterfaceClass::_callOut")]
         private static native function _callOut(request:String):String;
+        [Handler(member="ExternalInterfaceClass::_addCallback")]
         private static native function _addCallback(functionName:String, closure:Function):void;
+        [Handler(member="ExternalInterfaceClass::_getPropNames")]
         private static native function _getPropNames(obj:Object):Array;
         [NeedActivation] private static function _callIn(closure:Function, request:String, args:Array):String {
             internal var closure:Function;

@@ -5,8 +5,9 @@
 [InitScript]
 package plumo.system {
     [ClassId(18)] [StoreConstants] [ConstructSuper]
-    [native(cls="FSCommandClass", pending)]
+    [native(cls="FSCommandClass")]
     internal final class FSCommand {
+        [Handler(member="FSCommandClass::_fscommand")]
         public static native function _fscommand(command:String, args:String):void;
     }
 

@@ -31,8 +31,8 @@ package {
 package plumo.net {
     [Handler(direct)] public native function registerClassAlias(aliasName:String, classObject:Class):void;
     [Handler] public native function getClassByAlias(aliasName:String):Class;
-    public native function navigateToURL(request:URLRequest, window:String = null):void;
-    public native function sendToURL(request:URLRequest):void;
+    [Handler(direct)] public native function navigateToURL(request:URLRequest, window:String = null):void;
+    [Handler] public native function sendToURL(request:URLRequest):void;
 }
 
 [Script(2)]

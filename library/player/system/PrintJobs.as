@@ -81,7 +81,7 @@ package plumo.printing {
     import plumo.display.Sprite;
     import plumo.events.EventDispatcher;
     import plumo.geom.Rectangle;
-    [ClassId(344)] [StoreConstants] [ConstructSuper] [native(cls="PrintJobClass", pending)]
+    [ClassId(344)] [StoreConstants] [ConstructSuper] [native(cls="PrintJobClass", instance="PrintJobObject")]
     public class PrintJob extends EventDispatcher {
         public static function get isSupported():Boolean;
         public static function get supportsPageSetupDialog():Boolean;

@@ -38,11 +38,11 @@ package plumo.sampler {
         public function DeleteObjectSample();
     }
 
-    public native function clearSamples():void;
-    public native function startSampling():void;
-    public native function stopSampling():void;
-    public native function pauseSampling():void;
-    public native function sampleInternalAllocs(b:Boolean):void;
+    [Handler] public native function clearSamples():void;
+    [Handler] public native function startSampling():void;
+    [Handler] public native function stopSampling():void;
+    [Handler] public native function pauseSampling():void;
+    [Handler] public native function sampleInternalAllocs(b:Boolean):void;
     [NeedActivation] public function setSamplerCallback(f:Function):void {
         internal var f:Function;
         internal var wrapper:* = undefined;
@@ -53,24 +53,24 @@ package plumo.sampler {
     [NeedActivation] [Closure] function ():Boolean {
         internal var result:Boolean;
     }
-    internal native function _setSamplerCallback(f:Function):void;
-    public native function getSize(o:*):Number;
+    [Handler] internal native function _setSamplerCallback(f:Function):void;
+    [Handler(direct)] public native function getSize(o:*):Number;
     public native function getMemberNames(o:Object, instanceNames:Boolean = false):Object;
     public native function getSamples():Object;
-    public native function getSampleCount():Number;
+    [Handler(direct)] public native function getSampleCount():Number;
     public function getInvocationCount(obj:Object, qname:QName):Number;
     public function getSetterInvocationCount(obj:Object, qname:QName):Number;
     public function getGetterInvocationCount(obj:Object, qname:QName):Number;
-    internal native function _getInvocationCount(obj:Object, qname:QName, type:uint):Number;
-    public native function isGetterSetter(obj:Object, qname:QName):Boolean;
-    public native function getLexicalScopes(obj:Function):Array;
-    public native function getSavedThis(obj:Function):Object;
+    [Handler(direct)] internal native function _getInvocationCount(obj:Object, qname:QName, type:uint):Number;
+    [Handler(direct)] public native function isGetterSetter(obj:Object, qname:QName):Boolean;
+    [Handler] public native function getLexicalScopes(obj:Function):Array;
+    [Handler] public native function getSavedThis(obj:Function):Object;
 }
 
 [Script(138)]
 [InitScript]
 package plumo.trace {
-    [ClassId(147)] [StoreConstants] [ConstructSuper] [native(cls="TraceClass", pending)]
+    [ClassId(147)] [StoreConstants] [ConstructSuper] [native(cls="TraceClass")]
     public class Trace {
         public static const OFF:int = 0;
         public static const METHODS:int = 1;
@@ -79,9 +79,13 @@ package plumo.trace {
         public static const METHODS_AND_LINES_WITH_ARGS:int = 4;
         public static const FILE:* = 1;
         public static const LISTENER:* = 2;
+        [Handler(member="TraceClass::setLevel")]
         public static native function setLevel(level:int, target:int = 2):*;
+        [Handler(member="TraceClass::getLevel")]
         public static native function getLevel(target:int = 2):int;
+        [Handler(member="TraceClass::setListener")]
         public static native function setListener(f:Function):*;
+        [Handler(member="TraceClass::getListener")]
         public static native function getListener():Function;
     }
 }

@@ -53,11 +53,15 @@ package plumo.system {
 [Script(31)]
 [InitScript]
 package vantric.utils {
-    [ClassId(35)] [StoreConstants] [ConstructSuper] [native(cls="CustomActionsClass", pending)]
+    [ClassId(35)] [StoreConstants] [ConstructSuper] [native(cls="CustomActionsClass")]
     public final class CustomActions {
+        [Handler(member="CustomActionsClass::installActions")]
         public static native function installActions(name:String, data:String):void;
+        [Handler(member="CustomActionsClass::uninstallActions")]
         public static native function uninstallActions(name:String):void;
+        [Handler(member="CustomActionsClass::actionsList")]
         public static native function get actionsList():Array;
+        [Handler(member="CustomActionsClass::getActions")]
         public static native function getActions(name:String):String;
     }
 }
@@ -135,42 +139,77 @@ package plumo.system {
 [Script(100)]
 [InitScript]
 package plumo.system {
-    [ClassId(106)] [StoreConstants] [ConstructSuper] [native(cls="CapabilitiesClass", pending)]
+    [ClassId(106)] [StoreConstants] [ConstructSuper] [native(cls="CapabilitiesClass")]
     public final class Capabilities {
+        [Handler(member="CapabilitiesClass::flag<Capability::kIsEmbeddedInQuillery>")]
         public static native function get isEmbeddedInQuillery():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasEmbeddedVideo>")]
         public static native function get hasEmbeddedVideo():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasAudio>")]
         public static native function get hasAudio():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kAvHardwareDisable>")]
         public static native function get avHardwareDisable():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasAccessibility>")]
         public static native function get hasAccessibility():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasAudioEncoder>")]
         public static native function get hasAudioEncoder():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasMP3>")]
         public static native function get hasMP3():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasPrinting>")]
         public static native function get hasPrinting():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasScreenBroadcast>")]
         public static native function get hasScreenBroadcast():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasScreenPlayback>")]
         public static native function get hasScreenPlayback():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasStreamingAudio>")]
         public static native function get hasStreamingAudio():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasStreamingVideo>")]
         public static native function get hasStreamingVideo():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasVideoEncoder>")]
         public static native function get hasVideoEncoder():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kIsDebugger>")]
         public static native function get isDebugger():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kLocalFileReadDisable>")]
         public static native function get localFileReadDisable():Boolean;
+        [Handler(member="CapabilitiesClass::text<Capability::kLanguage>")]
         public static native function get language():String;
+        [Handler(member="CapabilitiesClass::languages")]
         public static native function get languages():Array;
+        [Handler(member="CapabilitiesClass::text<Capability::kManufacturer>")]
         public static native function get manufacturer():String;
+        [Handler(member="CapabilitiesClass::text<Capability::kOs>")]
         public static native function get os():String;
+        [Handler(member="CapabilitiesClass::text<Capability::kCpuArchitecture>")]
         public static native function get cpuArchitecture():String;
+        [Handler(member="CapabilitiesClass::text<Capability::kPlayerType>")]
         public static native function get playerType():String;
+        [Handler(member="CapabilitiesClass::text<Capability::kServerString>")]
         public static native function get serverString():String;
+        [Handler(member="CapabilitiesClass::text<Capability::kVersion>")]
         public static native function get version():String;
+        [Handler(member="CapabilitiesClass::text<Capability::kScreenColor>")]
         public static native function get screenColor():String;
+        [Handler(member="CapabilitiesClass::number<Capability::kPixelAspectRatio>")]
         public static native function get pixelAspectRatio():Number;
+        [Handler(member="CapabilitiesClass::number<Capability::kScreenDPI>")]
         public static native function get screenDPI():Number;
+        [Handler(member="CapabilitiesClass::number<Capability::kScreenResolutionX>")]
         public static native function get screenResolutionX():Number;
+        [Handler(member="CapabilitiesClass::number<Capability::kScreenResolutionY>")]
         public static native function get screenResolutionY():Number;
+        [Handler(member="CapabilitiesClass::touchscreenType")]
         public static native function get touchscreenType():String;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasIME>")]
         public static native function get hasIME():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kHasTLS>")]
         public static native function get hasTLS():Boolean;
+        [Handler(member="CapabilitiesClass::text<Capability::kMaxLevelIDC>")]
         public static native function get maxLevelIDC():String;
+        [Handler(member="CapabilitiesClass::flag<Capability::kSupports32BitProcesses>")]
         public static native function get supports32BitProcesses():Boolean;
+        [Handler(member="CapabilitiesClass::flag<Capability::kSupports64BitProcesses>")]
         public static native function get supports64BitProcesses():Boolean;
+        [Handler(member="CapabilitiesClass::internal")]
         public static native function get _internal():uint;
     }
 }

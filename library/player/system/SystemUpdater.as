@@ -11,17 +11,24 @@ package vantric.utils {
     [String(id="productPathCharacters", value="abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890-_")]
     [Name(id="as3IndexOf", name="namespace(\"urn:plumo:as3:builtin\")::indexOf")] [Name(id="as3CharAt", name="namespace(\"urn:plumo:as3:builtin\")::charAt")]
     [Name("length")]
-    [ClassId(345)] [StoreConstants] [native(cls="ProductManagerClass", pending)]
+    [ClassId(345)] [StoreConstants] [native(cls="ProductManagerClass", instance="ProductManagerObject")]
     public final class ProductManager extends EventDispatcher {
         public function ProductManager(name:String = null, shared:Boolean = false);
+        [Handler(member="ProductManagerObject::ctor")]
         [CppName("ProductManager_nativeCtor")] private native function ctor(name:String, shared:Boolean):void;
+        [Handler(member="ProductManagerObject::running")]
         public native function get running():Boolean;
+        [Handler(member="ProductManagerObject::installed")]
         public native function get installed():Boolean;
+        [Handler(member="ProductManagerObject::installedVersion")]
         public native function get installedVersion():String;
+        [Handler(member="ProductManagerObject::launch")]
         public native function launch(parameters:String = null):Boolean;
         public function download(caller:String = null, fileName:String = null, pathElements:Array = null):Boolean;
+        [Handler(member="ProductManagerObject::doDownload")]
         private native function doDownload(caller:String, path:String):Boolean;
         private function validate(text:String):String;
+        [Handler(member="ProductManagerObject::doSelfUpgrade")]
         public native function doSelfUpgrade(os:String):Boolean;
     }
 }
@@ -46,8 +53,8 @@ package plumo.system {
         }
         public function cancel():void;
         private function onProductManagerEvent(event:Event):void;
-        private native function _update(type:String, pm:ProductManager):Boolean;
-        private native function _cancel(canceled:Boolean, pm:ProductManager):void;
+        [Handler(direct)] private native function _update(type:String, pm:ProductManager):Boolean;
+        [Handler(direct)] private native function _cancel(canceled:Boolean, pm:ProductManager):void;
     }
     [ClassId(347)] [StoreConstants] [ConstructSuper]
     public class SystemUpdaterType {

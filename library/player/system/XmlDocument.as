@@ -93,11 +93,15 @@ package plumo.xml {
 [Script(135)]
 [InitScript]
 package vantric.utils {
-    [ClassId(141)] [StoreConstants] [ConstructSuper] [native(cls="XMLUIClass", pending)]
+    [ClassId(141)] [StoreConstants] [ConstructSuper] [native(cls="XMLUIClass")]
     public final class XMLUI {
+        [Handler(member="XMLUIClass::getProperty")]
         public static native function getProperty(name:String):String;
+        [Handler(member="XMLUIClass::setProperty")]
         public static native function setProperty(name:String, value:String):void;
+        [Handler(member="XMLUIClass::accept")]
         public static native function accept():void;
+        [Handler(member="XMLUIClass::cancel")]
         public static native function cancel():void;
     }
 }

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace p = velmora::abc::player;
@@ -54,6 +55,89 @@ constexpr uint32_t kBodies[] = {
     m::ByteArray_toString,
     // Dictionary's constructor over its init native.
     m::Dictionary_ctor,
+    // The geometry classes, every member compiled.
+    m::Point_ctor,
+    m::Point_get_length,
+    m::Point_clone,
+    m::Point_offset,
+    m::Point_equals,
+    m::Point_subtract,
+    m::Point_add,
+    m::Point_normalize,
+    m::Point_toString,
+    m::Point_static_interpolate,
+    m::Point_static_distance,
+    m::Point_static_polar,
+    m::Rectangle_ctor,
+    m::Rectangle_get_left,
+    m::Rectangle_set_left,
+    m::Rectangle_get_right,
+    m::Rectangle_set_right,
+    m::Rectangle_get_top,
+    m::Rectangle_set_top,
+    m::Rectangle_get_bottom,
+    m::Rectangle_set_bottom,
+    m::Rectangle_get_topLeft,
+    m::Rectangle_set_topLeft,
+    m::Rectangle_get_bottomRight,
+    m::Rectangle_set_bottomRight,
+    m::Rectangle_get_size,
+    m::Rectangle_set_size,
+    m::Rectangle_clone,
+    m::Rectangle_isEmpty,
+    m::Rectangle_setEmpty,
+    m::Rectangle_inflate,
+    m::Rectangle_inflatePoint,
+    m::Rectangle_offset,
+    m::Rectangle_offsetPoint,
+    m::Rectangle_contains,
+    m::Rectangle_containsPoint,
+    m::Rectangle_containsRect,
+    m::Rectangle_intersection,
+    m::Rectangle_intersects,
+    m::Rectangle_union,
+    m::Rectangle_equals,
+    m::Rectangle_toString,
+    m::Matrix_ctor,
+    m::Matrix_clone,
+    m::Matrix_concat,
+    m::Matrix_invert,
+    m::Matrix_identity,
+    m::Matrix_createBox,
+    m::Matrix_createGradientBox,
+    m::Matrix_rotate,
+    m::Matrix_translate,
+    m::Matrix_scale,
+    m::Matrix_deltaTransformPoint,
+    m::Matrix_transformPoint,
+    m::Matrix_toString,
+    m::Vector3D_cinit,
+    m::Vector3D_ctor,
+    m::Vector3D_clone,
+    m::Vector3D_dotProduct,
+    m::Vector3D_crossProduct,
+    m::Vector3D_get_length,
+    m::Vector3D_get_lengthSquared,
+    m::Vector3D_normalize,
+    m::Vector3D_scaleBy,
+    m::Vector3D_incrementBy,
+    m::Vector3D_decrementBy,
+    m::Vector3D_add,
+    m::Vector3D_subtract,
+    m::Vector3D_negate,
+    m::Vector3D_equals,
+    m::Vector3D_nearEquals,
+    m::Vector3D_project,
+    m::Vector3D_toString,
+    m::Vector3D_static_angleBetween,
+    m::Vector3D_static_distance,
+    m::Point_cinit,
+    m::Rectangle_cinit,
+    m::Matrix_cinit,
+    m::script72_init,
+    m::script78_init,
+    m::script64_init,
+    m::script160_init,
     // The system and utility classes' class initializers that store their
     // constants (or nothing) and constructors that only construct the base.
     m::Proxy_cinit,
@@ -104,13 +188,34 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ByteArray_readBytes, m::ByteArray__toString},
       {m::Dictionary_init, m::Dictionary_init},
       {m::getDefinitionByName, m::trace},
-      {m::registerClassAlias, m::getClassByAlias},
+      {m::registerClassAlias, m::sendToURL},
+      {m::FSCommand_static__fscommand, m::FSCommand_static__fscommand},
+      {m::clearSamples, m::sampleInternalAllocs},
+      {m::_setSamplerCallback, m::getSize},
+      {m::getSampleCount, m::getSampleCount},
+      {m::_getInvocationCount, m::getSavedThis},
+      {m::Trace_static_setLevel, m::Trace_static_getListener},
+      {m::ExternalInterface_static_get_available, m::ExternalInterface_static__getPropNames},
+      {m::CustomActions_static_installActions, m::CustomActions_static_getActions},
+      {m::Capabilities_static_get_isEmbeddedInQuillery, m::Capabilities_static_get__internal},
+      {m::Accessibility_static_get_active, m::Accessibility_static_updateProperties},
+      {m::XMLUI_static_getProperty, m::XMLUI_static_cancel},
       {m::OWExecute, m::OWEndCommand},
       {m::Event_private_ctor, m::Event_isDefaultPrevented},
       {m::TextEvent_copyNativeData, m::TextEvent_copyNativeData},
       {m::EventDispatcher_private_ctor, m::EventDispatcher_get_listeners},
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_writeObject},
+      {m::Security_static_allowDomain, m::Security_static_duplicateSandboxBridgeOutputArgument},
+      {m::ProductManager_nativeCtor, m::ProductManager_doSelfUpgrade},
+      {m::SystemUpdater__update, m::SystemUpdater__cancel},
+      {m::ObjectInput_readBytes, m::ObjectInput_get_bytesAvailable},
+      {m::ObjectInput_get_objectEncoding, m::ObjectInput_set_endian},
+      {m::ObjectOutput_writeBytes, m::ObjectOutput_writeUTFBytes},
+      {m::ObjectOutput_get_objectEncoding, m::ObjectOutput_set_endian},
+      {m::ObjectEncoding_static_get_dynamicPropertyWriter,
+       m::ObjectEncoding_static_set_dynamicPropertyWriter},
+      {m::DynamicPropertyOutput_writeDynamicProperty, m::DynamicPropertyOutput_writeDynamicProperty},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -122,10 +227,44 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 39u)
-      << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
+  // Bound natives by class or function group, as the runs above list them.
+  const std::pair<uint32_t, const char*> boundByGroup[] = {
+      {19, "Collator"},
+      {10, "LocaleID"},
+      {7, "StringTools"},
+      {11, "Event"},
+      {1, "TextEvent"},
+      {7, "EventDispatcher"},
+      {1, "WeakMethodClosure"},
+      {41, "ByteArray"},
+      {1, "Dictionary"},
+      {10, "the package functions"},
+      {39, "FileStream"},
+      {11, "Security"},
+      {7, "ProductManager"},
+      {2, "SystemUpdater"},
+      {18, "ObjectInput (all but readObject)"},
+      {15, "ObjectOutput (all but writeObject)"},
+      {2, "ObjectEncoding"},
+      {1, "DynamicPropertyOutput"},
+      {2, "navigateToURL and sendToURL"},
+      {1, "FSCommand"},
+      {12, "the sampler's functions but two"},
+      {4, "Trace"},
+      {8, "ExternalInterface"},
+      {4, "CustomActions"},
+      {35, "Capabilities"},
+      {3, "Accessibility"},
+      {4, "XMLUI"},
+  };
+  uint32_t expected = 0;
+  std::string groups;
+  for (const auto& [count, what] : boundByGroup) {
+    expected += count;
+    groups += std::string(groups.empty() ? "" : ", ") + what;
+  }
+  EXPECT_EQ(boundCount, expected) << groups;
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 141u);
 }
 
 }  // namespace

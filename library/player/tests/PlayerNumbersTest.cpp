@@ -357,11 +357,41 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   EXPECT_EQ(std::size(kRegistered), 166u);
   // The classes whose native types are written: sized entries, no longer pending.
   const std::set<uint32_t> written = {
-      p::cls::Collator,  p::cls::LocaleID,        p::cls::StringTools,       p::cls::Event,
-      p::cls::TextEvent, p::cls::EventDispatcher, p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
-      p::cls::ByteArray, p::cls::Dictionary,      p::cls::FileStream};
+      p::cls::Collator,
+      p::cls::LocaleID,
+      p::cls::StringTools,  // globalization
+      p::cls::Event,
+      p::cls::TextEvent,
+      p::cls::EventDispatcher,  // events
+      p::cls::WeakMethodClosure,
+      p::cls::WeakFunctionClosure,  // weak listeners
+      p::cls::ByteArray,
+      p::cls::Dictionary,
+      p::cls::FileStream,  // data and files
+      p::cls::Security,
+      p::cls::ProductManager,  // security and updates
+      p::cls::ObjectInput,
+      p::cls::ObjectOutput,
+      p::cls::DynamicPropertyOutput,
+      p::cls::ObjectEncoding,  // AMF
+      p::cls::PrintJob,
+      p::cls::FSCommand,
+      p::cls::Trace,
+      p::cls::ExternalInterface,  // host features
+      p::cls::CustomActions,
+      p::cls::Capabilities,
+      p::cls::Accessibility,
+      p::cls::XMLUI,  // absent features
+  };
+  // Written classes without instances have a class size only.
+  const std::set<uint32_t> classOnly = {
+      p::cls::Security,          p::cls::ObjectEncoding, p::cls::FSCommand,    p::cls::Trace,  // statics
+      p::cls::ExternalInterface, p::cls::CustomActions,  p::cls::Capabilities,                 // statics
+      p::cls::Accessibility,     p::cls::XMLUI,                                                // statics
+  };
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
-    const bool sized = e->creator && e->classSize > 0 && e->instanceSize > 0;
+    const bool only = classOnly.count(uint32_t(e->classId)) == 1;
+    const bool sized = e->creator && e->classSize > 0 && (only || e->instanceSize > 0);
     EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;
   }
   std::set<uint32_t> pending(p::kPendingNativeClasses.begin(), p::kPendingNativeClasses.end());

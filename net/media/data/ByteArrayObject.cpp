@@ -135,22 +135,11 @@ void ByteArrayObject::setPosition(uint32_t offset) {
   if (offset < 0x80000000u) m_file.position = offset;
 }
 
-void ByteArrayObject::setObjectEncoding(uint32_t version) {
-  if (version != DataIOBase::kAmf0 && version != DataIOBase::kAmf3)
-    toplevel()->throwArgumentErrorString(kInvalidEnumError, core()->internLatin1("objectEncoding"));
-  m_file.objectEncoding = version;
-}
+void ByteArrayObject::setObjectEncoding(uint32_t version) { m_file.setObjectEncodingChecked(version); }
 
-String* ByteArrayObject::endian() {
-  return core()->internLatin1(m_file.endian == 0 ? "bigEndian" : "littleEndian");
-}
+String* ByteArrayObject::endian() { return m_file.endianName(); }
 
-void ByteArrayObject::setEndian(String* type) {
-  checkNull(type, "endian");
-  if (type->equalsLatin1("bigEndian")) m_file.endian = 0;
-  else if (type->equalsLatin1("littleEndian")) m_file.endian = 1;
-  else toplevel()->throwArgumentErrorString(kInvalidEnumError, core()->internLatin1("type"));
-}
+void ByteArrayObject::setEndian(String* type) { m_file.setEndianName(type); }
 
 void ByteArrayObject::clear() {
   m_file.releaseBuffer();

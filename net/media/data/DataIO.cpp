@@ -72,6 +72,24 @@ void DataIOBase::throwMemoryError() const { throwPlayerError(kMemoryErrorClass, 
 
 void DataIOBase::throwRangeError() const { toplevel()->throwRangeError(kIndexOutOfBoundsError); }
 
+uint32_t DataIOBase::checkedObjectEncoding(Toplevel* toplevel, uint32_t version) {
+  if (version != kAmf0 && version != kAmf3)
+    toplevel->throwArgumentErrorString(kInvalidEnumError, toplevel->core()->internLatin1("objectEncoding"));
+  return version;
+}
+
+String* DataIOBase::endianName(Toplevel* toplevel, int32_t endian) {
+  return toplevel->core()->internLatin1(endian == 0 ? "bigEndian" : "littleEndian");
+}
+
+int32_t DataIOBase::endianOfName(Toplevel* toplevel, String* type) {
+  AvmCore* core = toplevel->core();
+  if (!type) toplevel->throwTypeError(kNullParameterError, core->internLatin1("endian"));
+  if (type->equalsLatin1("bigEndian")) return 0;
+  if (type->equalsLatin1("littleEndian")) return 1;
+  toplevel->throwArgumentErrorString(kInvalidEnumError, core->internLatin1("type"));
+}
+
 // ---- reads ----
 
 DataInput::~DataInput() = default;

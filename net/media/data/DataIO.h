@@ -83,6 +83,20 @@ class DataIOBase {
   virtual CharsetCodePages& charsetCodePages() = 0;
   virtual AmfValueStreams* amfValueStreams() { return nullptr; }
 
+  // The script accessors of every stream class: objectEncoding takes 0 or
+  // 3 (ArgumentError #2008 naming "objectEncoding" otherwise); endian is
+  // "bigEndian" or "littleEndian", exactly (TypeError #2007 naming "endian"
+  // for null, ArgumentError #2008 naming "type" for other text). The static
+  // forms serve classes that keep the two settings in fields of their own.
+  static uint32_t checkedObjectEncoding(Toplevel* toplevel, uint32_t version);
+  static String* endianName(Toplevel* toplevel, int32_t endian);
+  static int32_t endianOfName(Toplevel* toplevel, String* type);
+  void setObjectEncodingChecked(uint32_t version) {
+    objectEncoding = checkedObjectEncoding(toplevel(), version);
+  }
+  String* endianName() const { return endianName(toplevel(), endian); }
+  void setEndianName(String* type) { endian = endianOfName(toplevel(), type); }
+
   // Below 3 AMF0, from 3 up AMF3; the script setters accept only 0 and 3.
   uint32_t objectEncoding = kAmf3;
   // 1 little-endian; any other value big-endian.

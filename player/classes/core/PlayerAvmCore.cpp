@@ -11,6 +11,7 @@
 #include "platform/util/LocaleIdParts.h"
 #include "player/classes/core/PlayerApiVersions.h"
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerProfiler.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
 #include "player/runtime/ZVGlobals.h"
@@ -205,8 +206,10 @@ Debugger* PlayerAvmCore::createDebugger(int32_t) {
   return PlayerAvmDebugger::create(this, m_player.debugger());
 }
 
-// The profiler comes with the player's profiler class.
-Profiler* PlayerAvmCore::createProfiler() { return nullptr; }
+Profiler* PlayerAvmCore::createProfiler() {
+  if (!m_debuggingEnabled) return nullptr;
+  return new (gc()) PlayerProfiler(*this);
+}
 
 Sampler* PlayerAvmCore::createSampler() {
   Sampler* sampler = AvmCore::createSampler();

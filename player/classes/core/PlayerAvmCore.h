@@ -49,7 +49,10 @@ class SecurityContext;
 namespace velmora {
 
 class CallStackEntry;
+class CapabilitySource;
+class ExternalCallbackRegistry;
 class PlayerAvmCore;
+class PlayerRequestHost;
 
 // The core's console: collects bytes and hands each completed line (without
 // its line feed) to the player's trace; nothing is written before a line
@@ -98,6 +101,12 @@ class PlayerCoreOperations {
                                               ClassClosure* classObject);
   // The watchdog's clock; null: the player's timer.
   virtual WatchdogClock* watchdogClock() { return nullptr; }
+  // The seams of the request, capability and external-interface natives;
+  // null: the player's own (PlayerRequestHost and CapabilitySource over the
+  // player, no callback registry).
+  virtual PlayerRequestHost* requestHost(PlayerAvmCore&) { return nullptr; }
+  virtual CapabilitySource* capabilitySource(PlayerAvmCore&) { return nullptr; }
+  virtual ExternalCallbackRegistry* externalCallbacks(PlayerAvmCore&) { return nullptr; }
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -217,6 +226,20 @@ class PlayerAvmCore final : public AvmCore {
   // The application-domain environment of a movie that ran script.
   DomainEnv* movieDomainEnv(player::ScriptPlayer* movie) const;
   bool initialisingPlayerLibrary() const { return m_initialisingPlayerLibrary; }
+  // Sets initialisingPlayerLibrary for its life and clears it on every
+  // exit, a failing preparation included.
+  class PlayerLibraryInitialisation {
+   public:
+    explicit PlayerLibraryInitialisation(PlayerAvmCore& core) : m_core(core) {
+      m_core.m_initialisingPlayerLibrary = true;
+    }
+    ~PlayerLibraryInitialisation() { m_core.m_initialisingPlayerLibrary = false; }
+    PlayerLibraryInitialisation(const PlayerLibraryInitialisation&) = delete;
+    PlayerLibraryInitialisation& operator=(const PlayerLibraryInitialisation&) = delete;
+
+   private:
+    PlayerAvmCore& m_core;
+  };
 
   // ---- the player-wide objects ----
   ScriptObject* stage() const { return m_objects->stage; }

@@ -59,12 +59,7 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     m_movieEnvs[movie] = applicationEnv;
     toplevel->setOwnerMovie(movie);
     {
-      // Clear again on every exit, a failing preparation included.
-      struct Initialising {
-        bool& flag;
-        explicit Initialising(bool& f) : flag(f) { flag = true; }
-        ~Initialising() { flag = false; }
-      } initialising(m_initialisingPlayerLibrary);
+      PlayerLibraryInitialisation initialising(*this);
       preparePool(this, m_playerPool, libraryEnv, made, context);
     }
     toplevel->setPlayerDomainEnv(libraryEnv);

@@ -1,5 +1,6 @@
 #include "player/classes/core/PlayerClassClosure.h"
 
+#include "player/classes/core/PlayerErrorIds.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/names/MultinameHashtable.h"
 #include "vm/core/objects/MethodClosure.h"
@@ -44,6 +45,12 @@ MethodClosure* getterClosureByName(ScriptObject* object, const char* name) {
   const Binding b = publicBinding(object, name);
   const BindingKind kind = bindingKind(b);
   return kind == kBindGet || kind == kBindGetSet ? boundClosure(object, bindingId(b)) : nullptr;
+}
+
+Atom StaticClassClosure::construct(int32_t, Atom*) {
+  Traits* instanceTraits = instanceVTable()->traits;
+  const Multiname name(instanceTraits->ns(), instanceTraits->name());
+  toplevel()->throwArgumentErrorString(kCannotInstantiateError, name.format(core()));
 }
 
 }  // namespace velmora

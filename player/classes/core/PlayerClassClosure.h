@@ -24,6 +24,14 @@ class PlayerClassClosure : public ClassClosure {
   ~PlayerClassClosure() override = default;
 };
 
+// The class object of a class that only has static members: constructing
+// it raises ArgumentError #2012 naming the class.
+class StaticClassClosure : public PlayerClassClosure {
+ public:
+  explicit StaticClassClosure(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  Atom construct(int32_t argc, Atom* argv) override;
+};
+
 class PlayerScriptObject : public ScriptObject {
  public:
   // The class's instance vtable and the prototype of its instances.

@@ -158,22 +158,15 @@ void FileStreamObject::setReadAhead(double value) {
 
 uint32_t FileStreamObject::bytesAvailable() { return readable().bytesAvailable(); }
 
-String* FileStreamObject::endian() {
-  return core()->internLatin1(m_endian == 0 ? "bigEndian" : "littleEndian");
-}
+String* FileStreamObject::endian() { return DataIOBase::endianName(toplevel(), m_endian); }
 
 void FileStreamObject::setEndian(String* type) {
-  checkNull(type, "endian");
-  if (type->equalsLatin1("bigEndian")) m_endian = 0;
-  else if (type->equalsLatin1("littleEndian")) m_endian = 1;
-  else toplevel()->throwArgumentErrorString(kInvalidEnumError, core()->internLatin1("type"));
+  m_endian = DataIOBase::endianOfName(toplevel(), type);
   copySettings();
 }
 
 void FileStreamObject::setObjectEncoding(uint32_t version) {
-  if (version != DataIOBase::kAmf0 && version != DataIOBase::kAmf3)
-    toplevel()->throwArgumentErrorString(kInvalidEnumError, core()->internLatin1("objectEncoding"));
-  m_objectEncoding = version;
+  m_objectEncoding = DataIOBase::checkedObjectEncoding(toplevel(), version);
   copySettings();
 }
 

@@ -30,8 +30,9 @@ TEST(Capabilities, ServerStringFlagsAndVersion) {
   const std::string query = out.c_str();
   EXPECT_EQ(query.rfind("A=t&SA=t&SV=t&EV=t&MP3=t&AE=f&VE=f&ACC=f&PR=f&SP=f&SB=f&DEB=t&V=", 0), 0u) << query;
   // The version with %20 and %2C, directly followed by the device's M key.
-  EXPECT_NE(query.find("&V=IOS%2010%2C0%2C1%2C0&M=Plumo%20Linux&R=1024x768&COL=color&AR=1.0&OS=Linux&L=en"),
-            std::string::npos)
+  EXPECT_NE(
+      query.find("&V=IOS%2010%2C1%2C50%2C459&M=Plumo%20Linux&R=1024x768&COL=color&AR=1.0&OS=Linux&L=en"),
+      std::string::npos)
       << query;
   EXPECT_EQ(valueOf(query, "PT"), "Desktop");
   EXPECT_EQ(valueOf(query, "AVD"), "f");

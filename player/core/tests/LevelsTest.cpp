@@ -24,7 +24,7 @@ TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
   inCore([&] { first = player->getLevel(window(), 3, false, false); });
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(journal,
-            (Journal{"newMovie new1#1", "attach new1#1 window", "variable new1#1 $version=IOS 10,0,1,0"}));
+            (Journal{"newMovie new1#1", "attach new1#1 window", "variable new1#1 $version=IOS 10,1,50,459"}));
   EXPECT_EQ(fake(first)->level, 3);
   EXPECT_EQ(root.nextLevel, fake(first));
 
@@ -32,7 +32,7 @@ TEST_F(LevelsTest, ALevelIsMadeOnceAndResetOnEveryLoadUnlessTheContentIsKept) {
   ScriptPlayer* again = nullptr;
   inCore([&] { again = player->getLevel(window(), 3, false, false); });
   EXPECT_EQ(again, first);
-  EXPECT_EQ(journal, (Journal{"resetContent new1#1", "variable new1#1 $version=IOS 10,0,1,0"}));
+  EXPECT_EQ(journal, (Journal{"resetContent new1#1", "variable new1#1 $version=IOS 10,1,50,459"}));
 
   journal.clear();
   inCore([&] { again = player->getLevel(window(), 3, true, false); });
@@ -80,7 +80,8 @@ TEST_F(LevelsTest, LoadingIntoLevelZeroResetsThePlayerOnceUnlessKept) {
   EXPECT_EQ(count("unloadAllLevels"), 0);
   root.hasContent = false;
   inCore([&] { player->getLevel(window(), 0, false, false); });
-  EXPECT_EQ(journal, (Journal{"variable root $version=IOS 10,0,1,0", "variable root $version=IOS 10,0,1,0"}));
+  EXPECT_EQ(journal,
+            (Journal{"variable root $version=IOS 10,1,50,459", "variable root $version=IOS 10,1,50,459"}));
 }
 
 TEST_F(LevelsTest, UnloadingALevel) {

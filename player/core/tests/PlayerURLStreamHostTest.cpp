@@ -44,7 +44,7 @@ TEST_F(PlayerURLStreamHostTest, ALevelLoadReachesItsMovieInOrder) {
   net::PlatformURLStream* s = stream({net::test::bareBody(bytes("FWS-movie"), 4)}, std::move(request));
   journal.clear();
   inCore([&] { s->startLoad(); });
-  EXPECT_EQ(journal, (Journal{"newMovie new1#1", "attach new1#1", "variable new1#1 $version=IOS 10,0,1,0",
+  EXPECT_EQ(journal, (Journal{"newMovie new1#1", "attach new1#1", "variable new1#1 $version=IOS 10,1,50,459",
                               "expected new1#1 9", "total new1#1 9", "flags new1#1 0", "content new1#1 FWS-",
                               "content new1#1 movi", "content new1#1 e", "open new1#1 none",
                               "contentDone new1#1", "streamDone new1#1 ok 10"}));
@@ -60,7 +60,7 @@ TEST_F(PlayerURLStreamHostTest, AFailedLoadEndsItsMovieUnsuccessfully) {
   net::PlatformURLStream* s = stream({missing}, std::move(request));
   journal.clear();
   inCore([&] { s->startLoad(); });
-  EXPECT_EQ(journal, (Journal{"newMovie new1#1", "attach new1#1", "variable new1#1 $version=IOS 10,0,1,0",
+  EXPECT_EQ(journal, (Journal{"newMovie new1#1", "attach new1#1", "variable new1#1 $version=IOS 10,1,50,459",
                               "expected new1#1 4", "total new1#1 4", "flags new1#1 0", "content new1#1 gone",
                               "streamDone new1#1 failed 10"}));
   EXPECT_TRUE(s->closed());

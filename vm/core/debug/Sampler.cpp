@@ -146,17 +146,24 @@ void Sampler::stopSampling() {
   }
   std::free(m_buffer);
   m_buffer = m_write = m_lastRecord = nullptr;
+  // The live records pointed into the freed buffer: a later deletion must
+  // not clear their object words.
+  forgetLiveSamples();
   m_capacity = 0;
   m_sampling = false;
   m_sampleCount = 0;
   ++m_generation;
 }
 
+void Sampler::forgetLiveSamples() {
+  m_liveSamples.~PointerTable();
+  new (&m_liveSamples) gc::PointerTable(2048);
+}
+
 void Sampler::clearSamples() {
   m_write = m_buffer;
   m_lastRecord = nullptr;
-  m_liveSamples.~PointerTable();
-  new (&m_liveSamples) gc::PointerTable(2048);
+  forgetLiveSamples();
   m_sampleCount = 0;
   ++m_generation;
 }

@@ -150,6 +150,8 @@ class Sampler : public gc::GCRoot, public gc::GCSampler {
   // sampling; true when the record fits.
   bool ensureRoom(bool allowCallback);
   uint8_t* writeStackSample(uint32_t kind);
+  // Empties the table of typed records whose object words a deletion clears.
+  void forgetLiveSamples();
   uint32_t currentDepth() const;
 
   AvmCore* m_core;

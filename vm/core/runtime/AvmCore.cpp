@@ -26,6 +26,7 @@
 #include "vm/core/runtime/Domain.h"
 #include "vm/core/names/NamespaceSet.h"
 #include "vm/core/traits/QCache.h"
+#include "vm/core/debug/Profiler.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/objects/ScriptObject.h"
 #include "vm/core/errors/StackTrace.h"
@@ -176,7 +177,8 @@ AvmCore::~AvmCore() {
   m_strings.destroy();
   m_gc->setOwner(nullptr);
   m_namespaces.destroy();
-  // TODO(profiler): delete the profiler once it exists.
+  delete m_profiler;
+  m_profiler = nullptr;
   while (LivePoolNode* node = m_livePools) {
     m_livePools = node->next;
     delete node;

@@ -200,6 +200,23 @@ TEST_F(SamplerTest, AllocationAndDeletionRecords) {
   EXPECT_EQ(got[3].id, got[1].id);
 }
 
+// Stopping frees the buffer that typed records live in: an object freed
+// afterwards must not write into it (the sanitizer build sees the write).
+TEST_F(SamplerTest, AnObjectFreedAfterStoppingTouchesNoRecord) {
+  CallStackEntry frame(core, own("[alloc]"));
+  sampler->startSampling();
+  ScriptObject* typed = new (gc) SampleCallback(vtable, kTrueAtom, false);
+  uint64_t count = 0;
+  sampler->getSamples(&count);
+  ASSERT_EQ(count, 1u);
+  sampler->stopSampling();
+  delete typed;
+  sampler->startSampling();
+  sampler->getSamples(&count);
+  EXPECT_EQ(count, 0u) << "the deletion of an object of the stopped run is not recorded";
+  sampler->stopSampling();
+}
+
 TEST_F(SamplerTest, TheCallbackRunsWhenAThirdIsLeft) {
   struct Case {
     Atom result;

@@ -7,10 +7,10 @@
 // first input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <vector>
 
+#include "base/tests/FuzzerEntries.h"
 #include "net/media/data/tests/ByteArrayFixture.h"
 
 namespace {
@@ -46,22 +46,6 @@ struct DataStreamFuzzRun : velmora::test::ByteArrayTest {
   }
 };
 
-DataStreamFuzzRun* run = nullptr;
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  run = new DataStreamFuzzRun;
-  run->SetUp();
-  // Torn down before the leak check at exit, which ran its own set-up first.
-  std::atexit([] {
-    run->TearDown();
-    delete run;
-  });
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  run->one(data, size);
-  return 0;
-}
+PLUMO_FUZZER_ENTRIES(DataStreamFuzzRun)

@@ -14,6 +14,7 @@
 #include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerApiVersions.h"
+#include "player/classes/core/PlayerProfiler.h"
 #include "player/core/tests/PlayerFixture.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/debug/Sampler.h"
@@ -88,17 +89,19 @@ TEST_F(PlayerAvmCoreTest, IsMadeOnFirstNeedWithThePlayerLibraryLoaded) {
   EXPECT_EQ(c.playerPool()->methods.length(), p::kMethodCount);
   EXPECT_NE(c.builtinPool(), nullptr);
   EXPECT_NE(c.debugger(), nullptr) << "a timeline makes its core with debugging on";
+  EXPECT_NE(dynamic_cast<PlayerProfiler*>(c.profiler()), nullptr) << "and with it the player profiler";
   EXPECT_EQ(operations.events, "start ");
   EXPECT_EQ(c.messageLanguage(), 0);
   EXPECT_FALSE(c.tornDown());
   EXPECT_TRUE(c.standIns().empty());
 }
 
-TEST_F(PlayerAvmCoreTest, DebuggingOffMakesNoDebuggerAndNoSampler) {
+TEST_F(PlayerAvmCoreTest, DebuggingOffMakesNoDebuggerNoSamplerAndNoProfiler) {
   inCore([&] {
     auto* plain = new PlayerAvmCore(*player, false, operations);
     EXPECT_EQ(plain->debugger(), nullptr);
     EXPECT_EQ(plain->sampler(), nullptr);
+    EXPECT_EQ(plain->profiler(), nullptr);
     EXPECT_NE(plain->playerPool(), nullptr);
     delete plain;
   });

@@ -1,0 +1,108 @@
+// A graph of 10,000 objects (each with an int, a string, a double, a
+// shared date and a reference to the one before it, held in one Array)
+// written and read in AMF0 and AMF3, against building the same graph by
+// property stores, in one run (the ratios printed at the end).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "RatioReporter.h"
+#include "net/media/amf/tests/AmfFixture.h"
+
+namespace {
+
+constexpr int kObjects = 10000;
+
+struct AmfBenchCore : velmora::test::AmfTest {
+  using AmfTest::Encoding;
+  using AmfTest::inCore;
+  using AmfTest::kAmf0;
+  using AmfTest::kAmf3;
+  using AmfTest::read;
+  using AmfTest::SetUp;
+  using AmfTest::TearDown;
+  using AmfTest::write;
+  void TestBody() override {}
+
+  velmora::Atom build() {
+    velmora::ArrayObject* list = array({});
+    const velmora::Atom when = date(1.7e12);
+    velmora::Atom previous = velmora::kNullObjectAtom;
+    for (int i = 0; i < kObjects; ++i) {
+      velmora::ScriptObject* o = object();
+      set(o, "id", core->intToAtom(i));
+      set(o, "name", string("item " + std::to_string(i % 100)));
+      set(o, "value", number(i * 0.25));
+      set(o, "when", when);
+      set(o, "previous", previous);
+      previous = o->asAtom();
+      list->push(&previous, 1);
+    }
+    return list->asAtom();
+  }
+};
+
+AmfBenchCore& benchCore() {
+  static AmfBenchCore* instance = [] {
+    auto* made = new AmfBenchCore;
+    made->SetUp();
+    return made;
+  }();
+  return *instance;
+}
+
+void BM_BuildByPropertyStores(benchmark::State& state) {
+  AmfBenchCore& c = benchCore();
+  c.inCore([&] {
+    for (auto _ : state) benchmark::DoNotOptimize(c.build());
+  });
+}
+BENCHMARK(BM_BuildByPropertyStores)->Unit(benchmark::kMillisecond);
+
+template <AmfBenchCore::Encoding kEncoding>
+void writeGraph(benchmark::State& state) {
+  AmfBenchCore& c = benchCore();
+  c.inCore([&] {
+    const velmora::Atom graph = c.build();
+    size_t bytes = 0;
+    for (auto _ : state) bytes = c.write(kEncoding, {graph}).size();
+    state.counters["bytes"] = double(bytes);
+  });
+}
+
+template <AmfBenchCore::Encoding kEncoding>
+void readGraph(benchmark::State& state) {
+  AmfBenchCore& c = benchCore();
+  c.inCore([&] {
+    const std::vector<uint8_t> bytes = c.write(kEncoding, {c.build()});
+    for (auto _ : state) benchmark::DoNotOptimize(c.read(kEncoding, bytes));
+  });
+}
+
+void BM_WriteAmf0(benchmark::State& state) { writeGraph<AmfBenchCore::kAmf0>(state); }
+void BM_WriteAmf3(benchmark::State& state) { writeGraph<AmfBenchCore::kAmf3>(state); }
+void BM_ReadAmf0(benchmark::State& state) { readGraph<AmfBenchCore::kAmf0>(state); }
+void BM_ReadAmf3(benchmark::State& state) { readGraph<AmfBenchCore::kAmf3>(state); }
+BENCHMARK(BM_WriteAmf0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteAmf3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAmf0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAmf3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter("AMF time over building the graph by property stores:",
+                                {{"BM_WriteAmf0", "BM_BuildByPropertyStores"},
+                                 {"BM_WriteAmf3", "BM_BuildByPropertyStores"},
+                                 {"BM_ReadAmf0", "BM_BuildByPropertyStores"},
+                                 {"BM_ReadAmf3", "BM_BuildByPropertyStores"}});
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchCore().TearDown();
+  benchmark::Shutdown();
+  return 0;
+}

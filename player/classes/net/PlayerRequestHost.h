@@ -1,0 +1,91 @@
+// PlayerRequestHost: what the natives that hand a request to the player
+// outside the loader classes (navigateToURL, sendToURL, fscommand) need of
+// it: the request object's fields, the URL classification and the sandbox
+// decisions, the host page, the request path and the asynchronous security
+// check. The base answers over the player's own services; a test, or a
+// later part of the player, derives and replaces single operations, and
+// hands its instance to the core through PlayerCoreOperations::requestHost.
+//
+// Invariant: nothing here runs script except readRequest; a request handed
+// to startRequest or to a check's approval belongs to the player from then
+// on, and one refused is destroyed here, never sent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/core/UrlRequests.h"
+
+class CorePlayer;
+
+namespace player {
+class SecurityContext;
+}
+
+namespace velmora {
+
+class PlayerAvmCore;
+class PlayerToplevel;
+class ScriptObject;
+
+// The parts of a plumo.net.URLRequest that navigation and sending use.
+struct ScriptRequestFields {
+  std::string url;  // UTF-8; GET data appended after "?" (or to the query)
+  bool hasDigest = false;
+  bool post = false;  // a body goes as POST
+  std::vector<uint8_t> body;
+  std::string contentType;
+  std::string headers;          // the request header text; empty: no custom header
+  bool bodyNeedsCheck = false;  // the form-data inspection asks for a policy check
+};
+
+class PlayerRequestHost {
+ public:
+  // The longest URL the request path takes.
+  static constexpr size_t kLongestUrl = 8191;
+
+  explicit PlayerRequestHost(CorePlayer& player) : m_player(player) {}
+  virtual ~PlayerRequestHost() = default;
+  PlayerRequestHost(const PlayerRequestHost&) = delete;
+  PlayerRequestHost& operator=(const PlayerRequestHost&) = delete;
+
+  // The host the core's operations name, else the player's own (fallback,
+  // made on the caller's stack).
+  static PlayerRequestHost& of(PlayerAvmCore* core, PlayerRequestHost& fallback);
+
+  // Reads the request through its public properties (url, data, method,
+  // digest, contentType, requestHeaders); TypeError #2007 naming "url"
+  // when the URL is null.
+  virtual ScriptRequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request);
+  // The URL classification's code (1: the request may go on).
+  virtual int32_t classifyUrl(player::SecurityContext* caller, const std::string& url, int32_t requestKind,
+                              bool bodyNeedsCheck);
+  // The caller's sandbox admits the navigation URL (its prefix list).
+  virtual bool mayNavigateTo(player::SecurityContext* caller, const std::string& url);
+  // May the caller script the page around the player; ownWindow: the
+  // navigation replaces the window that holds the movie.
+  virtual bool mayScriptHost(player::SecurityContext* caller, bool ownWindow);
+  // The hosting page's URL, "<unknown>" when there is none.
+  virtual std::string hostPageUrl();
+  // Hands a request to the player's request path; false (the request
+  // destroyed) when the path refuses it, as a URL above kLongestUrl.
+  virtual bool startRequest(std::unique_ptr<player::URLRequest> request);
+  // The asynchronous check of a request with headers or a body that needs
+  // one; the verdict comes later on the main thread, at most once.
+  virtual void checkRequest(player::SecurityContext* caller, const std::string& url, bool bodyNeedsCheck,
+                            bool hasHeaders, std::function<void(bool)> verdict);
+  // Opens a send-only stream for the request and answers its asynchronous
+  // target id (0: none opened); queueStream starts it at the next frame.
+  virtual int32_t openSendStream(player::SecurityContext* caller, const ScriptRequestFields& request);
+  virtual void queueStream(int32_t targetId);
+
+  CorePlayer& player() const { return m_player; }
+
+ protected:
+  CorePlayer& m_player;
+};
+
+}  // namespace velmora
