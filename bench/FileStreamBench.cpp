@@ -41,10 +41,12 @@ struct BenchFiles : velmora::FileStreamHost {
     return true;
   }
   CoreFileManager& fileManager() override { return files; }
+  platform::FileManagerFactory& workerFileManagers() override { return workerFiles; }
   player::ASyncManager& messageQueue() override { return queue; }
 
   std::string root;
   services::ZVFileManager files;
+  services::ZVFileManagerFactory workerFiles{services::FileContainer::at(root, root)};
   NoWakeUp wakeUp;
   player::ASyncManager queue{wakeUp};
   std::string path;

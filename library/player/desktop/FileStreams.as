@@ -61,6 +61,7 @@ package plumo.filesystem {
     public class FileStream extends EventDispatcher implements IDataInput, IDataOutput {
         [Handler(member="FileStreamObject::open")]
         public native function open(file:File, fileMode:String):void;
+        [Handler(member="FileStreamObject::openAsync")]
         public native function openAsync(file:File, fileMode:String):void;
         [Handler(member="FileStreamObject::close")]
         public native function close():void;

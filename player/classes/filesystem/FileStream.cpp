@@ -29,6 +29,7 @@ Toplevel* FileStream::toplevel() const { return m_owner ? m_owner->toplevel() : 
 
 void FileStream::detachOwner() {
   if (!m_owner) return;
+  ownerDetaching();
   if (m_owner->stream() == this) m_owner->forgetStream();
   m_owner = nullptr;
 }

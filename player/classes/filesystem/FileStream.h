@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "net/media/data/DataIO.h"
+#include "platform/threads/BackgroundWorkManager.h"
 #include "player/runtime/ASyncManager.h"
 #include "player/services/CoreFileManager.h"
 
@@ -22,6 +23,19 @@ namespace velmora {
 
 class FileStreamObject;
 class ScriptObject;
+class String;
+
+// One event of an asynchronous stream as its notification hands it on:
+// the type, the player class of the event, its numbers (bytesLoaded or
+// bytesPending, then bytesTotal) or, for "ioError", the error id and text.
+struct FileStreamEvent {
+  const char* type;
+  uint32_t classId;
+  double first = 0;
+  double second = 0;
+  int32_t errorId = 0;
+  String* text = nullptr;
+};
 
 // What a stream needs of the player that it is not given by the script:
 // the file manager, the message queue and the File argument's path and
@@ -37,8 +51,14 @@ class FileStreamHost {
   virtual void checkReadAccess(ScriptObject* /*file*/) {}
   virtual void checkWriteAccess(ScriptObject* /*file*/) {}
   virtual CoreFileManager& fileManager() = 0;
+  // Where an asynchronous stream's worker gets its own file manager.
+  virtual platform::FileManagerFactory& workerFileManagers() = 0;
   virtual player::ASyncManager& messageQueue() = 0;
   virtual player::ListedPlayer* listedPlayer() { return nullptr; }
+  // Builds the event and dispatches it on the owner when a listener can be
+  // reached (bubbles and cancelable false). The event classes' script
+  // constructors are not compiled yet, so the tests stand in for this.
+  virtual void dispatchStreamEvent(FileStreamObject& owner, const FileStreamEvent& event);
 
  protected:
   ~FileStreamHost() = default;
@@ -86,11 +106,14 @@ class FileStream : public player::NetworkASync, public DataInput, public DataOut
     m_openFlags = 0;
   }
   bool appendMode() const { return (m_openFlags & kAppend) != 0; }
+  // Releases the owner reference, sets the owner's stream field to null
+  // and forgets the owner.
+  void detachOwner();
+  // Called first by detachOwner while an owner is attached.
+  virtual void ownerDetaching() {}
   FileStreamHost& m_host;
 
  private:
-  void detachOwner();
-
   FileStreamObject* m_owner;
   bool m_closed = false;
   uint32_t m_openFlags;

@@ -8,6 +8,7 @@
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/filesystem/FileStreamAsync.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/runtime/Toplevel.h"
 #include "vm/core/strings/String.h"
@@ -120,6 +121,16 @@ void FileStreamObject::open(ScriptObject* file, String* fileMode) {
   stream->open(path);
   m_stream = stream;
   copySettings();
+}
+
+void FileStreamObject::openAsync(ScriptObject* file, String* fileMode) {
+  player::PlumoFileString path;
+  const uint32_t flags = parseOpenArguments(file, fileMode, path);
+  auto* stream = new FileStreamAsync(*m_type->host, this, flags, path);
+  m_stream = stream;
+  copySettings();
+  stream->setReadAhead(m_readAhead);
+  stream->start();
 }
 
 void FileStreamObject::close() {

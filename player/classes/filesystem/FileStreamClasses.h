@@ -57,6 +57,8 @@ class FileStreamObject : public EventDispatcherObject {
 
   // ---- the natives, in the native forms of their declarations ----
   void open(ScriptObject* file, String* fileMode);
+  // File errors arrive as an "ioError" event, not as an exception.
+  void openAsync(ScriptObject* file, String* fileMode);
   void close();
   void truncate();
   double position();
