@@ -26,7 +26,7 @@ package plumo.display {
     [Name("cut")] [Name("copy")] [Name("paste")] [Name("clear")] [Name("selectAll")]
 
     [ClassId(386)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="InteractiveObjectClass", pending)]
+    [native(cls="InteractiveObjectClass", instance="InteractiveObject")]
     public class InteractiveObject extends DisplayObject {
         private var m_contextMenu:NativeMenu;
         private var _cutItem:NativeMenuItem;
@@ -59,16 +59,27 @@ package plumo.display {
         private function get clipboardItems():ContextMenuClipboardItems;
         private function configureClipboardItems(items:ContextMenuClipboardItems):*;
 
+        [Handler(member="InteractiveObject::constructInteractiveObject")]
         private native function _constructInteractiveObject():void;
+        [Handler(member="InteractiveObject::tabEnabled")]
         public native function get tabEnabled():Boolean;
+        [Handler(member="InteractiveObject::setTabEnabled")]
         public native function set tabEnabled(value:Boolean):void;
+        [Handler(member="InteractiveObject::tabIndex")]
         public native function get tabIndex():int;
+        [Handler(member="InteractiveObject::setTabIndex")]
         public native function set tabIndex(value:int):void;
+        [Handler(member="InteractiveObject::focusRect")]
         public native function get focusRect():Object;
+        [Handler(member="InteractiveObject::setFocusRect")]
         public native function set focusRect(value:Object):void;
+        [Handler(member="InteractiveObject::mouseEnabled")]
         public native function get mouseEnabled():Boolean;
+        [Handler(member="InteractiveObject::setMouseEnabled")]
         public native function set mouseEnabled(value:Boolean):void;
+        [Handler(member="InteractiveObject::doubleClickEnabled")]
         public native function get doubleClickEnabled():Boolean;
+        [Handler(member="InteractiveObject::setDoubleClickEnabled")]
         public native function set doubleClickEnabled(value:Boolean):void;
         public native function get accessibilityImplementation():AccessibilityImplementation;
         public native function set accessibilityImplementation(value:AccessibilityImplementation):void;

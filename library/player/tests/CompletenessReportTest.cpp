@@ -112,6 +112,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
+      {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject_set_doubleClickEnabled},
+      {m::DisplayObject_get_root, m::DisplayObject_get_parent},
+      {m::DisplayObject_get_name, m::DisplayObject_set_name},
+      {m::DisplayObject_get_mask, m::DisplayObject_set_visible},
+      {m::DisplayObject_get_x, m::DisplayObject_get_mouseY},
+      {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_get_numChildren},
+      {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -123,10 +130,12 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 37u + 17u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
+         "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), InteractiveObject's "
+         "tab, focus and mouse members, DisplayObject's properties and tree links, and "
+         "DisplayObjectContainer's child list";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 148u);
 }
 
 }  // namespace

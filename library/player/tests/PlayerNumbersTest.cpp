@@ -356,10 +356,15 @@ class PlayerCensusTest : public PlayerBlockTest {
 TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   EXPECT_EQ(std::size(kRegistered), 166u);
   // The classes whose native types are written: sized entries, no longer pending.
-  const std::set<uint32_t> written = {
-      p::cls::Collator,  p::cls::LocaleID,        p::cls::StringTools,       p::cls::Event,
-      p::cls::TextEvent, p::cls::EventDispatcher, p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
-      p::cls::ByteArray, p::cls::Dictionary,      p::cls::FileStream};
+  const std::set<uint32_t> written = {p::cls::Collator,          p::cls::LocaleID,
+                                      p::cls::StringTools,       p::cls::Event,
+                                      p::cls::TextEvent,         p::cls::EventDispatcher,
+                                      p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
+                                      p::cls::ByteArray,         p::cls::Dictionary,
+                                      p::cls::FileStream,        p::cls::Point,
+                                      p::cls::Rectangle,         p::cls::Matrix,
+                                      p::cls::ColorTransform,    p::cls::DisplayObject,
+                                      p::cls::InteractiveObject, p::cls::DisplayObjectContainer};
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool sized = e->creator && e->classSize > 0 && e->instanceSize > 0;
     EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;

@@ -3,15 +3,21 @@
 // so a test can force collections between its steps.
 #pragma once
 
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
+#include "player/classes/events/EventClasses.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/traits/VTable.h"
 
@@ -41,6 +47,35 @@ class RunningCode {
   PlayerAvmCore* m_core;
   MethodFrameRecord m_record;
 };
+
+using ListenerBody = std::function<void(EventObject*)>;
+
+// The bodies of the tests' listeners by listener. A function object's
+// layout is its class's (its property table follows the native part), so
+// the listener itself holds nothing more.
+inline std::unordered_map<const ScriptObject*, std::unique_ptr<ListenerBody>> listenerBodies;
+
+// A listener whose body is C++.
+class NativeListener final : public FunctionObject {
+ public:
+  using FunctionObject::FunctionObject;
+  Atom call(int32_t, Atom* argv) override {
+    (*listenerBodies.at(this))(static_cast<EventObject*>(atomPtr(argv[1])));
+    return kUndefinedAtom;
+  }
+};
+
+// A listener running body; the caller keeps it alive (pin) and clears the
+// bodies at the end of its test.
+inline ScriptObject* makeNativeListener(Toplevel* top, ListenerBody body) {
+  FunctionObject* model =
+      static_cast<FunctionClass*>(top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
+  auto* made =
+      ScriptObject::createSized<NativeListener>(model->vtable, model->vtable, model->functionEnvironment());
+  listenerBodies[made] = std::make_unique<ListenerBody>(std::move(body));
+  return made;
+}
+inline void clearNativeListeners() { listenerBodies.clear(); }
 
 template <class Operations>
 class EventTestWith : public PlayerCoreTestWith<Operations> {

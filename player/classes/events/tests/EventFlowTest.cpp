@@ -31,6 +31,9 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
+using test::clearNativeListeners;
+using test::ListenerBody;
+using test::makeNativeListener;
 
 // A display object's dispatcher: its path is itself and its parents.
 class NodeDispatcher final : public EventDispatcherObject {
@@ -40,23 +43,6 @@ class NodeDispatcher final : public EventDispatcherObject {
     for (NodeDispatcher* n = this; n; n = n->parent) path->append(n);
   }
   NodeDispatcher* parent = nullptr;  // pinned by the test
-};
-
-using ListenerBody = std::function<void(EventObject*)>;
-
-// The bodies of the test's listeners by listener. A function object's
-// layout is its class's (its property table follows the native part), so
-// the listener itself holds nothing more.
-std::unordered_map<const ScriptObject*, std::unique_ptr<ListenerBody>> listenerBodies;
-
-// A listener whose body is C++.
-class NativeListener final : public FunctionObject {
- public:
-  using FunctionObject::FunctionObject;
-  Atom call(int32_t, Atom* argv) override {
-    (*listenerBodies.at(this))(static_cast<EventObject*>(atomPtr(argv[1])));
-    return kUndefinedAtom;
-  }
 };
 
 // The stage and the NativeApplication are dispatchers of their classes,
@@ -80,7 +66,7 @@ class EventFlowTest : public test::EventTestWith<FlowOperations> {
  protected:
   void TearDown() override {
     EventTestWith::TearDown();
-    listenerBodies.clear();
+    clearNativeListeners();
   }
   NodeDispatcher* node(NodeDispatcher* parent = nullptr, uint32_t classId = p::cls::DisplayObject) {
     ClassClosure* cls = top->getClassById(classId);
@@ -109,14 +95,7 @@ class EventFlowTest : public test::EventTestWith<FlowOperations> {
     return made;
   }
   // A listener running body; the body lives as long as the test.
-  ScriptObject* listener(ListenerBody body) {
-    FunctionObject* model =
-        static_cast<FunctionClass*>(top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
-    auto* made = pin(ScriptObject::createSized<NativeListener>(model->vtable, model->vtable,
-                                                               model->functionEnvironment()));
-    listenerBodies[made] = std::make_unique<ListenerBody>(std::move(body));
-    return made;
-  }
+  ScriptObject* listener(ListenerBody body) { return pin(makeNativeListener(top, std::move(body))); }
   // A listener that records its name and the event's phase.
   ScriptObject* recorder(const std::string& name) {
     return listener(

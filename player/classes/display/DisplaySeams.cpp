@@ -1,0 +1,40 @@
+#include "player/classes/display/DisplaySeams.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "vm/core/runtime/AvmCore.h"
+
+namespace velmora {
+
+player::NameAtom DisplayScriptSeams::nameAtom(CorePlayer& player, String* name) {
+  return player.stringNameAtom(name);
+}
+
+String* DisplayScriptSeams::nameString(CorePlayer& player, AvmCore* core, player::NameAtom name) {
+  if (name == player::kNoName) return nullptr;
+  const char16_t* text = player.nameText(name);
+  return text ? core->newStringFromUtf16(text) : nullptr;
+}
+
+bool DisplayScriptSeams::readClassicFlag(player::SObject* object, const char* name, bool defaultValue) {
+  return object->readScriptProperty(name, defaultValue);
+}
+
+void DisplayScriptSeams::writeClassicFlag(player::SObject*, const char*, bool) {}
+
+player::CharacterDefinition* DisplayScriptSeams::scriptCharacter(player::ScriptPlayer* movie, uint16_t id,
+                                                                 int32_t kind) {
+  if (!movie) return nullptr;
+  if (player::CharacterDefinition* found = movie->findCharacter(id)) return found;
+  player::CharacterDefinition* made = movie->createCharacter(id);
+  if (made) made->kind = kind;
+  return made;
+}
+
+int32_t DisplayScriptSeams::loadedContentCode(player::SObject*) { return 0; }
+
+ImeClientState* DisplayScriptSeams::imeState(player::DisplayList*) { return nullptr; }
+
+}  // namespace velmora
