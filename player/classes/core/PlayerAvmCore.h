@@ -44,7 +44,7 @@ class GCWeakRef;
 }
 
 namespace player {
-class CharacterDefinition;
+struct CharacterDefinition;
 class SObject;
 class SecurityContext;
 }  // namespace player
@@ -274,6 +274,10 @@ class PlayerAvmCore final : public AvmCore {
   player::SObject* createSObject(ScriptObject* displayObject, player::CharacterDefinition* character,
                                  player::SObject* parent, PlayerToplevel* toplevel);
   DisplayScriptSeams& displaySeams() { return m_operations.displaySeams(*this); }
+  // The IME operations' re-entry marks, one for the core's every view:
+  // an insertText, a confirmComposition is running.
+  bool imeInsertingText = false;
+  bool imeConfirmingComposition = false;
   DisplayScriptSeams& playerDisplaySeams() { return m_playerDisplaySeams; }
 
   // ---- virtual operations of the machine ----

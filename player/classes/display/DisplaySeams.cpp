@@ -1,9 +1,11 @@
 #include "player/classes/display/DisplaySeams.h"
 
+#include "player/classes/core/PlayerClassClosure.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "vm/core/objects/MethodClosure.h"
 #include "vm/core/runtime/AvmCore.h"
 
 namespace velmora {
@@ -36,5 +38,20 @@ player::CharacterDefinition* DisplayScriptSeams::scriptCharacter(player::ScriptP
 int32_t DisplayScriptSeams::loadedContentCode(player::SObject*) { return 0; }
 
 ImeClientState* DisplayScriptSeams::imeState(player::DisplayList*) { return nullptr; }
+
+bool DisplayScriptSeams::callClientMethod(ScriptObject* client, const char* name,
+                                          std::span<const Atom> arguments, Atom* result) {
+  MethodClosure* method = methodClosureIfMethod(client, name);
+  if (!method) return false;
+  *result = method->callWithReceiver(client->asAtom(), int32_t(arguments.size()), arguments.data());
+  return true;
+}
+
+bool DisplayScriptSeams::readClientGetter(ScriptObject* client, const char* name, Atom* result) {
+  MethodClosure* getter = getterClosureByName(client, name);
+  if (!getter) return false;
+  *result = getter->callWithReceiver(client->asAtom(), 0, nullptr);
+  return true;
+}
 
 }  // namespace velmora

@@ -12,13 +12,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "player/core/PlayerServices.h"
+#include "vm/core/values/Atom.h"
 
 class CorePlayer;
 
 namespace player {
-class CharacterDefinition;
+struct CharacterDefinition;
 class DisplayList;
 class SObject;
 class ScriptPlayer;
@@ -28,6 +30,7 @@ namespace velmora {
 
 class AvmCore;
 class ImeClientState;
+class ScriptObject;
 class String;
 
 class DisplayScriptSeams {
@@ -64,6 +67,14 @@ class DisplayScriptSeams {
   // ---- the view's text input ----
   // The IME state of the list's view; null without one.
   virtual ImeClientState* imeState(player::DisplayList* list);
+  // Calls the client's public method of the name with the arguments into
+  // *result; false (nothing called) when the name is no method. The
+  // client's errors pass through.
+  virtual bool callClientMethod(ScriptObject* client, const char* name, std::span<const Atom> arguments,
+                                Atom* result);
+  // Reads the client's public getter of the name into *result; false when
+  // it has none.
+  virtual bool readClientGetter(ScriptObject* client, const char* name, Atom* result);
 };
 
 }  // namespace velmora

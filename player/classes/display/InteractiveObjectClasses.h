@@ -11,10 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "render/geometry/Geometry.h"
 
 namespace velmora {
+
+class ImeClientState;
 
 // The classic flags by code: one routine writes them all.
 enum class ClassicFlag : uint8_t { kUseHandCursor = 0, kEnabled = 1, kTrackAsMenu = 2, kTabEnabled = 3 };
@@ -64,7 +69,40 @@ class InteractiveObject : public DisplayObject {
   // The simple event of the type (bubbles, not cancelable) on this object.
   void dispatchChangeEvent(const char* type);
 
+  // ---- the IME client, in slot order (TextFieldObject overrides them) ----
+  // Each works on the IME state of the node's display list and its client,
+  // called by name under an exception frame: a client that throws or
+  // answers with a wrong type counts as one without an answer.
+  // A "textInput" TextEvent (bubbles, cancelable) with the text; false
+  // while an insertText runs. Whether a listener prevented its default.
+  virtual bool insertText(std::u16string_view text);
+  virtual void updateComposition(std::u16string_view text, int32_t selectionStart, int32_t selectionEnd);
+  // The client's confirmComposition, then "textInput"; the state's client
+  // is let go in every case.
+  virtual void confirmComposition(std::u16string_view text, bool preserveSelection);
+  // The client's Rectangle in whole pixels (edges rounded to the nearest).
+  virtual bool getTextBounds(int32_t start, int32_t end, player::SRECT* out);
+  virtual bool getCompositionRange(int32_t* start, int32_t* end);
+  virtual bool isVerticalTextLayout();
+  // The smaller and the larger of the client's anchor and active indexes.
+  virtual bool getSelectionRange(int32_t* anchor, int32_t* active, bool* hasClient);
+  virtual void selectRange(int32_t anchor, int32_t active);
+  // A non-empty string's code units replace *out; otherwise the client is
+  // let go.
+  virtual bool getTextInRange(int32_t start, int32_t end, std::u16string* out);
+
  private:
+  ImeClientState* imeState();
+  // The state's client, asked for with an IMEEvent when it has none.
+  ScriptObject* imeClient(ImeClientState* state);
+  // The client's method with the arguments: false when it has none or it threw.
+  bool callClient(ScriptObject* client, const char* name, std::span<const Atom> arguments, Atom* result);
+  // The client's getter: false when it has none or it threw.
+  bool readClient(ScriptObject* client, const char* name, Atom* result);
+  // The two getters as integers; false when either is missing or no integer.
+  bool readClientPair(ScriptObject* client, const char* first, const char* second, int32_t* a, int32_t* b);
+  bool dispatchTextInput(std::u16string_view text);
+
   ScriptObject* m_accessibilityImplementation = nullptr;  // counted
   ScriptObject* m_references[6] = {};                     // counted, for the subclasses
 };

@@ -7,14 +7,17 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "library/player/playerAbc.h"
 #include "player/classes/display/ContainerClasses.h"
 #include "player/classes/display/DisplaySeams.h"
+#include "player/classes/display/ImeClient.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
@@ -51,12 +54,32 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     return &made;
   }
   int32_t loadedContentCode(player::SObject*) override { return contentCode; }
+  // The IME client answers by name from `answers`, each call recorded with
+  // whether the state's in-call mark was set.
+  ImeClientState* imeState(player::DisplayList*) override { return ime; }
+  bool callClientMethod(ScriptObject*, const char* name, std::span<const Atom> arguments,
+                        Atom* result) override {
+    return answer(name, arguments, result);
+  }
+  bool readClientGetter(ScriptObject*, const char* name, Atom* result) override {
+    return answer(name, {}, result);
+  }
+  bool answer(const char* name, std::span<const Atom> arguments, Atom* result) {
+    calls.push_back(std::string(name) + (ime && ime->inClientCall ? " (in call)" : ""));
+    auto found = answers.find(name);
+    if (found == answers.end()) return false;
+    *result = found->second(arguments);
+    return true;
+  }
 
   std::deque<std::string> names;
   std::map<std::pair<player::SObject*, std::string>, bool> flags;
   int flagWrites = 0;
   std::map<uint16_t, player::CharacterDefinition> scriptCharacters;
   int32_t contentCode = 0;
+  ImeClientState* ime = nullptr;
+  std::map<std::string, std::function<Atom(std::span<const Atom>)>> answers;
+  std::vector<std::string> calls;
 };
 
 struct DisplayOperations : ArgumentTexts {
