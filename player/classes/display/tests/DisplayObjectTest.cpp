@@ -152,6 +152,21 @@ TEST_F(DisplayTest, ConstructionChecks) {
   });
 }
 
+// A class only the player makes is refused to script unless a placed node
+// awaits its script object.
+TEST_F(DisplayTest, PlayerOnlyClassesNeedANodeAwaitingItsObject) {
+  inCore([&] {
+    ClassClosure* shape = top->getClassById(p::cls::Shape);
+    Atom receiver[1] = {kNullObjectAtom};
+    EXPECT_EQ(error([&] { constructUnlessPlayerOnly(shape, true, 0, receiver); }),
+              "ArgumentError 2012: 2012:plumo.display::Shape||");
+    core->setNodeAwaitingScriptObject(node(player::kShapeCharacter));
+    EXPECT_NE(error([&] { constructUnlessPlayerOnly(shape, true, 0, receiver); }).substr(0, 18),
+              "ArgumentError 2012");
+    core->setNodeAwaitingScriptObject(nullptr);
+  });
+}
+
 TEST_F(DisplayTest, ParentIsCheckedAcrossSecurityDomains) {
   player::SecurityContext* own = security().remote(0);
   player::SecurityContext* other = security().remote(1);
