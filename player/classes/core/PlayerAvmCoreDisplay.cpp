@@ -35,6 +35,7 @@ void skipNextStepBelow(player::SObject* node) {
 player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
                                               player::CharacterDefinition* character, player::SObject* parent,
                                               PlayerToplevel* toplevel) {
+  if (!toplevel && !displayObject) return nullptr;
   if (!toplevel) toplevel = static_cast<PlayerToplevel*>(displayObject->toplevel());
   if (!character) {
     player::ScriptPlayer* movie = toplevel->currentScriptPlayer();

@@ -144,6 +144,19 @@ TEST_F(DisplayTest, ConstructionChecks) {
     EXPECT_TRUE(
         DisplayObject::mayInstantiate(sprite, top->instanceTraitsById(p::cls::DisplayObjectContainer)));
 
+    // A concrete class without a native side of its own is made by its
+    // nearest native base: new Sprite is a container, new Shape a display
+    // object, both unbound until their classes make their nodes.
+    Atom receiver[1] = {kNullObjectAtom};
+    for (auto [id, container] : {std::pair{p::cls::Sprite, true}, {p::cls::Shape, false}}) {
+      Atom made = kUndefinedAtom;
+      EXPECT_EQ(error([&] { made = top->getClassById(id)->construct(0, receiver); }), "");
+      auto* object = dynamic_cast<DisplayObject*>(static_cast<ScriptObject*>(atomPtr(made)));
+      ASSERT_NE(object, nullptr);
+      EXPECT_EQ(dynamic_cast<ContainerObject*>(object) != nullptr, container);
+      EXPECT_EQ(object->coreObject(), nullptr);
+    }
+
     // The construction natives refuse exactly their own class.
     auto* container = object(stageNode());
     EXPECT_EQ(error([&] { container->ctor(); }),
