@@ -81,15 +81,25 @@ package plumo.display {
         public native function get doubleClickEnabled():Boolean;
         [Handler(member="InteractiveObject::setDoubleClickEnabled")]
         public native function set doubleClickEnabled(value:Boolean):void;
+        [Handler(member="InteractiveObject::accessibilityImplementation")]
         public native function get accessibilityImplementation():AccessibilityImplementation;
+        [Handler(member="InteractiveObject::setAccessibilityImplementation")]
         public native function set accessibilityImplementation(value:AccessibilityImplementation):void;
+        [Handler(member="InteractiveObject::editString")]
         private native function _getEditString(key:String):String;
+        [Handler(member="InteractiveObject::setContextMenuOwner")]
         private native function _setContextMenuOwner():void;
+        [Handler(member="InteractiveObject::isRichTextEditor")]
         private native function _isRichTextEditor():Boolean;
+        [Handler(member="InteractiveObject::textLinkAtMouse")]
         private native function _getTextLinkAtMouse(event:MouseEvent):String;
+        [Handler(member="InteractiveObject::textCanCut")]
         private native function _textCanCut():Boolean;
+        [Handler(member="InteractiveObject::textCanCopy")]
         private native function _textCanCopy():Boolean;
+        [Handler(member="InteractiveObject::textCanPaste")]
         private native function _textCanPaste():Boolean;
+        [Handler(member="InteractiveObject::textCanClear")]
         private native function _textCanClear():Boolean;
     }
 }

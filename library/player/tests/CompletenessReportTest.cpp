@@ -112,7 +112,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
-      {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject_set_doubleClickEnabled},
+      {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
       {m::DisplayObject_get_root, m::DisplayObject_get_parent},
       {m::DisplayObject_get_name, m::DisplayObject_set_name},
       {m::DisplayObject_get_mask, m::DisplayObject_set_visible},
@@ -130,10 +130,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 11u + 37u + 17u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 21u + 37u + 17u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
          "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), InteractiveObject's "
-         "tab, focus and mouse members, DisplayObject's properties and tree links, and "
+         "natives, DisplayObject's properties and tree links, and "
          "DisplayObjectContainer's child list";
   EXPECT_EQ(p::kPendingNativeClasses.size(), 148u);
 }

@@ -37,6 +37,16 @@ player::CharacterDefinition* DisplayScriptSeams::scriptCharacter(player::ScriptP
 
 int32_t DisplayScriptSeams::loadedContentCode(player::SObject*) { return 0; }
 
+bool DisplayScriptSeams::focusedTextQuery(player::DisplayList*, TextQuery) { return false; }
+
+bool DisplayScriptSeams::isRichTextEditor(player::SObject*) { return false; }
+
+String* DisplayScriptSeams::textLinkAt(player::DisplayList*, AvmCore*, int32_t, int32_t) { return nullptr; }
+
+String* DisplayScriptSeams::editString(AvmCore*, String*) { return nullptr; }
+
+void DisplayScriptSeams::setContextMenuOwner(ScriptObject*) {}
+
 ImeClientState* DisplayScriptSeams::imeState(player::DisplayList*) { return nullptr; }
 
 bool DisplayScriptSeams::callClientMethod(ScriptObject* client, const char* name,

@@ -64,6 +64,22 @@ class DisplayScriptSeams {
   // (2, 16 and 32 make it a root); 0 when unknown.
   virtual int32_t loadedContentCode(player::SObject* bitmapNode);
 
+  // ---- the default context menu's text queries ----
+  enum class TextQuery : uint8_t { kCanCut, kCanCopy, kCanPaste, kCanClear };
+  // The query of the text field that has the keyboard focus in the list;
+  // false when the focus holder is no text field. The base knows none.
+  virtual bool focusedTextQuery(player::DisplayList* list, TextQuery query);
+  // Whether the node holds a text field that reports itself a rich-text
+  // editor.
+  virtual bool isRichTextEditor(player::SObject* node);
+  // The link target under the stage position (whole pixels) in the text
+  // field with the keyboard focus, or null.
+  virtual String* textLinkAt(player::DisplayList* list, AvmCore* core, int32_t x, int32_t y);
+  // The runtime's localized text of the key, or null.
+  virtual String* editString(AvmCore* core, String* key);
+  // Records the object as the owner of the context menu being shown.
+  virtual void setContextMenuOwner(ScriptObject* owner);
+
   // ---- the view's text input ----
   // The IME state of the list's view; null without one.
   virtual ImeClientState* imeState(player::DisplayList* list);

@@ -8,6 +8,7 @@
 #include "player/classes/display/DisplaySeams.h"
 #include "player/classes/display/ImeClient.h"
 #include "player/classes/geom/GeometryConversions.h"
+#include "vm/core/values/AtomConversions.h"
 #include "player/display/SObject.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/core/strings/String.h"
@@ -97,6 +98,32 @@ void InteractiveObject::setFocusRect(Atom value) {
 
 void InteractiveObject::dispatchChangeEvent(const char* type) {
   dispatchNativeEvent<"Sbb">(p::cls::Event, core()->internLatin1(type), true, false);
+}
+
+void InteractiveObject::setAccessibilityImplementation(ScriptObject* value) {
+  gc::writeBarrierRC(&m_accessibilityImplementation, value);
+}
+
+// ---- the default context menu ----
+
+String* InteractiveObject::editString(String* key) { return seams().editString(core(), key); }
+
+void InteractiveObject::setContextMenuOwner() { seams().setContextMenuOwner(this); }
+
+AotBool InteractiveObject::isRichTextEditor() {
+  return coreObject() && seams().isRichTextEditor(coreObject());
+}
+
+String* InteractiveObject::textLinkAtMouse(ScriptObject* event) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const Atom target = top->checkNullArgument(event ? event->asAtom() : kNullObjectAtom, "event");
+  const int32_t x = truncateToInteger(atomToNumber(top->getPublicProperty(target, "stageX")));
+  const int32_t y = truncateToInteger(atomToNumber(top->getPublicProperty(target, "stageY")));
+  return seams().textLinkAt(displayList(), core(), x, y);
+}
+
+bool InteractiveObject::focusedTextQuery(DisplayScriptSeams::TextQuery query) {
+  return seams().focusedTextQuery(displayList(), query);
 }
 
 // ---- the IME client ----

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "player/classes/display/DisplayObjectClasses.h"
+#include "player/classes/display/DisplaySeams.h"
 #include "render/geometry/Geometry.h"
 
 namespace velmora {
@@ -60,6 +61,19 @@ class InteractiveObject : public DisplayObject {
   void setMouseEnabled(AotBool value) { setDisplayFlag(kMouseEnabled, value); }
   AotBool doubleClickEnabled() { return hasDisplayFlag(kDoubleClickEnabled); }
   void setDoubleClickEnabled(AotBool value) { setDisplayFlag(kDoubleClickEnabled, value); }
+  ScriptObject* accessibilityImplementation() { return m_accessibilityImplementation; }
+  void setAccessibilityImplementation(ScriptObject* value);
+
+  // ---- the default context menu's natives (through the seams) ----
+  String* editString(String* key);
+  void setContextMenuOwner();
+  AotBool isRichTextEditor();
+  // The link under the event's stage position, truncated to whole pixels.
+  String* textLinkAtMouse(ScriptObject* event);
+  AotBool textCanCut() { return focusedTextQuery(DisplayScriptSeams::TextQuery::kCanCut); }
+  AotBool textCanCopy() { return focusedTextQuery(DisplayScriptSeams::TextQuery::kCanCopy); }
+  AotBool textCanPaste() { return focusedTextQuery(DisplayScriptSeams::TextQuery::kCanPaste); }
+  AotBool textCanClear() { return focusedTextQuery(DisplayScriptSeams::TextQuery::kCanClear); }
 
   // What tabEnabled reads: Sprites and MovieClips fall back on buttonMode,
   // any other object on false; buttons and text fields answer through
@@ -102,6 +116,7 @@ class InteractiveObject : public DisplayObject {
   // The two getters as integers; false when either is missing or no integer.
   bool readClientPair(ScriptObject* client, const char* first, const char* second, int32_t* a, int32_t* b);
   bool dispatchTextInput(std::u16string_view text);
+  bool focusedTextQuery(DisplayScriptSeams::TextQuery query);
 
   ScriptObject* m_accessibilityImplementation = nullptr;  // counted
   ScriptObject* m_references[6] = {};                     // counted, for the subclasses

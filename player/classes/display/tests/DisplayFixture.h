@@ -54,6 +54,19 @@ struct FakeDisplaySeams : DisplayScriptSeams {
     return &made;
   }
   int32_t loadedContentCode(player::SObject*) override { return contentCode; }
+  // The context menu's queries: one query answers true, the link records
+  // its position.
+  bool focusedTextQuery(player::DisplayList*, TextQuery query) override { return query == trueQuery; }
+  bool isRichTextEditor(player::SObject*) override { return richEditor; }
+  String* textLinkAt(player::DisplayList*, AvmCore* core, int32_t x, int32_t y) override {
+    linkX = x;
+    linkY = y;
+    return core->newStringFromLatin1("event:link");
+  }
+  String* editString(AvmCore* core, String* key) override {
+    return core->newStringFromUtf8Z(("text of " + text(key)).c_str());
+  }
+  void setContextMenuOwner(ScriptObject* owner) override { menuOwner = owner; }
   // The IME client answers by name from `answers`, each call recorded with
   // whether the state's in-call mark was set.
   ImeClientState* imeState(player::DisplayList*) override { return ime; }
@@ -77,6 +90,10 @@ struct FakeDisplaySeams : DisplayScriptSeams {
   int flagWrites = 0;
   std::map<uint16_t, player::CharacterDefinition> scriptCharacters;
   int32_t contentCode = 0;
+  TextQuery trueQuery = TextQuery::kCanCopy;
+  bool richEditor = true;
+  int32_t linkX = 0, linkY = 0;
+  ScriptObject* menuOwner = nullptr;
   ImeClientState* ime = nullptr;
   std::map<std::string, std::function<Atom(std::span<const Atom>)>> answers;
   std::vector<std::string> calls;

@@ -9,6 +9,7 @@ namespace {
 
 class InteractiveObjectTest : public DisplayTest {
  protected:
+  Atom receiver[1] = {kNullObjectAtom};
   // A display object of the class's vtable with the container's native type.
   ContainerObject* ofClass(uint32_t classId) {
     VTable* ivtable = top->getClassById(classId)->instanceVTable();
@@ -96,6 +97,38 @@ TEST_F(InteractiveObjectTest, TabChildrenDefaultsToTrueAndRefusesTextLines) {
     ContainerObject* line = ofClass(p::cls::TextLine);
     EXPECT_EQ(error([&] { line->setTabChildren(false); }), "ArgumentError 2004: 2004:||");
     EXPECT_TRUE(line->tabChildren());
+  });
+}
+
+TEST_F(InteractiveObjectTest, ContextMenuQueriesGoToTheFocusedTextField) {
+  inCore([&] {
+    ContainerObject* o = object(stageNode());
+    EXPECT_FALSE(o->textCanCut());
+    EXPECT_TRUE(o->textCanCopy());
+    EXPECT_FALSE(o->textCanPaste());
+    EXPECT_FALSE(o->textCanClear());
+    EXPECT_TRUE(o->isRichTextEditor());
+    EXPECT_EQ(text(o->editString(str("EDIT__CUT"))), "text of EDIT__CUT");
+    o->setContextMenuOwner();
+    EXPECT_EQ(seams().menuOwner, o);
+
+    // The event's stage position in whole pixels, truncated.
+    ScriptObject* event =
+        pin(static_cast<ScriptObject*>(atomPtr(top->objectClass()->construct(0, receiver))));
+    top->setPublicProperty(event->asAtom(), "stageX", core->doubleToAtom(10.9));
+    top->setPublicProperty(event->asAtom(), "stageY", core->doubleToAtom(-2.5));
+    EXPECT_EQ(text(o->textLinkAtMouse(event)), "event:link");
+    EXPECT_EQ(seams().linkX, 10);
+    EXPECT_EQ(seams().linkY, -2);
+    EXPECT_EQ(error([&] { o->textLinkAtMouse(nullptr); }), "TypeError 2007: 2007:event||");
+
+    ClassClosure* cls = top->getClassById(p::cls::InteractiveObject);
+    auto* unbound =
+        pin(static_cast<InteractiveObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    EXPECT_FALSE(unbound->isRichTextEditor());
+    unbound->setAccessibilityImplementation(event);
+    EXPECT_EQ(unbound->accessibilityImplementation(), event);
+    unbound->setAccessibilityImplementation(nullptr);
   });
 }
 
