@@ -48,18 +48,21 @@ player::SObject* PlayerAvmCore::createSObject(ScriptObject* displayObject,
   record.depth = player::kScriptDepth;
   record.character = character;
   record.scriptObject = displayObject;
+  player::DisplayList* list = parent ? parent->getDisplayList() : m_player.displayList();
+  if (!list) return nullptr;
+  player::CharacterDefinition* copy = nullptr;
   if (character->kind == player::kLoadedMovieRoot) {
-    // A private copy: the node owns it, and it is bound to no class.
-    player::CharacterDefinition* copy = player::CharacterDefinition::create();
+    // A private copy: the node owns it, and it is bound to no class. The
+    // kind has no parts of its own, so the copy shares nothing it frees.
+    copy = player::CharacterDefinition::create();
     std::memcpy(static_cast<void*>(copy), character, sizeof *copy);
     copy->flags = uint8_t((copy->flags | player::CharacterDefinition::kPrivate) &
                           ~player::CharacterDefinition::kClassBound);
     copy->nextInBucket = nullptr;
     record.character = copy;
   }
-  player::DisplayList* list = parent ? parent->getDisplayList() : m_player.displayList();
-  if (!list) return nullptr;
   player::SObject* node = list->placeObject(parent, record);
+  if (!node && copy) player::CharacterDefinition::destroy(copy, nullptr);
   if (!node || !timelineKind(node->kind())) return node;
   node->refreshScaleRotation();
   if (player::ScriptThread* timeline = node->timeline()) {

@@ -258,6 +258,19 @@ TEST_F(DisplayTest, ScriptMadeObjectsShareTheMoviesScriptSprite) {
     EXPECT_TRUE(first->hasFlag(player::kPlacedByScript));
     EXPECT_TRUE(first->hasFlag(player::kNotOnList));
     EXPECT_EQ(a->coreObject(), first);
+    // A loaded movie's root character is placed as a private copy, bound to
+    // no class, that the node owns.
+    player::CharacterDefinition& shared = characters.emplace_back();
+    shared.init(nullptr, 7, player::kLoadedMovieRoot, 0);
+    shared.flags = player::CharacterDefinition::kClassBound;
+    player::SObject* root = core->createSObject(nullptr, &shared, nullptr, top);
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->character(), &shared);
+    EXPECT_EQ(root->character()->kind, player::kLoadedMovieRoot);
+    EXPECT_EQ(root->character()->flags, player::CharacterDefinition::kPrivate);
+    EXPECT_TRUE(root->hasFlag(player::kOwnsCharacter));
+    EXPECT_EQ(shared.flags, player::CharacterDefinition::kClassBound);
+
     // addChild links the off-list nodes.
     b->bindCoreObject(second);
     a->addChild(b);
