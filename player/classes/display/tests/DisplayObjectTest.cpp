@@ -148,7 +148,9 @@ TEST_F(DisplayTest, ConstructionChecks) {
     // nearest native base: new Sprite is a container, new Shape a display
     // object, both unbound until their classes make their nodes.
     Atom receiver[1] = {kNullObjectAtom};
-    for (auto [id, container] : {std::pair{p::cls::Sprite, true}, {p::cls::Shape, false}}) {
+    for (const auto& kind : {std::pair{p::cls::Sprite, true}, {p::cls::Shape, false}}) {
+      const uint32_t id = kind.first;
+      const bool container = kind.second;
       Atom made = kUndefinedAtom;
       EXPECT_EQ(error([&] { made = top->getClassById(id)->construct(0, receiver); }), "");
       auto* object = dynamic_cast<DisplayObject*>(static_cast<ScriptObject*>(atomPtr(made)));

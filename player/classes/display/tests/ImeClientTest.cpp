@@ -11,7 +11,7 @@ namespace {
 
 struct FakeTextInput final : PlatformTextInput {
   bool busy() override { return isBusy; }
-  void compositionNotification(bool hasClient) { notices.push_back(hasClient); }
+  void compositionNotification(bool hasClient) override { notices.push_back(hasClient); }
   std::span<const CompositionClause> compositionClauses() override { return {}; }
   bool isBusy = false;
   std::vector<bool> notices;
