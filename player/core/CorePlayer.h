@@ -209,6 +209,8 @@ class CorePlayer : public gc::GCRoot,
   player::NameAtom stringNameAtom(const velmora::String* string);
   player::NameAtom numberNameAtom(double value);
   player::NameAtom indexNameAtom(int32_t n);
+  // The 16-bit text of a name that holds a string, else none.
+  const char16_t* nameText(player::NameAtom name) { return m_classic.nameText(name); }
   uint32_t nextInstanceNumber() override { return static_cast<uint32_t>(++m_instanceCounter); }
   // Names an object placed without a name "instance" and the next number,
   // flagged as generated.

@@ -72,53 +72,90 @@ package plumo.display {
     import plumo.geom.Vector3D;
 
     [ClassId(332)] [StoreConstants] [ConstructSuper]
-    [native(cls="DisplayObjectClass", pending)]
+    [native(cls="DisplayObjectClass", instance="DisplayObject")]
     public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
         public function DisplayObject();
         public function hitTestObject(obj:DisplayObject):Boolean;
         public function hitTestPoint(x:Number, y:Number, shapeFlag:Boolean = false):Boolean;
 
+        [Handler(member="DisplayObject::root")]
         public native function get root():DisplayObject;
+        [Handler(member="DisplayObject::stage")]
         public native function get stage():Stage;
+        [Handler(member="DisplayObject::parent")]
         public native function get parent():DisplayObjectContainer;
         public native function get loaderInfo():LoaderInfo;
+        [Handler(member="DisplayObject::name")]
         public native function get name():String;
+        [Handler(member="DisplayObject::setName")]
         public native function set name(value:String):void;
         public native function get blendMode():String;
         public native function set blendMode(value:String):void;
+        [Handler(member="DisplayObject::mask")]
         public native function get mask():DisplayObject;
+        [Handler(member="DisplayObject::setMask")]
         public native function set mask(value:DisplayObject):void;
+        [Handler(member="DisplayObject::visible")]
         public native function get visible():Boolean;
+        [Handler(member="DisplayObject::setVisible")]
         public native function set visible(value:Boolean):void;
         public native function get cacheAsBitmap():Boolean;
         public native function set cacheAsBitmap(value:Boolean):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kX>")]
         public native function get x():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kX>")]
         public native function set x(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kY>")]
         public native function get y():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kY>")]
         public native function set y(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kZ>")]
         public native function get z():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kZ>")]
         public native function set z(value:Number):void;
+        [Handler(member="DisplayObject::scaledProperty<DisplayObject::kScaleX>")]
         public native function get scaleX():Number;
+        [Handler(member="DisplayObject::setScaledProperty<DisplayObject::kScaleX>")]
         public native function set scaleX(value:Number):void;
+        [Handler(member="DisplayObject::scaledProperty<DisplayObject::kScaleY>")]
         public native function get scaleY():Number;
+        [Handler(member="DisplayObject::setScaledProperty<DisplayObject::kScaleY>")]
         public native function set scaleY(value:Number):void;
+        [Handler(member="DisplayObject::scaledProperty<DisplayObject::kScaleZ>")]
         public native function get scaleZ():Number;
+        [Handler(member="DisplayObject::setScaledProperty<DisplayObject::kScaleZ>")]
         public native function set scaleZ(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kRotation>")]
         public native function get rotation():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kRotation>")]
         public native function set rotation(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kRotationX>")]
         public native function get rotationX():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kRotationX>")]
         public native function set rotationX(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kRotationY>")]
         public native function get rotationY():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kRotationY>")]
         public native function set rotationY(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kRotationZ>")]
         public native function get rotationZ():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kRotationZ>")]
         public native function set rotationZ(value:Number):void;
+        [Handler(member="DisplayObject::scaledProperty<DisplayObject::kAlpha>")]
         public native function get alpha():Number;
+        [Handler(member="DisplayObject::setScaledProperty<DisplayObject::kAlpha>")]
         public native function set alpha(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kWidth>")]
         public native function get width():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kWidth>")]
         public native function set width(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kHeight>")]
         public native function get height():Number;
+        [Handler(member="DisplayObject::setIndexedProperty<DisplayObject::kHeight>")]
         public native function set height(value:Number):void;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kMouseX>")]
         public native function get mouseX():Number;
+        [Handler(member="DisplayObject::indexedProperty<DisplayObject::kMouseY>")]
         public native function get mouseY():Number;
         public native function get opaqueBackground():Object;
         public native function set opaqueBackground(value:Object):void;
@@ -195,29 +232,46 @@ package plumo.display {
     import plumo.text.TextSnapshot;
 
     [ClassId(405)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="DisplayObjectContainerClass", pending)]
+    [native(cls="ContainerClass", instance="ContainerObject")]
     public class DisplayObjectContainer extends InteractiveObject {
         public function DisplayObjectContainer();
         // The construction check, named apart from the constructor.
+        [Handler(member="ContainerObject::ctor")]
         [CppName("DisplayObjectContainer_native_ctor")] private native function ctor():void;
+        [Handler(member="ContainerObject::addChild")]
         public native function addChild(child:DisplayObject):DisplayObject;
+        [Handler(member="ContainerObject::addChildAt")]
         public native function addChildAt(child:DisplayObject, index:int):DisplayObject;
+        [Handler(member="ContainerObject::removeChild")]
         public native function removeChild(child:DisplayObject):DisplayObject;
+        [Handler(member="ContainerObject::removeChildAt")]
         public native function removeChildAt(index:int):DisplayObject;
+        [Handler(member="ContainerObject::getChildIndex")]
         public native function getChildIndex(child:DisplayObject):int;
+        [Handler(member="ContainerObject::setChildIndex")]
         public native function setChildIndex(child:DisplayObject, index:int):void;
+        [Handler(member="ContainerObject::getChildAt")]
         public native function getChildAt(index:int):DisplayObject;
+        [Handler(member="ContainerObject::getChildByName")]
         public native function getChildByName(name:String):DisplayObject;
+        [Handler(member="ContainerObject::numChildren")]
         public native function get numChildren():int;
         public native function get textSnapshot():TextSnapshot;
         public native function getObjectsUnderPoint(point:Point):Array;
         public native function areInaccessibleObjectsUnderPoint(point:Point):Boolean;
+        [Handler(member="ContainerObject::tabChildren")]
         public native function get tabChildren():Boolean;
+        [Handler(member="ContainerObject::setTabChildren")]
         public native function set tabChildren(value:Boolean):void;
+        [Handler(member="ContainerObject::mouseChildren")]
         public native function get mouseChildren():Boolean;
+        [Handler(member="ContainerObject::setMouseChildren")]
         public native function set mouseChildren(value:Boolean):void;
+        [Handler(member="ContainerObject::contains")]
         public native function contains(child:DisplayObject):Boolean;
+        [Handler(member="ContainerObject::swapChildrenAt")]
         public native function swapChildrenAt(index1:int, index2:int):void;
+        [Handler(member="ContainerObject::swapChildren")]
         public native function swapChildren(child1:DisplayObject, child2:DisplayObject):void;
     }
 }

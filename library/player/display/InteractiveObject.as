@@ -26,7 +26,7 @@ package plumo.display {
     [Name("cut")] [Name("copy")] [Name("paste")] [Name("clear")] [Name("selectAll")]
 
     [ClassId(386)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="InteractiveObjectClass", pending)]
+    [native(cls="InteractiveObjectClass", instance="InteractiveObject")]
     public class InteractiveObject extends DisplayObject {
         private var m_contextMenu:NativeMenu;
         private var _cutItem:NativeMenuItem;
@@ -59,26 +59,47 @@ package plumo.display {
         private function get clipboardItems():ContextMenuClipboardItems;
         private function configureClipboardItems(items:ContextMenuClipboardItems):*;
 
+        [Handler(member="InteractiveObject::constructInteractiveObject")]
         private native function _constructInteractiveObject():void;
+        [Handler(member="InteractiveObject::tabEnabled")]
         public native function get tabEnabled():Boolean;
+        [Handler(member="InteractiveObject::setTabEnabled")]
         public native function set tabEnabled(value:Boolean):void;
+        [Handler(member="InteractiveObject::tabIndex")]
         public native function get tabIndex():int;
+        [Handler(member="InteractiveObject::setTabIndex")]
         public native function set tabIndex(value:int):void;
+        [Handler(member="InteractiveObject::focusRect")]
         public native function get focusRect():Object;
+        [Handler(member="InteractiveObject::setFocusRect")]
         public native function set focusRect(value:Object):void;
+        [Handler(member="InteractiveObject::mouseEnabled")]
         public native function get mouseEnabled():Boolean;
+        [Handler(member="InteractiveObject::setMouseEnabled")]
         public native function set mouseEnabled(value:Boolean):void;
+        [Handler(member="InteractiveObject::doubleClickEnabled")]
         public native function get doubleClickEnabled():Boolean;
+        [Handler(member="InteractiveObject::setDoubleClickEnabled")]
         public native function set doubleClickEnabled(value:Boolean):void;
+        [Handler(member="InteractiveObject::accessibilityImplementation")]
         public native function get accessibilityImplementation():AccessibilityImplementation;
+        [Handler(member="InteractiveObject::setAccessibilityImplementation")]
         public native function set accessibilityImplementation(value:AccessibilityImplementation):void;
+        [Handler(member="InteractiveObject::editString")]
         private native function _getEditString(key:String):String;
+        [Handler(member="InteractiveObject::setContextMenuOwner")]
         private native function _setContextMenuOwner():void;
+        [Handler(member="InteractiveObject::isRichTextEditor")]
         private native function _isRichTextEditor():Boolean;
+        [Handler(member="InteractiveObject::textLinkAtMouse")]
         private native function _getTextLinkAtMouse(event:MouseEvent):String;
+        [Handler(member="InteractiveObject::textCanCut")]
         private native function _textCanCut():Boolean;
+        [Handler(member="InteractiveObject::textCanCopy")]
         private native function _textCanCopy():Boolean;
+        [Handler(member="InteractiveObject::textCanPaste")]
         private native function _textCanPaste():Boolean;
+        [Handler(member="InteractiveObject::textCanClear")]
         private native function _textCanClear():Boolean;
     }
 }

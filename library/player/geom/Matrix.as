@@ -12,7 +12,7 @@ package plumo.geom {
     [String(id="Matrix_textEnd", value=")")]
 
     [ClassId(70)] [StoreConstants]
-    [native(cls="MatrixClass", pending)]
+    [native(cls="MatrixClass", instance="MatrixObject")]
     public class Matrix {
         public var a:Number;
         public var b:Number;

@@ -12,7 +12,7 @@ package plumo.geom {
     [String(id="Point_textX", value="(x=")] [String(id="Point_textY", value=", y=")] [String(id="Point_textEnd", value=")")]
 
     [ClassId(78)] [StoreConstants]
-    [native(cls="PointClass", pending)]
+    [native(cls="PointClass", instance="PointObject")]
     public class Point {
         public var x:Number;
         public var y:Number;

@@ -13,7 +13,7 @@ package plumo.geom {
     [Name("Math")] [Name("max")] [Name("min")]
 
     [ClassId(86)] [StoreConstants]
-    [native(cls="RectangleClass", pending)]
+    [native(cls="RectangleClass", instance="RectangleObject")]
     public class Rectangle {
         public var x:Number;
         public var y:Number;

@@ -20,7 +20,7 @@ package plumo.geom {
     [String(id="ColorTransform_textEnd", value=")")]
 
     [ClassId(34)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ColorTransformClass", pending)]
+    [native(cls="ColorTransformClass", instance="ColorTransformObject")]
     public class ColorTransform {
         public var redMultiplier:Number;
         public var greenMultiplier:Number;

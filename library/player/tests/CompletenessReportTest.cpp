@@ -220,6 +220,13 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Clipboard_static_get_generalClipboard, m::Clipboard_nativePutFilePromiseList},
       {m::TabStop_get_position, m::TabStop_get_position},
       {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
+      {m::InteractiveObject__constructInteractiveObject, m::InteractiveObject__textCanClear},
+      {m::DisplayObject_get_root, m::DisplayObject_get_parent},
+      {m::DisplayObject_get_name, m::DisplayObject_set_name},
+      {m::DisplayObject_get_mask, m::DisplayObject_set_visible},
+      {m::DisplayObject_get_x, m::DisplayObject_get_mouseY},
+      {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_get_numChildren},
+      {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -263,6 +270,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
+      {21, "InteractiveObject"},
+      {37, "DisplayObject's properties and tree links"},
+      {17, "DisplayObjectContainer's child list"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -271,7 +281,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 137u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 130u);
 }
 
 }  // namespace

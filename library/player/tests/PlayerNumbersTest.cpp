@@ -386,6 +386,13 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::IME,
       p::cls::Clipboard,
       p::cls::TabStop,  // System, IME, the clipboard, tab stops
+      p::cls::Point,
+      p::cls::Rectangle,
+      p::cls::Matrix,
+      p::cls::ColorTransform,  // geometry
+      p::cls::DisplayObject,
+      p::cls::InteractiveObject,
+      p::cls::DisplayObjectContainer,  // display objects
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

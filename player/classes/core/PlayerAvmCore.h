@@ -30,6 +30,7 @@
 #include "player/classes/core/PlayerErrors.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/ScriptWatchdog.h"
+#include "player/classes/display/DisplaySeams.h"
 #include "player/core/PlayerServices.h"
 #include "vm/core/errors/ExceptionFrame.h"
 #include "vm/abc/aot/convention/AotAbcDescriptor.h"
@@ -43,8 +44,10 @@ class GCWeakRef;
 }
 
 namespace player {
+struct CharacterDefinition;
+class SObject;
 class SecurityContext;
-}
+}  // namespace player
 
 namespace velmora {
 
@@ -107,6 +110,9 @@ class PlayerCoreOperations {
   virtual PlayerRequestHost* requestHost(PlayerAvmCore&) { return nullptr; }
   virtual CapabilitySource* capabilitySource(PlayerAvmCore&) { return nullptr; }
   virtual ExternalCallbackRegistry* externalCallbacks(PlayerAvmCore&) { return nullptr; }
+  // What the display classes ask of the classic layer, the movies and the
+  // view (DisplaySeams.h); the base answers with the core's own.
+  virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core);
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -276,6 +282,27 @@ class PlayerAvmCore final : public AvmCore {
   void checkNativeConstruction(Toplevel* toplevel, Traits* instanceTraits);
   bool nativeConstructionAllowed() const { return m_nativeConstructionAllowed; }
 
+  // ---- display objects (PlayerAvmCoreDisplay.cpp) ----
+  // The timeline-placed node whose script object is being constructed, not
+  // counted; the DisplayObject constructor adopts it and clears the slot.
+  player::SObject* nodeAwaitingScriptObject() const { return m_nodeAwaitingScriptObject; }
+  void setNodeAwaitingScriptObject(player::SObject* node) { m_nodeAwaitingScriptObject = node; }
+  // A new node for a display object that script created, placed under the
+  // parent (none: on no list). Without a top level the object's own;
+  // without a character the running movie's script sprite (id 65530, kind
+  // 6, made on first use). A sprite's timeline is sought to its first frame
+  // and skips its next step (with its descendants' from version 10 on), and
+  // is stopped unless the object is a MovieClip. Null when no character can
+  // be had; SecurityError #2000 when a movie is needed and no code runs.
+  player::SObject* createSObject(ScriptObject* displayObject, player::CharacterDefinition* character,
+                                 player::SObject* parent, PlayerToplevel* toplevel);
+  DisplayScriptSeams& displaySeams() { return m_operations.displaySeams(*this); }
+  // The IME operations' re-entry marks, one for the core's every view:
+  // an insertText, a confirmComposition is running.
+  bool imeInsertingText = false;
+  bool imeConfirmingComposition = false;
+  DisplayScriptSeams& playerDisplaySeams() { return m_playerDisplaySeams; }
+
   // ---- virtual operations of the machine ----
   Debugger* createDebugger(int32_t traceLevel) override;
   Profiler* createProfiler() override;
@@ -336,6 +363,8 @@ class PlayerAvmCore final : public AvmCore {
   bool m_debuggingEnabled;
   bool m_tornDown = false;
   bool m_nativeConstructionAllowed = false;
+  player::SObject* m_nodeAwaitingScriptObject = nullptr;
+  DisplayScriptSeams m_playerDisplaySeams;
   int32_t m_messageLanguage = -1;
   int32_t m_uncaughtErrorListenerCount = 0;
   PoolObject* m_playerPool = nullptr;

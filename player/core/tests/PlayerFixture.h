@@ -441,6 +441,7 @@ class TestPlayer : public CorePlayer {
   using CorePlayer::m_callDepth;
   using CorePlayer::m_clockThreadMode;
   using CorePlayer::m_currentActionContext;
+  using CorePlayer::m_displayList;
   using CorePlayer::m_droppedFrames;
   using CorePlayer::m_earlyFrames;
   using CorePlayer::m_framesDue;

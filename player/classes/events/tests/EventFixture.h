@@ -10,14 +10,17 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
+#include "player/classes/events/EventClasses.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/core/runtime/DomainEnv.h"
 #include "vm/core/objects/FunctionObject.h"
 #include "vm/core/traits/VTable.h"
@@ -73,6 +76,18 @@ class NativeListener final : public FunctionObject {
   }
 };
 
+// A listener running body; the caller keeps it alive (pin) and clears the
+// bodies at the end of its test.
+inline ScriptObject* makeNativeListener(Toplevel* top, ListenerBody body) {
+  FunctionObject* model =
+      static_cast<FunctionClass*>(top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
+  auto* made =
+      ScriptObject::createSized<NativeListener>(model->vtable, model->vtable, model->functionEnvironment());
+  listenerBodies[made] = std::make_unique<ListenerBody>(std::move(body));
+  return made;
+}
+inline void clearNativeListeners() { listenerBodies.clear(); }
+
 template <class Operations>
 class EventTestWith : public PlayerCoreTestWith<Operations> {
  protected:
@@ -83,17 +98,10 @@ class EventTestWith : public PlayerCoreTestWith<Operations> {
       m_pinnedRoot.reset();
     });
     PlayerCoreTestWith<Operations>::TearDown();
-    listenerBodies.clear();
+    clearNativeListeners();
   }
   // A pinned listener running body; the body lives as long as the test.
-  ScriptObject* listener(ListenerBody body) {
-    FunctionObject* model =
-        static_cast<FunctionClass*>(this->top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
-    auto* made = pin(ScriptObject::createSized<NativeListener>(model->vtable, model->vtable,
-                                                               model->functionEnvironment()));
-    listenerBodies[made] = std::make_unique<ListenerBody>(std::move(body));
-    return made;
-  }
+  ScriptObject* listener(ListenerBody body) { return pin(makeNativeListener(this->top, std::move(body))); }
   // Rooted and counted by the test, so neither the sweep nor the reap
   // takes it.
   template <class T>

@@ -31,6 +31,7 @@ namespace velmora {
 namespace {
 
 namespace p = abc::player;
+using test::ListenerBody;
 
 // A display object's dispatcher: its path is itself and its parents.
 class NodeDispatcher final : public EventDispatcherObject {

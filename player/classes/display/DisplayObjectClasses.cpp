@@ -1,0 +1,332 @@
+#include "player/classes/display/DisplayObjectClasses.h"
+
+#include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerAvmCore.h"
+#include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/display/DisplaySeams.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/security/SecurityContext.h"
+#include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/names/Multiname.h"
+#include "vm/core/strings/StringCopies.h"
+#include "vm/core/traits/Traits.h"
+#include "vm/core/traits/VTable.h"
+
+namespace velmora {
+
+namespace p = abc::player;
+
+namespace {
+
+// The bytes the sampler counts for a bound node.
+constexpr uint64_t kBoundNodeBytes = 144;
+
+// Indexes that a 3D object serves from its 3D transform state.
+bool isThreeDIndex(int32_t index) {
+  switch (index) {
+    case DisplayObject::kX:
+    case DisplayObject::kY:
+    case DisplayObject::kWidth:
+    case DisplayObject::kHeight:
+    case DisplayObject::kRotation:
+    case DisplayObject::kZ:
+    case DisplayObject::kRotationX:
+    case DisplayObject::kRotationY:
+    case DisplayObject::kRotationZ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isThreeDScale(int32_t index) {
+  return index == DisplayObject::kScaleX || index == DisplayObject::kScaleY ||
+         index == DisplayObject::kScaleZ;
+}
+
+String* classNameOf(AvmCore* core, Traits* traits) {
+  const Multiname name(traits->ns(), traits->name());
+  return name.format(core);
+}
+
+String* urlOf(AvmCore* core, player::SecurityContext* context) {
+  return core->newStringFromUtf8Z(context ? context->urlText() : "");
+}
+
+// A node that roots a movie's content: a loaded movie's root, the stage,
+// or a bitmap object of loaded image content.
+bool rootsContent(DisplayScriptSeams& seams, player::SObject* node) {
+  switch (node->kind()) {
+    case player::kLoadedMovieRoot:
+    case player::kStageCharacter:
+      return true;
+    case player::kBitmapObjectCharacter: {
+      const int32_t code = seams.loadedContentCode(node);
+      return code == 2 || code == 16 || code == 32;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// ---- construction ----
+
+DisplayObject::DisplayObject(VTable* ivtable, ScriptObject* prototype)
+    : EventDispatcherObject(ivtable, prototype) {
+  if (auto* context = static_cast<PlayerCodeContext*>(core()->currentCodeContext()))
+    gc::writeBarrier(&m_securityContext, context->securityContext);
+  checkInstantiable(kClassId);
+  PlayerAvmCore* c = playerCore();
+  if (player::SObject* node = c->nodeAwaitingScriptObject()) {
+    bindCoreObject(node);
+    m_displayFlags |= kTimelinePlaced;
+    c->setNodeAwaitingScriptObject(nullptr);
+  }
+  m_displayFlags |= kMouseEnabled | kMouseChildren;
+  if (static_cast<PlayerToplevel*>(toplevel())->isInstanceOfClassId(asAtom(), p::cls::MovieClip))
+    m_displayFlags |= kMovieClipInstance;
+}
+
+DisplayObject::~DisplayObject() {
+  // Finalized by the collector, a node that held this object counted is
+  // unreachable with it, and a weak link reads null already: only an
+  // explicit destruction unbinds.
+  if (m_coreObject && player::destroyedExplicitly(this) && m_coreObject->getScriptObject() == this)
+    m_coreObject->setScriptObject(nullptr);
+  m_coreObject = nullptr;
+  for (ScriptObject** slot : {&m_loaderInfo, &m_accessibilityProperties, &m_blendShader})
+    gc::releaseRCPointer(slot);
+  gc::releaseRCPointer(&m_reserved2);
+  m_securityContext = nullptr;
+  gc::releaseRCPointer(&m_reserved1);
+}
+
+void DisplayObject::bindCoreObject(player::SObject* node) {
+  gc::writeBarrier(&m_coreObject, node);
+  if (node) node->setScriptObject(this);
+}
+
+void DisplayObject::setDisplayFlag(uint32_t flag, bool on) {
+  if (on) m_displayFlags |= flag;
+  else m_displayFlags &= ~flag;
+}
+
+void DisplayObject::setSecurityContext(player::SecurityContext* context) {
+  gc::writeBarrier(&m_securityContext, context);
+}
+
+bool DisplayObject::is3D() const { return m_coreObject && m_coreObject->has3DTransform(); }
+
+PlayerAvmCore* DisplayObject::playerCore() const { return PlayerAvmCore::of(core()); }
+
+DisplayScriptSeams& DisplayObject::seams() const { return playerCore()->displaySeams(); }
+
+DisplayObject* DisplayObject::ofNode(player::SObject* node) {
+  return node ? dynamic_cast<DisplayObject*>(node->getScriptObject()) : nullptr;
+}
+
+player::SecurityContext* DisplayObject::currentSecurityContext() const {
+  return static_cast<PlayerToplevel*>(toplevel())->currentSecurityContext();
+}
+
+void DisplayObject::throwAccessRefusal(int32_t code, const char* method, player::SecurityContext* current,
+                                       player::SecurityContext* target) const {
+  AvmCore* c = core();
+  static_cast<PlayerToplevel*>(toplevel())
+      ->throwSecurityRefusal(code, c->internLatin1(method), urlOf(c, current), urlOf(c, target));
+}
+
+bool DisplayObject::mayInstantiate(Traits* objectTraits, Traits* checkedClass) {
+  PoolObject* library = checkedClass->pool;
+  Traits* base = objectTraits->base;
+  while (base && base->pool != library) base = base->base;
+  return base != checkedClass || objectTraits->pool == library;
+}
+
+void DisplayObject::checkInstantiable(uint32_t classId) {
+  Traits* checked = static_cast<PlayerToplevel*>(toplevel())->instanceTraitsById(classId);
+  if (!checked || mayInstantiate(traits(), checked)) return;
+  toplevel()->throwArgumentErrorString(kCannotInstantiateError, classNameOf(core(), traits()));
+}
+
+// ---- the property protocol ----
+
+void DisplayObject::make3D() {
+  if (is3D()) return;
+  m_coreObject->enable3D();
+  m_coreObject->propagate3DChange(m_coreObject->find3DAncestor());
+}
+
+// The 3D transform state keeps these values itself; its reads and writes
+// belong with the 3D transform natives, so until they exist a 3D object
+// answers the core's 2D values and keeps its 3D-only ones at their start.
+double DisplayObject::getDisplayPropertyByIndex(int32_t index) {
+  if (!m_coreObject) return 0;
+  if (is3D() && index >= kZ && index <= kRotationZ) return 0;
+  return playerCore()->player().getDisplayProperty(m_coreObject, index);
+}
+
+double DisplayObject::getDisplayPropertyScaled(int32_t index) {
+  if (!m_coreObject) return 0;
+  if (index == kScaleZ) return 1.0;
+  return playerCore()->player().getDisplayProperty(m_coreObject, index) / 100;
+}
+
+void DisplayObject::setDisplayPropertyByIndex(int32_t index, double value) {
+  if (!m_coreObject) return;
+  if (index >= kZ && index <= kRotationZ) {
+    make3D();
+    return;
+  }
+  if (is3D() && isThreeDIndex(index)) return;
+  playerCore()->player().setDisplayProperty(m_coreObject, index, value);
+}
+
+void DisplayObject::setDisplayPropertyScaled(int32_t index, double value) {
+  if (!m_coreObject) return;
+  if (index == kScaleZ) make3D();
+  if (is3D() && isThreeDScale(index)) return;
+  playerCore()->player().setDisplayProperty(m_coreObject, index, value * 100);
+}
+
+// ---- the natives ----
+
+AotBool DisplayObject::visible() { return getDisplayPropertyByIndex(kVisible) != 0; }
+
+void DisplayObject::setVisible(AotBool value) { setDisplayPropertyByIndex(kVisible, value ? 1.0 : 0.0); }
+
+String* DisplayObject::name() {
+  if (!m_coreObject) return nullptr;
+  String* text = seams().nameString(playerCore()->player(), core(), m_coreObject->name());
+  return text ? core()->internString(text) : nullptr;
+}
+
+void DisplayObject::setName(String* value) {
+  if (!value) toplevel()->throwTypeError(kNullParameterError, core()->internLatin1("name"));
+  if (!m_coreObject) return;
+  PlayerAvmCore* c = playerCore();
+  if (hasDisplayFlag(kTimelinePlaced)) {
+    auto* top = static_cast<PlayerToplevel*>(toplevel());
+    c->throwPlayerError(top->getClassById(p::cls::IllegalOperationError), kNamePropertyTimelinePlacedError);
+  }
+  const player::NameAtom name = seams().nameAtom(c->player(), value);
+  if (name == m_coreObject->name()) return;
+  gc::writeBarrier(m_coreObject->nameSlot(), reinterpret_cast<const void*>(name));
+  // A name given by script is no generated one.
+  m_coreObject->clearFlags(player::kAutomaticName);
+}
+
+ScriptObject* DisplayObject::parent() {
+  if (!m_coreObject) return nullptr;
+  player::SecurityContext* current = currentSecurityContext();
+  if (!current) return nullptr;
+  player::SObject* node = m_coreObject->parent();
+  DisplayObject* parentObject = ofNode(node);
+  if (!parentObject) return nullptr;
+  player::DisplayList* list = m_coreObject->getDisplayList();
+  if (list && node == list->root()) return parentObject;
+  player::SecurityContext* target = parentObject->securityContext();
+  if (!target) return nullptr;
+  if (current->canAccess(target, 1)) return parentObject;
+  AvmCore* c = core();
+  toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kSecuritySandboxViolationAccessError,
+                                c->internLatin1("parent"), urlOf(c, current), urlOf(c, target));
+}
+
+ScriptObject* DisplayObject::root() {
+  DisplayScriptSeams& s = seams();
+  for (player::SObject* node = m_coreObject; node; node = node->parent()) {
+    if (rootsContent(s, node)) return ofNode(node);
+  }
+  return nullptr;
+}
+
+ScriptObject* DisplayObject::stage() {
+  if (!m_coreObject) return nullptr;
+  player::DisplayList* list = m_coreObject->getDisplayList();
+  player::SObject* stageNode = list ? list->root() : nullptr;
+  if (!stageNode) return nullptr;
+  for (player::SObject* node = m_coreObject; node; node = node->parent()) {
+    if (node == stageNode) return ofNode(stageNode);
+  }
+  return nullptr;
+}
+
+ScriptObject* DisplayObject::mask() {
+  if (!m_coreObject) return nullptr;
+  player::SObject* partner = m_coreObject->props().maskPartner;
+  return partner && partner->hasFlag(player::kIsMask) ? ofNode(partner) : nullptr;
+}
+
+void DisplayObject::setMask(ScriptObject* value) {
+  if (!m_coreObject) return;
+  auto* mask = static_cast<DisplayObject*>(value);
+  player::SObject::setMask(m_coreObject, mask ? mask->coreObject() : nullptr);
+}
+
+void DisplayObject::buildPropagationPath(EventPropagationPath* path) {
+  path->append(this);
+  if (!m_coreObject) return;
+  for (player::SObject* node = m_coreObject->parent(); node; node = node->parent()) {
+    if (DisplayObject* object = ofNode(node)) path->append(object);
+  }
+}
+
+player::DisplayList* DisplayObject::displayList() {
+  return m_coreObject ? m_coreObject->getDisplayList() : nullptr;
+}
+
+uint64_t DisplayObject::byteSize() const {
+  return EventDispatcherObject::byteSize() + (m_coreObject ? kBoundNodeBytes : 0);
+}
+
+// ---- clean-up after an unlink ----
+
+void DisplayObject::clearTimelineName(player::SObject* node) {
+  if (node->hasFlag(player::kAutomaticName)) return;
+  DisplayObject* parentObject = ofNode(node->parent());
+  if (!parentObject) return;
+  PlayerAvmCore* c = parentObject->playerCore();
+  String* name = parentObject->seams().nameString(c->player(), c, node->name());
+  if (!name) return;
+  auto* top = static_cast<PlayerToplevel*>(parentObject->toplevel());
+  const Utf8StringCopy text(name);
+  runProtected(
+      c,
+      [&] {
+        const Atom held = top->getPublicProperty(parentObject->asAtom(), text.c_str());
+        if (!atomIsNullOrUndefined(held))
+          top->setPublicProperty(parentObject->asAtom(), text.c_str(), kNullObjectAtom);
+      },
+      [](Exception*) {});
+}
+
+// ---- class objects ----
+
+void throwCannotInstantiate(ClassClosure* classObject) {
+  classObject->toplevel()->throwArgumentErrorString(
+      kCannotInstantiateError, classNameOf(classObject->core(), classObject->instanceVTable()->traits));
+}
+
+Atom constructUnlessPlayerOnly(ClassClosure* classObject, bool playerOnly, int32_t argc, Atom* argv) {
+  if (playerOnly && !PlayerAvmCore::of(classObject->core())->nodeAwaitingScriptObject())
+    throwCannotInstantiate(classObject);
+  return classObject->ClassClosure::construct(argc, argv);
+}
+
+Atom DisplayObjectClassBase::construct(int32_t argc, Atom* argv) {
+  return constructUnlessPlayerOnly(this, m_playerOnly, argc, argv);
+}
+
+ScriptObject* DisplayObjectClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<DisplayObject>(ivtable, ivtable, prototype);
+}
+
+Atom DisplayObjectClass::construct(int32_t, Atom*) { throwCannotInstantiate(this); }
+
+}  // namespace velmora

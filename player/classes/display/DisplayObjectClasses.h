@@ -1,0 +1,210 @@
+// DisplayObject, the native half of every display object that scripts see,
+// bound for its life to one node of the core's display tree (an SObject):
+// adopted at construction when the timeline placed the node, or made by
+// the concrete class's constructor (PlayerAvmCore::createSObject) when
+// script created the object. Its classic properties are not stored here:
+// each is forwarded by its classic property index to the core node, which
+// keeps positions in twips, scales and alpha in percent and rotation in
+// degrees. Also here: name, parent, root, stage and mask with their
+// security rules, the construction checks of the display classes and the
+// clean-up of a removed child's timeline name.
+//
+// Invariants: the node's script object is this object for as long as the
+// field holds the node; an unbound object answers 0, null or false and
+// ignores every setter; a refused call changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "player/classes/core/PlayerClassClosure.h"
+#include "player/classes/events/EventDispatcherClasses.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+// The native tables that name these types make their class objects with it.
+#include "vm/builtins/NativeClassCreator.h"
+
+namespace player {
+class SObject;
+class SecurityContext;
+}  // namespace player
+
+namespace velmora {
+
+class DisplayScriptSeams;
+class PlayerAvmCore;
+
+class DisplayObject : public EventDispatcherObject {
+ public:
+  static constexpr uint32_t kClassId = 332;
+
+  // The flag word.
+  enum DisplayFlag : uint32_t {
+    kMouseEnabled = 0x1,
+    kMouseChildren = 0x2,
+    kButtonMode = 0x4,
+    kMovieClipInstance = 0x10,
+    kTimelinePlaced = 0x20,  // adopted a node the timeline placed: name is read-only
+    kDoubleClickEnabled = 0x40,
+  };
+
+  // The classic property indexes (the movie format's, extended for 3D).
+  enum DisplayProperty : int32_t {
+    kX = 0,
+    kY = 1,
+    kScaleX = 2,
+    kScaleY = 3,
+    kAlpha = 6,
+    kVisible = 7,
+    kWidth = 8,
+    kHeight = 9,
+    kRotation = 10,
+    kMouseX = 20,
+    kMouseY = 21,
+    kZ = 22,
+    kRotationX = 23,
+    kRotationY = 24,
+    kRotationZ = 25,
+    kScaleZ = 26,
+  };
+
+  // Adopts the node awaiting its script object, if any; records the running
+  // code's security context; #2012 for a script class whose nearest player
+  // base is DisplayObject.
+  DisplayObject(VTable* ivtable, ScriptObject* prototype);
+  ~DisplayObject() override;
+
+  player::SObject* coreObject() const { return m_coreObject; }
+  // Binds the node both ways (the node's script object becomes this one).
+  void bindCoreObject(player::SObject* node);
+  uint32_t displayFlags() const { return m_displayFlags; }
+  bool hasDisplayFlag(uint32_t flag) const { return (m_displayFlags & flag) != 0; }
+  void setDisplayFlag(uint32_t flag, bool on);
+  player::SecurityContext* securityContext() const { return m_securityContext; }
+  // Given to the Stage by the movie reader when the root movie's header arrives.
+  void setSecurityContext(player::SecurityContext* context);
+  // The node has 3D transform state.
+  bool is3D() const;
+
+  // ---- the property protocol ----
+  double getDisplayPropertyByIndex(int32_t index);
+  // Scales and alpha: the core's percent / 100; scaleZ of a 2D object is 1.
+  double getDisplayPropertyScaled(int32_t index);
+  // Indexes 22 to 25 make a 2D object 3D first.
+  void setDisplayPropertyByIndex(int32_t index, double value);
+  // Times 100 to the core (alpha 0.5 is 50 percent, 8.8 multiplier 128).
+  void setDisplayPropertyScaled(int32_t index, double value);
+  // The natives, one per index.
+  template <int32_t Index>
+  double indexedProperty() {
+    return getDisplayPropertyByIndex(Index);
+  }
+  template <int32_t Index>
+  void setIndexedProperty(double value) {
+    setDisplayPropertyByIndex(Index, value);
+  }
+  template <int32_t Index>
+  double scaledProperty() {
+    return getDisplayPropertyScaled(Index);
+  }
+  template <int32_t Index>
+  void setScaledProperty(double value) {
+    setDisplayPropertyScaled(Index, value);
+  }
+
+  // ---- the natives ----
+  AotBool visible();
+  void setVisible(AotBool value);
+  // The node's instance name when it is a string, else null.
+  String* name();
+  // TypeError #2007 for null; IllegalOperationError #2078 on a
+  // timeline-placed object.
+  void setName(String* value);
+  // The tree's root unchecked; any other parent only when the running code
+  // may reach it (SecurityError #2047), null without a security context.
+  ScriptObject* parent();
+  // The nearest node (this one included) that roots a movie's content.
+  ScriptObject* root();
+  // The Stage when this node is on the stage's tree.
+  ScriptObject* stage();
+  ScriptObject* mask();
+  void setMask(ScriptObject* value);
+
+  // ---- the frame-script operations (MovieClip overrides them) ----
+  virtual bool hasFrameScriptForCurrentFrame() { return false; }
+  virtual bool hasFrameScript(int32_t /*frame*/) { return false; }
+  virtual void runFrameScript(int32_t /*frame*/) {}
+  virtual void runPendingFrameJump() {}
+
+  player::DisplayList* displayList() override;
+  // This object, then the display objects of its node's ancestors.
+  void buildPropagationPath(EventPropagationPath* path) override;
+  // The dispatcher's size, plus 144 bytes with a node bound.
+  uint64_t byteSize() const override;
+
+  // ---- construction checks and clean-up ----
+  // ArgumentError #2012 naming the object's class when its nearest base of
+  // the player library is the class of the id and the object's class comes
+  // from another block.
+  void checkInstantiable(uint32_t classId);
+  // The same rule on traits, for the checks and their tests.
+  static bool mayInstantiate(Traits* objectTraits, Traits* checkedClass);
+  // After the core unlinked a node: a name the player did not generate
+  // that the parent's script object holds as a public property is set to
+  // null there (errors swallowed).
+  static void clearTimelineName(player::SObject* node);
+
+  // ---- what the display natives share ----
+  PlayerAvmCore* playerCore() const;
+  DisplayScriptSeams& seams() const;
+  // The display object bound to a node, or null.
+  static DisplayObject* ofNode(player::SObject* node);
+  // The running code's security context; null with code whose context has
+  // none; SecurityError #2000 when no code runs.
+  player::SecurityContext* currentSecurityContext() const;
+  // Throws the SecurityError of a refusal code of access from the running
+  // code to the target's context (code 1 and unknown codes return).
+  void throwAccessRefusal(int32_t code, const char* method, player::SecurityContext* current,
+                          player::SecurityContext* target) const;
+
+ private:
+  void make3D();
+
+  gc::RCObject* m_reserved1 = nullptr;  // counted
+  player::SObject* m_coreObject = nullptr;
+  uint32_t m_displayFlags = 0;
+  player::SecurityContext* m_securityContext = nullptr;
+  gc::RCObject* m_reserved2 = nullptr;                // counted
+  ScriptObject* m_loaderInfo = nullptr;               // counted
+  ScriptObject* m_accessibilityProperties = nullptr;  // counted
+  ScriptObject* m_blendShader = nullptr;              // counted
+};
+
+// The class-object base of the display classes. The player-only flag marks
+// a class whose instances only the player makes, for nodes a timeline
+// places: script's new is refused (#2012) unless such a node awaits its
+// script object.
+class DisplayObjectClassBase : public PlayerClassClosure {
+ public:
+  explicit DisplayObjectClassBase(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  Atom construct(int32_t argc, Atom* argv) override;
+  bool playerOnly() const { return m_playerOnly; }
+  void setPlayerOnly(bool value) { m_playerOnly = value; }
+
+ private:
+  bool m_playerOnly = false;
+};
+
+// The class object of DisplayObject itself, which new always refuses.
+class DisplayObjectClass final : public DisplayObjectClassBase {
+ public:
+  explicit DisplayObjectClass(VTable* cvtable) : DisplayObjectClassBase(cvtable) {}
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+  Atom construct(int32_t argc, Atom* argv) override;
+};
+
+// ArgumentError #2012 naming the class object's class.
+[[noreturn]] void throwCannotInstantiate(ClassClosure* classObject);
+// The construct of a class whose flag says only the player makes its
+// instances: refused unless a placed node awaits its script object.
+Atom constructUnlessPlayerOnly(ClassClosure* classObject, bool playerOnly, int32_t argc, Atom* argv);
+
+}  // namespace velmora

@@ -1,0 +1,67 @@
+#include "player/classes/display/DisplaySeams.h"
+
+#include "player/classes/core/PlayerClassClosure.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
+#include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
+#include "vm/core/objects/MethodClosure.h"
+#include "vm/core/runtime/AvmCore.h"
+
+namespace velmora {
+
+player::NameAtom DisplayScriptSeams::nameAtom(CorePlayer& player, String* name) {
+  return player.stringNameAtom(name);
+}
+
+String* DisplayScriptSeams::nameString(CorePlayer& player, AvmCore* core, player::NameAtom name) {
+  if (name == player::kNoName) return nullptr;
+  const char16_t* text = player.nameText(name);
+  return text ? core->newStringFromUtf16(text) : nullptr;
+}
+
+bool DisplayScriptSeams::readClassicFlag(player::SObject* object, const char* name, bool defaultValue) {
+  return object->readScriptProperty(name, defaultValue);
+}
+
+void DisplayScriptSeams::writeClassicFlag(player::SObject*, const char*, bool) {}
+
+player::CharacterDefinition* DisplayScriptSeams::scriptCharacter(player::ScriptPlayer* movie, uint16_t id,
+                                                                 int32_t kind) {
+  if (!movie) return nullptr;
+  if (player::CharacterDefinition* found = movie->findCharacter(id)) return found;
+  player::CharacterDefinition* made = movie->createCharacter(id);
+  if (made) made->kind = kind;
+  return made;
+}
+
+int32_t DisplayScriptSeams::loadedContentCode(player::SObject*) { return 0; }
+
+bool DisplayScriptSeams::focusedTextQuery(player::DisplayList*, TextQuery) { return false; }
+
+bool DisplayScriptSeams::isRichTextEditor(player::SObject*) { return false; }
+
+String* DisplayScriptSeams::textLinkAt(player::DisplayList*, AvmCore*, int32_t, int32_t) { return nullptr; }
+
+String* DisplayScriptSeams::editString(AvmCore*, String*) { return nullptr; }
+
+void DisplayScriptSeams::setContextMenuOwner(ScriptObject*) {}
+
+ImeClientState* DisplayScriptSeams::imeState(player::DisplayList*) { return nullptr; }
+
+bool DisplayScriptSeams::callClientMethod(ScriptObject* client, const char* name,
+                                          std::span<const Atom> arguments, Atom* result) {
+  MethodClosure* method = methodClosureIfMethod(client, name);
+  if (!method) return false;
+  *result = method->callWithReceiver(client->asAtom(), int32_t(arguments.size()), arguments.data());
+  return true;
+}
+
+bool DisplayScriptSeams::readClientGetter(ScriptObject* client, const char* name, Atom* result) {
+  MethodClosure* getter = getterClosureByName(client, name);
+  if (!getter) return false;
+  *result = getter->callWithReceiver(client->asAtom(), 0, nullptr);
+  return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,148 @@
+// InteractiveObject's tab order, focus rectangle and classic flags, and the
+// container's tabChildren: a change event only when the value changed, the
+// classic store written even when it did not. The events are counted as
+// they are built (see countBuilt).
+#include "player/classes/display/tests/DisplayFixture.h"
+
+namespace velmora::test {
+namespace {
+
+class InteractiveObjectTest : public DisplayTest {
+ protected:
+  Atom receiver[1] = {kNullObjectAtom};
+  // A display object of the class's vtable with the container's native type.
+  ContainerObject* ofClass(uint32_t classId) {
+    VTable* ivtable = top->getClassById(classId)->instanceVTable();
+    auto* made = pin(ScriptObject::createSized<ContainerObject>(ivtable, ivtable,
+                                                                top->getClassById(classId)->prototypePtr()));
+    made->bindCoreObject(node());
+    list->insertChildAt(stageNode(), made->coreObject(), 1000, false);
+    return made;
+  }
+};
+
+TEST_F(InteractiveObjectTest, TabIndexDispatchesOnlyOnChange) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* o = object(stageNode());
+    const int& changes = *countBuilt(o, "tabIndexChange");
+    EXPECT_EQ(o->tabIndex(), -1);
+    EXPECT_EQ(error([&] { o->setTabIndex(5); }), "");
+    EXPECT_EQ(error([&] { o->setTabIndex(5); }), "");
+    EXPECT_EQ(o->tabIndex(), 5);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(error([&] { o->setTabIndex(-1); }), "");
+    EXPECT_EQ(o->tabIndex(), -1);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(error([&] { o->setTabIndex(-2); }), "RangeError 2027: 2027:tabIndex|-2|");
+    EXPECT_EQ(o->tabIndex(), -1);
+  });
+}
+
+TEST_F(InteractiveObjectTest, FocusRectStoresTrueFalseOrNothing) {
+  inCore([&] {
+    ContainerObject* o = object(stageNode());
+    struct Case {
+      const char* name;
+      Atom value;
+      Atom readBack;
+    } cases[] = {
+        {"true", kTrueAtom, kTrueAtom},
+        {"the Number 1", core->doubleToAtom(1), kFalseAtom},
+        {"null", kNullObjectAtom, kNullObjectAtom},
+        {"false", kFalseAtom, kFalseAtom},
+        {"undefined", kUndefinedAtom, kNullObjectAtom},
+    };
+    EXPECT_EQ(o->focusRect(), kNullObjectAtom);
+    for (const Case& c : cases) {
+      o->setFocusRect(c.value);
+      EXPECT_EQ(o->focusRect(), c.readBack) << c.name;
+    }
+  });
+}
+
+// A Sprite answers buttonMode until its timeline says otherwise; setting the
+// current value writes the variable and dispatches nothing.
+TEST_F(InteractiveObjectTest, TabEnabledFallsBackOnButtonModeForSprites) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* sprite = ofClass(p::cls::Sprite);
+    ContainerObject* plain = object(stageNode());
+    const int& changes = *countBuilt(sprite, "tabEnabledChange");
+    sprite->setDisplayFlag(DisplayObject::kButtonMode, true);
+    plain->setDisplayFlag(DisplayObject::kButtonMode, true);
+    EXPECT_TRUE(sprite->tabEnabled());
+    EXPECT_FALSE(plain->tabEnabled());
+    sprite->setTabEnabled(false);
+    EXPECT_FALSE(sprite->tabEnabled());
+    EXPECT_EQ(changes, 1);
+    sprite->setTabEnabled(false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(seams().flagWrites, 2);
+    EXPECT_EQ(seams().flags.at({sprite->coreObject(), "tabEnabled"}), false);
+  });
+}
+
+TEST_F(InteractiveObjectTest, TabChildrenDefaultsToTrueAndRefusesTextLines) {
+  inCore([&] {
+    auto code = runAs(ownContext);
+    ContainerObject* o = object(stageNode());
+    const int& changes = *countBuilt(o, "tabChildrenChange");
+    EXPECT_TRUE(o->tabChildren());
+    o->setTabChildren(true);
+    EXPECT_EQ(changes, 0);
+    o->setTabChildren(false);
+    EXPECT_FALSE(o->tabChildren());
+    EXPECT_EQ(changes, 1);
+    ContainerObject* line = ofClass(p::cls::TextLine);
+    EXPECT_EQ(error([&] { line->setTabChildren(false); }), "ArgumentError 2004: 2004:||");
+    EXPECT_TRUE(line->tabChildren());
+  });
+}
+
+TEST_F(InteractiveObjectTest, ContextMenuQueriesGoToTheFocusedTextField) {
+  inCore([&] {
+    ContainerObject* o = object(stageNode());
+    EXPECT_FALSE(o->textCanCut());
+    EXPECT_TRUE(o->textCanCopy());
+    EXPECT_FALSE(o->textCanPaste());
+    EXPECT_FALSE(o->textCanClear());
+    EXPECT_TRUE(o->isRichTextEditor());
+    EXPECT_EQ(text(o->editString(str("EDIT__CUT"))), "text of EDIT__CUT");
+    o->setContextMenuOwner();
+    EXPECT_EQ(seams().menuOwner, o);
+
+    // The event's stage position in whole pixels, truncated.
+    ScriptObject* event =
+        pin(static_cast<ScriptObject*>(atomPtr(top->objectClass()->construct(0, receiver))));
+    top->setPublicProperty(event->asAtom(), "stageX", core->doubleToAtom(10.9));
+    top->setPublicProperty(event->asAtom(), "stageY", core->doubleToAtom(-2.5));
+    EXPECT_EQ(text(o->textLinkAtMouse(event)), "event:link");
+    EXPECT_EQ(seams().linkX, 10);
+    EXPECT_EQ(seams().linkY, -2);
+    EXPECT_EQ(error([&] { o->textLinkAtMouse(nullptr); }), "TypeError 2007: 2007:event||");
+
+    ClassClosure* cls = top->getClassById(p::cls::InteractiveObject);
+    auto* unbound =
+        pin(static_cast<InteractiveObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+    EXPECT_FALSE(unbound->isRichTextEditor());
+    unbound->setAccessibilityImplementation(event);
+    EXPECT_EQ(unbound->accessibilityImplementation(), event);
+    unbound->setAccessibilityImplementation(nullptr);
+  });
+}
+
+TEST_F(InteractiveObjectTest, MouseFlagsAreSetAtConstruction) {
+  inCore([&] {
+    ContainerObject* o = object(stageNode());
+    EXPECT_TRUE(o->mouseEnabled());
+    EXPECT_TRUE(o->mouseChildren());
+    EXPECT_FALSE(o->doubleClickEnabled());
+    o->setDoubleClickEnabled(true);
+    o->setMouseChildren(false);
+    EXPECT_EQ(o->displayFlags(), DisplayObject::kMouseEnabled | DisplayObject::kDoubleClickEnabled);
+  });
+}
+
+}  // namespace
+}  // namespace velmora::test
