@@ -308,11 +308,6 @@ void DisplayObject::clearTimelineName(player::SObject* node) {
 
 // ---- class objects ----
 
-void throwCannotInstantiate(ClassClosure* classObject) {
-  classObject->toplevel()->throwArgumentErrorString(
-      kCannotInstantiateError, classNameOf(classObject->core(), classObject->instanceVTable()->traits));
-}
-
 Atom constructUnlessPlayerOnly(ClassClosure* classObject, bool playerOnly, int32_t argc, Atom* argv) {
   if (playerOnly && !PlayerAvmCore::of(classObject->core())->nodeAwaitingScriptObject())
     throwCannotInstantiate(classObject);

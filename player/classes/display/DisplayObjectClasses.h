@@ -201,8 +201,6 @@ class DisplayObjectClass final : public DisplayObjectClassBase {
   Atom construct(int32_t argc, Atom* argv) override;
 };
 
-// ArgumentError #2012 naming the class object's class.
-[[noreturn]] void throwCannotInstantiate(ClassClosure* classObject);
 // The construct of a class whose flag says only the player makes its
 // instances: refused unless a placed node awaits its script object.
 Atom constructUnlessPlayerOnly(ClassClosure* classObject, bool playerOnly, int32_t argc, Atom* argv);

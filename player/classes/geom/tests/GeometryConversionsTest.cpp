@@ -102,25 +102,32 @@ TEST_F(GeometryConversionsTest, ScriptValuesToCoreRecords) {
   });
 }
 
-// The values made from records carry what the constructors store; this
-// needs their compiled bodies, so it waits while they are stand-ins.
+// The values made from records carry what the constructors store; each
+// half needs its class's compiled constructor and waits while that is a
+// stand-in.
 TEST_F(GeometryConversionsTest, CoreRecordsBackToScriptValues) {
-  for (uint32_t ctor : {p::method::Matrix_ctor, p::method::ColorTransform_ctor}) {
-    if (std::find(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), ctor) != p::kTemporaryBodies.end())
-      GTEST_SKIP() << "the geometry constructors' bodies are stand-ins";
-  }
+  auto compiled = [](uint32_t ctor) {
+    return std::find(p::kTemporaryBodies.begin(), p::kTemporaryBodies.end(), ctor) ==
+           p::kTemporaryBodies.end();
+  };
+  const bool matrix = compiled(p::method::Matrix_ctor), colour = compiled(p::method::ColorTransform_ctor);
+  if (!matrix && !colour) GTEST_SKIP() << "the geometry constructors' bodies are stand-ins";
   run([&] {
-    ScriptObject* m = top->newMatrix({0x10000, 0, 0, 0x8000, 0, 30, player::kFixedForm});
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(number(m, "d"), 0.5);
-    EXPECT_EQ(number(m, "ty"), 1.5);
-    player::ColorTransform record;
-    player::colorTransformSetIdentity(&record);
-    record.pairs[player::kRedChannel] = {128, -10};
-    ScriptObject* back = top->newColorTransform(record);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(number(back, "redMultiplier"), 0.5);
-    EXPECT_EQ(number(back, "redOffset"), -10);
+    if (matrix) {
+      ScriptObject* m = top->newMatrix({0x10000, 0, 0, 0x8000, 0, 30, player::kFixedForm});
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(number(m, "d"), 0.5);
+      EXPECT_EQ(number(m, "ty"), 1.5);
+    }
+    if (colour) {
+      player::ColorTransform record;
+      player::colorTransformSetIdentity(&record);
+      record.pairs[player::kRedChannel] = {128, -10};
+      ScriptObject* back = top->newColorTransform(record);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(number(back, "redMultiplier"), 0.5);
+      EXPECT_EQ(number(back, "redOffset"), -10);
+    }
   });
 }
 
