@@ -112,6 +112,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::WeakMethodClosure_get_savedThis, m::WeakMethodClosure_get_savedThis},
       {m::FileStream_open, m::FileStream_open},
       {m::FileStream_close, m::FileStream_writeObject},
+      {m::Timer_get_running, m::Timer__timerDispatch},
+      {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -123,10 +125,11 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     EXPECT_EQ(stub.count(id), isBound(id) ? 0u : 1u) << "native #" << n->methodId;
     boundCount += isBound(id);
   }
-  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u)
+  EXPECT_EQ(boundCount, 19u + 10u + 7u + 11u + 1u + 7u + 1u + 41u + 1u + 10u + 38u + 4u + 1u)
       << "Collator, LocaleID, StringTools, Event, TextEvent, EventDispatcher, WeakMethodClosure, "
-         "ByteArray, Dictionary, the package functions and FileStream (all but openAsync)";
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 155u);
+         "ByteArray, Dictionary, the package functions, FileStream (all but openAsync), Timer and "
+         "TimerEvent";
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 153u);
 }
 
 }  // namespace

@@ -359,7 +359,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
   const std::set<uint32_t> written = {
       p::cls::Collator,  p::cls::LocaleID,        p::cls::StringTools,       p::cls::Event,
       p::cls::TextEvent, p::cls::EventDispatcher, p::cls::WeakMethodClosure, p::cls::WeakFunctionClosure,
-      p::cls::ByteArray, p::cls::Dictionary,      p::cls::FileStream};
+      p::cls::ByteArray, p::cls::Dictionary,      p::cls::FileStream,        p::cls::Timer,
+      p::cls::TimerEvent};
   for (const AotNativeClassEntry* e = p::kNativeClasses; e->classId >= 0; ++e) {
     const bool sized = e->creator && e->classSize > 0 && e->instanceSize > 0;
     EXPECT_EQ(sized, written.count(uint32_t(e->classId)) == 1) << "class " << e->classId;

@@ -57,6 +57,7 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     record->libraryEnv = libraryEnv;
     record->applicationEnv = applicationEnv;
     m_movieEnvs[movie] = applicationEnv;
+    m_movies[movie] = {toplevel, securityContext, site.url()};
     toplevel->setOwnerMovie(movie);
     {
       // Clear again on every exit, a failing preparation included.
@@ -75,6 +76,7 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
   }
   if (!m_movieEnvs.count(movie)) {
     m_movieEnvs[movie] = record->applicationEnv;
+    m_movies[movie] = {record->toplevel, securityContext, site.url()};
     if (!stage() && site.domainMayHaveStage()) {
       createStage(record->toplevel, new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
     }
@@ -89,6 +91,11 @@ DomainEnv* PlayerAvmCore::movieDomainEnv(player::ScriptPlayer* movie) const {
 
 void PlayerAvmCore::releaseDomainScripts() {
   m_movieEnvs.clear();
+  m_movies.clear();
+  for (auto& entry : m_frameListeners) delete entry.second;
+  m_frameListeners.clear();
+  delete m_frames;
+  m_frames = nullptr;
   for (auto& entry : m_domains) delete entry.second;
   m_domains.clear();
   delete m_objects;

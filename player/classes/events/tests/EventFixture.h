@@ -3,13 +3,18 @@
 // so a test can force collections between its steps.
 #pragma once
 
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/events/EventClasses.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/runtime/DomainEnv.h"
@@ -42,6 +47,20 @@ class RunningCode {
   MethodFrameRecord m_record;
 };
 
+// A function whose body is C++ (a test's listeners and closures). A
+// function object's layout is its class's (its property table follows the
+// native part), so the bodies are kept beside it, by object.
+using NativeBody = std::function<Atom(int32_t argc, Atom* argv)>;
+class NativeFunction final : public FunctionObject {
+ public:
+  using FunctionObject::FunctionObject;
+  Atom call(int32_t argc, Atom* argv) override { return (*bodies().at(this))(argc, argv); }
+  static std::unordered_map<const ScriptObject*, std::unique_ptr<NativeBody>>& bodies() {
+    static std::unordered_map<const ScriptObject*, std::unique_ptr<NativeBody>> table;
+    return table;
+  }
+};
+
 template <class Operations>
 class EventTestWith : public PlayerCoreTestWith<Operations> {
  protected:
@@ -52,6 +71,23 @@ class EventTestWith : public PlayerCoreTestWith<Operations> {
       m_pinnedRoot.reset();
     });
     PlayerCoreTestWith<Operations>::TearDown();
+    NativeFunction::bodies().clear();
+  }
+  // A pinned function running body; the body lives as long as the test.
+  ScriptObject* function(NativeBody body) {
+    FunctionObject* model =
+        static_cast<FunctionClass*>(this->top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
+    auto* made = pin(ScriptObject::createSized<NativeFunction>(model->vtable, model->vtable,
+                                                               model->functionEnvironment()));
+    NativeFunction::bodies()[made] = std::make_unique<NativeBody>(std::move(body));
+    return made;
+  }
+  // A listener: a function whose body takes the event.
+  ScriptObject* listener(std::function<void(EventObject*)> body) {
+    return function([body = std::move(body)](int32_t, Atom* argv) {
+      body(static_cast<EventObject*>(atomPtr(argv[1])));
+      return kUndefinedAtom;
+    });
   }
   // Rooted and counted by the test, so neither the sweep nor the reap
   // takes it.
