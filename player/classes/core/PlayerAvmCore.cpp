@@ -99,6 +99,10 @@ ScriptObject* PlayerCoreOperations::scriptObjectOf(PlayerAvmCore&, player::SObje
   return static_cast<ScriptObject*>(node->getScriptObject());
 }
 
+bool PlayerCoreOperations::isOnStage(PlayerAvmCore&, player::SObject* node) {
+  return node->getDisplayList() != nullptr;
+}
+
 std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   const platform::LanguageSettings environment;
   player::PlumoString list;

@@ -111,6 +111,8 @@ class PlayerCoreOperations {
                                                ClassClosure* classObject);
   // The node's script object, or null.
   virtual ScriptObject* scriptObjectOf(PlayerAvmCore& core, player::SObject* node);
+  // Whether the node is on a stage (the base: it belongs to a display list).
+  virtual bool isOnStage(PlayerAvmCore& core, player::SObject* node);
   // Whether the timeline object's children wait for their construction
   // (the pending-children mark).
   virtual bool hasPendingChildren(PlayerAvmCore&, ScriptObject*) { return false; }

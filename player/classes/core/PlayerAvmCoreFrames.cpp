@@ -108,7 +108,7 @@ ScriptObject* PlayerAvmCore::createScriptObject(player::SObject* node, bool anno
         if (announce && dispatcher) {
           auto* object = static_cast<EventDispatcherObject*>(made);
           object->dispatchSimpleEvent(p::cls::Event, internLatin1("added"), true, false);
-          if (node->getDisplayList())
+          if (m_operations.isOnStage(*this, node))
             object->dispatchSimpleEvent(p::cls::Event, internLatin1("addedToStage"), false, false);
         }
         const int32_t kind = node->character()->kind;
@@ -346,7 +346,7 @@ void PlayerAvmCore::broadcastRender(player::DisplayList* list,
   String* type = internLatin1("render");
   for (uint32_t i = 0; i < copy.length(); ++i) {
     player::SObject* node = copy[i]->displayObject();
-    if (!node || !node->getDisplayList()) continue;
+    if (!node || !m_operations.isOnStage(*this, node)) continue;
     ScriptObject* object = m_operations.scriptObjectOf(*this, node);
     if (!object) continue;
     const player::SecurityContext* own = copy[i]->context;

@@ -66,6 +66,7 @@ struct MovieOperations : test::FirstArgumentErrors {
     if (onConstruct) onConstruct(made);
     return made;
   }
+  bool isOnStage(PlayerAvmCore&, player::SObject*) override { return onStage; }
   bool hasFrameScript(PlayerAvmCore&, ScriptObject* object) override {
     return frameScripts.count(object) != 0;
   }
@@ -79,6 +80,7 @@ struct MovieOperations : test::FirstArgumentErrors {
   std::function<void(FakeDisplayObject*)> onConstruct;
   std::unordered_map<ScriptObject*, std::function<void()>> frameScripts;
   std::vector<int32_t> offeredIds;
+  bool onStage = false;
 };
 
 // The movie as the movie reader describes it: a real movie record in the
@@ -240,6 +242,43 @@ TEST_F(MovieCodeTest, ListenerRemovingItselfDuringExitFrameDoesNotDisturbTheWalk
     core->broadcastExitFrame(nullptr);
     core->broadcastExitFrame(nullptr);
     EXPECT_EQ(journal, (std::vector<std::string>{"first", "second", "second"}));
+  });
+}
+
+TEST_F(MovieCodeTest, RenderBroadcastStartedFromARenderListenerDoesNothing) {
+  run([&] {
+    operations.onStage = true;
+    player::DisplayList* list = player->displayList();
+    ASSERT_NE(list, nullptr);
+    player::SObject* shape = node("shape", player::kShapeCharacter, nullptr);
+    FakeDisplayObject* object = displayObject();
+    object->node = shape;
+    shape->setScriptObject(object);
+    list->addRenderListener(shape, nullptr);
+    ASSERT_EQ(list->renderListenerCount(), 1u);
+    player::SecurityContext* const invalidating[] = {nullptr};
+    int renders = 0;
+    listen(object, "render", [&](EventObject*) {
+      ++renders;
+      core->broadcastRender(list, invalidating);
+    });
+    core->broadcastRender(list, invalidating);
+    EXPECT_EQ(renders, 1) << "the nested broadcast delivered nothing";
+    core->broadcastRender(list, invalidating);
+    EXPECT_EQ(renders, 2) << "the next broadcast runs again";
+  });
+}
+
+TEST_F(MovieCodeTest, AllCompleteReachesItsListenersWithTheLoaderAsTarget) {
+  run([&] {
+    ASSERT_NE(core->debugger(), nullptr) << "the fixture's core has a debugger";
+    FakeDisplayObject* listening = displayObject();
+    FakeDisplayObject* loader = displayObject();
+    std::vector<ScriptObject*> targets;
+    listen(listening, "allComplete", [&](EventObject* e) { targets.push_back(e->targetObject()); });
+    core->addAllCompleteListener(listening);
+    core->broadcastAllComplete(loader);
+    EXPECT_EQ(targets, std::vector<ScriptObject*>{loader});
   });
 }
 
