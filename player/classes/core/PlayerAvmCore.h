@@ -501,6 +501,8 @@ class PlayerAvmCore final : public AvmCore {
   player::SObject* m_nodeAwaitingScriptObject = nullptr;
   player::DisplayList* m_currentBroadcaster = nullptr;
   bool m_renderBroadcasting = false;
+  // Set when a terminal timeout escaped a construction: the pass ends.
+  bool m_passEnded = false;
 };
 
 // The player's script core as its services see it: makes the machine's core

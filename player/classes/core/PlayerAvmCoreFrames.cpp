@@ -36,6 +36,9 @@ namespace p = abc::player;
 
 namespace {
 
+// The interrupt reason of the terminal script timeout.
+constexpr int32_t kTerminalInterrupt = 2;
+
 // The class of a node without a bound class, by its character's kind; 0
 // for a kind that gets no script object.
 uint32_t defaultDisplayClass(int32_t kind) {
@@ -102,7 +105,14 @@ ScriptObject* PlayerAvmCore::createScriptObject(player::SObject* node, bool anno
           toplevel->throwErrorOfClass(ErrorClass::kTypeError, kClassInheritDisplayObjectLinkError,
                                       formatTraitsName(itraits));
         made = m_operations.constructDisplayObject(*this, toplevel, classObject);
-        if (interruptReason() == 2) throwTerminalTimeout(toplevel, true);
+        // A terminal timeout asked for during the construction is taken
+        // here (the next stack check finds no reason and restores the
+        // limit) and ends the pass.
+        const int32_t reason = interruptReason();
+        if (reason == kTerminalInterrupt || (reason && m_secondPeriod)) {
+          requestInterrupt(0);
+          throwTerminalTimeout(toplevel, reason == kTerminalInterrupt);
+        }
         if (!made) return;
         const bool dispatcher = toplevel->isInstanceOfClassId(made->asAtom(), p::cls::EventDispatcher);
         if (announce && dispatcher) {
@@ -119,6 +129,7 @@ ScriptObject* PlayerAvmCore::createScriptObject(player::SObject* node, bool anno
       [&](Exception* exception) {
         m_nodeAwaitingScriptObject = nullptr;
         made = nullptr;
+        if (!exception->catchable()) m_passEnded = true;
         reportMovieError(exception, context->securityContext, toplevel, movie);
       });
   return made;
@@ -179,14 +190,17 @@ void PlayerAvmCore::constructQueuedNode(player::SObject* node,
 
 void PlayerAvmCore::constructPending(gc::PointerList<player::SObject*>& loadedRoots) {
   gc::PointerList<player::SObject*>& queue = m_frames->constructionQueue;
-  while (queue.length() > 0 && !m_scriptAborted) {
+  while (queue.length() > 0 && !m_passEnded) {
     gc::PointerList<player::SObject*> batch(gc());
     for (uint32_t i = 0; i < queue.length(); ++i) batch.add(queue[i]);
     queue.truncate(0);
-    for (uint32_t i = 0; i < batch.length() && !m_scriptAborted; ++i) {
+    uint32_t i = 0;
+    for (; i < batch.length() && !m_passEnded; ++i) {
       constructQueuedNode(batch[i], loadedRoots);
       batch[i]->clearFlags(player::kConstructing);
     }
+    // The nodes a terminal timeout left wait for the next pass.
+    for (; i < batch.length(); ++i) queue.add(batch[i]);
   }
 }
 
@@ -231,8 +245,14 @@ void PlayerAvmCore::processQueue(gc::PointerList<player::SObject*>& queue, int32
       }
     }
   }
-  for (uint32_t i = 0; i < ordered.length() && !m_scriptAborted; ++i) {
+  for (uint32_t i = 0; i < ordered.length(); ++i) {
     player::SObject* node = ordered[i];
+    if (m_passEnded) {
+      // A terminal timeout ended the pass: unbuilt nodes wait for the next
+      // one; frame scripts due now are not run late.
+      if (mode == 0) queue.add(node);
+      continue;
+    }
     if (mode == 0) {
       constructQueuedNode(node, loadedRoots);
       node->clearFlags(player::kConstructing);
@@ -248,6 +268,7 @@ void PlayerAvmCore::executeQueuedScripts() {
   if (debugger() && m_operations.playerStopped(*this)) return;
   if (m_verifyErrorEscaped) return;
   CallStackEntry frame(this, sampler() ? sampler()->lookupFakeFrameName("[execute-queued]") : nullptr);
+  player::SavedFlag passEnded(m_passEnded, false);
   gc::PointerList<player::SObject*> loadedRoots(gc());
   // Every display list with frame registrations stands for a window; a
   // listener may register on another list meanwhile, so the lists are

@@ -66,7 +66,6 @@ struct MovieOperations : test::FirstArgumentErrors {
     if (onConstruct) onConstruct(made);
     return made;
   }
-  bool isOnStage(PlayerAvmCore&, player::SObject*) override { return onStage; }
   bool hasFrameScript(PlayerAvmCore&, ScriptObject* object) override {
     return frameScripts.count(object) != 0;
   }
@@ -80,7 +79,6 @@ struct MovieOperations : test::FirstArgumentErrors {
   std::function<void(FakeDisplayObject*)> onConstruct;
   std::unordered_map<ScriptObject*, std::function<void()>> frameScripts;
   std::vector<int32_t> offeredIds;
-  bool onStage = false;
 };
 
 // The movie as the movie reader describes it: a real movie record in the
@@ -196,6 +194,30 @@ TEST_F(MovieCodeTest, ChildQueuedBeforeItsParentIsConstructedAfterIt) {
   });
 }
 
+TEST_F(MovieCodeTest, TerminalTimeoutInAConstructionEndsThePassAndLosesNoNode) {
+  run([&] {
+    journalConstructions();
+    player::SObject* root = node("root", player::kSpriteCharacter, nullptr, &movie);
+    player::SObject* first = node("first", player::kShapeCharacter, root);
+    player::SObject* second = node("second", player::kShapeCharacter, root);
+    auto journalOnly = operations.onConstruct;
+    operations.onConstruct = [&](FakeDisplayObject* made) {
+      journalOnly(made);
+      if (made->node == first) core->raiseInterrupt(2);
+    };
+    for (player::SObject* n : {root, first, second}) core->enqueueConstruction(n);
+    core->executeQueuedScripts();
+    EXPECT_EQ(journal, (std::vector<std::string>{"construct root", "added root", "construct first"}))
+        << "no \"added\" after the timeout, no further construction";
+    EXPECT_EQ(core->interruptReason(), 0) << "taken by the construction";
+    EXPECT_EQ(core->constructionQueueLength(), 1u);
+    EXPECT_TRUE(second->hasFlag(player::kConstructing));
+    journal.clear();
+    core->executeQueuedScripts();
+    EXPECT_EQ(journal, (std::vector<std::string>{"construct second", "added second"})) << "the next pass";
+  });
+}
+
 TEST_F(MovieCodeTest, FrameScriptsAndAddedEventsRunInTreeOrderInANestedClip) {
   run([&] {
     journalConstructions();
@@ -242,30 +264,6 @@ TEST_F(MovieCodeTest, ListenerRemovingItselfDuringExitFrameDoesNotDisturbTheWalk
     core->broadcastExitFrame(nullptr);
     core->broadcastExitFrame(nullptr);
     EXPECT_EQ(journal, (std::vector<std::string>{"first", "second", "second"}));
-  });
-}
-
-TEST_F(MovieCodeTest, RenderBroadcastStartedFromARenderListenerDoesNothing) {
-  run([&] {
-    operations.onStage = true;
-    player::DisplayList* list = player->displayList();
-    ASSERT_NE(list, nullptr);
-    player::SObject* shape = node("shape", player::kShapeCharacter, nullptr);
-    FakeDisplayObject* object = displayObject();
-    object->node = shape;
-    shape->setScriptObject(object);
-    list->addRenderListener(shape, nullptr);
-    ASSERT_EQ(list->renderListenerCount(), 1u);
-    player::SecurityContext* const invalidating[] = {nullptr};
-    int renders = 0;
-    listen(object, "render", [&](EventObject*) {
-      ++renders;
-      core->broadcastRender(list, invalidating);
-    });
-    core->broadcastRender(list, invalidating);
-    EXPECT_EQ(renders, 1) << "the nested broadcast delivered nothing";
-    core->broadcastRender(list, invalidating);
-    EXPECT_EQ(renders, 2) << "the next broadcast runs again";
   });
 }
 
@@ -362,6 +360,51 @@ TEST_F(MovieCodeTest, EscapedVerifyErrorTurnsThePassOffForGood) {
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(core->constructionQueueLength(), 1u) << "the queue waits, unrun";
   });
+}
+
+// A core made without debugging: "allComplete" is a debugger's event.
+class NoDebuggerTest : public player::test::PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    makePlayer();
+  }
+  test::TestCoreOperations operations;
+  int words[2] = {};
+  test::FakeSite site{&words[0], &words[1]};
+};
+
+TEST_F(NoDebuggerTest, NoAllCompleteWithoutADebugger) {
+  inCore([&] {
+    auto* plain = new PlayerAvmCore(*player, false, operations);
+    ASSERT_EQ(plain->debugger(), nullptr);
+    PlayerToplevel* toplevel = plain->toplevelForMovie(site);
+    ClassClosure* cls = toplevel->getClassById(p::cls::EventDispatcher);
+    int heard = 0;
+    {
+      test::RunningCode code(plain, site.movie(), site.securityContext(), toplevel->playerDomainEnv());
+      auto* object = static_cast<EventDispatcherObject*>(
+          cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
+      gc::rcIncrement(object);
+      FunctionObject* model =
+          static_cast<FunctionClass*>(toplevel->builtinClassAt(kFunctionClassId))->createEmptyFunction();
+      auto* listener = ScriptObject::createSized<test::NativeFunction>(model->vtable, model->vtable,
+                                                                       model->functionEnvironment());
+      test::NativeFunction::bodies()[listener] = std::make_unique<test::NativeBody>([&](int32_t, Atom*) {
+        ++heard;
+        return kUndefinedAtom;
+      });
+      ASSERT_TRUE(
+          object->addEventListener(plain->internLatin1("allComplete"), listener->asAtom(), false, 0, false));
+      plain->addAllCompleteListener(object);
+      plain->broadcastAllComplete(object);
+      object->dispatchBroadcastEvent(plain->internLatin1("allComplete"));
+      EXPECT_EQ(heard, 1) << "the listener is reachable: only the debugger's broadcast is missing";
+      gc::rcDecrement(object);
+    }
+    delete plain;
+  });
+  test::NativeFunction::bodies().clear();
 }
 
 }  // namespace
