@@ -17,6 +17,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterDefinition.h"
 #include "player/security/SecurityContext.h"
+#include "player/util/ListRemoval.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/builtins/ArrayObject.h"
@@ -289,6 +290,11 @@ void PlayerToplevel::addMovie(player::ScriptPlayer* movie) { m_movies.push_back(
 void PlayerToplevel::removeMovie(player::ScriptPlayer* movie) {
   auto at = std::find(m_movies.begin(), m_movies.end(), movie);
   if (at != m_movies.end()) m_movies.erase(at);
+  // The movie's table goes with it: a later movie at the same address
+  // must not find it.
+  for (uint32_t i = m_symbolClassTables.length(); i-- > 0;) {
+    if (m_symbolClassTables[i]->movie() == movie) player::removeListEntry(m_symbolClassTables, i);
+  }
 }
 
 // ---- symbol classes ----

@@ -124,7 +124,7 @@ class PlayerToplevel : public Toplevel {
 
   // ---- movies ----
   void addMovie(player::ScriptPlayer* movie);
-  // Keeps the order of the others.
+  // Keeps the order of the others; the movie's symbol-class table goes.
   void removeMovie(player::ScriptPlayer* movie);
   const std::vector<player::ScriptPlayer*>& movies() const { return m_movies; }
   player::ScriptPlayer* ownerMovie() const { return m_ownerMovie; }

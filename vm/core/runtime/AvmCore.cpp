@@ -132,7 +132,7 @@ void AvmCore::GCInterface::afterSweep() {
   if (core) core->afterSweep();
 }
 
-AvmCore* AvmCore::fromGC(gc::GC* gc) { return static_cast<AvmCore*>(gc->owner()); }
+AvmCore* AvmCore::fromGC(gc::GC* gc) { return static_cast<AvmCore*>(gc->machineCore()); }
 
 StackTrace* AvmCore::captureStackTrace() { return velmora::captureStackTrace(this); }
 
@@ -154,7 +154,7 @@ AvmCore::AvmCore(gc::GC* gc) : gc::GCRoot(gc), m_console(nullptr), m_gc(gc), m_g
   tbCache = new (m_gc) QCache(m_gc, kTraitsBindingsCacheMax);
   tmCache = new (m_gc) QCache(m_gc, kTraitsMetadataCacheMax);
   msCache = new (m_gc) QCache(m_gc, kMethodSignatureCacheMax);
-  m_gc->setOwner(this);
+  m_gc->setMachineCore(this);
   m_strings.create(kInitialTableSize);
   m_namespaces.create(kInitialTableSize);
   // From here a collection may purge the tables.
@@ -174,7 +174,7 @@ AvmCore::~AvmCore() {
     *cache = nullptr;
   }
   m_strings.destroy();
-  m_gc->setOwner(nullptr);
+  m_gc->setMachineCore(nullptr);
   m_namespaces.destroy();
   // TODO(profiler): delete the profiler once it exists.
   while (LivePoolNode* node = m_livePools) {

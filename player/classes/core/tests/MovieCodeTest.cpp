@@ -25,6 +25,7 @@
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/display/CharacterDefinition.h"
+#include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "vm/builtins/ErrorClass.h"
@@ -66,6 +67,7 @@ struct MovieOperations : test::FirstArgumentErrors {
     if (onConstruct) onConstruct(made);
     return made;
   }
+  bool isOnStage(PlayerAvmCore&, player::SObject*) override { return onStage; }
   bool hasFrameScript(PlayerAvmCore&, ScriptObject* object) override {
     return frameScripts.count(object) != 0;
   }
@@ -79,6 +81,7 @@ struct MovieOperations : test::FirstArgumentErrors {
   std::function<void(FakeDisplayObject*)> onConstruct;
   std::unordered_map<ScriptObject*, std::function<void()>> frameScripts;
   std::vector<int32_t> offeredIds;
+  bool onStage = false;
 };
 
 // The movie as the movie reader describes it: a real movie record in the
@@ -104,6 +107,9 @@ class MovieCodeTest : public test::EventTestWith<MovieOperations> {
     site.record = &movie;
     site.context = reinterpret_cast<player::SecurityContext*>(&domainWords[0]);
     site.domain = &domainWords[0];
+    // The nodes' display host is the collector's owner.
+    gc->setOwner(&displayHost);
+    displayHost.makeDefaultProps(gc);
     inCore([&] {
       m_nodeRoot.emplace(gc, m_nodes, sizeof m_nodes);
       EXPECT_EQ(core->toplevelForMovie(site), top) << "the fixture's domain";
@@ -112,6 +118,7 @@ class MovieCodeTest : public test::EventTestWith<MovieOperations> {
   }
   void TearDown() override {
     inCore([&] { m_nodeRoot.reset(); });
+    displayHost.dropDefaultProps();
     Base::TearDown();
   }
 
@@ -158,6 +165,7 @@ class MovieCodeTest : public test::EventTestWith<MovieOperations> {
     return pin(ScriptObject::createSized<FakeDisplayObject>(ivtable, ivtable, cls->prototypePtr()));
   }
 
+  player::ListTargetHost displayHost;
   player::MovieSeams seams;
   player::ScriptPlayer movie{seams};
   MovieSite site;
@@ -267,6 +275,30 @@ TEST_F(MovieCodeTest, ListenerRemovingItselfDuringExitFrameDoesNotDisturbTheWalk
   });
 }
 
+TEST_F(MovieCodeTest, RenderBroadcastStartedFromARenderListenerDoesNothing) {
+  run([&] {
+    operations.onStage = true;
+    player::DisplayList window(nullptr);
+    window.setPlayer(&displayHost, gc);
+    player::SObject* shape = node("shape", player::kShapeCharacter, nullptr);
+    FakeDisplayObject* object = displayObject();
+    object->node = shape;
+    shape->setScriptObject(object);
+    window.addRenderListener(shape, nullptr);
+    ASSERT_EQ(window.renderListenerCount(), 1u);
+    player::SecurityContext* const invalidating[] = {nullptr};
+    int renders = 0;
+    listen(object, "render", [&](EventObject*) {
+      ++renders;
+      core->broadcastRender(&window, invalidating);
+    });
+    core->broadcastRender(&window, invalidating);
+    EXPECT_EQ(renders, 1) << "the nested broadcast delivered nothing";
+    core->broadcastRender(&window, invalidating);
+    EXPECT_EQ(renders, 2) << "the next broadcast runs again";
+  });
+}
+
 TEST_F(MovieCodeTest, AllCompleteReachesItsListenersWithTheLoaderAsTarget) {
   run([&] {
     ASSERT_NE(core->debugger(), nullptr) << "the fixture's core has a debugger";
@@ -342,6 +374,8 @@ TEST_F(MovieCodeTest, SymbolClassPairsBindOrReportAndNeverPropagate) {
     EXPECT_FALSE(sprite->flags & player::CharacterDefinition::kClassBound);
     EXPECT_EQ(top->classForCharacter(sprite), nullptr);
     EXPECT_EQ(top->findInMovies(clipTraits, -1), nullptr) << "the traits' entry went with it";
+    top->removeMovie(&movie);
+    EXPECT_EQ(top->symbolClassTable(&movie), nullptr) << "the table goes with its movie";
   });
 }
 
