@@ -69,6 +69,10 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
       preparePool(this, m_playerPool, libraryEnv, made, context);
     }
     toplevel->setPlayerDomainEnv(libraryEnv);
+    // The stack overflow's error is built on the small reserve below the
+    // limit: its class (and the builtin Error classes under it) is made
+    // now, while the stack is plentiful, not on that reserve.
+    toplevel->getClassById(p::cls::StackOverflowError);
     if (!stage() && site.domainMayHaveStage()) {
       createStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, libraryEnv));
     }
