@@ -126,6 +126,8 @@ class ClassicIntervals : public player::PlayerIntervals, public player::Interval
   void doIntervals() override { m_manager.doIntervals(); }
   double nextWakeup() override { return m_manager.nextWakeup(); }
   void removeOwner(player::ScriptPlayer* movie) override { m_manager.removeOwner(movie); }
+  player::IntervalMgr* intervalManager() override { return &m_manager; }
+  player::IntervalPlayer* intervalPlayer() override { return this; }
 
   // --- player::IntervalPlayer ---
   bool fastTimerLimit() const override { return m_host->timerClamp(); }

@@ -202,6 +202,10 @@ class GC final : public OOMCallback, public HeapCollector {
   // The object that owns the collector (the player), or null.
   void* owner() const { return m_owner; }
   void setOwner(void* owner) { m_owner = owner; }
+  // The virtual machine's core that runs on the collector, or null: a slot
+  // of its own, so the core never takes the owner's place.
+  void* machineCore() const { return m_machineCore; }
+  void setMachineCore(void* core) { m_machineCore = core; }
   // Pages held in blocks, large objects, the page map and bit vectors.
   uint32_t pages() const { return m_pages.pages; }
   uint32_t maxPages() const { return m_pages.maxPages; }
@@ -462,6 +466,7 @@ class GC final : public OOMCallback, public HeapCollector {
   GCHeap* m_heap;
   GCClock* m_clock;  // the heap's, or null
   void* m_owner = nullptr;
+  void* m_machineCore = nullptr;
   GCWeakRef* m_emptyWeakRef = nullptr;
   GCRoot* m_emptyWeakRefRoot = nullptr;
   PointerTable m_weakRefs{32};

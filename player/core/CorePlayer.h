@@ -182,6 +182,15 @@ class CorePlayer : public gc::GCRoot,
   // step, and the screens when a view refresh is pending.
   void broadcastClipEvent(uint32_t events, bool refresh);
   void requestViewRefresh() { m_viewRefreshPending = true; }
+  // A script asked for a render right after the current event
+  // (updateAfterEvent). The code that dispatched the event then renders
+  // the view of the target's display list (null: the main one) at once
+  // and clears the request.
+  void requestUpdateAfterEvent() { m_updateAfterEvent = 1; }
+  bool updateAfterEventRequested() const { return m_updateAfterEvent != 0; }
+  void renderAfterEventIfRequested(player::DisplayList* list);
+  player::PlayerIntervals& intervals() { return m_intervals; }
+  player::PlayerClassicNames& classicNames() { return m_classic; }
   bool viewRefreshPending() const { return m_viewRefreshPending; }
   void setInputRestricted(bool restricted) { m_inputRestricted = restricted; }
 
@@ -607,6 +616,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerMovies& m_movies;
   player::PlayerDisplayLists& m_displays;
   player::PlayerIntervals& m_intervals;
+  uint8_t m_updateAfterEvent = 0;
   player::PlayerSoundMix& m_soundMix;
   player::PlayerMediaConnections& m_media;
   player::PlayerNetwork& m_network;

@@ -46,6 +46,8 @@ class DisplayList;
 class SObject;
 class ScriptThread;
 class URLStream;
+class IntervalMgr;
+class IntervalPlayer;
 enum class LoaderKind;
 
 // A classic name atom (the interned 16-bit string, tagged).
@@ -299,6 +301,10 @@ class PlayerIntervals {
   virtual bool clampsWakeups() { return false; }
   // Kills the intervals a movie owns (it is unloaded).
   virtual void removeOwner(ScriptPlayer*) {}
+  // The manager the script Timer schedules in and the clock its intervals
+  // read; none without an interval service.
+  virtual IntervalMgr* intervalManager() { return nullptr; }
+  virtual IntervalPlayer* intervalPlayer() { return nullptr; }
 };
 
 // Media connections, local connections and file references.

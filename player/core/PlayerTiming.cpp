@@ -81,6 +81,13 @@ void CorePlayer::renderAndTime() {
   if (m_glob->diagnosticCategoryEnabled(kPlayerStats)) updatePerformanceCounters();
 }
 
+void CorePlayer::renderAfterEventIfRequested(DisplayList* list) {
+  if (!m_updateAfterEvent) return;
+  m_updateAfterEvent = 0;
+  if (!list) list = m_displayList;
+  if (list) m_displays.updateScreen(list);
+}
+
 void CorePlayer::updatePerformanceCounters() {
   const int32_t now = m_clock.milliseconds();
   if (!m_perfStarted) {

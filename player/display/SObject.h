@@ -48,6 +48,7 @@ enum SObjectFlag : uint32_t {
   kChildChainChanged = 0x800,
   kComposable = 0x1000,
   kButtonStateMask = 0xE000,
+  kConstructing = 0x10000,  // queued for the construction of its script object
   kNotOnList = 0x20000,
   kRedrawWhole = 0x40000,
   kAutomaticName = 0x80000,
@@ -57,9 +58,11 @@ enum SObjectFlag : uint32_t {
   kChildrenComposable = 0x800000,
   kHitTestEdgesOnly = 0x1000000,
   kWeakScriptObject = 0x2000000,
+  kQueuedForPass = 0x4000000,  // waits in a pass of the queued scripts
   kBitmapPixelsChanged = 0x8000000,
   kRemovalRunning = 0x10000000,
   kLinkTestMark = 0x20000000,
+  kConstructionRoot = 0x40000000,  // the top of a subtree the queued-scripts pass walks
   kActionScript3Timeline = 0x80000000,
 };
 

@@ -1,20 +1,23 @@
-// SavedFlag: sets a flag for the length of a scope and puts back the value
-// it had before on every way out, the unwinding of an out-of-memory abort
-// included.
+// SavedValue: sets a variable for the length of a scope and puts back the
+// value it had before on every way out, the unwinding of an out-of-memory
+// abort included. SavedFlag is its form for a flag.
 #pragma once
 
 namespace player {
 
-class SavedFlag {
+template <class T>
+class SavedValue {
  public:
-  SavedFlag(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
-  ~SavedFlag() { m_flag = m_saved; }
-  SavedFlag(const SavedFlag&) = delete;
-  SavedFlag& operator=(const SavedFlag&) = delete;
+  SavedValue(T& slot, T value) : m_slot(slot), m_saved(slot) { m_slot = value; }
+  ~SavedValue() { m_slot = m_saved; }
+  SavedValue(const SavedValue&) = delete;
+  SavedValue& operator=(const SavedValue&) = delete;
 
  private:
-  bool& m_flag;
-  bool m_saved;
+  T& m_slot;
+  T m_saved;
 };
+
+using SavedFlag = SavedValue<bool>;
 
 }  // namespace player

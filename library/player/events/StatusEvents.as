@@ -51,7 +51,7 @@ package plumo.events {
 [Script(255)]
 [InitScript]
 package plumo.events {
-    [ClassId(276)] [StoreConstants] [native(cls="TimerEventClass", instance="TimerEventObject", pending)]
+    [ClassId(276)] [StoreConstants] [native(cls="TimerEventClass", instance="TimerEventObject")]
     public class TimerEvent extends Event {
         [String("TimerEvent")]
 
@@ -61,6 +61,7 @@ package plumo.events {
         public function TimerEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
         override public function clone():Event;
         override public function toString():String;
+        [Handler(member="TimerEventObject::updateAfterEvent")]
         public native function updateAfterEvent():void;
     }
 }

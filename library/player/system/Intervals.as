@@ -9,7 +9,7 @@
 [InitScript]
 package plumo.utils {
     import plumo.events.EventDispatcher;
-    [ClassId(354)] [StoreConstants] [native(cls="TimerClass", pending)]
+    [ClassId(354)] [StoreConstants] [native(cls="TimerClass", instance="TimerObject")]
     public class Timer extends EventDispatcher {
         private var m_delay:Number;
         private var m_repeatCount:int;
@@ -21,12 +21,16 @@ package plumo.utils {
         public function get repeatCount():int;
         public function set repeatCount(value:int):void;
         public function get currentCount():int;
+        [Handler(member="TimerObject::running")]
         public native function get running():Boolean;
         public function start():void;
+        [Handler(member="TimerObject::stop")]
         public native function stop():void;
         public function reset():void;
         private function tick():void;
+        [Handler(member="TimerObject::start")]
         private native function _start(delay:Number, closure:Function):void;
+        [Handler(member="TimerObject::timerDispatch")]
         private native function _timerDispatch():void;
     }
 }

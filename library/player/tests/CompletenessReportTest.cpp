@@ -227,6 +227,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::DisplayObject_get_x, m::DisplayObject_get_mouseY},
       {m::DisplayObjectContainer_native_ctor, m::DisplayObjectContainer_get_numChildren},
       {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
+      {m::Timer_get_running, m::Timer__timerDispatch},
+      {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -273,6 +275,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {21, "InteractiveObject"},
       {37, "DisplayObject's properties and tree links"},
       {17, "DisplayObjectContainer's child list"},
+      {4, "Timer"},
+      {1, "TimerEvent"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -281,7 +285,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 130u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 128u);
 }
 
 }  // namespace

@@ -393,6 +393,8 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::DisplayObject,
       p::cls::InteractiveObject,
       p::cls::DisplayObjectContainer,  // display objects
+      p::cls::Timer,
+      p::cls::TimerEvent,  // timers
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -12,8 +12,10 @@
 #include "player/classes/core/PlayerApiVersions.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerProfiler.h"
+#include "player/classes/utils/TimerClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerAvmDebugger.h"
+#include "player/display/SObject.h"
 #include "player/runtime/ZVGlobals.h"
 #include "vm/abc/AotBinding.h"
 #include "vm/abc/PoolObject.h"
@@ -89,6 +91,19 @@ ScriptObject* PlayerCoreOperations::constructPlayerObject(PlayerAvmCore& core, P
   return core.constructNative(toplevel, classObject);
 }
 
+ScriptObject* PlayerCoreOperations::constructDisplayObject(PlayerAvmCore&, PlayerToplevel* toplevel,
+                                                           ClassClosure* classObject) {
+  return toplevel->constructWithSignature(classObject);
+}
+
+ScriptObject* PlayerCoreOperations::scriptObjectOf(PlayerAvmCore&, player::SObject* node) {
+  return static_cast<ScriptObject*>(node->getScriptObject());
+}
+
+bool PlayerCoreOperations::isOnStage(PlayerAvmCore&, player::SObject* node) {
+  return node->getDisplayList() != nullptr;
+}
+
 std::string PlayerCoreOperations::preferredLanguages(PlayerAvmCore&) {
   const platform::LanguageSettings environment;
   player::PlumoString list;
@@ -150,11 +165,13 @@ PlayerAvmCore::PlayerAvmCore(CorePlayer& player, bool debuggingEnabled, PlayerCo
   loadPlayerLibrary();
   clearPoolMarks();
   m_objects = new PlayerObjects(gc());
+  m_frames = new FrameRecords(gc());
   m_operations.startWatchdog(*this);
   m_aliveMarker = gc()->alloc(1, 0);
 }
 
 PlayerAvmCore::~PlayerAvmCore() {
+  releaseTimerIntervals(*this);
   gc::GC::freeObject(m_aliveMarker);
   m_aliveMarker = nullptr;
   m_operations.stopWatchdog(*this);
@@ -191,6 +208,15 @@ void PlayerAvmCore::clearPoolMarks() {
   for (uint32_t id : kUnmarkedClasses) {
     if (Traits* itraits = m_playerPool->classes[id]->itraits) itraits->clearFlag(Traits::kPoolFlag);
   }
+}
+
+void PlayerAvmCore::addWaitingTimer(ScriptObject* timer) {
+  gc::PointerList<gc::GCWeakRef*>& waiting = m_objects->waitingTimers;
+  gc::GCWeakRef* ref = gc::GC::getWeakRef(timer);
+  for (uint32_t i = 0; i < waiting.length(); ++i) {
+    if (waiting[i] == ref) return;
+  }
+  waiting.add(ref);
 }
 
 void PlayerAvmCore::applyStackLimit() {
@@ -263,6 +289,17 @@ void PlayerScriptCoreHost::enterSampleFrame(const char* label) {
 
 void PlayerScriptCoreHost::leaveSampleFrame() {
   if (!m_sampleFrames.empty()) m_sampleFrames.pop_back();
+}
+
+void PlayerScriptCoreHost::dispatchEnterFrame(player::DisplayList* list) {
+  if (m_core) m_core->broadcastEnterFrame(list);
+}
+
+void PlayerScriptCoreHost::executeQueuedScripts() {
+  if (!m_core) return;
+  // A Timer refused for want of a slot gets one as soon as one is free.
+  offerWaitingTimers(*m_core);
+  m_core->executeQueuedScripts();
 }
 
 void PlayerScriptCoreHost::destroy() {

@@ -21,11 +21,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "gc/containers/List.h"
 #include "player/classes/core/PlayerConstantStrings.h"
 #include "player/classes/core/PlayerErrors.h"
 #include "player/classes/core/PlayerToplevel.h"
@@ -44,9 +46,10 @@ class GCWeakRef;
 }
 
 namespace player {
-struct CharacterDefinition;
+class DisplayList;
 class SObject;
 class SecurityContext;
+struct CharacterDefinition;
 }  // namespace player
 
 namespace velmora {
@@ -113,6 +116,31 @@ class PlayerCoreOperations {
   // What the display classes ask of the classic layer, the movies and the
   // view (DisplaySeams.h); the base answers with the core's own.
   virtual DisplayScriptSeams& displaySeams(PlayerAvmCore& core);
+
+  // ---- what the display classes give the queued-scripts pass ----
+  // Constructs a placed node's class with no arguments (its constructor
+  // adopts PlayerAvmCore::nodeAwaitingScriptObject).
+  virtual ScriptObject* constructDisplayObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                               ClassClosure* classObject);
+  // The node's script object, or null.
+  virtual ScriptObject* scriptObjectOf(PlayerAvmCore& core, player::SObject* node);
+  // Whether the node is on a stage (the base: it belongs to a display list).
+  virtual bool isOnStage(PlayerAvmCore& core, player::SObject* node);
+  // Whether the timeline object's children wait for their construction
+  // (the pending-children mark).
+  virtual bool hasPendingChildren(PlayerAvmCore&, ScriptObject*) { return false; }
+  // Whether the timeline object registered a frame script for its current
+  // frame; and running it, then the jump it asked for (errors reported there).
+  virtual bool hasFrameScript(PlayerAvmCore&, ScriptObject*) { return false; }
+  virtual void runFrameScript(PlayerAvmCore&, ScriptObject*) {}
+  // A movie's root got its script object: the movie's loader takes its
+  // content (the root's own object, or its first child's for an image).
+  virtual void rootConstructed(PlayerAvmCore&, player::SObject* /*root*/) {}
+  // After the pass: the loader of the root's movie completes, or the root
+  // object's LoaderInfo dispatches its initialisation events.
+  virtual void completeLoadedRoot(PlayerAvmCore&, player::SObject* /*root*/) {}
+  // The debugger holds the player (stopped or paused).
+  virtual bool playerStopped(PlayerAvmCore&) { return false; }
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -128,6 +156,11 @@ class MovieScriptSite {
   virtual const void* securityDomain() = 0;
   // False for the runtime's own domain and a domain that refuses a stage.
   virtual bool domainMayHaveStage() = 0;
+  // The movie's URL as error reports name it.
+  virtual std::string url() { return {}; }
+  // The movie's root display node (the document class binds to its
+  // character), or null.
+  virtual player::SObject* rootNode() { return nullptr; }
 };
 
 // Makes a code context current for native code: links a record of it at
@@ -261,6 +294,80 @@ class PlayerAvmCore final : public AvmCore {
   ScriptObject* networkInfo(PlayerToplevel* toplevel);
   void createStartupObject(PlayerToplevel* toplevel, PlayerCodeContext* codeContext);
 
+  // ---- movie code (PlayerAvmCoreMovies.cpp) ----
+  // Parses a movie's byte-code block into its domain and installs its
+  // scripts; with queueInitialiser the entry script's initialiser waits
+  // for runPendingInitialisers. Errors are reported, and nothing of the
+  // block is queued then.
+  void handOffAbcBlock(const uint8_t* bytes, size_t length, MovieScriptSite& site, bool queueInitialiser);
+  // Runs the waiting initialisers in order (each once, errors reported).
+  void runPendingInitialisers();
+  // One pair of a symbol-class tag: binds the named class to the
+  // character, or with none to the root's character as the document
+  // class. Errors (#2136, #2023, a missing class) are reported; no
+  // binding is made then.
+  void bindSymbolClass(MovieScriptSite& site, player::CharacterDefinition* character, const char* className);
+  // The URL recorded for a movie that runs script ("" when unknown).
+  std::string movieUrl(player::ScriptPlayer* movie) const;
+  // The top level and security context of a movie that runs script.
+  PlayerToplevel* movieToplevel(player::ScriptPlayer* movie) const;
+  player::SecurityContext* movieSecurityContext(player::ScriptPlayer* movie) const;
+
+  // ---- placed nodes and the queued-scripts pass (PlayerAvmCoreFrames.cpp) ----
+  // The script object of a placed node, of its bound class or the default
+  // class of its kind; null when none is made (errors reported). With
+  // announce, "added" and, on stage, "addedToStage" follow.
+  ScriptObject* createScriptObject(player::SObject* node, bool announce);
+  void enqueueConstruction(player::SObject* node);
+  void enqueueFrameScripts(player::SObject* node);
+  // enqueueConstruction when the node's parent object has the
+  // pending-children mark.
+  void enqueueIfPending(player::SObject* node);
+  // Constructs the queued nodes in tree order, broadcasts
+  // "frameConstructed", runs the due frame scripts, broadcasts
+  // "exitFrame" and completes the loaded roots. Off for good once a
+  // VerifyError escaped.
+  void executeQueuedScripts();
+  uint32_t constructionQueueLength() const { return m_frames->constructionQueue.length(); }
+
+  // ---- frame broadcasts ----
+  // The frame events a display object may listen for on its display list.
+  enum FrameEvent : uint32_t { kEnterFrame, kFrameConstructed, kExitFrame, kFrameEventCount };
+  // The frame event of an interned type, or kFrameEventCount.
+  uint32_t frameEventOf(Atom type);
+  // Registers or withdraws an object for a frame event of a display list
+  // (null: the player's main list); at most once each.
+  void addFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object);
+  void removeFrameListener(player::DisplayList* list, uint32_t event, ScriptObject* object);
+  // Delivers the event at target to a copy of the list's registrations.
+  void broadcastEnterFrame(player::DisplayList* list);
+  void broadcastFrameConstructed(player::DisplayList* list);
+  void broadcastExitFrame(player::DisplayList* list);
+  // "render" to each live registered object on stage whose security
+  // context may reach one of the invalidating contexts both ways; a
+  // broadcast started inside another does nothing.
+  void broadcastRender(player::DisplayList* list,
+                       std::span<player::SecurityContext* const> invalidatingContexts);
+  // "activate" or "deactivate" to the player's registered objects.
+  void broadcastActivation(bool active);
+  // The full event flow of a plain event to the target.
+  void dispatchStageEvent(ScriptObject* target, const char* type);
+  void dispatchResize(ScriptObject* stage) { dispatchStageEvent(stage, "resize"); }
+  void dispatchWindowActivation(ScriptObject* window, bool active) {
+    dispatchStageEvent(window, active ? "activate" : "deactivate");
+  }
+  // Only with a debugger: the object hears "allComplete" (weakly held).
+  void addAllCompleteListener(ScriptObject* object);
+  void broadcastAllComplete(ScriptObject* loader);
+  // The display list a frame broadcast walks, null between broadcasts.
+  player::DisplayList* currentBroadcaster() const { return m_currentBroadcaster; }
+
+  // ---- timers ----
+  // Timers whose start the interval manager refused; the frame step offers
+  // them again (offerWaitingTimers, TimerClasses.h).
+  gc::PointerList<gc::GCWeakRef*>& waitingTimers() { return m_objects->waitingTimers; }
+  void addWaitingTimer(ScriptObject* timer);
+
   // ---- native construction ----
   // Constructs the class by signature (PlayerToplevel::constructWithSignature)
   // with the native-construction flag set, so that exactly one guarded
@@ -341,12 +448,13 @@ class PlayerAvmCore final : public AvmCore {
     DomainEnv* libraryEnv = nullptr;
   };
   struct PlayerObjects final : gc::GCRoot {
-    explicit PlayerObjects(gc::GC* gc) : GCRoot(gc) {}
+    explicit PlayerObjects(gc::GC* gc) : GCRoot(gc), waitingTimers(gc) {}
     ScriptObject* stage = nullptr;
     ScriptObject* nativeApplication = nullptr;
     ScriptObject* networkInfo = nullptr;
     ScriptObject* startupObject = nullptr;
     String* runtimeVersion = nullptr;
+    gc::PointerList<gc::GCWeakRef*> waitingTimers;
   };
 
   void internConstantStrings();
@@ -382,11 +490,64 @@ class PlayerAvmCore final : public AvmCore {
   PlayerTimerClock m_timerClock;
   ScriptWatchdog m_watchdog;
 
+  // What the core records of a movie that ran script.
+  struct MovieRecord {
+    PlayerToplevel* toplevel = nullptr;  // reachable through the domain's record
+    player::SecurityContext* securityContext = nullptr;
+    std::string url;
+  };
+  // The queues of the pass, the waiting initialisers, the frame
+  // registrations of each display list and the "allComplete" listeners.
+  struct FrameRecords final : gc::GCRoot {
+    explicit FrameRecords(gc::GC* gc)
+        : GCRoot(gc),
+          constructionQueue(gc),
+          frameScriptQueue(gc),
+          initialiserContexts(gc),
+          initialiserScripts(gc),
+          allCompleteListeners(gc) {}
+    gc::PointerList<player::SObject*> constructionQueue;
+    gc::PointerList<player::SObject*> frameScriptQueue;
+    gc::PointerList<PlayerCodeContext*> initialiserContexts;
+    gc::PointerList<ScriptMethodEnv*> initialiserScripts;
+    gc::PointerList<gc::GCWeakRef*> allCompleteListeners;
+  };
+  struct FrameListeners final : gc::GCRoot {
+    explicit FrameListeners(gc::GC* gc)
+        : GCRoot(gc),
+          lists{gc::PointerList<gc::GCWeakRef*>(gc), gc::PointerList<gc::GCWeakRef*>(gc),
+                gc::PointerList<gc::GCWeakRef*>(gc)} {}
+    gc::PointerList<gc::GCWeakRef*> lists[kFrameEventCount];
+  };
+
+  player::DisplayList* frameListOwner(player::DisplayList* list) const;
+  void broadcastFrameEvent(player::DisplayList* list, uint32_t event, const char* label);
+  // Delivers a plain at-target event of the type to the object (the
+  // target given, else the object); errors reported.
+  void dispatchBroadcastEvent(ScriptObject* object, String* type, ScriptObject* target = nullptr);
+  // The report of an escaped error of a movie's code; the first escaped
+  // VerifyError writes one line naming the movie.
+  void reportMovieError(Exception* exception, player::SecurityContext* context, PlayerToplevel* toplevel,
+                        player::ScriptPlayer* movie);
+  void processQueue(gc::PointerList<player::SObject*>& queue, int32_t mode,
+                    gc::PointerList<player::SObject*>& loadedRoots);
+  void constructQueuedNode(player::SObject* node, gc::PointerList<player::SObject*>& loadedRoots);
+  void constructPending(gc::PointerList<player::SObject*>& loadedRoots);
+  player::ScriptPlayer* nodeMovie(player::SObject* node) const;
+  void appendToQueue(gc::PointerList<player::SObject*>& queue, player::SObject* node);
+
   // Rooted records: the objects of each security domain and the
   // player-wide objects.
   std::unordered_map<const void*, DomainScripts*> m_domains;
   std::unordered_map<player::ScriptPlayer*, DomainEnv*> m_movieEnvs;
   PlayerObjects* m_objects = nullptr;
+  std::unordered_map<player::ScriptPlayer*, MovieRecord> m_movies;
+  FrameRecords* m_frames = nullptr;
+  std::unordered_map<player::DisplayList*, FrameListeners*> m_frameListeners;
+  player::DisplayList* m_currentBroadcaster = nullptr;
+  bool m_renderBroadcasting = false;
+  // Set when a terminal timeout escaped a construction: the pass ends.
+  bool m_passEnded = false;
 };
 
 // The player's script core as its services see it: makes the machine's core
@@ -407,6 +568,9 @@ class PlayerScriptCoreHost final : public player::PlayerScriptCore {
   bool hasSampler() override { return m_core && m_core->sampler(); }
   void enterSampleFrame(const char* label) override;
   void leaveSampleFrame() override;
+  void dispatchEnterFrame(player::DisplayList* list) override;
+  // Offers the waiting Timers a slot, then runs the queued-scripts pass.
+  void executeQueuedScripts() override;
   void destroy() override;
 
  private:

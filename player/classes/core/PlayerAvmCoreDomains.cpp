@@ -57,12 +57,17 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
     record->libraryEnv = libraryEnv;
     record->applicationEnv = applicationEnv;
     m_movieEnvs[movie] = applicationEnv;
+    m_movies[movie] = {toplevel, securityContext, site.url()};
     toplevel->setOwnerMovie(movie);
     {
       PlayerLibraryInitialisation initialising(*this);
       preparePool(this, m_playerPool, libraryEnv, made, context);
     }
     toplevel->setPlayerDomainEnv(libraryEnv);
+    // The stack overflow's error is built on the small reserve below the
+    // limit: its class (and the builtin Error classes under it) is made
+    // now, while the stack is plentiful, not on that reserve.
+    toplevel->getClassById(p::cls::StackOverflowError);
     if (!stage() && site.domainMayHaveStage()) {
       createStage(toplevel, new (gc()) PlayerCodeContext(movie, securityContext, libraryEnv));
     }
@@ -70,6 +75,7 @@ PlayerToplevel* PlayerAvmCore::toplevelForMovie(MovieScriptSite& site) {
   }
   if (!m_movieEnvs.count(movie)) {
     m_movieEnvs[movie] = record->applicationEnv;
+    m_movies[movie] = {record->toplevel, securityContext, site.url()};
     if (!stage() && site.domainMayHaveStage()) {
       createStage(record->toplevel, new (gc()) PlayerCodeContext(movie, securityContext, record->libraryEnv));
     }
@@ -84,6 +90,11 @@ DomainEnv* PlayerAvmCore::movieDomainEnv(player::ScriptPlayer* movie) const {
 
 void PlayerAvmCore::releaseDomainScripts() {
   m_movieEnvs.clear();
+  m_movies.clear();
+  for (auto& entry : m_frameListeners) delete entry.second;
+  m_frameListeners.clear();
+  delete m_frames;
+  m_frames = nullptr;
   for (auto& entry : m_domains) delete entry.second;
   m_domains.clear();
   delete m_objects;

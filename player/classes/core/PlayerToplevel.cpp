@@ -12,9 +12,12 @@
 #include "platform/threads/TimeServices.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/SymbolClassTable.h"
 #include "player/classes/utils/ClassAliases.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/CharacterDefinition.h"
 #include "player/security/SecurityContext.h"
+#include "player/util/ListRemoval.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/abc/ScopeLookup.h"
 #include "vm/builtins/ArrayObject.h"
@@ -86,7 +89,8 @@ int64_t wallClockMilliseconds() {
 
 }  // namespace
 
-PlayerToplevel::PlayerToplevel(PlayerAvmCore* core, AbcEnv* abcEnv) : Toplevel(core, abcEnv) {
+PlayerToplevel::PlayerToplevel(PlayerAvmCore* core, AbcEnv* abcEnv)
+    : Toplevel(core, abcEnv), m_symbolClassTables(core->gc()) {
   gc::GC* gc = core->gc();
   m_movies.reserve(128);
   m_startTime = wallClockMilliseconds();
@@ -286,6 +290,56 @@ void PlayerToplevel::addMovie(player::ScriptPlayer* movie) { m_movies.push_back(
 void PlayerToplevel::removeMovie(player::ScriptPlayer* movie) {
   auto at = std::find(m_movies.begin(), m_movies.end(), movie);
   if (at != m_movies.end()) m_movies.erase(at);
+  // The movie's table goes with it: a later movie at the same address
+  // must not find it.
+  for (uint32_t i = m_symbolClassTables.length(); i-- > 0;) {
+    if (m_symbolClassTables[i]->movie() == movie) player::removeListEntry(m_symbolClassTables, i);
+  }
+}
+
+// ---- symbol classes ----
+
+void PlayerToplevel::throwInvalidSwf(player::ScriptPlayer* movie) {
+  PlayerErrorArguments arguments{};
+  arguments[0] = core()->newStringFromUtf8Z(playerCore()->movieUrl(movie).c_str());
+  playerCore()->throwPlayerError(getClassById(p::cls::InvalidSWFError), kSWFFileContainsInvalidError,
+                                 arguments);
+}
+
+SymbolClassTable* PlayerToplevel::newSymbolClassTable(player::ScriptPlayer* movie) {
+  auto* table = new (core()->gc()) SymbolClassTable(this, movie);
+  m_symbolClassTables.add(table);
+  return table;
+}
+
+SymbolClassTable* PlayerToplevel::symbolClassTable(player::ScriptPlayer* movie) const {
+  for (uint32_t i = m_symbolClassTables.length(); i-- > 0;) {
+    if (m_symbolClassTables[i]->movie() == movie) return m_symbolClassTables[i];
+  }
+  return nullptr;
+}
+
+ClassClosure* PlayerToplevel::classForCharacter(player::CharacterDefinition* character) {
+  for (player::ScriptPlayer* movie : m_movies) {
+    SymbolClassTable* table = symbolClassTable(movie);
+    if (ClassClosure* found = table ? table->classForCharacter(character) : nullptr) return found;
+  }
+  return nullptr;
+}
+
+player::CharacterDefinition* PlayerToplevel::findInMovies(Traits* traits, int32_t kind) {
+  for (player::ScriptPlayer* movie : m_movies) {
+    SymbolClassTable* table = symbolClassTable(movie);
+    if (!table) continue;
+    for (Traits* t = traits; t; t = t->base) {
+      player::CharacterDefinition* character = table->characterForTraits(t);
+      if (!character) continue;
+      const int32_t found = character->kind == 97 ? 6 : character->kind;
+      if (kind == -1 || found == kind) return character;
+      throwInvalidSwf(currentScriptPlayer());
+    }
+  }
+  return nullptr;
 }
 
 // ---- public properties ----

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gc/containers/List.h"
 #include "player/classes/core/SignatureArguments.h"
 #include "render/geometry/Color.h"
 #include "render/geometry/Geometry.h"
@@ -25,6 +26,7 @@
 namespace player {
 class ScriptPlayer;
 class SecurityContext;
+struct CharacterDefinition;
 }  // namespace player
 
 namespace velmora {
@@ -33,6 +35,7 @@ class ClassAliases;
 class DomainEnv;
 class PlayerAvmCore;
 class ScriptMethodEnv;
+class SymbolClassTable;
 
 // The number of classes in the player library block.
 inline constexpr uint32_t kPlayerClassCount = 418;
@@ -121,11 +124,27 @@ class PlayerToplevel : public Toplevel {
 
   // ---- movies ----
   void addMovie(player::ScriptPlayer* movie);
-  // Keeps the order of the others.
+  // Keeps the order of the others; the movie's symbol-class table goes.
   void removeMovie(player::ScriptPlayer* movie);
   const std::vector<player::ScriptPlayer*>& movies() const { return m_movies; }
   player::ScriptPlayer* ownerMovie() const { return m_ownerMovie; }
   void setOwnerMovie(player::ScriptPlayer* movie) { m_ownerMovie = movie; }
+
+  // ---- symbol classes ----
+  // A new empty table for the movie, kept for it by this top level (the
+  // movie's symbol-class table from then on).
+  SymbolClassTable* newSymbolClassTable(player::ScriptPlayer* movie);
+  // The movie's table, or null before its first symbol-class pair.
+  SymbolClassTable* symbolClassTable(player::ScriptPlayer* movie) const;
+  // The class bound to the character in the first table, in movies order,
+  // that binds it; null when none does.
+  ClassClosure* classForCharacter(player::CharacterDefinition* character);
+  // The character the traits or their nearest base is bound to, in movies
+  // order: null when none; InvalidSWFError #2136 with the running code's
+  // URL when that character's kind is not kind (-1: any; 97 counts as 6).
+  player::CharacterDefinition* findInMovies(Traits* traits, int32_t kind);
+  // InvalidSWFError #2136 naming the movie's URL (as the core recorded it).
+  [[noreturn]] void throwInvalidSwf(player::ScriptPlayer* movie);
 
   // ---- public properties, by the name in the caller's public namespace ----
   Atom getPublicProperty(Atom object, const char* name);
@@ -219,6 +238,7 @@ class PlayerToplevel : public Toplevel {
   player::ScriptPlayer* m_ownerMovie = nullptr;
   // Not collected: the movies are the player's.
   std::vector<player::ScriptPlayer*> m_movies;
+  gc::PointerList<SymbolClassTable*> m_symbolClassTables;
 };
 
 }  // namespace velmora

@@ -239,16 +239,26 @@ Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
 }  // namespace
 
 void EventDispatcherObject::registerBroadcasts(Atom type) {
-  if (isType(type, "uncaughtError")) PlayerAvmCore::of(core())->addUncaughtErrorListener();
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  if (isType(type, "uncaughtError")) playerCore->addUncaughtErrorListener();
   const Broadcast b = playerBroadcast(this, type);
-  if (b.count && (*b.count)++ == 0) PlayerAvmCore::of(core())->player().addListenerRef(*b.array, this);
+  if (b.count && (*b.count)++ == 0) playerCore->player().addListenerRef(*b.array, this);
+  const uint32_t frameEvent = playerCore->frameEventOf(type);
+  if (frameEvent == PlayerAvmCore::kFrameEventCount) return;
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  // Only display objects hear the frame events, on their display list.
+  if (playerToplevel()->isInstanceOfClassId(self->asAtom(), abc::player::cls::DisplayObject))
+    playerCore->addFrameListener(displayList(), frameEvent, self);
 }
 
 void EventDispatcherObject::withdrawBroadcasts(Atom type) {
-  if (isType(type, "uncaughtError")) PlayerAvmCore::of(core())->removeUncaughtErrorListener();
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  if (isType(type, "uncaughtError")) playerCore->removeUncaughtErrorListener();
   const Broadcast b = playerBroadcast(this, type);
-  if (b.count && *b.count > 0 && --*b.count == 0)
-    PlayerAvmCore::of(core())->player().removeListenerRef(*b.array, this);
+  if (b.count && *b.count > 0 && --*b.count == 0) playerCore->player().removeListenerRef(*b.array, this);
+  const uint32_t frameEvent = playerCore->frameEventOf(type);
+  if (frameEvent == PlayerAvmCore::kFrameEventCount || hasListenersFor(type, false)) return;
+  playerCore->removeFrameListener(displayList(), frameEvent, m_targetObject ? m_targetObject : this);
 }
 
 void EventDispatcherObject::listenersChanged(String*) {}

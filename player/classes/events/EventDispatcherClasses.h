@@ -147,15 +147,33 @@ class EventDispatcherObject : public PlayerScriptObject {
   // prevented the default.
   template <SignatureLetters Letters, class... Args>
   bool dispatchNativeEvent(uint32_t classId, String* type, Args... args) {
+    return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* prevented) {
+      constructAndDispatch<Letters>(path, prevented, classId, type, args...);
+    });
+  }
+  // The builders' course around a maker that builds the event and runs
+  // the flow over the path it is given.
+  template <class MakeAndDispatch>
+  bool dispatchMadeEvent(String* type, MakeAndDispatch&& makeAndDispatch) {
     if (!canDispatchEvents()) return false;
     EventPropagationPath path(gc());
     if (!checkListenersOnPath(type->asAtom(), false, &path)) return false;
     bool prevented = false;
     runProtected(
-        core(), [&] { constructAndDispatch<Letters>(&path, &prevented, classId, type, args...); },
+        core(), [&] { makeAndDispatch(&path, &prevented); },
         [&](Exception* exception) { reportEscapedError(exception); });
     return prevented;
   }
+  // An event of a class whose compiled constructor only hands its three
+  // arguments to Event's native part (Event itself, TimerEvent): built as
+  // that constructor builds it, without a call into compiled code.
+  EventObject* newSimpleEvent(uint32_t classId, String* type, bool bubbles, bool cancelable);
+  // The full flow of such an event to this dispatcher (dispatchNativeEvent's
+  // course); whether a listener prevented the default.
+  bool dispatchSimpleEvent(uint32_t classId, String* type, bool bubbles, bool cancelable);
+  // A plain Event of the type at target only (no capture or bubble phase),
+  // with the given target (null: this dispatcher); errors reported.
+  void dispatchBroadcastEvent(String* type, ScriptObject* target = nullptr);
   // Frees an event whose count shows no counted holder (every holder of an
   // event, native caches and weak tables included, counts its reference);
   // whether it was freed.

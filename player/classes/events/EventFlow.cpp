@@ -23,6 +23,7 @@
 #include "vm/core/debug/Debugger.h"
 #include "vm/core/debug/Debugger.h"
 #include "vm/core/errors/ExceptionFrame.h"
+#include "vm/core/objects/ClassClosure.h"
 #include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
@@ -312,6 +313,41 @@ void EventDispatcherObject::dispatchWithPath(EventObject* event, EventPropagatio
   if (!event) return;
   dispatchThroughPath(event, path);
   if (defaultPrevented) *defaultPrevented = event->isDefaultPrevented();
+}
+
+EventObject* EventDispatcherObject::newSimpleEvent(uint32_t classId, String* type, bool bubbles,
+                                                   bool cancelable) {
+  ClassClosure* cls = playerToplevel()->getClassById(classId);
+  if (!cls) return nullptr;
+  auto* event = static_cast<EventObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
+  event->ctor(type, bubbles, cancelable);
+  return event;
+}
+
+bool EventDispatcherObject::dispatchSimpleEvent(uint32_t classId, String* type, bool bubbles,
+                                                bool cancelable) {
+  return dispatchMadeEvent(type, [&](EventPropagationPath* path, bool* prevented) {
+    EventObject* event = newSimpleEvent(classId, type, bubbles, cancelable);
+    if (!event) return;
+    dispatchWithPath(event, path, prevented);
+    freeIfUnkept(event);
+  });
+}
+
+void EventDispatcherObject::dispatchBroadcastEvent(String* type, ScriptObject* target) {
+  if (!canDispatchEvents() || !hasListenersFor(type->asAtom(), false)) return;
+  runProtected(
+      core(),
+      [&] {
+        EventObject* event = newSimpleEvent(p::cls::Event, type, false, false);
+        if (!event) return;
+        event->setTarget(target ? target : this);
+        event->setCurrentTarget(this);
+        event->setEventPhase(kAtTarget);
+        invokeListeners(event, false);
+        freeIfUnkept(event);
+      },
+      [&](Exception* exception) { reportEscapedError(exception); });
 }
 
 AotBool EventDispatcherObject::dispatchEventFunction(ScriptObject* object) {

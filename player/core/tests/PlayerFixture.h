@@ -17,6 +17,7 @@
 #include "gc/tests/GCFixture.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
+#include "player/movie/IntervalTiming.h"
 #include "player/movie/MovieLoaders.h"
 #include "player/runtime/ZVGlobals.h"
 #include "player/services/tests/MemoryFileManager.h"
@@ -257,7 +258,12 @@ struct Services {
     double nextWakeup() override { return wakeAt; }
     bool clampsWakeups() override { return clamp; }
     void removeOwner(ScriptPlayer*) override { note("removeIntervalsOfMovie"); }
+    IntervalMgr* intervalManager() override { return manager; }
+    IntervalPlayer* intervalPlayer() override { return managerClock; }
     std::function<void()> onIntervals;
+    // A test's own manager and its clock, for script timers (none by default).
+    IntervalMgr* manager = nullptr;
+    IntervalPlayer* managerClock = nullptr;
     double wakeAt = 4294967295.0;
     bool clamp = false;
   };

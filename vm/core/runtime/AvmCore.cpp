@@ -133,7 +133,7 @@ void AvmCore::GCInterface::afterSweep() {
   if (core) core->afterSweep();
 }
 
-AvmCore* AvmCore::fromGC(gc::GC* gc) { return static_cast<AvmCore*>(gc->owner()); }
+AvmCore* AvmCore::fromGC(gc::GC* gc) { return static_cast<AvmCore*>(gc->machineCore()); }
 
 StackTrace* AvmCore::captureStackTrace() { return velmora::captureStackTrace(this); }
 
@@ -155,7 +155,7 @@ AvmCore::AvmCore(gc::GC* gc) : gc::GCRoot(gc), m_console(nullptr), m_gc(gc), m_g
   tbCache = new (m_gc) QCache(m_gc, kTraitsBindingsCacheMax);
   tmCache = new (m_gc) QCache(m_gc, kTraitsMetadataCacheMax);
   msCache = new (m_gc) QCache(m_gc, kMethodSignatureCacheMax);
-  m_gc->setOwner(this);
+  m_gc->setMachineCore(this);
   m_strings.create(kInitialTableSize);
   m_namespaces.create(kInitialTableSize);
   // From here a collection may purge the tables.
@@ -175,7 +175,7 @@ AvmCore::~AvmCore() {
     *cache = nullptr;
   }
   m_strings.destroy();
-  m_gc->setOwner(nullptr);
+  m_gc->setMachineCore(nullptr);
   m_namespaces.destroy();
   delete m_profiler;
   m_profiler = nullptr;

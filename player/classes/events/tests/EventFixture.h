@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/security/SecurityContextTable.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/objects/FunctionObject.h"
@@ -59,34 +61,37 @@ struct UserActionHost final : player::SecurityHost {
   bool userAction = false;
 };
 
+// A function whose body is C++ (a test's listeners and closures). A
+// function object's layout is its class's (its property table follows the
+// native part), so the bodies are kept beside it, by object.
+using NativeBody = std::function<Atom(int32_t argc, Atom* argv)>;
 using ListenerBody = std::function<void(EventObject*)>;
+inline std::unordered_map<const ScriptObject*, std::unique_ptr<NativeBody>> nativeBodies;
 
-// The bodies of the tests' listeners by listener. A function object's
-// layout is its class's (its property table follows the native part), so
-// the listener itself holds nothing more.
-inline std::unordered_map<const ScriptObject*, std::unique_ptr<ListenerBody>> listenerBodies;
-
-// A listener whose body is C++.
-class NativeListener final : public FunctionObject {
+class NativeFunction final : public FunctionObject {
  public:
   using FunctionObject::FunctionObject;
-  Atom call(int32_t, Atom* argv) override {
-    (*listenerBodies.at(this))(static_cast<EventObject*>(atomPtr(argv[1])));
-    return kUndefinedAtom;
-  }
+  Atom call(int32_t argc, Atom* argv) override { return (*nativeBodies.at(this))(argc, argv); }
 };
 
-// A listener running body; the caller keeps it alive (pin) and clears the
+// A function running body; the caller keeps it alive (pin) and clears the
 // bodies at the end of its test.
-inline ScriptObject* makeNativeListener(Toplevel* top, ListenerBody body) {
+inline ScriptObject* makeNativeFunction(Toplevel* top, NativeBody body) {
   FunctionObject* model =
       static_cast<FunctionClass*>(top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
   auto* made =
-      ScriptObject::createSized<NativeListener>(model->vtable, model->vtable, model->functionEnvironment());
-  listenerBodies[made] = std::make_unique<ListenerBody>(std::move(body));
+      ScriptObject::createSized<NativeFunction>(model->vtable, model->vtable, model->functionEnvironment());
+  nativeBodies[made] = std::make_unique<NativeBody>(std::move(body));
   return made;
 }
-inline void clearNativeListeners() { listenerBodies.clear(); }
+// A listener: a function whose body takes the event.
+inline ScriptObject* makeNativeListener(Toplevel* top, ListenerBody body) {
+  return makeNativeFunction(top, [body = std::move(body)](int32_t, Atom* argv) {
+    body(static_cast<EventObject*>(atomPtr(argv[1])));
+    return kUndefinedAtom;
+  });
+}
+inline void clearNativeListeners() { nativeBodies.clear(); }
 
 template <class Operations>
 class EventTestWith : public PlayerCoreTestWith<Operations> {
@@ -100,6 +105,8 @@ class EventTestWith : public PlayerCoreTestWith<Operations> {
     PlayerCoreTestWith<Operations>::TearDown();
     clearNativeListeners();
   }
+  // A pinned function running body; the body lives as long as the test.
+  ScriptObject* function(NativeBody body) { return pin(makeNativeFunction(this->top, std::move(body))); }
   // A pinned listener running body; the body lives as long as the test.
   ScriptObject* listener(ListenerBody body) { return pin(makeNativeListener(this->top, std::move(body))); }
   // Rooted and counted by the test, so neither the sweep nor the reap
