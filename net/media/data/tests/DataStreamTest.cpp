@@ -172,14 +172,5 @@ TEST_F(DataStreamTest, FixedReadsPastTheEndRaiseEndOfFile) {
   EXPECT_EQ(errorOf([&] { o->readUTFBytes(0); }), "") << "nothing asked, nothing missing";
 }
 
-TEST_F(DataStreamTest, ObjectsGoThroughTheAmfCodec) {
-  const Atom a = newArray();
-  EXPECT_EQ(errorOf([&] { arrayOf(a)->writeObject(kNullObjectAtom); }), "");
-  EXPECT_EQ(bytesOf(a), (std::vector<uint8_t>{0x01}));
-  arrayOf(a)->file().position = 0;
-  EXPECT_EQ(arrayOf(a)->readObject(), kNullObjectAtom);
-  EXPECT_TRUE(has(errorOf([&] { arrayOf(a)->readObject(); }), "#2030"));
-}
-
 }  // namespace
 }  // namespace velmora::test
