@@ -2,8 +2,7 @@
 // data classes of plumo.utils. The data interfaces declare their members in
 // their own namespaces; ObjectInput and ObjectOutput (the data input and
 // output the object codec hands to an externalizable object) and ByteArray
-// implement them with natives; the views' readObject and writeObject, which
-// need the codec's stream adapters, are not bound yet. ByteArray's five compiled methods
+// implement them with natives. ByteArray's five compiled methods
 // (bodies/ByteArrayBodies.cpp) pick the compression algorithm and convert
 // to a string; Dictionary's constructor
 // gives the new object its identity-keyed table through init.
@@ -123,6 +122,7 @@ package plumo.utils {
         public native function readUTFBytes(length:uint):String;
         [Handler(member="ObjectInputObject::bytesAvailable")]
         public native function get bytesAvailable():uint;
+        [Handler(member="ObjectInputObject::readObject")]
         public native function readObject():*;
         [Handler(member="ObjectInputObject::objectEncoding")]
         public native function get objectEncoding():uint;
@@ -162,6 +162,7 @@ package plumo.utils {
         public native function writeUTF(value:String):void;
         [Handler(member="ObjectOutputObject::writeUTFBytes")]
         public native function writeUTFBytes(value:String):void;
+        [Handler(member="ObjectOutputObject::writeObject")]
         public native function writeObject(object:*):void;
         [Handler(member="ObjectOutputObject::objectEncoding")]
         public native function get objectEncoding():uint;

@@ -178,8 +178,8 @@ void ByteArray::clearSubscribers() {
 
 // ---- the stream ----
 
-ByteArrayFile::ByteArrayFile(Toplevel* toplevel, CharsetCodePages& charsets, AmfValueStreams* amf)
-    : ByteArray(toplevel), m_charsets(charsets), m_amf(amf) {
+ByteArrayFile::ByteArrayFile(Toplevel* toplevel, CharsetCodePages& charsets)
+    : ByteArray(toplevel), m_charsets(charsets) {
   objectEncoding = kAmf3;
   endian = 0;
 }

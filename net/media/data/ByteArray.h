@@ -99,7 +99,7 @@ class ByteArray : public GlobalMemoryProvider {
 // beyond the length.
 class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
  public:
-  ByteArrayFile(Toplevel* toplevel, CharsetCodePages& charsets, AmfValueStreams* amf = nullptr);
+  ByteArrayFile(Toplevel* toplevel, CharsetCodePages& charsets);
   ~ByteArrayFile() override;
 
   uint32_t position = 0;
@@ -113,7 +113,6 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
   void write(const void* buffer, uint32_t count) override;
   Toplevel* toplevel() const override { return errorToplevel(); }
   CharsetCodePages& charsetCodePages() override { return m_charsets; }
-  AmfValueStreams* amfValueStreams() override { return m_amf; }
 
   // zlib (with header and checksum) or raw deflate at level 9, replacing
   // the bytes; position ends at the new length. Nothing for an empty array.
@@ -130,7 +129,6 @@ class ByteArrayFile : public ByteArray, public DataInput, public DataOutput {
 
  private:
   CharsetCodePages& m_charsets;
-  AmfValueStreams* m_amf;
 };
 
 }  // namespace velmora

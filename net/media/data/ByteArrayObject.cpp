@@ -38,7 +38,7 @@ ScriptObject* ByteArrayClass::createInstance(VTable* ivtable, ScriptObject* prot
 
 ByteArrayObject::ByteArrayObject(VTable* ivtable, ScriptObject* prototype, ByteArrayClass* type)
     : PlayerScriptObject(ivtable, prototype),
-      m_file(type->toplevel(), type->charsetCodePages(), type->amfValueStreams),
+      m_file(type->toplevel(), type->charsetCodePages()),
       m_type(type) {
   m_file.objectEncoding = type->defaultObjectEncoding();
 }

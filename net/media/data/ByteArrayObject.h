@@ -36,9 +36,6 @@ class ByteArrayClass : public PlayerClassClosure {
   void setDefaultObjectEncoding(uint32_t version) { m_defaultObjectEncoding = version; }
 
   CharsetCodePages& charsetCodePages() { return m_charsets; }
-  // The AMF codec that reads and writes whole values; none until the codec
-  // is bound (readObject and writeObject raise Error #1001 meanwhile).
-  AmfValueStreams* amfValueStreams = nullptr;
   // The player's use-code-page setting, which _toString consults; off
   // until the System class's setting is bound to it.
   bool useCodePage = false;

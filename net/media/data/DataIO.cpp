@@ -170,14 +170,6 @@ void DataInput::readBytes(ByteArray& target, uint32_t offset, uint32_t length) {
   read(target.data() + offset, length);
 }
 
-Atom DataInput::readObject() {
-  AmfValueStreams* streams = amfValueStreams();
-  if (!streams)
-    toplevel()->throwPlainErrorString(kMethodNotImplemented,
-                                      toplevel()->core()->newConstantCString("readObject"));
-  return streams->readObject(*this);
-}
-
 // ---- writes ----
 
 DataOutput::~DataOutput() = default;
@@ -246,14 +238,6 @@ void DataOutput::writeBytes(ByteArray& source, uint32_t offset, uint32_t length)
   const uint32_t count = length != 0 ? length : rest;
   if (count == 0) return;
   write(source.data() + clamped, count);
-}
-
-void DataOutput::writeObject(Atom value) {
-  AmfValueStreams* streams = amfValueStreams();
-  if (!streams)
-    toplevel()->throwPlainErrorString(kMethodNotImplemented,
-                                      toplevel()->core()->newConstantCString("writeObject"));
-  streams->writeObject(*this, value);
 }
 
 }  // namespace velmora

@@ -44,17 +44,6 @@ class CharsetCodePages {
   std::unique_ptr<player::VarHashTable> m_table;
 };
 
-// Where whole values go in and out in AMF0 or AMF3 (by the stream's object
-// encoding); the AMF codec provides it.
-class AmfValueStreams {
- public:
-  virtual Atom readObject(DataInput& input) = 0;
-  virtual void writeObject(DataOutput& output, Atom value) = 0;
-
- protected:
-  ~AmfValueStreams() = default;
-};
-
 // The error of a player class (EOFError, MemoryError, IOError), or a plain
 // Error of the id while the top level cannot resolve that class.
 [[noreturn]] void throwPlayerClassError(Toplevel* toplevel, int32_t classId, int32_t id);
@@ -79,9 +68,8 @@ class DataIOBase {
     throwPlayerClassError(toplevel(), classId, id);
   }
 
-  // The character-set table and the AMF value streams the stream uses.
+  // The character-set table the stream uses.
   virtual CharsetCodePages& charsetCodePages() = 0;
-  virtual AmfValueStreams* amfValueStreams() { return nullptr; }
 
   // The script accessors of every stream class: objectEncoding takes 0 or
   // 3 (ArgumentError #2008 naming "objectEncoding" otherwise); endian is
@@ -132,8 +120,8 @@ class DataInput : public virtual DataIOBase {
   // lengthening target when it ends before them.
   void readBytes(ByteArray& target, uint32_t offset, uint32_t length);
 
-  // A whole value in the stream's object encoding; Error #1001 naming
-  // "readObject" while no AMF codec serves the stream.
+  // One whole value: AMF3 when objectEncoding is above 2, else AMF0, through
+  // a reader of its own (net/media/amf/DataStreams.cpp).
   Atom readObject();
 };
 
@@ -160,8 +148,8 @@ class DataOutput : public virtual DataIOBase {
   // RangeError #2006 when fewer remain.
   void writeBytes(ByteArray& source, uint32_t offset, uint32_t length);
 
-  // A whole value in the stream's object encoding (Error #1001 naming
-  // "writeObject" while no AMF codec serves the stream).
+  // One whole value: AMF0 when objectEncoding is below 3, else AMF3,
+  // through a writer of its own (net/media/amf/DataStreams.cpp).
   void writeObject(Atom value);
 
  private:

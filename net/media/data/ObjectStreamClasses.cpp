@@ -4,7 +4,8 @@
 #include "net/media/data/ObjectStreamClasses.h"
 
 #include "gc/barriers/WriteBarrier.h"
-#include "net/media/amf/ObjectOutput.h"
+#include "net/media/amf/VelmoraObjectInput.h"
+#include "net/media/amf/VelmoraObjectOutput.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "net/media/data/DataIO.h"
 #include "player/classes/core/PlayerErrorIds.h"
@@ -41,7 +42,7 @@ void checkNull(ScriptObject* self, String* value, const char* name) {
 
 void ObjectInputObject::readBytes(ScriptObject* bytes, uint32_t offset, uint32_t length) {
   ByteArrayFile& target = bytesArgument(this, bytes);
-  DataInput& input = live();
+  VelmoraObjectInput& input = live();
   input.readBytes(target, offset, length ? length : input.available());
 }
 AotBool ObjectInputObject::readBoolean() { return live().readBoolean(); }
@@ -60,6 +61,7 @@ String* ObjectInputObject::readMultiByte(uint32_t length, String* charSet) {
 String* ObjectInputObject::readUTF() { return live().readUTF(); }
 String* ObjectInputObject::readUTFBytes(uint32_t length) { return live().readUTFBytes(length); }
 uint32_t ObjectInputObject::bytesAvailable() { return live().available(); }
+Atom ObjectInputObject::readObject() { return live().readValue(); }
 uint32_t ObjectInputObject::objectEncoding() { return live().objectEncoding; }
 void ObjectInputObject::setObjectEncoding(uint32_t version) { live().setObjectEncodingChecked(version); }
 String* ObjectInputObject::endian() { return live().endianName(); }
@@ -69,7 +71,8 @@ void ObjectInputObject::setEndian(String* type) { live().setEndianName(type); }
 
 void ObjectOutputObject::writeBytes(ScriptObject* bytes, uint32_t offset, uint32_t length) {
   ByteArrayFile& source = bytesArgument(this, bytes);
-  live().writeBytes(source, offset, length ? length : source.length() - offset);
+  DataOutput& output = live();  // the stream's writeBytes, not the AMF3 writer's
+  output.writeBytes(source, offset, length ? length : source.length() - offset);
 }
 void ObjectOutputObject::writeBoolean(AotBool value) { live().writeBoolean(value != 0); }
 void ObjectOutputObject::writeByte(int32_t value) { live().writeU8(uint32_t(value)); }
@@ -91,6 +94,7 @@ void ObjectOutputObject::writeUTFBytes(String* value) {
   checkNull(this, value, "value");
   live().writeUTFBytes(value);
 }
+void ObjectOutputObject::writeObject(Atom value) { live().writeAmf3Value(value); }
 uint32_t ObjectOutputObject::objectEncoding() { return live().objectEncoding; }
 void ObjectOutputObject::setObjectEncoding(uint32_t version) { live().setObjectEncodingChecked(version); }
 String* ObjectOutputObject::endian() { return live().endianName(); }
@@ -116,8 +120,8 @@ void ObjectEncodingClass::setDynamicPropertyWriter(ScriptObject* value) {
   gc::writeBarrierRC(&m_dynamicPropertyWriter, value);
 }
 
-template class StreamViewObject<DataInput>;
-template class StreamViewObject<DataOutput>;
+template class StreamViewObject<VelmoraObjectInput>;
+template class StreamViewObject<VelmoraObjectOutput>;
 template class StreamViewObject<ObjectOutput>;
 
 }  // namespace velmora

@@ -25,6 +25,8 @@ class DataInput;
 class DataOutput;
 class ObjectOutput;
 class String;
+class VelmoraObjectInput;
+class VelmoraObjectOutput;
 
 // The bases of the three view classes: instances of the pair convention
 // whose class only makes instances of its own type.
@@ -64,7 +66,7 @@ class StreamBinding {
   View* m_view;
 };
 
-class ObjectInputObject final : public StreamViewObject<DataInput> {
+class ObjectInputObject final : public StreamViewObject<VelmoraObjectInput> {
  public:
   using StreamViewObject::StreamViewObject;
 
@@ -82,13 +84,16 @@ class ObjectInputObject final : public StreamViewObject<DataInput> {
   String* readUTF();
   String* readUTFBytes(uint32_t length);
   uint32_t bytesAvailable();
+  // One AMF3 value through the reader at work, whose tables references
+  // resolve against, whatever its objectEncoding.
+  Atom readObject();
   uint32_t objectEncoding();
   void setObjectEncoding(uint32_t version);
   String* endian();
   void setEndian(String* type);
 };
 
-class ObjectOutputObject final : public StreamViewObject<DataOutput> {
+class ObjectOutputObject final : public StreamViewObject<VelmoraObjectOutput> {
  public:
   using StreamViewObject::StreamViewObject;
 
@@ -103,6 +108,9 @@ class ObjectOutputObject final : public StreamViewObject<DataOutput> {
   void writeMultiByte(String* value, String* charSet);
   void writeUTF(String* value);
   void writeUTFBytes(String* value);
+  // The value in AMF3 through the writer at work, sharing its tables,
+  // whatever its objectEncoding.
+  void writeObject(Atom value);
   uint32_t objectEncoding();
   void setObjectEncoding(uint32_t version);
   String* endian();

@@ -156,4 +156,36 @@ void runProtectedEntry(AvmCore* core, Body&& body, Handler&& handler) {
   detail::runCatching<true>(core, std::forward<Body>(body), std::forward<Handler>(handler));
 }
 
+// The frame boundary of a call from the core or a codec into script whose
+// failure must not reach its caller: runs body as a native entry does; when
+// any exception reaches the boundary, restores the chains and hands the
+// record to report (the uncaught-error report, an "asyncError" event, or
+// nothing at all), and whatever report itself throws is dropped. Answers
+// whether body completed, so that the caller can make its result undefined.
+template <class Body, class Report>
+bool runAtFrameBoundary(AvmCore* core, Body&& body, Report&& report) {
+  bool completed = false;
+  runProtectedEntry(
+      core,
+      [&] {
+        std::forward<Body>(body)();
+        completed = true;
+      },
+      [&](Exception* exception) {
+        runProtectedEntry(
+            core, [&] { report(exception); }, [](Exception*) {});
+      });
+  return completed;
+}
+
+// The value form: body's value, or undefined once the boundary caught.
+template <class Body, class Report>
+Atom valueAtFrameBoundary(AvmCore* core, Body&& body, Report&& report) {
+  Atom value = kUndefinedAtom;
+  if (!runAtFrameBoundary(
+          core, [&] { value = std::forward<Body>(body)(); }, std::forward<Report>(report)))
+    value = kUndefinedAtom;
+  return value;
+}
+
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gc/heap/HeapEntry.h"
 #include "vm/core/errors/ExceptionFrame.h"
@@ -187,6 +188,45 @@ TEST_F(ExceptionFrameTest, LeavingAFrameThatIsNotLinkedChangesNothing) {
   exceptionFrameLeave(&left);  // a second leave
   EXPECT_EQ(chains(), now);
   EXPECT_EQ(core->exceptionFrame, &outer);
+}
+
+// The frame boundary: the report sees the chains as they were at the
+// boundary, a throwing report is dropped, an uncatchable throw is taken too,
+// and the value form answers undefined after a catch.
+TEST_F(ExceptionFrameTest, FrameBoundaryReportsOnceAndNothingEscapes) {
+  const Chains before = chains();
+  std::vector<Atom> reported;
+  MethodFrameRecord method;
+  auto throwing = [&](uint32_t flags) {
+    return [&, flags]() -> Atom {
+      enterMethod(method);
+      stackMemory(6000);
+      CallStackEntry entry(core, own("callback"));
+      auto* record = new (gc) Exception(makeIntAtom(int32_t(reported.size()) + 1), nullptr);
+      record->setFlags(flags);
+      exceptionFrameThrow(core->exceptionFrame, record);
+    };
+  };
+  auto report = [&](Exception* exception) {
+    // The report runs inside a guard frame of its own; the rest is as it
+    // was at the boundary.
+    Chains now = chains();
+    EXPECT_NE(now.frame, nullptr);
+    now.frame = before.frame;
+    EXPECT_EQ(now, before);
+    reported.push_back(exception->value());
+    throwValue(makeIntAtom(99));  // dropped
+  };
+  EXPECT_EQ(valueAtFrameBoundary(core, throwing(0), report), kUndefinedAtom);
+  EXPECT_FALSE(runAtFrameBoundary(
+      core, [&] { throwing(Exception::kUncatchable)(); }, report));
+  EXPECT_EQ(reported, (std::vector<Atom>{makeIntAtom(1), makeIntAtom(2)}));
+  EXPECT_EQ(chains(), before);
+
+  EXPECT_EQ(valueAtFrameBoundary(
+                core, [] { return makeIntAtom(5); }, report),
+            makeIntAtom(5));
+  EXPECT_EQ(reported.size(), 2u);
 }
 
 // The abort is not an ActionScript exception: no handler runs, and the

@@ -155,7 +155,7 @@ TEST_F(AmfCodecTest, ReadsUnusualInputAsTheFormatSays) {
     EXPECT_TRUE(atomIsUndefined(get(ended, "b")));
     // Markers read as undefined consume nothing more.
     {
-      ByteVectorInput in(top, bytes("04 0D 0E 11 05"));
+      AmfByteInput in(top, bytes("04 0D 0E 11 05"));
       for (int i = 0; i < 4; ++i) EXPECT_TRUE(atomIsUndefined(in.amf0().readValue()));
       EXPECT_TRUE(atomIsNull(in.amf0().readValue()));
     }
@@ -241,13 +241,13 @@ TEST_F(AmfCodecTest, RefusesWhatTheFormatForbids) {
         {"lying dictionary count", [&] { read(kAmf3, bytes("11 FF FF FF 7F 00")); }, "EOFError 2030"},
         {"null dynamic-property name",
          [&] {
-           ByteVectorOutput out(top);
+           AmfByteOutput out(top);
            out.amf3().writeDynamicProperty(nullptr, kNullObjectAtom);
          },
          "TypeError 2007"},
         {"U29 above 0x1FFFFFFF",
          [&] {
-           ByteVectorOutput out(top);
+           AmfByteOutput out(top);
            out.amf3().writeU29(0x20000000);
          },
          "RangeError 2006"},
@@ -304,9 +304,9 @@ TEST_F(AmfCodecTest, TheViewsActOnTheBoundStreamAndRefuseOnceItIsGone) {
         top->constructWithSignature(top->getClassById(amf::kObjectInputClassId)));
     // 1 as a little-endian int, then an AMF3 double in the byte order the
     // view left the reader in.
-    ByteVectorInput in(top, bytes("01 00 00 00 05 00 00 00 00 00 00 F0 3F"));
+    AmfByteInput in(top, bytes("01 00 00 00 05 00 00 00 00 00 00 F0 3F"));
     EXPECT_EQ(error([&] {
-                const StreamBinding binding(view, static_cast<DataInput*>(&in.amf3()));
+                const StreamBinding binding(view, &in.amf3());
                 view->setEndian(str("littleEndian"));
                 EXPECT_EQ(view->readInt(), 1);
                 EXPECT_EQ(text(view->endian()), "littleEndian");
@@ -315,27 +315,27 @@ TEST_F(AmfCodecTest, TheViewsActOnTheBoundStreamAndRefuseOnceItIsGone) {
     EXPECT_EQ(textOf(in.amf3().readValue()), "1");
     EXPECT_EQ(errorId([&] { view->readInt(); }), "Error 2037");
     EXPECT_EQ(errorId([&] {
-                const StreamBinding binding(view, static_cast<DataInput*>(&in.amf3()));
+                const StreamBinding binding(view, &in.amf3());
                 view->setObjectEncoding(5);
               }),
               "ArgumentError 2008");
     EXPECT_EQ(errorId([&] {
-                const StreamBinding binding(view, static_cast<DataInput*>(&in.amf3()));
+                const StreamBinding binding(view, &in.amf3());
                 view->setEndian(str("middle"));
               }),
               "ArgumentError 2008");
 
     auto* out = static_cast<ObjectOutputObject*>(
         top->constructWithSignature(top->getClassById(amf::kObjectOutputClassId)));
-    ByteVectorOutput written(top);
+    AmfByteOutput written(top);
     EXPECT_EQ(error([&] {
-                const StreamBinding binding(out, static_cast<DataOutput*>(&written.amf3()));
+                const StreamBinding binding(out, &written.amf3());
                 Atom empty = top->constructWithSignature(top->getClassById(amf::kByteArrayClassId))->asAtom();
                 out->writeBytes(objectOf(empty), 0, 0);
                 out->writeShort(-2);
               }),
               "");
-    EXPECT_EQ(hex(written.bytes), "FF FE");
+    EXPECT_EQ(hex(written.bytes()), "FF FE");
     EXPECT_EQ(errorId([&] { out->writeUTF(str("x")); }), "Error 2037");
   });
 }
@@ -360,7 +360,7 @@ TEST_F(AmfCodecTest, ACustomDynamicPropertyWriterIsConsulted) {
     // What the output it is handed writes: the pair in the writer's encoding.
     auto* output = static_cast<DynamicPropertyOutputObject*>(
         top->constructWithSignature(top->getClassById(amf::kDynamicPropertyOutputClassId)));
-    ByteVectorOutput pairs(top);
+    AmfByteOutput pairs(top);
     EXPECT_EQ(error([&] {
                 {
                   const StreamBinding binding(output, static_cast<ObjectOutput*>(&pairs.amf3()));
@@ -372,7 +372,7 @@ TEST_F(AmfCodecTest, ACustomDynamicPropertyWriterIsConsulted) {
                 }
               }),
               "");
-    EXPECT_EQ(hex(pairs.bytes), "03 6B 04 01 00 01 6B 00 3F F0 00 00 00 00 00 00");
+    EXPECT_EQ(hex(pairs.bytes()), "03 6B 04 01 00 01 6B 00 3F F0 00 00 00 00 00 00");
     EXPECT_EQ(errorId([&] { output->writeDynamicProperty(str("k"), kNullObjectAtom); }), "Error 2037");
     EXPECT_EQ(
         error([&] { EXPECT_EQ(hex(write(kAmf3, {o->asAtom()})), "0A 0B 01 0D 68 69 64 64 65 6E 04 01 01"); }),

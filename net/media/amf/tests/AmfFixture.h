@@ -1,6 +1,6 @@
 // A player core with its first top level for the AMF codec tests: values
-// written through one test writer per call (both encodings), bytes read
-// through one test reader, the movie version the version-10 types depend
+// written through one stream writer per call (both encodings), bytes read
+// through one stream reader, the movie version the version-10 types depend
 // on, and the values a test builds (objects, arrays, dates, functions).
 #pragma once
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "net/media/amf/tests/AmfTestStreams.h"
+#include "net/media/amf/tests/AmfStreams.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -43,15 +43,15 @@ class AmfTest : public PlayerCoreTestWith<ArgumentTexts> {
   }
 
   std::vector<uint8_t> write(Encoding encoding, const std::vector<Atom>& values, bool strictArrays = false) {
-    ByteVectorOutput out(top, strictArrays);
+    AmfByteOutput out(top, strictArrays);
     for (Atom v : values) {
       if (encoding == kAmf3) out.amf3().writeAmf3Value(v);
       else out.amf0().writeValue(v);
     }
-    return out.bytes;
+    return out.bytes();
   }
   Atom read(Encoding encoding, const std::vector<uint8_t>& bytes) {
-    ByteVectorInput in(top, bytes);
+    AmfByteInput in(top, bytes);
     return encoding == kAmf3 ? in.amf3().readValue() : in.amf0().readValue();
   }
   static std::string hex(const std::vector<uint8_t>& bytes) {

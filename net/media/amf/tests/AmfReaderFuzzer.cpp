@@ -28,7 +28,7 @@ struct AmfFuzzRun : velmora::test::AmfTest {
     }
     inCore([&] {
       error([&] {
-        velmora::test::ByteVectorInput in(top, bytes);
+        velmora::test::AmfByteInput in(top, bytes);
         for (int values = 0; in.available() && values < 64; ++values) {
           if (PLUMO_AMF_FUZZ_ENCODING == 3) in.amf3().readValue();
           else in.amf0().readValue();

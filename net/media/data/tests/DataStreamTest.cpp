@@ -172,11 +172,5 @@ TEST_F(DataStreamTest, FixedReadsPastTheEndRaiseEndOfFile) {
   EXPECT_EQ(errorOf([&] { o->readUTFBytes(0); }), "") << "nothing asked, nothing missing";
 }
 
-TEST_F(DataStreamTest, ObjectsWaitForTheAmfCodec) {
-  const Atom a = newArray();
-  EXPECT_TRUE(has(errorOf([&] { arrayOf(a)->writeObject(kNullObjectAtom); }), "#1001"));
-  EXPECT_TRUE(has(errorOf([&] { arrayOf(a)->readObject(); }), "#1001"));
-}
-
 }  // namespace
 }  // namespace velmora::test
