@@ -217,6 +217,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::ObjectEncoding_static_get_dynamicPropertyWriter,
        m::ObjectEncoding_static_set_dynamicPropertyWriter},
       {m::DynamicPropertyOutput_writeDynamicProperty, m::DynamicPropertyOutput_writeDynamicProperty},
+      {m::URLRequest_get_url, m::URLRequest_set_authenticate},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -249,6 +250,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "ObjectEncoding"},
       {1, "DynamicPropertyOutput"},
       {2, "navigateToURL and sendToURL"},
+      {26, "URLRequest"},
       {1, "FSCommand"},
       {12, "the sampler's functions but two"},
       {4, "Trace"},
@@ -265,7 +267,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 141u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 140u);
 }
 
 }  // namespace

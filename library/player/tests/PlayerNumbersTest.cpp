@@ -382,6 +382,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Capabilities,
       p::cls::Accessibility,
       p::cls::XMLUI,  // absent features
+      p::cls::URLRequest,  // URL loading
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
