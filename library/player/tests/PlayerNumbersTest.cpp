@@ -381,7 +381,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::CustomActions,
       p::cls::Capabilities,
       p::cls::Accessibility,
-      p::cls::XMLUI,  // absent features
+      p::cls::XMLUI,       // absent features
       p::cls::URLRequest,  // URL loading
   };
   // Written classes without instances have a class size only.

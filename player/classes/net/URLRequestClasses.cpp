@@ -92,7 +92,8 @@ void URLRequestObject::initialize() {
   m_options.manageCookies = flag(p::slot::URLRequestDefaults_static__manageCookies);
   m_options.followRedirects = flag(p::slot::URLRequestDefaults_static__followRedirects);
   m_options.authenticate = flag(p::slot::URLRequestDefaults_static__authenticate);
-  m_options.idleTimeout = atomToNumber(defaults->getSlotAtom(p::slot::URLRequestDefaults_static__idleTimeout - 1));
+  m_options.idleTimeout =
+      atomToNumber(defaults->getSlotAtom(p::slot::URLRequestDefaults_static__idleTimeout - 1));
   Atom agent = defaults->getSlotAtom(p::slot::URLRequestDefaults_static__userAgent - 1);
   if (atomIsNullOrUndefined(agent))
     agent = defaults->getSlotAtom(p::slot::URLRequestDefaults_static__defaultUserAgent - 1);
@@ -104,7 +105,8 @@ void URLRequestObject::storeString(Atom* slot, String* value) {
 }
 
 void URLRequestObject::checkPrivileged() {
-  if (!m_privileged) toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kApplicationSandboxContentAccessError);
+  if (!m_privileged)
+    toplevel()->throwErrorOfClass(ErrorClass::kSecurityError, kApplicationSandboxContentAccessError);
 }
 
 // ---- the natives ----
@@ -128,9 +130,11 @@ void URLRequestObject::setMethod(String* value) {
     StringCharReader chars;
     stringCharReaderInit(chars, interned);
     accepted = interned->length() > 0;
-    for (int32_t i = 0; accepted && i < interned->length(); ++i) accepted = isTokenCharacter(char16_t(chars[i]));
+    for (int32_t i = 0; accepted && i < interned->length(); ++i)
+      accepted = isTokenCharacter(char16_t(chars[i]));
   } else {
-    for (const char* name : {"get", "GET", "post", "POST"}) accepted = accepted || interned == core()->internLatin1(name);
+    for (const char* name : {"get", "GET", "post", "POST"})
+      accepted = accepted || interned == core()->internLatin1(name);
   }
   if (!accepted) toplevel()->throwArgumentError(kInvalidEnumError, "method");
   writeBarrierAtom(gc(), this, &m_method, interned->asAtom());
@@ -227,11 +231,13 @@ void URLRequestObject::setAuthenticate(AotBool value) {
 // ---- what the loaders read ----
 
 bool URLRequestObject::isPost() const {
-  return m_method == core()->internLatin1("post")->asAtom() || m_method == core()->internLatin1("POST")->asAtom();
+  return m_method == core()->internLatin1("post")->asAtom() ||
+         m_method == core()->internLatin1("POST")->asAtom();
 }
 
 bool URLRequestObject::isGet() const {
-  return m_method == core()->internLatin1("get")->asAtom() || m_method == core()->internLatin1("GET")->asAtom();
+  return m_method == core()->internLatin1("get")->asAtom() ||
+         m_method == core()->internLatin1("GET")->asAtom();
 }
 
 bool URLRequestObject::hasPostData() const { return m_data && !atomIsNullOrUndefined(m_data) && isPost(); }
@@ -253,7 +259,8 @@ RequestBody URLRequestObject::getPostData() {
     bytes = text;
   }
   // Lengths stay 32-bit: a larger body is refused, never cut.
-  if (uint64_t(bytes.size()) > std::numeric_limits<uint32_t>::max()) toplevel()->throwRangeError(kInvalidRange);
+  if (uint64_t(bytes.size()) > std::numeric_limits<uint32_t>::max())
+    toplevel()->throwRangeError(kInvalidRange);
   body.length = uint32_t(bytes.size());
   body.bytes = std::make_unique<uint8_t[]>(bytes.size() + 1);
   std::memcpy(body.bytes.get(), bytes.data(), bytes.size());
@@ -285,10 +292,12 @@ int32_t URLRequestObject::checkPostBody() {
   if (!hasPostData() || !m_contentType) return 0;
   RequestBody body;
   // A body that cannot be serialised counts as empty.
-  runProtected(core(), [&] { body = getPostData(); }, [&](Exception*) { body = {}; });
+  runProtected(
+      core(), [&] { body = getPostData(); }, [&](Exception*) { body = {}; });
   if (!body.bytes || body.length == 0) return 0;
   const std::string type = utf8Of(contentType());
-  return net::parseMultipartFormData(type.c_str(), body.bytes.get(), int32_t(std::min<uint32_t>(body.length, INT32_MAX)));
+  return net::parseMultipartFormData(type.c_str(), body.bytes.get(),
+                                     int32_t(std::min<uint32_t>(body.length, INT32_MAX)));
 }
 
 SystemText URLRequestObject::buildHeaderBlock(bool* contentTypeGiven) {
@@ -301,7 +310,8 @@ SystemText URLRequestObject::buildHeaderBlock(bool* contentTypeGiven) {
   const uint32_t count = m_requestHeaders->getLength();
   for (uint32_t i = 0; i < count; ++i) {
     Atom header = m_requestHeaders->getUintProperty(i);
-    if (!top->isInstanceOfClassId(header, p::cls::URLRequestHeader)) header = top->coerceAtom(header, headerTraits);
+    if (!top->isInstanceOfClassId(header, p::cls::URLRequestHeader))
+      header = top->coerceAtom(header, headerTraits);
     if (!atomIsObject(header) || atomIsNull(header))
       toplevel()->throwArgumentError(kURLRequestRequestHeadersArrayContainError);
     std::string name = utf8Of(atomToString(core(), top->getPublicProperty(header, "name")));
@@ -336,7 +346,7 @@ bool URLRequestObject::CPolicyBasedHTTPHeaderFilter::shouldFilterHeader(const ch
 }
 
 bool URLRequestObject::CPolicyBasedHTTPHeaderFilter::askFilter(PlayerToplevel* toplevel, ScriptObject* callee,
-                                                              const char* name) {
+                                                               const char* name) {
   bool refused = false;
   AvmCore* core = toplevel->core();
   runProtected(

@@ -151,9 +151,9 @@ class URLRequestObject final : public PlayerScriptObject {
   void checkPrivileged();
   void storeString(Atom* slot, String* value);
 
-  Atom m_url = 0;          // String or 0, counted
-  Atom m_data = 0;         // any value, counted; 0 reads as null
-  Atom m_contentType = 0;  // String or 0, counted
+  Atom m_url = 0;                           // String or 0, counted
+  Atom m_data = 0;                          // any value, counted; 0 reads as null
+  Atom m_contentType = 0;                   // String or 0, counted
   ArrayObject* m_requestHeaders = nullptr;  // counted
   Atom m_method = 0;                        // interned String, counted
   std::optional<RequestDigest> m_digest;

@@ -31,7 +31,8 @@ bool startsWithIgnoringCase(const char* text, std::string_view prefix) {
 
 }  // namespace
 
-void URLStreamBase::load(URLRequestObject* request, int32_t securityKind, player::SecurityContext* requester) {
+void URLStreamBase::load(URLRequestObject* request, int32_t securityKind,
+                         player::SecurityContext* requester) {
   // Everything that can throw comes first, held by owners, so a failure
   // leaves nothing opened or allocated.
   bool contentTypeGiven = false;
@@ -93,7 +94,7 @@ void URLStreamBase::securityCallback(net::StreamDecision& decision, bool allowed
 }
 
 std::optional<LoginCredentials> URLStreamBase::lookupLoginCredentials(PlayerAvmCore* core,
-                                                                     const net::UrlResolution& url) {
+                                                                      const net::UrlResolution& url) {
   const char* host = url.comparisonHost().c_str();
   ScriptObject* table = core->startupObject();
   if (!host || !*host || !table) return std::nullopt;
