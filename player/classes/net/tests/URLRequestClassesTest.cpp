@@ -12,7 +12,7 @@
 #include "library/player/playerAbc.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/net/URLStreamBase.h"
-#include "player/classes/net/tests/RequestHostFakes.h"
+#include "player/classes/net/tests/URLRequestFixture.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/objects/FunctionObject.h"
@@ -22,9 +22,6 @@ namespace velmora::test {
 namespace {
 
 namespace p = abc::player;
-
-// "Class id" of what a body threw ("" when it returned).
-std::string kind(const std::string& thrown) { return thrown.substr(0, thrown.find(':')); }
 
 // A header filter whose answer is C++: refuses, lets pass or throws.
 enum class FilterAnswer { kRefuse, kPass, kThrow };
@@ -48,40 +45,11 @@ class NativeFilter final : public FunctionObject {
   static inline std::string seen;
 };
 
-class URLRequestTest : public RequestNativesTest {
+class URLRequestTest : public URLRequestFixture {
  protected:
   void TearDown() override {
     filterAnswers.clear();
-    RequestNativesTest::TearDown();
-  }
-  // Runs the body inside the core as code of a remote context, so the
-  // objects it makes live on its stack; each step inside reports what it
-  // threw through `error`.
-  void inCode(const std::function<void()>& body) {
-    inCore([&] {
-      auto* code = new (core->gc()) PlayerCodeContext(firstSite.movie(), security().remote(1), domainEnv);
-      CodeContextScope current(core, code);
-      body();
-    });
-  }
-  void step(const std::function<void()>& body) { EXPECT_EQ(error(body), ""); }
-  URLRequestObject* request(bool privileged = false) {
-    if (privileged) operations.granted.insert("httpAll");
-    else operations.granted.clear();
-    ClassClosure* cls = classOf(p::cls::URLRequest);
-    return static_cast<URLRequestObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
-  }
-  Atom header(const char* name, const char* value) {
-    ScriptObject* made = top->constructWithSignature(classOf(p::cls::URLRequestHeader));
-    top->setPublicProperty(made->asAtom(), "name", name ? str(name)->asAtom() : kNullStringAtom);
-    top->setPublicProperty(made->asAtom(), "value", value ? str(value)->asAtom() : kNullStringAtom);
-    return made->asAtom();
-  }
-  ArrayObject* array(std::initializer_list<Atom> items) {
-    ArrayObject* list = top->arrayClass()->newArray();
-    uint32_t i = 0;
-    for (Atom item : items) list->setUintProperty(i++, item);
-    return list;
+    URLRequestFixture::TearDown();
   }
   // The header block of the request with the headers, or the error.
   std::string block(URLRequestObject* r, ArrayObject* headers, bool* given = nullptr) {
