@@ -2,7 +2,8 @@
 // on 127.0.0.1 that logs every raw request: the request line, headers and
 // body the stream sends match the request, and match what curl sends for the
 // same request; a request that fails its header check opens nothing; the
-// credentials kept for the server's host and port reach the stream.
+// credentials kept for the server's host and port and the request's digest
+// reach the stream.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -190,7 +191,7 @@ TEST_F(URLRequestLoadTest, ARefusedHeaderOpensNothing) {
   EXPECT_EQ(s->location().m_url.c_str(), nullptr);
 }
 
-TEST_F(URLRequestLoadTest, CredentialsOfTheHostAndPortReachTheStream) {
+TEST_F(URLRequestLoadTest, CredentialsAndTheDigestReachTheStream) {
   URLStreamBase* s = stream();
   inCode([&] {
     step([&] {
@@ -202,11 +203,17 @@ TEST_F(URLRequestLoadTest, CredentialsOfTheHostAndPortReachTheStream) {
       top->setPublicProperty(core->startupObject()->asAtom(), key.c_str(), entry->asAtom());
       URLRequestObject* r = request();
       r->setUrl(core->newStringFromUtf8Z(server->url("/echo").c_str()));
+      r->setDigest(str(std::string(64, 'A').c_str()));
       s->load(r, 0, nullptr);
     });
   });
   EXPECT_STREQ(s->userName().c_str(), "ann");
   EXPECT_STREQ(s->password().c_str(), "s3cret");
+  // A digest the asset cache does not hold: the network, the digest kept.
+  ASSERT_TRUE(s->digest().has_value());
+  EXPECT_EQ((*s->digest())[31], 0xAA);
+  EXPECT_EQ(s->cachedAssetPath(), "");
+  EXPECT_EQ(std::string(s->location().m_url.c_str()), server->url("/echo"));
 }
 
 }  // namespace
