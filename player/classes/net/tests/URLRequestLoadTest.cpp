@@ -49,6 +49,14 @@ struct SentRequest {
   }
 };
 
+// A loader-like stream that records the verdicts it is handed.
+class VerdictStream final : public URLStreamBase {
+ public:
+  using URLStreamBase::URLStreamBase;
+  void onSecurityResult(net::StreamDecision&, bool allowed) override { verdicts += allowed ? "yes " : "no "; }
+  std::string verdicts;
+};
+
 class URLRequestLoadTest : public URLRequestFixture {
  protected:
   void SetUp() override {
@@ -214,6 +222,22 @@ TEST_F(URLRequestLoadTest, CredentialsAndTheDigestReachTheStream) {
   EXPECT_EQ((*s->digest())[31], 0xAA);
   EXPECT_EQ(s->cachedAssetPath(), "");
   EXPECT_EQ(std::string(s->location().m_url.c_str()), server->url("/echo"));
+}
+
+TEST_F(URLRequestLoadTest, AVerdictReachesItsStreamWhileItLives) {
+  auto* s = new VerdictStream(core->gc(), manager, nullptr, host, net::makePlatformTransfer(roads));
+  made.push_back(s);
+  net::StreamDecision decision;
+  decision.manager = &manager;
+  decision.streamTargetId = s->targetId();
+  URLStreamBase::securityCallback(decision, true);
+  URLStreamBase::securityCallback(decision, false);
+  EXPECT_EQ(s->verdicts, "yes no ");
+  decision.streamTargetId = s->targetId() + 1000;  // a stream that has gone
+  URLStreamBase::securityCallback(decision, true);
+  decision.manager = nullptr;
+  URLStreamBase::securityCallback(decision, true);
+  EXPECT_EQ(s->verdicts, "yes no ");
 }
 
 }  // namespace
