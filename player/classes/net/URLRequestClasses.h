@@ -89,7 +89,7 @@ class URLRequestObject final : public PlayerScriptObject {
   // ---- the natives, in their native forms ----
   String* url() const;
   void setUrl(String* value);
-  Atom data() const { return m_data; }
+  Atom data() const { return m_data ? m_data : kNullObjectAtom; }
   void setData(Atom value);
   String* method() const;
   // TypeError #2007 for null; #2008 unless privileged ("get", "GET",

@@ -111,6 +111,8 @@ TEST_F(URLRequestTest, MethodsByPrivilege) {
     URLRequestObject* r = nullptr;
     ASSERT_EQ(error([&] { r = request(); }), "");
     EXPECT_EQ(kind(error([&] { r->setMethod(nullptr); })), "TypeError 2007");
+    EXPECT_EQ(r->data(), kNullObjectAtom) << "no data reads as null";
+    EXPECT_EQ(r->url(), nullptr);
     // "post" counts as POST everywhere.
     step([&] {
       r->setMethod(str("post"));
@@ -131,6 +133,7 @@ TEST_F(URLRequestTest, DigestTextsAndRefusals) {
     EXPECT_EQ(r->digest(), nullptr);
     ASSERT_EQ(error([&] { r->setDigest(str(lower.c_str())); }), "");
     EXPECT_EQ(text(r->digest()), upper);
+    EXPECT_EQ(textOf(top->getPublicProperty(r->asAtom(), "digest")), upper) << "through the binding";
     EXPECT_EQ((*r->digestBytes())[0], 0x00);
     EXPECT_EQ((*r->digestBytes())[31], 0x78);
     for (std::string bad : {lower.substr(0, 63), lower + "0", lower.substr(0, 63) + "g", std::string(),
@@ -175,6 +178,11 @@ TEST_F(URLRequestTest, NetworkOptionsArePrivileged) {
       ++i;
     }
     EXPECT_TRUE(plain->options().followRedirects) << "a refused setter changes nothing";
+    EXPECT_EQ(kind(error([&] { top->getPublicProperty(plain->asAtom(), "followRedirects"); })),
+              "SecurityError 3205")
+        << "through the binding";
+    step([&] { top->setPublicProperty(granted->asAtom(), "url", str("b.txt")->asAtom()); });
+    EXPECT_EQ(text(granted->url()), "b.txt");
     EXPECT_FALSE(granted->options().followRedirects);
     EXPECT_EQ(granted->options().idleTimeout, 5);
     step([&] { granted->setIdleTimeout(-0.25); });
