@@ -17,45 +17,71 @@ package plumo.net {
     [Name("name")] [Name("value")] [Name("toLowerCase")] [Name("filter")] [Name("test")]
 
     [ClassId(130)] [StoreConstants]
-    [native(cls="URLRequestClass", instance="URLRequestObject", pending)]
+    [native(cls="URLRequestClass", instance="URLRequestObject")]
     public final class URLRequest {
         private static const kInvalidParamError:uint = 2004;
 
         [ConstructSuper(temporary)] public function URLRequest(url:String = null);
+        [Handler(member="URLRequestObject::url")]
         public native function get url():String;
+        [Handler(member="URLRequestObject::setUrl")]
         public native function set url(value:String):void;
+        [Handler(member="URLRequestObject::data")]
         public native function get data():Object;
+        [Handler(member="URLRequestObject::setData")]
         public native function set data(value:Object):void;
+        [Handler(member="URLRequestObject::method")]
         public native function get method():String;
         public function set method(value:String):void;
+        [Handler(member="URLRequestObject::setMethod")]
         private native function setMethod(value:String):void;
+        [Handler(member="URLRequestObject::contentType")]
         public native function get contentType():String;
+        [Handler(member="URLRequestObject::setContentType")]
         public native function set contentType(value:String):void;
+        [Handler(member="URLRequestObject::requestHeaders")]
         public native function get requestHeaders():Array;
         public function set requestHeaders(value:Array):void;
+        [Handler(member="URLRequestObject::setRequestHeaders")]
         private native function setRequestHeaders(value:Array):void;
         [NeedActivation] private function filterRequestHeaders(item:*, index:int, array:Array):Boolean {
             internal var item:* = undefined;
             internal var index:int;
             internal var array:Array;
         }
+        [Handler(member="URLRequestObject::digest")]
         public native function get digest():String;
+        [Handler(member="URLRequestObject::setDigest")]
         public native function set digest(value:String):void;
         private function shouldFilterHTTPHeader(header:String):Boolean;
+        [Handler(member="URLRequestObject::followRedirects")]
         public native function get followRedirects():Boolean;
+        [Handler(member="URLRequestObject::setFollowRedirects")]
         public native function set followRedirects(value:Boolean):void;
+        [Handler(member="URLRequestObject::userAgent")]
         public native function get userAgent():String;
+        [Handler(member="URLRequestObject::setUserAgent")]
         public native function set userAgent(value:String):void;
+        [Handler(member="URLRequestObject::manageCookies")]
         public native function get manageCookies():Boolean;
+        [Handler(member="URLRequestObject::setManageCookies")]
         public native function set manageCookies(value:Boolean):void;
+        [Handler(member="URLRequestObject::useCache")]
         public native function get useCache():Boolean;
+        [Handler(member="URLRequestObject::setUseCache")]
         public native function set useCache(value:Boolean):void;
+        [Handler(member="URLRequestObject::cacheResponse")]
         public native function get cacheResponse():Boolean;
+        [Handler(member="URLRequestObject::setCacheResponse")]
         public native function set cacheResponse(value:Boolean):void;
+        [Handler(member="URLRequestObject::setIdleTimeout")]
         private native function _SetIdleTimeout(value:Number):void;
+        [Handler(member="URLRequestObject::idleTimeout")]
         [ApiVersion(668)] public native function get idleTimeout():Number;
         [ApiVersion(668)] public function set idleTimeout(value:Number):void;
+        [Handler(member="URLRequestObject::authenticate")]
         public native function get authenticate():Boolean;
+        [Handler(member="URLRequestObject::setAuthenticate")]
         public native function set authenticate(value:Boolean):void;
     }
 }

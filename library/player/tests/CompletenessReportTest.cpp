@@ -227,6 +227,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::DisplayObjectContainer_get_tabChildren, m::DisplayObjectContainer_swapChildren},
       {m::Timer_get_running, m::Timer__timerDispatch},
       {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
+      {m::URLRequest_get_url, m::URLRequest_set_authenticate},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -259,6 +260,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {2, "ObjectEncoding"},
       {1, "DynamicPropertyOutput"},
       {2, "navigateToURL and sendToURL"},
+      {26, "URLRequest"},
       {1, "FSCommand"},
       {12, "the sampler's functions but two"},
       {4, "Trace"},
@@ -283,7 +285,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 128u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 127u);
 }
 
 }  // namespace

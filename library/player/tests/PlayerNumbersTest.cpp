@@ -395,6 +395,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::DisplayObjectContainer,  // display objects
       p::cls::Timer,
       p::cls::TimerEvent,  // timers
+      p::cls::URLRequest,  // URL loading
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

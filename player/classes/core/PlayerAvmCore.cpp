@@ -22,6 +22,7 @@
 #include "vm/core/debug/Debugger.h"
 #include "vm/core/debug/Sampler.h"
 #include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/errors/ErrorRaising.h"
 #include "vm/core/errors/StackTrace.h"
 #include "vm/core/names/Multiname.h"
 #include "vm/core/runtime/Domain.h"
@@ -85,6 +86,11 @@ bool PlayerCoreOperations::offerUncaughtError(PlayerAvmCore&, PlayerToplevel*, p
 }
 
 void PlayerCoreOperations::attachStage(PlayerAvmCore&, ScriptObject*) {}
+
+void PlayerCoreOperations::checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel,
+                                           const char* capability) {
+  throwErrorWithMessage(&core, toplevel->securityErrorClass(), 0, core.newStringFromLatin1(capability));
+}
 
 ScriptObject* PlayerCoreOperations::constructPlayerObject(PlayerAvmCore& core, PlayerToplevel* toplevel,
                                                           ClassClosure* classObject) {

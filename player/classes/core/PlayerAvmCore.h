@@ -141,6 +141,11 @@ class PlayerCoreOperations {
   virtual void completeLoadedRoot(PlayerAvmCore&, player::SObject* /*root*/) {}
   // The debugger holds the player (stopped or paused).
   virtual bool playerStopped(PlayerAvmCore&) { return false; }
+  // The application runtime's permission check: returns when the running
+  // code has the capability ("httpAll", "screen"...), else throws. The base
+  // grants nothing: it throws a SecurityError whose message is the
+  // capability, as the runtime does for content outside its sandbox.
+  virtual void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability);
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -212,6 +217,10 @@ class PlayerAvmCore final : public AvmCore {
   // Constructs errorClass with the filled message and the id and throws it.
   [[noreturn]] void throwPlayerError(ClassClosure* errorClass, int32_t id,
                                      const PlayerErrorArguments& arguments = {});
+  // Asks the operations' permission check; throws what it throws.
+  void checkPermission(PlayerToplevel* toplevel, const char* capability) {
+    m_operations.checkPermission(*this, toplevel, capability);
+  }
   // One line of diagnostic text to the console (and the player's trace).
   void traceLine(std::string_view text);
 

@@ -2,67 +2,26 @@
 #include "player/classes/net/PlayerRequestHost.h"
 
 #include <cstring>
-#include <string_view>
 
-#include "gc/alloc/SystemMemory.h"
-#include "library/player/playerAbc.h"
-#include "net/media/data/ByteArrayObject.h"
-#include "net/url/MultipartFormData.h"
-#include "net/url/RequestHeaderText.h"
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/net/URLRequestClasses.h"
 #include "player/core/CorePlayer.h"
 #include "player/security/SecurityCallbackData.h"
 #include "player/security/SecurityContext.h"
 #include "player/security/SecurityUrl.h"
-#include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/strings/String.h"
 #include "vm/core/strings/StringCopies.h"
-#include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
 
 namespace {
 
 std::string utf8Text(String* value) {
+  if (!value) return {};
   const Utf8StringCopy copy(value);
   return std::string(copy.c_str(), size_t(copy.length()));
-}
-
-bool equalsIgnoringCase(const std::string& text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (std::tolower(uint8_t(text[i])) != word[i]) return false;
-  return true;
-}
-
-// The request's custom headers as header text, refused ones raising
-// ArgumentError #2096 through the top level.
-std::string headerText(PlayerToplevel* top, Atom headers, const std::string& contentType) {
-  ArrayObject* list = top->arrayClass()->asArray(headers);
-  if (!list || list->getLength() == 0) return {};
-  std::vector<std::string> texts;
-  const uint32_t count = list->getLength();
-  texts.reserve(size_t(count) * 2);
-  for (uint32_t i = 0; i < count; ++i) {
-    const Atom header = list->getUintProperty(i);
-    if (!atomIsObject(header) || atomIsNull(header)) continue;
-    for (const char* field : {"name", "value"}) {
-      const Atom value = top->getPublicProperty(header, field);
-      texts.push_back(atomIsNullOrUndefined(value) ? std::string()
-                                                   : utf8Text(atomToString(top->core(), value)));
-    }
-  }
-  std::vector<net::RequestHeaderPair> pairs;
-  for (size_t i = 0; i + 1 < texts.size(); i += 2) pairs.push_back({texts[i].c_str(), texts[i + 1].c_str()});
-  if (pairs.empty()) return {};
-  net::ToplevelRequestHeaderErrors errors(top);
-  char* built = net::buildRequestHeaderText(contentType.empty() ? nullptr : contentType.c_str(), pairs,
-                                            &errors, nullptr, nullptr);
-  std::string text = built ? built : "";
-  gc::systemDelete(built);
-  return text;
 }
 
 }  // namespace
@@ -72,42 +31,26 @@ PlayerRequestHost& PlayerRequestHost::of(PlayerAvmCore* core, PlayerRequestHost&
   return host ? *host : fallback;
 }
 
-ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel* top, ScriptObject* request) {
-  const Atom object = request->asAtom();
-  const Atom url = top->getPublicProperty(object, "url");
-  if (atomIsNullOrUndefined(url)) top->checkNullArgument(kNullObjectAtom, "url");
+ScriptRequestFields PlayerRequestHost::readRequest(PlayerToplevel*, ScriptObject* object) {
+  // The parameter is typed URLRequest, a final class of this native type.
+  auto* request = static_cast<URLRequestObject*>(object);
   ScriptRequestFields fields;
-  fields.url = utf8Text(atomToString(top->core(), url));
-  fields.hasDigest = !atomIsNullOrUndefined(top->getPublicProperty(object, "digest"));
-  const Atom method = top->getPublicProperty(object, "method");
-  const std::string methodText =
-      atomIsNullOrUndefined(method) ? "GET" : utf8Text(atomToString(top->core(), method));
-  const Atom contentType = top->getPublicProperty(object, "contentType");
-  if (!atomIsNullOrUndefined(contentType))
-    fields.contentType = utf8Text(atomToString(top->core(), contentType));
-  const Atom data = top->getPublicProperty(object, "data");
-  if (!atomIsNullOrUndefined(data)) {
-    if (equalsIgnoringCase(methodText, "post")) {
-      fields.post = true;
-      if (top->isInstanceOfClassId(data, abc::player::cls::ByteArray)) {
-        ByteArrayFile& bytes = static_cast<ByteArrayObject*>(atomPtr(data))->file();
-        fields.body.assign(bytes.data(), bytes.data() + bytes.length());
-      } else {
-        const std::string text = utf8Text(atomToString(top->core(), data));
-        fields.body.assign(text.begin(), text.end());
-      }
-    } else if (equalsIgnoringCase(methodText, "get")) {
-      fields.url += fields.url.find('?') == std::string::npos ? "?" : "";
-      fields.url += utf8Text(atomToString(top->core(), data));
-    }
-  }
+  fields.url = utf8Text(request->urlWithQuery());
+  fields.hasDigest = request->digestBytes().has_value();
+  fields.contentType = utf8Text(request->contentType());
+  // Navigation sends a body only with POST, privileged or not.
+  fields.post = request->hasPostData();
   if (fields.post) {
-    const std::string type =
-        fields.contentType.empty() ? net::kDefaultRequestContentType : fields.contentType;
-    fields.bodyNeedsCheck =
-        net::parseMultipartFormData(type.c_str(), fields.body.data(), int32_t(fields.body.size())) != 0;
+    const RequestBody body = request->getPostData();
+    if (body.bytes) fields.body.assign(body.bytes.get(), body.bytes.get() + body.length);
+    fields.bodyNeedsCheck = request->checkPostBody() != 0;
   }
-  fields.headers = headerText(top, top->getPublicProperty(object, "requestHeaders"), fields.contentType);
+  // An empty list sends no custom header (nor the default content type).
+  ArrayObject* headers = request->requestHeaders();
+  if (headers && headers->getLength() > 0) {
+    const SystemText block = request->buildHeaderBlock(nullptr);
+    if (block) fields.headers = block.get();
+  }
   return fields;
 }
 

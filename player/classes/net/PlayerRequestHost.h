@@ -56,9 +56,10 @@ class PlayerRequestHost {
   // made on the caller's stack).
   static PlayerRequestHost& of(PlayerAvmCore* core, PlayerRequestHost& fallback);
 
-  // Reads the request through its public properties (url, data, method,
-  // digest, contentType, requestHeaders); TypeError #2007 naming "url"
-  // when the URL is null.
+  // Reads the request's native record: the URL with its GET query, the
+  // digest, a POST body and its multipart check, the header block (none for
+  // an empty header list); the request's script errors (#2007 naming "url"
+  // when the URL is null, the header checks) pass through.
   virtual ScriptRequestFields readRequest(PlayerToplevel* toplevel, ScriptObject* request);
   // The URL classification's code (1: the request may go on).
   virtual int32_t classifyUrl(player::SecurityContext* caller, const std::string& url, int32_t requestKind,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ struct RequestOperations : ArgumentTexts {
   PlayerRequestHost* requestHost(PlayerAvmCore&) override { return requests.get(); }
   CapabilitySource* capabilitySource(PlayerAvmCore&) override { return capabilities.get(); }
   ExternalCallbackRegistry* externalCallbacks(PlayerAvmCore&) override { return callbacks.get(); }
+  // The runtime's permission check: refused (the base) unless granted.
+  void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability) override {
+    if (!granted.count(capability)) ArgumentTexts::checkPermission(core, toplevel, capability);
+  }
+  std::set<std::string> granted;
   std::unique_ptr<FakeRequestHost> requests;
   std::unique_ptr<FakeCapabilities> capabilities;
   std::unique_ptr<FakeCallbacks> callbacks;
