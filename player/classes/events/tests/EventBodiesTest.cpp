@@ -7,12 +7,18 @@
 // closures of Arrays, so every event a listener got is in its Array.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "library/player/playerAbc.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/classes/events/tests/EventFixture.h"
+#include "player/classes/events/tests/eventoverridesAbc.h"
+#include "vm/abc/AotBinding.h"
+#include "vm/abc/ScopeLookup.h"
+#include "vm/core/runtime/BlockLoading.h"
+#include "vm/core/runtime/Domain.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
@@ -63,7 +69,42 @@ class EventBodiesTest : public test::EventTest {
   ScriptObject* at(ArrayObject* list, uint32_t i) {
     return static_cast<ScriptObject*>(atomPtr(list->getUintProperty(i)));
   }
+  // A class of the fixture block "eventoverrides", loaded in a child domain
+  // of the player library's and its script run the first time.
+  ClassClosure* overriding(const char* local) {
+    if (!m_overrides) {
+      m_keptRoot.emplace(gc, m_kept, sizeof m_kept);
+      namespace x = abc::eventoverrides;
+      AotBinding binding = aotBindingMake(core, &x::kDescriptor, x::kMethodCount, x::kClassCount);
+      aotBindingFillClasses(binding, x::kNativeClasses);
+      aotBindingFillMethods(binding, x::kNativeMethods);
+      auto* domain = new (gc) Domain(core, domainEnv->domain);
+      PoolObject* fixture = aotBindingParseStored(binding, domain);
+      aotBindingRelease(binding);
+      m_kept[0] = fixture;
+      auto* env = new (gc) DomainEnv(core, domain, domainEnv);
+      m_kept[1] = env;
+      Toplevel* toplevel = top;
+      m_overrides = preparePool(core, fixture, env, toplevel, nullptr);
+      m_kept[2] = m_overrides;
+      ScriptObject* global = m_overrides->global() ? m_overrides->global() : m_overrides->initGlobal();
+      Atom argv[1] = {global->asAtom()};
+      m_overrides->method()->invoker()(m_overrides, 0, argv);
+    }
+    const Multiname n(core->internNamespace(core->newNamespace(core->internLatin1("fx.eventoverrides"))),
+                      core->internLatin1(local));
+    ScriptObject* global = m_overrides->global();
+    return static_cast<ClassClosure*>(
+        atomPtr(top->getPropertyByBinding(global->asAtom(), &n, global->vtable)));
+  }
+  void TearDown() override {
+    inCore([&] { m_keptRoot.reset(); });
+    test::EventTest::TearDown();
+  }
   String* null = nullptr;
+  void* m_kept[3] = {};
+  std::optional<gc::GCRoot> m_keptRoot;
+  ScriptMethodEnv* m_overrides = nullptr;
   player::ScriptPlayer* movie = reinterpret_cast<player::ScriptPlayer*>(&movieWords[1]);
 };
 
@@ -163,6 +204,25 @@ TEST_F(EventBodiesTest, ClonesCopyTheirFieldsAndShareObjects) {
     auto* typed = static_cast<TextEventObject*>(make(p::cls::TextEvent, str("textInput")));
     ScriptObject* typedClone = cloneOf(typed);
     EXPECT_EQ(shown(typedClone), shown(typed));
+  });
+}
+
+// Each clone constructs the class its code names, from the values the
+// receiver's getters give.
+TEST_F(EventBodiesTest, ClonesOfScriptSubclassesAreOfTheNamedClass) {
+  run([&] {
+    ScriptObject* sub = pin(top->constructWithSignature(overriding("PlainSubEvent"), str("ping")));
+    ScriptObject* plain = cloneOf(sub);
+    EXPECT_EQ(plain->traits(), top->getClassById(p::cls::Event)->instanceVTable()->traits);
+    EXPECT_EQ(shown(plain), "[Event type=\"ping\" bubbles=true cancelable=true eventPhase=2]");
+    EXPECT_EQ(get(plain, "target"), kNullObjectAtom);
+
+    ScriptObject* io = pin(top->constructWithSignature(overriding("OverridingIOErrorEvent"), str("ioError")));
+    ScriptObject* ioClone = cloneOf(io);
+    EXPECT_EQ(ioClone->traits(), top->getClassById(p::cls::IOErrorEvent)->instanceVTable()->traits);
+    EXPECT_EQ(shown(ioClone),
+              "[IOErrorEvent type=\"ioError\" bubbles=true cancelable=true eventPhase=2 text=\"overridden\" "
+              "errorID=0]");
   });
 }
 
