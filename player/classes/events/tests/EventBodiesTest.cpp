@@ -12,13 +12,10 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
+#include "library/player/testsupport/FixtureBlocks.h"
 #include "player/classes/events/EventClasses.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/events/tests/eventoverridesAbc.h"
-#include "vm/abc/AotBinding.h"
-#include "vm/abc/ScopeLookup.h"
-#include "vm/core/runtime/BlockLoading.h"
-#include "vm/core/runtime/Domain.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/core/names/Multiname.h"
@@ -75,21 +72,8 @@ class EventBodiesTest : public test::EventTest {
     if (!m_overrides) {
       m_keptRoot.emplace(gc, m_kept, sizeof m_kept);
       namespace x = abc::eventoverrides;
-      AotBinding binding = aotBindingMake(core, &x::kDescriptor, x::kMethodCount, x::kClassCount);
-      aotBindingFillClasses(binding, x::kNativeClasses);
-      aotBindingFillMethods(binding, x::kNativeMethods);
-      auto* domain = new (gc) Domain(core, domainEnv->domain);
-      PoolObject* fixture = aotBindingParseStored(binding, domain);
-      aotBindingRelease(binding);
-      m_kept[0] = fixture;
-      auto* env = new (gc) DomainEnv(core, domain, domainEnv);
-      m_kept[1] = env;
-      Toplevel* toplevel = top;
-      m_overrides = preparePool(core, fixture, env, toplevel, nullptr);
-      m_kept[2] = m_overrides;
-      ScriptObject* global = m_overrides->global() ? m_overrides->global() : m_overrides->initGlobal();
-      Atom argv[1] = {global->asAtom()};
-      m_overrides->method()->invoker()(m_overrides, 0, argv);
+      m_overrides = test::runFixtureBlock(core, &x::kDescriptor, x::kMethodCount, x::kClassCount,
+                                          x::kNativeClasses, x::kNativeMethods, domainEnv, top, m_kept);
     }
     const Multiname n(core->internNamespace(core->newNamespace(core->internLatin1("fx.eventoverrides"))),
                       core->internLatin1(local));
