@@ -294,6 +294,38 @@ TEST_F(EventBodiesTest, HttpStatusHeadersAreParsedFromTheResponseText) {
   }
 }
 
+// Errors of the protected region are dropped: dispatchHttpStatusEvent
+// returns as if the event went out.
+TEST_F(EventBodiesTest, HttpStatusDispatchErrorsAreDropped) {
+  run([&] {
+    ScriptObject* d = pin(top->constructWithSignature(overriding("ThrowingDispatcher")));
+    ScriptObject* e = make(p::cls::Event, str("ping"));
+    EXPECT_EQ(error([&] { top->callMethodWithSignature(d->asAtom(), "dispatchEvent", e); }),
+              "thrown refused");
+    callNamed(d->asAtom(), p::mn::EventDispatcher_dispatchHttpStatusEvent,
+              {core->uintToAtom(500), kNullStringAtom, str("A: b")->asAtom()});
+  });
+}
+
+// dispatchEvent answers false only when a listener prevented the default
+// of a cancelable event.
+TEST_F(EventBodiesTest, DispatchEventAnswersWhetherTheDefaultStands) {
+  run([&] {
+    test::RunningCode code(core, movie, firstSite.securityContext(), domainEnv);
+    ScriptObject* canceller = pin(top->constructWithSignature(overriding("Canceller")));
+    ScriptObject* d = dispatcher();
+    top->callMethodWithSignature(d->asAtom(), "addEventListener", str("ping"),
+                                 AtomArgument{get(canceller, "cancel")});
+    for (bool cancelable : {false, true}) {
+      ScriptObject* e = make(p::cls::Event, str("ping"), false, cancelable);
+      EXPECT_EQ(top->callMethodWithSignature(d->asAtom(), "dispatchEvent", e), booleanAtom(!cancelable));
+    }
+    EXPECT_EQ(top->callMethodWithSignature(d->asAtom(), "dispatchEvent", make(p::cls::Event, str("pong"))),
+              kTrueAtom)
+        << "nobody listens";
+  });
+}
+
 TEST_F(EventBodiesTest, TrimHeaderValueDropsOnlySpacesAndTabs) {
   run([&] {
     const Atom dispatcherClass = top->getClassById(p::cls::EventDispatcher)->asAtom();
