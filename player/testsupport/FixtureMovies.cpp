@@ -1,12 +1,15 @@
 // Fixture movies: ffmpeg and ffprobe run through the shell on files of the test's own folder.
 #include "player/testsupport/FixtureMovies.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "app/movie/embedded/EmbeddedMovie.h"
+#include "tools/moviewriter/Movie.h"
+#include "tools/moviewriter/TagEncoders.h"
 
 namespace player::test {
 
@@ -57,6 +60,18 @@ std::optional<FfmpegMovie> makeFfmpegMovie(const std::string& folder, const Ffmp
 std::vector<uint8_t> applicationMovieBytes() {
   const std::span<const uint8_t> movie = appmovie::embeddedMovie();
   return std::vector<uint8_t>(movie.begin(), movie.end());
+}
+
+std::vector<uint8_t> fixtureBlockMovie(std::span<const uint8_t> stub, const std::string& documentClass,
+                                       uint16_t width, uint16_t height, uint16_t frames) {
+  constexpr int32_t kTwips = 20;
+  moviewriter::Movie movie(10, {0, width * kTwips, 0, height * kTwips}, 24.0);
+  movie.add(moviewriter::fileAttributes(moviewriter::ActionScript3));
+  movie.add(moviewriter::doAbc2(1, "", stub));
+  const moviewriter::Symbol document{0, documentClass};
+  movie.add(moviewriter::symbolClass({&document, 1}));
+  for (uint16_t i = 0; i < std::max<uint16_t>(frames, 1); ++i) movie.showFrame();
+  return movie.fws();
 }
 
 }  // namespace player::test

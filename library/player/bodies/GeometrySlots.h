@@ -1,8 +1,7 @@
 // The Number slots of Point, Rectangle, Matrix and Vector3D, which compiled
 // bodies and native code (filters, shaders, display bounds and transforms)
-// read and write in place, and what the geometry bodies share besides:
-// making a plain instance of a class found by its global name, and the
-// Number-to-String text of their toString forms.
+// read and write in place, and the Number-to-String text of their toString
+// forms.
 //
 // Invariant: each class's slots are consecutive Numbers in declaration order
 // (x, y; x, y, width, height; a, b, c, d, tx, ty; x, y, z, w) starting at the
@@ -16,6 +15,7 @@
 #include <initializer_list>
 
 #include "library/builtin/bodies/BuiltinBodies.h"
+#include "library/player/bodies/PlayerBodies.h"
 #include "library/player/playerAbc.h"
 #include "vm/abc/aot/convention/AotCompiled.h"
 #include "vm/abc/aot/convention/AotCompiledCalls.h"
@@ -103,46 +103,7 @@ using RectangleSlots = NumberSlots<rc::Field, slot::Rectangle_x>;
 using MatrixSlots = NumberSlots<mx::Field, slot::Matrix_a>;
 using Vector3DSlots = NumberSlots<v3::Field, slot::Vector3D_x>;
 
-// ---- what the bodies share ----
-
-// The constructors' first step: the Object constructor on the receiver.
-inline void constructBase(MethodEnv* env, ScriptObject* self) {
-  Atom argv[1] = {self->asAtom()};
-  aotConstructSuper(env, argv, 1);
-}
-
-// TypeError 1009 for a null argument that a body reads directly.
-inline void checkNotNull(MethodEnv* env, const ScriptObject* object) {
-  if (!object) aotThrowNullReceiver(env);
-}
-
-// new <name>(values...) of the global definition name found on the scope
-// chain (findpropstrict, then constructprop), so a subclass receiver still
-// makes a plain instance of the class the body names.
-template <class... A>
-ScriptObject* constructByName(MethodEnv* env, uint32_t name, A... values) {
-  const Atom owner = builtin::findStrict(env, name);
-  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, A...>();
-  return aotConstructProperty(env, name, kSig, aotValues<kSig>(owner, values...).data());
-}
-
-// receiver.name(values...) through the property protocol, so a subclass's
-// override runs; the result in the native form of kind K. A null receiver
-// raises TypeError 1009 before anything is called.
-template <AotValueKind K, class... A>
-AotValueNativeT<K> callByName(MethodEnv* env, uint32_t name, ScriptObject* receiver, A... values) {
-  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, A...>();
-  const auto words = aotValues<kSig>(receiver, values...);
-  if constexpr (K == AotValueKind::kVoid) aotCallPropertyVoid(env, name, receiver, kSig, words.data());
-  else if constexpr (K == AotValueKind::kObject)
-    return aotCallPropertyObject(env, name, receiver, kSig, words.data());
-  else if constexpr (K == AotValueKind::kBoolean)
-    return aotCallPropertyBoolean(env, name, receiver, kSig, words.data());
-  else {
-    static_assert(K == AotValueKind::kNumber);
-    return aotCallPropertyNumber(env, name, receiver, kSig, words.data());
-  }
-}
+// ---- what the geometry bodies share ----
 
 // A toString form: each row's piece (the block's string of the index) and
 // then its Number in the virtual machine's Number-to-String form, in order,

@@ -69,7 +69,7 @@ package plumo.events {
         public static const HTML_DOM_INITIALIZE:String = "htmlDOMInitialize";
         public static const LOCATION_CHANGE:String = "locationChange";
 
-        public function Event(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
+        [Body] public function Event(type:String, bubbles:Boolean = false, cancelable:Boolean = false);
         // Named apart from the constructor, Event_ctor.
         [Handler(member="EventObject::ctor")]
         [CppName("Event_private_ctor")] private native function ctor(type:String, bubbles:Boolean, cancelable:Boolean):void;
@@ -93,9 +93,9 @@ package plumo.events {
         public native function preventDefault():void;
         [Handler(member="EventObject::isDefaultPrevented")]
         public native function isDefaultPrevented():Boolean;
-        public function formatToString(className:String, ...rest):String;
-        public function clone():Event;
-        public function toString():String;
+        [Body] public function formatToString(className:String, ...rest):String;
+        [Body] public function clone():Event;
+        [Body] public function toString():String;
     }
 }
 

@@ -45,8 +45,6 @@ package plumo.events {
 package plumo.events {
     use namespace AS3;
 
-    // The constructor stands in until its body is written: every dispatcher
-    // class of the block constructs it.
     [ClassId(252)] [StoreConstants]
     [native(cls="EventDispatcherClass", instance="EventDispatcherObject")]
     public class EventDispatcher implements IEventDispatcher {
@@ -60,16 +58,16 @@ package plumo.events {
         [Name(id="URLRequestHeader", name="public(\"plumo.net\")::URLRequestHeader")]
         [String(id="crlf", value="\r\n")] [String(id="colon", value=":")]
 
-        [ConstructSuper(temporary)] public function EventDispatcher(target:IEventDispatcher = null);
+        [Body] public function EventDispatcher(target:IEventDispatcher = null);
         [Handler(member="EventDispatcherObject::ctor")]
         [CppName("EventDispatcher_private_ctor")] private native function ctor(target:IEventDispatcher):void;
-        public function toString():String;
+        [Body] public function toString():String;
         [Handler(member="EventDispatcherObject::scriptAddEventListener")]
         public native function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                                 priority:int = 0, useWeakReference:Boolean = false):void;
         [Handler(member="EventDispatcherObject::scriptRemoveEventListener")]
         public native function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void;
-        public function dispatchEvent(event:Event):Boolean;
+        [Body] public function dispatchEvent(event:Event):Boolean;
         [Handler(member="EventDispatcherObject::hasEventListener")]
         public native function hasEventListener(type:String):Boolean;
         [Handler(member="EventDispatcherObject::willTrigger")]
@@ -78,7 +76,7 @@ package plumo.events {
         private native function dispatchEventFunction(event:Event):Boolean;
         [Handler(member="EventDispatcherObject::listeners")]
         private native function get listeners():Array;
-        [NeedActivation] private function dispatchHttpStatusEvent(status:uint, responseLocation:String,
+        [Body] [NeedActivation] private function dispatchHttpStatusEvent(status:uint, responseLocation:String,
                                                                   headers:String):void {
             internal var status:uint;
             internal var responseLocation:String;
@@ -89,7 +87,7 @@ package plumo.events {
         }
         // The header parser dispatchHttpStatusEvent makes; forEach calls it
         // once per line.
-        [Closure("parseResponseHeader")] function (line:*, index:int, array:Array):void;
-        private static final function trimHeaderValue(value:String):String;
+        [Body] [Closure("parseResponseHeader")] function (line:*, index:int, array:Array):void;
+        [Body] private static final function trimHeaderValue(value:String):String;
     }
 }

@@ -17,14 +17,14 @@ package plumo.events {
 
         private var m_text:String;
 
-        public function TextEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function TextEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                   text:String = "");
-        public function get text():String;
-        public function set text(value:String):void;
+        [GetSlot("m_text")] public function get text():String;
+        [SetSlot("m_text")] public function set text(value:String):void;
         [Handler(member="TextEventObject::copyNativeData")]
         private native function copyNativeData(source:TextEvent):void;
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -38,12 +38,12 @@ package plumo.events {
         public static const DATA:String = "data";
         public static const UPLOAD_COMPLETE_DATA:String = "uploadCompleteData";
 
-        public function DataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function DataEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                   data:String = "");
-        public function get data():String;
-        public function set data(value:String):void;
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] public function get data():String;
+        [Body] public function set data(value:String):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -58,13 +58,13 @@ package plumo.events {
 
         private var m_errorID:int;
 
-        public function ErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function ErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                    text:String = "", id:int = 0);
         // Marked for the first of its two API versions (nimbo1.0 and 10.1):
         // a name carries one version mark.
-        [ApiVersion(661)] public function get errorID():int;
-        override public function clone():Event;
-        override public function toString():String;
+        [ApiVersion(661)] [GetSlot("m_errorID")] public function get errorID():int;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -86,10 +86,10 @@ package plumo.events {
         [Inspectable(environment="none")] [ApiVersion(668)]
         public static const STANDARD_ERROR_IO_ERROR:String = "standardErrorIoError";
 
-        public function IOErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function IOErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                      text:String = "", id:int = 0);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -102,10 +102,10 @@ package plumo.events {
 
         public static const SECURITY_ERROR:String = "securityError";
 
-        public function SecurityErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function SecurityErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                            text:String = "", id:int = 0);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -122,9 +122,9 @@ package plumo.events {
 
         public var error:Error;
 
-        public function AsyncErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function AsyncErrorEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                         text:String = "", error:Error = null);
-        override public function clone():Event;
-        override public function toString():String;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }

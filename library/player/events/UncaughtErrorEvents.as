@@ -16,11 +16,11 @@ package plumo.events {
 
         private var _error:*;
 
-        public function UncaughtErrorEvent(type:String = "uncaughtError", bubbles:Boolean = true,
+        [Body] public function UncaughtErrorEvent(type:String = "uncaughtError", bubbles:Boolean = true,
                                            cancelable:Boolean = true, error:* = null);
-        public function get error():*;
-        override public function clone():Event;
-        override public function toString():String;
+        [GetSlot("_error")] public function get error():*;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }
 
@@ -45,14 +45,14 @@ package plumo.events {
         private var m_responseHeaders:Array;
         private var m_responseUrl:String;
 
-        public function HTTPStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
+        [Body] public function HTTPStatusEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                         status:int = 0);
-        public function get status():int;
-        [ApiVersion(661)] public function get responseURL():String;
-        [ApiVersion(661)] public function set responseURL(value:String):void;
-        [ApiVersion(661)] public function get responseHeaders():Array;
-        [ApiVersion(661)] public function set responseHeaders(value:Array):void;
-        override public function clone():Event;
-        override public function toString():String;
+        [GetSlot("m_status")] public function get status():int;
+        [ApiVersion(661)] [GetSlot("m_responseUrl")] public function get responseURL():String;
+        [ApiVersion(661)] [SetSlot("m_responseUrl")] public function set responseURL(value:String):void;
+        [ApiVersion(661)] [GetSlot("m_responseHeaders")] public function get responseHeaders():Array;
+        [ApiVersion(661)] [SetSlot("m_responseHeaders")] public function set responseHeaders(value:Array):void;
+        [Body] override public function clone():Event;
+        [Body] override public function toString():String;
     }
 }

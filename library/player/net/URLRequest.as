@@ -139,7 +139,7 @@ package plumo.net {
     public final class URLRequestHeader {
         public var name:String;
         public var value:String;
-        [ConstructSuper(temporary)] public function URLRequestHeader(name:String = "", value:String = "");
+        [Body] public function URLRequestHeader(name:String = "", value:String = "");
     }
 }
 

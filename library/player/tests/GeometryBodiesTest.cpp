@@ -20,6 +20,7 @@
 #include "base/tests/ExternalTool.h"
 #include "library/player/bodies/GeometrySlots.h"
 #include "library/player/tests/geomoverridesAbc.h"
+#include "library/player/testsupport/FixtureBlocks.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
@@ -88,21 +89,9 @@ class GeometryBodiesTest : public PlayerBlockTest {
     if (!m_overrides) {
       namespace g = abc::geomoverrides;
       EXPECT_EQ(thrown([&] {
-                  AotBinding binding = aotBindingMake(core, &g::kDescriptor, g::kMethodCount, g::kClassCount);
-                  aotBindingFillClasses(binding, g::kNativeClasses);
-                  aotBindingFillMethods(binding, g::kNativeMethods);
-                  auto* domain = new (gc) Domain(core, domainEnv->domain);
-                  PoolObject* fixture = aotBindingParseStored(binding, domain);
-                  aotBindingRelease(binding);
-                  m_kept[0] = fixture;
-                  auto* env = new (gc) DomainEnv(core, domain, domainEnv);
-                  m_kept[1] = env;
-                  m_overrides = preparePool(core, fixture, env, top, nullptr);
-                  m_kept[2] = m_overrides;
-                  ScriptObject* global =
-                      m_overrides->global() ? m_overrides->global() : m_overrides->initGlobal();
-                  Atom argv[1] = {global->asAtom()};
-                  m_overrides->method()->invoker()(m_overrides, 0, argv);
+                  m_overrides =
+                      test::runFixtureBlock(core, &g::kDescriptor, g::kMethodCount, g::kClassCount,
+                                            g::kNativeClasses, g::kNativeMethods, domainEnv, top, m_kept);
                 }),
                 "")
           << console.out;

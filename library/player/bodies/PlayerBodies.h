@@ -1,0 +1,57 @@
+// What the player block's compiled bodies share: the Object constructor as
+// a constructor's first step, the null check of an argument read directly,
+// constructing a class found by its global name and calling a member by
+// name through the property protocol.
+#pragma once
+
+#include <cstdint>
+
+#include "library/builtin/bodies/BuiltinBodies.h"
+#include "vm/abc/aot/convention/AotCompiled.h"
+#include "vm/abc/aot/convention/AotCompiledCalls.h"
+#include "vm/abc/aot/helpers/AotCallHelpers.h"
+#include "vm/abc/aot/helpers/AotConstructHelpers.h"
+#include "vm/core/objects/ScriptObject.h"
+
+namespace velmora::abc::player {
+
+// The constructors' first step: the Object constructor on the receiver.
+inline void constructBase(MethodEnv* env, ScriptObject* self) {
+  Atom argv[1] = {self->asAtom()};
+  aotConstructSuper(env, argv, 1);
+}
+
+// TypeError 1009 for a null argument that a body reads directly.
+inline void checkNotNull(MethodEnv* env, const ScriptObject* object) {
+  if (!object) aotThrowNullReceiver(env);
+}
+
+// new <name>(values...) of the global definition name found on the scope
+// chain (findpropstrict, then constructprop), so a subclass receiver still
+// makes a plain instance of the class the body names.
+template <class... A>
+ScriptObject* constructByName(MethodEnv* env, uint32_t name, A... values) {
+  const Atom owner = builtin::findStrict(env, name);
+  constexpr AotTypeSignature kSig = aotSignatureOf<Atom, A...>();
+  return aotConstructProperty(env, name, kSig, aotValues<kSig>(owner, values...).data());
+}
+
+// receiver.name(values...) through the property protocol, so a subclass's
+// override runs; the result in the native form of kind K. A null receiver
+// raises TypeError 1009 before anything is called.
+template <AotValueKind K, class... A>
+AotValueNativeT<K> callByName(MethodEnv* env, uint32_t name, ScriptObject* receiver, A... values) {
+  constexpr AotTypeSignature kSig = aotSignatureOf<ScriptObject*, A...>();
+  const auto words = aotValues<kSig>(receiver, values...);
+  if constexpr (K == AotValueKind::kVoid) aotCallPropertyVoid(env, name, receiver, kSig, words.data());
+  else if constexpr (K == AotValueKind::kObject)
+    return aotCallPropertyObject(env, name, receiver, kSig, words.data());
+  else if constexpr (K == AotValueKind::kBoolean)
+    return aotCallPropertyBoolean(env, name, receiver, kSig, words.data());
+  else {
+    static_assert(K == AotValueKind::kNumber);
+    return aotCallPropertyNumber(env, name, receiver, kSig, words.data());
+  }
+}
+
+}  // namespace velmora::abc::player
