@@ -163,15 +163,13 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
     return std::optional<RunningCode>(std::in_place, core, player::test::asMovie(&movie), context, domainEnv);
   }
   // Listens for the type on the dispatcher (as code of the test's own
-  // context) and answers how many of its events were built: Event's
-  // compiled constructor is later work, so each build shows as the
-  // constructor's error offered to the uncaught-error listeners (for a
-  // dispatcher made while code with a security context ran).
-  int* countBuilt(EventDispatcherObject* d, const char* type) {
+  // context) and answers where the count of the events it hears is kept.
+  int* countHeard(EventDispatcherObject* d, const char* type) {
     auto code = runAs(ownContext);
-    EXPECT_TRUE(d->addEventListener(str(type), listener([](EventObject*) {})->asAtom(), false, 0, false));
-    if (!core->hasUncaughtErrorListeners()) core->addUncaughtErrorListener();
-    return &operations.offers;
+    int* count = &heardCounts.emplace_back(0);
+    EXPECT_TRUE(d->addEventListener(str(type), listener([count](EventObject*) { ++*count; })->asAtom(), false,
+                                    0, false));
+    return count;
   }
 
   player::ListTargetHost host;
@@ -180,7 +178,8 @@ class DisplayTest : public EventTestWith<DisplayOperations> {
   std::deque<player::CharacterDefinition> characters;
   player::test::FakeMovie movie;
   player::SecurityContext* ownContext = nullptr;  // remote(0)
-  player::DisplayList* savedList = nullptr;       // the player's own list
+  std::deque<int> heardCounts;
+  player::DisplayList* savedList = nullptr;  // the player's own list
 };
 
 }  // namespace velmora::test

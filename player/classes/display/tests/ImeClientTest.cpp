@@ -175,7 +175,7 @@ TEST_F(ImeClientTest, CompositionCallsTheClientInsideTheMarkAndConfirmingLetsItG
   inCore([&] {
     auto code = runAs(ownContext);
     ContainerObject* o = object(stageNode());
-    const int& textInputs = *countBuilt(o, "textInput");
+    const int& textInputs = *countHeard(o, "textInput");
 
     // Without a client the platform hears of none.
     o->updateComposition(u"ka", 0, 2);

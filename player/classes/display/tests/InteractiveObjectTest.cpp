@@ -1,7 +1,6 @@
 // InteractiveObject's tab order, focus rectangle and classic flags, and the
 // container's tabChildren: a change event only when the value changed, the
-// classic store written even when it did not. The events are counted as
-// they are built (see countBuilt).
+// classic store written even when it did not.
 #include "player/classes/display/tests/DisplayFixture.h"
 
 namespace velmora::test {
@@ -25,7 +24,7 @@ TEST_F(InteractiveObjectTest, TabIndexDispatchesOnlyOnChange) {
   inCore([&] {
     auto code = runAs(ownContext);
     ContainerObject* o = object(stageNode());
-    const int& changes = *countBuilt(o, "tabIndexChange");
+    const int& changes = *countHeard(o, "tabIndexChange");
     EXPECT_EQ(o->tabIndex(), -1);
     EXPECT_EQ(error([&] { o->setTabIndex(5); }), "");
     EXPECT_EQ(error([&] { o->setTabIndex(5); }), "");
@@ -68,7 +67,7 @@ TEST_F(InteractiveObjectTest, TabEnabledFallsBackOnButtonModeForSprites) {
     auto code = runAs(ownContext);
     ContainerObject* sprite = ofClass(p::cls::Sprite);
     ContainerObject* plain = object(stageNode());
-    const int& changes = *countBuilt(sprite, "tabEnabledChange");
+    const int& changes = *countHeard(sprite, "tabEnabledChange");
     sprite->setDisplayFlag(DisplayObject::kButtonMode, true);
     plain->setDisplayFlag(DisplayObject::kButtonMode, true);
     EXPECT_TRUE(sprite->tabEnabled());
@@ -87,7 +86,7 @@ TEST_F(InteractiveObjectTest, TabChildrenDefaultsToTrueAndRefusesTextLines) {
   inCore([&] {
     auto code = runAs(ownContext);
     ContainerObject* o = object(stageNode());
-    const int& changes = *countBuilt(o, "tabChildrenChange");
+    const int& changes = *countHeard(o, "tabChildrenChange");
     EXPECT_TRUE(o->tabChildren());
     o->setTabChildren(true);
     EXPECT_EQ(changes, 0);
