@@ -272,7 +272,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 137u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 126u);
 }
 
 }  // namespace

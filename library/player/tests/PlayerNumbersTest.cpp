@@ -386,6 +386,17 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::IME,
       p::cls::Clipboard,
       p::cls::TabStop,  // System, IME, the clipboard, tab stops
+      p::cls::BitmapFilter,
+      p::cls::BevelFilter,
+      p::cls::BlurFilter,
+      p::cls::ColorMatrixFilter,
+      p::cls::ConvolutionFilter,
+      p::cls::DisplacementMapFilter,
+      p::cls::DropShadowFilter,
+      p::cls::GlowFilter,
+      p::cls::GradientBevelFilter,
+      p::cls::GradientGlowFilter,
+      p::cls::ShaderFilter,  // the filters
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {
