@@ -221,6 +221,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Clipboard_static_get_generalClipboard, m::Clipboard_nativePutFilePromiseList},
       {m::TabStop_get_position, m::TabStop_get_position},
       {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
+      {m::BitmapData_native_ctor, m::BitmapData_native_ctor},
+      {m::BitmapData_get_width, m::BitmapData_setPixel32},
+      {m::BitmapData_dispose, m::BitmapData_dispose},
+      {m::BitmapData_fillRect, m::BitmapData_fillRect},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -264,6 +268,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
+      {10, "BitmapData's constructor part, size, pixels, dispose and fillRect"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -272,7 +277,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 126u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 125u);
 }
 
 }  // namespace

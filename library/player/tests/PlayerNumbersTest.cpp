@@ -397,6 +397,7 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::GradientBevelFilter,
       p::cls::GradientGlowFilter,
       p::cls::ShaderFilter,  // the filters
+      p::cls::BitmapData,
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -1,0 +1,126 @@
+// The BitmapData natives over the bitmap-data core (see
+// BitmapDataClasses.h).
+#include "player/classes/display/BitmapDataClasses.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "library/player/playerAbc.h"
+#include "player/classes/core/PlayerErrorIds.h"
+#include "player/classes/core/PlayerToplevel.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/PixelCopy.h"
+#include "render/geometry/Color.h"
+#include "render/raster/Canvas.h"
+#include "render/raster/PixelFormats.h"
+#include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/values/AtomConversions.h"
+
+namespace velmora {
+
+namespace {
+
+namespace p = abc::player;
+
+// One coordinate of a Rectangle: rounded to the nearest integer, ties to
+// even (the default rounding mode), then through ToInt32.
+int32_t roundedCoordinate(double value) { return doubleToInt32(std::nearbyint(value)); }
+
+// The Rectangle as a pixel rectangle (x, x + width, y, y + height each
+// rounded); TypeError #2007 naming "rect" for null.
+player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect) {
+  if (!rect) top->checkNullArgument(kNullObjectAtom, "rect");
+  const Atom r = rect->asAtom();
+  const double x = atomToNumber(top->getPublicProperty(r, "x"));
+  const double y = atomToNumber(top->getPublicProperty(r, "y"));
+  const double w = atomToNumber(top->getPublicProperty(r, "width"));
+  const double h = atomToNumber(top->getPublicProperty(r, "height"));
+  return {roundedCoordinate(x), roundedCoordinate(x + w), roundedCoordinate(y), roundedCoordinate(y + h)};
+}
+
+}  // namespace
+
+BitmapDataObject::~BitmapDataObject() {
+  if (m_core) render::BitmapDataCore::release(m_core, nullptr);
+  m_core = nullptr;
+}
+
+render::BitmapDataCore& BitmapDataObject::checkedCore(bool reload) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  if (!m_core) top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidBitmapDataError);
+  if (reload && m_core->source) m_core->reloadFromSource();
+  if (!m_core->canvas && !(!reload && m_core->hasContent()))
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidBitmapDataError);
+  return *m_core;
+}
+
+void BitmapDataObject::construct(int32_t width, int32_t height, AotBool transparent, uint32_t fillColor) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+  render::BitmapDataCore* made = render::BitmapDataCore::createForBitmapData(
+      cls->rasterPlayer(), width, height, transparent != 0, fillColor);
+  if (!made->hasContent()) {
+    render::BitmapDataCore::release(made, nullptr);
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kInvalidBitmapDataError);
+  }
+  if (m_core) render::BitmapDataCore::release(m_core, nullptr);
+  m_core = made;
+}
+
+void BitmapDataObject::wrapCore(render::BitmapDataCore* core) {
+  if (core) core->addUser(nullptr);
+  if (m_core) render::BitmapDataCore::release(m_core, nullptr);
+  m_core = core;
+}
+
+int32_t BitmapDataObject::width() { return checkedCore(false).width(); }
+int32_t BitmapDataObject::height() { return checkedCore(false).height(); }
+
+AotBool BitmapDataObject::transparent() {
+  return checkedCore(true).canvas->formatCode() == render::kFormat32Premultiplied;
+}
+
+uint32_t BitmapDataObject::getPixel(int32_t x, int32_t y) {
+  return render::bitmapGetPixel32(checkedCore(true), x, y) & 0xFFFFFFu;
+}
+
+uint32_t BitmapDataObject::getPixel32(int32_t x, int32_t y) {
+  return render::bitmapGetPixel32(checkedCore(true), x, y);
+}
+
+void BitmapDataObject::setPixel(int32_t x, int32_t y, uint32_t color) {
+  render::BitmapDataCore& core = checkedCore(true);
+  render::bitmapSetPixel(core, x, y, color);
+}
+
+void BitmapDataObject::setPixel32(int32_t x, int32_t y, uint32_t color) {
+  render::BitmapDataCore& core = checkedCore(true);
+  render::bitmapSetPixel32(core, x, y, color);
+}
+
+void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color) {
+  render::BitmapDataCore& core = checkedCore(true);
+  player::SRECT r = pixelRect(static_cast<PlayerToplevel*>(toplevel()), rect);
+  r.xmin = std::max(r.xmin, 0);
+  r.ymin = std::max(r.ymin, 0);
+  r.xmax = std::min(r.xmax, core.width());
+  r.ymax = std::min(r.ymax, core.height());
+  if (r.xmin >= r.xmax || r.ymin >= r.ymax) return;
+  const bool premultiplied = core.canvas->formatCode() == render::kFormat32Premultiplied;
+  const uint32_t word =
+      premultiplied
+          ? player::premultiplyColor(player::SRGB::fromWord(color | 0xFF000000u), uint8_t(color >> 24)).word()
+          : color | 0xFF000000u;
+  render::bitmapFillRect(core.canvas, r, word);
+  core.markRectChanged(r);
+}
+
+void BitmapDataObject::dispose() {
+  if (m_core) m_core->dispose();
+}
+
+ScriptObject* BitmapDataClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
+  return ScriptObject::createSized<BitmapDataObject>(ivtable, ivtable, prototype);
+}
+
+}  // namespace velmora

@@ -1,0 +1,73 @@
+// BitmapDataClass and BitmapDataObject: plumo.display.BitmapData, a script
+// object over the pixel store of render/bitmap (BitmapDataCore). The
+// natives here validate the object, convert script values (straight ARGB,
+// Rectangles rounded ties-to-even) and call the pixel engines, then announce
+// the changed rectangle to the core's users.
+//
+// Invariant: every native but dispose checks validity first, so a disposed
+// or empty bitmap is never touched: no core, or a core without pixels after
+// the reload from its source, is ArgumentError #2015.
+#pragma once
+
+#include <cstdint>
+
+#include "player/classes/events/EventDispatcherClasses.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+// The native tables that name these types make their class objects with it.
+#include "vm/builtins/NativeClassCreator.h"
+
+namespace render {
+class BitmapDataCore;
+class RasterPlayer;
+}  // namespace render
+
+namespace velmora {
+
+class BitmapDataObject final : public EventDispatcherObject {
+ public:
+  BitmapDataObject(VTable* ivtable, ScriptObject* prototype) : EventDispatcherObject(ivtable, prototype) {}
+  // Releases the core.
+  ~BitmapDataObject() override;
+
+  // The constructor part: a new core of the size (format 8 when
+  // transparent, else 7) filled with fillColor; #2015 when the player's
+  // size rule or the canvas refuses it.
+  void construct(int32_t width, int32_t height, AotBool transparent, uint32_t fillColor);
+  // Wraps an existing core (one reference more), replacing the one held.
+  void wrapCore(render::BitmapDataCore* core);
+  render::BitmapDataCore* bitmapCore() const { return m_core; }
+
+  // ---- natives ----
+  int32_t width();
+  int32_t height();
+  AotBool transparent();
+  uint32_t getPixel(int32_t x, int32_t y);
+  uint32_t getPixel32(int32_t x, int32_t y);
+  void setPixel(int32_t x, int32_t y, uint32_t color);
+  void setPixel32(int32_t x, int32_t y, uint32_t color);
+  void fillRect(ScriptObject* rect, uint32_t color);
+  void dispose();
+
+ private:
+  // The core with pixels, reloaded from its source first when reload is
+  // set; #2015 otherwise.
+  render::BitmapDataCore& checkedCore(bool reload);
+
+  render::BitmapDataCore* m_core = nullptr;  // one reference held
+};
+
+// The raster player that makes the pixel stores is the display layer's;
+// until one is given no bitmap gets pixels and construction is #2015.
+class BitmapDataClass final : public PlayerClassClosure {
+ public:
+  explicit BitmapDataClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+
+  render::RasterPlayer* rasterPlayer() const { return m_raster; }
+  void setRasterPlayer(render::RasterPlayer* raster) { m_raster = raster; }
+
+ private:
+  render::RasterPlayer* m_raster = nullptr;
+};
+
+}  // namespace velmora

@@ -1,0 +1,139 @@
+// BitmapData through its natives on a player core: the player's size rule
+// by movie version, straight colours over premultiplied storage, reads
+// outside the bitmap, fillRect's ties-to-even rectangle, and the validity
+// check after dispose. The raster player is a double that applies the
+// player's size rule and makes memory canvases.
+#include "player/classes/display/BitmapDataClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "library/player/playerAbc.h"
+#include "player/classes/events/tests/EventFixture.h"
+#include "player/util/PlayerChecks.h"
+#include "render/bitmap/BitmapDataCore.h"
+#include "render/raster/Canvas.h"
+#include "render/raster/REdge.h"
+
+namespace velmora {
+namespace {
+
+namespace p = abc::player;
+
+class MemoryRasterPlayer final : public render::RasterPlayer {
+ public:
+  bool isVersion8OrLater() const override { return true; }
+  int32_t effectiveMovieVersion() const override { return version; }
+  void requestQuit() override {}
+  gc::FixedAlloc* edgeAllocator() override { return nullptr; }
+  bool isBitmapSizeAllowed(int64_t width, int64_t height) const override {
+    return player::isBitmapSizeAllowed(version, int32_t(width), int32_t(height));
+  }
+  render::Canvas* createBitmapCanvas(int32_t width, int32_t height, int32_t format, uint32_t) override {
+    return new render::MemoryCanvas(width, height, format, 4);
+  }
+  int32_t version = 10;
+};
+
+class BitmapDataClassesTest : public test::EventTest {
+ protected:
+  BitmapDataObject* make(int32_t width, int32_t height, bool transparent, uint32_t fill) {
+    auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+    cls->setRasterPlayer(&raster);
+    auto* b = static_cast<BitmapDataObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
+    b->construct(width, height, transparent, fill);
+    return b;
+  }
+  // The first 18 characters of the error, "" when fn returned.
+  std::string errorOf(const std::function<void()>& fn) { return error(fn).substr(0, 18); }
+  ScriptObject* rectangle(double x, double y, double w, double h) {
+    return top->constructWithSignature(top->getClassById(p::cls::Rectangle), x, y, w, h);
+  }
+
+  MemoryRasterPlayer raster;
+};
+
+TEST_F(BitmapDataClassesTest, TheSizeRuleFollowsTheMovieVersion) {
+  const struct {
+    int32_t version, width, height;
+    bool made;
+  } cases[] = {
+      {10, 8191, 2048, true},  {10, 8192, 1, false}, {10, 4096, 4097, false},
+      {10, 4096, 4096, false}, {9, 2880, 10, true},  {9, 2881, 10, false},
+      {10, 0, 5, false},       {10, 5, -1, false},   {10, 4095, 4096, true},
+  };
+  inCore([&] {
+    for (const auto& c : cases) {
+      raster.version = c.version;
+      EXPECT_EQ(errorOf([&] { make(c.width, c.height, true, 0); }), c.made ? "" : "ArgumentError 2015")
+          << c.version << " " << c.width << "x" << c.height;
+    }
+  });
+}
+
+TEST_F(BitmapDataClassesTest, ColoursAreStraightOverPremultipliedStorage) {
+  run([&] {
+    EXPECT_EQ(make(2, 2, true, 0x00FF0000u)->getPixel32(0, 0), 0u) << "transparent red reads 0";
+    BitmapDataObject* opaque = make(2, 2, false, 0x00FF0000u);
+    EXPECT_EQ(opaque->getPixel32(1, 1), 0xFFFF0000u) << "an opaque bitmap forces the alpha";
+    EXPECT_FALSE(opaque->transparent());
+    BitmapDataObject* b = make(3, 2, true, 0xFFFF0000u);
+    EXPECT_TRUE(b->transparent());
+    EXPECT_EQ(b->getPixel32(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(b->getPixel(2, 1), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(-1, 0), 0u) << "outside reads 0";
+    EXPECT_EQ(b->getPixel32(3, 0), 0u);
+    b->setPixel32(-1, 0, 0xFF00FF00u);  // outside: nothing
+    b->setPixel32(1, 0, 0x80123456u);
+    const uint32_t read = b->getPixel32(1, 0);
+    EXPECT_EQ(read >> 24, 0x80u);
+    b->setPixel32(2, 0, 0x01FF8040u);
+    EXPECT_NE(b->getPixel32(2, 0), 0x01FF8040u) << "premultiplied storage loses colour at low alpha";
+    b->setPixel(0, 1, 0x0000FF);
+    EXPECT_EQ(b->getPixel32(0, 1), 0xFF0000FFu) << "setPixel keeps the alpha";
+    EXPECT_EQ(b->width(), 3);
+    EXPECT_EQ(b->height(), 2);
+  });
+}
+
+TEST_F(BitmapDataClassesTest, FillRectRoundsTheEdgesTiesToEvenAndClips) {
+  run([&] {
+    BitmapDataObject* b = make(6, 2, false, 0xFF000000u);
+    b->fillRect(rectangle(0.5, 0, 1, 1), 0xFFFFFFFFu);  // x 0.5 -> 0, right 1.5 -> 2
+    EXPECT_EQ(b->getPixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(b->getPixel(1, 0), 0xFFFFFFu);
+    EXPECT_EQ(b->getPixel(2, 0), 0u);
+    EXPECT_EQ(b->getPixel(0, 1), 0u);
+    b->fillRect(rectangle(2.5, -3, 100, 100), 0x00FF00u);  // x 2.5 -> 2, clipped to the bitmap
+    EXPECT_EQ(b->getPixel32(2, 1), 0xFF00FF00u);
+    EXPECT_EQ(b->getPixel32(5, 0), 0xFF00FF00u);
+    EXPECT_EQ(b->getPixel(1, 1), 0u);
+    EXPECT_EQ(error([&] { b->fillRect(nullptr, 0); }).substr(0, 14), "TypeError 2007");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, ADisposedBitmapIsInvalidForEveryNativeButDispose) {
+  inCore([&] {
+    BitmapDataObject* b = nullptr;
+    ASSERT_EQ(error([&] { b = make(4, 4, true, 0xFFFFFFFFu); }), "");
+    gc::GCRoot keep(gc, &b, sizeof b);
+    ASSERT_EQ(error([&] { b->dispose(); }), "");
+    EXPECT_EQ(error([&] { b->dispose(); }), "") << "twice is harmless";
+    const std::function<void()> natives[] = {
+        [&] { b->width(); },
+        [&] { b->height(); },
+        [&] { b->transparent(); },
+        [&] { b->getPixel(0, 0); },
+        [&] { b->getPixel32(0, 0); },
+        [&] { b->setPixel(0, 0, 1); },
+        [&] { b->setPixel32(0, 0, 1); },
+        [&] { b->fillRect(rectangle(0, 0, 1, 1), 0); },
+    };
+    for (const auto& n : natives) EXPECT_EQ(errorOf(n), "ArgumentError 2015");
+  });
+}
+
+}  // namespace
+}  // namespace velmora
