@@ -68,6 +68,7 @@ package plumo.display {
         public native function compare(otherBitmapData:BitmapData):Object;
         public native function copyChannel(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            sourceChannel:uint, destChannel:uint):void;
+        [Handler(member="BitmapDataObject::copyPixels")]
         public native function copyPixels(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                           alphaBitmapData:BitmapData = null, alphaPoint:Point = null,
                                           mergeAlpha:Boolean = false):void;
@@ -97,6 +98,7 @@ package plumo.display {
                                            grayScale:Boolean = false, offsets:Array = null):void;
         public native function pixelDissolve(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                              randomSeed:int = 0, numPixels:int = 0, fillColor:uint = 0):int;
+        [Handler(member="BitmapDataObject::scroll")]
         public native function scroll(x:int, y:int):void;
         public native function threshold(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                          operation:String, threshold:uint, color:uint = 0, mask:uint = 4294967295,

@@ -223,7 +223,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
       {m::BitmapData_native_ctor, m::BitmapData_native_ctor},
       {m::BitmapData_get_width, m::BitmapData_setPixel32},
-      {m::BitmapData_dispose, m::BitmapData_dispose},
+      {m::BitmapData_copyPixels, m::BitmapData_dispose},
+      {m::BitmapData_scroll, m::BitmapData_scroll},
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
   };
   auto isBound = [&](uint32_t id) {
@@ -268,7 +269,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
-      {10, "BitmapData's constructor part, size, pixels, dispose and fillRect"},
+      {12, "BitmapData's constructor part, size, pixels, copyPixels, dispose, fillRect and scroll"},
   };
   uint32_t expected = 0;
   std::string groups;

@@ -14,6 +14,7 @@
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 #include "vm/core/errors/ErrorMessages.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -28,8 +29,8 @@ int32_t roundedCoordinate(double value) { return doubleToInt32(std::nearbyint(va
 
 // The Rectangle as a pixel rectangle (x, x + width, y, y + height each
 // rounded); TypeError #2007 naming "rect" for null.
-player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect) {
-  if (!rect) top->checkNullArgument(kNullObjectAtom, "rect");
+player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect, const char* name = "rect") {
+  if (!rect) top->checkNullArgument(kNullObjectAtom, name);
   const Atom r = rect->asAtom();
   const double x = atomToNumber(top->getPublicProperty(r, "x"));
   const double y = atomToNumber(top->getPublicProperty(r, "y"));
@@ -37,6 +38,16 @@ player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect) {
   const double h = atomToNumber(top->getPublicProperty(r, "height"));
   return {roundedCoordinate(x), roundedCoordinate(x + w), roundedCoordinate(y), roundedCoordinate(y + h)};
 }
+
+// The point truncated toward zero; TypeError #2007 naming it for null.
+player::SPOINT pixelPoint(PlayerToplevel* top, ScriptObject* point, const char* name) {
+  if (!point) top->checkNullArgument(kNullObjectAtom, name);
+  const IntegerPoint at = top->toPoint(point->asAtom());
+  return {at.x, at.y};
+}
+
+// The bitmap argument, validated; TypeError #2007 naming it for null.
+render::BitmapDataCore& sourceCore(PlayerToplevel* top, ScriptObject* bitmap, const char* name);
 
 }  // namespace
 
@@ -118,6 +129,49 @@ void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color) {
 void BitmapDataObject::dispose() {
   if (m_core) m_core->dispose();
 }
+
+void BitmapDataObject::copyPixels(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                  ScriptObject* destPoint, ScriptObject* alphaBitmapData,
+                                  ScriptObject* alphaPoint, AotBool mergeAlpha) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  render::BitmapDataCore& source = sourceCore(top, sourceBitmapData, "sourceBitmapData");
+  const player::SRECT rect = pixelRect(top, sourceRect, "sourceRect");
+  const player::SPOINT at = pixelPoint(top, destPoint, "destPoint");
+  render::CopyAlphaSource alpha;
+  if (alphaBitmapData) {
+    render::BitmapDataCore& a = sourceCore(top, alphaBitmapData, "alphaBitmapData");
+    if (a.width() >= 1 && a.height() >= 1 && a.canvas &&
+        a.canvas->formatCode() == render::kFormat32Premultiplied)
+      alpha.alpha = a.canvas;
+    if (alphaPoint) alpha.point = pixelPoint(top, alphaPoint, "alphaPoint");
+  }
+  render::BitmapAccess access;
+  render::bitmapAccessInit(&access, source.canvas);
+  player::SRECT changed;
+  render::bitmapCopyPixels(&access, core.canvas, rect, at, mergeAlpha == 0, &changed,
+                           alpha.alpha ? &alpha : nullptr);
+  if (render::rectHasArea(changed)) core.markRectChanged(changed);
+}
+
+void BitmapDataObject::scroll(int32_t x, int32_t y) {
+  render::BitmapDataCore& core = checkedCore(true);
+  render::bitmapScroll(core, x, y);
+  core.markRectChanged({0, core.width(), 0, core.height()});
+}
+
+namespace {
+
+render::BitmapDataCore& sourceCore(PlayerToplevel* top, ScriptObject* bitmap, const char* name) {
+  if (!bitmap) top->checkNullArgument(kNullObjectAtom, name);
+  auto* object = dynamic_cast<BitmapDataObject*>(bitmap);
+  if (!object)
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
+                           top->core()->internIntString(0), top->core()->internLatin1("BitmapData"));
+  return object->checkedCore(true);
+}
+
+}  // namespace
 
 ScriptObject* BitmapDataClass::createInstance(VTable* ivtable, ScriptObject* prototype) {
   return ScriptObject::createSized<BitmapDataObject>(ivtable, ivtable, prototype);

@@ -36,6 +36,9 @@ class BitmapDataObject final : public EventDispatcherObject {
   // Wraps an existing core (one reference more), replacing the one held.
   void wrapCore(render::BitmapDataCore* core);
   render::BitmapDataCore* bitmapCore() const { return m_core; }
+  // The core with pixels, reloaded from its source first when reload is
+  // set; #2015 otherwise.
+  render::BitmapDataCore& checkedCore(bool reload);
 
   // ---- natives ----
   int32_t width();
@@ -47,12 +50,14 @@ class BitmapDataObject final : public EventDispatcherObject {
   void setPixel32(int32_t x, int32_t y, uint32_t color);
   void fillRect(ScriptObject* rect, uint32_t color);
   void dispose();
+  // The blit of sourceRect of the source at destPoint, through the alpha
+  // bitmap when it is a transparent one with pixels; onto itself as from a
+  // snapshot of the source.
+  void copyPixels(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                  ScriptObject* alphaBitmapData, ScriptObject* alphaPoint, AotBool mergeAlpha);
+  void scroll(int32_t x, int32_t y);
 
  private:
-  // The core with pixels, reloaded from its source first when reload is
-  // set; #2015 otherwise.
-  render::BitmapDataCore& checkedCore(bool reload);
-
   render::BitmapDataCore* m_core = nullptr;  // one reference held
 };
 

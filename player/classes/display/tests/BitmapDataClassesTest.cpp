@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "library/player/playerAbc.h"
 #include "player/classes/events/tests/EventFixture.h"
@@ -50,6 +51,21 @@ class BitmapDataClassesTest : public test::EventTest {
   std::string errorOf(const std::function<void()>& fn) { return error(fn).substr(0, 18); }
   ScriptObject* rectangle(double x, double y, double w, double h) {
     return top->constructWithSignature(top->getClassById(p::cls::Rectangle), x, y, w, h);
+  }
+
+  ScriptObject* point(double x, double y) {
+    return top->constructWithSignature(top->getClassById(p::cls::Point), x, y);
+  }
+  // An opaque 4x1 bitmap holding 1, 2, 3, 4 in its blue channel.
+  BitmapDataObject* ramp() {
+    BitmapDataObject* b = make(4, 1, false, 0);
+    for (int32_t x = 0; x < 4; ++x) b->setPixel(x, 0, uint32_t(x + 1));
+    return b;
+  }
+  static std::vector<uint32_t> row(BitmapDataObject* b) {
+    std::vector<uint32_t> out;
+    for (int32_t x = 0; x < b->width(); ++x) out.push_back(b->getPixel(x, 0));
+    return out;
   }
 
   MemoryRasterPlayer raster;
@@ -111,6 +127,28 @@ TEST_F(BitmapDataClassesTest, FillRectRoundsTheEdgesTiesToEvenAndClips) {
     EXPECT_EQ(b->getPixel32(5, 0), 0xFF00FF00u);
     EXPECT_EQ(b->getPixel(1, 1), 0u);
     EXPECT_EQ(error([&] { b->fillRect(nullptr, 0); }).substr(0, 14), "TypeError 2007");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, CopyPixelsOntoItselfCopiesThePixelsAsTheyWere) {
+  run([&] {
+    BitmapDataObject* right = ramp();
+    right->copyPixels(right, rectangle(0, 0, 3, 1), point(1, 0), nullptr, nullptr, false);
+    EXPECT_EQ(row(right), (std::vector<uint32_t>{1, 1, 2, 3})) << "shifted right: not smeared";
+    BitmapDataObject* left = ramp();
+    left->copyPixels(left, rectangle(1, 0, 3, 1), point(0, 0), nullptr, nullptr, false);
+    EXPECT_EQ(row(left), (std::vector<uint32_t>{2, 3, 4, 4}));
+    BitmapDataObject* other = make(4, 1, false, 0);
+    other->copyPixels(ramp(), rectangle(2, 0, 10, 1), point(-1.9, 0), nullptr, nullptr, false);
+    EXPECT_EQ(row(other), (std::vector<uint32_t>{4, 0, 0, 0})) << "the point truncates toward zero, clipped";
+    BitmapDataObject* scrolled = ramp();
+    scrolled->scroll(1, 0);
+    EXPECT_EQ(row(scrolled), (std::vector<uint32_t>{1, 1, 2, 3}))
+        << "what nothing moved into keeps its pixels";
+    EXPECT_EQ(error([&] {
+                other->copyPixels(nullptr, rectangle(0, 0, 1, 1), point(0, 0), nullptr, nullptr, false);
+              }).substr(0, 14),
+              "TypeError 2007");
   });
 }
 
