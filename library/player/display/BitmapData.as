@@ -65,6 +65,7 @@ package plumo.display {
         public native function applyFilter(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            filter:BitmapFilter):void;
         public native function colorTransform(rect:Rectangle, colorTransform:ColorTransform):void;
+        [Handler(member="BitmapDataObject::compare")]
         public native function compare(otherBitmapData:BitmapData):Object;
         public native function copyChannel(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            sourceChannel:uint, destChannel:uint):void;
@@ -82,12 +83,14 @@ package plumo.display {
         public native function generateFilterRect(sourceRect:Rectangle, filter:BitmapFilter):Rectangle;
         public native function getColorBoundsRect(mask:uint, color:uint, findColor:Boolean = true):Rectangle;
         public native function getPixels(rect:Rectangle):ByteArray;
+        [Handler(member="BitmapDataObject::setPixels")]
         public native function setPixels(rect:Rectangle, inputByteArray:ByteArray):void;
         public native function hitTest(firstPoint:Point, firstAlphaThreshold:uint, secondObject:Object,
                                        secondBitmapDataPoint:Point = null, secondAlphaThreshold:uint = 1):Boolean;
         public native function merge(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                      redMultiplier:uint, greenMultiplier:uint, blueMultiplier:uint,
                                      alphaMultiplier:uint):void;
+        [Handler(member="BitmapDataObject::noise")]
         public native function noise(randomSeed:int, low:uint = 0, high:uint = 255, channelOptions:uint = 7,
                                      grayScale:Boolean = false):void;
         public native function paletteMap(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
@@ -100,6 +103,7 @@ package plumo.display {
                                              randomSeed:int = 0, numPixels:int = 0, fillColor:uint = 0):int;
         [Handler(member="BitmapDataObject::scroll")]
         public native function scroll(x:int, y:int):void;
+        [Handler(member="BitmapDataObject::threshold")]
         public native function threshold(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                          operation:String, threshold:uint, color:uint = 0, mask:uint = 4294967295,
                                          copySource:Boolean = false):uint;

@@ -225,6 +225,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_get_width, m::BitmapData_setPixel32},
       {m::BitmapData_copyPixels, m::BitmapData_dispose},
       {m::BitmapData_scroll, m::BitmapData_scroll},
+      {m::BitmapData_compare, m::BitmapData_compare},
+      {m::BitmapData_noise, m::BitmapData_noise},
+      {m::BitmapData_setPixels, m::BitmapData_setPixels},
+      {m::BitmapData_threshold, m::BitmapData_threshold},
       {m::BitmapData_fillRect, m::BitmapData_fillRect},
   };
   auto isBound = [&](uint32_t id) {
@@ -269,7 +273,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
-      {12, "BitmapData's constructor part, size, pixels, copyPixels, dispose, fillRect and scroll"},
+      {16,
+       "BitmapData's constructor part, size, pixels, compare, copyPixels, dispose, fillRect, noise, scroll, "
+       "setPixels and threshold"},
   };
   uint32_t expected = 0;
   std::string groups;

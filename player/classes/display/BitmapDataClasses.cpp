@@ -4,17 +4,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "base/Check.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "net/media/data/ByteArrayObject.h"
 #include "render/bitmap/BitmapDataCore.h"
+#include "render/bitmap/BitmapNoise.h"
+#include "render/bitmap/BitmapSearch.h"
+#include "render/bitmap/PixelCombine.h"
 #include "render/bitmap/PixelCopy.h"
 #include "render/geometry/Color.h"
 #include "render/raster/Canvas.h"
 #include "render/raster/PixelFormats.h"
 #include "vm/core/errors/ErrorMessages.h"
 #include "vm/core/runtime/AvmCore.h"
+#include "vm/core/strings/String.h"
 #include "vm/core/values/AtomConversions.h"
 
 namespace velmora {
@@ -37,6 +44,18 @@ player::SRECT pixelRect(PlayerToplevel* top, ScriptObject* rect, const char* nam
   const double w = atomToNumber(top->getPublicProperty(r, "width"));
   const double h = atomToNumber(top->getPublicProperty(r, "height"));
   return {roundedCoordinate(x), roundedCoordinate(x + w), roundedCoordinate(y), roundedCoordinate(y + h)};
+}
+
+// The straight colour premultiplied by its own alpha.
+uint32_t premultipliedWord(uint32_t argb) {
+  return player::premultiplyColor(player::SRGB::fromWord(argb | 0xFF000000u), uint8_t(argb >> 24)).word();
+}
+
+// The word a straight colour is stored as: premultiplied on a transparent
+// bitmap, alpha forced on an opaque one.
+uint32_t storedWord(const render::BitmapDataCore& core, uint32_t argb) {
+  return core.canvas->formatCode() == render::kFormat32Premultiplied ? premultipliedWord(argb)
+                                                                     : argb | 0xFF000000u;
 }
 
 // The point truncated toward zero; TypeError #2007 naming it for null.
@@ -117,12 +136,7 @@ void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color) {
   r.xmax = std::min(r.xmax, core.width());
   r.ymax = std::min(r.ymax, core.height());
   if (r.xmin >= r.xmax || r.ymin >= r.ymax) return;
-  const bool premultiplied = core.canvas->formatCode() == render::kFormat32Premultiplied;
-  const uint32_t word =
-      premultiplied
-          ? player::premultiplyColor(player::SRGB::fromWord(color | 0xFF000000u), uint8_t(color >> 24)).word()
-          : color | 0xFF000000u;
-  render::bitmapFillRect(core.canvas, r, word);
+  render::bitmapFillRect(core.canvas, r, storedWord(core, color));
   core.markRectChanged(r);
 }
 
@@ -158,6 +172,79 @@ void BitmapDataObject::scroll(int32_t x, int32_t y) {
   render::BitmapDataCore& core = checkedCore(true);
   render::bitmapScroll(core, x, y);
   core.markRectChanged({0, core.width(), 0, core.height()});
+}
+
+void BitmapDataObject::noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions,
+                             AotBool grayScale) {
+  render::BitmapDataCore& core = checkedCore(true);
+  low = std::min(low, 255u);
+  high = low > high ? low : std::min(high, 255u);
+  const player::SRECT whole{0, core.width(), 0, core.height()};
+  render::bitmapNoise(core.canvas, whole, randomSeed, low, high, int32_t(channelOptions), grayScale != 0);
+  core.markRectChanged(whole);
+}
+
+Atom BitmapDataObject::compare(ScriptObject* otherBitmapData) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  render::BitmapDataCore& other = sourceCore(top, otherBitmapData, "otherBitmapData");
+  if (core.width() != other.width()) return top->core()->intToAtom(-3);
+  if (core.height() != other.height()) return top->core()->intToAtom(-4);
+  render::BitmapDataCore* difference = render::bitmapCompare(core, other);
+  if (!difference) return top->core()->intToAtom(0);
+  auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
+  auto* made =
+      static_cast<BitmapDataObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
+  made->wrapCore(difference);
+  render::BitmapDataCore::release(difference, nullptr);
+  return made->asAtom();
+}
+
+void BitmapDataObject::setPixels(ScriptObject* rect, ScriptObject* inputByteArray) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  player::SRECT r = pixelRect(top, rect);
+  if (!inputByteArray) top->checkNullArgument(kNullObjectAtom, "inputByteArray");
+  auto* array = dynamic_cast<ByteArrayObject*>(inputByteArray);
+  PLUMO_CHECK(array);
+  ByteArrayFile& bytes = array->file();
+  r = render::rectInsideCanvas(*core.canvas, r);
+  if (!render::rectHasArea(r)) return;
+  // Marks what was stored also when the bytes run out part way.
+  struct MarkOnExit {
+    render::BitmapDataCore& core;
+    const player::SRECT& rect;
+    ~MarkOnExit() { core.markRectChanged(rect); }
+  } mark{core, r};
+  for (int32_t y = r.ymin; y < r.ymax; ++y) {
+    for (int32_t x = r.xmin; x < r.xmax; ++x) {
+      const uint32_t argb = bytes.readU32();
+      *core.pixel(x, y) = storedWord(core, argb);
+    }
+  }
+}
+
+uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                     ScriptObject* destPoint, String* operationStr, uint32_t threshold,
+                                     uint32_t color, uint32_t mask, AotBool copySource) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  render::BitmapDataCore& core = checkedCore(true);
+  render::BitmapDataCore& source = sourceCore(top, sourceBitmapData, "sourceBitmapData");
+  const player::SRECT rect = pixelRect(top, sourceRect, "sourceRect");
+  const player::SPOINT at = pixelPoint(top, destPoint, "destPoint");
+  if (!operationStr) top->checkNullArgument(kNullObjectAtom, "operationStr");
+  static constexpr const char* kOperations[] = {"<", ">", "==", "!=", "<=", ">="};
+  int32_t operation = -1;
+  for (int32_t i = 0; i < int32_t(std::size(kOperations)); ++i)
+    if (operationStr->equalsLatin1(kOperations[i])) operation = i;
+  if (operation < 0)
+    top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
+                           top->core()->internIntString(0), top->core()->internLatin1("Operation"));
+  const uint32_t matches =
+      uint32_t(render::bitmapThreshold(source.canvas, core.canvas, rect, at, threshold,
+                                       premultipliedWord(color), mask, operation, copySource != 0));
+  core.markRectChanged(render::copyTargetRect(at, rect));
+  return matches;
 }
 
 namespace {

@@ -56,6 +56,20 @@ class BitmapDataObject final : public EventDispatcherObject {
   void copyPixels(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
                   ScriptObject* alphaBitmapData, ScriptObject* alphaPoint, AotBool mergeAlpha);
   void scroll(int32_t x, int32_t y);
+  // Noise over the whole bitmap, low cut to 255 and high to at least low.
+  void noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, AotBool grayScale);
+  // -3 or -4 (widths, heights differ), 0 when equal, else a new BitmapData
+  // of the differences.
+  Atom compare(ScriptObject* otherBitmapData);
+  // The clipped rectangle's rows from the array at its position (32-bit
+  // ARGB in its byte order); EOFError #2030 when it runs out, the pixels
+  // read before it kept.
+  void setPixels(ScriptObject* rect, ScriptObject* inputByteArray);
+  // The number of pixels that passed "<", ">", "==", "!=", "<=" or ">=";
+  // ArgumentError #2005 for any other operation.
+  uint32_t threshold(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                     String* operationStr, uint32_t threshold, uint32_t color, uint32_t mask,
+                     AotBool copySource);
 
  private:
   render::BitmapDataCore* m_core = nullptr;  // one reference held

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/player/playerAbc.h"
+#include "net/media/data/ByteArrayObject.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/util/PlayerChecks.h"
 #include "render/bitmap/BitmapDataCore.h"
@@ -149,6 +150,70 @@ TEST_F(BitmapDataClassesTest, CopyPixelsOntoItselfCopiesThePixelsAsTheyWere) {
                 other->copyPixels(nullptr, rectangle(0, 0, 1, 1), point(0, 0), nullptr, nullptr, false);
               }).substr(0, 14),
               "TypeError 2007");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, CompareAnswersSizesEqualityOrTheDifference) {
+  run([&] {
+    BitmapDataObject* a = make(2, 2, true, 0xFF102030u);
+    EXPECT_EQ(a->compare(make(3, 2, true, 0)), core->intToAtom(-3)) << "widths first";
+    EXPECT_EQ(a->compare(make(2, 3, true, 0)), core->intToAtom(-4));
+    EXPECT_EQ(a->compare(make(2, 2, true, 0xFF102030u)), core->intToAtom(0));
+    const Atom d = a->compare(make(2, 2, true, 0xFF102031u));
+    auto* difference = dynamic_cast<BitmapDataObject*>(static_cast<ScriptObject*>(atomPtr(d)));
+    ASSERT_NE(difference, nullptr) << "a new BitmapData around the engine's core";
+    EXPECT_EQ(difference->width(), 2);
+    EXPECT_EQ(difference->bitmapCore()->referenceCount, 1) << "the engine's reference released";
+  });
+}
+
+TEST_F(BitmapDataClassesTest, NoiseKeepsHighAtLeastLow) {
+  run([&] {
+    BitmapDataObject* b = make(8, 8, false, 0);
+    b->noise(7, 200, 100, 7, false);
+    for (int32_t y = 0; y < 8; ++y)
+      for (int32_t x = 0; x < 8; ++x) ASSERT_EQ(b->getPixel32(x, y), 0xFFC8C8C8u) << x << "," << y;
+    b->noise(7, 300, 400, 1, false);
+    EXPECT_EQ(b->getPixel32(3, 3) >> 16 & 0xFF, 255u) << "both cut to 255";
+  });
+}
+
+TEST_F(BitmapDataClassesTest, SetPixelsKeepsWhatWasReadBeforeTheEndOfTheBytes) {
+  inCore([&] {
+    BitmapDataObject* b = nullptr;
+    ByteArrayObject* bytes = nullptr;
+    ASSERT_EQ(error([&] {
+                b = make(2, 4, false, 0xFF000000u);
+                bytes = dynamic_cast<ByteArrayObject*>(
+                    top->constructWithSignature(top->getClassById(p::cls::ByteArray)));
+                for (uint32_t i = 1; i <= 5; ++i) bytes->file().writeU32(i);  // two and a half rows
+                bytes->file().position = 0;
+              }),
+              "");
+    gc::GCRoot keepB(gc, &b, sizeof b);
+    gc::GCRoot keepBytes(gc, &bytes, sizeof bytes);
+    EXPECT_EQ(errorOf([&] { b->setPixels(rectangle(0, 0, 2, 4), bytes); }), "EOFError 2030: 203");
+    EXPECT_EQ(b->getPixel32(0, 0), 0xFF000001u);
+    EXPECT_EQ(b->getPixel32(1, 1), 0xFF000004u);
+    EXPECT_EQ(b->getPixel32(0, 2), 0xFF000005u) << "the partly read row keeps its pixel";
+    EXPECT_EQ(b->getPixel32(1, 2), 0xFF000000u);
+    EXPECT_EQ(bytes->file().position, 20u);
+    EXPECT_EQ(error([&] { b->setPixels(rectangle(0, 0, 1, 1), nullptr); }).substr(0, 14), "TypeError 2007");
+  });
+}
+
+TEST_F(BitmapDataClassesTest, ThresholdTakesOnlyItsSixOperations) {
+  run([&] {
+    BitmapDataObject* b = make(4, 1, false, 0);
+    b->setPixel(1, 0, 5);
+    b->setPixel(3, 0, 5);
+    EXPECT_EQ(b->threshold(b, rectangle(0, 0, 4, 1), point(0, 0), str("=="), 0xFF000005u, 0xFFFF0000u,
+                           0xFFFFFFFFu, false),
+              2u);
+    EXPECT_EQ(b->getPixel(1, 0), 0xFF0000u);
+    EXPECT_EQ(b->getPixel(0, 0), 0u);
+    EXPECT_EQ(error([&] { b->threshold(b, rectangle(0, 0, 4, 1), point(0, 0), str("="), 0, 0, 0, false); }),
+              "ArgumentError 2005: 2005:0");
   });
 }
 
