@@ -43,7 +43,7 @@ package plumo.display {
         public function setVector(rect:Rectangle, inputVector:Vector.<uint>):void;
         // Creates or shares the pixel store; named apart from the constructor.
         [CppName("BitmapData_native_ctor")]
-        [Handler(member="BitmapDataObject::construct")]
+        [Handler(member="BitmapDataObject::constructPixels")]
         private native function ctor(width:int, height:int, transparent:Boolean, fillColor:uint):void;
         private native function _getVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
         private native function _setVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;

@@ -84,7 +84,8 @@ render::BitmapDataCore& BitmapDataObject::checkedCore(bool reload) {
   return *m_core;
 }
 
-void BitmapDataObject::construct(int32_t width, int32_t height, AotBool transparent, uint32_t fillColor) {
+void BitmapDataObject::constructPixels(int32_t width, int32_t height, AotBool transparent,
+                                       uint32_t fillColor) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
   render::BitmapDataCore* made = render::BitmapDataCore::createForBitmapData(

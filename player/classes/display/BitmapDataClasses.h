@@ -32,7 +32,7 @@ class BitmapDataObject final : public EventDispatcherObject {
   // The constructor part: a new core of the size (format 8 when
   // transparent, else 7) filled with fillColor; #2015 when the player's
   // size rule or the canvas refuses it.
-  void construct(int32_t width, int32_t height, AotBool transparent, uint32_t fillColor);
+  void constructPixels(int32_t width, int32_t height, AotBool transparent, uint32_t fillColor);
   // Wraps an existing core (one reference more), replacing the one held.
   void wrapCore(render::BitmapDataCore* core);
   render::BitmapDataCore* bitmapCore() const { return m_core; }

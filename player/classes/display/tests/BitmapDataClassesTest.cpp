@@ -45,7 +45,7 @@ class BitmapDataClassesTest : public test::EventTest {
     auto* cls = static_cast<BitmapDataClass*>(top->getClassById(p::cls::BitmapData));
     cls->setRasterPlayer(&raster);
     auto* b = static_cast<BitmapDataObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr()));
-    b->construct(width, height, transparent, fill);
+    b->constructPixels(width, height, transparent, fill);
     return b;
   }
   // The first 18 characters of the error, "" when fn returned.
