@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/ExternalTool.h"
 #include "library/player/playerAbc.h"
 #include "net/media/data/ByteArrayObject.h"
 #include "player/classes/events/tests/EventFixture.h"
@@ -214,6 +215,44 @@ TEST_F(BitmapDataClassesTest, ThresholdTakesOnlyItsSixOperations) {
     EXPECT_EQ(b->getPixel(0, 0), 0u);
     EXPECT_EQ(error([&] { b->threshold(b, rectangle(0, 0, 4, 1), point(0, 0), str("="), 0, 0, 0, false); }),
               "ArgumentError 2005: 2005:0");
+  });
+}
+
+// The straight 0xAARRGGBB words of an image ImageMagick makes from its
+// arguments, row by row.
+std::vector<uint32_t> magickPixels(const std::string& arguments) {
+  const auto lines = base::test::runToolLines(
+      "convert " + arguments +
+      " -depth 8 rgba:- | python3 -c \"import sys; print(sys.stdin.buffer.read().hex())\"");
+  std::vector<uint32_t> words;
+  if (lines.empty()) return words;
+  const std::vector<uint8_t> bytes = base::test::bytesFromHex(lines[0]);
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+    words.push_back(uint32_t(bytes[i + 3]) << 24 | uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 |
+                    bytes[i + 2]);
+  return words;
+}
+
+std::vector<uint32_t> pixelsOf(BitmapDataObject* b) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < b->height(); ++y)
+    for (int32_t x = 0; x < b->width(); ++x) out.push_back(b->getPixel32(x, y));
+  return out;
+}
+
+TEST_F(BitmapDataClassesTest, FillRectAndCopyPixelsMatchImageMagick) {
+  run([&] {
+    BitmapDataObject* filled = make(6, 4, false, 0xFF000000u);
+    filled->fillRect(rectangle(1, 1, 3, 2), 0xFFFF8040u);
+    EXPECT_EQ(
+        pixelsOf(filled),
+        magickPixels("-size 6x4 xc:black +antialias -fill 'rgb(255,128,64)' -draw 'rectangle 1,1 3,2'"));
+
+    BitmapDataObject* copied = make(5, 4, true, 0xFF000000u);
+    copied->copyPixels(make(2, 2, true, 0xFF0A141Eu), rectangle(0, 0, 2, 2), point(2, 1), nullptr, nullptr,
+                       false);
+    EXPECT_EQ(pixelsOf(copied), magickPixels("-size 5x4 xc:black \\( -size 2x2 'xc:rgb(10,20,30)' \\) "
+                                             "-geometry +2+1 -compose Copy -composite"));
   });
 }
 
