@@ -67,6 +67,7 @@ package plumo.display {
         public native function colorTransform(rect:Rectangle, colorTransform:ColorTransform):void;
         [Handler(member="BitmapDataObject::compare")]
         public native function compare(otherBitmapData:BitmapData):Object;
+        [Handler(member="BitmapDataObject::copyChannel")]
         public native function copyChannel(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            sourceChannel:uint, destChannel:uint):void;
         [Handler(member="BitmapDataObject::copyPixels")]
@@ -87,6 +88,7 @@ package plumo.display {
         public native function setPixels(rect:Rectangle, inputByteArray:ByteArray):void;
         public native function hitTest(firstPoint:Point, firstAlphaThreshold:uint, secondObject:Object,
                                        secondBitmapDataPoint:Point = null, secondAlphaThreshold:uint = 1):Boolean;
+        [Handler(member="BitmapDataObject::merge")]
         public native function merge(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                      redMultiplier:uint, greenMultiplier:uint, blueMultiplier:uint,
                                      alphaMultiplier:uint):void;

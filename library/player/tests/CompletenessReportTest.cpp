@@ -226,6 +226,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::BitmapData_copyPixels, m::BitmapData_dispose},
       {m::BitmapData_scroll, m::BitmapData_scroll},
       {m::BitmapData_compare, m::BitmapData_compare},
+      {m::BitmapData_copyChannel, m::BitmapData_copyChannel},
+      {m::BitmapData_merge, m::BitmapData_merge},
       {m::BitmapData_noise, m::BitmapData_noise},
       {m::BitmapData_setPixels, m::BitmapData_setPixels},
       {m::BitmapData_threshold, m::BitmapData_threshold},

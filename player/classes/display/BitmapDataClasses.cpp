@@ -145,14 +145,30 @@ void BitmapDataObject::dispose() {
   if (m_core) m_core->dispose();
 }
 
-void BitmapDataObject::copyPixels(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
-                                  ScriptObject* destPoint, ScriptObject* alphaBitmapData,
-                                  ScriptObject* alphaPoint, AotBool mergeAlpha) {
+// The receiver's core, the validated source and the converted rectangle and
+// point of the operations that combine a source rectangle with this bitmap.
+struct BitmapDataObject::SourceOperands {
+  render::BitmapDataCore& core;
+  render::BitmapDataCore& source;
+  player::SRECT rect;
+  player::SPOINT at;
+};
+
+BitmapDataObject::SourceOperands BitmapDataObject::sourceOperands(ScriptObject* sourceBitmapData,
+                                                                  ScriptObject* sourceRect,
+                                                                  ScriptObject* destPoint) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
   render::BitmapDataCore& core = checkedCore(true);
   render::BitmapDataCore& source = sourceCore(top, sourceBitmapData, "sourceBitmapData");
   const player::SRECT rect = pixelRect(top, sourceRect, "sourceRect");
-  const player::SPOINT at = pixelPoint(top, destPoint, "destPoint");
+  return {core, source, rect, pixelPoint(top, destPoint, "destPoint")};
+}
+
+void BitmapDataObject::copyPixels(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                  ScriptObject* destPoint, ScriptObject* alphaBitmapData,
+                                  ScriptObject* alphaPoint, AotBool mergeAlpha) {
+  auto* top = static_cast<PlayerToplevel*>(toplevel());
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
   render::CopyAlphaSource alpha;
   if (alphaBitmapData) {
     render::BitmapDataCore& a = sourceCore(top, alphaBitmapData, "alphaBitmapData");
@@ -162,11 +178,11 @@ void BitmapDataObject::copyPixels(ScriptObject* sourceBitmapData, ScriptObject* 
     if (alphaPoint) alpha.point = pixelPoint(top, alphaPoint, "alphaPoint");
   }
   render::BitmapAccess access;
-  render::bitmapAccessInit(&access, source.canvas);
+  render::bitmapAccessInit(&access, o.source.canvas);
   player::SRECT changed;
-  render::bitmapCopyPixels(&access, core.canvas, rect, at, mergeAlpha == 0, &changed,
+  render::bitmapCopyPixels(&access, o.core.canvas, o.rect, o.at, mergeAlpha == 0, &changed,
                            alpha.alpha ? &alpha : nullptr);
-  if (render::rectHasArea(changed)) core.markRectChanged(changed);
+  if (render::rectHasArea(changed)) o.core.markRectChanged(changed);
 }
 
 void BitmapDataObject::scroll(int32_t x, int32_t y) {
@@ -225,14 +241,28 @@ void BitmapDataObject::setPixels(ScriptObject* rect, ScriptObject* inputByteArra
   }
 }
 
+void BitmapDataObject::copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                   ScriptObject* destPoint, uint32_t sourceChannel, uint32_t destChannel) {
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
+  render::bitmapCopyChannel(o.core.canvas, o.source.canvas, o.rect, o.at, int32_t(sourceChannel),
+                            int32_t(destChannel));
+  o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
+}
+
+void BitmapDataObject::merge(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                             ScriptObject* destPoint, uint32_t redMultiplier, uint32_t greenMultiplier,
+                             uint32_t blueMultiplier, uint32_t alphaMultiplier) {
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
+  render::bitmapMerge(o.core.canvas, o.source.canvas, o.rect, o.at, redMultiplier, greenMultiplier,
+                      blueMultiplier, alphaMultiplier);
+  o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
+}
+
 uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
                                      ScriptObject* destPoint, String* operationStr, uint32_t threshold,
                                      uint32_t color, uint32_t mask, AotBool copySource) {
   auto* top = static_cast<PlayerToplevel*>(toplevel());
-  render::BitmapDataCore& core = checkedCore(true);
-  render::BitmapDataCore& source = sourceCore(top, sourceBitmapData, "sourceBitmapData");
-  const player::SRECT rect = pixelRect(top, sourceRect, "sourceRect");
-  const player::SPOINT at = pixelPoint(top, destPoint, "destPoint");
+  const SourceOperands o = sourceOperands(sourceBitmapData, sourceRect, destPoint);
   if (!operationStr) top->checkNullArgument(kNullObjectAtom, "operationStr");
   static constexpr const char* kOperations[] = {"<", ">", "==", "!=", "<=", ">="};
   int32_t operation = -1;
@@ -242,9 +272,9 @@ uint32_t BitmapDataObject::threshold(ScriptObject* sourceBitmapData, ScriptObjec
     top->throwErrorOfClass(ErrorClass::kArgumentError, kWrongArgumentTypeError,
                            top->core()->internIntString(0), top->core()->internLatin1("Operation"));
   const uint32_t matches =
-      uint32_t(render::bitmapThreshold(source.canvas, core.canvas, rect, at, threshold,
+      uint32_t(render::bitmapThreshold(o.source.canvas, o.core.canvas, o.rect, o.at, threshold,
                                        premultipliedWord(color), mask, operation, copySource != 0));
-  core.markRectChanged(render::copyTargetRect(at, rect));
+  o.core.markRectChanged(render::copyTargetRect(o.at, o.rect));
   return matches;
 }
 

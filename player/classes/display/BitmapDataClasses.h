@@ -65,6 +65,13 @@ class BitmapDataObject final : public EventDispatcherObject {
   // ARGB in its byte order); EOFError #2030 when it runs out, the pixels
   // read before it kept.
   void setPixels(ScriptObject* rect, ScriptObject* inputByteArray);
+  // The engines over sourceRect of the source at destPoint; the rectangle
+  // of the source rectangle's size there is marked.
+  void copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                   uint32_t sourceChannel, uint32_t destChannel);
+  void merge(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+             uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier,
+             uint32_t alphaMultiplier);
   // The number of pixels that passed "<", ">", "==", "!=", "<=" or ">=";
   // ArgumentError #2005 for any other operation.
   uint32_t threshold(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
@@ -72,6 +79,12 @@ class BitmapDataObject final : public EventDispatcherObject {
                      AotBool copySource);
 
  private:
+  struct SourceOperands;
+  // Validates this bitmap and the source (TypeError #2007 for a null
+  // argument, by its name) and converts the rectangle and the point.
+  SourceOperands sourceOperands(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                ScriptObject* destPoint);
+
   render::BitmapDataCore* m_core = nullptr;  // one reference held
 };
 

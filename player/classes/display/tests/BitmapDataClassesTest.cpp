@@ -154,6 +154,23 @@ TEST_F(BitmapDataClassesTest, CopyPixelsOntoItselfCopiesThePixelsAsTheyWere) {
   });
 }
 
+TEST_F(BitmapDataClassesTest, CopyChannelAndMergeWorkAtThePoint) {
+  run([&] {
+    BitmapDataObject* source = make(2, 1, false, 0xFFC80000u);
+    BitmapDataObject* b = make(3, 1, false, 0xFF000010u);
+    b->copyChannel(source, rectangle(0, 0, 2, 1), point(1, 0), 1, 4);  // red into blue
+    EXPECT_EQ(b->getPixel(0, 0), 0x000010u);
+    EXPECT_EQ(b->getPixel(1, 0), 0x0000C8u);
+    EXPECT_EQ(b->getPixel(2, 0), 0x0000C8u);
+    BitmapDataObject* m = make(2, 1, false, 0xFF000000u);
+    m->merge(source, rectangle(0, 0, 1, 1), point(0, 0), 128, 128, 128, 128);
+    EXPECT_EQ(m->getPixel(0, 0), 0x640000u) << "(200 * 128 + 0 * 128) >> 8";
+    EXPECT_EQ(m->getPixel(1, 0), 0u);
+    EXPECT_EQ(error([&] { m->merge(source, nullptr, point(0, 0), 1, 1, 1, 1); }).substr(0, 14),
+              "TypeError 2007");
+  });
+}
+
 TEST_F(BitmapDataClassesTest, CompareAnswersSizesEqualityOrTheDifference) {
   run([&] {
     BitmapDataObject* a = make(2, 2, true, 0xFF102030u);
