@@ -275,9 +275,10 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
-      {16,
-       "BitmapData's constructor part, size, pixels, compare, copyPixels, dispose, fillRect, noise, scroll, "
-       "setPixels and threshold"},
+      {18,
+       "BitmapData's constructor part, size, pixels, compare, copyChannel, copyPixels, dispose, fillRect, "
+       "merge, "
+       "noise, scroll, setPixels and threshold"},
   };
   uint32_t expected = 0;
   std::string groups;
