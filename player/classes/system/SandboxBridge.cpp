@@ -88,15 +88,51 @@ Atom rebuildInstance(ClassClosure* cls, Atom read) {
   return made;
 }
 
-}  // namespace
+void copyValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* receiving, Atom* out,
+                bool copyingFailure);
 
-void copyBridgeValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* receiving, Atom* out) {
+// The copy of a value the giving side threw while its values were written;
+// a plain Error of the receiver when that value cannot be copied either, so
+// a failing copy never recurses.
+Exception* copyThrownOrPlainError(Atom thrown, Toplevel* giving, Toplevel* receiving, bool copyingFailure) {
+  if (!copyingFailure) {
+    Atom copy = kUndefinedAtom;
+    bool copied = false;
+    runProtected(
+        receiving->core(),
+        [&] {
+          copyValues(1, &thrown, giving, receiving, &copy, true);
+          copied = true;
+        },
+        [&](Exception*) {});
+    if (copied) return newExceptionRecord(receiving->core(), copy);
+  }
+  Atom argv[1] = {receiving->errorClass()->asAtom()};
+  return newExceptionRecord(receiving->core(), receiving->errorClass()->construct(0, argv));
+}
+
+void copyValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* receiving, Atom* out,
+                bool copyingFailure) {
   CharsetCodePages charsets;
   ByteArrayFile bytes(giving, charsets);
-  {
-    BridgeOutput writer(bytes, receiving);
-    for (uint32_t i = 0; i < count; ++i)
-      if (!amf::isFunction(values[i])) writer.writeAmf3Value(values[i]);
+  // What the giving side throws while its values are written (a getter, a
+  // custom writer) reaches the receiver only as a copy.
+  Exception* failure = nullptr;
+  runProtected(
+      giving->core(),
+      [&] {
+        BridgeOutput writer(bytes, receiving);
+        for (uint32_t i = 0; i < count; ++i)
+          if (!amf::isFunction(values[i])) writer.writeAmf3Value(values[i]);
+      },
+      [&](Exception* thrown) { failure = thrown; });
+  if (failure) {
+    const Atom thrown = failure->value();
+    // The receiver's own errors (the byte cap) need no copy.
+    if (atomIsObject(thrown) && !atomIsNull(thrown) &&
+        static_cast<ScriptObject*>(atomPtr(thrown))->toplevel() == receiving)
+      throwException(receiving->core(), failure);
+    throwException(receiving->core(), copyThrownOrPlainError(thrown, giving, receiving, copyingFailure));
   }
   BridgeInput reader(bytes, receiving);
   for (uint32_t i = 0; i < count; ++i) {
@@ -111,6 +147,12 @@ void copyBridgeValues(uint32_t count, const Atom* values, Toplevel* giving, Topl
       out[i] = rebuildInstance(receiving->regExpClass(), read);
     else out[i] = read;
   }
+}
+
+}  // namespace
+
+void copyBridgeValues(uint32_t count, const Atom* values, Toplevel* giving, Toplevel* receiving, Atom* out) {
+  copyValues(count, values, giving, receiving, out, false);
 }
 
 Atom copyBridgeValue(Atom value, Toplevel* giving, Toplevel* receiving) {

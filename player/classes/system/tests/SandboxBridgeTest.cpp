@@ -10,7 +10,9 @@
 
 #include <set>
 
+#include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc.h"
+#include "net/media/data/ByteArrayObject.h"
 #include "player/classes/core/PlayerClassClosure.h"
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
@@ -106,6 +108,20 @@ TEST_F(SandboxBridgeTest, FunctionsAreReplacedInPlaceAndTheOtherValuesKeepTheirO
     EXPECT_EQ(out[3], core->intToAtom(3));
     EXPECT_EQ(makeBridgeProxyFunction(core->intToAtom(1), kNullObjectAtom, giving, top), kNullObjectAtom)
         << "no function, no proxy";
+  });
+}
+
+TEST_F(SandboxBridgeTest, ACopyPastTheByteCapIsTheReceiversMemoryError) {
+  inCore([&] {
+    ScriptObject* big = nullptr;
+    ASSERT_EQ(error([&] {
+                big = giving->constructWithSignature(giving->getClassById(p::cls::ByteArray));
+                static_cast<ByteArrayObject*>(big)->file().setLength(kBridgeCopyByteCap);
+              }),
+              "");
+    gc::GCRoot keep(gc, &big, sizeof big);
+    EXPECT_EQ(error([&] { copyBridgeValue(big->asAtom(), giving, top); }).substr(0, 16), "MemoryError 1000");
+    static_cast<ByteArrayObject*>(big)->file().setLength(0);
   });
 }
 
