@@ -257,6 +257,29 @@ std::vector<uint32_t> pixelsOf(BitmapDataObject* b) {
   return out;
 }
 
+// python3's model of the stored words: each colour channel scaled by the
+// alpha, rounded to nearest (alpha 0 stores 0).
+TEST_F(BitmapDataClassesTest, TransparentPixelsAreStoredAsPythonPremultiplies) {
+  const auto lines = base::test::runToolLines(
+      "python3 -c \"\n"
+      "for a in (0, 1, 2, 7, 64, 127, 128, 200, 254, 255):\n"
+      "  for c in range(0, 256, 15):\n"
+      "    r, g, b = c, 255 - c, c // 2\n"
+      "    p = lambda v: (v * a * 2 + 255) // 510\n"
+      "    print('%08x %08x' % (a << 24 | r << 16 | g << 8 | b, a << 24 | p(r) << 16 | p(g) << 8 | p(b)))\n"
+      "\"");
+  ASSERT_EQ(lines.size(), 180u);
+  run([&] {
+    BitmapDataObject* b = make(int32_t(lines.size()), 1, true, 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const uint32_t argb = uint32_t(std::stoul(lines[i].substr(0, 8), nullptr, 16));
+      const uint32_t stored = uint32_t(std::stoul(lines[i].substr(9, 8), nullptr, 16));
+      b->setPixel32(int32_t(i), 0, argb);
+      EXPECT_EQ(*b->bitmapCore()->pixel(int32_t(i), 0), stored) << lines[i];
+    }
+  });
+}
+
 TEST_F(BitmapDataClassesTest, FillRectAndCopyPixelsMatchImageMagick) {
   run([&] {
     BitmapDataObject* filled = make(6, 4, false, 0xFF000000u);
