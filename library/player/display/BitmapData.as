@@ -35,7 +35,7 @@ package plumo.display {
     [Name("rect")] [Name("intersection")] [Name("uint")] [Name(id="vectorOfUint", kind="typename", name="Vector.<uint>")]
 
     [ClassId(249)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="BitmapDataClass", pending)]
+    [native(cls="BitmapDataClass", instance="BitmapDataObject")]
     public class BitmapData implements IBitmapDrawable {
         public function BitmapData(width:int, height:int, transparent:Boolean = true, fillColor:uint = 4294967295);
         public function get rect():Rectangle;
@@ -43,40 +43,56 @@ package plumo.display {
         public function setVector(rect:Rectangle, inputVector:Vector.<uint>):void;
         // Creates or shares the pixel store; named apart from the constructor.
         [CppName("BitmapData_native_ctor")]
+        [Handler(member="BitmapDataObject::constructPixels")]
         private native function ctor(width:int, height:int, transparent:Boolean, fillColor:uint):void;
         private native function _getVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
         private native function _setVector(v:Vector.<uint>, x:int, y:int, width:int, height:int):void;
         public native function clone():BitmapData;
+        [Handler(member="BitmapDataObject::width")]
         public native function get width():int;
+        [Handler(member="BitmapDataObject::height")]
         public native function get height():int;
+        [Handler(member="BitmapDataObject::transparent")]
         public native function get transparent():Boolean;
+        [Handler(member="BitmapDataObject::getPixel")]
         public native function getPixel(x:int, y:int):uint;
+        [Handler(member="BitmapDataObject::getPixel32")]
         public native function getPixel32(x:int, y:int):uint;
+        [Handler(member="BitmapDataObject::setPixel")]
         public native function setPixel(x:int, y:int, color:uint):void;
+        [Handler(member="BitmapDataObject::setPixel32")]
         public native function setPixel32(x:int, y:int, color:uint):void;
         public native function applyFilter(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            filter:BitmapFilter):void;
         public native function colorTransform(rect:Rectangle, colorTransform:ColorTransform):void;
+        [Handler(member="BitmapDataObject::compare")]
         public native function compare(otherBitmapData:BitmapData):Object;
+        [Handler(member="BitmapDataObject::copyChannel")]
         public native function copyChannel(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                            sourceChannel:uint, destChannel:uint):void;
+        [Handler(member="BitmapDataObject::copyPixels")]
         public native function copyPixels(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                           alphaBitmapData:BitmapData = null, alphaPoint:Point = null,
                                           mergeAlpha:Boolean = false):void;
+        [Handler(member="BitmapDataObject::dispose")]
         public native function dispose():void;
         public native function draw(source:IBitmapDrawable, matrix:Matrix = null, colorTransform:ColorTransform = null,
                                     blendMode:String = null, clipRect:Rectangle = null, smoothing:Boolean = false):void;
+        [Handler(member="BitmapDataObject::fillRect")]
         public native function fillRect(rect:Rectangle, color:uint):void;
         public native function floodFill(x:int, y:int, color:uint):void;
         public native function generateFilterRect(sourceRect:Rectangle, filter:BitmapFilter):Rectangle;
         public native function getColorBoundsRect(mask:uint, color:uint, findColor:Boolean = true):Rectangle;
         public native function getPixels(rect:Rectangle):ByteArray;
+        [Handler(member="BitmapDataObject::setPixels")]
         public native function setPixels(rect:Rectangle, inputByteArray:ByteArray):void;
         public native function hitTest(firstPoint:Point, firstAlphaThreshold:uint, secondObject:Object,
                                        secondBitmapDataPoint:Point = null, secondAlphaThreshold:uint = 1):Boolean;
+        [Handler(member="BitmapDataObject::merge")]
         public native function merge(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                      redMultiplier:uint, greenMultiplier:uint, blueMultiplier:uint,
                                      alphaMultiplier:uint):void;
+        [Handler(member="BitmapDataObject::noise")]
         public native function noise(randomSeed:int, low:uint = 0, high:uint = 255, channelOptions:uint = 7,
                                      grayScale:Boolean = false):void;
         public native function paletteMap(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
@@ -87,7 +103,9 @@ package plumo.display {
                                            grayScale:Boolean = false, offsets:Array = null):void;
         public native function pixelDissolve(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                              randomSeed:int = 0, numPixels:int = 0, fillColor:uint = 0):int;
+        [Handler(member="BitmapDataObject::scroll")]
         public native function scroll(x:int, y:int):void;
+        [Handler(member="BitmapDataObject::threshold")]
         public native function threshold(sourceBitmapData:BitmapData, sourceRect:Rectangle, destPoint:Point,
                                          operation:String, threshold:uint, color:uint = 0, mask:uint = 4294967295,
                                          copySource:Boolean = false):uint;

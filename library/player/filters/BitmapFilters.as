@@ -10,7 +10,7 @@
 [InitScript]
 package plumo.filters {
     [ClassId(33)] [StoreConstants] [ConstructSuper]
-    [native(cls="BitmapFilterClass", pending)]
+    [native(cls="BitmapFilterClass", instance="BitmapFilterObject")]
     public class BitmapFilter {
         public function BitmapFilter();
         public function clone():BitmapFilter;
@@ -62,7 +62,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(291)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="BevelFilterClass", pending)]
+    [native(cls="BevelFilterClass", instance="BevelFilterObject")]
     public final class BevelFilter extends BitmapFilter {
         public function BevelFilter(distance:Number = 4, angle:Number = 45, highlightColor:uint = 16777215,
                                     highlightAlpha:Number = 1, shadowColor:uint = 0, shadowAlpha:Number = 1,
@@ -101,7 +101,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(292)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="BlurFilterClass", pending)]
+    [native(cls="BlurFilterClass", instance="BlurFilterObject")]
     public final class BlurFilter extends BitmapFilter {
         public function BlurFilter(blurX:Number = 4, blurY:Number = 4, quality:int = 1);
         override public function clone():BitmapFilter;
@@ -119,7 +119,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(293)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ColorMatrixFilterClass", pending)]
+    [native(cls="ColorMatrixFilterClass", instance="ColorMatrixFilterObject")]
     public final class ColorMatrixFilter extends BitmapFilter {
         public function ColorMatrixFilter(matrix:Array = null);
         override public function clone():BitmapFilter;
@@ -133,7 +133,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(294)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ConvolutionFilterClass", pending)]
+    [native(cls="ConvolutionFilterClass", instance="ConvolutionFilterObject")]
     public class ConvolutionFilter extends BitmapFilter {
         public function ConvolutionFilter(matrixX:Number = 0, matrixY:Number = 0, matrix:Array = null,
                                           divisor:Number = 1, bias:Number = 0, preserveAlpha:Boolean = true,
@@ -168,7 +168,7 @@ package plumo.filters {
     import plumo.geom.Point;
 
     [ClassId(295)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="DisplacementMapFilterClass", pending)]
+    [native(cls="DisplacementMapFilterClass", instance="DisplacementMapFilterObject")]
     public final class DisplacementMapFilter extends BitmapFilter {
         public function DisplacementMapFilter(mapBitmap:BitmapData = null, mapPoint:Point = null,
                                               componentX:uint = 0, componentY:uint = 0, scaleX:Number = 0,
@@ -201,7 +201,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(296)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="DropShadowFilterClass", pending)]
+    [native(cls="DropShadowFilterClass", instance="DropShadowFilterObject")]
     public final class DropShadowFilter extends BitmapFilter {
         public function DropShadowFilter(distance:Number = 4, angle:Number = 45, color:uint = 0, alpha:Number = 1,
                                          blurX:Number = 4, blurY:Number = 4, strength:Number = 1, quality:int = 1,
@@ -238,7 +238,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(297)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="GlowFilterClass", pending)]
+    [native(cls="GlowFilterClass", instance="GlowFilterObject")]
     public final class GlowFilter extends BitmapFilter {
         public function GlowFilter(color:uint = 16711680, alpha:Number = 1, blurX:Number = 6, blurY:Number = 6,
                                    strength:Number = 2, quality:int = 1, inner:Boolean = false,
@@ -268,7 +268,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(298)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="GradientBevelFilterClass", pending)]
+    [native(cls="GradientBevelFilterClass", instance="GradientGlowAndBevelFilterObject")]
     public final class GradientBevelFilter extends BitmapFilter {
         public function GradientBevelFilter(distance:Number = 4, angle:Number = 45, colors:Array = null,
                                             alphas:Array = null, ratios:Array = null, blurX:Number = 4,
@@ -305,7 +305,7 @@ package plumo.filters {
 [InitScript]
 package plumo.filters {
     [ClassId(299)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="GradientGlowFilterClass", pending)]
+    [native(cls="GradientGlowFilterClass", instance="GradientGlowAndBevelFilterObject")]
     public final class GradientGlowFilter extends BitmapFilter {
         public function GradientGlowFilter(distance:Number = 4, angle:Number = 45, colors:Array = null,
                                            alphas:Array = null, ratios:Array = null, blurX:Number = 4,
@@ -345,7 +345,7 @@ package plumo.filters {
     import plumo.geom.Rectangle;
 
     [ClassId(300)] [StoreConstants] [ConstructSuper(temporary)]
-    [native(cls="ShaderFilterClass", pending)]
+    [native(cls="ShaderFilterClass", instance="ShaderFilterObject")]
     public class ShaderFilter extends BitmapFilter {
         public function ShaderFilter(shader:Shader = null);
         public native function get shader():Shader;

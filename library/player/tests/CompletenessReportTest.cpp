@@ -276,6 +276,17 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Timer_get_running, m::Timer__timerDispatch},
       {m::TimerEvent_updateAfterEvent, m::TimerEvent_updateAfterEvent},
       {m::URLRequest_get_url, m::URLRequest_set_authenticate},
+      {m::BitmapData_native_ctor, m::BitmapData_native_ctor},
+      {m::BitmapData_get_width, m::BitmapData_setPixel32},
+      {m::BitmapData_copyPixels, m::BitmapData_dispose},
+      {m::BitmapData_scroll, m::BitmapData_scroll},
+      {m::BitmapData_compare, m::BitmapData_compare},
+      {m::BitmapData_copyChannel, m::BitmapData_copyChannel},
+      {m::BitmapData_merge, m::BitmapData_merge},
+      {m::BitmapData_noise, m::BitmapData_noise},
+      {m::BitmapData_setPixels, m::BitmapData_setPixels},
+      {m::BitmapData_threshold, m::BitmapData_threshold},
+      {m::BitmapData_fillRect, m::BitmapData_fillRect},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -325,6 +336,9 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {17, "DisplayObjectContainer's child list"},
       {4, "Timer"},
       {1, "TimerEvent"},
+      {18,
+       "BitmapData's constructor part, size, pixels, compare, copyChannel, copyPixels, dispose, fillRect, "
+       "merge, noise, scroll, setPixels and threshold"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -333,7 +347,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 127u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 115u);
 }
 
 }  // namespace

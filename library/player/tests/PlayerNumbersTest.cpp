@@ -396,6 +396,18 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Timer,
       p::cls::TimerEvent,  // timers
       p::cls::URLRequest,  // URL loading
+      p::cls::BitmapFilter,
+      p::cls::BevelFilter,
+      p::cls::BlurFilter,
+      p::cls::ColorMatrixFilter,
+      p::cls::ConvolutionFilter,
+      p::cls::DisplacementMapFilter,
+      p::cls::DropShadowFilter,
+      p::cls::GlowFilter,
+      p::cls::GradientBevelFilter,
+      p::cls::GradientGlowFilter,
+      p::cls::ShaderFilter,  // the filters
+      p::cls::BitmapData,
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -9,6 +9,7 @@
 #include "player/classes/core/PlayerAvmCore.h"
 #include "player/classes/core/PlayerErrorIds.h"
 #include "player/classes/core/PlayerToplevel.h"
+#include "player/classes/system/SandboxBridge.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SettingsManager.h"
 #include "player/runtime/ZVGlobals.h"
@@ -56,10 +57,8 @@ void SecurityServices::showSettings(CorePlayer& player, int32_t panel) {
   player.settingsManager().settingsPanelHook(panel);
 }
 
-Atom SecurityServices::copyBridgeValue(Atom value, Toplevel*, Toplevel* receiving) {
-  if (!atomIsObject(value) || atomIsNull(value)) return value;
-  throwErrorWithArgs(receiving->core(), receiving->classById(int32_t(p::cls::IllegalOperationError)),
-                     kFeatureAvailableTimeError);
+Atom SecurityServices::copyBridgeValue(Atom value, Toplevel* giving, Toplevel* receiving) {
+  return velmora::copyBridgeValue(value, giving, receiving);
 }
 
 ArrayObject* SecurityServices::duplicateBridgeInputArguments(Atom target, ArrayObject* arguments,

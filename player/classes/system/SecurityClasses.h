@@ -33,9 +33,8 @@ class Toplevel;
 // What the security natives hand on. The base is the player's: the
 // security layer's classic security call, the player's settings manager
 // (which shows no panel on this platform), and the sandbox bridge's value
-// copy, which carries values that need no serialisation (everything but
-// objects) and raises IllegalOperationError #2014 for an object until the
-// bridge's AMF copy serves it.
+// copy (SandboxBridge.h): AMF3 written by the giving side, read by the
+// receiving one.
 class SecurityServices {
  public:
   virtual ~SecurityServices() = default;

@@ -35,6 +35,35 @@ TEST_F(ByteArrayTest, ANewArrayIsEmptyBigEndianAndTakesTheClassEncoding) {
   EXPECT_EQ(get(newArray(), "objectEncoding"), core->intToAtom(7));
 }
 
+TEST_F(ByteArrayTest, ANativeStreamStartsEmptyAtAmfThreeBigEndian) {
+  CharsetCodePages charsets;
+  ByteArrayFile f(top, charsets);
+  EXPECT_EQ(f.length(), 0u);
+  EXPECT_EQ(f.capacity(), 0u);
+  EXPECT_EQ(f.data(), nullptr);
+  EXPECT_FALSE(f.external());
+  EXPECT_EQ(f.position, 0u);
+  EXPECT_EQ(f.available(), 0u);
+  EXPECT_EQ(f.objectEncoding, 3u);
+  EXPECT_EQ(f.endian, 0);
+  EXPECT_EQ(f.toplevel(), top);
+  EXPECT_EQ(f.byteAt(0), 0) << "an empty stream reads 0 and allocates nothing";
+  EXPECT_EQ(f.data(), nullptr);
+}
+
+TEST_F(ByteArrayTest, ByteAtReadsBelowTheLengthAndZeroFromIt) {
+  const Atom a = arrayWith({1, 2, 0xFE});
+  ByteArrayFile& f = fileOf(a);
+  f.position = 1;
+  const struct {
+    uint32_t index;
+    uint8_t byte;
+  } cases[] = {{0, 1}, {2, 0xFE}, {3, 0}, {4095, 0}, {0xFFFFFFFFu, 0}};
+  for (const auto& c : cases) EXPECT_EQ(f.byteAt(c.index), c.byte) << c.index;
+  EXPECT_EQ(f.length(), 3u) << "never grows";
+  EXPECT_EQ(f.position, 1u) << "never moves the position";
+}
+
 TEST_F(ByteArrayTest, WritesGrowByDoublingFromFourKib) {
   const Atom a = newArray();
   call(a, "writeByte", {core->intToAtom(0x1FF)});

@@ -263,8 +263,9 @@ TEST_F(SecurityClassTest, BridgeArgumentCopiesCrossTopLevels) {
             ASSERT_NE(copies, nullptr);
             EXPECT_EQ(copies->toplevel(), other) << "an Array of the target's top level";
             EXPECT_EQ(copies->getLength(), 3u);
-            for (uint32_t i = 0; i < 3; ++i)
-              EXPECT_EQ(copies->getUintProperty(i), arguments->getUintProperty(i));
+            EXPECT_EQ(copies->getUintProperty(0), core->intToAtom(7));
+            EXPECT_EQ(test::text(atomToString(core, copies->getUintProperty(1))), "seven");
+            EXPECT_EQ(copies->getUintProperty(2), kNullObjectAtom);
             EXPECT_EQ(security()->duplicateSandboxBridgeOutputArgument(otherGlobal, core->intToAtom(9)),
                       core->intToAtom(9));
             EXPECT_EQ(security()->duplicateSandboxBridgeInputArguments(kNullObjectAtom, arguments), nullptr);
@@ -277,14 +278,16 @@ TEST_F(SecurityClassTest, BridgeArgumentCopiesCrossTopLevels) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(services.crossings[i], (std::pair<Toplevel*, Toplevel*>(top, other))) << i;
   EXPECT_EQ(services.crossings[3], (std::pair<Toplevel*, Toplevel*>(other, top))) << "the output comes back";
-  // An object needs the bridge's serialised copy, which is not there yet.
+  // An object arrives as an object of the receiving top level.
   EXPECT_EQ(asCodeOf(remote(),
                      [&] {
-                       security()->duplicateSandboxBridgeOutputArgument(other->global()->asAtom(),
-                                                                        top->global()->asAtom());
-                     })
-                .substr(0, 29),
-            "IllegalOperationError 2014: 2");
+                       ScriptObject* plain = other->constructWithSignature(other->objectClass());
+                       const Atom copy = security()->duplicateSandboxBridgeOutputArgument(
+                           other->global()->asAtom(), plain->asAtom());
+                       ASSERT_TRUE(atomIsObject(copy));
+                       EXPECT_EQ(static_cast<ScriptObject*>(atomPtr(copy))->toplevel(), top);
+                     }),
+            "");
 }
 
 }  // namespace

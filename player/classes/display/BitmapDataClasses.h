@@ -1,0 +1,105 @@
+// BitmapDataClass and BitmapDataObject: plumo.display.BitmapData, a script
+// object over the pixel store of render/bitmap (BitmapDataCore). The
+// natives here validate the object, convert script values (straight ARGB,
+// Rectangles rounded ties-to-even) and call the pixel engines, then announce
+// the changed rectangle to the core's users.
+//
+// Invariant: every native but dispose checks validity first, so a disposed
+// or empty bitmap is never touched: no core, or a core without pixels after
+// the reload from its source, is ArgumentError #2015.
+#pragma once
+
+#include <cstdint>
+
+#include "player/classes/events/EventDispatcherClasses.h"
+#include "vm/abc/aot/convention/AotTypes.h"
+// The native tables that name these types make their class objects with it.
+#include "vm/builtins/NativeClassCreator.h"
+
+namespace render {
+class BitmapDataCore;
+class RasterPlayer;
+}  // namespace render
+
+namespace velmora {
+
+class BitmapDataObject final : public EventDispatcherObject {
+ public:
+  BitmapDataObject(VTable* ivtable, ScriptObject* prototype) : EventDispatcherObject(ivtable, prototype) {}
+  // Releases the core.
+  ~BitmapDataObject() override;
+
+  // The constructor part: a new core of the size (format 8 when
+  // transparent, else 7) filled with fillColor; #2015 when the player's
+  // size rule or the canvas refuses it.
+  void constructPixels(int32_t width, int32_t height, AotBool transparent, uint32_t fillColor);
+  // Wraps an existing core (one reference more), replacing the one held.
+  void wrapCore(render::BitmapDataCore* core);
+  render::BitmapDataCore* bitmapCore() const { return m_core; }
+  // The core with pixels, reloaded from its source first when reload is
+  // set; #2015 otherwise.
+  render::BitmapDataCore& checkedCore(bool reload);
+
+  // ---- natives ----
+  int32_t width();
+  int32_t height();
+  AotBool transparent();
+  uint32_t getPixel(int32_t x, int32_t y);
+  uint32_t getPixel32(int32_t x, int32_t y);
+  void setPixel(int32_t x, int32_t y, uint32_t color);
+  void setPixel32(int32_t x, int32_t y, uint32_t color);
+  void fillRect(ScriptObject* rect, uint32_t color);
+  void dispose();
+  // The blit of sourceRect of the source at destPoint, through the alpha
+  // bitmap when it is a transparent one with pixels; onto itself as from a
+  // snapshot of the source.
+  void copyPixels(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                  ScriptObject* alphaBitmapData, ScriptObject* alphaPoint, AotBool mergeAlpha);
+  void scroll(int32_t x, int32_t y);
+  // Noise over the whole bitmap, low cut to 255 and high to at least low.
+  void noise(int32_t randomSeed, uint32_t low, uint32_t high, uint32_t channelOptions, AotBool grayScale);
+  // -3 or -4 (widths, heights differ), 0 when equal, else a new BitmapData
+  // of the differences.
+  Atom compare(ScriptObject* otherBitmapData);
+  // The clipped rectangle's rows from the array at its position (32-bit
+  // ARGB in its byte order); EOFError #2030 when it runs out, the pixels
+  // read before it kept.
+  void setPixels(ScriptObject* rect, ScriptObject* inputByteArray);
+  // The engines over sourceRect of the source at destPoint; the rectangle
+  // of the source rectangle's size there is marked.
+  void copyChannel(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                   uint32_t sourceChannel, uint32_t destChannel);
+  void merge(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+             uint32_t redMultiplier, uint32_t greenMultiplier, uint32_t blueMultiplier,
+             uint32_t alphaMultiplier);
+  // The number of pixels that passed "<", ">", "==", "!=", "<=" or ">=";
+  // ArgumentError #2005 for any other operation.
+  uint32_t threshold(ScriptObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
+                     String* operationStr, uint32_t threshold, uint32_t color, uint32_t mask,
+                     AotBool copySource);
+
+ private:
+  struct SourceOperands;
+  // Validates this bitmap and the source (TypeError #2007 for a null
+  // argument, by its name) and converts the rectangle and the point.
+  SourceOperands sourceOperands(ScriptObject* sourceBitmapData, ScriptObject* sourceRect,
+                                ScriptObject* destPoint);
+
+  render::BitmapDataCore* m_core = nullptr;  // one reference held
+};
+
+// The raster player that makes the pixel stores is the display layer's;
+// until one is given no bitmap gets pixels and construction is #2015.
+class BitmapDataClass final : public PlayerClassClosure {
+ public:
+  explicit BitmapDataClass(VTable* cvtable) : PlayerClassClosure(cvtable) {}
+  ScriptObject* createInstance(VTable* ivtable, ScriptObject* prototype) override;
+
+  render::RasterPlayer* rasterPlayer() const { return m_raster; }
+  void setRasterPlayer(render::RasterPlayer* raster) { m_raster = raster; }
+
+ private:
+  render::RasterPlayer* m_raster = nullptr;
+};
+
+}  // namespace velmora
