@@ -403,6 +403,32 @@ TEST_F(MovieCodeTest, SymbolClassPairsBindOrReportAndNeverPropagate) {
   });
 }
 
+// A sprite character whose object is a Sprite stops its timeline once the
+// object is made; a MovieClip's timeline plays on.
+TEST_F(MovieCodeTest, ASpriteObjectStopsItsTimelineAndAMovieClipPlaysOn) {
+  run([&] {
+    player::SObject* root = node("root", player::kLoadedMovieRoot, nullptr, &movie);
+    root->setScriptObject(displayObject());
+    site.root = root;
+    player::ScriptThread spriteTimeline(&movie, seams);
+    player::ScriptThread clipTimeline(&movie, seams);
+    player::SObject* sprite = node("sprite", player::kSpriteCharacter, root, &spriteTimeline);
+    player::SObject* clip = node("clip", player::kSpriteCharacter, root, &clipTimeline);
+    core->bindSymbolClass(site, sprite->character(), "plumo.display.Sprite");
+    ASSERT_TRUE(sprite->character()->flags & player::CharacterDefinition::kClassBound);
+    core->enqueueConstruction(sprite);
+    core->enqueueConstruction(clip);
+    core->executeQueuedScripts();
+    ASSERT_TRUE(objectOf(sprite) && objectOf(clip));
+    EXPECT_FALSE(top->isInstanceOfClassId(objectOf(sprite)->asAtom(), p::cls::MovieClip));
+    EXPECT_TRUE(top->isInstanceOfClassId(objectOf(clip)->asAtom(), p::cls::MovieClip));
+    EXPECT_FALSE(spriteTimeline.flags & player::ScriptThread::kPlaying);
+    EXPECT_TRUE(clipTimeline.flags & player::ScriptThread::kPlaying);
+    sprite->setTimeline(nullptr);
+    clip->setTimeline(nullptr);
+  });
+}
+
 TEST_F(MovieCodeTest, EscapedVerifyErrorTurnsThePassOffForGood) {
   run([&] {
     journalConstructions();

@@ -356,6 +356,13 @@ TEST_F(DisplayTest, RenderRegistrationsWaitForAListAndFollowRemovals) {
     // Releasing everything withdraws the registration with the tables.
     child->releaseAllListeners();
     EXPECT_EQ(list->renderListenerCount(), 0u);
+
+    // addChild onto the list registers what waited.
+    ContainerObject* late = make();
+    ASSERT_TRUE(late->addEventListener(str("render"), hear->asAtom(), false, 0, false));
+    object<ContainerObject>(stageNode())->addChild(late);
+    EXPECT_EQ(list->renderListenerCount(), 1u);
+    EXPECT_EQ(late->tables()->pendingRenderContexts.length(), 0u);
   });
 }
 
