@@ -390,7 +390,6 @@ void EventDispatcherObject::removeListenersOfMovie(player::ScriptPlayer* movie) 
     list->purgeDeadListeners(stamp);
     for (uint32_t i = list->count(); i-- > 0;) {
       if (!list->node(i)->registeredBy(movie)) continue;
-      list->removeAt(i);
       player::SecurityContext* context = list->node(i)->securityContext();
       list->removeAt(i);
       if (registered) withdrawBroadcasts(list->type()->asAtom(), context);
