@@ -11,6 +11,7 @@
 #include "classic/values/StringRep16.h"
 #include "classic/values/TextConversions.h"
 #include "player/util/tests/NewText.h"
+#include "vm/core/strings/StringCopies.h"
 #include "vm/core/tests/CoreFixture.h"
 
 namespace classic::test {
@@ -364,6 +365,33 @@ TEST_F(VmStringTest, NewStringRep16FromString) {
   }
   EXPECT_EQ(newStringRep16FromString(player, own("")), player.empty);
   EXPECT_EQ(newStringRep16FromString(player, nullptr), player.empty);
+}
+
+// Back to the machine: the units copied, a chained string joined, the empty
+// one and null giving the machine's empty string.
+TEST_F(VmStringTest, NewStringFromRep16CopiesTheUnits) {
+  auto units = [](velmora::String* s) {
+    velmora::Utf16StringCopy copy(s);
+    return std::u16string(copy.c_str(), copy.length());
+  };
+  StringRep16* chained = new (gc) StringRep16(u"caf\u00E9", -1, 0);
+  concatStringRep16(player, chained, new (gc) StringRep16(u" \u20AC", -1, 0));
+  ASSERT_NE(chained->prefix(), nullptr) << "still a chain before the read";
+  const struct {
+    StringRep16* text;
+    std::u16string expected;
+  } cases[] = {
+      {new (gc) StringRep16(u"plain", -1, 0), u"plain"},
+      {new (gc) StringRep16(u"\xD800x", -1, 0), u"\xD800x"},  // a lone surrogate stays a unit
+      {chained, u"caf\u00E9 \u20AC"},
+      {player.emptyString(), u""},
+  };
+  for (const auto& c : cases) {
+    velmora::String* made = newStringFromRep16(core, c.text);
+    EXPECT_EQ(units(made), c.expected);
+  }
+  EXPECT_EQ(newStringFromRep16(core, nullptr), core->emptyString());
+  EXPECT_EQ(newStringFromRep16(core, player.emptyString()), core->emptyString());
 }
 
 }  // namespace

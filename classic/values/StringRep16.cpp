@@ -14,6 +14,7 @@
 #include "gc/alloc/SystemMemory.h"
 #include "gc/barriers/WriteBarrier.h"
 #include "platform/util/CodePages.h"
+#include "vm/core/runtime/AvmCore.h"
 #include "vm/core/strings/StringCopies.h"
 #include "vm/core/strings/UnicodeCase.h"
 
@@ -263,6 +264,11 @@ StringRep16* newStringRep16FromString(ClassicPlayerServices& player, const velmo
   velmora::Utf16StringCopy units(string);
   if (units.length() == 0) return player.emptyString();
   return new (player.gc()) StringRep16(units.c_str(), units.length(), 0);
+}
+
+velmora::String* newStringFromRep16(velmora::AvmCore* core, StringRep16* text) {
+  if (!text || text->length() == 0) return core->emptyString();
+  return core->newStringFromUtf16({text->buffer(), static_cast<size_t>(text->length())});
 }
 
 StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,

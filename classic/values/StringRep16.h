@@ -31,8 +31,9 @@
 #include "gc/collector/GCObject.h"
 
 namespace velmora {
+class AvmCore;
 class String;
-}
+}  // namespace velmora
 
 namespace classic {
 
@@ -155,6 +156,9 @@ int64_t unitsOfText(const char* text, size_t length, int version, char16_t* unit
 StringRep16* newStringRep16(ClassicPlayerServices& player, const char* text, int version);
 // From a VM string, as UTF-16 (code page 0); null or empty gives the empty string.
 StringRep16* newStringRep16FromString(ClassicPlayerServices& player, const velmora::String* string);
+// The reverse: a VM string of the text's units, copied (a chained string is
+// joined first); null text gives the empty string.
+velmora::String* newStringFromRep16(velmora::AvmCore* core, StringRep16* text);
 StringRep16* newStringRep16FromWide(ClassicPlayerServices& player, const char16_t* units, int64_t maxLength,
                                     int version);
 

@@ -301,6 +301,13 @@ class DisplayList {
   void snapshotRenderListeners(gc::PointerList<StageListenerRecord*>& out);
   uint32_t renderListenerCount() const { return m_refs->renderListeners.length(); }
 
+  // Listeners of the touch and of the gesture types on the list's objects,
+  // as their dispatchers count them; a count never goes below zero.
+  uint32_t touchListenerCount() const { return m_touchListenerCount; }
+  uint32_t gestureListenerCount() const { return m_gestureListenerCount; }
+  void countTouchListener(bool added) { step(m_touchListenerCount, added); }
+  void countGestureListener(bool added) { step(m_gestureListenerCount, added); }
+
   // Fits the frame (twips) into the view (pixels; empty: the frame's own
   // size) at quality 0 LOW, 1 MEDIUM or 2 HIGH/BEST.
   void computeStageMatrix(const SRECT& frame, const SRECT& view, int32_t quality, int32_t layoutFlags);
@@ -382,6 +389,12 @@ class DisplayList {
   int32_t preRenderUpdateCount() const { return m_refs ? m_refs->preRenderUpdates.length() : 0; }
 
  private:
+  static void step(uint32_t& count, bool added) {
+    if (added) ++count;
+    else if (count > 0) --count;
+  }
+  uint32_t m_touchListenerCount = 0;
+  uint32_t m_gestureListenerCount = 0;
   void switchGpuBlending(GpuCompositor* gpu, bool on);
   // A place in a parent's chain: the child there and the one before it.
   struct ChainPlace {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@
 #include "vm/core/strings/OutputStream.h"
 
 class CorePlayer;
+
+namespace net {
+class UrlResolution;
+}
 
 namespace gc {
 class GCWeakRef;
@@ -146,6 +151,13 @@ class PlayerCoreOperations {
   // grants nothing: it throws a SecurityError whose message is the
   // capability, as the runtime does for content outside its sandbox.
   virtual void checkPermission(PlayerAvmCore& core, PlayerToplevel* toplevel, const char* capability);
+  // The application runtime's URL mapping: the URL (UTF-8) relative to the
+  // base mapped to the URL it stands for, or none when the runtime does not
+  // map it. The base maps nothing.
+  virtual std::optional<std::string> mapRuntimeUrl(PlayerAvmCore&, const char* /*url*/,
+                                                   const char* /*base*/) {
+    return std::nullopt;
+  }
 };
 
 // What the core needs of a timeline to give its movie a top level: the
@@ -221,6 +233,9 @@ class PlayerAvmCore final : public AvmCore {
   void checkPermission(PlayerToplevel* toplevel, const char* capability) {
     m_operations.checkPermission(*this, toplevel, capability);
   }
+  // Asks the operations to map the URL relative to the base; a mapped URL
+  // is parsed into out (true), else out stays as it was (false).
+  bool resolveRuntimeUrl(const char* urlText, const char* baseText, net::UrlResolution& out);
   // One line of diagnostic text to the console (and the player's trace).
   void traceLine(std::string_view text);
 

@@ -3,6 +3,7 @@
 // symbol-class pairs that bind library characters to script classes.
 // Every entry runs inside an exception frame and reports what escapes;
 // none passes an error on to the movie reader.
+#include <optional>
 #include <string>
 
 #include "library/player/playerAbc.h"
@@ -12,6 +13,7 @@
 #include "player/classes/core/UncaughtErrorReport.h"
 #include "player/classes/events/EventDispatcherClasses.h"
 #include "player/display/CharacterDefinition.h"
+#include "net/url/UrlResolution.h"
 #include "player/display/SObject.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/MethodInfo.h"
@@ -34,6 +36,14 @@ namespace {
 bool bindableKind(int32_t kind) { return kind >= 0 && kind <= 13 && kind != 8 && kind != 11; }
 
 }  // namespace
+
+bool PlayerAvmCore::resolveRuntimeUrl(const char* urlText, const char* baseText, net::UrlResolution& out) {
+  const std::optional<std::string> mapped =
+      m_operations.mapRuntimeUrl(*this, urlText ? urlText : "", baseText ? baseText : "");
+  if (!mapped) return false;
+  out.resolve(mapped->c_str(), nullptr, false);
+  return true;
+}
 
 std::string PlayerAvmCore::movieUrl(player::ScriptPlayer* movie) const {
   const auto found = m_movies.find(movie);

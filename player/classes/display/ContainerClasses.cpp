@@ -106,6 +106,8 @@ ScriptObject* ContainerObject::addChild(ScriptObject* value) {
   const int32_t count = childCount();
   checkNotAncestor(child);
   list()->insertChildAt(coreObject(), child->coreObject(), count, true);
+  // "render" listeners that waited while the subtree was on no list.
+  registerPendingRenderListeners(child, child->coreObject());
   return child;
 }
 
@@ -116,6 +118,8 @@ ScriptObject* ContainerObject::addChildAt(ScriptObject* value, int32_t index) {
   if (index != 0) checkIndex(index, childCount());
   checkNotAncestor(child);
   list()->insertChildAt(coreObject(), child->coreObject(), index, true);
+  // "render" listeners that waited while the subtree was on no list.
+  registerPendingRenderListeners(child, child->coreObject());
   return child;
 }
 

@@ -135,6 +135,7 @@ class DisplayObject : public EventDispatcherObject {
   virtual void runPendingFrameJump() {}
 
   player::DisplayList* displayList() override;
+  player::SObject* renderNode() override { return m_coreObject; }
   // This object, then the display objects of its node's ancestors.
   void buildPropagationPath(EventPropagationPath* path) override;
   // The dispatcher's size, plus 144 bytes with a node bound.

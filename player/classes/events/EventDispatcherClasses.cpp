@@ -11,6 +11,10 @@
 #include "player/classes/core/PlayerToplevel.h"
 #include "player/classes/events/WeakListeners.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/security/SecurityDomain.h"
+#include "player/util/ListRemoval.h"
 #include "player/security/SecurityContext.h"
 #include "vm/builtins/ArrayClass.h"
 #include "vm/builtins/ArrayObject.h"
@@ -161,7 +165,7 @@ bool EventDispatcherObject::addEventListener(String* type, Atom listener, bool u
   }
   list->append(node);
 
-  registerBroadcasts(typeAtom);
+  registerBroadcasts(typeAtom, securityContext);
   if (!m_allListeners && core()->sampler() && core()->sampler()->sampling())
     gc::writeBarrier(&m_allListeners, new (collector) ListenerNodeList(collector, nullptr));
   if (m_allListeners) m_allListeners->append(node);
@@ -179,7 +183,7 @@ bool EventDispatcherObject::removeEventListener(String* type, Atom listener, boo
   ListenerNodeList* list = findRegistration(typeAtom, useCapture, listener, &index, false, 0);
   if (!list) return false;
   list->removeAt(index);
-  withdrawBroadcasts(typeAtom);
+  withdrawBroadcasts(typeAtom, runningSecurityContext());
   listenersChanged(interned);
   if (m_allListeners) {
     const int64_t at = m_allListeners->indexOfListener(listener);
@@ -236,29 +240,86 @@ Broadcast playerBroadcast(EventDispatcherObject* self, Atom type) {
                   : Broadcast{&tables->deactivateCount, &player.deactivateListeners()};
 }
 
-}  // namespace
-
-void EventDispatcherObject::registerBroadcasts(Atom type) {
-  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
-  if (isType(type, "uncaughtError")) playerCore->addUncaughtErrorListener();
-  const Broadcast b = playerBroadcast(this, type);
-  if (b.count && (*b.count)++ == 0) playerCore->player().addListenerRef(*b.array, this);
-  const uint32_t frameEvent = playerCore->frameEventOf(type);
-  if (frameEvent == PlayerAvmCore::kFrameEventCount) return;
-  ScriptObject* self = m_targetObject ? m_targetObject : this;
-  // Only display objects hear the frame events, on their display list.
-  if (playerToplevel()->isInstanceOfClassId(self->asAtom(), abc::player::cls::DisplayObject))
-    playerCore->addFrameListener(displayList(), frameEvent, self);
+int64_t indexOfContext(const gc::PointerList<player::SecurityContext*>& contexts,
+                       const player::SecurityContext* context) {
+  for (uint32_t i = 0; i < contexts.length(); ++i)
+    if (contexts[i] == context) return i;
+  return -1;
 }
 
-void EventDispatcherObject::withdrawBroadcasts(Atom type) {
+}  // namespace
+
+void EventDispatcherObject::registerBroadcasts(Atom type, player::SecurityContext* context) {
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
+  if (isType(type, "uncaughtError")) playerCore->addUncaughtErrorListener();
+  player::DisplayList* list = displayList();
+  if (list && isTouchEventType(type)) list->countTouchListener(true);
+  else if (list && isGestureEventType(type)) list->countGestureListener(true);
+  const Broadcast b = playerBroadcast(this, type);
+  if (b.count && (*b.count)++ == 0) playerCore->player().addListenerRef(*b.array, this);
+  // "allComplete" is a debugger's event, heard only by local-trusted code.
+  if (isType(type, "allComplete") && playerCore->debugger() && context &&
+      context->sandboxType() == player::kSandboxLocalTrusted)
+    playerCore->addAllCompleteListener(this);
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  // Only display objects hear the frame events and "render".
+  if (!playerToplevel()->isInstanceOfClassId(self->asAtom(), abc::player::cls::DisplayObject)) return;
+  if (isType(type, "render")) {
+    if (list) {
+      list->addRenderListener(renderNode(), context);
+    } else if (indexOfContext(m_tables->pendingRenderContexts, context) < 0) {
+      m_tables->pendingRenderContexts.add(context);
+    }
+    return;
+  }
+  const uint32_t frameEvent = playerCore->frameEventOf(type);
+  if (frameEvent != PlayerAvmCore::kFrameEventCount) playerCore->addFrameListener(list, frameEvent, self);
+}
+
+void EventDispatcherObject::withdrawBroadcasts(Atom type, player::SecurityContext* context) {
   PlayerAvmCore* playerCore = PlayerAvmCore::of(core());
   if (isType(type, "uncaughtError")) playerCore->removeUncaughtErrorListener();
+  player::DisplayList* list = displayList();
+  if (list && isTouchEventType(type)) list->countTouchListener(false);
+  else if (list && isGestureEventType(type)) list->countGestureListener(false);
   const Broadcast b = playerBroadcast(this, type);
   if (b.count && *b.count > 0 && --*b.count == 0) playerCore->player().removeListenerRef(*b.array, this);
+  ScriptObject* self = m_targetObject ? m_targetObject : this;
+  if (isType(type, "render")) {
+    if (!playerToplevel()->isInstanceOfClassId(self->asAtom(), abc::player::cls::DisplayObject)) return;
+    if (list) {
+      list->removeRenderListener(renderNode(), context);
+    } else if (m_tables) {
+      const int64_t at = indexOfContext(m_tables->pendingRenderContexts, context);
+      if (at >= 0) player::removeListEntry(m_tables->pendingRenderContexts, uint32_t(at));
+    }
+    return;
+  }
   const uint32_t frameEvent = playerCore->frameEventOf(type);
   if (frameEvent == PlayerAvmCore::kFrameEventCount || hasListenersFor(type, false)) return;
-  playerCore->removeFrameListener(displayList(), frameEvent, m_targetObject ? m_targetObject : this);
+  playerCore->removeFrameListener(list, frameEvent, self);
+}
+
+player::SecurityContext* EventDispatcherObject::runningSecurityContext() const {
+  return playerToplevel()->currentCodeContext() ? playerToplevel()->currentSecurityContext() : nullptr;
+}
+
+void EventDispatcherObject::registerPendingRenderListeners(EventDispatcherObject* object,
+                                                           player::SObject* node) {
+  if (!object || !node) return;
+  PlayerAvmCore* playerCore = PlayerAvmCore::of(object->core());
+  for (player::SObject* child = node->firstChild(); child; child = child->nextSibling()) {
+    ScriptObject* childObject = playerCore->operations().scriptObjectOf(*playerCore, child);
+    if (childObject && object->playerToplevel()->isInstanceOfClassId(childObject->asAtom(),
+                                                                     abc::player::cls::EventDispatcher))
+      registerPendingRenderListeners(static_cast<EventDispatcherObject*>(childObject), child);
+  }
+  EventListenerTables* tables = object->m_tables;
+  player::DisplayList* list = tables ? object->displayList() : nullptr;
+  if (!list) return;
+  for (uint32_t i = 0; i < tables->pendingRenderContexts.length(); ++i)
+    list->addRenderListener(object->renderNode(), tables->pendingRenderContexts[i]);
+  tables->pendingRenderContexts.truncate(0);
 }
 
 void EventDispatcherObject::listenersChanged(String*) {}
@@ -329,8 +390,9 @@ void EventDispatcherObject::removeListenersOfMovie(player::ScriptPlayer* movie) 
     list->purgeDeadListeners(stamp);
     for (uint32_t i = list->count(); i-- > 0;) {
       if (!list->node(i)->registeredBy(movie)) continue;
+      player::SecurityContext* context = list->node(i)->securityContext();
       list->removeAt(i);
-      if (registered) withdrawBroadcasts(list->type()->asAtom());
+      if (registered) withdrawBroadcasts(list->type()->asAtom(), context);
     }
   };
   if (m_tables) {
@@ -352,7 +414,8 @@ void EventDispatcherObject::releaseAllListeners() {
       for (uint32_t i = 0; i < phase.length(); ++i) {
         for (uint32_t l = 0; l < phase[i]->listCount(); ++l) {
           ListenerNodeList* list = phase[i]->listAt(l);
-          for (uint32_t n = 0; n < list->count(); ++n) withdrawBroadcasts(list->type()->asAtom());
+          for (uint32_t n = 0; n < list->count(); ++n)
+            withdrawBroadcasts(list->type()->asAtom(), list->node(n)->securityContext());
         }
       }
     }

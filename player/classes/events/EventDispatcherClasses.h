@@ -28,7 +28,8 @@
 
 namespace player {
 class DisplayList;
-}
+class SObject;
+}  // namespace player
 
 namespace gc {
 class GCWeakRef;
@@ -93,6 +94,9 @@ class EventDispatcherObject : public PlayerScriptObject {
   // Called after every successful add and remove.
   virtual void listenersChanged(String* type);
   virtual player::DisplayList* displayList();
+  // The display node whose "render" registrations the dispatcher makes;
+  // null for a dispatcher that is no display object.
+  virtual player::SObject* renderNode() { return nullptr; }
   // The flow: capture over the path from its outermost entry down to entry
   // 1, the target, then, for a bubbling event, back up. A target that is
   // no display object gets only the target phase. Error #2094 for the first
@@ -220,6 +224,11 @@ class EventDispatcherObject : public PlayerScriptObject {
   uint32_t countGestureTypesListened();
   bool isTouchEventType(Atom type) const;
   bool isGestureEventType(Atom type) const;
+  // When a subtree holding the node joins a display list: the children's
+  // script objects first (recursively), then each render context the
+  // object kept while on no list is registered with the list, in order,
+  // and the pending contexts are dropped.
+  static void registerPendingRenderListeners(EventDispatcherObject* object, player::SObject* node);
 
   ScriptObject* targetObject() const { return m_targetObject; }
   EventListenerTables* tables() const { return m_tables; }
@@ -245,8 +254,10 @@ class EventDispatcherObject : public PlayerScriptObject {
   // core's uncaught-error count and the player's activate and deactivate
   // arrays (a NativeWindow keeps to its own). Counts go from 0 to 1 with
   // the array entry and back, and never below zero.
-  void registerBroadcasts(Atom type);
-  void withdrawBroadcasts(Atom type);
+  void registerBroadcasts(Atom type, player::SecurityContext* context);
+  void withdrawBroadcasts(Atom type, player::SecurityContext* context);
+  // The running code's security context, null when no code runs.
+  player::SecurityContext* runningSecurityContext() const;
 
   ScriptObject* m_targetObject = nullptr;  // counted
   EventListenerTables* m_tables = nullptr;

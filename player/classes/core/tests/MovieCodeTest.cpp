@@ -28,6 +28,8 @@
 #include "player/display/ListTargetHost.h"
 #include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/security/SecurityContext.h"
+#include "player/security/SecurityDomain.h"
 #include "vm/builtins/ErrorClass.h"
 #include "vm/core/objects/ClassClosure.h"
 #include "vm/core/traits/Traits.h"
@@ -313,10 +315,24 @@ TEST_F(MovieCodeTest, AllCompleteReachesItsListenersWithTheLoaderAsTarget) {
     FakeDisplayObject* listening = displayObject();
     FakeDisplayObject* loader = displayObject();
     std::vector<ScriptObject*> targets;
-    listen(listening, "allComplete", [&](EventObject* e) { targets.push_back(e->targetObject()); });
-    core->addAllCompleteListener(listening);
+    FakeDisplayObject* remote = displayObject();
+    // Registering is what puts a local-trusted listener on the core's list;
+    // code of another sandbox registers only with its dispatcher.
+    auto hearAs = [&](FakeDisplayObject* object, player::SecurityContext* context) {
+      test::RunningCode code(core, &movie, context, movieEnv);
+      ScriptObject* hear = listener([&](EventObject* e) { targets.push_back(e->targetObject()); });
+      ASSERT_TRUE(object->addEventListener(str("allComplete"), hear->asAtom(), false, 0, false));
+    };
+    player::SecurityContext* trusted = security().make("file:///m/a.swf", 10, 1);
+    ASSERT_EQ(trusted->sandboxType(), player::kSandboxLocalTrusted);
+    hearAs(listening, trusted);
+    hearAs(remote, security().remote(0));
     core->broadcastAllComplete(loader);
     EXPECT_EQ(targets, std::vector<ScriptObject*>{loader});
+    targets.clear();
+    core->addAllCompleteListener(remote);
+    core->broadcastAllComplete(loader);
+    EXPECT_EQ(targets.size(), 2u) << "an object the core adds itself hears it too";
   });
 }
 
@@ -384,6 +400,32 @@ TEST_F(MovieCodeTest, SymbolClassPairsBindOrReportAndNeverPropagate) {
     EXPECT_EQ(top->findInMovies(clipTraits, -1), nullptr) << "the traits' entry went with it";
     top->removeMovie(&movie);
     EXPECT_EQ(top->symbolClassTable(&movie), nullptr) << "the table goes with its movie";
+  });
+}
+
+// A sprite character whose object is a Sprite stops its timeline once the
+// object is made; a MovieClip's timeline plays on.
+TEST_F(MovieCodeTest, ASpriteObjectStopsItsTimelineAndAMovieClipPlaysOn) {
+  run([&] {
+    player::SObject* root = node("root", player::kLoadedMovieRoot, nullptr, &movie);
+    root->setScriptObject(displayObject());
+    site.root = root;
+    player::ScriptThread spriteTimeline(&movie, seams);
+    player::ScriptThread clipTimeline(&movie, seams);
+    player::SObject* sprite = node("sprite", player::kSpriteCharacter, root, &spriteTimeline);
+    player::SObject* clip = node("clip", player::kSpriteCharacter, root, &clipTimeline);
+    core->bindSymbolClass(site, sprite->character(), "plumo.display.Sprite");
+    ASSERT_TRUE(sprite->character()->flags & player::CharacterDefinition::kClassBound);
+    core->enqueueConstruction(sprite);
+    core->enqueueConstruction(clip);
+    core->executeQueuedScripts();
+    ASSERT_TRUE(objectOf(sprite) && objectOf(clip));
+    EXPECT_FALSE(top->isInstanceOfClassId(objectOf(sprite)->asAtom(), p::cls::MovieClip));
+    EXPECT_TRUE(top->isInstanceOfClassId(objectOf(clip)->asAtom(), p::cls::MovieClip));
+    EXPECT_FALSE(spriteTimeline.flags & player::ScriptThread::kPlaying);
+    EXPECT_TRUE(clipTimeline.flags & player::ScriptThread::kPlaying);
+    sprite->setTimeline(nullptr);
+    clip->setTimeline(nullptr);
   });
 }
 

@@ -8,11 +8,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "gc/roots/GCRoot.h"
 #include "gc/roots/GCWeakRef.h"
 #include "library/player/playerAbc.h"
+#include "net/url/UrlResolution.h"
 #include "player/classes/core/PlayerApiVersions.h"
 #include "player/classes/core/PlayerProfiler.h"
 #include "player/core/tests/PlayerFixture.h"
@@ -37,7 +39,13 @@ struct WatchingOperations : PlayerCoreOperations {
     markerAtStop = marker ? marker->get() : reinterpret_cast<void*>(1);
     tornDownAtStop = core.tornDown();
   }
+  std::optional<std::string> mapRuntimeUrl(PlayerAvmCore& core, const char* url, const char* base) override {
+    asked = std::string(url) + " from " + base;
+    return mapped ? mapped : PlayerCoreOperations::mapRuntimeUrl(core, url, base);
+  }
   std::string events;
+  std::optional<std::string> mapped;  // none: the base's answer
+  std::string asked;
   gc::GCWeakRef* marker = nullptr;
   void* markerAtStop = nullptr;
   bool tornDownAtStop = true;
@@ -163,6 +171,26 @@ TEST_F(PlayerAvmCoreTest, ConsoleWritesWholeLinesToTheTrace) {
   c.console().writeCString("\n");
   c.console().writeCString("x\ny");
   EXPECT_EQ(traced(), "abc\n\nx\n");
+}
+
+// A runtime URL resolves only through the operations' mapping: the mapped
+// URL is parsed into the record; unmapped, the record keeps what it held.
+TEST_F(PlayerAvmCoreTest, RuntimeUrlsResolveOnlyThroughTheMapping) {
+  PlayerAvmCore& c = core();
+  net::UrlResolution out;
+  out.resolve("file:///kept.swf", nullptr, false);
+  EXPECT_FALSE(c.resolveRuntimeUrl("a.swf", "app:/", out));
+  EXPECT_EQ(operations.asked, "a.swf from app:/");
+  EXPECT_STREQ(out.m_url.c_str(), "file:///kept.swf");
+  EXPECT_EQ(out.m_protocol, net::kProtocolFile);
+
+  operations.mapped = "http://example.org:8080/m/a.swf";
+  EXPECT_TRUE(c.resolveRuntimeUrl("a.swf", nullptr, out));
+  EXPECT_EQ(operations.asked, "a.swf from ") << "a null base is asked as empty text";
+  EXPECT_STREQ(out.m_url.c_str(), "http://example.org:8080/m/a.swf");
+  EXPECT_EQ(out.m_protocol, net::kProtocolHttp);
+  EXPECT_STREQ(out.m_host.c_str(), "example.org");
+  EXPECT_EQ(out.m_port, 8080);
 }
 
 TEST_F(PlayerAvmCoreTest, SamplerRegistersItsLabelsOnce) {

@@ -308,5 +308,99 @@ TEST_F(DisplayTest, ARemovedNamedChildClearsTheParentsProperty) {
   });
 }
 
+// "render" listeners register with the object's display list, or wait as
+// pending contexts while the object is on none; joining a list registers
+// the pending contexts of the subtree, and the broadcast then reaches them.
+TEST_F(DisplayTest, RenderRegistrationsWaitForAListAndFollowRemovals) {
+  auto* context = security().remote(0);
+  inCore([&] {
+    auto code = runAs(context);
+    DisplayObject* onList = object<DisplayObject>(stageNode(), p::cls::DisplayObject);
+    int heard = 0;
+    ScriptObject* hear = listener([&](EventObject*) { ++heard; });
+    ASSERT_TRUE(onList->addEventListener(str("render"), hear->asAtom(), false, 0, false));
+    EXPECT_EQ(list->renderListenerCount(), 1u);
+    EXPECT_EQ(onList->tables()->pendingRenderContexts.length(), 0u);
+    ASSERT_TRUE(onList->removeEventListener(str("render"), hear->asAtom(), false));
+    EXPECT_EQ(list->renderListenerCount(), 0u);
+
+    ClassClosure* cls = top->getClassById(p::cls::DisplayObjectContainer);
+    auto make = [&] {
+      auto* made =
+          pin(static_cast<ContainerObject*>(cls->createInstance(cls->instanceVTable(), cls->prototypePtr())));
+      made->bindCoreObject(core->createSObject(made, nullptr, nullptr, nullptr));
+      return made;
+    };
+    ContainerObject* parent = make();
+    ContainerObject* child = make();
+    parent->addChild(child);
+    ASSERT_EQ(child->displayList(), nullptr);
+    ASSERT_TRUE(child->addEventListener(str("render"), hear->asAtom(), false, 0, false));
+    ScriptObject* other = listener([&](EventObject*) { ++heard; });
+    ASSERT_TRUE(child->addEventListener(str("render"), other->asAtom(), false, 0, false));
+    EXPECT_EQ(child->tables()->pendingRenderContexts.length(), 1u) << "one context, kept once";
+    EXPECT_EQ(list->renderListenerCount(), 0u);
+
+    list->insertChildAt(stageNode(), parent->coreObject(), 1000, false);
+    ASSERT_EQ(child->displayList(), &*list);
+    EventDispatcherObject::registerPendingRenderListeners(parent, parent->coreObject());
+    EXPECT_EQ(list->renderListenerCount(), 1u) << "the child's context, found below the parent";
+    EXPECT_EQ(child->tables()->pendingRenderContexts.length(), 0u);
+    EventDispatcherObject::registerPendingRenderListeners(parent, parent->coreObject());
+    EXPECT_EQ(list->renderListenerCount(), 1u);
+
+    player::SecurityContext* const invalidating[] = {context};
+    core->broadcastRender(&*list, invalidating);
+    EXPECT_EQ(heard, 2) << "both listeners of the child hear the one broadcast";
+
+    // Releasing everything withdraws the registration with the tables.
+    child->releaseAllListeners();
+    EXPECT_EQ(list->renderListenerCount(), 0u);
+
+    // addChild onto the list registers what waited.
+    ContainerObject* late = make();
+    ASSERT_TRUE(late->addEventListener(str("render"), hear->asAtom(), false, 0, false));
+    object<ContainerObject>(stageNode())->addChild(late);
+    EXPECT_EQ(list->renderListenerCount(), 1u);
+    EXPECT_EQ(late->tables()->pendingRenderContexts.length(), 0u);
+  });
+}
+
+// The display list counts the touch and gesture listeners of its objects;
+// removals that match nothing and objects on no list change nothing.
+TEST_F(DisplayTest, TouchAndGestureListenersAreCountedOnTheList) {
+  auto* context = security().remote(0);
+  inCore([&] {
+    auto code = runAs(context);
+    DisplayObject* d = object<DisplayObject>(stageNode(), p::cls::DisplayObject);
+    DisplayObject* away = object<DisplayObject>(nullptr, p::cls::DisplayObject);
+    ScriptObject* a = listener([](EventObject*) {});
+    ScriptObject* b = listener([](EventObject*) {});
+    auto add = [&](DisplayObject* on, const char* type, ScriptObject* l) {
+      return on->addEventListener(str(type), l->asAtom(), false, 0, false);
+    };
+    auto remove = [&](DisplayObject* on, const char* type, ScriptObject* l) {
+      return on->removeEventListener(str(type), l->asAtom(), false);
+    };
+    EXPECT_TRUE(add(d, "touchBegin", a));
+    EXPECT_TRUE(add(d, "touchTap", a));
+    EXPECT_TRUE(add(d, "touchTap", b));
+    EXPECT_FALSE(add(d, "touchTap", b)) << "a duplicate counts nothing";
+    EXPECT_TRUE(add(d, "gestureSwipe", a));
+    EXPECT_TRUE(add(d, "click", a));
+    EXPECT_TRUE(add(away, "touchBegin", a));
+    EXPECT_EQ(list->touchListenerCount(), 3u);
+    EXPECT_EQ(list->gestureListenerCount(), 1u);
+    EXPECT_TRUE(remove(d, "touchTap", b));
+    EXPECT_FALSE(remove(d, "touchTap", b));
+    EXPECT_FALSE(remove(d, "gesturePan", a));
+    EXPECT_EQ(list->touchListenerCount(), 2u);
+    EXPECT_EQ(list->gestureListenerCount(), 1u);
+    d->releaseAllListeners();
+    EXPECT_EQ(list->touchListenerCount(), 0u);
+    EXPECT_EQ(list->gestureListenerCount(), 0u);
+  });
+}
+
 }  // namespace
 }  // namespace velmora::test
