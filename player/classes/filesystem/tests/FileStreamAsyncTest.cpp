@@ -210,7 +210,9 @@ TEST_F(FileStreamAsyncTest, PositionZeroAfterCompleteReadsAgain) {
     ASSERT_TRUE(serviceUntil([&] { return count("complete") == 1; }));
     readAll(s, 1000);
     s->setPosition(0);
-    EXPECT_EQ(s->bytesAvailable(), 0u) << "the buffer is emptied";
+    // The 4000 bytes left after the old position are gone; the worker may
+    // already have read the file again from the start.
+    EXPECT_TRUE(s->bytesAvailable() == 0u || s->bytesAvailable() == 5000u) << s->bytesAvailable();
     ASSERT_TRUE(serviceUntil([&] { return count("complete") == 2; }));
     EXPECT_EQ(s->bytesAvailable(), 5000u);
     // A move ahead inside the buffer drops the bytes before it.
