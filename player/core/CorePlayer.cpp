@@ -199,6 +199,12 @@ void CorePlayer::construct() {
   createClockThread();
 }
 
+void CorePlayer::recordKey(const PlumoKey& key) {
+  // The player is a root, rescanned when marking finishes: a plain store
+  // keeps the context alive.
+  m_lastKey = key;
+}
+
 void CorePlayer::internNames() {
   int32_t index = 0;
   for (const InternedName& name : kInternedNames) {

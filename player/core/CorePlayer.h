@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gc/collector/GCCallback.h"
@@ -68,6 +69,24 @@ class ScriptThread;
 }  // namespace player
 
 class CorePlayer;
+
+// The record of the last key event the player delivered. Only the security
+// context is read back (Keyboard.isAccessible); it is null while no key
+// event has been recorded.
+struct PlumoKey {
+  int32_t keyValue = 0;
+  int32_t scanValue = 0;
+  bool isSpecial = false;
+  bool isShifted = false;
+  bool isCtrled = false;
+  bool isAlt = false;
+  bool isCmd = false;
+  bool isKeyPad = false;
+  bool isToggled = false;
+  bool isDown = false;
+  uint32_t keyLocation = 0;
+  player::SecurityContext* m_securityContext = nullptr;
+};
 
 // An eight-sample running average of millisecond durations. The first
 // sample fills every slot, so one sample is already the average; samples
@@ -406,6 +425,24 @@ class CorePlayer : public gc::GCRoot,
   bool handlingPaste() const { return m_handlingPaste; }
   void setHandlingPaste(bool value) { m_handlingPaste = value; }
   player::SPOINT lastMousePosition() const { return m_lastMousePos; }
+
+  // ---- keys ----
+  // The last key record; recordKey replaces it (the player, a root, keeps
+  // its security context alive).
+  const PlumoKey& lastKey() const { return m_lastKey; }
+  void recordKey(const PlumoKey& key);
+  // The key-state source: whether a key is down (selector 0) or toggled on
+  // (selector 1). This platform reports no key state, so always false.
+  bool isKeyToggled(int32_t /*keyCode*/, int32_t /*selector*/) const { return false; }
+  // The device shows a keyboard of its own and has no physical one (bit 0
+  // alphanumeric, bit 1 keypad).
+  bool hasVirtualKeyboard() const { return true; }
+  uint32_t physicalKeyboardKinds() const { return 0; }
+  // The update-after-event request of the input events: set by a listener
+  // (updateAfterEvent), taken by the code that dispatched the event, which
+  // then renders at once.
+  void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
+  bool takeUpdateAfterEvent() { return std::exchange(m_updateAfterEvent, false); }
   int32_t soundBufferTime() const { return m_soundBufferTime; }
   bool bestQuality() const { return m_bestQuality; }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
@@ -743,6 +780,8 @@ class CorePlayer : public gc::GCRoot,
   bool m_paused = false;
   bool m_useCodePage = false;
   bool m_handlingPaste = false;
+  bool m_updateAfterEvent = false;
+  PlumoKey m_lastKey;
   bool m_shuttingDown = false;
   bool m_shutDown = false;  // shutdown ran
   bool m_handlerFlagsStale = false;

@@ -221,6 +221,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {m::Clipboard_static_get_generalClipboard, m::Clipboard_nativePutFilePromiseList},
       {m::TabStop_get_position, m::TabStop_get_position},
       {m::TabStop_get_decimalAlignmentToken, m::TabStop_get_decimalAlignmentToken},
+      {m::Keyboard_static_get_capsLock, m::Keyboard_static_get_physicalKeyboardType},
+      {m::KeyboardEvent_get_charCode, m::KeyboardEvent_updateAfterEvent},
   };
   auto isBound = [&](uint32_t id) {
     return std::any_of(std::begin(bound), std::end(bound),
@@ -264,6 +266,8 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
       {15, "System"},
       {29, "Clipboard"},
       {2, "TabStop's position and decimalAlignmentToken getters"},
+      {5, "Keyboard"},
+      {11, "KeyboardEvent"},
   };
   uint32_t expected = 0;
   std::string groups;
@@ -272,7 +276,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 137u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 134u);
 }
 
 }  // namespace
