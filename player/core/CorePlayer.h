@@ -29,6 +29,7 @@
 #include "platform/threads/PlatformThread.h"
 #include "player/core/Capabilities.h"
 #include "player/core/GCSortedMap.h"
+#include "player/core/PlatformMenus.h"
 #include "player/core/PlayerDebugger.h"
 #include "player/core/PlayerServices.h"
 #include "player/core/UrlRequests.h"
@@ -443,6 +444,15 @@ class CorePlayer : public gc::GCRoot,
   // then renders at once.
   void requestUpdateAfterEvent() { m_updateAfterEvent = true; }
   bool takeUpdateAfterEvent() { return std::exchange(m_updateAfterEvent, false); }
+
+  // ---- menus ----
+  // The factory of the platform menus and items.
+  player::PlayerMenus& menus() { return m_menus; }
+  // The context-menu record: the display node the menu was opened over
+  // (weak; null without a record) and the mouse target kept beside it.
+  player::SObject* contextMenuNode() const;
+  gc::RCObject* contextMenuMouseTarget() const { return m_contextMenuMouseTarget; }
+  void setContextMenuRecord(player::SObject* node, gc::RCObject* mouseTarget);
   int32_t soundBufferTime() const { return m_soundBufferTime; }
   bool bestQuality() const { return m_bestQuality; }
   // A classic display property by its number ("_x" 0 to "_soundbuftime"
@@ -781,6 +791,8 @@ class CorePlayer : public gc::GCRoot,
   bool m_useCodePage = false;
   bool m_handlingPaste = false;
   bool m_updateAfterEvent = false;
+  gc::GCWeakRef* m_contextMenuNode = nullptr;
+  gc::RCObject* m_contextMenuMouseTarget = nullptr;
   PlumoKey m_lastKey;
   bool m_shuttingDown = false;
   bool m_shutDown = false;  // shutdown ran
@@ -821,6 +833,7 @@ class CorePlayer : public gc::GCRoot,
   player::SettingsManager* m_settingsManager = nullptr;
   player::CrossDomainCache* m_crossDomainCache = nullptr;
   player::PlayerDigests& m_digests;
+  player::PlayerMenus& m_menus;
   player::PlumoString* m_serverString = nullptr;
   bool m_resetting = false;
   bool m_removingAll = false;
@@ -901,6 +914,7 @@ class CorePlayer : public gc::GCRoot,
   player::PlayerRender m_nullRender;
   player::PlayerScriptEvents m_nullEvents;
   player::PlayerDigests m_nullDigests;
+  player::PlayerMenus m_nullMenus;
 };
 
 // Runs the debugger's frame checkpoint when it ends, from movie version 6.

@@ -276,7 +276,7 @@ TEST(PlayerCompletenessReport, ListsUnwrittenMethodsTemporaryBodiesAndPendingCla
     groups += std::string(groups.empty() ? "" : ", ") + what;
   }
   EXPECT_EQ(boundCount, expected) << groups;
-  EXPECT_EQ(p::kPendingNativeClasses.size(), 134u);
+  EXPECT_EQ(p::kPendingNativeClasses.size(), 130u);
 }
 
 }  // namespace

@@ -389,6 +389,10 @@ TEST_F(PlayerCensusTest, RegisteredClassesArePendingOrStillPlaceholders) {
       p::cls::Keyboard,
       p::cls::KeyboardEvent,
       p::cls::Microphone,  // keys and the absent microphone
+      p::cls::NativeMenu,
+      p::cls::NativeMenuItem,
+      p::cls::ContextMenu,
+      p::cls::ContextMenuItem,  // menus
   };
   // Written classes without instances have a class size only.
   const std::set<uint32_t> classOnly = {

@@ -3,17 +3,22 @@
 // so a test can force collections between its steps.
 #pragma once
 
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "gc/barriers/WriteBarrier.h"
 #include "gc/roots/GCRoot.h"
 #include "player/classes/core/tests/PlayerCoreFixture.h"
+#include "player/classes/events/EventClasses.h"
 #include "player/security/SecurityContextTable.h"
 #include "vm/abc/MethodEnv.h"
 #include "vm/abc/PoolObject.h"
 #include "vm/core/runtime/DomainEnv.h"
+#include "vm/core/objects/FunctionObject.h"
 #include "vm/core/traits/VTable.h"
 
 namespace velmora::test {
@@ -50,6 +55,26 @@ struct UserActionHost final : player::SecurityHost {
   bool userAction = false;
 };
 
+using ListenerBody = std::function<void(EventObject*)>;
+
+// The bodies of the tests' listeners by listener. A function object's
+// layout is its class's (its property table follows the native part), so
+// the listener itself holds nothing more.
+inline std::unordered_map<const ScriptObject*, std::unique_ptr<ListenerBody>>& listenerBodies() {
+  static std::unordered_map<const ScriptObject*, std::unique_ptr<ListenerBody>> bodies;
+  return bodies;
+}
+
+// A listener whose body is C++.
+class NativeListener final : public FunctionObject {
+ public:
+  using FunctionObject::FunctionObject;
+  Atom call(int32_t, Atom* argv) override {
+    (*listenerBodies().at(this))(static_cast<EventObject*>(atomPtr(argv[1])));
+    return kUndefinedAtom;
+  }
+};
+
 template <class Operations>
 class EventTestWith : public PlayerCoreTestWith<Operations> {
  protected:
@@ -60,6 +85,16 @@ class EventTestWith : public PlayerCoreTestWith<Operations> {
       m_pinnedRoot.reset();
     });
     PlayerCoreTestWith<Operations>::TearDown();
+    listenerBodies().clear();
+  }
+  // A pinned listener running body; the body lives as long as the test.
+  ScriptObject* listener(ListenerBody body) {
+    FunctionObject* model =
+        static_cast<FunctionClass*>(this->top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
+    auto* made = pin(ScriptObject::createSized<NativeListener>(model->vtable, model->vtable,
+                                                               model->functionEnvironment()));
+    listenerBodies()[made] = std::make_unique<ListenerBody>(std::move(body));
+    return made;
   }
   // Rooted and counted by the test, so neither the sweep nor the reap
   // takes it.

@@ -42,23 +42,6 @@ class NodeDispatcher final : public EventDispatcherObject {
   NodeDispatcher* parent = nullptr;  // pinned by the test
 };
 
-using ListenerBody = std::function<void(EventObject*)>;
-
-// The bodies of the test's listeners by listener. A function object's
-// layout is its class's (its property table follows the native part), so
-// the listener itself holds nothing more.
-std::unordered_map<const ScriptObject*, std::unique_ptr<ListenerBody>> listenerBodies;
-
-// A listener whose body is C++.
-class NativeListener final : public FunctionObject {
- public:
-  using FunctionObject::FunctionObject;
-  Atom call(int32_t, Atom* argv) override {
-    (*listenerBodies.at(this))(static_cast<EventObject*>(atomPtr(argv[1])));
-    return kUndefinedAtom;
-  }
-};
-
 // The stage and the NativeApplication are dispatchers of their classes,
 // counted once so that the reap leaves them to the core.
 struct FlowOperations : test::FirstArgumentErrors {
@@ -78,10 +61,6 @@ struct FlowOperations : test::FirstArgumentErrors {
 
 class EventFlowTest : public test::EventTestWith<FlowOperations> {
  protected:
-  void TearDown() override {
-    EventTestWith::TearDown();
-    listenerBodies.clear();
-  }
   NodeDispatcher* node(NodeDispatcher* parent = nullptr, uint32_t classId = p::cls::DisplayObject) {
     ClassClosure* cls = top->getClassById(classId);
     VTable* ivtable = cls->instanceVTable();
@@ -109,14 +88,6 @@ class EventFlowTest : public test::EventTestWith<FlowOperations> {
     return made;
   }
   // A listener running body; the body lives as long as the test.
-  ScriptObject* listener(ListenerBody body) {
-    FunctionObject* model =
-        static_cast<FunctionClass*>(top->builtinClassAt(kFunctionClassId))->createEmptyFunction();
-    auto* made = pin(ScriptObject::createSized<NativeListener>(model->vtable, model->vtable,
-                                                               model->functionEnvironment()));
-    listenerBodies[made] = std::make_unique<ListenerBody>(std::move(body));
-    return made;
-  }
   // A listener that records its name and the event's phase.
   ScriptObject* recorder(const std::string& name) {
     return listener(
