@@ -56,12 +56,8 @@ ScriptObject* ContextMenuItemObject::contextMenuOwner() {
 }
 
 bool ContextMenuItemObject::platformSelect() {
+  if (!selectionMayRun()) return false;
   CorePlayer& player = PlayerAvmCore::of(core())->player();
-  if (player.isMemoryAborted()) {
-    player.destroyAfterMemoryAbort();
-    return false;
-  }
-  if (!gateOpen()) return false;
   return guarded([&] {
     dispatchSelect();
     ScriptObject* owner = contextMenuOwner();

@@ -93,6 +93,7 @@ void MenuObject::listenersChanged(String* type) {
 }
 
 bool MenuObject::dispatchMenuEvent(EventObject* event) {
+  if (!gateOpenFor(this)) return false;
   bool prevented = false;
   if (event && checkListenersOnPath(event->typeAtom(), false, nullptr)) {
     event->setCurrentTarget(this);
@@ -183,13 +184,17 @@ MenuObject* MenuItemObject::menu() {
 
 bool MenuItemObject::gateOpen() const { return const_cast<MenuItemObject*>(this)->canDispatchEvents(); }
 
-bool MenuItemObject::platformSelect() {
+bool MenuItemObject::selectionMayRun() {
   CorePlayer& player = playerOf(this);
   if (player.isMemoryAborted()) {
     player.destroyAfterMemoryAbort();
     return false;
   }
-  if (!gateOpen()) return false;
+  return gateOpen();
+}
+
+bool MenuItemObject::platformSelect() {
+  if (!selectionMayRun()) return false;
   guarded([&] {
     dispatchSelect();
     return false;

@@ -106,6 +106,9 @@ class MenuItemObject : public EventDispatcherObject {
  protected:
   // Whether events may reach script now (the player's gate).
   bool gateOpen() const;
+  // The entry check of a platform selection: a player in its out-of-memory
+  // abort is destroyed (false); else the gate.
+  bool selectionMayRun();
   // Runs body, reporting an escaping script error with the creation
   // context; false then.
   template <class Body>

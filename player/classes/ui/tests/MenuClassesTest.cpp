@@ -5,9 +5,12 @@
 // clipboard items by movie version and "menuItemSelect" after "select".
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gc/roots/GCRoot.h"
 #include "library/player/playerAbc.h"
 #include "player/classes/events/tests/EventFixture.h"
 #include "player/classes/ui/ContextMenuClasses.h"
@@ -50,7 +53,11 @@ class MenuClassesTest : public test::EventTest {
   MenuObject* menu() { return make<MenuObject>(p::cls::NativeMenu); }
   // A fake platform menu with items, each with a manager of the runtime's kind.
   FakeMenu* fakeMenu(uint32_t items, FakeMenu* parent = nullptr) {
-    auto* fake = pin(new (gc) FakeMenu());
+    auto* fake = new (gc) FakeMenu();
+    // Not counted objects: a root of the test keeps them.
+    if (!m_fakeRoot) m_fakeRoot.emplace(gc, m_fakes, sizeof m_fakes);
+    EXPECT_LT(m_fakeCount, std::size(m_fakes));
+    m_fakes[m_fakeCount++] = fake;
     fake->parent = parent;
     for (uint32_t i = 0; i < items; ++i) addItem(fake);
     return fake;
@@ -78,8 +85,17 @@ class MenuClassesTest : public test::EventTest {
   MenuItemObject* selectedItem(FakeMenu* fake, uint32_t index) {
     return static_cast<MenuItemObject*>(fake->items[index]->eventManager()->scriptItem());
   }
+  void TearDown() override {
+    inCore([&] { m_fakeRoot.reset(); });
+    test::EventTest::TearDown();
+  }
   std::vector<std::string> calls;
   std::vector<ScriptObject*> targets;
+
+ private:
+  FakeMenu* m_fakes[8] = {};
+  uint32_t m_fakeCount = 0;
+  std::optional<gc::GCRoot> m_fakeRoot;
 };
 
 TEST_F(MenuClassesTest, ThisPlatformsMenusHaveNoItems) {
